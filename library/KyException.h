@@ -1,0 +1,31 @@
+// The exception classes of the shared library.
+//
+// `Exception` plays the part of the class library's base exception: a message, a class name and
+// ToString(). Operations that wrap their body rethrow as a plain Exception with their number in
+// front; allocation failures throw EOutOfMemoryError naming the failing operation.
+#pragma once
+
+#include <string>
+
+class Exception {
+public:
+    explicit Exception(const char16_t* message) : Message(message ? message : u"") {}
+    explicit Exception(std::u16string message) : Message(std::move(message)) {}
+    virtual ~Exception() = default;
+
+    virtual const char16_t* ClassName() const { return u"Exception"; }
+    const std::u16string& ToString() const { return Message; }
+
+    std::u16string Message;
+};
+
+class EOutOfMemoryError : public Exception {
+public:
+    explicit EOutOfMemoryError(const char16_t* message) : Exception(message) {}
+    explicit EOutOfMemoryError(std::u16string message) : Exception(std::move(message)) {}
+    const char16_t* ClassName() const override { return u"EOutOfMemoryError"; }
+};
+
+// Rethrows a caught Exception as a plain Exception whose text is `number` (for example
+// "2011041294: "), the caught class name, ": " and its text.
+[[noreturn]] void kyRethrowWrapped(const char16_t* number, const Exception& e);

@@ -1,0 +1,99 @@
+// Wide-text primitives of the platform layer.
+//
+// All text of the system is UTF-16 in char16_t. These functions stand in for the C library's wide
+// functions and the Windows character functions, with one fixed behaviour that never depends on the
+// process locale:
+//  - character classes are ASCII-exact below U+0080, Latin-1 as Windows classifies it up to U+00FF,
+//    and Unicode data (ICU) above; U+0085 and U+00A0 are not white space;
+//  - case mapping is the simple (one unit to one unit) Unicode mapping;
+//  - number parsing is 32-bit with saturation, as the Windows run-time library does;
+//  - the formatter understands the Windows format strings the code uses (%I64d, wide %s) and never
+//    writes past the end of a buffer.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace KyWide {
+
+// ---- length, compare, copy ----
+size_t len(const char16_t* s);                                   // wcslen; null gives 0
+int cmp(const char16_t* a, const char16_t* b);                   // wcscmp (code-unit order)
+int ncmp(const char16_t* a, const char16_t* b, size_t n);        // wcsncmp
+int icmp(const char16_t* a, const char16_t* b);                  // _wcsicmp (compares lower-case forms)
+int nicmp(const char16_t* a, const char16_t* b, size_t n);       // _wcsnicmp
+const char16_t* chr(const char16_t* s, char16_t c);              // wcschr (c = 0 finds the terminator)
+const char16_t* rchr(const char16_t* s, char16_t c);             // wcsrchr
+const char16_t* str(const char16_t* s, const char16_t* what);    // wcsstr
+// Copies at most cap-1 units and always terminates (cap 0 writes nothing). Returns units copied.
+size_t copy(char16_t* dest, size_t cap, const char16_t* src);
+
+// Byte-text counterparts where the code compares ASCII/ANSI bytes.
+int icmpA(const char* a, const char* b);                          // _stricmp (ASCII folding)
+int nicmpA(const char* a, const char* b, size_t n);               // _strnicmp
+
+// ---- case ----
+char16_t toUpper(char16_t c);    // CharUpperW on one character
+char16_t toLower(char16_t c);    // CharLowerW on one character, _ltolower, towlower
+void upperInPlace(char16_t* s, size_t n);
+void lowerInPlace(char16_t* s, size_t n);
+void upperInPlace(char16_t* s);  // up to the NUL
+void lowerInPlace(char16_t* s);
+
+// ---- character classes ----
+bool isAlpha(char16_t c);        // IsCharAlphaW
+bool isAlnum(char16_t c);        // IsCharAlphaNumericW
+bool isUpper(char16_t c);        // IsCharUpperW
+bool isLower(char16_t c);        // IsCharLowerW
+bool isSpace(char16_t c);        // iswspace: 9-13, 32, and Unicode white space above U+00FF
+bool isDigit(char16_t c);        // iswdigit: '0'..'9' only
+bool isXDigit(char16_t c);       // iswxdigit: 0-9, a-f, A-F
+bool isPrint(char16_t c);        // iswprint: not a control, not unassigned, not a surrogate
+bool isPunct(char16_t c);        // iswpunct
+bool isCntrl(char16_t c);        // iswcntrl
+inline bool isSpaceHTML5(char16_t c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+
+// ---- numbers ----
+// wcstol with base 0 or 2..36: leading white space, sign, 0x/0 prefixes for base 0 and 16;
+// saturates at INT32_MIN / INT32_MAX. *end (when given) points behind the digits, or at s when
+// no digits were read.
+int32_t toLong(const char16_t* s, const char16_t** end = nullptr, int base = 10);
+uint32_t toULong(const char16_t* s, const char16_t** end = nullptr, int base = 10);
+int64_t toLongLong(const char16_t* s, const char16_t** end = nullptr, int base = 10);   // _wcstoi64
+uint64_t toULongLong(const char16_t* s, const char16_t** end = nullptr, int base = 10);
+double toDouble(const char16_t* s, const char16_t** end = nullptr);   // wcstod, "C" locale
+inline double wtof(const char16_t* s) { return toDouble(s); }         // _wtof
+inline int32_t wtoi(const char16_t* s) { return toLong(s); }          // _wtoi
+
+// ---- formatting ----
+// printf-style formatting with the Windows conventions: in a wide format, %s and %c take
+// char16_t text, %S / %hs / %hc take byte text (read as Latin-1), %ls takes char16_t text;
+// %I64d/%I64u/%I64x, %lld, %llu, %zu, %d, %i, %u, %x, %X, %o, %c, %f, %lf, %e, %g (any case),
+// %p, %% with flags, width, precision and '*'. %n is never honoured (written as text).
+std::u16string vformat(const char16_t* fmt, va_list ap);
+std::u16string format(const char16_t* fmt, ...);
+// Bounded forms: write at most cap-1 units and a NUL. Return the full length the result needed
+// (as snprintf does), so a return >= cap means it was cut.
+size_t vformatTo(char16_t* buf, size_t cap, const char16_t* fmt, va_list ap);
+size_t formatTo(char16_t* buf, size_t cap, const char16_t* fmt, ...);
+// Appending form.
+void appendFormat(std::u16string& out, const char16_t* fmt, ...);
+
+// ---- UTF-8 and byte text ----
+// Invalid UTF-8 becomes U+FFFD per maximal subpart; lone surrogates become U+FFFD in UTF-8.
+std::u16string fromUtf8(std::string_view s);
+std::string toUtf8(std::u16string_view s);
+std::string toUtf8(const char16_t* s);  // null gives ""
+// Latin-1 widening and ASCII narrowing for diagnostics and fixed texts.
+std::u16string fromLatin1(std::string_view s);
+// The ASCII literal form: u16 from a plain ASCII string (for tests and fixed texts).
+inline std::u16string fromAscii(const char* s) { return fromLatin1(s ? s : ""); }
+
+// Code-unit helpers.
+inline bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+}  // namespace KyWide
