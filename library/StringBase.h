@@ -53,6 +53,11 @@ public:
     // lineEnds: 1 removes CR and LF, 2 turns CRLF, CR and LF into one space each.
     void getMidString_WithLength(StrStore& out, long long start, long long count, int lineEnds = 0) const;
 
+    // ---- trimming ----
+    // Finds what chopSpaces would keep, changing nothing: first is the first character that is not
+    // white space (the terminator when none), last the last one kept. False when nothing would go.
+    bool chopSpacesAux(ChopType type, const char16_t*& first, const char16_t*& last) const;
+
 protected:
     StringBase() = default;
     StringBase(const StringBase&) = default;

@@ -1,0 +1,82 @@
+// Inside of the validator engine: process-wide state and the pieces a job run is made of.
+#pragma once
+
+#include "QxeObjects.h"
+#include "qxeapi.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qxe {
+
+constexpr int32_t kEngineVersion = 220300;
+
+// Texts handed to callers live in a per-thread buffer until the next call on that thread.
+const char16_t* giveText(std::u16string_view text);
+
+struct Globals {
+    std::mutex m;
+    std::map<int32_t, uint32_t> flags;          // 26000-26999
+    std::map<int32_t, int64_t> ints;            // 16000-16999 (settable ones)
+    std::map<int32_t, std::u16string> texts;    // 17000-17999
+    std::atomic<QXESpellCheckCallbackW> spell{nullptr};
+    std::atomic<QXESpellCheck3CallbackW> spell3{nullptr};
+    std::atomic<int32_t> versionOverride{0};    // test variants report another version
+
+    uint32_t flag(int32_t word);
+};
+Globals& globals();
+
+// ---- validation modes ----
+int32_t modeCount();
+const char16_t* modeName(int32_t index);       // null past the end
+int32_t modeIndex(std::u16string_view name);   // -1 when unknown
+constexpr int32_t kModeFull = 0, kModeErrorsWarnings = 1, kModeErrorsOnly = 2, kModeAccessibility = 3;
+
+// ---- a job's source ----
+struct Source {
+    std::vector<std::u16string> lines;
+    std::string utf8;          // the text as libtidy reads it
+    int32_t codePage = -1;     // 6023; -1 unknown
+    int32_t bom = 0;           // 6024
+    bool fromFile = false;
+    std::string path;          // file source
+    std::u16string lineEnd = u"\n";
+};
+
+// Reads the job's source (memory lines, else the file named by 8000). False with a reason.
+bool loadSource(const JobData& job, Source& src, std::u16string& error);
+std::string encodeText(std::u16string_view text, int32_t codePage, bool bom);
+
+// ---- runs ----
+int64_t runJob(int64_t configuration, int64_t job, int32_t flags);
+// HTML validation (types 6 and 8): messages, counts, variables, outline.
+void validateHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages);
+// HTML Tidy tool: tidied lines, false with a reason when libtidy refuses the document.
+bool tidyDocument(const Source& src, std::vector<std::u16string>& out, std::u16string& error);
+// Tools working on the markup: 1 lowercase, 2 uppercase, 3 strip, 11 quote, 16 map links.
+std::u16string markupTool(int32_t tool, std::u16string_view text, std::u16string_view base, int64_t& changedValues);
+void spellCheck(const Source& src, Result& r);
+std::vector<TagCount> countTags(const std::vector<std::u16string>& lines, const std::map<std::u16string, int64_t>& uses);
+std::u16string joinLines(const std::vector<std::u16string>& lines, std::u16string_view lineEnd = u"\n");
+std::u16string typeName(int32_t type);         // "Error", "Warning", "Comment", "Message"
+std::u16string reportLine(const Message& m);
+std::vector<std::u16string> xmlLines(const Result& r);
+std::vector<std::u16string> csvLines(const Result& r);
+
+// ---- addresses, media types, cookies ----
+std::u16string fileUrlFromPath(std::u16string_view path);
+std::u16string resolveUrl(std::u16string_view base, std::u16string_view ref);   // empty when impossible
+bool hasScheme(std::u16string_view ref);
+int64_t mediaTypeTest(int32_t id, std::u16string_view type);
+int64_t scriptTextTest(std::u16string_view text);
+void setCookie(std::u16string_view cookie, std::u16string_view url);
+std::u16string cookiesFor(std::u16string_view url);
+const char16_t* colourValue(std::u16string_view name);
+bool isKnownElement(std::u16string_view name);
+bool isVoidElement(std::u16string_view name);
+
+}  // namespace qxe

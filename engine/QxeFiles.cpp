@@ -1,0 +1,232 @@
+#include "QxeFiles.h"
+
+#include "QxeText.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qxe {
+
+namespace {
+
+const char* const kSettingsHeader = "# Validator engine settings 1";
+
+std::string safeName(std::u16string_view name)
+{
+    std::string out;
+    for (char16_t c : name) {
+        if (isAsciiAlpha(c) || isAsciiDigit(c) || c == u'-' || c == u'_')
+            out.push_back(char(c));
+        else
+            out.push_back('_');
+    }
+    return out.empty() ? std::string("Default") : out;
+}
+
+std::string escape(std::u16string_view text)
+{
+    std::string out;
+    for (char c : toUtf8(text)) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+std::u16string unescape(std::string_view s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            const char n = s[++i];
+            out.push_back(n == 'n' ? '\n' : n == 'r' ? '\r' : n);
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return fromUtf8(out);
+}
+
+bool keyNumber(std::string_view key, std::string_view prefix, int64_t& id)
+{
+    return key.size() > prefix.size() && key.substr(0, prefix.size()) == prefix &&
+           parseInt64(key.substr(prefix.size()), id);
+}
+
+}  // namespace
+
+bool readFileBytes(const std::string& path, std::string& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad())
+        return false;
+    bytes = std::move(ss).str();
+    return true;
+}
+
+bool fileExists(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+bool writeFileReplacing(const std::string& path, const std::string& bytes)
+{
+    std::error_code ec;
+    const std::filesystem::path target(path);
+    if (target.has_parent_path())
+        std::filesystem::create_directories(target.parent_path(), ec);
+    std::random_device rd;
+    const std::string temp = path + ".tmp" + std::to_string(rd() % 1000000);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += size_t(n);
+    }
+    if (ok && ::fsync(fd) != 0)
+        ok = false;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+std::string settingsFolder()
+{
+    if (const char* dir = std::getenv("QXE_CONFIG_DIR"); dir && *dir)
+        return dir;
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::string(home) + "/.config";
+    else
+        base = "/tmp";
+    return base + "/Brightfold/Quillmark/Validator";
+}
+
+std::string registryFile(std::u16string_view configName)
+{
+    return settingsFolder() + "/" + safeName(configName) + ".settings";
+}
+
+std::string defaultConfigFile(std::u16string_view configName)
+{
+    return settingsFolder() + "/" + safeName(configName) + ".qxecfg";
+}
+
+bool readSettings(const std::string& path, Settings& s, std::u16string& error)
+{
+    std::string bytes;
+    if (!readFileBytes(path, bytes)) {
+        error = u"Cannot open the configuration file \"" + fromUtf8(path) + u"\".";
+        return false;
+    }
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        bytes.erase(0, 3);
+    std::istringstream in(bytes);
+    std::string line;
+    bool first = true;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (first) {
+            first = false;
+            if (line != kSettingsHeader) {
+                error = u"\"" + fromUtf8(path) + u"\" is not a validator configuration file.";
+                return false;
+            }
+            continue;
+        }
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string_view key(line.data(), eq);
+        const std::string_view value(line.data() + eq + 1, line.size() - eq - 1);
+        int64_t id = 0, v = 0;
+        if (keyNumber(key, "flag.", id)) {
+            if (parseInt64(value, v))
+                s.flags[int32_t(id)] = uint32_t(v);
+        } else if (keyNumber(key, "int.", id)) {
+            if (parseInt64(value, v))
+                s.ints[int32_t(id)] = v;
+        } else if (keyNumber(key, "text.", id)) {
+            s.texts[int32_t(id)] = unescape(value);
+        } else if (keyNumber(key, "type.", id)) {
+            if (parseInt64(value, v))
+                s.typeOverride[int32_t(id)] = int32_t(v);
+        } else if (keyNumber(key, "enabled.", id)) {
+            if (parseInt64(value, v))
+                s.idEnabled[int32_t(id)] = int32_t(v);
+        } else if (key == "disabledtext") {
+            s.disabledTexts.insert(lowerAsciiCopy(unescape(value)));
+        }
+    }
+    if (first) {
+        error = u"\"" + fromUtf8(path) + u"\" is empty.";
+        return false;
+    }
+    return true;
+}
+
+bool writeSettings(const std::string& path, const Settings& s, SettingsPart part)
+{
+    std::string out = std::string(kSettingsHeader) + "\n";
+    auto inPart = [part](int32_t textId) {
+        // The registry keeps where the configuration lives; the configuration keeps the rest.
+        const bool registryText = textId == 7000;
+        return part == SettingsPart::Registry ? registryText : (!registryText && textId != 7091 && textId != 7115);
+    };
+    if (part == SettingsPart::Configuration) {
+        for (const auto& [id, v] : s.flags)
+            out += "flag." + std::to_string(id) + "=" + std::to_string(v) + "\n";
+        for (const auto& [id, v] : s.ints)
+            out += "int." + std::to_string(id) + "=" + std::to_string(v) + "\n";
+        for (const auto& [id, v] : s.typeOverride)
+            out += "type." + std::to_string(id) + "=" + std::to_string(v) + "\n";
+        for (const auto& [id, v] : s.idEnabled)
+            out += "enabled." + std::to_string(id) + "=" + std::to_string(v) + "\n";
+        for (const auto& t : s.disabledTexts)
+            out += "disabledtext=" + escape(t) + "\n";
+    }
+    for (const auto& [id, v] : s.texts)
+        if (inPart(id))
+            out += "text." + std::to_string(id) + "=" + escape(v) + "\n";
+    return writeFileReplacing(path, out);
+}
+
+}  // namespace qxe

@@ -1,0 +1,29 @@
+// Files of the engine: reading documents, writing reports and the configuration files.
+#pragma once
+
+#include "QxeObjects.h"
+
+#include <string>
+
+namespace qxe {
+
+bool readFileBytes(const std::string& path, std::string& bytes);
+// Writes to a temporary file in the same folder, flushes and renames it over the target.
+bool writeFileReplacing(const std::string& path, const std::string& bytes);
+bool fileExists(const std::string& path);
+
+// Folder of the engine's settings: $QXE_CONFIG_DIR, else $XDG_CONFIG_HOME (or ~/.config)
+// + "/Brightfold/Quillmark/Validator".
+std::string settingsFolder();
+// File of the stored settings ("registry") of a configuration with the given name.
+std::string registryFile(std::u16string_view configName);
+// Default configuration file of a configuration with the given name.
+std::string defaultConfigFile(std::u16string_view configName);
+
+enum class SettingsPart { Registry, Configuration };
+// Reads a settings file into `s` (values found replace those present). False with a reason when
+// the file cannot be read or is not a settings file.
+bool readSettings(const std::string& path, Settings& s, std::u16string& error);
+bool writeSettings(const std::string& path, const Settings& s, SettingsPart part);
+
+}  // namespace qxe

@@ -1,0 +1,144 @@
+#include "QxeObjects.h"
+
+namespace qxe {
+
+uint32_t Settings::flag(int32_t word) const
+{
+    auto it = flags.find(word);
+    return it == flags.end() ? 0 : it->second;
+}
+
+int64_t Settings::integer(int32_t id, int64_t fallback) const
+{
+    auto it = ints.find(id);
+    return it == ints.end() ? fallback : it->second;
+}
+
+std::u16string Settings::text(int32_t id) const
+{
+    auto it = texts.find(id);
+    return it == texts.end() ? std::u16string() : it->second;
+}
+
+uint32_t JobData::flag(int32_t word) const
+{
+    auto it = flags.find(word);
+    return it == flags.end() ? 0 : it->second;
+}
+
+int64_t JobData::integer(int32_t id, int64_t fallback) const
+{
+    auto it = ints.find(id);
+    return it == ints.end() ? fallback : it->second;
+}
+
+std::u16string JobData::text(int32_t id) const
+{
+    auto it = texts.find(id);
+    return it == texts.end() ? std::u16string() : it->second;
+}
+
+Settings defaultSettings()
+{
+    Settings s;
+    s.flags[1029] = 1;          // HTML Tidy messages on
+    s.ints[4003] = 0;           // no proxy
+    s.ints[4006] = 1;           // the link-extraction-only mode is offered
+    s.ints[4008] = 1;           // message-id configuration is sound
+    s.ints[4017] = 1000;        // fast response limit, ms
+    s.ints[4018] = 5000;        // slow response limit, ms
+    s.ints[4020] = 1000;        // most errors reported per document
+    s.ints[4101] = 1;           // Batch Wizard: report duplicate page titles
+    s.ints[4102] = 1;           // Batch Wizard: report duplicate meta descriptions
+    s.texts[7001] = u"22.0300";
+    s.texts[7013] = u"hh:nn:ss";
+    s.texts[7014] = u"yyyy-mm-dd";
+    return s;
+}
+
+int64_t Result::variableIndex(std::u16string_view name) const
+{
+    for (size_t i = 0; i < variables.size(); ++i)
+        if (variables[i].name == name)
+            return int64_t(i);
+    return -1;
+}
+
+int64_t Handles::insert(Entry e)
+{
+    std::lock_guard<std::mutex> lock(m_);
+    const int64_t h = next_++;
+    table_.emplace(h, std::move(e));
+    return h;
+}
+
+int64_t Handles::add(std::shared_ptr<Config> c) { return insert(Entry{Kind::Config, std::move(c), {}, {}}); }
+int64_t Handles::add(std::shared_ptr<Job> j) { return insert(Entry{Kind::Job, {}, std::move(j), {}}); }
+int64_t Handles::add(std::shared_ptr<Result> r) { return insert(Entry{Kind::Result, {}, {}, std::move(r)}); }
+
+std::shared_ptr<Config> Handles::config(int64_t h) const
+{
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = table_.find(h);
+    return it == table_.end() ? nullptr : it->second.config;
+}
+
+std::shared_ptr<Job> Handles::job(int64_t h) const
+{
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = table_.find(h);
+    return it == table_.end() ? nullptr : it->second.job;
+}
+
+std::shared_ptr<Result> Handles::result(int64_t h) const
+{
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = table_.find(h);
+    return it == table_.end() ? nullptr : it->second.result;
+}
+
+std::optional<Kind> Handles::kind(int64_t h) const
+{
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = table_.find(h);
+    if (it == table_.end())
+        return std::nullopt;
+    return it->second.kind;
+}
+
+bool Handles::remove(int64_t h)
+{
+    Entry gone;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        auto it = table_.find(h);
+        if (it == table_.end())
+            return false;
+        gone = std::move(it->second);
+        table_.erase(it);
+    }
+    return true;  // the object dies outside the lock
+}
+
+void Handles::clear()
+{
+    std::map<int64_t, Entry> gone;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        gone.swap(table_);
+    }
+}
+
+int64_t Handles::size() const
+{
+    std::lock_guard<std::mutex> lock(m_);
+    return int64_t(table_.size());
+}
+
+Handles& handles()
+{
+    static Handles table;
+    return table;
+}
+
+}  // namespace qxe

@@ -1,0 +1,143 @@
+// The engine's objects behind the handles: configurations, jobs and results, and the handle table.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qxe {
+
+// Values of a configuration. Copied whole into each job run, so a run never holds the
+// configuration's lock while it works.
+struct Settings {
+    std::map<int32_t, uint32_t> flags;          // flag words 1000-1999
+    std::map<int32_t, int64_t> ints;            // integers 4000-4999
+    std::map<int32_t, std::u16string> texts;    // texts 7000-7999
+    std::map<int32_t, int32_t> typeOverride;    // 13000: message id -> type (5 = default)
+    std::map<int32_t, int32_t> idEnabled;       // 13001: message id -> 0 disabled
+    std::set<std::u16string> disabledTexts;     // 21004: lower-case message texts
+
+    uint32_t flag(int32_t word) const;
+    int64_t integer(int32_t id, int64_t fallback = 0) const;
+    std::u16string text(int32_t id) const;
+};
+
+Settings defaultSettings();
+
+struct Config {
+    std::mutex m;
+    int32_t kind = 1;          // 1 editor, 9 command line, 33 Batch Wizard
+    Settings s;
+    bool modified = false;
+};
+
+// A job's settings; a run works on a copy.
+struct JobData {
+    std::map<int32_t, uint32_t> flags;          // 2000-2999
+    std::map<int32_t, int64_t> ints;            // 5000-5999
+    std::map<int32_t, std::u16string> texts;    // 8000-8999 (single values)
+    std::vector<std::u16string> lines;          // 8002: the source in memory
+    std::vector<std::u16string> headerLines;    // 8009: response header lines of a web document
+
+    uint32_t flag(int32_t word) const;
+    int64_t integer(int32_t id, int64_t fallback) const;
+    std::u16string text(int32_t id) const;
+};
+
+struct Job {
+    std::mutex m;
+    JobData d;
+    std::u16string lastError;                   // 8007
+};
+
+struct Message {
+    int32_t type = 1;          // 1 error, 2 warning, 3 comment, 4 message
+    int64_t line = 0;
+    int32_t character = 0;
+    int32_t span = 0;
+    uint32_t flags = 0;        // 1 style, 2 accessibility
+    int32_t id = 0;
+    std::u16string text;
+    std::u16string category;
+};
+
+// A named result variable: an array of texts or of integers.
+struct Variable {
+    std::u16string name;
+    bool isInteger = false;
+    std::vector<std::u16string> texts;
+    std::vector<int64_t> ints;
+    size_t size() const { return isInteger ? ints.size() : texts.size(); }
+};
+
+struct TagCount {
+    std::u16string name;
+    int64_t start = 0;         // start tags written in the source
+    int64_t end = 0;           // end tags written in the source
+    int64_t uses = 0;          // elements of that name in the parsed document
+};
+
+struct Result {
+    std::mutex m;
+    int32_t jobType = 6;
+    std::u16string name;                        // the job's file name or label
+    std::u16string baseForLinks;                // base used when none is set (document address)
+    std::vector<Message> messages;
+    int64_t counts[5] = {0, 0, 0, 0, 0};        // by type 1..4 (index 0 unused)
+    std::vector<std::u16string> output;         // 12000: report or tool output lines
+    std::vector<std::u16string> structure;      // 12002: outline of the document
+    std::vector<std::u16string> sourceForTags;  // source lines, kept for the tag counts
+    std::vector<Variable> variables;
+    std::optional<std::vector<TagCount>> tags;  // made on first use
+    std::optional<std::vector<std::u16string>> xml, csv;
+    std::map<int32_t, uint32_t> flags;          // 3000-3999
+    std::map<int32_t, int64_t> ints;            // settable integers (6005, 6021 ...)
+    std::map<int32_t, std::u16string> texts;    // 9000-9999 (9004 base address, 9006 reason)
+    int32_t codePage = -1;                      // 6023
+    int32_t bom = 0;                            // 6024
+    int64_t changedValues = 0;                  // 15016
+    int64_t spellWords = 0, spellMisses = 0;    // 6009, 6020
+    int32_t reportDupTitle = 1, reportDupDesc = 1;
+    std::map<std::u16string, int64_t> tagUses;  // filled by the run, read by the tag counts
+
+    int64_t variableIndex(std::u16string_view name) const;
+};
+
+enum class Kind { Config, Job, Result };
+
+// Thread-safe table of live handles. Lookups hand out shared pointers, so an object freed on
+// one thread stays alive for a call that is still using it on another.
+class Handles {
+public:
+    int64_t add(std::shared_ptr<Config> c);
+    int64_t add(std::shared_ptr<Job> j);
+    int64_t add(std::shared_ptr<Result> r);
+    std::shared_ptr<Config> config(int64_t h) const;
+    std::shared_ptr<Job> job(int64_t h) const;
+    std::shared_ptr<Result> result(int64_t h) const;
+    std::optional<Kind> kind(int64_t h) const;
+    bool remove(int64_t h);
+    void clear();
+    int64_t size() const;
+
+private:
+    struct Entry {
+        Kind kind;
+        std::shared_ptr<Config> config;
+        std::shared_ptr<Job> job;
+        std::shared_ptr<Result> result;
+    };
+    int64_t insert(Entry e);
+    mutable std::mutex m_;
+    std::map<int64_t, Entry> table_;
+    int64_t next_ = 1;
+};
+
+Handles& handles();
+
+}  // namespace qxe

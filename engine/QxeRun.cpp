@@ -1,0 +1,439 @@
+// One job run: reading the source, dispatching on the job type, writing the report.
+#include "QxeEngine.h"
+
+#include "QxeFiles.h"
+#include "QxeText.h"
+
+#include <cstdio>
+
+namespace qxe {
+
+namespace {
+
+constexpr int64_t kRunFailed = -3;
+constexpr int64_t kRunStopped = -10;
+
+// Job types
+constexpr int32_t kTypeLowercase = 1, kTypeUppercase = 2, kTypeStrip = 3, kTypeTemplate = 4, kTypeConvert = 5,
+                  kTypeHtml = 6, kTypeLinkCheck = 7, kTypeLinks = 8, kTypeSpelling = 9, kTypeQuote = 11,
+                  kTypeTidyAsk = 12, kTypeTidy = 13, kTypeMapLinks = 16;
+
+bool isTool(int32_t type)
+{
+    return (type >= kTypeLowercase && type <= kTypeConvert) || type == kTypeQuote || type == kTypeTidyAsk ||
+           type == kTypeTidy || type == kTypeMapLinks;
+}
+
+std::u16string notAvailableText(int32_t type)
+{
+    switch (type) {
+    case 10: return u"Style sheet (CSS) checking is not available in this validator engine.";
+    case 14: return u"JavaScript checking is not available in this validator engine.";
+    case 19: case 20: case 21: case 22: return u"JSON checking is not available in this validator engine.";
+    default: return u"This kind of check is not available in this validator engine.";
+    }
+}
+
+std::u16string xmlEscape(std::u16string_view s)
+{
+    std::u16string out;
+    for (char16_t c : s) {
+        switch (c) {
+        case u'&': out += u"&amp;"; break;
+        case u'<': out += u"&lt;"; break;
+        case u'>': out += u"&gt;"; break;
+        case u'"': out += u"&quot;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::u16string csvField(std::u16string_view s)
+{
+    std::u16string out = u"\"";
+    for (char16_t c : s) {
+        if (c == u'"')
+            out.push_back(u'"');
+        out.push_back(c);
+    }
+    out.push_back(u'"');
+    return out;
+}
+
+std::u16string dominantLineEnd(std::string_view bytes)
+{
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n')
+            return u"\n";
+        if (bytes[i] == '\r')
+            return (i + 1 < bytes.size() && bytes[i + 1] == '\n') ? u"\r\n" : u"\r";
+    }
+    return u"\n";
+}
+
+std::u16string decodeUtf16(std::string_view bytes, bool bigEndian)
+{
+    std::u16string out(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        out[i / 2] = bigEndian ? char16_t((a << 8) | b) : char16_t((b << 8) | a);
+    }
+    return out;
+}
+
+void writeReport(const JobData& job, Result& r, std::u16string& error)
+{
+    const std::u16string outFile = job.text(8001);
+    const bool toStdout = (job.flag(2002) & 1) != 0 && (globals().flag(26000) & 128) == 0;
+    if (outFile.empty() && !toStdout)
+        return;
+    std::string text;
+    for (const auto& line : r.output) {
+        text += toUtf8(line);
+        text.push_back('\n');
+    }
+    if (!outFile.empty() && !writeFileReplacing(toUtf8(outFile), text))
+        error = u"Cannot write the results file \"" + outFile + u"\".";
+    if (toStdout) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+}
+
+void countMessages(Result& r)
+{
+    for (auto& c : r.counts)
+        c = 0;
+    for (const auto& m : r.messages)
+        if (m.type >= 1 && m.type <= 4)
+            ++r.counts[m.type];
+}
+
+// Tools: the output replaces the document (or, for a file, is written back to it).
+void runTool(int32_t type, const JobData& job, const Source& src, Result& r, std::u16string& error)
+{
+    std::vector<std::u16string> out;
+    bool failed = false;
+    const std::u16string original = joinLines(src.lines);
+    int32_t codePage = src.codePage;
+    int32_t bom = src.bom;
+    switch (type) {
+    case kTypeTidyAsk:
+    case kTypeTidy:
+        failed = !tidyDocument(src, out, error);
+        break;
+    case kTypeTemplate:
+        out = src.lines;  // no templates are kept: nothing to apply
+        break;
+    case kTypeConvert:
+        out = src.lines;
+        codePage = 65001;
+        bom = 0;
+        break;
+    default: {
+        std::u16string base = job.text(8004);
+        if (base.empty() && !job.text(8000).empty())
+            base = fileUrlFromPath(job.text(8000));
+        const std::u16string text = markupTool(type, original, base, r.changedValues);
+        appendLines(text, out);
+        break;
+    }
+    }
+    r.codePage = codePage;
+    r.bom = bom;
+    if (failed) {
+        r.flags[3000] |= 1;  // no output
+        r.flags[3001] |= 2;
+        r.output = src.lines;
+        return;
+    }
+    const bool unchanged = out == src.lines && codePage == src.codePage && bom == src.bom &&
+                           !(type == kTypeConvert && src.lineEnd != u"\n");
+    if (unchanged)
+        r.flags[3000] |= 16;
+    r.output = std::move(out);
+    // A file source is converted in place (or into the output file) when the caller asks for
+    // results to be written (job word 2000 bit 2).
+    if (src.fromFile && (job.flag(2000) & 2) && !unchanged) {
+        std::u16string target = job.text(8001);
+        if (target.empty())
+            target = fromUtf8(src.path);
+        const std::u16string lineEnd = type == kTypeConvert ? std::u16string(u"\n") : src.lineEnd;
+        std::u16string text = joinLines(r.output, lineEnd);
+        if (!r.output.empty())
+            text += lineEnd;
+        if (!writeFileReplacing(toUtf8(target), encodeText(text, codePage, bom != 0))) {
+            error = u"Cannot write \"" + target + u"\".";
+            r.flags[3001] |= 2;
+        }
+    }
+}
+
+}  // namespace
+
+std::u16string joinLines(const std::vector<std::u16string>& lines, std::u16string_view lineEnd)
+{
+    size_t total = 0;
+    for (const auto& l : lines)
+        total += l.size() + lineEnd.size();
+    std::u16string out;
+    out.reserve(total);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i)
+            out += lineEnd;
+        out += lines[i];
+    }
+    return out;
+}
+
+std::string encodeText(std::u16string_view text, int32_t codePage, bool bom)
+{
+    std::string out;
+    if (codePage == 1200 || codePage == 1201) {
+        const bool be = codePage == 1201;
+        if (bom)
+            out += be ? "\xFE\xFF" : "\xFF\xFE";
+        for (char16_t c : text) {
+            const char hi = char(c >> 8), lo = char(c & 0xFF);
+            out.push_back(be ? hi : lo);
+            out.push_back(be ? lo : hi);
+        }
+        return out;
+    }
+    if (codePage == 1252 || codePage == 28591 || codePage == 0) {
+        static const char16_t high[32] = {
+            0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+            0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+        for (char16_t c : text) {
+            if (c < 0x80 || (c >= 0xA0 && c <= 0xFF) || (codePage == 28591 && c <= 0xFF)) {
+                out.push_back(char(c));
+                continue;
+            }
+            char mapped = '?';
+            for (int k = 0; k < 32 && codePage != 28591; ++k)
+                if (high[k] == c)
+                    mapped = char(0x80 + k);
+            out.push_back(mapped);
+        }
+        return out;
+    }
+    if (bom)
+        out += "\xEF\xBB\xBF";
+    out += toUtf8(text);
+    return out;
+}
+
+bool loadSource(const JobData& job, Source& src, std::u16string& error)
+{
+    const int64_t sourceKind = job.integer(5000, 0);
+    const bool memory = sourceKind == 2 || (sourceKind != 1 && !job.lines.empty());
+    const int64_t codePage = job.integer(5008, -1);
+    if (memory) {
+        src.lines = job.lines;
+        src.codePage = codePage >= 0 ? int32_t(codePage) : -1;
+        src.bom = ((job.flag(2003) & 7) || (job.integer(5013, 0) & 7)) ? 1 : 0;
+        src.utf8.reserve(src.lines.size() * 40);
+        for (const auto& l : src.lines) {
+            src.utf8 += toUtf8(l);
+            src.utf8.push_back('\n');
+        }
+        return true;
+    }
+    const std::u16string name = job.text(8000);
+    if (name.empty()) {
+        error = u"No document was given to the job.";
+        return false;
+    }
+    src.fromFile = true;
+    src.path = toUtf8(name);
+    std::string bytes;
+    if (!fileExists(src.path) || !readFileBytes(src.path, bytes)) {
+        error = u"Cannot open \"" + name + u"\".";
+        return false;
+    }
+    std::u16string text;
+    std::string_view body(bytes);
+    if (body.substr(0, 3) == "\xEF\xBB\xBF") {
+        src.codePage = 65001;
+        src.bom = 1;
+        body.remove_prefix(3);
+    } else if (body.substr(0, 2) == "\xFF\xFE") {
+        src.codePage = 1200;
+        src.bom = 1;
+        body.remove_prefix(2);
+    } else if (body.substr(0, 2) == "\xFE\xFF") {
+        src.codePage = 1201;
+        src.bom = 1;
+        body.remove_prefix(2);
+    } else if (codePage == 65001 || codePage == 1200 || codePage == 1201 || codePage == 1252 ||
+               codePage == 28591 || codePage == 0) {
+        src.codePage = codePage == 0 ? 1252 : int32_t(codePage);
+    } else {
+        src.codePage = isValidUtf8(body) ? 65001 : 1252;
+    }
+    switch (src.codePage) {
+    case 1200: text = decodeUtf16(body, false); break;
+    case 1201: text = decodeUtf16(body, true); break;
+    case 1252: text = from1252(body); break;
+    case 28591: text = fromLatin1(body); break;
+    default: text = fromUtf8(body); break;
+    }
+    src.lineEnd = src.codePage == 65001 || src.codePage == 1252 || src.codePage == 28591
+                      ? dominantLineEnd(body)
+                      : dominantLineEnd(toUtf8(text.substr(0, 4096)));
+    appendLines(text, src.lines);
+    // libtidy reads the file's own bytes when they already are UTF-8.
+    if (src.codePage == 65001 && isValidUtf8(body))
+        src.utf8.assign(body);
+    else
+        src.utf8 = toUtf8(text);
+    return true;
+}
+
+std::u16string typeName(int32_t type)
+{
+    switch (type) {
+    case 1: return u"Error";
+    case 2: return u"Warning";
+    case 3: return u"Comment";
+    case 4: return u"Message";
+    default: return u"";
+    }
+}
+
+std::u16string reportLine(const Message& m)
+{
+    std::u16string line = typeName(m.type);
+    if (m.line > 0) {
+        line += u" in line " + number(m.line);
+        if (m.character > 0)
+            line += u" at character " + number(m.character);
+    }
+    line += u": ";
+    line += m.text;
+    return line;
+}
+
+std::vector<std::u16string> xmlLines(const Result& r)
+{
+    std::vector<std::u16string> out;
+    out.push_back(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    out.push_back(u"<validationresults document=\"" + xmlEscape(r.name) + u"\" errors=\"" + number(r.counts[1]) +
+                  u"\" warnings=\"" + number(r.counts[2]) + u"\" comments=\"" + number(r.counts[3]) +
+                  u"\" messages=\"" + number(r.counts[4]) + u"\">");
+    for (size_t i = 0; i < r.messages.size(); ++i) {
+        const Message& m = r.messages[i];
+        out.push_back(u"  <message number=\"" + number(int64_t(i + 1)) + u"\" type=\"" + xmlEscape(typeName(m.type)) +
+                      u"\" line=\"" + number(m.line) + u"\" character=\"" + number(m.character) + u"\" span=\"" +
+                      number(m.span) + u"\" id=\"" + number(m.id) + u"\" category=\"" + xmlEscape(m.category) +
+                      u"\">" + xmlEscape(m.text) + u"</message>");
+    }
+    out.push_back(u"</validationresults>");
+    return out;
+}
+
+std::vector<std::u16string> csvLines(const Result& r)
+{
+    std::vector<std::u16string> out;
+    out.push_back(u"\"Number\",\"Type\",\"Line\",\"Character\",\"Span\",\"ID\",\"Category\",\"Message\"");
+    for (size_t i = 0; i < r.messages.size(); ++i) {
+        const Message& m = r.messages[i];
+        out.push_back(number(int64_t(i + 1)) + u"," + csvField(typeName(m.type)) + u"," + number(m.line) + u"," +
+                      number(m.character) + u"," + number(m.span) + u"," + number(m.id) + u"," +
+                      csvField(m.category) + u"," + csvField(m.text));
+    }
+    return out;
+}
+
+int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
+{
+    auto job = handles().job(jobHandle);
+    if (!job)
+        return -1;
+    Settings settings = defaultSettings();
+    if (configuration >= 0) {
+        auto c = handles().config(configuration);
+        if (!c)
+            return -1;
+        std::lock_guard<std::mutex> lock(c->m);
+        settings = c->s;
+    }
+    JobData data;
+    {
+        std::lock_guard<std::mutex> lock(job->m);
+        data = job->d;
+        job->lastError.clear();
+    }
+    auto fail = [&](const std::u16string& error) {
+        std::lock_guard<std::mutex> lock(job->m);
+        job->lastError = error;
+        return kRunFailed;
+    };
+    if (globals().flag(26000) & 64)
+        return kRunStopped;  // forced stop: quiet
+    // A job's own options file replaces the configuration's values it names.
+    const std::u16string optionsFile = data.text(8005);
+    if (!optionsFile.empty()) {
+        std::u16string error;
+        if (!readSettings(toUtf8(optionsFile), settings, error))
+            return fail(error);
+    }
+
+    const int32_t type = int32_t(data.integer(5001, kTypeHtml));
+    auto result = std::make_shared<Result>();
+    Result& r = *result;
+    r.jobType = type;
+    r.name = data.text(8000);
+    r.reportDupTitle = int32_t(settings.integer(4101, 1));
+    r.reportDupDesc = int32_t(settings.integer(4102, 1));
+    r.baseForLinks = data.text(8004);
+    std::u16string error;
+
+    if (type == kTypeLinkCheck) {
+        // The link checker checks nothing yet: an empty result.
+    } else if (type == kTypeHtml || type == kTypeLinks || type == kTypeSpelling || isTool(type)) {
+        Source src;
+        if (!loadSource(data, src, error))
+            return fail(error);
+        if (r.baseForLinks.empty() && src.fromFile)
+            r.baseForLinks = fileUrlFromPath(r.name);
+        else if (r.baseForLinks.empty() && hasScheme(r.name))
+            r.baseForLinks = r.name;
+        if (isTool(type)) {
+            runTool(type, data, src, r, error);
+        } else if (type == kTypeSpelling) {
+            r.codePage = src.codePage;
+            r.bom = src.bom;
+            spellCheck(src, r);
+        } else {
+            r.codePage = src.codePage;
+            r.bom = src.bom;
+            validateHtml(settings, data, src, r, type == kTypeHtml);
+            r.sourceForTags = std::move(src.lines);  // the tag counts are made on first use
+        }
+    } else {
+        Message m;
+        m.type = 4;
+        m.text = notAvailableText(type);
+        r.messages.push_back(std::move(m));
+    }
+
+    if (!isTool(type)) {
+        countMessages(r);
+        r.output.reserve(r.messages.size());
+        for (const auto& m : r.messages)
+            r.output.push_back(reportLine(m));
+        writeReport(data, r, error);
+        if (!error.empty())
+            r.flags[3001] |= 2;
+    }
+    if (!error.empty()) {
+        std::lock_guard<std::mutex> lock(job->m);
+        job->lastError = error;
+    }
+    return handles().add(std::move(result));
+}
+
+}  // namespace qxe

@@ -1,0 +1,275 @@
+#include "QxeText.h"
+
+namespace qxe {
+
+namespace {
+
+void appendCodePoint(std::u16string& out, uint32_t cp)
+{
+    if (cp < 0x10000) {
+        out.push_back(char16_t(cp));
+    } else {
+        cp -= 0x10000;
+        out.push_back(char16_t(0xD800 + (cp >> 10)));
+        out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+    }
+}
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when it is not one (maximal subpart rule
+// callers replace one byte at a time, which is close enough for a checker's input).
+size_t utf8SequenceLength(std::string_view s, size_t i, uint32_t& cp)
+{
+    const unsigned char b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    size_t n;
+    uint32_t min;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        n = 2;
+        cp = b0 & 0x1F;
+        min = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        n = 3;
+        cp = b0 & 0x0F;
+        min = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        n = 4;
+        cp = b0 & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size())
+        return 0;
+    for (size_t k = 1; k < n; ++k) {
+        const unsigned char b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return n;
+}
+
+}  // namespace
+
+std::u16string fromUtf8(std::string_view s)
+{
+    std::u16string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            out.push_back(char16_t(b));
+            ++i;
+            continue;
+        }
+        uint32_t cp = 0;
+        const size_t n = utf8SequenceLength(s, i, cp);
+        if (n == 0) {
+            out.push_back(u'\uFFFD');
+            ++i;
+        } else {
+            appendCodePoint(out, cp);
+            i += n;
+        }
+    }
+    return out;
+}
+
+bool isValidUtf8(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        uint32_t cp = 0;
+        const size_t n = utf8SequenceLength(s, i, cp);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string toUtf8(std::u16string_view s)
+{
+    std::string out;
+    out.reserve(s.size() + s.size() / 4);
+    for (size_t i = 0; i < s.size(); ++i) {
+        uint32_t cp = s[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out.push_back(char(cp));
+        } else if (cp < 0x800) {
+            out.push_back(char(0xC0 | (cp >> 6)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(char(0xE0 | (cp >> 12)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (cp >> 18)));
+            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::u16string fromLatin1(std::string_view s)
+{
+    std::u16string out(s.size(), u'\0');
+    for (size_t i = 0; i < s.size(); ++i)
+        out[i] = char16_t(static_cast<unsigned char>(s[i]));
+    return out;
+}
+
+std::u16string from1252(std::string_view s)
+{
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::u16string out(s.size(), u'\0');
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        out[i] = (b >= 0x80 && b < 0xA0) ? high[b - 0x80] : char16_t(b);
+    }
+    return out;
+}
+
+std::u16string lowerAsciiCopy(std::u16string_view s)
+{
+    std::u16string out(s);
+    for (auto& c : out)
+        c = lowerAscii(c);
+    return out;
+}
+
+std::string lowerAsciiCopy(std::string_view s)
+{
+    std::string out(s);
+    for (auto& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+    return out;
+}
+
+bool iequals(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+bool istartsWith(std::u16string_view s, std::u16string_view prefix)
+{
+    return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
+}
+
+std::u16string_view trim(std::u16string_view s)
+{
+    size_t a = 0, b = s.size();
+    while (a < b && isHtmlSpace(s[a]))
+        ++a;
+    while (b > a && isHtmlSpace(s[b - 1]))
+        --b;
+    return s.substr(a, b - a);
+}
+
+std::u16string collapseSpaces(std::u16string_view s)
+{
+    std::u16string out;
+    bool space = false;
+    for (char16_t c : trim(s)) {
+        if (isHtmlSpace(c)) {
+            space = true;
+            continue;
+        }
+        if (space)
+            out.push_back(u' ');
+        space = false;
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::u16string number(int64_t n)
+{
+    char buf[24];
+    int len = 0;
+    uint64_t u = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    do {
+        buf[len++] = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    std::u16string out;
+    if (n < 0)
+        out.push_back(u'-');
+    while (len)
+        out.push_back(char16_t(buf[--len]));
+    return out;
+}
+
+namespace {
+template <class View>
+bool parseInt64Impl(View s, int64_t& out)
+{
+    size_t i = 0;
+    bool neg = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+        neg = s[i++] == '-';
+    if (i == s.size())
+        return false;
+    uint64_t v = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+        v = v * 10 + uint64_t(s[i] - '0');
+        if (v > (uint64_t(1) << 63))
+            return false;
+    }
+    if (!neg && v > uint64_t(INT64_MAX))
+        return false;
+    out = neg ? int64_t(0 - v) : int64_t(v);
+    return true;
+}
+}  // namespace
+
+bool parseInt64(std::u16string_view s, int64_t& out) { return parseInt64Impl(s, out); }
+bool parseInt64(std::string_view s, int64_t& out) { return parseInt64Impl(s, out); }
+
+void appendLines(std::u16string_view text, std::vector<std::u16string>& lines)
+{
+    size_t start = 0;
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t c = text[i];
+        if (c != u'\n' && c != u'\r')
+            continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.emplace_back(text.substr(start));
+}
+
+}  // namespace qxe

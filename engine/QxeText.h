@@ -1,0 +1,43 @@
+// Small text helpers of the engine. The engine is a separate library, so it keeps its own
+// conversions rather than depending on the programs' text layer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qxe {
+
+std::u16string fromUtf8(std::string_view s);          // invalid bytes become U+FFFD
+std::string toUtf8(std::u16string_view s);            // lone surrogates become U+FFFD
+std::u16string fromLatin1(std::string_view s);
+std::u16string from1252(std::string_view s);           // Windows-1252; undefined bytes map to themselves
+bool isValidUtf8(std::string_view s);
+inline std::u16string fromAscii(const char* s) { return fromLatin1(s ? s : ""); }
+
+// Null-safe view of a caller's text.
+inline std::u16string_view view(const char16_t* s) { return s ? std::u16string_view(s) : std::u16string_view(); }
+
+inline char16_t lowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+inline char16_t upperAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+inline bool isAsciiAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+inline bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+inline bool isHtmlSpace(char16_t c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+std::u16string lowerAsciiCopy(std::u16string_view s);
+std::string lowerAsciiCopy(std::string_view s);
+bool iequals(std::u16string_view a, std::u16string_view b);      // ASCII case folding
+bool istartsWith(std::u16string_view s, std::u16string_view prefix);
+std::u16string_view trim(std::u16string_view s);
+std::u16string collapseSpaces(std::u16string_view s);
+
+std::u16string number(int64_t n);
+// Decimal integer with optional sign; false when the text is not one.
+bool parseInt64(std::u16string_view s, int64_t& out);
+bool parseInt64(std::string_view s, int64_t& out);
+
+// Splits text into lines at CR LF, LF or CR. A final line break does not start another line; an
+// empty text gives no lines.
+void appendLines(std::u16string_view text, std::vector<std::u16string>& lines);
+
+}  // namespace qxe

@@ -1,0 +1,26 @@
+// The charset table: the names by which documents, HTTP headers and XML declarations name their
+// encodings, and the Windows code pages the system converts with. The first row of a code page
+// gives its canonical name.
+#pragma once
+
+#include <cstddef>
+
+#include "KyCodePage.h"   // codepage_t
+
+namespace KyCharset {
+
+struct Row {
+    const char16_t* name;
+    codepage_t codePage;
+};
+
+constexpr size_t RowCount = 39;
+extern const Row table[RowCount];
+
+// The code page of the first row whose name equals name ignoring case; -1 for a null, empty or
+// unknown name.
+codepage_t getCodePageFromString(const char16_t* name);
+// The name of the first row with that code page, or null.
+const char16_t* getCodePageName(codepage_t codePage);
+
+}  // namespace KyCharset

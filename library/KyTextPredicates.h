@@ -1,0 +1,42 @@
+// Number syntax and simple text tests on NUL-terminated UTF-16 texts.
+//
+// "Blanks" here are exactly TAB, LF, FF, CR and SPACE (not VT); white space is KyWide::isSpace.
+#pragma once
+
+namespace KyStuff {
+
+// Flags of isNumberEx.
+enum : unsigned int {
+    NumSkipLeadingBlanks = 0x001,
+    NumSkipTrailingBlanks = 0x002,
+    NumMinusAllowed = 0x004,
+    NumMinusRequired = 0x008,
+    NumPointAllowed = 0x010,
+    NumPointRequired = 0x020,
+    NumPercentAllowed = 0x040,
+    NumPercentRequired = 0x080,
+    NumReturnCode = 0x100,
+    NumCodeAbove100 = 0x200,
+    NumTrailingAllowed = 0x400,
+    NumPlusAllowed = 0x800,
+};
+
+// Whether text is a number of the form the flags allow: true/false, or with NumReturnCode 0 for
+// valid, 1 for a valid percentage above 100 (with NumCodeAbove100), or a negative reason:
+// -2 misplaced "-", -3 second ".", -4/-5/-6 required "-", "." or "%" missing, -7 characters after
+// the number, -8 no digit, -9 null text, -10 misplaced "+". *end (when given) receives where a valid
+// number stopped (behind "%" and skipped blanks), null otherwise.
+int isNumberEx(const char16_t* text, unsigned int flags, const char16_t** end = nullptr);
+
+// Whether text spells zero. Flags: 0x01 any number of zeros, 0x02 one leading sign, 0x04 blanks
+// around, 0x08 a decimal point with zeros, 0x20 an exponent; 0x10 all of these.
+bool isZero(const char16_t* text, unsigned int flags);
+
+// Every character a digit; the empty text too, a null text not.
+bool isOnlyDigits(const char16_t* text);
+
+// Skips white space and reads a decimal 32-bit integer (saturating). *end (when given) is set behind
+// one optional sign and the digits after it. A null text gives 0.
+int getInt(const char16_t* text, const char16_t** end = nullptr);
+
+}  // namespace KyStuff

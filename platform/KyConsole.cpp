@@ -1,0 +1,101 @@
+#include "KyConsole.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "KyWide.h"
+
+namespace KyConsole {
+
+std::u16string errorText(unsigned long code)
+{
+    if (code > static_cast<unsigned long>(INT_MAX))
+        return {};
+    // The untranslated description; null for numbers the system does not know.
+    const char* text = strerrordesc_np(static_cast<int>(code));
+    if (!text)
+        return {};
+    std::u16string out = KyWide::fromUtf8(text);
+    while (!out.empty() && (out.back() == u'\n' || out.back() == u'\r'))
+        out.pop_back();
+    return out;
+}
+
+unsigned long lastError()
+{
+    return static_cast<unsigned long>(errno);
+}
+
+void setLastError(unsigned long code)
+{
+    errno = static_cast<int>(code);
+}
+
+AtomicFile::~AtomicFile()
+{
+    abandon();
+}
+
+bool AtomicFile::open(const char16_t* path)
+{
+    abandon();
+    if (!path || !*path)
+        return false;
+    target = KyWide::toUtf8(path);
+    if (!target.empty() && target.back() == '/')
+        return false;
+    std::string pattern = target + ".XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0)
+        return false;
+    // Keep the target's permissions when it exists; mkstemp makes the file 0600.
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0)
+        (void)::fchmod(fd, st.st_mode & 07777);
+    else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        (void)::fchmod(fd, 0666 & ~mask);
+    }
+    stream = ::fdopen(fd, "wb");
+    if (!stream) {
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        return false;
+    }
+    temporary = pattern;
+    return true;
+}
+
+bool AtomicFile::commit()
+{
+    if (!stream)
+        return false;
+    bool ok = std::fflush(stream) == 0 && !std::ferror(stream);
+    ok = ok && ::fsync(::fileno(stream)) == 0;
+    ok = std::fclose(stream) == 0 && ok;
+    stream = nullptr;
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok)
+        ::unlink(temporary.c_str());
+    temporary.clear();
+    return ok;
+}
+
+void AtomicFile::abandon()
+{
+    if (stream) {
+        std::fclose(stream);
+        stream = nullptr;
+    }
+    if (!temporary.empty()) {
+        ::unlink(temporary.c_str());
+        temporary.clear();
+    }
+}
+
+}  // namespace KyConsole

@@ -1,0 +1,141 @@
+#include "KyPath.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "KyWide.h"
+
+namespace KyPath {
+
+namespace {
+
+std::string toFs(const char16_t* path) { return KyWide::toUtf8(path); }
+
+bool statPath(const char16_t* path, struct stat& st) {
+    if (!path || !*path) return false;
+    std::string fs = toFs(path);
+    return ::stat(fs.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::u16string collapseSegments(const std::u16string& path, char16_t separator, size_t rootLength) {
+    if (rootLength > path.size()) rootLength = path.size();
+    std::u16string root = path.substr(0, rootLength);
+    std::vector<std::u16string> segments;
+    size_t i = rootLength;
+    bool trailing = false;
+    while (i < path.size()) {
+        size_t next = path.find(separator, i);
+        if (next == std::u16string::npos) next = path.size();
+        std::u16string seg = path.substr(i, next - i);
+        trailing = next < path.size();
+        if (seg == u"..") {
+            // Above the root there is nothing to climb to: the root stays.
+            if (!segments.empty()) segments.pop_back();
+        } else if (!seg.empty() && seg != u".") {
+            segments.push_back(std::move(seg));
+        }
+        i = next + 1;
+    }
+    std::u16string out = root;
+    for (size_t k = 0; k < segments.size(); ++k) {
+        if (k) out += separator;
+        out += segments[k];
+    }
+    if (trailing && !segments.empty()) out += separator;
+    return out;
+}
+
+std::u16string currentDirectory() {
+    std::vector<char> buf(4096);
+    for (;;) {
+        if (::getcwd(buf.data(), buf.size())) return KyWide::fromUtf8(buf.data());
+        if (errno != ERANGE || buf.size() > (1u << 20)) return std::u16string();
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::u16string programDirectory() {
+    std::vector<char> buf(4096);
+    for (;;) {
+        ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0) return std::u16string();
+        if (static_cast<size_t>(n) < buf.size()) {
+            std::string exe(buf.data(), static_cast<size_t>(n));
+            size_t slash = exe.rfind('/');
+            if (slash == std::string::npos) return std::u16string();
+            return KyWide::fromUtf8(exe.substr(0, slash == 0 ? 1 : slash));
+        }
+        if (buf.size() > (1u << 20)) return std::u16string();
+        buf.resize(buf.size() * 2);
+    }
+}
+
+bool getFullPathName(const char16_t* path, std::u16string& out, size_t maxChars) {
+    if (!path || !*path) return false;
+    std::u16string full;
+    if (path[0] == u'/') {
+        full = path;
+    } else {
+        std::u16string cwd = currentDirectory();
+        if (cwd.empty()) return false;
+        full = cwd;
+        full += u'/';
+        full += path;
+    }
+    std::u16string result = collapseSegments(full, u'/', 1);
+    if (result.size() >= maxChars) return false;
+    out = std::move(result);
+    return true;
+}
+
+bool fileExists(const char16_t* path) {
+    struct stat st;
+    return statPath(path, st) && !S_ISDIR(st.st_mode);
+}
+
+bool directoryExists(const char16_t* path) {
+    struct stat st;
+    return statPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool searchPath(const char16_t* name, std::u16string& out, size_t maxChars) {
+    if (!name || !*name) return false;
+    if (name[0] == u'/') {
+        if (!fileExists(name)) return false;
+        return getFullPathName(name, out, maxChars);
+    }
+    std::vector<std::u16string> folders;
+    std::u16string program = programDirectory();
+    if (!program.empty()) folders.push_back(program);
+    std::u16string cwd = currentDirectory();
+    if (!cwd.empty()) folders.push_back(cwd);
+    if (const char* env = std::getenv("PATH")) {
+        std::u16string list = KyWide::fromUtf8(env);
+        size_t i = 0;
+        for (;;) {
+            size_t colon = list.find(u':', i);
+            std::u16string entry = list.substr(i, colon == std::u16string::npos ? std::u16string::npos : colon - i);
+            // An empty entry of PATH means the current folder.
+            folders.push_back(entry.empty() ? cwd : entry);
+            if (colon == std::u16string::npos) break;
+            i = colon + 1;
+        }
+    }
+    for (const std::u16string& folder : folders) {
+        if (folder.empty()) continue;
+        std::u16string candidate = folder;
+        if (candidate.back() != u'/') candidate += u'/';
+        candidate += name;
+        if (fileExists(candidate.c_str())) return getFullPathName(candidate.c_str(), out, maxChars);
+    }
+    return false;
+}
+
+}  // namespace KyPath

@@ -1,0 +1,37 @@
+// File-system paths of the platform layer: full paths, the program search, existence tests.
+//
+// Paths are UTF-16 texts; the file system sees them as UTF-8. A full path is made lexically, as the
+// system's full-path call does: "." and ".." segments and doubled "/" are collapsed without asking
+// the file system (the path need not exist and links are not followed).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace KyPath {
+
+// Collapses the segments of a path that has a root of rootLength characters (1 for "/", 3 for
+// "C:\"): doubled separators, "." and ".." (which stops at the root). A trailing separator stays.
+std::u16string collapseSegments(const std::u16string& path, char16_t separator, size_t rootLength);
+
+// The full path of `path`: an absolute POSIX path is collapsed, a relative one is taken against the
+// current folder first. False for an empty path, an unknown current folder, or a result of
+// maxChars characters or more (the caller's buffer size, NUL included).
+bool getFullPathName(const char16_t* path, std::u16string& out, size_t maxChars = 4096);
+
+// Looks a file up as the default program search does: an absolute path is taken as it is, any other
+// name is tried in the running program's folder, the current folder, then each folder of PATH.
+// `out` receives the full path of the first existing file (not a folder).
+bool searchPath(const char16_t* name, std::u16string& out, size_t maxChars = 4096);
+
+// True when the path names an existing file that is not a folder (links followed).
+bool fileExists(const char16_t* path);
+// True when the path names an existing folder (links followed).
+bool directoryExists(const char16_t* path);
+
+// The current folder, or the empty text when it cannot be read.
+std::u16string currentDirectory();
+// The folder of the running program, or the empty text when it cannot be read.
+std::u16string programDirectory();
+
+}  // namespace KyPath
