@@ -79,7 +79,7 @@ const Message* messageAt(const Result& r, int64_t index)
 const std::vector<TagCount>& tagsOf(Result& r)
 {
     if (!r.tags)
-        r.tags = countTags(r.sourceForTags, r.tagUses);
+        r.tags = countTags(r.sourceUtf8, r.tagUses);
     return *r.tags;
 }
 
@@ -317,9 +317,9 @@ int64_t impl_QXEGetIntegerEZ(int64_t handle, int32_t id)
         switch (id) {
         case 6000: return r.counts[1];
         case 6001: return r.counts[2];
-        case 6002: return int64_t(r.output.size());
+        case 6002: return int64_t(outputOf(r).size());
         case 6003: return int64_t(r.messages.size());
-        case 6004: return int64_t(r.structure.size());
+        case 6004: return int64_t(structureOf(r).size());
         case 6006: return int64_t(tagsOf(r).size());
         case 6007: return r.counts[4];
         case 6008: return r.counts[3];
@@ -736,8 +736,8 @@ const char16_t* impl_QXEGetString2W(int64_t handle, int32_t id, int64_t index)
         return giveText(lines[size_t(index)]);
     };
     switch (id) {
-    case 12000: return lineOf(r.output);
-    case 12002: return lineOf(r.structure);
+    case 12000: return lineOf(outputOf(r));
+    case 12002: return lineOf(structureOf(r));
     case 12001: case 12006: {
         const Message* m = messageAt(r, index);
         return m ? giveText(m->text) : nullptr;

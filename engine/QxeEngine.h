@@ -38,17 +38,21 @@ constexpr int32_t kModeFull = 0, kModeErrorsWarnings = 1, kModeErrorsOnly = 2, k
 
 // ---- a job's source ----
 struct Source {
-    std::vector<std::u16string> lines;
+    std::vector<std::u16string> lines;          // made only when asked for (memory jobs have them)
     std::string utf8;          // the text as libtidy reads it
+    std::vector<size_t> lineStarts;             // byte offsets of the lines in utf8
     int32_t codePage = -1;     // 6023; -1 unknown
     int32_t bom = 0;           // 6024
     bool fromFile = false;
     std::string path;          // file source
     std::u16string lineEnd = u"\n";
+
+    // The bytes of line n (from 1) without its line break; empty past the end.
+    std::string_view lineBytes(int64_t n) const;
 };
 
 // Reads the job's source (memory lines, else the file named by 8000). False with a reason.
-bool loadSource(const JobData& job, Source& src, std::u16string& error);
+bool loadSource(const JobData& job, Source& src, std::u16string& error, bool wantLines);
 std::string encodeText(std::u16string_view text, int32_t codePage, bool bom);
 
 // ---- runs ----
@@ -60,10 +64,12 @@ bool tidyDocument(const Source& src, std::vector<std::u16string>& out, std::u16s
 // Tools working on the markup: 1 lowercase, 2 uppercase, 3 strip, 11 quote, 16 map links.
 std::u16string markupTool(int32_t tool, std::u16string_view text, std::u16string_view base, int64_t& changedValues);
 void spellCheck(const Source& src, Result& r);
-std::vector<TagCount> countTags(const std::vector<std::u16string>& lines, const std::map<std::u16string, int64_t>& uses);
+std::vector<TagCount> countTags(std::string_view sourceUtf8, const std::unordered_map<std::string, int64_t>& uses);
 std::u16string joinLines(const std::vector<std::u16string>& lines, std::u16string_view lineEnd = u"\n");
 std::u16string typeName(int32_t type);         // "Error", "Warning", "Comment", "Message"
 std::u16string reportLine(const Message& m);
+const std::vector<std::u16string>& outputOf(Result& r);      // 6002/12000 (caller holds r.m)
+const std::vector<std::u16string>& structureOf(Result& r);   // 6004/12002 (caller holds r.m)
 std::vector<std::u16string> xmlLines(const Result& r);
 std::vector<std::u16string> csvLines(const Result& r);
 

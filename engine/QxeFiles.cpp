@@ -89,11 +89,11 @@ bool fileExists(const std::string& path)
     return std::filesystem::is_regular_file(path, ec);
 }
 
-bool writeFileReplacing(const std::string& path, const std::string& bytes)
+bool writeFileReplacing(const std::string& path, const std::string& bytes, bool makeFolder)
 {
     std::error_code ec;
     const std::filesystem::path target(path);
-    if (target.has_parent_path())
+    if (makeFolder && target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), ec);
     std::random_device rd;
     const std::string temp = path + ".tmp" + std::to_string(rd() % 1000000);
@@ -226,7 +226,7 @@ bool writeSettings(const std::string& path, const Settings& s, SettingsPart part
     for (const auto& [id, v] : s.texts)
         if (inPart(id))
             out += "text." + std::to_string(id) + "=" + escape(v) + "\n";
-    return writeFileReplacing(path, out);
+    return writeFileReplacing(path, out, true);
 }
 
 }  // namespace qxe

@@ -247,14 +247,15 @@ std::u16string markupTool(int32_t tool, std::u16string_view text, std::u16string
     return applyEdits(text, edits);
 }
 
-std::vector<TagCount> countTags(const std::vector<std::u16string>& lines, const std::map<std::u16string, int64_t>& uses)
+std::vector<TagCount> countTags(std::string_view sourceUtf8, const std::unordered_map<std::string, int64_t>& uses)
 {
     std::map<std::u16string, TagCount> counts;
     for (const auto& [name, n] : uses) {
-        counts[name].name = name;
-        counts[name].uses = n;
+        const std::u16string wname = fromUtf8(name);
+        counts[wname].name = wname;
+        counts[wname].uses = n;
     }
-    const std::u16string text = joinLines(lines);
+    const std::u16string text = fromUtf8(sourceUtf8);
     scanMarkup(text, [&](const Token& tok) {
         if (tok.kind != Token::StartTag && tok.kind != Token::EndTag)
             return;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qxe {
@@ -90,8 +91,10 @@ struct Result {
     std::vector<Message> messages;
     int64_t counts[5] = {0, 0, 0, 0, 0};        // by type 1..4 (index 0 unused)
     std::vector<std::u16string> output;         // 12000: report or tool output lines
-    std::vector<std::u16string> structure;      // 12002: outline of the document
-    std::vector<std::u16string> sourceForTags;  // source lines, kept for the tag counts
+    bool outputReady = true;                    // false: the report is made from the messages on first use
+    std::vector<std::string> outline;           // the parsed document's elements, indented (UTF-8)
+    std::optional<std::vector<std::u16string>> structure;  // 12002: the outline, made on first use
+    std::string sourceUtf8;                     // the source, kept for the tag counts
     std::vector<Variable> variables;
     std::optional<std::vector<TagCount>> tags;  // made on first use
     std::optional<std::vector<std::u16string>> xml, csv;
@@ -103,7 +106,7 @@ struct Result {
     int64_t changedValues = 0;                  // 15016
     int64_t spellWords = 0, spellMisses = 0;    // 6009, 6020
     int32_t reportDupTitle = 1, reportDupDesc = 1;
-    std::map<std::u16string, int64_t> tagUses;  // filled by the run, read by the tag counts
+    std::unordered_map<std::string, int64_t> tagUses;  // elements by name in the parsed document
 
     int64_t variableIndex(std::u16string_view name) const;
 };

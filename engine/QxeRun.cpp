@@ -89,7 +89,7 @@ void writeReport(const JobData& job, Result& r, std::u16string& error)
     if (outFile.empty() && !toStdout)
         return;
     std::string text;
-    for (const auto& line : r.output) {
+    for (const auto& line : outputOf(r)) {
         text += toUtf8(line);
         text.push_back('\n');
     }
@@ -225,7 +225,40 @@ std::string encodeText(std::u16string_view text, int32_t codePage, bool bom)
     return out;
 }
 
-bool loadSource(const JobData& job, Source& src, std::u16string& error)
+namespace {
+
+void indexLines(Source& src)
+{
+    const std::string& t = src.utf8;
+    src.lineStarts.clear();
+    if (t.empty())
+        return;
+    src.lineStarts.push_back(0);
+    for (size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c != '\n' && c != '\r')
+            continue;
+        if (c == '\r' && i + 1 < t.size() && t[i + 1] == '\n')
+            ++i;
+        if (i + 1 < t.size())
+            src.lineStarts.push_back(i + 1);
+    }
+}
+
+}  // namespace
+
+std::string_view Source::lineBytes(int64_t n) const
+{
+    if (n < 1 || n > int64_t(lineStarts.size()))
+        return std::string_view();
+    const size_t begin = lineStarts[size_t(n - 1)];
+    size_t end = size_t(n) < lineStarts.size() ? lineStarts[size_t(n)] : utf8.size();
+    while (end > begin && (utf8[end - 1] == '\n' || utf8[end - 1] == '\r'))
+        --end;
+    return std::string_view(utf8).substr(begin, end - begin);
+}
+
+bool loadSource(const JobData& job, Source& src, std::u16string& error, bool wantLines)
 {
     const int64_t sourceKind = job.integer(5000, 0);
     const bool memory = sourceKind == 2 || (sourceKind != 1 && !job.lines.empty());
@@ -234,11 +267,15 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error)
         src.lines = job.lines;
         src.codePage = codePage >= 0 ? int32_t(codePage) : -1;
         src.bom = ((job.flag(2003) & 7) || (job.integer(5013, 0) & 7)) ? 1 : 0;
-        src.utf8.reserve(src.lines.size() * 40);
+        size_t total = 0;
+        for (const auto& l : src.lines)
+            total += l.size() + 1;
+        src.utf8.reserve(total + total / 4);
         for (const auto& l : src.lines) {
             src.utf8 += toUtf8(l);
             src.utf8.push_back('\n');
         }
+        indexLines(src);
         return true;
     }
     const std::u16string name = job.text(8000);
@@ -253,8 +290,8 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error)
         error = u"Cannot open \"" + name + u"\".";
         return false;
     }
-    std::u16string text;
     std::string_view body(bytes);
+    bool validUtf8 = false;
     if (body.substr(0, 3) == "\xEF\xBB\xBF") {
         src.codePage = 65001;
         src.bom = 1;
@@ -271,25 +308,55 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error)
                codePage == 28591 || codePage == 0) {
         src.codePage = codePage == 0 ? 1252 : int32_t(codePage);
     } else {
-        src.codePage = isValidUtf8(body) ? 65001 : 1252;
+        validUtf8 = isValidUtf8(body);
+        src.codePage = validUtf8 ? 65001 : 1252;
     }
-    switch (src.codePage) {
-    case 1200: text = decodeUtf16(body, false); break;
-    case 1201: text = decodeUtf16(body, true); break;
-    case 1252: text = from1252(body); break;
-    case 28591: text = fromLatin1(body); break;
-    default: text = fromUtf8(body); break;
-    }
-    src.lineEnd = src.codePage == 65001 || src.codePage == 1252 || src.codePage == 28591
-                      ? dominantLineEnd(body)
-                      : dominantLineEnd(toUtf8(text.substr(0, 4096)));
-    appendLines(text, src.lines);
-    // libtidy reads the file's own bytes when they already are UTF-8.
-    if (src.codePage == 65001 && isValidUtf8(body))
+    if (src.codePage == 65001 && (validUtf8 || isValidUtf8(body))) {
+        // libtidy reads the file's own bytes when they already are UTF-8.
         src.utf8.assign(body);
-    else
+        src.lineEnd = dominantLineEnd(body);
+        if (wantLines)
+            appendLines(fromUtf8(body), src.lines);
+    } else {
+        std::u16string text;
+        switch (src.codePage) {
+        case 1200: text = decodeUtf16(body, false); break;
+        case 1201: text = decodeUtf16(body, true); break;
+        case 1252: text = from1252(body); break;
+        case 28591: text = fromLatin1(body); break;
+        default: text = fromUtf8(body); break;
+        }
         src.utf8 = toUtf8(text);
+        src.lineEnd = dominantLineEnd(src.utf8);
+        if (wantLines)
+            appendLines(text, src.lines);
+    }
+    indexLines(src);
     return true;
+}
+
+const std::vector<std::u16string>& outputOf(Result& r)
+{
+    if (!r.outputReady) {
+        r.output.clear();
+        r.output.reserve(r.messages.size());
+        for (const auto& m : r.messages)
+            r.output.push_back(reportLine(m));
+        r.outputReady = true;
+    }
+    return r.output;
+}
+
+const std::vector<std::u16string>& structureOf(Result& r)
+{
+    if (!r.structure) {
+        std::vector<std::u16string> lines;
+        lines.reserve(r.outline.size());
+        for (const auto& l : r.outline)
+            lines.push_back(fromUtf8(l));
+        r.structure = std::move(lines);
+    }
+    return *r.structure;
 }
 
 std::u16string typeName(int32_t type)
@@ -395,7 +462,7 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
         // The link checker checks nothing yet: an empty result.
     } else if (type == kTypeHtml || type == kTypeLinks || type == kTypeSpelling || isTool(type)) {
         Source src;
-        if (!loadSource(data, src, error))
+        if (!loadSource(data, src, error, isTool(type) || type == kTypeSpelling))
             return fail(error);
         if (r.baseForLinks.empty() && src.fromFile)
             r.baseForLinks = fileUrlFromPath(r.name);
@@ -411,7 +478,7 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
             r.codePage = src.codePage;
             r.bom = src.bom;
             validateHtml(settings, data, src, r, type == kTypeHtml);
-            r.sourceForTags = std::move(src.lines);  // the tag counts are made on first use
+            r.sourceUtf8 = std::move(src.utf8);  // the tag counts are made on first use
         }
     } else {
         Message m;
@@ -422,9 +489,7 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
 
     if (!isTool(type)) {
         countMessages(r);
-        r.output.reserve(r.messages.size());
-        for (const auto& m : r.messages)
-            r.output.push_back(reportLine(m));
+        r.outputReady = false;  // the report lines are made when asked for
         writeReport(data, r, error);
         if (!error.empty())
             r.flags[3001] |= 2;

@@ -25,12 +25,21 @@ void initTidy()
     });
 }
 
+// libtidy 5.6 keeps one tag table for all documents and changes it while it parses (per the
+// document type), so two documents must never be worked on at once: everything between
+// tidyCreate and tidyRelease runs under this lock.
+std::mutex& tidyMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
 struct Reported {
     TidyReportLevel level;
     int line;
     int column;
     uint32_t code;
-    std::string text;
+    std::u16string text;
 };
 
 Bool TIDY_CALL collectMessage(TidyMessage message)
@@ -41,35 +50,48 @@ Bool TIDY_CALL collectMessage(TidyMessage message)
     if (list && line > 0) {
         const char* text = tidyGetMessageDefault(message);
         list->push_back(Reported{tidyGetMessageLevel(message), line, tidyGetMessageColumn(message),
-                                 tidyGetMessageCode(message), text ? text : ""});
+                                 tidyGetMessageCode(message), fromUtf8(text ? text : "")});
     }
     return no;  // nothing goes to libtidy's own output
 }
 
-// libtidy counts columns from 1 with tabs expanded to 8; the engine reports characters (UTF-16
-// units) from 1.
-int32_t characterFromColumn(const std::u16string* line, int column)
+// libtidy counts columns from 1 with tabs expanded to 8, one column per character; the engine
+// reports characters as UTF-16 units from 1. Works on the line's UTF-8 bytes; `at` receives the
+// byte offset of that character.
+int32_t characterFromColumn(std::string_view line, int column, size_t& at)
 {
+    at = 0;
     if (column <= 0)
         return 0;
-    if (!line)
-        return column;
     int col = 1;
+    int32_t units = 0;
     size_t i = 0;
-    while (i < line->size() && col < column) {
-        const char16_t c = (*line)[i];
-        col = c == u'\t' ? ((col - 1) / 8 + 1) * 8 + 1 : col + 1;
-        i += (c >= 0xD800 && c <= 0xDBFF && i + 1 < line->size()) ? 2 : 1;
+    while (i < line.size() && col < column) {
+        const auto b = static_cast<unsigned char>(line[i]);
+        col = b == '\t' ? ((col - 1) / 8 + 1) * 8 + 1 : col + 1;
+        const size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        units += n == 4 ? 2 : 1;
+        i += n;
     }
-    return int32_t(i + 1);
+    at = i;
+    return units + 1;  // a column past the line's end means the end of the line
 }
 
-int32_t spanAt(const std::u16string* line, int32_t character)
+// Length in UTF-16 units of the tag that starts at byte `at`, or 0 when no tag starts there.
+int32_t spanAt(std::string_view line, size_t at)
 {
-    if (!line || character < 1 || size_t(character) > line->size() || (*line)[size_t(character - 1)] != u'<')
+    if (at >= line.size() || line[at] != '<')
         return 0;
-    const size_t close = line->find(u'>', size_t(character - 1));
-    return close == std::u16string::npos ? 0 : int32_t(close - size_t(character - 1) + 1);
+    const size_t close = line.find('>', at);
+    if (close == std::string_view::npos)
+        return 0;
+    int32_t units = 0;
+    for (size_t i = at; i <= close; ++i) {
+        const auto b = static_cast<unsigned char>(line[i]);
+        if ((b & 0xC0) != 0x80)
+            units += b >= 0xF0 ? 2 : 1;
+    }
+    return units;
 }
 
 int32_t messageType(TidyReportLevel level, uint32_t& flags, std::u16string& category)
@@ -91,26 +113,33 @@ int32_t messageType(TidyReportLevel level, uint32_t& flags, std::u16string& cate
     }
 }
 
-std::u16string attr(TidyNode node, const char* name)
+bool sameName(const char* a, const char* b)
 {
-    for (TidyAttr a = tidyAttrFirst(node); a; a = tidyAttrNext(a)) {
-        const char* n = tidyAttrName(a);
-        if (n && lowerAsciiCopy(std::string_view(n)) == name) {
-            const char* v = tidyAttrValue(a);
-            return fromUtf8(v ? v : "");
-        }
+    for (; *a && *b; ++a, ++b) {
+        const char x = (*a >= 'A' && *a <= 'Z') ? char(*a + 32) : *a;
+        if (x != *b)
+            return false;
     }
-    return std::u16string();
+    return *a == *b;
 }
 
-bool hasAttr(TidyNode node, const char* name)
+// The value of an attribute (name in lower case), or null when the element has none.
+const char* attrValue(TidyNode node, const char* name)
 {
     for (TidyAttr a = tidyAttrFirst(node); a; a = tidyAttrNext(a)) {
         const char* n = tidyAttrName(a);
-        if (n && lowerAsciiCopy(std::string_view(n)) == name)
-            return true;
+        if (n && sameName(n, name)) {
+            const char* v = tidyAttrValue(a);
+            return v ? v : "";
+        }
     }
-    return false;
+    return nullptr;
+}
+
+std::u16string attr(TidyNode node, const char* name)
+{
+    const char* v = attrValue(node, name);
+    return v ? fromUtf8(v) : std::u16string();
 }
 
 std::u16string textContent(TidyDoc doc, TidyNode node)
@@ -172,32 +201,28 @@ struct Walk {
     std::u16string baseHref, title, description;
     bool haveBase = false, haveTitle = false, haveDescription = false;
 
-    const std::u16string* sourceLine(uint32_t line) const
-    {
-        return (line >= 1 && line <= src.lines.size()) ? &src.lines[line - 1] : nullptr;
-    }
-
     void element(TidyNode node, const std::string& name, const std::string& parent, int depth)
     {
-        const std::u16string wname = fromUtf8(name);
-        ++r.tagUses[wname];
+        ++r.tagUses[name];
 
-        std::u16string outline(size_t(depth) * 2, u' ');
-        outline += u"<" + wname;
-        const std::u16string id = attr(node, "id"), cls = attr(node, "class");
-        if (!id.empty())
-            outline += u" id=\"" + id + u"\"";
-        if (!cls.empty())
-            outline += u" class=\"" + cls + u"\"";
-        outline += u">";
-        r.structure.push_back(std::move(outline));
+        std::string outline(size_t(depth) * 2, ' ');
+        outline += '<';
+        outline += name;
+        if (const char* id = attrValue(node, "id"); id && *id)
+            (outline += " id=\"") += id, outline += '"';
+        if (const char* cls = attrValue(node, "class"); cls && *cls)
+            (outline += " class=\"") += cls, outline += '"';
+        outline += '>';
+        r.outline.push_back(std::move(outline));
 
         const uint32_t line = tidyNodeLine(node);
-        const int64_t character = characterFromColumn(sourceLine(line), int(tidyNodeColumn(node)));
+        size_t at = 0;
+        auto character = [&] { return characterFromColumn(src.lineBytes(line), int(tidyNodeColumn(node)), at); };
         auto link = [&](const char* attribute, std::u16string type, uint32_t flags) {
-            if (hasAttr(node, attribute))
-                links.add(attr(node, attribute), std::move(type), line, character, flags, attr(node, "type"));
+            if (const char* v = attrValue(node, attribute))
+                links.add(fromUtf8(v), std::move(type), line, character(), flags, attr(node, "type"));
         };
+        const std::u16string wname = fromUtf8(name);
 
         if (name == "a" || name == "area") {
             link("href", wname, 0);
@@ -226,7 +251,7 @@ struct Walk {
             if (iequals(attr(node, "type"), u"image"))
                 link("src", wname, kLinkImage);
         } else if (name == "base") {
-            if (!haveBase && hasAttr(node, "href")) {
+            if (!haveBase && attrValue(node, "href")) {
                 haveBase = true;
                 baseHref = attr(node, "href");
             }
@@ -312,12 +337,13 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
     initTidy();
     const int32_t mode = int32_t(job.integer(5004, kModeFull));
     std::vector<Reported> reported;
+    std::unique_lock<std::mutex> lock(tidyMutex());
     TidyDoc doc = tidyCreate();
     tidySetAppData(doc, &reported);
     tidySetMessageCallback(doc, collectMessage);
     tidySetInCharEncoding(doc, "utf8");
     tidySetOutCharEncoding(doc, "utf8");
-    tidyOptSetInt(doc, TidyShowErrors, ulong(std::clamp<int64_t>(s.integer(4020, 1000), 0, 100000)));
+    tidyOptSetBool(doc, TidyMark, no);  // no generator element in the structure
     if (mode == kModeAccessibility)
         tidyOptSetInt(doc, TidyAccessibilityCheckLevel, 1);
 
@@ -326,12 +352,23 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
         rc = tidyCleanAndRepair(doc);
     if (rc >= 0)
         rc = tidyRunDiagnostics(doc);
+    Walk walk{doc, src, r, {}, {}, {}, {}};
+    if (rc >= 0)
+        walk.run();
+    tidyRelease(doc);
+    lock.unlock();
+    walk.store();
 
     if (withMessages) {
-        for (const Reported& rep : reported) {
+        // libtidy hands every message to the callback; the limit of errors is applied here.
+        const int64_t maxErrors = std::max<int64_t>(0, s.integer(4020, 1000));
+        int64_t errors = 0;
+        for (Reported& rep : reported) {
             Message m;
             m.type = messageType(rep.level, m.flags, m.category);
             if (m.type == 0)
+                continue;
+            if (m.type == 1 && ++errors > maxErrors)
                 continue;
             if ((mode == kModeErrorsOnly && m.type != 1) || (mode == kModeErrorsWarnings && m.type > 2))
                 continue;
@@ -340,14 +377,14 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
                 continue;
             if (auto it = s.typeOverride.find(m.id); it != s.typeOverride.end() && it->second >= 1 && it->second <= 4)
                 m.type = it->second;
-            m.text = fromUtf8(rep.text);
-            if (!s.disabledTexts.empty() && s.disabledTexts.count(lowerAsciiCopy(m.text)))
+            if (!s.disabledTexts.empty() && s.disabledTexts.count(lowerAsciiCopy(rep.text)))
                 continue;
+            m.text = std::move(rep.text);
             m.line = rep.line;
-            const std::u16string* line =
-                (rep.line >= 1 && size_t(rep.line) <= src.lines.size()) ? &src.lines[size_t(rep.line - 1)] : nullptr;
-            m.character = characterFromColumn(line, rep.column);
-            m.span = spanAt(line, m.character);
+            const std::string_view line = src.lineBytes(rep.line);
+            size_t at = 0;
+            m.character = characterFromColumn(line, rep.column, at);
+            m.span = spanAt(line, at);
             r.messages.push_back(std::move(m));
         }
         if (rc < 0) {
@@ -363,16 +400,12 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
         });
     }
 
-    Walk walk{doc, src, r, {}, {}, {}, {}};
-    if (rc >= 0)
-        walk.run();
-    walk.store();
-    tidyRelease(doc);
 }
 
 bool tidyDocument(const Source& src, std::vector<std::u16string>& out, std::u16string& error)
 {
     initTidy();
+    std::lock_guard<std::mutex> lock(tidyMutex());
     TidyDoc doc = tidyCreate();
     TidyBuffer errors, output;
     tidyBufInit(&errors);

@@ -1,5 +1,7 @@
 #include "StrStore.h"
 
+#include "KyCodePage.h"
+
 #include <bit>
 #include <chrono>
 #include <cstdint>
@@ -55,28 +57,18 @@ bool pointerWithin(const char16_t* p, const char16_t* first, const char16_t* las
     return v >= reinterpret_cast<uintptr_t>(first) && v <= reinterpret_cast<uintptr_t>(last);
 }
 
-// ANSI code page 1252: bytes 0x80-0x9F differ from Latin-1; the five undefined ones map to themselves.
-const char16_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-// Decodes count bytes (count < 0: up to the NUL), cut at the first NUL.
+// Decodes count ANSI bytes (count < 0: up to the NUL) through the code-page layer, cut at the
+// first NUL.
 std::u16string decodeAnsi(const char* text, long long count)
 {
     std::u16string out;
     if (!text)
         return out;
-    const size_t n = count < 0 ? std::strlen(text) : static_cast<size_t>(count);
-    out.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b == 0)
-            break;
-        out.push_back(b >= 0x80 && b <= 0x9F ? Cp1252High[b - 0x80] : static_cast<char16_t>(b));
-    }
+    size_t n = count < 0 ? std::strlen(text) : static_cast<size_t>(count);
+    if (const void* nul = std::memchr(text, 0, n))
+        n = static_cast<size_t>(static_cast<const char*>(nul) - text);
+    if (!KyCodePage::decode(0, 0, text, n, out))
+        out.clear();
     return out;
 }
 

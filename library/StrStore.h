@@ -347,6 +347,95 @@ public:
     // flag 0x1 allows trailing "?" wildcards.
     bool isUnicodeCodepoint_Hex(unsigned int flags) const;
 
+    // ---- HTML and XML text (types and free functions in KyHtmlText.h) ----
+    // HTML white space is TAB, LF, FF, CR and SPACE only (not U+000B).
+    bool chopSpaces_HTML5(ChopType type = ChopBoth);
+    bool rtrim_HTML5();
+    bool containsSpace_HTML5() const;
+    // type 1 first character, 2 last, 3 a U+0020, 4 any, 5 between two other characters.
+    bool containsSpaces_HTML5(int type) const;
+    // Trims and collapses every run of HTML white space into one space.
+    StrStore& normalizeText_HTML5();
+    StrStore& normalizeTextAux_HTML5();
+    // status bits: 0x1 "+", 0x2 something follows the digits, 0x4 "-". 32-bit, saturating.
+    static bool getInt_HTML5(long* value, const char16_t* text, unsigned int* status);
+    // flag 0x1: only a single character qualifies.
+    static bool isNoQuoteNeededString_HTML5(const char16_t* text, unsigned int flags = 0);
+    // The cursor points into this text. getTag: 0 tag name read, 1 comment skipped, 2 no more text,
+    // -1 no further tag, -2 text ends inside the tag, -3 no cursor, -10 cursor outside the text;
+    // flag 0x2 starts at the beginning. getAttValue: 0 quoted attribute read, 1 no more attributes,
+    // -2 text ends in the name, -3 "=" missing, -4 value not quoted, -5 value not closed, -10 bad cursor.
+    int getTag(const char16_t** cursor, StrStore& tagName, unsigned int flags) const;
+    int getAttValue(const char16_t** cursor, StrStore& name, StrStore& value) const;
+    // endOfTag becomes 1 when a ">" was passed. The value is taken verbatim.
+    static bool getAttributeNameAndValue(const char16_t*& cursor, StrStore& name, StrStore& value,
+                                         unsigned int& endOfTag);
+    long long removeTags();                                  // the number of tags removed
+    void removeTags2(class StrStoreWRemoveTags2Class& state);   // one call per line
+    static bool isXML_NameChar(char16_t c);
+    static bool isXML_NameStartCharAux(char16_t c);         // outside ASCII only
+    static bool looksLikeXML_PI(const char16_t* text);      // text: what follows "<?"
+    bool isXMLReady() const;
+    // out: up to 40 characters before index, " [[[ ", count characters, " ]]] ", up to 40 after.
+    void compileSourceString(StrStore& out, unsigned long long index, unsigned long long count) const;
+    void compileSourceString2(StrStore& out, unsigned long long first, unsigned long long last) const;
+    void removeNonprintable();
+    // The Windows numbers of the normalisation forms.
+    enum NORM_FORM { NormalizationOther = 0, NormalizationC = 1, NormalizationD = 2, NormalizationKC = 5,
+                     NormalizationKD = 6 };
+    static bool normalizeUnicode(StrStore& out, const StrStore& source, NORM_FORM form);
+    // Any fault (a bad pattern too) gives false.
+    bool matchRegEx(const StrStore& pattern) const;
+    bool matchRegEx(const StrStore& pattern, const class TRegExOptions& options) const;
+    // Group references of replacement as platform/KyRegex.h describes; a bad pattern throws
+    // ERegularExpressionError.
+    void replaceRegEx(const StrStore& pattern, const StrStore& replacement, class TRegExOptions options);
+
+    // ---- JSON strings, URL encoding, links, base64 and the stored-value scrambler (KyEncode.h) ----
+    // option 0x1: display form (quote and "/" stay, U+0007 becomes backslash and "a").
+    void JSON_encode_chars(unsigned int options);
+    // Reads one quoted JSON string (out may be null: validation only). status bits: 0x1 control
+    // character or missing end, 0x2 bad escape; end points at the fault, or just after the quote.
+    // flag 0x1: an unknown escape is an error (it is always one without out).
+    static bool JSON_get_string(StrStore* out, const char16_t* text, const char16_t** end, unsigned int* status,
+                                unsigned int flags);
+    static bool JSON_is_char(unsigned int c);
+
+    // UTF-8 percent-encoding of text (may be this string's own); flag 0x1 writes a space as "%20".
+    StrStore& encodeURL(const char16_t* text, unsigned int flags);
+    // flags: 0x1 "+" stays, 0x2 return the count of decoded escapes, 0x4 strict (an undecodable
+    // escape or a lone surrogate fails), 0x8 decoded bytes must be base64 characters, 0x10 with 0x8
+    // HTML white space allowed too. A failure returns 0 and leaves the text as it was.
+    long long percentDecode_utf8(unsigned int flags);
+    static int percentDecode_utf8Aux(const char16_t* at, unsigned long long& skip);
+    long long percentDecodeCheck() const;   // "%" not followed by two hexadecimal digits
+
+    // Ended by an empty text.
+    static const char16_t* const linkstartwithstrings[9];
+    // flag 0x1: a javascript openwindow('...') link, 0x2: a linkpage('...') call.
+    static StrStore* processLink(const char16_t* text, StrStore* out, unsigned int flags);
+    // flags: 0x1 append to out, 0x2 write an HTML anchor (address and text HTML-escaped).
+    StrStore& getHTMLLinkEx(StrStore& out, const char16_t* attributes, unsigned int flags) const;
+    void convertToFileProtocol();
+    static bool isURL_Old(const char16_t* text, unsigned int flags);
+
+    // Shutdown hook: frees the process-wide tables (the base64 decoding table).
+    static void exiting();
+    // flag 0x1: HTML white space is removed before the test.
+    bool isValidBase64(class ErrorStore2* errors, unsigned int flags) const;
+    bool isValidBase64Aux(class ErrorStore2* errors, unsigned int flags) const;
+
+    // Stored values: "tE8" + base64 + "y". A text that is not in that form, or fails its check,
+    // comes back unchanged with status bit 0x1.
+    StrStore& scramble(StrStore& out) const;
+    void unscramble(StrStore& out, unsigned int* status) const;
+
+    // ---- text file store: line order for qsort (arguments point to StrStore*; null counts as empty) ----
+    static int sortFunction1CaseQsort(const void* a, const void* b);
+    static int sortFunction1CaseDescendQsort(const void* a, const void* b);
+    static int sortFunction1NoCaseQsort(const void* a, const void* b);
+    static int sortFunction1NoCaseDescendQsort(const void* a, const void* b);
+
 private:
     // Fast path of the operators: write count characters when they fit, else append().
     void appendFast(const char16_t* text, size_t count)

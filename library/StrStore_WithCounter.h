@@ -8,10 +8,10 @@
 
 class StrStore_WithCounter : public StrStore {
 public:
-    using StrStore::StrStore;
+    // StrStore's own constructors are not inherited: their flag words would read like a counter.
     StrStore_WithCounter() = default;
-    StrStore_WithCounter(const char16_t* text, uint64_t counter) : StrStore(text), counter(counter) {}
-    StrStore_WithCounter(const StrStore& text, uint64_t counter) : StrStore(text), counter(counter) {}
+    explicit StrStore_WithCounter(const char16_t* text, uint64_t counter = 0) : StrStore(text), counter(counter) {}
+    explicit StrStore_WithCounter(const StrStore& text, uint64_t counter = 0) : StrStore(text), counter(counter) {}
 
     uint64_t counter = 0;
 

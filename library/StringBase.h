@@ -58,6 +58,14 @@ public:
     // white space (the terminator when none), last the last one kept. False when nothing would go.
     bool chopSpacesAux(ChopType type, const char16_t*& first, const char16_t*& last) const;
 
+    // ---- HTML white space ----
+    // As chopSpacesAux with HTML white space (TAB, LF, FF, CR, SPACE).
+    bool chopSpaces_HTML5Aux(ChopType type, const char16_t*& first, const char16_t*& last) const;
+
+    // ---- XML node tree helpers ----
+    // True when the text equals, ignoring case, an entry of a list that ends with a null pointer.
+    bool matchNoCaseEx(const char16_t** list) const;
+
 protected:
     StringBase() = default;
     StringBase(const StringBase&) = default;

@@ -1,0 +1,225 @@
+#include "KyFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "KyWide.h"
+
+namespace KyFile {
+
+namespace {
+
+std::atomic<long long> writeBudget{-1};
+std::atomic<int> writeBudgetError{ENOSPC};
+
+// Takes count bytes from the test budget; false when the hook says this write fails.
+bool spendWriteBudget(size_t count)
+{
+    long long budget = writeBudget.load();
+    while (budget >= 0) {
+        if (static_cast<unsigned long long>(budget) < count) {
+            writeBudget.store(0);
+            errno = writeBudgetError.load();
+            return false;
+        }
+        if (writeBudget.compare_exchange_weak(budget, budget - static_cast<long long>(count))) return true;
+    }
+    return true;
+}
+
+// The file a link names, so that a save replaces the file and keeps the link.
+std::string followLink(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return path;   // a dangling link is replaced like a missing file
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
+}  // namespace
+
+std::FILE* open(const char16_t* path, const char16_t* mode)
+{
+    if (!path || !mode) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const std::string name = KyWide::toUtf8(path);
+    const std::string how = KyWide::toUtf8(mode);
+    std::FILE* file = std::fopen(name.c_str(), how.c_str());
+    if (!file) return nullptr;
+    struct stat st;
+    if (::fstat(::fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
+}
+
+bool close(std::FILE* file)
+{
+    if (!file) return false;
+    return std::fclose(file) == 0;
+}
+
+bool seek(std::FILE* file, int64_t offset, int whence)
+{
+    return file && ::fseeko(file, static_cast<off_t>(offset), whence) == 0;
+}
+
+int64_t tell(std::FILE* file)
+{
+    if (!file) return -1;
+    return static_cast<int64_t>(::ftello(file));
+}
+
+size_t read(std::FILE* file, void* data, size_t count)
+{
+    if (!file || !data || count == 0) return 0;
+    return std::fread(data, 1, count, file);
+}
+
+bool readPrefix(const char16_t* path, const char16_t* mode, size_t limit, std::string& bytes)
+{
+    bytes.clear();
+    std::FILE* file = open(path, mode);
+    if (!file) return false;
+    bytes.resize(limit);
+    const size_t got = read(file, bytes.data(), limit);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    bytes.resize(got);
+    return ok;
+}
+
+bool write(std::FILE* file, const void* data, size_t count)
+{
+    if (!file) {
+        errno = EBADF;
+        return false;
+    }
+    if (count == 0) return true;
+    if (!spendWriteBudget(count)) return false;
+    return std::fwrite(data, 1, count, file) == count;
+}
+
+bool flush(std::FILE* file)
+{
+    return file && std::fflush(file) == 0 && !std::ferror(file);
+}
+
+bool getFileSize(const char16_t* path, uint64_t& size)
+{
+    size = 0;
+    if (!path) return false;
+    struct stat st;
+    if (::stat(KyWide::toUtf8(path).c_str(), &st) != 0) return false;
+    size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+void sleepMilliseconds(unsigned int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void setWriteFailureAfter(long long bytes, int error)
+{
+    writeBudgetError.store(error);
+    writeBudget.store(bytes < 0 ? -1 : bytes);
+}
+
+// ---------------------------------------------------------------- SaveFile
+
+SaveFile::~SaveFile()
+{
+    abandon();
+}
+
+bool SaveFile::open(const char16_t* path, bool append)
+{
+    abandon();
+    if (!path || !*path) {
+        errno = ENOENT;
+        return false;
+    }
+    target = followLink(KyWide::toUtf8(path));
+    struct stat st;
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    if (append) {
+        stream = std::fopen(target.c_str(), "ab");
+        if (!stream) return false;
+        struct stat now;
+        originalSize = ::fstat(::fileno(stream), &now) == 0 ? static_cast<int64_t>(now.st_size) : 0;
+        appendMode = true;
+        return true;
+    }
+    if (exists && !S_ISREG(st.st_mode)) {
+        stream = std::fopen(target.c_str(), "wb");
+        return stream != nullptr;
+    }
+    if (!atomic.open(KyWide::fromUtf8(target).c_str())) return false;
+    stream = atomic.file();
+    atomicMode = true;
+    return true;
+}
+
+bool SaveFile::commit()
+{
+    if (!stream) {
+        errno = EBADF;
+        return false;
+    }
+    std::FILE* file = stream;
+    stream = nullptr;
+    if (atomicMode) {
+        atomicMode = false;
+        return atomic.commit();
+    }
+    bool ok = std::fflush(file) == 0 && !std::ferror(file);
+    int error = ok ? 0 : errno;
+    if (ok && appendMode && ::fsync(::fileno(file)) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok && appendMode) (void)::truncate(target.c_str(), static_cast<off_t>(originalSize));
+    appendMode = false;
+    if (!ok) errno = error;
+    return ok;
+}
+
+void SaveFile::abandon()
+{
+    const int error = errno;
+    if (atomicMode) {
+        atomic.abandon();
+        atomicMode = false;
+        stream = nullptr;
+    } else if (stream) {
+        std::fclose(stream);
+        stream = nullptr;
+        if (appendMode) (void)::truncate(target.c_str(), static_cast<off_t>(originalSize));
+    }
+    appendMode = false;
+    errno = error;
+}
+
+}  // namespace KyFile

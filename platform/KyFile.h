@@ -1,0 +1,77 @@
+// Files of the platform layer: opening by UTF-16 path, whole-file reads, sizes, checked writes and
+// the output file of a save.
+//
+// Paths are UTF-16 texts; the file system sees them as UTF-8. Failures leave the system's error
+// number in errno (KyConsole::lastError) so that callers can report it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "KyConsole.h"
+
+namespace KyFile {
+
+// Opens path with a C run-time mode ("rb", "r", "wb", "ab", ...). A folder is refused with EISDIR,
+// so that reading it fails at the open and not half-way through.
+std::FILE* open(const char16_t* path, const char16_t* mode);
+// Closes the file; false when the close reported an error (a null file is not closed: false).
+bool close(std::FILE* file);
+
+// Positioning with 64-bit offsets (whence: SEEK_SET, SEEK_CUR, SEEK_END).
+bool seek(std::FILE* file, int64_t offset, int whence);
+// The position, or -1.
+int64_t tell(std::FILE* file);
+// Reads up to count bytes; returns the bytes read.
+size_t read(std::FILE* file, void* data, size_t count);
+// Reads up to limit bytes of the file at path into bytes; false when it cannot be opened or read.
+bool readPrefix(const char16_t* path, const char16_t* mode, size_t limit, std::string& bytes);
+
+// Writes all count bytes; false (errno set) when any of them could not be written.
+bool write(std::FILE* file, const void* data, size_t count);
+bool flush(std::FILE* file);
+
+// The size of the file at path (links followed). False, with size 0, when it cannot be read.
+bool getFileSize(const char16_t* path, uint64_t& size);
+
+void sleepMilliseconds(unsigned int milliseconds);
+
+// Test hook: after `bytes` more bytes have gone through write(), every further write fails with
+// `error` (ENOSPC stands for a full file system). A negative count turns the hook off.
+void setWriteFailureAfter(long long bytes, int error);
+
+// The output file of a save. A new content is written into a temporary file beside the target and
+// renamed over it on commit; an append goes to the end of the file itself and is cut off again on
+// failure. Either way, until commit() succeeds the old file keeps its content, and a file that is
+// never committed leaves the target as it was.
+//
+// A link is followed, so the link stays and the file it names gets the new content. A target that
+// exists and is not a regular file (a device, a pipe) cannot be replaced: it is written in place.
+class SaveFile {
+public:
+    SaveFile() = default;
+    SaveFile(const SaveFile&) = delete;
+    SaveFile& operator=(const SaveFile&) = delete;
+    ~SaveFile();
+
+    // False, with errno set, when the file cannot be created or opened.
+    bool open(const char16_t* path, bool append);
+    std::FILE* file() const { return stream; }
+    // Flushes and syncs the data to disk and puts it in place; false (errno set) when any step
+    // failed, and then the old content stays.
+    bool commit();
+    // Drops what was written; the old content stays.
+    void abandon();
+
+private:
+    KyConsole::AtomicFile atomic;
+    std::FILE* stream = nullptr;
+    bool atomicMode = false;
+    bool appendMode = false;
+    std::string target;         // the path written, links resolved
+    int64_t originalSize = 0;   // append: the length to cut back to
+};
+
+}  // namespace KyFile

@@ -1,0 +1,187 @@
+#include "KyFileOps.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "KyWide.h"
+
+namespace KyFileOps {
+
+namespace {
+
+std::string pathBytes(const char16_t* path)
+{
+    return KyWide::toUtf8(path);
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool copyContents(int from, int to)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (!writeAll(to, buffer, static_cast<size_t>(n)))
+            return false;
+    }
+}
+
+}  // namespace
+
+bool copyFile(const char16_t* existing, const char16_t* target, bool failIfExists)
+{
+    if (!existing || !*existing || !target || !*target) {
+        errno = EINVAL;
+        return false;
+    }
+    const std::string from = pathBytes(existing);
+    const std::string to = pathBytes(target);
+    // O_NONBLOCK so that a FIFO given as the source is refused instead of waited on.
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0)
+        return false;
+    struct stat st;
+    if (::fstat(in, &st) != 0) {
+        const int saved = errno;
+        ::close(in);
+        errno = saved;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(in);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    struct stat targetStat;
+    if (::stat(to.c_str(), &targetStat) == 0) {
+        if (failIfExists || S_ISDIR(targetStat.st_mode)) {
+            errno = failIfExists ? EEXIST : EISDIR;
+            ::close(in);
+            return false;
+        }
+    }
+    std::string temporary = to + ".XXXXXX";
+    const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (out < 0) {
+        const int saved = errno;
+        ::close(in);
+        errno = saved;
+        return false;
+    }
+    bool ok = copyContents(in, out);
+    ok = ok && ::fchmod(out, st.st_mode & 07777) == 0;
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ok = ok && ::futimens(out, times) == 0;
+    ok = ok && ::fsync(out) == 0;
+    int saved = errno;
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    if (ok) {
+        // link() refuses an existing name, so a target that appeared meanwhile is not replaced.
+        if (failIfExists)
+            ok = ::link(temporary.c_str(), to.c_str()) == 0;
+        else
+            ok = ::rename(temporary.c_str(), to.c_str()) == 0;
+        saved = errno;
+    }
+    if (!ok || failIfExists)
+        ::unlink(temporary.c_str());
+    errno = ok ? 0 : saved;
+    return ok;
+}
+
+bool deleteFile(const char16_t* path)
+{
+    if (!path || !*path) {
+        errno = EINVAL;
+        return false;
+    }
+    return ::unlink(pathBytes(path).c_str()) == 0;
+}
+
+bool exists(const char16_t* path)
+{
+    if (!path || !*path)
+        return false;
+    struct stat st;
+    return ::stat(pathBytes(path).c_str(), &st) == 0;
+}
+
+unsigned long getFileAttributes(const char16_t* path)
+{
+    if (!path || !*path)
+        return InvalidAttributes;
+    struct stat st;
+    if (::stat(pathBytes(path).c_str(), &st) != 0)
+        return InvalidAttributes;
+    unsigned long attributes = 0;
+    if (S_ISDIR(st.st_mode))
+        attributes |= AttributeDirectory;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        attributes |= AttributeReadOnly;
+    const char16_t* name = KyWide::rchr(path, u'/');
+    name = name ? name + 1 : path;
+    if (name[0] == u'.' && name[1] != 0 && !(name[1] == u'.' && name[2] == 0))
+        attributes |= AttributeHidden;
+    return attributes ? attributes : AttributeNormal;
+}
+
+bool getLastWriteTime(int fd, FILETIME& time)
+{
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return false;
+    time = KyClock::fileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    return true;
+}
+
+bool getLastWriteTime(const char16_t* path, FILETIME& time, unsigned long* sizeHigh)
+{
+    if (!path || !*path) {
+        errno = EINVAL;
+        return false;
+    }
+    const int fd = ::open(pathBytes(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        ok = false;
+    }
+    if (ok) {
+        time = KyClock::fileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+        if (sizeHigh)
+            *sizeHigh = static_cast<unsigned long>(static_cast<uint64_t>(st.st_size) >> 32);
+    }
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
+}
+
+}  // namespace KyFileOps

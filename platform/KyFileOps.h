@@ -1,0 +1,41 @@
+// File operations of the platform layer: copy, delete, attributes and last-write times.
+//
+// Paths are UTF-16 texts; the file system sees them as UTF-8. Failures leave the reason in errno
+// (KyConsole::lastError).
+#pragma once
+
+#include <cstdint>
+
+#include "KyClock.h"
+
+namespace KyFileOps {
+
+// Attribute bits in the form the rest of the system tests them.
+constexpr unsigned long AttributeReadOnly = 0x1;
+constexpr unsigned long AttributeHidden = 0x2;
+constexpr unsigned long AttributeDirectory = 0x10;
+constexpr unsigned long AttributeNormal = 0x80;
+constexpr unsigned long InvalidAttributes = 0xFFFFFFFFUL;
+
+// Copies a regular file: contents, permission bits and last-write time. The copy is written to a
+// temporary file beside the target and renamed over it, so a failed copy leaves an existing target
+// as it was. failIfExists: an existing target (of any kind) makes the copy fail and stays untouched.
+bool copyFile(const char16_t* existing, const char16_t* target, bool failIfExists);
+
+// Removes a file (not a folder).
+bool deleteFile(const char16_t* path);
+
+// True when something (file, folder, anything) exists under the path; links are followed.
+bool exists(const char16_t* path);
+
+// Directory, read-only (no write permission for anyone), hidden (name starting with "."), or
+// normal; InvalidAttributes when the path does not exist.
+unsigned long getFileAttributes(const char16_t* path);
+
+// The last-write time of a file opened for reading (existing files, not folders). sizeHigh (when
+// given) receives the high 32 bits of the file's size. False when it cannot be opened.
+bool getLastWriteTime(const char16_t* path, FILETIME& time, unsigned long* sizeHigh);
+// The last-write time of an open file descriptor.
+bool getLastWriteTime(int fd, FILETIME& time);
+
+}  // namespace KyFileOps

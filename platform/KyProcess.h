@@ -1,0 +1,46 @@
+// Starting programs, opening documents and URLs with the desktop, and the standard handles.
+//
+// Programs start with an argument vector through posix_spawn: no shell ever reads a command line,
+// so no text of the caller can change what runs.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace KyProcess {
+
+// Starts the program file with the argument vector (its first element is the child's argv[0]), the
+// caller's environment and current folder. pid (when given) receives the process id. False with
+// errno set when the program cannot be started (missing, not executable, ...).
+bool spawn(const std::u16string& program, const std::vector<std::u16string>& argv, long* pid);
+
+// Where a program name is found: a name holding "/" is taken as it is; any other name is looked
+// up in the running program's folder, then in the folders of PATH (executable files only). Empty
+// when it is not found.
+std::u16string findProgram(const std::u16string& name);
+
+// Waits for a started process to end: its exit code, 128 + the signal number when a signal ended
+// it, or -1 when it cannot be waited for.
+int wait(long pid);
+// Waits at most timeoutMs milliseconds; true with the exit code (as wait()) when it ended.
+bool waitFor(long pid, unsigned int timeoutMs, int& exitCode);
+// Collects the exit status on a background thread, so the process leaves no zombie behind.
+void reapInBackground(long pid);
+
+// Whether the desktop may be asked to open the target: an http, https, mailto or file URL, or a
+// path of a file (a text without a URL scheme). Other schemes would start whatever program the
+// desktop has registered for them, so they are refused.
+bool isOpenableByDesktop(const std::u16string& target);
+// Hands the target to the desktop's opener (xdg-open) as one argument. A path is made full and
+// must exist. False when the target is refused, the opener cannot be started, or it reports a
+// failure within a short wait; an opener still running after that counts as success.
+bool openWithDesktop(const std::u16string& target);
+// The opener program (empty: "xdg-open"). Returns the previous setting. For tests.
+std::u16string setDesktopOpener(const std::u16string& program);
+
+// Writes the bytes to standard output (which = 1) or standard error (which = 2) with unbuffered
+// writes. A closed pipe makes the write fail instead of ending the process.
+bool writeStd(int which, std::string_view bytes);
+
+}  // namespace KyProcess

@@ -1,0 +1,258 @@
+#include "KyRegex.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+#include <memory>
+
+namespace KyRegex {
+
+namespace {
+
+PCRE2_SPTR units(std::u16string_view s)
+{
+    static const char16_t none = 0;
+    return reinterpret_cast<PCRE2_SPTR>(s.data() ? s.data() : &none);
+}
+
+void setError(Error& error, int code, size_t offset, bool inPattern)
+{
+    error.code = code;
+    error.offset = offset;
+    error.inPattern = inPattern;
+    PCRE2_UCHAR text[256];
+    const int n = pcre2_get_error_message(code, text, sizeof text / sizeof text[0]);
+    if (n > 0)
+        error.message.assign(reinterpret_cast<const char16_t*>(text), static_cast<size_t>(n));
+    else
+        error.message = u"unknown error";
+}
+
+struct MatchDataDeleter {
+    void operator()(pcre2_match_data* md) const { pcre2_match_data_free(md); }
+};
+using MatchData = std::unique_ptr<pcre2_match_data, MatchDataDeleter>;
+
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+}  // namespace
+
+Regex::~Regex()
+{
+    pcre2_code_free(code);
+}
+
+bool Regex::compile(std::u16string_view pattern, unsigned options, Error& error)
+{
+    pcre2_code_free(code);
+    code = nullptr;
+    groups = 0;
+    matchOptions = (options & NotEmpty) ? PCRE2_NOTEMPTY : 0;
+
+    uint32_t compileOptions = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
+    if (options & IgnoreCase)
+        compileOptions |= PCRE2_CASELESS;
+    if (options & MultiLine)
+        compileOptions |= PCRE2_MULTILINE;
+    if (options & ExplicitCapture)
+        compileOptions |= PCRE2_NO_AUTO_CAPTURE;
+    if (options & SingleLine)
+        compileOptions |= PCRE2_DOTALL;
+    if (options & IgnorePatternSpace)
+        compileOptions |= PCRE2_EXTENDED;
+
+    // Texts of the editor may hold CR LF or CR line ends as well as LF.
+    pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+    if (!context) {
+        setError(error, PCRE2_ERROR_NOMEMORY, 0, false);
+        return false;
+    }
+    pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    code = pcre2_compile(units(pattern), pattern.size(), compileOptions, &errorCode, &errorOffset, context);
+    pcre2_compile_context_free(context);
+    if (!code) {
+        setError(error, errorCode, errorOffset, true);
+        return false;
+    }
+    if (options & Compiled)
+        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);   // the interpreter still works when JIT is absent
+    uint32_t count = 0;
+    pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &count);
+    groups = count;
+    uint32_t newline = 0;
+    pcre2_pattern_info(code, PCRE2_INFO_NEWLINE, &newline);
+    crlfNewline = newline == PCRE2_NEWLINE_ANY || newline == PCRE2_NEWLINE_CRLF || newline == PCRE2_NEWLINE_ANYCRLF;
+    return true;
+}
+
+int Regex::search(std::u16string_view subject, Error& error) const
+{
+    if (!code) {
+        setError(error, PCRE2_ERROR_NULL, 0, false);
+        return -1;
+    }
+    MatchData md(pcre2_match_data_create(1, nullptr));
+    if (!md) {
+        setError(error, PCRE2_ERROR_NOMEMORY, 0, false);
+        return -1;
+    }
+    const int rc = pcre2_match(code, units(subject), subject.size(), 0, matchOptions, md.get(), nullptr);
+    if (rc >= 0)
+        return 1;
+    if (rc == PCRE2_ERROR_NOMATCH)
+        return 0;
+    setError(error, rc, 0, false);
+    return -1;
+}
+
+void Regex::parseReplacement(std::u16string_view r, std::vector<Piece>& pieces) const
+{
+    auto addLiteral = [&pieces](std::u16string_view text) {
+        if (pieces.empty() || pieces.back().group >= 0)
+            pieces.push_back(Piece{});
+        pieces.back().literal.append(text);
+    };
+    auto addGroup = [&pieces](int group) {
+        Piece p;
+        p.group = group;
+        pieces.push_back(std::move(p));
+    };
+    // The number at r[i] (one or two digits); i moves past it.
+    auto readNumber = [this, &r](size_t& i) {
+        int n = r[i] - u'0';
+        ++i;
+        if (i < r.size() && isDigit(r[i])) {
+            const int two = n * 10 + (r[i] - u'0');
+            if (two <= static_cast<int>(groups)) {
+                n = two;
+                ++i;
+            }
+        }
+        return n;
+    };
+
+    size_t i = 0;
+    while (i < r.size()) {
+        const char16_t c = r[i];
+        if ((c != u'$' && c != u'\\') || i + 1 >= r.size()) {
+            addLiteral(r.substr(i, 1));
+            ++i;
+            continue;
+        }
+        const char16_t d = r[i + 1];
+        if (isDigit(d)) {
+            i += 1;
+            addGroup(readNumber(i));
+        } else if (c == u'\\' && d == u'\\') {
+            addLiteral(u"\\");
+            i += 2;
+        } else if (c == u'$' && d == u'$') {
+            addLiteral(u"$");
+            i += 2;
+        } else if (c == u'$' && d == u'&') {
+            addGroup(0);
+            i += 2;
+        } else if (c == u'$' && d == u'{') {
+            const size_t close = r.find(u'}', i + 2);
+            if (close == std::u16string_view::npos || close == i + 2) {
+                addLiteral(r.substr(i, 2));
+                i += 2;
+                continue;
+            }
+            const std::u16string_view inside = r.substr(i + 2, close - i - 2);
+            bool allDigits = true;
+            for (char16_t x : inside)
+                allDigits = allDigits && isDigit(x);
+            int group = -1;
+            if (allDigits) {
+                group = inside.size() > 5 ? 100000 : std::stoi(std::string(inside.begin(), inside.end()));
+            } else {
+                const std::u16string name(inside);
+                const int n = pcre2_substring_number_from_name(code, reinterpret_cast<PCRE2_SPTR>(name.c_str()));
+                group = n >= 0 ? n : 100000;   // an unknown name gives empty text
+            }
+            addGroup(group);
+            i = close + 1;
+        } else {
+            addLiteral(r.substr(i, 1));
+            ++i;
+        }
+    }
+}
+
+bool Regex::replace(std::u16string_view subject, std::u16string_view replacement, std::u16string& out,
+                    Error& error) const
+{
+    out.clear();
+    if (!code) {
+        setError(error, PCRE2_ERROR_NULL, 0, false);
+        return false;
+    }
+    std::vector<Piece> pieces;
+    parseReplacement(replacement, pieces);
+
+    MatchData md(pcre2_match_data_create_from_pattern(code, nullptr));
+    if (!md) {
+        setError(error, PCRE2_ERROR_NOMEMORY, 0, false);
+        return false;
+    }
+    const PCRE2_SPTR text = units(subject);
+    const size_t size = subject.size();
+    size_t start = 0;      // where the next attempt begins
+    size_t copied = 0;     // subject units already in out
+    uint32_t retry = 0;    // set after an empty match: try for a non-empty one at the same place
+    for (;;) {
+        const int rc = pcre2_match(code, text, size, start, matchOptions | retry, md.get(), nullptr);
+        if (rc == PCRE2_ERROR_NOMATCH) {
+            if (retry == 0 || start >= size)
+                break;
+            // No non-empty match here: step over one character (a surrogate pair or a CR LF is one).
+            size_t next = start + 1;
+            if (next < size) {
+                if (subject[start] >= 0xD800 && subject[start] <= 0xDBFF && subject[next] >= 0xDC00
+                    && subject[next] <= 0xDFFF)
+                    ++next;
+                else if (crlfNewline && subject[start] == u'\r' && subject[next] == u'\n')
+                    ++next;
+            }
+            start = next;
+            retry = 0;
+            continue;
+        }
+        if (rc < 0) {
+            setError(error, rc, 0, false);
+            return false;
+        }
+        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.get());
+        const uint32_t pairs = pcre2_get_ovector_count(md.get());
+        if (ov[0] > ov[1] || ov[0] < copied) {
+            // \K in a lookaround can place the match start behind its end.
+            error.code = PCRE2_ERROR_BADSUBSPATTERN;
+            error.offset = 0;
+            error.inPattern = false;
+            error.message = u"\\K must not set the match start after its end or before the previous match";
+            return false;
+        }
+        out.append(subject.substr(copied, ov[0] - copied));
+        for (const Piece& p : pieces) {
+            if (p.group < 0) {
+                out.append(p.literal);
+            } else if (static_cast<uint32_t>(p.group) < pairs && p.group <= static_cast<int>(groups)
+                       && p.group < rc) {
+                const PCRE2_SIZE s = ov[2 * p.group];
+                const PCRE2_SIZE e = ov[2 * p.group + 1];
+                if (s != PCRE2_UNSET && e != PCRE2_UNSET && s <= e)
+                    out.append(subject.substr(s, e - s));
+            }
+        }
+        copied = ov[1];
+        start = ov[1];
+        retry = ov[0] == ov[1] ? (PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED) : 0;
+    }
+    out.append(subject.substr(copied));
+    return true;
+}
+
+}  // namespace KyRegex

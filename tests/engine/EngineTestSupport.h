@@ -1,0 +1,158 @@
+// Helpers of the engine tests: loading a library variant through the binding, temporary folders,
+// fixtures and reading a result's messages.
+#pragma once
+
+#include "KyDynLib.h"
+#include "KyWide.h"
+#include "QXEBinding.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace enginetest {
+
+inline std::string engineFileIn(const std::string& folder)
+{
+    return folder + "/qxevalidatorV220-x64.so";
+}
+
+inline std::string fixture(const std::string& relative)
+{
+    return std::string(QM_TEST_DATA) + "/fixtures/" + relative;
+}
+
+inline std::u16string u16(const char16_t* s) { return s ? std::u16string(s) : std::u16string(); }
+inline std::u16string u16(const std::string& s) { return KyWide::fromUtf8(s); }
+inline std::string u8(const char16_t* s) { return s ? KyWide::toUtf8(s) : std::string("(null)"); }
+
+// A temporary folder, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::random_device rd;
+        path_ = std::filesystem::temp_directory_path() / ("qxe-test-" + std::to_string(rd()) + std::to_string(rd()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string path() const { return path_.string(); }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::string write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(file(name), std::ios::binary) << bytes;
+        return file(name);
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Loads a library file and binds it; on destruction frees every engine handle, forgets the
+// binding and unloads the library.
+class BoundEngine {
+public:
+    explicit BoundEngine(const std::string& file)
+    {
+        module = KyDynLib::load(file);
+        if (module)
+            rc = QXEInitializeDLLPointers(module);
+    }
+    ~BoundEngine()
+    {
+        if (QXEIsBound())
+            QXEFreeHandle(0, 1);
+        QXEResetDLLPointers();
+        if (module)
+            KyDynLib::unload(module);
+    }
+    BoundEngine(const BoundEngine&) = delete;
+    BoundEngine& operator=(const BoundEngine&) = delete;
+    bool ok() const { return module && rc == 0 && QXEIsBound(); }
+
+    KyDynLib::Handle module = nullptr;
+    int rc = -99;
+};
+
+// The engine keeps its configuration files where QXE_CONFIG_DIR says; tests use a fresh folder.
+class ConfigFolder {
+public:
+    ConfigFolder() { setenv("QXE_CONFIG_DIR", dir.path().c_str(), 1); }
+    ~ConfigFolder() { unsetenv("QXE_CONFIG_DIR"); }
+    TempDir dir;
+};
+
+struct Msg {
+    int64_t type = 0, line = 0, character = 0;
+    std::u16string text;
+    bool operator==(const Msg& o) const
+    {
+        return type == o.type && line == o.line && character == o.character && text == o.text;
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Msg& m)
+{
+    return os << "{type " << m.type << ", line " << m.line << ", char " << m.character << ", \""
+              << KyWide::toUtf8(m.text) << "\"}";
+}
+
+inline std::vector<Msg> readMessages(int64_t results)
+{
+    std::vector<Msg> out;
+    const int64_t n = QXEGetIntegerEZ(results, 6003);
+    for (int64_t i = 1; i <= n; ++i) {
+        Msg m;
+        m.type = QXEGetInteger2EZ(results, 15000, i);
+        m.line = QXEGetInteger2EZ(results, 15001, i);
+        m.character = QXEGetInteger2EZ(results, 15002, i);
+        m.text = u16(QXEGetString2W(results, 12001, i));
+        out.push_back(m);
+    }
+    return out;
+}
+
+// Runs a validation job (type 6) of a file with an optional mode; returns the results handle.
+inline int64_t validateFile(int64_t configuration, const std::string& path, int32_t mode = -1, int64_t* jobOut = nullptr)
+{
+    const int64_t job = QXEGetNewHandle(2);
+    EXPECT_GE(job, 0);
+    EXPECT_EQ(QXESetInteger(job, 5001, 6), 0);
+    if (mode >= 0) {
+        EXPECT_EQ(QXESetInteger(job, 5004, mode), 0);
+    }
+    EXPECT_EQ(QXESetFlag(job, 2000, 16, 1), 0);
+    EXPECT_EQ(QXESetStringW(job, 8000, u16(path).c_str()), 0);
+    const int64_t results = QXERunJob(0, configuration, job, 0);
+    if (jobOut)
+        *jobOut = job;
+    else
+        QXEFreeHandle(job, 0);
+    return results;
+}
+
+inline std::vector<std::u16string> readLines(int64_t handle, int32_t countId, int32_t lineId)
+{
+    std::vector<std::u16string> out;
+    const int64_t n = QXEGetIntegerEZ(handle, countId);
+    for (int64_t i = 0; i < n; ++i)
+        out.push_back(u16(QXEGetString2W(handle, lineId, i)));
+    return out;
+}
+
+}  // namespace enginetest

@@ -1,0 +1,446 @@
+// HTML validation through the engine: messages against the `tidy -e` reference, counts, report
+// lines and files, modes, result variables, XML and CSV lines and tag counts.
+#include "EngineTestSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <regex>
+
+using namespace enginetest;
+
+namespace {
+
+class Validation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
+        configuration = QXEGetNewHandle(9);
+        ASSERT_GE(configuration, 0);
+    }
+    ConfigFolder config;
+    BoundEngine engine{engineFileIn(QXE_ENGINE_DIR)};
+    int64_t configuration = -1;
+};
+
+// The character (UTF-16 units from 1) that libtidy's column (tabs expanded to 8, one column per
+// character) points at.
+int64_t characterOf(const std::u16string& line, int64_t column)
+{
+    int64_t col = 1;
+    size_t i = 0;
+    while (i < line.size() && col < column) {
+        col = line[i] == u'\t' ? ((col - 1) / 8 + 1) * 8 + 1 : col + 1;
+        i += KyWide::isHighSurrogate(line[i]) ? 2 : 1;
+    }
+    return int64_t(i + 1);
+}
+
+std::vector<std::u16string> fileLines(const std::string& path)
+{
+    std::u16string text = KyWide::fromUtf8(readFile(path));
+    std::vector<std::u16string> lines;
+    std::u16string cur;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            lines.push_back(cur);
+            cur.clear();
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            cur.push_back(text[i]);
+        }
+    }
+    if (!cur.empty())
+        lines.push_back(cur);
+    return lines;
+}
+
+// Messages of `tidy -e` for a file, as the engine is to report them: errors 1, warnings 2, info
+// lines 3; in line order (stable, as the engine sorts).
+std::vector<Msg> tidyReference(const std::string& path)
+{
+    const std::string command = std::string("LANG=C LC_ALL=C '") + QXE_TIDY_PROGRAM +
+                                "' -e --show-errors 1000 '" + path + "' 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    EXPECT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    if (p)
+        pclose(p);
+    const auto lines = fileLines(path);
+    static const std::regex pattern(R"(^line (\d+) column (\d+) - (Error|Warning|Info): (.*)$)");
+    std::vector<Msg> msgs;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\n', start);
+        if (end == std::string::npos)
+            end = out.size();
+        const std::string line = out.substr(start, end - start);
+        start = end + 1;
+        std::smatch m;
+        if (!std::regex_match(line, m, pattern))
+            continue;
+        Msg msg;
+        msg.line = std::stoll(m[1]);
+        const int64_t column = std::stoll(m[2]);
+        msg.type = m[3] == "Error" ? 1 : m[3] == "Warning" ? 2 : 3;
+        msg.character = msg.line <= int64_t(lines.size()) ? characterOf(lines[size_t(msg.line - 1)], column) : column;
+        msg.text = KyWide::fromUtf8(m[4].str());
+        msgs.push_back(msg);
+    }
+    std::stable_sort(msgs.begin(), msgs.end(), [](const Msg& a, const Msg& b) {
+        return a.line != b.line ? a.line < b.line : a.character < b.character;
+    });
+    return msgs;
+}
+
+const char* const kFixtures[] = {"basic.html", "xhtml.html", "clean.html", "wide.html", "crlf.html", "many-errors.html"};
+
+}  // namespace
+
+#ifdef QXE_TIDY_PROGRAM
+TEST_F(Validation, MessagesAreThoseOfTidyInLineOrder)
+{
+    for (const char* name : kFixtures) {
+        SCOPED_TRACE(name);
+        const std::string path = fixture(std::string("tidy-messages/") + name);
+        const auto expected = tidyReference(path);
+        const int64_t results = validateFile(configuration, path);
+        ASSERT_GE(results, 0);
+        const auto got = readMessages(results);
+        EXPECT_EQ(got, expected);
+        const auto count = [&](int64_t type) {
+            return std::count_if(expected.begin(), expected.end(), [type](const Msg& m) { return m.type == type; });
+        };
+        EXPECT_EQ(QXEGetIntegerEZ(results, 6000), count(1));
+        EXPECT_EQ(QXEGetIntegerEZ(results, 6001), count(2));
+        EXPECT_EQ(QXEGetIntegerEZ(results, 6008), count(3));
+        EXPECT_EQ(QXEGetIntegerEZ(results, 6007), 0);
+        EXPECT_EQ(QXEGetIntegerEZ(results, 6003), int64_t(expected.size()));
+        EXPECT_EQ(QXEGetFlag(results, 3001, 2), 0);
+        QXEFreeHandle(results, 0);
+    }
+}
+#endif
+
+TEST_F(Validation, CharactersCountUtf16UnitsWithTabsAsOne)
+{
+    // Line 5 of wide.html: "<p>café 😀\t<span>x\t\t<blink>..." - libtidy reports columns 17 and 33.
+    const int64_t results = validateFile(configuration, fixture("tidy-messages/wide.html"));
+    const auto msgs = readMessages(results);
+    ASSERT_GE(msgs.size(), 2u);
+    EXPECT_EQ(msgs[0], (Msg{2, 5, 12, u"missing </span> before </p>"}));
+    EXPECT_EQ(msgs[1], (Msg{2, 5, 21, u"<blink> is not approved by W3C"}));
+    EXPECT_EQ(QXEGetInteger2EZ(results, 15003, 1), 6) << "span of <span>";
+    EXPECT_EQ(QXEGetInteger2EZ(results, 15003, 2), 7) << "span of <blink>";
+}
+
+TEST_F(Validation, AJobInMemoryGivesTheSameMessagesAsTheFile)
+{
+    const std::string path = fixture("tidy-messages/basic.html");
+    const int64_t fromFile = validateFile(configuration, path);
+    const int64_t job = QXEGetNewHandle(2);
+    QXESetInteger(job, 5003, 0);
+    for (const auto& line : fileLines(path))
+        ASSERT_EQ(QXESetStringW(job, 8002, line.c_str()), 0);
+    QXESetInteger(job, 5001, 6);
+    QXESetStringW(job, 8000, u"Not Available");
+    const int64_t fromMemory = QXERunJob(0, configuration, job, 0);
+    ASSERT_GE(fromMemory, 0);
+    EXPECT_EQ(readMessages(fromMemory), readMessages(fromFile));
+    EXPECT_EQ(QXEGetIntegerEZ(fromMemory, 6023), -1) << "no code page was given";
+    EXPECT_EQ(u16(QXEGetString2W(job, 10000, 3)), u"\t<p>hello <b>world</p>");
+    // One text holding several lines (as a FastCGI request sends it) is split into lines.
+    const int64_t job2 = QXEGetNewHandle(2);
+    QXESetInteger(job2, 5000, 2);
+    QXESetStringW(job2, 8002, u16(readFile(path)).c_str());
+    const int64_t fromText = QXERunJob(0, configuration, job2, 0);
+    EXPECT_EQ(readMessages(fromText), readMessages(fromFile));
+}
+
+TEST_F(Validation, ReportLinesGoToTheOutputFileAndToStandardOutput)
+{
+    TempDir dir;
+    const std::string out = dir.file("report.txt");
+    const int64_t job = QXEGetNewHandle(2);
+    QXESetInteger(job, 5001, 6);
+    QXESetFlag(job, 2000, 16, 1);
+    QXESetStringW(job, 8000, u16(fixture("tidy-messages/crlf.html")).c_str());
+    QXESetStringW(job, 8001, u16(out).c_str());
+    QXESetFlag(job, 2002, 1, 1);
+    testing::internal::CaptureStdout();
+    const int64_t results = QXERunJob(0, configuration, job, 0);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_GE(results, 0);
+    const std::vector<std::u16string> expected = {
+        u"Warning in line 5 at character 4: missing </i> before </p>",
+        u"Warning in line 6 at character 4: inserting implicit <i>",
+        u"Warning in line 6 at character 4: replacing unexpected b with </b>"};
+    EXPECT_EQ(readLines(results, 6002, 12000), expected);
+    EXPECT_EQ(QXEGetString2W(results, 12000, 3), nullptr);
+    std::string text;
+    for (const auto& l : expected)
+        text += KyWide::toUtf8(l) + "\n";
+    EXPECT_EQ(readFile(out), text);
+    EXPECT_EQ(printed, text);
+    EXPECT_EQ(u16(QXEGetStringW(job, 8001)), u16(out)) << "the processor reads the results file name back";
+}
+
+TEST_F(Validation, NothingIsPrintedInFastCgiMode)
+{
+    QXESetFlag2(26000, 128, 1);
+    const int64_t job = QXEGetNewHandle(2);
+    QXESetStringW(job, 8002, u"<p>x");
+    QXESetFlag(job, 2002, 1, 1);
+    testing::internal::CaptureStdout();
+    const int64_t results = QXERunJob(0, configuration, job, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    QXESetFlag2(26000, 128, 0);
+    EXPECT_GT(QXEGetIntegerEZ(results, 6002), 0);
+}
+
+TEST_F(Validation, AnOutputFileThatCannotBeWrittenIsAJobError)
+{
+    const int64_t job = QXEGetNewHandle(2);
+    QXESetStringW(job, 8002, u"<p>x");
+    TempDir dir;
+    const std::string blocker = dir.write("file.txt", "x");
+    QXESetStringW(job, 8001, u16(blocker + "/report.txt").c_str());  // a folder that cannot exist
+    const int64_t results = QXERunJob(0, configuration, job, 0);
+    ASSERT_GE(results, 0);
+    EXPECT_EQ(QXEGetFlag(results, 3001, 2), 1);
+    EXPECT_NE(u16(QXEGetStringW(job, 8007)).find(u"report.txt"), std::u16string::npos);
+}
+
+TEST_F(Validation, AMissingDocumentFailsTheRunWithTheReason)
+{
+    int64_t job = -1;
+    const int64_t results = validateFile(configuration, "/no/such/file.html", -1, &job);
+    EXPECT_LT(results, 0);
+    EXPECT_EQ(u16(QXEGetStringW(job, 8007)), u"Cannot open \"/no/such/file.html\".");
+    const int64_t empty = QXEGetNewHandle(2);
+    EXPECT_LT(QXERunJob(0, configuration, empty, 0), 0) << "a job without any source";
+    EXPECT_EQ(u16(QXEGetStringW(empty, 8007)), u"No document was given to the job.");
+}
+
+TEST_F(Validation, ModesFilterTheMessages)
+{
+    const std::string path = fixture("tidy-messages/basic.html");
+    const struct {
+        int32_t mode;
+        int64_t messages;
+    } cases[] = {{0, 7}, {1, 7}, {2, 1}};
+    for (const auto& c : cases) {
+        const int64_t results = validateFile(configuration, path, c.mode);
+        EXPECT_EQ(QXEGetIntegerEZ(results, 6003), c.messages) << "mode " << c.mode;
+    }
+    // Accessibility adds checks marked as such (flag 2, category "Accessibility").
+    const int64_t access = validateFile(configuration, path, 3);
+    bool found = false;
+    for (int64_t i = 1; i <= QXEGetIntegerEZ(access, 6003); ++i)
+        if (QXEGetInteger2EZ(access, 15013, i) == 2 && u16(QXEGetString2W(access, 12004, i)) == u"Accessibility")
+            found = true;
+    EXPECT_TRUE(found);
+    const int64_t job = QXEGetNewHandle(2);
+    EXPECT_LT(QXESetInteger(job, 5004, 4), 0) << "there are four modes";
+}
+
+TEST_F(Validation, MessagesCanBeRetypedOrDisabledByIdOrText)
+{
+    const std::string path = fixture("tidy-messages/basic.html");
+    const int64_t before = validateFile(configuration, path);
+    int32_t unknownElement = -1;
+    for (int64_t i = 1; i <= QXEGetIntegerEZ(before, 6003); ++i)
+        if (u16(QXEGetString2W(before, 12001, i)) == u"<foo> is not recognized!")
+            unknownElement = int32_t(QXEGetInteger2EZ(before, 15015, i));
+    ASSERT_GT(unknownElement, 0);
+    EXPECT_EQ(QXEGetInteger2EZ(configuration, 13000, unknownElement), 5) << "default type";
+    ASSERT_EQ(QXESetInteger2(configuration, 13000, unknownElement, 4), 0);
+    ASSERT_EQ(QXESetInteger4W(configuration, 21004, u"MISSING <!DOCTYPE> declaration", 0), 0);
+    EXPECT_EQ(QXEGetInteger4EZW(configuration, 21004, u"missing <!doctype> declaration"), 0);
+    const int64_t after = validateFile(configuration, path);
+    EXPECT_EQ(QXEGetIntegerEZ(after, 6003), 6);
+    EXPECT_EQ(QXEGetIntegerEZ(after, 6000), 0);
+    EXPECT_EQ(QXEGetIntegerEZ(after, 6007), 1) << "the error became a message";
+    ASSERT_EQ(QXESetInteger2(configuration, 13001, unknownElement, 0), 0);
+    EXPECT_EQ(QXEGetIntegerEZ(validateFile(configuration, path), 6003), 5);
+}
+
+TEST_F(Validation, XmlAndCsvLinesEndWithNull)
+{
+    const int64_t results = validateFile(configuration, fixture("tidy-messages/crlf.html"));
+    std::vector<std::u16string> xml, csv;
+    for (int64_t i = 0; const char16_t* l = QXEGetString2W(results, 12005, i); ++i)
+        xml.push_back(l);
+    for (int64_t i = 0; const char16_t* l = QXEGetString2W(results, 12007, i); ++i)
+        csv.push_back(l);
+    ASSERT_EQ(xml.size(), 6u);
+    EXPECT_EQ(xml[0], u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    const std::u16string id1 = u16(std::to_string(QXEGetInteger2EZ(results, 15015, 1)));
+    const std::u16string id3 = u16(std::to_string(QXEGetInteger2EZ(results, 15015, 3)));
+    EXPECT_EQ(xml[2], u"  <message number=\"1\" type=\"Warning\" line=\"5\" character=\"4\" span=\"3\" id=\"" + id1 +
+                          u"\" category=\"\">missing &lt;/i&gt; before &lt;/p&gt;</message>");
+    EXPECT_EQ(xml[5], u"</validationresults>");
+    ASSERT_EQ(csv.size(), 4u);
+    EXPECT_EQ(csv[0], u"\"Number\",\"Type\",\"Line\",\"Character\",\"Span\",\"ID\",\"Category\",\"Message\"");
+    EXPECT_EQ(csv[3], u"3,\"Warning\",6,4,0," + id3 + u",\"\",\"replacing unexpected b with </b>\"");
+}
+
+TEST_F(Validation, TagCountsOfTheDocumentStructure)
+{
+    const int64_t results = validateFile(configuration, fixture("tidy-messages/basic.html"));
+    EXPECT_EQ(QXESetInteger(results, 6005, 1), 0);
+    const int64_t n = QXEGetIntegerEZ(results, 6006);
+    std::map<std::u16string, std::array<int64_t, 3>> counts;
+    for (int64_t i = 0; i < n; ++i)
+        counts[u16(QXEGetString2W(results, 12003, i))] = {QXEGetInteger2EZ(results, 15006, i),
+                                                          QXEGetInteger2EZ(results, 15007, i),
+                                                          QXEGetInteger2EZ(results, 15009, i)};
+    using C = std::array<int64_t, 3>;
+    EXPECT_EQ(counts[u"p"], (C{1, 1, 1}));
+    EXPECT_EQ(counts[u"b"], (C{1, 0, 2})) << "the parser implied a second <b>";
+    EXPECT_EQ(counts[u"foo"], (C{1, 1, 0})) << "discarded";
+    EXPECT_EQ(counts[u"img"], (C{1, 0, 1}));
+    EXPECT_EQ(QXEGetString2W(results, 12003, n), nullptr);
+    EXPECT_LT(QXEGetInteger2EZ(results, 15006, n), 0);
+    // The outline of the structure (result source lines).
+    const auto outline = readLines(results, 6004, 12002);
+    ASSERT_GE(outline.size(), 4u);
+    EXPECT_EQ(outline[0], u"<html>");
+    EXPECT_EQ(outline[1], u"  <head>");
+    EXPECT_EQ(outline[2], u"    <title>");
+}
+
+TEST_F(Validation, NamedResultVariablesAndAbsoluteLinks)
+{
+    TempDir dir;
+    const std::string path = dir.write("links.html",
+        "<!DOCTYPE html>\n<html><head><title> Links\n  page </title>\n"
+        "<meta name=\"Description\" content=\"All  the links\">\n"
+        "<base href=\"https://example.org/docs/\">\n"
+        "<link rel=\"stylesheet\" href=\"s.css\" type=\"text/css\"><link rel=\"dns-prefetch\" href=\"//cdn.example.org\">\n"
+        "<script src=\"../app.js\"></script></head>\n"
+        "<body><p>\t<a href=\"a.html#x\">a</a> <img src=\"i.png\" alt=\"\"> <a href=\"mailto:x@example.org\">m</a></p>\n"
+        "<video src=\"v.mp4\" poster=\"p.jpg\"></video></body></html>\n");
+    const int64_t results = validateFile(configuration, path);
+    ASSERT_GE(results, 0);
+    auto var = [&](const char16_t* name) { return QXEGetInteger4EZW(results, 23000, name); };
+    auto texts = [&](const char16_t* name) {
+        std::vector<std::u16string> out;
+        const int64_t v = var(name);
+        for (int64_t i = 0; i < QXEGetInteger2EZ(results, 15008, v); ++i)
+            out.push_back(u16(QXEGetString4W(results, 20000, v, i)));
+        return out;
+    };
+    auto ints = [&](const char16_t* name) {
+        std::vector<int64_t> out;
+        const int64_t v = var(name);
+        for (int64_t i = 0; i < QXEGetInteger2EZ(results, 15008, v); ++i)
+            out.push_back(QXEGetInteger7EZ(results, 45000, v, i));
+        return out;
+    };
+    EXPECT_EQ(texts(u"links"), (std::vector<std::u16string>{u"s.css", u"//cdn.example.org", u"../app.js", u"a.html#x",
+                                                             u"i.png", u"mailto:x@example.org", u"v.mp4", u"p.jpg"}));
+    EXPECT_EQ(texts(u"linkstypes"), (std::vector<std::u16string>{u"stylesheet", u"dns-prefetch", u"script", u"a", u"img",
+                                                                 u"a", u"video", u"poster"}));
+    EXPECT_EQ(ints(u"links_flags"), (std::vector<int64_t>{0x80, 0, 0x40, 0, 0x200, 0x100, 0x1000, 0x200}));
+    EXPECT_EQ(ints(u"links_line"), (std::vector<int64_t>{6, 6, 7, 8, 8, 8, 9, 9}));
+    EXPECT_EQ(ints(u"links_char")[3], 11) << "a tab counts as one character";
+    EXPECT_EQ(texts(u"links_expmediatype")[0], u"text/css");
+    EXPECT_EQ(texts(u"documenttitletext"), std::vector<std::u16string>{u"Links page"});
+    EXPECT_EQ(texts(u"metadesctext"), std::vector<std::u16string>{u"All the links"});
+    EXPECT_EQ(texts(u"basehref"), std::vector<std::u16string>{u"https://example.org/docs/"});
+    EXPECT_LT(var(u"linkscomments"), 0) << "absent variables are negative";
+    EXPECT_LT(QXEGetInteger7EZ(results, 45000, var(u"links"), 0), 0) << "a text variable has no integers";
+
+    const struct {
+        const char16_t* link;
+        const char16_t* absolute;
+    } cases[] = {{u"a.html#x", u"https://example.org/docs/a.html#x"},
+                 {u"../app.js", u"https://example.org/app.js"},
+                 {u"//cdn.example.org", u"https://cdn.example.org"},
+                 {u"/root?q=1", u"https://example.org/root?q=1"},
+                 {u"?q=2", u"https://example.org/docs/?q=2"},
+                 {u"  ./x/../y.html ", u"https://example.org/docs/y.html"},
+                 {u"http://other.example/", u"http://other.example/"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(u16(QXEGetString8W(results, 42001, c.link)), c.absolute) << u8(c.link);
+    // A base given by the caller replaces the document's.
+    QXESetStringW(results, 9004, u"http://mirror.example/a/b.html");
+    EXPECT_EQ(u16(QXEGetString8W(results, 42001, u"c.html")), u"http://mirror.example/a/c.html");
+}
+
+TEST_F(Validation, LinksOfALocalFileWithoutBaseResolveToFileAddresses)
+{
+    TempDir dir;
+    const std::string path = dir.write("page one.html", "<p><a href=\"b.html\">b</a></p>\n");
+    const int64_t results = validateFile(configuration, path);
+    EXPECT_EQ(u16(QXEGetString8W(results, 42001, u"b.html")),
+              u"file://" + u16(dir.path()) + u"/b.html");
+    // A memory job with a label has no address to start from.
+    const int64_t job = QXEGetNewHandle(2);
+    QXESetStringW(job, 8002, u"<a href=\"b.html\">b</a>");
+    QXESetStringW(job, 8000, u"Not Available");
+    const int64_t r2 = QXERunJob(0, configuration, job, 0);
+    EXPECT_EQ(u16(QXEGetString8W(r2, 42001, u"b.html")), u"");
+    EXPECT_FALSE(u16(QXEGetStringW(r2, 9006)).empty());
+}
+
+TEST_F(Validation, CodePageAndByteOrderMarkOfTheSource)
+{
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::string bytes;
+        int64_t codePage, bom;
+    } cases[] = {
+        {"bom.html", "\xEF\xBB\xBF<p>caf\xC3\xA9 <foo>x</foo></p>\n", 65001, 1},
+        {"plain.html", "<p>caf\xC3\xA9 <foo>x</foo></p>\n", 65001, 0},
+        {"ansi.html", "<p>caf\xE9 <foo>x</foo></p>\n", 1252, 0},
+        {"utf16.html", std::string("\xFF\xFE<\0p\0>\0\xE9\0 \0<\0f\0o\0o\0>\0x\0<\0/\0f\0o\0o\0>\0\n\0", 34), 1200, 1},
+    };
+    for (const auto& c : cases) {
+        const int64_t results = validateFile(configuration, dir.write(c.name, c.bytes));
+        ASSERT_GE(results, 0) << c.name;
+        EXPECT_EQ(QXEGetIntegerEZ(results, 6023), c.codePage) << c.name;
+        EXPECT_EQ(QXEGetIntegerEZ(results, 6024), c.bom) << c.name;
+        bool unknown = false;
+        for (const auto& m : readMessages(results))
+            unknown |= m.text == u"<foo> is not recognized!" && m.line == 1;
+        EXPECT_TRUE(unknown) << c.name;
+    }
+}
+
+TEST_F(Validation, OtherCheckKindsSayTheyAreNotAvailable)
+{
+    for (int32_t type : {10, 14, 19, 22}) {
+        const int64_t job = QXEGetNewHandle(2);
+        QXESetStringW(job, 8002, u"body { color: red }");
+        ASSERT_EQ(QXESetInteger(job, 5001, type), 0);
+        const int64_t results = QXERunJob(0, configuration, job, 0);
+        ASSERT_GE(results, 0);
+        EXPECT_EQ(QXEGetIntegerEZ(results, 6003), 1);
+        EXPECT_EQ(QXEGetInteger2EZ(results, 15000, 1), 4);
+        EXPECT_EQ(QXEGetFlag(results, 3001, 2), 0);
+    }
+    const int64_t job = QXEGetNewHandle(2);
+    EXPECT_LT(QXESetInteger(job, 5001, 99), 0);
+}
+
+TEST_F(Validation, LinkExtractionOnlyAndTheLinkCheckJob)
+{
+    const int64_t job = QXEGetNewHandle(2);
+    QXESetStringW(job, 8002, u"<p><a href=\"x.html\">x</a><foo></foo>");
+    QXESetInteger(job, 5001, 8);
+    const int64_t results = QXERunJob(0, configuration, job, 0);
+    EXPECT_EQ(QXEGetIntegerEZ(results, 6003), 0);
+    EXPECT_EQ(QXEGetInteger2EZ(results, 15008, QXEGetInteger4EZW(results, 23000, u"links")), 1);
+    const int64_t check = QXEGetNewHandle(2);
+    QXESetInteger(check, 5001, 7);
+    EXPECT_GE(QXERunJob(0, configuration, check, 1), 0) << "nothing is checked, but the job runs";
+    EXPECT_EQ(QXEGetInteger3EZ(16002), 0);
+}

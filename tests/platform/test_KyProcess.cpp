@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "KyMd5.h"
+#include "KyProcess.h"
+#include "KyWide.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::u16string helper = KyWide::fromUtf8(QM_PRINT_ARGS);
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Points the helper's report at a file of its own for the life of the object.
+struct Report {
+    Report()
+    {
+        path = (fs::temp_directory_path() / ("qm-process-" + std::to_string(::getpid()) + "-"
+                                             + std::to_string(counter++)))
+                   .string();
+        fs::remove(path);
+        ::setenv("QM_PRINT_ARGS_OUT", path.c_str(), 1);
+    }
+    ~Report()
+    {
+        ::unsetenv("QM_PRINT_ARGS_OUT");
+        ::unsetenv("QM_PRINT_ARGS_EXIT");
+        ::unsetenv("QM_PRINT_ARGS_SLEEP_MS");
+        fs::remove(path);
+    }
+    std::vector<std::string> argv() const
+    {
+        std::vector<std::string> out;
+        const std::string text = readText(path);
+        size_t start = 0;
+        for (size_t i = 0; i < text.size(); ++i)
+            if (text[i] == 0) {
+                out.push_back(text.substr(start, i - start));
+                start = i + 1;
+            }
+        return out;
+    }
+    std::string path;
+    static inline int counter = 0;
+};
+
+}  // namespace
+
+TEST(KyProcess, ArgumentVectorArrivesUnchanged)
+{
+    Report report;
+    const std::vector<std::u16string> argv = {u"named zero", u"", u"two words", u"\"quoted\" 'single'",
+                                              u"$(id) `id` ; | & > <", u"\\\\server\\share\\", u"caf\u00e9"};
+    long pid = -1;
+    ASSERT_TRUE(KyProcess::spawn(helper, argv, &pid));
+    EXPECT_EQ(KyProcess::wait(pid), 0);
+    std::vector<std::string> expected;
+    for (const auto& a : argv)
+        expected.push_back(KyWide::toUtf8(a));
+    EXPECT_EQ(report.argv(), expected);
+}
+
+TEST(KyProcess, ExitCodesAndStartFailures)
+{
+    Report report;
+    ::setenv("QM_PRINT_ARGS_EXIT", "7", 1);
+    long pid = -1;
+    ASSERT_TRUE(KyProcess::spawn(helper, {helper}, &pid));
+    EXPECT_EQ(KyProcess::wait(pid), 7);
+    EXPECT_EQ(KyProcess::wait(pid), -1);   // already collected
+
+    errno = 0;
+    EXPECT_FALSE(KyProcess::spawn(u"/no/such/program", {u"x"}, &pid));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(KyProcess::spawn(u"", {}, &pid));
+    // A folder is not a program.
+    EXPECT_FALSE(KyProcess::spawn(KyWide::fromUtf8(fs::temp_directory_path().string()), {u"x"}, &pid));
+}
+
+TEST(KyProcess, WaitForTimesOut)
+{
+    Report report;
+    ::setenv("QM_PRINT_ARGS_SLEEP_MS", "400", 1);
+    long pid = -1;
+    ASSERT_TRUE(KyProcess::spawn(helper, {helper}, &pid));
+    int code = -5;
+    EXPECT_FALSE(KyProcess::waitFor(pid, 50, code));
+    EXPECT_TRUE(KyProcess::waitFor(pid, 10000, code));
+    EXPECT_EQ(code, 0);
+}
+
+TEST(KyProcess, FindProgram)
+{
+    const std::u16string sh = KyProcess::findProgram(u"sh");
+    ASSERT_FALSE(sh.empty());
+    EXPECT_EQ(sh.substr(sh.size() - 3), u"/sh");
+    EXPECT_EQ(KyProcess::findProgram(u"./relative/prog"), u"./relative/prog");
+    EXPECT_EQ(KyProcess::findProgram(u"qm-no-such-program-here"), u"");
+    EXPECT_EQ(KyProcess::findProgram(u""), u"");
+}
+
+TEST(KyProcess, DesktopOpensOnlyWebMailAndFiles)
+{
+    const struct {
+        const char16_t* target;
+        bool openable;
+    } cases[] = {
+        {u"http://example.org/", true},   {u"HTTPS://example.org/", true}, {u"mailto:a@example.org", true},
+        {u"file:///tmp/x.html", true},    {u"/tmp/x.html", true},          {u"docs/x.html", true},
+        {u"C:\\x\\y.html", true},         {u"javascript:alert(1)", false}, {u"ftp://example.org/", false},
+        {u"smb://host/share", false},     {u"x-scheme-handler:run", false}, {u"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KyProcess::isOpenableByDesktop(c.target), c.openable) << KyWide::toUtf8(c.target);
+}
+
+TEST(KyProcess, DesktopOpenerGetsOneArgument)
+{
+    Report report;
+    const std::u16string previous = KyProcess::setDesktopOpener(helper);
+    EXPECT_TRUE(KyProcess::openWithDesktop(u"https://example.org/a b?c=\"d\""));
+    EXPECT_EQ(report.argv(), (std::vector<std::string>{KyWide::toUtf8(helper), "https://example.org/a b?c=\"d\""}));
+    EXPECT_FALSE(KyProcess::openWithDesktop(u"javascript:alert(1)"));
+    EXPECT_FALSE(KyProcess::openWithDesktop(u"/no/such/file.html"));
+    ::setenv("QM_PRINT_ARGS_EXIT", "2", 1);
+    EXPECT_FALSE(KyProcess::openWithDesktop(u"http://example.org/"));
+    KyProcess::setDesktopOpener(u"/no/such/opener");
+    EXPECT_FALSE(KyProcess::openWithDesktop(u"http://example.org/"));
+    KyProcess::setDesktopOpener(previous);
+}
+
+TEST(KyProcess, WriteStdToAClosedPipeFailsQuietly)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    const int saved = ::dup(2);
+    ::dup2(fds[1], 2);
+    ::close(fds[1]);
+    const bool ok = KyProcess::writeStd(2, "lost\n");
+    ::dup2(saved, 2);
+    ::close(saved);
+    EXPECT_FALSE(ok);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+    EXPECT_FALSE(KyProcess::writeStd(0, "x"));
+}
+
+TEST(KyMd5, DigestBytes)
+{
+    unsigned char out[16];
+    ASSERT_TRUE(KyMd5::digest("abc", 3, out));
+    EXPECT_EQ(out[0], 0x90);
+    EXPECT_EQ(out[15], 0x72);
+    ASSERT_TRUE(KyMd5::digest(nullptr, 10, out));
+    EXPECT_EQ(out[0], 0xd4);   // the digest of no bytes
+}
