@@ -72,15 +72,21 @@ bool keyNumber(std::string_view key, std::string_view prefix, int64_t& id)
 
 bool readFileBytes(const std::string& path, std::string& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad())
+    const std::streamoff size = in.tellg();
+    if (size < 0)
         return false;
-    bytes = std::move(ss).str();
-    return true;
+    bytes.resize(size_t(size));
+    in.seekg(0);
+    if (size > 0 && !in.read(bytes.data(), size))
+        return false;
+    // A file that grew meanwhile: take the rest too.
+    char buf[4096];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0)
+        bytes.append(buf, size_t(in.gcount()));
+    return !in.bad();
 }
 
 bool fileExists(const std::string& path)

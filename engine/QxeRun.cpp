@@ -5,6 +5,7 @@
 #include "QxeText.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace qxe {
 
@@ -233,7 +234,17 @@ void indexLines(Source& src)
     src.lineStarts.clear();
     if (t.empty())
         return;
+    src.lineStarts.reserve(t.size() / 32);
     src.lineStarts.push_back(0);
+    const char* const begin = t.data();
+    const char* const end = begin + t.size();
+    if (!std::memchr(begin, '\r', t.size())) {
+        // Line feeds only, the common case.
+        for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))); ++p)
+            if (p + 1 < end)
+                src.lineStarts.push_back(size_t(p + 1 - begin));
+        return;
+    }
     for (size_t i = 0; i < t.size(); ++i) {
         const char c = t[i];
         if (c != '\n' && c != '\r')
@@ -352,8 +363,8 @@ const std::vector<std::u16string>& structureOf(Result& r)
     if (!r.structure) {
         std::vector<std::u16string> lines;
         lines.reserve(r.outline.size());
-        for (const auto& l : r.outline)
-            lines.push_back(fromUtf8(l));
+        for (const auto& [depth, tag] : r.outline)
+            lines.push_back(std::u16string(size_t(depth) * 2, u' ') + fromUtf8(tag));
         r.structure = std::move(lines);
     }
     return *r.structure;

@@ -205,15 +205,14 @@ struct Walk {
     {
         ++r.tagUses[name];
 
-        std::string outline(size_t(depth) * 2, ' ');
-        outline += '<';
+        std::string outline = "<";
         outline += name;
         if (const char* id = attrValue(node, "id"); id && *id)
             (outline += " id=\"") += id, outline += '"';
         if (const char* cls = attrValue(node, "class"); cls && *cls)
             (outline += " class=\"") += cls, outline += '"';
         outline += '>';
-        r.outline.push_back(std::move(outline));
+        r.outline.emplace_back(depth, std::move(outline));
 
         const uint32_t line = tidyNodeLine(node);
         size_t at = 0;
@@ -363,6 +362,7 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
         // libtidy hands every message to the callback; the limit of errors is applied here.
         const int64_t maxErrors = std::max<int64_t>(0, s.integer(4020, 1000));
         int64_t errors = 0;
+        r.messages.reserve(reported.size() + 1);
         for (Reported& rep : reported) {
             Message m;
             m.type = messageType(rep.level, m.flags, m.category);

@@ -62,6 +62,9 @@ Engine& engine()
     return e;
 }
 
+// Documents are written and the engine is loaded before any benchmark runs.
+const bool ready = (files(), engine(), true);
+
 void BM_EngineThroughBinding(benchmark::State& state)
 {
     Engine& e = engine();

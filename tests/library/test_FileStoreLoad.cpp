@@ -161,7 +161,9 @@ TEST(FileStoreLoad, DetectionPrecedenceOverFixtures)
         {"utf16le-nomark-cjk.txt", -1, 0, 1, 1200, false, u"<p>\u4e2d\u6587\u6587\u672c \u4e00\u4e8c\u4e09</p>", 0},
         {"utf16le-nomark.txt", -1, 0x2 | 0x2000, 1, 0, true, u"H", 0},
         {"utf16le-nomark.txt", -1, 0x2, 2017030305, 0, true, nullptr, 0},
-        {"utf16le-nomark.txt", 65001, 0, 1, 65001, true, u"H", 0},   // a requested UTF-8 is final
+        // A requested UTF-8 is final: checked and refused, or taken as it is.
+        {"utf16le-nomark.txt", 65001, 0, 2017022700, 0, true, nullptr, 0},
+        {"utf16le-nomark.txt", 65001, 0x2000, 1, 65001, true, u"H", 0},
         // Declarations only with their flag.
         {"xml-declaration-latin1.xml", -1, 0x4, 1, 28591, true, u"<a>caf\u00e9</a>", 1},
         {"xml-declaration-latin1.xml", -1, 0, 1, 0, true, u"<a>caf\u00e9</a>", 1},
@@ -614,9 +616,9 @@ TEST(FileStoreLoad, SaveFlagsChooseCodePageMarkAndLineEnds)
         {65001, true, 0x100, nullptr, "a\xC3\xA9\r\nb\r\n"},
         {65001, true, 0, u"\n", "\xEF\xBB\xBF" "a\xC3\xA9\nb\n"},
         {65001, true, 0x2, nullptr, "a\xE9\r\nb\r\n"},
-        {65001, false, 0x1, nullptr, std::string("a\0\xE9\0\r\0\n\0b\0\r\0\n\0", 16)},
-        {65001, true, 0x1, nullptr, std::string("\xFF\xFE" "a\0\xE9\0\r\0\n\0b\0\r\0\n\0", 18)},
-        {0, true, 0x10, u"\n", std::string("\xFE\xFF\0a\0\xE9\0\n\0b\0\n", 14)},
+        {65001, false, 0x1, nullptr, std::string("a\0\xE9\0\r\0\n\0b\0\r\0\n\0", 14)},
+        {65001, true, 0x1, nullptr, std::string("\xFF\xFE" "a\0\xE9\0\r\0\n\0b\0\r\0\n\0", 16)},
+        {0, true, 0x10, u"\n", std::string("\xFE\xFF\0a\0\xE9\0\n\0b\0\n", 12)},
         {1200, true, 0x8, u"\n", "\xEF\xBB\xBF" "a\xC3\xA9\nb\n"},
         {0, true, 0, u"\n", "a\xE9\nb\n"},
         {-1, true, 0, u"\n", "a\xE9\nb\n"},

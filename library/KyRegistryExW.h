@@ -1,0 +1,120 @@
+// The settings wrapper used by every subsystem: a registry object on the per-user settings store,
+// a read fall-back to the default user profile (HKEY_USERS\.DEFAULT) with write-back of values the
+// current user does not have yet, and transparent protection of stored secrets.
+//
+// Read and write flags:
+//   0x1 write-back: when the current user's key lacks the value, store what was read from the
+//       fall-back key, or else the caller's default
+//   0x2 with 0x1: write back only a non-empty text
+//   0x4 the value is a file path (stored unchanged here; getIniWritePath is the write-side hook)
+//   0x8 the value is a secret: written protected, read back in the clear
+// Every read leaves the caller's variable unchanged when the value is found nowhere.
+//
+// KyRegFunctions are the older free functions for single values.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "KySettingsStore.h"
+#include "StrStore.h"
+
+class KyRegistryExW {
+public:
+    static constexpr unsigned int CheckUserDefault = 0x1;   // wrapper flag: fall-back on
+    static constexpr unsigned int KeyHasFallback = 0x2;     // wrapper flag: the open key has a fall-back key
+
+    explicit KyRegistryExW(unsigned int flags = 0);
+    ~KyRegistryExW();
+    KyRegistryExW(const KyRegistryExW&) = delete;
+    KyRegistryExW& operator=(const KyRegistryExW&) = delete;
+
+    void setCheckUserDefault(bool on);
+    // The second argument has no effect on the registry form.
+    void reset(bool checkUserDefault, bool);
+    bool done();
+    void CloseKey();
+
+    bool OpenKey(const char16_t* key, bool canCreate);
+    bool OpenKeyReadOnly(const char16_t* key);
+    bool KeyExists(const char16_t* key);
+    bool ValueExists(const char16_t* name);
+    KySettingsType GetDataType(const char16_t* name);
+    bool GetValueNames(std::vector<std::u16string>& out);
+    bool GetKeyNames(std::vector<std::u16string>& out);
+    bool DeleteKey(const char16_t* key);
+    bool DeleteValue(const char16_t* name);
+    void RenameValue(const char16_t* oldName, const char16_t* newName);
+    // Deletes key when it holds neither values nor subkeys.
+    void DeleteKeyIfEmpty(const char16_t* key);
+
+    bool ReadString(const char16_t* name, StrStore& io, unsigned int flags);
+    // bufferChars >= 1; copies at most bufferChars - 1 characters and always terminates. With flag
+    // 0x8 the buffer's prior text is not the default.
+    bool ReadString(const char16_t* name, char16_t* buffer, int bufferChars, unsigned int flags);
+    bool ReadInteger(const char16_t* name, int& io, unsigned int flags);
+    // The low 32 bits are the default; the 32-bit result is stored back sign-extended.
+    bool ReadInteger(const char16_t* name, long long& io, unsigned int flags);
+    bool ReadInteger(const char16_t* name, unsigned long long& io, unsigned int flags);
+    bool ReadInteger(const char16_t* name, unsigned int& io, unsigned int flags);
+    // An absent value is always written back.
+    bool ReadBool(const char16_t* name, bool& io);
+    bool ReadBool(const char16_t* name, int& io);   // stores 0 or 1
+    bool ReadFloat(const char16_t* name, float& io);
+
+    bool WriteString(const char16_t* name, const char16_t* text, unsigned int flags);
+    bool WriteString(const char16_t* name, const StrStore& text, unsigned int flags);
+    bool WriteString(const char16_t* name, const std::u16string& text, unsigned int flags);
+    bool WriteIntegerAsString(const char16_t* name, int value);
+    bool WriteInteger(const char16_t* name, int value);
+    bool WriteBool(const char16_t* name, bool value);
+    bool WriteFloat(const char16_t* name, float value);
+
+    // Without flag 0x1 out is emptied first; path is appended unchanged.
+    void getIniWritePath(StrStore& out, const StrStore& path, unsigned int flags) const;
+
+    // A temporary wrapper on HKEY_CURRENT_USER opens key (creating it) for each.
+    static bool QuickValueExistsReg(const char16_t* name, const char16_t* key);
+    static bool QuickCreateValueReg(const char16_t* name, const char16_t* key);
+    static bool QuickDeleteValueReg(const char16_t* name, const char16_t* key);
+
+    // The stored form of a secret and back. Plain stored texts (without the stored frame) come back
+    // unchanged from revealSecret.
+    static void protectSecret(const StrStore& clear, StrStore& stored);
+    static void revealSecret(StrStore& io);
+
+    KySettingsRegistry* registry = nullptr;   // owned; null when the settings store cannot be opened
+    KyRegistryExW* fallback = nullptr;        // owned; rooted at HKEY_USERS, own flags 0
+    unsigned int flags = 0;
+
+private:
+    explicit KyRegistryExW(KyHKEY root);
+    KySettingsRegistry& reg() const;
+    void closeChain();
+    bool hasFallbackKey() const { return (flags & KeyHasFallback) && fallback && fallback->registry; }
+    std::u16string fallbackPath(const char16_t* key) const;
+    bool readStringSteps(const char16_t* name, StrStore& io, unsigned int flags, bool secret);
+    bool writeText(const char16_t* name, const char16_t* text, size_t length, unsigned int flags);
+};
+
+namespace KyRegFunctions {
+// The product key under HKEY_CURRENT_USER.
+extern const char16_t* const ProductKey;
+
+// The value's data whatever its type (integers as decimal text), as a new[] text the caller frees
+// with delete[]; null when absent. A missing value with writeDefault and not readOnly is stored
+// from defaultText first.
+char16_t* KyGetRegistryEntry(const char16_t* name, const char16_t* defaultText, KyHKEY root, const char16_t* key,
+                             bool writeDefault, bool readOnly);
+bool KySaveRegistryEntry(const char16_t* name, const char16_t* text, KyHKEY root, const char16_t* key);
+bool getRegistryEntryString(const char16_t* name, StrStore& io, bool writeDefault, KyHKEY root, const char16_t* key);
+bool KyGetRegistryEntryInt(const char16_t* name, int& io, bool writeDefault, bool readOnly, KyHKEY root,
+                           const char16_t* key);
+bool KySaveRegistryEntryInt(const char16_t* name, int value, KyHKEY root, const char16_t* key);
+bool KyGetRegistryEntryTRUEFALSE(const char16_t* name, bool& io);
+bool KyGetRegistryEntryFloat(const char16_t* name, float& io);
+bool KyGetRegistryEntryString(const char16_t* name, char16_t* buffer, int bufferChars, bool writeDefault,
+                              bool readOnly, KyHKEY root, const char16_t* key);
+bool KyCopyRegistryEntry(const char16_t* name);
+bool deleteRegistryKey(KyHKEY root, const char16_t* key);
+}  // namespace KyRegFunctions

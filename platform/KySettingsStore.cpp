@@ -1,0 +1,799 @@
+// The settings store on SQLite. Every SQL text is a constant; names only ever travel as bound
+// parameters.
+#include "KySettingsStore.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "KyWide.h"
+
+namespace {
+
+constexpr int BusyTimeoutMs = 30000;
+
+struct RootName {
+    KyHKEY root;
+    const char* name;
+};
+constexpr RootName Roots[] = {
+    {HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT"},
+    {HKEY_CURRENT_USER, "HKEY_CURRENT_USER"},
+    {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"},
+    {HKEY_USERS, "HKEY_USERS"},
+};
+
+std::string fold(std::u16string_view name)
+{
+    std::u16string lower(name);
+    KyWide::lowerInPlace(lower.data(), lower.size());
+    return KyWide::toUtf8(lower);
+}
+
+std::vector<std::u16string_view> splitKey(std::u16string_view key)
+{
+    std::vector<std::u16string_view> parts;
+    size_t start = 0;
+    while (start <= key.size()) {
+        size_t end = key.find(u'\\', start);
+        if (end == std::u16string_view::npos) end = key.size();
+        if (end > start) parts.push_back(key.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+void bindText(sqlite3_stmt* s, int index, const std::string& text)
+{
+    sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+void bindBlob(sqlite3_stmt* s, int index, const void* data, size_t size)
+{
+    // A zero-length blob must still be a blob, not NULL.
+    if (size == 0)
+        sqlite3_bind_zeroblob(s, index, 0);
+    else
+        sqlite3_bind_blob64(s, index, data, size, SQLITE_TRANSIENT);
+}
+
+std::u16string columnUtf16(sqlite3_stmt* s, int col)
+{
+    const void* data = sqlite3_column_blob(s, col);
+    const size_t bytes = static_cast<size_t>(sqlite3_column_bytes(s, col));
+    std::u16string out(bytes / 2, u'\0');
+    if (data && bytes >= 2) std::memcpy(out.data(), data, out.size() * 2);
+    return out;
+}
+
+std::u16string columnName(sqlite3_stmt* s, int col)
+{
+    const unsigned char* text = sqlite3_column_text(s, col);
+    return KyWide::fromUtf8(text ? reinterpret_cast<const char*>(text) : "");
+}
+
+bool makeFolders(const std::string& folder)
+{
+    std::string partial;
+    size_t start = 0;
+    while (start < folder.size()) {
+        size_t end = folder.find('/', start + 1);
+        if (end == std::string::npos) end = folder.size();
+        partial = folder.substr(0, end);
+        if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        start = end;
+    }
+    return true;
+}
+
+}  // namespace
+
+// One BEGIN ... COMMIT; rolled back when left by an exception.
+class KySettingsStore::Transaction {
+public:
+    Transaction(KySettingsStore& s, bool write) : store(s)
+    {
+        exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+    }
+    ~Transaction()
+    {
+        if (!done) sqlite3_exec(store.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit()
+    {
+        exec("COMMIT");
+        done = true;
+    }
+
+private:
+    void exec(const char* sql)
+    {
+        sqlite3_stmt* s = store.statement(sql);
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) store.fail(sql);
+    }
+    KySettingsStore& store;
+    bool done = false;
+};
+
+KySettingsStore::KySettingsStore(const std::string& file) : path(file)
+{
+    // Created 0600 before SQLite sees it; the journal files take the same mode.
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) throw KySettingsError("cannot create the settings file " + file + ": " + std::strerror(errno));
+    ::close(fd);
+    const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        std::string what = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close(db);
+        db = nullptr;
+        throw KySettingsError("cannot open the settings file " + file + ": " + what);
+    }
+    try {
+        initialise();
+    } catch (...) {
+        for (auto& entry : statements) sqlite3_finalize(entry.second);
+        sqlite3_close(db);
+        db = nullptr;
+        throw;
+    }
+}
+
+KySettingsStore::~KySettingsStore()
+{
+    for (auto& entry : statements) sqlite3_finalize(entry.second);
+    if (db) sqlite3_close(db);
+}
+
+void KySettingsStore::initialise()
+{
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+    // journal_mode answers with a row; the others are plain statements.
+    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+        sqlite3_stmt* s = statement(sql);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        }
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) fail(sql);
+    }
+    Transaction tx(*this, true);
+    for (const char* sql : {
+             "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL,"
+             " fold TEXT NOT NULL, UNIQUE(parent, fold))",
+             "CREATE TABLE IF NOT EXISTS vals(key INTEGER NOT NULL, name TEXT NOT NULL, fold TEXT NOT NULL,"
+             " type INTEGER NOT NULL, data, PRIMARY KEY(key, fold)) WITHOUT ROWID",
+             "INSERT OR IGNORE INTO keys(parent, name, fold) VALUES(0, ?1, lower(?1))",
+         }) {
+        sqlite3_stmt* s = statement(sql);
+        const bool perRoot = sqlite3_bind_parameter_count(s) > 0;
+        for (const RootName& r : Roots) {
+            if (perRoot) sqlite3_bind_text(s, 1, r.name, -1, SQLITE_STATIC);
+            const int rc = sqlite3_step(s);
+            sqlite3_reset(s);
+            if (rc != SQLITE_DONE) fail(sql);
+            if (!perRoot) break;
+        }
+    }
+    tx.commit();
+}
+
+sqlite3_stmt* KySettingsStore::statement(const char* sql)
+{
+    auto found = statements.find(sql);
+    if (found != statements.end()) {
+        sqlite3_reset(found->second);
+        sqlite3_clear_bindings(found->second);
+        return found->second;
+    }
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) fail(sql);
+    statements.emplace(sql, s);
+    return s;
+}
+
+void KySettingsStore::fail(const char* what)
+{
+    throw KySettingsError(std::string("settings store (") + what + "): " + sqlite3_errmsg(db));
+}
+
+std::string KySettingsStore::settingsFolder()
+{
+    std::string base;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') {
+        base = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && *home ? home : "/tmp") + "/.config";
+    }
+    return base + "/Brightfold/Quillmark";
+}
+
+std::string KySettingsStore::defaultFile()
+{
+    return settingsFolder() + "/settings.sqlite";
+}
+
+std::shared_ptr<KySettingsStore> KySettingsStore::forUser()
+{
+    static std::mutex guard;
+    static std::unordered_map<std::string, std::weak_ptr<KySettingsStore>> open;
+    const std::string file = defaultFile();
+    std::lock_guard<std::mutex> hold(guard);
+    if (auto existing = open[file].lock()) return existing;
+    if (!makeFolders(settingsFolder()))
+        throw KySettingsError("cannot create the settings folder " + settingsFolder() + ": " + std::strerror(errno));
+    auto store = std::make_shared<KySettingsStore>(file);
+    open[file] = store;
+    return store;
+}
+
+bool KySettingsStore::isKnownRoot(KyHKEY root)
+{
+    for (const RootName& r : Roots)
+        if (r.root == root) return true;
+    return false;
+}
+
+int64_t KySettingsStore::rootId(KyHKEY root)
+{
+    for (const RootName& r : Roots) {
+        if (r.root != root) continue;
+        sqlite3_stmt* s = statement("SELECT id FROM keys WHERE parent=0 AND fold=lower(?1)");
+        sqlite3_bind_text(s, 1, r.name, -1, SQLITE_STATIC);
+        const int rc = sqlite3_step(s);
+        const int64_t id = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+        sqlite3_reset(s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail("root");
+        return id;
+    }
+    return 0;
+}
+
+int64_t KySettingsStore::findKey(KyHKEY root, std::u16string_view key, bool create)
+{
+    int64_t id = rootId(root);
+    for (std::u16string_view part : splitKey(key)) {
+        if (id == 0) return 0;
+        const std::string folded = fold(part);
+        sqlite3_stmt* s = statement("SELECT id FROM keys WHERE parent=?1 AND fold=?2");
+        sqlite3_bind_int64(s, 1, id);
+        bindText(s, 2, folded);
+        int rc = sqlite3_step(s);
+        int64_t next = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+        sqlite3_reset(s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail("find key");
+        if (next == 0 && create) {
+            sqlite3_stmt* add = statement("INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)");
+            sqlite3_bind_int64(add, 1, id);
+            bindText(add, 2, KyWide::toUtf8(part));
+            bindText(add, 3, folded);
+            rc = sqlite3_step(add);
+            sqlite3_reset(add);
+            if (rc != SQLITE_DONE) fail("create key");
+            next = sqlite3_last_insert_rowid(db);
+        }
+        id = next;
+    }
+    return id;
+}
+
+bool KySettingsStore::keyExists(KyHKEY root, std::u16string_view key)
+{
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    Transaction tx(*this, false);
+    const bool found = findKey(root, key, false) != 0;
+    tx.commit();
+    return found;
+}
+
+bool KySettingsStore::createKey(KyHKEY root, std::u16string_view key)
+{
+    if (!isKnownRoot(root) || isReadOnlyRoot(root)) return false;
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    Transaction tx(*this, true);
+    const bool made = findKey(root, key, true) != 0;
+    tx.commit();
+    return made;
+}
+
+void KySettingsStore::deleteTree(int64_t id)
+{
+    // Children first, by an explicit stack: key trees may be deep.
+    std::vector<int64_t> pending{id}, order;
+    while (!pending.empty()) {
+        const int64_t at = pending.back();
+        pending.pop_back();
+        order.push_back(at);
+        sqlite3_stmt* s = statement("SELECT id FROM keys WHERE parent=?1");
+        sqlite3_bind_int64(s, 1, at);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) pending.push_back(sqlite3_column_int64(s, 0));
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) fail("list subkeys");
+    }
+    for (int64_t at : order) {
+        for (const char* sql : {"DELETE FROM vals WHERE key=?1", "DELETE FROM keys WHERE id=?1"}) {
+            sqlite3_stmt* s = statement(sql);
+            sqlite3_bind_int64(s, 1, at);
+            const int rc = sqlite3_step(s);
+            sqlite3_reset(s);
+            if (rc != SQLITE_DONE) fail(sql);
+        }
+    }
+}
+
+bool KySettingsStore::deleteKey(KyHKEY root, std::u16string_view key)
+{
+    if (isReadOnlyRoot(root) || splitKey(key).empty()) return false;
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    Transaction tx(*this, true);
+    const int64_t id = findKey(root, key, false);
+    if (id != 0) deleteTree(id);
+    tx.commit();
+    return id != 0;
+}
+
+bool KySettingsStore::subkeyNames(KyHKEY root, std::u16string_view key, std::vector<std::u16string>& out)
+{
+    out.clear();
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    Transaction tx(*this, false);
+    const int64_t id = findKey(root, key, false);
+    if (id != 0) {
+        sqlite3_stmt* s = statement("SELECT name FROM keys WHERE parent=?1 ORDER BY fold");
+        sqlite3_bind_int64(s, 1, id);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back(columnName(s, 0));
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) fail("subkey names");
+    }
+    tx.commit();
+    return id != 0;
+}
+
+bool KySettingsStore::valueNames(KyHKEY root, std::u16string_view key, std::vector<std::u16string>& out)
+{
+    out.clear();
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    Transaction tx(*this, false);
+    const int64_t id = findKey(root, key, false);
+    if (id != 0) {
+        sqlite3_stmt* s = statement("SELECT name FROM vals WHERE key=?1 ORDER BY fold");
+        sqlite3_bind_int64(s, 1, id);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back(columnName(s, 0));
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) fail("value names");
+    }
+    tx.commit();
+    return id != 0;
+}
+
+bool KySettingsStore::valueExists(KyHKEY root, std::u16string_view key, std::u16string_view name)
+{
+    return valueType(root, key, name) != KySettingsType::None;
+}
+
+KySettingsType KySettingsStore::valueType(KyHKEY root, std::u16string_view key, std::u16string_view name)
+{
+    KySettingsValue value;
+    return readValue(root, key, name, value) ? value.type : KySettingsType::None;
+}
+
+bool KySettingsStore::readValue(KyHKEY root, std::u16string_view key, std::u16string_view name, KySettingsValue& out)
+{
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    Transaction tx(*this, false);
+    const int64_t id = findKey(root, key, false);
+    bool found = false;
+    if (id != 0) {
+        sqlite3_stmt* s = statement("SELECT type, data FROM vals WHERE key=?1 AND fold=?2");
+        sqlite3_bind_int64(s, 1, id);
+        bindText(s, 2, fold(name));
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) {
+            found = true;
+            out = KySettingsValue();
+            out.type = static_cast<KySettingsType>(sqlite3_column_int(s, 0));
+            switch (out.type) {
+            case KySettingsType::Integer:
+                out.number = static_cast<int32_t>(sqlite3_column_int64(s, 1));
+                break;
+            case KySettingsType::Integer64:
+                out.number = sqlite3_column_int64(s, 1);
+                break;
+            case KySettingsType::Text:
+            case KySettingsType::ExpandText:
+                out.text = columnUtf16(s, 1);
+                break;
+            case KySettingsType::TextList: {
+                const std::u16string all = columnUtf16(s, 1);
+                size_t start = 0;
+                while (start < all.size()) {
+                    size_t end = all.find(u'\0', start);
+                    if (end == std::u16string::npos) end = all.size();
+                    out.list.emplace_back(all, start, end - start);
+                    start = end + 1;
+                }
+                break;
+            }
+            default: {
+                const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(s, 1));
+                out.bytes.assign(data, data + sqlite3_column_bytes(s, 1));
+                break;
+            }
+            }
+        }
+        sqlite3_reset(s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail("read value");
+    }
+    tx.commit();
+    return found;
+}
+
+bool KySettingsStore::writeValue(KyHKEY root, std::u16string_view key, std::u16string_view name,
+                                 const KySettingsValue& value)
+{
+    if (isReadOnlyRoot(root) || value.type == KySettingsType::None) return false;
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    Transaction tx(*this, true);
+    const int64_t id = findKey(root, key, false);
+    if (id == 0) return false;
+    sqlite3_stmt* s = statement("INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+                                " ON CONFLICT(key, fold) DO UPDATE SET type=excluded.type, data=excluded.data");
+    sqlite3_bind_int64(s, 1, id);
+    bindText(s, 2, KyWide::toUtf8(name));
+    bindText(s, 3, fold(name));
+    sqlite3_bind_int(s, 4, static_cast<int>(value.type));
+    std::u16string joined;
+    switch (value.type) {
+    case KySettingsType::Integer:
+        sqlite3_bind_int64(s, 5, static_cast<int32_t>(value.number));
+        break;
+    case KySettingsType::Integer64:
+        sqlite3_bind_int64(s, 5, value.number);
+        break;
+    case KySettingsType::Text:
+    case KySettingsType::ExpandText:
+        bindBlob(s, 5, value.text.data(), value.text.size() * 2);
+        break;
+    case KySettingsType::TextList:
+        for (const std::u16string& entry : value.list) {
+            joined += entry;
+            joined.push_back(u'\0');
+        }
+        bindBlob(s, 5, joined.data(), joined.size() * 2);
+        break;
+    default:
+        bindBlob(s, 5, value.bytes.data(), value.bytes.size());
+        break;
+    }
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) fail("write value");
+    tx.commit();
+    return true;
+}
+
+bool KySettingsStore::deleteValue(KyHKEY root, std::u16string_view key, std::u16string_view name)
+{
+    if (isReadOnlyRoot(root)) return false;
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    Transaction tx(*this, true);
+    const int64_t id = findKey(root, key, false);
+    bool removed = false;
+    if (id != 0) {
+        sqlite3_stmt* s = statement("DELETE FROM vals WHERE key=?1 AND fold=?2");
+        sqlite3_bind_int64(s, 1, id);
+        bindText(s, 2, fold(name));
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) fail("delete value");
+        removed = sqlite3_changes(db) > 0;
+    }
+    tx.commit();
+    return removed;
+}
+
+bool KySettingsStore::renameValue(KyHKEY root, std::u16string_view key, std::u16string_view oldName,
+                                  std::u16string_view newName)
+{
+    if (isReadOnlyRoot(root)) return false;
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    Transaction tx(*this, true);
+    const int64_t id = findKey(root, key, false);
+    if (id == 0) return false;
+    const std::string oldFold = fold(oldName), newFold = fold(newName);
+    if (oldFold != newFold) {
+        sqlite3_stmt* s = statement("SELECT 1 FROM vals WHERE key=?1 AND fold=?2");
+        sqlite3_bind_int64(s, 1, id);
+        bindText(s, 2, newFold);
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc == SQLITE_ROW) return false;   // would overwrite another value
+        if (rc != SQLITE_DONE) fail("rename value");
+    }
+    sqlite3_stmt* s = statement("UPDATE vals SET name=?3, fold=?4 WHERE key=?1 AND fold=?2");
+    sqlite3_bind_int64(s, 1, id);
+    bindText(s, 2, oldFold);
+    bindText(s, 3, KyWide::toUtf8(newName));
+    bindText(s, 4, newFold);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) fail("rename value");
+    const bool renamed = sqlite3_changes(db) > 0;
+    tx.commit();
+    return renamed;
+}
+
+bool KySettingsStore::checkIntegrity()
+{
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    sqlite3_stmt* s = statement("PRAGMA integrity_check");
+    bool ok = sqlite3_step(s) == SQLITE_ROW;
+    if (ok) {
+        const unsigned char* text = sqlite3_column_text(s, 0);
+        ok = text && std::strcmp(reinterpret_cast<const char*>(text), "ok") == 0;
+    }
+    sqlite3_reset(s);
+    return ok;
+}
+
+// ---- the registry object ----
+
+KySettingsRegistry::KySettingsRegistry(uint32_t access) : KySettingsRegistry(KySettingsStore::forUser(), access) {}
+
+KySettingsRegistry::KySettingsRegistry(std::shared_ptr<KySettingsStore> store, uint32_t access)
+    : Access(access), db(std::move(store))
+{
+}
+
+void KySettingsRegistry::setRootKey(KyHKEY value)
+{
+    CloseKey();
+    root = value;
+}
+
+std::u16string KySettingsRegistry::resolve(std::u16string_view key) const
+{
+    if (!key.empty() && key[0] == u'\\') return std::u16string(key.substr(1));
+    if (!open || current.empty()) return std::u16string(key);
+    std::u16string full = current;
+    if (!key.empty()) {
+        full.push_back(u'\\');
+        full.append(key);
+    }
+    return full;
+}
+
+bool KySettingsRegistry::OpenKey(std::u16string_view key, bool canCreate)
+{
+    const std::u16string full = resolve(key);
+    CloseKey();
+    const bool found = canCreate ? db->createKey(root, full) : db->keyExists(root, full);
+    if (found) {
+        current = full;
+        open = true;
+        readOnly = (Access & KEY_WRITE & ~KEY_READ) == 0 || db->isReadOnlyRoot(root);
+    }
+    return found;
+}
+
+bool KySettingsRegistry::OpenKeyReadOnly(std::u16string_view key)
+{
+    const std::u16string full = resolve(key);
+    CloseKey();
+    if (!db->keyExists(root, full)) return false;
+    current = full;
+    open = true;
+    readOnly = true;
+    return true;
+}
+
+void KySettingsRegistry::CloseKey()
+{
+    current.clear();
+    open = false;
+    readOnly = false;
+}
+
+void KySettingsRegistry::requireKey() const
+{
+    if (!open) throw KySettingsError("no settings key is open");
+}
+
+void KySettingsRegistry::requireWritable() const
+{
+    requireKey();
+    if (readOnly) throw KySettingsError("the settings key is open read-only");
+}
+
+bool KySettingsRegistry::KeyExists(std::u16string_view key)
+{
+    return db->keyExists(root, resolve(key));
+}
+
+bool KySettingsRegistry::ValueExists(std::u16string_view name)
+{
+    return open && db->valueExists(root, current, name);
+}
+
+KySettingsType KySettingsRegistry::GetDataType(std::u16string_view name)
+{
+    return open ? db->valueType(root, current, name) : KySettingsType::None;
+}
+
+void KySettingsRegistry::GetValueNames(std::vector<std::u16string>& out)
+{
+    out.clear();
+    if (open) db->valueNames(root, current, out);
+}
+
+void KySettingsRegistry::GetKeyNames(std::vector<std::u16string>& out)
+{
+    out.clear();
+    if (open) db->subkeyNames(root, current, out);
+}
+
+KySettingsValue KySettingsRegistry::readTyped(std::u16string_view name)
+{
+    requireKey();
+    KySettingsValue value;
+    if (!db->readValue(root, current, name, value))
+        throw KySettingsError("the setting " + KyWide::toUtf8(name) + " does not exist");
+    return value;
+}
+
+static KySettingsError wrongType(std::u16string_view name)
+{
+    return KySettingsError("invalid data type for " + KyWide::toUtf8(name));
+}
+
+std::u16string KySettingsRegistry::ReadString(std::u16string_view name)
+{
+    requireKey();
+    KySettingsValue value;
+    if (!db->readValue(root, current, name, value)) return std::u16string();
+    if (value.type != KySettingsType::Text && value.type != KySettingsType::ExpandText) throw wrongType(name);
+    return value.text;
+}
+
+int32_t KySettingsRegistry::ReadInteger(std::u16string_view name)
+{
+    const KySettingsValue value = readTyped(name);
+    if (value.type != KySettingsType::Integer) throw wrongType(name);
+    return static_cast<int32_t>(value.number);
+}
+
+int64_t KySettingsRegistry::ReadInt64(std::u16string_view name)
+{
+    const KySettingsValue value = readTyped(name);
+    if (value.type != KySettingsType::Integer64 && value.type != KySettingsType::Integer) throw wrongType(name);
+    return value.number;
+}
+
+bool KySettingsRegistry::ReadBool(std::u16string_view name)
+{
+    return ReadInteger(name) != 0;
+}
+
+double KySettingsRegistry::ReadFloat(std::u16string_view name)
+{
+    const KySettingsValue value = readTyped(name);
+    if (value.type != KySettingsType::Binary || value.bytes.size() != sizeof(double)) throw wrongType(name);
+    double result;
+    std::memcpy(&result, value.bytes.data(), sizeof result);
+    return result;
+}
+
+std::vector<uint8_t> KySettingsRegistry::ReadBinaryData(std::u16string_view name)
+{
+    KySettingsValue value = readTyped(name);
+    if (value.type != KySettingsType::Binary) throw wrongType(name);
+    return std::move(value.bytes);
+}
+
+std::vector<std::u16string> KySettingsRegistry::ReadMultiString(std::u16string_view name)
+{
+    KySettingsValue value = readTyped(name);
+    if (value.type != KySettingsType::TextList) throw wrongType(name);
+    return std::move(value.list);
+}
+
+void KySettingsRegistry::write(std::u16string_view name, const KySettingsValue& value)
+{
+    requireWritable();
+    if (!db->writeValue(root, current, name, value))
+        throw KySettingsError("cannot write the setting " + KyWide::toUtf8(name));
+}
+
+void KySettingsRegistry::WriteString(std::u16string_view name, std::u16string_view text)
+{
+    KySettingsValue value;
+    value.type = KySettingsType::Text;
+    value.text = text;
+    write(name, value);
+}
+
+void KySettingsRegistry::WriteExpandString(std::u16string_view name, std::u16string_view text)
+{
+    KySettingsValue value;
+    value.type = KySettingsType::ExpandText;
+    value.text = text;
+    write(name, value);
+}
+
+void KySettingsRegistry::WriteInteger(std::u16string_view name, int32_t number)
+{
+    KySettingsValue value;
+    value.type = KySettingsType::Integer;
+    value.number = number;
+    write(name, value);
+}
+
+void KySettingsRegistry::WriteInt64(std::u16string_view name, int64_t number)
+{
+    KySettingsValue value;
+    value.type = KySettingsType::Integer64;
+    value.number = number;
+    write(name, value);
+}
+
+void KySettingsRegistry::WriteBool(std::u16string_view name, bool on)
+{
+    WriteInteger(name, on ? 1 : 0);
+}
+
+void KySettingsRegistry::WriteFloat(std::u16string_view name, double number)
+{
+    WriteBinaryData(name, &number, sizeof number);
+}
+
+void KySettingsRegistry::WriteBinaryData(std::u16string_view name, const void* data, size_t size)
+{
+    KySettingsValue value;
+    value.type = KySettingsType::Binary;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (size) value.bytes.assign(bytes, bytes + size);
+    write(name, value);
+}
+
+void KySettingsRegistry::WriteMultiString(std::u16string_view name, const std::vector<std::u16string>& list)
+{
+    KySettingsValue value;
+    value.type = KySettingsType::TextList;
+    value.list = list;
+    write(name, value);
+}
+
+bool KySettingsRegistry::DeleteKey(std::u16string_view key)
+{
+    const std::u16string full = resolve(key);
+    if (db->isReadOnlyRoot(root)) throw KySettingsError("the settings tree is read-only");
+    const bool removed = db->deleteKey(root, full);
+    // The open key may have gone with it.
+    if (open && !db->keyExists(root, current)) CloseKey();
+    return removed;
+}
+
+bool KySettingsRegistry::DeleteValue(std::u16string_view name)
+{
+    requireWritable();
+    return db->deleteValue(root, current, name);
+}
+
+void KySettingsRegistry::RenameValue(std::u16string_view oldName, std::u16string_view newName)
+{
+    requireWritable();
+    db->renameValue(root, current, oldName, newName);
+}

@@ -1,0 +1,181 @@
+// The per-user settings store ("the registry").
+//
+// One SQLite database per user in the settings folder ($XDG_CONFIG_HOME/Brightfold/Quillmark, else
+// ~/.config/Brightfold/Quillmark) holds a tree of keys under the predefined roots, each key with typed
+// values. Key and value names compare without case and keep the case they were created with. Every
+// operation is its own transaction (WAL journal, busy timeout), so the editor and the command-line
+// processor can use the store at the same time and a crash loses nothing already written.
+//
+// HKEY_USERS (which holds ".DEFAULT", the default user profile) is read-only for the programs: a
+// store refuses writes under it unless setDefaultsWritable(true) was called (set-up and tests).
+//
+// KySettingsStore works on (root, key path) pairs; KySettingsRegistry is the registry object of the
+// settings code: a root, an open key between calls, and reads and writes that raise KySettingsError.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+using KyHKEY = uint32_t;
+constexpr KyHKEY HKEY_CLASSES_ROOT = 0x80000000u;
+constexpr KyHKEY HKEY_CURRENT_USER = 0x80000001u;
+constexpr KyHKEY HKEY_LOCAL_MACHINE = 0x80000002u;
+constexpr KyHKEY HKEY_USERS = 0x80000003u;
+constexpr uint32_t KEY_READ = 0x20019u;
+constexpr uint32_t KEY_WRITE = 0x20006u;
+constexpr uint32_t KEY_ALL_ACCESS = 0xF003Fu;
+
+// Value types, numbered as the registry numbers them.
+enum class KySettingsType : int {
+    None = 0,
+    Text = 1,        // REG_SZ
+    ExpandText = 2,  // REG_EXPAND_SZ
+    Binary = 3,      // REG_BINARY
+    Integer = 4,     // REG_DWORD
+    TextList = 7,    // REG_MULTI_SZ
+    Integer64 = 11,  // REG_QWORD
+};
+
+struct KySettingsValue {
+    KySettingsType type = KySettingsType::None;
+    int64_t number = 0;                 // Integer (low 32 bits, sign-extended), Integer64
+    std::u16string text;                // Text, ExpandText
+    std::vector<std::u16string> list;   // TextList
+    std::vector<uint8_t> bytes;         // Binary
+};
+
+class KySettingsError : public std::runtime_error {
+public:
+    explicit KySettingsError(const std::string& what) : std::runtime_error(what) {}
+};
+
+class KySettingsStore {
+public:
+    // Opens (and creates when needed) the database file; throws KySettingsError when it cannot.
+    explicit KySettingsStore(const std::string& file);
+    ~KySettingsStore();
+    KySettingsStore(const KySettingsStore&) = delete;
+    KySettingsStore& operator=(const KySettingsStore&) = delete;
+
+    // The settings folder (created with mode 0700 by forUser) and the database file in it.
+    static std::string settingsFolder();
+    static std::string defaultFile();
+    // The process's store for the current settings folder (one connection per file, shared).
+    static std::shared_ptr<KySettingsStore> forUser();
+
+    const std::string& file() const { return path; }
+    void setDefaultsWritable(bool on) { defaultsWritable = on; }
+    static bool isKnownRoot(KyHKEY root);
+    bool isReadOnlyRoot(KyHKEY root) const { return root == HKEY_USERS && !defaultsWritable; }
+
+    // Key paths are backslash-separated and relative to the root; empty parts are ignored.
+    bool keyExists(KyHKEY root, std::u16string_view key);
+    // Creates every missing key of the path; false under a read-only root or an unknown root.
+    bool createKey(KyHKEY root, std::u16string_view key);
+    // Deletes the key with its subkeys and values; false when it does not exist (the root itself
+    // cannot be deleted).
+    bool deleteKey(KyHKEY root, std::u16string_view key);
+    // false when the key does not exist.
+    bool subkeyNames(KyHKEY root, std::u16string_view key, std::vector<std::u16string>& out);
+    bool valueNames(KyHKEY root, std::u16string_view key, std::vector<std::u16string>& out);
+
+    bool valueExists(KyHKEY root, std::u16string_view key, std::u16string_view name);
+    KySettingsType valueType(KyHKEY root, std::u16string_view key, std::u16string_view name);
+    // false when the key or the value does not exist.
+    bool readValue(KyHKEY root, std::u16string_view key, std::u16string_view name, KySettingsValue& out);
+    // Writes into an existing key; false when the key does not exist or the root is read-only.
+    bool writeValue(KyHKEY root, std::u16string_view key, std::u16string_view name, const KySettingsValue& value);
+    bool deleteValue(KyHKEY root, std::u16string_view key, std::u16string_view name);
+    // false when oldName does not exist or newName names another existing value.
+    bool renameValue(KyHKEY root, std::u16string_view key, std::u16string_view oldName, std::u16string_view newName);
+
+    // PRAGMA integrity_check answers "ok".
+    bool checkIntegrity();
+
+private:
+    class Transaction;
+    sqlite3_stmt* statement(const char* sql);
+    [[noreturn]] void fail(const char* what);
+    void initialise();
+    // Key id of the path, or 0 when it does not exist; create adds the missing keys.
+    int64_t findKey(KyHKEY root, std::u16string_view key, bool create);
+    int64_t rootId(KyHKEY root);
+    void deleteTree(int64_t id);
+
+    std::string path;
+    sqlite3* db = nullptr;
+    std::unordered_map<const char*, sqlite3_stmt*> statements;
+    std::recursive_mutex lock;
+    bool defaultsWritable = false;
+};
+
+// The registry object: a root, an access mask and the key opened last. Key names starting with a
+// backslash are absolute; others are relative to the open key. Failures of reads and writes raise
+// KySettingsError; OpenKey and the existence tests answer false instead.
+class KySettingsRegistry {
+public:
+    explicit KySettingsRegistry(uint32_t access = KEY_ALL_ACCESS);
+    explicit KySettingsRegistry(std::shared_ptr<KySettingsStore> store, uint32_t access = KEY_ALL_ACCESS);
+
+    KyHKEY RootKey() const { return root; }
+    void setRootKey(KyHKEY value);   // closes the open key
+    uint32_t Access = KEY_ALL_ACCESS;
+
+    // A failed open leaves no key open, so later reads and writes cannot reach another key.
+    bool OpenKey(std::u16string_view key, bool canCreate);
+    bool OpenKeyReadOnly(std::u16string_view key);
+    void CloseKey();
+    bool hasCurrentKey() const { return open; }
+    const std::u16string& CurrentPath() const { return current; }
+
+    bool KeyExists(std::u16string_view key);
+    bool ValueExists(std::u16string_view name);
+    KySettingsType GetDataType(std::u16string_view name);
+    void GetValueNames(std::vector<std::u16string>& out);
+    void GetKeyNames(std::vector<std::u16string>& out);
+
+    std::u16string ReadString(std::u16string_view name);   // absent value: empty text
+    int32_t ReadInteger(std::u16string_view name);
+    int64_t ReadInt64(std::u16string_view name);
+    bool ReadBool(std::u16string_view name);
+    double ReadFloat(std::u16string_view name);
+    std::vector<uint8_t> ReadBinaryData(std::u16string_view name);
+    std::vector<std::u16string> ReadMultiString(std::u16string_view name);
+
+    void WriteString(std::u16string_view name, std::u16string_view text);
+    void WriteExpandString(std::u16string_view name, std::u16string_view text);
+    void WriteInteger(std::u16string_view name, int32_t value);
+    void WriteInt64(std::u16string_view name, int64_t value);
+    void WriteBool(std::u16string_view name, bool value);
+    void WriteFloat(std::u16string_view name, double value);   // 8 bytes, binary
+    void WriteBinaryData(std::u16string_view name, const void* data, size_t size);
+    void WriteMultiString(std::u16string_view name, const std::vector<std::u16string>& list);
+
+    // Relative to the open key when not absolute; removes subkeys too.
+    bool DeleteKey(std::u16string_view key);
+    bool DeleteValue(std::u16string_view name);
+    void RenameValue(std::u16string_view oldName, std::u16string_view newName);
+
+    KySettingsStore& store() { return *db; }
+
+private:
+    std::u16string resolve(std::u16string_view key) const;
+    void requireKey() const;
+    void requireWritable() const;
+    KySettingsValue readTyped(std::u16string_view name);
+    void write(std::u16string_view name, const KySettingsValue& value);
+
+    std::shared_ptr<KySettingsStore> db;
+    KyHKEY root = HKEY_CURRENT_USER;
+    std::u16string current;
+    bool open = false;
+    bool readOnly = false;
+};

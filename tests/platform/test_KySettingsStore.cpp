@@ -1,0 +1,338 @@
+#include "KySettingsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "KyWide.h"
+
+namespace {
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/qm-settings-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder = pattern;
+        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    static KySettingsValue text(const std::u16string& t)
+    {
+        KySettingsValue v;
+        v.type = KySettingsType::Text;
+        v.text = t;
+        return v;
+    }
+
+    std::string folder;
+};
+
+TEST_F(SettingsStoreTest, FileLivesInTheSettingsFolderWithPrivateModes)
+{
+    auto store = KySettingsStore::forUser();
+    EXPECT_EQ(store->file(), folder + "/Brightfold/Quillmark/settings.sqlite");
+    struct stat st {};
+    ASSERT_EQ(::stat(store->file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((folder + "/Brightfold/Quillmark").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(KySettingsStore::forUser().get(), store.get());   // one connection per file
+}
+
+TEST_F(SettingsStoreTest, KeysCompareWithoutCaseAndKeepTheirCase)
+{
+    auto store = KySettingsStore::forUser();
+    EXPECT_FALSE(store->keyExists(HKEY_CURRENT_USER, u"Software\\Brightfold"));
+    ASSERT_TRUE(store->createKey(HKEY_CURRENT_USER, u"Software\\Brightfold\\Quillmark v4"));
+    EXPECT_TRUE(store->keyExists(HKEY_CURRENT_USER, u"SOFTWARE\\brightfold\\QUILLMARK V4"));
+    EXPECT_TRUE(store->keyExists(HKEY_CURRENT_USER, u"\\Software\\\\Brightfold\\"));   // empty parts ignored
+    EXPECT_FALSE(store->keyExists(HKEY_CLASSES_ROOT, u"Software"));   // roots are separate trees
+    ASSERT_TRUE(store->createKey(HKEY_CURRENT_USER, u"software\\brightfold\\Other"));
+    std::vector<std::u16string> names;
+    ASSERT_TRUE(store->subkeyNames(HKEY_CURRENT_USER, u"Software\\BRIGHTFOLD", names));
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Other", u"Quillmark v4"}));
+    EXPECT_FALSE(store->subkeyNames(HKEY_CURRENT_USER, u"Nowhere", names));
+    // Non-ASCII names fold too.
+    ASSERT_TRUE(store->createKey(HKEY_CURRENT_USER, u"\u00C4rger"));
+    EXPECT_TRUE(store->keyExists(HKEY_CURRENT_USER, u"\u00E4RGER"));
+}
+
+TEST_F(SettingsStoreTest, TypedValuesRoundTrip)
+{
+    auto store = KySettingsStore::forUser();
+    const std::u16string key = u"Software\\Brightfold\\Quillmark v4";
+    ASSERT_TRUE(store->createKey(HKEY_CURRENT_USER, key));
+
+    std::vector<KySettingsValue> cases(6);
+    cases[0].type = KySettingsType::Integer;
+    cases[0].number = -5;
+    cases[1].type = KySettingsType::Integer64;
+    cases[1].number = INT64_C(0x123456789ABC);
+    cases[2] = text(std::u16string(u"a\0b\xD800z", 5));   // embedded NUL and lone surrogate survive
+    cases[3].type = KySettingsType::ExpandText;
+    cases[3].text = u"%HOME%\\x";
+    cases[4].type = KySettingsType::Binary;
+    cases[4].bytes = {0, 1, 2, 255};
+    cases[5].type = KySettingsType::TextList;
+    cases[5].list = {u"one", u"", u"three"};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::u16string name = u"V" + KyWide::format(u"%d", static_cast<int>(i));
+        ASSERT_TRUE(store->writeValue(HKEY_CURRENT_USER, key, name, cases[i])) << i;
+        KySettingsValue back;
+        ASSERT_TRUE(store->readValue(HKEY_CURRENT_USER, key, u"v" + name.substr(1), back)) << i;
+        EXPECT_EQ(back.type, cases[i].type) << i;
+        EXPECT_EQ(back.number, cases[i].number) << i;
+        EXPECT_EQ(back.text, cases[i].text) << i;
+        EXPECT_EQ(back.bytes, cases[i].bytes) << i;
+        EXPECT_EQ(back.list, cases[i].list) << i;
+        EXPECT_EQ(store->valueType(HKEY_CURRENT_USER, key, name), cases[i].type);
+    }
+    // Overwriting changes type and data, keeps one value.
+    ASSERT_TRUE(store->writeValue(HKEY_CURRENT_USER, key, u"v0", text(u"now text")));
+    std::vector<std::u16string> names;
+    ASSERT_TRUE(store->valueNames(HKEY_CURRENT_USER, key, names));
+    EXPECT_EQ(names.size(), cases.size());
+    EXPECT_EQ(names[0], u"V0");   // the first spelling stays
+    EXPECT_EQ(store->valueType(HKEY_CURRENT_USER, key, u"V0"), KySettingsType::Text);
+    EXPECT_EQ(store->valueType(HKEY_CURRENT_USER, key, u"missing"), KySettingsType::None);
+    // Writing into a missing key fails and creates nothing.
+    EXPECT_FALSE(store->writeValue(HKEY_CURRENT_USER, u"No\\Such", u"x", text(u"y")));
+    EXPECT_FALSE(store->keyExists(HKEY_CURRENT_USER, u"No"));
+}
+
+TEST_F(SettingsStoreTest, NamesAreDataNotSql)
+{
+    auto store = KySettingsStore::forUser();
+    const std::u16string evil = u"x'); DROP TABLE vals; --";
+    ASSERT_TRUE(store->createKey(HKEY_CURRENT_USER, evil));
+    ASSERT_TRUE(store->writeValue(HKEY_CURRENT_USER, evil, evil, text(evil)));
+    KySettingsValue back;
+    ASSERT_TRUE(store->readValue(HKEY_CURRENT_USER, evil, evil, back));
+    EXPECT_EQ(back.text, evil);
+    EXPECT_TRUE(store->checkIntegrity());
+}
+
+TEST_F(SettingsStoreTest, DeleteAndRename)
+{
+    auto store = KySettingsStore::forUser();
+    ASSERT_TRUE(store->createKey(HKEY_CURRENT_USER, u"A\\B\\C"));
+    ASSERT_TRUE(store->writeValue(HKEY_CURRENT_USER, u"A\\B\\C", u"deep", text(u"1")));
+    ASSERT_TRUE(store->writeValue(HKEY_CURRENT_USER, u"A", u"one", text(u"1")));
+    ASSERT_TRUE(store->writeValue(HKEY_CURRENT_USER, u"A", u"two", text(u"2")));
+
+    EXPECT_FALSE(store->renameValue(HKEY_CURRENT_USER, u"A", u"one", u"TWO"));   // would overwrite
+    EXPECT_FALSE(store->renameValue(HKEY_CURRENT_USER, u"A", u"absent", u"three"));
+    EXPECT_TRUE(store->renameValue(HKEY_CURRENT_USER, u"A", u"ONE", u"three"));
+    EXPECT_TRUE(store->renameValue(HKEY_CURRENT_USER, u"A", u"three", u"Three"));   // case only
+    std::vector<std::u16string> names;
+    store->valueNames(HKEY_CURRENT_USER, u"A", names);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Three", u"two"}));
+
+    EXPECT_TRUE(store->deleteValue(HKEY_CURRENT_USER, u"a", u"TWO"));
+    EXPECT_FALSE(store->deleteValue(HKEY_CURRENT_USER, u"a", u"TWO"));
+    EXPECT_FALSE(store->deleteKey(HKEY_CURRENT_USER, u""));   // the root stays
+    EXPECT_TRUE(store->deleteKey(HKEY_CURRENT_USER, u"a\\b"));
+    EXPECT_FALSE(store->keyExists(HKEY_CURRENT_USER, u"A\\B\\C"));
+    EXPECT_TRUE(store->keyExists(HKEY_CURRENT_USER, u"A"));
+    EXPECT_FALSE(store->deleteKey(HKEY_CURRENT_USER, u"A\\B"));
+    // A re-created key does not inherit the deleted key's values.
+    ASSERT_TRUE(store->createKey(HKEY_CURRENT_USER, u"A\\B\\C"));
+    EXPECT_FALSE(store->valueExists(HKEY_CURRENT_USER, u"A\\B\\C", u"deep"));
+}
+
+TEST_F(SettingsStoreTest, DefaultUserTreeIsReadOnly)
+{
+    auto store = KySettingsStore::forUser();
+    EXPECT_FALSE(store->createKey(HKEY_USERS, u".DEFAULT\\Software"));
+    store->setDefaultsWritable(true);
+    ASSERT_TRUE(store->createKey(HKEY_USERS, u".DEFAULT\\Software"));
+    ASSERT_TRUE(store->writeValue(HKEY_USERS, u".DEFAULT\\Software", u"x", text(u"1")));
+    store->setDefaultsWritable(false);
+    EXPECT_FALSE(store->writeValue(HKEY_USERS, u".DEFAULT\\Software", u"x", text(u"2")));
+    EXPECT_FALSE(store->deleteValue(HKEY_USERS, u".DEFAULT\\Software", u"x"));
+    EXPECT_FALSE(store->deleteKey(HKEY_USERS, u".DEFAULT"));
+    KySettingsValue back;
+    ASSERT_TRUE(store->readValue(HKEY_USERS, u".default\\software", u"X", back));
+    EXPECT_EQ(back.text, u"1");
+}
+
+TEST_F(SettingsStoreTest, TwoConnectionsSeeEachOthersWrites)
+{
+    const std::string file = KySettingsStore::forUser()->file();
+    KySettingsStore a(file), b(file);
+    ASSERT_TRUE(a.createKey(HKEY_CURRENT_USER, u"K"));
+    ASSERT_TRUE(b.writeValue(HKEY_CURRENT_USER, u"k", u"v", text(u"from b")));
+    KySettingsValue back;
+    ASSERT_TRUE(a.readValue(HKEY_CURRENT_USER, u"K", u"V", back));
+    EXPECT_EQ(back.text, u"from b");
+}
+
+// Two processes create the same keys and write their own values at the same time: nothing is lost.
+TEST_F(SettingsStoreTest, TwoProcessesWritingAtOnceLoseNothing)
+{
+    const std::string file = KySettingsStore::defaultFile();
+    KySettingsStore::forUser();   // folder and schema exist before the fork
+    constexpr int Count = 1000;
+    auto writer = [&](const char16_t* who) {
+        KySettingsStore store(file);
+        for (int i = 0; i < Count; ++i) {
+            const std::u16string key = KyWide::format(u"Software\\Shared\\K%d", i % 10);
+            if (!store.createKey(HKEY_CURRENT_USER, key)) return false;
+            KySettingsValue v;
+            v.type = KySettingsType::Integer;
+            v.number = i;
+            if (!store.writeValue(HKEY_CURRENT_USER, key, KyWide::format(u"%s%d", who, i), v)) return false;
+        }
+        return true;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool ok = false;
+        try {
+            ok = writer(u"child");
+        } catch (...) {
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    bool parentOk = false;
+    try {
+        parentOk = writer(u"parent");
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(parentOk);
+
+    KySettingsStore store(file);
+    std::vector<std::u16string> keys;
+    ASSERT_TRUE(store.subkeyNames(HKEY_CURRENT_USER, u"Software\\Shared", keys));
+    EXPECT_EQ(keys.size(), 10u);
+    for (const char16_t* who : {u"child", u"parent"}) {
+        for (int i = 0; i < Count; ++i) {
+            KySettingsValue v;
+            ASSERT_TRUE(store.readValue(HKEY_CURRENT_USER, KyWide::format(u"Software\\Shared\\K%d", i % 10),
+                                        KyWide::format(u"%s%d", who, i), v))
+                << KyWide::toUtf8(who) << i;
+            EXPECT_EQ(v.number, i);
+        }
+    }
+    EXPECT_TRUE(store.checkIntegrity());
+}
+
+// A writer killed at an arbitrary moment leaves a readable store holding a whole value.
+TEST_F(SettingsStoreTest, KilledWriterLeavesOldOrNewValue)
+{
+    const std::string file = KySettingsStore::defaultFile();
+    {
+        auto store = KySettingsStore::forUser();
+        ASSERT_TRUE(store->createKey(HKEY_CURRENT_USER, u"K"));
+        ASSERT_TRUE(store->writeValue(HKEY_CURRENT_USER, u"K", u"v", text(std::u16string(4000, u'0'))));
+    }
+    for (int round = 0; round < 3; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                KySettingsStore store(file);
+                for (int i = 1;; ++i) {
+                    // Every value is one digit repeated: a torn write would mix digits.
+                    store.writeValue(HKEY_CURRENT_USER, u"K", u"v",
+                                     text(std::u16string(4000, static_cast<char16_t>(u'0' + i % 10))));
+                }
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        ::usleep(30000 + 20000 * round);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        KySettingsStore store(file);
+        EXPECT_TRUE(store.checkIntegrity());
+        KySettingsValue v;
+        ASSERT_TRUE(store.readValue(HKEY_CURRENT_USER, u"K", u"v", v));
+        ASSERT_EQ(v.text.size(), 4000u);
+        EXPECT_EQ(v.text.find_first_not_of(v.text[0]), std::u16string::npos);
+    }
+}
+
+TEST_F(SettingsStoreTest, UnopenableFileIsAClearError)
+{
+    EXPECT_THROW(KySettingsStore(folder + "/missing-folder/x.sqlite"), KySettingsError);
+    const std::string junk = folder + "/junk.sqlite";
+    std::ofstream(junk) << "this is not a database, just some text that is long enough to fill a header....";
+    EXPECT_THROW(KySettingsStore{junk}, KySettingsError);
+    // The file was not replaced.
+    std::ifstream in(junk);
+    std::string first;
+    in >> first;
+    EXPECT_EQ(first, "this");
+}
+
+// The registry object: open key, relative paths, typed reads and their errors.
+TEST_F(SettingsStoreTest, RegistryObjectOpensReadsAndWrites)
+{
+    KySettingsRegistry reg;
+    EXPECT_EQ(reg.RootKey(), HKEY_CURRENT_USER);
+    EXPECT_FALSE(reg.OpenKey(u"Software\\Brightfold", false));
+    EXPECT_FALSE(reg.hasCurrentKey());
+    EXPECT_THROW(reg.WriteString(u"x", u"y"), KySettingsError);   // no key open: nothing written anywhere
+
+    ASSERT_TRUE(reg.OpenKey(u"Software\\Brightfold", true));
+    ASSERT_TRUE(reg.OpenKey(u"Quillmark v4", true));   // relative to the open key
+    EXPECT_EQ(reg.CurrentPath(), u"Software\\Brightfold\\Quillmark v4");
+    reg.WriteString(u"Name", u"text");
+    reg.WriteInteger(u"Int", -7);
+    reg.WriteInt64(u"Big", INT64_C(-1) << 40);
+    reg.WriteBool(u"Flag", true);
+    reg.WriteFloat(u"Zoom", 1.25);
+    reg.WriteMultiString(u"List", {u"a", u"b"});
+    const uint8_t raw[] = {9, 8, 7};
+    reg.WriteBinaryData(u"Raw", raw, sizeof raw);
+
+    ASSERT_TRUE(reg.OpenKeyReadOnly(u"\\Software\\Brightfold\\Quillmark v4"));
+    EXPECT_EQ(reg.ReadString(u"name"), u"text");
+    EXPECT_EQ(reg.ReadString(u"absent"), u"");
+    EXPECT_EQ(reg.ReadInteger(u"INT"), -7);
+    EXPECT_EQ(reg.ReadInt64(u"Big"), INT64_C(-1) << 40);
+    EXPECT_TRUE(reg.ReadBool(u"Flag"));
+    EXPECT_EQ(reg.ReadFloat(u"Zoom"), 1.25);
+    EXPECT_EQ(reg.ReadMultiString(u"List"), (std::vector<std::u16string>{u"a", u"b"}));
+    EXPECT_EQ(reg.ReadBinaryData(u"Raw"), (std::vector<uint8_t>{9, 8, 7}));
+    EXPECT_EQ(reg.GetDataType(u"Int"), KySettingsType::Integer);
+    EXPECT_THROW(reg.ReadInteger(u"Name"), KySettingsError);   // wrong type
+    EXPECT_THROW(reg.ReadInteger(u"absent"), KySettingsError);
+    EXPECT_THROW(reg.ReadString(u"Int"), KySettingsError);
+    EXPECT_THROW(reg.WriteString(u"Name", u"new"), KySettingsError);   // read-only open
+    EXPECT_THROW(reg.DeleteValue(u"Name"), KySettingsError);
+
+    ASSERT_TRUE(reg.OpenKey(u"\\Software\\Brightfold\\Quillmark v4", false));
+    reg.RenameValue(u"Name", u"Renamed");
+    EXPECT_TRUE(reg.ValueExists(u"renamed"));
+    EXPECT_TRUE(reg.DeleteValue(u"Renamed"));
+    EXPECT_FALSE(reg.ValueExists(u"Renamed"));
+    std::vector<std::u16string> names;
+    reg.GetValueNames(names);
+    EXPECT_EQ(names.size(), 6u);
+
+    EXPECT_TRUE(reg.DeleteKey(u"\\Software\\Brightfold"));
+    EXPECT_FALSE(reg.hasCurrentKey());   // the open key went with it
+    EXPECT_FALSE(reg.KeyExists(u"\\Software\\Brightfold"));
+}
+
+}  // namespace
