@@ -4,17 +4,6 @@ namespace qxe {
 
 namespace {
 
-void appendCodePoint(std::u16string& out, uint32_t cp)
-{
-    if (cp < 0x10000) {
-        out.push_back(char16_t(cp));
-    } else {
-        cp -= 0x10000;
-        out.push_back(char16_t(0xD800 + (cp >> 10)));
-        out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-    }
-}
-
 // Length of the valid UTF-8 sequence at s[i], or 0 when it is not one (maximal subpart rule
 // callers replace one byte at a time, which is close enough for a checker's input).
 size_t utf8SequenceLength(std::string_view s, size_t i, uint32_t& cp)
@@ -58,26 +47,33 @@ size_t utf8SequenceLength(std::string_view s, size_t i, uint32_t& cp)
 
 std::u16string fromUtf8(std::string_view s)
 {
-    std::u16string out;
-    out.reserve(s.size());
+    // At most one unit per byte: write into a buffer of that size, then cut it to length.
+    std::u16string out(s.size(), u'\0');
+    char16_t* o = out.data();
     size_t i = 0;
     while (i < s.size()) {
         const unsigned char b = static_cast<unsigned char>(s[i]);
         if (b < 0x80) {
-            out.push_back(char16_t(b));
+            *o++ = char16_t(b);
             ++i;
             continue;
         }
         uint32_t cp = 0;
         const size_t n = utf8SequenceLength(s, i, cp);
         if (n == 0) {
-            out.push_back(u'\uFFFD');
+            *o++ = u'\uFFFD';
             ++i;
+        } else if (cp < 0x10000) {
+            *o++ = char16_t(cp);
+            i += n;
         } else {
-            appendCodePoint(out, cp);
+            cp -= 0x10000;
+            *o++ = char16_t(0xD800 + (cp >> 10));
+            *o++ = char16_t(0xDC00 + (cp & 0x3FF));
             i += n;
         }
     }
+    out.resize(size_t(o - out.data()));
     return out;
 }
 

@@ -200,70 +200,113 @@ struct Walk {
     Links links;
     std::u16string baseHref, title, description;
     bool haveBase = false, haveTitle = false, haveDescription = false;
+    std::vector<int64_t> uses = std::vector<int64_t>(N_TIDY_TAGS, 0);  // known elements by tag id
+    std::vector<const char*> useNames = std::vector<const char*>(N_TIDY_TAGS, nullptr);
 
-    void element(TidyNode node, const std::string& name, const std::string& parent, int depth)
+    void element(TidyNode node, TidyTagId id, const char* name, TidyTagId parent, int depth)
     {
-        ++r.tagUses[name];
+        if (id != TidyTag_UNKNOWN) {
+            ++uses[id];
+            useNames[id] = name;
+        } else {
+            ++r.tagUses[lowerAsciiCopy(std::string_view(name))];
+        }
 
+        // One pass over the attributes for the outline's id and class.
+        const char* idValue = nullptr;
+        const char* classValue = nullptr;
+        for (TidyAttr a = tidyAttrFirst(node); a; a = tidyAttrNext(a)) {
+            const char* n = tidyAttrName(a);
+            if (!n)
+                continue;
+            if (!idValue && sameName(n, "id"))
+                idValue = tidyAttrValue(a);
+            else if (!classValue && sameName(n, "class"))
+                classValue = tidyAttrValue(a);
+        }
         std::string outline = "<";
         outline += name;
-        if (const char* id = attrValue(node, "id"); id && *id)
-            (outline += " id=\"") += id, outline += '"';
-        if (const char* cls = attrValue(node, "class"); cls && *cls)
-            (outline += " class=\"") += cls, outline += '"';
+        if (idValue && *idValue)
+            (outline += " id=\"") += idValue, outline += '"';
+        if (classValue && *classValue)
+            (outline += " class=\"") += classValue, outline += '"';
         outline += '>';
         r.outline.emplace_back(depth, std::move(outline));
 
-        const uint32_t line = tidyNodeLine(node);
-        size_t at = 0;
-        auto character = [&] { return characterFromColumn(src.lineBytes(line), int(tidyNodeColumn(node)), at); };
-        auto link = [&](const char* attribute, std::u16string type, uint32_t flags) {
-            if (const char* v = attrValue(node, attribute))
-                links.add(fromUtf8(v), std::move(type), line, character(), flags, attr(node, "type"));
+        auto link = [&](const char* attribute, const char16_t* type, uint32_t flags) {
+            const char* v = attrValue(node, attribute);
+            if (!v)
+                return;
+            const uint32_t line = tidyNodeLine(node);
+            size_t at = 0;
+            const int64_t character = characterFromColumn(src.lineBytes(line), int(tidyNodeColumn(node)), at);
+            links.add(fromUtf8(v), type ? std::u16string(type) : fromUtf8(name), line, character, flags,
+                      attr(node, "type"));
         };
-        const std::u16string wname = fromUtf8(name);
 
-        if (name == "a" || name == "area") {
-            link("href", wname, 0);
-        } else if (name == "link") {
+        switch (id) {
+        case TidyTag_A:
+        case TidyTag_AREA:
+            link("href", nullptr, 0);
+            break;
+        case TidyTag_LINK: {
             const std::u16string rel = lowerAsciiCopy(collapseSpaces(attr(node, "rel")));
             const bool css = (u" " + rel + u" ").find(u" stylesheet ") != std::u16string::npos;
-            link("href", rel.empty() ? std::u16string(u"link") : rel, css ? kLinkCss : 0);
-        } else if (name == "img") {
-            link("src", wname, kLinkImage);
-        } else if (name == "script") {
-            link("src", wname, kLinkJavaScript);
-        } else if (name == "audio") {
-            link("src", wname, kLinkAudio);
-        } else if (name == "video") {
-            link("src", wname, kLinkVideo);
+            link("href", rel.empty() ? u"link" : rel.c_str(), css ? kLinkCss : 0);
+            break;
+        }
+        case TidyTag_IMG:
+            link("src", nullptr, kLinkImage);
+            break;
+        case TidyTag_SCRIPT:
+            link("src", nullptr, kLinkJavaScript);
+            break;
+        case TidyTag_AUDIO:
+            link("src", nullptr, kLinkAudio);
+            break;
+        case TidyTag_VIDEO:
+            link("src", nullptr, kLinkVideo);
             link("poster", u"poster", kLinkImage);
-        } else if (name == "source") {
-            link("src", wname, parent == "audio" ? kLinkAudio : parent == "video" ? kLinkVideo : 0);
-        } else if (name == "iframe" || name == "frame" || name == "embed" || name == "track") {
-            link("src", wname, 0);
-        } else if (name == "object") {
-            link("data", wname, 0);
-        } else if (name == "form") {
-            link("action", wname, 0);
-        } else if (name == "input") {
+            break;
+        case TidyTag_SOURCE:
+            link("src", nullptr, parent == TidyTag_AUDIO ? kLinkAudio : parent == TidyTag_VIDEO ? kLinkVideo : 0);
+            break;
+        case TidyTag_IFRAME:
+        case TidyTag_FRAME:
+        case TidyTag_EMBED:
+        case TidyTag_TRACK:
+            link("src", nullptr, 0);
+            break;
+        case TidyTag_OBJECT:
+            link("data", nullptr, 0);
+            break;
+        case TidyTag_FORM:
+            link("action", nullptr, 0);
+            break;
+        case TidyTag_INPUT:
             if (iequals(attr(node, "type"), u"image"))
-                link("src", wname, kLinkImage);
-        } else if (name == "base") {
+                link("src", nullptr, kLinkImage);
+            break;
+        case TidyTag_BASE:
             if (!haveBase && attrValue(node, "href")) {
                 haveBase = true;
                 baseHref = attr(node, "href");
             }
-        } else if (name == "title") {
+            break;
+        case TidyTag_TITLE:
             if (!haveTitle) {
                 haveTitle = true;
                 title = textContent(doc, node);
             }
-        } else if (name == "meta") {
+            break;
+        case TidyTag_META:
             if (!haveDescription && iequals(trim(attr(node, "name")), u"description")) {
                 haveDescription = true;
                 description = collapseSpaces(attr(node, "content"));
             }
+            break;
+        default:
+            break;
         }
     }
 
@@ -273,31 +316,34 @@ struct Walk {
         struct Item {
             TidyNode node;
             int depth;
-            std::string parent;
+            TidyTagId parent;
         };
         std::vector<Item> stack;
         std::vector<TidyNode> children;
-        auto pushChildren = [&](TidyNode node, int depth, const std::string& parent) {
+        auto pushChildren = [&](TidyNode node, int depth, TidyTagId parent) {
             children.clear();
             for (TidyNode c = tidyGetChild(node); c; c = tidyGetNext(c))
                 children.push_back(c);
             for (auto it = children.rbegin(); it != children.rend(); ++it)
                 stack.push_back(Item{*it, depth, parent});
         };
-        pushChildren(tidyGetRoot(doc), 0, std::string());
+        pushChildren(tidyGetRoot(doc), 0, TidyTag_UNKNOWN);
         while (!stack.empty()) {
-            Item item = std::move(stack.back());
+            const Item item = stack.back();
             stack.pop_back();
             const TidyNodeType t = tidyNodeGetType(item.node);
             if (t != TidyNode_Start && t != TidyNode_StartEnd)
                 continue;
-            const char* n = tidyNodeGetName(item.node);
-            const std::string name = lowerAsciiCopy(std::string_view(n ? n : ""));
-            if (name.empty())
+            const char* name = tidyNodeGetName(item.node);
+            if (!name || !*name)
                 continue;
-            element(item.node, name, item.parent, item.depth);
-            pushChildren(item.node, item.depth + 1, name);
+            const TidyTagId id = tidyNodeGetId(item.node);
+            element(item.node, id, name, item.parent, item.depth);
+            pushChildren(item.node, item.depth + 1, id);
         }
+        for (int i = 0; i < N_TIDY_TAGS; ++i)
+            if (uses[size_t(i)])
+                r.tagUses[useNames[size_t(i)]] += uses[size_t(i)];
     }
 
     void store()
@@ -393,11 +439,20 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
             m.text = u"The document could not be read as HTML.";
             r.messages.push_back(std::move(m));
         }
-        std::stable_sort(r.messages.begin(), r.messages.end(), [](const Message& a, const Message& b) {
-            if (a.line != b.line)
-                return a.line < b.line;
-            return a.character < b.character;
+        // Line order, keeping libtidy's order otherwise; sorting positions moves each message once.
+        std::vector<uint32_t> order(r.messages.size());
+        for (uint32_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&r](uint32_t a, uint32_t b) {
+            const Message& x = r.messages[a];
+            const Message& y = r.messages[b];
+            return x.line != y.line ? x.line < y.line : x.character < y.character;
         });
+        std::vector<Message> sorted;
+        sorted.reserve(order.size());
+        for (uint32_t i : order)
+            sorted.push_back(std::move(r.messages[i]));
+        r.messages = std::move(sorted);
     }
 
 }

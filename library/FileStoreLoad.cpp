@@ -140,6 +140,23 @@ codepage_t searchDeclaration(const char* text, int mode)
     return -1;
 }
 
+// The first index from pos on whose unit is below 14 (a line end, a zero or another control), or
+// n. Four units are tested at a time: a unit below 14 sets the high bit of its lane in
+// (x - 14 per lane) & ~x, and units from 0x8000 on never do because ~x clears that bit.
+size_t skipToControl(const char16_t* t, size_t pos, size_t n)
+{
+    constexpr uint64_t ones = 0x0001000100010001ULL;
+    constexpr uint64_t highs = 0x8000800080008000ULL;
+    while (pos + 4 <= n) {
+        uint64_t x;
+        std::memcpy(&x, t + pos, sizeof x);
+        if (((x - ones * 14) & ~x & highs) != 0) break;
+        pos += 4;
+    }
+    while (pos < n && t[pos] >= 14) ++pos;
+    return pos;
+}
+
 bool isTextUnit(uint32_t u)
 {
     if (u < 0x20) return u == 9 || u == 10 || u == 12 || u == 13;
@@ -548,12 +565,12 @@ void FileStore::parseWholeFile()
     while (pos < n) {
         size_t e = pos;
         size_t zero = SIZE_MAX;
-        while (e < n) {
+        for (;;) {
+            e = skipToControl(t, e, n);
+            if (e >= n) break;
             const char16_t c = t[e];
-            if (c <= u'\r') {
-                if (c == u'\n' || c == u'\r') break;
-                if (c == 0 && zero == SIZE_MAX) zero = e;
-            }
+            if (c == u'\n' || c == u'\r') break;
+            if (c == 0 && zero == SIZE_MAX) zero = e;
             ++e;
         }
         // A zero character cuts its line; the following lines are kept.

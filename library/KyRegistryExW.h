@@ -88,7 +88,8 @@ public:
     unsigned int flags = 0;
 
 private:
-    explicit KyRegistryExW(KyHKEY root);
+    struct FallbackTag {};
+    KyRegistryExW(FallbackTag, KyHKEY root);   // the fall-back object: own flags 0
     KySettingsRegistry& reg() const;
     void closeChain();
     bool hasFallbackKey() const { return (flags & KeyHasFallback) && fallback && fallback->registry; }

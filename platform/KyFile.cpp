@@ -163,6 +163,7 @@ bool SaveFile::open(const char16_t* path, bool append)
     if (append) {
         stream = std::fopen(target.c_str(), "ab");
         if (!stream) return false;
+        createdByAppend = !exists;
         struct stat now;
         originalSize = ::fstat(::fileno(stream), &now) == 0 ? static_cast<int64_t>(now.st_size) : 0;
         appendMode = true;
@@ -200,10 +201,18 @@ bool SaveFile::commit()
         ok = false;
         error = errno;
     }
-    if (!ok && appendMode) (void)::truncate(target.c_str(), static_cast<off_t>(originalSize));
+    if (!ok && appendMode) undoAppend();
     appendMode = false;
     if (!ok) errno = error;
     return ok;
+}
+
+void SaveFile::undoAppend()
+{
+    if (createdByAppend)
+        (void)::unlink(target.c_str());
+    else
+        (void)::truncate(target.c_str(), static_cast<off_t>(originalSize));
 }
 
 void SaveFile::abandon()
@@ -216,7 +225,7 @@ void SaveFile::abandon()
     } else if (stream) {
         std::fclose(stream);
         stream = nullptr;
-        if (appendMode) (void)::truncate(target.c_str(), static_cast<off_t>(originalSize));
+        if (appendMode) undoAppend();
     }
     appendMode = false;
     errno = error;

@@ -72,6 +72,11 @@ private:
     bool appendMode = false;
     std::string target;         // the path written, links resolved
     int64_t originalSize = 0;   // append: the length to cut back to
+    bool createdByAppend = false;
+
+    // Takes an unfinished append back: the file is cut to its old length, or removed when the
+    // append created it.
+    void undoAppend();
 };
 
 }  // namespace KyFile

@@ -157,7 +157,7 @@ void KySettingsStore::initialise()
     sqlite3_busy_timeout(db, BusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
     // journal_mode answers with a row; the others are plain statements.
-    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
         sqlite3_stmt* s = statement(sql);
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -228,12 +228,14 @@ std::shared_ptr<KySettingsStore> KySettingsStore::forUser()
     static std::mutex guard;
     static std::unordered_map<std::string, std::weak_ptr<KySettingsStore>> open;
     const std::string file = defaultFile();
+    // A connection must not cross fork(): a child process gets its own.
+    const std::string slot = file + '\n' + std::to_string(::getpid());
     std::lock_guard<std::mutex> hold(guard);
-    if (auto existing = open[file].lock()) return existing;
+    if (auto existing = open[slot].lock()) return existing;
     if (!makeFolders(settingsFolder()))
         throw KySettingsError("cannot create the settings folder " + settingsFolder() + ": " + std::strerror(errno));
     auto store = std::make_shared<KySettingsStore>(file);
-    open[file] = store;
+    open[slot] = store;
     return store;
 }
 

@@ -59,8 +59,11 @@ private:
 
 inline std::string readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(in ? size_t(in.tellg()) : 0, '\0');
+    in.seekg(0);
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    return bytes;
 }
 
 // Loads a library file and binds it; on destruction frees every engine handle, forgets the
@@ -78,7 +81,8 @@ public:
         if (QXEIsBound())
             QXEFreeHandle(0, 1);
         QXEResetDLLPointers();
-        if (module)
+        // Leak checkers cannot name the code of an unloaded library: they may ask to keep it.
+        if (module && !std::getenv("QXE_TEST_KEEP_LOADED"))
             KyDynLib::unload(module);
     }
     BoundEngine(const BoundEngine&) = delete;

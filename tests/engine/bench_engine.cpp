@@ -37,10 +37,14 @@ std::string makeDocument(size_t bytes)
 struct Files {
     TempDir dir;
     std::map<int64_t, std::string> paths;
+    std::map<int64_t, int64_t> sizes;
     Files()
     {
-        for (int64_t kb : {10, 1024})
-            paths[kb] = dir.write("doc" + std::to_string(kb) + ".html", makeDocument(size_t(kb) * 1024));
+        for (int64_t kb : {10, 1024}) {
+            const std::string doc = makeDocument(size_t(kb) * 1024);
+            paths[kb] = dir.write("doc" + std::to_string(kb) + ".html", doc);
+            sizes[kb] = int64_t(doc.size());
+        }
     }
 };
 
@@ -86,7 +90,7 @@ void BM_EngineThroughBinding(benchmark::State& state)
         QXEFreeHandle(job, 0);
     }
     state.counters["messages"] = double(messages);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(readFile(files().paths[state.range(0)]).size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * files().sizes[state.range(0)]);
 }
 
 struct Collected {
@@ -130,7 +134,7 @@ void BM_LibtidyDirect(benchmark::State& state)
         messages = list.size();
     }
     state.counters["messages"] = double(messages);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(readFile(path).size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * files().sizes[state.range(0)]);
 }
 
 // The editor's road: the document's lines are sent one by one.

@@ -2,7 +2,7 @@
 // UTF-16 LE, next to iconv and cat on the same files. Throughput is bytes of the file per second.
 //
 // The documents (50 MB each) are generated at start in $TMPDIR (default /tmp) and removed at exit.
-// The scaling runs load 6.25 to 50 MB of UTF-8 and fit the time to the size, which must stay O(N).
+// The scaling runs load 6.25 to 100 MB of UTF-8 and fit the time to the size, which must stay O(N).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -37,15 +37,20 @@ Document documents[] = {
     {"utf16le", "utf-16le", 1200, "UTF-16LE", {}, 0},
 };
 
+// The folder is made on first use and removed when the program ends.
 std::string folder()
 {
-    static std::string made;
-    if (made.empty()) {
+    static const std::string* made = [] {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qm-bench-filestore-XXXXXX";
-        if (char* dir = ::mkdtemp(pattern.data())) made = dir;
-    }
-    return made;
+        auto* path = new std::string(::mkdtemp(pattern.data()) ? pattern : std::string());
+        std::atexit([] {
+            std::error_code ignored;
+            if (!folder().empty()) fs::remove_all(folder(), ignored);
+        });
+        return path;
+    }();
+    return *made;
 }
 
 // An HTML page of about `bytes` characters with the accented letters and signs a 1252 page holds.
@@ -107,14 +112,6 @@ void runShell(benchmark::State& state, const std::string& command)
 {
     if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
 }
-
-struct Cleanup {
-    ~Cleanup()
-    {
-        std::error_code ignored;
-        if (!folder().empty()) fs::remove_all(folder(), ignored);
-    }
-} cleanup;
 
 }  // namespace
 
@@ -183,7 +180,7 @@ static void BM_IconvEncode(benchmark::State& state)
     state.SetLabel(d.name);
     const std::string out = folder() + "/iconv-" + d.name + ".html";
     const std::string command =
-        std::string("iconv -f UTF-16LE -t ") + d.iconvName + " '" + wide.path + "' > '" + out + "'";
+        std::string("iconv -f UTF-16 -t ") + d.iconvName + " '" + wide.path + "' > '" + out + "'";
     for (auto _ : state) runShell(state, command);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.bytes));
 }
@@ -205,7 +202,7 @@ static void BM_LoadScaling(benchmark::State& state)
 }
 BENCHMARK(BM_LoadScaling)
     ->RangeMultiplier(2)
-    ->Range(kDocumentBytes / 8, kDocumentBytes)
+    ->Range(kDocumentBytes / 8, kDocumentBytes * 2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Complexity(benchmark::oN);

@@ -737,6 +737,28 @@ TEST(FileStoreLoad, FailedWriteReportsAndKeepsTheOldFile)
     }
 }
 
+TEST(FileStoreLoad, FailedAppendToANewFileLeavesNoFile)
+{
+    TempDir dir;
+    const std::string path = dir.file("new.log");
+    FileStore store = storeOf(u"entry", 65001, false);
+    KyFile::setWriteFailureAfter(0, EIO);
+    EXPECT_EQ(store.writeFile(StrStore(u16(path)), u"\n", 0x4), -1);
+    KyFile::setWriteFailureAfter(-1, 0);
+    EXPECT_NE(errorText(store).find("Input/output error"), std::string::npos) << errorText(store);
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(FileStoreLoad, DeviceTargetIsWrittenInPlaceAndItsErrorReported)
+{
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    FileStore store = storeOf(u"x", 65001, false);
+    EXPECT_EQ(store.writeFile(StrStore(u"/dev/full"), u"\n", 0), -1);
+    EXPECT_EQ(errorNumber(store), 2011072606);
+    EXPECT_NE(errorText(store).find("No space left on device"), std::string::npos) << errorText(store);
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
 TEST(FileStoreLoad, FullFileSystemKeepsTheOldFile)
 {
     TempDir dir;

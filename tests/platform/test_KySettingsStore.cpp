@@ -180,10 +180,14 @@ TEST_F(SettingsStoreTest, TwoConnectionsSeeEachOthersWrites)
 TEST_F(SettingsStoreTest, TwoProcessesWritingAtOnceLoseNothing)
 {
     const std::string file = KySettingsStore::defaultFile();
-    KySettingsStore::forUser();   // folder and schema exist before the fork
+    const pid_t parentPid = ::getpid();
+    // The parent's shared connection is open across the fork; the child must get its own.
+    const auto parentStore = KySettingsStore::forUser();
     constexpr int Count = 1000;
     auto writer = [&](const char16_t* who) {
-        KySettingsStore store(file);
+        const auto shared = KySettingsStore::forUser();
+        if (shared == parentStore && ::getpid() != parentPid) return false;
+        KySettingsStore& store = *shared;
         for (int i = 0; i < Count; ++i) {
             const std::u16string key = KyWide::format(u"Software\\Shared\\K%d", i % 10);
             if (!store.createKey(HKEY_CURRENT_USER, key)) return false;
