@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "KyBinaryIO.h"
 #include "KyException.h"
 #include "KyWide.h"
 #include "StrStore.h"
@@ -19,20 +20,6 @@ uint32_t toLittle(uint32_t v)
 {
     if constexpr (std::endian::native == std::endian::little) return v;
     return ((v & 0xFFu) << 24) | ((v & 0xFF00u) << 8) | ((v >> 8) & 0xFF00u) | (v >> 24);
-}
-
-bool writeU32(FILE* f, uint32_t v)
-{
-    const uint32_t le = toLittle(v);
-    return std::fwrite(&le, 4, 1, f) == 1;
-}
-
-bool readU32(FILE* f, uint32_t& v)
-{
-    uint32_t le = 0;
-    if (std::fread(&le, 4, 1, f) != 1) return false;
-    v = toLittle(le);
-    return true;
 }
 
 }  // namespace
@@ -285,9 +272,9 @@ bool IntStoreW::areAllValuesEqual() const
 bool IntStoreW::loadArray(FILE* f)
 {
     uint32_t version = 0;
-    if (!readU32(f, version) || version != FileVersion) return false;
+    if (!KyStuff::readUInt32LE(f, version) || version != FileVersion) return false;
     uint32_t n = 0;
-    if (!readU32(f, n)) return false;
+    if (!KyStuff::readUInt32LE(f, n)) return false;
     count = 0;
     if (n == 0) return true;
     size_t done = 0;
@@ -311,13 +298,13 @@ bool IntStoreW::saveArray(FILE* f) const
 {
     // The header holds a 32-bit count: a longer list cannot be written truthfully.
     if (count > UINT32_MAX) return false;
-    if (!writeU32(f, FileVersion) || !writeU32(f, static_cast<uint32_t>(count))) return false;
+    if (!KyStuff::writeUInt32LE(f, FileVersion) || !KyStuff::writeUInt32LE(f, static_cast<uint32_t>(count))) return false;
     if (count == 0) return true;
     if constexpr (std::endian::native == std::endian::little) {
         return std::fwrite(values, sizeof(int), count, f) == count;
     } else {
         for (size_t i = 0; i < count; ++i) {
-            if (!writeU32(f, static_cast<uint32_t>(values[i]))) return false;
+            if (!KyStuff::writeUInt32LE(f, static_cast<uint32_t>(values[i]))) return false;
         }
         return true;
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "KyException.h"
+#include "KyBinaryIO.h"
 #include "KyWide.h"
 #include "StringBase.h"
 
@@ -32,15 +33,6 @@ size_t addChecked(size_t a, size_t b, const char16_t* message)
     if (a > SIZE_MAX - b)
         throw EOutOfMemoryError(message);
     return a + b;
-}
-
-bool readUInt32(FILE* file, uint32_t& value)
-{
-    unsigned char b[4];
-    if (std::fread(b, 1, 4, file) != 4)
-        return false;
-    value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    return true;
 }
 
 }  // namespace
@@ -427,11 +419,11 @@ bool String::load(FILE* file, bool limitSize, bool versioned)
         return false;
     if (versioned) {
         uint32_t version;
-        if (!readUInt32(file, version) || version != 2)
+        if (!KyStuff::readUInt32LE(file, version) || version != 2)
             return false;
     }
     uint32_t m;
-    if (!readUInt32(file, m))
+    if (!KyStuff::readUInt32LE(file, m))
         return false;
     if (limitSize && m > 500000)
         return false;

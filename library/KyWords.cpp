@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "KyBinaryIO.h"
 #include "KyWide.h"
 
 namespace KyStuff {
@@ -86,17 +87,6 @@ unsigned long get_dwFlags(codepage_t codePage, unsigned long flags)
     }
 }
 
-namespace {
-
-bool writeUInt32(std::FILE* file, uint32_t value)
-{
-    const unsigned char b[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                                static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-    return std::fwrite(b, 1, 4, file) == 4;
-}
-
-}  // namespace
-
 bool saveW(std::FILE* file, const char16_t* text, unsigned long long count, bool withVersion)
 {
     if (!file)
@@ -104,9 +94,9 @@ bool saveW(std::FILE* file, const char16_t* text, unsigned long long count, bool
     // A count cut to 32 bits would not read back as the text written.
     if (count > UINT32_MAX || (count && !text))
         return false;
-    if (withVersion && !writeUInt32(file, 2))
+    if (withVersion && !writeUInt32LE(file, 2))
         return false;
-    if (!writeUInt32(file, static_cast<uint32_t>(count)))
+    if (!writeUInt32LE(file, static_cast<uint32_t>(count)))
         return false;
     if (count == 0)
         return true;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "KyBinaryIO.h"
 #include "KyWide.h"
 
 namespace {
@@ -70,15 +71,6 @@ std::u16string decodeAnsi(const char* text, long long count)
     if (!KyCodePage::decode(0, 0, text, n, out))
         out.clear();
     return out;
-}
-
-bool readUInt32(FILE* file, uint32_t& value)
-{
-    unsigned char b[4];
-    if (std::fread(b, 1, 4, file) != 4)
-        return false;
-    value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    return true;
 }
 
 }  // namespace
@@ -840,11 +832,11 @@ bool StrStore::load(FILE* file, bool limitSize, bool versioned)
         return false;
     if (versioned) {
         uint32_t version;
-        if (!readUInt32(file, version))
+        if (!KyStuff::readUInt32LE(file, version))
             return false;
         if (static_cast<int32_t>(version) == 1) {
             uint32_t m;
-            if (!readUInt32(file, m))
+            if (!KyStuff::readUInt32LE(file, m))
                 return false;
             if (limitSize && m > LoadLimit)
                 return false;
@@ -866,7 +858,7 @@ bool StrStore::load(FILE* file, bool limitSize, bool versioned)
             return false;
     }
     uint32_t m;
-    if (!readUInt32(file, m))
+    if (!KyStuff::readUInt32LE(file, m))
         return false;
     if (limitSize && m > LoadLimit)
         return false;
