@@ -6,6 +6,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 // Buttons.
 constexpr unsigned int MB_OK = 0x0;
@@ -57,3 +59,29 @@ KyMessageBoxHandler KyMessageBoxSetHandler(KyMessageBoxHandler handler);
 
 // The answer of a box that nobody can click: its default button.
 int KyMessageBoxDefaultAnswer(unsigned int flags);
+
+// Captures every box shown while it lives and answers it, so that no test waits on a dialog.
+class KyMessageBoxRecorder {
+public:
+    struct Box {
+        void* owner;
+        std::u16string text, caption;
+        unsigned int flags;
+    };
+    std::vector<Box> boxes;
+
+    KyMessageBoxRecorder()
+    {
+        previous = KyMessageBoxSetHandler([this](void* owner, const char16_t* text, const char16_t* caption,
+                                                 unsigned int flags) {
+            boxes.push_back({owner, text ? text : u"", caption ? caption : u"", flags});
+            return IDOK;
+        });
+    }
+    ~KyMessageBoxRecorder() { KyMessageBoxSetHandler(previous); }
+    KyMessageBoxRecorder(const KyMessageBoxRecorder&) = delete;
+    KyMessageBoxRecorder& operator=(const KyMessageBoxRecorder&) = delete;
+
+private:
+    KyMessageBoxHandler previous;
+};

@@ -17,26 +17,7 @@ std::u16string printed(const ErrorStore2& e)
     return out.c_str();
 }
 
-// Records every message box and answers it, so no test waits on a dialog.
-struct BoxRecorder {
-    struct Box {
-        void* owner;
-        std::u16string text, caption;
-        unsigned int flags;
-    };
-    std::vector<Box> boxes;
-    KyMessageBoxHandler previous;
-
-    BoxRecorder()
-    {
-        previous = KyMessageBoxSetHandler([this](void* owner, const char16_t* text, const char16_t* caption,
-                                                 unsigned int flags) {
-            boxes.push_back({owner, text, caption, flags});
-            return IDOK;
-        });
-    }
-    ~BoxRecorder() { KyMessageBoxSetHandler(previous); }
-};
+using BoxRecorder = KyMessageBoxRecorder;
 
 }  // namespace
 

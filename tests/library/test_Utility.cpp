@@ -25,25 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct BoxRecorder {
-    struct Box {
-        void* owner;
-        std::u16string text, caption;
-        unsigned int flags;
-    };
-    std::vector<Box> boxes;
-    KyMessageBoxHandler previous;
-
-    BoxRecorder()
-    {
-        previous = KyMessageBoxSetHandler([this](void* owner, const char16_t* text, const char16_t* caption,
-                                                 unsigned int flags) {
-            boxes.push_back({owner, text, caption, flags});
-            return IDOK;
-        });
-    }
-    ~BoxRecorder() { KyMessageBoxSetHandler(previous); }
-};
+using BoxRecorder = KyMessageBoxRecorder;
 
 // A fresh folder for each test, removed afterwards.
 class TempFolder {
