@@ -196,7 +196,13 @@ int64_t impl_QXEGetNumberOfHandles() { return handles().size(); }
 // ---------------------------------------------------------------------------------------------
 // Flags
 
-int32_t impl_QXEGetFlag(int64_t handle, int32_t word, int32_t bit)
+namespace {
+
+// Runs fn on the flag words of the handle's object, under its lock, when word belongs to that kind
+// of object (configurations 1000s, jobs 2000s, results 3000s). A configuration whose words are
+// changed is marked modified.
+template <typename Fn>
+int32_t withFlagWords(int64_t handle, int32_t word, bool changes, Fn fn)
 {
     const auto kind = handles().kind(handle);
     if (!kind)
@@ -206,59 +212,45 @@ int32_t impl_QXEGetFlag(int64_t handle, int32_t word, int32_t bit)
         if (!c)
             return kBadHandle;
         std::lock_guard<std::mutex> lock(c->m);
-        return wordResult(c->s.flag(word), bit);
+        if (changes)
+            c->modified = true;
+        return fn(c->s.flags);
     }
     if (*kind == Kind::Job && inGroup(word, 2000)) {
         auto j = handles().job(handle);
         if (!j)
             return kBadHandle;
         std::lock_guard<std::mutex> lock(j->m);
-        return wordResult(j->d.flag(word), bit);
+        return fn(j->d.flags);
     }
     if (*kind == Kind::Result && inGroup(word, 3000)) {
         auto r = handles().result(handle);
         if (!r)
             return kBadHandle;
         std::lock_guard<std::mutex> lock(r->m);
-        auto it = r->flags.find(word);
-        return wordResult(it == r->flags.end() ? 0 : it->second, bit);
+        return fn(r->flags);
     }
     return kBadId;
 }
 
+}  // namespace
+
+int32_t impl_QXEGetFlag(int64_t handle, int32_t word, int32_t bit)
+{
+    return withFlagWords(handle, word, false, [&](std::map<int32_t, uint32_t>& flags) {
+        auto it = flags.find(word);
+        return wordResult(it == flags.end() ? 0 : it->second, bit);
+    });
+}
+
 int32_t impl_QXESetFlag(int64_t handle, int32_t word, int32_t bit, int32_t on)
 {
-    const auto kind = handles().kind(handle);
-    if (!kind)
-        return kBadHandle;
     if (bit == 0)
-        return kBadId;
-    if (*kind == Kind::Config && inGroup(word, 1000)) {
-        auto c = handles().config(handle);
-        if (!c)
-            return kBadHandle;
-        std::lock_guard<std::mutex> lock(c->m);
-        setBit(c->s.flags, word, bit, on);
-        c->modified = true;
+        return handles().kind(handle) ? kBadId : kBadHandle;
+    return withFlagWords(handle, word, true, [&](std::map<int32_t, uint32_t>& flags) {
+        setBit(flags, word, bit, on);
         return 0;
-    }
-    if (*kind == Kind::Job && inGroup(word, 2000)) {
-        auto j = handles().job(handle);
-        if (!j)
-            return kBadHandle;
-        std::lock_guard<std::mutex> lock(j->m);
-        setBit(j->d.flags, word, bit, on);
-        return 0;
-    }
-    if (*kind == Kind::Result && inGroup(word, 3000)) {
-        auto r = handles().result(handle);
-        if (!r)
-            return kBadHandle;
-        std::lock_guard<std::mutex> lock(r->m);
-        setBit(r->flags, word, bit, on);
-        return 0;
-    }
-    return kBadId;
+    });
 }
 
 int32_t impl_QXEGetFlag2(int32_t word, int32_t bit)

@@ -2,37 +2,19 @@
 
 namespace qxe {
 
-uint32_t Settings::flag(int32_t word) const
+uint32_t NumberedValues::flag(int32_t word) const
 {
     auto it = flags.find(word);
     return it == flags.end() ? 0 : it->second;
 }
 
-int64_t Settings::integer(int32_t id, int64_t fallback) const
+int64_t NumberedValues::integer(int32_t id, int64_t fallback) const
 {
     auto it = ints.find(id);
     return it == ints.end() ? fallback : it->second;
 }
 
-std::u16string Settings::text(int32_t id) const
-{
-    auto it = texts.find(id);
-    return it == texts.end() ? std::u16string() : it->second;
-}
-
-uint32_t JobData::flag(int32_t word) const
-{
-    auto it = flags.find(word);
-    return it == flags.end() ? 0 : it->second;
-}
-
-int64_t JobData::integer(int32_t id, int64_t fallback) const
-{
-    auto it = ints.find(id);
-    return it == ints.end() ? fallback : it->second;
-}
-
-std::u16string JobData::text(int32_t id) const
+std::u16string NumberedValues::text(int32_t id) const
 {
     auto it = texts.find(id);
     return it == texts.end() ? std::u16string() : it->second;

@@ -15,17 +15,22 @@ namespace qxe {
 
 // Values of a configuration. Copied whole into each job run, so a run never holds the
 // configuration's lock while it works.
-struct Settings {
-    std::map<int32_t, uint32_t> flags;          // flag words 1000-1999
-    std::map<int32_t, int64_t> ints;            // integers 4000-4999
-    std::map<int32_t, std::u16string> texts;    // texts 7000-7999
-    std::map<int32_t, int32_t> typeOverride;    // 13000: message id -> type (5 = default)
-    std::map<int32_t, int32_t> idEnabled;       // 13001: message id -> 0 disabled
-    std::set<std::u16string> disabledTexts;     // 21004: lower-case message texts
+// Flag words, integers and texts by id; absent ids read as 0, the fallback or empty.
+struct NumberedValues {
+    std::map<int32_t, uint32_t> flags;
+    std::map<int32_t, int64_t> ints;
+    std::map<int32_t, std::u16string> texts;
 
     uint32_t flag(int32_t word) const;
     int64_t integer(int32_t id, int64_t fallback = 0) const;
     std::u16string text(int32_t id) const;
+};
+
+// flags 1000-1999, ints 4000-4999, texts 7000-7999.
+struct Settings : NumberedValues {
+    std::map<int32_t, int32_t> typeOverride;    // 13000: message id -> type (5 = default)
+    std::map<int32_t, int32_t> idEnabled;       // 13001: message id -> 0 disabled
+    std::set<std::u16string> disabledTexts;     // 21004: lower-case message texts
 };
 
 Settings defaultSettings();
@@ -38,16 +43,10 @@ struct Config {
 };
 
 // A job's settings; a run works on a copy.
-struct JobData {
-    std::map<int32_t, uint32_t> flags;          // 2000-2999
-    std::map<int32_t, int64_t> ints;            // 5000-5999
-    std::map<int32_t, std::u16string> texts;    // 8000-8999 (single values)
+// flags 2000-2999, ints 5000-5999, texts 8000-8999 (single values).
+struct JobData : NumberedValues {
     std::vector<std::u16string> lines;          // 8002: the source in memory
     std::vector<std::u16string> headerLines;    // 8009: response header lines of a web document
-
-    uint32_t flag(int32_t word) const;
-    int64_t integer(int32_t id, int64_t fallback) const;
-    std::u16string text(int32_t id) const;
 };
 
 struct Job {

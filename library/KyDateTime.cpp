@@ -125,6 +125,19 @@ char16_t* intoBuffer(char16_t* buffer, int size, bool ok, const std::u16string& 
     return buffer;
 }
 
+// The buffer forms: formats the current time with one picture formatter into a caller's buffer.
+using PictureFormatter = bool (*)(std::u16string&, const char16_t*, const SYSTEMTIME&, const KyClock::LocaleNames&);
+
+char16_t* nowIntoBuffer(PictureFormatter formatter, const char16_t* format, const KyClock::LocaleNames& locale,
+                        char16_t* buffer, int size, const char16_t* failure)
+{
+    SYSTEMTIME now;
+    snapshotNow(now);
+    std::u16string text;
+    const bool ok = formatter(text, format, now, locale);
+    return intoBuffer(buffer, size, ok, text, failure);
+}
+
 }  // namespace
 
 bool TimeDateClass::formatDate(std::u16string& out, const char16_t* picture, const SYSTEMTIME& time,
@@ -233,38 +246,22 @@ StrStore& TimeDateClass::getTime(StrStore& out, const char16_t* format, const SY
 
 char16_t* TimeDateClass::getDate(const char16_t* format, char16_t* buffer, int size)
 {
-    SYSTEMTIME now;
-    snapshotNow(now);
-    std::u16string text;
-    const bool ok = formatDate(text, format, now, KyClock::userLocale());
-    return intoBuffer(buffer, size, ok, text, DateFailure);
+    return nowIntoBuffer(&TimeDateClass::formatDate, format, KyClock::userLocale(), buffer, size, DateFailure);
 }
 
 char16_t* TimeDateClass::getTime(const char16_t* format, char16_t* buffer, int size)
 {
-    SYSTEMTIME now;
-    snapshotNow(now);
-    std::u16string text;
-    const bool ok = formatTime(text, format, now, KyClock::userLocale());
-    return intoBuffer(buffer, size, ok, text, TimeFailure);
+    return nowIntoBuffer(&TimeDateClass::formatTime, format, KyClock::userLocale(), buffer, size, TimeFailure);
 }
 
 char16_t* TimeDateClass::getDate_Invariant(const char16_t* format, char16_t* buffer, int size)
 {
-    SYSTEMTIME now;
-    snapshotNow(now);
-    std::u16string text;
-    const bool ok = formatDate(text, format, now, KyClock::invariantLocale());
-    return intoBuffer(buffer, size, ok, text, DateFailure);
+    return nowIntoBuffer(&TimeDateClass::formatDate, format, KyClock::invariantLocale(), buffer, size, DateFailure);
 }
 
 char16_t* TimeDateClass::getTime_Invariant(const char16_t* format, char16_t* buffer, int size)
 {
-    SYSTEMTIME now;
-    snapshotNow(now);
-    std::u16string text;
-    const bool ok = formatTime(text, format, now, KyClock::invariantLocale());
-    return intoBuffer(buffer, size, ok, text, TimeFailure);
+    return nowIntoBuffer(&TimeDateClass::formatTime, format, KyClock::invariantLocale(), buffer, size, TimeFailure);
 }
 
 void TimeDateClass::getDateTime(StrStore& out, const char16_t* dateFormat, const char16_t* timeFormat)

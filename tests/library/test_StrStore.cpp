@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TempBinaryFile.h"
 #include "StrStore.h"
 #include "KyWide.h"
 #include "StringBase.h"
@@ -534,28 +535,7 @@ TEST(StrStoreCapacity, UnAllocateAndResetEx)
 // ---------------------------------------------------------------------------------------------
 // load
 
-class StrStoreLoad : public ::testing::Test {
-protected:
-    void SetUp() override { file = std::tmpfile(); ASSERT_NE(file, nullptr); }
-    void TearDown() override { std::fclose(file); }
-
-    void put32(uint32_t v)
-    {
-        const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                    static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-        std::fwrite(b, 1, 4, file);
-    }
-    void putWide(const std::u16string& t)
-    {
-        for (char16_t c : t) {
-            const unsigned char b[2] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8)};
-            std::fwrite(b, 1, 2, file);
-        }
-    }
-    void rewind() { std::fflush(file); std::rewind(file); }
-
-    FILE* file = nullptr;
-};
+using StrStoreLoad = TempBinaryFile;
 
 TEST_F(StrStoreLoad, Unversioned)
 {
