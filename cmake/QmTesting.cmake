@@ -1,7 +1,9 @@
 # qm_folder_tests(<folder> LIBS <libs...>)
 # Every tests/<folder>/test_*.cpp becomes one GoogleTest program (so a broken test file never
 # blocks the others), labelled <folder>; every bench_*.cpp becomes a Google Benchmark program
-# that CTest does not run. Tests find their fixtures through QM_TEST_DATA (the folder itself).
+# that CTest does not run; with QM_FUZZ (a clang build made by scripts/fuzz) every fuzz_*.cpp
+# becomes a libFuzzer program <folder>_fuzz_<Name>. Tests find their fixtures through
+# QM_TEST_DATA (the folder itself).
 function(qm_folder_tests folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
@@ -24,6 +26,15 @@ function(qm_folder_tests folder)
       add_executable(${target} ${src})
       target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
       target_compile_definitions(${target} PRIVATE QM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
+    endforeach()
+  endif()
+  if(QM_FUZZ)
+    file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_*.cpp)
+    foreach(src IN LISTS fuzzers)
+      get_filename_component(name ${src} NAME_WE)
+      add_executable(${folder}_${name} ${src})
+      target_link_libraries(${folder}_${name} PRIVATE ${ARG_LIBS})
+      target_link_options(${folder}_${name} PRIVATE -fsanitize=fuzzer)
     endforeach()
   endif()
   if(all_targets)
