@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "KyProxySettings.h"
+
 #define QXE_DEFINE_SLOT(no, name, ret, params, args) name##_t name = nullptr;
 QXE_ENTRY_POINTS(QXE_DEFINE_SLOT)
 #undef QXE_DEFINE_SLOT
@@ -25,6 +27,8 @@ int QXEInitializeDLLPointers(KyDynLib::Handle module)
         return -1;
     }
     bound.store(true);
+    // The shared library reads proxy settings of engine configurations through these two.
+    KyProxyEngine::setEntryPoints(QXEGetIntegerEZ, QXEGetStringW);
     return 0;
 }
 
@@ -36,6 +40,7 @@ bool QXEIsBound()
 void QXEResetDLLPointers()
 {
     bound.store(false);
+    KyProxyEngine::setEntryPoints(nullptr, nullptr);
 #define QXE_CLEAR_SLOT(no, name, ret, params, args) name = nullptr;
     QXE_ENTRY_POINTS(QXE_CLEAR_SLOT)
 #undef QXE_CLEAR_SLOT

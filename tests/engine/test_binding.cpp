@@ -1,5 +1,6 @@
 // Binding the engine's 60 entry points, the lookup of the two library file names and the version
 // rule, with a small loader shaped like the programs' own.
+#include "KyProxySettings.h"
 #include "EngineTestSupport.h"
 
 #include <filesystem>
@@ -77,6 +78,7 @@ TEST(Binding, TheEngineBindsAllSixtyEntryPoints)
     for (size_t i = 0; i < slots.size(); ++i)
         EXPECT_NE(slots[i], nullptr) << "entry point " << i + 1;
     EXPECT_EQ(QXEGetInteger3EZ(16000), 220300);
+    EXPECT_TRUE(KyProxyEngine::isBound()) << "proxy settings read engine configurations once bound";
 }
 
 TEST(Binding, ALibraryLackingAnyOneNameIsRefusedAndLeavesNoSlotUsable)
@@ -109,6 +111,7 @@ TEST(Binding, ResetForgetsTheBinding)
     ASSERT_TRUE(engine.ok());
     QXEResetDLLPointers();
     EXPECT_FALSE(QXEIsBound());
+    EXPECT_FALSE(KyProxyEngine::isBound());
     for (void* slot : allSlots())
         EXPECT_EQ(slot, nullptr);
 }
