@@ -27,11 +27,14 @@ bool hasNonAscii(const std::u16string& text)
 }  // namespace
 
 bool toASCII(StrStore& out, const char16_t* domain, bool useStd3AsciiRules, bool verifyDnsLength,
-             uint32_t /*flags*/, ErrorStore2** errors)
+             uint32_t flags, ErrorStore2** errors)
 {
     out.reset();
+    // Flag 1 lets code points through that IDNA 2003's Unicode 3.2 leaves unassigned (emoji
+    // hosts); the URL parser asks for it.
+    const bool allowUnassigned = flags & AllowUnassigned;
     std::u16string prepared;
-    if (!domain || !KyIdn::nameprep(domain, prepared, useStd3AsciiRules) || prepared.size() > kMaxResult) {
+    if (!domain || !KyIdn::nameprep(domain, prepared, useStd3AsciiRules, allowUnassigned) || prepared.size() > kMaxResult) {
         ErrorStore2::add(errors, u"error in domain name");
         return false;
     }
@@ -47,7 +50,7 @@ bool toASCII(StrStore& out, const char16_t* domain, bool useStd3AsciiRules, bool
     for (std::u16string& label : labels) {
         if (label.empty() || !hasNonAscii(label)) continue;
         std::u16string ascii;
-        if (!KyIdn::labelToAscii(label, ascii, useStd3AsciiRules) || ascii.size() > kMaxResult) {
+        if (!KyIdn::labelToAscii(label, ascii, useStd3AsciiRules, allowUnassigned) || ascii.size() > kMaxResult) {
             ErrorStore2::add(errors, u"punycode conversion of a label failed");
             return false;
         }

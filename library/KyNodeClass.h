@@ -160,6 +160,146 @@ public:
     int loadNodeTree(FileStore& store, unsigned int readFlags);
     int loadNodeTreeAsChildren(FileStore& store, unsigned int readFlags);
 
+    // ---- queries and navigation (KyNodeQueries.cpp) ----
+    // Nothing here changes the tree, except that reading a value may fill an attribute's cache.
+    // Lookup flags: 1 skip the tag-name slot; 2 ignore case (value reads); 4 digits only (value
+    // reads); 8 a non-blank value only (getAttributeNoCase). Lists end with an empty text unless
+    // said otherwise.
+
+    // Attribute records: the first match, or null.
+    KyNodeAttributeStore2* getAttributeCase(const KyStuff::StringBase& name, unsigned int lookupFlags) const;
+    KyNodeAttributeStore2* getAttributeCase(const char16_t* name, unsigned int lookupFlags) const;
+    KyNodeAttributeStore2* getAttributeNoCase(const KyStuff::StringBase& name, unsigned int lookupFlags) const;
+    KyNodeAttributeStore2* getAttributeNoCase(const char16_t* name, unsigned int lookupFlags) const;
+    // The record's name must be exactly length characters long.
+    KyNodeAttributeStore2* getAttributeWithLengthCase(const char16_t* name, unsigned long long length,
+                                                      unsigned int lookupFlags) const;
+    KyNodeAttributeStore2* getAttributeWithLengthNoCase(const char16_t* name, unsigned long long length,
+                                                        unsigned int lookupFlags) const;
+    // Flag 2 ignores case; null slots are passed over.
+    KyNodeAttributeStore2* getAttributeOldTech(const char16_t* name, unsigned int lookupFlags) const;
+    // An attribute after the tag name equal in name and plain value.
+    KyNodeAttributeStore2* getAttribute(const KyNodeAttributeStore2& other) const;
+
+    // Attribute indexes: getAttributeIndex_NoCase stores the slot (1 = first attribute after the
+    // tag name); hasAttValueWithStringNoCase stores the position among the attributes (0 = first).
+    bool getAttributeIndex_NoCase(unsigned long long& index, const KyStuff::StringBase& name) const;
+    bool getAttributeIndex_NoCase(unsigned long long& index, const char16_t* name, unsigned long long length) const;
+    bool hasAttValueWithStringNoCase(unsigned long long& index, const StrStore& text) const;
+    int32_t getAttributeFlags(unsigned long long slot) const;
+
+    // Attribute values (plain values); null when absent.
+    const StrStore* getAttributeValueString2(const char16_t* name, unsigned int lookupFlags) const;
+    const char16_t* getAttributeValueStringOldTech(const char16_t* name, unsigned int lookupFlags) const;
+    // -1 when there is no value.
+    int32_t getAttributeValueInt(const char16_t* name, unsigned int lookupFlags) const;
+    const StrStore* getAttributeValueStringWithLengthCase(const char16_t* name, unsigned long long length) const;
+    const StrStore* getAttributeValueStringWithLengthNoCase(const char16_t* name, unsigned long long length) const;
+
+    // Children.
+    KyNodeClass* getFirstChildNodeWithTagName(const char16_t* name, bool caseSensitive) const;
+    bool getChildElementIndex(unsigned long long& index, const StrStore& name) const;
+    unsigned long long getNumChildElements(const KyStuff::StringBase& name) const;
+    // Flags: 1 an element, 2 a text node with more than white space.
+    KyNodeClass* getChildNodeEx(unsigned long long start, unsigned int childFlags) const;
+    KyNodeClass* getLastChildNodeTag() const;
+    // index is in and out. Flags: 1 the given value begins with the attribute's, 2 attribute name
+    // without case, 4 search deeper, 8 values exactly equal, 0x10 tag name without case.
+    KyNodeClass* getFirstChildNodeWithAttValueEx(const char16_t* tag, const char16_t* attribute, const char16_t* value,
+                                                 unsigned long long& index, unsigned int searchFlags) const;
+    bool isNChildTag(const StrStore& name, unsigned long long n) const;
+    // Flag 1 also counts children with text that is not white space.
+    bool isNChildTag(const KyNodeClass* node, unsigned long long n, unsigned int countFlags) const;
+    bool isFirstChildNodeTagNoCase(const char16_t* name, bool deep) const;
+    bool isLastChildNodeTagNoCase(const char16_t* name, bool deep) const;
+
+    // Descendants.
+    KyNodeClass* getDescendentCase(const KyStuff::StringBase& name) const;
+    KyNodeClass* getDescendentNoCase(const KyStuff::StringBase& name) const;
+    bool hasDescendent(const KyNodeClass* node) const;
+    bool hasDescendent_StillOpened(const KyNodeClass* node) const;
+    bool hasTextOrTag_NonWhitespace(const char16_t** list) const;
+    int checkNodeContents(int mode) const;
+    bool checkChildren(int mode, unsigned int options) const;
+    void checkChildrenAux(int mode, const KyNodeClass* child, bool& result, bool& stop, unsigned int options) const;
+
+    // Ancestors. Flag 1 of getLastStillOpenTag starts at the parent.
+    KyNodeClass* getLastStillOpenTag(const KyStuff::StringBase& name, unsigned int searchFlags) const;
+    KyNodeClass* getLastStillOpenTag(const char16_t** list, unsigned int searchFlags) const;
+    KyNodeClass* getLastStillOpenTag(const char16_t* name, unsigned int searchFlags) const;
+    bool hasAncestor(const char16_t* name) const;
+    bool hasAncestor(const char16_t** list) const;
+    // tags ends with an empty text, values with a null pointer. Flag 1: a value of several words
+    // matches when one word is in values.
+    bool hasAncestor_WithAttValue(const char16_t** tags, const char16_t* attribute, const char16_t** values,
+                                  unsigned int matchFlags) const;
+    // Flags: 1 leave out implied ancestors, 2 leave out the top-most one.
+    unsigned long long getNumAncestorElements(unsigned int countFlags) const;
+    bool isInNamespace(const KyStuff::StringBase& prefix) const;
+    bool isInTagBeginsWithNoCase(const char16_t* prefix, unsigned int searchFlags) const;
+    // Flags: 1 names is a list (else one text), 2 exact comparison.
+    bool isNodeContainedIn(const void* names, unsigned int matchFlags) const;
+
+    // Siblings and document order. Flags of the sibling searches: 1 an element, 2 a text node with
+    // more than white space. getNextMatchingNodeTest: 1 name is a list, 8 a KyStuff::StringBase,
+    // else one text. getNextMatchingNode: 2 test this node first, 4 exclude is a StringArrayStore
+    // (else a list).
+    KyNodeClass* getSiblingNodeNext(unsigned int siblingFlags) const;
+    KyNodeClass* getSiblingNodePrevious(unsigned int siblingFlags) const;
+    KyNodeClass* getSiblingMatch() const;
+    bool getNextMatchingNodeTest(const void* name, unsigned int matchFlags) const;
+    KyNodeClass* getNextMatchingNode(const KyNodeClass* limit, const void* name, const void* exclude,
+                                     unsigned int matchFlags) const;
+    KyNodeClass* getNextMatchingNodeReverse(const void* name, const KyNodeClass* limit, unsigned int matchFlags) const;
+    // Flags: 1 not the descendants, 2 not the preceding sibling, 4 not the ancestors, 8 not an
+    // implied element itself.
+    KyNodeClass* getLastTag(const KyStuff::StringBase& name, unsigned int searchFlags) const;
+    bool isTextBetween(const KyNodeClass* first, const KyNodeClass* second) const;
+
+    // Text predicates.
+    bool hasText_NonWhitespace(unsigned int options) const;
+    bool isText_StartsWithNewLine() const;
+    bool hasText_StartsWithNewline() const;
+    bool isText_OnlyWhitespace() const;
+    // Flag 2: "%...%"; otherwise flag 1: a server-side "!--#" text.
+    static bool evaluatesToText(const char16_t* text, unsigned int testFlags);
+
+    // Text content. Flags: 1 take text nodes, 2 strip "!--" wrappers of comments and raw text,
+    // 4 leave out comments, 8 only test whether the content is a "!--" wrapper, 0x10 append to
+    // out, 0x20 server-side placeholders as "{text}".
+    bool getTextContent(StrStoreEx* out, unsigned int contentFlags, unsigned int* state) const;
+    void getLocation(SpecificLocation& out) const;
+
+    // ---- writing and node paths (KyXmlWriter.cpp) ----
+    // Writing options: 1 UTF-8 declaration first, 2 the declaration text first, 4 annotated
+    // outline, 8 source line numbers in the outline, 0x10 a space instead of a line break before
+    // an end tag, 0x20 "(i)" for implied elements and end tags.
+    class KyNodeprintNodeTreeArgs {
+    public:
+        FileStore* output = nullptr;                            // not owned; nothing is written without
+        int32_t level = 0;                                      // -1: no indentation
+        uint32_t flags = 0;
+        KyStuff::String indent;                                 // work buffer
+        StrStore* declaration = nullptr;                        // owned by whoever built the arguments
+        PointerArrayManagerT<SpecificLocation>* locations = nullptr;   // not owned; by output line
+    };
+
+    // 0 written, -100 the file could not be written (the old file then stays).
+    int printNodeTreeCodePage(const KyStuff::StringBase& path, int codePage, int bom, int level,
+                              unsigned int printFlags) const;
+    void printNodeTree(FileStore* out, int level, unsigned int printFlags) const;
+    void printNodeTree(KyNodeprintNodeTreeArgs& args) const;
+    void printNode(KyNodeprintNodeTreeArgs& args) const;
+    void printNode_StoreLoc(KyNodeprintNodeTreeArgs& args, unsigned int which) const;
+    void getIndent(KyNodeprintNodeTreeArgs& args) const;
+    // what: 1 tag name, 2 attribute name, 3 attribute value escaped; flag 1 adds double quotes.
+    // 0, or -2 for a slot that holds no attribute.
+    int getPrintString(StrStore& out, int what, long long slot, unsigned int printFlags) const;
+    // 1 the plain XML declaration, 2 the UTF-8 one; else null.
+    static const char16_t* getString(int which);
+    // Flag 1 never uses an id.
+    void getPath(StrStore& out, unsigned int pathFlags) const;
+
 private:
     // Position of child in the child array (stored in its index), or -1.
     long long findChildPosition(KyNodeClass* child);
@@ -168,3 +308,7 @@ private:
     int loadNodeTreeAsChildrenAux(FileStore& store, unsigned int readFlags, unsigned int depth);
     int loadElementAux(FileStore& store, unsigned int readFlags, unsigned int depth);
 };
+
+// The text form of a tree (lines joined with LF); "(nullptr)" for a null node.
+StrStore& operator<<(StrStore& out, const KyNodeClass* node);
+StrStore& operator<<(StrStore& out, const KyNodeClass& node);

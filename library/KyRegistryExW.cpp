@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 
+#include "KySecrets.h"
 #include "KyWide.h"
 
 namespace {
@@ -341,12 +342,28 @@ void KyRegistryExW::DeleteKeyIfEmpty(const char16_t* key)
 
 void KyRegistryExW::protectSecret(const StrStore& clear, StrStore& stored)
 {
-    clear.scramble(stored);
+    // Throws when the secret cannot be protected, so the write fails instead of storing it.
+    assign(stored, KySecrets::protect(std::u16string_view(clear.c_str(), clear.length)));
 }
 
 void KyRegistryExW::revealSecret(StrStore& io)
 {
-    io.unscramble(io, nullptr);
+    std::u16string clear;
+    const KySecrets::Reveal outcome = KySecrets::reveal(std::u16string_view(io.c_str(), io.length), clear);
+    if (outcome == KySecrets::Reveal::Revealed) {
+        assign(io, clear);
+        return;
+    }
+    // Values of the older scrambler; plain values come back unchanged from it.
+    unsigned int status = 0;
+    StrStore plain;
+    io.unscramble(plain, &status);
+    if (outcome == KySecrets::Reveal::Failed && (status & 0x1)) {
+        // A protected value that cannot be read (other key, tampered): no text rather than a wrong one.
+        assign(io, std::u16string());
+        return;
+    }
+    io = std::move(plain);
 }
 
 // ---- reads ----

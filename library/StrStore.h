@@ -436,6 +436,17 @@ public:
     static int sortFunction1NoCaseQsort(const void* a, const void* b);
     static int sortFunction1NoCaseDescendQsort(const void* a, const void* b);
 
+    // ---- URL parser helpers (KyURL.h) ----
+    // Appends "%" and the byte as two upper-case hexadecimal digits.
+    void append_Byte_PercentEncode(unsigned char byte);
+    // A new copy of source, or null for null.
+    static StrStore* copyStrStoreW(const StrStore* source);
+
+    // ---- JSON text of typed values (VarStoreJson.cpp) ----
+    // Appends s as a JSON string: in double quotes, with the escapes of JSON_encode_chars and every
+    // other control character (U+007F to U+009F too) as \u00XX. s is not changed.
+    StrStore& JSON_append(const StrStore& s);
+
 private:
     // Fast path of the operators: write count characters when they fit, else append().
     void appendFast(const char16_t* text, size_t count)

@@ -53,13 +53,14 @@ bool isLdh(uint32_t c)
 }
 
 // Nameprep of one label in place; false when refused.
-bool prepareLabel(std::vector<uint32_t>& label, bool useStd3AsciiRules)
+bool prepareLabel(std::vector<uint32_t>& label, bool useStd3AsciiRules, bool allowUnassigned)
 {
     if (!label.empty()) {
         // Mappings can lengthen a label (case folding gives up to 4 code points for one).
         size_t length = label.size();
         label.resize(length * 4 + 16);
-        if (stringprep_4i(label.data(), &length, label.size(), STRINGPREP_NO_UNASSIGNED,
+        if (stringprep_4i(label.data(), &length, label.size(),
+                          allowUnassigned ? Stringprep_profile_flags(0) : STRINGPREP_NO_UNASSIGNED,
                           stringprep_nameprep) != STRINGPREP_OK)
             return false;
         label.resize(length);
@@ -74,7 +75,7 @@ bool prepareLabel(std::vector<uint32_t>& label, bool useStd3AsciiRules)
 
 }  // namespace
 
-bool nameprep(std::u16string_view domain, std::u16string& out, bool useStd3AsciiRules)
+bool nameprep(std::u16string_view domain, std::u16string& out, bool useStd3AsciiRules, bool allowUnassigned)
 {
     std::vector<uint32_t> cps;
     if (!toCodePoints(domain, cps)) return false;
@@ -84,7 +85,7 @@ bool nameprep(std::u16string_view domain, std::u16string& out, bool useStd3Ascii
     for (;;) {
         label.clear();
         while (i < cps.size() && !isDotLike(cps[i])) label.push_back(cps[i++]);
-        if (!prepareLabel(label, useStd3AsciiRules)) return false;
+        if (!prepareLabel(label, useStd3AsciiRules, allowUnassigned)) return false;
         for (uint32_t c : label) appendCodePoint(result, c);
         if (i >= cps.size()) break;
         result.push_back(u'.');
@@ -94,14 +95,14 @@ bool nameprep(std::u16string_view domain, std::u16string& out, bool useStd3Ascii
     return true;
 }
 
-bool labelToAscii(std::u16string_view label, std::u16string& out, bool useStd3AsciiRules)
+bool labelToAscii(std::u16string_view label, std::u16string& out, bool useStd3AsciiRules, bool allowUnassigned)
 {
     std::vector<uint32_t> cps;
     if (!toCodePoints(label, cps) || cps.empty()) return false;
     for (uint32_t c : cps)
         if (isDotLike(c)) return false;
     char ascii[64] = {};   // ToASCII never writes more than 63 characters and the NUL
-    int flags = useStd3AsciiRules ? IDNA_USE_STD3_ASCII_RULES : 0;
+    int flags = (useStd3AsciiRules ? IDNA_USE_STD3_ASCII_RULES : 0) | (allowUnassigned ? IDNA_ALLOW_UNASSIGNED : 0);
     if (idna_to_ascii_4i(cps.data(), cps.size(), ascii, flags) != IDNA_SUCCESS) return false;
     std::u16string result;
     for (const char* p = ascii; *p; ++p) result.push_back(char16_t(static_cast<unsigned char>(*p)));

@@ -272,3 +272,16 @@ TEST(Punycode, SamplesThroughToAscii)
 }
 
 }  // namespace
+
+TEST(Idna, UnassignedCodePointsOnlyWithTheirFlag)
+{
+    StrStore out;
+    ErrorStore2* errors = nullptr;
+    EXPECT_FALSE(KyUnicode::toASCII(out, u"\U0001F600.ws", false, true, 0, &errors));
+    ASSERT_NE(errors, nullptr);
+    delete errors;
+    errors = nullptr;
+    EXPECT_TRUE(KyUnicode::toASCII(out, u"\U0001F600.ws", false, true, KyUnicode::AllowUnassigned, &errors));
+    EXPECT_EQ(std::u16string(out.c_str()), u"xn--e28h.ws");
+    EXPECT_EQ(errors, nullptr);
+}

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "KySecrets.h"
 #include "KyWide.h"
 
 namespace {
@@ -23,11 +25,14 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         folder = pattern;
         ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        // Tests never write into a desktop keyring: secrets take the encrypted-file path.
+        KySecrets::setSecretServiceAllowed(false);
         store = KySettingsStore::forUser();
     }
     void TearDown() override
     {
         store.reset();
+        KySecrets::setSecretServiceAllowed(true);
         std::filesystem::remove_all(folder);
     }
 
@@ -348,6 +353,142 @@ TEST_F(RegistryTest, SingleValueFunctions)
     ASSERT_TRUE(KySaveRegistryEntry(nullptr, nullptr, HKEY_CLASSES_ROOT, u".qmv\\shell"));
     EXPECT_TRUE(deleteRegistryKey(HKEY_CLASSES_ROOT, u".QMV"));
     EXPECT_FALSE(store->keyExists(HKEY_CLASSES_ROOT, u".qmv\\shell"));
+}
+
+// ---- protected secrets in the store ----
+
+class SecretValuesTest : public RegistryTest {
+protected:
+    // Every file of the database (the write-ahead log included) as bytes.
+    std::string databaseBytes()
+    {
+        std::string bytes;
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            std::ifstream in(store->file() + suffix, std::ios::binary);
+            bytes.append(std::istreambuf_iterator<char>(in), {});
+        }
+        return bytes;
+    }
+    static std::string utf16le(const std::u16string& text)
+    {
+        std::string out;
+        for (char16_t c : text) {
+            out.push_back(static_cast<char>(c & 0xFF));
+            out.push_back(static_cast<char>(c >> 8));
+        }
+        return out;
+    }
+    std::u16string readRaw(KyRegistryExW& reg, const char16_t* name)
+    {
+        StrStore raw;
+        EXPECT_TRUE(reg.ReadString(name, raw, 0));
+        return std::u16string(raw.c_str(), raw.length);
+    }
+    std::u16string readSecret(KyRegistryExW& reg, const char16_t* name)
+    {
+        StrStore clear(u"stale");
+        EXPECT_TRUE(reg.ReadString(name, clear, 0x8));
+        return std::u16string(clear.c_str(), clear.length);
+    }
+};
+
+TEST_F(SecretValuesTest, ClearTextNeverReachesTheDatabaseFile)
+{
+    const std::u16string secret = u"Zq7-hunter2-Kennw\u00f6rt";
+    KyRegistryExW reg(0);
+    ASSERT_TRUE(reg.OpenKey(Product, true));
+    ASSERT_TRUE(reg.WriteString(u"Password", secret.c_str(), 0x8));
+    ASSERT_TRUE(reg.WriteString(u"AsStrStore", StrStore(secret.c_str()), 0x8));
+    ASSERT_TRUE(reg.WriteString(u"AsString", secret, 0x8));
+    StrStore fallbackDefault(secret.c_str());   // a default written back
+    ASSERT_TRUE(reg.ReadString(u"WrittenBack", fallbackDefault, 0x9));
+
+    const std::string bytes = databaseBytes();
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find(utf16le(secret)), std::string::npos);
+    EXPECT_EQ(bytes.find(KyWide::toUtf8(secret)), std::string::npos);
+    EXPECT_EQ(bytes.find(utf16le(u"hunter2")), std::string::npos);
+    EXPECT_EQ(bytes.find("hunter2"), std::string::npos);
+
+    for (const char16_t* name : {u"Password", u"AsStrStore", u"AsString", u"WrittenBack"}) {
+        EXPECT_EQ(readSecret(reg, name), secret) << KyWide::toUtf8(name);
+        const std::u16string raw = readRaw(reg, name);
+        std::vector<unsigned char> framed;
+        ASSERT_TRUE(KySecrets::frameBytes(raw, framed)) << KyWide::toUtf8(raw);
+        EXPECT_EQ(framed[0], KySecrets::VersionAesGcm);
+    }
+
+    struct stat st {};
+    ASSERT_EQ(::lstat(KySecrets::keyFile().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(std::filesystem::path(KySecrets::keyFile()).parent_path(),
+              std::filesystem::path(store->file()).parent_path());
+}
+
+TEST_F(SecretValuesTest, LegacyValuesStillRead)
+{
+    KyRegistryExW reg(0);
+    ASSERT_TRUE(reg.OpenKey(Product, true));
+    StrStore scrambled;
+    StrStore(u"old-pass \u00e9").scramble(scrambled);
+    struct Case {
+        const char16_t* name;
+        std::u16string stored;
+        std::u16string expect;
+    } cases[] = {
+        {u"Plain", u"plain-pass", u"plain-pass"},                    // stored before scrambling was used
+        {u"Empty", u"", u""},
+        {u"Scrambled", std::u16string(scrambled.c_str(), scrambled.length), u"old-pass \u00e9"},
+        {u"LooksFramed", u"tE8not base64y", u"tE8not base64y"},     // the scrambler passes it through
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(reg.WriteString(c.name, c.stored, 0));
+        EXPECT_EQ(readSecret(reg, c.name), c.expect) << KyWide::toUtf8(c.name);
+    }
+}
+
+TEST_F(SecretValuesTest, TamperedValueReadsAsNothing)
+{
+    KyRegistryExW reg(0);
+    ASSERT_TRUE(reg.OpenKey(Product, true));
+    ASSERT_TRUE(reg.WriteString(u"Password", u"do-not-leak", 0x8));
+    const std::u16string stored = readRaw(reg, u"Password");
+
+    std::u16string altered = stored;
+    char16_t& middle = altered[altered.size() / 2];
+    middle = middle == u'A' ? u'B' : u'A';
+    const std::u16string cases[] = {altered, stored.substr(0, stored.size() - 5) + u"y"};
+    for (const std::u16string& bad : cases) {
+        ASSERT_TRUE(reg.WriteString(u"Bad", bad, 0));
+        EXPECT_EQ(readSecret(reg, u"Bad"), u"") << KyWide::toUtf8(bad);
+        char16_t buffer[32] = u"leftover";
+        EXPECT_TRUE(reg.ReadString(u"Bad", buffer, 32, 0x8));
+        EXPECT_EQ(std::u16string(buffer), u"");
+    }
+
+    // A key that is not the one the value was written with reads nothing either.
+    std::filesystem::remove(KySecrets::keyFile());
+    {
+        std::ofstream(KySecrets::keyFile(), std::ios::binary) << std::string(KySecrets::KeyBytes, 'x');
+    }
+    ::chmod(KySecrets::keyFile().c_str(), 0600);
+    EXPECT_EQ(readSecret(reg, u"Password"), u"");
+}
+
+TEST_F(SecretValuesTest, PlantedKeyLinkFailsTheWrite)
+{
+    const std::string target = folder + "/planted-target";
+    ASSERT_EQ(::symlink(target.c_str(), KySecrets::keyFile().c_str()), 0);
+    KyRegistryExW reg(0);
+    ASSERT_TRUE(reg.OpenKey(Product, true));
+    EXPECT_FALSE(reg.WriteString(u"Password", u"never-stored", 0x8));
+    EXPECT_FALSE(reg.ValueExists(u"Password"));
+    StrStore fallbackDefault(u"never-stored");
+    EXPECT_FALSE(reg.ReadString(u"WrittenBack", fallbackDefault, 0x9));
+    EXPECT_FALSE(reg.ValueExists(u"WrittenBack"));
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(databaseBytes().find("never-stored"), std::string::npos);
 }
 
 }  // namespace

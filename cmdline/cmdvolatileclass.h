@@ -1,0 +1,120 @@
+// The run-time state of the command-line processor qmvcmd: one object per run, reached through
+// the global `cmdvolatile`, which every routine of the processor reads and writes.
+//
+// Per-command-line settings (options, the document, job option values) are reset by setDefaults
+// at the start of every command line; the return code, the totals, the exit-code mode, the engine
+// handles and the no-dialogs flag hold for the whole run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ErrorStore2.h"
+#include "cmdconfigclass.h"
+#include "KyDynLib.h"
+#include "StrStore.h"
+
+class KyTDInfo;
+class QWidget;
+
+// Return codes of the processor (the return-code member).
+constexpr int QMVCMD_RC_NO_SUCH_FILE = 1;
+constexpr int QMVCMD_RC_FAILED = 2;
+constexpr int QMVCMD_RC_NAME_REQUIRED = 3;
+constexpr int QMVCMD_RC_EDITOR_TIMEOUT = 4;
+
+class cmdvolatileclass {
+public:
+    // What the FastCGI responder keeps. Only the mode flag is used by the processor here: the
+    // responder itself is not part of this program yet, so the mode is never entered.
+    struct FastCGIStuff {
+        bool fastCGIMode = false;
+    };
+
+    StrStore resultsFileName;   // job text 8001 after a successful validation
+    StrStore editorFileName;
+    StrStore editorPath;
+    StrStore engineFileName;
+    StrStore enginePath;
+    StrStore outputFile;   // -outputfile
+    StrStore veoFile;      // -veofile: engine options file, used by the first job that takes it
+    StrStore bwoFile;      // -bwofile
+    bool configurationLoaded = false;
+    int64_t configurationHandle = -1;   // kind 9
+    bool inCommandFile = false;
+    bool notifyBit20 = false;
+    bool notifyBit40 = false;
+    int64_t jobHandle = -1;
+    int64_t resultsHandle = -1;
+    int32_t xValue = -1;   // -X: job option pair 0x1000000/0x2000000
+    int32_t returnCode = 0;
+    int32_t pair32_64 = -1;
+    int32_t vValue = -1;   // leading -V n; 0 sets job flag 0x20000000
+    int32_t pair128_256 = -1;
+    int32_t pair512_1024 = -1;
+    int32_t errorsTotal = 0;
+    int32_t warningsTotal = 0;
+    int32_t exitCodeMode = 0;   // -R n
+    bool outputHandle = false;   // -E target "(stdout)"
+    bool notifyBit4 = false;
+    bool notifyBit8 = false;
+    bool notifyBit16 = false;
+    ErrorStore2 errorRecord;   // engine runs and configuration loading
+    void* editorMessageWindow = nullptr;
+    StrStore* msgWindowLine = nullptr;      // owned; -msgwindow of a command-file line
+    StrStore* msgWindowProcess = nullptr;   // owned; -msgwindow of the process's command line
+    StrStore* iniFileProcess = nullptr;     // owned; -inifile of the process's command line
+    cmdconfigclass config;
+    FastCGIStuff fastCGI;
+    StrStore document;           // the document argument made absolute
+    StrStore documentArgument;   // trimmed and unquoted
+    StrStore* notificationText = nullptr;   // owned; fourth -E field with bit 0x80
+    int32_t outputFlags = 0;
+    bool outputFlagsRead = false;
+    bool noDialogs = false;
+    bool minimize = false;
+    bool debugLog = false;
+    bool jobFlag1 = true;
+    bool notifyBit80 = false;
+
+    // What the process was started with, for the footer of the final error message and the usage.
+    StrStore processCommandLine;   // program name and arguments
+    StrStore programFileName;      // the program file's name without its folder
+    bool installationSettingsRead = false;
+
+    cmdvolatileclass();
+    ~cmdvolatileclass();
+    cmdvolatileclass(const cmdvolatileclass&) = delete;
+    cmdvolatileclass& operator=(const cmdvolatileclass&) = delete;
+
+    // flags: 0x2 after a window notification (job flag 1 kept), 0x4 a command-file line (the
+    // process's -veofile and -bwofile kept).
+    void setDefaults(unsigned int flags);
+    // 0x1 or 0x2: reads the installation settings once per run; 0x1 or 0x4: looks the editor's
+    // message window up again. Returns 0.
+    int64_t update(unsigned int flags);
+    // Every error and notice of the processor: to the message-box layer (standard error here),
+    // or nowhere while no dialogs are wanted.
+    void error(QWidget* owner, const char16_t* text, const char16_t* caption, unsigned int flags,
+               const char16_t* mainInstruction, KyTDInfo* record);
+    int getOutputFlagsAux();
+    void usingReg();
+    // The exit code as the processor defines it (may be negative: -1 .. -4 in modes 1 and 2).
+    int getReturnValue() const;
+    // job >= 0: adds the engine's last error of the job (2010112300); negative clears the record.
+    void setJobError(int64_t job);
+
+    // Adds counts to the totals without wrapping.
+    void addToTotals(int64_t errors, int64_t warnings);
+};
+
+// The state of the running processor; null outside a run.
+extern cmdvolatileclass* cmdvolatile;
+// The error record of window notifications (-E, -H).
+extern ErrorStore2* cmdNotificationError;
+// The engine library while it is loaded (process-wide).
+extern KyDynLib::Handle cmdEngineModule;
+
+// The 8-bit exit status of the process for a return value of getReturnValue: -1 .. -4 become
+// 255 .. 252, and values above 250 (error or message totals) stay at 250.
+int qmvcmdExitStatus(int returnValue);

@@ -1,0 +1,425 @@
+// The XML writer: turns a KyNodeClass tree into lines of a FileStore, which is then saved in a
+// code page (through a temporary file renamed over the target) or appended to a string; the
+// annotated outline form with source line numbers; and the XPath-like path of an element.
+#include <memory>
+
+#include "FileStore.h"
+#include "KyCharRef.h"
+#include "KyNodeClass.h"
+#include "KyWide.h"
+
+namespace {
+
+constexpr const char16_t* DeclarationPlain = u"<?xml version=\"1.0\"?>";
+constexpr const char16_t* DeclarationUtf8 = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+// Line flags of FileStore::addLine_DeletesPointer.
+constexpr unsigned int LineOpen = 0x1;
+constexpr unsigned int LineSpaceBefore = 0x10;
+constexpr unsigned int LineNew = 0x20;
+
+const KyNodeAttributeStore2* tagRecord(const KyNodeClass* node)
+{
+    if (!node || !node->isElement || node->kind != KyNodeClass::KyNodeElement || !node->payload.tag) return nullptr;
+    return node->payload.tag->tagName;
+}
+
+size_t childCount(const KyNodeClass* node) { return node->children ? node->children->inarray : 0; }
+
+void addLine(FileStore& out, const KyStuff::StringBase& text, unsigned int lineFlags)
+{
+    StrStore* line = new StrStore(text);
+    out.addLine_DeletesPointer(line, lineFlags);
+}
+
+void addLine(FileStore& out, const char16_t* text, unsigned int lineFlags)
+{
+    StrStore* line = new StrStore(text);
+    out.addLine_DeletesPointer(line, lineFlags);
+}
+
+// Text content: '&', '<' and '>' escaped.
+void escapeText(StrStore& out, const KyStuff::StringBase& text)
+{
+    KyStuff::replaceHTMLSpecialCharsEx(out, text, nullptr, 4);
+}
+
+// An attribute value: '&', '<' and '"' escaped, and CR, LF and TAB as character references, so
+// that line breaks and tabs survive a read (which turns a raw line break into a space).
+void escapeAttributeValue(StrStore& out, const KyStuff::StringBase& value)
+{
+    KyStuff::replaceHTMLSpecialCharsEx(out, value, nullptr, 0xA);
+    bool hasControl = false;
+    for (size_t i = 0; i < out.length && !hasControl; ++i)
+        hasControl = out.buffer[i] == u'\r' || out.buffer[i] == u'\n' || out.buffer[i] == u'\t';
+    if (!hasControl) return;
+    StrStore escaped(0, out.length + 16);
+    for (size_t i = 0; i < out.length; ++i) {
+        switch (out.buffer[i]) {
+        case u'\r': escaped << u"&#13;"; break;
+        case u'\n': escaped << u"&#10;"; break;
+        case u'\t': escaped << u"&#9;"; break;
+        default: escaped << out.buffer[i]; break;
+        }
+    }
+    out = std::move(escaped);
+}
+
+bool lastLineOpen(const FileStore& store)
+{
+    return store.lineState.count > FileStore::StateLastLineOpen && store.lineState[FileStore::StateLastLineOpen] == 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Whole trees
+
+int KyNodeClass::printNodeTreeCodePage(const KyStuff::StringBase& path, int codePage, int bom, int level,
+                                       unsigned int printFlags) const
+{
+    FileStore store;
+    StrStore declaration;
+    KyNodeprintNodeTreeArgs args;
+    args.output = &store;
+    args.level = level;
+    args.flags = printFlags;
+    if (printFlags & 3) {
+        declaration.setString(getString(codePage == 65001 ? 2 : 1));
+        args.declaration = &declaration;
+        args.flags = (printFlags & ~3u) | 2;
+    }
+    printNodeTree(args);
+    // FileStore writes a temporary file and renames it over the target only once it is complete.
+    return store.writeFileEx(path, codePage, bom, nullptr, 0) == 0 ? 0 : -100;
+}
+
+void KyNodeClass::printNodeTree(FileStore* out, int level, unsigned int printFlags) const
+{
+    KyNodeprintNodeTreeArgs args;
+    args.output = out;
+    args.level = level;
+    args.flags = printFlags;
+    printNodeTree(args);
+}
+
+void KyNodeClass::printNodeTree(KyNodeprintNodeTreeArgs& args) const
+{
+    if (!args.output) return;
+    FileStore& out = *args.output;
+
+    if (args.flags & 1) {
+        addLine(out, DeclarationUtf8, 0);
+        args.flags &= ~1u;
+    } else if ((args.flags & 2) && args.declaration) {
+        addLine(out, *args.declaration, 0);
+        args.flags &= ~2u;
+    }
+
+    printNode(args);
+
+    const int32_t level = args.level;
+    if (children) {
+        for (size_t i = 0; i < children->inarray; ++i) {
+            const KyNodeClass* child = children->at_Fast(i);
+            if (!child) continue;
+            if (flags & FlagKeepFormatting)
+                args.level = -1;
+            else if (isElement && level >= 0)
+                args.level = level + 1;
+            else
+                args.level = level;
+            child->printNodeTree(args);
+        }
+    }
+    args.level = level;
+
+    const KyNodeAttributeStore2* tag = tagRecord(this);
+    if (!tag || tag->name.length == 0) return;
+    const bool hasChildren = childCount(this) > 0;
+    if (!hasChildren && !(flags & (FlagClosedWithoutEndTag | FlagEndTagPresent))) return;
+
+    if (level >= 0 && !(flags & FlagKeepFormatting)) {
+        bool onlyText = true;
+        for (size_t i = 0; i < childCount(this) && onlyText; ++i) {
+            const KyNodeClass* child = children->at_Fast(i);
+            if (child && child->kind != KyNodeText) onlyText = false;
+        }
+        if (!onlyText) {
+            if (args.flags & 0x10) {
+                addLine(out, u" ", LineOpen);
+            } else if (level > 0) {
+                getIndent(args);
+                addLine(out, args.indent, LineOpen);
+            } else {
+                addLine(out, u"", 0);
+            }
+        }
+    }
+
+    StrStore endTag(0, tag->name.length + 4);
+    endTag << u"</" << tag->name << u">";
+    unsigned int lineFlags = LineOpen;
+    if (args.flags & 4) {
+        lineFlags = LineOpen | LineSpaceBefore;
+        if (flags & FlagEndTagPresent) {
+            const SpecificLocation* where = payload.tag->endTagLocation;
+            if (where && where->line != 0) {
+                printNode_StoreLoc(args, 1);
+                if (args.flags & 8)
+                    endTag << u" (" << KyWide::format(u"%u", static_cast<unsigned int>(where->line)).c_str() << u")";
+            }
+        } else if (args.flags & 0x20) {
+            endTag << u" (i)";
+        }
+    }
+    addLine(out, endTag, lineFlags);
+}
+
+// ---------------------------------------------------------------------------------------------
+// One node
+
+void KyNodeClass::printNode(KyNodeprintNodeTreeArgs& args) const
+{
+    if (!args.output) return;
+    FileStore& out = *args.output;
+    const bool outline = (args.flags & 4) != 0;
+
+    if (kind == KyNodeElement) {
+        const KyNodeAttributeStore2* tag = tagRecord(this);
+        StrStore text;
+        text << u"<";
+        if (tag) text << tag->name;
+        if (!outline && payload.tag && payload.tag->attributes) {
+            const auto* attributes = payload.tag->attributes;
+            StrStore value;
+            for (size_t i = 1; i < attributes->inarray; ++i) {
+                const KyNodeAttributeStore2* record = attributes->at_Fast(i);
+                if (!record) continue;
+                text << u" " << record->name;
+                if (record->flags & KyNodeAttributeStore2::FlagNameOnly) continue;
+                getPrintString(value, 3, static_cast<long long>(i), 1);
+                text << u"=" << value;
+            }
+        }
+        if (childCount(this) == 0 && !(flags & (FlagClosedWithoutEndTag | FlagEndTagPresent))) text << u" /";
+        text << u">";
+
+        unsigned int lineFlags = LineOpen;
+        if (args.level >= 0 && out.getLineCount() > 0) {
+            if (args.level > 0) {
+                getIndent(args);
+                addLine(out, args.indent, LineOpen);
+            } else {
+                // A new open line first, so that a location stored below lands on it.
+                addLine(out, u"", LineNew | LineOpen);
+            }
+        }
+        if (outline) {
+            lineFlags |= LineSpaceBefore;
+            if (flags & FlagImplied) {
+                if (args.flags & 0x20) text << u" (i)";
+            } else if (tag && tag->location.line > 0) {
+                printNode_StoreLoc(args, 0);
+                if (args.flags & 8)
+                    text << u" (" << KyWide::format(u"%I64u", static_cast<unsigned long long>(tag->location.line)).c_str()
+                         << u")";
+            }
+        }
+        addLine(out, text, lineFlags);
+        return;
+    }
+
+    if (outline) return;
+    const bool comment = (flags & FlagComment) != 0;
+    const bool cdata = !comment && (flags & FlagCData) != 0;
+    const char16_t* open = nullptr;
+    const char16_t* close = nullptr;
+    if (comment) {
+        const bool declaration = (flags & FlagDeclaration) != 0;
+        open = declaration ? u"<" : u"<!--";
+        close = declaration ? u">" : u"-->";
+    } else if (cdata) {
+        const bool bracketed = (flags & FlagBracketed) != 0;
+        open = bracketed ? u"<" : u"<![CDATA[";
+        close = bracketed ? u">" : u"]]>";
+    }
+
+    if (kind == KyNodeText) {
+        if (!payload.text) return;
+        StrStore text;
+        if (open)
+            text << open << *payload.text << close;
+        else
+            escapeText(text, *payload.text);
+        addLine(out, text, LineOpen);
+        return;
+    }
+
+    if (kind == KyNodeMultiLineText) {
+        const FileStore* store = payload.fileStore;
+        if (!store) return;
+        const size_t count = store->lines.size();
+        StrStore text;
+        for (size_t i = 0; i < count; ++i) {
+            const StrStore* line = store->lines.at(i);
+            text.reset();
+            if (open && i == 0) text << open;
+            if (open) {
+                if (line) text << *line;
+            } else if (line) {
+                StrStore escaped;
+                escapeText(escaped, *line);
+                text << escaped;
+            }
+            if (open && i + 1 == count) text << close;
+            const bool last = i + 1 == count;
+            addLine(out, text, last && lastLineOpen(*store) ? LineOpen : 0);
+        }
+    }
+}
+
+void KyNodeClass::printNode_StoreLoc(KyNodeprintNodeTreeArgs& args, unsigned int which) const
+{
+    if (!args.locations || !args.output) return;
+    const unsigned long long lineIndex = args.output->getNextAddLineIndex();
+    if (args.locations->at(lineIndex)) return;
+    auto where = std::make_unique<SpecificLocation>();
+    if (which == 1) {
+        if (kind != KyNodeElement || !payload.tag || !payload.tag->endTagLocation) return;
+        *where = *payload.tag->endTagLocation;
+    } else {
+        getLocation(*where);
+    }
+    if (where->line < 0) return;
+    if (args.locations->setPointerNew(where.get(), static_cast<size_t>(lineIndex), true, 0)) where.release();
+}
+
+void KyNodeClass::getIndent(KyNodeprintNodeTreeArgs& args) const
+{
+    KyStuff::String& indent = args.indent;
+    indent.setString(u"\n");
+    if (args.level <= 0) return;
+    if (args.flags & 4) {
+        for (int32_t i = 0; i < args.level; ++i)
+            indent.append(u"| ", 2);
+    } else {
+        indent.appendChars(u' ', args.level);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printable items, declarations and text forms
+
+int KyNodeClass::getPrintString(StrStore& out, int what, long long slot, unsigned int printFlags) const
+{
+    out.reset();
+    int result = 0;
+    const PointerArrayManagerT<KyNodeAttributeStore2>* attributes =
+        (isElement && kind == KyNodeElement && payload.tag) ? payload.tag->attributes : nullptr;
+    if (what == 1) {
+        if (const KyNodeAttributeStore2* tag = tagRecord(this)) out = tag->name;
+    } else if ((what == 2 || what == 3) && attributes) {
+        const KyNodeAttributeStore2* record =
+            slot >= 0 && static_cast<unsigned long long>(slot) < attributes->allocated
+                ? attributes->at_Fast(static_cast<size_t>(slot))
+                : nullptr;
+        if (!record) {
+            result = -2;
+        } else if (what == 2) {
+            out = record->name;
+        } else if (const StrStore* value = record->getPlainValue()) {
+            escapeAttributeValue(out, *value);
+        }
+    }
+    if (printFlags & 1) {
+        StrStore quoted(0, out.length + 3);
+        quoted << u"\"" << out << u"\"";
+        out = std::move(quoted);
+    }
+    return result;
+}
+
+const char16_t* KyNodeClass::getString(int which)
+{
+    switch (which) {
+    case 1: return DeclarationPlain;
+    case 2: return DeclarationUtf8;
+    default: return nullptr;
+    }
+}
+
+StrStore& operator<<(StrStore& out, const KyNodeClass* node)
+{
+    if (!node) return out << u"(nullptr)";
+    return out << *node;
+}
+
+StrStore& operator<<(StrStore& out, const KyNodeClass& node)
+{
+    FileStore store;
+    node.printNodeTree(&store, 2, 0);
+    return out << store;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Node paths
+
+namespace {
+
+// Counts the elements named name (exactly) among holder's children, looking through implied
+// elements as if their children stood in their place, up to and including target. True once the
+// target was reached.
+bool countSameNamed(const KyNodeClass* holder, const KyNodeClass* target, const KyStuff::StringBase& name,
+                    unsigned long long& count)
+{
+    for (size_t i = 0; i < childCount(holder); ++i) {
+        const KyNodeClass* child = holder->children->at_Fast(i);
+        const KyNodeAttributeStore2* tag = tagRecord(child);
+        if (!tag) continue;
+        if (child != target && (child->flags & KyNodeClass::FlagImplied)) {
+            if (countSameNamed(child, target, name, count)) return true;
+            continue;
+        }
+        if (tag->name.length == name.length && KyWide::cmp(tag->name.c_str(), name.c_str()) == 0) ++count;
+        if (child == target) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void KyNodeClass::getPath(StrStore& out, unsigned int pathFlags) const
+{
+    out.reset();
+    const KyNodeAttributeStore2* tag = tagRecord(this);
+    if (!tag) return;
+
+    const KyNodeClass* reference = parent;
+    while (reference && (reference->flags & FlagImplied)) reference = reference->parent;
+    if (!reference) {
+        out.setString(u"/");
+        return;
+    }
+
+    if (!(pathFlags & 1)) {
+        const KyNodeAttributeStore2* id = getAttributeCase(u"id", 1);
+        const StrStore* value = id ? id->getPlainValue() : nullptr;
+        if (value) {
+            const bool single = value->containsChar(u'\'');
+            const bool dual = value->containsChar(u'"');
+            if (!(single && dual)) {
+                const char16_t* quote = single ? u"\"" : u"'";
+                out << u"//" << tag->name << u"[@id=" << quote << *value << quote << u"]";
+                return;
+            }
+        }
+    }
+
+    StrStore above;
+    reference->getPath(above, pathFlags);
+    if (!(above.length == 1 && above.buffer[0] == u'/')) out << above;
+    unsigned long long position = 0;
+    countSameNamed(reference, this, tag->name, position);
+    out << u"/" << tag->name << u"[" << position << u"]";
+}
