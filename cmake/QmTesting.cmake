@@ -1,7 +1,8 @@
 # qm_folder_tests(<folder> LIBS <libs...>)
 # Every tests/<folder>/test_*.cpp becomes one GoogleTest program (so a broken test file never
-# blocks the others), labelled <folder>; every bench_*.cpp becomes a Google Benchmark program
-# that CTest does not run; with QM_FUZZ (a clang build made by scripts/fuzz) every fuzz_*.cpp
+# blocks the others), labelled <folder>; a test_*_gui.cpp brings its own main (which sets up
+# QApplication) and is linked without gtest_main. Every bench_*.cpp becomes a Google Benchmark
+# program that CTest does not run; with QM_FUZZ (a clang build made by scripts/fuzz) every fuzz_*.cpp
 # becomes a libFuzzer program <folder>_fuzz_<Name>. Tests find their fixtures through
 # QM_TEST_DATA (the folder itself).
 function(qm_folder_tests folder)
@@ -13,7 +14,12 @@ function(qm_folder_tests folder)
     get_filename_component(name ${src} NAME_WE)
     set(target ${folder}_${name})
     add_executable(${target} ${src})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    if(name MATCHES "_gui$")
+      # A widget test (test_*_gui.cpp) brings its own main, which sets up the QApplication.
+      target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+    else()
+      target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    endif()
     target_compile_definitions(${target} PRIVATE QM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
       PROPERTIES LABELS ${folder} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -221,6 +221,13 @@ bool isPunct(char16_t c)
 
 namespace {
 
+// Numbers read and print in the "C" locale, whatever the process locale is (Qt sets the user's).
+locale_t cLocale()
+{
+    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
 int digitValue(char16_t c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -331,46 +338,27 @@ double toDouble(const char16_t* s, const char16_t** end)
     if (!s) return 0.0;
     const char16_t* p = s;
     while (isSpace(*p)) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    // from_chars is locale-independent; copy the ASCII candidate characters first.
-    char buf[512];
-    size_t n = 0;
-    for (const char16_t* q = p; *q && *q < 0x80 && n + 1 < sizeof buf; ++q) {
+    // strtod in the "C" locale reads the number whatever the process locale; it only sees the
+    // ASCII run that can belong to a number, however long.
+    std::string ascii;
+    for (const char16_t* q = p; *q && *q < 0x80; ++q) {
         char c = static_cast<char>(*q);
-        if ((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-' ||
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
-            buf[n++] = c;
+        if ((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || (c >= 'a' && c <= 'z') ||
+            (c >= 'A' && c <= 'Z'))
+            ascii.push_back(c);
         else
             break;
     }
-    double v = 0.0;
-    auto res = std::from_chars(buf, buf + n, v, std::chars_format::general);
-    if (res.ec == std::errc::invalid_argument) return 0.0;
-    if (res.ec == std::errc::result_out_of_range) {
-        // from_chars leaves v untouched; wcstod gives HUGE_VAL or 0.
-        bool tiny = false;
-        for (const char* q = buf; q < res.ptr; ++q)
-            if ((*q == 'e' || *q == 'E') && q[1] == '-') tiny = true;
-        v = tiny ? 0.0 : HUGE_VAL;
-    }
-    if (end) *end = p + (res.ptr - buf);
-    return negative ? -v : v;
+    char* stop = nullptr;
+    double v = strtod_l(ascii.c_str(), &stop, cLocale());
+    if (stop == ascii.c_str()) return 0.0;
+    if (end) *end = p + (stop - ascii.c_str());
+    return v;
 }
 
 // ---------------------------------------------------------------- formatting
 
 namespace {
-
-// snprintf in the "C" locale, whatever the process locale is (Qt sets the user's locale).
-locale_t cLocale()
-{
-    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return loc;
-}
 
 template <typename T>
 void appendNumber(std::u16string& out, const std::string& spec, T value)

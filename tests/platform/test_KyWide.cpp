@@ -163,3 +163,15 @@ TEST(KyWide, Utf8RoundTripAndRepair)
     EXPECT_EQ(toUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
     EXPECT_EQ(toUtf8(static_cast<const char16_t*>(nullptr)), "");
 }
+
+TEST(KyWide, LongNumberTextsReadExactly)
+{
+    std::u16string tiny = u"0." + std::u16string(400, u'0') + u"1";
+    EXPECT_EQ(toDouble(tiny.c_str()), 0.0);  // underflows to zero, never to infinity
+    std::u16string scaled = u"1" + std::u16string(600, u'0') + u"e-595";
+    EXPECT_DOUBLE_EQ(toDouble(scaled.c_str()), 1e5);
+    const char16_t* end = nullptr;
+    EXPECT_DOUBLE_EQ(toDouble(scaled.c_str(), &end), 1e5);
+    EXPECT_EQ(static_cast<size_t>(end - scaled.c_str()), scaled.size());
+    EXPECT_TRUE(std::isinf(toDouble(u"-1e400")));
+}

@@ -1,0 +1,360 @@
+// Validation and tool jobs of the processor.
+#include "QMVCmdJobs.h"
+
+#include "KyMessageBox.h"
+#include "KyPath.h"
+#include "KyWide.h"
+#include "QMVCmdCommandLine.h"
+#include "QXEBinding.h"
+#include "cmdvolatileclass.h"
+
+namespace {
+
+QXEOwner ownerOf(QWidget* owner)
+{
+    return reinterpret_cast<QXEOwner>(owner);
+}
+
+void showBindingError()
+{
+    cmdvolatileclass& state = *cmdvolatile;
+    StrStore text(u"Cannot initialize DLL pointers. This is usually caused by an older version of \"");
+    text << state.enginePath.c_str()
+         << u"\" on your system. Please try reinstalling and/or upgrading to the latest version so that the DLL is "
+            u"updated. Note that the DLL should only be in your Windows system directory and no where else. "
+            u"Therefore, if reinstalling and/or upgrading doesn't fix the problem, try deleting \""
+         << state.enginePath.c_str() << u"\" from everywhere on your hard drive except from your Windows system directory.";
+    state.error(nullptr, text.c_str(), u"Quillmark: DLL Pointer Initialization Error", MB_SETFOREGROUND | MB_ICONERROR,
+                u"Error!", nullptr);
+}
+
+// Collects the results of the engine's setters: one that fails marks the job as failed, and the
+// remaining settings are still made.
+class JobSetter {
+public:
+    explicit JobSetter(int64_t job) : job(job) {}
+    void flag(int32_t word, int32_t bit, int32_t on) { check(QXESetFlag(job, word, bit, on)); }
+    void integer(int32_t id, int32_t value) { check(QXESetInteger(job, id, value)); }
+    void text(int32_t id, const char16_t* value) { check(QXESetStringW(job, id, value)); }
+    void pair(int32_t bit, int32_t valueBit, int32_t value)
+    {
+        flag(2000, bit, 1);
+        flag(2000, valueBit, value);
+    }
+    void check(int32_t result)
+    {
+        if (result < 0)
+            failed = true;
+    }
+    bool failed = false;
+
+private:
+    int64_t job;
+};
+
+// Parses a field as a decimal number; a missing field is 0.
+int32_t numberOf(const StrStore* field)
+{
+    return field && field->length ? KyWide::toLong(field->c_str()) : 0;
+}
+
+}  // namespace
+
+int LoadFreeDLL(unsigned int flags)
+{
+    cmdvolatileclass& state = *cmdvolatile;
+    if (flags & 0x2) {
+        if (!cmdEngineModule)
+            return 3;
+        if (QXEIsBound() && state.configurationHandle >= 0)
+            QXEFreeHandle(state.configurationHandle, 0);
+        state.configurationHandle = -1;
+        state.configurationLoaded = false;
+        QXEResetDLLPointers();
+        KyDynLib::unload(cmdEngineModule);
+        cmdEngineModule = nullptr;
+        return 2;
+    }
+    if (!(flags & 0x1))
+        return -1;
+    if (cmdEngineModule) {
+        // A library that could not be bound stays loaded, but nothing of it may be called.
+        if (!QXEIsBound()) {
+            showBindingError();
+            return -6;
+        }
+        return 1;
+    }
+    state.update(2);
+    cmdEngineModule = KyDynLib::load(std::u16string(state.enginePath.c_str(), state.enginePath.length));
+    if (!cmdEngineModule) {
+        StrStore text(u"Cannot load validator DLL \"");
+        text << state.enginePath.c_str() << u"\". Try reinstalling.";
+        state.error(nullptr, text.c_str(), u"Quillmark: Cannot Load DLL", MB_SETFOREGROUND | MB_ICONERROR,
+                    u"Can't load DLL.", nullptr);
+        return -6;
+    }
+    if (QXEInitializeDLLPointers(cmdEngineModule) != 0) {
+        showBindingError();
+        return -6;
+    }
+    if (state.fastCGI.fastCGIMode)
+        QXESetFlag2(26000, 128, 1);
+    state.configurationHandle = QXEGetNewHandle(9);
+    return state.configurationHandle < 0 ? -5 : 0;
+}
+
+bool loadHTMLConfiguration(QWidget* owner)
+{
+    cmdvolatileclass& state = *cmdvolatile;
+    if (state.configurationLoaded)
+        return true;
+    if (!QXEIsBound())
+        return false;
+    if (QXEHTMLConfiguration(ownerOf(owner), state.configurationHandle, 1) >= 0) {
+        state.configurationLoaded = true;
+        return true;
+    }
+    state.errorRecord.add(2014012301, u"failed to load the configuration");
+    return false;
+}
+
+bool loadGlobalJobOptions(int64_t job)
+{
+    cmdvolatileclass& state = *cmdvolatile;
+    if (job < 0 || !QXEIsBound())
+        return false;
+    if (state.veoFile.length == 0)
+        return true;
+    if (QXESetStringW(job, 8005, state.veoFile.c_str()) < 0)
+        return false;
+    state.veoFile.reset();   // used by the first job only
+    return true;
+}
+
+bool runArgs_Validate(QWidget* owner)
+{
+    cmdvolatileclass& state = *cmdvolatile;
+    if (!state.configurationLoaded) {
+        if (LoadFreeDLL(1) < 0)
+            return false;
+        if (!loadHTMLConfiguration(owner))
+            return false;
+    }
+    const int64_t job = QXEGetNewHandle(2);
+    if (job < 0)
+        return false;
+    state.jobHandle = job;
+
+    const bool fastCGIMode = state.fastCGI.fastCGIMode;
+    const bool fastCGIData = false;   // requests with document data come only through the responder
+    JobSetter set(job);
+    if (state.veoFile.length && !loadGlobalJobOptions(job))
+        set.failed = true;
+    if (!fastCGIData)
+        set.flag(2000, 16, 1);
+    set.flag(2000, 4, state.inCommandFile ? 1 : 0);
+    set.flag(2000, 2, 1);
+    if (state.jobFlag1 || fastCGIData)
+        set.flag(2000, 1, 1);
+    if (state.notifyBit80) {
+        set.flag(2002, 256, 1);
+        if (state.notificationText && state.notificationText->length)
+            set.text(8012, state.notificationText->c_str());
+    }
+    set.flag(2000, 0x1000, fastCGIMode || state.noDialogs ? 1 : 0);
+    if (state.notifyBit20 || fastCGIData)
+        set.flag(2000, 0x40000000, 1);
+    if (state.notifyBit40 || fastCGIData)
+        set.flag(2000, 0x20000, 0);
+    if (fastCGIMode)
+        set.flag(2000, 8, 0);
+    if (!fastCGIMode && state.outputHandle) {
+        set.flag(2002, 1, 1);
+        set.flag(2000, 8, 0);
+    }
+    if (state.notifyBit4)
+        set.flag(2002, 2, 1);
+    if (state.notifyBit8 || state.outputHandle)
+        set.flag(2002, 4, 1);
+    if (state.notifyBit16)
+        set.flag(2002, 8, 1);
+    set.integer(5001, 6);
+    if (state.document.length)
+        set.text(8000, state.document.c_str());
+    if (!state.outputHandle && state.outputFile.length)
+        set.text(8001, state.outputFile.c_str());
+    if (state.vValue == 0)
+        set.flag(2000, 0x20000000, 1);
+    if (state.pair32_64 != -1)
+        set.pair(32, 64, state.pair32_64);
+    if (state.pair128_256 != -1)
+        set.pair(128, 256, state.pair128_256);
+    if (state.pair512_1024 != -1)
+        set.pair(512, 1024, state.pair512_1024);
+    if (state.xValue != -1)
+        set.pair(0x1000000, 0x2000000, state.xValue);
+    if (set.failed) {
+        QXEFreeHandle(job, 0);
+        state.jobHandle = -1;
+        return false;
+    }
+
+    const int64_t results = QXERunJob(ownerOf(owner), state.configurationHandle, job, 0);
+    state.resultsHandle = results;
+    bool ok;
+    if (results < 0 || QXEGetFlag(results, 3001, 2) != 0) {
+        state.setJobError(job);
+        state.resultsFileName.reset();
+        ok = false;
+    } else {
+        state.setJobError(-1);
+        const char16_t* file = QXEGetStringW(job, 8001);
+        state.resultsFileName.setString(file ? file : u"");
+        const int64_t errors = QXEGetIntegerEZ(results, 6000);
+        const int64_t warnings = QXEGetIntegerEZ(results, 6001);
+        state.addToTotals(errors, warnings);
+        ok = true;
+    }
+    if (results >= 0)
+        QXEFreeHandle(results, 0);
+    QXEFreeHandle(job, 0);
+    state.resultsHandle = -1;
+    state.jobHandle = -1;
+    return ok;
+}
+
+bool validateFileDashV(QWidget* owner, unsigned int flags)
+{
+    cmdvolatileclass& state = *cmdvolatile;
+    if (state.document.length == 0) {
+        // A command that needs a file name and has none exits with 3, whichever command it was.
+        showMessage(3);
+        return false;
+    }
+    if (!ExistenceTest(state.document, 1))
+        return false;
+    if (flags & 0x3)
+        state.jobFlag1 = false;
+    if (flags & 0x1) {
+        state.pair32_64 = 1;
+        state.pair128_256 = 0;
+    }
+    const bool ok = runArgs_Validate(owner);
+    state.setDefaults(0);
+    return ok;
+}
+
+int RunShiftJob(QWidget*)
+{
+    // A program on a terminal has no key state to ask: the shortcut to the output viewer never
+    // applies, and the document is validated.
+    return 0;
+}
+
+bool ExistenceTest(const StrStore& path, unsigned int flags)
+{
+    if (KyPath::fileExists(path.c_str()))
+        return true;
+    cmdvolatileclass& state = *cmdvolatile;
+    StrStore text(u"Cannot open \"");
+    text << path.c_str() << u"\". Please make sure that the file exists.";
+    state.error(nullptr, text.c_str(), u"Quillmark: Cannot Open File", MB_SETFOREGROUND | MB_ICONERROR,
+                u"Can't open file.", nullptr);
+    if (flags & 0x1)
+        state.returnCode = QMVCMD_RC_NO_SUCH_FILE;
+    return false;
+}
+
+bool runToolJob(QWidget* owner, int tool)
+{
+    cmdvolatileclass& state = *cmdvolatile;
+    if (!ExistenceTest(state.document, 1))
+        return false;
+    if (LoadFreeDLL(1) < 0)
+        return false;
+    const int64_t job = QXEGetNewHandle(2);
+    if (job < 0)
+        return false;
+    state.jobHandle = job;
+    JobSetter set(job);
+    if (state.veoFile.length && !loadGlobalJobOptions(job))
+        set.failed = true;
+    set.flag(2000, 2, 1);
+    set.integer(5001, tool);
+    set.flag(2000, 16, 1);
+    set.text(8000, state.document.c_str());
+    if (set.failed) {
+        QXEFreeHandle(job, 0);
+        state.jobHandle = -1;
+        return false;
+    }
+    state.errorRecord.reset();
+    const int64_t results = QXERunJob(ownerOf(owner), state.configurationHandle, job, 0);
+    state.resultsHandle = results;
+    bool ok = false;
+    if (results < 0)
+        state.setJobError(job);
+    else
+        ok = QXEGetFlag(results, 3001, 2) == 0;
+    if (results >= 0)
+        QXEFreeHandle(results, 0);
+    QXEFreeHandle(job, 0);
+    state.resultsHandle = -1;
+    state.jobHandle = -1;
+    return ok;
+}
+
+bool validateAndNotify(QWidget* owner, const StrStore* windowClass, const StrStore* message, const StrStore* bitsField,
+                       const StrStore* fourth)
+{
+    cmdvolatileclass& state = *cmdvolatile;
+    if (state.document.length == 0) {
+        showMessage(3);
+        return false;
+    }
+    if (LoadFreeDLL(1) < 0)
+        return false;
+    if (!ExistenceTest(state.document, 1))
+        return false;
+
+    const bool toStdout = windowClass && KyWide::cmp(windowClass->c_str(), u"(stdout)") == 0;
+    const int32_t bits = numberOf(bitsField);
+    state.noDialogs = (bits & 0x2) != 0;
+    state.notifyBit4 = (bits & 0x4) != 0;
+    state.notifyBit8 = (bits & 0x8) != 0 || toStdout;
+    state.notifyBit16 = (bits & 0x10) != 0;
+    state.notifyBit20 = (bits & 0x20) != 0;
+    state.notifyBit40 = (bits & 0x40) != 0;
+    if (bits & 0x80) {
+        state.notifyBit80 = true;
+        delete state.notificationText;
+        state.notificationText = new StrStore(fourth ? fourth->c_str() : u"");
+    }
+    cmdNotificationError->reset();
+
+    if (!toStdout && (!windowClass || !message)) {
+        state.error(nullptr, u"A window name and a message to send to that window must be specified on the command line.",
+                    u"Quillmark: Incomplete Command Line Arguments", MB_SETFOREGROUND | MB_ICONERROR,
+                    u"Missing arguments.", nullptr);
+        cmdNotificationError->setError(98110601, u"");
+        // Telling the window of the failure (the fourth field) has no meaning here.
+        return false;
+    }
+    if (!loadHTMLConfiguration(owner))
+        return false;
+
+    state.pair32_64 = 0;
+    state.pair128_256 = 1;
+    state.pair512_1024 = 1;
+    state.xValue = 0;
+    const bool savedJobFlag1 = state.jobFlag1;
+    state.jobFlag1 = (bits & 0x1) == 0;
+    state.outputHandle = toStdout;
+    const bool ok = runArgs_Validate(owner);
+    state.setDefaults(2);
+    state.jobFlag1 = savedJobFlag1;
+    // Other programs' windows cannot be told of the result here: with a window class the
+    // validation is all that is done.
+    return ok;
+}

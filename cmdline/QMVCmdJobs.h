@@ -1,0 +1,33 @@
+// The processor's use of the validator engine: loading and binding it on first need, its
+// configuration, one validation job with its job settings, the engine tools, the existence test of
+// documents and validation with notification (-E, -H).
+#pragma once
+
+#include <cstdint>
+
+#include "StrStore.h"
+
+class QWidget;
+
+// flags 0x2 unloads: 2 unloaded, 3 nothing was loaded. flags 0x1 loads: 1 already loaded, 0 loaded
+// and ready, -5 the engine refused the configuration handle, -6 the library cannot be loaded or
+// bound. Neither flag: -1.
+int LoadFreeDLL(unsigned int flags);
+// Loads the engine configuration once per run; false with 2014012301 in the error record.
+bool loadHTMLConfiguration(QWidget* owner);
+// Hands the -veofile options file to the job (once); false for a negative job or a refusal.
+bool loadGlobalJobOptions(int64_t job);
+// One validation of the document with the job settings of the state; adds the counts to the
+// totals when it succeeds.
+bool runArgs_Validate(QWidget* owner);
+// flags 0x1 the V command, 0x2 a plain document.
+bool validateFileDashV(QWidget* owner, unsigned int flags);
+// The Shift-key shortcut to the output viewer: 1 opened, 0 nothing done, -2 / -3 failures.
+int RunShiftJob(QWidget* owner);
+// True when the file exists; else the cannot-open error and, with flag 0x1, return code 1.
+bool ExistenceTest(const StrStore& path, unsigned int flags);
+// Engine tool on the document: 1 lowercase, 2 uppercase, 3 strip tags, 4 template, 5 convert.
+bool runToolJob(QWidget* owner, int tool);
+// -E and -H: validate, then notify the window named in the fields. Null fields are missing.
+bool validateAndNotify(QWidget* owner, const StrStore* windowClass, const StrStore* message, const StrStore* bits,
+                       const StrStore* fourth);

@@ -1,0 +1,199 @@
+// The processor's run-time state: defaults per command line, installation settings, error routing
+// and the exit code.
+#include "cmdvolatileclass.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "KyTaskDialogMBW.h"
+#include "QMVCmdEditor.h"
+#include "QXEBinding.h"
+
+cmdvolatileclass* cmdvolatile = nullptr;
+ErrorStore2* cmdNotificationError = nullptr;
+KyDynLib::Handle cmdEngineModule = nullptr;
+
+namespace {
+
+constexpr const char16_t* ProductKey = u"Software\\Brightfold\\Quillmark v4";
+constexpr const char16_t* ValidatorKey = u"Software\\Brightfold\\Quillmark v4\\Validator DLL\\Validator";
+constexpr const char16_t* DefaultEditorFileName = u"qmv";
+constexpr const char16_t* DefaultEngineFileName = u"qxevalidatorV220-x64.so";
+// Output flags of the engine when its settings hold none.
+constexpr int32_t DefaultOutputFlags = 0x3DE0076B;
+
+void dropTrailingSeparators(StrStore& folder)
+{
+    while (folder.length > 1 && (folder.buffer[folder.length - 1] == u'/' || folder.buffer[folder.length - 1] == u'\\'))
+        folder.setStringAndStringLength(folder.c_str(), static_cast<long long>(folder.length - 1));
+}
+
+void joinPath(StrStore& out, const StrStore& folder, const StrStore& name)
+{
+    out.setString(folder.c_str());
+    out << u"/" << name.c_str();
+}
+
+}  // namespace
+
+cmdvolatileclass::cmdvolatileclass()
+{
+    setDefaults(0);
+    update(4);
+}
+
+cmdvolatileclass::~cmdvolatileclass()
+{
+    delete msgWindowLine;
+    delete msgWindowProcess;
+    delete iniFileProcess;
+    delete notificationText;
+}
+
+void cmdvolatileclass::setDefaults(unsigned int flags)
+{
+    xValue = -1;
+    vValue = -1;
+    pair32_64 = -1;
+    pair128_256 = -1;
+    pair512_1024 = -1;
+    if (!(flags & 0x2))
+        jobFlag1 = true;
+    outputFile.reset();
+    notifyBit80 = false;
+    delete notificationText;
+    notificationText = nullptr;
+    if (!(flags & 0x4)) {
+        veoFile.reset();
+        bwoFile.reset();
+    }
+    notifyBit20 = notifyBit40 = false;
+    outputHandle = false;
+    notifyBit4 = notifyBit8 = notifyBit16 = false;
+    if (msgWindowLine)
+        msgWindowLine->reset();
+    errorRecord.reset();
+    document.reset();
+    documentArgument.reset();
+    delete config.commandFileIniFile;
+    config.commandFileIniFile = nullptr;
+}
+
+int64_t cmdvolatileclass::update(unsigned int flags)
+{
+    if ((flags & 0x3) && !installationSettingsRead) {
+        installationSettingsRead = true;
+        usingReg();
+        if (editorFileName.length == 0)
+            editorFileName.setString(DefaultEditorFileName);
+        if (engineFileName.length == 0)
+            engineFileName.setString(DefaultEngineFileName);
+        KyRegistryIniW* reg = config.reg;
+        reg->reset(true, true);
+        reg->setRootKey(HKEY_CURRENT_USER);
+        if (reg->OpenKey(ProductKey, true)) {
+            reg->ReadString(u"InstallDirV220-x64", config.installFolder, 0x4);
+            dropTrailingSeparators(config.installFolder);
+            reg->ReadString(u"EditorEXEV220-x64", editorFileName, 0);
+            reg->ReadString(u"ValidatorEngineDLLV220-x64", engineFileName, 0);
+        }
+        reg->done();
+        if (config.installFolder.length == 0)
+            error(nullptr, u"Could not retrieve the installation directory from the registry. Please try reinstalling.",
+                  u"Quillmark: InstallDir Registry Entry Not Found", MB_SETFOREGROUND | MB_ICONERROR, u"Error!",
+                  nullptr);
+        joinPath(editorPath, config.installFolder, editorFileName);
+        if (engineFileName.containsChar(u'/'))
+            enginePath.setString(engineFileName.c_str());
+        else
+            joinPath(enginePath, config.installFolder, engineFileName);
+    }
+    if (flags & 0x5) {
+        const StrStore* name = msgWindowLine && msgWindowLine->length ? msgWindowLine
+                               : msgWindowProcess && msgWindowProcess->length ? msgWindowProcess
+                                                                               : nullptr;
+        editorMessageWindow = QMVCmdFindEditorWindow(name ? name->c_str() : nullptr);
+    }
+    return 0;
+}
+
+void cmdvolatileclass::error(QWidget* owner, const char16_t* text, const char16_t* caption, unsigned int flags,
+                             const char16_t* mainInstruction, KyTDInfo* record)
+{
+    // The FastCGI error stream would take the text here; the responder is not part of this program.
+    if (fastCGI.fastCGIMode || noDialogs)
+        return;
+    KyTaskDialogMBW(owner, text, caption, flags, mainInstruction, record);
+}
+
+int cmdvolatileclass::getOutputFlagsAux()
+{
+    usingReg();
+    KyRegistryIniW* reg = config.reg;
+    reg->reset(true, true);
+    int value = DefaultOutputFlags;
+    bool read = false;
+    if (reg->OpenKey(ValidatorKey, false) && reg->ValueExists(u"OutputFlags40"))
+        read = reg->ReadInteger(u"OutputFlags40", value, 0);
+    if (read) {
+        outputFlags = value;
+        outputFlagsRead = true;
+    } else {
+        outputFlags = DefaultOutputFlags;
+    }
+    reg->done();
+    return outputFlags;
+}
+
+void cmdvolatileclass::usingReg()
+{
+    if (!config.reg)
+        config.initialize();
+}
+
+int cmdvolatileclass::getReturnValue() const
+{
+    const int64_t r = returnCode;
+    int64_t value;
+    switch (exitCodeMode) {
+    case 1:
+        value = r > 0 ? -r : errorsTotal;
+        break;
+    case 2:
+        value = r > 0 ? -r : int64_t(errorsTotal) + warningsTotal;
+        break;
+    default:
+        value = r;
+        break;
+    }
+    value = std::clamp<int64_t>(value, INT_MIN, INT_MAX);
+    return value == 259 ? 258 : static_cast<int>(value);
+}
+
+void cmdvolatileclass::setJobError(int64_t job)
+{
+    if (job < 0) {
+        errorRecord.reset();
+        return;
+    }
+    const char16_t* text = QXEIsBound() ? QXEGetStringW(job, 8007) : nullptr;
+    // Engine texts are copied at once: the next engine call may reuse the buffer.
+    const StrStore copy(text ? text : u"");
+    errorRecord.add(2010112300, copy.c_str());
+}
+
+void cmdvolatileclass::addToTotals(int64_t errors, int64_t warnings)
+{
+    // A failed count (negative) adds nothing; the totals stop at the largest number.
+    if (errors > 0)
+        errorsTotal = static_cast<int32_t>(std::min<int64_t>(int64_t(errorsTotal) + errors, INT_MAX));
+    if (warnings > 0)
+        warningsTotal = static_cast<int32_t>(std::min<int64_t>(int64_t(warningsTotal) + warnings, INT_MAX));
+}
+
+int qmvcmdExitStatus(int returnValue)
+{
+    if (returnValue < 0)
+        return std::max(256 + std::max(returnValue, -5), 251);
+    return std::min(returnValue, 250);
+}
