@@ -241,7 +241,10 @@ bool validateFileDashV(QWidget* owner, unsigned int flags)
         state.pair128_256 = 0;
     }
     const bool ok = runArgs_Validate(owner);
+    // The final error message shows what the engine said: the record outlives the reset.
+    const ErrorStore2 kept(state.errorRecord);
     state.setDefaults(0);
+    state.errorRecord = kept;
     return ok;
 }
 
@@ -352,7 +355,9 @@ bool validateAndNotify(QWidget* owner, const StrStore* windowClass, const StrSto
     state.jobFlag1 = (bits & 0x1) == 0;
     state.outputHandle = toStdout;
     const bool ok = runArgs_Validate(owner);
+    const ErrorStore2 kept(state.errorRecord);
     state.setDefaults(2);
+    state.errorRecord = kept;
     state.jobFlag1 = savedJobFlag1;
     // Other programs' windows cannot be told of the result here: with a window class the
     // validation is all that is done.

@@ -105,23 +105,7 @@ long long clampToSigned(unsigned long long v)
 
 bool KyStuff::StringBase::chopSpaces_HTML5Aux(ChopType type, const char16_t*& first, const char16_t*& last) const
 {
-    first = last = c_str();
-    if (length == 0)
-        return false;
-    const char16_t* const end = buffer + length;
-    first = buffer;
-    while (first < end && isHtmlSpace(*first))
-        ++first;
-    last = end - 1;
-    if (type == ChopStart) {
-        if (first == buffer)
-            return false;
-    } else {
-        // With white space only, first stands on the terminator and last stays where it is.
-        while (last > first && isHtmlSpace(*last))
-            --last;
-    }
-    return !(first == buffer && last == end - 1);
+    return chopAux(type, first, last, isHtmlSpace);
 }
 
 bool StrStore::chopSpaces_HTML5(ChopType type)

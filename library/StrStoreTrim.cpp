@@ -148,14 +148,15 @@ long long replaceFrom(StrStore& s, const char16_t* find, size_t findLength, cons
 // ---------------------------------------------------------------------------------------------
 // trimming
 
-bool KyStuff::StringBase::chopSpacesAux(ChopType type, const char16_t*& first, const char16_t*& last) const
+bool KyStuff::StringBase::chopAux(ChopType type, const char16_t*& first, const char16_t*& last,
+                                  bool (*isWhite)(char16_t)) const
 {
     first = last = c_str();
     if (length == 0)
         return false;
     const char16_t* const end = buffer + length;
     first = buffer;
-    while (first < end && KyWide::isSpace(*first))
+    while (first < end && isWhite(*first))
         ++first;
     last = end - 1;
     if (type == ChopStart) {
@@ -163,10 +164,15 @@ bool KyStuff::StringBase::chopSpacesAux(ChopType type, const char16_t*& first, c
             return false;
     } else {
         // With white space only, first stands on the terminator and last stays where it is.
-        while (last > first && KyWide::isSpace(*last))
+        while (last > first && isWhite(*last))
             --last;
     }
     return !(first == buffer && last == end - 1);
+}
+
+bool KyStuff::StringBase::chopSpacesAux(ChopType type, const char16_t*& first, const char16_t*& last) const
+{
+    return chopAux(type, first, last, KyWide::isSpace);
 }
 
 void StrStore::rtrim()

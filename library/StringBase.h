@@ -71,6 +71,10 @@ protected:
     StringBase(const StringBase&) = default;
     StringBase& operator=(const StringBase&) = default;
     ~StringBase() = default;
+
+private:
+    // chopSpacesAux for the white-space class isWhite.
+    bool chopAux(ChopType type, const char16_t*& first, const char16_t*& last, bool (*isWhite)(char16_t)) const;
 };
 
 // A string that keeps up to 15 characters in its own inline area and moves to the heap (new[])

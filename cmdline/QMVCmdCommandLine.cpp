@@ -1,0 +1,579 @@
+// The command line of the processor: options, commands, command files, the usage text and the
+// final error message.
+#include "QMVCmdCommandLine.h"
+
+#include <chrono>
+#include <climits>
+#include <thread>
+
+#include "FileStore.h"
+#include "KyTaskDialogMBW.h"
+#include "KyWide.h"
+#include "PathProcessorW.h"
+#include "QMVCmdEditor.h"
+#include "QMVCmdJobs.h"
+#include "QXEBinding.h"
+#include "cmdvolatileclass.h"
+
+namespace {
+
+QXEOwner ownerOf(QWidget* owner)
+{
+    return reinterpret_cast<QXEOwner>(owner);
+}
+
+bool isQuote(char16_t c)
+{
+    return c == u'"' || c == u'\'';
+}
+
+bool isAsciiLetterOrDigit(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+}
+
+char16_t upperAscii(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
+}
+
+// Document arguments with these schemes are refused: only the editor opens web addresses.
+const char16_t* const RefusedSchemes[] = {u"http:", u"https:", u"mailto:", u"ftp:", u"mms:",
+                                          u"rtsp:", u"telnet:", u"gopher:"};
+
+bool hasRefusedScheme(const StrStore& text)
+{
+    for (const char16_t* scheme : RefusedSchemes) {
+        if (KyWide::nicmp(text.c_str(), scheme, KyWide::len(scheme)) == 0)
+            return true;
+    }
+    return false;
+}
+
+void setDocument(cmdvolatileclass& state, StrStore argument)
+{
+    argument.chopSpaces();
+    argument.stripQuotes();
+    if (argument.length == 0) {
+        state.documentArgument.reset();
+        state.document.reset();
+        return;
+    }
+    state.documentArgument = argument;
+    state.document = argument;
+    PathProcessorW::getAbsoluteFilePath(state.document);
+}
+
+// The fields of a command word after its letter.
+struct CommandFields {
+    std::optional<StrStore> field[4];
+};
+
+CommandFields splitFields(const StrStore& text, size_t count)
+{
+    CommandFields out;
+    runArgs2 splitter(text);
+    for (size_t i = 0; i < count && i < 4; ++i) {
+        if (!splitter.next(out.field[i]))
+            break;
+    }
+    return out;
+}
+
+const StrStore* fieldOf(const CommandFields& fields, size_t i)
+{
+    return fields.field[i] ? &*fields.field[i] : nullptr;
+}
+
+int32_t numberOf(const StrStore* field)
+{
+    return field && field->length ? KyWide::toLong(field->c_str()) : 0;
+}
+
+void finalErrorMessage(cmdvolatileclass& state, bool refusedUrl)
+{
+    StrStore text(refusedUrl ? u"URLs are not supported here although HTTP and HTTPS links can be opened in the editor "
+                               u"using the \"-o\" option."
+                             : u"Please make sure that Quillmark is set-up properly and that all necessary and valid "
+                               u"information is being supplied on the command line.");
+    if (state.errorRecord.hasError()) {
+        StrStore more;
+        state.errorRecord.getError(more);
+        text << u"\n\nAdditional information: " << more.c_str();
+    }
+    KyTDInfo info;
+    if (state.processCommandLine.length) {
+        StrStore footer(u"Command line was: ");
+        footer << state.processCommandLine.c_str();
+        info.setFooterInfo(footer.c_str(), 0);
+    }
+    state.error(nullptr, text.c_str(), u"Quillmark: Error Performing Operation", MB_SETFOREGROUND | MB_ICONERROR,
+                u"Sorry, a problem occurred.", &info);
+}
+
+bool commandValidatorOptions(QWidget* owner)
+{
+    cmdvolatileclass& state = *cmdvolatile;
+    bool ok;
+    if (CheckForDialogBox(1) == 1)
+        return true;
+    if (SendMessageToEditor(u"-1", 0x2) >= 0)
+        ok = true;
+    else
+        ok = LoadFreeDLL(1) >= 0 && QXEOpenValidatorOptions(ownerOf(owner), state.configurationHandle, 1) >= 0;
+    SetDialogFocus(1);
+    return ok;
+}
+
+bool commandConfigurationEditor(QWidget* owner)
+{
+    cmdvolatileclass& state = *cmdvolatile;
+    if (CheckForDialogBox(2) == 1)
+        return true;
+    bool ok = false;
+    if (SendMessageToEditor(u"-2", 0x2) >= 0) {
+        ok = true;
+    } else if (LoadFreeDLL(1) >= 0 && loadHTMLConfiguration(owner)) {
+        const QXEOwner engineOwner = ownerOf(owner);
+        do {
+            ok = QXEOpenConfigurationEditor(engineOwner, state.configurationHandle, 0) >= 0;
+        } while (ok && QXEHTMLConfiguration(engineOwner, state.configurationHandle, 256) == 1);
+    }
+    SetDialogFocus(2);
+    return ok;
+}
+
+bool commandBatchWizard(cmdvolatileclass& state, const StrStore& word)
+{
+    StrStore text(u"-B");
+    if (word.length > 2 && isAsciiLetterOrDigit(word.buffer[2]))
+        text << upperAscii(word.buffer[2]);
+    if (state.document.length && !ExistenceTest(state.document, 1))
+        return false;
+    if (SendMessageToEditor_VEO() < 0 || SendMessageToEditor_BWO() < 0)
+        return false;
+    if (state.document.length)
+        text << u" \"" << state.document.c_str() << u"\"";
+    return SendMessageToEditor(text.c_str(), 0x1) >= 0;
+}
+
+bool commandPostMessage(cmdvolatileclass& state, const CommandFields& fields)
+{
+    if (!fields.field[0] || !fields.field[1]) {
+        state.error(nullptr,
+                    u"A window name and a message to send to that window must be specified on the command line for -N.",
+                    u"Quillmark: Incomplete Command Line Arguments", MB_SETFOREGROUND | MB_ICONERROR,
+                    u"Missing arguments.", nullptr);
+        return false;
+    }
+    // Other programs' windows cannot be reached here; as when no window of the class exists, the
+    // command succeeds.
+    return true;
+}
+
+bool commandQuit(cmdvolatileclass& state)
+{
+    state.update(4);
+    bool handedOver = SendMessageToEditor_VEO() >= 0;
+    if (handedOver)
+        handedOver = SendMessageToEditor_BWO() >= 0;
+    if (SendMessageToEditor(u"-Quit", 0x2) >= 0) {
+        do {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            state.update(4);
+        } while (state.editorMessageWindow);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+    }
+    return handedOver;
+}
+
+bool commandWait(cmdvolatileclass& state, const CommandFields& fields)
+{
+    const StrStore* seconds = fieldOf(fields, 0);
+    if (!seconds) {
+        state.error(nullptr, u"A time to wait in seconds is required.", u"Quillmark: Time To Wait Required",
+                    MB_SETFOREGROUND | MB_ICONERROR, u"", nullptr);
+        return false;
+    }
+    // Negative waits are none; the longest wait is what 32-bit milliseconds hold (24.8 days).
+    const int64_t ms = std::clamp<int64_t>(int64_t(KyWide::toLong(seconds->c_str())) * 1000, 0, INT_MAX);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return true;
+}
+
+bool documentAction(QWidget* owner, cmdvolatileclass& state, bool& refusedUrl)
+{
+    if (state.documentArgument.length == 0) {
+        const int started = SendMessageToEditor(state.minimize ? nullptr : u"-BringToFront", 0x1);
+        return started >= 0 && SendMessageToEditor_VEO() >= 0 && SendMessageToEditor_BWO() >= 0;
+    }
+    if (!state.outputFlagsRead)
+        state.getOutputFlagsAux();
+    // Opening documents in the editor instead is a choice the engine's settings must make: the
+    // engine's default output flags would hand every document to the editor.
+    if (state.outputFlagsRead && (state.outputFlags & 0x8000000))
+        return open_InEditor(state.document, 0);
+    const int shift = RunShiftJob(owner);
+    if (shift != 0)
+        return shift > 0;
+    if (hasRefusedScheme(state.documentArgument)) {
+        refusedUrl = true;
+        return false;
+    }
+    if (state.documentArgument.matchNoCase(u"/?")) {
+        DisplayMessage(3);
+        return true;
+    }
+    if (LoadFreeDLL(1) < 0)
+        return false;
+    return validateFileDashV(owner, 0x2);
+}
+
+}  // namespace
+
+bool runArgs2::next(std::optional<StrStore>& field)
+{
+    field.reset();
+    if (ended)
+        return false;
+    const char16_t* s = text.c_str();
+    const size_t n = text.length;
+    StrStore value;
+    if (at < n && isQuote(s[at])) {
+        const char16_t quote = s[at];
+        size_t close = at + 1;
+        while (close < n && s[close] != quote)
+            ++close;
+        value.setStringAndStringLength(s + at + 1, static_cast<long long>(close - at - 1));
+        at = close < n ? close + 1 : n;
+    }
+    size_t end = at;
+    while (end < n && s[end] != u',')
+        ++end;
+    value.append(s + at, static_cast<long long>(end - at));
+    if (end < n)
+        at = end + 1;
+    else
+        ended = true;
+    if (value.length)
+        field = std::move(value);
+    return true;
+}
+
+bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
+{
+    cmdvolatileclass& state = *cmdvolatile;
+    StrStore line(text ? text : u"");
+    const bool fileLine = (flags & 0x1) != 0;
+    state.setDefaults(fileLine ? 0x4 : 0);
+
+    if (line.containsChar(u'-')) {
+        while (line.removeArg(u"-minimize", 0x1) == 2)
+            state.minimize = true;
+        while (line.removeArg(u"-debuglog", 0x1) == 2)
+            state.debugLog = true;
+    }
+
+    static const StrStore letters(u"RrVvXx");
+    const char16_t* names[] = {u"bwofile", u"inifile", u"outputfile", u"msgwindow", u"veofile", u""};
+    for (;;) {
+        StrStore option;
+        if (line.extractDashLetter(option, letters, 0x3)) {
+            const int32_t number = KyWide::toLong(option.c_str() + 2);
+            switch (upperAscii(option.buffer[1])) {
+            case u'R':
+                state.exitCodeMode = number;
+                break;
+            case u'V':
+                state.vValue = number;
+                break;
+            default:
+                state.xValue = number;
+                break;
+            }
+            continue;
+        }
+        StrStore name, value;
+        if (line.extractDashStringOption(name, value, names, 0x1) == 1) {
+            if (name.matchNoCase(u"outputfile")) {
+                state.outputFile = value;
+            } else if (name.matchNoCase(u"veofile")) {
+                state.veoFile = value;
+            } else if (name.matchNoCase(u"bwofile")) {
+                state.bwoFile = value;
+            } else if (name.matchNoCase(u"msgwindow")) {
+                StrStore*& slot = fileLine ? state.msgWindowLine : state.msgWindowProcess;
+                if (!slot)
+                    slot = new StrStore();
+                *slot = value;
+                state.update(4);
+            } else {
+                StrStore*& slot = fileLine ? state.config.commandFileIniFile : state.iniFileProcess;
+                delete slot;
+                slot = new StrStore(value);
+            }
+            continue;
+        }
+        break;
+    }
+
+    const char16_t* s = line.c_str();
+    const size_t n = line.length;
+    size_t i = 0;
+    while (i < n && KyWide::isSpace(s[i]))
+        ++i;
+
+    bool recognised = true;
+    bool ok = false;
+    bool refusedUrl = false;
+    if (i + 1 < n && s[i] == u'-' && !KyWide::isSpace(s[i + 1])) {
+        // The command word ends at the first white space outside quotes.
+        size_t end = i;
+        char16_t quote = 0;
+        for (; end < n; ++end) {
+            const char16_t c = s[end];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (isQuote(c)) {
+                quote = c;
+            } else if (KyWide::isSpace(c)) {
+                break;
+            }
+        }
+        const StrStore word(s + i, s + end - 1, 0);
+        setDocument(state, StrStore(s + end));
+        const StrStore fieldsText(word.c_str() + 2);
+        switch (upperAscii(word.buffer[1])) {
+        case u'1':
+            ok = commandValidatorOptions(owner);
+            break;
+        case u'2':
+            ok = commandConfigurationEditor(owner);
+            break;
+        case u'3':
+            SendMessageToEditor(u"-3", 0x1);
+            ok = true;
+            break;
+        case u'4':
+            SendMessageToEditor(u"-4", 0x1);
+            ok = true;
+            break;
+        case u'B':
+            ok = commandBatchWizard(state, word);
+            break;
+        case u'C':
+        case u'L':
+        case u'S':
+        case u'T':
+        case u'U': {
+            const char16_t letter = upperAscii(word.buffer[1]);
+            const int tool = letter == u'L' ? 1 : letter == u'U' ? 2 : letter == u'S' ? 3 : letter == u'T' ? 4 : 5;
+            if (state.document.length == 0) {
+                showMessage(3);
+                ok = false;
+            } else {
+                ok = runToolJob(owner, tool);
+            }
+            break;
+        }
+        case u'E': {
+            const CommandFields fields = splitFields(fieldsText, 4);
+            ok = validateAndNotify(owner, fieldOf(fields, 0), fieldOf(fields, 1), fieldOf(fields, 2), fieldOf(fields, 3));
+            break;
+        }
+        case u'F': {
+            const CommandFields fields = splitFields(fieldsText, 1);
+            ok = runCommandFile(owner, state.document, static_cast<unsigned int>(numberOf(fieldOf(fields, 0))));
+            break;
+        }
+        case u'H': {
+            const StrStore windowClass(u"TfHomeSiteMessageWindow"), message(u"43"), bits(u"0");
+            ok = validateAndNotify(owner, &windowClass, &message, &bits, nullptr);
+            break;
+        }
+        case u'N':
+            ok = commandPostMessage(state, splitFields(fieldsText, 3));
+            break;
+        case u'O':
+            if (state.document.length == 0) {
+                showMessage(3);
+                ok = false;
+            } else {
+                ok = open_InEditor(state.document, 0);
+            }
+            break;
+        case u'Q':
+            ok = commandQuit(state);
+            break;
+        case u'R':
+            ok = true;
+            break;
+        case u'V': {
+            const int shift = RunShiftJob(owner);
+            if (shift != 0)
+                ok = shift > 0;
+            else
+                ok = LoadFreeDLL(1) >= 0 && validateFileDashV(owner, 0x1);
+            break;
+        }
+        case u'W':
+            if (state.documentArgument.length == 0) {
+                showMessage(6);
+                ok = false;
+            } else {
+                ok = open_InEditor(state.documentArgument, 1);
+            }
+            break;
+        case u'X':
+            // This build registers no file associations and no source viewer: nothing to remove.
+            ok = true;
+            break;
+        case u'Z':
+            ok = commandWait(state, splitFields(fieldsText, 1));
+            break;
+        default:
+            recognised = false;
+            break;
+        }
+    } else {
+        // The FastCGI responder would start here for a process whose output and error handles are
+        // closed; this program does not have it, so such a process gets the document action.
+        setDocument(state, StrStore(s + i));
+        ok = documentAction(owner, state, refusedUrl);
+    }
+
+    const bool quiet = state.fastCGI.fastCGIMode || state.noDialogs;
+    if (recognised && !ok && !quiet)
+        finalErrorMessage(state, refusedUrl);
+    if (!recognised && !quiet)
+        DisplayMessage(1);
+    return recognised && ok;
+}
+
+void DisplayMessage(unsigned int flags)
+{
+    if (!(flags & 0x1))
+        return;
+    const cmdvolatileclass& state = *cmdvolatile;
+    const char16_t* p = state.programFileName.length == 0 || state.programFileName.length > 20
+                            ? u"<program name>"
+                            : state.programFileName.c_str();
+    const bool information = (flags & 0x2) != 0;
+    StrStore text(information ? u"The Quillmark Orvane 22.0300 Command Line Processor may be called in the following ways:"
+                              : u"The Quillmark Orvane 22.0300 Command Line Processor could not determine what you want "
+                                u"to do. The processor may be called in the following ways:");
+    text << u"\n\nTo run the editor normally in a window:\n" << p;
+    text << u"\n\nTo check HTML/XHTML/CSS document for errors (validate):\n" << p
+         << u" <document>\nNote: Use -V <document> to always open the results with the viewer\n\nTo validate a Batch "
+            u"Wizard target list:\n";
+    text << p << u" -B <filename>\nNote: Use -Bx to set the tool to use (see documentation)\n\nTo efficiently execute "
+                 u"batch jobs (see documentation):\n";
+    text << p << u" -F <filename>\n\nTo open filename in the editor:\n";
+    text << p << u" -O <filename>\n\nTo use the strip HTML tags tool on the HTML document:\n";
+    text << p << u" -S <HTML document>\n\nTo use the template tool on the HTML document:\n";
+    text << p << u" -T <HTML document>\n\nTo use the convert text file format tool on the text document:\n";
+    text << p << u" -C <text document>\n\nTo use the lowercase or uppercase tool on the HTML document:\n";
+    text << p << u" -L or -U <HTML document>\n\nThis program can also be used to display dialog boxes using -1, -2, -3, "
+                 u"and -4. See the documentation for more options such as -outputfile, -veofile, and -v0.";
+    KyTDInfo info;
+    info.setFooterInfo(u"See the documentation for more detailed information.", 0);
+    KyTaskDialogMBWDisable(nullptr, text.c_str(), u"Quillmark: Invalid Command Line",
+                           MB_SETFOREGROUND | (information ? MB_ICONINFORMATION : MB_ICONERROR), nullptr, &info);
+}
+
+void showMessage(unsigned int flags)
+{
+    cmdvolatileclass& state = *cmdvolatile;
+    if (flags & 0x1) {
+        state.error(nullptr, u"A filename is required to perform this operation but no filename was provided.",
+                    u"Quillmark: Filename Required", MB_SETFOREGROUND | MB_ICONERROR, u"Filename required.", nullptr);
+    } else if (flags & 0x4) {
+        KyTDInfo info;
+        info.setFooterInfo(u"Note: If a URL does not start with \"http://\" or \"https://\", then \"http://\" will "
+                           u"automatically be prepended.",
+                           0);
+        state.error(nullptr, u"A URL is required to perform this operation.", u"Quillmark: URL Required",
+                    MB_SETFOREGROUND | MB_ICONERROR, u"URL required.", &info);
+    }
+    if (flags & 0x2)
+        state.returnCode = QMVCMD_RC_NAME_REQUIRED;
+}
+
+int CheckForDialogBox(unsigned int)
+{
+    // The engine's dialogs are modal inside the program that opened them and no other program's
+    // dialog window can be found here: there is never one to bring forward.
+    return -1;
+}
+
+void SetDialogFocus(unsigned int)
+{
+    // As above: no window to look for, so no pauses either.
+}
+
+void* KyGetWindowHandle(unsigned int)
+{
+    return nullptr;
+}
+
+bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
+{
+    cmdvolatileclass& state = *cmdvolatile;
+    if (file.length == 0) {
+        showMessage(3);
+        return false;
+    }
+    const StrStore fileName(file);   // the lines' own arguments replace the document
+    SendMessageToEditor_BWO();
+    if (LoadFreeDLL(1) < 0)
+        return false;
+    state.noDialogs = (flags & 0x2) != 0;
+
+    FileStore lines;
+    if (lines.loadFileEx(fileName.c_str(), u"rb", -1, 0) == FileStore::LoadFailed) {
+        StrStore text(u"Could not open and/or read the file \"");
+        text << fileName.c_str() << u"\" for -f.";
+        state.error(nullptr, text.c_str(), u"Quillmark: Error", MB_SETFOREGROUND | MB_ICONERROR, u"Can't access file.",
+                    nullptr);
+        return false;
+    }
+    if (!loadHTMLConfiguration(owner))
+        return false;
+    const bool tellEngine = QXEGetInteger3EZ(16000) > 100035;
+    if (tellEngine)
+        QXEGetInteger3EZ(16013);
+
+    // A nested command file must not end the outer file's command-file state.
+    const bool outerInCommandFile = state.inCommandFile;
+    state.inCommandFile = true;
+    const size_t count = lines.getLineCount();
+    for (size_t i = 0; i < count; ++i) {
+        const StrStore line(lines.getLine(i));
+        const char16_t* first = line.c_str();
+        while (*first && KyWide::isSpace(*first))
+            ++first;
+        if (!*first || (first[0] == u'/' && first[1] == u'/'))
+            continue;
+        if (runArgs(owner, line.c_str(), 0x1)) {
+            if (tellEngine && QXEIsBound())
+                QXEGetInteger3EZ(16014);
+            continue;
+        }
+        if (state.fastCGI.fastCGIMode || state.noDialogs) {
+            if (!(flags & 0x1))
+                break;
+            continue;
+        }
+        StrStore question(u"A problem occurred processing the line \"");
+        question << line.c_str() << u"\".\n\nDo you want to continue processing the remaining commands in \""
+                 << fileName.c_str() << u"\"?\n\nSelect 'No' to abort.";
+        const int answer = KyTaskDialogMBW(nullptr, question.c_str(), u"Quillmark: Error",
+                                           MB_SETFOREGROUND | MB_ICONQUESTION | MB_YESNO, u"Error on line. Continue?",
+                                           nullptr);
+        if (answer == IDNO && !(flags & 0x1))
+            break;
+    }
+    state.inCommandFile = outerInCommandFile;
+    return true;
+}

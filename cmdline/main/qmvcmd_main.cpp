@@ -1,0 +1,7 @@
+// qmvcmd: the command-line processor.
+#include "QMVCmdEntry.h"
+
+int main(int argc, char** argv)
+{
+    return qmvcmdMain(argc, argv);
+}

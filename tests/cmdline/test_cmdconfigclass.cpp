@@ -1,0 +1,167 @@
+#include "cmdconfigclass.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "KyMessageBox.h"
+#include "KyWide.h"
+
+namespace {
+
+const char16_t* const Product = u"Software\\Brightfold\\Quillmark v4";
+
+class ConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/qm-cmdconfig-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder = pattern;
+        ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+        program = folder + "/prog";
+        std::filesystem::create_directories(program);
+        KyRegistryIniW::allowErrorMessagesIni();
+    }
+    void TearDown() override
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all);
+        std::filesystem::remove_all(folder);
+    }
+    static void touch(const std::string& path, const std::string& text = "")
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    static std::u16string u16(const std::string& s) { return KyWide::fromUtf8(s); }
+    void initialize(cmdconfigclass& config, const std::string& arguments, const std::string& programFolder = "")
+    {
+        config.programDirectory.setString(u16(programFolder.empty() ? program : programFolder).c_str());
+        config.commandLine.setString(u16("qmvcmd" + arguments).c_str());
+        config.initialize();
+    }
+
+    std::string folder, program;
+};
+
+TEST_F(ConfigTest, OptionsFileDecidesPortableModeAndUserData)
+{
+    touch(program + "/qmvoptions.ini");
+    touch(program + "/team.ini");
+    touch(folder + "/elsewhere.INI");
+    std::filesystem::create_directories(folder + "/cwd");
+    touch(folder + "/cwd/cwdonly.ini");
+    std::filesystem::current_path(folder + "/cwd");
+
+    struct Case {
+        std::string arguments;
+        std::string iniFile;    // empty: not portable
+        std::string userData;
+    } cases[] = {
+        {" file.html", program + "/qmvoptions.ini", program + "/PortableUserData"},
+        {" -inifile team.ini file.html", program + "/team.ini", program + "/PortableUserData/team"},
+        {" -INIFILE \"team.ini\"", program + "/team.ini", program + "/PortableUserData/team"},
+        {" -inifile " + folder + "/elsewhere.INI", folder + "/elsewhere.INI", folder + "/PortableUserData/elsewhere"},
+        {" -inifile missing.ini -inifile team.ini x", program + "/team.ini", program + "/PortableUserData/team"},
+        // Relative names are taken in the program's folder, not the current one.
+        {" -inifile cwdonly.ini", "", folder + "/data/Brightfold/Quillmark"},
+        {" -inifile missing.ini", "", folder + "/data/Brightfold/Quillmark"},
+    };
+    KyMessageBoxRecorder boxes;
+    for (const Case& c : cases) {
+        cmdconfigclass config;
+        initialize(config, c.arguments);
+        EXPECT_EQ(config.portableMode, c.iniFile.empty() ? 0 : 1) << c.arguments;
+        EXPECT_EQ(config.iniFilePath.c_str(), u16(c.iniFile)) << c.arguments;
+        EXPECT_EQ(config.appDataFolder.c_str(), u16(c.userData)) << c.arguments;
+        EXPECT_EQ(config.appDataAvailable, 1);
+        EXPECT_EQ(config.installFolder.c_str(), u16(program));
+        ASSERT_NE(config.reg, nullptr);
+        EXPECT_EQ(config.reg->isUsingIniFile(), !c.iniFile.empty());
+        EXPECT_EQ(config.reg->programFolder.c_str(), u16(program + "/"));
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(ConfigTest, DataFolderSettingNoneIsHonouredOnlyWithoutOptionsFile)
+{
+    {
+        KyRegistryExW settings(0);
+        ASSERT_TRUE(settings.OpenKey(Product, true));
+        settings.WriteString(u"AppDataFolder", u"None", 0);
+        settings.done();
+    }
+    cmdconfigclass config;
+    initialize(config, "");
+    EXPECT_EQ(config.appDataAvailable, 0);
+
+    touch(program + "/qmvoptions.ini");
+    cmdconfigclass portable;
+    initialize(portable, "");
+    EXPECT_EQ(portable.appDataAvailable, 1);
+    EXPECT_EQ(portable.appDataFolder.c_str(), u16(program + "/PortableUserData"));
+}
+
+TEST_F(ConfigTest, ReadOnlyOptionsFileTurnsPortableModeOffWithOneMessage)
+{
+    const std::string ini = program + "/qmvoptions.ini";
+    touch(ini, "[HCU_Software\\Brightfold\\Quillmark v4]\nEditorEXEV220-x64=from-file\n");
+    std::filesystem::permissions(ini, std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+    KyMessageBoxRecorder boxes;
+    cmdconfigclass config;
+    initialize(config, "");
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].caption, u"Error - Turning Portable Mode Off");
+    EXPECT_EQ(boxes.boxes[0].text, u"Cannot use \"" + u16(ini) + u"\". Is the file read-only?\n\nTurning portable mode off.");
+    EXPECT_EQ(boxes.boxes[0].flags & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_EQ(config.portableMode, 0);
+    // The portable folders stay; the settings go to the settings store.
+    EXPECT_EQ(config.appDataFolder.c_str(), u16(program + "/PortableUserData"));
+    KyRegistryIniW& reg = *config.reg;
+    EXPECT_FALSE(reg.isUsingIniFile());
+    reg.OpenKey(Product, true);
+    StrStore editor(u"qmv");
+    reg.ReadString(u"EditorEXEV220-x64", editor, 0x1);
+    EXPECT_EQ(editor.c_str(), std::u16string(u"qmv"));
+    reg.done();
+    KyRegistryExW store(0);
+    ASSERT_TRUE(store.OpenKey(Product, false));
+    EXPECT_TRUE(store.ValueExists(u"EditorEXEV220-x64"));
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+TEST_F(ConfigTest, StoredPathFollowsTheInstallationToItsNewFolder)
+{
+    touch(program + "/qmvoptions.ini");
+    {
+        cmdconfigclass config;
+        initialize(config, "");
+        KyRegistryIniW& reg = *config.reg;
+        reg.reset(true, true);
+        reg.OpenKey(Product, true);
+        // As the installer stores it: with its trailing separator.
+        StrStore install(config.installFolder);
+        install << u'/';
+        reg.ReadString(u"InstallDirV220-x64", install, 0x5);
+        EXPECT_TRUE(reg.done());
+    }
+    const std::string moved = folder + "/carried/prog";
+    std::filesystem::create_directories(folder + "/carried");
+    std::filesystem::rename(program, moved);
+    cmdconfigclass config;
+    initialize(config, "", moved);
+    ASSERT_EQ(config.portableMode, 1);
+    KyRegistryIniW& reg = *config.reg;
+    reg.OpenKey(Product, false);
+    StrStore install;
+    reg.ReadString(u"InstallDirV220-x64", install, 0x4);
+    reg.done();
+    EXPECT_EQ(install.c_str(), u16(moved + "/"));
+}
+
+}  // namespace
