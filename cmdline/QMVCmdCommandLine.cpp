@@ -11,6 +11,7 @@
 #include "KyWide.h"
 #include "PathProcessorW.h"
 #include "QMVCmdEditor.h"
+#include "QMVCmdFastCGI.h"
 #include "QMVCmdJobs.h"
 #include "QXEBinding.h"
 #include "cmdvolatileclass.h"
@@ -436,9 +437,10 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
             recognised = false;
             break;
         }
+    } else if (!state.fastCGI.fastCGIMode && fastCGI_StartWanted()) {
+        // Started by a web server: the rest of the command line is not looked at.
+        ok = fastCGI_Main();
     } else {
-        // The FastCGI responder would start here for a process whose output and error handles are
-        // closed; this program does not have it, so such a process gets the document action.
         setDocument(state, StrStore(s + i));
         ok = documentAction(owner, state, refusedUrl);
     }

@@ -5,6 +5,7 @@
 #include "KyPath.h"
 #include "KyWide.h"
 #include "QMVCmdCommandLine.h"
+#include "QMVCmdFastCGI.h"
 #include "QXEBinding.h"
 #include "cmdvolatileclass.h"
 
@@ -147,7 +148,9 @@ bool runArgs_Validate(QWidget* owner)
     state.jobHandle = job;
 
     const bool fastCGIMode = state.fastCGI.fastCGIMode;
-    const bool fastCGIData = false;   // requests with document data come only through the responder
+    // A request's document, validated from memory.
+    const StrStore* requestDocument = fastCGIMode ? fastCGI_documentText() : nullptr;
+    const bool fastCGIData = requestDocument != nullptr;
     JobSetter set(job);
     if (state.veoFile.length && !loadGlobalJobOptions(job))
         set.failed = true;
@@ -180,8 +183,12 @@ bool runArgs_Validate(QWidget* owner)
     if (state.notifyBit16)
         set.flag(2002, 8, 1);
     set.integer(5001, 6);
-    if (state.document.length)
+    if (state.document.length) {
         set.text(8000, state.document.c_str());
+    } else if (fastCGIData) {
+        set.integer(5000, 2);
+        set.text(8002, requestDocument->c_str());
+    }
     if (!state.outputHandle && state.outputFile.length)
         set.text(8001, state.outputFile.c_str());
     if (state.vValue == 0)
@@ -199,6 +206,8 @@ bool runArgs_Validate(QWidget* owner)
         state.jobHandle = -1;
         return false;
     }
+    if (fastCGIMode)
+        fastCGI_setJobParams(job);
 
     const int64_t results = QXERunJob(ownerOf(owner), state.configurationHandle, job, 0);
     state.resultsHandle = results;
@@ -214,6 +223,8 @@ bool runArgs_Validate(QWidget* owner)
         const int64_t errors = QXEGetIntegerEZ(results, 6000);
         const int64_t warnings = QXEGetIntegerEZ(results, 6001);
         state.addToTotals(errors, warnings);
+        if (fastCGIMode)
+            fastCGI_sendResults(results);
         ok = true;
     }
     if (results >= 0)

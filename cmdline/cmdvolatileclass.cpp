@@ -7,6 +7,7 @@
 
 #include "KyTaskDialogMBW.h"
 #include "QMVCmdEditor.h"
+#include "QMVCmdFastCGI.h"
 #include "QXEBinding.h"
 
 cmdvolatileclass* cmdvolatile = nullptr;
@@ -120,8 +121,11 @@ int64_t cmdvolatileclass::update(unsigned int flags)
 void cmdvolatileclass::error(QWidget* owner, const char16_t* text, const char16_t* caption, unsigned int flags,
                              const char16_t* mainInstruction, KyTDInfo* record)
 {
-    // The FastCGI error stream would take the text here; the responder is not part of this program.
-    if (fastCGI.fastCGIMode || noDialogs)
+    if (fastCGI.fastCGIMode) {
+        fastCGI_sendErrorText(text);
+        return;
+    }
+    if (noDialogs)
         return;
     KyTaskDialogMBW(owner, text, caption, flags, mainInstruction, record);
 }

@@ -25,8 +25,8 @@ constexpr int QMVCMD_RC_EDITOR_TIMEOUT = 4;
 
 class cmdvolatileclass {
 public:
-    // What the FastCGI responder keeps. Only the mode flag is used by the processor here: the
-    // responder itself is not part of this program yet, so the mode is never entered.
+    // Whether the process answers FastCGI requests; the responder keeps the rest of its state
+    // itself (QMVCmdFastCGI.h).
     struct FastCGIStuff {
         bool fastCGIMode = false;
     };

@@ -92,8 +92,8 @@ public:
     static bool getDocumentsFolder(StrStore& out);
     static void getSettingsFolder(StrStore& out);
 
-    // Applies the style in use (defined with the window helpers in qm_core_widgets); a style that
-    // cannot be applied makes the style in use 0.
+    // Applies the style in use (qm_core_widgets); a style that cannot be applied makes the style in
+    // use 0.
     void updateStyles();
 
     // ---- fields ----

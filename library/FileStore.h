@@ -262,11 +262,20 @@ private:
     void setError(int number, const std::u16string& text) { setError(number, text.c_str()); }
     // Appends a copy of text[0, count) cut at a zero character, at its exact size.
     void addLineCopy(const char16_t* text, size_t count);
+    // Appends a line of exactly the n characters at text.
+    void addLineExact(const char16_t* text, size_t n);
     // The line with the 1-based number, or null.
     StrStore* lineAt(long long number) const;
     // The line the cursor stands on (a line below 1 counts as the first when firstWhenUnset).
     StrStore* cursorLine(bool firstWhenUnset) const;
     size_t cursorIndex() const;
+    // The scan of getFileStoreToChar/-String: copies the lines from the cursor up to the next match
+    // (find(line, start) gives its index or -1) into out when given, the piece before the match with
+    // matchFlags, whole line rests with lineFlags, and moves the cursor skip characters past the match's
+    // start, or behind the last line when there is none. True when a match was found.
+    template <class Find>
+    bool copyLinesToMatch(FileStore* out, Find find, size_t skip, unsigned int matchFlags,
+                          unsigned int lineFlags);
     void decodeUtf16(const char* bytes, size_t count, bool bigEndian);
     void chooseSaveCodePage(unsigned int flags, int& codePage, bool& mark) const;
     int writeLines(std::FILE* file, codepage_t codePage, bool mark, const char16_t* eol);

@@ -285,31 +285,41 @@ int FileStore::getStringToString(StrStoreEx& out, const char16_t* s, unsigned in
     }
 }
 
-int FileStore::getFileStoreToChar(FileStore* out, char16_t c, unsigned int flags)
+template <class Find>
+bool FileStore::copyLinesToMatch(FileStore* out, Find find, size_t skip, unsigned int matchFlags,
+                                 unsigned int lineFlags)
 {
-    if (!(flags & 0x1)) return 0;
-    if (out) out->reset(0);
     long long number = cursor.line < 1 ? 1 : cursor.line;
     size_t index = cursorIndex();
     for (const StrStore* line = lineAt(number); line; line = lineAt(++number), index = 0) {
         const size_t start = index < line->length ? index : line->length;
-        const long long found = findChar(*line, start, c);
+        const long long found = find(*line, start);
         if (found >= 0) {
             if (out && found > 0) {
                 StrStore* piece = newPiece(line->buffer + start, static_cast<size_t>(found) - start);
-                out->addLine_DeletesPointer(piece, (flags & 0xa) | 0x1);
+                out->addLine_DeletesPointer(piece, matchFlags);
             }
             cursor.line = number;
-            cursor.column = found + 1;
-            return 0;
+            cursor.column = found + static_cast<long long>(skip) + 1;
+            return true;
         }
         if (out) {
             StrStore* piece = newPiece(line->c_str() + start, line->length - start);
-            out->addLine_DeletesPointer(piece, flags & 0xa);
+            out->addLine_DeletesPointer(piece, lineFlags);
         }
         cursor.line = number;
         cursor.column = static_cast<int64_t>(line->length + 1);
     }
+    return false;
+}
+
+int FileStore::getFileStoreToChar(FileStore* out, char16_t c, unsigned int flags)
+{
+    if (!(flags & 0x1)) return 0;
+    if (out) out->reset(0);
+    const auto find = [c](const StrStore& line, size_t start) { return findChar(line, start, c); };
+    // The cursor stays on the character.
+    copyLinesToMatch(out, find, 0, (flags & 0xa) | 0x1, flags & 0xa);
     return 0;
 }
 
@@ -319,25 +329,7 @@ int FileStore::getFileStoreToString(FileStore* out, const char16_t* s, unsigned 
     if (!s) return -2;
     if (!(flags & 0x1)) return 0;
     out->reset(0);
-    const size_t length = KyWide::len(s);
-    long long number = cursor.line < 1 ? 1 : cursor.line;
-    size_t index = cursorIndex();
-    for (const StrStore* line = lineAt(number); line; line = lineAt(++number), index = 0) {
-        const size_t start = index < line->length ? index : line->length;
-        const long long found = findIn(*line, start, s);
-        if (found >= 0) {
-            if (found > 0) {
-                StrStore* piece = newPiece(line->buffer + start, static_cast<size_t>(found) - start);
-                out->addLine_DeletesPointer(piece, (flags & 0x2) ? 0x3 : 0x1);
-            }
-            cursor.line = number;
-            cursor.column = found + static_cast<long long>(length) + 1;
-            return 0;
-        }
-        StrStore* piece = newPiece(line->c_str() + start, line->length - start);
-        out->addLine_DeletesPointer(piece, (flags & 0x2) ? 0x2 : 0);
-        cursor.line = number;
-        cursor.column = static_cast<int64_t>(line->length + 1);
-    }
-    return -3;
+    const auto find = [s](const StrStore& line, size_t start) { return findIn(line, start, s); };
+    const bool found = copyLinesToMatch(out, find, KyWide::len(s), (flags & 0x2) ? 0x3 : 0x1, (flags & 0x2) ? 0x2 : 0);
+    return found ? 0 : -3;
 }

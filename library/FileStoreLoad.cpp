@@ -300,6 +300,11 @@ void FileStore::addLineCopy(const char16_t* text, size_t count)
     size_t n = 0;
     if (text)
         while (n < count && text[n] != 0) ++n;
+    addLineExact(text, n);
+}
+
+void FileStore::addLineExact(const char16_t* text, size_t n)
+{
     auto* line = new StrStore(0, n + 1);
     if (n) std::memcpy(line->buffer, text, n * sizeof(char16_t));
     line->buffer[n] = 0;
@@ -574,17 +579,7 @@ void FileStore::parseWholeFile()
             ++e;
         }
         // A zero character cuts its line; the following lines are kept.
-        const size_t count = (zero != SIZE_MAX ? zero : e) - pos;
-        auto* line = new StrStore(0, count + 1);
-        if (count) std::memcpy(line->buffer, t + pos, count * sizeof(char16_t));
-        line->buffer[count] = 0;
-        line->length = count;
-        try {
-            lines.add(line);
-        } catch (...) {
-            delete line;
-            throw;
-        }
+        addLineExact(t + pos, (zero != SIZE_MAX ? zero : e) - pos);
         StrStore::EOLType kind = 0;
         if (e == n) {
             pos = n;

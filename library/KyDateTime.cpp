@@ -264,27 +264,27 @@ char16_t* TimeDateClass::getTime_Invariant(const char16_t* format, char16_t* buf
     return nowIntoBuffer(&TimeDateClass::formatTime, format, KyClock::invariantLocale(), buffer, size, TimeFailure);
 }
 
-void TimeDateClass::getDateTime(StrStore& out, const char16_t* dateFormat, const char16_t* timeFormat)
+// Date and time, in that order or the other, apart by one space.
+static void dateAndTime(StrStore& out, const char16_t* dateFormat, const char16_t* timeFormat, bool dateFirst)
 {
     // One reading of the clock for both halves, so a date and time never straddle midnight.
     SYSTEMTIME now;
     snapshotNow(now);
     StrStore date, time;
-    getDate(date, dateFormat, &now);
-    getTime(time, timeFormat, &now);
-    out = date;
-    out << u' ' << time;
+    TimeDateClass::getDate(date, dateFormat, &now);
+    TimeDateClass::getTime(time, timeFormat, &now);
+    out = dateFirst ? date : time;
+    out << u' ' << (dateFirst ? time : date);
+}
+
+void TimeDateClass::getDateTime(StrStore& out, const char16_t* dateFormat, const char16_t* timeFormat)
+{
+    dateAndTime(out, dateFormat, timeFormat, true);
 }
 
 void TimeDateClass::getTimeDate(StrStore& out, const char16_t* timeFormat, const char16_t* dateFormat)
 {
-    SYSTEMTIME now;
-    snapshotNow(now);
-    StrStore date, time;
-    getDate(date, dateFormat, &now);
-    getTime(time, timeFormat, &now);
-    out = time;
-    out << u' ' << date;
+    dateAndTime(out, dateFormat, timeFormat, false);
 }
 
 void TimeDateClass::getDateTime2(StrStore& out, const char16_t* dateFormat, const char16_t* timeFormat)

@@ -5,6 +5,8 @@
 // front; allocation failures throw EOutOfMemoryError naming the failing operation.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 class Exception {
@@ -25,6 +27,14 @@ public:
     explicit EOutOfMemoryError(std::u16string message) : Exception(std::move(message)) {}
     const char16_t* ClassName() const override { return u"EOutOfMemoryError"; }
 };
+
+// a + b for buffer sizes; EOutOfMemoryError(message) when the sum does not fit.
+inline size_t addChecked(size_t a, size_t b, const char16_t* message)
+{
+    if (a > SIZE_MAX - b)
+        throw EOutOfMemoryError(message);
+    return a + b;
+}
 
 // Rethrows a caught Exception as a plain Exception whose text is `number` (for example
 // "2011041294: "), the caught class name, ": " and its text.

@@ -93,6 +93,28 @@ const StrStore* valueOf(const KyNodeAttributeStore2* record) { return record ? r
 
 bool isDigitsOnly(const StrStore* value) { return value && StrStore::containsCheck(value->c_str(), 2); }
 
+// Where attribute lookups start: lookupFlags bit 0 passes over the first record.
+size_t firstLookedAt(unsigned int lookupFlags) { return (lookupFlags & 1) ? 1 : 0; }
+
+// The first attribute record from index first on that matches, or null.
+template <class Match>
+KyNodeAttributeStore2* findAttribute(const KyNodeClass* node, size_t first, Match matches)
+{
+    const Attributes* attributes = attributesOf(node);
+    if (!attributes) return nullptr;
+    for (size_t i = first; i < attributes->inarray; ++i) {
+        KyNodeAttributeStore2* record = attributes->at_Fast(i);
+        if (record && matches(*record)) return record;
+    }
+    return nullptr;
+}
+
+// lookupFlags bit 3: a found attribute with an empty value counts as absent.
+KyNodeAttributeStore2* emptyUnlessWanted(KyNodeAttributeStore2* record, unsigned int lookupFlags)
+{
+    return record && (lookupFlags & 8) && !record->isAttValueNotEmpty() ? nullptr : record;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -100,100 +122,62 @@ bool isDigitsOnly(const StrStore* value) { return value && StrStore::containsChe
 
 KyNodeAttributeStore2* KyNodeClass::getAttributeCase(const KyStuff::StringBase& name, unsigned int lookupFlags) const
 {
-    const Attributes* attributes = attributesOf(this);
-    if (!attributes) return nullptr;
-    for (size_t i = (lookupFlags & 1) ? 1 : 0; i < attributes->inarray; ++i) {
-        KyNodeAttributeStore2* record = attributes->at_Fast(i);
-        if (record && equalCase(record->name, name)) return record;
-    }
-    return nullptr;
+    return findAttribute(this, firstLookedAt(lookupFlags),
+                         [&](const KyNodeAttributeStore2& record) { return equalCase(record.name, name); });
 }
 
 KyNodeAttributeStore2* KyNodeClass::getAttributeCase(const char16_t* name, unsigned int lookupFlags) const
 {
-    const Attributes* attributes = attributesOf(this);
-    if (!attributes) return nullptr;
     if (!name) name = u"";
-    for (size_t i = (lookupFlags & 1) ? 1 : 0; i < attributes->inarray; ++i) {
-        KyNodeAttributeStore2* record = attributes->at_Fast(i);
-        if (record && equalCase(record->name, name)) return record;
-    }
-    return nullptr;
+    return findAttribute(this, firstLookedAt(lookupFlags),
+                         [&](const KyNodeAttributeStore2& record) { return equalCase(record.name, name); });
 }
 
 KyNodeAttributeStore2* KyNodeClass::getAttributeNoCase(const KyStuff::StringBase& name, unsigned int lookupFlags) const
 {
-    const Attributes* attributes = attributesOf(this);
-    if (!attributes) return nullptr;
-    for (size_t i = (lookupFlags & 1) ? 1 : 0; i < attributes->inarray; ++i) {
-        KyNodeAttributeStore2* record = attributes->at_Fast(i);
-        if (!record || !record->name.matchNoCase(name)) continue;
-        if ((lookupFlags & 8) && !record->isAttValueNotEmpty()) return nullptr;
-        return record;
-    }
-    return nullptr;
+    KyNodeAttributeStore2* record = findAttribute(
+        this, firstLookedAt(lookupFlags), [&](const KyNodeAttributeStore2& r) { return r.name.matchNoCase(name); });
+    return emptyUnlessWanted(record, lookupFlags);
 }
 
 KyNodeAttributeStore2* KyNodeClass::getAttributeNoCase(const char16_t* name, unsigned int lookupFlags) const
 {
-    const Attributes* attributes = attributesOf(this);
-    if (!attributes || !name) return nullptr;
-    for (size_t i = (lookupFlags & 1) ? 1 : 0; i < attributes->inarray; ++i) {
-        KyNodeAttributeStore2* record = attributes->at_Fast(i);
-        if (!record || !record->name.matchNoCase(name)) continue;
-        if ((lookupFlags & 8) && !record->isAttValueNotEmpty()) return nullptr;
-        return record;
-    }
-    return nullptr;
+    if (!name) return nullptr;
+    KyNodeAttributeStore2* record = findAttribute(
+        this, firstLookedAt(lookupFlags), [&](const KyNodeAttributeStore2& r) { return r.name.matchNoCase(name); });
+    return emptyUnlessWanted(record, lookupFlags);
 }
 
 KyNodeAttributeStore2* KyNodeClass::getAttributeWithLengthCase(const char16_t* name, unsigned long long length,
                                                                unsigned int lookupFlags) const
 {
-    const Attributes* attributes = attributesOf(this);
-    if (!attributes || !name || !*name) return nullptr;
-    for (size_t i = (lookupFlags & 1) ? 1 : 0; i < attributes->inarray; ++i) {
-        KyNodeAttributeStore2* record = attributes->at_Fast(i);
-        if (record && record->name.length == length && KyWide::cmp(record->name.c_str(), name) == 0) return record;
-    }
-    return nullptr;
+    if (!name || !*name) return nullptr;
+    return findAttribute(this, firstLookedAt(lookupFlags), [&](const KyNodeAttributeStore2& record) {
+        return record.name.length == length && KyWide::cmp(record.name.c_str(), name) == 0;
+    });
 }
 
 KyNodeAttributeStore2* KyNodeClass::getAttributeWithLengthNoCase(const char16_t* name, unsigned long long length,
                                                                  unsigned int lookupFlags) const
 {
-    const Attributes* attributes = attributesOf(this);
-    if (!attributes || !name || !*name) return nullptr;
-    for (size_t i = (lookupFlags & 1) ? 1 : 0; i < attributes->inarray; ++i) {
-        KyNodeAttributeStore2* record = attributes->at_Fast(i);
-        if (record && record->name.length == length && KyWide::icmp(record->name.c_str(), name) == 0) return record;
-    }
-    return nullptr;
+    if (!name || !*name) return nullptr;
+    return findAttribute(this, firstLookedAt(lookupFlags), [&](const KyNodeAttributeStore2& record) {
+        return record.name.length == length && KyWide::icmp(record.name.c_str(), name) == 0;
+    });
 }
 
 KyNodeAttributeStore2* KyNodeClass::getAttributeOldTech(const char16_t* name, unsigned int lookupFlags) const
 {
-    const Attributes* attributes = attributesOf(this);
-    if (!attributes || !name || !*name) return nullptr;
-    for (size_t i = (lookupFlags & 1) ? 1 : 0; i < attributes->inarray; ++i) {
-        KyNodeAttributeStore2* record = attributes->at_Fast(i);
-        if (!record) continue;
-        const int difference = (lookupFlags & 2) ? KyWide::icmp(record->name.c_str(), name)
-                                                 : KyWide::cmp(record->name.c_str(), name);
-        if (difference == 0) return record;
-    }
-    return nullptr;
+    if (!name || !*name) return nullptr;
+    const bool noCase = lookupFlags & 2;
+    return findAttribute(this, firstLookedAt(lookupFlags), [&](const KyNodeAttributeStore2& record) {
+        return (noCase ? KyWide::icmp(record.name.c_str(), name) : KyWide::cmp(record.name.c_str(), name)) == 0;
+    });
 }
 
 KyNodeAttributeStore2* KyNodeClass::getAttribute(const KyNodeAttributeStore2& other) const
 {
-    const Attributes* attributes = attributesOf(this);
-    if (!attributes) return nullptr;
-    for (size_t i = 1; i < attributes->inarray; ++i) {
-        KyNodeAttributeStore2* record = attributes->at_Fast(i);
-        if (record && *record == other) return record;
-    }
-    return nullptr;
+    return findAttribute(this, 1, [&](const KyNodeAttributeStore2& record) { return record == other; });
 }
 
 // ---------------------------------------------------------------------------------------------

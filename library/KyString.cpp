@@ -1,5 +1,4 @@
 // KyStuff::String: short texts inline, longer ones on the heap with a spare count.
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -26,13 +25,6 @@ char16_t* newChars(size_t count, const char16_t* message)
     } catch (const std::bad_alloc&) {
         throw EOutOfMemoryError(message);
     }
-}
-
-size_t addChecked(size_t a, size_t b, const char16_t* message)
-{
-    if (a > SIZE_MAX - b)
-        throw EOutOfMemoryError(message);
-    return a + b;
 }
 
 }  // namespace
@@ -430,13 +422,9 @@ bool String::load(FILE* file, bool limitSize, bool versioned)
     reset_WithReserve(m);
     if (m == 0)
         return true;
-    if (std::fread(buffer, sizeof(char16_t), m, file) != m) {
+    if (!readUtf16LE(file, buffer, m)) {
         emptyText();
         return false;
-    }
-    if constexpr (std::endian::native == std::endian::big) {
-        for (size_t i = 0; i < m; ++i)
-            buffer[i] = static_cast<char16_t>((buffer[i] >> 8) | (buffer[i] << 8));
     }
     if (!isInline())
         spare -= m;

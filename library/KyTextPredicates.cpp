@@ -4,22 +4,6 @@
 
 #include "KyWide.h"
 
-namespace {
-
-bool isBlank(char16_t c)
-{
-    return KyWide::isSpaceHTML5(c);
-}
-
-const char16_t* skipBlanks(const char16_t* p)
-{
-    while (isBlank(*p))
-        ++p;
-    return p;
-}
-
-}  // namespace
-
 int KyStuff::isNumberEx(const char16_t* text, unsigned int flags, const char16_t** end)
 {
     const bool wantCode = flags & NumReturnCode;

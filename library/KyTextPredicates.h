@@ -3,7 +3,22 @@
 // "Blanks" here are exactly TAB, LF, FF, CR and SPACE (not VT); white space is KyWide::isSpace.
 #pragma once
 
+#include "KyWide.h"
+
 namespace KyStuff {
+
+inline bool isBlank(char16_t c)
+{
+    return KyWide::isSpaceHTML5(c);
+}
+
+// The first character at or behind p that is not a blank.
+inline const char16_t* skipBlanks(const char16_t* p)
+{
+    while (isBlank(*p))
+        ++p;
+    return p;
+}
 
 // Flags of isNumberEx.
 enum : unsigned int {

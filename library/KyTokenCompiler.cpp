@@ -341,6 +341,19 @@ void KyProgramStore::classifyToken(size_t i, IntStoreW& braces, IntStoreW& pars)
     }
     const StrStore& text = t->text;
     const char16_t c = t->firstChar;
+    // A closing ")" or "}" links the opening one on top of open to itself.
+    const auto closeBracket = [&](IntStoreW& open, KyTokenType kind, int error, const char16_t* message) {
+        if (open.count == 0) {
+            cursor = i + 1;
+            setErrorWithSource(error, StrStore(message));
+            return;
+        }
+        t->kind = kind;
+        if (KyTokenClass* opening = slot(static_cast<size_t>(popIndex(open)))) {
+            opening->value = static_cast<int64_t>(i);
+            opening->flags |= KyTokenClass::FlagLinked;
+        }
+    };
     if (text.length == 0 || (text.length == 1 && c == u'@')) {
         removeSlot(i);
         return;
@@ -365,36 +378,16 @@ void KyProgramStore::classifyToken(size_t i, IntStoreW& braces, IntStoreW& pars)
             return;
         }
         case u')':
-            if (pars.count == 0) {
-                cursor = i + 1;
-                setErrorWithSource(ErrRightParWithoutLeft,
-                                   StrStore(u"mismatched parenthesis; found right parenthesis with no matching left "
-                                            u"parenthesis(s)"));
-                return;
-            }
-            t->kind = tkRightPar;
-            if (KyTokenClass* open = slot(static_cast<size_t>(popIndex(pars)))) {
-                open->value = static_cast<int64_t>(i);
-                open->flags |= KyTokenClass::FlagLinked;
-            }
+            closeBracket(pars, tkRightPar, ErrRightParWithoutLeft,
+                         u"mismatched parenthesis; found right parenthesis with no matching left parenthesis(s)");
             return;
         case u'{':
             t->kind = tkLeftBrace;
             pushIndex(braces, i);
             return;
         case u'}':
-            if (braces.count == 0) {
-                cursor = i + 1;
-                setErrorWithSource(ErrRightBraceWithoutLeft,
-                                   StrStore(u"mismatched curly brackets; found right bracket(s) with no matching left "
-                                            u"bracket(s)"));
-                return;
-            }
-            t->kind = tkRightBrace;
-            if (KyTokenClass* open = slot(static_cast<size_t>(popIndex(braces)))) {
-                open->value = static_cast<int64_t>(i);
-                open->flags |= KyTokenClass::FlagLinked;
-            }
+            closeBracket(braces, tkRightBrace, ErrRightBraceWithoutLeft,
+                         u"mismatched curly brackets; found right bracket(s) with no matching left bracket(s)");
             return;
         default:
             break;

@@ -2,7 +2,6 @@
 
 #include "KyCodePage.h"
 
-#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -31,11 +30,17 @@ char16_t* mallocChars(size_t count)
     return reallocChars(nullptr, count);
 }
 
-size_t addChecked(size_t a, size_t b, const char16_t* message)
+// Gives s, which holds no buffer, a new one of cap (> n) characters holding the n at text.
+void initCopy(StrStore& s, size_t cap, const char16_t* text, size_t n, const char16_t* message)
 {
-    if (a > SIZE_MAX - b)
+    s.buffer = mallocChars(cap);
+    if (!s.buffer)
         throw EOutOfMemoryError(message);
-    return a + b;
+    if (n)
+        std::memcpy(s.buffer, text, n * sizeof(char16_t));
+    s.buffer[n] = 0;
+    s.length = n;
+    s.capacity = cap;
 }
 
 // Growth slack, chosen by the length before appending.
@@ -97,17 +102,24 @@ void StrStore::reallocOrEmpty(size_t newCapacity, const char16_t* message)
     capacity = newCapacity;
 }
 
+void StrStore::growFor(size_t newLength, const char16_t* message)
+{
+    const size_t need = addChecked(newLength, 1, message);
+    if (need <= capacity)
+        return;
+    const size_t newCapacity = capacity == 0 ? need : addChecked(newLength, growthExtra(length), message);
+    char16_t* p = reallocChars(buffer, newCapacity);
+    if (!p)
+        throw EOutOfMemoryError(message);
+    buffer = p;
+    capacity = newCapacity;
+}
+
 void StrStore::initFormatted(const std::u16string& text, const char16_t* message)
 {
     const size_t n = text.size();
     const size_t cap = n + 1 > DefaultCapacity ? n + 1 : DefaultCapacity;
-    buffer = mallocChars(cap);
-    if (!buffer)
-        throw EOutOfMemoryError(message);
-    std::memcpy(buffer, text.data(), n * sizeof(char16_t));
-    buffer[n] = 0;
-    length = n;
-    capacity = cap;
+    initCopy(*this, cap, text.data(), n, message);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -143,14 +155,7 @@ void initWithCapacity(StrStore& s, size_t cap, const char16_t* text, size_t n)
         cap = 1;
     if (n + 1 > cap)
         cap = addChecked(n, 1, u"StrStore::StrStore(size_t, const wchar_t *)");
-    s.buffer = mallocChars(cap);
-    if (!s.buffer)
-        throw EOutOfMemoryError(u"StrStore::StrStore(size_t, const wchar_t *)");
-    if (n)
-        std::memcpy(s.buffer, text, n * sizeof(char16_t));
-    s.buffer[n] = 0;
-    s.length = n;
-    s.capacity = cap;
+    initCopy(s, cap, text, n, u"StrStore::StrStore(size_t, const wchar_t *)");
 }
 }  // namespace
 
@@ -170,14 +175,7 @@ void initFromText(StrStore& s, const char16_t* text, size_t n, bool exact, const
     size_t cap = addChecked(n, 1, message);
     if (!exact && cap < StrStore::DefaultCapacity)
         cap = StrStore::DefaultCapacity;
-    s.buffer = mallocChars(cap);
-    if (!s.buffer)
-        throw EOutOfMemoryError(message);
-    if (n)
-        std::memcpy(s.buffer, text, n * sizeof(char16_t));
-    s.buffer[n] = 0;
-    s.length = n;
-    s.capacity = cap;
+    initCopy(s, cap, text, n, message);
 }
 }  // namespace
 
@@ -600,17 +598,9 @@ void StrStore::appendGeneral(const char16_t* text, long long count, bool dropTra
         return;
 
     const size_t newLength = addChecked(length, n, message);
-    const size_t need = addChecked(newLength, 1, message);
-    if (need > capacity) {
-        const size_t newCapacity = capacity == 0 ? need : addChecked(newLength, growthExtra(length), message);
-        char16_t* p = reallocChars(buffer, newCapacity);
-        if (!p)
-            throw EOutOfMemoryError(message);
-        buffer = p;
-        capacity = newCapacity;
-        if (own)
-            text = buffer + offset;
-    }
+    growFor(newLength, message);
+    if (own)
+        text = buffer + offset;
     std::memmove(buffer + length, text, n * sizeof(char16_t));
     length = newLength;
     buffer[length] = 0;
@@ -623,15 +613,7 @@ void StrStore::appendChars(char16_t c, int count)
     const char16_t* message = u"StrStore::append()";
     const size_t n = static_cast<size_t>(count);
     const size_t newLength = addChecked(length, n, message);
-    const size_t need = addChecked(newLength, 1, message);
-    if (need > capacity) {
-        const size_t newCapacity = capacity == 0 ? need : addChecked(newLength, growthExtra(length), message);
-        char16_t* p = reallocChars(buffer, newCapacity);
-        if (!p)
-            throw EOutOfMemoryError(message);
-        buffer = p;
-        capacity = newCapacity;
-    }
+    growFor(newLength, message);
     for (size_t i = length; i < newLength; ++i)
         buffer[i] = c;
     length = newLength;
@@ -868,13 +850,9 @@ bool StrStore::load(FILE* file, bool limitSize, bool versioned)
     }
     if (capacity < size_t(m) + 1)
         reallocOrEmpty(size_t(m) + 1, u"StrStore::load(): string is nullptr");
-    if (std::fread(buffer, sizeof(char16_t), m, file) != m) {
+    if (!KyStuff::readUtf16LE(file, buffer, m)) {
         reset();
         return false;
-    }
-    if constexpr (std::endian::native == std::endian::big) {
-        for (size_t i = 0; i < m; ++i)
-            buffer[i] = static_cast<char16_t>((buffer[i] >> 8) | (buffer[i] << 8));
     }
     length = m;
     buffer[m] = 0;

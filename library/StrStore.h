@@ -400,6 +400,9 @@ public:
     static bool JSON_get_string(StrStore* out, const char16_t* text, const char16_t** end, unsigned int* status,
                                 unsigned int flags);
     static bool JSON_is_char(unsigned int c);
+    // The character a one-letter JSON escape (\" \/ \\ \b \f \n \r \t) stands for, by its
+    // letter; 0 for any other letter.
+    static char16_t JSON_escaped_char(char16_t letter);
 
     // UTF-8 percent-encoding of text (may be this string's own); flag 0x1 writes a space as "%20".
     StrStore& encodeURL(const char16_t* text, unsigned int flags);
@@ -463,6 +466,9 @@ private:
     // Reallocates to exactly newCapacity characters; on failure frees the buffer, empties the
     // object and throws EOutOfMemoryError(message).
     void reallocOrEmpty(size_t newCapacity, const char16_t* message);
+    // Makes room for newLength characters and the NUL, with growth slack once there is a buffer.
+    // The text stays; on failure it stays as well and EOutOfMemoryError(message) is thrown.
+    void growFor(size_t newLength, const char16_t* message);
     // The growing and own-buffer cases of append().
     void appendGeneral(const char16_t* text, long long count, bool dropTrailingNuls);
     bool isInAllocation(const char16_t* p) const

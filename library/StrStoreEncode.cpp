@@ -33,21 +33,8 @@ unsigned hexValue(char16_t c)
 
 void appendUtf8(std::string& bytes, char32_t cp)
 {
-    if (cp < 0x80) {
-        bytes.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        bytes.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        bytes.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        bytes.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        bytes.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        bytes.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        bytes.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        bytes.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        bytes.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        bytes.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    unsigned char b[4];
+    bytes.append(reinterpret_cast<const char*>(b), KyWide::codePointToUtf8(cp, b));
 }
 
 bool isDecodedByteAllowed(unsigned char c, unsigned int flags)
@@ -156,17 +143,7 @@ bool StrStore::JSON_get_string(StrStore* out, const char16_t* text, const char16
             continue;
         }
         flush(p);
-        char16_t decoded = 0;
-        switch (p[1]) {
-        case u'"': decoded = u'"'; break;
-        case u'/': decoded = u'/'; break;
-        case u'\\': decoded = u'\\'; break;
-        case u'b': decoded = 0x08; break;
-        case u'f': decoded = 0x0C; break;
-        case u'n': decoded = 0x0A; break;
-        case u'r': decoded = 0x0D; break;
-        case u't': decoded = 0x09; break;
-        case u'u': {
+        if (p[1] == u'u') {
             unsigned long long digits = 0;
             KyStuff::isHexString(p + 2, &digits, nullptr, 0x1);
             if (digits < 4) {
@@ -181,7 +158,8 @@ bool StrStore::JSON_get_string(StrStore* out, const char16_t* text, const char16
             run = p;
             continue;
         }
-        default:
+        const char16_t decoded = JSON_escaped_char(p[1]);
+        if (!decoded) {
             if ((flags & 0x1) || !out) {
                 *end = p;
                 *status |= 0x2;
@@ -196,6 +174,21 @@ bool StrStore::JSON_get_string(StrStore* out, const char16_t* text, const char16
         if (out) *out << decoded;
         p += 2;
         run = p;
+    }
+}
+
+char16_t StrStore::JSON_escaped_char(char16_t letter)
+{
+    switch (letter) {
+    case u'"': return u'"';
+    case u'/': return u'/';
+    case u'\\': return u'\\';
+    case u'b': return 0x08;
+    case u'f': return 0x0C;
+    case u'n': return 0x0A;
+    case u'r': return 0x0D;
+    case u't': return 0x09;
+    default: return 0;
     }
 }
 

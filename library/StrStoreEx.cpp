@@ -54,30 +54,12 @@ StrStoreEx::StrStoreEx(const char16_t* text) : StrStore(0, 0, 0)
 
 StrStoreEx::StrStoreEx(const StrStoreEx& other) : StrStore(other)
 {
-    try {
-        copyOptionsFrom(other);
-        copyLocationsFrom(other);
-    } catch (...) {
-        delete extraStuff;
-        delete locations;
-        throw;
-    }
-    tokenState = other.tokenState;
-    cursor = other.cursor;
+    constructExtrasFrom(other);
 }
 
 StrStoreEx::StrStoreEx(const StrStoreEx& other, unsigned int copyFlags) : StrStore(&other, copyFlags)
 {
-    try {
-        copyOptionsFrom(other);
-        copyLocationsFrom(other);
-    } catch (...) {
-        delete extraStuff;
-        delete locations;
-        throw;
-    }
-    tokenState = other.tokenState;
-    cursor = other.cursor;
+    constructExtrasFrom(other);
 }
 
 StrStoreEx::StrStoreEx(StrStoreEx&& other) noexcept : StrStore(0, 0, 0)
@@ -89,6 +71,21 @@ StrStoreEx::~StrStoreEx()
 {
     delete locations;
     delete extraStuff;
+}
+
+// A throwing constructor runs no destructor: what was copied so far is freed here.
+void StrStoreEx::constructExtrasFrom(const StrStoreEx& other)
+{
+    try {
+        copyOptionsFrom(other);
+        copyLocationsFrom(other);
+    } catch (...) {
+        delete extraStuff;
+        delete locations;
+        throw;
+    }
+    tokenState = other.tokenState;
+    cursor = other.cursor;
 }
 
 // Options keep their numbers in the copy: a copy that closed the gaps would answer another

@@ -179,6 +179,8 @@ private:
     void recordLocationOwned(size_t index, SpecificLocation* loc) const;
     void copyOptionsFrom(const StrStoreEx& other);
     void copyLocationsFrom(const StrStoreEx& other);
+    // The copy constructors' part past the text: options, locations, token state and cursor.
+    void constructExtrasFrom(const StrStoreEx& other);
     void deleteOptions();
     void getLocationMode012(SpecificLocation& loc, size_t index, SpecificLocationLengthMode mode) const;
     void skipSpaces();

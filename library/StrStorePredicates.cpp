@@ -10,19 +10,10 @@
 const char16_t* const StrStore::css2rellengthunits[4] = {u"em", u"ex", u"px", u""};
 const char16_t* const StrStore::css2abslengthunits[6] = {u"in", u"cm", u"mm", u"pt", u"pc", u""};
 
+using KyStuff::isBlank;
+using KyStuff::skipBlanks;
+
 namespace {
-
-bool isBlank(char16_t c)
-{
-    return KyWide::isSpaceHTML5(c);
-}
-
-const char16_t* skipBlanks(const char16_t* p)
-{
-    while (isBlank(*p))
-        ++p;
-    return p;
-}
 
 const char16_t* skipDigits(const char16_t* p)
 {

@@ -15,13 +15,6 @@ const char16_t* const SizedBufferMessage = u"StrStore::StrStore(int, size_t)";
 const char16_t* const TextCopyMessage = u"StrStore::StrStore(const wchar_t *)";
 const char16_t* const RangeCopyMessage = u"StrStore::StrStore(const wchar_t *start, const wchar_t *end, flags_t)";
 
-size_t addChecked(size_t a, size_t b, const char16_t* message)
-{
-    if (a > SIZE_MAX - b)
-        throw EOutOfMemoryError(message);
-    return a + b;
-}
-
 // Gives `target` an empty buffer of exactly `capacity` characters (target must hold none).
 void allocateEmpty(StrStore& target, size_t capacity, const char16_t* message)
 {
@@ -304,32 +297,21 @@ long long StrStore::chopCharacters(long long count, unsigned int flags)
         *this = copyInto(buffer + skip, rest, atLeastDefault(rest + 1), TextCopyMessage);
         return static_cast<long long>(skip);
     }
-    if (flags & 0x04) {
-        if (count < 1)
-            return 0;
-        if (static_cast<unsigned long long>(count) >= length) {
-            const size_t old = length;
-            if (buffer)
-                cutAt(*this, 0);
-            return static_cast<long long>(old);
-        }
+    if (!(flags & (0x04 | 0x01)) || count < 1)
+        return 0;
+    if (static_cast<unsigned long long>(count) >= length) {
+        const size_t old = length;
+        if (buffer)
+            cutAt(*this, 0);
+        return static_cast<long long>(old);
+    }
+    if (flags & 0x04) {   // from the start
         const size_t rest = length - static_cast<size_t>(count);
         *this = copyInto(buffer + count, rest, atLeastDefault(rest + 1), TextCopyMessage);
-        return count;
-    }
-    if (flags & 0x01) {
-        if (count < 1)
-            return 0;
-        if (static_cast<unsigned long long>(count) >= length) {
-            const size_t old = length;
-            if (buffer)
-                cutAt(*this, 0);
-            return static_cast<long long>(old);
-        }
+    } else {              // from the end
         cutAt(*this, length - static_cast<size_t>(count));
-        return count;
     }
-    return 0;
+    return count;
 }
 
 bool StrStore::chopSection(long long start, long long end)

@@ -382,17 +382,26 @@ void VarStore::convertToFloat()
     storeFloat(v);
 }
 
+// Sets t to the text of an integer or a floating-point value (six decimals); false for other types.
+static bool setNumberText(StrStore& t, const VarStore& v)
+{
+    if (v.type == VarStore::DATATYPE_INT64) {
+        const VarStore::NumberText n(static_cast<long long>(v.payload.i64));
+        t.setStringAndStringLength(n.c_str(), static_cast<long long>(n.length()));
+    } else if (v.type == VarStore::DATATYPE_DOUBLE) {
+        const VarStore::NumberText n(v.payload.dbl, 6);
+        t.setStringAndStringLength(n.c_str(), static_cast<long long>(n.length()));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 StrStore* VarStore::convertToStringAux(size_t reserve)
 {
     StrStore* t = ensureText(reserve);
     if (type == DATATYPE_STRING) return t;
-    if (type == DATATYPE_INT64) {
-        const NumberText n(static_cast<long long>(payload.i64));
-        t->setStringAndStringLength(n.c_str(), static_cast<long long>(n.length()));
-    } else if (type == DATATYPE_DOUBLE) {
-        const NumberText n(payload.dbl, 6);
-        t->setStringAndStringLength(n.c_str(), static_cast<long long>(n.length()));
-    } else {
+    if (!setNumberText(*t, *this)) {
         t->reset();
         freeHeapPayload();
     }
@@ -414,15 +423,8 @@ StrStore* VarStore::getValueString2() const
 {
     StrStore* t = ensureText();
     if (type == DATATYPE_STRING) return t;
-    if (type == DATATYPE_INT64) {
-        const NumberText n(static_cast<long long>(payload.i64));
-        t->setStringAndStringLength(n.c_str(), static_cast<long long>(n.length()));
-    } else if (type == DATATYPE_DOUBLE) {
-        const NumberText n(payload.dbl, 6);
-        t->setStringAndStringLength(n.c_str(), static_cast<long long>(n.length()));
-    } else {
+    if (!setNumberText(*t, *this))
         t->reset();
-    }
     return t;
 }
 

@@ -63,17 +63,7 @@ bool readString(StrStore& out, const char16_t*& p)
             continue;
         }
         flush(q);
-        char16_t decoded = 0;
-        switch (q[1]) {
-        case u'"': decoded = u'"'; break;
-        case u'/': decoded = u'/'; break;
-        case u'\\': decoded = u'\\'; break;
-        case u'b': decoded = 0x08; break;
-        case u'f': decoded = 0x0C; break;
-        case u'n': decoded = 0x0A; break;
-        case u'r': decoded = 0x0D; break;
-        case u't': decoded = 0x09; break;
-        case u'u': {
+        if (q[1] == u'u') {
             if (!(isHexDigit(q[2]) && isHexDigit(q[3]) && isHexDigit(q[4]) && isHexDigit(q[5]))) return false;
             const auto unit = static_cast<char16_t>(hexValue(q[2]) << 12 | hexValue(q[3]) << 8 | hexValue(q[4]) << 4
                                                     | hexValue(q[5]));
@@ -82,7 +72,8 @@ bool readString(StrStore& out, const char16_t*& p)
             run = q;
             continue;
         }
-        default:
+        const char16_t decoded = StrStore::JSON_escaped_char(q[1]);
+        if (!decoded) {
             // The backslash stays and what follows is read as ordinary text.
             out << u'\\';
             ++q;
@@ -272,7 +263,9 @@ bool VarStore::setValueFromJSON(SetValueFromJSONArgsClass& state, unsigned int f
         return true;
     }
 
-    if (c == u'[') {
+    if (c == u'[' || c == u'{') {
+        const bool object = c == u'{';
+        const char16_t close = object ? u'}' : u']';
         if (state.depth >= JSONMaxDepth) {
             state.error = TooDeepText;
             return false;
@@ -283,54 +276,29 @@ bool VarStore::setValueFromJSON(SetValueFromJSONArgsClass& state, unsigned int f
         setDataTypeAux(DATATYPE_ARRAY);
         for (;;) {
             skipSpace(p);
-            if (*p == u']') {
+            if (*p == close) {
                 ++p;
                 return true;
             }
-            VarStore* element = getVarAtIndex_WithCreate(static_cast<long long>(payload.array->nextIndex));
+            VarStore* element = nullptr;
+            if (object) {
+                VarStore key;
+                if (!key.setValueFromJSON(state, flags) || !key.isString()) return false;
+                skipSpace(p);
+                if (*p != u':') return false;
+                ++p;
+                skipSpace(p);
+                element = getVarAtIndex_WithCreate_WithKey(key, 1);
+            } else {
+                element = getVarAtIndex_WithCreate(static_cast<long long>(payload.array->nextIndex));
+            }
             if (!element || !element->setValueFromJSON(state, flags)) return false;
             skipSpace(p);
             if (*p == u',') {
                 ++p;
                 continue;
             }
-            if (*p == u']') {
-                ++p;
-                return true;
-            }
-            return false;
-        }
-    }
-
-    if (c == u'{') {
-        if (state.depth >= JSONMaxDepth) {
-            state.error = TooDeepText;
-            return false;
-        }
-        const DepthGuard guard(state);
-        ++p;
-        skipSpace(p);
-        setDataTypeAux(DATATYPE_ARRAY);
-        for (;;) {
-            skipSpace(p);
-            if (*p == u'}') {
-                ++p;
-                return true;
-            }
-            VarStore key;
-            if (!key.setValueFromJSON(state, flags) || !key.isString()) return false;
-            skipSpace(p);
-            if (*p != u':') return false;
-            ++p;
-            skipSpace(p);
-            VarStore* element = getVarAtIndex_WithCreate_WithKey(key, 1);
-            if (!element || !element->setValueFromJSON(state, flags)) return false;
-            skipSpace(p);
-            if (*p == u',') {
-                ++p;
-                continue;
-            }
-            if (*p == u'}') {
+            if (*p == close) {
                 ++p;
                 return true;
             }

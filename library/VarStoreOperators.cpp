@@ -47,6 +47,12 @@ int compareOrdinal(const char16_t* a, size_t al, const char16_t* b, size_t bl)
 
 VarStore& VarStore::op_Add(const VarStore& r)
 {
+    // A number plus a text is the number's text followed by that text.
+    const auto appendToNumber = [&] {
+        const size_t rl = r.text ? r.text->length : 0;
+        StrStore* t = convertToStringAux(rl + 32);
+        if (rl > 0) t->append(r.text->c_str(), static_cast<long long>(rl));
+    };
     switch (type) {
     case DATATYPE_STRING: {
         StrStore* t = ensureText();
@@ -73,12 +79,7 @@ VarStore& VarStore::op_Add(const VarStore& r)
     }
     case DATATYPE_INT64:
         switch (r.type) {
-        case DATATYPE_STRING: {
-            const size_t rl = r.text ? r.text->length : 0;
-            StrStore* t = convertToStringAux(rl + 32);
-            if (rl > 0) t->append(r.text->c_str(), static_cast<long long>(rl));
-            break;
-        }
+        case DATATYPE_STRING: appendToNumber(); break;
         case DATATYPE_INT64: payload.i64 = wrapAdd(payload.i64, r.payload.i64); break;
         case DATATYPE_DOUBLE: payload.i64 = wrapAdd(payload.i64, truncToInt64(r.payload.dbl)); break;
         default: break;
@@ -86,12 +87,7 @@ VarStore& VarStore::op_Add(const VarStore& r)
         break;
     case DATATYPE_DOUBLE:
         switch (r.type) {
-        case DATATYPE_STRING: {
-            const size_t rl = r.text ? r.text->length : 0;
-            StrStore* t = convertToStringAux(rl + 32);
-            if (rl > 0) t->append(r.text->c_str(), static_cast<long long>(rl));
-            break;
-        }
+        case DATATYPE_STRING: appendToNumber(); break;
         case DATATYPE_INT64: payload.dbl += static_cast<double>(r.payload.i64); break;
         case DATATYPE_DOUBLE: payload.dbl += r.payload.dbl; break;
         default: break;

@@ -300,6 +300,16 @@ LocaleNames makeInvariant()
     return names;
 }
 
+// The present moment broken down by breakDown (localtime_r or gmtime_r).
+void getNow(std::tm* (*breakDown)(const time_t*, std::tm*), SYSTEMTIME& out)
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm tm{};
+    breakDown(&ts.tv_sec, &tm);
+    fromTm(tm, ts.tv_nsec, out);
+}
+
 }  // namespace
 
 unsigned long long tickCount64()
@@ -312,20 +322,12 @@ unsigned long long tickCount64()
 
 void getLocalTime(SYSTEMTIME& out)
 {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    std::tm tm{};
-    localtime_r(&ts.tv_sec, &tm);
-    fromTm(tm, ts.tv_nsec, out);
+    getNow(localtime_r, out);
 }
 
 void getSystemTime(SYSTEMTIME& out)
 {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    std::tm tm{};
-    gmtime_r(&ts.tv_sec, &tm);
-    fromTm(tm, ts.tv_nsec, out);
+    getNow(gmtime_r, out);
 }
 
 int dayOfWeek(int year, int month, int day)

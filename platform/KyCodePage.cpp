@@ -14,6 +14,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "KyWide.h"
+
 static_assert(std::endian::native == std::endian::little, "iconv's UTF-16LE is written straight into char16_t");
 
 namespace KyCodePage {
@@ -562,26 +564,7 @@ bool encodeUtf8(const char16_t* text, size_t n, bool strict, Out<char>& o)
             c = 0xFFFD;
         }
         unsigned char b[4];
-        size_t k;
-        if (c < 0x80) {
-            b[0] = static_cast<unsigned char>(c);
-            k = 1;
-        } else if (c < 0x800) {
-            b[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
-            b[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-            k = 2;
-        } else if (c < 0x10000) {
-            b[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
-            b[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-            b[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-            k = 3;
-        } else {
-            b[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
-            b[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-            b[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-            b[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-            k = 4;
-        }
+        const size_t k = KyWide::codePointToUtf8(c, b);
         if (!o.room(k)) {
             o.full = true;
             return false;

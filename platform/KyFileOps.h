@@ -4,6 +4,7 @@
 // (KyConsole::lastError).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "KyClock.h"
@@ -37,5 +38,12 @@ unsigned long getFileAttributes(const char16_t* path);
 bool getLastWriteTime(const char16_t* path, FILETIME& time, unsigned long* sizeHigh);
 // The last-write time of an open file descriptor.
 bool getLastWriteTime(int fd, FILETIME& time);
+
+// Writes all size bytes to fd, going on after interrupted and partial writes. False when a write
+// fails (the reason in errno) or takes nothing.
+bool writeAll(int fd, const void* data, size_t size);
+// Reads exactly size bytes from fd, going on after interrupted and partial reads. False when a
+// read fails or the file ends first.
+bool readAll(int fd, void* data, size_t size);
 
 }  // namespace KyFileOps

@@ -114,8 +114,9 @@ std::vector<KyMessageBoxTextRun> KyMessageBoxSplitLinks(const std::u16string& te
     for (size_t i = text.find(u'<'); i != std::u16string::npos; i = text.find(u'<', i + 1)) {
         std::u16string href;
         size_t afterStart = 0, endStart = 0, afterEnd = 0;
-        if (!parseAnchorStart(text, i, href, afterStart) || !findAnchorEnd(text, afterStart, endStart, afterEnd))
-            continue;
+        if (!parseAnchorStart(text, i, href, afterStart)) continue;
+        // No "</a>" after this one means none after any later start either.
+        if (!findAnchorEnd(text, afterStart, endStart, afterEnd)) break;
         std::u16string label = text.substr(afterStart, endStart - afterStart);
         if (href.empty()) continue;
         addText(runs, text.substr(done, i - done));

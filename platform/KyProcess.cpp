@@ -12,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "KyFileOps.h"
 #include "KyPath.h"
 #include "KyWide.h"
 
@@ -259,22 +260,8 @@ bool writeStd(int which, std::string_view bytes)
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &pipeSet, &previous);
 
-    bool ok = true;
-    bool brokenPipe = false;
-    const char* data = bytes.data();
-    size_t size = bytes.size();
-    while (size > 0) {
-        const ssize_t n = ::write(which, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            brokenPipe = errno == EPIPE;
-            ok = false;
-            break;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
+    const bool ok = KyFileOps::writeAll(which, bytes.data(), bytes.size());
+    const bool brokenPipe = !ok && errno == EPIPE;
     if (brokenPipe && !alreadyPending) {
         const timespec zero{};
         while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {

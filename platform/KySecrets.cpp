@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "KyFileOps.h"
 #include "KySettingsStore.h"
 #include "KyWide.h"
 
@@ -102,30 +103,6 @@ bool makeFolders(const std::string& folder)
     return true;
 }
 
-bool readAll(int fd, unsigned char* data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const unsigned char* data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // False when there is no key file. A key file that is a link, not a regular file, not ours or open
 // to other users is refused: a key anyone else could read or swap protects nothing.
 bool readKey(const std::string& path, Key& key)
@@ -143,7 +120,7 @@ bool readKey(const std::string& path, Key& key)
     if (!S_ISREG(st.st_mode)) throw KySecretsError("the secrets key " + path + " is not a regular file");
     if (st.st_uid != ::geteuid()) throw KySecretsError("the secrets key " + path + " belongs to another user");
     if (st.st_mode & 077) throw KySecretsError("the secrets key " + path + " is open to other users");
-    if (st.st_size != static_cast<off_t>(KeyBytes) || !readAll(fd, key.bytes, KeyBytes))
+    if (st.st_size != static_cast<off_t>(KeyBytes) || !KyFileOps::readAll(fd, key.bytes, KeyBytes))
         throw KySecretsError("the secrets key " + path + " is damaged");
     return true;
 }
@@ -160,7 +137,7 @@ void createKey(const std::string& path, Key& key)
     if (fd < 0) fail("cannot create the secrets key in " + folder, errno);
     errno = 0;
     bool written = ::fchmod(fd, 0600) == 0 && RAND_bytes(key.bytes, static_cast<int>(KeyBytes)) == 1
-                   && writeAll(fd, key.bytes, KeyBytes) && ::fsync(fd) == 0;
+                   && KyFileOps::writeAll(fd, key.bytes, KeyBytes) && ::fsync(fd) == 0;
     int error = errno;
     if (::close(fd) != 0 && written) {
         written = false;

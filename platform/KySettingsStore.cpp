@@ -345,40 +345,33 @@ bool KySettingsStore::deleteKey(KyHKEY root, std::u16string_view key)
     return id != 0;
 }
 
-bool KySettingsStore::subkeyNames(KyHKEY root, std::u16string_view key, std::vector<std::u16string>& out)
+bool KySettingsStore::namesUnder(KyHKEY root, std::u16string_view key, std::vector<std::u16string>& out,
+                                 const char* sql, const char* what)
 {
     out.clear();
     std::lock_guard<std::recursive_mutex> hold(lock);
     Transaction tx(*this, false);
     const int64_t id = findKey(root, key, false);
     if (id != 0) {
-        sqlite3_stmt* s = statement("SELECT name FROM keys WHERE parent=?1 ORDER BY fold");
+        sqlite3_stmt* s = statement(sql);
         sqlite3_bind_int64(s, 1, id);
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back(columnName(s, 0));
         sqlite3_reset(s);
-        if (rc != SQLITE_DONE) fail("subkey names");
+        if (rc != SQLITE_DONE) fail(what);
     }
     tx.commit();
     return id != 0;
 }
 
+bool KySettingsStore::subkeyNames(KyHKEY root, std::u16string_view key, std::vector<std::u16string>& out)
+{
+    return namesUnder(root, key, out, "SELECT name FROM keys WHERE parent=?1 ORDER BY fold", "subkey names");
+}
+
 bool KySettingsStore::valueNames(KyHKEY root, std::u16string_view key, std::vector<std::u16string>& out)
 {
-    out.clear();
-    std::lock_guard<std::recursive_mutex> hold(lock);
-    Transaction tx(*this, false);
-    const int64_t id = findKey(root, key, false);
-    if (id != 0) {
-        sqlite3_stmt* s = statement("SELECT name FROM vals WHERE key=?1 ORDER BY fold");
-        sqlite3_bind_int64(s, 1, id);
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back(columnName(s, 0));
-        sqlite3_reset(s);
-        if (rc != SQLITE_DONE) fail("value names");
-    }
-    tx.commit();
-    return id != 0;
+    return namesUnder(root, key, out, "SELECT name FROM vals WHERE key=?1 ORDER BY fold", "value names");
 }
 
 bool KySettingsStore::valueExists(KyHKEY root, std::u16string_view key, std::u16string_view name)

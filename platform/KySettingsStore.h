@@ -109,6 +109,9 @@ private:
     int64_t findKey(KyHKEY root, std::u16string_view key, bool create);
     int64_t rootId(KyHKEY root);
     void deleteTree(int64_t id);
+    // The names sql (one parameter: the key id) lists under the key; false when the key does not exist.
+    bool namesUnder(KyHKEY root, std::u16string_view key, std::vector<std::u16string>& out, const char* sql,
+                    const char* what);
 
     std::string path;
     sqlite3* db = nullptr;

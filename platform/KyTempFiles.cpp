@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "KyFileOps.h"
 #include "KyWide.h"
 
 namespace KyTempFiles {
@@ -124,17 +125,7 @@ bool AppendFile::open(const std::u16string& path)
 bool AppendFile::write(const void* data, size_t size)
 {
     if (fd < 0) return false;
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    return KyFileOps::writeAll(fd, data, size);
 }
 
 bool AppendFile::close()

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <locale.h>
+#include <type_traits>
 
 namespace KyWide {
 
@@ -285,51 +287,49 @@ IntScan scanInteger(const char16_t* s, int base, uint64_t limit)
     return r;
 }
 
+// The integer at s saturated at T's limits, as strtol and its kin read it: an unsigned T takes a
+// negative number modulo its range.
+template <class T>
+T parseSaturated(const char16_t* s, const char16_t** end, int base)
+{
+    const IntScan r = scanInteger(s, base, UINT64_MAX);
+    if (end) *end = r.end;
+    if (!r.any) return 0;
+    constexpr uint64_t max = static_cast<uint64_t>(std::numeric_limits<T>::max());
+    if constexpr (std::is_signed_v<T>) {
+        if (r.negative) {
+            if (r.overflow || r.value > max + 1) return std::numeric_limits<T>::min();
+            return static_cast<T>(0 - r.value);
+        }
+        if (r.overflow || r.value > max) return std::numeric_limits<T>::max();
+        return static_cast<T>(r.value);
+    } else {
+        if (r.overflow || r.value > max) return std::numeric_limits<T>::max();
+        const T v = static_cast<T>(r.value);
+        return r.negative ? static_cast<T>(0 - v) : v;
+    }
+}
+
 }  // namespace
 
 int32_t toLong(const char16_t* s, const char16_t** end, int base)
 {
-    IntScan r = scanInteger(s, base, UINT64_MAX);
-    if (end) *end = r.end;
-    if (!r.any) return 0;
-    if (r.negative) {
-        if (r.overflow || r.value > static_cast<uint64_t>(INT32_MAX) + 1) return INT32_MIN;
-        return static_cast<int32_t>(-static_cast<int64_t>(r.value));
-    }
-    if (r.overflow || r.value > static_cast<uint64_t>(INT32_MAX)) return INT32_MAX;
-    return static_cast<int32_t>(r.value);
+    return parseSaturated<int32_t>(s, end, base);
 }
 
 uint32_t toULong(const char16_t* s, const char16_t** end, int base)
 {
-    IntScan r = scanInteger(s, base, UINT64_MAX);
-    if (end) *end = r.end;
-    if (!r.any) return 0;
-    if (r.overflow || r.value > UINT32_MAX) return UINT32_MAX;
-    uint32_t v = static_cast<uint32_t>(r.value);
-    return r.negative ? static_cast<uint32_t>(0u - v) : v;
+    return parseSaturated<uint32_t>(s, end, base);
 }
 
 int64_t toLongLong(const char16_t* s, const char16_t** end, int base)
 {
-    IntScan r = scanInteger(s, base, UINT64_MAX);
-    if (end) *end = r.end;
-    if (!r.any) return 0;
-    if (r.negative) {
-        if (r.overflow || r.value > static_cast<uint64_t>(INT64_MAX) + 1) return INT64_MIN;
-        return static_cast<int64_t>(0 - r.value);
-    }
-    if (r.overflow || r.value > static_cast<uint64_t>(INT64_MAX)) return INT64_MAX;
-    return static_cast<int64_t>(r.value);
+    return parseSaturated<int64_t>(s, end, base);
 }
 
 uint64_t toULongLong(const char16_t* s, const char16_t** end, int base)
 {
-    IntScan r = scanInteger(s, base, UINT64_MAX);
-    if (end) *end = r.end;
-    if (!r.any) return 0;
-    if (r.overflow) return UINT64_MAX;
-    return r.negative ? 0 - r.value : r.value;
+    return parseSaturated<uint64_t>(s, end, base);
 }
 
 double toDouble(const char16_t* s, const char16_t** end)
@@ -647,21 +647,8 @@ std::string toUtf8(std::u16string_view s)
         } else if (isHighSurrogate(s[i]) || isLowSurrogate(s[i])) {
             cp = 0xFFFD;
         }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
+        unsigned char bytes[4];
+        out.append(reinterpret_cast<const char*>(bytes), codePointToUtf8(cp, bytes));
     }
     return out;
 }

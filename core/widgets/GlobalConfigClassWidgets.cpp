@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "GlobalConfigClass.h"
+#include "KyWindowHelpers.h"
 
 void GlobalConfigClass::KyInitializeForm(QWidget* form)
 {
@@ -15,4 +16,9 @@ void GlobalConfigClass::KyInitializeForm(QWidget* form)
     QFont font = form->font();
     font.setFamily(QString::fromUtf16(name.c_str(), static_cast<qsizetype>(name.getLength())));
     form->setFont(font);
+}
+
+void GlobalConfigClass::updateStyles()
+{
+    if (styleInUse != 0 && !KyUpdateStyles(styleInUse, getDir_Styles().c_str())) styleInUse = 0;
 }

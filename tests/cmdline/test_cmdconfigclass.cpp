@@ -24,11 +24,13 @@ protected:
         ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
         program = folder + "/prog";
+        previousDirectory = std::filesystem::current_path();
         std::filesystem::create_directories(program);
         KyRegistryIniW::allowErrorMessagesIni();
     }
     void TearDown() override
     {
+        std::filesystem::current_path(previousDirectory);
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
             std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all);
         std::filesystem::remove_all(folder);
@@ -47,6 +49,7 @@ protected:
     }
 
     std::string folder, program;
+    std::filesystem::path previousDirectory;
 };
 
 TEST_F(ConfigTest, OptionsFileDecidesPortableModeAndUserData)

@@ -10,28 +10,10 @@
 #include <vector>
 
 #include "FileStore.h"
+#include "FileStoreTestLines.h"
 #include "KyWide.h"
 
 namespace {
-
-using Lines = std::vector<std::u16string>;
-
-Lines linesOf(const FileStore& store)
-{
-    Lines out;
-    for (size_t i = 0; i < store.lines.size(); ++i) {
-        const StrStore* line = store.lines.at(i);
-        out.push_back(line ? std::u16string(line->c_str(), line->length) : u"<missing>");
-    }
-    return out;
-}
-
-FileStore storeOf(const Lines& lines)
-{
-    FileStore store;
-    for (const auto& line : lines) store.addLine_Raw(StrStore(line));
-    return store;
-}
 
 void add(FileStore& store, const std::u16string& text, unsigned int flags)
 {

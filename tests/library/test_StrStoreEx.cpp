@@ -7,25 +7,11 @@
 #include "IntStoreW.h"
 #include "KyWide.h"
 #include "StrStoreEx.h"
+#include "StrStoreExTestText.h"
 
 namespace {
 
 using Mode = StrStoreEx::SpecificLocationLengthMode;
-
-std::string u8(const char16_t* s) { return KyWide::toUtf8(s); }
-std::string u8(const KyStuff::StringBase& s) { return KyWide::toUtf8(s.c_str()); }
-
-// A located text as the file store builds it: each line appended with (offset -1, line n, column 1).
-StrStoreEx fromLines(const std::vector<std::u16string>& lines)
-{
-    StrStoreEx text;
-    long long n = 0;
-    for (const auto& line : lines) {
-        ++n;
-        text.appendStringWithStartLoc(line.data(), line.data() + line.size() - 1, SpecificLocation(-1, n, 1));
-    }
-    return text;
-}
 
 SpecificLocation locationOf(const StrStoreEx& text, size_t index, Mode mode)
 {

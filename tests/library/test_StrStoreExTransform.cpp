@@ -9,25 +9,12 @@
 #include "KyCharRef.h"
 #include "KyWide.h"
 #include "StrStoreEx.h"
+#include "StrStoreExTestText.h"
 #include "StrStoreEx_WithIntOptions.h"
 
 namespace {
 
 using Mode = StrStoreEx::SpecificLocationLengthMode;
-
-std::string u8(const char16_t* s) { return KyWide::toUtf8(s); }
-std::string u8(const KyStuff::StringBase& s) { return KyWide::toUtf8(s.c_str()); }
-
-StrStoreEx fromLines(const std::vector<std::u16string>& lines)
-{
-    StrStoreEx text;
-    long long n = 0;
-    for (const auto& line : lines) {
-        ++n;
-        text.appendStringWithStartLoc(line.data(), line.data() + line.size() - 1, SpecificLocation(-1, n, 1));
-    }
-    return text;
-}
 
 SpecificLocation at(const StrStoreEx& text, size_t index)
 {

@@ -8,6 +8,7 @@
 #include "KyNodeClass.h"
 #include "KyToken.h"
 #include "VarStore.h"
+#include "VarStoreTestText.h"
 
 namespace {
 
@@ -52,19 +53,6 @@ VarStore Set(bool noCase)
     VarStore v;
     v.setDataTypeAux(noCase ? VarStore::DATATYPE_SET_NOCASE : VarStore::DATATYPE_SET_CASE);
     return v;
-}
-
-std::u16string txt(const StrStore* s)
-{
-    return s ? std::u16string(s->c_str(), s->length) : u"<null>";
-}
-
-// The printing form.
-std::u16string P(const VarStore& v)
-{
-    StrStore out;
-    out << v;
-    return txt(&out);
 }
 
 // Type and value as one text: "i:5", "f:2.500000", "s:abc", "u", ...

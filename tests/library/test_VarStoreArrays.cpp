@@ -5,20 +5,9 @@
 
 #include "KyWide.h"
 #include "VarStore.h"
+#include "VarStoreTestText.h"
 
 namespace {
-
-std::u16string txt(const StrStore* s)
-{
-    return s ? std::u16string(s->c_str(), s->length) : u"<null>";
-}
-
-std::u16string P(const VarStore& v)
-{
-    StrStore out;
-    out << v;
-    return txt(&out);
-}
 
 // An array from a compact description: "s:text", "i:5", "f:1.5", "-" for an empty slot, "u" undefined.
 VarStore arrayOf(const std::vector<std::u16string>& items)

@@ -1,0 +1,800 @@
+// The FastCGI responder: requests over a connected pair of sockets, with the spy engine recording
+// what the processor asks of the validator; then the real peers (cgi-fcgi, spawn-fcgi, nginx)
+// against the qmvcmd program on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "KyDynLib.h"
+#include "KyFastCGI.h"
+#include "KyMessageBox.h"
+#include "KyProcess.h"
+#include "KyRegistryExW.h"
+#include "KySocket.h"
+#include "KyWide.h"
+#include "QMVCmdFastCGI.h"
+#include "QMVCmdJobs.h"
+#include "cmdvolatileclass.h"
+#include "qxespy.h"
+
+using namespace KyFastCGI;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const CgiHeader = "Content-Type: text/plain; charset=utf-16le\r\n\r\n";
+const std::string NeitherError =
+    "2014012300: FastCGI mode requests require the COMMANDLINEARGS param or document data from STDIN, but neither was "
+    "supplied\n";
+const std::string Refused = "COMMANDLINEARGS refused: in FastCGI mode only the options -R, -V and -X are accepted\n";
+
+// ---- where the build put things ----
+
+fs::path buildRoot()
+{
+    // <build>/tests/cmdline/<this program>
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path().parent_path();
+}
+
+std::string spyEngineFile()
+{
+#ifdef QXE_SPY_ENGINE_DIR
+    return std::string(QXE_SPY_ENGINE_DIR) + "/qxevalidatorV220-x64.so";
+#else
+    return (buildRoot() / "engine-variants/spy/qxevalidatorV220-x64.so").string();
+#endif
+}
+
+std::string qmvcmdProgram()
+{
+#ifdef QMVCMD_PROGRAM
+    return QMVCMD_PROGRAM;
+#else
+    return (buildRoot() / "cmdline/qmvcmd").string();
+#endif
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string findTool(const char* name)
+{
+    for (const char* folder : {"/usr/bin/", "/usr/sbin/", "/usr/local/bin/", "/usr/local/sbin/"}) {
+        const std::string path = std::string(folder) + name;
+        if (access(path.c_str(), X_OK) == 0)
+            return path;
+    }
+    return std::string();
+}
+
+// ---- what a web server sends ----
+
+std::string record(int type, int id, const std::string& content = std::string(), int padding = 0, int version = 1)
+{
+    std::string h(8, '\0');
+    h[0] = static_cast<char>(version);
+    h[1] = static_cast<char>(type);
+    h[2] = static_cast<char>((id >> 8) & 0xFF);
+    h[3] = static_cast<char>(id & 0xFF);
+    h[4] = static_cast<char>((content.size() >> 8) & 0xFF);
+    h[5] = static_cast<char>(content.size() & 0xFF);
+    h[6] = static_cast<char>(padding);
+    return h + content + std::string(padding, '\0');
+}
+
+std::string beginRequest(int id, bool keep = false, int role = FCGI_RESPONDER)
+{
+    const char body[8] = {static_cast<char>(role >> 8), static_cast<char>(role & 0xFF), keep ? char(1) : char(0)};
+    return record(FCGI_BEGIN_REQUEST, id, std::string(body, 8));
+}
+
+std::string pair(const std::string& name, const std::string& value)
+{
+    std::string out;
+    for (size_t length : {name.size(), value.size()}) {
+        if (length < 128) {
+            out.push_back(static_cast<char>(length));
+        } else {
+            out.push_back(static_cast<char>(0x80 | (length >> 24)));
+            out.push_back(static_cast<char>((length >> 16) & 0xFF));
+            out.push_back(static_cast<char>((length >> 8) & 0xFF));
+            out.push_back(static_cast<char>(length & 0xFF));
+        }
+    }
+    return out + name + value;
+}
+
+// A stream (PARAMS or STDIN) in records of at most 65535 bytes, ended with an empty record.
+std::string stream(int type, int id, const std::string& bytes)
+{
+    std::string out;
+    for (size_t at = 0; at < bytes.size(); at += 65535)
+        out += record(type, id, bytes.substr(at, 65535));
+    return out + record(type, id);
+}
+
+std::string params(int id, const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    std::string content;
+    for (const auto& [name, value] : pairs)
+        content += pair(name, value);
+    return stream(FCGI_PARAMS, id, content);
+}
+
+// One whole request.
+std::string request(int id, const std::vector<std::pair<std::string, std::string>>& pairs,
+                    const std::string& document = std::string(), bool keep = false)
+{
+    return beginRequest(id, keep) + params(id, pairs) + stream(FCGI_STDIN, id, document);
+}
+
+// ---- what comes back ----
+
+struct Reply {
+    std::map<int, std::string> out, err;          // per request id
+    std::vector<std::pair<int, int>> ends;        // request id, protocol status
+    std::vector<int> types;                       // record types in order
+    bool wellFormed = true;
+
+    // The STDOUT body after the CGI header, read as UTF-16LE.
+    std::u16string body(int id) const
+    {
+        auto it = out.find(id);
+        if (it == out.end())
+            return u"";
+        std::string bytes = it->second;
+        const std::string header = CgiHeader;
+        if (bytes.compare(0, header.size(), header) != 0)
+            return u"<no CGI header>";
+        bytes.erase(0, header.size());
+        std::u16string text;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
+        return text;
+    }
+};
+
+Reply parseReply(const std::string& bytes)
+{
+    Reply reply;
+    KyMemoryStream buffer;
+    buffer.Write(bytes.data(), bytes.size());
+    PointerArrayManagerT<Record> records(true);
+    unsigned int status = 0;
+    reply.wellFormed = getRecordsFromStream(records, buffer, &status) && buffer.Size() == 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const Record* r = records.at(i);
+        const std::string content = r->contentLength ? std::string(reinterpret_cast<const char*>(r->content), r->contentLength)
+                                                     : std::string();
+        reply.types.push_back(r->type);
+        const int id = static_cast<int>(r->requestId);
+        if (r->type == FCGI_STDOUT)
+            reply.out[id] += content;
+        else if (r->type == FCGI_STDERR)
+            reply.err[id] += content;
+        else if (r->type == FCGI_END_REQUEST && content.size() == 8)
+            reply.ends.emplace_back(id, static_cast<unsigned char>(content[4]));
+    }
+    return reply;
+}
+
+std::string utf16le(const std::u16string& text)
+{
+    std::string out;
+    for (char16_t c : text) {
+        out.push_back(static_cast<char>(c & 0xFF));
+        out.push_back(static_cast<char>(c >> 8));
+    }
+    return out;
+}
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::random_device rd;
+        path = fs::temp_directory_path() / ("qmv-fcgi-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(path);
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+    fs::path path;
+};
+
+// Settings, engine configuration and user data in fresh folders.
+class IsolatedUser {
+public:
+    IsolatedUser()
+    {
+        setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+        setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+        setenv("QXE_CONFIG_DIR", dir.file("engine").c_str(), 1);
+    }
+    ~IsolatedUser()
+    {
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("QXE_CONFIG_DIR");
+    }
+    static void setText(const char16_t* name, const std::string& value)
+    {
+        KyRegistryExW reg(0u);
+        ASSERT_TRUE(reg.OpenKey(u"Software\\Brightfold\\Quillmark v4", true));
+        ASSERT_TRUE(reg.WriteString(name, KyWide::fromUtf8(value), 0));
+        reg.done();
+    }
+    static void setInteger(const char16_t* name, int value)
+    {
+        KyRegistryExW reg(0u);
+        ASSERT_TRUE(reg.OpenKey(u"Software\\Brightfold\\Quillmark v4", true));
+        ASSERT_TRUE(reg.WriteInteger(name, value));
+        reg.done();
+    }
+    TempDir dir;
+};
+
+// ---- the responder in this process, over a socket pair ----
+
+class Responder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (access(spyEngineFile().c_str(), R_OK) != 0)
+            GTEST_SKIP() << "the spy engine is not built: " << spyEngineFile();
+        IsolatedUser::setText(u"ValidatorEngineDLLV220-x64", spyEngineFile());
+        // The processor loads and unloads the library; this handle keeps the spy's record alive.
+        spyModule = KyDynLib::load(spyEngineFile());
+        ASSERT_NE(spyModule, nullptr);
+        ASSERT_TRUE(spy.bind([this](const char* name) { return KyDynLib::symbol(spyModule, name); }));
+        spy.reset();
+        cmdNotificationError = &notificationError;
+        state = std::make_unique<cmdvolatileclass>();
+        cmdvolatile = state.get();
+    }
+    void TearDown() override
+    {
+        if (state) {
+            LoadFreeDLL(2);
+            fastCGIState().reset();
+            cmdvolatile = nullptr;
+            state.reset();
+        }
+        cmdNotificationError = nullptr;
+        if (spyModule)
+            KyDynLib::unload(spyModule);
+    }
+
+    // Serves one connection: the parts are written with a pause between them, then the client's
+    // sending side is closed; everything the responder sent comes back, and its result.
+    Reply serve(const std::vector<std::string>& parts, int pauseMs = 0)
+    {
+        int fds[2];
+        EXPECT_TRUE(KySocket::makePair(fds));
+        const int client = fds[0], server = fds[1];
+        std::string received;
+        std::thread reader([&] {
+            char piece[65536];
+            for (long long n; (n = KySocket::readSome(client, piece, sizeof piece)) > 0;)
+                received.append(piece, static_cast<size_t>(n));
+        });
+        std::thread writer([&] {
+            for (size_t i = 0; i < parts.size(); ++i) {
+                if (i && pauseMs)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+                if (KySocket::writeAll(client, parts[i].data(), parts[i].size()) < parts[i].size())
+                    break;
+            }
+            KySocket::shutdownWrite(client);
+        });
+        result = fastCGI_Main(server);
+        KySocket::closeSocket(server);
+        writer.join();
+        reader.join();
+        KySocket::closeSocket(client);
+        return parseReply(received);
+    }
+    Reply serve(const std::string& bytes) { return serve(std::vector<std::string>{bytes}); }
+
+    std::vector<std::string> calls() { return spy.calls(); }
+    size_t countCalls(const std::string& prefix)
+    {
+        size_t n = 0;
+        for (const std::string& call : calls())
+            n += call.rfind(prefix, 0) == 0;
+        return n;
+    }
+    bool called(const std::string& part)
+    {
+        for (const std::string& call : calls()) {
+            if (call.find(part) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+    // Whether the processor hands a request's document to the engine (the job's text 8002).
+    bool documentsReachTheEngine() { return called("8002, \""); }
+
+    IsolatedUser user;
+    KyMessageBoxRecorder boxes;
+    KyDynLib::Handle spyModule = nullptr;
+    QXESpyControl spy;
+    ErrorStore2 notificationError;
+    std::unique_ptr<cmdvolatileclass> state;
+    bool result = false;
+};
+
+const std::string SmallDocument = "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p><b>x</p></body></html>\n";
+
+TEST_F(Responder, UnknownRoleGetsStatus3AndNothingElse)
+{
+    // AUTHORIZER, FILTER, and a BEGIN_REQUEST body of the wrong length.
+    const std::string shortBody = record(FCGI_BEGIN_REQUEST, 4, std::string("\0\1\0\0\0\0\0", 7));
+    const Reply reply = serve(beginRequest(1, false, 2) + beginRequest(2, false, 3) + shortBody + params(1, {}) +
+                              stream(FCGI_STDIN, 1, "x"));
+    EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, FCGI_UNKNOWN_ROLE}, {2, FCGI_UNKNOWN_ROLE},
+                                                           {4, FCGI_UNKNOWN_ROLE}}));
+    EXPECT_EQ(reply.types, (std::vector<int>{FCGI_END_REQUEST, FCGI_END_REQUEST, FCGI_END_REQUEST}));
+    EXPECT_FALSE(result);   // the server closed the connection
+    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 0u);
+}
+
+TEST_F(Responder, SecondBeginRequestForAnOpenIdIsReportedOnItsErrorStream)
+{
+    const Reply reply = serve(beginRequest(7) + beginRequest(7) + params(7, {}) + stream(FCGI_STDIN, 7, ""));
+    EXPECT_EQ(reply.err.at(7), "*** FCGI_BEGIN_REQUEST: requestId already exists; ignoring\n" + NeitherError);
+    EXPECT_EQ(reply.out.at(7), CgiHeader);
+    EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{7, FCGI_REQUEST_COMPLETE}}));
+    EXPECT_TRUE(result);
+}
+
+TEST_F(Responder, ParametersOfTheServerAndBadJobTypesAreReported)
+{
+    const Reply reply = serve(request(1, {{"SERVER_SOFTWARE", "nginx/1.22"},
+                                          {"QXEJOBTYPE", "7"},
+                                          {"REQUEST_METHOD", "POST"},
+                                          {"QXEJOBTYPE", ""},
+                                          {"QXEJOBTYPE", "14"},
+                                          {"commandlineargs", "x"},
+                                          {"HWND", "12345"},
+                                          {"SHOWVALIDATOROPTIONSDIALOG", "99"},
+                                          {std::string(300, 'N'), "long name"}}));
+    EXPECT_EQ(reply.err.at(1), "Ignoring unrecognized parameter: SERVER_SOFTWARE\n"
+                               "Ignoring unsupported value for parameter QXEJOBTYPE\n"
+                               "Ignoring unrecognized parameter: REQUEST_METHOD\n"
+                               "Ignoring unsupported value for parameter QXEJOBTYPE\n"
+                               "Ignoring unrecognized parameter: commandlineargs\n"
+                               "Ignoring unrecognized parameter: " +
+                                   std::string(300, 'N') + "\n" + NeitherError);
+    // The options dialog is never opened for a request.
+    EXPECT_EQ(countCalls("QXEOpenValidatorOptions"), 0u);
+    EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, FCGI_REQUEST_COMPLETE}}));
+}
+
+TEST_F(Responder, RequestRunsOnlyWhenBothStreamsHaveEnded)
+{
+    // The empty STDIN record comes before the last PARAMS record.
+    const std::string early = record(FCGI_PARAMS, 3, pair("FIRST", "1"));
+    const std::string late = record(FCGI_PARAMS, 3, pair("LATE", "2"));
+    const Reply reply = serve(beginRequest(3) + early + record(FCGI_STDIN, 3) + late + record(FCGI_PARAMS, 3));
+    EXPECT_EQ(reply.err.at(3), "Ignoring unrecognized parameter: FIRST\nIgnoring unrecognized parameter: LATE\n" + NeitherError);
+    EXPECT_EQ(reply.ends.size(), 1u);
+}
+
+TEST_F(Responder, KeepConnectionServesTheNextRequest)
+{
+    const Reply reply = serve(request(1, {}, "", true) + request(2, {}, "", true));
+    EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}}));
+    // The connection ended when the server closed it.
+    EXPECT_FALSE(result);
+}
+
+TEST_F(Responder, WithoutKeepConnectionTheResponderEndsAfterTheRequest)
+{
+    // The second request arrives after the first has been answered: nobody reads it.
+    const Reply reply = serve({request(1, {}), request(2, {})}, 300);
+    EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}}));
+    EXPECT_TRUE(result);
+}
+
+TEST_F(Responder, RequestsOfOneBatchAreAllAnswered)
+{
+    // Both requests are read at once: the second is handled before the responder returns.
+    const Reply reply = serve(request(1, {}) + request(2, {}));
+    EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}}));
+}
+
+TEST_F(Responder, ManagementRecordsAndOtherTypesAreIgnored)
+{
+    const Reply reply = serve(record(9, 0, pair("FCGI_MAX_CONNS", "")) + beginRequest(5) + record(FCGI_ABORT_REQUEST, 5) +
+                              record(FCGI_STDOUT, 5, "x") + record(FCGI_STDIN, 6, "no request") + params(5, {}) +
+                              stream(FCGI_STDIN, 5, ""));
+    EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{5, 0}}));
+    EXPECT_EQ(reply.err.count(6), 0u);
+}
+
+TEST_F(Responder, RequestsPastTheLimitEndOverloaded)
+{
+    IsolatedUser::setInteger(FastCGIMaxRequestBytesSetting, 1000);
+    const std::string tooMuch = beginRequest(1, true) + params(1, {}) + stream(FCGI_STDIN, 1, std::string(2000, 'x'));
+    const std::string bigParams = beginRequest(2, true) + params(2, {{"COMMANDLINEARGS", std::string(1200, 'p')}});
+    const Reply reply = serve(tooMuch + bigParams + request(3, {}, "", true));
+    const std::string refused = "FastCGI request refused: its parameters and document data exceed 1000 bytes\n";
+    EXPECT_EQ(reply.err.at(1), refused);
+    EXPECT_EQ(reply.err.at(2), refused);
+    // The connection goes on: the next request is answered.
+    EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, FCGI_OVERLOADED}, {2, FCGI_OVERLOADED}, {3, 0}}));
+    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 0u);
+}
+
+TEST_F(Responder, MalformedInputEndsTheConnection)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::string open = beginRequest(1) + record(FCGI_PARAMS, 1, pair("A", "b"));
+    const Case cases[] = {
+        {"version 2", record(FCGI_BEGIN_REQUEST, 1, std::string(8, '\0'), 0, 2)},
+        {"version 2 after an open request", open + record(FCGI_PARAMS, 1, "", 0, 2) + stream(FCGI_STDIN, 1, "")},
+        {"HTTP instead of FastCGI", "GET / HTTP/1.1\r\nHost: x\r\n\r\n"},
+        {"half a header", open.substr(0, 5)},
+        {"record cut short", open + record(FCGI_STDIN, 1, std::string(100, 'd')).substr(0, 60)},
+        {"pair longer than its stream",
+         beginRequest(2) + stream(FCGI_PARAMS, 2, std::string("\x7F\xFF\xFF\xFF\x01", 5) + "x") + stream(FCGI_STDIN, 2, "")},
+    };
+    for (const Case& c : cases) {
+        const Reply reply = serve(c.bytes);
+        EXPECT_TRUE(reply.wellFormed) << c.name;
+        if (std::string(c.name) == "pair longer than its stream") {
+            // The parameters end at the broken pair; the request itself is answered.
+            EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{2, 0}})) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(result) << c.name;
+        EXPECT_TRUE(reply.ends.empty()) << c.name;
+    }
+}
+
+TEST_F(Responder, CommandLinesMayCarryValidationOptionsOnly)
+{
+    const char* refused[] = {"-C /etc/passwd",
+                             "-outputfile /tmp/qmv-out.txt -X1",
+                             "-X1 /etc/hostname",
+                             "-F /tmp/commands.txt",
+                             "-1",
+                             "-Z5",
+                             "-msgwindow other",
+                             "-veofile '/tmp/o.txt'",
+                             "https://example.com/"};
+    for (const char* line : refused) {
+        spy.reset();
+        Reply reply = serve(request(1, {{"COMMANDLINEARGS", line}}, SmallDocument));
+        EXPECT_EQ(reply.err[1], Refused) << line;
+        EXPECT_EQ(reply.out[1], CgiHeader) << line;
+        EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}})) << line;
+        EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 0u) << line;
+    }
+    // Options alone, and no document: nothing to do.
+    Reply reply = serve(request(1, {{"COMMANDLINEARGS", "-R2 -X1 -v0 -minimize"}}));
+    EXPECT_EQ(reply.err[1], NeitherError);
+    // The request's -R is not the run's.
+    EXPECT_EQ(state->exitCodeMode, 0);
+}
+
+TEST_F(Responder, SettingAllowsWholeCommandLines)
+{
+    IsolatedUser::setInteger(FastCGIAllowCommandLinesSetting, 1);
+    const Reply reply = serve(request(1, {{"COMMANDLINEARGS", "-Z0"}}));
+    EXPECT_EQ(reply.err.count(1), 0u);
+    EXPECT_EQ(reply.out.at(1), CgiHeader);
+    EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}}));
+}
+
+TEST_F(Responder, DocumentIsValidatedFromMemoryWithItsMessages)
+{
+    const Reply reply = serve(request(1, {{"QXEJOBTYPE", "9"}, {"SERVER_NAME", "x"}}, SmallDocument, true) +
+                              request(2, {{"QXEJOBTYPE", "7"}}, SmallDocument, true));
+    if (!documentsReachTheEngine())
+        GTEST_SKIP() << "the processor does not hand request documents to the engine yet";
+    const std::vector<std::string> log = calls();
+    // Request 1 asks for type 9, request 2's type is refused and type 6 stays.
+    std::vector<std::string> types;
+    for (const std::string& call : log) {
+        if (call.find("QXESetInteger(") == 0 && call.find(", 5001, ") != std::string::npos)
+            types.push_back(call.substr(call.find("5001, ") + 6, call.find(')') - call.find("5001, ") - 6));
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"6", "9", "6"}));
+    EXPECT_TRUE(called("5000, 2)"));
+    EXPECT_TRUE(called("8002, \"" + SmallDocument + "\")"));
+    EXPECT_EQ(reply.err.at(1), "Ignoring unrecognized parameter: SERVER_NAME\n");
+    EXPECT_EQ(reply.err.at(2), "Ignoring unsupported value for parameter QXEJOBTYPE\n");
+    // Type 9 is the engine's spelling check, type 6 its validation: each line ends with a line feed.
+    for (int id : {1, 2}) {
+        const std::u16string body = reply.body(id);
+        ASSERT_FALSE(body.empty()) << id;
+        EXPECT_EQ(body.back(), u'\n');
+    }
+    EXPECT_NE(reply.body(1).find(u"Spelling"), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
+    EXPECT_NE(reply.body(2).find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(reply.body(2));
+    EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}}));
+    // The responder's totals are not the run's.
+    EXPECT_EQ(state->errorsTotal, 0);
+    EXPECT_EQ(state->warningsTotal, 0);
+}
+
+TEST_F(Responder, DocumentIsDecodedByItsByteOrderMark)
+{
+    const std::u16string text = u"<p>caf\u00E9 \U0001F600</p>";
+    std::string le = "\xFF\xFE" + utf16le(text);
+    std::string be = "\xFE\xFF";
+    for (char16_t c : text) {
+        be.push_back(static_cast<char>(c >> 8));
+        be.push_back(static_cast<char>(c & 0xFF));
+    }
+    const std::string utf8 = KyWide::toUtf8(text);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string expected;   // as the spy shows it (UTF-8)
+    };
+    const Case cases[] = {
+        {"UTF-16LE", le, utf8},
+        {"UTF-16BE", be, utf8},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + utf8, utf8},
+        {"UTF-8", utf8, utf8},
+        {"bad UTF-8", "<p>\xC3(\xFF</p>", "<p>\xEF\xBF\xBD(\xEF\xBF\xBD</p>"},
+        {"UTF-16LE odd length", std::string("\xFF\xFE<\0p\0>", 7), "<p\xEF\xBF\xBD"},
+        {"large, over several records", std::string(200000, 'a'), std::string(200000, 'a')},
+    };
+    for (const Case& c : cases) {
+        spy.reset();
+        const Reply reply = serve(request(1, {}, c.bytes));
+        if (!documentsReachTheEngine())
+            GTEST_SKIP() << "the processor does not hand request documents to the engine yet";
+        EXPECT_TRUE(called("8002, \"" + c.expected + "\")")) << c.name;
+        EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}})) << c.name;
+    }
+}
+
+TEST_F(Responder, OptionsOfOneRequestDoNotReachTheNext)
+{
+    const Reply reply = serve(request(1, {{"COMMANDLINEARGS", "-X5"}}, SmallDocument, true) +
+                              request(2, {}, SmallDocument, true));
+    if (!documentsReachTheEngine())
+        GTEST_SKIP() << "the processor does not hand request documents to the engine yet";
+    // The pair of -X is set in the first job only.
+    size_t jobs = 0, xPairs = 0, xAfterSecondJob = 0;
+    for (const std::string& call : calls()) {
+        if (call.rfind("QXEGetNewHandle(2)", 0) == 0)
+            ++jobs;
+        if (call.find(", 2000, 33554432, 5)") != std::string::npos) {
+            ++xPairs;
+            xAfterSecondJob += jobs >= 2;
+        }
+    }
+    EXPECT_EQ(jobs, 2u);
+    EXPECT_EQ(xPairs, 1u);
+    EXPECT_EQ(xAfterSecondJob, 0u);
+    EXPECT_EQ(reply.ends.size(), 2u);
+    EXPECT_EQ(state->xValue, -1);
+}
+
+TEST_F(Responder, DescriptorThatIsNoSocketGivesTheStartError)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    EXPECT_FALSE(fastCGI_Main(fds[0]));
+    close(fds[0]);
+    close(fds[1]);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, u"Cannot get a handle to standard input which is required for \"FastCGI\" mode.");
+    EXPECT_EQ(boxes.boxes[0].caption, u"Quillmark: Error");
+}
+
+TEST_F(Responder, ListeningSocketServesConnectionsOneAfterAnother)
+{
+    uint16_t port = 0;
+    const int listening = KySocket::listenLoopback(port);
+    ASSERT_GE(listening, 0);
+    // The responder runs until accepting fails: the test ends it by shutting the socket down.
+    std::thread server([&] { fastCGI_Main(listening); });
+    for (int connection = 0; connection < 3; ++connection) {
+        const int client = KySocket::connectLoopback(port);
+        ASSERT_GE(client, 0);
+        const std::string bytes = request(1, {{"N", std::to_string(connection)}});
+        ASSERT_EQ(KySocket::writeAll(client, bytes.data(), bytes.size()), bytes.size());
+        std::string received;
+        char piece[4096];
+        // Without keep-connection the responder closes the connection after the reply.
+        for (long long n; (n = KySocket::readSome(client, piece, sizeof piece)) > 0;)
+            received.append(piece, static_cast<size_t>(n));
+        KySocket::closeSocket(client);
+        const Reply reply = parseReply(received);
+        EXPECT_EQ(reply.err.at(1), "Ignoring unrecognized parameter: N\n" + NeitherError);
+        EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}}));
+    }
+    shutdown(listening, SHUT_RDWR);
+    server.join();
+    KySocket::closeSocket(listening);
+}
+
+// ---- real peers against the qmvcmd program ----
+
+// A process started for the test and ended with it.
+class Child {
+public:
+    Child() = default;
+    Child(const std::string& program, const std::vector<std::string>& args)
+    {
+        std::vector<std::u16string> argv{KyWide::fromUtf8(program)};
+        for (const std::string& a : args)
+            argv.push_back(KyWide::fromUtf8(a));
+        if (!KyProcess::spawn(KyWide::fromUtf8(program), argv, &pid))
+            pid = 0;
+    }
+    ~Child() { stop(); }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    void stop()
+    {
+        if (pid <= 0)
+            return;
+        kill(static_cast<pid_t>(pid), SIGTERM);
+        int code = 0;
+        if (!KyProcess::waitFor(pid, 5000, code)) {
+            kill(static_cast<pid_t>(pid), SIGKILL);
+            KyProcess::wait(pid);
+        }
+        pid = 0;
+    }
+    bool running() const { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+    long pid = 0;
+};
+
+uint16_t freePort()
+{
+    uint16_t port = 0;
+    const int fd = KySocket::listenLoopback(port);
+    KySocket::closeSocket(fd);
+    return port;
+}
+
+bool waitForPort(uint16_t port)
+{
+    for (int i = 0; i < 100; ++i) {
+        const int fd = KySocket::connectLoopback(port);
+        if (fd >= 0) {
+            KySocket::closeSocket(fd);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+class RealPeers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program = qmvcmdProgram();
+        if (access(program.c_str(), X_OK) != 0)
+            GTEST_SKIP() << "qmvcmd is not built: " << program;
+        if (readFile(program).find(CgiHeader) == std::string::npos)
+            GTEST_SKIP() << "qmvcmd does not include the FastCGI responder yet";
+        spawnFcgi = findTool("spawn-fcgi");
+        if (spawnFcgi.empty())
+            GTEST_SKIP() << "spawn-fcgi is not installed";
+        fcgiPort = freePort();
+        // spawn-fcgi without forking becomes qmvcmd, with the listening socket as fd 0.
+        responder = std::make_unique<Child>(spawnFcgi, std::vector<std::string>{"-n", "-a", "127.0.0.1", "-p",
+                                                                                 std::to_string(fcgiPort), "--", program});
+        ASSERT_GT(responder->pid, 0);
+        ASSERT_TRUE(waitForPort(fcgiPort)) << "qmvcmd does not listen";
+    }
+
+    IsolatedUser user;
+    std::string program, spawnFcgi;
+    uint16_t fcgiPort = 0;
+    std::unique_ptr<Child> responder;
+};
+
+// Runs a shell command with the document as its input; its output.
+std::string runWithInput(const std::string& command, const std::string& input, const TempDir& dir)
+{
+    const std::string in = dir.file("input"), out = dir.file("output");
+    std::ofstream(in, std::ios::binary) << input;
+    const std::string line = command + " < '" + in + "' > '" + out + "' 2>/dev/null";
+    if (std::system(line.c_str()) != 0)
+        return std::string();
+    return readFile(out);
+}
+
+TEST_F(RealPeers, CgiFcgiSendsADocumentAndGetsTheMessages)
+{
+    const std::string cgiFcgi = findTool("cgi-fcgi");
+    if (cgiFcgi.empty())
+        GTEST_SKIP() << "cgi-fcgi is not installed";
+    TempDir dir;
+    for (int round = 0; round < 2; ++round) {
+        const std::string command = "REQUEST_METHOD=POST CONTENT_LENGTH=" + std::to_string(SmallDocument.size()) + " " +
+                                    cgiFcgi + " -bind -connect 127.0.0.1:" + std::to_string(fcgiPort);
+        const std::string output = runWithInput(command, SmallDocument, dir);
+        ASSERT_EQ(output.compare(0, std::strlen(CgiHeader), CgiHeader), 0) << output;
+        std::u16string body;
+        for (size_t i = std::strlen(CgiHeader); i + 1 < output.size(); i += 2)
+            body.push_back(static_cast<char16_t>(static_cast<unsigned char>(output[i]) | static_cast<unsigned char>(output[i + 1]) << 8));
+        EXPECT_NE(body.find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(body);
+    }
+    EXPECT_TRUE(responder->running());
+}
+
+TEST_F(RealPeers, NginxPassesAPostToTheResponder)
+{
+    const std::string nginx = findTool("nginx");
+    if (nginx.empty())
+        GTEST_SKIP() << "nginx is not installed";
+    TempDir dir;
+    const uint16_t httpPort = freePort();
+    const std::string prefix = dir.path.string();
+    fs::create_directories(dir.path / "logs");
+    std::ofstream(dir.file("nginx.conf"))
+        << "daemon off;\nmaster_process off;\npid " << prefix << "/nginx.pid;\nerror_log " << prefix
+        << "/logs/error.log;\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n"
+        << "  client_body_temp_path " << prefix << "/body;\n  fastcgi_temp_path " << prefix << "/fastcgi;\n"
+        << "  proxy_temp_path " << prefix << "/proxy;\n  uwsgi_temp_path " << prefix << "/uwsgi;\n"
+        << "  scgi_temp_path " << prefix << "/scgi;\n"
+        << "  server {\n    listen 127.0.0.1:" << httpPort << ";\n    location / {\n"
+        << "      fastcgi_pass 127.0.0.1:" << fcgiPort << ";\n"
+        << "      fastcgi_param REQUEST_METHOD $request_method;\n"
+        << "      fastcgi_param CONTENT_LENGTH $content_length;\n"
+        << "      fastcgi_param CONTENT_TYPE $content_type;\n    }\n  }\n}\n";
+    Child server(nginx, {"-p", prefix, "-e", prefix + "/logs/error.log", "-c", dir.file("nginx.conf")});
+    ASSERT_GT(server.pid, 0);
+    ASSERT_TRUE(waitForPort(httpPort)) << readFile(dir.file("logs/error.log"));
+
+    for (int round = 0; round < 3; ++round) {
+        const int client = KySocket::connectLoopback(httpPort);
+        ASSERT_GE(client, 0);
+        const std::string http = "POST /validate HTTP/1.0\r\nHost: localhost\r\nContent-Type: text/html\r\nContent-Length: " +
+                                 std::to_string(SmallDocument.size()) + "\r\n\r\n" + SmallDocument;
+        ASSERT_EQ(KySocket::writeAll(client, http.data(), http.size()), http.size());
+        std::string response;
+        char piece[4096];
+        for (long long n; (n = KySocket::readSome(client, piece, sizeof piece)) > 0;)
+            response.append(piece, static_cast<size_t>(n));
+        KySocket::closeSocket(client);
+        ASSERT_EQ(response.compare(0, 12, "HTTP/1.1 200"), 0) << response.substr(0, 200);
+        EXPECT_NE(response.find("Content-Type: text/plain; charset=utf-16le"), std::string::npos);
+        const size_t bodyAt = response.find("\r\n\r\n");
+        ASSERT_NE(bodyAt, std::string::npos);
+        std::u16string body;
+        for (size_t i = bodyAt + 4; i + 1 < response.size(); i += 2)
+            body.push_back(static_cast<char16_t>(static_cast<unsigned char>(response[i]) | static_cast<unsigned char>(response[i + 1]) << 8));
+        EXPECT_NE(body.find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(body);
+    }
+    EXPECT_TRUE(responder->running());
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// Command files (-F): comments and blank lines, the flags, failing lines and the question, nesting,
+// per-line options and totals.
+#include "ProcessorTestSupport.h"
+
+using namespace qmvtest;
+
+namespace {
+
+class CommandFiles : public ProcessorTest {
+protected:
+    std::string file(const std::string& text) { return user.dir.write("jobs.txt", text); }
+    size_t questions()
+    {
+        size_t n = 0;
+        for (const auto& box : boxes.boxes)
+            n += box.caption == u"Quillmark: Error" && box.mainInstruction == u"Error on line. Continue?";
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST_F(CommandFiles, CommentsAndBlankLinesRunNothing)
+{
+    const std::string f = file("// a comment\n\n   \t\n   // indented comment\r\n//" + doc("a.html") + "\n");
+    EXPECT_EQ(run("-F " + f), 0);
+    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 0u);
+    EXPECT_EQ(countCalls("QXEGetInteger3EZ(16013)"), 1u) << "the engine is told that a command file starts";
+    EXPECT_EQ(countCalls("QXEGetInteger3EZ(16014)"), 0u);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(CommandFiles, EachSuccessfulLineIsReported)
+{
+    const std::string f = file(doc("a.html") + "\n-R\n");
+    EXPECT_EQ(run("-F " + f), 0);
+    EXPECT_EQ(countCalls("QXEGetInteger3EZ(16014)"), 2u);
+}
+
+TEST_F(CommandFiles, AMissingCommandFile)
+{
+    const std::string missing = user.dir.file("nothing.txt");
+    EXPECT_EQ(run("-F " + missing), 2);
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(u8(boxes.boxes[0].text), "Could not open and/or read the file \"" + missing + "\" for -f.");
+    EXPECT_EQ(u8(boxes.boxes[0].mainInstruction), "Can't access file.");
+}
+
+TEST_F(CommandFiles, AFailingLineAsksAndNoStops)
+{
+    const std::string missing = user.dir.file("missing.html");
+    const std::string f = file(missing + "\n" + doc("a.html") + "\n");
+    boxes.answer(IDOK);    // the cannot-open error
+    boxes.answer(IDOK);    // the final error message of the line
+    boxes.answer(IDNO);    // the question
+    EXPECT_EQ(run("-F " + f), 1) << "the file succeeds; the line's return code stays";
+    EXPECT_EQ(questions(), 1u);
+    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 0u) << "the second line did not run";
+    const auto& question = boxes.boxes.back();
+    EXPECT_EQ(u8(question.text), "A problem occurred processing the line \"" + missing +
+                                     "\".\n\nDo you want to continue processing the remaining commands in \"" + f +
+                                     "\"?\n\nSelect 'No' to abort.");
+    EXPECT_EQ(question.flags, MB_SETFOREGROUND | MB_ICONQUESTION | MB_YESNO);
+}
+
+TEST_F(CommandFiles, AFailingLineAsksAndYesGoesOn)
+{
+    const std::string f = file(user.dir.file("missing.html") + "\n" + doc("a.html") + "\n");
+    boxes.answer(IDOK);
+    boxes.answer(IDOK);
+    boxes.answer(IDYES);
+    EXPECT_EQ(run("-F " + f), 1);
+    EXPECT_EQ(questions(), 1u);
+    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 1u);
+}
+
+TEST_F(CommandFiles, Flag1GoesOnWhateverTheAnswer)
+{
+    const std::string f = file("-Z\n" + doc("a.html") + "\n");
+    boxes.answer(IDOK);
+    boxes.answer(IDOK);
+    boxes.answer(IDNO);
+    EXPECT_EQ(run("-F1 " + f), 0) << "-Z without a field sets no code";
+    EXPECT_EQ(questions(), 1u);
+    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 1u);
+}
+
+TEST_F(CommandFiles, Flag2NeverAsksShowsNothingAndStopsAtAFailure)
+{
+    const std::string f = file("-Z\n" + doc("a.html") + "\n");
+    EXPECT_EQ(run("-F2 " + f), 0);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 0u);
+    EXPECT_EQ(run("-F2 " + f + "\n"), 0);
+    EXPECT_EQ(run("-F2 " + user.dir.file("missing.txt")), 2) << "no dialogs for the rest of the run, not even this one";
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(CommandFiles, Flag3GoesOnSilently)
+{
+    const std::string f = file("-Z\n" + user.dir.file("missing.html") + "\n" + doc("a.html") + "\n");
+    EXPECT_EQ(run("-R1 -F3 " + f), -1);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 1u);
+}
+
+TEST_F(CommandFiles, LineOptionsDoNotLeakIntoTheNextLine)
+{
+    const std::string a = doc("a.html");
+    const std::string f = file("-V0 -X3 -outputfile " + user.dir.file("out.txt") + " " + a + "\n" + a + "\n");
+    EXPECT_EQ(run("-F " + f), 0);
+    const auto jobs = jobSettings();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].size(), 11u) << "output file, -V0 and the -X pair";
+    EXPECT_EQ(jobs[1], (std::vector<std::string>{"QXESetFlag(job, 2000, 16, 1) -> 0", "QXESetFlag(job, 2000, 4, 1) -> 0",
+                                                 "QXESetFlag(job, 2000, 2, 1) -> 0", "QXESetFlag(job, 2000, 4096, 0) -> 0",
+                                                 "QXESetInteger(job, 5001, 6) -> 0",
+                                                 "QXESetStringW(job, 8000, \"<dir>/a.html\") -> 0",
+                                                 "QXERunJob(0, cfg, job, 0) -> res"}));
+}
+
+TEST_F(CommandFiles, NestedFilesRunInPlaceAndTheOuterFileGoesOnAsACommandFile)
+{
+    const std::string a = doc("a.html"), b = doc("b.html"), c = doc("c.html");
+    const std::string inner = user.dir.write("inner.txt", "// inner\n" + b + "\n");
+    const std::string outer = user.dir.write("outer.txt", a + "\n-F " + inner + "\n" + c + "\n");
+    spy.scriptInteger("QXEGetIntegerEZ", 6000, 1, -1);
+    EXPECT_EQ(run("-R1 -F " + outer), 3);
+    std::vector<std::string> documents, inFile;
+    for (const auto& job : jobSettings()) {
+        inFile.push_back(job.at(1));
+        documents.push_back(job.at(5));
+    }
+    EXPECT_EQ(documents, (std::vector<std::string>{"QXESetStringW(job, 8000, \"<dir>/a.html\") -> 0",
+                                                   "QXESetStringW(job, 8000, \"<dir>/b.html\") -> 0",
+                                                   "QXESetStringW(job, 8000, \"<dir>/c.html\") -> 0"}));
+    EXPECT_EQ(inFile, std::vector<std::string>(3, "QXESetFlag(job, 2000, 4, 1) -> 0"));
+    EXPECT_EQ(countCalls("QXEHTMLConfiguration("), 1u) << "the configuration is loaded once per run";
+}
+
+TEST_F(CommandFiles, ALineThatIsUnrecognisedShowsTheUsageAndAsks)
+{
+    const std::string f = file("-G\n");
+    EXPECT_EQ(run("-F " + f), 0);
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Quillmark: Invalid Command Line", "Quillmark: Error"}));
+}

@@ -1,0 +1,193 @@
+// The built qmvcmd with the real engine stand-in beside it, started as a separate process: exit
+// statuses, results to standard output and to a file, compared with what `tidy -e` says.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "KyProcess.h"
+#include "ProcessorTestSupport.h"
+
+using namespace qmvtest;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// Starts a program with its standard output and error going to files of the folder and its input
+// from /dev/null (a socket there would make qmvcmd a FastCGI responder).
+Outcome start(const TempDir& dir, const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<std::u16string> argv{u16(program)};
+    for (const std::string& a : arguments)
+        argv.push_back(u16(a));
+    const std::string outFile = dir.file("stdout.txt"), errFile = dir.file("stderr.txt");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int savedIn = dup(0), savedOut = dup(1), savedErr = dup(2);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    long pid = 0;
+    const bool started = KyProcess::spawn(u16(program), argv, &pid);
+    dup2(savedIn, 0);
+    dup2(savedOut, 1);
+    dup2(savedErr, 2);
+    for (int fd : {in, out, err, savedIn, savedOut, savedErr})
+        close(fd);
+    Outcome outcome;
+    if (started)
+        outcome.status = KyProcess::wait(pid);
+    outcome.out = readFile(outFile);
+    outcome.err = readFile(errFile);
+    return outcome;
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t end = text.find('\n', from);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(from, end - from);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        from = end + 1;
+    }
+    return lines;
+}
+
+struct Message {
+    int line, column;
+    std::string text;   // the report line
+};
+
+// What `tidy -e` says about a file, as report lines in the processor's order (by line, then
+// character, otherwise tidy's). The fixtures are ASCII without tabs: columns are characters.
+std::vector<std::string> tidyReport(const TempDir& dir, const std::string& file)
+{
+    setenv("LANG", "C", 1);
+    const Outcome tidy = start(dir, QMVCMD_TIDY_PROGRAM, {"-e", "--show-errors", "1000", file});
+    static const std::regex pattern(R"(^line (\d+) column (\d+) - (Error|Warning|Info): (.*)$)");
+    std::vector<Message> messages;
+    for (const std::string& line : linesOf(tidy.err)) {
+        std::smatch m;
+        if (!std::regex_match(line, m, pattern))
+            continue;
+        const std::string type = m[3] == "Info" ? "Comment" : m[3].str();
+        messages.push_back({std::stoi(m[1]), std::stoi(m[2]),
+                            type + " in line " + m[1].str() + " at character " + m[2].str() + ": " + m[4].str()});
+    }
+    std::stable_sort(messages.begin(), messages.end(), [](const Message& a, const Message& b) {
+        return a.line != b.line ? a.line < b.line : a.column < b.column;
+    });
+    std::vector<std::string> report;
+    for (const Message& m : messages)
+        report.push_back(m.text);
+    return report;
+}
+
+size_t countOf(const std::vector<std::string>& report, const std::string& type)
+{
+    return static_cast<size_t>(std::count_if(report.begin(), report.end(), [&](const std::string& line) {
+        return line.rfind(type + " in line", 0) == 0;
+    }));
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    Outcome qmvcmd(const std::vector<std::string>& arguments) { return start(user.dir, QMVCMD_PROGRAM, arguments); }
+    // No settings at all: the engine is the one beside the program.
+    IsolatedUser user;
+};
+
+}  // namespace
+
+TEST_F(EndToEnd, AValidDocument)
+{
+    const Outcome o = qmvcmd({"-R2", "-E(stdout)", fixture("valid.html")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+}
+
+#ifdef QMVCMD_TIDY_PROGRAM
+TEST_F(EndToEnd, AnInvalidDocumentToStandardOutput)
+{
+    const std::vector<std::string> expected = tidyReport(user.dir, fixture("invalid.html"));
+    ASSERT_EQ(countOf(expected, "Error"), 2u);
+    ASSERT_EQ(countOf(expected, "Warning"), 10u);
+    const Outcome o = qmvcmd({"-R1", "-E(stdout)", fixture("invalid.html")});
+    EXPECT_EQ(o.status, 2) << "mode 1: the number of errors";
+    EXPECT_EQ(linesOf(o.out), expected);
+    EXPECT_EQ(o.err, "");
+}
+
+TEST_F(EndToEnd, AnInvalidDocumentToAFile)
+{
+    const std::vector<std::string> expected = tidyReport(user.dir, fixture("invalid.html"));
+    const std::string results = user.dir.file("results.txt");
+    const Outcome o = qmvcmd({"-R2", "-outputfile", results, fixture("invalid.html")});
+    EXPECT_EQ(o.status, 12) << "mode 2: errors and warnings";
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(linesOf(readFile(results)), expected);
+}
+#endif
+
+TEST_F(EndToEnd, WithoutAModeTheExitStatusIsTheReturnCode)
+{
+    EXPECT_EQ(qmvcmd({fixture("invalid.html")}).status, 0);
+    const Outcome missing = qmvcmd({user.dir.file("missing.html")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("Please make sure that the file exists."), std::string::npos) << missing.err;
+    EXPECT_EQ(qmvcmd({"-R1", user.dir.file("missing.html")}).status, 255);
+    EXPECT_EQ(qmvcmd({"-V"}).status, 3);
+    EXPECT_EQ(qmvcmd({"/?"}).status, 0);
+}
+
+TEST_F(EndToEnd, ACommandFileSumsItsDocuments)
+{
+    const std::string file = user.dir.write("jobs.txt", "// two documents\n" + fixture("invalid.html") + "\n\"" +
+                                                            fixture("valid.html") + "\"\n" + fixture("invalid.html") + "\n");
+    const Outcome o = qmvcmd({"-R1", "-F", file});
+    EXPECT_EQ(o.status, 4) << o.err;
+}
+
+TEST_F(EndToEnd, ThreeHundredErrorsExit250)
+{
+    std::string html = "<!DOCTYPE html>\n<html><head><title>x</title></head><body>\n";
+    for (int i = 0; i < 300; ++i)
+        html += "<foo>x</foo>\n";
+    html += "</body></html>\n";
+    const Outcome o = qmvcmd({"-R1", user.dir.write("many.html", html)});
+    EXPECT_EQ(o.status, 250);
+}
+
+TEST_F(EndToEnd, APortableCopyTakesItsSettingsFromItsOptionsFile)
+{
+    // A copy of the program and the engine in a folder of its own, with options files beside it.
+    const std::string folder = user.dir.file("portable");
+    std::filesystem::create_directories(folder);
+    const std::string program = folder + "/qmvcmd";
+    std::filesystem::copy_file(QMVCMD_PROGRAM, program);
+    std::filesystem::copy_file(std::filesystem::path(QMVCMD_PROGRAM).parent_path() / "qxevalidatorV220-x64.so",
+                               folder + "/qxevalidatorV220-x64.so");
+    user.dir.write("portable/qmvoptions.ini", "[HCU_Software\\Brightfold\\Quillmark v4]\nValidatorEngineDLLV220-x64=other.so\n");
+    user.dir.write("portable/team.ini", "[HCU_Software\\Brightfold\\Quillmark v4]\n");
+
+    const Outcome named = start(user.dir, program, {fixture("valid.html")});
+    EXPECT_EQ(named.status, 2);
+    EXPECT_NE(named.err.find("Cannot load validator DLL \"" + folder + "/other.so\""), std::string::npos) << named.err;
+
+    const Outcome team = start(user.dir, program, {"-R2", "-inifile", "team.ini", fixture("invalid.html")});
+    EXPECT_EQ(team.status, 12) << team.err;
+}

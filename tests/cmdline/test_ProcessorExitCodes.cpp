@@ -1,0 +1,161 @@
+// Exit codes: the processor's return value by mode, the 8-bit status of the process, and whole
+// runs with the spy engine's counts.
+#include <climits>
+
+#include "ProcessorTestSupport.h"
+#include "cmdvolatileclass.h"
+
+using namespace qmvtest;
+
+TEST(ProcessorExitStatus, EightBitsWithNegativeCodesAtTheTopAndTotalsSaturated)
+{
+    const std::pair<int, int> table[] = {{0, 0},     {1, 1},     {2, 2},     {3, 3},     {4, 4},       {-1, 255},
+                                         {-2, 254},  {-3, 253},  {-4, 252},  {249, 249}, {250, 250},   {251, 250},
+                                         {258, 250}, {300, 250}, {256, 250}, {INT_MAX, 250}, {INT_MIN, 251}};
+    for (const auto& [value, status] : table)
+        EXPECT_EQ(qmvcmdExitStatus(value), status) << value;
+}
+
+TEST(ProcessorReturnValue, ModesCombineTheReturnCodeAndTheTotals)
+{
+    struct Case {
+        int mode, code, errors, warnings, expected;
+    };
+    const Case table[] = {
+        {0, 0, 3, 2, 0},   {0, 2, 3, 2, 2},    {1, 0, 3, 2, 3},          {1, 1, 3, 2, -1},
+        {2, 0, 3, 2, 5},   {2, 4, 3, 2, -4},   {2, 0, 200, 59, 258},     {1, 0, 259, 0, 258},
+        {7, 3, 9, 9, 3},   {2, 0, INT_MAX, INT_MAX, INT_MAX},
+    };
+    for (const Case& c : table) {
+        cmdvolatileclass state;
+        state.exitCodeMode = c.mode;
+        state.returnCode = c.code;
+        state.errorsTotal = c.errors;
+        state.warningsTotal = c.warnings;
+        EXPECT_EQ(state.getReturnValue(), c.expected) << c.mode << " " << c.code << " " << c.errors << " " << c.warnings;
+    }
+}
+
+TEST(ProcessorReturnValue, TotalsStopAtTheLargestNumber)
+{
+    cmdvolatileclass state;
+    state.addToTotals(INT_MAX, 5);
+    state.addToTotals(10, -1);
+    EXPECT_EQ(state.errorsTotal, INT_MAX);
+    EXPECT_EQ(state.warningsTotal, 5);
+}
+
+namespace {
+
+class ExitCodes : public ProcessorTest {
+protected:
+    void scriptCounts(int errors, int warnings)
+    {
+        spy.scriptInteger("QXEGetIntegerEZ", 6000, errors, -1);
+        spy.scriptInteger("QXEGetIntegerEZ", 6001, warnings, -1);
+    }
+};
+
+}  // namespace
+
+TEST_F(ExitCodes, MissingDocument)
+{
+    const std::string missing = user.dir.file("missing.html");
+    EXPECT_EQ(run(missing), 1);
+    EXPECT_EQ(run("-R1 " + missing), -1);
+    EXPECT_EQ(qmvcmdExitStatus(run("-R1 " + missing)), 255);
+    EXPECT_EQ(run("-R2 " + missing), -1);
+    ASSERT_FALSE(boxes.boxes.empty());
+    const auto& box = boxes.boxes.front();
+    EXPECT_EQ(u8(box.caption), "Quillmark: Cannot Open File");
+    EXPECT_EQ(u8(box.mainInstruction), "Can't open file.");
+    EXPECT_EQ(u8(box.text), "Cannot open \"" + missing + "\". Please make sure that the file exists.");
+}
+
+TEST_F(ExitCodes, ThreeErrorsAndTwoWarnings)
+{
+    const std::string d = doc("a.html");
+    scriptCounts(3, 2);
+    EXPECT_EQ(run(d), 0);
+    EXPECT_EQ(run("-R1 " + d), 3);
+    EXPECT_EQ(run("-R2 " + d), 5);
+    EXPECT_EQ(run("-r2 " + d), 5) << "letter options ignore case";
+    EXPECT_EQ(run("-R12abc " + d), 0) << "mode 12: letters after the digits end the number";
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(ExitCodes, ThreeHundredErrorsExit250InMode1)
+{
+    const std::string d = doc("a.html");
+    scriptCounts(300, 0);
+    const int value = run("-R1 " + d);
+    EXPECT_EQ(value, 300);
+    EXPECT_EQ(qmvcmdExitStatus(value), 250);
+}
+
+TEST_F(ExitCodes, TwoHundredFiftyNineMessagesAre258)
+{
+    const std::string d = doc("a.html");
+    scriptCounts(200, 59);
+    EXPECT_EQ(run("-R2 " + d), 258);
+}
+
+TEST_F(ExitCodes, ACommandThatFailsWithoutACodeExitsWith2)
+{
+    spy.scriptInteger("QXEOpenValidatorOptions", QXE_SPY_ANY_ID, -1, -1);
+    EXPECT_EQ(run("-1"), 2);
+    EXPECT_EQ(captions(), std::vector<std::string>{"Quillmark: Error Performing Operation"});
+}
+
+TEST_F(ExitCodes, AnUnrecognisedCommandShowsTheUsageAndExitsWith2)
+{
+    for (const char* line : {"-A x.html", "-5", "-:", "-@", "-y"}) {
+        boxes.boxes.clear();
+        EXPECT_EQ(run(line), 2) << line;
+        ASSERT_EQ(captions(), std::vector<std::string>{"Quillmark: Invalid Command Line"}) << line;
+        EXPECT_EQ(boxes.boxes[0].flags & MB_ICONMASK, MB_ICONERROR);
+    }
+}
+
+TEST_F(ExitCodes, QuestionMarkShowsTheUsageAndExitsWith0)
+{
+    EXPECT_EQ(run("/?"), 0);
+    ASSERT_EQ(captions(), std::vector<std::string>{"Quillmark: Invalid Command Line"});
+    const auto& box = boxes.boxes[0];
+    EXPECT_EQ(box.flags & MB_ICONMASK, MB_ICONINFORMATION);
+    const std::string text = u8(box.text);
+    EXPECT_EQ(text.rfind("The Quillmark Orvane 22.0300 Command Line Processor may be called in the following ways:", 0), 0u);
+    EXPECT_NE(text.find("\nqmvcmd -F <filename>\n"), std::string::npos);
+    EXPECT_NE(text.find("See the documentation for more detailed information."), std::string::npos);
+}
+
+TEST_F(ExitCodes, TotalsOfACommandFileAreSummed)
+{
+    const std::string a = doc("a.html"), b = doc("b.html");
+    scriptCounts(1, 4);
+    const std::string file = user.dir.write("jobs.txt", a + "\n" + b + "\n");
+    EXPECT_EQ(run("-R1 -F " + file), 2);
+    EXPECT_EQ(run("-R2 -F " + file), 10);
+}
+
+TEST_F(ExitCodes, AReturnCodeBeatsTheTotalsInModes1And2)
+{
+    const std::string d = doc("a.html");
+    scriptCounts(7, 0);
+    const std::string file = user.dir.write("jobs.txt", d + "\n" + user.dir.file("missing.html") + "\n");
+    EXPECT_EQ(run("-R1 -F3 " + file), -1);
+}
+
+TEST_F(ExitCodes, RAloneIsACommandThatDoesNothing)
+{
+    EXPECT_EQ(run("-R"), 0);
+    EXPECT_EQ(countCalls("QXE"), 0u);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(ExitCodes, AnEmptyCommandLineNeedsTheEditor)
+{
+    EXPECT_EQ(run(""), 2);
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Quillmark: Could Not Open Editor", "Quillmark: Error Performing Operation"}));
+    EXPECT_EQ(run("-R1"), -2) << "-R1 alone leaves no command: the editor is wanted";
+}
