@@ -437,8 +437,10 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
             recognised = false;
             break;
         }
-    } else if (!state.fastCGI.fastCGIMode && fastCGI_StartWanted()) {
-        // Started by a web server: the rest of the command line is not looked at.
+    } else if (i == n && !state.fastCGI.fastCGIMode && fastCGI_StartWanted()) {
+        // Started by a web server. A document on the command line is validated even when the
+        // input is a socket: programs that start others with socket pairs as their standard
+        // handles would otherwise wait for ever on a responder.
         ok = fastCGI_Main();
     } else {
         setDocument(state, StrStore(s + i));

@@ -1,5 +1,7 @@
 // The option grammar and the commands of the processor (engine calls through the spy, every
 // message recorded).
+#include <sys/socket.h>
+
 #include "KyPath.h"
 #include "ProcessorTestSupport.h"
 #include "QMVCmdCommandLine.h"
@@ -242,4 +244,18 @@ TEST_F(CommandLine, ALibraryThatIsNotAnEngineIsNeverCalled)
     boxes.boxes.clear();
     EXPECT_EQ(run(d), 2);
     EXPECT_EQ(captions().front(), "Quillmark: DLL Pointer Initialization Error");
+}
+
+TEST_F(CommandLine, ADocumentIsValidatedEvenWhenTheInputIsASocket)
+{
+    // Some programs start others with socket pairs as standard handles; only a command line
+    // without a document makes the processor a FastCGI responder.
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    close(pair[1]);
+    dup2(pair[0], 0);
+    close(pair[0]);
+    spy.scriptInteger("QXEGetIntegerEZ", 6000, 4, -1);
+    EXPECT_EQ(run("-R1 " + doc("a.html")), 4);
+    EXPECT_TRUE(boxes.boxes.empty());
 }
