@@ -1,4 +1,5 @@
 // The in-memory options file.
+#include "KyTextPredicates.h"
 #include "KyMemIniFile.h"
 
 #include <cmath>
@@ -139,53 +140,6 @@ std::u16string decodeValue(std::u16string_view stored)
         out.push_back(c);
     }
     return out;
-}
-
-// StrToInt: decimal, or hexadecimal after "$" or "0x".
-bool parseInteger(const std::u16string& text, long long minimum, long long maximum, long long& out)
-{
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
-    int base = 10;
-    if (i < text.size() && text[i] == u'$') {
-        base = 16;
-        ++i;
-    } else if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i == text.size()) return false;
-    unsigned long long value = 0;
-    const unsigned long long limit = base == 16 ? UINT64_MAX : static_cast<unsigned long long>(INT64_MAX) + 1;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        unsigned digit;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (base == 16 && c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (base == 16 && c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
-        else
-            return false;
-        if (value > (limit - digit) / static_cast<unsigned>(base)) return false;
-        value = value * base + digit;
-    }
-    long long result;
-    if (base == 16 && !negative) {
-        // Hexadecimal may spell all the bits ("$FFFFFFFF" is -1 for a 32-bit value).
-        if (maximum <= INT32_MAX && value <= 0xFFFFFFFFull)
-            result = static_cast<int32_t>(static_cast<uint32_t>(value));
-        else
-            result = static_cast<long long>(value);
-    } else {
-        if (!negative && value > static_cast<unsigned long long>(INT64_MAX)) return false;
-        result = negative ? static_cast<long long>(0 - value) : static_cast<long long>(value);
-    }
-    if (result < minimum || result > maximum) return false;
-    out = result;
-    return true;
 }
 
 [[noreturn]] void throwFileError(const char16_t* what, const std::u16string& file, unsigned long code)
@@ -339,7 +293,7 @@ int KyMemIniFile::ReadInteger(const char16_t* section, const char16_t* name, int
 {
     std::u16string text;
     long long value = 0;
-    if (!readRaw(section, name, text) || !parseInteger(trimmed(text), INT32_MIN, INT32_MAX, value)) return def;
+    if (!readRaw(section, name, text) || !KyStuff::textToInteger(trimmed(text), INT32_MIN, INT32_MAX, value)) return def;
     return static_cast<int>(value);
 }
 
@@ -347,7 +301,7 @@ long long KyMemIniFile::ReadInt64(const char16_t* section, const char16_t* name,
 {
     std::u16string text;
     long long value = 0;
-    if (!readRaw(section, name, text) || !parseInteger(trimmed(text), INT64_MIN, INT64_MAX, value)) return def;
+    if (!readRaw(section, name, text) || !KyStuff::textToInteger(trimmed(text), INT64_MIN, INT64_MAX, value)) return def;
     return value;
 }
 
@@ -359,7 +313,7 @@ bool KyMemIniFile::ReadBool(const char16_t* section, const char16_t* name, bool 
     if (sameNoCase(text, u"true")) return true;
     if (sameNoCase(text, u"false")) return false;
     long long value = 0;
-    return parseInteger(text, INT64_MIN, INT64_MAX, value) ? value != 0 : def;
+    return KyStuff::textToInteger(text, INT64_MIN, INT64_MAX, value) ? value != 0 : def;
 }
 
 double KyMemIniFile::ReadFloat(const char16_t* section, const char16_t* name, double def) const

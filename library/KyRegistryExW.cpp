@@ -1,4 +1,5 @@
 // The settings wrapper and the single-value functions on the settings store.
+#include "KyTextPredicates.h"
 #include "KyRegistryExW.h"
 
 #include <cmath>
@@ -11,42 +12,13 @@
 
 namespace {
 
-// The whole text as a 32-bit number: leading spaces, a sign, decimal digits or "$"/"0x" hexadecimal.
-// Anything else, or a number out of range, is not a number.
+// The whole text as a 32-bit number, after leading spaces.
 bool textToInt(const std::u16string& text, int& out)
 {
-    size_t i = 0;
-    while (i < text.size() && text[i] == u' ') ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
-    int base = 10;
-    if (i < text.size() && text[i] == u'$') {
-        base = 16;
-        ++i;
-    } else if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i == text.size()) return false;
+    const size_t start = text.find_first_not_of(u' ');
     long long value = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        int digit;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (base == 16 && c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (base == 16 && c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
-        else
-            return false;
-        value = value * base + digit;
-        if (value > 0xFFFFFFFFLL) return false;
-    }
-    if (negative) value = -value;
-    // Hexadecimal may spell the full 32 bits (as "$FFFFFFFF" for -1).
-    if (base == 16 && !negative && value > INT32_MAX) value = static_cast<int32_t>(static_cast<uint32_t>(value));
-    if (value < INT32_MIN || value > INT32_MAX) return false;
+    if (start == std::u16string::npos || !KyStuff::textToInteger(std::u16string_view(text).substr(start), INT32_MIN, INT32_MAX, value))
+        return false;
     out = static_cast<int>(value);
     return true;
 }

@@ -138,3 +138,49 @@ int KyStuff::getInt(const char16_t* text, const char16_t** end)
     }
     return KyWide::toLong(text, nullptr, 10);
 }
+
+bool KyStuff::textToInteger(std::u16string_view text, long long minimum, long long maximum, long long& out)
+{
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+    int base = 10;
+    if (i < text.size() && text[i] == u'$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i == text.size()) return false;
+    unsigned long long value = 0;
+    const unsigned long long limit = base == 16 ? UINT64_MAX : static_cast<unsigned long long>(INT64_MAX) + 1;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        unsigned digit;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        else
+            return false;
+        if (value > (limit - digit) / static_cast<unsigned>(base)) return false;
+        value = value * base + digit;
+    }
+    long long result;
+    if (base == 16 && !negative) {
+        // Hexadecimal may spell all the bits ("$FFFFFFFF" is -1 for a 32-bit value).
+        if (maximum <= INT32_MAX && value <= 0xFFFFFFFFull)
+            result = static_cast<int32_t>(static_cast<uint32_t>(value));
+        else
+            result = static_cast<long long>(value);
+    } else {
+        if (!negative && value > static_cast<unsigned long long>(INT64_MAX)) return false;
+        result = negative ? static_cast<long long>(0 - value) : static_cast<long long>(value);
+    }
+    if (result < minimum || result > maximum) return false;
+    out = result;
+    return true;
+}

@@ -3,6 +3,8 @@
 // "Blanks" here are exactly TAB, LF, FF, CR and SPACE (not VT); white space is KyWide::isSpace.
 #pragma once
 
+#include <string_view>
+
 #include "KyWide.h"
 
 namespace KyStuff {
@@ -53,5 +55,10 @@ bool isOnlyDigits(const char16_t* text);
 // Skips white space and reads a decimal 32-bit integer (saturating). *end (when given) is set behind
 // one optional sign and the digits after it. A null text gives 0.
 int getInt(const char16_t* text, const char16_t** end = nullptr);
+
+// The whole text as an integer in [minimum, maximum], as settings files write them: an optional
+// sign, then decimal digits or hexadecimal after "$" or "0x" (hexadecimal may spell all the bits
+// of a 32-bit range: "$FFFFFFFF" is -1). Anything else, or a value out of range, is no number.
+bool textToInteger(std::u16string_view text, long long minimum, long long maximum, long long& out);
 
 }  // namespace KyStuff
