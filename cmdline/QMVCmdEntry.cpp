@@ -7,6 +7,7 @@
 #include "KyMessageBox.h"
 #include "KyWide.h"
 #include "QMVCmdCommandLine.h"
+#include "QMVCmdEditor.h"
 #include "QMVCmdJobs.h"
 #include "cmdvolatileclass.h"
 
@@ -63,6 +64,8 @@ int wWinMain(const std::u16string& commandLine, const std::u16string& processCom
         // so the state learns it before anything else.
         cmdvolatileclass state;
         cmdvolatile = &state;
+        // A run starts knowing whether an editor is running.
+        QMVCmdUpdateEditorWindow();
         state.processCommandLine.setString(processCommandLine.c_str());
         state.config.commandLine.setString(processCommandLine.c_str());
         const size_t slash = programName.rfind(u'/');

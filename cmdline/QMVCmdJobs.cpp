@@ -4,8 +4,6 @@
 #include "KyMessageBox.h"
 #include "KyPath.h"
 #include "KyWide.h"
-#include "QMVCmdCommandLine.h"
-#include "QMVCmdFastCGI.h"
 #include "QXEBinding.h"
 #include "cmdvolatileclass.h"
 
@@ -148,8 +146,9 @@ bool runArgs_Validate(QWidget* owner)
     state.jobHandle = job;
 
     const bool fastCGIMode = state.fastCGI.fastCGIMode;
-    // A request's document, validated from memory.
-    const StrStore* requestDocument = fastCGIMode ? fastCGI_documentText() : nullptr;
+    QMVCmdRunOutput& output = state.output();
+    // A document that came with the run (a FastCGI request's), validated from memory.
+    const StrStore* requestDocument = output.documentText();
     const bool fastCGIData = requestDocument != nullptr;
     JobSetter set(job);
     if (state.veoFile.length && !loadGlobalJobOptions(job))
@@ -206,8 +205,7 @@ bool runArgs_Validate(QWidget* owner)
         state.jobHandle = -1;
         return false;
     }
-    if (fastCGIMode)
-        fastCGI_setJobParams(job);
+    output.setJobParams(job);
 
     const int64_t results = QXERunJob(ownerOf(owner), state.configurationHandle, job, 0);
     state.resultsHandle = results;
@@ -223,8 +221,7 @@ bool runArgs_Validate(QWidget* owner)
         const int64_t errors = QXEGetIntegerEZ(results, 6000);
         const int64_t warnings = QXEGetIntegerEZ(results, 6001);
         state.addToTotals(errors, warnings);
-        if (fastCGIMode)
-            fastCGI_sendResults(results);
+        output.sendResults(results);
         ok = true;
     }
     if (results >= 0)
