@@ -186,6 +186,15 @@ public:
     static char16_t translateEscapeChar2(char16_t c);
 
     // ---- trimming, cutting, replacing and inserting ----
+    // The text becomes the first n characters of the buffer (n < capacity), ended by a NUL: a text
+    // cut short, or characters just written into the buffer. Nothing happens without a buffer.
+    void endAt(size_t n)
+    {
+        if (buffer) {
+            buffer[n] = 0;
+            length = n;
+        }
+    }
     void rtrim();
     void chopSpaces(ChopType type = ChopBoth);
     bool trim_SpacesAndTabs(ChopType type = ChopBoth);

@@ -14,9 +14,6 @@ namespace {
 // Longer than the longest name of the entity table; a longer body cannot be a named reference.
 constexpr size_t MaxEntityNameLength = 40;
 
-bool isAsciiAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-bool isAsciiAlnum(char16_t c) { return isAsciiAlpha(c) || (c >= u'0' && c <= u'9'); }
-
 bool startsWithLegacyName(const char16_t* text)
 {
     for (const char16_t* const* name = StrStore::entity_legacy; **name; ++name) {
@@ -69,12 +66,12 @@ void appendReference(StrStore& out, unsigned int value)
 bool StrStore::replaceCharacterReferences_IsNonAmbiguous(const char16_t* amp, const char16_t*& next)
 {
     const char16_t c = amp[1];
-    if (isAsciiAlnum(c)) {
+    if (KyWide::isAsciiAlnum(c)) {
         const char16_t* p = amp + 1;
-        while (isAsciiAlnum(*p)) ++p;
+        while (KyWide::isAsciiAlnum(*p)) ++p;
         next = amp;
         if (*p == u';') return false;
-        if (isAsciiAlpha(c) && p - (amp + 1) >= 2 && startsWithLegacyName(amp + 1)) return false;
+        if (KyWide::isAsciiAlpha(c) && p - (amp + 1) >= 2 && startsWithLegacyName(amp + 1)) return false;
         next = p - 1;
         return true;
     }
