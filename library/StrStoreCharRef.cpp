@@ -28,7 +28,7 @@ bool startsWithLegacyName(const char16_t* text)
 const StrStore::EntityNewHTML5Row* findNewHTML5NoCase(const char16_t* name)
 {
     const StrStore::EntityNewHTML5Row* first = StrStore::entity_newHTML5;
-    const StrStore::EntityNewHTML5Row* last = first + StrStore::entityNewHTML5Count;
+    const StrStore::EntityNewHTML5Row* last = first + StrStore::EntityNewHTML5Count;
     const auto* row = std::lower_bound(first, last, name, [](const StrStore::EntityNewHTML5Row& r, const char16_t* key) {
         return KyWide::icmp(r.name, key) < 0;
     });
@@ -45,12 +45,12 @@ const StrStore::EntityNewHTML5Row* findNewHTML5(const char16_t* name)
 // Whether a numeric reference may produce cp when references are checked.
 bool isAllowedCodePoint(char32_t cp)
 {
-    if (cp < UniCodeRangeClass::mapDisallowedSize) {
+    if (cp < UniCodeRangeClass::MapDisallowedSize) {
         if (UniCodeRangeClass::map_disallowed[cp] == 1) return false;
     } else if (KyUnicode::isNoncharacter(cp)) {
         return false;
     }
-    if (cp < UniCodeRangeClass::mapSize) return UniCodeRangeClass::map[cp] != 0;
+    if (cp < UniCodeRangeClass::MapSize) return UniCodeRangeClass::map[cp] != 0;
     return UniCodeRangeClass::isValidCodePointAux(cp);
 }
 
