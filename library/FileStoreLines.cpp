@@ -11,15 +11,15 @@
 
 namespace {
 
-const char16_t* const kAtRules[] = {u"charset", u"font-face", u"import", u"media", u"namespace", u"page",
+const char16_t* const AtRules[] = {u"charset", u"font-face", u"import", u"media", u"namespace", u"page",
                                     u"phonetic-alphabet", u""};
-const char16_t* const kLinkSchemes[] = {u"http:", u"https:", u"mailto:", u"ftp:", u"mms:", u"rtsp:", u"telnet:",
+const char16_t* const LinkSchemes[] = {u"http:", u"https:", u"mailto:", u"ftp:", u"mms:", u"rtsp:", u"telnet:",
                                         u"gopher:", u""};
-const char16_t* const kScriptStarts[] = {u"function", u"window.", u"this.", u"$(", u"getElement", u"var ", u""};
-const char16_t* const kHtmlStarts[] = {u"<!doctype html", u"<!doctype", u"<html", u""};
+const char16_t* const ScriptStarts[] = {u"function", u"window.", u"this.", u"$(", u"getElement", u"var ", u""};
+const char16_t* const HtmlStarts[] = {u"<!doctype html", u"<!doctype", u"<html", u""};
 
-const char16_t* const kLinkListMarker = u"QXEJOBTYPELINKCHECKTEXTLIST";
-const char16_t* const kRandomMarkers[] = {u"QMVJOBTYPELINKCHECKTEXTRANDOM", u"QXEJOBTYPELINKCHECKTEXTRANDOM"};
+const char16_t* const LinkListMarker = u"QXEJOBTYPELINKCHECKTEXTLIST";
+const char16_t* const RandomMarkers[] = {u"QMVJOBTYPELINKCHECKTEXTRANDOM", u"QXEJOBTYPELINKCHECKTEXTRANDOM"};
 
 bool isBlank(const StrStore* line)
 {
@@ -632,7 +632,7 @@ bool FileStore::LooksLikeClass::advanceToNextChar()
 bool FileStore::LooksLikeClass::go_Line(int mode)
 {
     if (mode == 1) {
-        if (*p == u'@' && KyStuff::beginsWithNoCase(p + 1, const_cast<const char16_t**>(kAtRules))) {
+        if (*p == u'@' && KyStuff::beginsWithNoCase(p + 1, const_cast<const char16_t**>(AtRules))) {
             decision |= DecisionCSS;
             return true;
         }
@@ -642,7 +642,7 @@ bool FileStore::LooksLikeClass::go_Line(int mode)
     if (p >= stop) return false;
     const char16_t* q = p;
     while (*q == u'(') ++q;
-    if (KyStuff::beginsWithNoCase(q, const_cast<const char16_t**>(kScriptStarts))) {
+    if (KyStuff::beginsWithNoCase(q, const_cast<const char16_t**>(ScriptStarts))) {
         decision |= DecisionJavaScript;
         return true;
     }
@@ -666,7 +666,7 @@ bool FileStore::LooksLikeClass::go_Line(int mode)
             }
             break;
         case u'<':
-            if (KyStuff::beginsWithNoCase(p, const_cast<const char16_t**>(kHtmlStarts))) decision |= DecisionHTML;
+            if (KyStuff::beginsWithNoCase(p, const_cast<const char16_t**>(HtmlStarts))) decision |= DecisionHTML;
             return true;
         default:
             break;
@@ -778,13 +778,13 @@ bool FileStore::looksLikeTextLinks_List(unsigned int* isMarker) const
     }
     if (examined == 0) return false;
     const StrStore* first = lines.at(0);
-    if (first && KyWide::cmp(first->c_str(), kLinkListMarker) == 0) {
+    if (first && KyWide::cmp(first->c_str(), LinkListMarker) == 0) {
         if (isMarker) *isMarker = 1;
         return true;
     }
     for (size_t i = 0; i < examined; ++i) {
         const StrStore* line = lines.at(i);
-        if (!line || !KyStuff::beginsWithNoCase(line->c_str(), const_cast<const char16_t**>(kLinkSchemes)))
+        if (!line || !KyStuff::beginsWithNoCase(line->c_str(), const_cast<const char16_t**>(LinkSchemes)))
             return false;
     }
     return true;
@@ -796,7 +796,7 @@ bool FileStore::looksLikeTextLinks_Random(unsigned int* isMarker) const
     if (lines.allocated == 0) return false;
     const StrStore* first = lines.at(0);
     if (!first || first->length != 29) return false;
-    for (const char16_t* marker : kRandomMarkers) {
+    for (const char16_t* marker : RandomMarkers) {
         if (KyWide::cmp(first->c_str(), marker) == 0) {
             if (isMarker) *isMarker |= 0x1;
             return true;

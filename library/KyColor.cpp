@@ -73,10 +73,7 @@ void appendText(StrStore& out, const std::u16string& text)
 
 int KyColor::getHexCharIntValue(char16_t c)
 {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
+    return KyWide::hexValue(c);
 }
 
 bool KyColor::getColorComponentsFromHexString(const char16_t* hex, unsigned long long length, int& red,

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr char encodingTable[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char EncodingTable[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Process-wide; an atomic pointer so that two first decodes racing each other still end up
 // with one table and no leak.
@@ -29,7 +29,7 @@ void build_decoding_table()
     auto* table = static_cast<unsigned char*>(std::calloc(256, 1));
     if (!table) return;
     for (unsigned char i = 0; i < 64; ++i)
-        table[static_cast<unsigned char>(encodingTable[i])] = i;
+        table[static_cast<unsigned char>(EncodingTable[i])] = i;
     unsigned char* expected = nullptr;
     if (!decodingTable.compare_exchange_strong(expected, table, std::memory_order_acq_rel)) std::free(table);
 }
@@ -57,10 +57,10 @@ char* base64_encode(const unsigned char* data, uint64_t length, uint64_t* outLen
         const bool hasC = i < length;
         const uint32_t c = hasC ? data[i++] : 0;
         const uint32_t triple = (a << 16) | (b << 8) | c;
-        out[j++] = encodingTable[(triple >> 18) & 0x3F];
-        out[j++] = encodingTable[(triple >> 12) & 0x3F];
-        out[j++] = hasB ? encodingTable[(triple >> 6) & 0x3F] : '=';
-        out[j++] = hasC ? encodingTable[triple & 0x3F] : '=';
+        out[j++] = EncodingTable[(triple >> 18) & 0x3F];
+        out[j++] = EncodingTable[(triple >> 12) & 0x3F];
+        out[j++] = hasB ? EncodingTable[(triple >> 6) & 0x3F] : '=';
+        out[j++] = hasC ? EncodingTable[triple & 0x3F] : '=';
     }
     out[j] = 0;
     if (outLength) *outLength = size;

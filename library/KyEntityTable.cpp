@@ -7,7 +7,7 @@
 
 namespace KyUnicode {
 
-constinit const HTMLEntityClass htmlentityarray[htmlentitycount + 1] = {
+constinit const HTMLEntityClass htmlentityarray[HtmlEntityCount + 1] = {
 #include "KyEntityTable.inc"
     {nullptr, nullptr},
 };
@@ -25,7 +25,7 @@ const char16_t* HTMLEntityClass::getHTMLEntityChars(const char16_t* name)
     if (!name) return nullptr;
     HTMLEntityClass key{name, nullptr};
     auto* row = static_cast<const HTMLEntityClass*>(std::bsearch(
-        &key, KyUnicode::htmlentityarray, KyUnicode::htmlentitycount, sizeof(HTMLEntityClass),
+        &key, KyUnicode::htmlentityarray, KyUnicode::HtmlEntityCount, sizeof(HTMLEntityClass),
         &HTMLEntityClass::namesearch));
     return row ? row->chars : nullptr;
 }

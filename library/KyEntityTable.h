@@ -26,8 +26,8 @@ public:
 
 namespace KyUnicode {
 
-inline constexpr size_t htmlentitycount = 2125;
-// htmlentitycount rows and the terminating row.
-extern const HTMLEntityClass htmlentityarray[htmlentitycount + 1];
+inline constexpr size_t HtmlEntityCount = 2125;
+// HtmlEntityCount rows and the terminating row.
+extern const HTMLEntityClass htmlentityarray[HtmlEntityCount + 1];
 
 }  // namespace KyUnicode

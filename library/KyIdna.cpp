@@ -13,9 +13,9 @@ namespace KyUnicode {
 namespace {
 
 // The conversions write into a buffer of 1,024 characters, the NUL included.
-constexpr size_t kMaxResult = 1023;
-constexpr size_t kMaxLabel = 63;
-constexpr size_t kMaxDomain = 253;
+constexpr size_t MaxResult = 1023;
+constexpr size_t MaxLabel = 63;
+constexpr size_t MaxDomain = 253;
 
 bool hasNonAscii(const std::u16string& text)
 {
@@ -34,7 +34,7 @@ bool toASCII(StrStore& out, const char16_t* domain, bool useStd3AsciiRules, bool
     // hosts); the URL parser asks for it.
     const bool allowUnassigned = flags & AllowUnassigned;
     std::u16string prepared;
-    if (!domain || !KyIdn::nameprep(domain, prepared, useStd3AsciiRules, allowUnassigned) || prepared.size() > kMaxResult) {
+    if (!domain || !KyIdn::nameprep(domain, prepared, useStd3AsciiRules, allowUnassigned) || prepared.size() > MaxResult) {
         ErrorStore2::add(errors, u"error in domain name");
         return false;
     }
@@ -50,7 +50,7 @@ bool toASCII(StrStore& out, const char16_t* domain, bool useStd3AsciiRules, bool
     for (std::u16string& label : labels) {
         if (label.empty() || !hasNonAscii(label)) continue;
         std::u16string ascii;
-        if (!KyIdn::labelToAscii(label, ascii, useStd3AsciiRules, allowUnassigned) || ascii.size() > kMaxResult) {
+        if (!KyIdn::labelToAscii(label, ascii, useStd3AsciiRules, allowUnassigned) || ascii.size() > MaxResult) {
             ErrorStore2::add(errors, u"punycode conversion of a label failed");
             return false;
         }
@@ -64,13 +64,13 @@ bool toASCII(StrStore& out, const char16_t* domain, bool useStd3AsciiRules, bool
                 ErrorStore2::add(errors, u"domain contains a label of 0 length (perhaps an invalid '..' sequence)");
                 return false;
             }
-            if (label.size() > kMaxLabel) {
+            if (label.size() > MaxLabel) {
                 ErrorStore2::add(errors, u"domain contains a label greater than 63 characters");
                 return false;
             }
             domainLength += label.size();
         }
-        if (domainLength > kMaxDomain) {
+        if (domainLength > MaxDomain) {
             ErrorStore2::add(errors, u"domain length (excluding root label and its dot) exceeds 253 characters");
             return false;
         }
@@ -89,7 +89,7 @@ bool convertToPunycode(StrStore& text, bool useStd3AsciiRules)
 {
     std::u16string ascii;
     if (!KyIdn::domainToAscii(std::u16string_view(text.c_str(), text.length), ascii, useStd3AsciiRules) ||
-        ascii.size() > kMaxResult)
+        ascii.size() > MaxResult)
         return false;
     text.setStringAndStringLength(ascii.c_str(), static_cast<long long>(ascii.size()));
     return true;

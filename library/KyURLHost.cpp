@@ -7,19 +7,6 @@
 
 namespace {
 
-int hexDigitValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
-bool isAsciiDigit(char16_t c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 // Pieces are written through here so that a ninth piece can never be stored.
 void setPiece(KyIPv6Address& address, int index, uint32_t value)
 {
@@ -97,8 +84,8 @@ bool KyIPv6Address::parse(KyIPv6Address& address, const char16_t* text, ErrorSto
 
         uint32_t value = 0;
         size_t digits = 0;
-        while (digits < 4 && hexDigitValue(text[pos]) >= 0) {
-            value = value * 16 + static_cast<uint32_t>(hexDigitValue(text[pos]));
+        while (digits < 4 && KyWide::hexValue(text[pos]) >= 0) {
+            value = value * 16 + static_cast<uint32_t>(KyWide::hexValue(text[pos]));
             ++pos;
             ++digits;
         }
@@ -114,10 +101,10 @@ bool KyIPv6Address::parse(KyIPv6Address& address, const char16_t* text, ErrorSto
             int dotsSeen = 0;
             int numbers = 0;
             while (text[pos] != 0) {
-                if (!isAsciiDigit(text[pos]))
+                if (!KyWide::isDigit(text[pos]))
                     return fail(errors, u"IPv6 address has invalid character where ASCII digit expected");
                 int number = -1;
-                while (isAsciiDigit(text[pos])) {
+                while (KyWide::isDigit(text[pos])) {
                     const int digit = text[pos] - u'0';
                     if (number == 0) number = 256;   // a leading zero fails below
                     else number = number < 0 ? digit : number * 10 + digit;

@@ -22,21 +22,6 @@ const StrStore* pooledScheme(const KyStuff::StringBase& name)
     return schemePool().getOrAdd(name);
 }
 
-bool isAsciiLetter(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool isAsciiDigit(char16_t c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-bool isHexDigit(char16_t c)
-{
-    return isAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
 bool isTabOrNewline(char16_t c)
 {
     return c == 0x09 || c == 0x0A || c == 0x0D;
@@ -50,7 +35,7 @@ bool isPathEnd(char16_t c)
 // "%" not followed by two hexadecimal digits; at points at the "%".
 bool isBadEscape(const char16_t* at)
 {
-    return !(isHexDigit(at[1]) && isHexDigit(at[2]));
+    return !(KyWide::isXDigit(at[1]) && KyWide::isXDigit(at[2]));
 }
 
 // The code point at text[pos]: a surrogate pair is combined (units = 2); a lone surrogate is
@@ -68,7 +53,7 @@ unsigned int codePointAt(const char16_t* text, size_t pos, size_t& units)
 
 bool isURLCodePoint(unsigned int c)
 {
-    return (c < 0x80 && (isAsciiLetter(static_cast<char16_t>(c)) || isAsciiDigit(static_cast<char16_t>(c))))
+    return (c < 0x80 && (KyWide::isAsciiAlpha(static_cast<char16_t>(c)) || KyWide::isDigit(static_cast<char16_t>(c))))
         || KyURL::isURLcodepointAux(c);
 }
 
@@ -376,9 +361,9 @@ int KyURL::urlCreateFromPathW(StrStore& out, const char16_t* path)
     if (!path || !*path) return -1;
 
     // Already a URL: a scheme of two or more characters and ":".
-    if (isAsciiLetter(path[0])) {
+    if (KyWide::isAsciiAlpha(path[0])) {
         size_t i = 1;
-        while (isAsciiLetter(path[i]) || isAsciiDigit(path[i]) || path[i] == u'+' || path[i] == u'-' || path[i] == u'.')
+        while (KyWide::isAsciiAlnum(path[i]) || path[i] == u'+' || path[i] == u'-' || path[i] == u'.')
             ++i;
         if (i >= 2 && path[i] == u':') {
             out.setString(path);
@@ -387,7 +372,7 @@ int KyURL::urlCreateFromPathW(StrStore& out, const char16_t* path)
     }
 
     const char16_t* rest;
-    if (isAsciiLetter(path[0]) && path[1] == u':') {
+    if (KyWide::isAsciiAlpha(path[0]) && path[1] == u':') {
         out << u"file:///";
         rest = path;
     } else if (path[0] == u'\\' && path[1] == u'\\') {
@@ -484,7 +469,7 @@ bool KyURL::parse_Main(const char16_t* text, const KyURL* base)
             break;
 
         case State::Scheme:
-            if (isAsciiLetter(c) || c == u'+' || c == u'-' || c == u'.') {
+            if (KyWide::isAsciiAlpha(c) || c == u'+' || c == u'-' || c == u'.') {
                 if (c >= u'A' && c <= u'Z') {
                     buffer << static_cast<char16_t>(c + 0x20);
                     flags |= FlagUpperScheme;
@@ -709,7 +694,7 @@ bool KyURL::parse_Main(const char16_t* text, const KyURL* base)
         case State::FileHost:
             if (isPathEnd(c)) {
                 --pos;
-                if (buffer.length == 2 && isAsciiLetter(buffer.buffer[0])
+                if (buffer.length == 2 && KyWide::isAsciiAlpha(buffer.buffer[0])
                     && (buffer.buffer[1] == u':' || buffer.buffer[1] == u'|')) {
                     state = State::RelativePath;   // the drive letter becomes the first segment
                 } else {
@@ -724,7 +709,7 @@ bool KyURL::parse_Main(const char16_t* text, const KyURL* base)
             break;
 
         case State::Port:
-            if (isAsciiDigit(c)) {
+            if (KyWide::isDigit(c)) {
                 buffer << c;
             } else if (isPathEnd(c)) {
                 size_t zeros = 0;
@@ -773,7 +758,7 @@ bool KyURL::parse_Main(const char16_t* text, const KyURL* base)
                     if (!slash) appendPath(u"");
                 } else {
                     if (isFileScheme(scheme) && (!path || path->inarray == 0) && buffer.length == 2
-                        && isAsciiLetter(buffer.buffer[0]) && buffer.buffer[1] == u'|')
+                        && KyWide::isAsciiAlpha(buffer.buffer[0]) && buffer.buffer[1] == u'|')
                         buffer.buffer[1] = u':';
                     appendPath(buffer);
                 }

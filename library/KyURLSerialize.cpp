@@ -12,24 +12,6 @@ namespace {
 // Longest text the path and URL conversions produce, as the platform's conversions allow.
 constexpr size_t MaxConvertedLength = 2084;
 
-bool isAsciiLetter(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool isAsciiAlnum(char16_t c)
-{
-    return isAsciiLetter(c) || (c >= u'0' && c <= u'9');
-}
-
-int hexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
 bool equalsNoCase(const char16_t* text, size_t length, const char16_t* what)
 {
     const size_t n = KyWide::len(what);
@@ -41,7 +23,7 @@ bool equalsNoCase(const char16_t* text, size_t length, const char16_t* what)
 // A drive letter followed by ":" or "|", then a separator or the end.
 bool startsWithDrive(const std::u16string_view s)
 {
-    return s.size() >= 2 && isAsciiLetter(s[0]) && (s[1] == u':' || s[1] == u'|')
+    return s.size() >= 2 && KyWide::isAsciiAlpha(s[0]) && (s[1] == u':' || s[1] == u'|')
         && (s.size() == 2 || s[2] == u'/' || s[2] == u'\\');
 }
 
@@ -93,8 +75,8 @@ bool percentDecodePath(std::u16string& out, const std::u16string_view in)
     for (size_t i = 0; i < in.size(); ++i) {
         if (in[i] == u'%') {
             if (i + 2 >= in.size()) return false;
-            const int high = hexValue(in[i + 1]);
-            const int low = hexValue(in[i + 2]);
+            const int high = KyWide::hexValue(in[i + 1]);
+            const int low = KyWide::hexValue(in[i + 2]);
             if (high < 0 || low < 0) return false;
             const int value = high << 4 | low;
             if (value == 0) return false;
@@ -187,11 +169,11 @@ bool startsReference(const char16_t* amp, const char16_t* end)
         const bool hex = p < end && (*p == u'x' || *p == u'X');
         if (hex) ++p;
         const char16_t* digits = p;
-        while (p < end && (hex ? hexValue(*p) >= 0 : (*p >= u'0' && *p <= u'9'))) ++p;
+        while (p < end && (hex ? KyWide::hexValue(*p) >= 0 : (*p >= u'0' && *p <= u'9'))) ++p;
         return p > digits && p < end && *p == u';';
     }
-    if (p >= end || !isAsciiLetter(*p)) return false;
-    while (p < end && isAsciiAlnum(*p)) ++p;
+    if (p >= end || !KyWide::isAsciiAlpha(*p)) return false;
+    while (p < end && KyWide::isAsciiAlnum(*p)) ++p;
     return p < end && *p == u';';
 }
 
@@ -288,7 +270,7 @@ bool KyURL::serialize(StrStore& out, const KyStuff::StringBase& text)
 
 bool KyURL::isAbsolute(const KyStuff::StringBase& text)
 {
-    if (text.length == 0 || !isAsciiLetter(text.buffer[0])) return false;
+    if (text.length == 0 || !KyWide::isAsciiAlpha(text.buffer[0])) return false;
     for (const RelativeScheme* row = relativeSchemes; row->length; ++row)
         if (text.length > row->length && text.buffer[row->length] == u':'
             && KyWide::nicmp(text.buffer, row->name, row->length) == 0)
@@ -329,14 +311,14 @@ long long KyURL::getLinkStartIndex(const KyStuff::StringBase& text, unsigned lon
     size_t pos = static_cast<size_t>(start) + 7;
     while (pos < length) {
         const char16_t c = s[pos];
-        if (isAsciiAlnum(c)) {
+        if (KyWide::isAsciiAlnum(c)) {
             ++pos;
         } else if (c == u'#') {
             if (hashSeen) break;
             hashSeen = true;
             ++pos;
         } else if (c == u'%') {
-            if (pos + 2 >= length || hexValue(s[pos + 1]) < 0 || hexValue(s[pos + 2]) < 0) break;
+            if (pos + 2 >= length || KyWide::hexValue(s[pos + 1]) < 0 || KyWide::hexValue(s[pos + 2]) < 0) break;
             pos += 3;
         } else if (KyWide::isHighSurrogate(c) && pos + 1 < length && KyWide::isLowSurrogate(s[pos + 1])) {
             const unsigned int cp = 0x10000u + ((static_cast<unsigned>(c) - 0xD800u) << 10)

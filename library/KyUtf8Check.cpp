@@ -40,7 +40,7 @@ struct Utf8Lead {
     const char16_t* messages[4];
 };
 
-constexpr Utf8Lead kLeads[] = {
+constexpr Utf8Lead Leads[] = {
     {0xC2, 0xDF, 2, {{0x80, 0xBF}},
      {u"After a first byte between C2 and DF, expecting a 2nd byte.",
       u"After a first byte between C2 and DF, expecting a 2nd byte between 80 and BF"}},
@@ -77,15 +77,15 @@ constexpr Utf8Lead kLeads[] = {
       u"After a first byte of F4, expecting 4th byte between 80 and BF."}},
 };
 
-constexpr const char16_t* kBadLeadMessage = u"Expecting bytes in the following ranges: 00..7F C2..F4.";
+constexpr const char16_t* BadLeadMessage = u"Expecting bytes in the following ranges: 00..7F C2..F4.";
 
-constexpr const char16_t* kNullBytesMessage = u"The document contains one or more NULL bytes.";
-constexpr const char16_t* kEncodingProblem = u"There appears to be a problem with this document's encoding.";
-constexpr const char16_t* kGzipped = u" It looks like this document is gzipped (is it gzipped twice?).";
+constexpr const char16_t* NullBytesMessage = u"The document contains one or more NULL bytes.";
+constexpr const char16_t* EncodingProblem = u"There appears to be a problem with this document's encoding.";
+constexpr const char16_t* Gzipped = u" It looks like this document is gzipped (is it gzipped twice?).";
 
 const Utf8Lead* findLead(unsigned char b)
 {
-    for (const Utf8Lead& lead : kLeads)
+    for (const Utf8Lead& lead : Leads)
         if (b >= lead.low && b <= lead.high) return &lead;
     return nullptr;
 }
@@ -147,7 +147,7 @@ uint64_t is_utf8(const unsigned char* bytes, uint64_t length, const char16_t** m
             continue;
         }
         const Utf8Lead* lead = findLead(b);
-        if (!lead) return fault(i, 1, kBadLeadMessage);
+        if (!lead) return fault(i, 1, BadLeadMessage);
         uint64_t n = static_cast<uint64_t>(lead->length);
         if (length - i < n) return fault(i, 1, lead->messages[0]);
         for (uint64_t k = 1; k < n; ++k) {
@@ -268,14 +268,14 @@ bool CheckEncodingArgsClass::checkEncodingWork()
         size = getDataToCheck_Size();
     } catch (const Exception& e) {
         // Bytes that cannot be read are not acceptable bytes.
-        addError(e.ToString().empty() ? kEncodingProblem : e.ToString().c_str());
+        addError(e.ToString().empty() ? EncodingProblem : e.ToString().c_str());
         return false;
     }
     if (!bytes) size = 0;
 
     if (nulTest) {
         if (!KyStuff::containsNull(bytes, size)) return true;
-        addError(kNullBytesMessage);
+        addError(NullBytesMessage);
         resultFlags |= ResultHasNull;
         return false;
     }
@@ -352,11 +352,11 @@ bool CheckEncodingArgsClass::checkEncoding()
     }
     StrStore message;
     if (gzipped) {
-        message << kEncodingProblem << kGzipped;
+        message << EncodingProblem << Gzipped;
     } else if (errors && errors->hasError()) {
         errors->getError(message);
     } else {
-        message << kEncodingProblem;
+        message << EncodingProblem;
     }
     if (!errors) errors = new ErrorStore2;
     errors->setError(ErrorStore2::TextOnly, message);

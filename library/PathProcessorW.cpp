@@ -11,14 +11,6 @@ using KyStuff::StringBase;
 
 constexpr size_t FullPathBuffer = 4096;   // characters, the NUL included
 
-void cutAt(StrStore& s, size_t n)
-{
-    if (s.buffer && n < s.length) {
-        s.buffer[n] = 0;
-        s.length = n;
-    }
-}
-
 bool beginsWith(const char16_t* text, const char16_t* prefix)
 {
     return KyWide::ncmp(text, prefix, KyWide::len(prefix)) == 0;
@@ -213,7 +205,7 @@ int PathProcessorW::getAbsolutePathFromRelative(StrStore& out, const char16_t* b
     if (!anchorRef) {
         long long q = b.length ? KyStuff::getCharIndex(b.buffer, u'?') : -1;
         if (q >= 0)
-            cutAt(b, static_cast<size_t>(q));
+            b.endAt(static_cast<size_t>(q));
     }
     b.chopSpaces(StringBase::ChopBoth);
 
@@ -258,7 +250,7 @@ int PathProcessorW::getAbsolutePathFromRelative(StrStore& out, const char16_t* b
     }
 
     if (endsWithChar(b, sep))
-        cutAt(b, b.length - 1);
+        b.endAt(b.length - 1);
     b.chopSpaces(StringBase::ChopBoth);
     int st = 0;
     removeRelativeDirs(b, b.c_str(), mode, &st);
@@ -308,7 +300,7 @@ void PathProcessorW::getPathMinusQuery(StrStore& out, const char16_t* path)
     const char16_t* q = KyWide::chr(path, u'?');
     if (path == out.buffer) {
         if (q)
-            cutAt(out, static_cast<size_t>(q - path));
+            out.endAt(static_cast<size_t>(q - path));
         return;
     }
     if (q)

@@ -186,6 +186,15 @@ public:
     static char16_t translateEscapeChar2(char16_t c);
 
     // ---- trimming, cutting, replacing and inserting ----
+    // The text becomes the first n characters of the buffer (n < capacity), ended by a NUL: a text
+    // cut short, or characters just written into the buffer. Nothing happens without a buffer.
+    void endAt(size_t n)
+    {
+        if (buffer) {
+            buffer[n] = 0;
+            length = n;
+        }
+    }
     void rtrim();
     void chopSpaces(ChopType type = ChopBoth);
     bool trim_SpacesAndTabs(ChopType type = ChopBoth);
@@ -305,16 +314,16 @@ public:
 
     // ---- character references and entities ----
     // Names HTML also recognises without a trailing ";", ended by an empty text.
-    static constexpr size_t entityLegacyCount = 106;
-    static const char16_t* const entity_legacy[entityLegacyCount + 1];
+    static constexpr size_t EntityLegacyCount = 106;
+    static const char16_t* const entity_legacy[EntityLegacyCount + 1];
     // Named references that HTML 4.01 did not have; codePoints is "U+XXXXX" or "U+XXXXX U+XXXXX".
     // Sorted without regard to case, upper case first; ended by a row with an empty name.
     struct EntityNewHTML5Row {
         const char16_t* name;
         const char16_t* codePoints;
     };
-    static constexpr size_t entityNewHTML5Count = 1873;
-    static const EntityNewHTML5Row entity_newHTML5[entityNewHTML5Count + 1];
+    static constexpr size_t EntityNewHTML5Count = 1873;
+    static const EntityNewHTML5Row entity_newHTML5[EntityNewHTML5Count + 1];
 
     // Decodes every reference in place. flags: 0x02 returns the references left undecoded,
     // 0x10 the references decoded, 0x08 a no-break space decodes to " ", 0x20 XML names only.

@@ -14,9 +14,6 @@ namespace {
 // Longer than the longest name of the entity table; a longer body cannot be a named reference.
 constexpr size_t MaxEntityNameLength = 40;
 
-bool isAsciiAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-bool isAsciiAlnum(char16_t c) { return isAsciiAlpha(c) || (c >= u'0' && c <= u'9'); }
-
 bool startsWithLegacyName(const char16_t* text)
 {
     for (const char16_t* const* name = StrStore::entity_legacy; **name; ++name) {
@@ -31,7 +28,7 @@ bool startsWithLegacyName(const char16_t* text)
 const StrStore::EntityNewHTML5Row* findNewHTML5NoCase(const char16_t* name)
 {
     const StrStore::EntityNewHTML5Row* first = StrStore::entity_newHTML5;
-    const StrStore::EntityNewHTML5Row* last = first + StrStore::entityNewHTML5Count;
+    const StrStore::EntityNewHTML5Row* last = first + StrStore::EntityNewHTML5Count;
     const auto* row = std::lower_bound(first, last, name, [](const StrStore::EntityNewHTML5Row& r, const char16_t* key) {
         return KyWide::icmp(r.name, key) < 0;
     });
@@ -48,12 +45,12 @@ const StrStore::EntityNewHTML5Row* findNewHTML5(const char16_t* name)
 // Whether a numeric reference may produce cp when references are checked.
 bool isAllowedCodePoint(char32_t cp)
 {
-    if (cp < UniCodeRangeClass::mapDisallowedSize) {
+    if (cp < UniCodeRangeClass::MapDisallowedSize) {
         if (UniCodeRangeClass::map_disallowed[cp] == 1) return false;
     } else if (KyUnicode::isNoncharacter(cp)) {
         return false;
     }
-    if (cp < UniCodeRangeClass::mapSize) return UniCodeRangeClass::map[cp] != 0;
+    if (cp < UniCodeRangeClass::MapSize) return UniCodeRangeClass::map[cp] != 0;
     return UniCodeRangeClass::isValidCodePointAux(cp);
 }
 
@@ -69,12 +66,12 @@ void appendReference(StrStore& out, unsigned int value)
 bool StrStore::replaceCharacterReferences_IsNonAmbiguous(const char16_t* amp, const char16_t*& next)
 {
     const char16_t c = amp[1];
-    if (isAsciiAlnum(c)) {
+    if (KyWide::isAsciiAlnum(c)) {
         const char16_t* p = amp + 1;
-        while (isAsciiAlnum(*p)) ++p;
+        while (KyWide::isAsciiAlnum(*p)) ++p;
         next = amp;
         if (*p == u';') return false;
-        if (isAsciiAlpha(c) && p - (amp + 1) >= 2 && startsWithLegacyName(amp + 1)) return false;
+        if (KyWide::isAsciiAlpha(c) && p - (amp + 1) >= 2 && startsWithLegacyName(amp + 1)) return false;
         next = p - 1;
         return true;
     }

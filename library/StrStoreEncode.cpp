@@ -24,13 +24,6 @@ bool isJSONControl(char16_t c)
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
-unsigned hexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10u;
-    return c - u'A' + 10u;
-}
-
 void appendUtf8(std::string& bytes, char32_t cp)
 {
     unsigned char b[4];
@@ -151,8 +144,8 @@ bool StrStore::JSON_get_string(StrStore* out, const char16_t* text, const char16
                 *status |= 0x2;
                 return false;
             }
-            const char16_t unit = static_cast<char16_t>(hexValue(p[2]) << 12 | hexValue(p[3]) << 8
-                                                        | hexValue(p[4]) << 4 | hexValue(p[5]));
+            const char16_t unit = static_cast<char16_t>(KyWide::hexValue(p[2]) << 12 | KyWide::hexValue(p[3]) << 8
+                                                        | KyWide::hexValue(p[4]) << 4 | KyWide::hexValue(p[5]));
             if (out && unit != 0) *out << unit;
             p += 6;
             run = p;
@@ -235,7 +228,7 @@ int StrStore::percentDecode_utf8Aux(const char16_t* at, unsigned long long& skip
     }
     if (*at == u'%' && KyWide::isXDigit(at[1]) && KyWide::isXDigit(at[2])) {
         skip = 2;
-        return static_cast<int>(hexValue(at[1]) << 4 | hexValue(at[2]));
+        return KyWide::hexValue(at[1]) << 4 | KyWide::hexValue(at[2]);
     }
     return 0;
 }

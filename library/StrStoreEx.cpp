@@ -9,8 +9,6 @@
 
 namespace {
 
-bool isWs(char16_t c) { return KyWide::isSpace(c); }
-
 // Tab, LF, CR and space: the set that leaves out FF.
 bool isWsNoFF(char16_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
 
@@ -431,7 +429,7 @@ void StrStoreEx::getLocation(SpecificLocation& loc, size_t index, SpecificLocati
     }
     if (mode == SkipWhitespace) {
         size_t i = index;
-        while (i < length && isWs(buffer[i])) ++i;
+        while (i < length && KyWide::isSpace(buffer[i])) ++i;
         if (i < length) index = i;
         mode = LengthToLineEnd;
     }
@@ -500,7 +498,7 @@ void StrStoreEx::getLocationMode012(SpecificLocation& loc, size_t index, Specifi
         }
     }
     if (mode == LengthToLineEndTrimmed)
-        while (end > index && end < length && isWs(buffer[end])) --end;
+        while (end > index && end < length && KyWide::isSpace(buffer[end])) --end;
     const long long span = static_cast<long long>(end) - static_cast<long long>(index) + 1;
     loc.offsetOrLength = span > 0 ? span : -1;
 }
@@ -527,13 +525,13 @@ void StrStoreEx::getLocation2(SpecificLocation& loc) const
     if (!hasLocationData())
         throw Exception(u"2004020900: StrStoreEx::getLocation(): no loc data, string is " + std::u16string(c_str()));
     size_t first = 0;
-    while (first < length && isWs(buffer[first])) ++first;
+    while (first < length && KyWide::isSpace(buffer[first])) ++first;
     if (first == length) {
         getLocation(loc, size_t{0}, LengthOfText);
         return;
     }
     size_t last = length - 1;
-    while (last > first && isWs(buffer[last])) --last;
+    while (last > first && KyWide::isSpace(buffer[last])) --last;
     StrStoreEx cut;
     getStringWithLoc(cut, buffer + first, buffer + last, 0);
     if (cut.length == 0)
@@ -557,7 +555,7 @@ void StrStoreEx::getStringWithLoc(StrStoreEx& out, const char16_t* start, const 
     const bool startIn = P(start) >= P(first) && P(start) <= P(terminator);
     const bool endIn = P(end) >= P(first) && P(end) <= P(terminator);
     if (startIn && endIn) {
-        auto space = [trimFlags](char16_t c) { return (trimFlags & 4) ? KyWide::isSpaceHTML5(c) : isWs(c); };
+        auto space = [trimFlags](char16_t c) { return (trimFlags & 4) ? KyWide::isSpaceHTML5(c) : KyWide::isSpace(c); };
         if (trimFlags & 1)
             while (P(end) > P(start) && space(*end)) --end;
         if (trimFlags & 2)
@@ -624,14 +622,14 @@ void StrStoreEx::getStringWithLoc(StrStoreEx& out, const char16_t* start, const 
 
 void StrStoreEx::skipSpaces()
 {
-    while (cursor < length && isWs(buffer[cursor])) ++cursor;
+    while (cursor < length && KyWide::isSpace(buffer[cursor])) ++cursor;
 }
 
 bool StrStoreEx::isNextChar(char16_t c) const
 {
     if (length == 0) return false;
     size_t i = cursor;
-    while (i < length && isWs(buffer[i])) ++i;
+    while (i < length && KyWide::isSpace(buffer[i])) ++i;
     return i < length && buffer[i] == c;
 }
 
@@ -673,7 +671,7 @@ bool StrStoreEx::isNextCharAdvanceWithNoPostWhitespaceAdvance(char16_t c, Specif
 {
     if (length == 0) return false;
     size_t i = cursor;
-    while (i < length && isWs(buffer[i])) ++i;
+    while (i < length && KyWide::isSpace(buffer[i])) ++i;
     if (i >= length || buffer[i] != c) return false;
     getLocation(loc, i, LocationOnly);
     loc.offsetOrLength = 1;
@@ -703,7 +701,7 @@ char16_t StrStoreEx::advanceToNonWhitespaceWithChar()
 bool StrStoreEx::isOnlyWhitespaceLeft() const
 {
     for (size_t i = cursor; i < length; ++i)
-        if (!isWs(buffer[i])) return false;
+        if (!KyWide::isSpace(buffer[i])) return false;
     return true;
 }
 

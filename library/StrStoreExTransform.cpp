@@ -11,12 +11,10 @@
 
 namespace {
 
-bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-
 // A name (an ASCII letter, then letters, digits, '.', '[', ']' and '_') followed by '#' or '('.
 bool isNameThenHashOrParen(const char16_t* p)
 {
-    if (!isAsciiLetter(*p)) return false;
+    if (!KyWide::isAsciiAlpha(*p)) return false;
     ++p;
     while (KyWide::isAlpha(*p) || KyWide::isDigit(*p) || *p == u'.' || *p == u'[' || *p == u']' || *p == u'_') ++p;
     return *p == u'#' || *p == u'(';

@@ -9,14 +9,6 @@
 
 namespace {
 
-void cutAt(StrStore& s, size_t n)
-{
-    if (s.buffer && n < s.length) {
-        s.buffer[n] = 0;
-        s.length = n;
-    }
-}
-
 // The separator of a local path: "/" in a POSIX path, else a backslash.
 char16_t localSeparator(const char16_t* text)
 {
@@ -61,7 +53,7 @@ int StrStore::chopLastFileOrDir(unsigned int flags)
     if (sep == u'\\')
         sep = localSeparator(buffer);
     if (buffer[length - 1] == sep) {
-        cutAt(*this, length - 1);
+        endAt(length - 1);
         if (length == 0)
             return 0;
     }
@@ -72,7 +64,7 @@ int StrStore::chopLastFileOrDir(unsigned int flags)
         return 0;
     const size_t at = i - 1;
     if (at == 0) {
-        cutAt(*this, 0);
+        endAt(0);
         return 1;
     }
     if (buffer[at - 1] == sep) {
@@ -83,7 +75,7 @@ int StrStore::chopLastFileOrDir(unsigned int flags)
         if (first == at - 1)
             return 0;
     }
-    cutAt(*this, at);
+    endAt(at);
     return 1;
 }
 
@@ -100,7 +92,7 @@ long long StrStore::chopAnchor(StrStore* anchor)
     if (anchor)
         anchor->setStringAndStringLength(buffer + at, static_cast<long long>(length - at));
     const long long removed = static_cast<long long>(length - at);
-    cutAt(*this, at);
+    endAt(at);
     return removed;
 }
 
@@ -112,7 +104,7 @@ int StrStore::chopGetMethodStuff()
             return 0;
         if (c == u'?') {
             const int removed = static_cast<int>(length - (i - 1));
-            cutAt(*this, i - 1);
+            endAt(i - 1);
             return removed;
         }
     }
@@ -129,7 +121,7 @@ bool StrStore::chopFileNameEx(unsigned int flags)
         --i;
     if (i == 0)
         return false;
-    cutAt(*this, (flags & 0x1) ? i - 1 : i);
+    endAt((flags & 0x1) ? i - 1 : i);
     return true;
 }
 

@@ -28,12 +28,6 @@ bool isAsciiNameStart(char16_t c)
     return c == u':' || c == u'_' || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
-void cutAt(StrStore& s, size_t newLength)
-{
-    s.length = newLength;
-    s.buffer[newLength] = 0;
-}
-
 size_t plusOne(size_t n)
 {
     if (n == SIZE_MAX)
@@ -115,12 +109,12 @@ bool StrStore::chopSpaces_HTML5(ChopType type)
     if (!chopSpaces_HTML5Aux(type, first, last))
         return false;
     if (first == buffer + length) {   // white space only
-        cutAt(*this, 0);
+        endAt(0);
         return true;
     }
     const size_t count = static_cast<size_t>(last - first) + 1;
     if (first == buffer) {
-        cutAt(*this, count);
+        endAt(count);
         return true;
     }
     *this = copyInto(first, count, capacity);
@@ -134,7 +128,7 @@ bool StrStore::rtrim_HTML5()
         --n;
     if (n == length)
         return false;
-    cutAt(*this, n);
+    endAt(n);
     return true;
 }
 
@@ -220,7 +214,7 @@ StrStore& StrStore::normalizeTextAux_HTML5()
             inRun = false;
         }
     }
-    cutAt(out, w);
+    out.endAt(w);
     *this = std::move(out);
     return *this;
 }
@@ -455,7 +449,7 @@ long long StrStore::removeTags()
             }
         }
     }
-    cutAt(out, w);
+    out.endAt(w);
     *this = std::move(out);
     return count;
 }
@@ -524,7 +518,7 @@ void StrStore::removeTags2(StrStoreWRemoveTags2Class& state)
         ++i;
     }
     if (tag != none) {
-        cutAt(*this, tag);   // the tag goes on in the next text
+        endAt(tag);   // the tag goes on in the next text
         state.tagStart = buffer + tag;
     } else {
         state.tagStart = nullptr;
@@ -611,7 +605,7 @@ void StrStore::removeNonprintable()
         if (KyWide::isPrint(buffer[i]))
             out.buffer[w++] = buffer[i];
     }
-    cutAt(out, w);
+    out.endAt(w);
     *this = std::move(out);
 }
 
@@ -662,7 +656,7 @@ void StrStore::replaceRegEx(const StrStore& pattern, const StrStore& replacement
     if (result.size() < capacity) {
         if (!result.empty())
             std::memcpy(buffer, result.data(), result.size() * sizeof(char16_t));
-        cutAt(*this, result.size());
+        endAt(result.size());
         return;
     }
     *this = copyInto(result.data(), result.size(), plusOne(result.size()));

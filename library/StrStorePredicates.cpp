@@ -22,15 +22,9 @@ const char16_t* skipDigits(const char16_t* p)
     return p;
 }
 
-// The standard library's isalnum in the default locale.
-bool isAsciiAlnum(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-}
-
 bool isAsciiNameChar(char16_t c)
 {
-    return isAsciiAlnum(c) || c == u'-';
+    return KyWide::isAsciiAlnum(c) || c == u'-';
 }
 
 // The entry of an empty-text-terminated list that equals text without regard to case, or null.

@@ -47,12 +47,6 @@ size_t atLeastDefault(size_t need)
     return need > StrStore::DefaultCapacity ? need : StrStore::DefaultCapacity;
 }
 
-void cutAt(StrStore& s, size_t newLength)
-{
-    s.length = newLength;
-    s.buffer[newLength] = 0;
-}
-
 bool isSpaceOrTab(char16_t c)
 {
     return c == u' ' || c == u'\t';
@@ -174,7 +168,7 @@ void StrStore::rtrim()
     while (n > 0 && KyWide::isSpace(buffer[n - 1]))
         --n;
     if (n != length)
-        cutAt(*this, n);
+        endAt(n);
 }
 
 void StrStore::chopSpaces(ChopType type)
@@ -184,12 +178,12 @@ void StrStore::chopSpaces(ChopType type)
     if (!chopSpacesAux(type, first, last))
         return;
     if (first == buffer + length) {   // white space only
-        cutAt(*this, 0);
+        endAt(0);
         return;
     }
     const size_t count = static_cast<size_t>(last - first) + 1;
     if (first == buffer) {
-        cutAt(*this, count);
+        endAt(count);
         return;
     }
     *this = copyInto(first, count, capacity, SizedBufferMessage);
@@ -210,7 +204,7 @@ bool StrStore::trim_SpacesAndTabs(ChopType type)
     if (start == 0 && end == length)
         return false;
     if (start == 0) {
-        cutAt(*this, end);
+        endAt(end);
         return true;
     }
     const size_t count = end - start;
@@ -224,7 +218,7 @@ void StrStore::rtrim_SpacesAndTabs()
     while (n > 0 && isSpaceOrTab(buffer[n - 1]))
         --n;
     if (n != length)
-        cutAt(*this, n);
+        endAt(n);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -234,7 +228,7 @@ int StrStore::chopIfExists(char16_t c)
 {
     if (length == 0 || buffer[length - 1] != c)
         return 0;
-    cutAt(*this, length - 1);
+    endAt(length - 1);
     return 1;
 }
 
@@ -255,7 +249,7 @@ long long StrStore::chopIfExists_WithLength(const char16_t* suffix, unsigned lon
     const size_t at = length - static_cast<size_t>(suffixLength);
     if (KyWide::icmp(buffer + at, suffix) != 0)
         return 0;
-    cutAt(*this, at);
+    endAt(at);
     return static_cast<long long>(suffixLength);
 }
 
@@ -278,7 +272,7 @@ long long StrStore::chopAfterChar(char16_t c)
         return -1;
     for (size_t i = 0; i < length; ++i) {
         if (buffer[i] == c) {
-            cutAt(*this, i);
+            endAt(i);
             return static_cast<long long>(i);
         }
     }
@@ -302,14 +296,14 @@ long long StrStore::chopCharacters(long long count, unsigned int flags)
     if (static_cast<unsigned long long>(count) >= length) {
         const size_t old = length;
         if (buffer)
-            cutAt(*this, 0);
+            endAt(0);
         return static_cast<long long>(old);
     }
     if (flags & 0x04) {   // from the start
         const size_t rest = length - static_cast<size_t>(count);
         *this = copyInto(buffer + count, rest, atLeastDefault(rest + 1), TextCopyMessage);
     } else {              // from the end
-        cutAt(*this, length - static_cast<size_t>(count));
+        endAt(length - static_cast<size_t>(count));
     }
     return count;
 }
@@ -329,12 +323,12 @@ bool StrStore::chopSection(long long start, long long end)
     const size_t from = static_cast<size_t>(start);
     const size_t to = static_cast<size_t>(end);
     if (to == length) {
-        cutAt(*this, from);
+        endAt(from);
         return true;
     }
     StrStore copy(*this);   // the copy constructor's capacity rule
     std::memmove(copy.buffer + from, buffer + to, (length - to) * sizeof(char16_t));
-    cutAt(copy, from + (length - to));
+    copy.endAt(from + (length - to));
     *this = std::move(copy);
     return true;
 }
@@ -350,7 +344,7 @@ bool StrStore::stripQuotes()
         return false;
     const size_t count = close - 1;
     std::memmove(buffer, buffer + 1, count * sizeof(char16_t));
-    cutAt(*this, count);
+    endAt(count);
     return true;
 }
 
@@ -431,7 +425,7 @@ void keepOnly(StrStore& s, Keep keep)
         if (keep(s.buffer[i]))
             result.buffer[n++] = s.buffer[i];
     }
-    cutAt(result, n);
+    result.endAt(n);
     s = std::move(result);
 }
 
@@ -512,7 +506,7 @@ int StrStore::replaceStringFromEndOnce(const char16_t* find, const char16_t* rep
                 std::memcpy(result.buffer + i, replacement, replacementLength * sizeof(char16_t));
             const size_t after = i + findLength;
             std::memcpy(result.buffer + i + replacementLength, buffer + after, (length - after) * sizeof(char16_t));
-            cutAt(result, newLength);
+            result.endAt(newLength);
             *this = std::move(result);
             return 1;
         }
@@ -560,7 +554,7 @@ void StrStore::replaceSpaces(unsigned int flags)
                 *out++ = buffer[i++];
         }
     }
-    cutAt(result, static_cast<size_t>(out - result.buffer));
+    result.endAt(static_cast<size_t>(out - result.buffer));
     *this = std::move(result);
 }
 
@@ -578,7 +572,7 @@ void StrStore::insertStringAtIndex(const char16_t* text, unsigned long long inde
     std::memcpy(result.buffer + at, text, insertLength * sizeof(char16_t));
     if (length > at)
         std::memcpy(result.buffer + at + insertLength, buffer + at, (length - at) * sizeof(char16_t));
-    cutAt(result, newLength);
+    result.endAt(newLength);
     *this = std::move(result);
 }
 

@@ -8,26 +8,16 @@
 
 namespace {
 
-bool isWs(char16_t c)
-{
-    return KyWide::isSpace(c);
-}
-
-bool isAsciiAlnum(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-}
-
 size_t skipWs(const char16_t* s, size_t n, size_t i)
 {
-    while (i < n && isWs(s[i]))
+    while (i < n && KyWide::isSpace(s[i]))
         ++i;
     return i;
 }
 
 size_t skipToWs(const char16_t* s, size_t n, size_t i)
 {
-    while (i < n && !isWs(s[i]))
+    while (i < n && !KyWide::isSpace(s[i]))
         ++i;
     return i;
 }
@@ -73,7 +63,7 @@ bool findArgument(const char16_t* s, size_t n, const char16_t* name, size_t& sta
         return false;
     size_t i = skipWs(s, n, 0);
     while (i < n) {
-        if (matchesAt(s, n, i, name, m) && (i + m == n || isWs(s[i + m]))) {
+        if (matchesAt(s, n, i, name, m) && (i + m == n || KyWide::isSpace(s[i + m]))) {
             start = i;
             end = i + m;
             return true;
@@ -85,14 +75,14 @@ bool findArgument(const char16_t* s, size_t n, const char16_t* name, size_t& sta
                 end = n;
                 return true;
             }
-            if (s[after] == u'"' && (after + 1 == n || isWs(s[after + 1]))) {
+            if (s[after] == u'"' && (after + 1 == n || KyWide::isSpace(s[after + 1]))) {
                 start = i;
                 end = after + 1;
                 return true;
             }
         }
         bool quoted = false;
-        while (i < n && (quoted || !isWs(s[i]))) {
+        while (i < n && (quoted || !KyWide::isSpace(s[i]))) {
             if (s[i] == u'"')
                 quoted = !quoted;
             ++i;
@@ -141,7 +131,7 @@ void StrStore::getNextWord(StrStore& word, StrStore& source, unsigned int flags)
     bool inQuotes = false;
     while (end < n) {
         const char16_t c = s[end];
-        if (isWs(c) && !(inQuotes && c == u' '))
+        if (KyWide::isSpace(c) && !(inQuotes && c == u' '))
             break;
         if (keepQuoted && c == u'"') {
             if (inQuotes) {
@@ -175,7 +165,7 @@ long long StrStore::getNumWords(const char16_t* text)
     long long words = 0;
     bool inWord = false;
     for (const char16_t* p = text; *p; ++p) {
-        if (isWs(*p))
+        if (KyWide::isSpace(*p))
             inWord = false;
         else if (!inWord) {
             inWord = true;
@@ -191,7 +181,7 @@ int StrStore::getWord(const char16_t*& start, const char16_t*& end, unsigned int
         return -1;
     if (!(flags & 1))
         return 0;
-    while (*start && isWs(*start))
+    while (*start && KyWide::isSpace(*start))
         ++start;
     if (!*start)
         return -1;
@@ -202,11 +192,11 @@ int StrStore::getWord(const char16_t*& start, const char16_t*& end, unsigned int
     for (; *p; ++p) {
         const char16_t c = *p;
         if (url) {
-            if (isWs(c))
+            if (KyWide::isSpace(c))
                 break;
             continue;
         }
-        if (isAsciiAlnum(c))
+        if (KyWide::isAsciiAlnum(c))
             continue;
         if (c == u'\'' && p != start && KyWide::isAlpha(p[1]))
             continue;
@@ -236,7 +226,7 @@ int StrStore::getStringToken(const char16_t*& cursor, const char16_t*& last, con
         return -1;
     last = nullptr;
     next = nullptr;
-    while (*cursor && isWs(*cursor))
+    while (*cursor && KyWide::isSpace(*cursor))
         ++cursor;
     if (!*cursor)
         return -1;
@@ -258,7 +248,7 @@ int StrStore::getStringToken(const char16_t*& cursor, const char16_t*& last, con
         return 1;
     }
     const char16_t* p = cursor;
-    while (*p && !isWs(*p))
+    while (*p && !KyWide::isSpace(*p))
         ++p;
     last = p - 1;
     next = p;
@@ -279,7 +269,7 @@ char16_t StrStore::getFirstAlphaChar(const char16_t* text, unsigned int flags)
 char16_t StrStore::getLastNonWhitespaceChar() const
 {
     for (size_t i = length; i > 0; --i) {
-        if (!isWs(buffer[i - 1]))
+        if (!KyWide::isSpace(buffer[i - 1]))
             return buffer[i - 1];
     }
     return 0;
@@ -372,7 +362,7 @@ int StrStore::removeArg(const char16_t* name, unsigned int flags)
             rest = skipToWs(s, n, rest);
         }
     }
-    if (start == 0 || isWs(s[start - 1]))
+    if (start == 0 || KyWide::isSpace(s[start - 1]))
         rest = skipWs(s, n, rest);
 
     StrStore text(0, n + 1);

@@ -7,11 +7,6 @@
 
 namespace {
 
-bool isWs(char16_t c)
-{
-    return KyWide::isSpace(c);
-}
-
 // The measure used when a caller passes none: one per character.
 int countCharacters(void*, const char16_t* text)
 {
@@ -24,7 +19,7 @@ int countCharacters(void*, const char16_t* text)
 void finishLine(StrStore& line, StrStore& source, size_t take, unsigned int flags)
 {
     line.append(source.buffer, static_cast<long long>(take));
-    while (line.length > 0 && isWs(line.buffer[line.length - 1]))
+    while (line.length > 0 && KyWide::isSpace(line.buffer[line.length - 1]))
         --line.length;
     if (line.buffer)
         line.buffer[line.length] = 0;
@@ -56,7 +51,7 @@ StrStore StrStore::wrapLine(StrStore& source, int width, int indent, unsigned in
             take = len;
             break;
         }
-        if (isWs(s[g])) {
+        if (KyWide::isSpace(s[g])) {
             take = g + 1;
             break;
         }
@@ -92,7 +87,7 @@ StrStore StrStore::wrapLine2(StrStore& source, int width, int indent,
     std::u16string work(source.buffer, len);
     size_t take = len < static_cast<unsigned long long>(available) ? len : static_cast<size_t>(available);
     for (size_t g = len + 1; g-- > 0;) {
-        if (g != len && !isWs(work[g]))
+        if (g != len && !KyWide::isSpace(work[g]))
             continue;
         work[g] = 0;
         if (measure(context, work.c_str()) <= available) {

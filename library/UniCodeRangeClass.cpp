@@ -8,26 +8,26 @@ namespace {
 
 using Range = UniCodeRangeClass::Range;
 
-constexpr Range kRanges[] = {
+constexpr Range RangeTable[] = {
 #include "UniCodeRanges.inc"
     {0, 0},
 };
-static_assert(std::size(kRanges) == UniCodeRangeClass::rangeCount + 1);
+static_assert(std::size(RangeTable) == UniCodeRangeClass::RangeCount + 1);
 
-constexpr std::array<unsigned char, UniCodeRangeClass::mapSize> buildMap()
+constexpr std::array<unsigned char, UniCodeRangeClass::MapSize> buildMap()
 {
-    std::array<unsigned char, UniCodeRangeClass::mapSize> map{};
-    for (size_t i = 0; i < UniCodeRangeClass::rangeCount; ++i) {
-        const Range& r = kRanges[i];
-        if (r.first >= UniCodeRangeClass::mapSize) break;
-        for (uint32_t cp = r.first; cp <= r.last && cp < UniCodeRangeClass::mapSize; ++cp) map[cp] = 1;
+    std::array<unsigned char, UniCodeRangeClass::MapSize> map{};
+    for (size_t i = 0; i < UniCodeRangeClass::RangeCount; ++i) {
+        const Range& r = RangeTable[i];
+        if (r.first >= UniCodeRangeClass::MapSize) break;
+        for (uint32_t cp = r.first; cp <= r.last && cp < UniCodeRangeClass::MapSize; ++cp) map[cp] = 1;
     }
     return map;
 }
 
-constexpr std::array<unsigned char, UniCodeRangeClass::mapDisallowedSize> buildMapDisallowed()
+constexpr std::array<unsigned char, UniCodeRangeClass::MapDisallowedSize> buildMapDisallowed()
 {
-    std::array<unsigned char, UniCodeRangeClass::mapDisallowedSize> map{};
+    std::array<unsigned char, UniCodeRangeClass::MapDisallowedSize> map{};
     for (size_t cp = 0; cp < map.size(); ++cp)
         map[cp] = (cp < 0x20 && cp != 0x09 && cp != 0x0A && cp != 0x0C) || cp >= 0x7F;
     return map;
@@ -35,16 +35,16 @@ constexpr std::array<unsigned char, UniCodeRangeClass::mapDisallowedSize> buildM
 
 }  // namespace
 
-constinit const std::array<Range, UniCodeRangeClass::rangeCount + 1> UniCodeRangeClass::ranges =
-    std::to_array(kRanges);
-constinit const std::array<unsigned char, UniCodeRangeClass::mapSize> UniCodeRangeClass::map = buildMap();
-constinit const std::array<unsigned char, UniCodeRangeClass::mapDisallowedSize>
+constinit const std::array<Range, UniCodeRangeClass::RangeCount + 1> UniCodeRangeClass::ranges =
+    std::to_array(RangeTable);
+constinit const std::array<unsigned char, UniCodeRangeClass::MapSize> UniCodeRangeClass::map = buildMap();
+constinit const std::array<unsigned char, UniCodeRangeClass::MapDisallowedSize>
     UniCodeRangeClass::map_disallowed = buildMapDisallowed();
 
 bool UniCodeRangeClass::isValidCodePointAux(char32_t cp)
 {
     // The first run whose last code point reaches cp decides (runs are ascending and disjoint).
-    auto end = ranges.begin() + rangeCount;
+    auto end = ranges.begin() + RangeCount;
     auto it = std::lower_bound(ranges.begin(), end, cp,
                                [](const Range& r, char32_t c) { return r.last < c; });
     return it != end && it->first <= cp;
@@ -75,7 +75,7 @@ uint64_t replaceInvalidUnits(char16_t* s, size_t length)
     for (size_t i = 0; i < length; ++i) {
         char16_t u = s[i];
         bool keep;
-        if (u < UniCodeRangeClass::mapSize) {
+        if (u < UniCodeRangeClass::MapSize) {
             keep = UniCodeRangeClass::map[u] != 0;
         } else if (u < 0xD800) {
             keep = UniCodeRangeClass::isValidCodePointAux(u);

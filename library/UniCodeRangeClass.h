@@ -20,17 +20,17 @@ public:
         uint32_t last;
     };
 
-    static constexpr size_t rangeCount = 678;
-    static constexpr size_t mapSize = 0x800;
-    static constexpr size_t mapDisallowedSize = 0xA0;
+    static constexpr size_t RangeCount = 678;
+    static constexpr size_t MapSize = 0x800;
+    static constexpr size_t MapDisallowedSize = 0xA0;
 
-    // rangeCount runs and the terminating {0, 0}.
-    static const std::array<Range, rangeCount + 1> ranges;
+    // RangeCount runs and the terminating {0, 0}.
+    static const std::array<Range, RangeCount + 1> ranges;
     // 1 for each code point below U+0800 that lies in a run of `ranges`.
-    static const std::array<unsigned char, mapSize> map;
+    static const std::array<unsigned char, MapSize> map;
     // 1 for the controls a numeric character reference must not produce: U+0000 to U+001F
     // except TAB, LF and FF, and U+007F to U+009F.
-    static const std::array<unsigned char, mapDisallowedSize> map_disallowed;
+    static const std::array<unsigned char, MapDisallowedSize> map_disallowed;
 
     // Kept for start-up code: the maps are constant data and need no filling.
     static void initialize() {}

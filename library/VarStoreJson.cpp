@@ -27,18 +27,6 @@ void skipSpace(const char16_t*& p)
         ++p;
 }
 
-bool isHexDigit(char16_t c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
-unsigned hexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10u;
-    return c - u'A' + 10u;
-}
-
 // Reads the quoted string at p (on its opening quote) into out; p ends just after the closing
 // quote. The escapes are JSON_get_string's, lenient ones included (an unknown escape keeps its
 // backslash, an escaped U+0000 adds nothing, surrogates are taken unit by unit). Only U+0000 to
@@ -64,9 +52,10 @@ bool readString(StrStore& out, const char16_t*& p)
         }
         flush(q);
         if (q[1] == u'u') {
-            if (!(isHexDigit(q[2]) && isHexDigit(q[3]) && isHexDigit(q[4]) && isHexDigit(q[5]))) return false;
-            const auto unit = static_cast<char16_t>(hexValue(q[2]) << 12 | hexValue(q[3]) << 8 | hexValue(q[4]) << 4
-                                                    | hexValue(q[5]));
+            if (!(KyWide::isXDigit(q[2]) && KyWide::isXDigit(q[3]) && KyWide::isXDigit(q[4]) && KyWide::isXDigit(q[5])))
+                return false;
+            const auto unit = static_cast<char16_t>(KyWide::hexValue(q[2]) << 12 | KyWide::hexValue(q[3]) << 8
+                                                    | KyWide::hexValue(q[4]) << 4 | KyWide::hexValue(q[5]));
             if (unit != 0) out << unit;
             q += 6;
             run = q;

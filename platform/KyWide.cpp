@@ -192,13 +192,6 @@ bool isSpace(char16_t c)
     return u_isUWhiteSpace(c);
 }
 
-bool isDigit(char16_t c) { return c >= '0' && c <= '9'; }
-
-bool isXDigit(char16_t c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool isCntrl(char16_t c)
 {
     if (c <= 0xFF) return c < 0x20 || (c >= 0x7F && c <= 0x9F);

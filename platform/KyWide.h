@@ -49,12 +49,24 @@ bool isAlnum(char16_t c);        // IsCharAlphaNumericW
 bool isUpper(char16_t c);        // IsCharUpperW
 bool isLower(char16_t c);        // IsCharLowerW
 bool isSpace(char16_t c);        // iswspace: 9-13, 32, and Unicode white space above U+00FF
-bool isDigit(char16_t c);        // iswdigit: '0'..'9' only
-bool isXDigit(char16_t c);       // iswxdigit: 0-9, a-f, A-F
+inline bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }   // iswdigit: '0'..'9' only
+// iswxdigit: 0-9, a-f, A-F
+inline bool isXDigit(char16_t c) { return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 bool isPrint(char16_t c);        // iswprint: not a control, not unassigned, not a surrogate
 bool isPunct(char16_t c);        // iswpunct
 bool isCntrl(char16_t c);        // iswcntrl
 inline bool isSpaceHTML5(char16_t c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+// ASCII letters and digits only, for syntaxes that define them so (URLs, references, JSON, words).
+inline bool isAsciiAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+inline bool isAsciiAlnum(char16_t c) { return isAsciiAlpha(c) || isDigit(c); }
+// The value of a hexadecimal digit (0-9, a-f, A-F); -1 for any other character.
+inline int hexValue(char16_t c)
+{
+    if (isDigit(c)) return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
 
 // ---- numbers ----
 // wcstol with base 0 or 2..36: leading white space, sign, 0x/0 prefixes for base 0 and 16;

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kFixtures = std::string(QM_TEST_DATA) + "/fixtures/codepage-detection/";
+const std::string Fixtures = std::string(QM_TEST_DATA) + "/fixtures/codepage-detection/";
 
 std::u16string u16(const std::string& s)
 {
@@ -192,7 +192,7 @@ TEST(FileStoreLoad, DetectionPrecedenceOverFixtures)
                      std::to_string(c.flags));
         FileStore store;
         store.hasBOM = false;   // a load starts from the reset state
-        const int result = store.loadFileEx(u16(kFixtures + c.file).c_str(), u"rb", c.requested, c.flags);
+        const int result = store.loadFileEx(u16(Fixtures + c.file).c_str(), u"rb", c.requested, c.flags);
         if (c.result == 1) {
             ASSERT_EQ(result, 1) << errorText(store);
             EXPECT_EQ(store.codePage, c.codePage);
@@ -212,7 +212,7 @@ TEST(FileStoreLoad, DeclarationModeTreatsTextAsHtml)
 {
     FileStore store;
     store.declarationMode = 1;
-    ASSERT_EQ(store.loadFileEx(u16(kFixtures + "meta-charset-doctype-without-space.html").c_str(), u"rb", -1, 0x4), 1);
+    ASSERT_EQ(store.loadFileEx(u16(Fixtures + "meta-charset-doctype-without-space.html").c_str(), u"rb", -1, 0x4), 1);
     EXPECT_EQ(store.codePage, 65001);
     EXPECT_EQ(store.declarationMode, 1);   // kept across the load
 }
