@@ -1,6 +1,7 @@
-// StrStore members on file names, path segments, anchors and queries.
+// StrStore members on file names, path segments, anchors and queries, and links to files.
 #include <cstddef>
 
+#include "KyCharRef.h"
 #include "KyFileName.h"
 #include "KyPath.h"
 #include "KyWide.h"
@@ -148,4 +149,29 @@ bool StrStore::endsWithExtension() const
         if (endsWithNoCase(ext))
             return true;
     return false;
+}
+
+StrStore& StrStore::getHTMLLinkEx(StrStore& out, const char16_t* attributes, unsigned int flags) const
+{
+    // out may be this string.
+    const StrStore self(*this);
+    if (!(flags & 0x1)) out.reset();
+    if (!(flags & 0x2)) {
+        out << self;
+        return out;
+    }
+    StrStore address(self);
+    if (PathProcessorW::isFileOrDir(self.c_str(), 0x1)) {
+        address.convertToFileProtocol();
+        address.replaceString(u" ", u"%20", true);
+    }
+    // Addresses and texts come from documents and the web: escape them so they stay data.
+    KyStuff::replaceHTMLSpecialCharsEx(address, address, nullptr, 0);
+    StrStore linkText;
+    KyStuff::replaceHTMLSpecialCharsEx(linkText, self, nullptr, 0);
+
+    out << u"<a";
+    if (attributes && *attributes) out.append_WithSpace(attributes);
+    out << u" href=\"" << address << u"\">" << linkText << u"</a>";
+    return out;
 }

@@ -158,7 +158,7 @@ public:
     int getIntOption(long long index, long long option) const;
     void setIntOption(long long index, long long option, int value);
 
-    // ---- registry ----
+    // ---- registry (settings/StringArrayStoreRegistry.cpp) ----
     // count: -2 the count is in "NumberOfStrings", -1 listLimit, else the number of values.
     bool writeToRegistry(KyRegistryExW* registry, KyHKEY root, const char16_t* key, long long count,
                          unsigned int flags) const;

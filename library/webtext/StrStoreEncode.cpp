@@ -12,7 +12,6 @@
 #include "KyEncode.h"
 #include "KyHash.h"
 #include "KyWide.h"
-#include "PathProcessorW.h"
 #include "StrStore.h"
 
 namespace {
@@ -325,31 +324,6 @@ StrStore* StrStore::processLink(const char16_t* text, StrStore* out, unsigned in
         out->setStringAndStringLength(first, last - first);
     else
         out->reset();
-    return out;
-}
-
-StrStore& StrStore::getHTMLLinkEx(StrStore& out, const char16_t* attributes, unsigned int flags) const
-{
-    // out may be this string.
-    const StrStore self(*this);
-    if (!(flags & 0x1)) out.reset();
-    if (!(flags & 0x2)) {
-        out << self;
-        return out;
-    }
-    StrStore address(self);
-    if (PathProcessorW::isFileOrDir(self.c_str(), 0x1)) {
-        address.convertToFileProtocol();
-        address.replaceString(u" ", u"%20", true);
-    }
-    // Addresses and texts come from documents and the web: escape them so they stay data.
-    KyStuff::replaceHTMLSpecialCharsEx(address, address, nullptr, 0);
-    StrStore linkText;
-    KyStuff::replaceHTMLSpecialCharsEx(linkText, self, nullptr, 0);
-
-    out << u"<a";
-    if (attributes && *attributes) out.append_WithSpace(attributes);
-    out << u" href=\"" << address << u"\">" << linkText << u"</a>";
     return out;
 }
 
