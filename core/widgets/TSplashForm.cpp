@@ -1,0 +1,162 @@
+#include "GlobalConfigClass.h"
+#include "KyMessageBox.h"
+#include "KyWide.h"
+#include "QMVStartup.h"
+#include "interfaceclass.h"
+#include "prgclass.h"
+
+#include "TSplashForm.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+TSplashForm* SplashForm = nullptr;
+
+namespace {
+
+QString qs(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+constexpr int SplashWidth = 480;
+constexpr int SplashHeight = 230;
+
+}  // namespace
+
+TSplashForm::TSplashForm(QWidget* owner)
+    : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("SplashForm"));
+    // The splash window never ends the program when it closes.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFixedSize(SplashWidth, SplashHeight);
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameShape(QFrame::Box);
+    panel->setAutoFillBackground(true);
+    QPalette colours = panel->palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::Base));
+    panel->setPalette(colours);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(panel);
+
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(18, 16, 18, 14);
+    LoadingLabel = new QLabel(panel);
+    LoadingLabel->setObjectName(QStringLiteral("LoadingLabel"));
+    QFont large = LoadingLabel->font();
+    large.setPointSizeF(large.pointSizeF() * 1.4);
+    large.setBold(true);
+    LoadingLabel->setFont(large);
+    layout->addWidget(LoadingLabel, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->addStretch(1);
+
+    StatusLabel = new QLabel(panel);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    StatusLabel->setAlignment(Qt::AlignCenter);
+    QFont bold = StatusLabel->font();
+    bold.setBold(true);
+    StatusLabel->setFont(bold);
+    layout->addWidget(StatusLabel);
+    layout->addStretch(1);
+
+    Copyright = new QLabel(panel);
+    Copyright->setObjectName(QStringLiteral("Copyright"));
+    layout->addWidget(Copyright);
+
+    HomePageLinkLabel = new QLabel(panel);
+    HomePageLinkLabel->setObjectName(QStringLiteral("HomePageLinkLabel"));
+    const QString site = qs(GlobalConfigClass::MakerWebSite);
+    const QString highlight = palette().color(QPalette::Highlight).name();
+    HomePageLinkLabel->setTextFormat(Qt::RichText);
+    HomePageLinkLabel->setText(QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:underline\">%3</a>")
+                                   .arg(site.toHtmlEscaped(), highlight, QString(site).remove(QStringLiteral("https://"))));
+    HomePageLinkLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    // Only web addresses open (the layer of the message boxes decides).
+    QObject::connect(HomePageLinkLabel, &QLabel::linkActivated, [](const QString& link) {
+        KyMessageBoxOpenLink(link.toStdU16String());
+    });
+    layout->addWidget(HomePageLinkLabel);
+
+    if (GlobalConfigClass* config = GlobalConfigClass::getGlobal()) config->KyInitializeForm(this);
+
+    // Centred on the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(SplashWidth / 2, SplashHeight / 2));
+}
+
+void TSplashForm::setCopyright(const QString& text)
+{
+    copyrightText = text;
+    elideCopyright();
+}
+
+void TSplashForm::elideCopyright()
+{
+    if (!Copyright) return;
+    const int room = std::max(20, Copyright->width());
+    Copyright->setText(Copyright->fontMetrics().elidedText(copyrightText, Qt::ElideRight, room));
+    Copyright->setToolTip(copyrightText);
+}
+
+void TSplashForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    elideCopyright();
+}
+
+void TSplashForm::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    QWidget::mousePressEvent(event);
+}
+
+void TSplashForm::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton) move(event->globalPosition().toPoint() - dragOffset);
+    QWidget::mouseMoveEvent(event);
+}
+
+void CreateSplashForm()
+{
+    if (!prg || !prg->interfaceRecord || SplashForm) return;
+    if (!(prg->interfaceRecord->flags5 & interfaceclass::Flags5Splash)) return;
+    if (prg->runtime.flags & volatileclass::FlagMinimizedStart) return;
+    SplashForm = new TSplashForm(nullptr);
+    SplashForm->setWindowTitle(qs(SplashCaption));
+    SplashForm->LoadingLabel->setText(QStringLiteral("Loading %1...").arg(qs(SplashCaption)));
+    SplashForm->setCopyright(QStringLiteral("Copyright \u00A9 2022 Brightfold. All rights reserved. Quillmark "
+                                            "and Quillmark Orvane are trademarks of Brightfold."));
+    QMVSetSplashLabel([](const char16_t* text) {
+        if (!SplashForm) return;
+        SplashForm->StatusLabel->setText(qs(text));
+        SplashForm->show();
+        SplashForm->repaint();
+    });
+    setSplashStatus(u"Loading...", 0);
+    prg->updateStyles();
+    SplashForm->show();
+    SplashForm->repaint();
+    // Let the window system map and paint the window before the slow steps of start-up.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CloseSplashForm()
+{
+    if (!SplashForm) return;
+    QMVSetSplashLabel(nullptr);
+    TSplashForm* form = SplashForm;
+    SplashForm = nullptr;
+    form->close();
+    delete form;
+}
