@@ -76,7 +76,8 @@ interfaceclass::interfaceclass(KyRegistryExW* registry, volatileclass* state)
 
 void interfaceclass::buildFileFilters(KyRegistryExW* registry, volatileclass* state)
 {
-    if (registry) fileFilters.readFromRegistry(registry, HKEY_CURRENT_USER, FileFiltersKey, -2, 0);
+    const bool read = registry && fileFilters.readFromRegistry(registry, HKEY_CURRENT_USER, FileFiltersKey, -2, 0) == 1;
+    const StringArrayStore asStored(fileFilters);
     for (const char16_t* builtIn : BuiltInFilters) {
         const std::u16string wanted = description(builtIn);
         StrStore text(builtIn);
@@ -95,7 +96,8 @@ void interfaceclass::buildFileFilters(KyRegistryExW* registry, volatileclass* st
     if (static_cast<long long>(fileFilters.getCount()) > FileFiltersLimit)
         fileFilters.resize(static_cast<size_t>(FileFiltersLimit));
 
-    if (!registry) return;
+    // A list that is stored as it stands is not written again (every start would rewrite it).
+    if (!registry || (read && fileFilters == asStored)) return;
     if (!fileFilters.writeToRegistry(registry, HKEY_CURRENT_USER, FileFiltersKey, -2, 0) && state)
         state->quitProgram();
 }

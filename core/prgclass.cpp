@@ -1,7 +1,10 @@
 #include "prgclass.h"
 
+#include <exception>
+
 #include "BatchWizClass.h"
 #include "KyBatchWizardLink.h"
+#include "KySettingsStore.h"
 #include "StringArrayStore.h"
 #include "UpdateCheckControl.h"
 #include "interfaceclass.h"
@@ -13,9 +16,19 @@ prgclass* prg = nullptr;
 namespace {
 std::mutex resolverMutex;
 std::function<int32_t(int32_t)> systemColorResolver;
+
+std::shared_ptr<KySettingsStore> openSettingsStore()
+{
+    try {
+        return KySettingsStore::forUser();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 }  // namespace
 
-prgclass::prgclass()
+prgclass::prgclass() : settingsStore(openSettingsStore())
 {
     prg = this;
     try {

@@ -12,10 +12,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "GlobalConfigClass.h"
 #include "volatileclass.h"
+
+class KySettingsStore;
 
 class BatchWizClass;
 class UpdateCheckControl;
@@ -53,6 +56,9 @@ public:
     static void setSystemColorResolver(std::function<int32_t(int32_t color)> resolver);
 
     // ---- fields, after the GlobalConfigClass part ----
+    // The settings store, held open for the whole run so that every settings object shares one
+    // connection (null when the store cannot be opened: settings then read as their defaults).
+    std::shared_ptr<KySettingsStore> settingsStore;
     interfaceclass* interfaceRecord = nullptr;
     volatileclass runtime;
     prgconfigclass* configRecord = nullptr;

@@ -13,6 +13,8 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QColor>
+#include <QFont>
 #include <QLabel>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -62,15 +64,18 @@ TQMVQEForm::TQMVQEForm(QWidget* parent) : QMainWindow(parent)
     colours.setColor(QPalette::Window, colours.color(QPalette::Base));
     central->setPalette(colours);
     auto* layout = new QVBoxLayout(central);
-    CentralLabel = new QLabel(QStringLiteral("<h2>Quillmark Orvane 2022</h2><p>No document is open.</p>"), central);
+    // Plain text throughout: rich text would cost the start a text-document engine.
+    CentralLabel = new QLabel(QStringLiteral("Quillmark Orvane 2022\n\nNo document is open."), central);
     CentralLabel->setObjectName(QStringLiteral("CentralLabel"));
+    CentralLabel->setTextFormat(Qt::PlainText);
+
     CentralLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(CentralLabel);
     setCentralWidget(central);
 
     StatusBarLabel = new QLabel(this);
     StatusBarLabel->setObjectName(QStringLiteral("StatusBarLabel"));
-    StatusBarLabel->setTextFormat(Qt::RichText);
+    StatusBarLabel->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(StatusBarLabel, 1);
     StatusBarLabel->setText(QStringLiteral("Ready"));
 
@@ -194,14 +199,18 @@ void TQMVQEForm::setStatusBarText(const char16_t* text, unsigned int flags)
         log->DebugLog(line.c_str());
     }
     const QString shown = QString::fromUtf16(plain.c_str(), static_cast<qsizetype>(plain.getLength()));
-    QString html = shown.toHtmlEscaped();
+    QPalette colours = statusBar()->palette();
     if (flags & 0x2)
-        html = QStringLiteral("<b><font color=\"%1\">%2</font></b>").arg(darkStyle() ? "#FFCCCC" : "#FF0000", html);
+        colours.setColor(QPalette::WindowText, QColor(darkStyle() ? 0xFFCCCC : 0xFF0000));
     else if (flags & 0x4)
-        html = QStringLiteral("<font color=\"#008000\">%1</font>").arg(html);
+        colours.setColor(QPalette::WindowText, QColor(0x008000));
     else if (flags & 0x8)
-        html = QStringLiteral("<font color=\"#0000FF\">%1</font>").arg(html);
-    StatusBarLabel->setText(html);
+        colours.setColor(QPalette::WindowText, QColor(0x0000FF));
+    StatusBarLabel->setPalette(colours);
+    QFont font = statusBar()->font();
+    font.setBold((flags & 0x2) != 0);
+    StatusBarLabel->setFont(font);
+    StatusBarLabel->setText(shown);
     if (flags & 0x100) setWindowTitle(shown);
 }
 

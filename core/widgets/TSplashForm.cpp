@@ -54,15 +54,13 @@ TSplashForm::TSplashForm(QWidget* owner)
     layout->setContentsMargins(18, 16, 18, 14);
     LoadingLabel = new QLabel(panel);
     LoadingLabel->setObjectName(QStringLiteral("LoadingLabel"));
-    QFont large = LoadingLabel->font();
-    large.setPointSizeF(large.pointSizeF() * 1.4);
-    large.setBold(true);
-    LoadingLabel->setFont(large);
+    LoadingLabel->setTextFormat(Qt::PlainText);
     layout->addWidget(LoadingLabel, 0, Qt::AlignLeft | Qt::AlignTop);
     layout->addStretch(1);
 
     StatusLabel = new QLabel(panel);
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    StatusLabel->setTextFormat(Qt::PlainText);
     StatusLabel->setAlignment(Qt::AlignCenter);
     QFont bold = StatusLabel->font();
     bold.setBold(true);
@@ -72,20 +70,22 @@ TSplashForm::TSplashForm(QWidget* owner)
 
     Copyright = new QLabel(panel);
     Copyright->setObjectName(QStringLiteral("Copyright"));
+    Copyright->setTextFormat(Qt::PlainText);
     layout->addWidget(Copyright);
 
+    // Plain text styled as a link: rich text would cost the start a text-document engine.
     HomePageLinkLabel = new QLabel(panel);
     HomePageLinkLabel->setObjectName(QStringLiteral("HomePageLinkLabel"));
-    const QString site = qs(GlobalConfigClass::MakerWebSite);
-    const QString highlight = palette().color(QPalette::Highlight).name();
-    HomePageLinkLabel->setTextFormat(Qt::RichText);
-    HomePageLinkLabel->setText(QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:underline\">%3</a>")
-                                   .arg(site.toHtmlEscaped(), highlight, QString(site).remove(QStringLiteral("https://"))));
-    HomePageLinkLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    // Only web addresses open (the layer of the message boxes decides).
-    QObject::connect(HomePageLinkLabel, &QLabel::linkActivated, [](const QString& link) {
-        KyMessageBoxOpenLink(link.toStdU16String());
-    });
+    HomePageLinkLabel->setTextFormat(Qt::PlainText);
+    HomePageLinkLabel->setText(qs(GlobalConfigClass::MakerWebSite).remove(QStringLiteral("https://")));
+    QFont underlined = HomePageLinkLabel->font();
+    underlined.setUnderline(true);
+    HomePageLinkLabel->setFont(underlined);
+    QPalette linkColours = HomePageLinkLabel->palette();
+    linkColours.setColor(QPalette::WindowText, linkColours.color(QPalette::Highlight));
+    HomePageLinkLabel->setPalette(linkColours);
+    HomePageLinkLabel->setCursor(Qt::PointingHandCursor);
+    HomePageLinkLabel->installEventFilter(this);
     layout->addWidget(HomePageLinkLabel);
 
     if (GlobalConfigClass* config = GlobalConfigClass::getGlobal()) config->KyInitializeForm(this);
@@ -113,6 +113,17 @@ void TSplashForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     elideCopyright();
+}
+
+bool TSplashForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == HomePageLinkLabel && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        // Only web addresses open (the layer of the message boxes decides).
+        KyMessageBoxOpenLink(GlobalConfigClass::MakerWebSite);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TSplashForm::mousePressEvent(QMouseEvent* event)
@@ -143,10 +154,10 @@ void CreateSplashForm()
         SplashForm->show();
         SplashForm->repaint();
     });
+    // This shows the window too.
     setSplashStatus(u"Loading...", 0);
     prg->updateStyles();
-    SplashForm->show();
-    SplashForm->repaint();
+    if (prg->styleInUse != 0) SplashForm->repaint();
     // Let the window system map and paint the window before the slow steps of start-up.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

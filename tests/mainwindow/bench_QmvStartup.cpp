@@ -1,11 +1,14 @@
 // Start-up to exit of `qmv -quietstart -Quit` against a bare Qt program that shows one QMainWindow
 // and quits on its first idle. Both run offscreen in one sandbox, alternately, so that both see the
-// same machine load; the counters give each one's mean and the ratio (goal: at most 1.5).
+// same machine load; the counters give each one's median and the ratio of the medians (goal: at most
+// 1.5), and the ratio of the means.
 #include "QmvProgramSupport.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <numeric>
 
 namespace {
 
@@ -24,9 +27,8 @@ void BM_QmvQuietStartQuitAgainstBareQt(benchmark::State& state)
     // A first run makes the settings and warms the caches for both.
     secondsOf(QMV_PROGRAM, {"-quietstart", "-Quit"});
     secondsOf(QM_BARE_MAINWINDOW, {});
-    double qmv = 0;
-    double bare = 0;
-    int64_t runs = 0;
+    std::vector<double> qmv;
+    std::vector<double> bare;
     for (auto _ : state) {
         const double q = secondsOf(QMV_PROGRAM, {"-quietstart", "-Quit"});
         const double b = secondsOf(QM_BARE_MAINWINDOW, {});
@@ -35,15 +37,21 @@ void BM_QmvQuietStartQuitAgainstBareQt(benchmark::State& state)
             break;
         }
         state.SetIterationTime(q);
-        qmv += q;
-        bare += b;
-        ++runs;
+        qmv.push_back(q);
+        bare.push_back(b);
     }
-    if (runs == 0) return;
-    state.counters["qmv_ms"] = 1000 * qmv / static_cast<double>(runs);
-    state.counters["bare_qt_ms"] = 1000 * bare / static_cast<double>(runs);
-    state.counters["ratio"] = qmv / bare;
+    if (qmv.empty()) return;
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
+    auto sum = [](const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0); };
+    state.counters["qmv_ms"] = 1000 * median(qmv);
+    state.counters["bare_qt_ms"] = 1000 * median(bare);
+    state.counters["ratio"] = median(qmv) / median(bare);
+    state.counters["ratio_of_means"] = sum(qmv) / sum(bare);
 }
-BENCHMARK(BM_QmvQuietStartQuitAgainstBareQt)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QmvQuietStartQuitAgainstBareQt)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -156,7 +156,11 @@ TEST_F(MainWindow, TheWindowIsARealPicture)
     form = std::make_unique<TQMVQEForm>();
     form->show();
     form->setStatusBarText(u"<b>Validated</b>", 0x20 | 0x4);
-    EXPECT_EQ(form->StatusBarLabel->text(), QStringLiteral("<font color=\"#008000\">Validated</font>"));
+    EXPECT_EQ(form->StatusBarLabel->text(), QStringLiteral("Validated"));
+    EXPECT_EQ(form->StatusBarLabel->palette().color(QPalette::WindowText), QColor(0x008000));
+    form->setStatusBarText(u"Failed", 0x2);
+    EXPECT_EQ(form->StatusBarLabel->palette().color(QPalette::WindowText), QColor(0xFF0000));
+    EXPECT_TRUE(form->StatusBarLabel->font().bold());
     form->setStatusBarText(u"Caption too", 0x100);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Caption too"));
     EXPECT_FALSE(isBlank(form->grab().toImage()));
