@@ -124,8 +124,10 @@ void TQMVQEForm::goFirstTimeIdleStuff()
 
 void TQMVQEForm::ApplicationEvents1Idle()
 {
-    // A command or a close that shows a dialog runs a nested loop, which idles again.
+    // A command or a close that shows a dialog runs a nested loop, which idles again; so does a
+    // message shown while the window is being made (the engine load), before start-up is done.
     if (inIdle || closeAgreed) return;
+    if (prg && (prg->runtime.flags & volatileclass::FlagMainFormUnderConstruction)) return;
     const SetWhile idle(inIdle);
     if (!firstIdleDone) {
         firstIdleDone = true;

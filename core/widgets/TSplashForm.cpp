@@ -28,6 +28,7 @@ QString qs(const char16_t* text)
 
 constexpr int SplashWidth = 480;
 constexpr int SplashHeight = 230;
+constexpr int PanelMargin = 18;
 
 }  // namespace
 
@@ -51,7 +52,7 @@ TSplashForm::TSplashForm(QWidget* owner)
     outer->addWidget(panel);
 
     auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(18, 16, 18, 14);
+    layout->setContentsMargins(PanelMargin, 16, PanelMargin, 14);
     LoadingLabel = new QLabel(panel);
     LoadingLabel->setObjectName(QStringLiteral("LoadingLabel"));
     LoadingLabel->setTextFormat(Qt::PlainText);
@@ -104,7 +105,8 @@ void TSplashForm::setCopyright(const QString& text)
 void TSplashForm::elideCopyright()
 {
     if (!Copyright) return;
-    const int room = std::max(20, Copyright->width());
+    // The label's own width is not laid out yet when the text is set: the panel's inner width.
+    const int room = std::max(20, width() - 2 * PanelMargin - 4);
     Copyright->setText(Copyright->fontMetrics().elidedText(copyrightText, Qt::ElideRight, room));
     Copyright->setToolTip(copyrightText);
 }

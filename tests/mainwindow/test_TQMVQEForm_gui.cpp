@@ -109,6 +109,24 @@ TEST_F(MainWindow, TheFirstIdleStageCompletesStartUpAndClosesTheSplash)
     EXPECT_TRUE(form->isVisible());
 }
 
+// A message box of the engine load runs a nested loop while the window is being made: start-up
+// is not complete then, and the splash stays.
+TEST_F(MainWindow, NoIdleStageWhileTheWindowIsBeingMade)
+{
+    CreateSplashForm();
+    form = std::make_unique<TQMVQEForm>();
+    program->runtime.flags |= volatileclass::FlagMainFormUnderConstruction;
+    program->runtime.addCommand(u"-Quit", 0);
+    form->ApplicationEvents1Idle();
+    EXPECT_EQ(program->runtime.startupComplete, 0);
+    EXPECT_NE(SplashForm, nullptr);
+    EXPECT_EQ(program->runtime.commandCount(), 1u);
+    program->runtime.flags &= ~volatileclass::FlagMainFormUnderConstruction;
+    form->ApplicationEvents1Idle();
+    EXPECT_EQ(program->runtime.startupComplete, 1);
+    EXPECT_EQ(SplashForm, nullptr);
+}
+
 TEST_F(MainWindow, AQueuedQuitClosesTheWindowAfterTheCloseQuery)
 {
     form = std::make_unique<TQMVQEForm>();
