@@ -3,6 +3,7 @@
 #include "KyCommandWord.h"
 #include "KyRegistryExW.h"
 #include "KyWide.h"
+#include "QMVStartup.h"
 #include "prgclass.h"
 
 namespace {
@@ -33,14 +34,6 @@ QMVEditorLinks& installed()
 void debugLog(const StrStore& text)
 {
     if (GlobalConfigClass* log = GlobalConfigClass::debugLogger()) log->DebugLog(text.c_str());
-}
-
-// Opens the Editor key of the current user in the program's registry object.
-bool openEditorKey(KyRegistryExW& registry)
-{
-    registry.reset(false, true);
-    if (registry.registry) registry.registry->setRootKey(HKEY_CURRENT_USER);
-    return registry.OpenKey(EditorKey, true);
 }
 
 }  // namespace
@@ -79,7 +72,7 @@ bool QMVReadRunCounter()
 {
     if (!prg || !prg->registry) return false;
     KyRegistryExW& registry = *prg->registry;
-    bool ok = openEditorKey(registry);
+    bool ok = QMVOpenUserKey(registry, EditorKey);
     long long runs = prg->runtime.runCounter;
     ok = registry.ReadInteger(u"ProgramRuns", runs, 0x1) && ok;
     prg->runtime.runCounter = runs;
@@ -92,7 +85,7 @@ bool QMVDefaultShutdown()
     // Without an engine nothing was set up that needs storing.
     if (!prg || !prg->runtime.isEngineLoaded() || !prg->registry) return true;
     KyRegistryExW& registry = *prg->registry;
-    if (openEditorKey(registry))
+    if (QMVOpenUserKey(registry, EditorKey))
         registry.WriteInteger(u"ProgramRuns", static_cast<int>(prg->runtime.runCounter));
     registry.done();
     return true;

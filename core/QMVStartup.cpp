@@ -123,13 +123,18 @@ void processCommandLineArguments()
     if (line.getLength() > 0) state.commandLineGiven = 1;
 }
 
+bool QMVOpenUserKey(KyRegistryExW& registry, const char16_t* key)
+{
+    registry.reset(false, true);
+    if (registry.registry) registry.registry->setRootKey(HKEY_CURRENT_USER);
+    return registry.OpenKey(key, true);
+}
+
 void initializeQMVQEPreCreateFormRegLoad()
 {
     if (!prg || !prg->registry || !prg->interfaceRecord) return;
     KyRegistryExW& registry = *prg->registry;
-    registry.reset(false, true);
-    if (registry.registry) registry.registry->setRootKey(HKEY_CURRENT_USER);
-    if (registry.OpenKey(InterfaceKey, true)) {
+    if (QMVOpenUserKey(registry, InterfaceKey)) {
         registry.ReadInteger(u"Flags2V45", prg->interfaceRecord->flags2, 0);
         registry.ReadInteger(u"Flags5", prg->interfaceRecord->flags5, 0);
     }

@@ -14,6 +14,7 @@
 
 #include "StrStore.h"
 
+class KyRegistryExW;
 class QWidget;
 
 // Takes the early switches off the run-time state's command line and sets the run-time flags
@@ -22,6 +23,10 @@ void processCommandLineArguments();
 // When line holds -debuglog as an argument: debug logging on, the command lines logged, the
 // argument removed. Returns true when it did.
 bool processCommandLineArguments_debuglog(StrStore& line);
+
+// Opens a key of the current user (made when missing) in a registry object, from a clean state: no
+// key open, no fall-back to the default user. False when it cannot be opened.
+bool QMVOpenUserKey(KyRegistryExW& registry, const char16_t* key);
 
 // Reads Flags2V45 and Flags5 into the interface record (they decide the single-instance question
 // and the splash before the other settings are read).

@@ -108,11 +108,12 @@ TQMVQEForm::~TQMVQEForm()
 int TQMVQEForm::loadDLL()
 {
     if (!prg) return -1;
-    if (prg->runtime.isEngineLoaded()) return 0;
-    const int result = prg->runtime.loadDLL(this, 0);
-    if (result < 0) return result;
+    if (!prg->runtime.isEngineLoaded()) {
+        const int result = prg->runtime.loadDLL(this, 0);
+        if (result < 0) return result;
+    }
     if (QXEIsBound()) QXESetInteger3(QXEGlobalApplicationWindow, static_cast<int64_t>(winId()));
-    return result;
+    return 0;
 }
 
 void TQMVQEForm::goFirstTimeIdleStuff()

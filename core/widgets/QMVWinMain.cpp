@@ -61,9 +61,7 @@ void showException(const std::u16string& text)
 bool checkWaitingUpdate()
 {
     KyRegistryExW& registry = *prg->registry;
-    registry.reset(false, true);
-    if (registry.registry) registry.registry->setRootKey(HKEY_CURRENT_USER);
-    if (!registry.OpenKey(KyRegFunctions::ProductKey, true) || !registry.ValueExists(u"AutoUpdateFilename"))
+    if (!QMVOpenUserKey(registry, KyRegFunctions::ProductKey) || !registry.ValueExists(u"AutoUpdateFilename"))
         return false;
     setSplashStatus(u"Checking automatic update...", 0);
     StrStore file;

@@ -2,7 +2,7 @@
 // outside stay text, links open only where allowed, input and check box come back, and a box shown
 // from a worker thread is shown by the user-interface thread. Forms get the GUI font.
 #include "CoreTestSupport.h"
-#include "GuiTestMain.h"
+#include "GuiTestSupport.h"
 #include "GlobalConfigClass.h"
 #include "KyProcess.h"
 #include "KyTaskDialogMBW.h"

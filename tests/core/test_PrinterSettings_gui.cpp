@@ -1,6 +1,6 @@
 // The printer's stored settings: a default printer with half-inch margins, settings that come back
 // as they were stored, and a stored text that cannot be read cleared for good.
-#include "GuiTestMain.h"
+#include "GuiTestSupport.h"
 #include "ProgramTestSupport.h"
 #include "volatileclass.h"
 

@@ -2,7 +2,7 @@
 // settings faked: handing the line over (7), the second-instance question, an engine dialog open
 // (10), -x (6), settings that fail (1), a waiting download, and the splash window (none on a
 // minimised start; a real picture otherwise).
-#include "GuiTestMain.h"
+#include "GuiTestSupport.h"
 #include "ProgramTestSupport.h"
 #include "QMVStartup.h"
 #include "UpdateCheckControl.h"
@@ -18,16 +18,6 @@
 using namespace coretest;
 
 namespace {
-
-bool isBlank(const QImage& image)
-{
-    if (image.isNull()) return true;
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != first) return false;
-    return true;
-}
 
 class Startup : public ::testing::Test {
 protected:

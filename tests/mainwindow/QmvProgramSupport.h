@@ -14,9 +14,9 @@
 
 namespace qmvtest {
 
-class ProgramSandbox {
+class ProcessSandbox {
 public:
-    ProgramSandbox()
+    ProcessSandbox()
     {
         for (const char* sub : {"data", "runtime"}) std::filesystem::create_directories(sandbox.root / sub);
         ::chmod(sandbox.path("runtime").c_str(), 0700);

@@ -15,7 +15,7 @@ namespace {
 double secondsOf(const std::string& program, const std::vector<std::string>& arguments)
 {
     const auto start = std::chrono::steady_clock::now();
-    const int code = qmvtest::ProgramSandbox::run(program, arguments);
+    const int code = qmvtest::ProcessSandbox::run(program, arguments);
     const auto end = std::chrono::steady_clock::now();
     if (code != 0) return -1;
     return std::chrono::duration<double>(end - start).count();
@@ -23,7 +23,7 @@ double secondsOf(const std::string& program, const std::vector<std::string>& arg
 
 void BM_QmvQuietStartQuitAgainstBareQt(benchmark::State& state)
 {
-    qmvtest::ProgramSandbox sandbox;
+    qmvtest::ProcessSandbox sandbox;
     // A first run makes the settings and warms the caches for both.
     secondsOf(QMV_PROGRAM, {"-quietstart", "-Quit"});
     secondsOf(QM_BARE_MAINWINDOW, {});

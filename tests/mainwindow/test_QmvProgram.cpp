@@ -21,12 +21,12 @@ protected:
         registry.CloseKey();
         return runs;
     }
-    qmvtest::ProgramSandbox sandbox;
+    qmvtest::ProcessSandbox sandbox;
 };
 
 TEST_F(QmvProgram, DebugLogQuitStartsLoadsTheEngineAndEndsWithZero)
 {
-    ASSERT_EQ(qmvtest::ProgramSandbox::run(QMV_PROGRAM, {"-debuglog", "-Quit"}), 0);
+    ASSERT_EQ(qmvtest::ProcessSandbox::run(QMV_PROGRAM, {"-debuglog", "-Quit"}), 0);
     const std::string log = debugLog();
     EXPECT_NE(log.find("-debuglog option used to enable debug logging"), std::string::npos) << log;
     EXPECT_NE(log.find("setSplashStatus(): Reading registry...\r\n"), std::string::npos) << log;
@@ -35,13 +35,13 @@ TEST_F(QmvProgram, DebugLogQuitStartsLoadsTheEngineAndEndsWithZero)
     EXPECT_NE(log.find("goFirstTimeIdleStuff()"), std::string::npos) << log;
     EXPECT_EQ(programRuns(), 1);
 
-    ASSERT_EQ(qmvtest::ProgramSandbox::run(QMV_PROGRAM, {"-quietstart", "-Quit"}), 0);
+    ASSERT_EQ(qmvtest::ProcessSandbox::run(QMV_PROGRAM, {"-quietstart", "-Quit"}), 0);
     EXPECT_EQ(programRuns(), 2);
 }
 
 TEST_F(QmvProgram, AMinimisedStartShowsNoSplash)
 {
-    ASSERT_EQ(qmvtest::ProgramSandbox::run(QMV_PROGRAM, {"-debuglog", "-minimize", "-Quit"}), 0);
+    ASSERT_EQ(qmvtest::ProcessSandbox::run(QMV_PROGRAM, {"-debuglog", "-minimize", "-Quit"}), 0);
     const std::string log = debugLog();
     EXPECT_NE(log.find("setSplashStatus(): Loading DLL..."), std::string::npos) << log;
     EXPECT_EQ(log.find("setSplashStatus(): Loading...\r\n"), std::string::npos) << log;
@@ -49,8 +49,8 @@ TEST_F(QmvProgram, AMinimisedStartShowsNoSplash)
 
 TEST_F(QmvProgram, DashXEndsWithSixWithoutAWindow)
 {
-    EXPECT_EQ(qmvtest::ProgramSandbox::run(QMV_PROGRAM, {"-x"}), 6);
-    EXPECT_EQ(qmvtest::ProgramSandbox::run(QMV_PROGRAM, {"-Xyz"}), 6);
+    EXPECT_EQ(qmvtest::ProcessSandbox::run(QMV_PROGRAM, {"-x"}), 6);
+    EXPECT_EQ(qmvtest::ProcessSandbox::run(QMV_PROGRAM, {"-Xyz"}), 6);
     EXPECT_EQ(programRuns(), -1) << "no settings were read or written";
 }
 

@@ -2,7 +2,7 @@
 // its first idle stage completes start-up and closes the splash, a queued "-Quit" closes it after
 // the close query, a refused close is asked again, a failed engine load ends the program, and it
 // is a real picture.
-#include "../core/GuiTestMain.h"
+#include "../core/GuiTestSupport.h"
 #include "../core/ProgramTestSupport.h"
 #include "KyDynLib.h"
 #include "QXEBinding.h"
@@ -25,16 +25,6 @@
 using namespace coretest;
 
 namespace {
-
-bool isBlank(const QImage& image)
-{
-    if (image.isNull()) return true;
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != first) return false;
-    return true;
-}
 
 // Runs the event loop (so that it idles) until done() or the time is up.
 bool runUntil(const std::function<bool()>& done, int milliseconds)

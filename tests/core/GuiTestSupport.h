@@ -1,10 +1,11 @@
-// The main of a widget test: offscreen unless a platform is chosen, a private runtime folder for
-// Qt, one QApplication around all tests.
+// Helpers of the widget tests: their main (offscreen unless a platform is chosen, a private runtime
+// folder for Qt, one QApplication around all tests) and a test that a picture shows something.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,17 @@
 #include <string>
 
 namespace coretest {
+
+// True when every pixel has the colour of the first one (or there is no picture).
+inline bool isBlank(const QImage& image)
+{
+    if (image.isNull()) return true;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first) return false;
+    return true;
+}
 
 inline int runGuiTests(int argc, char** argv)
 {
