@@ -883,12 +883,15 @@ int32_t impl_QXEHTMLConfiguration(QXEOwner, int64_t configuration, int32_t opera
             path = configPath();
             if (!named && !fileExists(path)) {
                 // First use: the default configuration is written out so that it can be edited.
+                // Where it cannot be (a folder the user cannot write), the defaults serve from
+                // memory all the same.
                 Settings fresh = defaultSettings();
                 fresh.texts[7000] = c->s.text(7000);
                 fresh.texts[7091] = name;
                 c->s = fresh;
                 c->modified = false;
-                return writeSettings(path, c->s, SettingsPart::Configuration) ? 0 : -3;
+                (void)writeSettings(path, c->s, SettingsPart::Configuration);
+                return 0;
             }
         }
         Settings loaded = defaultSettings();
