@@ -121,6 +121,33 @@ TEST_F(Surroundings, ValidationWorksWhereSettingsCannotBeKept)
     chmod(user.dir.file("read-only").c_str(), 0700);
 }
 
+TEST_F(Surroundings, AWebServerAccountWithAHomeItCannotWrite)
+{
+    const std::string setpriv = "/usr/bin/setpriv";
+    if (geteuid() != 0 || !std::filesystem::exists(setpriv))
+        GTEST_SKIP() << "running as another account needs root and setpriv";
+    unsetenv("QXE_CONFIG_DIR");
+    unsetenv("XDG_CONFIG_HOME");
+    const std::string home = user.dir.file("www-home");
+    std::filesystem::create_directories(home);
+    chmod(user.dir.path().c_str(), 0755);
+    chmod(home.c_str(), 0755);
+    const char* savedHome = getenv("HOME");
+    const std::string saved = savedHome ? savedHome : "";
+    setenv("HOME", home.c_str(), 1);
+    const Outcome o = startWithBytes(user.dir, setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                                         QMVCMD_PROGRAM, "-R2", fixture("invalid.html")});
+    if (savedHome)
+        setenv("HOME", saved.c_str(), 1);
+    else
+        unsetenv("HOME");
+    EXPECT_EQ(o.status, InvalidCount) << o.err;
+    EXPECT_NE(o.err.find("settings cannot be kept: cannot create the settings folder " + home +
+                         "/.config/Brightfold/Quillmark: Permission denied"),
+              std::string::npos)
+        << o.err;
+}
+
 TEST_F(Surroundings, ADamagedSettingsFileIsNamedOnceAndKept)
 {
     const std::string file = user.dir.file("config/Brightfold/Quillmark/settings.sqlite");
