@@ -95,15 +95,17 @@ bool fileExists(const std::string& path)
     return std::filesystem::is_regular_file(path, ec);
 }
 
-bool writeFileReplacing(const std::string& path, const std::string& bytes, bool makeFolder)
+bool writeFileReplacing(const std::string& path, const std::string& bytes, bool settingsFile)
 {
-    std::error_code ec;
-    const std::filesystem::path target(path);
-    if (makeFolder && target.has_parent_path())
-        std::filesystem::create_directories(target.parent_path(), ec);
+    if (settingsFile) {
+        // Missing folders of the path are made private.
+        for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+            (void)::mkdir(path.substr(0, slash).c_str(), 0700);
+    }
     std::random_device rd;
     const std::string temp = path + ".tmp" + std::to_string(rd() % 1000000);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Settings can hold proxy user names: only their owner reads them.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, settingsFile ? 0600 : 0644);
     if (fd < 0)
         return false;
     size_t done = 0;

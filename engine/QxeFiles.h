@@ -8,9 +8,9 @@
 namespace qxe {
 
 bool readFileBytes(const std::string& path, std::string& bytes);
-// Writes to a temporary file in the same folder, flushes and renames it over the target. With
-// makeFolder the target's folder is created when missing.
-bool writeFileReplacing(const std::string& path, const std::string& bytes, bool makeFolder = false);
+// Writes to a temporary file in the same folder, flushes and renames it over the target. A
+// settings file is made with mode 0600, and the missing folders of its path with mode 0700.
+bool writeFileReplacing(const std::string& path, const std::string& bytes, bool settingsFile = false);
 bool fileExists(const std::string& path);
 
 // Folder of the engine's settings: $QXE_CONFIG_DIR, else $XDG_CONFIG_HOME (or ~/.config)

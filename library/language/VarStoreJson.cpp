@@ -384,9 +384,13 @@ void VarStore::getValueAsJSON(StrStore& out, bool append) const
             out << u"null";
             return;
         }
-        // The shortest text that reads back as the same double.
+        // Fifteen significant digits (the %.15g form: 1000000, 0.1, 1e+20) when they read back as
+        // the same double; otherwise the shortest text that does, so that no value loses precision.
         char digits[64];
-        const auto result = std::to_chars(digits, digits + sizeof digits, payload.dbl);
+        auto result = std::to_chars(digits, digits + sizeof digits, payload.dbl, std::chars_format::general, 15);
+        double back = 0.0;
+        std::from_chars(digits, result.ptr, back);
+        if (back != payload.dbl) result = std::to_chars(digits, digits + sizeof digits, payload.dbl);
         appendAscii(out, digits, result.ptr);
         return;
     }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "KyException.h"
-#include "KyWide.h"
+#include "KyPath.h"
 
 void KyMemoryStream::SetSize(uint64_t size)
 {
@@ -44,7 +44,7 @@ void KyMemoryStream::LoadFromFile(const char16_t* fileName)
 {
     Clear();
     std::u16string name = fileName ? fileName : u"";
-    std::string path = KyWide::toUtf8(name);
+    std::string path = KyPath::toBytes(name);
     std::error_code ec;
     // A directory opens as a stream that reads as empty: refuse it.
     std::ifstream file;

@@ -16,6 +16,7 @@
 #include "FileStore.h"
 #include "KyFile.h"
 #include "KyMemoryStream.h"
+#include "KyPath.h"
 #include "KyWide.h"
 
 namespace fs = std::filesystem;
@@ -419,6 +420,22 @@ TEST(FileStoreLoad, QuotedPathsAndOpenFailures)
     // A folder fails at the open.
     EXPECT_EQ(store.loadFileEx(u16(dir.path).c_str(), u"rb", -1, 0), FileStore::LoadFailed);
     EXPECT_NE(errorText(store).find("Is a directory"), std::string::npos) << errorText(store);
+}
+
+TEST(FileStoreLoad, AFileNamedWithBytesThatAreNotUtf8Loads)
+{
+    TempDir dir;
+    const std::string name = dir.file("caf\xE9.html");   // a name made on a Latin-1 system
+    writeBytes(name, "<p>x</p>\n");
+    const std::u16string path = KyPath::fromBytes(name);
+    FileStore store;
+    ASSERT_EQ(store.loadFileEx(path.c_str(), u"rb", -1, 0), 1) << errorText(store);
+    EXPECT_EQ(lineOf(store, 0), u"<p>x</p>");
+    EXPECT_EQ(std::u16string(store.fileName->c_str()), path);
+
+    KyMemoryStream stream;
+    stream.LoadFromFile(path.c_str());
+    EXPECT_EQ(stream.Size(), 9u);
 }
 
 TEST(FileStoreLoad, OpenRetriesWithFlag8)
