@@ -3,6 +3,7 @@
 // The library's headers come first: Qt defines "slots" as a macro, which the containers use as a name.
 #include "GlobalConfigClass.h"
 #include "KyColor.h"
+#include "KyErrorNumbers.h"
 #include "KyException.h"
 #include "KyMemoryStream.h"
 #include "KyTaskDialogMBW.h"
@@ -246,7 +247,7 @@ const char16_t* const HelpVersion = u"22.0300 Orvane";
 void openHelpLink(const StrStore& link)
 {
     if (QXEIsBound() && QXEDisplayHelpW) {
-        QXEDisplayHelpW(0, 35001, link.c_str(), 0);
+        QXEDisplayHelpW(0, QXEHelpOpenUrl, link.c_str(), 0);
         return;
     }
     OpenURL(nullptr, link.c_str(), 0);
@@ -419,7 +420,7 @@ bool loadFormStuffAux(const StrStoreEx& text, QWidget* form)
             form->setWindowState((form->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
         return true;
     } catch (const Exception& e) {
-        throw Exception(u"2018031902: " + e.Message);
+        throw Exception(KyErr::text(KyErr::FormPlacementApply) + u": " + e.Message);
     }
 }
 
@@ -441,7 +442,7 @@ bool loadFormStuff(const StrStoreEx& text, QWidget* form, unsigned int flags)
             centreWhenShown(form, primaryArea);
         return false;
     } catch (const Exception& e) {
-        throw Exception(u"2018031901: " + e.Message);
+        throw Exception(KyErr::text(KyErr::FormPlacementLoad) + u": " + e.Message);
     }
 }
 
