@@ -370,17 +370,18 @@ enum QXEResultQuery {
 
 /* ---- Global integers (16000s), texts (17000s) and flag words (26000s) ---- */
 enum QXEGlobalInteger {
-    QXEGlobalIntVersion = 16000,       /* engine version x 10000 (220300 is 22.0300) */
-    QXEGlobalIntLinksToCheck = 16001,  /* links waiting for the link checker */
-    QXEGlobalIntLinkThreads = 16002,   /* active link-check threads */
-    QXEGlobalIntBeforeRequests = 16003, /* read once before the first web request */
-    QXEGlobalIntHelpCookie = 16010,    /* the help session's cookie, 0 none */
-    QXEGlobalIntHttps = 16011,         /* 1: HTTPS is available */
-    QXEGlobalIntLinksChecked = 16012,  /* links checked by the link checker */
-    QXEGlobalIntCommandFileStart = 16013, /* read when a command file starts */
-    QXEGlobalIntCommandFileEnd = 16014,   /* read when a command file has ended */
-    QXEGlobalIntCallerId = 16025,      /* the fixed value that identifies the editor */
-    QXEGlobalIntDayNumber = 16027      /* today's day number */
+    QXEGlobalIntVersion = 16000,           /* engine version x 10000 (220300 is 22.0300) */
+    QXEGlobalIntLinksToCheck = 16001,      /* links waiting for the link checker */
+    QXEGlobalIntLinkThreads = 16002,       /* active link-check threads */
+    QXEGlobalIntBeforeRequests = 16003,    /* read once before the first web request */
+    QXEGlobalIntApplicationWindow = 16008, /* the editor's application window, set after loading */
+    QXEGlobalIntHelpCookie = 16010,        /* the help session's cookie, 0 none */
+    QXEGlobalIntHttps = 16011,             /* 1: HTTPS is available */
+    QXEGlobalIntLinksChecked = 16012,      /* links checked by the link checker */
+    QXEGlobalIntCommandFileStart = 16013,  /* read when a command file starts */
+    QXEGlobalIntCommandFileEnd = 16014,    /* read when a command file has ended */
+    QXEGlobalIntCallerId = 16025,          /* the fixed value that identifies the editor */
+    QXEGlobalIntDayNumber = 16027          /* today's day number */
 };
 
 enum QXEGlobalText {
