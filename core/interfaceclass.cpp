@@ -175,7 +175,7 @@ int interfaceclass::getDefaultJobSubtype_AsInt() const
     const int64_t configuration = prg->runtime.getEditorConfiguration();
     if (configuration < 0 || !QXEIsBound()) return -1;
     return static_cast<int>(
-        QXEGetInteger4EZW(configuration, QXEConfigValidationModeIndex, defaultValidationMode.c_str()));
+        QXEGetInteger4EZW(configuration, QXENameModeIndex, defaultValidationMode.c_str()));
 }
 
 void interfaceclass::setDefaultJobSubtype(int n)
@@ -184,7 +184,7 @@ void interfaceclass::setDefaultJobSubtype(int n)
     if (n <= 0 || !prg) return;
     const int64_t configuration = prg->runtime.getEditorConfiguration();
     if (configuration < 0 || !QXEIsBound()) return;
-    const char16_t* name = QXEGetString2W(configuration, QXEConfigValidationModeName, n);
+    const char16_t* name = QXEGetString2W(configuration, QXEConfigModeName, n);
     if (name) defaultValidationMode.setString(name);
 }
 

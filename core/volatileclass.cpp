@@ -275,15 +275,15 @@ int volatileclass::loadDLLWork(QWidget* owner)
         showLoadMessage(owner, 2, u"");
         return -2;
     }
-    QXESetInteger3(QXEGlobalEditorIdentity, QXEEditorIdentityValue);
-    engineVersion = QXEGetInteger3EZ(QXEGlobalEngineVersion);
-    QXESetString3W(QXEGlobalEditorVersion, EditorVersionText);
-    QXESetString3W(QXEGlobalEditorEdition, EditionName);
+    QXESetInteger3(QXEGlobalIntCallerId, QXEEditorIdentityValue);
+    engineVersion = QXEGetInteger3EZ(QXEGlobalIntVersion);
+    QXESetString3W(QXEGlobalTextEditorVersion, EditorVersionText);
+    QXESetString3W(QXEGlobalTextEditionName, EditionName);
     if (engineVersion < LowestEngineVersion) {
         showLoadMessage(owner, 3, u"");
         return -3;
     }
-    QXESetFlag2(QXEGlobalFlags, QXEGlobalFlagLoaded, 1);
+    QXESetFlag2(QXEGlobalWordControl, QXEControlLoaded, 1);
     QXESpellCheckCallbackW check;
     QXESpellCheck3CallbackW check3;
     {
@@ -325,12 +325,12 @@ int64_t volatileclass::loadDLLConfig()
         return -1;
     }
     configurationHandle = handle;
-    QXESetStringW(handle, QXEConfigName, u"QXEEditor");
+    QXESetStringW(handle, QXEConfigTextName, u"QXEEditor");
     QXEReadFromRegistry(handle, 0);
-    if (QXEHTMLConfiguration(0, handle, QXEConfigurationLoad) < 0) {
+    if (QXEHTMLConfiguration(0, handle, QXEConfigOpLoad) < 0) {
         displayStandardMessage(QXEMsgConfigurationFile);
     } else if (prg && prg->updateControl) {
-        const char16_t* version = QXEGetStringW(handle, QXEConfigVersion);
+        const char16_t* version = QXEGetStringW(handle, QXEConfigTextVersion);
         prg->updateControl->configurationVersion.setString(version ? version : u"");
     }
     return configurationHandle;
@@ -339,7 +339,7 @@ int64_t volatileclass::loadDLLConfig()
 void volatileclass::unloadDLL()
 {
     if (!engineLibrary) return;
-    if (QXEIsBound()) QXEFreeHandle(0, QXEFreeAllHandles);
+    if (QXEIsBound()) QXEFreeHandle(0, QXEFreeAll);
     QXEResetDLLPointers();
     KyDynLib::unload(engineLibrary);
     engineLibrary = nullptr;

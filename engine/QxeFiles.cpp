@@ -216,8 +216,10 @@ bool writeSettings(const std::string& path, const Settings& s, SettingsPart part
     std::string out = std::string(kSettingsHeader) + "\n";
     auto inPart = [part](int32_t textId) {
         // The registry keeps where the configuration lives; the configuration keeps the rest.
-        const bool registryText = textId == 7000;
-        return part == SettingsPart::Registry ? registryText : (!registryText && textId != 7091 && textId != 7115);
+        const bool registryText = textId == QXEConfigTextFile;
+        return part == SettingsPart::Registry
+                   ? registryText
+                   : (!registryText && textId != QXEConfigTextName && textId != QXEConfigTextOptionsFile);
     };
     if (part == SettingsPart::Configuration) {
         for (const auto& [id, v] : s.flags)

@@ -97,17 +97,17 @@ int32_t spanAt(std::string_view line, size_t at)
 int32_t messageType(TidyReportLevel level, uint32_t& flags, std::u16string& category)
 {
     switch (level) {
-    case TidyInfo: return 3;
-    case TidyWarning: return 2;
-    case TidyConfig: return 4;
+    case TidyInfo: return QXETypeComment;
+    case TidyWarning: return QXETypeWarning;
+    case TidyConfig: return QXETypeMessage;
     case TidyAccess:
-        flags |= 2;
+        flags |= QXEMessageAccessibility;
         category = u"Accessibility";
-        return 2;
+        return QXETypeWarning;
     case TidyError:
     case TidyBadDocument:
     case TidyFatal:
-        return 1;
+        return QXETypeError;
     default:
         return 0;
     }
@@ -158,10 +158,6 @@ std::u16string textContent(TidyDoc doc, TidyNode node)
     return collapseSpaces(fromUtf8(out));
 }
 
-// Engine link flags of a link's kind.
-constexpr uint32_t kLinkJavaScript = 0x40, kLinkCss = 0x80, kLinkNoAbsolute = 0x100, kLinkImage = 0x200,
-                   kLinkAudio = 0x800, kLinkVideo = 0x1000;
-
 bool noAbsoluteAddress(std::u16string_view link)
 {
     const std::u16string_view t = trim(link);
@@ -183,7 +179,7 @@ struct Links {
              std::u16string mediaType)
     {
         if (noAbsoluteAddress(value))
-            f |= kLinkNoAbsolute;
+            f |= QXELinkNoAddress;
         links.texts.push_back(std::move(value));
         types.texts.push_back(std::move(type));
         lines.ints.push_back(line);
@@ -252,24 +248,27 @@ struct Walk {
         case TidyTag_LINK: {
             const std::u16string rel = lowerAsciiCopy(collapseSpaces(attr(node, "rel")));
             const bool css = (u" " + rel + u" ").find(u" stylesheet ") != std::u16string::npos;
-            link("href", rel.empty() ? u"link" : rel.c_str(), css ? kLinkCss : 0);
+            link("href", rel.empty() ? u"link" : rel.c_str(), css ? uint32_t(QXELinkStyleSheet) : 0);
             break;
         }
         case TidyTag_IMG:
-            link("src", nullptr, kLinkImage);
+            link("src", nullptr, QXELinkImage);
             break;
         case TidyTag_SCRIPT:
-            link("src", nullptr, kLinkJavaScript);
+            link("src", nullptr, QXELinkScript);
             break;
         case TidyTag_AUDIO:
-            link("src", nullptr, kLinkAudio);
+            link("src", nullptr, QXELinkAudio);
             break;
         case TidyTag_VIDEO:
-            link("src", nullptr, kLinkVideo);
-            link("poster", u"poster", kLinkImage);
+            link("src", nullptr, QXELinkVideo);
+            link("poster", u"poster", QXELinkImage);
             break;
         case TidyTag_SOURCE:
-            link("src", nullptr, parent == TidyTag_AUDIO ? kLinkAudio : parent == TidyTag_VIDEO ? kLinkVideo : 0);
+            link("src", nullptr,
+                 parent == TidyTag_AUDIO   ? uint32_t(QXELinkAudio)
+                 : parent == TidyTag_VIDEO ? uint32_t(QXELinkVideo)
+                                           : 0);
             break;
         case TidyTag_IFRAME:
         case TidyTag_FRAME:
@@ -285,7 +284,7 @@ struct Walk {
             break;
         case TidyTag_INPUT:
             if (iequals(attr(node, "type"), u"image"))
-                link("src", nullptr, kLinkImage);
+                link("src", nullptr, QXELinkImage);
             break;
         case TidyTag_BASE:
             if (!haveBase && attrValue(node, "href")) {
@@ -380,7 +379,7 @@ int parseDocument(TidyDoc doc, const std::string& utf8)
 void validateHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages)
 {
     initTidy();
-    const int32_t mode = int32_t(job.integer(5004, kModeFull));
+    const int32_t mode = int32_t(job.integer(QXEJobIntMode, QXEModeFull));
     std::vector<Reported> reported;
     std::unique_lock<std::mutex> lock(tidyMutex());
     TidyDoc doc = tidyCreate();
@@ -389,7 +388,7 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
     tidySetInCharEncoding(doc, "utf8");
     tidySetOutCharEncoding(doc, "utf8");
     tidyOptSetBool(doc, TidyMark, no);  // no generator element in the structure
-    if (mode == kModeAccessibility)
+    if (mode == QXEModeAccessibility)
         tidyOptSetInt(doc, TidyAccessibilityCheckLevel, 1);
 
     int rc = parseDocument(doc, src.utf8);
@@ -406,7 +405,7 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
 
     if (withMessages) {
         // libtidy hands every message to the callback; the limit of errors is applied here.
-        const int64_t maxErrors = std::max<int64_t>(0, s.integer(4020, 1000));
+        const int64_t maxErrors = std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, kDefaultMaxErrors));
         int64_t errors = 0;
         r.messages.reserve(reported.size() + 1);
         for (Reported& rep : reported) {
@@ -414,14 +413,16 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
             m.type = messageType(rep.level, m.flags, m.category);
             if (m.type == 0)
                 continue;
-            if (m.type == 1 && ++errors > maxErrors)
+            if (m.type == QXETypeError && ++errors > maxErrors)
                 continue;
-            if ((mode == kModeErrorsOnly && m.type != 1) || (mode == kModeErrorsWarnings && m.type > 2))
+            if ((mode == QXEModeErrorsOnly && m.type != QXETypeError) ||
+                (mode == QXEModeErrorsWarnings && m.type > QXETypeWarning))
                 continue;
             m.id = int32_t(rep.code);
             if (auto it = s.idEnabled.find(m.id); it != s.idEnabled.end() && it->second == 0)
                 continue;
-            if (auto it = s.typeOverride.find(m.id); it != s.typeOverride.end() && it->second >= 1 && it->second <= 4)
+            if (auto it = s.typeOverride.find(m.id);
+                it != s.typeOverride.end() && it->second >= QXETypeError && it->second <= QXETypeMessage)
                 m.type = it->second;
             if (!s.disabledTexts.empty() && s.disabledTexts.count(lowerAsciiCopy(rep.text)))
                 continue;
@@ -435,7 +436,7 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
         }
         if (rc < 0) {
             Message m;
-            m.type = 1;
+            m.type = QXETypeError;
             m.text = u"The document could not be read as HTML.";
             r.messages.push_back(std::move(m));
         }

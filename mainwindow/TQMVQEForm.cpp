@@ -112,7 +112,7 @@ int TQMVQEForm::loadDLL()
         const int result = prg->runtime.loadDLL(this, 0);
         if (result < 0) return result;
     }
-    if (QXEIsBound()) QXESetInteger3(QXEGlobalApplicationWindow, static_cast<int64_t>(winId()));
+    if (QXEIsBound()) QXESetInteger3(QXEGlobalIntApplicationWindow, static_cast<int64_t>(winId()));
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "KyErrorNumbers.h"
 #include "KyWide.h"
 
 namespace {
@@ -723,7 +724,7 @@ bool FileStore::looksLikeHTML(const char16_t* path, unsigned int* flags)
     if (flags) *flags = 0;
     FileStore store;
     if (store.loadFileEx(path, u"rb", -1, 0x60) != LoadSucceeded) {
-        if (flags && store.errorRecord && store.errorRecord->getErrorNumber() == 2016103100) *flags |= 0x1;
+        if (flags && store.errorRecord && store.errorRecord->getErrorNumber() == KyErr::FileIsBinary) *flags |= 0x1;
         return false;
     }
     return store.looksLikeHTML();

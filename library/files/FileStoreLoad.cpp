@@ -14,6 +14,7 @@
 
 #include "KyCharset.h"
 #include "KyConsole.h"
+#include "KyErrorNumbers.h"
 #include "KyFile.h"
 #include "KyMemoryStream.h"
 #include "KyUtf8Check.h"
@@ -28,11 +29,6 @@ constexpr unsigned int SniffLimit = 2048;       // load flag 0x20
 constexpr size_t GuessWindow = 1024;            // bytes the guessers look at
 constexpr unsigned int OpenTries = 5;
 constexpr unsigned int RetryMilliseconds = 200;
-
-// Errors of saving that callers see besides the open failures.
-constexpr int ErrorWriteFailed = 2011072605;
-constexpr int ErrorCommitFailed = 2011072606;
-constexpr int ErrorConvertFailed = 2011072607;
 
 std::u16string systemErrorText(unsigned long code)
 {
@@ -340,8 +336,8 @@ int FileStore::loadFileEx(const char16_t* path, const char16_t* mode, codepage_t
         error = KyConsole::lastError();
     }
     if (!file) {
-        setError(2006040600, KyWide::format(u"can't open \"%s\" in %I64u try(ies); error %d: %s", path, tries,
-                                            static_cast<int>(error), systemErrorText(error).c_str()));
+        setError(KyErr::FileOpenFailed, KyWide::format(u"can't open \"%s\" in %I64u try(ies); error %d: %s", path,
+                                                       tries, static_cast<int>(error), systemErrorText(error).c_str()));
         return LoadFailed;
     }
     const int result = loadFileEx(file, false, requested, flags);
@@ -355,7 +351,7 @@ int FileStore::loadFileEx(const char16_t* path, const char16_t* mode, codepage_t
 int FileStore::loadFileEx(std::FILE*& file, bool close, codepage_t requested, unsigned int flags)
 {
     if (!file) {
-        setError(9805261, u"loadFileEx() passed a nullptr FILE *");
+        setError(KyErr::FileNoStream, u"loadFileEx() passed a nullptr FILE *");
         return LoadFailed;
     }
     const int32_t mode = declarationMode;
@@ -378,16 +374,16 @@ int FileStore::loadFileEx(std::FILE*& file, bool close, codepage_t requested, un
 int FileStore::loadWholeFile(std::FILE* file, codepage_t requested, unsigned int flags)
 {
     if (!KyFile::seek(file, 0, SEEK_END)) {
-        setError(2006040601, u"fseek() failed in loadWholeFile()");
+        setError(KyErr::FileSeekEndFailed, u"fseek() failed in loadWholeFile()");
         return LoadFailed;
     }
     const int64_t size = KyFile::tell(file);
     if (size < 0) {
-        setError(2006040602, u"ftell() failed in loadWholeFile()");
+        setError(KyErr::FileTellFailed, u"ftell() failed in loadWholeFile()");
         return LoadFailed;
     }
     if (!KyFile::seek(file, 0, SEEK_SET)) {
-        setError(2006040603, u"fseek() failed in loadWholeFile()");
+        setError(KyErr::FileSeekStartFailed, u"fseek() failed in loadWholeFile()");
         return LoadFailed;
     }
     if (size == 0) {
@@ -398,16 +394,16 @@ int FileStore::loadWholeFile(std::FILE* file, codepage_t requested, unsigned int
     uint64_t count = static_cast<uint64_t>(size);
     if ((flags & 0x20) && count > SniffLimit) count = SniffLimit;
     if (count > SIZE_MAX - 2) {
-        setError(2006040605, u"new char[] failed in loadWholeFile()");
+        setError(KyErr::FileNoMemory, u"new char[] failed in loadWholeFile()");
         return LoadFailed;
     }
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[count + 2]);
     if (!buffer) {
-        setError(2006040605, u"new char[] failed in loadWholeFile()");
+        setError(KyErr::FileNoMemory, u"new char[] failed in loadWholeFile()");
         return LoadFailed;
     }
     if (KyFile::read(file, buffer.get(), count) != count) {
-        setError(2006040604, u"fread() failed in loadWholeFile()");
+        setError(KyErr::FileReadFailed, u"fread() failed in loadWholeFile()");
         return LoadFailed;
     }
     buffer[count] = 0;
@@ -442,7 +438,7 @@ int FileStore::loadWholeFile(char* data, unsigned long long size, codepage_t req
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
 
     if ((flags & 0x40) && KyStuff::containsNull(bytes, n)) {
-        setError(2016103100, u"stream is binary");
+        setError(KyErr::FileIsBinary, u"stream is binary");
         return LoadFailed;
     }
 
@@ -496,7 +492,7 @@ int FileStore::loadWholeFile(char* data, unsigned long long size, codepage_t req
             if (!check.checkEncoding()) {
                 StrStore message;
                 if (check.errors) check.errors->getError(message);
-                setError(2017022700, message.c_str());
+                setError(KyErr::FileInvalidUtf8, message.c_str());
                 return LoadFailed;
             }
         }
@@ -520,7 +516,7 @@ int FileStore::loadWholeFile(char* data, unsigned long long size, codepage_t req
             if (!check.checkEncoding()) {
                 StrStore message;
                 if (check.errors) check.errors->getError(message);
-                setError(2017030305, message.c_str());
+                setError(KyErr::FileNotAnsiText, message.c_str());
                 return LoadFailed;
             }
         }
@@ -530,8 +526,10 @@ int FileStore::loadWholeFile(char* data, unsigned long long size, codepage_t req
         loadedLength() = n > INT_MAX ? INT_MAX : static_cast<int>(n);
     } else {
         if (wholeText.setStringFromCodePage(data, static_cast<long long>(n), cp, 2) < 0) {
-            setError(2012072400, KyWide::format(u"setStringFromCodePage() failed in loadWholeFile(), document "
-                                                u"encoding error or unsupported codepage %d?", static_cast<int>(cp)));
+            setError(KyErr::FileDecodeFailed,
+                     KyWide::format(u"setStringFromCodePage() failed in loadWholeFile(), document encoding error or "
+                                    u"unsupported codepage %d?",
+                                    static_cast<int>(cp)));
             converted = false;
         }
         loadedLength() = wholeText.length > INT_MAX ? INT_MAX : static_cast<int>(wholeText.length);
@@ -873,13 +871,13 @@ int FileStore::writeLines(std::FILE* file, codepage_t cp, bool mark, const char1
     if (ok) ok = writer.finish();
     if (ok) return 0;
     if (writer.conversionFailed) {
-        setError(ErrorConvertFailed,
+        setError(KyErr::FileConvertFailed,
                  KyWide::format(u"can't convert line %I64u to code page %d in writeFileEx(); unsupported code page?",
                                 failedLine, static_cast<int>(cp)));
     } else {
         const unsigned long error = KyConsole::lastError();
-        setError(ErrorWriteFailed, KyWide::format(u"write failed in writeFileEx(); error %d: %s",
-                                                  static_cast<int>(error), systemErrorText(error).c_str()));
+        setError(KyErr::FileWriteFailed, KyWide::format(u"write failed in writeFileEx(); error %d: %s",
+                                                        static_cast<int>(error), systemErrorText(error).c_str()));
     }
     return -1;
 }
@@ -890,7 +888,7 @@ int FileStore::writeFileEx(std::FILE* file, int cp, int bom, const char16_t* eol
     bool mark = bom == -1 ? hasBOM : bom != 0;
     if (flags & 0x4) mark = false;
     if (!file) {
-        setError(ErrorWriteFailed, u"write failed in writeFileEx(); no file");
+        setError(KyErr::FileWriteFailed, u"write failed in writeFileEx(); no file");
         return -1;
     }
     if (writeLines(file, cp, mark, eol) != 0) return -1;
@@ -942,11 +940,14 @@ int FileStore::savePath(const KyStuff::StringBase& path, codepage_t cp, bool mar
     }
     if (!opened) {
         if (tries > 1)
-            setError(2011072604, KyWide::format(u"cannot open \"%s\" for writing with mode \"%s\"; is there a write "
-                                                u"permission problem?", path.c_str(), append ? u"ab" : u"wb"));
+            setError(KyErr::FileOpenModeFailed,
+                     KyWide::format(u"cannot open \"%s\" for writing with mode \"%s\"; is there a write permission "
+                                    u"problem?",
+                                    path.c_str(), append ? u"ab" : u"wb"));
         else
-            setError(2016062100, KyWide::format(u"can't open \"%s\" for writing; error %d: %s", path.c_str(),
-                                                static_cast<int>(error), systemErrorText(error).c_str()));
+            setError(KyErr::FileOpenWriteFailed,
+                     KyWide::format(u"can't open \"%s\" for writing; error %d: %s", path.c_str(),
+                                    static_cast<int>(error), systemErrorText(error).c_str()));
         return -1;
     }
     // Lines go only once the file is safely in place.
@@ -960,9 +961,9 @@ int FileStore::savePath(const KyStuff::StringBase& path, codepage_t cp, bool mar
     }
     if (!out.commit()) {
         error = KyConsole::lastError();
-        setError(ErrorCommitFailed, KyWide::format(u"can't complete writing \"%s\"; error %d: %s; the file was left "
-                                                   u"as it was", path.c_str(), static_cast<int>(error),
-                                                   systemErrorText(error).c_str()));
+        setError(KyErr::FileCommitFailed,
+                 KyWide::format(u"can't complete writing \"%s\"; error %d: %s; the file was left as it was",
+                                path.c_str(), static_cast<int>(error), systemErrorText(error).c_str()));
         return -1;
     }
     if (flags & 0x80) lines.clear();
@@ -1006,7 +1007,7 @@ bool FileStore::isFileEmpty(const char16_t* path)
 bool FileStore::saveToBinaryLines(std::FILE* file, ErrorStore2* error, unsigned long long* bytes)
 {
     if (!file) {
-        if (error) error->setError(2011012805, u"fptr is nullptr");
+        if (error) error->setError(KyErr::LinesSaveNoFile, u"fptr is nullptr");
         return false;
     }
     const size_t n = lines.size();
@@ -1014,7 +1015,7 @@ bool FileStore::saveToBinaryLines(std::FILE* file, ErrorStore2* error, unsigned 
     const unsigned char head[4] = {static_cast<unsigned char>(count), static_cast<unsigned char>(count >> 8),
                                    static_cast<unsigned char>(count >> 16), static_cast<unsigned char>(count >> 24)};
     if (n > UINT32_MAX || !KyFile::write(file, head, 4)) {
-        if (error) error->setError(2011012806, u"can't write number of lines");
+        if (error) error->setError(KyErr::LinesSaveCountFailed, u"can't write number of lines");
         return false;
     }
     for (size_t i = 0; i < n; ++i) {
@@ -1026,7 +1027,7 @@ bool FileStore::saveToBinaryLines(std::FILE* file, ErrorStore2* error, unsigned 
                 StrStore message(KyWide::format(u"saveW() failed writing (%I64u,%I64u): \"",
                                                 static_cast<unsigned long long>(i), length));
                 message << text << u"\"";
-                error->setError(2011012807, message);
+                error->setError(KyErr::LinesSaveLineFailed, message);
             }
             return false;
         }
@@ -1038,12 +1039,12 @@ bool FileStore::saveToBinaryLines(std::FILE* file, ErrorStore2* error, unsigned 
 bool FileStore::loadFromBinaryLines(std::FILE* file, ErrorStore2* error)
 {
     if (!file) {
-        if (error) error->setError(2011012801, u"fptr is nullptr");
+        if (error) error->setError(KyErr::LinesLoadNoFile, u"fptr is nullptr");
         return false;
     }
     unsigned char head[4];
     if (KyFile::read(file, head, 4) != 4) {
-        if (error) error->setError(2011012802, u"can't read number of lines");
+        if (error) error->setError(KyErr::LinesLoadCountFailed, u"can't read number of lines");
         return false;
     }
     const uint32_t count = head[0] | (head[1] << 8) | (head[2] << 16) | (static_cast<uint32_t>(head[3]) << 24);
@@ -1053,11 +1054,11 @@ bool FileStore::loadFromBinaryLines(std::FILE* file, ErrorStore2* error)
         try {
             loaded = line->load(file, false, false);
         } catch (const Exception&) {
-            if (error) error->setError(2011013000, u"load() threw exception");
+            if (error) error->setError(KyErr::LinesLoadLineThrew, u"load() threw exception");
             return false;
         }
         if (!loaded) {
-            if (error) error->setError(2011012803, u"load() failed");
+            if (error) error->setError(KyErr::LinesLoadLineFailed, u"load() failed");
             return false;
         }
         lines.add(line.get());

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "KyErrorNumbers.h"
 #include "KyPath.h"
 #include "KyWide.h"
 
@@ -118,7 +119,7 @@ bool PathProcessorW::isPosixPath(const char16_t* text)
 void PathProcessorW::removeRelativeDirs(StrStore& out, const char16_t* path, unsigned mode, int* status)
 {
     if (!(mode & (ModeBackslash | ModeUrl)))
-        throw Exception(u"2012121102");
+        throw Exception(KyErr::text(KyErr::PathDotsModeRequired));
     const unsigned m = separatorMode(mode);
     const char16_t sep = m == ModeBackslash ? u'\\' : u'/';
     const std::u16string text = path ? path : u"";   // path may be out's own text
@@ -234,7 +235,7 @@ int PathProcessorW::getAbsolutePathFromRelative(StrStore& out, const char16_t* b
     }
 
     if (!(mode & (ModeBackslash | ModeUrl)))
-        throw Exception(u"2012121100: flag 1 or 2 is required");
+        throw Exception(KyErr::text(KyErr::PathModeRequired) + u": flag 1 or 2 is required");
     if (posix)
         mode = ModeUrl;
     mode = separatorMode(mode);

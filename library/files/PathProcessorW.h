@@ -35,14 +35,14 @@ public:
     static void getAbsoluteSearchFilePath(StrStore& path);
 
     // Resolves `relative` against `base` into `out`: 0, or -1 / -3 with an empty `out`.
-    // Throws Exception "2012121100: flag 1 or 2 is required" when no mode is given or found.
+    // Throws Exception KyErr::PathModeRequired ("...: flag 1 or 2 is required") when no mode is given or found.
     static int getAbsolutePathFromRelative(StrStore& out, const char16_t* base, const char16_t* relative,
                                            unsigned flags);
     // The network-path case ("//host/..."); *status < 0 when the dot segments climb too far.
     static void getAbsolutePathFromRelativeAux(StrStore& out, StrStore& base, StrStore& relative, int* status);
     // `out` becomes `path` with "." and ".." segments resolved; *status is 0, or -2 with an empty
     // `out` when a ".." has nothing to drop. `path` may be out's own text.
-    // Throws Exception "2012121102" without mode 1 or 2.
+    // Throws Exception KyErr::PathDotsModeRequired without mode 1 or 2.
     static void removeRelativeDirs(StrStore& out, const char16_t* path, unsigned mode, int* status);
 
     static void getPathMinusQuery(StrStore& out, const char16_t* path);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "KyErrorNumbers.h"
 #include "KyWide.h"
 
 using KyToken::KyTokenClass;
@@ -78,10 +79,6 @@ KyTokenClass::ExtraClass& KyTokenClass::getExtra()
 // lexer
 
 namespace {
-
-constexpr int ErrUnterminatedString = 98012904;
-constexpr int ErrUnknownCharacter = 98012905;
-constexpr int ErrUnterminatedComment = 98081601;
 
 bool isLexSpace(char16_t c)
 {
@@ -219,7 +216,7 @@ bool KyProgramStore::getToken(KyTokenClass& token, unsigned* state, StrStoreEx& 
             while (t.at(j) != 0 && !(t.at(j) == u'*' && t.at(j + 1) == u'/')) ++j;
             if (t.at(j) == 0) {
                 src.cursor = i;
-                err.setError(ErrUnterminatedComment, u"cannot find the end of a comment; looking for '*/'");
+                err.setError(KyErr::ScriptUnterminatedComment, u"cannot find the end of a comment; looking for '*/'");
                 return fail();
             }
             i = j + 2;
@@ -255,14 +252,14 @@ bool KyProgramStore::getToken(KyTokenClass& token, unsigned* state, StrStoreEx& 
             const char16_t s = t.at(j);
             if (s == 0) {
                 src.cursor = i;
-                err.setError(ErrUnterminatedString, u"missing closing quotation mark for a string");
+                err.setError(KyErr::ScriptUnterminatedString, u"missing closing quotation mark for a string");
                 return fail();
             }
             if (s == quote) break;
             if (s == u'\\') {
                 if (t.at(j + 1) == 0) {
                     src.cursor = i;
-                    err.setError(ErrUnterminatedString, u"missing closing quotation mark for a string");
+                    err.setError(KyErr::ScriptUnterminatedString, u"missing closing quotation mark for a string");
                     return fail();
                 }
                 escaped = true;
@@ -283,7 +280,7 @@ bool KyProgramStore::getToken(KyTokenClass& token, unsigned* state, StrStoreEx& 
         src.compileSourceString(excerpt, i, 1);
         StrStore message(u"cannot determine token type in source \"");
         message << excerpt << u'"';
-        err.setError(ErrUnknownCharacter, message);
+        err.setError(KyErr::ScriptUnknownCharacter, message);
         return fail();
     }
 
@@ -305,7 +302,6 @@ bool KyProgramStore::getToken(KyTokenClass& token, unsigned* state, StrStoreEx& 
 // reading tokens
 
 namespace {
-constexpr int ErrNoMoreTokens = 2011062800;
 constexpr const char16_t* NoMoreTokensText = u"no more program tokens";
 }  // namespace
 
@@ -328,14 +324,14 @@ KyTokenClass* KyProgramStore::peekToken() const
 
 KyTokenClass* KyProgramStore::getTokenError()
 {
-    if (error) error->setError(ErrNoMoreTokens, NoMoreTokensText);
+    if (error) error->setError(KyErr::ScriptNoMoreTokens, NoMoreTokensText);
     return nullptr;
 }
 
 void KyProgramStore::getTokenError_WithThrow()
 {
-    if (!error) throw KyPrgStore_NoMoreTokens_Exception(u"2013101802");
-    error->setError(ErrNoMoreTokens, NoMoreTokensText);
+    if (!error) throw KyPrgStore_NoMoreTokens_Exception(KyErr::text(KyErr::ScriptNoMoreTokensThrown));
+    error->setError(KyErr::ScriptNoMoreTokens, NoMoreTokensText);
     StrStore text;
     error->getError(text);
     throw KyPrgStore_NoMoreTokens_Exception(std::u16string(text.c_str(), text.length));
@@ -364,7 +360,7 @@ bool KyProgramStore::checkForLeftPar(const char16_t* extra)
     const KyTokenClass* t = getNextToken();
     if (t && t->kind == KyToken::tkLeftPar) return true;
     if (t) ungetToken();
-    return printErrorMessage(98012902, extra, u"left parenthesis", 1);
+    return printErrorMessage(KyErr::ScriptLeftParExpected, extra, u"left parenthesis", 1);
 }
 
 bool KyProgramStore::checkForRightPar(const char16_t* extra)
@@ -373,7 +369,7 @@ bool KyProgramStore::checkForRightPar(const char16_t* extra)
     const KyTokenClass* t = getNextToken();
     if (t && t->kind == KyToken::tkRightPar) return true;
     if (t) ungetToken();
-    return printErrorMessage(98012903, extra, u"right parenthesis", 1);
+    return printErrorMessage(KyErr::ScriptRightParExpected, extra, u"right parenthesis", 1);
 }
 
 bool KyProgramStore::checkForVar()

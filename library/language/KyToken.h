@@ -312,9 +312,9 @@ public:
     {
         return (tokens && index < count) ? tokens->at(index) : nullptr;
     }
-    // Records 2011062800 (when there is an error record); null.
+    // Records KyErr::ScriptNoMoreTokens (when there is an error record); null.
     KyToken::KyTokenClass* getTokenError();
-    // Records 2011062800 and throws KyPrgStore_NoMoreTokens_Exception.
+    // Records KyErr::ScriptNoMoreTokens, or without a record throws KyPrgStore_NoMoreTokens_Exception.
     [[noreturn]] void getTokenError_WithThrow();
 
     // ---- cursor and state ----

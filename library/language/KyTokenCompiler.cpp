@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "KyErrorNumbers.h"
 #include "KyTextPredicates.h"
 #include "KyToken.h"
 #include "KyWide.h"
@@ -155,11 +156,6 @@ int popIndex(IntStoreW& stack)
     return stack.values[--stack.count];
 }
 
-constexpr int ErrRightParWithoutLeft = 2011070300;
-constexpr int ErrRightBraceWithoutLeft = 2011062900;
-constexpr int ErrLeftBraceOpen = 2011062901;
-constexpr int ErrLeftParOpen = 2011070301;
-constexpr int ErrElseWithoutBlock = 2016092101;
 
 }  // namespace
 
@@ -261,13 +257,13 @@ void KyProgramStore::tokenize_Main(StrStoreEx* src)
 
     if (braces.count > 0) {
         cursor = static_cast<uint64_t>(braces.values[0]) + 1;
-        setErrorWithSource(ErrLeftBraceOpen,
+        setErrorWithSource(KyErr::ScriptLeftBraceOpen,
                            StrStore(u"mismatched curly brackets; found left bracket(s) with no matching right bracket(s)"));
         return;
     }
     if (pars.count > 0) {
         cursor = static_cast<uint64_t>(pars.values[0]) + 1;
-        setErrorWithSource(ErrLeftParOpen,
+        setErrorWithSource(KyErr::ScriptLeftParOpen,
                            StrStore(u"mismatched parenthesis; found left parenthesis with no matching right parenthesis"));
         return;
     }
@@ -378,7 +374,7 @@ void KyProgramStore::classifyToken(size_t i, IntStoreW& braces, IntStoreW& pars)
             return;
         }
         case u')':
-            closeBracket(pars, tkRightPar, ErrRightParWithoutLeft,
+            closeBracket(pars, tkRightPar, KyErr::ScriptRightParWithoutLeft,
                          u"mismatched parenthesis; found right parenthesis with no matching left parenthesis(s)");
             return;
         case u'{':
@@ -386,7 +382,7 @@ void KyProgramStore::classifyToken(size_t i, IntStoreW& braces, IntStoreW& pars)
             pushIndex(braces, i);
             return;
         case u'}':
-            closeBracket(braces, tkRightBrace, ErrRightBraceWithoutLeft,
+            closeBracket(braces, tkRightBrace, KyErr::ScriptRightBraceWithoutLeft,
                          u"mismatched curly brackets; found right bracket(s) with no matching left bracket(s)");
             return;
         default:
@@ -595,7 +591,8 @@ void KyProgramStore::tokenize_Finalize_elseif(size_t index)
         const KyTokenClass* brace = i < count ? slot(i) : nullptr;
         if (!brace || !brace->isLinked() || brace->value < 0 || static_cast<uint64_t>(brace->value) >= count) {
             cursor = index + 1;
-            setErrorWithSource(ErrElseWithoutBlock, StrStore(u"missing token or statement block after 'else' or 'elseif'"));
+            setErrorWithSource(KyErr::ScriptElseWithoutBlock,
+                               StrStore(u"missing token or statement block after 'else' or 'elseif'"));
             return;
         }
         const size_t close = static_cast<size_t>(brace->value);
@@ -633,7 +630,7 @@ void KyProgramStore::buildFunctionTable()
 void KyProgramStore::skipBlockAux(const KyTokenClass* first)
 {
     if (first && first->isQuoted()) {
-        printErrorMessage(98081706, u"found token '%s' where { expected to start a statement block",
+        printErrorMessage(KyErr::ScriptBlockExpected, u"found token '%s' where { expected to start a statement block",
                           first->text.c_str(), 2);
         return;
     }
@@ -659,7 +656,7 @@ void KyProgramStore::skipBlockAux(const KyTokenClass* first)
     }
     StrStore message(u"can't find end of skipped single statement; looking for ';'; inpar is ");
     message << static_cast<unsigned long long>(depth);
-    errorRecord().setError(2005032900, message);
+    errorRecord().setError(KyErr::ScriptStatementNotEnded, message);
 }
 
 void KyProgramStore::skipBlockUntilFast(char16_t close, char16_t open)
@@ -684,5 +681,5 @@ void KyProgramStore::skipBlockUntilFast(char16_t close, char16_t open)
     }
     StrStore message(u"ran out of tokens trying to skip a block looking for '");
     message << close << u"'";
-    errorRecord().setError(98081707, message);
+    errorRecord().setError(KyErr::ScriptBlockNotClosed, message);
 }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "KyErrorNumbers.h"
 #include "KyException.h"
 #include "KyHash.h"
 #include "KyWide.h"
@@ -184,7 +185,8 @@ void SymbolValueStoreW::insertSorted(size_t bucketIndex, VariableStoreWithName* 
     Bucket& bucket = buckets[bucketIndex];
     try {
         const long long at = bucket.searchBinary(entry, &SymbolValueStoreW::sortFunction2);
-        if (at < 0) throw EOutOfMemoryError(u"SymbolValueStoreW::addValueClass(): 2012050801");
+        if (at < 0)
+            throw EOutOfMemoryError(u"SymbolValueStoreW::addValueClass(): " + KyErr::text(KyErr::SymbolNoMemory));
         if (bucket.inarray >= bucket.allocated)
             bucket.reserve(static_cast<size_t>(static_cast<double>(bucket.inarray + 11) * 1.5));
         const auto i = static_cast<size_t>(at);
@@ -215,7 +217,7 @@ VariableStoreWithName* SymbolValueStoreW::getVar(const KyStuff::StringBase* name
 
 VariableStoreWithName* SymbolValueStoreW::getVar_WithCreate(const char16_t* name, size_t length)
 {
-    if (!name) throw Exception(u"2012051808");
+    if (!name) throw Exception(KyErr::text(KyErr::SymbolNullName));
     if (length == 0) length = KyWide::len(name);
     if (VariableStoreWithName* found = lookUp(name, length)) return found;
     auto* entry = new VariableStoreWithName(name, length);

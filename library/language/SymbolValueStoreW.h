@@ -57,7 +57,7 @@ public:
     // length 0: the name's full length. Null names give null.
     VariableStoreWithName* getVar(const char16_t* name, size_t length = 0) const;
     VariableStoreWithName* getVar(const KyStuff::StringBase* name) const;   // no buffer: the empty name
-    // Creates an undefined entry when the name is absent. A null name throws Exception "2012051808".
+    // Creates an undefined entry when the name is absent. A null name throws Exception KyErr::SymbolNullName.
     VariableStoreWithName* getVar_WithCreate(const char16_t* name, size_t length = 0);
     VariableStoreWithName* getVar_WithCreate(const KyStuff::StringBase& name);
 

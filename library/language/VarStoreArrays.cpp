@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "KyErrorNumbers.h"
 #include "KyWide.h"
 #include "KyWords.h"
 #include "VarStore.h"
@@ -126,7 +127,7 @@ bool VarStore::ArrayData::getArrayIndex(size_t* index, const char16_t* key, size
 
 size_t VarStore::ArrayData::getArrayIndex_WithCreate(const char16_t* key, size_t length)
 {
-    if (!key) throw Exception(u"2012052500");
+    if (!key) throw Exception(KyErr::text(KyErr::ValueArrayNullKey));
     if (length == 0) length = KyWide::len(key);
     size_t index;
     if (getArrayIndex(&index, key, length)) return index;

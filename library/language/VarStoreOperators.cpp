@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "ErrorStore2.h"
+#include "KyErrorNumbers.h"
 #include "KyTextPredicates.h"
 #include "KyWide.h"
 #include "VarStore.h"
@@ -110,11 +111,11 @@ VarStore& VarStore::op_Divide(const VarStore& r, ErrorStore2* errors)
         else if (r.type == DATATYPE_DOUBLE)
             divisor = r.payload.dbl;
         else {
-            if (errors) errors->setError(2013020400, message);
+            if (errors) errors->setError(KyErr::ValueFloatDivisionByZero, message);
             return *this;
         }
         if (divisor == 0.0) {
-            if (errors) errors->setError(2013020400, message);
+            if (errors) errors->setError(KyErr::ValueFloatDivisionByZero, message);
             return *this;
         }
         payload.dbl /= divisor;
@@ -124,7 +125,7 @@ VarStore& VarStore::op_Divide(const VarStore& r, ErrorStore2* errors)
     if (r.type == DATATYPE_DOUBLE) {
         const double divisor = r.payload.dbl;
         if (divisor == 0.0) {
-            if (errors) errors->setError(2013020400, message);
+            if (errors) errors->setError(KyErr::ValueFloatDivisionByZero, message);
             return *this;
         }
         const double dividend = type == DATATYPE_INT64 ? static_cast<double>(payload.i64) : 0.0;
@@ -138,11 +139,11 @@ VarStore& VarStore::op_Divide(const VarStore& r, ErrorStore2* errors)
     else if (r.type == DATATYPE_INT64)
         divisor = r.payload.i64;
     else {
-        if (errors) errors->setError(2012051803, message);
+        if (errors) errors->setError(KyErr::ValueIntegerDivisionByZero, message);
         return *this;
     }
     if (divisor == 0) {
-        if (errors) errors->setError(2012051803, message);
+        if (errors) errors->setError(KyErr::ValueIntegerDivisionByZero, message);
         return *this;
     }
     long long dividend = 0;
@@ -164,7 +165,7 @@ VarStore& VarStore::op_Modulo(const VarStore& r, ErrorStore2* errors)
     default: break;
     }
     if (divisor == 0) {
-        if (errors) errors->setError(2018062101, u"modulo by 0 (zero) is undefined");
+        if (errors) errors->setError(KyErr::ValueModuloByZero, u"modulo by 0 (zero) is undefined");
         return *this;
     }
     long long dividend = 0;
@@ -359,7 +360,7 @@ long long VarStore::incrementValue(long long n)
     case DATATYPE_ARRAY: v = n; break;
     case DATATYPE_STRING: v = wrapAdd(readInt32(text), n); break;
     case DATATYPE_INT64: v = wrapAdd(payload.i64, n); break;
-    default: throw Exception(u"2012051701");
+    default: throw Exception(KyErr::text(KyErr::ValueUnknownOperator));
     }
     storeInt(v);
     return v;

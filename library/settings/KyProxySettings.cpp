@@ -261,24 +261,24 @@ void NetworkConfigClass::initializeTHttpCli(KyHttpClientSettings* client, long l
     const KyProxyEngine::GetStringW getString = KyProxyEngine::getStringW.load();
     if (!getInteger || !getString) return;
 
-    const int64_t mode = getInteger(configuration, KyProxyEngine::IdProxyMode);
+    const int64_t mode = getInteger(configuration, QXEConfigIntProxyMode);
     // A failed call answers a negative number, whose bits would otherwise select a proxy.
     if (mode < 0) return;
-    if (mode & KyProxyEngine::ModeSystem) {
+    if (mode & QXEProxySystem) {
         getProxyFromEnvironment(client->proxy, client->url.c_str());
         return;
     }
-    if (mode & KyProxyEngine::ModeManual) {
+    if (mode & QXEProxyManual) {
         // The engine owns its texts: copy each at once.
         auto text = [&](int32_t id) {
             const char16_t* s = getString(configuration, id);
             return s ? u16string(s) : u16string();
         };
         KyProxySettings& proxy = client->proxy;
-        proxy.host = text(KyProxyEngine::IdProxyHost);
-        proxy.port = text(KyProxyEngine::IdProxyPort);
-        proxy.userName = text(KyProxyEngine::IdProxyUserName);
-        proxy.password = text(KyProxyEngine::IdProxyPassword);
+        proxy.host = text(QXEConfigTextProxyHost);
+        proxy.port = text(QXEConfigTextProxyPort);
+        proxy.userName = text(QXEConfigTextProxyUser);
+        proxy.password = text(QXEConfigTextProxyPassword);
         proxy.mode = KyProxyMode::Configuration;
     }
 }

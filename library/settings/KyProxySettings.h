@@ -2,10 +2,11 @@
 // the Batch Wizard's URL targets).
 //
 // Before a request is sent, the caller lets NetworkConfigClass::initializeTHttpCli fill the
-// client's proxy from a validator-engine configuration: its proxy mode (id 4003) says whether
-// to take the user's system proxy (bit 0x4; on Linux the http_proxy, https_proxy, ftp_proxy and
-// no_proxy environment variables) or the host, port, user and password stored in the
-// configuration (bit 0x1). The result is a plain record that the HTTP client applies.
+// client's proxy from a validator-engine configuration: its proxy mode (QXEConfigIntProxyMode)
+// says whether to take the user's system proxy (QXEProxySystem; on Linux the http_proxy,
+// https_proxy, ftp_proxy and no_proxy environment variables) or the host, port, user and password
+// stored in the configuration (QXEProxyManual). The result is a plain record that the HTTP client
+// applies.
 //
 // The engine is reached only through entry points the application sets after it has bound the
 // engine library (KyProxyEngine); this library does not know the binding itself.
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "StrStore.h"
+#include "qxeapi.h"
 
 // Where the proxy of a request comes from.
 enum class KyProxyMode {
@@ -58,14 +60,6 @@ class KyProxyEngine {
 public:
     using GetIntegerEZ = int64_t (*)(int64_t handle, int32_t id);
     using GetStringW = const char16_t* (*)(int64_t handle, int32_t id);
-
-    static constexpr int32_t IdProxyMode = 4003;
-    static constexpr int32_t IdProxyHost = 7002;
-    static constexpr int32_t IdProxyPort = 7003;
-    static constexpr int32_t IdProxyUserName = 7006;
-    static constexpr int32_t IdProxyPassword = 7007;
-    static constexpr int64_t ModeManual = 0x1;
-    static constexpr int64_t ModeSystem = 0x4;
 
     static void setEntryPoints(GetIntegerEZ getInteger, GetStringW getString);
     static bool isBound();

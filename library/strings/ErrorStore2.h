@@ -6,11 +6,12 @@
 // and no number of its own and prints as the text alone.
 #pragma once
 
+#include "KyErrorNumbers.h"
 #include "StrStore.h"
 
 class ErrorStore2 {
 public:
-    static constexpr int TextOnly = 2019052500;
+    static constexpr int TextOnly = KyErr::TextOnly;
 
     StrStore* text = nullptr;   // owned; always null while number is 0
     int number = 0;

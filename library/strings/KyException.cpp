@@ -1,8 +1,11 @@
 #include "KyException.h"
 
-void kyRethrowWrapped(const char16_t* number, const Exception& e)
+#include "KyErrorNumbers.h"
+
+void kyRethrowWrapped(long long number, const Exception& e)
 {
-    std::u16string text(number ? number : u"");
+    std::u16string text = KyErr::text(number);
+    text += u": ";
     text += e.ClassName();
     text += u": ";
     text += e.ToString();

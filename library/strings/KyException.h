@@ -36,6 +36,6 @@ inline size_t addChecked(size_t a, size_t b, const char16_t* message)
     return a + b;
 }
 
-// Rethrows a caught Exception as a plain Exception whose text is `number` (for example
-// "2011041294: "), the caught class name, ": " and its text.
-[[noreturn]] void kyRethrowWrapped(const char16_t* number, const Exception& e);
+// Rethrows a caught Exception as a plain Exception whose text is the error number (KyErr), ": ",
+// the caught class name, ": " and its text ("<number>: Exception: ...").
+[[noreturn]] void kyRethrowWrapped(long long number, const Exception& e);

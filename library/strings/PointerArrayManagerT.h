@@ -6,8 +6,8 @@
 // beyond `inarray`, and then every operation that visits all elements visits all `allocated` slots.
 //
 // Several members run their body inside a handler that rethrows any Exception as a plain Exception
-// with the member's number in front ("20120817124: EOutOfMemoryError: ..."), so callers can tell
-// which operation failed.
+// with the member's error number (KyErr::PointerArray...) in front, so callers can tell which
+// operation failed.
 //
 // PointerArrayManagerExT<T> adds a saved flag and an owned list of integer options; KyStackClassT<T>
 // is the stack its users build on the array.
@@ -21,6 +21,7 @@
 #include <type_traits>
 
 #include "IntStoreW.h"
+#include "KyErrorNumbers.h"
 #include "KyException.h"
 #include "KyWide.h"
 
@@ -54,7 +55,7 @@ public:
         } catch (const Exception& e) {
             // A constructor that throws gets no destructor call: give back what was made.
             releaseAll();
-            kyRethrowWrapped(u"2014052802: ", e);
+            kyRethrowWrapped(KyErr::PointerArrayCopy, e);
         } catch (...) {
             releaseAll();
             throw;
@@ -87,7 +88,7 @@ public:
             other.inarray = 0;
             other.sparse = false;
         } catch (const Exception& e) {
-            kyRethrowWrapped(u"2022030500: ", e);
+            kyRethrowWrapped(KyErr::PointerArrayMove, e);
         }
         return *this;
     }
@@ -135,7 +136,7 @@ public:
             items[index] = const_cast<T*>(item);
             return true;
         } catch (const Exception& e) {
-            kyRethrowWrapped(u"20120817129: ", e);
+            kyRethrowWrapped(KyErr::PointerArraySet, e);
         }
     }
 
@@ -157,7 +158,7 @@ public:
             items = grown;
             allocated = slots;
         } catch (const Exception& e) {
-            kyRethrowWrapped(u"20120817124: ", e);
+            kyRethrowWrapped(KyErr::PointerArrayReserve, e);
         }
     }
 
@@ -197,7 +198,7 @@ public:
             sparse = false;
             inarray = 0;
         } catch (const Exception& e) {
-            kyRethrowWrapped(u"20120817121: ", e);
+            kyRethrowWrapped(KyErr::PointerArrayClear, e);
         }
     }
 
@@ -212,7 +213,7 @@ public:
                 if (ownsItems && p) delete p;
             }
         } catch (const Exception& e) {
-            kyRethrowWrapped(u"2017030800: ", e);
+            kyRethrowWrapped(KyErr::PointerArrayResetAfter, e);
         }
     }
 
@@ -239,7 +240,7 @@ public:
             }
             return removed;
         } catch (const Exception& e) {
-            kyRethrowWrapped(u"20120817122: ", e);
+            kyRethrowWrapped(KyErr::PointerArrayResize, e);
         }
     }
 
@@ -264,7 +265,7 @@ public:
                 items[i] = p && copy ? copy(p) : p;
             }
         } catch (const Exception& e) {
-            kyRethrowWrapped(u"20120817126: ", e);
+            kyRethrowWrapped(KyErr::PointerArraySetTo, e);
         }
     }
 
@@ -296,7 +297,7 @@ public:
                 }
             }
         } catch (const Exception& e) {
-            kyRethrowWrapped(u"20120817123: ", e);
+            kyRethrowWrapped(KyErr::PointerArraySearch, e);
         }
     }
 
@@ -308,7 +309,7 @@ public:
             if (i >= 0 && static_cast<size_t>(i) < inarray && compare(key, items[i]) == 0) return i;
             return NotFound;
         } catch (const Exception& e) {
-            kyRethrowWrapped(u"20120817128: ", e);
+            kyRethrowWrapped(KyErr::PointerArraySearchExact, e);
         }
     }
 

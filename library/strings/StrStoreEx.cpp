@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "IntStoreW.h"
+#include "KyErrorNumbers.h"
 #include "KyWide.h"
 
 namespace {
@@ -423,7 +424,8 @@ void StrStoreEx::getLocation(SpecificLocation& loc, size_t index, SpecificLocati
     loc.reset();
     if (!hasLocationData()) return;
     if (index > length) {
-        throw Exception(u"9806043: StrStoreEx::getLocation(): (index<0) || (index>=size()), string is "
+        throw Exception(KyErr::text(KyErr::LocatedTextIndexOutside) +
+                        u": StrStoreEx::getLocation(): (index<0) || (index>=size()), string is "
                         + std::u16string(c_str()) + u", index is "
                         + KyWide::format(u"%I64u", static_cast<unsigned long long>(index)));
     }
@@ -506,11 +508,14 @@ void StrStoreEx::getLocationMode012(SpecificLocation& loc, size_t index, Specifi
 void StrStoreEx::getLocation(SpecificLocation& loc, const char16_t* p, SpecificLocationLengthMode mode) const
 {
     loc.reset();
-    if (!p) throw Exception(u"9806044: StrStoreEx::getLocation(const wchar_t *): ptr is NULL");
+    if (!p)
+        throw Exception(KyErr::text(KyErr::LocatedTextNullPointer) +
+                        u": StrStoreEx::getLocation(const wchar_t *): ptr is NULL");
     const auto v = reinterpret_cast<uintptr_t>(p);
     const auto lo = reinterpret_cast<uintptr_t>(buffer);
     if (!buffer || v < lo || v > lo + length * sizeof(char16_t)) {
-        throw Exception(u"9806045: StrStoreEx::getLocation(const wchar_t *): (ptr<string) || "
+        throw Exception(KyErr::text(KyErr::LocatedTextPointerOutside) +
+                        u": StrStoreEx::getLocation(const wchar_t *): (ptr<string) || "
                         u"(ptr>(string+size()-1)), ptr is "
                         + pointerText(p) + u", string is " + std::u16string(c_str()) + u", stringlength is "
                         + KyWide::format(u"%I64u", static_cast<unsigned long long>(length)));
@@ -523,7 +528,8 @@ void StrStoreEx::getLocation2(SpecificLocation& loc) const
     loc.reset();
     if (length == 0) return;
     if (!hasLocationData())
-        throw Exception(u"2004020900: StrStoreEx::getLocation(): no loc data, string is " + std::u16string(c_str()));
+        throw Exception(KyErr::text(KyErr::LocatedTextNoLocations) +
+                        u": StrStoreEx::getLocation(): no loc data, string is " + std::u16string(c_str()));
     size_t first = 0;
     while (first < length && KyWide::isSpace(buffer[first])) ++first;
     if (first == length) {
@@ -564,18 +570,21 @@ void StrStoreEx::getStringWithLoc(StrStoreEx& out, const char16_t* start, const 
     const bool inPlace = &out == this;
     if (!inPlace) out.reset(true);
     if (P(end) + sizeof(char16_t) < P(start))
-        throw Exception(u"9806047: StrStoreEx::getStringWithLoc(): end<(start-1)");
+        throw Exception(KyErr::text(KyErr::LocatedTextEndBeforeStart) +
+                        u": StrStoreEx::getStringWithLoc(): end<(start-1)");
     const std::u16string tail = u", string is " + std::u16string(c_str()) + u", stringlength is "
                                 + KyWide::format(u"%I64u", static_cast<unsigned long long>(length));
     if (!hasLocationData())
-        throw Exception(u"9806048: StrStoreEx::getStringWithLoc(): no loc data, start is "
+        throw Exception(KyErr::text(KyErr::LocatedTextNoLocationsAt) +
+                        u": StrStoreEx::getStringWithLoc(): no loc data, start is "
                         + textAt(buffer, length, start) + tail);
     if (P(start) < P(first))
-        throw Exception(u"2006112700: StrStoreEx::getStringWithLoc(): start not in string, start is "
+        throw Exception(KyErr::text(KyErr::LocatedTextStartOutside) +
+                        u": StrStoreEx::getStringWithLoc(): start not in string, start is "
                         + textAt(buffer, length, start) + tail);
     if (P(end) > P(terminator))
-        throw Exception(u"2006112701: StrStoreEx::getStringWithLoc(): end (" + pointerText(end)
-                        + u") not in string, start is " + textAt(buffer, length, start) + tail);
+        throw Exception(KyErr::text(KyErr::LocatedTextEndOutside) + u": StrStoreEx::getStringWithLoc(): end (" +
+                        pointerText(end) + u") not in string, start is " + textAt(buffer, length, start) + tail);
     size_t startIndex = static_cast<size_t>(P(start) - P(first)) / sizeof(char16_t);
     long long endIndex = static_cast<long long>(P(end) - P(first)) / static_cast<long long>(sizeof(char16_t));
     // end at the terminator counts as the last character, unless the range is empty already.

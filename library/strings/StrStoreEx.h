@@ -108,7 +108,7 @@ public:
 
     // ---- locations ----
     // loc becomes (-1, -1, -1) first; it stays so when the text has no location data.
-    // An index beyond the length (the terminator is allowed) throws 9806043.
+    // An index beyond the length (the terminator is allowed) throws KyErr::LocatedTextIndexOutside.
     void getLocation(SpecificLocation& loc, size_t index, SpecificLocationLengthMode mode) const;
     void getLocation(SpecificLocation& loc, const char16_t* p, SpecificLocationLengthMode mode) const;
     // The span of the text without leading and trailing white space.

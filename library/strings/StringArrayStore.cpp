@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "KyErrorNumbers.h"
 #include "KyWide.h"
 
 namespace {
@@ -88,7 +89,7 @@ int StringArrayStore::addStringEx2(const void* text, int type, long long* index,
 {
     if (index) *index = -1;
     if (!text) return 0;
-    if (type != 1 && type != 2) throw Exception(u"2015123100");
+    if (type != 1 && type != 2) throw Exception(KyErr::text(KyErr::StringListBadType));
 
     const char16_t* wide = type == 1 ? static_cast<const char16_t*>(text) : nullptr;
     const auto* object = type == 2 ? static_cast<const KyStuff::StringBase*>(text) : nullptr;

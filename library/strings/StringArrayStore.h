@@ -85,7 +85,7 @@ public:
 
     // ---- inserting and building ----
     // type 1: a NUL-terminated text; type 2: a KyStuff::StringBase (a StrStore with flag 0x800);
-    // any other type throws Exception "2015123100". 1 when an entry was added (index, when given,
+    // any other type throws Exception KyErr::StringListBadType. 1 when an entry was added (index, when given,
     // receives its final position, else -1), 0 otherwise.
     int addStringEx2(const void* text, int type, long long* index, unsigned int flags);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "KyErrorNumbers.h"
 #include "KyException.h"
 #include "KyWide.h"
 #include "StrStore.h"
@@ -405,7 +406,7 @@ bool StringBase::matchNoCase(const StringBase* other) const
             return true;
         return KyWide::icmp(c_str(), other->c_str()) == 0;
     } catch (const Exception& e) {
-        kyRethrowWrapped(u"2014123000: ", e);
+        kyRethrowWrapped(KyErr::MatchNoCasePointer, e);
     }
 }
 
@@ -418,7 +419,7 @@ bool StringBase::matchNoCase(const StringBase& other) const
             return true;
         return KyWide::icmp(c_str(), other.c_str()) == 0;
     } catch (const Exception& e) {
-        kyRethrowWrapped(u"2011041295: ", e);
+        kyRethrowWrapped(KyErr::MatchNoCaseString, e);
     }
 }
 
@@ -427,7 +428,7 @@ bool StringBase::matchNoCase(const char16_t* text) const
     try {
         return text && KyWide::icmp(c_str(), text) == 0;
     } catch (const Exception& e) {
-        kyRethrowWrapped(u"2011041294: ", e);
+        kyRethrowWrapped(KyErr::MatchNoCaseText, e);
     }
 }
 
@@ -436,7 +437,7 @@ bool StringBase::matchNoCase(const char16_t** list) const
     try {
         return isStringInArrayNoCase(c_str(), list);
     } catch (const Exception& e) {
-        kyRethrowWrapped(u"2011041293: ", e);
+        kyRethrowWrapped(KyErr::MatchNoCaseList, e);
     }
 }
 

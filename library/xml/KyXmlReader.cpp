@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "FileStore.h"
+#include "KyErrorNumbers.h"
 #include "KyWide.h"
 
 using namespace KyXmlReader;
@@ -131,10 +132,10 @@ int KyNodeClass::loadNodeTreeAux(FileStore& store, unsigned int readFlags, unsig
     if (store.isAtEndOfFile()) return ReadAtEnd;
 
     if (store.isNextCurrentString(u"<!--", 2))
-        return readMarkedSection(*this, store, u"-->", FlagComment, ErrorCommentNotClosed,
+        return readMarkedSection(*this, store, u"-->", FlagComment, KyErr::XmlCommentNotClosed,
                                  u"KyNodeClass::loadNodeTree(): missing '-->' after '<!--'", ReadCommentNotClosed);
     if (store.isNextCurrentString(u"<![CDATA[", 2))
-        return readMarkedSection(*this, store, u"]]>", FlagCData, ErrorCDataNotClosed,
+        return readMarkedSection(*this, store, u"]]>", FlagCData, KyErr::XmlCDataNotClosed,
                                  u"KyNodeClass::loadNodeTree(): missing ']]>' after '<![CDATA['", ReadCDataNotClosed);
 
     if (store.getCurrentChar() == u'<') {
@@ -171,7 +172,7 @@ int KyNodeClass::loadElementAux(FileStore& store, unsigned int readFlags, unsign
         if (isToken(token, u'/')) {
             store.getToken(token, 0);
             if (!isToken(token, u'>'))
-                addNodeError(ErrorMissingGreaterThan,
+                addNodeError(KyErr::XmlMissingGreaterThan,
                              KyWide::format(u"KyNodeClass::loadNodeTree(): missing '>' after '/' near/on line %I64d",
                                             cursorLine(store)).c_str());
             return ReadNode;
@@ -179,7 +180,7 @@ int KyNodeClass::loadElementAux(FileStore& store, unsigned int readFlags, unsign
         if (isToken(token, u'>')) break;
         store.getToken(value, 0);
         if (!isToken(value, u'=')) {
-            addNodeError(ErrorMissingEquals,
+            addNodeError(KyErr::XmlMissingEquals,
                          KyWide::format(u"KyNodeClass::loadNodeTree(): missing '=' for attribute \"%s\" for tag "
                                         u"\"%s\" near/on line %I64d",
                                         token.c_str(), tagNameOf(*this), cursorLine(store)).c_str());
@@ -196,7 +197,7 @@ int KyNodeClass::loadElementAux(FileStore& store, unsigned int readFlags, unsign
         if (child->kind == KyNodeDiscarded) continue;
         if (result == ReadAtEnd) {
             appendNodeError(child->errors);
-            addNodeError(ErrorEndOfFileInElement,
+            addNodeError(KyErr::XmlEndOfFileInElement,
                          KyWide::format(u"KyNodeClass::loadNodeTree(): ran into end of file before end tag for "
                                         u"\"%s\".",
                                         tagNameOf(*this)).c_str());
@@ -207,24 +208,24 @@ int KyNodeClass::loadElementAux(FileStore& store, unsigned int readFlags, unsign
             child.reset();
             store.getToken(token, 1);
             if (!isToken(token, u'<')) {
-                addNodeError(ErrorEndTagLessThan,
+                addNodeError(KyErr::XmlEndTagLessThan,
                              u"KyNodeClass::loadNodeTree(): '<' for end tag not found where expected");
             } else {
                 store.getToken(token, 1);
                 if (!isToken(token, u'/')) {
-                    addNodeError(ErrorEndTagSlash,
+                    addNodeError(KyErr::XmlEndTagSlash,
                                  u"KyNodeClass::loadNodeTree(): '/' for end tag not found where expected");
                 } else {
                     store.getToken(token, 1);
                     if (!sameText(token, tagNameOf(*this))) {
-                        addNodeError(ErrorMisplacedEndTag,
+                        addNodeError(KyErr::XmlMisplacedEndTag,
                                      KyWide::format(u"KyNodeClass::loadNodeTree(): found misplaced end tag for \"%s\" "
                                                     u"near/on line %I64d - end tag for \"%s\" should come first",
                                                     token.c_str(), cursorLine(store), tagNameOf(*this)).c_str());
                     } else {
                         store.getToken(token, 1);
                         if (!isToken(token, u'>'))
-                            addNodeError(ErrorEndTagGreaterThan,
+                            addNodeError(KyErr::XmlEndTagGreaterThan,
                                          u"KyNodeClass::loadNodeTree(): '>' for end tag not found where expected");
                     }
                 }
@@ -234,7 +235,7 @@ int KyNodeClass::loadElementAux(FileStore& store, unsigned int readFlags, unsign
         if (result < 0) {
             appendNodeError(child->errors);
             if (child->children && child->children->inarray != 0) appendChild(child.release());
-            addNodeError(ErrorChildFailed, u"KyNodeClass::loadNodeTree(): failed for a child node");
+            addNodeError(KyErr::XmlChildFailed, u"KyNodeClass::loadNodeTree(): failed for a child node");
             return ReadChildFailed;
         }
         appendChild(child.release());
@@ -256,7 +257,7 @@ int KyNodeClass::loadNodeTreeAsChildrenAux(FileStore& store, unsigned int readFl
     }
     if (result < 0 || result == ReadAtEndTag) {
         appendNodeError(child->errors);
-        addNodeError(ErrorLoadingChild, u"loadNodeTreeAsChildren(): error loading child");
+        addNodeError(KyErr::XmlLoadingChild, u"loadNodeTreeAsChildren(): error loading child");
     }
     deleteChildNode(child);
     return result;

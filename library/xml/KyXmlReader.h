@@ -23,17 +23,4 @@ constexpr int ReadCannotOpen = -100;
 // Elements nested deeper than this are refused, so a hostile file cannot exhaust the stack.
 constexpr unsigned int MaxNestingDepth = 1000;
 
-// Error numbers.
-constexpr int ErrorEndTagLessThan = 2002071600;
-constexpr int ErrorEndTagSlash = 2002071601;
-constexpr int ErrorMisplacedEndTag = 2002071602;
-constexpr int ErrorEndTagGreaterThan = 2002071603;
-constexpr int ErrorChildFailed = 2002071604;
-constexpr int ErrorLoadingChild = 2004120702;
-constexpr int ErrorMissingGreaterThan = 2004120703;
-constexpr int ErrorEndOfFileInElement = 2004120704;
-constexpr int ErrorMissingEquals = 2004120705;
-constexpr int ErrorCommentNotClosed = 2004120900;
-constexpr int ErrorCDataNotClosed = 2004120901;
-
 }  // namespace KyXmlReader
