@@ -1,18 +1,13 @@
 #include "QxeFiles.h"
 
+#include "KyFileTarget.h"
 #include "QxeText.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qxe {
 
@@ -101,32 +96,7 @@ bool writeFileReplacing(const std::string& path, const std::string& bytes, bool 
     const std::filesystem::path target(path);
     if (makeFolder && target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), ec);
-    std::random_device rd;
-    const std::string temp = path + ".tmp" + std::to_string(rd() % 1000000);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += size_t(n);
-    }
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    return KyFileTarget::writeWhole(path, bytes);
 }
 
 std::string settingsFolder()

@@ -8,8 +8,9 @@
 namespace qxe {
 
 bool readFileBytes(const std::string& path, std::string& bytes);
-// Writes to a temporary file in the same folder, flushes and renames it over the target. With
-// makeFolder the target's folder is created when missing.
+// Writes a file the user named as the programs do (KyFileTarget::writeWhole): through a link to the
+// file it names, a device or pipe in place, otherwise a temporary file beside it renamed over it.
+// With makeFolder the target's folder is created when missing.
 bool writeFileReplacing(const std::string& path, const std::string& bytes, bool makeFolder = false);
 bool fileExists(const std::string& path);
 

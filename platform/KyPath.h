@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 
+#include "KyFileTarget.h"
+
 namespace KyPath {
 
 // Collapses the segments of a path that has a root of rootLength characters (1 for "/", 3 for
@@ -28,6 +30,9 @@ bool searchPath(const char16_t* name, std::u16string& out, size_t maxChars = 409
 bool fileExists(const char16_t* path);
 // True when the path names an existing folder (links followed).
 bool directoryExists(const char16_t* path);
+// What the path names (links followed), found without opening it: a pipe without a writer does not
+// block. Missing for an empty or null path.
+KyFileTarget::Kind fileKind(const char16_t* path);
 
 // The current folder, or the empty text when it cannot be read.
 std::u16string currentDirectory();
