@@ -270,5 +270,5 @@ bool GlobalConfigClass::getDocumentsFolder(StrStore& out)
 
 void GlobalConfigClass::getSettingsFolder(StrStore& out)
 {
-    out.setString(KyWide::fromUtf8(KySettingsStore::settingsFolder()).c_str());
+    out.setString(KyPath::fromBytes(KySettingsStore::settingsFolder()).c_str());
 }

@@ -9,6 +9,8 @@
 // unloading happen on the user-interface thread), so they are read without a lock.
 #pragma once
 
+#include <string>
+
 #include "KyDynLib.h"
 #include "qxeapi.h"
 
@@ -26,6 +28,9 @@ inline constexpr int32_t QXELowestEngineVersion = 220250;
 // slot. Returns 0 when all 60 were found; otherwise -1, and every slot is null. A null module
 // counts as a library without any of the names.
 int QXEInitializeDLLPointers(KyDynLib::Handle module);
+// Why the last QXEInitializeDLLPointers failed: the loader's text for the first name it did not
+// find ("...: undefined symbol: QXEFreeHandle"); empty after a success.
+const std::string& QXEBindingFailure();
 
 // True after a successful QXEInitializeDLLPointers, until QXEResetDLLPointers.
 bool QXEIsBound();

@@ -20,7 +20,7 @@ struct StandardMessage {
     const char16_t* text;   // null: made from the engine's state
 };
 
-const StandardMessage standardMessages[] = {
+const StandardMessage StandardMessages[] = {
     {0x1, u"Quillmark: Error Opening Configuration File", nullptr},
     {0x2, u"Quillmark: Error Opening Configuration Editor", u"The Configuration Editor could not be opened."},
     {0x4, u"Quillmark: QXEGetNewHandle() Failed", u"QXEGetNewHandle() or GetNewHandle() failed."},
@@ -160,7 +160,7 @@ int32_t setFlag(int64_t handle, int32_t word, int32_t bit, int32_t on)
 int displayStandardMessage(unsigned int bits, int64_t job)
 {
     const StandardMessage* chosen = nullptr;
-    for (const StandardMessage& m : standardMessages)
+    for (const StandardMessage& m : StandardMessages)
         if (bits & m.bit) chosen = &m;
     if (!chosen) return 0;
 

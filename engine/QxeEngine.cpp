@@ -664,7 +664,7 @@ int32_t impl_QXESetStringW(int64_t handle, int32_t id, const char16_t* text)
             // An engine options file for this job: refused unless it reads as one.
             Settings probe;
             std::u16string error;
-            if (!readSettings(toUtf8(t), probe, error)) {
+            if (!readSettings(pathBytes(t), probe, error)) {
                 std::lock_guard<std::mutex> lock(j->m);
                 j->lastError = error;
                 return -3;
@@ -867,28 +867,31 @@ int32_t impl_QXEHTMLConfiguration(QXEOwner, int64_t configuration, int32_t opera
     auto configPath = [&]() {
         std::u16string path = c->s.text(7000);
         if (path.empty()) {
-            path = fromUtf8(defaultConfigFile(name));
+            path = pathFromBytes(defaultConfigFile(name));
             c->s.texts[7000] = path;
         }
-        return toUtf8(path);
+        return pathBytes(path);
     };
     switch (operation) {
     case 1:
     case 128: {
         std::string path;
         if (c->kind == 33 && !c->s.text(7115).empty()) {
-            path = toUtf8(c->s.text(7115));
+            path = pathBytes(c->s.text(7115));
         } else {
             const bool named = !c->s.text(7000).empty();
             path = configPath();
             if (!named && !fileExists(path)) {
                 // First use: the default configuration is written out so that it can be edited.
+                // Where it cannot be (a folder the user cannot write), the defaults serve from
+                // memory all the same.
                 Settings fresh = defaultSettings();
                 fresh.texts[7000] = c->s.text(7000);
                 fresh.texts[7091] = name;
                 c->s = fresh;
                 c->modified = false;
-                return writeSettings(path, c->s, SettingsPart::Configuration) ? 0 : -3;
+                (void)writeSettings(path, c->s, SettingsPart::Configuration);
+                return 0;
             }
         }
         Settings loaded = defaultSettings();

@@ -150,7 +150,7 @@ std::u16string fileUrlFromPath(std::u16string_view path)
         return std::u16string();  // a relative path has no address
     std::u16string out = u"file://";
     static const char hex[] = "0123456789ABCDEF";
-    for (unsigned char b : toUtf8(p)) {
+    for (unsigned char b : pathBytes(p)) {
         if (b <= 0x20 || b >= 0x7F || b == '%' || b == '#' || b == '?' || b == '"') {
             out += u'%';
             out += char16_t(hex[b >> 4]);

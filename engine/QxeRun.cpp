@@ -94,7 +94,7 @@ void writeReport(const JobData& job, Result& r, std::u16string& error)
         text += toUtf8(line);
         text.push_back('\n');
     }
-    if (!outFile.empty() && !writeFileReplacing(toUtf8(outFile), text))
+    if (!outFile.empty() && !writeFileReplacing(pathBytes(outFile), text))
         error = u"Cannot write the results file \"" + outFile + u"\".";
     if (toStdout) {
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -159,12 +159,12 @@ void runTool(int32_t type, const JobData& job, const Source& src, Result& r, std
     if (src.fromFile && (job.flag(2000) & 2) && !unchanged) {
         std::u16string target = job.text(8001);
         if (target.empty())
-            target = fromUtf8(src.path);
+            target = pathFromBytes(src.path);
         const std::u16string lineEnd = type == kTypeConvert ? std::u16string(u"\n") : src.lineEnd;
         std::u16string text = joinLines(r.output, lineEnd);
         if (!r.output.empty())
             text += lineEnd;
-        if (!writeFileReplacing(toUtf8(target), encodeText(text, codePage, bom != 0))) {
+        if (!writeFileReplacing(pathBytes(target), encodeText(text, codePage, bom != 0))) {
             error = u"Cannot write \"" + target + u"\".";
             r.flags[3001] |= 2;
         }
@@ -295,7 +295,7 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, bool wan
         return false;
     }
     src.fromFile = true;
-    src.path = toUtf8(name);
+    src.path = pathBytes(name);
     std::string bytes;
     if (!fileExists(src.path) || !readFileBytes(src.path, bytes)) {
         error = u"Cannot open \"" + name + u"\".";
@@ -455,7 +455,7 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
     const std::u16string optionsFile = data.text(8005);
     if (!optionsFile.empty()) {
         std::u16string error;
-        if (!readSettings(toUtf8(optionsFile), settings, error))
+        if (!readSettings(pathBytes(optionsFile), settings, error))
             return fail(error);
     }
 

@@ -14,6 +14,11 @@ std::string toUtf8(std::u16string_view s);            // lone surrogates become 
 std::u16string fromLatin1(std::string_view s);
 std::u16string from1252(std::string_view s);           // Windows-1252; undefined bytes map to themselves
 bool isValidUtf8(std::string_view s);
+// File names: bytes that are not valid UTF-8 travel as the lone surrogates U+DC80..U+DCFF (one per
+// byte) and turn back into the same bytes, as the programs pass them; any other lone surrogate
+// becomes U+FFFD.
+std::u16string pathFromBytes(std::string_view s);
+std::string pathBytes(std::u16string_view path);
 inline std::u16string fromAscii(const char* s) { return fromLatin1(s ? s : ""); }
 
 // Null-safe view of a caller's text.

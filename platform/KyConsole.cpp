@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "KyFileTarget.h"
+#include "KyPath.h"
 #include "KyWide.h"
 
 namespace KyConsole {
@@ -46,7 +47,7 @@ bool AtomicFile::open(const char16_t* path)
     abandon();
     if (!path || !*path)
         return false;
-    target = KyWide::toUtf8(path);
+    target = KyPath::toBytes(path);
     std::string pattern;
     const int fd = KyFileTarget::createTemporaryBeside(target, pattern);
     if (fd < 0)

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "KyFileTarget.h"
+#include "KyPath.h"
 #include "KyWide.h"
 
 namespace KyFile {
@@ -42,7 +43,7 @@ std::FILE* open(const char16_t* path, const char16_t* mode)
         errno = EINVAL;
         return nullptr;
     }
-    const std::string name = KyWide::toUtf8(path);
+    const std::string name = KyPath::toBytes(path);
     const std::string how = KyWide::toUtf8(mode);
     std::FILE* file = std::fopen(name.c_str(), how.c_str());
     if (!file) return nullptr;
@@ -112,7 +113,7 @@ bool getFileSize(const char16_t* path, uint64_t& size)
     size = 0;
     if (!path) return false;
     struct stat st;
-    if (::stat(KyWide::toUtf8(path).c_str(), &st) != 0) return false;
+    if (::stat(KyPath::toBytes(path).c_str(), &st) != 0) return false;
     size = static_cast<uint64_t>(st.st_size);
     return true;
 }
@@ -142,7 +143,7 @@ bool SaveFile::open(const char16_t* path, bool append)
         errno = ENOENT;
         return false;
     }
-    const std::string named = KyWide::toUtf8(path);
+    const std::string named = KyPath::toBytes(path);
     if (!append) {
         const int inPlace = KyFileTarget::openInPlace(named);
         if (inPlace >= 0) {
@@ -169,7 +170,7 @@ bool SaveFile::open(const char16_t* path, bool append)
         appendMode = true;
         return true;
     }
-    if (!atomic.open(KyWide::fromUtf8(target).c_str())) return false;
+    if (!atomic.open(KyPath::fromBytes(target).c_str())) return false;
     stream = atomic.file();
     atomicMode = true;
     return true;

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "KyFileTarget.h"
+#include "KyPath.h"
 #include "KyWide.h"
 
 namespace KyFileOps {
@@ -15,7 +15,7 @@ namespace {
 
 std::string pathBytes(const char16_t* path)
 {
-    return KyWide::toUtf8(path);
+    return KyPath::toBytes(path);
 }
 
 bool copyContents(int from, int to)
@@ -39,7 +39,15 @@ bool copyContents(int from, int to)
 
 bool writeAll(int fd, const void* data, size_t size)
 {
-    return KyFileTarget::writeAll(fd, data, size);
+    const auto* p = static_cast<const unsigned char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 bool readAll(int fd, void* data, size_t size)

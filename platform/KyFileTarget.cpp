@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,8 +77,8 @@ int openInPlace(const std::string& path)
 {
     const int named = descriptorOf(path);
     if (named >= 0) {
-        const int mode = ::fcntl(named, F_GETFL);
-        if (mode >= 0 && (mode & O_ACCMODE) != O_RDONLY) return ::fcntl(named, F_DUPFD_CLOEXEC, 0);
+        const int status = ::fcntl(named, F_GETFL);
+        if (status >= 0 && (status & O_ACCMODE) != O_RDONLY) return ::fcntl(named, F_DUPFD_CLOEXEC, 0);
         // Not open for writing in this process: the name is looked at as any other.
     }
     switch (kindOf(path)) {
@@ -113,57 +114,6 @@ int createTemporaryBeside(const std::string& target, std::string& temporary)
     }
     temporary = pattern;
     return fd;
-}
-
-bool writeAll(int fd, const void* data, size_t size)
-{
-    const auto* p = static_cast<const unsigned char*>(data);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, p + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool writeWhole(const std::string& path, std::string_view bytes)
-{
-    const int inPlace = openInPlace(path);
-    if (inPlace >= 0) {
-        bool ok = writeAll(inPlace, bytes.data(), bytes.size());
-        int error = ok ? 0 : errno;
-        if (::close(inPlace) != 0 && ok) {
-            ok = false;
-            error = errno;
-        }
-        if (!ok) errno = error;
-        return ok;
-    }
-    if (inPlace != Replace) return false;
-    const std::string target = followLink(path);
-    std::string temporary;
-    const int fd = createTemporaryBeside(target, temporary);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    int error = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        errno = error;
-    }
-    return ok;
 }
 
 }  // namespace KyFileTarget

@@ -1,10 +1,7 @@
-// Files the user names: what a path stands for, and the one writer of such files.
+// Files the user names: what a path stands for, and how a file the user named is written.
 //
-// Paths are the file system's bytes. This file uses nothing but POSIX and the C++ library, so that
-// the validator engine, which links none of the system's libraries, writes its reports and tool
-// output with the same writer (the library qm_file_target).
-//
-// Writing a file the user named:
+// Paths are the file system's bytes (KyPath::toBytes); callers above the platform layer ask through
+// KyPath::fileKind and write through KyFile::SaveFile, which follow these rules:
 // - a name of an open descriptor (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N) is written
 //   through that descriptor, where and how the process's starter set it up;
 // - an existing file that is not a regular file (a character device, a pipe, a socket) is written
@@ -13,11 +10,12 @@
 //   content, which goes to a temporary file beside it, is flushed and renamed over it: until then
 //   the old content stays, and a failed write leaves it;
 // - a folder is refused (EISDIR).
+// The validator engine, a separate product, writes its results files and tool output by the same
+// rules with code of its own (engine/QxeFiles.cpp).
 #pragma once
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 namespace KyFileTarget {
 
@@ -39,16 +37,8 @@ constexpr int Replace = -2;
 // it is to be replaced, -1 (errno set) when it can be neither (a folder: EISDIR).
 int openInPlace(const std::string& path);
 
-// A new empty file beside target, with target's permission bits when it exists (else 0666 less
-// the umask); its descriptor, with its name in temporary, or -1 (errno set).
+// A new empty file beside target, to be renamed over it, with target's permission bits when it
+// exists (else 0666 less the umask); its descriptor, with its name in temporary, or -1 (errno set).
 int createTemporaryBeside(const std::string& target, std::string& temporary);
-
-// Writes all bytes to fd, going on after interrupted and partial writes; false (errno set) when a
-// write fails.
-bool writeAll(int fd, const void* data, size_t size);
-
-// Writes the bytes as the whole new content of the file the user named (see above). False, errno
-// set, when any step failed; a file that was to be replaced then keeps its old content.
-bool writeWhole(const std::string& path, std::string_view bytes);
 
 }  // namespace KyFileTarget

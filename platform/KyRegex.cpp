@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "KyWide.h"
+
 namespace KyRegex {
 
 namespace {
@@ -32,8 +34,6 @@ struct MatchDataDeleter {
     void operator()(pcre2_match_data* md) const { pcre2_match_data_free(md); }
 };
 using MatchData = std::unique_ptr<pcre2_match_data, MatchDataDeleter>;
-
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
 
@@ -123,7 +123,7 @@ void Regex::parseReplacement(std::u16string_view r, std::vector<Piece>& pieces) 
     auto readNumber = [this, &r](size_t& i) {
         int n = r[i] - u'0';
         ++i;
-        if (i < r.size() && isDigit(r[i])) {
+        if (i < r.size() && KyWide::isDigit(r[i])) {
             const int two = n * 10 + (r[i] - u'0');
             if (two <= static_cast<int>(groups)) {
                 n = two;
@@ -142,7 +142,7 @@ void Regex::parseReplacement(std::u16string_view r, std::vector<Piece>& pieces) 
             continue;
         }
         const char16_t d = r[i + 1];
-        if (isDigit(d)) {
+        if (KyWide::isDigit(d)) {
             i += 1;
             addGroup(readNumber(i));
         } else if (c == u'\\' && d == u'\\') {
@@ -164,7 +164,7 @@ void Regex::parseReplacement(std::u16string_view r, std::vector<Piece>& pieces) 
             const std::u16string_view inside = r.substr(i + 2, close - i - 2);
             bool allDigits = true;
             for (char16_t x : inside)
-                allDigits = allDigits && isDigit(x);
+                allDigits = allDigits && KyWide::isDigit(x);
             int group = -1;
             if (allDigits) {
                 group = inside.size() > 5 ? 100000 : std::stoi(std::string(inside.begin(), inside.end()));

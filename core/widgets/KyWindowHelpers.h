@@ -3,6 +3,11 @@
 // state, the text-position tests of the editor's context menus, and the help and contact links.
 // All of them run on the user-interface thread.
 //
+// One source file per section: KyDPI.cpp, KyWindowPlacementWidgets.cpp (form placement),
+// KyFileDialogs.cpp, KyTextPositionTests.cpp, KyWindowsAndFocus.cpp, KyHelpLinks.cpp,
+// KyVisualStyles.cpp, KyWindowMessages.cpp, KyComboBoxOptions.cpp, KyTreeNodes.cpp, and
+// KyWindowHelpers.cpp for the others.
+//
 // DPI: a control's DPI is its logical DPI. With Qt's high-DPI scaling a logical pixel is a 96-DPI
 // pixel on most screens, so the DPI is 96 there and scale() changes nothing; sizes are scaled only
 // where the logical DPI itself is higher. Every result is in the units of Qt geometry.

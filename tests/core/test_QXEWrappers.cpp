@@ -49,7 +49,7 @@ protected:
     KyMessageBoxRecorder boxes;
 };
 
-const std::u16string footer = std::u16string(u"Please <a href=\"https://www.brightfold.example/contactus.php?s=Bug/Need+"
+const std::u16string Footer = std::u16string(u"Please <a href=\"https://www.brightfold.example/contactus.php?s=Bug/Need+"
                                              u"Assistance\">contact Brightfold LLC</a> if you believe that you've found "
                                              u"a bug or need assistance.");
 
@@ -275,7 +275,7 @@ TEST_F(Wrappers, StandardMessageShowsTheHighestBitOnly)
         EXPECT_EQ(box.text, text);
         EXPECT_EQ(box.mainInstruction, u"Function failure.");
         EXPECT_EQ(box.flags, MB_SETFOREGROUND | MB_ICONERROR);
-        EXPECT_EQ(box.footer, footer);
+        EXPECT_EQ(box.footer, Footer);
         EXPECT_EQ(box.footerIcon, KyMessageBoxIcon::Information);
         EXPECT_TRUE(box.linksActive);
     }
@@ -314,7 +314,7 @@ TEST_F(Wrappers, StandardMessageGoesThroughTheActiveMainWindow)
     EXPECT_EQ(window.shown[0].text, u"QXESetInteger() failed.");
     EXPECT_EQ(window.shown[0].caption, u"Quillmark: QXESetInteger() Failed");
     EXPECT_EQ(window.shown[0].flags, 1u);
-    EXPECT_EQ(window.shown[0].footer, footer);
+    EXPECT_EQ(window.shown[0].footer, Footer);
     EXPECT_TRUE(boxes.boxes.empty());
 
     // Not the active window: a task dialog owned by the active form.

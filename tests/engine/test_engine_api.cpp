@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <thread>
 
+#include <sys/stat.h>
+
 using namespace enginetest;
 
 namespace {
@@ -165,6 +167,40 @@ TEST_F(EngineApi, ConfigurationFileIsCreatedSavedAndLoaded)
     QXESetStringW(third, 7000, file.c_str());
     ASSERT_EQ(QXEHTMLConfiguration(0, third, 128), 0);
     EXPECT_EQ(QXEGetFlag(third, 1006, 8), 1);
+}
+
+// They can hold proxy user names: only their owner may read them.
+TEST_F(EngineApi, ConfigurationFilesAndTheirFolderArePrivate)
+{
+    const std::string validator = folder.dir.file("Brightfold/Validator");
+    setenv("QXE_CONFIG_DIR", validator.c_str(), 1);
+    const int64_t config = QXEGetNewHandle(9);
+    QXESetStringW(config, 7091, u"Default");
+    ASSERT_EQ(QXEHTMLConfiguration(0, config, 1), 0);
+    ASSERT_EQ(QXEWriteToRegistry(0, config, 0), 0);
+    const auto mode = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 0777;
+    };
+    EXPECT_EQ(mode(folder.dir.file("Brightfold")), 0700u);
+    EXPECT_EQ(mode(validator), 0700u);
+    EXPECT_EQ(mode(validator + "/Default.qxecfg"), 0600u);
+    EXPECT_EQ(mode(validator + "/Default.settings"), 0600u);
+}
+
+// A folder the user cannot write (a web server's account): the defaults serve from memory.
+TEST_F(EngineApi, TheFirstLoadWorksWhereTheDefaultFileCannotBeWritten)
+{
+    const std::string blocker = folder.dir.write("file", "x");
+    setenv("QXE_CONFIG_DIR", (blocker + "/Validator").c_str(), 1);
+    const int64_t config = QXEGetNewHandle(9);
+    QXESetStringW(config, 7091, u"Default");
+    EXPECT_EQ(QXEHTMLConfiguration(0, config, 1), 0);
+    EXPECT_EQ(QXEGetIntegerEZ(config, 4005), 4) << "the default values";
+    const int64_t results = validateFile(config, fixture("tidy-messages/clean.html"));
+    EXPECT_GE(results, 0);
+    EXPECT_LT(QXEHTMLConfiguration(0, config, 32), 0) << "an explicit save still says it failed";
 }
 
 TEST_F(EngineApi, AConfigurationFileThatCannotBeReadFailsTheLoadButKeepsTheHandle)

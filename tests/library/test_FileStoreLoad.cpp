@@ -16,13 +16,14 @@
 #include "FileStore.h"
 #include "KyFile.h"
 #include "KyMemoryStream.h"
+#include "KyPath.h"
 #include "KyWide.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kFixtures = std::string(QM_TEST_DATA) + "/fixtures/codepage-detection/";
+const std::string Fixtures = std::string(QM_TEST_DATA) + "/fixtures/codepage-detection/";
 
 std::u16string u16(const std::string& s)
 {
@@ -192,7 +193,7 @@ TEST(FileStoreLoad, DetectionPrecedenceOverFixtures)
                      std::to_string(c.flags));
         FileStore store;
         store.hasBOM = false;   // a load starts from the reset state
-        const int result = store.loadFileEx(u16(kFixtures + c.file).c_str(), u"rb", c.requested, c.flags);
+        const int result = store.loadFileEx(u16(Fixtures + c.file).c_str(), u"rb", c.requested, c.flags);
         if (c.result == 1) {
             ASSERT_EQ(result, 1) << errorText(store);
             EXPECT_EQ(store.codePage, c.codePage);
@@ -212,7 +213,7 @@ TEST(FileStoreLoad, DeclarationModeTreatsTextAsHtml)
 {
     FileStore store;
     store.declarationMode = 1;
-    ASSERT_EQ(store.loadFileEx(u16(kFixtures + "meta-charset-doctype-without-space.html").c_str(), u"rb", -1, 0x4), 1);
+    ASSERT_EQ(store.loadFileEx(u16(Fixtures + "meta-charset-doctype-without-space.html").c_str(), u"rb", -1, 0x4), 1);
     EXPECT_EQ(store.codePage, 65001);
     EXPECT_EQ(store.declarationMode, 1);   // kept across the load
 }
@@ -419,6 +420,22 @@ TEST(FileStoreLoad, QuotedPathsAndOpenFailures)
     // A folder fails at the open.
     EXPECT_EQ(store.loadFileEx(u16(dir.path).c_str(), u"rb", -1, 0), FileStore::LoadFailed);
     EXPECT_NE(errorText(store).find("Is a directory"), std::string::npos) << errorText(store);
+}
+
+TEST(FileStoreLoad, AFileNamedWithBytesThatAreNotUtf8Loads)
+{
+    TempDir dir;
+    const std::string name = dir.file("caf\xE9.html");   // a name made on a Latin-1 system
+    writeBytes(name, "<p>x</p>\n");
+    const std::u16string path = KyPath::fromBytes(name);
+    FileStore store;
+    ASSERT_EQ(store.loadFileEx(path.c_str(), u"rb", -1, 0), 1) << errorText(store);
+    EXPECT_EQ(lineOf(store, 0), u"<p>x</p>");
+    EXPECT_EQ(std::u16string(store.fileName->c_str()), path);
+
+    KyMemoryStream stream;
+    stream.LoadFromFile(path.c_str());
+    EXPECT_EQ(stream.Size(), 9u);
 }
 
 TEST(FileStoreLoad, OpenRetriesWithFlag8)

@@ -1,5 +1,5 @@
-// Files the user names: what a path stands for, and the writer that keeps links, writes pipes and
-// devices in place, and replaces regular files only once the new content is complete.
+// Files the user names: what a path stands for, and saves that keep links, write pipes, devices and
+// open descriptors in place, and replace regular files only once the new content is complete.
 #include "KyFileTarget.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +47,13 @@ protected:
         std::ifstream in(file, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    // A whole new content saved as the platform layer saves files the user names.
+    static bool save(const std::string& file, const std::string& bytes)
+    {
+        KyFile::SaveFile out;
+        return out.open(KyWide::fromUtf8(file).c_str(), false) && KyFile::write(out.file(), bytes.data(), bytes.size()) &&
+               out.commit();
+    }
     // Everything waiting in a non-blocking reading end, which is then closed.
     static std::string drain(int fd)
     {
@@ -91,17 +98,17 @@ TEST_F(FileTarget, RegularFilesAreReplacedAndLinksStay)
     fs::create_symlink("real/target.txt", path("link.txt"));
     fs::create_symlink("link.txt", path("link-to-link.txt"));
 
-    EXPECT_TRUE(KyFileTarget::writeWhole(existing, "new"));
+    EXPECT_TRUE(save(existing, "new"));
     EXPECT_EQ(read(existing), "new");
     EXPECT_EQ(fs::status(existing).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read) << "its permissions stay";
 
-    EXPECT_TRUE(KyFileTarget::writeWhole(path("link-to-link.txt"), "through two links"));
+    EXPECT_TRUE(save(path("link-to-link.txt"), "through two links"));
     EXPECT_TRUE(fs::is_symlink(path("link.txt")));
     EXPECT_TRUE(fs::is_symlink(path("link-to-link.txt")));
     EXPECT_EQ(read(target), "through two links");
 
-    EXPECT_TRUE(KyFileTarget::writeWhole(path("new.txt"), "created"));
+    EXPECT_TRUE(save(path("new.txt"), "created"));
     EXPECT_EQ(read(path("new.txt")), "created");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 5) << "no temporary file left";
 }
@@ -112,14 +119,14 @@ TEST_F(FileTarget, PipesAndDescriptorsAreWrittenInPlace)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const int fifoReader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(fifoReader, 0);
-    EXPECT_TRUE(KyFileTarget::writeWhole(fifo, "to the pipe"));
+    EXPECT_TRUE(save(fifo, "to the pipe"));
     EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
     EXPECT_EQ(drain(fifoReader), "to the pipe");
 
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_NONBLOCK), 0);
-    EXPECT_TRUE(KyFileTarget::writeWhole("/dev/fd/" + std::to_string(ends[1]), "by /dev/fd"));
-    EXPECT_TRUE(KyFileTarget::writeWhole("/proc/self/fd/" + std::to_string(ends[1]), ", by /proc"));
+    EXPECT_TRUE(save("/dev/fd/" + std::to_string(ends[1]), "by /dev/fd"));
+    EXPECT_TRUE(save("/proc/self/fd/" + std::to_string(ends[1]), ", by /proc"));
     ::close(ends[1]);
     EXPECT_EQ(drain(ends[0]), "by /dev/fd, by /proc");
 
@@ -127,39 +134,28 @@ TEST_F(FileTarget, PipesAndDescriptorsAreWrittenInPlace)
     const std::string log = write("log.txt", "first line\n");
     const int appending = ::open(log.c_str(), O_WRONLY | O_APPEND);
     ASSERT_GE(appending, 0);
-    EXPECT_TRUE(KyFileTarget::writeWhole("/dev/fd/" + std::to_string(appending), "second line\n"));
+    EXPECT_TRUE(save("/dev/fd/" + std::to_string(appending), "second line\n"));
     ::close(appending);
     EXPECT_EQ(read(log), "first line\nsecond line\n");
 
-    EXPECT_TRUE(KyFileTarget::writeWhole("/dev/null", "nothing"));
+    EXPECT_TRUE(save("/dev/null", "nothing"));
     EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
 }
 
 TEST_F(FileTarget, FailuresLeaveTheOldContent)
 {
     errno = 0;
-    EXPECT_FALSE(KyFileTarget::writeWhole(folder.string(), "x"));
+    EXPECT_FALSE(save(folder.string(), "x"));
     EXPECT_EQ(errno, EISDIR);
-    EXPECT_FALSE(KyFileTarget::writeWhole(path("missing-folder/file.txt"), "x"));
+    EXPECT_FALSE(save(path("missing-folder/file.txt"), "x"));
     EXPECT_FALSE(fs::exists(path("missing-folder")));
-}
 
-TEST_F(FileTarget, SavesOfThePlatformLayerUseTheSameRules)
-{
-    const std::string target = write("saved.txt", "old");
-    fs::create_symlink(target, path("saved-link.txt"));
-    KyFile::SaveFile save;
-    ASSERT_TRUE(save.open(KyWide::fromUtf8(path("saved-link.txt")).c_str(), false));
-    ASSERT_TRUE(KyFile::write(save.file(), "new", 3));
-    ASSERT_TRUE(save.commit());
-    EXPECT_TRUE(fs::is_symlink(path("saved-link.txt")));
-    EXPECT_EQ(read(target), "new");
-
-    int ends[2];
-    ASSERT_EQ(::pipe2(ends, O_NONBLOCK), 0);
-    ASSERT_TRUE(save.open(KyWide::fromUtf8("/dev/fd/" + std::to_string(ends[1])).c_str(), false));
-    ASSERT_TRUE(KyFile::write(save.file(), "saved to a pipe", 15));
-    ASSERT_TRUE(save.commit());
-    ::close(ends[1]);
-    EXPECT_EQ(drain(ends[0]), "saved to a pipe");
+    const std::string kept = write("kept.txt", "old");
+    fs::create_symlink(kept, path("kept-link.txt"));
+    KyFile::setWriteFailureAfter(1, ENOSPC);
+    EXPECT_FALSE(save(path("kept-link.txt"), "new"));
+    KyFile::setWriteFailureAfter(-1, ENOSPC);
+    EXPECT_EQ(read(kept), "old");
+    EXPECT_TRUE(fs::is_symlink(path("kept-link.txt")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2) << "no temporary file left";
 }
