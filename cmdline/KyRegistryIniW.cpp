@@ -7,7 +7,6 @@
 
 #include "KyException.h"
 #include "KyFile.h"
-#include "KyFileOps.h"
 #include "KyMemIniFile.h"
 #include "KyMessageBox.h"
 #include "KyWide.h"

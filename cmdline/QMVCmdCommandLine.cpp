@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "FileStore.h"
-#include "KyTaskDialogMBW.h"
 #include "KyPath.h"
+#include "KyTaskDialogMBW.h"
 #include "KyWide.h"
 #include "PathProcessorW.h"
 #include "QMVCmdEditor.h"
