@@ -31,6 +31,8 @@ constexpr uint64_t ReadAheadLimit = 1u << 20;
 
 constexpr const char16_t* NeitherText =
     u"FastCGI mode requests require the COMMANDLINEARGS param or document data from STDIN, but neither was supplied";
+constexpr const char16_t* LoadFailedText = u"LoadFreeDLL(1) failed";
+constexpr const char16_t* OptionsDialogFailedText = u"QXEOpenValidatorOptions() failed";
 constexpr const char16_t* RefusedText =
     u"COMMANDLINEARGS refused: in FastCGI mode only the options -R, -V and -X are accepted";
 
@@ -672,12 +674,15 @@ void fastCGI_ExecuteRequestMain(FastCGIRequest*& request)
     const bool optionsOnly = !line || applyLeadingOptions(state, *line);
     const bool hasDocument = request->documentText && request->documentText->length;
     const bool allowCommandLines = s.allowCommandLines && s.runLine && *s.runLine;
-    // The validator options dialog is never opened for a request: it would wait on the server.
     if (line && !optionsOnly && !allowCommandLines) {
         // Commands and options that name files, start programs or open dialogs come from outside.
         request->sendError(RefusedText);
     } else if (hasDocument) {
         runArgs_Validate(nullptr);
+    } else if (request->flags & 0x1) {
+        // The validator options dialog is never opened for a request: it would wait on the
+        // server. The request fails as a dialog that cannot be opened does.
+        request->sendError(LoadFreeDLL(1) < 0 ? LoadFailedText : OptionsDialogFailedText);
     } else if (line && allowCommandLines) {
         (*s.runLine)(line->c_str());
     } else {

@@ -275,13 +275,26 @@ int RunShiftJob(QWidget*)
     return 0;
 }
 
+std::u16string notARegularFileReason(KyFileTarget::Kind kind)
+{
+    if (kind == KyFileTarget::Kind::Folder)
+        return u"it is a folder";
+    return u"it is not a regular file but " + KyWide::fromUtf8(KyFileTarget::describe(kind));
+}
+
 bool ExistenceTest(const StrStore& path, unsigned int flags)
 {
-    if (KyPath::fileExists(path.c_str()))
+    // Asked without opening the file: a pipe without a writer would block the open.
+    const KyFileTarget::Kind kind = KyPath::fileKind(path.c_str());
+    if (kind == KyFileTarget::Kind::Regular)
         return true;
     cmdvolatileclass& state = *cmdvolatile;
     StrStore text(u"Cannot open \"");
-    text << path.c_str() << u"\". Please make sure that the file exists.";
+    text << path.c_str();
+    if (kind == KyFileTarget::Kind::Missing)
+        text << u"\". Please make sure that the file exists.";
+    else
+        text << u"\": " << notARegularFileReason(kind).c_str() << u".";
     state.error(nullptr, text.c_str(), u"Quillmark: Cannot Open File", MB_SETFOREGROUND | MB_ICONERROR,
                 u"Can't open file.", nullptr);
     if (flags & 0x1)
