@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "KyProcess.h"
 #include "ProcessorTestSupport.h"
@@ -296,4 +297,27 @@ TEST_F(NamedFiles, StandardOutputNamedAsResultsFileIsWrittenWhereItGoes)
     EXPECT_EQ(o.status, 12) << o.err;
     EXPECT_EQ(o.out, expected);
     EXPECT_TRUE(std::filesystem::is_symlink("/dev/stdout"));
+TEST_F(EndToEnd, ADeeplyNestedDocumentExitsWithItsOneError)
+{
+    // libtidy recurses once per level: without the engine's guard 100,000 levels of these
+    // overflow the stack and the process dies of SIGSEGV.
+    const char* const units[] = {"<ul><li>", "<div>", "<table><tr><td>", "<b>", "<i>\n", "<b><i>x</b>"};
+    static const std::regex error(
+        R"(^Error in line \d+ at character \d+: The document is nested more than 10000 elements deep and was not checked\.$)");
+    for (const char* unit : units) {
+        for (size_t levels : {size_t(100000), size_t(1000000)}) {
+            SCOPED_TRACE(std::string(unit) + " x " + std::to_string(levels));
+            std::string html = "<!DOCTYPE html>\n<html><head><title>x</title></head><body>\n";
+            html.reserve(html.size() + levels * std::strlen(unit) + 20);
+            for (size_t i = 0; i < levels; ++i)
+                html += unit;
+            html += "\n</body></html>\n";
+            const Outcome o = qmvcmd({"-R1", "-E(stdout)", user.dir.write("deep.html", html)});
+            EXPECT_EQ(o.status, 1) << "the count of one error, no signal";
+            const std::vector<std::string> lines = linesOf(o.out);
+            ASSERT_EQ(lines.size(), 1u) << o.out;
+            EXPECT_TRUE(std::regex_match(lines[0], error)) << lines[0];
+            EXPECT_EQ(o.err, "");
+        }
+    }
 }
