@@ -165,7 +165,7 @@ bool commandConfigurationEditor(QWidget* owner)
         const QXEOwner engineOwner = ownerOf(owner);
         do {
             ok = QXEOpenConfigurationEditor(engineOwner, state.configurationHandle, 0) >= 0;
-        } while (ok && QXEHTMLConfiguration(engineOwner, state.configurationHandle, 256) == 1);
+        } while (ok && QXEHTMLConfiguration(engineOwner, state.configurationHandle, QXEConfigOpExitCheck) == 1);
     }
     SetDialogFocus(2);
     return ok;
@@ -552,9 +552,9 @@ bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
     }
     if (!loadHTMLConfiguration(owner))
         return false;
-    const bool tellEngine = QXEGetInteger3EZ(16000) > 100035;
+    const bool tellEngine = QXEGetInteger3EZ(QXEGlobalIntVersion) > 100035;
     if (tellEngine)
-        QXEGetInteger3EZ(16013);
+        QXEGetInteger3EZ(QXEGlobalIntCommandFileStart);
 
     // A nested command file must not end the outer file's command-file state.
     const CommandFileLevel level(state);
@@ -568,7 +568,7 @@ bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
             continue;
         if (runArgs(owner, line.c_str(), 0x1)) {
             if (tellEngine && QXEIsBound())
-                QXEGetInteger3EZ(16014);
+                QXEGetInteger3EZ(QXEGlobalIntCommandFileEnd);
             continue;
         }
         if (state.fastCGI.fastCGIMode || state.noDialogs) {

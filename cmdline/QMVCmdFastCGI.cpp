@@ -229,9 +229,9 @@ void RequestOutput::sendResults(int64_t results)
     if (!canSend())
         return;
     std::u16string text;
-    const int64_t count = QXEGetIntegerEZ(results, 6002);
+    const int64_t count = QXEGetIntegerEZ(results, QXEResultIntLines);
     for (int64_t i = 0; i < count; ++i) {
-        if (const char16_t* message = QXEGetString2W(results, 12000, i))
+        if (const char16_t* message = QXEGetString2W(results, QXEResultLineOutput, i))
             text += message;
         text.push_back(u'\n');
     }
@@ -426,7 +426,7 @@ int32_t FastCGIRequest::setJobParams(int64_t job)
 {
     if (jobType < 0 || !QXEIsBound())
         return 0;
-    return QXESetInteger(job, 5001, jobType);
+    return QXESetInteger(job, QXEJobIntType, jobType);
 }
 
 bool FastCGIRequest::sendData_UTF8(int type, const char16_t* text)
