@@ -297,6 +297,8 @@ TEST_F(NamedFiles, StandardOutputNamedAsResultsFileIsWrittenWhereItGoes)
     EXPECT_EQ(o.status, 12) << o.err;
     EXPECT_EQ(o.out, expected);
     EXPECT_TRUE(std::filesystem::is_symlink("/dev/stdout"));
+}
+
 TEST_F(EndToEnd, ADeeplyNestedDocumentExitsWithItsOneError)
 {
     // libtidy recurses once per level: without the engine's guard 100,000 levels of these
