@@ -31,7 +31,7 @@ enum ElementFlag : uint16_t {
 };
 
 struct Element {
-    const char* name;
+    std::string_view name;
     uint16_t flags;
 };
 
@@ -200,8 +200,8 @@ uint16_t elementId(std::string_view lowerName)
 {
     const Element* end = kElements + kElementCount;
     const Element* e = std::lower_bound(kElements, end, lowerName,
-                                        [](const Element& a, std::string_view n) { return std::string_view(a.name) < n; });
-    return e != end && std::string_view(e->name) == lowerName ? uint16_t(e - kElements + 1) : 0;
+                                        [](const Element& a, std::string_view n) { return a.name < n; });
+    return e != end && e->name == lowerName ? uint16_t(e - kElements + 1) : 0;
 }
 
 uint16_t flagsOf(uint16_t id)
@@ -519,7 +519,7 @@ private:
 
 class Scanner {
 public:
-    Scanner(std::string_view s, int32_t limit) : s_(s), n_(s.size()), limit_(limit), maybeXhtml_(mentionsXhtml(s)) {}
+    Scanner(std::string_view s, int32_t limit) : s_(s), n_(s.size()), limit_(limit) {}
 
     size_t run()
     {
@@ -677,16 +677,18 @@ private:
 
     // XHTML documents (by document type or namespace) make libtidy read processing instructions
     // up to "?>" rather than '>'.
-    static bool mentionsXhtml(std::string_view s)
+    bool maybeXhtml()
     {
-        for (size_t at = s.find_first_of("xX"); at != std::string_view::npos; at = s.find_first_of("xX", at + 1)) {
-            size_t k = 0;
-            while (k < 5 && at + k < s.size() && lower(s[at + k]) == "xhtml"[k])
-                ++k;
-            if (k == 5)
-                return true;
+        if (maybeXhtml_ < 0) {
+            maybeXhtml_ = 0;
+            for (size_t at = 0; at + 5 <= n_ && !maybeXhtml_; ++at) {
+                size_t k = 0;
+                while (k < 5 && lower(s_[at + k]) == "xhtml"[k])
+                    ++k;
+                maybeXhtml_ = k == 5;
+            }
         }
-        return false;
+        return maybeXhtml_ == 1;
     }
 
     // "<?": PHP up to "?>", an XML declaration, else an instruction up to '>' (up to "?>" in an
@@ -703,7 +705,7 @@ private:
         const size_t gt = s_.find('>', from);
         if (gt == std::string_view::npos)
             return n_;
-        if (maybeXhtml_ && (gt == from || s_[gt - 1] != '?')) {
+        if ((gt == from || s_[gt - 1] != '?') && maybeXhtml()) {
             const size_t close = s_.find("?>", gt);
             uncertainUntil_ = std::max(uncertainUntil_, close == std::string_view::npos ? n_ : close + 2);
         }
@@ -921,7 +923,7 @@ private:
     std::string name_;
     size_t found_ = std::string_view::npos;
     size_t uncertainUntil_ = 0;
-    bool maybeXhtml_;
+    int maybeXhtml_ = -1;  // not looked for yet
 };
 
 }  // namespace
