@@ -230,12 +230,12 @@ bool isNameChar(char c) { return isLetter(c) || (c >= '0' && c <= '9') || c == '
 bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 
-// Attributes whose unquoted value may end in "/" without making the element empty.
+// Attributes libtidy reads as addresses: their unquoted value may end in "/" without making the
+// element empty (libtidy 5.6's list, checked one by one).
 bool isUrlAttribute(std::string_view name)
 {
-    for (const char* a : {"action", "background", "cite", "classid", "codebase", "data", "datasrc", "dynsrc",
-                          "formaction", "href", "icon", "longdesc", "lowsrc", "manifest", "poster", "profile",
-                          "src", "usemap"})
+    for (const char* a : {"background", "cite", "classid", "codebase", "data", "datasrc", "href", "itemtype",
+                          "longdesc", "lowsrc", "profile", "src", "usemap"})
         if (name == a)
             return true;
     return false;

@@ -241,6 +241,7 @@ TEST(Nesting, CountsWhatLibtidyNests)
         {"", "<i>\n"},
         {"", "<script src=x><div>"},           // a script with a source ends at markup
         {"", "<div href=b/>"},                 // "/" ends no address: the element is not empty
+        {"", "<script action=x/><div>"},       // "/>" empties a script unless an address ends in "/"
         {"<svg>", "<br>"},                     // in svg every element nests, void or not
         {"<dl>x", "<tt><p>"},                  // <p> is a line break in a definition term
         {"", "<?x > <div> ?>"},                // in HTML an instruction ends at '>'
