@@ -213,9 +213,9 @@ struct Ids {
     uint16_t a = elementId("a"), p = elementId("p"), li = elementId("li"), dt = elementId("dt"),
              dd = elementId("dd"), td = elementId("td"), th = elementId("th"), tr = elementId("tr"),
              thead = elementId("thead"), tbody = elementId("tbody"), tfoot = elementId("tfoot"),
-             option = elementId("option"), optgroup = elementId("optgroup"), table = elementId("table"),
-             ul = elementId("ul"), ol = elementId("ol"), dir = elementId("dir"), menu = elementId("menu"),
-             dl = elementId("dl"), caption = elementId("caption"), font = elementId("font"), script = elementId("script");
+             option = elementId("option"), table = elementId("table"), ul = elementId("ul"), ol = elementId("ol"),
+             dir = elementId("dir"), menu = elementId("menu"), dl = elementId("dl"), caption = elementId("caption"),
+             font = elementId("font"), script = elementId("script");
 };
 const Ids& ids()
 {
