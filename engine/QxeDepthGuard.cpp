@@ -265,6 +265,17 @@ public:
     int64_t depth() const { return (entries_.empty() ? 0 : entries_.back().depth) + inlineStack(); }
     bool inForeign() const { return !entries_.empty() && entries_.back().foreignRoot >= 0; }
     bool rawAllowed() const { return entries_.empty() || entries_.back().noRawBelow < 0; }
+    // Whether libtidy may close the innermost element or put one of its own around an element
+    // starting here (a list item in a list, a description in a definition list ...), and reopen
+    // inline elements in the new block before that element reads its content: unless the
+    // innermost element holds flow content or phrases, while inline elements are open or left open.
+    bool mayReopenFirst() const
+    {
+        if (entries_.empty() || inlineStack() == 0)
+            return false;
+        const uint16_t top = topId();
+        return !top || (!(flagsOf(top) & (kPhrase | kFlow)) && top != ids().p);
+    }
 
     // A start tag of an element that gets content. Returns false when it is not nested.
     bool start(uint16_t id, uint32_t key)
@@ -859,6 +870,7 @@ private:
         }
         const uint16_t id = elementId(name_);
         const bool rawAllowed = open_.rawAllowed() && !open_.inForeign();
+        const bool mayLoseText = open_.mayReopenFirst();
         if (empty)
             return j;  // "<x/>": an empty element
         if (!open_.start(id, OpenElements::keyOf(id, name_)))
@@ -867,8 +879,15 @@ private:
             found_ = lt;
             return n_;
         }
-        if ((flagsOf(id) & kRaw) && rawAllowed)
-            return rawText(j, name_, src && id == ids().script);
+        if ((flagsOf(id) & kRaw) && rawAllowed) {
+            const size_t end = rawText(j, name_, src && id == ids().script);
+            if (!mayLoseText)
+                return end;
+            // libtidy may hand the element the inline elements it reopens instead of its text, and
+            // read the text as markup: read on as markup, with end tags up to where the text would
+            // end counting for nothing.
+            uncertainUntil_ = std::max(uncertainUntil_, end);
+        }
         return j;
     }
 

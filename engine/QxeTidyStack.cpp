@@ -69,8 +69,8 @@ TidyStackGuard::TidyStackGuard()
 {
     base_.vtbl = table();
     blocks_.prev = blocks_.next = &blocks_;
-    // libtidy may use a third of what is left below this frame: cleaning and printing a tree
-    // take at most about twice as much per level as parsing it.
+    // libtidy may use a quarter of what is left below this frame while it parses: cleaning and
+    // printing a tree take at most about three times as much per level as parsing it.
     pthread_attr_t attr;
     void* low = nullptr;
     size_t size = 0;
@@ -81,7 +81,7 @@ TidyStackGuard::TidyStackGuard()
     const char* here = reinterpret_cast<const char*>(__builtin_frame_address(0));
     const char* bottom = static_cast<const char*>(low);
     if (bottom && here > bottom && size_t(here - bottom) <= size)
-        lowest_ = here - size_t(here - bottom) / 3;
+        lowest_ = here - size_t(here - bottom) / 4;
 }
 
 TidyStackGuard::~TidyStackGuard()

@@ -244,6 +244,8 @@ TEST(Nesting, CountsWhatLibtidyNests)
         {"", "<script action=x/><div>"},       // "/>" empties a script unless an address ends in "/"
         {"<svg>", "<br>"},                     // in svg every element nests, void or not
         {"<dl>x", "<tt><p>"},                  // <p> is a line break in a definition term
+        {"<code><dl><style>", "<div>x"},       // the inline element reopened in the implied <dd>
+                                               // takes the style element's place: no raw text
         {"", "<?x > <div> ?>"},                // in HTML an instruction ends at '>'
     };
     for (const auto& c : cases) {
