@@ -16,10 +16,11 @@ namespace qxe {
 namespace {
 
 // libtidy 5.6 needs up to about 115 bytes of stack per level of nesting to parse, clean and print
-// a document, 180 with the accessibility checks (measured on nested lists, tables, block and
-// inline elements). Elements libtidy adds of its own (rows, lists, list items, definition lists)
-// are counted by the scanner; the heaviest mixes measured come to about 350 bytes per level it
-// counts. 512 bytes per level, four times over, leave room for what was not measured.
+// a document, 180 with the accessibility checks (tests/engine/bench_nesting.cpp measures nested
+// lists, tables, block, inline and foreign elements). Elements libtidy adds of its own (rows,
+// lists, list items, definition lists) are counted by the scanner; the heaviest random mixes
+// measured come to about 350 bytes per level it counts. 512 bytes per level, four times over,
+// leave room for what was not measured.
 constexpr size_t kStackPerLevel = 512;
 constexpr size_t kStackBase = size_t(1) << 20;
 
