@@ -143,19 +143,22 @@ namespace {
 constexpr size_t kHeader = alignof(std::max_align_t) > sizeof(void*) * 2 ? alignof(std::max_align_t) : sizeof(void*) * 2;
 }  // namespace
 
+void* TidyStackGuard::keep(void* p)
+{
+    if (!p) {
+        if (running_)
+            abandon();
+        return nullptr;
+    }
+    link(static_cast<Block*>(p));
+    return static_cast<char*>(p) + kHeader;
+}
+
 void* TIDY_CALL TidyStackGuard::allocate(TidyAllocator* self, size_t bytes)
 {
     TidyStackGuard& g = of(self);
     g.checkStack();
-    void* p = bytes <= SIZE_MAX - kHeader ? std::malloc(kHeader + bytes) : nullptr;
-    if (!p) {
-        if (g.running_)
-            g.abandon();
-        return nullptr;
-    }
-    auto* b = static_cast<Block*>(p);
-    g.link(b);
-    return static_cast<char*>(p) + kHeader;
+    return g.keep(bytes <= SIZE_MAX - kHeader ? std::malloc(kHeader + bytes) : nullptr);
 }
 
 void* TIDY_CALL TidyStackGuard::reallocate(TidyAllocator* self, void* block, size_t bytes)
@@ -167,15 +170,9 @@ void* TIDY_CALL TidyStackGuard::reallocate(TidyAllocator* self, void* block, siz
     auto* b = reinterpret_cast<Block*>(static_cast<char*>(block) - kHeader);
     g.unlink(b);
     void* p = bytes <= SIZE_MAX - kHeader ? std::realloc(b, kHeader + bytes) : nullptr;
-    if (!p) {
-        g.link(b);
-        if (g.running_)
-            g.abandon();
-        return nullptr;
-    }
-    auto* moved = static_cast<Block*>(p);
-    g.link(moved);
-    return static_cast<char*>(p) + kHeader;
+    if (!p)
+        g.link(b);  // still libtidy's
+    return g.keep(p);
 }
 
 void TIDY_CALL TidyStackGuard::release(TidyAllocator* self, void* block)

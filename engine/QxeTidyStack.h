@@ -51,6 +51,7 @@ private:
     static TidyStackGuard& of(TidyAllocator* self);
     static const TidyAllocatorVtbl* table();
     void checkStack();
+    void* keep(void* p);  // a block from malloc or realloc into the ring; none gives the document up
     void link(Block* b);
     void unlink(Block* b);
     [[noreturn]] void abandon();

@@ -2,7 +2,7 @@
 // counts, for the constructs that nest deepest (the figures behind the stack size of
 // QxeTidyStack.cpp: rerun after a libtidy upgrade). The stack is measured on a thread with a stack
 // of fresh pages: the pages libtidy touched are the stack it used.
-#include "QxeDepthGuard.h"
+#include "NestingTestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <pthread.h>
@@ -14,31 +14,9 @@
 #include <string>
 #include <vector>
 
+using namespace nestingtest;
+
 namespace {
-
-const std::string kHead = "<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n";
-const std::string kTail = "\n</body></html>\n";
-
-std::string repeated(const std::string& unit, size_t times)
-{
-    std::string s;
-    for (size_t i = 0; i < times; ++i)
-        s += unit;
-    return s;
-}
-
-int32_t deepest(const std::string& html)
-{
-    int32_t low = 0, high = 1 << 22;
-    while (low < high) {
-        const int32_t mid = low + (high - low) / 2;
-        if (qxe::nestingBeyond(html, mid) == std::string_view::npos)
-            high = mid;
-        else
-            low = mid + 1;
-    }
-    return low;
-}
 
 void BM_NestingScan(benchmark::State& state)
 {
