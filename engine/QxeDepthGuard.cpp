@@ -31,7 +31,7 @@ enum ElementFlag : uint16_t {
 };
 
 struct Element {
-    const char* name;
+    std::string_view name;
     uint16_t flags;
 };
 
@@ -200,8 +200,8 @@ uint16_t elementId(std::string_view lowerName)
 {
     const Element* end = kElements + kElementCount;
     const Element* e = std::lower_bound(kElements, end, lowerName,
-                                        [](const Element& a, std::string_view n) { return std::string_view(a.name) < n; });
-    return e != end && std::string_view(e->name) == lowerName ? uint16_t(e - kElements + 1) : 0;
+                                        [](const Element& a, std::string_view n) { return a.name < n; });
+    return e != end && e->name == lowerName ? uint16_t(e - kElements + 1) : 0;
 }
 
 uint16_t flagsOf(uint16_t id)
@@ -213,9 +213,9 @@ struct Ids {
     uint16_t a = elementId("a"), p = elementId("p"), li = elementId("li"), dt = elementId("dt"),
              dd = elementId("dd"), td = elementId("td"), th = elementId("th"), tr = elementId("tr"),
              thead = elementId("thead"), tbody = elementId("tbody"), tfoot = elementId("tfoot"),
-             option = elementId("option"), optgroup = elementId("optgroup"), table = elementId("table"),
-             ul = elementId("ul"), ol = elementId("ol"), dir = elementId("dir"), menu = elementId("menu"),
-             dl = elementId("dl"), caption = elementId("caption"), font = elementId("font"), script = elementId("script");
+             option = elementId("option"), table = elementId("table"), ul = elementId("ul"), ol = elementId("ol"),
+             dir = elementId("dir"), menu = elementId("menu"), dl = elementId("dl"), caption = elementId("caption"),
+             font = elementId("font"), script = elementId("script");
 };
 const Ids& ids()
 {
@@ -230,12 +230,12 @@ bool isNameChar(char c) { return isLetter(c) || (c >= '0' && c <= '9') || c == '
 bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 
-// Attributes whose unquoted value may end in "/" without making the element empty.
+// Attributes libtidy reads as addresses: their unquoted value may end in "/" without making the
+// element empty (libtidy 5.6's list, checked one by one).
 bool isUrlAttribute(std::string_view name)
 {
-    for (const char* a : {"action", "background", "cite", "classid", "codebase", "data", "datasrc", "dynsrc",
-                          "formaction", "href", "icon", "longdesc", "lowsrc", "manifest", "poster", "profile",
-                          "src", "usemap"})
+    for (const char* a : {"background", "cite", "classid", "codebase", "data", "datasrc", "href", "itemtype",
+                          "longdesc", "lowsrc", "profile", "src", "usemap"})
         if (name == a)
             return true;
     return false;
@@ -265,6 +265,17 @@ public:
     int64_t depth() const { return (entries_.empty() ? 0 : entries_.back().depth) + inlineStack(); }
     bool inForeign() const { return !entries_.empty() && entries_.back().foreignRoot >= 0; }
     bool rawAllowed() const { return entries_.empty() || entries_.back().noRawBelow < 0; }
+    // Whether libtidy may close the innermost element or put one of its own around an element
+    // starting here (a list item in a list, a description in a definition list ...), and reopen
+    // inline elements in the new block before that element reads its content: unless the
+    // innermost element holds flow content or phrases, while inline elements are open or left open.
+    bool mayReopenFirst() const
+    {
+        if (entries_.empty() || inlineStack() == 0)
+            return false;
+        const uint16_t top = topId();
+        return !top || (!(flagsOf(top) & (kPhrase | kFlow)) && top != ids().p);
+    }
 
     // A start tag of an element that gets content. Returns false when it is not nested.
     bool start(uint16_t id, uint32_t key)
@@ -519,7 +530,7 @@ private:
 
 class Scanner {
 public:
-    Scanner(std::string_view s, int32_t limit) : s_(s), n_(s.size()), limit_(limit), maybeXhtml_(mentionsXhtml(s)) {}
+    Scanner(std::string_view s, int32_t limit) : s_(s), n_(s.size()), limit_(limit) {}
 
     size_t run()
     {
@@ -677,16 +688,18 @@ private:
 
     // XHTML documents (by document type or namespace) make libtidy read processing instructions
     // up to "?>" rather than '>'.
-    static bool mentionsXhtml(std::string_view s)
+    bool maybeXhtml()
     {
-        for (size_t at = s.find_first_of("xX"); at != std::string_view::npos; at = s.find_first_of("xX", at + 1)) {
-            size_t k = 0;
-            while (k < 5 && at + k < s.size() && lower(s[at + k]) == "xhtml"[k])
-                ++k;
-            if (k == 5)
-                return true;
+        if (maybeXhtml_ < 0) {
+            maybeXhtml_ = 0;
+            for (size_t at = 0; at + 5 <= n_ && !maybeXhtml_; ++at) {
+                size_t k = 0;
+                while (k < 5 && lower(s_[at + k]) == "xhtml"[k])
+                    ++k;
+                maybeXhtml_ = k == 5;
+            }
         }
-        return false;
+        return maybeXhtml_ == 1;
     }
 
     // "<?": PHP up to "?>", an XML declaration, else an instruction up to '>' (up to "?>" in an
@@ -703,7 +716,7 @@ private:
         const size_t gt = s_.find('>', from);
         if (gt == std::string_view::npos)
             return n_;
-        if (maybeXhtml_ && (gt == from || s_[gt - 1] != '?')) {
+        if ((gt == from || s_[gt - 1] != '?') && maybeXhtml()) {
             const size_t close = s_.find("?>", gt);
             uncertainUntil_ = std::max(uncertainUntil_, close == std::string_view::npos ? n_ : close + 2);
         }
@@ -857,6 +870,7 @@ private:
         }
         const uint16_t id = elementId(name_);
         const bool rawAllowed = open_.rawAllowed() && !open_.inForeign();
+        const bool mayLoseText = open_.mayReopenFirst();
         if (empty)
             return j;  // "<x/>": an empty element
         if (!open_.start(id, OpenElements::keyOf(id, name_)))
@@ -865,8 +879,15 @@ private:
             found_ = lt;
             return n_;
         }
-        if ((flagsOf(id) & kRaw) && rawAllowed)
-            return rawText(j, name_, src && id == ids().script);
+        if ((flagsOf(id) & kRaw) && rawAllowed) {
+            const size_t end = rawText(j, name_, src && id == ids().script);
+            if (!mayLoseText)
+                return end;
+            // libtidy may hand the element the inline elements it reopens instead of its text, and
+            // read the text as markup: read on as markup, with end tags up to where the text would
+            // end counting for nothing.
+            uncertainUntil_ = std::max(uncertainUntil_, end);
+        }
         return j;
     }
 
@@ -921,7 +942,7 @@ private:
     std::string name_;
     size_t found_ = std::string_view::npos;
     size_t uncertainUntil_ = 0;
-    bool maybeXhtml_;
+    int maybeXhtml_ = -1;  // not looked for yet
 };
 
 }  // namespace

@@ -16,10 +16,11 @@ namespace qxe {
 namespace {
 
 // libtidy 5.6 needs up to about 115 bytes of stack per level of nesting to parse, clean and print
-// a document, 180 with the accessibility checks (measured on nested lists, tables, block and
-// inline elements). Elements libtidy adds of its own (rows, lists, list items, definition lists)
-// are counted by the scanner; the heaviest mixes measured come to about 350 bytes per level it
-// counts. 512 bytes per level, four times over, leave room for what was not measured.
+// a document, 180 with the accessibility checks (tests/engine/bench_nesting.cpp measures nested
+// lists, tables, block, inline and foreign elements). Elements libtidy adds of its own (rows,
+// lists, list items, definition lists) are counted by the scanner; the heaviest random mixes
+// measured come to about 350 bytes per level it counts. 512 bytes per level, four times over,
+// leave room for what was not measured.
 constexpr size_t kStackPerLevel = 512;
 constexpr size_t kStackBase = size_t(1) << 20;
 
@@ -69,8 +70,8 @@ TidyStackGuard::TidyStackGuard()
 {
     base_.vtbl = table();
     blocks_.prev = blocks_.next = &blocks_;
-    // libtidy may use a third of what is left below this frame: cleaning and printing a tree
-    // take at most about twice as much per level as parsing it.
+    // libtidy may use a quarter of what is left below this frame while it parses: cleaning and
+    // printing a tree take at most about three times as much per level as parsing it.
     pthread_attr_t attr;
     void* low = nullptr;
     size_t size = 0;
@@ -81,7 +82,7 @@ TidyStackGuard::TidyStackGuard()
     const char* here = reinterpret_cast<const char*>(__builtin_frame_address(0));
     const char* bottom = static_cast<const char*>(low);
     if (bottom && here > bottom && size_t(here - bottom) <= size)
-        lowest_ = here - size_t(here - bottom) / 3;
+        lowest_ = here - size_t(here - bottom) / 4;
 }
 
 TidyStackGuard::~TidyStackGuard()
@@ -142,19 +143,22 @@ namespace {
 constexpr size_t kHeader = alignof(std::max_align_t) > sizeof(void*) * 2 ? alignof(std::max_align_t) : sizeof(void*) * 2;
 }  // namespace
 
+void* TidyStackGuard::keep(void* p)
+{
+    if (!p) {
+        if (running_)
+            abandon();
+        return nullptr;
+    }
+    link(static_cast<Block*>(p));
+    return static_cast<char*>(p) + kHeader;
+}
+
 void* TIDY_CALL TidyStackGuard::allocate(TidyAllocator* self, size_t bytes)
 {
     TidyStackGuard& g = of(self);
     g.checkStack();
-    void* p = bytes <= SIZE_MAX - kHeader ? std::malloc(kHeader + bytes) : nullptr;
-    if (!p) {
-        if (g.running_)
-            g.abandon();
-        return nullptr;
-    }
-    auto* b = static_cast<Block*>(p);
-    g.link(b);
-    return static_cast<char*>(p) + kHeader;
+    return g.keep(bytes <= SIZE_MAX - kHeader ? std::malloc(kHeader + bytes) : nullptr);
 }
 
 void* TIDY_CALL TidyStackGuard::reallocate(TidyAllocator* self, void* block, size_t bytes)
@@ -166,15 +170,9 @@ void* TIDY_CALL TidyStackGuard::reallocate(TidyAllocator* self, void* block, siz
     auto* b = reinterpret_cast<Block*>(static_cast<char*>(block) - kHeader);
     g.unlink(b);
     void* p = bytes <= SIZE_MAX - kHeader ? std::realloc(b, kHeader + bytes) : nullptr;
-    if (!p) {
-        g.link(b);
-        if (g.running_)
-            g.abandon();
-        return nullptr;
-    }
-    auto* moved = static_cast<Block*>(p);
-    g.link(moved);
-    return static_cast<char*>(p) + kHeader;
+    if (!p)
+        g.link(b);  // still libtidy's
+    return g.keep(p);
 }
 
 void TIDY_CALL TidyStackGuard::release(TidyAllocator* self, void* block)

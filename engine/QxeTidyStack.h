@@ -3,7 +3,7 @@
 // - runOnTidyStack() runs the libtidy work on a thread whose stack holds libtidy's deepest
 //   recursion for a document nested kMaxNesting deep (QxeDepthGuard.h) several times over;
 // - TidyStackGuard is the allocator of one libtidy document: libtidy allocates a node for every
-//   level it descends, and should it ever come within two thirds of the end of the stack (the
+//   level it descends, and should it ever use more than a quarter of the stack (the
 //   markup nests deeper than the scanner counted, or memory runs out), the guard abandons the
 //   document: libtidy's work ends there, its memory is freed, and the caller refuses the document
 //   instead of crashing.
@@ -51,6 +51,7 @@ private:
     static TidyStackGuard& of(TidyAllocator* self);
     static const TidyAllocatorVtbl* table();
     void checkStack();
+    void* keep(void* p);  // a block from malloc or realloc into the ring; none gives the document up
     void link(Block* b);
     void unlink(Block* b);
     [[noreturn]] void abandon();

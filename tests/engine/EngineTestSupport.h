@@ -102,6 +102,20 @@ public:
     TempDir dir;
 };
 
+// The engine bound with a fresh configuration folder and a command-line configuration.
+class ValidatorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
+        configuration = QXEGetNewHandle(QXEKindCommandLineConfiguration);
+        ASSERT_GE(configuration, 0);
+    }
+    ConfigFolder config;
+    BoundEngine engine{engineFileIn(QXE_ENGINE_DIR)};
+    int64_t configuration = -1;
+};
+
 struct Msg {
     int64_t type = 0, line = 0, character = 0;
     std::u16string text;

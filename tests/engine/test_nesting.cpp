@@ -3,7 +3,7 @@
 // counts nesting the way libtidy builds its tree (the scanner and the stack guard, linked in
 // directly).
 #include "EngineTestSupport.h"
-#include "QxeDepthGuard.h"
+#include "NestingTestSupport.h"
 #include "QxeTidyStack.h"
 
 #include <pthread.h>
@@ -13,34 +13,15 @@
 #include <stdexcept>
 
 using namespace enginetest;
+using namespace nestingtest;
 
 namespace {
 
-const std::string kHead = "<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n";
-const std::string kTail = "\n</body></html>\n";
-
-std::string repeated(const std::string& unit, size_t times)
-{
-    std::string s;
-    s.reserve(unit.size() * times);
-    for (size_t i = 0; i < times; ++i)
-        s += unit;
-    return s;
-}
-
-// The deepest nesting the scanner finds: the least limit the markup stays within.
-int32_t deepest(std::string_view html)
-{
-    int32_t low = 0, high = 1 << 22;
-    while (low < high) {
-        const int32_t mid = low + (high - low) / 2;
-        if (qxe::nestingBeyond(html, mid) == std::string_view::npos)
-            high = mid;
-        else
-            low = mid + 1;
-    }
-    return low;
-}
+// A unit repeated after a prefix.
+struct Repeated {
+    const char* prefix;
+    const char* unit;
+};
 
 struct Construct {
     const char* name;
@@ -59,17 +40,8 @@ const Construct kConstructs[] = {
     {"misnested inline", "<b><i>x</b>", 2},
 };
 
-class DeepDocuments : public ::testing::Test {
+class DeepDocuments : public ValidatorTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
-        configuration = QXEGetNewHandle(9);
-        ASSERT_GE(configuration, 0);
-    }
-    ConfigFolder config;
-    BoundEngine engine{engineFileIn(QXE_ENGINE_DIR)};
-    int64_t configuration = -1;
     TempDir dir;
 };
 
@@ -228,10 +200,7 @@ TEST(Nesting, TheLimitIsExact)
 // Each unit, repeated, nests once per level in libtidy: the scanner must count every level.
 TEST(Nesting, CountsWhatLibtidyNests)
 {
-    const struct {
-        const char* prefix;
-        const char* unit;
-    } cases[] = {
+    const Repeated cases[] = {
         {"", "<div>x"},
         {"", "<div title='x>'>"},              // '>' inside a quoted value
         {"", "<<div>"},                        // a second '<' does not hide the tag
@@ -241,8 +210,11 @@ TEST(Nesting, CountsWhatLibtidyNests)
         {"", "<i>\n"},
         {"", "<script src=x><div>"},           // a script with a source ends at markup
         {"", "<div href=b/>"},                 // "/" ends no address: the element is not empty
+        {"", "<script action=x/><div>"},       // "/>" empties a script unless an address ends in "/"
         {"<svg>", "<br>"},                     // in svg every element nests, void or not
         {"<dl>x", "<tt><p>"},                  // <p> is a line break in a definition term
+        {"<code><dl><style>", "<div>x"},       // the inline element reopened in the implied <dd>
+                                               // takes the style element's place: no raw text
         {"", "<?x > <div> ?>"},                // in HTML an instruction ends at '>'
     };
     for (const auto& c : cases) {
@@ -261,10 +233,7 @@ TEST(Nesting, CountsWhatLibtidyNests)
 // documents would be refused.
 TEST(Nesting, DoesNotCountWhatLibtidyCloses)
 {
-    const struct {
-        const char* prefix;
-        const char* unit;
-    } cases[] = {
+    const Repeated cases[] = {
         {"", "<p>x"},
         {"<ul>", "<li>x"},
         {"<ul>", "<li><p>x<b>y"},

@@ -10,18 +10,7 @@ using namespace enginetest;
 
 namespace {
 
-class Validation : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
-        configuration = QXEGetNewHandle(QXEKindCommandLineConfiguration);
-        ASSERT_GE(configuration, 0);
-    }
-    ConfigFolder config;
-    BoundEngine engine{engineFileIn(QXE_ENGINE_DIR)};
-    int64_t configuration = -1;
-};
+class Validation : public ValidatorTest {};
 
 // The character (UTF-16 units from 1) that libtidy's column (tabs expanded to 8, one column per
 // character) points at.

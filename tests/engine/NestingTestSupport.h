@@ -1,0 +1,37 @@
+// Helpers of the nesting tests and benchmark: documents made of a repeated unit and the deepest
+// nesting the engine's scanner finds in them.
+#pragma once
+
+#include "QxeDepthGuard.h"
+
+#include <string>
+
+namespace nestingtest {
+
+inline const std::string kHead = "<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n";
+inline const std::string kTail = "\n</body></html>\n";
+
+inline std::string repeated(const std::string& unit, size_t times)
+{
+    std::string s;
+    s.reserve(unit.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        s += unit;
+    return s;
+}
+
+// The deepest nesting the scanner finds: the least limit the markup stays within.
+inline int32_t deepest(std::string_view html)
+{
+    int32_t low = 0, high = 1 << 22;
+    while (low < high) {
+        const int32_t mid = low + (high - low) / 2;
+        if (qxe::nestingBeyond(html, mid) == std::string_view::npos)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}
+
+}  // namespace nestingtest
