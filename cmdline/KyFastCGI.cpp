@@ -87,6 +87,24 @@ bool getRecordsFromStream(PointerArrayManagerT<Record>& records, KyMemoryStream&
     return true;
 }
 
+bool containsRecord(const KyMemoryStream& buffer, int type, uint32_t requestId)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.Memory());
+    const uint64_t size = buffer.Size();
+    for (uint64_t at = 0; size - at >= HeaderLength;) {
+        const unsigned char* p = bytes + at;
+        if (p[0] != Version)
+            return false;
+        const uint64_t total = HeaderLength + ((uint64_t(p[4]) << 8) | p[5]) + p[6];
+        if (size - at < total)
+            return false;
+        if (p[1] == type && ((uint32_t(p[2]) << 8) | p[3]) == requestId)
+            return true;
+        at += total;
+    }
+    return false;
+}
+
 namespace {
 
 // One length of a name-value pair: one byte below 128, else four with the high bit of the first set.
@@ -224,6 +242,22 @@ bool sendEndRequest(int fd, int requestId, int protocolStatus)
     return true;
 }
 
+std::string encodeNameValue(std::string_view name, std::string_view value)
+{
+    std::string pair;
+    appendLength(pair, name.size());
+    appendLength(pair, value.size());
+    pair += name;
+    pair += value;
+    return pair;
+}
+
+bool sendUnknownType(int fd, int type)
+{
+    const unsigned char body[8] = {static_cast<unsigned char>(type), 0, 0, 0, 0, 0, 0, 0};
+    return sendData(fd, 0, FCGI_UNKNOWN_TYPE, body, sizeof body);
+}
+
 int32_t sendNameValue(int fd, int requestId, const StrStore& name, const StrStore& value)
 {
     if (name.length == 0)
@@ -233,11 +267,7 @@ int32_t sendNameValue(int fd, int requestId, const StrStore& name, const StrStor
     // Four-byte lengths carry 31 bits.
     if (n.size() > 0x7FFFFFFF || v.size() > 0x7FFFFFFF)
         return -1;
-    std::string pair;
-    appendLength(pair, n.size());
-    appendLength(pair, v.size());
-    pair += n;
-    pair += v;
+    const std::string pair = encodeNameValue(n, v);
     if (!sendData(fd, requestId, FCGI_PARAMS, pair.data(), pair.size()))
         return -1;
     return pair.size() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(pair.size());

@@ -4,13 +4,17 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "KyMessageBox.h"
 #include "KyProcess.h"
 #include "KySocket.h"
 #include "KyWide.h"
+#include "KyWorkerProcess.h"
 #include "QMVCmdJobs.h"
 #include "QMVCmdRunOutput.h"
 #include "QXEBinding.h"
@@ -69,8 +73,9 @@ void appendCodePoint(std::u16string& out, uint32_t cp)
     }
 }
 
-// The document's bytes as text: by its byte-order mark (UTF-32, UTF-16, UTF-8), else as UTF-8.
-// Bytes that do not form a character become U+FFFD.
+// The document's bytes as text: by its byte-order mark (UTF-32, UTF-16, UTF-8), else as UTF-16LE,
+// the form in which the engine takes a text from memory. Bytes that do not form a character become
+// U+FFFD.
 void decodeDocument(const unsigned char* p, size_t n, StrStore& out)
 {
     std::u16string text;
@@ -95,17 +100,17 @@ void decodeDocument(const unsigned char* p, size_t n, StrStore& out)
         }
         if (i < n)
             text.push_back(u'\uFFFD');
-    } else if (mark({0xFF, 0xFE}) || mark({0xFE, 0xFF})) {
-        const bool little = p[0] == 0xFF;
-        text.reserve((n - 2) / 2 + 1);
-        size_t i = 2;
+    } else if (mark({0xEF, 0xBB, 0xBF})) {
+        text = KyWide::fromUtf8(std::string_view(reinterpret_cast<const char*>(p) + 3, n - 3));
+    } else {
+        const bool big = mark({0xFE, 0xFF});
+        const size_t skip = big || mark({0xFF, 0xFE}) ? 2 : 0;
+        text.reserve((n - skip) / 2 + 1);
+        size_t i = skip;
         for (; i + 2 <= n; i += 2)
-            text.push_back(static_cast<char16_t>(little ? (p[i + 1] << 8 | p[i]) : (p[i] << 8 | p[i + 1])));
+            text.push_back(static_cast<char16_t>(big ? (p[i] << 8 | p[i + 1]) : (p[i + 1] << 8 | p[i])));
         if (i < n)
             text.push_back(u'\uFFFD');
-    } else {
-        const size_t skip = mark({0xEF, 0xBB, 0xBF}) ? 3 : 0;
-        text = KyWide::fromUtf8(std::string_view(reinterpret_cast<const char*>(p) + skip, n - skip));
     }
     out.setStringAndStringLength(text.data(), static_cast<long long>(text.size()));
 }
@@ -245,6 +250,15 @@ void RequestOutput::sendResults(int64_t results)
 
 // ---- the connection ----
 
+// A setting that must be a whole number from 1 to most: unchanged when it is missing or not
+// positive, most when it is larger.
+void readPositive(KyRegistryIniW& reg, const char16_t* name, unsigned& value, unsigned most)
+{
+    int number = 0;
+    if (reg.ValueExists(name) && reg.ReadInteger(name, number, 0) && number > 0)
+        value = static_cast<unsigned>(number) < most ? static_cast<unsigned>(number) : most;
+}
+
 void readSettings(FastCGIResponderState& s)
 {
     cmdvolatileclass& state = *cmdvolatile;
@@ -264,6 +278,11 @@ void readSettings(FastCGIResponderState& s)
             if (reg->ReadInteger(FastCGIAllowCommandLinesSetting, allow, 0))
                 s.allowCommandLines = allow != 0;
         }
+        // Limits that keep the times within the waits' milliseconds.
+        readPositive(*reg, FastCGIMaxSecondsSetting, s.maxSeconds, 86400);
+        readPositive(*reg, FastCGIIdleSecondsSetting, s.idleSeconds, 86400);
+        readPositive(*reg, FastCGIMaxMegabytesSetting, s.maxMegabytes, 1u << 20);
+        readPositive(*reg, FastCGIMaxConnectionsSetting, s.maxConnections, 4096);
     }
     reg->done();
 }
@@ -326,24 +345,32 @@ bool serveConnection(FastCGIResponderState& s, int fd)
 {
     s.dropConnection();
     s.inputHandle = fd;
+    // A peer that takes no bytes of a reply must not hold the responder.
+    KySocket::setSendTimeout(fd, static_cast<int>(s.idleSeconds * 1000));
+    bool more = true;
     for (;;) {
-        const bool more = fastCGI_getData();
+        // Bytes read while a request ran may already hold the next requests: they are handled
+        // before the responder waits for more.
         if (s.buffer->Size()) {
             unsigned int status = 0;
             if (!KyFastCGI::getRecordsFromStream(s.records, *s.buffer, &status)) {
                 s.records.clear();
                 return false;
             }
-            bool done = false;
-            const bool ok = fastCGI_ProcessRecords(done);
-            s.records.clear();
-            if (!ok)
-                return false;
-            if (done)
-                return true;
+            if (s.records.size()) {
+                bool done = false;
+                const bool ok = fastCGI_ProcessRecords(done);
+                s.records.clear();
+                if (!ok)
+                    return false;
+                if (done)
+                    return true;
+                continue;
+            }
         }
         if (!more || s.outputLost)
             return false;
+        more = fastCGI_getData();
     }
 }
 
@@ -351,6 +378,254 @@ void reportDroppedConnection(const char16_t* what)
 {
     const std::string text = "qmvcmd: FastCGI connection dropped: " + KyWide::toUtf8(what) + "\n";
     KyProcess::writeStd(2, text);
+}
+
+// Ends the request's STDOUT stream and sends its END_REQUEST.
+void endRequest(FastCGIRequest& request)
+{
+    FastCGIResponderState& s = fastCGIState();
+    if (request.sendStdout(nullptr, 0) && canSend()) {
+        if (!KyFastCGI::sendEndRequest(s.inputHandle, request.requestId, FCGI_REQUEST_COMPLETE))
+            lostConnection();
+    }
+}
+
+// ---- requests in worker processes ----
+
+// What a worker has sent for its request and the responder has passed on.
+struct WorkerReply {
+    KyMemoryStream bytes;          // read from the worker and not yet a complete record
+    bool stdoutStarted = false;    // the CGI header has gone out
+    bool stdoutEnded = false;
+    bool ended = false;            // the END_REQUEST has gone out
+};
+
+// Reads what the worker has sent and passes its complete records on to the connection. False when
+// the worker's end of the channel is closed: it has ended.
+bool passOnWorkerOutput(FastCGIResponderState& s, int channel, WorkerReply& reply)
+{
+    char piece[ReadPiece];
+    const long long n = KySocket::readSome(channel, piece, sizeof piece);
+    if (n <= 0)
+        return false;
+    reply.bytes.Seek(reply.bytes.Size());
+    reply.bytes.Write(piece, static_cast<size_t>(n));
+    PointerArrayManagerT<Record> records(true);
+    if (!KyFastCGI::getRecordsFromStream(records, reply.bytes, nullptr))
+        return false;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const Record* r = records.at(i);
+        if (r->type == FCGI_STDOUT)
+            (r->contentLength ? reply.stdoutStarted : reply.stdoutEnded) = true;
+        else if (r->type == FCGI_END_REQUEST)
+            reply.ended = true;
+        if (canSend() && !KyFastCGI::sendData(s.inputHandle, static_cast<int>(r->requestId), r->type, r->content,
+                                              r->contentLength))
+            lostConnection();
+    }
+    return true;
+}
+
+// Whether the server has asked to abort the request: in the records still to be handled or in the
+// bytes read meanwhile.
+bool abortAsked(FastCGIResponderState& s, int32_t requestId)
+{
+    const auto id = static_cast<uint32_t>(requestId);
+    for (size_t i = s.recordAt + 1; i < s.records.size(); ++i) {
+        const Record* r = s.records.at(i);
+        if (r && r->type == FCGI_ABORT_REQUEST && r->requestId == id)
+            return true;
+    }
+    return KyFastCGI::containsRecord(*s.buffer, FCGI_ABORT_REQUEST, id);
+}
+
+// Why a worker ended without ending its request.
+std::u16string stoppedText(const FastCGIResponderState& s, bool timedOut, const KyWorkerProcess::Ending& ending)
+{
+    if (timedOut)
+        return KyWide::format(u"Validation stopped: it ran longer than its limit of %u s (FastCGIMaxSeconds)", s.maxSeconds);
+    if (ending.signalled)
+        return KyWide::format(u"Validation stopped: the validator crashed (%hs)",
+                              KyWorkerProcess::signalName(ending.code).c_str());
+    return KyWide::format(u"Validation stopped: the validator ended with exit status %d without a reply, having used "
+                          u"%I64u MB of the %u MB it may use (FastCGIMaxMegabytes)",
+                          ending.code, static_cast<unsigned long long>(ending.peakResidentBytes >> 20), s.maxMegabytes);
+}
+
+// The worker: runs the request with the channel standing for the connection (the reply goes there
+// and nothing is read), then ends.
+[[noreturn]] void runWorker(FastCGIResponderState& s, FastCGIRequest& request, const int channel[2])
+{
+    KySocket::closeSocket(channel[0]);
+    KySocket::closeSocket(s.inputHandle);
+    s.inputHandle = channel[1];
+    s.inputEnded = true;
+    std::u16string failure;
+    try {
+        FastCGIRequest* running = &request;
+        fastCGI_ExecuteRequestMain(running);
+    } catch (const std::bad_alloc&) {
+        failure = KyWide::format(u"Validation stopped: it needed more memory than the %u MB it may use (FastCGIMaxMegabytes)",
+                                 s.maxMegabytes);
+    } catch (const Exception& e) {
+        failure = u"Validation failed: " + e.ToString();
+    } catch (const std::exception& e) {
+        failure = u"Validation failed: " + KyWide::fromUtf8(e.what());
+    }
+    if (!failure.empty()) {
+        request.sendError(failure.c_str());
+        endRequest(request);
+    }
+    KyWorkerProcess::exitNow(0);
+}
+
+// Runs the request in a worker process under the time and memory limits and passes its reply on.
+// Meanwhile the connection is read (an FCGI_ABORT_REQUEST for the request stops the worker); a
+// worker that ends without ending its request, or is stopped, has it ended here.
+void executeInWorker(FastCGIResponderState& s, FastCGIRequest& request)
+{
+    int channel[2];
+    long pid = -1;
+    if (KySocket::makePair(channel)) {
+        KyWorkerProcess::Limits limits;
+        limits.addressSpaceBytes = static_cast<uint64_t>(s.maxMegabytes) << 20;
+        pid = KyWorkerProcess::start(limits);
+        if (pid == 0)
+            runWorker(s, request, channel);
+        KySocket::closeSocket(channel[1]);
+        if (pid < 0)
+            KySocket::closeSocket(channel[0]);
+    }
+    if (pid < 0) {
+        request.sendError(u"Validation not started: no process could be made for it");
+        endRequest(request);
+        return;
+    }
+    WorkerReply reply;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(s.maxSeconds);
+    bool workerOpen = true, timedOut = false, aborted = false;
+    while (workerOpen && !s.outputLost) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        // The connection is read meanwhile, up to the read-ahead limit.
+        const bool watchInput = !s.inputEnded && s.buffer->Size() < ReadAheadLimit;
+        const int fds[2] = {channel[0], watchInput ? s.inputHandle : -1};
+        bool ready[2] = {false, false};
+        KySocket::waitReadableAny(fds, ready, 2, static_cast<int>(left.count()) + 1);
+        if (ready[0])
+            workerOpen = passOnWorkerOutput(s, channel[0], reply);
+        if (ready[1]) {
+            readWaiting(s);
+            if (abortAsked(s, request.requestId)) {
+                aborted = true;
+                break;
+            }
+        }
+    }
+    KyWorkerProcess::kill(pid);
+    const KyWorkerProcess::Ending ending = KyWorkerProcess::wait(pid);
+    // What a stopped worker had sent still goes out, up to its last complete record.
+    while (workerOpen && !aborted && !s.outputLost && passOnWorkerOutput(s, channel[0], reply)) {
+    }
+    KySocket::closeSocket(channel[0]);
+    if (reply.ended || !canSend())
+        return;
+    if (!aborted) {
+        request.headerSent = reply.stdoutStarted;
+        request.sendError(stoppedText(s, timedOut, ending).c_str());
+        if (!reply.stdoutEnded && !request.sendStdout(nullptr, 0))
+            return;
+    }
+    if (canSend() && !KyFastCGI::sendEndRequest(s.inputHandle, request.requestId, FCGI_REQUEST_COMPLETE))
+        lostConnection();
+}
+
+// ---- connections in processes of their own ----
+
+struct ConnectionProcess {
+    long pid = -1;
+    int exitHandle = -1;   // readable when it has ended; -1 when the system gives none
+};
+
+// The process made for a connection: serves it and ends.
+[[noreturn]] void runConnectionProcess(FastCGIResponderState& s, int listening, int connection,
+                                       const std::vector<ConnectionProcess>& others)
+{
+    KySocket::closeSocket(listening);
+    for (const ConnectionProcess& other : others)
+        KyWorkerProcess::closeExitHandle(other.exitHandle);
+    int code = 0;
+    try {
+        serveConnection(s, connection);
+    } catch (const Exception& e) {
+        reportDroppedConnection(e.ToString().c_str());
+        code = 1;
+    } catch (const std::exception& e) {
+        reportDroppedConnection(KyWide::fromUtf8(e.what()).c_str());
+        code = 1;
+    }
+    KySocket::closeSocket(connection);
+    KyWorkerProcess::exitNow(code);
+}
+
+// Accepts connections and serves each in a process of its own, as many at once as allowed; the
+// others wait in the socket's queue. Returns when accepting fails, ending the processes still open.
+void serveConnectionsInProcesses(FastCGIResponderState& s, int listening)
+{
+    std::vector<ConnectionProcess> open;
+    std::vector<int> fds;
+    std::unique_ptr<bool[]> ready;
+    for (;;) {
+        bool unwatched = false;
+        for (size_t i = open.size(); i-- > 0;) {
+            KyWorkerProcess::Ending ending;
+            if (KyWorkerProcess::ended(open[i].pid, ending)) {
+                KyWorkerProcess::closeExitHandle(open[i].exitHandle);
+                open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                unwatched = unwatched || open[i].exitHandle < 0;
+            }
+        }
+        const bool room = open.size() < s.connectionsAtOnce;
+        fds.assign(1, room ? listening : -1);
+        for (const ConnectionProcess& p : open)
+            fds.push_back(p.exitHandle);
+        ready.reset(new bool[fds.size()]);
+        // Without exit handles, ended processes are looked for every 50 ms.
+        KySocket::waitReadableAny(fds.data(), ready.get(), fds.size(), unwatched ? 50 : -1);
+        if (!room || !ready[0])
+            continue;
+        const int connection = KySocket::acceptConnection(listening);
+        if (connection < 0)
+            break;
+        const long pid = KyWorkerProcess::start({});
+        if (pid == 0)
+            runConnectionProcess(s, listening, connection, open);
+        KySocket::closeSocket(connection);
+        if (pid < 0) {
+            reportDroppedConnection(u"no process could be made for it");
+            continue;
+        }
+        open.push_back({pid, KyWorkerProcess::exitHandle(pid)});
+    }
+    for (const ConnectionProcess& p : open) {
+        KyWorkerProcess::kill(p.pid);
+        KyWorkerProcess::wait(p.pid);
+        KyWorkerProcess::closeExitHandle(p.exitHandle);
+    }
+}
+
+// Loads the engine and its configuration once, so that every worker starts with them; a failure
+// is reported by each request, which tries again.
+void preloadEngine()
+{
+    cmdvolatileclass& state = *cmdvolatile;
+    RunStateGuard guard(state);
+    if (LoadFreeDLL(1) >= 0)
+        loadHTMLConfiguration(nullptr);
 }
 
 }  // namespace
@@ -507,8 +782,14 @@ void FastCGIResponderState::reset()
     delete buffer;
     buffer = nullptr;
     fastCGIMode = false;
+    recordAt = 0;
+    connectionsAtOnce = 1;
     maxRequestBytes = DefaultMaxRequestBytes;
     allowCommandLines = false;
+    maxSeconds = DefaultMaxSeconds;
+    idleSeconds = DefaultIdleSeconds;
+    maxMegabytes = DefaultMaxMegabytes;
+    maxConnections = 0;
 }
 
 FastCGIResponderState& fastCGIState()
@@ -540,10 +821,18 @@ bool fastCGI_Main(const FastCGILineRunner& runLine, int fd)
         return false;
     }
     readSettings(s);
+    const bool processes = s.isolateRequests && kind == KySocket::Kind::Listening;
+    s.connectionsAtOnce = !processes ? 1 : s.maxConnections ? s.maxConnections : KyWorkerProcess::processorCount();
+    if (s.isolateRequests)
+        preloadEngine();
     if (kind == KySocket::Kind::Connected) {
         const bool result = serveConnection(s, fd);
         s.dropConnection();
         return result;
+    }
+    if (processes) {
+        serveConnectionsInProcesses(s, fd);
+        return false;
     }
     for (;;) {
         const int connection = KySocket::acceptConnection(fd);
@@ -567,13 +856,21 @@ bool fastCGI_getData()
     FastCGIResponderState& s = fastCGIState();
     if (s.inputHandle < 0 || s.inputEnded)
         return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(s.idleSeconds);
     bool alive = true;
     while (!KyFastCGI::hasBytesAvailable(s.inputHandle, alive)) {
         if (!alive) {
             s.inputEnded = true;
             return false;
         }
-        KySocket::waitReadable(s.inputHandle, 100);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            // Idle, or stalled inside a record: the connection is given up.
+            s.inputEnded = true;
+            s.outputLost = true;
+            return false;
+        }
+        KySocket::waitReadable(s.inputHandle, static_cast<int>(left.count()) + 1);
     }
     return readWaiting(s);
 }
@@ -598,10 +895,14 @@ bool fastCGI_ProcessRecords(bool& done)
 {
     FastCGIResponderState& s = fastCGIState();
     for (size_t i = 0; i < s.records.size(); ++i) {
+        s.recordAt = i;
         Record* record = s.records.at(i);
-        // Management records (id 0) get no answer.
-        if (!record || record->requestId == 0)
+        if (!record)
             continue;
+        if (record->requestId == 0) {
+            fastCGI_AnswerManagementRecord(*record);
+            continue;
+        }
         const uint32_t id = record->requestId;
         FastCGIRequest* request = s.requests.at(id);
         switch (record->type) {
@@ -639,6 +940,16 @@ bool fastCGI_ProcessRecords(bool& done)
             if (request->paramsComplete && request->dataComplete)
                 fastCGI_ExecuteRequest(request, done);
             break;
+        case FCGI_ABORT_REQUEST:
+            // The server no longer wants the reply; it waits for the END_REQUEST.
+            if (!request)
+                break;
+            if (canSend() && !KyFastCGI::sendEndRequest(s.inputHandle, static_cast<int>(id), FCGI_REQUEST_COMPLETE))
+                lostConnection();
+            if (!request->keepConnection)
+                done = true;
+            removeRequest(s, request);
+            break;
         default:
             break;
         }
@@ -646,10 +957,46 @@ bool fastCGI_ProcessRecords(bool& done)
     return true;
 }
 
+void fastCGI_AnswerManagementRecord(const Record& record)
+{
+    FastCGIResponderState& s = fastCGIState();
+    if (!canSend())
+        return;
+    bool sent;
+    if (record.type == FCGI_GET_VALUES) {
+        // Requests of a connection run one after another: as many requests as connections at once.
+        const std::string atOnce = std::to_string(s.connectionsAtOnce);
+        std::string answer;
+        const char* cursor = reinterpret_cast<const char*>(record.content);
+        const char* end = cursor + record.contentLength;
+        VarStore name, value;
+        while (KyFastCGI::getNameValue(cursor, end, name, value)) {
+            const StrStore* n = name.getValueString2_Ptr();
+            if (isName(n, u"FCGI_MAX_CONNS"))
+                answer += KyFastCGI::encodeNameValue("FCGI_MAX_CONNS", atOnce);
+            else if (isName(n, u"FCGI_MAX_REQS"))
+                answer += KyFastCGI::encodeNameValue("FCGI_MAX_REQS", atOnce);
+            else if (isName(n, u"FCGI_MPXS_CONNS"))
+                answer += KyFastCGI::encodeNameValue("FCGI_MPXS_CONNS", "0");
+        }
+        // One record: an answer is never a stream.
+        if (answer.size() > KyFastCGI::MaxContentLength)
+            answer.clear();
+        sent = KyFastCGI::sendData(s.inputHandle, 0, FCGI_GET_VALUES_RESULT, answer.data(), answer.size());
+    } else {
+        sent = KyFastCGI::sendUnknownType(s.inputHandle, record.type);
+    }
+    if (!sent)
+        lostConnection();
+}
+
 void fastCGI_ExecuteRequest(FastCGIRequest*& request, bool& done)
 {
     FastCGIResponderState& s = fastCGIState();
-    fastCGI_ExecuteRequestMain(request);
+    if (s.isolateRequests)
+        executeInWorker(s, *request);
+    else
+        fastCGI_ExecuteRequestMain(request);
     if (!request->keepConnection)
         done = true;
     removeRequest(s, request);
@@ -689,10 +1036,7 @@ void fastCGI_ExecuteRequestMain(FastCGIRequest*& request)
         state.errorRecord.getError(text);
         request->sendError(text.c_str());
     }
-    if (request->sendStdout(nullptr, 0) && canSend()) {
-        if (!KyFastCGI::sendEndRequest(s.inputHandle, request->requestId, FCGI_REQUEST_COMPLETE))
-            lostConnection();
-    }
+    endRequest(*request);
     s.executing = nullptr;
 }
 

@@ -153,6 +153,7 @@ std::string request(int id, const std::vector<std::pair<std::string, std::string
 struct Reply {
     std::map<int, std::string> out, err;          // per request id
     std::vector<std::pair<int, int>> ends;        // request id, protocol status
+    std::vector<std::pair<int, std::string>> management;   // type and content of records with id 0
     std::vector<int> types;                       // record types in order
     bool wellFormed = true;
 
@@ -188,7 +189,9 @@ Reply parseReply(const std::string& bytes)
                                                      : std::string();
         reply.types.push_back(r->type);
         const int id = static_cast<int>(r->requestId);
-        if (r->type == FCGI_STDOUT)
+        if (id == 0)
+            reply.management.emplace_back(r->type, content);
+        else if (r->type == FCGI_STDOUT)
             reply.out[id] += content;
         else if (r->type == FCGI_STDERR)
             reply.err[id] += content;
@@ -274,12 +277,15 @@ protected:
         cmdNotificationError = &notificationError;
         state = std::make_unique<cmdvolatileclass>();
         cmdvolatile = state.get();
+        // The spy records the engine's calls in the process that makes them: this one.
+        fastCGIState().isolateRequests = false;
     }
     void TearDown() override
     {
         if (state) {
             LoadFreeDLL(2);
             fastCGIState().reset();
+            fastCGIState().isolateRequests = true;
             cmdvolatile = nullptr;
             state.reset();
         }
@@ -290,7 +296,8 @@ protected:
 
     // Serves one connection: the parts are written with a pause between them, then the client's
     // sending side is closed; everything the responder sent comes back, and its result.
-    Reply serve(const std::vector<std::string>& parts, int pauseMs = 0)
+    Reply serve(const std::vector<std::string>& parts, int pauseMs = 0,
+                const FastCGILineRunner& runLine = FastCGILineRunner(runArgs_RequestLine))
     {
         int fds[2];
         EXPECT_TRUE(KySocket::makePair(fds));
@@ -310,7 +317,7 @@ protected:
             }
             KySocket::shutdownWrite(client);
         });
-        result = fastCGI_Main(runArgs_RequestLine, server);
+        result = fastCGI_Main(runLine, server);
         KySocket::closeSocket(server);
         writer.join();
         reader.join();
@@ -348,6 +355,8 @@ protected:
 };
 
 const std::string SmallDocument = "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p><b>x</p></body></html>\n";
+// The same as a request carries it: UTF-16LE without a byte-order mark.
+const std::string SmallDocumentBody = utf16le(KyWide::fromUtf8(SmallDocument));
 
 TEST_F(Responder, UnknownRoleGetsStatus3AndNothingElse)
 {
@@ -427,13 +436,36 @@ TEST_F(Responder, RequestsOfOneBatchAreAllAnswered)
     EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}}));
 }
 
-TEST_F(Responder, ManagementRecordsAndOtherTypesAreIgnored)
+TEST_F(Responder, ManagementRecordsAreAnsweredAndOtherTypesIgnored)
 {
-    const Reply reply = serve(record(9, 0, pair("FCGI_MAX_CONNS", "")) + beginRequest(5) + record(FCGI_ABORT_REQUEST, 5) +
-                              record(FCGI_STDOUT, 5, "x") + record(FCGI_STDIN, 6, "no request") + params(5, {}) +
-                              stream(FCGI_STDIN, 5, ""));
+    const std::string ask = pair("FCGI_MAX_CONNS", "") + pair("FCGI_UNHEARD_OF", "") + pair("FCGI_MAX_REQS", "") +
+                            pair("FCGI_MPXS_CONNS", "");
+    const Reply reply = serve(record(FCGI_GET_VALUES, 0, ask) + record(FCGI_GET_VALUES, 0) + record(99, 0, "?") +
+                              record(FCGI_STDOUT, 0) + beginRequest(5) + record(FCGI_STDOUT, 5, "x") +
+                              record(FCGI_STDIN, 6, "no request") + params(5, {}) + stream(FCGI_STDIN, 5, ""));
+    // One connection handed over: one request at a time, never several on one connection.
+    EXPECT_EQ(reply.management, (std::vector<std::pair<int, std::string>>{
+                                    {FCGI_GET_VALUES_RESULT, pair("FCGI_MAX_CONNS", "1") + pair("FCGI_MAX_REQS", "1") +
+                                                                 pair("FCGI_MPXS_CONNS", "0")},
+                                    {FCGI_GET_VALUES_RESULT, ""},
+                                    {FCGI_UNKNOWN_TYPE, std::string("\x63\0\0\0\0\0\0\0", 8)},
+                                    {FCGI_UNKNOWN_TYPE, std::string("\x06\0\0\0\0\0\0\0", 8)}}));
     EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{5, 0}}));
     EXPECT_EQ(reply.err.count(6), 0u);
+}
+
+TEST_F(Responder, AbortedRequestEndsWithoutRunning)
+{
+    // Request 5 is aborted before its streams end; 6 keeps the connection for 7.
+    const Reply reply = serve(beginRequest(5, true) + record(FCGI_PARAMS, 5, pair("A", "b")) + record(FCGI_ABORT_REQUEST, 5) +
+                              params(5, {}) + stream(FCGI_STDIN, 5, "") + record(FCGI_ABORT_REQUEST, 9) +
+                              request(6, {}, "", true) + beginRequest(7) + record(FCGI_ABORT_REQUEST, 7));
+    EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{5, 0}, {6, 0}, {7, 0}}));
+    EXPECT_EQ(reply.err.count(5), 0u);
+    EXPECT_EQ(reply.out.count(5), 0u);
+    EXPECT_EQ(reply.err.at(6), NeitherError);
+    // Request 7 had no keep-connection: its end was the connection's.
+    EXPECT_TRUE(result);
 }
 
 TEST_F(Responder, RequestsPastTheLimitEndOverloaded)
@@ -492,7 +524,7 @@ TEST_F(Responder, CommandLinesMayCarryValidationOptionsOnly)
                              "https://example.com/"};
     for (const char* line : refused) {
         spy.reset();
-        Reply reply = serve(request(1, {{"COMMANDLINEARGS", line}}, SmallDocument));
+        Reply reply = serve(request(1, {{"COMMANDLINEARGS", line}}, SmallDocumentBody));
         EXPECT_EQ(reply.err[1], Refused) << line;
         EXPECT_EQ(reply.out[1], CgiHeader) << line;
         EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}})) << line;
@@ -548,8 +580,8 @@ TEST_F(Responder, ARequestLineGoesToTheRunnerAndAThrowingRunnerLeavesThePlainOut
 
 TEST_F(Responder, DocumentIsValidatedFromMemoryWithItsMessages)
 {
-    const Reply reply = serve(request(1, {{"QXEJOBTYPE", "9"}, {"SERVER_NAME", "x"}}, SmallDocument, true) +
-                              request(2, {{"QXEJOBTYPE", "7"}}, SmallDocument, true));
+    const Reply reply = serve(request(1, {{"QXEJOBTYPE", "9"}, {"SERVER_NAME", "x"}}, SmallDocumentBody, true) +
+                              request(2, {{"QXEJOBTYPE", "7"}}, SmallDocumentBody, true));
     if (!documentsReachTheEngine())
         GTEST_SKIP() << "the processor does not hand request documents to the engine yet";
     const std::vector<std::string> log = calls();
@@ -594,13 +626,16 @@ TEST_F(Responder, DocumentIsDecodedByItsByteOrderMark)
         std::string expected;   // as the spy shows it (UTF-8)
     };
     const Case cases[] = {
-        {"UTF-16LE", le, utf8},
+        {"UTF-16LE with mark", le, utf8},
         {"UTF-16BE", be, utf8},
         {"UTF-8 with mark", "\xEF\xBB\xBF" + utf8, utf8},
-        {"UTF-8", utf8, utf8},
-        {"bad UTF-8", "<p>\xC3(\xFF</p>", "<p>\xEF\xBF\xBD(\xEF\xBF\xBD</p>"},
+        {"UTF-16LE without mark", utf16le(text), utf8},
+        // Without a mark the bytes are UTF-16LE, whatever they look like.
+        {"UTF-8 without mark", "<p>", "\xE7\x80\xBC\xEF\xBF\xBD"},
+        {"bad UTF-8 with mark", "\xEF\xBB\xBF<p>\xC3(\xFF</p>", "<p>\xEF\xBF\xBD(\xEF\xBF\xBD</p>"},
         {"UTF-16LE odd length", std::string("\xFF\xFE<\0p\0>", 7), "<p\xEF\xBF\xBD"},
-        {"large, over several records", std::string(200000, 'a'), std::string(200000, 'a')},
+        {"UTF-16LE odd length without mark", std::string("<\0p\0>", 5), "<p\xEF\xBF\xBD"},
+        {"large, over several records", utf16le(std::u16string(100000, u'a')), std::string(100000, 'a')},
     };
     for (const Case& c : cases) {
         spy.reset();
@@ -614,8 +649,8 @@ TEST_F(Responder, DocumentIsDecodedByItsByteOrderMark)
 
 TEST_F(Responder, OptionsOfOneRequestDoNotReachTheNext)
 {
-    const Reply reply = serve(request(1, {{"COMMANDLINEARGS", "-X5"}}, SmallDocument, true) +
-                              request(2, {}, SmallDocument, true));
+    const Reply reply = serve(request(1, {{"COMMANDLINEARGS", "-X5"}}, SmallDocumentBody, true) +
+                              request(2, {}, SmallDocumentBody, true));
     if (!documentsReachTheEngine())
         GTEST_SKIP() << "the processor does not hand request documents to the engine yet";
     // The pair of -X is set in the first job only.
@@ -672,6 +707,126 @@ TEST_F(Responder, ListeningSocketServesConnectionsOneAfterAnother)
     shutdown(listening, SHUT_RDWR);
     server.join();
     KySocket::closeSocket(listening);
+}
+
+// ---- requests in worker processes, in this process's responder ----
+
+// Each request runs in a worker forked from this process; the line runner plays the validation
+// that goes wrong.
+class IsolatedRequests : public Responder {
+protected:
+    void SetUp() override
+    {
+        Responder::SetUp();
+        if (IsSkipped())
+            return;
+        fastCGIState().isolateRequests = true;
+        IsolatedUser::setInteger(FastCGIAllowCommandLinesSetting, 1);
+    }
+
+    // The line runner: "crash", "hang", "grow" (until memory runs out), "exit" (without a
+    // reply) and "shout" (a long error text); any other line runs as usual.
+    static bool misbehave(const char16_t* line)
+    {
+        const std::u16string text(line);
+        if (text == u"crash")
+            std::raise(SIGSEGV);
+        if (text == u"hang")
+            std::this_thread::sleep_for(std::chrono::seconds(60));
+        if (text == u"exit")
+            _exit(7);
+        if (text == u"grow") {
+            std::vector<std::unique_ptr<char[]>> blocks;
+            for (;;)
+                blocks.emplace_back(new char[64u << 20]);
+        }
+        if (text == u"shout") {
+            const std::u16string loud(4u << 20, u'!');
+            cmdvolatile->error(nullptr, loud.c_str(), u"caption", 0, nullptr, nullptr);
+            return true;
+        }
+        return runArgs_RequestLine(line);
+    }
+    Reply serveMisbehaving(const std::vector<std::string>& parts, int pauseMs = 0)
+    {
+        return serve(parts, pauseMs, FastCGILineRunner(misbehave));
+    }
+};
+
+TEST_F(IsolatedRequests, AFailingValidationEndsItsRequestOnlyAndSaysWhy)
+{
+    IsolatedUser::setInteger(FastCGIMaxSecondsSetting, 1);
+    IsolatedUser::setInteger(FastCGIMaxMegabytesSetting, 1024);
+    struct Case {
+        const char* line;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"crash", "Validation stopped: the validator crashed (SIGSEGV)\n"},
+        {"hang", "Validation stopped: it ran longer than its limit of 1 s (FastCGIMaxSeconds)\n"},
+        {"grow", "Validation stopped: it needed more memory than the 1024 MB it may use (FastCGIMaxMegabytes)\n"},
+        {"exit", "Validation stopped: the validator ended with exit status 7 without a reply"},
+    };
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        // The next request on the same connection gets its normal answer.
+        Reply reply = serveMisbehaving({request(1, {{"COMMANDLINEARGS", c.line}}, "", true) +
+                                              request(2, {}, SmallDocumentBody, true)});
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(reply.err[1].substr(0, c.why.size()), c.why) << c.line;
+        EXPECT_EQ(reply.out[1], CgiHeader) << c.line;
+        EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}})) << c.line;
+        EXPECT_NE(reply.body(2).find(u"missing </b>"), std::u16string::npos) << c.line << KyWide::toUtf8(reply.body(2));
+        EXPECT_LT(seconds, 4.0) << c.line;
+        EXPECT_TRUE(reply.wellFormed) << c.line;
+    }
+}
+
+TEST_F(IsolatedRequests, AbortStopsARunningValidation)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const Reply reply = serveMisbehaving({request(3, {{"COMMANDLINEARGS", "hang"}}, "", true),
+                                          record(FCGI_ABORT_REQUEST, 3) + request(4, {}, "", true)},
+                                         300);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{3, 0}, {4, 0}}));
+    EXPECT_EQ(reply.err.count(3), 0u);
+    EXPECT_EQ(reply.err.at(4), NeitherError);
+}
+
+TEST_F(IsolatedRequests, APeerThatDoesNotReadIsGivenUp)
+{
+    IsolatedUser::setInteger(FastCGIIdleSecondsSetting, 1);
+    int fds[2];
+    ASSERT_TRUE(KySocket::makePair(fds));
+    const std::string bytes = request(1, {{"COMMANDLINEARGS", "shout"}}, "", true);
+    ASSERT_EQ(KySocket::writeAll(fds[0], bytes.data(), bytes.size()), bytes.size());
+    // The client reads nothing of the 4 MB reply.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(fastCGI_Main(FastCGILineRunner(misbehave), fds[1]));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 0.9);
+    EXPECT_LT(seconds, 4.0);
+    KySocket::closeSocket(fds[0]);
+    KySocket::closeSocket(fds[1]);
+}
+
+TEST_F(IsolatedRequests, ASilentPeerIsGivenUpAfterTheIdleTime)
+{
+    IsolatedUser::setInteger(FastCGIIdleSecondsSetting, 1);
+    // Silent from the start, and silent in the middle of a record.
+    for (const std::string& sent : {std::string(), beginRequest(1) + record(FCGI_PARAMS, 1, pair("A", "b")).substr(0, 12)}) {
+        int fds[2];
+        ASSERT_TRUE(KySocket::makePair(fds));
+        ASSERT_EQ(KySocket::writeAll(fds[0], sent.data(), sent.size()), sent.size());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(fastCGI_Main(FastCGILineRunner(misbehave), fds[1]));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(seconds, 0.9) << sent.size();
+        EXPECT_LT(seconds, 3.0) << sent.size();
+        KySocket::closeSocket(fds[0]);
+        KySocket::closeSocket(fds[1]);
+    }
 }
 
 // ---- real peers against the qmvcmd program ----
@@ -772,9 +927,9 @@ TEST_F(RealPeers, CgiFcgiSendsADocumentAndGetsTheMessages)
         GTEST_SKIP() << "cgi-fcgi is not installed";
     TempDir dir;
     for (int round = 0; round < 2; ++round) {
-        const std::string command = "REQUEST_METHOD=POST CONTENT_LENGTH=" + std::to_string(SmallDocument.size()) + " " +
+        const std::string command = "REQUEST_METHOD=POST CONTENT_LENGTH=" + std::to_string(SmallDocumentBody.size()) + " " +
                                     cgiFcgi + " -bind -connect 127.0.0.1:" + std::to_string(fcgiPort);
-        const std::string output = runWithInput(command, SmallDocument, dir);
+        const std::string output = runWithInput(command, SmallDocumentBody, dir);
         ASSERT_EQ(output.compare(0, std::strlen(CgiHeader), CgiHeader), 0) << output;
         std::u16string body;
         for (size_t i = std::strlen(CgiHeader); i + 1 < output.size(); i += 2)
@@ -812,7 +967,7 @@ TEST_F(RealPeers, NginxPassesAPostToTheResponder)
         const int client = KySocket::connectLoopback(httpPort);
         ASSERT_GE(client, 0);
         const std::string http = "POST /validate HTTP/1.0\r\nHost: localhost\r\nContent-Type: text/html\r\nContent-Length: " +
-                                 std::to_string(SmallDocument.size()) + "\r\n\r\n" + SmallDocument;
+                                 std::to_string(SmallDocumentBody.size()) + "\r\n\r\n" + SmallDocumentBody;
         ASSERT_EQ(KySocket::writeAll(client, http.data(), http.size()), http.size());
         std::string response;
         char piece[4096];
