@@ -87,22 +87,33 @@ bool getRecordsFromStream(PointerArrayManagerT<Record>& records, KyMemoryStream&
     return true;
 }
 
-bool containsRecord(const KyMemoryStream& buffer, int type, uint32_t requestId)
+uint64_t walkRecords(const KyMemoryStream& buffer,
+                     const std::function<bool(int type, uint32_t requestId, uint64_t contentLength)>& visit)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.Memory());
     const uint64_t size = buffer.Size();
-    for (uint64_t at = 0; size - at >= HeaderLength;) {
+    uint64_t at = 0;
+    while (size - at >= HeaderLength) {
         const unsigned char* p = bytes + at;
         if (p[0] != Version)
-            return false;
-        const uint64_t total = HeaderLength + ((uint64_t(p[4]) << 8) | p[5]) + p[6];
-        if (size - at < total)
-            return false;
-        if (p[1] == type && ((uint32_t(p[2]) << 8) | p[3]) == requestId)
-            return true;
+            break;
+        const uint64_t contentLength = (uint64_t(p[4]) << 8) | p[5];
+        const uint64_t total = HeaderLength + contentLength + p[6];
+        if (size - at < total || !visit(p[1], (uint32_t(p[2]) << 8) | p[3], contentLength))
+            break;
         at += total;
     }
-    return false;
+    return at;
+}
+
+bool containsRecord(const KyMemoryStream& buffer, int type, uint32_t requestId)
+{
+    bool found = false;
+    walkRecords(buffer, [&](int t, uint32_t id, uint64_t) {
+        found = t == type && id == requestId;
+        return !found;
+    });
+    return found;
 }
 
 namespace {
@@ -208,6 +219,21 @@ bool sendData(int fd, int requestId, int type, const void* data, uint64_t length
         sent += piece;
     } while (sent < length);
     return true;
+}
+
+void appendRecords(std::string& out, int requestId, int type, const void* data, uint64_t length)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    uint64_t sent = 0;
+    do {
+        const uint64_t piece = length - sent < MaxContentLength ? length - sent : MaxContentLength;
+        unsigned char header[HeaderLength];
+        makeHeader(header, type, requestId, static_cast<uint16_t>(piece));
+        out.append(reinterpret_cast<const char*>(header), HeaderLength);
+        if (piece)
+            out.append(bytes + sent, static_cast<size_t>(piece));
+        sent += piece;
+    } while (sent < length);
 }
 
 bool sendData_UTF8(int fd, int requestId, int type, const char16_t* text)

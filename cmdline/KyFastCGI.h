@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -91,8 +92,13 @@ public:
 // unchanged from that record on (the records before it are in the list).
 bool getRecordsFromStream(PointerArrayManagerT<Record>& records, KyMemoryStream& buffer, unsigned int* status);
 
-// Whether the complete records at the start of the buffer (cut as getRecordsFromStream would cut
-// them) include one of the type for the request id; the buffer is not changed.
+// Walks the complete records at the start of the buffer (as getRecordsFromStream would cut them)
+// without changing it: each record's type, request id and content length go to visit, until a
+// record is incomplete or of another version, or visit returns false. The bytes of the records
+// visit accepted.
+uint64_t walkRecords(const KyMemoryStream& buffer,
+                     const std::function<bool(int type, uint32_t requestId, uint64_t contentLength)>& visit);
+// Whether the complete records at the start of the buffer include one of the type for the request id.
 bool containsRecord(const KyMemoryStream& buffer, int type, uint32_t requestId);
 
 // Decodes one name-value pair at the cursor and moves the cursor behind it. False when the cursor
@@ -108,6 +114,8 @@ bool hasBytesAvailable(int fd, bool& alive);
 // Writes the data as records of the type: at most 65535 bytes each; length 0 writes one empty
 // record (the end of a stream). False when a write fails (the peer has gone).
 bool sendData(int fd, int requestId, int type, const void* data, uint64_t length);
+// The records sendData would write, appended to out.
+void appendRecords(std::string& out, int requestId, int type, const void* data, uint64_t length);
 // The text as UTF-8; null sends an empty record.
 bool sendData_UTF8(int fd, int requestId, int type, const char16_t* text);
 bool sendData_UTF8(int fd, int requestId, int type, const char* utf8);

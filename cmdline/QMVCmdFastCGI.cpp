@@ -392,6 +392,17 @@ void endRequest(FastCGIRequest& request)
 
 // ---- requests in worker processes ----
 
+// How a worker ends when a request failed in a way that leaves it unfit for the next.
+constexpr int WorkerOutOfMemory = 3;   // an allocation failed
+constexpr int WorkerFailed = 4;        // an exception, its text already sent on STDERR
+// A server's exit code when accepting fails: the listening socket is gone.
+constexpr int ServerAcceptFailed = 5;
+// A worker that holds more than WorkerFreeBytes after a request gives what it has freed back to
+// the system; one that still holds more than WorkerKeepBytes is replaced, so that the memory of a
+// large request goes back to the system.
+constexpr uint64_t WorkerFreeBytes = 16u << 20;
+constexpr uint64_t WorkerKeepBytes = 64u << 20;
+
 // What a worker has sent for its request and the responder has passed on.
 struct WorkerReply {
     KyMemoryStream bytes;          // read from the worker and not yet a complete record
@@ -400,29 +411,30 @@ struct WorkerReply {
     bool ended = false;            // the END_REQUEST has gone out
 };
 
-// Reads what the worker has sent and passes its complete records on to the connection. False when
-// the worker's end of the channel is closed: it has ended.
-bool passOnWorkerOutput(FastCGIResponderState& s, int channel, WorkerReply& reply)
+// Reads what the worker has sent and passes its complete records on to the connection as they
+// are. False when the worker's end of the channel is closed (it has ended) or it sends no records.
+bool passOnWorkerOutput(FastCGIResponderState& s, WorkerReply& reply)
 {
     char piece[ReadPiece];
-    const long long n = KySocket::readSome(channel, piece, sizeof piece);
+    const long long n = KySocket::readSome(s.workerChannel, piece, sizeof piece);
     if (n <= 0)
         return false;
     reply.bytes.Seek(reply.bytes.Size());
     reply.bytes.Write(piece, static_cast<size_t>(n));
-    PointerArrayManagerT<Record> records(true);
-    if (!KyFastCGI::getRecordsFromStream(records, reply.bytes, nullptr))
-        return false;
-    for (size_t i = 0; i < records.size(); ++i) {
-        const Record* r = records.at(i);
-        if (r->type == FCGI_STDOUT)
-            (r->contentLength ? reply.stdoutStarted : reply.stdoutEnded) = true;
-        else if (r->type == FCGI_END_REQUEST)
+    const uint64_t complete = KyFastCGI::walkRecords(reply.bytes, [&](int type, uint32_t, uint64_t length) {
+        if (type == FCGI_STDOUT)
+            (length ? reply.stdoutStarted : reply.stdoutEnded) = true;
+        else if (type == FCGI_END_REQUEST)
             reply.ended = true;
-        if (canSend() && !KyFastCGI::sendData(s.inputHandle, static_cast<int>(r->requestId), r->type, r->content,
-                                              r->contentLength))
-            lostConnection();
-    }
+        return true;
+    });
+    if (complete == 0)
+        return reply.bytes.Size() < KyFastCGI::HeaderLength + KyFastCGI::MaxContentLength + 256;
+    if (canSend() && KySocket::writeAll(s.inputHandle, reply.bytes.Memory(), complete) < complete)
+        lostConnection();
+    const uint64_t rest = reply.bytes.Size() - complete;
+    std::memmove(reply.bytes.Memory(), reply.bytes.Memory() + complete, rest);
+    reply.bytes.SetSize(rest);
     return true;
 }
 
@@ -439,7 +451,7 @@ bool abortAsked(FastCGIResponderState& s, int32_t requestId)
     return KyFastCGI::containsRecord(*s.buffer, FCGI_ABORT_REQUEST, id);
 }
 
-// Why a worker ended without ending its request.
+// Why a worker ended without ending its request; empty when it has said so itself.
 std::u16string stoppedText(const FastCGIResponderState& s, bool timedOut, const KyWorkerProcess::Ending& ending)
 {
     if (timedOut)
@@ -447,64 +459,121 @@ std::u16string stoppedText(const FastCGIResponderState& s, bool timedOut, const 
     if (ending.signalled)
         return KyWide::format(u"Validation stopped: the validator crashed (%hs)",
                               KyWorkerProcess::signalName(ending.code).c_str());
+    if (ending.code == WorkerOutOfMemory)
+        return KyWide::format(u"Validation stopped: it needed more memory than the %u MB it may use (FastCGIMaxMegabytes)",
+                              s.maxMegabytes);
+    if (ending.code == WorkerFailed)
+        return std::u16string();
     return KyWide::format(u"Validation stopped: the validator ended with exit status %d without a reply, having used "
                           u"%I64u MB of the %u MB it may use (FastCGIMaxMegabytes)",
                           ending.code, static_cast<unsigned long long>(ending.peakResidentBytes >> 20), s.maxMegabytes);
 }
 
-// The worker: runs the request with the channel standing for the connection (the reply goes there
-// and nothing is read), then ends.
-[[noreturn]] void runWorker(FastCGIResponderState& s, FastCGIRequest& request, const int channel[2])
+// The worker: a responder of its own on the channel, running in its own process the requests the
+// server hands it, until the channel closes. A request that fails with an exception ends it.
+[[noreturn]] void runWorker(FastCGIResponderState& s, int channel, int serverEnd)
 {
-    KySocket::closeSocket(channel[0]);
+    KySocket::closeSocket(serverEnd);
     KySocket::closeSocket(s.inputHandle);
-    s.inputHandle = channel[1];
-    s.inputEnded = true;
-    std::u16string failure;
+    KySocket::closeSocket(s.listening);
+    s.listening = -1;
+    s.workerPid = -1;
+    s.workerChannel = -1;
+    s.isolateRequests = false;
+    s.isWorker = true;
+    // The server in front decides when its connection has been idle.
+    s.idleSeconds = 0;
+    int code = 0;
     try {
-        FastCGIRequest* running = &request;
-        fastCGI_ExecuteRequestMain(running);
+        serveConnection(s, channel);
     } catch (const std::bad_alloc&) {
-        failure = KyWide::format(u"Validation stopped: it needed more memory than the %u MB it may use (FastCGIMaxMegabytes)",
-                                 s.maxMegabytes);
+        code = WorkerOutOfMemory;
     } catch (const Exception& e) {
-        failure = u"Validation failed: " + e.ToString();
+        if (s.executing)
+            s.executing->sendError((u"Validation failed: " + e.ToString()).c_str());
+        code = WorkerFailed;
     } catch (const std::exception& e) {
-        failure = u"Validation failed: " + KyWide::fromUtf8(e.what());
+        if (s.executing)
+            s.executing->sendError((u"Validation failed: " + KyWide::fromUtf8(e.what())).c_str());
+        code = WorkerFailed;
     }
-    if (!failure.empty()) {
-        request.sendError(failure.c_str());
-        endRequest(request);
-    }
-    KyWorkerProcess::exitNow(0);
+    KyWorkerProcess::exitNow(code);
 }
 
-// Runs the request in a worker process under the time and memory limits and passes its reply on.
-// Meanwhile the connection is read (an FCGI_ABORT_REQUEST for the request stops the worker); a
-// worker that ends without ending its request, or is stopped, has it ended here.
+// Ends the server's worker (at once) and waits for it; what it sends afterwards is lost.
+KyWorkerProcess::Ending endWorker(FastCGIResponderState& s)
+{
+    KyWorkerProcess::Ending ending;
+    if (s.workerPid > 0) {
+        KyWorkerProcess::kill(s.workerPid);
+        ending = KyWorkerProcess::wait(s.workerPid);
+    }
+    KySocket::closeSocket(s.workerChannel);
+    s.workerPid = -1;
+    s.workerChannel = -1;
+    return ending;
+}
+
+// The server's worker, made when it has none or the last one has ended: false when none can be made.
+bool readyWorker(FastCGIResponderState& s)
+{
+    KyWorkerProcess::Ending ending;
+    if (s.workerPid > 0 && !KyWorkerProcess::ended(s.workerPid, ending))
+        return true;
+    if (s.workerPid > 0) {
+        s.workerPid = -1;
+        endWorker(s);
+    }
+    int channel[2];
+    if (!KySocket::makePair(channel))
+        return false;
+    KyWorkerProcess::Limits limits;
+    limits.addressSpaceBytes = static_cast<uint64_t>(s.maxMegabytes) << 20;
+    const long pid = KyWorkerProcess::start(limits);
+    if (pid == 0)
+        runWorker(s, channel[1], channel[0]);
+    KySocket::closeSocket(channel[1]);
+    if (pid < 0) {
+        KySocket::closeSocket(channel[0]);
+        return false;
+    }
+    s.workerPid = pid;
+    s.workerChannel = channel[0];
+    // A worker that takes no bytes of a request within the time limit is stuck.
+    KySocket::setSendTimeout(channel[0], static_cast<int>(s.maxSeconds * 1000));
+    return true;
+}
+
+// Hands the request to the worker as the server sent it, in one write, keeping the channel open
+// for the next one.
+bool sendToWorker(FastCGIResponderState& s, const FastCGIRequest& request)
+{
+    const int id = request.requestId;
+    const unsigned char begin[8] = {0, FCGI_RESPONDER, FCGI_KEEP_CONN, 0, 0, 0, 0, 0};
+    std::string bytes;
+    KyFastCGI::appendRecords(bytes, id, FCGI_BEGIN_REQUEST, begin, sizeof begin);
+    for (const auto& [type, stream] : {std::pair(FCGI_PARAMS, request.params), std::pair(FCGI_STDIN, request.documentData)}) {
+        if (stream && stream->Size())
+            KyFastCGI::appendRecords(bytes, id, type, stream->Memory(), stream->Size());
+        KyFastCGI::appendRecords(bytes, id, type, nullptr, 0);
+    }
+    return KySocket::writeAll(s.workerChannel, bytes.data(), bytes.size()) == bytes.size();
+}
+
+// Runs the request in the server's worker under the time limit and passes its reply on. Meanwhile
+// the connection is read (an FCGI_ABORT_REQUEST for the request stops the worker). A worker that
+// ends without ending its request, or is stopped, has it ended here and is replaced for the next.
 void executeInWorker(FastCGIResponderState& s, FastCGIRequest& request)
 {
-    int channel[2];
-    long pid = -1;
-    if (KySocket::makePair(channel)) {
-        KyWorkerProcess::Limits limits;
-        limits.addressSpaceBytes = static_cast<uint64_t>(s.maxMegabytes) << 20;
-        pid = KyWorkerProcess::start(limits);
-        if (pid == 0)
-            runWorker(s, request, channel);
-        KySocket::closeSocket(channel[1]);
-        if (pid < 0)
-            KySocket::closeSocket(channel[0]);
-    }
-    if (pid < 0) {
+    if (!readyWorker(s)) {
         request.sendError(u"Validation not started: no process could be made for it");
         endRequest(request);
         return;
     }
     WorkerReply reply;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(s.maxSeconds);
-    bool workerOpen = true, timedOut = false, aborted = false;
-    while (workerOpen && !s.outputLost) {
+    bool workerOpen = sendToWorker(s, request), timedOut = false, aborted = false;
+    while (workerOpen && !reply.ended && !s.outputLost) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timedOut = true;
@@ -512,11 +581,11 @@ void executeInWorker(FastCGIResponderState& s, FastCGIRequest& request)
         }
         // The connection is read meanwhile, up to the read-ahead limit.
         const bool watchInput = !s.inputEnded && s.buffer->Size() < ReadAheadLimit;
-        const int fds[2] = {channel[0], watchInput ? s.inputHandle : -1};
+        const int fds[2] = {s.workerChannel, watchInput ? s.inputHandle : -1};
         bool ready[2] = {false, false};
         KySocket::waitReadableAny(fds, ready, 2, static_cast<int>(left.count()) + 1);
         if (ready[0])
-            workerOpen = passOnWorkerOutput(s, channel[0], reply);
+            workerOpen = passOnWorkerOutput(s, reply);
         if (ready[1]) {
             readWaiting(s);
             if (abortAsked(s, request.requestId)) {
@@ -525,17 +594,25 @@ void executeInWorker(FastCGIResponderState& s, FastCGIRequest& request)
             }
         }
     }
-    KyWorkerProcess::kill(pid);
-    const KyWorkerProcess::Ending ending = KyWorkerProcess::wait(pid);
-    // What a stopped worker had sent still goes out, up to its last complete record.
-    while (workerOpen && !aborted && !s.outputLost && passOnWorkerOutput(s, channel[0], reply)) {
+    if (reply.ended) {
+        // A worker that has kept the memory of a large request is replaced.
+        if (KyWorkerProcess::residentBytes(s.workerPid) > WorkerKeepBytes)
+            endWorker(s);
+        return;
     }
-    KySocket::closeSocket(channel[0]);
+    // The worker is in the middle of the request: it cannot take the next one.
+    KyWorkerProcess::kill(s.workerPid);
+    // What it had sent still goes out, up to its last complete record.
+    while (workerOpen && !aborted && !s.outputLost && !reply.ended && passOnWorkerOutput(s, reply)) {
+    }
+    const KyWorkerProcess::Ending ending = endWorker(s);
     if (reply.ended || !canSend())
         return;
     if (!aborted) {
         request.headerSent = reply.stdoutStarted;
-        request.sendError(stoppedText(s, timedOut, ending).c_str());
+        const std::u16string why = stoppedText(s, timedOut, ending);
+        if (!why.empty())
+            request.sendError(why.c_str());
         if (!reply.stdoutEnded && !request.sendStdout(nullptr, 0))
             return;
     }
@@ -543,78 +620,79 @@ void executeInWorker(FastCGIResponderState& s, FastCGIRequest& request)
         lostConnection();
 }
 
-// ---- connections in processes of their own ----
+// ---- connection servers ----
 
-struct ConnectionProcess {
+struct ServerProcess {
     long pid = -1;
     int exitHandle = -1;   // readable when it has ended; -1 when the system gives none
 };
 
-// The process made for a connection: serves it and ends.
-[[noreturn]] void runConnectionProcess(FastCGIResponderState& s, int listening, int connection,
-                                       const std::vector<ConnectionProcess>& others)
+// A server: takes connections from the listening socket and serves them one after another, each
+// request in its worker. Ends when accepting fails.
+[[noreturn]] void runServer(FastCGIResponderState& s, int listening, const std::vector<ServerProcess>& others)
 {
-    KySocket::closeSocket(listening);
-    for (const ConnectionProcess& other : others)
+    for (const ServerProcess& other : others)
         KyWorkerProcess::closeExitHandle(other.exitHandle);
-    int code = 0;
-    try {
-        serveConnection(s, connection);
-    } catch (const Exception& e) {
-        reportDroppedConnection(e.ToString().c_str());
-        code = 1;
-    } catch (const std::exception& e) {
-        reportDroppedConnection(KyWide::fromUtf8(e.what()).c_str());
-        code = 1;
-    }
-    KySocket::closeSocket(connection);
-    KyWorkerProcess::exitNow(code);
-}
-
-// Accepts connections and serves each in a process of its own, as many at once as allowed; the
-// others wait in the socket's queue. Returns when accepting fails, ending the processes still open.
-void serveConnectionsInProcesses(FastCGIResponderState& s, int listening)
-{
-    std::vector<ConnectionProcess> open;
-    std::vector<int> fds;
-    std::unique_ptr<bool[]> ready;
+    s.listening = listening;
     for (;;) {
-        bool unwatched = false;
-        for (size_t i = open.size(); i-- > 0;) {
-            KyWorkerProcess::Ending ending;
-            if (KyWorkerProcess::ended(open[i].pid, ending)) {
-                KyWorkerProcess::closeExitHandle(open[i].exitHandle);
-                open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
-            } else {
-                unwatched = unwatched || open[i].exitHandle < 0;
-            }
-        }
-        const bool room = open.size() < s.connectionsAtOnce;
-        fds.assign(1, room ? listening : -1);
-        for (const ConnectionProcess& p : open)
-            fds.push_back(p.exitHandle);
-        ready.reset(new bool[fds.size()]);
-        // Without exit handles, ended processes are looked for every 50 ms.
-        KySocket::waitReadableAny(fds.data(), ready.get(), fds.size(), unwatched ? 50 : -1);
-        if (!room || !ready[0])
-            continue;
         const int connection = KySocket::acceptConnection(listening);
         if (connection < 0)
             break;
-        const long pid = KyWorkerProcess::start({});
-        if (pid == 0)
-            runConnectionProcess(s, listening, connection, open);
-        KySocket::closeSocket(connection);
-        if (pid < 0) {
-            reportDroppedConnection(u"no process could be made for it");
-            continue;
+        try {
+            serveConnection(s, connection);
+        } catch (const Exception& e) {
+            reportDroppedConnection(e.ToString().c_str());
+        } catch (const std::exception& e) {
+            reportDroppedConnection(KyWide::fromUtf8(e.what()).c_str());
         }
-        open.push_back({pid, KyWorkerProcess::exitHandle(pid)});
+        KySocket::closeSocket(connection);
+        s.dropConnection();
     }
-    for (const ConnectionProcess& p : open) {
-        KyWorkerProcess::kill(p.pid);
-        KyWorkerProcess::wait(p.pid);
-        KyWorkerProcess::closeExitHandle(p.exitHandle);
+    endWorker(s);
+    KyWorkerProcess::exitNow(ServerAcceptFailed);
+}
+
+// Keeps one server for each connection that may be served at once, each taking connections from
+// the listening socket (further connections wait in its queue); a server that ends is replaced.
+// Returns when accepting fails, ending the servers.
+void runServers(FastCGIResponderState& s, int listening)
+{
+    std::vector<ServerProcess> servers;
+    std::vector<int> fds;
+    for (bool accepting = true; accepting;) {
+        while (servers.size() < s.connectionsAtOnce) {
+            const long pid = KyWorkerProcess::start({});
+            if (pid == 0)
+                runServer(s, listening, servers);
+            if (pid < 0)
+                break;
+            servers.push_back({pid, KyWorkerProcess::exitHandle(pid)});
+        }
+        fds.clear();
+        bool unwatched = servers.size() < s.connectionsAtOnce;
+        for (const ServerProcess& server : servers) {
+            fds.push_back(server.exitHandle);
+            unwatched = unwatched || server.exitHandle < 0;
+        }
+        const std::unique_ptr<bool[]> ready(new bool[fds.size() + 1]);
+        // Without exit handles, or with servers missing, the servers are looked at every second.
+        KySocket::waitReadableAny(fds.data(), ready.get(), fds.size(), unwatched ? 1000 : -1);
+        for (size_t i = servers.size(); i-- > 0;) {
+            KyWorkerProcess::Ending ending;
+            if (!KyWorkerProcess::ended(servers[i].pid, ending))
+                continue;
+            KyWorkerProcess::closeExitHandle(servers[i].exitHandle);
+            servers.erase(servers.begin() + static_cast<std::ptrdiff_t>(i));
+            if (!ending.signalled && ending.code == ServerAcceptFailed)
+                accepting = false;
+            else
+                reportDroppedConnection(u"a connection server ended and was replaced");
+        }
+    }
+    for (const ServerProcess& server : servers) {
+        KyWorkerProcess::kill(server.pid);
+        KyWorkerProcess::wait(server.pid);
+        KyWorkerProcess::closeExitHandle(server.exitHandle);
     }
 }
 
@@ -778,6 +856,7 @@ void FastCGIResponderState::dropConnection()
 
 void FastCGIResponderState::reset()
 {
+    endWorker(*this);
     dropConnection();
     delete buffer;
     buffer = nullptr;
@@ -826,12 +905,17 @@ bool fastCGI_Main(const FastCGILineRunner& runLine, int fd)
     if (s.isolateRequests)
         preloadEngine();
     if (kind == KySocket::Kind::Connected) {
+        // The worker ends with the connection, also when an exception leaves.
+        struct WorkerScope {
+            FastCGIResponderState& s;
+            ~WorkerScope() { endWorker(s); }
+        } workerScope{s};
         const bool result = serveConnection(s, fd);
         s.dropConnection();
         return result;
     }
     if (processes) {
-        serveConnectionsInProcesses(s, fd);
+        runServers(s, fd);
         return false;
     }
     for (;;) {
@@ -862,6 +946,10 @@ bool fastCGI_getData()
         if (!alive) {
             s.inputEnded = true;
             return false;
+        }
+        if (s.idleSeconds == 0) {
+            KySocket::waitReadable(s.inputHandle, -1);
+            continue;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -1002,6 +1090,8 @@ void fastCGI_ExecuteRequest(FastCGIRequest*& request, bool& done)
     removeRequest(s, request);
     request = nullptr;
     s.executing = nullptr;
+    if (s.isWorker)
+        KyWorkerProcess::returnFreeMemory(WorkerFreeBytes);
 }
 
 void fastCGI_ExecuteRequestMain(FastCGIRequest*& request)

@@ -5,15 +5,19 @@
 // command file. The results go back on STDOUT as a CGI response: a Content-Type header and then
 // the message lines as UTF-16LE text; errors go to STDERR as UTF-8 text. No dialog is ever shown.
 //
-// On a listening socket each connection is served by a process of its own, up to a number at once
-// (FastCGIMaxConnections, one per processor by default); further connections wait in the socket's
-// queue. Each request of a connection runs in a worker process of its own under a time limit
-// (FastCGIMaxSeconds) and a memory limit (FastCGIMaxMegabytes): a validation that crashes or passes
-// a limit ends its own request only, with a line on STDERR saying why and an END_REQUEST, and its
-// memory goes back to the system with its worker. A connection that sends nothing, or takes no
-// bytes of a reply, for FastCGIIdleSeconds is closed. A request without FCGI_KEEP_CONN ends its
-// connection; with it the connection stays until the server closes it. When fd 0 is itself a
-// connected stream, that one connection is served and the responder returns.
+// On a listening socket the responder keeps one connection server process for each connection
+// that may be served at once (FastCGIMaxConnections, one per processor by default); each takes
+// connections from the socket and serves them one after another, and further connections wait in
+// the socket's queue. A server runs the requests in a worker process of its own, which is a
+// responder itself on a socket pair: the server hands it each request and passes its reply on,
+// under a time limit (FastCGIMaxSeconds), while the worker runs under a memory limit
+// (FastCGIMaxMegabytes). A validation that crashes or passes a limit ends its own request only,
+// with a line on STDERR saying why and an END_REQUEST; its worker is replaced for the next one,
+// and so is a worker that keeps much memory after a request. A connection that sends nothing, or
+// takes no bytes of a reply, for FastCGIIdleSeconds is closed. A request without FCGI_KEEP_CONN
+// ends its connection; with it the connection stays until the server closes it. When fd 0 is
+// itself a connected stream, that one connection is served (with a worker) and the responder
+// returns.
 //
 // The document on STDIN is UTF-16LE unless it starts with a byte-order mark (UTF-8, UTF-16BE or
 // LE, UTF-32). Management records are answered: FCGI_GET_VALUES with what the responder does,
@@ -92,12 +96,16 @@ public:
     const FastCGILineRunner* runLine = nullptr;   // not owned; the line runner while fastCGI_Main runs
     size_t recordAt = 0;          // the index of the record being handled
     unsigned connectionsAtOnce = 1;   // served at once: what FCGI_MAX_CONNS and FCGI_MAX_REQS answer
+    int listening = -1;           // the listening socket a connection server takes connections from
+    long workerPid = -1;          // the process that runs this process's requests; -1 when none
+    int workerChannel = -1;       // the connection to it
+    bool isWorker = false;        // this process is a worker: it gives freed memory back after each request
 
     // Settings, read when the responder starts.
     uint64_t maxRequestBytes = DefaultMaxRequestBytes;   // parameters and data of a connection's open requests
     bool allowCommandLines = false;                      // COMMANDLINEARGS may hold commands and file options
     unsigned maxSeconds = DefaultMaxSeconds;      // a request's run at most
-    unsigned idleSeconds = DefaultIdleSeconds;    // a connection waiting for input, or for the peer to read, at most
+    unsigned idleSeconds = DefaultIdleSeconds;    // a connection waiting for input, or for the peer to read, at most; 0: no limit
     unsigned maxMegabytes = DefaultMaxMegabytes;  // the address space of a request's worker
     unsigned maxConnections = 0;                  // connections served at once; 0: one per processor
 
@@ -115,7 +123,8 @@ public:
     void setFastCGI();
     // Forgets the requests, records and buffered bytes of a connection that has ended.
     void dropConnection();
-    // Leaves FastCGI mode and forgets everything (for a new run in the same process).
+    // Leaves FastCGI mode and forgets everything (for a new run in the same process); the worker
+    // process, when there is one, is ended.
     void reset();
 };
 

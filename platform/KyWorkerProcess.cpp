@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <malloc.h>
+#include <cstdio>
 #include <cstring>
 #include <sched.h>
 #include <sys/prctl.h>
@@ -100,6 +102,25 @@ void kill(long pid)
 {
     if (pid > 0)
         ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
+uint64_t residentBytes(long pid)
+{
+    // statm: sizes in pages; the second is the resident set.
+    const std::string file = "/proc/" + std::to_string(pid) + "/statm";
+    FILE* f = std::fopen(file.c_str(), "r");
+    if (!f)
+        return 0;
+    unsigned long long size = 0, resident = 0;
+    const bool read = std::fscanf(f, "%llu %llu", &size, &resident) == 2;
+    std::fclose(f);
+    return read ? resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+void returnFreeMemory(uint64_t keepBytes)
+{
+    if (residentBytes(getpid()) > keepBytes)
+        malloc_trim(0);
 }
 
 int exitHandle(long pid)

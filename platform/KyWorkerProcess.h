@@ -38,6 +38,11 @@ bool ended(long pid, Ending& ending);
 Ending wait(long pid);
 // Ends the worker at once (SIGKILL); wait for it afterwards.
 void kill(long pid);
+// Gives the memory the calling process has freed, and the allocator still holds, back to the
+// system when the process holds more than keepBytes (giving back costs more than keeping a little).
+void returnFreeMemory(uint64_t keepBytes);
+// The memory the worker holds now (0 when it cannot be read).
+uint64_t residentBytes(long pid);
 // A descriptor that becomes readable when the worker ends (for KySocket::waitReadableAny), or -1
 // when the system gives none; close it with closeExitHandle.
 int exitHandle(long pid);

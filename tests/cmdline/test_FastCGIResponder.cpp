@@ -20,38 +20,30 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "FastCGITestSupport.h"
 #include "KyDynLib.h"
-#include "KyFastCGI.h"
 #include "KyMessageBox.h"
 #include "KyProcess.h"
 #include "KyRegistryExW.h"
 #include "KySocket.h"
 #include "KyWide.h"
+#include "KyWorkerProcess.h"
 #include "QMVCmdCommandLine.h"
 #include "QMVCmdFastCGI.h"
 #include "QMVCmdJobs.h"
 #include "cmdvolatileclass.h"
 #include "qxespy.h"
 
-using namespace KyFastCGI;
-namespace fs = std::filesystem;
+using namespace fcgitest;
 
 namespace {
 
-const char* const CgiHeader = "Content-Type: text/plain; charset=utf-16le\r\n\r\n";
 const std::string NeitherError =
     "2014012300: FastCGI mode requests require the COMMANDLINEARGS param or document data from STDIN, but neither was "
     "supplied\n";
 const std::string Refused = "COMMANDLINEARGS refused: in FastCGI mode only the options -R, -V and -X are accepted\n";
 
 // ---- where the build put things ----
-
-fs::path buildRoot()
-{
-    // <build>/tests/cmdline/<this program>
-    std::error_code ec;
-    return fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path().parent_path();
-}
 
 std::string spyEngineFile()
 {
@@ -62,153 +54,10 @@ std::string spyEngineFile()
 #endif
 }
 
-std::string qmvcmdProgram()
-{
-#ifdef QMVCMD_PROGRAM
-    return QMVCMD_PROGRAM;
-#else
-    return (buildRoot() / "cmdline/qmvcmd").string();
-#endif
-}
-
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string findTool(const char* name)
-{
-    for (const char* folder : {"/usr/bin/", "/usr/sbin/", "/usr/local/bin/", "/usr/local/sbin/"}) {
-        const std::string path = std::string(folder) + name;
-        if (access(path.c_str(), X_OK) == 0)
-            return path;
-    }
-    return std::string();
-}
-
-// ---- what a web server sends ----
-
-std::string record(int type, int id, const std::string& content = std::string(), int padding = 0, int version = 1)
-{
-    std::string h(8, '\0');
-    h[0] = static_cast<char>(version);
-    h[1] = static_cast<char>(type);
-    h[2] = static_cast<char>((id >> 8) & 0xFF);
-    h[3] = static_cast<char>(id & 0xFF);
-    h[4] = static_cast<char>((content.size() >> 8) & 0xFF);
-    h[5] = static_cast<char>(content.size() & 0xFF);
-    h[6] = static_cast<char>(padding);
-    return h + content + std::string(padding, '\0');
-}
-
-std::string beginRequest(int id, bool keep = false, int role = FCGI_RESPONDER)
-{
-    const char body[8] = {static_cast<char>(role >> 8), static_cast<char>(role & 0xFF), keep ? char(1) : char(0)};
-    return record(FCGI_BEGIN_REQUEST, id, std::string(body, 8));
-}
-
-std::string pair(const std::string& name, const std::string& value)
-{
-    std::string out;
-    for (size_t length : {name.size(), value.size()}) {
-        if (length < 128) {
-            out.push_back(static_cast<char>(length));
-        } else {
-            out.push_back(static_cast<char>(0x80 | (length >> 24)));
-            out.push_back(static_cast<char>((length >> 16) & 0xFF));
-            out.push_back(static_cast<char>((length >> 8) & 0xFF));
-            out.push_back(static_cast<char>(length & 0xFF));
-        }
-    }
-    return out + name + value;
-}
-
-// A stream (PARAMS or STDIN) in records of at most 65535 bytes, ended with an empty record.
-std::string stream(int type, int id, const std::string& bytes)
-{
-    std::string out;
-    for (size_t at = 0; at < bytes.size(); at += 65535)
-        out += record(type, id, bytes.substr(at, 65535));
-    return out + record(type, id);
-}
-
-std::string params(int id, const std::vector<std::pair<std::string, std::string>>& pairs)
-{
-    std::string content;
-    for (const auto& [name, value] : pairs)
-        content += pair(name, value);
-    return stream(FCGI_PARAMS, id, content);
-}
-
-// One whole request.
-std::string request(int id, const std::vector<std::pair<std::string, std::string>>& pairs,
-                    const std::string& document = std::string(), bool keep = false)
-{
-    return beginRequest(id, keep) + params(id, pairs) + stream(FCGI_STDIN, id, document);
-}
-
-// ---- what comes back ----
-
-struct Reply {
-    std::map<int, std::string> out, err;          // per request id
-    std::vector<std::pair<int, int>> ends;        // request id, protocol status
-    std::vector<std::pair<int, std::string>> management;   // type and content of records with id 0
-    std::vector<int> types;                       // record types in order
-    bool wellFormed = true;
-
-    // The STDOUT body after the CGI header, read as UTF-16LE.
-    std::u16string body(int id) const
-    {
-        auto it = out.find(id);
-        if (it == out.end())
-            return u"";
-        std::string bytes = it->second;
-        const std::string header = CgiHeader;
-        if (bytes.compare(0, header.size(), header) != 0)
-            return u"<no CGI header>";
-        bytes.erase(0, header.size());
-        std::u16string text;
-        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-            text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
-        return text;
-    }
-};
-
-Reply parseReply(const std::string& bytes)
-{
-    Reply reply;
-    KyMemoryStream buffer;
-    buffer.Write(bytes.data(), bytes.size());
-    PointerArrayManagerT<Record> records(true);
-    unsigned int status = 0;
-    reply.wellFormed = getRecordsFromStream(records, buffer, &status) && buffer.Size() == 0;
-    for (size_t i = 0; i < records.size(); ++i) {
-        const Record* r = records.at(i);
-        const std::string content = r->contentLength ? std::string(reinterpret_cast<const char*>(r->content), r->contentLength)
-                                                     : std::string();
-        reply.types.push_back(r->type);
-        const int id = static_cast<int>(r->requestId);
-        if (id == 0)
-            reply.management.emplace_back(r->type, content);
-        else if (r->type == FCGI_STDOUT)
-            reply.out[id] += content;
-        else if (r->type == FCGI_STDERR)
-            reply.err[id] += content;
-        else if (r->type == FCGI_END_REQUEST && content.size() == 8)
-            reply.ends.emplace_back(id, static_cast<unsigned char>(content[4]));
-    }
-    return reply;
-}
-
-std::string utf16le(const std::u16string& text)
-{
-    std::string out;
-    for (char16_t c : text) {
-        out.push_back(static_cast<char>(c & 0xFF));
-        out.push_back(static_cast<char>(c >> 8));
-    }
-    return out;
 }
 
 class TempDir {
@@ -831,58 +680,6 @@ TEST_F(IsolatedRequests, ASilentPeerIsGivenUpAfterTheIdleTime)
 
 // ---- real peers against the qmvcmd program ----
 
-// A process started for the test and ended with it.
-class Child {
-public:
-    Child() = default;
-    Child(const std::string& program, const std::vector<std::string>& args)
-    {
-        std::vector<std::u16string> argv{KyWide::fromUtf8(program)};
-        for (const std::string& a : args)
-            argv.push_back(KyWide::fromUtf8(a));
-        if (!KyProcess::spawn(KyWide::fromUtf8(program), argv, &pid))
-            pid = 0;
-    }
-    ~Child() { stop(); }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    void stop()
-    {
-        if (pid <= 0)
-            return;
-        kill(static_cast<pid_t>(pid), SIGTERM);
-        int code = 0;
-        if (!KyProcess::waitFor(pid, 5000, code)) {
-            kill(static_cast<pid_t>(pid), SIGKILL);
-            KyProcess::wait(pid);
-        }
-        pid = 0;
-    }
-    bool running() const { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
-    long pid = 0;
-};
-
-uint16_t freePort()
-{
-    uint16_t port = 0;
-    const int fd = KySocket::listenLoopback(port);
-    KySocket::closeSocket(fd);
-    return port;
-}
-
-bool waitForPort(uint16_t port)
-{
-    for (int i = 0; i < 100; ++i) {
-        const int fd = KySocket::connectLoopback(port);
-        if (fd >= 0) {
-            KySocket::closeSocket(fd);
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 class RealPeers : public ::testing::Test {
 protected:
     void SetUp() override
@@ -896,11 +693,8 @@ protected:
         if (spawnFcgi.empty())
             GTEST_SKIP() << "spawn-fcgi is not installed";
         fcgiPort = freePort();
-        // spawn-fcgi without forking becomes qmvcmd, with the listening socket as fd 0.
-        responder = std::make_unique<Child>(spawnFcgi, std::vector<std::string>{"-n", "-a", "127.0.0.1", "-p",
-                                                                                 std::to_string(fcgiPort), "--", program});
-        ASSERT_GT(responder->pid, 0);
-        ASSERT_TRUE(waitForPort(fcgiPort)) << "qmvcmd does not listen";
+        responder = startResponder(spawnFcgi, program, fcgiPort);
+        ASSERT_TRUE(responder) << "qmvcmd does not listen";
     }
 
     IsolatedUser user;
@@ -983,6 +777,127 @@ TEST_F(RealPeers, NginxPassesAPostToTheResponder)
             body.push_back(static_cast<char16_t>(static_cast<unsigned char>(response[i]) | static_cast<unsigned char>(response[i + 1]) << 8));
         EXPECT_NE(body.find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(body);
     }
+    EXPECT_TRUE(responder->running());
+}
+
+// ---- the service for several clients ----
+
+// A document that takes the engine long: one tag with 40,000 attributes (about 20 s).
+std::string slowDocument()
+{
+    std::string text = "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p";
+    for (int i = 0; i < 40000; ++i)
+        text += " a" + std::to_string(i) + "=\"x\"";
+    return utf16le(KyWide::fromUtf8(text + ">x</p></body></html>\n"));
+}
+
+TEST_F(RealPeers, GetValuesTellsWhatTheServiceDoes)
+{
+    const std::string ask = pair("FCGI_MAX_CONNS", "") + pair("FCGI_MAX_REQS", "") + pair("FCGI_MPXS_CONNS", "");
+    const int fd = KySocket::connectLoopback(fcgiPort);
+    ASSERT_GE(fd, 0);
+    const std::string bytes = record(FCGI_GET_VALUES, 0, ask) + request(1, {}, SmallDocumentBody);
+    ASSERT_EQ(KySocket::writeAll(fd, bytes.data(), bytes.size()), bytes.size());
+    const Reply reply = parseReply(readToEnd(fd));
+    KySocket::closeSocket(fd);
+    // One connection per processor by default; the requests of a connection one after another.
+    const std::string atOnce = std::to_string(KyWorkerProcess::processorCount());
+    ASSERT_EQ(reply.management.size(), 1u);
+    EXPECT_EQ(reply.management[0], (std::pair<int, std::string>{FCGI_GET_VALUES_RESULT,
+                                                                pair("FCGI_MAX_CONNS", atOnce) + pair("FCGI_MAX_REQS", atOnce) +
+                                                                    pair("FCGI_MPXS_CONNS", "0")}));
+    EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}}));
+}
+
+TEST_F(RealPeers, AByteOrderMarkOrUtf16LEWithout)
+{
+    const std::u16string text =
+        u"<!DOCTYPE html>\n<html><head><title>caf\u00E9</title></head><body><p><b>\u00FC \u2014 \U0001F600</p></body></html>\n";
+    Reply utf16 = serveOnce(fcgiPort, request(1, {}, utf16le(text)));
+    Reply utf8 = serveOnce(fcgiPort, request(1, {}, "\xEF\xBB\xBF" + KyWide::toUtf8(text)));
+    EXPECT_NE(utf16.body(1).find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(utf16.body(1));
+    EXPECT_EQ(utf16.body(1), utf8.body(1));
+    EXPECT_EQ(utf16.err[1], utf8.err[1]);
+}
+
+TEST_F(RealPeers, ADocumentThatCrashedTheValidatorLeavesTheServiceUp)
+{
+    // 100,000 nested lists overflowed libtidy's stack: the request gets a reply either way.
+    std::string deep = "<!DOCTYPE html>\n<html><head><title>t</title></head><body>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<ul><li>";
+    Reply reply = serveOnce(fcgiPort, request(1, {}, utf16le(KyWide::fromUtf8(deep + "</body></html>\n"))));
+    EXPECT_TRUE(reply.wellFormed);
+    EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}}));
+    EXPECT_FALSE(reply.err[1].empty() && reply.body(1).empty());
+    reply = serveOnce(fcgiPort, request(1, {}, SmallDocumentBody));
+    EXPECT_NE(reply.body(1).find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
+    EXPECT_TRUE(responder->running());
+}
+
+// The responder with short limits: 2 s for a request, 2 s idle, 4 connections at once.
+class LimitedService : public RealPeers {
+protected:
+    void SetUp() override
+    {
+        IsolatedUser::setInteger(FastCGIMaxSecondsSetting, 2);
+        IsolatedUser::setInteger(FastCGIIdleSecondsSetting, 2);
+        IsolatedUser::setInteger(FastCGIMaxConnectionsSetting, 4);
+        RealPeers::SetUp();
+    }
+};
+
+TEST_F(LimitedService, ASlowDocumentStopsAtTheLimitWhileOthersAreAnswered)
+{
+    const std::string slow = request(1, {}, slowDocument());
+    Reply slowReply;
+    double slowSeconds = 0;
+    std::thread slowClient([&] {
+        const auto start = std::chrono::steady_clock::now();
+        slowReply = serveOnce(fcgiPort, slow);
+        slowSeconds = secondsSince(start);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    const Reply reply = serveOnce(fcgiPort, request(1, {}, SmallDocumentBody));
+    EXPECT_LT(secondsSince(start), 1.0);
+    EXPECT_NE(reply.body(1).find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
+    slowClient.join();
+    EXPECT_LT(slowSeconds, 3.0);
+    EXPECT_EQ(slowReply.err[1], "Validation stopped: it ran longer than its limit of 2 s (FastCGIMaxSeconds)\n");
+    EXPECT_EQ(slowReply.out[1], CgiHeader);
+    EXPECT_EQ(slowReply.ends, (std::vector<std::pair<int, int>>{{1, 0}}));
+    EXPECT_TRUE(responder->running());
+}
+
+TEST_F(LimitedService, SilentAndStalledClientsDoNotHoldOthersAndAreClosed)
+{
+    const auto connected = std::chrono::steady_clock::now();
+    const int silent = KySocket::connectLoopback(fcgiPort);
+    const int stalled = KySocket::connectLoopback(fcgiPort);
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(stalled, 0);
+    const std::string begun = request(1, {{"A", "b"}}, SmallDocumentBody).substr(0, 30);
+    ASSERT_EQ(KySocket::writeAll(stalled, begun.data(), begun.size()), begun.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    const auto start = std::chrono::steady_clock::now();
+    const Reply reply = serveOnce(fcgiPort, record(FCGI_GET_VALUES, 0, pair("FCGI_MAX_CONNS", "")) +
+                                               request(1, {}, SmallDocumentBody));
+    EXPECT_LT(secondsSince(start), 1.0);
+    EXPECT_NE(reply.body(1).find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
+    EXPECT_EQ(reply.management, (std::vector<std::pair<int, std::string>>{
+                                    {FCGI_GET_VALUES_RESULT, pair("FCGI_MAX_CONNS", "4")}}));
+
+    // Both are closed once they have been idle for 2 s, with nothing sent.
+    for (const int fd : {silent, stalled}) {
+        EXPECT_TRUE(KySocket::waitReadable(fd, 5000));
+        EXPECT_EQ(readToEnd(fd), "");
+        KySocket::closeSocket(fd);
+    }
+    const double seconds = secondsSince(connected);
+    EXPECT_GE(seconds, 1.9);
+    EXPECT_LT(seconds, 4.0);
     EXPECT_TRUE(responder->running());
 }
 
