@@ -1,5 +1,6 @@
 // Helpers of the FastCGI responder's tests and its load benchmark: the records a web server sends,
-// the replies read back, and qmvcmd started as a responder on 127.0.0.1 under spawn-fcgi.
+// the replies read back, qmvcmd started as a responder on 127.0.0.1 under spawn-fcgi, and the
+// memory its processes hold.
 #pragma once
 
 #include <signal.h>
@@ -7,8 +8,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -269,6 +272,46 @@ inline Reply serveOnce(uint16_t port, const std::string& bytes)
     const std::string received = readToEnd(fd);
     KySocket::closeSocket(fd);
     return parseReply(received);
+}
+
+// The memory of the process and all its descendants, in megabytes: the sum of their proportional
+// set sizes (each shared page counted once over the processes sharing it).
+inline double treeMegabytes(long root)
+{
+    std::map<long, std::vector<long>> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // pid (comm) state ppid ...: the name may hold spaces, so read after its last parenthesis.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        long parent = 0;
+        rest >> state >> parent;
+        children[parent].push_back(std::stol(name));
+    }
+    double kilobytes = 0;
+    std::vector<long> todo{root};
+    while (!todo.empty()) {
+        const long pid = todo.back();
+        todo.pop_back();
+        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+        for (std::string line; std::getline(rollup, line);) {
+            if (line.rfind("Pss:", 0) == 0) {
+                kilobytes += std::stod(line.substr(4));
+                break;
+            }
+        }
+        for (long child : children[pid])
+            todo.push_back(child);
+    }
+    return kilobytes / 1024.0;
 }
 
 }  // namespace fcgitest

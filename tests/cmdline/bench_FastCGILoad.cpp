@@ -14,11 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <map>
-#include <mutex>
 #include <random>
-#include <sstream>
 
 #include "FastCGITestSupport.h"
 
@@ -29,46 +25,6 @@ namespace {
 constexpr int Requests = 10000;
 constexpr int Clients = 8;
 constexpr int LargeEvery = 500;
-
-// The memory of the process and all its descendants, in megabytes: the sum of their proportional
-// set sizes (each shared page counted once over the processes sharing it).
-double residentMegabytes(long root)
-{
-    std::map<long, std::vector<long>> children;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        // pid (comm) state ppid ...: the name may hold spaces, so read after its last parenthesis.
-        const size_t close = line.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state = 0;
-        long parent = 0;
-        rest >> state >> parent;
-        children[parent].push_back(std::stol(name));
-    }
-    double kilobytes = 0;
-    std::vector<long> todo{root};
-    while (!todo.empty()) {
-        const long pid = todo.back();
-        todo.pop_back();
-        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-        for (std::string line; std::getline(rollup, line);) {
-            if (line.rfind("Pss:", 0) == 0) {
-                kilobytes += std::stod(line.substr(4));
-                break;
-            }
-        }
-        for (long child : children[pid])
-            todo.push_back(child);
-    }
-    return kilobytes / 1024.0;
-}
 
 std::string withMark(const std::string& utf8)
 {
@@ -132,7 +88,7 @@ void runLoad(benchmark::State& state, const char* name, const std::string& progr
         const auto start = std::chrono::steady_clock::now();
         std::thread sampler([&] {
             while (running) {
-                samples.emplace_back(secondsSince(start), residentMegabytes(responder->pid));
+                samples.emplace_back(secondsSince(start), treeMegabytes(responder->pid));
                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
             }
         });

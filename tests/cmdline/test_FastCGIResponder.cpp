@@ -835,6 +835,20 @@ TEST_F(RealPeers, ADocumentThatCrashedTheValidatorLeavesTheServiceUp)
     EXPECT_TRUE(responder->running());
 }
 
+TEST_F(RealPeers, TheMemoryOfALargeRequestGoesBack)
+{
+    std::string large = "<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n";
+    for (int i = 0; i < 40000; ++i)
+        large += "<p><b>x</p>\n";
+    serveOnce(fcgiPort, request(1, {}, SmallDocumentBody));
+    const double before = treeMegabytes(responder->pid);
+    // About 60 MB while it runs.
+    Reply reply = serveOnce(fcgiPort, request(1, {}, utf16le(KyWide::fromUtf8(large + "</body></html>\n"))));
+    EXPECT_NE(reply.body(1).find(u"missing </b>"), std::u16string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(treeMegabytes(responder->pid), before + 16) << before;
+}
+
 // The responder with short limits: 2 s for a request, 2 s idle, 4 connections at once.
 class LimitedService : public RealPeers {
 protected:
