@@ -642,8 +642,11 @@ struct ServerProcess {
             serveConnection(s, connection);
         } catch (const Exception& e) {
             reportDroppedConnection(e.ToString().c_str());
+            // The worker may be in the middle of a request: the next one gets a new worker.
+            endWorker(s);
         } catch (const std::exception& e) {
             reportDroppedConnection(KyWide::fromUtf8(e.what()).c_str());
+            endWorker(s);
         }
         KySocket::closeSocket(connection);
         s.dropConnection();
@@ -677,17 +680,23 @@ void runServers(FastCGIResponderState& s, int listening)
         const std::unique_ptr<bool[]> ready(new bool[fds.size() + 1]);
         // Without exit handles, or with servers missing, the servers are looked at every second.
         KySocket::waitReadableAny(fds.data(), ready.get(), fds.size(), unwatched ? 1000 : -1);
+        bool failed = false;
         for (size_t i = servers.size(); i-- > 0;) {
             KyWorkerProcess::Ending ending;
             if (!KyWorkerProcess::ended(servers[i].pid, ending))
                 continue;
             KyWorkerProcess::closeExitHandle(servers[i].exitHandle);
             servers.erase(servers.begin() + static_cast<std::ptrdiff_t>(i));
-            if (!ending.signalled && ending.code == ServerAcceptFailed)
+            if (!ending.signalled && ending.code == ServerAcceptFailed) {
                 accepting = false;
-            else
-                reportDroppedConnection(u"a connection server ended and was replaced");
+            } else {
+                reportDroppedConnection(u"a connection server ended and is replaced");
+                failed = true;
+            }
         }
+        // Servers that fail at once are not made again faster than this.
+        if (failed && accepting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     for (const ServerProcess& server : servers) {
         KyWorkerProcess::kill(server.pid);
