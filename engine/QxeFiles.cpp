@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include <fcntl.h>
@@ -68,6 +67,76 @@ bool keyNumber(std::string_view key, std::string_view prefix, int64_t& id)
            parseInt64(key.substr(prefix.size()), id);
 }
 
+// The descriptor that a name of an open descriptor stands for, or -1.
+int descriptorNamed(const std::string& path)
+{
+    if (path == "/dev/stdout")
+        return 1;
+    if (path == "/dev/stderr")
+        return 2;
+    for (const std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
+        if (path.size() <= prefix.size() || path.size() > prefix.size() + 9 || path.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        int fd = 0;
+        for (size_t i = prefix.size(); i < path.size(); ++i) {
+            if (path[i] < '0' || path[i] > '9')
+                return -1;
+            fd = fd * 10 + (path[i] - '0');
+        }
+        return fd;
+    }
+    return -1;
+}
+
+bool writeBytes(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// openInPlace's answer for a file that is to be replaced (a regular file, or none yet).
+constexpr int kReplace = -2;
+
+// A descriptor to write in place: for a name of an open descriptor and for an existing file that is
+// not a regular file (a device, a pipe); kReplace, or -1 when it can be neither (a folder).
+int openInPlace(const std::string& path)
+{
+    const int named = descriptorNamed(path);
+    if (named >= 0) {
+        const int status = ::fcntl(named, F_GETFL);
+        if (status >= 0 && (status & O_ACCMODE) != O_RDONLY)
+            return ::fcntl(named, F_DUPFD_CLOEXEC, 0);
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return kReplace;
+    if (S_ISDIR(st.st_mode))
+        return -1;
+    return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+// The file a link names, so that the link stays; the path itself for no link or a dangling one.
+std::string linkTarget(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return path;
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
 }  // namespace
 
 bool readFileBytes(const std::string& path, std::string& bytes)
@@ -95,34 +164,44 @@ bool fileExists(const std::string& path)
     return std::filesystem::is_regular_file(path, ec);
 }
 
-bool writeFileReplacing(const std::string& path, const std::string& bytes, bool makeFolder)
+bool writeFileReplacing(const std::string& path, const std::string& bytes, bool settingsFile)
 {
-    std::error_code ec;
-    const std::filesystem::path target(path);
-    if (makeFolder && target.has_parent_path())
-        std::filesystem::create_directories(target.parent_path(), ec);
-    std::random_device rd;
-    const std::string temp = path + ".tmp" + std::to_string(rd() % 1000000);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (settingsFile) {
+        // Missing folders of the path are made private.
+        for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+            (void)::mkdir(path.substr(0, slash).c_str(), 0700);
+    }
+    // Files the user names are written as the programs write them: a device, a pipe or an open
+    // descriptor (/dev/stdout) in place; a regular file through the links to it, replaced once the
+    // new content is complete.
+    const int inPlace = openInPlace(path);
+    if (inPlace >= 0) {
+        const bool written = writeBytes(inPlace, bytes);
+        return ::close(inPlace) == 0 && written;
+    }
+    if (inPlace != kReplace)
+        return false;
+    const std::string target = linkTarget(path);
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += size_t(n);
+    // Settings can hold proxy user names: only their owner reads them. Another file keeps the
+    // permissions of the one it replaces.
+    struct stat st;
+    if (settingsFile) {
+        (void)::fchmod(fd, 0600);
+    } else if (::stat(target.c_str(), &st) == 0) {
+        (void)::fchmod(fd, st.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        (void)::fchmod(fd, 0666 & ~mask);
     }
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
+    bool ok = writeBytes(fd, bytes) && ::fsync(fd) == 0;
     if (::close(fd) != 0)
         ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0)
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0)
         ok = false;
     if (!ok)
         ::unlink(temp.c_str());
@@ -214,8 +293,10 @@ bool writeSettings(const std::string& path, const Settings& s, SettingsPart part
     std::string out = std::string(kSettingsHeader) + "\n";
     auto inPart = [part](int32_t textId) {
         // The registry keeps where the configuration lives; the configuration keeps the rest.
-        const bool registryText = textId == 7000;
-        return part == SettingsPart::Registry ? registryText : (!registryText && textId != 7091 && textId != 7115);
+        const bool registryText = textId == QXEConfigTextFile;
+        return part == SettingsPart::Registry
+                   ? registryText
+                   : (!registryText && textId != QXEConfigTextName && textId != QXEConfigTextOptionsFile);
     };
     if (part == SettingsPart::Configuration) {
         for (const auto& [id, v] : s.flags)

@@ -8,9 +8,12 @@
 namespace qxe {
 
 bool readFileBytes(const std::string& path, std::string& bytes);
-// Writes to a temporary file in the same folder, flushes and renames it over the target. With
-// makeFolder the target's folder is created when missing.
-bool writeFileReplacing(const std::string& path, const std::string& bytes, bool makeFolder = false);
+// Writes a file as the programs write the files the user names: a device, a pipe or a name of an
+// open descriptor (/dev/stdout, /dev/fd/N) in place; otherwise through a link to the file it names,
+// into a temporary file beside it that is flushed and renamed over it, so that the link stays and a
+// failed write leaves the old content. A settings file is made with mode 0600, and the missing
+// folders of its path with mode 0700.
+bool writeFileReplacing(const std::string& path, const std::string& bytes, bool settingsFile = false);
 bool fileExists(const std::string& path);
 
 // Folder of the engine's settings: $QXE_CONFIG_DIR, else $XDG_CONFIG_HOME (or ~/.config)

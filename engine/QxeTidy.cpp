@@ -1,7 +1,9 @@
 // HTML and XHTML checks and the HTML Tidy tool, both through libtidy.
 #include "QxeEngine.h"
 
+#include "QxeDepthGuard.h"
 #include "QxeText.h"
+#include "QxeTidyStack.h"
 
 #include <tidy/tidy.h>
 #include <tidy/tidybuffio.h>
@@ -97,17 +99,17 @@ int32_t spanAt(std::string_view line, size_t at)
 int32_t messageType(TidyReportLevel level, uint32_t& flags, std::u16string& category)
 {
     switch (level) {
-    case TidyInfo: return 3;
-    case TidyWarning: return 2;
-    case TidyConfig: return 4;
+    case TidyInfo: return QXETypeComment;
+    case TidyWarning: return QXETypeWarning;
+    case TidyConfig: return QXETypeMessage;
     case TidyAccess:
-        flags |= 2;
+        flags |= QXEMessageAccessibility;
         category = u"Accessibility";
-        return 2;
+        return QXETypeWarning;
     case TidyError:
     case TidyBadDocument:
     case TidyFatal:
-        return 1;
+        return QXETypeError;
     default:
         return 0;
     }
@@ -158,10 +160,6 @@ std::u16string textContent(TidyDoc doc, TidyNode node)
     return collapseSpaces(fromUtf8(out));
 }
 
-// Engine link flags of a link's kind.
-constexpr uint32_t kLinkJavaScript = 0x40, kLinkCss = 0x80, kLinkNoAbsolute = 0x100, kLinkImage = 0x200,
-                   kLinkAudio = 0x800, kLinkVideo = 0x1000;
-
 bool noAbsoluteAddress(std::u16string_view link)
 {
     const std::u16string_view t = trim(link);
@@ -183,7 +181,7 @@ struct Links {
              std::u16string mediaType)
     {
         if (noAbsoluteAddress(value))
-            f |= kLinkNoAbsolute;
+            f |= QXELinkNoAddress;
         links.texts.push_back(std::move(value));
         types.texts.push_back(std::move(type));
         lines.ints.push_back(line);
@@ -252,24 +250,27 @@ struct Walk {
         case TidyTag_LINK: {
             const std::u16string rel = lowerAsciiCopy(collapseSpaces(attr(node, "rel")));
             const bool css = (u" " + rel + u" ").find(u" stylesheet ") != std::u16string::npos;
-            link("href", rel.empty() ? u"link" : rel.c_str(), css ? kLinkCss : 0);
+            link("href", rel.empty() ? u"link" : rel.c_str(), css ? uint32_t(QXELinkStyleSheet) : 0);
             break;
         }
         case TidyTag_IMG:
-            link("src", nullptr, kLinkImage);
+            link("src", nullptr, QXELinkImage);
             break;
         case TidyTag_SCRIPT:
-            link("src", nullptr, kLinkJavaScript);
+            link("src", nullptr, QXELinkScript);
             break;
         case TidyTag_AUDIO:
-            link("src", nullptr, kLinkAudio);
+            link("src", nullptr, QXELinkAudio);
             break;
         case TidyTag_VIDEO:
-            link("src", nullptr, kLinkVideo);
-            link("poster", u"poster", kLinkImage);
+            link("src", nullptr, QXELinkVideo);
+            link("poster", u"poster", QXELinkImage);
             break;
         case TidyTag_SOURCE:
-            link("src", nullptr, parent == TidyTag_AUDIO ? kLinkAudio : parent == TidyTag_VIDEO ? kLinkVideo : 0);
+            link("src", nullptr,
+                 parent == TidyTag_AUDIO   ? uint32_t(QXELinkAudio)
+                 : parent == TidyTag_VIDEO ? uint32_t(QXELinkVideo)
+                                           : 0);
             break;
         case TidyTag_IFRAME:
         case TidyTag_FRAME:
@@ -285,7 +286,7 @@ struct Walk {
             break;
         case TidyTag_INPUT:
             if (iequals(attr(node, "type"), u"image"))
-                link("src", nullptr, kLinkImage);
+                link("src", nullptr, QXELinkImage);
             break;
         case TidyTag_BASE:
             if (!haveBase && attrValue(node, "href")) {
@@ -375,38 +376,81 @@ int parseDocument(TidyDoc doc, const std::string& utf8)
     return rc;
 }
 
-}  // namespace
+// The message refusing a document nested deeper than libtidy can take, at the start tag (byte
+// offset `at`) that nests too deep (npos: where libtidy was stopped is not known).
+Message tooDeepMessage(const Source& src, size_t at)
+{
+    Message m;
+    m.type = 1;
+    m.text = u"The document is nested more than " + number(kMaxNesting) + u" elements deep and was not checked.";
+    const auto next = std::upper_bound(src.lineStarts.begin(), src.lineStarts.end(), at);
+    if (at != std::string_view::npos && next != src.lineStarts.begin()) {
+        m.line = int64_t(next - src.lineStarts.begin());
+        const std::string_view line = src.lineBytes(m.line);
+        const size_t offset = at - *(next - 1);
+        int32_t units = 0;
+        for (size_t i = 0; i < offset && i < line.size(); ++i) {
+            const auto b = static_cast<unsigned char>(line[i]);
+            if ((b & 0xC0) != 0x80)
+                units += b >= 0xF0 ? 2 : 1;
+        }
+        m.character = units + 1;
+        m.span = spanAt(line, offset);
+    }
+    return m;
+}
 
-void validateHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages)
+std::u16string tooDeepForTidy()
+{
+    return u"HTML Tidy did not change the document because it is nested more than " + number(kMaxNesting) +
+           u" elements deep.";
+}
+
+void checkHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages)
 {
     initTidy();
-    const int32_t mode = int32_t(job.integer(5004, kModeFull));
+    const int32_t mode = int32_t(job.integer(QXEJobIntMode, QXEModeFull));
     std::vector<Reported> reported;
     std::unique_lock<std::mutex> lock(tidyMutex());
-    TidyDoc doc = tidyCreate();
+    TidyStackGuard guard;
+    TidyDoc doc = tidyCreateWithAllocator(guard.allocator());
     tidySetAppData(doc, &reported);
     tidySetMessageCallback(doc, collectMessage);
     tidySetInCharEncoding(doc, "utf8");
     tidySetOutCharEncoding(doc, "utf8");
     tidyOptSetBool(doc, TidyMark, no);  // no generator element in the structure
-    if (mode == kModeAccessibility)
+    if (mode == QXEModeAccessibility)
         tidyOptSetInt(doc, TidyAccessibilityCheckLevel, 1);
 
-    int rc = parseDocument(doc, src.utf8);
-    if (rc >= 0)
-        rc = tidyCleanAndRepair(doc);
-    if (rc >= 0)
-        rc = tidyRunDiagnostics(doc);
+    struct Steps {
+        TidyDoc doc;
+        const std::string& utf8;
+        int rc;
+    } steps{doc, src.utf8, 0};
+    const bool finished = guard.run(
+        +[](void* context) {
+            Steps& st = *static_cast<Steps*>(context);
+            st.rc = parseDocument(st.doc, st.utf8);
+            if (st.rc >= 0)
+                st.rc = tidyCleanAndRepair(st.doc);
+            if (st.rc >= 0)
+                st.rc = tidyRunDiagnostics(st.doc);
+        },
+        &steps);
+    const int rc = steps.rc;
     Walk walk{doc, src, r, {}, {}, {}, {}};
-    if (rc >= 0)
+    if (finished && rc >= 0)
         walk.run();
-    tidyRelease(doc);
+    if (finished)
+        tidyRelease(doc);
+    else
+        reported.clear();  // libtidy nested deeper than its stack allows and was stopped
     lock.unlock();
     walk.store();
 
     if (withMessages) {
         // libtidy hands every message to the callback; the limit of errors is applied here.
-        const int64_t maxErrors = std::max<int64_t>(0, s.integer(4020, 1000));
+        const int64_t maxErrors = std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, kDefaultMaxErrors));
         int64_t errors = 0;
         r.messages.reserve(reported.size() + 1);
         for (Reported& rep : reported) {
@@ -414,14 +458,16 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
             m.type = messageType(rep.level, m.flags, m.category);
             if (m.type == 0)
                 continue;
-            if (m.type == 1 && ++errors > maxErrors)
+            if (m.type == QXETypeError && ++errors > maxErrors)
                 continue;
-            if ((mode == kModeErrorsOnly && m.type != 1) || (mode == kModeErrorsWarnings && m.type > 2))
+            if ((mode == QXEModeErrorsOnly && m.type != QXETypeError) ||
+                (mode == QXEModeErrorsWarnings && m.type > QXETypeWarning))
                 continue;
             m.id = int32_t(rep.code);
             if (auto it = s.idEnabled.find(m.id); it != s.idEnabled.end() && it->second == 0)
                 continue;
-            if (auto it = s.typeOverride.find(m.id); it != s.typeOverride.end() && it->second >= 1 && it->second <= 4)
+            if (auto it = s.typeOverride.find(m.id);
+                it != s.typeOverride.end() && it->second >= QXETypeError && it->second <= QXETypeMessage)
                 m.type = it->second;
             if (!s.disabledTexts.empty() && s.disabledTexts.count(lowerAsciiCopy(rep.text)))
                 continue;
@@ -435,10 +481,12 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
         }
         if (rc < 0) {
             Message m;
-            m.type = 1;
+            m.type = QXETypeError;
             m.text = u"The document could not be read as HTML.";
             r.messages.push_back(std::move(m));
         }
+        if (!finished)
+            r.messages.push_back(tooDeepMessage(src, std::string_view::npos));
         // Line order, keeping libtidy's order otherwise; sorting positions moves each message once.
         std::vector<uint32_t> order(r.messages.size());
         for (uint32_t i = 0; i < order.size(); ++i)
@@ -457,11 +505,12 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
 
 }
 
-bool tidyDocument(const Source& src, std::vector<std::u16string>& out, std::u16string& error)
+bool tidyNow(const Source& src, std::vector<std::u16string>& out, std::u16string& error)
 {
     initTidy();
     std::lock_guard<std::mutex> lock(tidyMutex());
-    TidyDoc doc = tidyCreate();
+    TidyStackGuard guard;
+    TidyDoc doc = tidyCreateWithAllocator(guard.allocator());
     TidyBuffer errors, output;
     tidyBufInit(&errors);
     tidyBufInit(&output);
@@ -469,23 +518,64 @@ bool tidyDocument(const Source& src, std::vector<std::u16string>& out, std::u16s
     tidySetInCharEncoding(doc, "utf8");
     tidySetOutCharEncoding(doc, "utf8");
     tidyOptSetBool(doc, TidyMark, no);
-    int rc = parseDocument(doc, src.utf8);
-    if (rc >= 0)
-        rc = tidyCleanAndRepair(doc);
-    bool ok = rc >= 0 && tidyErrorCount(doc) == 0;
-    if (ok)
-        ok = tidySaveBuffer(doc, &output) >= 0;
+    struct Steps {
+        TidyDoc doc;
+        const std::string& utf8;
+        TidyBuffer* output;
+        bool ok;
+    } steps{doc, src.utf8, &output, false};
+    const bool finished = guard.run(
+        +[](void* context) {
+            Steps& st = *static_cast<Steps*>(context);
+            int rc = parseDocument(st.doc, st.utf8);
+            if (rc >= 0)
+                rc = tidyCleanAndRepair(st.doc);
+            st.ok = rc >= 0 && tidyErrorCount(st.doc) == 0;
+            if (st.ok)
+                st.ok = tidySaveBuffer(st.doc, st.output) >= 0;
+        },
+        &steps);
+    const bool ok = finished && steps.ok;
     if (ok) {
         const std::string bytes = output.bp ? std::string(reinterpret_cast<const char*>(output.bp), output.size) : "";
         appendLines(fromUtf8(bytes), out);
-    } else {
+    } else if (finished) {
         const uint32_t n = tidyErrorCount(doc);
         error = u"HTML Tidy did not change the document because it has " + number(n) +
                 (n == 1 ? u" error" : u" errors") + u" that must be fixed first.";
+    } else {
+        error = tooDeepForTidy();
     }
     tidyBufFree(&errors);
     tidyBufFree(&output);
-    tidyRelease(doc);
+    if (finished)
+        tidyRelease(doc);
+    return ok;
+}
+
+}  // namespace
+
+// libtidy recurses once per level of nesting: documents nested deeper than it can take are
+// refused, the others are worked on with a stack sized for that depth.
+void validateHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages)
+{
+    if (const size_t at = nestingBeyond(src.utf8); at != std::string_view::npos) {
+        Walk{nullptr, src, r, {}, {}, {}, {}}.store();  // the named variables, empty
+        if (withMessages)
+            r.messages.push_back(tooDeepMessage(src, at));
+        return;
+    }
+    runOnTidyStack([&] { checkHtml(s, job, src, r, withMessages); });
+}
+
+bool tidyDocument(const Source& src, std::vector<std::u16string>& out, std::u16string& error)
+{
+    if (nestingBeyond(src.utf8) != std::string_view::npos) {
+        error = tooDeepForTidy();
+        return false;
+    }
+    bool ok = false;
+    runOnTidyStack([&] { ok = tidyNow(src, out, error); });
     return ok;
 }
 

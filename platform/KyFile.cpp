@@ -9,6 +9,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "KyFileTarget.h"
+#include "KyPath.h"
 #include "KyWide.h"
 
 namespace KyFile {
@@ -33,18 +35,6 @@ bool spendWriteBudget(size_t count)
     return true;
 }
 
-// The file a link names, so that a save replaces the file and keeps the link.
-std::string followLink(const std::string& path)
-{
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return path;   // a dangling link is replaced like a missing file
-    std::string out(real);
-    std::free(real);
-    return out;
-}
-
 }  // namespace
 
 std::FILE* open(const char16_t* path, const char16_t* mode)
@@ -53,7 +43,7 @@ std::FILE* open(const char16_t* path, const char16_t* mode)
         errno = EINVAL;
         return nullptr;
     }
-    const std::string name = KyWide::toUtf8(path);
+    const std::string name = KyPath::toBytes(path);
     const std::string how = KyWide::toUtf8(mode);
     std::FILE* file = std::fopen(name.c_str(), how.c_str());
     if (!file) return nullptr;
@@ -123,7 +113,7 @@ bool getFileSize(const char16_t* path, uint64_t& size)
     size = 0;
     if (!path) return false;
     struct stat st;
-    if (::stat(KyWide::toUtf8(path).c_str(), &st) != 0) return false;
+    if (::stat(KyPath::toBytes(path).c_str(), &st) != 0) return false;
     size = static_cast<uint64_t>(st.st_size);
     return true;
 }
@@ -153,7 +143,18 @@ bool SaveFile::open(const char16_t* path, bool append)
         errno = ENOENT;
         return false;
     }
-    target = followLink(KyWide::toUtf8(path));
+    const std::string named = KyPath::toBytes(path);
+    if (!append) {
+        const int inPlace = KyFileTarget::openInPlace(named);
+        if (inPlace >= 0) {
+            target = named;
+            stream = ::fdopen(inPlace, "wb");
+            if (!stream) ::close(inPlace);
+            return stream != nullptr;
+        }
+        if (inPlace != KyFileTarget::Replace) return false;
+    }
+    target = KyFileTarget::followLink(named);
     struct stat st;
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {
@@ -169,11 +170,7 @@ bool SaveFile::open(const char16_t* path, bool append)
         appendMode = true;
         return true;
     }
-    if (exists && !S_ISREG(st.st_mode)) {
-        stream = std::fopen(target.c_str(), "wb");
-        return stream != nullptr;
-    }
-    if (!atomic.open(KyWide::fromUtf8(target).c_str())) return false;
+    if (!atomic.open(KyPath::fromBytes(target).c_str())) return false;
     stream = atomic.file();
     atomicMode = true;
     return true;

@@ -1,8 +1,8 @@
 // Files of the platform layer: opening by UTF-16 path, whole-file reads, sizes, checked writes and
 // the output file of a save.
 //
-// Paths are UTF-16 texts; the file system sees them as UTF-8. Failures leave the system's error
-// number in errno (KyConsole::lastError) so that callers can report it.
+// Paths are UTF-16 texts; the file system sees them as KyPath::toBytes makes them. Failures leave
+// the system's error number in errno (KyConsole::lastError) so that callers can report it.
 #pragma once
 
 #include <cstddef>
@@ -48,7 +48,8 @@ void setWriteFailureAfter(long long bytes, int error);
 // never committed leaves the target as it was.
 //
 // A link is followed, so the link stays and the file it names gets the new content. A target that
-// exists and is not a regular file (a device, a pipe) cannot be replaced: it is written in place.
+// exists and is not a regular file (a device, a pipe), and a name of an open descriptor
+// (/dev/stdout), cannot be replaced: a new content is written in place (KyFileTarget.h).
 class SaveFile {
 public:
     SaveFile() = default;

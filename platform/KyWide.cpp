@@ -578,52 +578,16 @@ std::u16string fromUtf8(std::string_view s)
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* e = p + s.size();
     while (p < e) {
-        unsigned char c = *p;
-        if (c < 0x80) {
-            out.push_back(c);
-            ++p;
-            continue;
-        }
-        int need;
         char32_t cp;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) { need = 1; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) {
-            need = 2; cp = c & 0x0F;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            need = 3; cp = c & 0x07;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
+        size_t subpart;
+        const size_t n = utf8Sequence(p, e, cp, subpart);
+        if (n == 0) {
             out.push_back(0xFFFD);
-            ++p;
+            p += subpart;
             continue;
         }
-        ++p;
-        bool bad = false;
-        for (int i = 0; i < need; ++i) {
-            if (p >= e || *p < lo || *p > hi) {
-                bad = true;
-                break;
-            }
-            cp = (cp << 6) | (*p & 0x3F);
-            ++p;
-            lo = 0x80;
-            hi = 0xBF;
-        }
-        if (bad) {
-            out.push_back(0xFFFD);
-            continue;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
+        appendUtf16(out, cp);
+        p += n;
     }
     return out;
 }

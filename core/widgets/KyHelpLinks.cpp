@@ -17,7 +17,7 @@ const char16_t* const HelpVersion = u"22.0300 Orvane";
 void openHelpLink(const StrStore& link)
 {
     if (QXEIsBound() && QXEDisplayHelpW) {
-        QXEDisplayHelpW(0, 35001, link.c_str(), 0);
+        QXEDisplayHelpW(0, QXEHelpOpenUrl, link.c_str(), 0);
         return;
     }
     OpenURL(nullptr, link.c_str(), 0);

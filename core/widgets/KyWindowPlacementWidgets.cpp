@@ -2,6 +2,7 @@
 // when it is shown (KyWindowHelpers.h, "form placement"; the rules are in KyWindowPlacement.h).
 //
 // The library's headers come first: Qt defines "slots" as a macro, which the containers use as a name.
+#include "KyErrorNumbers.h"
 #include "KyException.h"
 #include "StrStoreEx.h"
 
@@ -162,7 +163,7 @@ bool loadFormStuffAux(const StrStoreEx& text, QWidget* form)
             form->setWindowState((form->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
         return true;
     } catch (const Exception& e) {
-        throw Exception(u"2018031902: " + e.Message);
+        throw Exception(KyErr::text(KyErr::FormPlacementApply) + u": " + e.Message);
     }
 }
 
@@ -184,7 +185,7 @@ bool loadFormStuff(const StrStoreEx& text, QWidget* form, unsigned int flags)
             centreWhenShown(form, primaryArea);
         return false;
     } catch (const Exception& e) {
-        throw Exception(u"2018031901: " + e.Message);
+        throw Exception(KyErr::text(KyErr::FormPlacementLoad) + u": " + e.Message);
     }
 }
 

@@ -65,13 +65,15 @@ TEST(KyProcess, ArgumentVectorArrivesUnchanged)
 {
     Report report;
     const std::vector<std::u16string> argv = {u"named zero", u"", u"two words", u"\"quoted\" 'single'",
-                                              u"$(id) `id` ; | & > <", u"\\\\server\\share\\", u"caf\u00e9"};
+                                              u"$(id) `id` ; | & > <", u"\\\\server\\share\\", u"caf\u00e9",
+                                              u"caf\xDCE9"};
     long pid = -1;
     ASSERT_TRUE(KyProcess::spawn(PrintArgs, argv, &pid));
     EXPECT_EQ(KyProcess::wait(pid), 0);
     std::vector<std::string> expected;
     for (const auto& a : argv)
         expected.push_back(KyWide::toUtf8(a));
+    expected.back() = "caf\xE9";   // a file name's byte that is not UTF-8 goes out as it came in
     EXPECT_EQ(report.argv(), expected);
 }
 
