@@ -46,6 +46,8 @@ long start(const Limits& limits)
     // What a crashing worker held (documents of strangers) must not end up in a core file.
     const rlimit noCore {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
+    // Threads the worker starts allocate from the one arena that returnFreeMemory can shrink.
+    mallopt(M_ARENA_MAX, 1);
     if (limits.addressSpaceBytes) {
         rlimit space {};
         if (getrlimit(RLIMIT_AS, &space) == 0 &&

@@ -18,7 +18,8 @@ struct Limits {
 };
 
 // Forks a worker: 0 in the worker, its process id in the caller, -1 (errno set) when it cannot be
-// made. The worker makes no core dumps and is killed when the thread that started it ends.
+// made. The worker makes no core dumps, is killed when the thread that started it ends, and the
+// threads it starts allocate memory where returnFreeMemory reaches it.
 long start(const Limits& limits);
 
 // Ends the calling process at once with the exit code: no destructors, no atexit handlers, no

@@ -854,16 +854,27 @@ TEST_F(RealPeers, ADocumentThatCrashedTheValidatorLeavesTheServiceUp)
     EXPECT_TRUE(responder->running());
 }
 
-TEST_F(RealPeers, TheMemoryOfALargeRequestGoesBack)
+TEST_F(RealPeers, TheMemoryOfLargeRequestsGoesBack)
 {
-    std::string large = "<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n";
-    for (int i = 0; i < 40000; ++i)
-        large += "<p><b>x</p>\n";
+    // About 35 MB while they run (their workers stay), and about 70 MB (its worker is replaced).
+    const auto lines = [](int count) {
+        std::string text = "<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n";
+        for (int i = 0; i < count; ++i)
+            text += "<p><b>x</p>\n";
+        return request(1, {}, utf16le(KyWide::fromUtf8(text + "</body></html>\n")));
+    };
+    const std::string documents[] = {lines(20000), lines(20000), lines(20000), lines(20000), lines(40000)};
     serveOnce(fcgiPort, request(1, {}, SmallDocumentBody));
     const double before = treeMegabytes(responder->pid);
-    // About 60 MB while it runs.
-    Reply reply = serveOnce(fcgiPort, request(1, {}, utf16le(KyWide::fromUtf8(large + "</body></html>\n"))));
-    EXPECT_NE(reply.body(1).find(u"missing </b>"), std::u16string::npos);
+    std::vector<std::thread> clients;
+    for (const std::string& document : documents) {
+        clients.emplace_back([&] {
+            Reply reply = serveOnce(fcgiPort, document);
+            EXPECT_NE(reply.body(1).find(u"missing </b>"), std::u16string::npos);
+        });
+    }
+    for (std::thread& client : clients)
+        client.join();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_LT(treeMegabytes(responder->pid), before + 16) << before;
 }

@@ -124,14 +124,17 @@ TEST(KyWorkerProcess, FreedMemoryGoesBackAboveTheLimitOnly)
     const long pid = KyWorkerProcess::start({});
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        // Many small blocks live on the heap; the last one keeps its top from shrinking by itself.
-        std::vector<char*> blocks;
-        for (int i = 0; i < 64 * 1024; ++i) {
-            blocks.push_back(static_cast<char*>(std::malloc(1000)));
-            std::memset(blocks.back(), 1, 1000);
-        }
-        for (size_t i = 0; i + 1 < blocks.size(); ++i)
-            std::free(blocks[i]);
+        // Many small blocks, made and freed on a thread of the worker (as the engine parses); the
+        // last one keeps the heap's top from shrinking by itself.
+        std::thread([] {
+            std::vector<char*> blocks;
+            for (int i = 0; i < 64 * 1024; ++i) {
+                blocks.push_back(static_cast<char*>(std::malloc(1000)));
+                std::memset(blocks.back(), 1, 1000);
+            }
+            for (size_t i = 0; i + 1 < blocks.size(); ++i)
+                std::free(blocks[i]);
+        }).join();
         const uint64_t held = KyWorkerProcess::residentBytes(getpid());
         KyWorkerProcess::returnFreeMemory(held + (16u << 20));
         const uint64_t kept = KyWorkerProcess::residentBytes(getpid());
