@@ -87,6 +87,35 @@ bool getRecordsFromStream(PointerArrayManagerT<Record>& records, KyMemoryStream&
     return true;
 }
 
+uint64_t walkRecords(const KyMemoryStream& buffer,
+                     const std::function<bool(int type, uint32_t requestId, uint64_t contentLength)>& visit)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.Memory());
+    const uint64_t size = buffer.Size();
+    uint64_t at = 0;
+    while (size - at >= HeaderLength) {
+        const unsigned char* p = bytes + at;
+        if (p[0] != Version)
+            break;
+        const uint64_t contentLength = (uint64_t(p[4]) << 8) | p[5];
+        const uint64_t total = HeaderLength + contentLength + p[6];
+        if (size - at < total || !visit(p[1], (uint32_t(p[2]) << 8) | p[3], contentLength))
+            break;
+        at += total;
+    }
+    return at;
+}
+
+bool containsRecord(const KyMemoryStream& buffer, int type, uint32_t requestId)
+{
+    bool found = false;
+    walkRecords(buffer, [&](int t, uint32_t id, uint64_t) {
+        found = t == type && id == requestId;
+        return !found;
+    });
+    return found;
+}
+
 namespace {
 
 // One length of a name-value pair: one byte below 128, else four with the high bit of the first set.
@@ -192,6 +221,21 @@ bool sendData(int fd, int requestId, int type, const void* data, uint64_t length
     return true;
 }
 
+void appendRecords(std::string& out, int requestId, int type, const void* data, uint64_t length)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    uint64_t sent = 0;
+    do {
+        const uint64_t piece = length - sent < MaxContentLength ? length - sent : MaxContentLength;
+        unsigned char header[HeaderLength];
+        makeHeader(header, type, requestId, static_cast<uint16_t>(piece));
+        out.append(reinterpret_cast<const char*>(header), HeaderLength);
+        if (piece)
+            out.append(bytes + sent, static_cast<size_t>(piece));
+        sent += piece;
+    } while (sent < length);
+}
+
 bool sendData_UTF8(int fd, int requestId, int type, const char16_t* text)
 {
     if (!text)
@@ -224,6 +268,22 @@ bool sendEndRequest(int fd, int requestId, int protocolStatus)
     return true;
 }
 
+std::string encodeNameValue(std::string_view name, std::string_view value)
+{
+    std::string pair;
+    appendLength(pair, name.size());
+    appendLength(pair, value.size());
+    pair += name;
+    pair += value;
+    return pair;
+}
+
+bool sendUnknownType(int fd, int type)
+{
+    const unsigned char body[8] = {static_cast<unsigned char>(type), 0, 0, 0, 0, 0, 0, 0};
+    return sendData(fd, 0, FCGI_UNKNOWN_TYPE, body, sizeof body);
+}
+
 int32_t sendNameValue(int fd, int requestId, const StrStore& name, const StrStore& value)
 {
     if (name.length == 0)
@@ -233,11 +293,7 @@ int32_t sendNameValue(int fd, int requestId, const StrStore& name, const StrStor
     // Four-byte lengths carry 31 bits.
     if (n.size() > 0x7FFFFFFF || v.size() > 0x7FFFFFFF)
         return -1;
-    std::string pair;
-    appendLength(pair, n.size());
-    appendLength(pair, v.size());
-    pair += n;
-    pair += v;
+    const std::string pair = encodeNameValue(n, v);
     if (!sendData(fd, requestId, FCGI_PARAMS, pair.data(), pair.size()))
         return -1;
     return pair.size() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(pair.size());

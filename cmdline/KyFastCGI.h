@@ -1,6 +1,6 @@
 // The FastCGI 1.0 record layer of qmvcmd's responder: cutting the bytes read from the connection
-// into records, decoding name-value pairs, testing the connection for waiting bytes, and writing
-// data records and end-request records.
+// into records, decoding and encoding name-value pairs, testing the connection for waiting bytes,
+// and writing data records, end-request records and the answers to management records.
 //
 // The layer keeps no state: the input buffer, the record list and the connection belong to the
 // responder. Incomplete input is never an error here: it stays in the buffer until the rest has
@@ -9,6 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 
 #include "KyMemoryStream.h"
 #include "PointerArrayManagerT.h"
@@ -29,6 +32,9 @@ constexpr int FCGI_PARAMS = 4;
 constexpr int FCGI_STDIN = 5;
 constexpr int FCGI_STDOUT = 6;
 constexpr int FCGI_STDERR = 7;
+constexpr int FCGI_GET_VALUES = 9;
+constexpr int FCGI_GET_VALUES_RESULT = 10;
+constexpr int FCGI_UNKNOWN_TYPE = 11;
 
 // Roles (BEGIN_REQUEST) and protocol statuses (END_REQUEST).
 constexpr int FCGI_RESPONDER = 1;
@@ -86,6 +92,15 @@ public:
 // unchanged from that record on (the records before it are in the list).
 bool getRecordsFromStream(PointerArrayManagerT<Record>& records, KyMemoryStream& buffer, unsigned int* status);
 
+// Walks the complete records at the start of the buffer (as getRecordsFromStream would cut them)
+// without changing it: each record's type, request id and content length go to visit, until a
+// record is incomplete or of another version, or visit returns false. The bytes of the records
+// visit accepted.
+uint64_t walkRecords(const KyMemoryStream& buffer,
+                     const std::function<bool(int type, uint32_t requestId, uint64_t contentLength)>& visit);
+// Whether the complete records at the start of the buffer include one of the type for the request id.
+bool containsRecord(const KyMemoryStream& buffer, int type, uint32_t requestId);
+
 // Decodes one name-value pair at the cursor and moves the cursor behind it. False when the cursor
 // is at the end or the pair is not complete before end (the cursor may have moved over its
 // lengths). An empty name or value leaves its VarStore empty (undefined); otherwise it holds the
@@ -99,11 +114,17 @@ bool hasBytesAvailable(int fd, bool& alive);
 // Writes the data as records of the type: at most 65535 bytes each; length 0 writes one empty
 // record (the end of a stream). False when a write fails (the peer has gone).
 bool sendData(int fd, int requestId, int type, const void* data, uint64_t length);
+// The records sendData would write, appended to out.
+void appendRecords(std::string& out, int requestId, int type, const void* data, uint64_t length);
 // The text as UTF-8; null sends an empty record.
 bool sendData_UTF8(int fd, int requestId, int type, const char16_t* text);
 bool sendData_UTF8(int fd, int requestId, int type, const char* utf8);
 // The end-request record: application status 0 and the protocol status.
 bool sendEndRequest(int fd, int requestId, int protocolStatus);
+// One pair as its bytes on the wire (lengths, then name and value as they are).
+std::string encodeNameValue(std::string_view name, std::string_view value);
+// The answer to a management record of a type this side does not know.
+bool sendUnknownType(int fd, int type);
 // One pair as PARAMS data (split into records as sendData does): the bytes of the encoded pair, 0
 // for an empty name (nothing is sent), -1 when the write fails.
 int32_t sendNameValue(int fd, int requestId, const StrStore& name, const StrStore& value);

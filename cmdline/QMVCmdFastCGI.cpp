@@ -4,13 +4,17 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "KyMessageBox.h"
 #include "KyProcess.h"
 #include "KySocket.h"
 #include "KyWide.h"
+#include "KyWorkerProcess.h"
 #include "QMVCmdJobs.h"
 #include "QMVCmdRunOutput.h"
 #include "QXEBinding.h"
@@ -71,8 +75,9 @@ void appendCodePoint(std::u16string& out, uint32_t cp)
     }
 }
 
-// The document's bytes as text: by its byte-order mark (UTF-32, UTF-16, UTF-8), else as UTF-8.
-// Bytes that do not form a character become U+FFFD.
+// The document's bytes as text: by its byte-order mark (UTF-32, UTF-16, UTF-8), else as UTF-16LE,
+// the form in which the engine takes a text from memory. Bytes that do not form a character become
+// U+FFFD.
 void decodeDocument(const unsigned char* p, size_t n, StrStore& out)
 {
     std::u16string text;
@@ -97,17 +102,17 @@ void decodeDocument(const unsigned char* p, size_t n, StrStore& out)
         }
         if (i < n)
             text.push_back(u'\uFFFD');
-    } else if (mark({0xFF, 0xFE}) || mark({0xFE, 0xFF})) {
-        const bool little = p[0] == 0xFF;
-        text.reserve((n - 2) / 2 + 1);
-        size_t i = 2;
+    } else if (mark({0xEF, 0xBB, 0xBF})) {
+        text = KyWide::fromUtf8(std::string_view(reinterpret_cast<const char*>(p) + 3, n - 3));
+    } else {
+        const bool big = mark({0xFE, 0xFF});
+        const size_t skip = big || mark({0xFF, 0xFE}) ? 2 : 0;
+        text.reserve((n - skip) / 2 + 1);
+        size_t i = skip;
         for (; i + 2 <= n; i += 2)
-            text.push_back(static_cast<char16_t>(little ? (p[i + 1] << 8 | p[i]) : (p[i] << 8 | p[i + 1])));
+            text.push_back(static_cast<char16_t>(big ? (p[i] << 8 | p[i + 1]) : (p[i + 1] << 8 | p[i])));
         if (i < n)
             text.push_back(u'\uFFFD');
-    } else {
-        const size_t skip = mark({0xEF, 0xBB, 0xBF}) ? 3 : 0;
-        text = KyWide::fromUtf8(std::string_view(reinterpret_cast<const char*>(p) + skip, n - skip));
     }
     out.setStringAndStringLength(text.data(), static_cast<long long>(text.size()));
 }
@@ -247,6 +252,15 @@ void RequestOutput::sendResults(int64_t results)
 
 // ---- the connection ----
 
+// A setting that must be a whole number from 1 to most: unchanged when it is missing or not
+// positive, most when it is larger.
+void readPositive(KyRegistryIniW& reg, const char16_t* name, unsigned& value, unsigned most)
+{
+    int number = 0;
+    if (reg.ValueExists(name) && reg.ReadInteger(name, number, 0) && number > 0)
+        value = static_cast<unsigned>(number) < most ? static_cast<unsigned>(number) : most;
+}
+
 void readSettings(FastCGIResponderState& s)
 {
     cmdvolatileclass& state = *cmdvolatile;
@@ -266,6 +280,11 @@ void readSettings(FastCGIResponderState& s)
             if (reg->ReadInteger(FastCGIAllowCommandLinesSetting, allow, 0))
                 s.allowCommandLines = allow != 0;
         }
+        // Limits that keep the times within the waits' milliseconds.
+        readPositive(*reg, FastCGIMaxSecondsSetting, s.maxSeconds, 86400);
+        readPositive(*reg, FastCGIIdleSecondsSetting, s.idleSeconds, 86400);
+        readPositive(*reg, FastCGIMaxMegabytesSetting, s.maxMegabytes, 1u << 20);
+        readPositive(*reg, FastCGIMaxConnectionsSetting, s.maxConnections, 4096);
     }
     reg->done();
 }
@@ -328,24 +347,32 @@ bool serveConnection(FastCGIResponderState& s, int fd)
 {
     s.dropConnection();
     s.inputHandle = fd;
+    // A peer that takes no bytes of a reply must not hold the responder.
+    KySocket::setSendTimeout(fd, static_cast<int>(s.idleSeconds * 1000));
+    bool more = true;
     for (;;) {
-        const bool more = fastCGI_getData();
+        // Bytes read while a request ran may already hold the next requests: they are handled
+        // before the responder waits for more.
         if (s.buffer->Size()) {
             unsigned int status = 0;
             if (!KyFastCGI::getRecordsFromStream(s.records, *s.buffer, &status)) {
                 s.records.clear();
                 return false;
             }
-            bool done = false;
-            const bool ok = fastCGI_ProcessRecords(done);
-            s.records.clear();
-            if (!ok)
-                return false;
-            if (done)
-                return true;
+            if (s.records.size()) {
+                bool done = false;
+                const bool ok = fastCGI_ProcessRecords(done);
+                s.records.clear();
+                if (!ok)
+                    return false;
+                if (done)
+                    return true;
+                continue;
+            }
         }
         if (!more || s.outputLost)
             return false;
+        more = fastCGI_getData();
     }
 }
 
@@ -353,6 +380,341 @@ void reportDroppedConnection(const char16_t* what)
 {
     const std::string text = "qmvcmd: FastCGI connection dropped: " + KyWide::toUtf8(what) + "\n";
     KyProcess::writeStd(2, text);
+}
+
+// Ends the request's STDOUT stream and sends its END_REQUEST.
+void endRequest(FastCGIRequest& request)
+{
+    FastCGIResponderState& s = fastCGIState();
+    if (request.sendStdout(nullptr, 0) && canSend()) {
+        if (!KyFastCGI::sendEndRequest(s.inputHandle, request.requestId, FCGI_REQUEST_COMPLETE))
+            lostConnection();
+    }
+}
+
+// ---- requests in worker processes ----
+
+// How a worker ends when a request failed in a way that leaves it unfit for the next.
+constexpr int WorkerOutOfMemory = 3;   // an allocation failed
+constexpr int WorkerFailed = 4;        // an exception, its text already sent on STDERR
+// A server's exit code when accepting fails: the listening socket is gone.
+constexpr int ServerAcceptFailed = 5;
+// A worker that holds more than WorkerFreeBytes after a request gives what it has freed back to
+// the system; one that still holds more than WorkerKeepBytes is replaced, so that the memory of a
+// large request goes back to the system.
+constexpr uint64_t WorkerFreeBytes = 16u << 20;
+constexpr uint64_t WorkerKeepBytes = 64u << 20;
+
+// What a worker has sent for its request and the responder has passed on.
+struct WorkerReply {
+    KyMemoryStream bytes;          // read from the worker and not yet a complete record
+    bool stdoutStarted = false;    // the CGI header has gone out
+    bool stdoutEnded = false;
+    bool ended = false;            // the END_REQUEST has gone out
+};
+
+// Reads what the worker has sent and passes its complete records on to the connection as they
+// are. False when the worker's end of the channel is closed (it has ended) or it sends no records.
+bool passOnWorkerOutput(FastCGIResponderState& s, WorkerReply& reply)
+{
+    char piece[ReadPiece];
+    const long long n = KySocket::readSome(s.workerChannel, piece, sizeof piece);
+    if (n <= 0)
+        return false;
+    reply.bytes.Seek(reply.bytes.Size());
+    reply.bytes.Write(piece, static_cast<size_t>(n));
+    const uint64_t complete = KyFastCGI::walkRecords(reply.bytes, [&](int type, uint32_t, uint64_t length) {
+        if (type == FCGI_STDOUT)
+            (length ? reply.stdoutStarted : reply.stdoutEnded) = true;
+        else if (type == FCGI_END_REQUEST)
+            reply.ended = true;
+        return true;
+    });
+    if (complete == 0)
+        return reply.bytes.Size() < KyFastCGI::HeaderLength + KyFastCGI::MaxContentLength + 256;
+    if (canSend() && KySocket::writeAll(s.inputHandle, reply.bytes.Memory(), complete) < complete)
+        lostConnection();
+    const uint64_t rest = reply.bytes.Size() - complete;
+    std::memmove(reply.bytes.Memory(), reply.bytes.Memory() + complete, rest);
+    reply.bytes.SetSize(rest);
+    return true;
+}
+
+// Whether the server has asked to abort the request: in the records still to be handled or in the
+// bytes read meanwhile.
+bool abortAsked(FastCGIResponderState& s, int32_t requestId)
+{
+    const auto id = static_cast<uint32_t>(requestId);
+    for (size_t i = s.recordAt + 1; i < s.records.size(); ++i) {
+        const Record* r = s.records.at(i);
+        if (r && r->type == FCGI_ABORT_REQUEST && r->requestId == id)
+            return true;
+    }
+    return KyFastCGI::containsRecord(*s.buffer, FCGI_ABORT_REQUEST, id);
+}
+
+// Why a worker ended without ending its request; empty when it has said so itself.
+std::u16string stoppedText(const FastCGIResponderState& s, bool timedOut, const KyWorkerProcess::Ending& ending)
+{
+    if (timedOut)
+        return KyWide::format(u"Validation stopped: it ran longer than its limit of %u s (FastCGIMaxSeconds)", s.maxSeconds);
+    if (ending.signalled)
+        return KyWide::format(u"Validation stopped: the validator crashed (%hs)",
+                              KyWorkerProcess::signalName(ending.code).c_str());
+    if (ending.code == WorkerOutOfMemory)
+        return KyWide::format(u"Validation stopped: it needed more memory than the %u MB it may use (FastCGIMaxMegabytes)",
+                              s.maxMegabytes);
+    if (ending.code == WorkerFailed)
+        return std::u16string();
+    return KyWide::format(u"Validation stopped: the validator ended with exit status %d without a reply, having used "
+                          u"%I64u MB of the %u MB it may use (FastCGIMaxMegabytes)",
+                          ending.code, static_cast<unsigned long long>(ending.peakResidentBytes >> 20), s.maxMegabytes);
+}
+
+// The worker: a responder of its own on the channel, running in its own process the requests the
+// server hands it, until the channel closes. A request that fails with an exception ends it.
+[[noreturn]] void runWorker(FastCGIResponderState& s, int channel, int serverEnd)
+{
+    KySocket::closeSocket(serverEnd);
+    KySocket::closeSocket(s.inputHandle);
+    KySocket::closeSocket(s.listening);
+    s.listening = -1;
+    s.workerPid = -1;
+    s.workerChannel = -1;
+    s.isolateRequests = false;
+    s.isWorker = true;
+    // The server in front decides when its connection has been idle.
+    s.idleSeconds = 0;
+    int code = 0;
+    try {
+        serveConnection(s, channel);
+    } catch (const std::bad_alloc&) {
+        code = WorkerOutOfMemory;
+    } catch (const Exception& e) {
+        if (s.executing)
+            s.executing->sendError((u"Validation failed: " + e.ToString()).c_str());
+        code = WorkerFailed;
+    } catch (const std::exception& e) {
+        if (s.executing)
+            s.executing->sendError((u"Validation failed: " + KyWide::fromUtf8(e.what())).c_str());
+        code = WorkerFailed;
+    }
+    KyWorkerProcess::exitNow(code);
+}
+
+// Ends the server's worker (at once) and waits for it; what it sends afterwards is lost.
+KyWorkerProcess::Ending endWorker(FastCGIResponderState& s)
+{
+    KyWorkerProcess::Ending ending;
+    if (s.workerPid > 0) {
+        KyWorkerProcess::kill(s.workerPid);
+        ending = KyWorkerProcess::wait(s.workerPid);
+    }
+    KySocket::closeSocket(s.workerChannel);
+    s.workerPid = -1;
+    s.workerChannel = -1;
+    return ending;
+}
+
+// The server's worker, made when it has none or the last one has ended: false when none can be made.
+bool readyWorker(FastCGIResponderState& s)
+{
+    KyWorkerProcess::Ending ending;
+    if (s.workerPid > 0 && !KyWorkerProcess::ended(s.workerPid, ending))
+        return true;
+    if (s.workerPid > 0) {
+        s.workerPid = -1;
+        endWorker(s);
+    }
+    int channel[2];
+    if (!KySocket::makePair(channel))
+        return false;
+    KyWorkerProcess::Limits limits;
+    limits.addressSpaceBytes = static_cast<uint64_t>(s.maxMegabytes) << 20;
+    const long pid = KyWorkerProcess::start(limits);
+    if (pid == 0)
+        runWorker(s, channel[1], channel[0]);
+    KySocket::closeSocket(channel[1]);
+    if (pid < 0) {
+        KySocket::closeSocket(channel[0]);
+        return false;
+    }
+    s.workerPid = pid;
+    s.workerChannel = channel[0];
+    // A worker that takes no bytes of a request within the time limit is stuck.
+    KySocket::setSendTimeout(channel[0], static_cast<int>(s.maxSeconds * 1000));
+    return true;
+}
+
+// Hands the request to the worker as the server sent it, in one write, keeping the channel open
+// for the next one.
+bool sendToWorker(FastCGIResponderState& s, const FastCGIRequest& request)
+{
+    const int id = request.requestId;
+    const unsigned char begin[8] = {0, FCGI_RESPONDER, FCGI_KEEP_CONN, 0, 0, 0, 0, 0};
+    std::string bytes;
+    KyFastCGI::appendRecords(bytes, id, FCGI_BEGIN_REQUEST, begin, sizeof begin);
+    for (const auto& [type, stream] : {std::pair(FCGI_PARAMS, request.params), std::pair(FCGI_STDIN, request.documentData)}) {
+        if (stream && stream->Size())
+            KyFastCGI::appendRecords(bytes, id, type, stream->Memory(), stream->Size());
+        KyFastCGI::appendRecords(bytes, id, type, nullptr, 0);
+    }
+    return KySocket::writeAll(s.workerChannel, bytes.data(), bytes.size()) == bytes.size();
+}
+
+// Runs the request in the server's worker under the time limit and passes its reply on. Meanwhile
+// the connection is read (an FCGI_ABORT_REQUEST for the request stops the worker). A worker that
+// ends without ending its request, or is stopped, has it ended here and is replaced for the next.
+void executeInWorker(FastCGIResponderState& s, FastCGIRequest& request)
+{
+    if (!readyWorker(s)) {
+        request.sendError(u"Validation not started: no process could be made for it");
+        endRequest(request);
+        return;
+    }
+    WorkerReply reply;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(s.maxSeconds);
+    bool workerOpen = sendToWorker(s, request), timedOut = false, aborted = false;
+    while (workerOpen && !reply.ended && !s.outputLost) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        // The connection is read meanwhile, up to the read-ahead limit.
+        const bool watchInput = !s.inputEnded && s.buffer->Size() < ReadAheadLimit;
+        const int fds[2] = {s.workerChannel, watchInput ? s.inputHandle : -1};
+        bool ready[2] = {false, false};
+        KySocket::waitReadableAny(fds, ready, 2, static_cast<int>(left.count()) + 1);
+        if (ready[0])
+            workerOpen = passOnWorkerOutput(s, reply);
+        if (ready[1]) {
+            readWaiting(s);
+            if (abortAsked(s, request.requestId)) {
+                aborted = true;
+                break;
+            }
+        }
+    }
+    if (reply.ended) {
+        // A worker that has kept the memory of a large request is replaced.
+        if (KyWorkerProcess::residentBytes(s.workerPid) > WorkerKeepBytes)
+            endWorker(s);
+        return;
+    }
+    // The worker is in the middle of the request: it cannot take the next one.
+    KyWorkerProcess::kill(s.workerPid);
+    // What it had sent still goes out, up to its last complete record.
+    while (workerOpen && !aborted && !s.outputLost && !reply.ended && passOnWorkerOutput(s, reply)) {
+    }
+    const KyWorkerProcess::Ending ending = endWorker(s);
+    if (reply.ended || !canSend())
+        return;
+    if (!aborted) {
+        request.headerSent = reply.stdoutStarted;
+        const std::u16string why = stoppedText(s, timedOut, ending);
+        if (!why.empty())
+            request.sendError(why.c_str());
+        if (!reply.stdoutEnded && !request.sendStdout(nullptr, 0))
+            return;
+    }
+    if (canSend() && !KyFastCGI::sendEndRequest(s.inputHandle, request.requestId, FCGI_REQUEST_COMPLETE))
+        lostConnection();
+}
+
+// ---- connection servers ----
+
+struct ServerProcess {
+    long pid = -1;
+    int exitHandle = -1;   // readable when it has ended; -1 when the system gives none
+};
+
+// A server: takes connections from the listening socket and serves them one after another, each
+// request in its worker. Ends when accepting fails.
+[[noreturn]] void runServer(FastCGIResponderState& s, int listening, const std::vector<ServerProcess>& others)
+{
+    for (const ServerProcess& other : others)
+        KyWorkerProcess::closeExitHandle(other.exitHandle);
+    s.listening = listening;
+    for (;;) {
+        const int connection = KySocket::acceptConnection(listening);
+        if (connection < 0)
+            break;
+        try {
+            serveConnection(s, connection);
+        } catch (const Exception& e) {
+            reportDroppedConnection(e.ToString().c_str());
+            // The worker may be in the middle of a request: the next one gets a new worker.
+            endWorker(s);
+        } catch (const std::exception& e) {
+            reportDroppedConnection(KyWide::fromUtf8(e.what()).c_str());
+            endWorker(s);
+        }
+        KySocket::closeSocket(connection);
+        s.dropConnection();
+    }
+    endWorker(s);
+    KyWorkerProcess::exitNow(ServerAcceptFailed);
+}
+
+// Keeps one server for each connection that may be served at once, each taking connections from
+// the listening socket (further connections wait in its queue); a server that ends is replaced.
+// Returns when accepting fails, ending the servers.
+void runServers(FastCGIResponderState& s, int listening)
+{
+    std::vector<ServerProcess> servers;
+    std::vector<int> fds;
+    for (bool accepting = true; accepting;) {
+        while (servers.size() < s.connectionsAtOnce) {
+            const long pid = KyWorkerProcess::start({});
+            if (pid == 0)
+                runServer(s, listening, servers);
+            if (pid < 0)
+                break;
+            servers.push_back({pid, KyWorkerProcess::exitHandle(pid)});
+        }
+        fds.clear();
+        bool unwatched = servers.size() < s.connectionsAtOnce;
+        for (const ServerProcess& server : servers) {
+            fds.push_back(server.exitHandle);
+            unwatched = unwatched || server.exitHandle < 0;
+        }
+        const std::unique_ptr<bool[]> ready(new bool[fds.size() + 1]);
+        // Without exit handles, or with servers missing, the servers are looked at every second.
+        KySocket::waitReadableAny(fds.data(), ready.get(), fds.size(), unwatched ? 1000 : -1);
+        bool failed = false;
+        for (size_t i = servers.size(); i-- > 0;) {
+            KyWorkerProcess::Ending ending;
+            if (!KyWorkerProcess::ended(servers[i].pid, ending))
+                continue;
+            KyWorkerProcess::closeExitHandle(servers[i].exitHandle);
+            servers.erase(servers.begin() + static_cast<std::ptrdiff_t>(i));
+            if (!ending.signalled && ending.code == ServerAcceptFailed) {
+                accepting = false;
+            } else {
+                reportDroppedConnection(u"a connection server ended and is replaced");
+                failed = true;
+            }
+        }
+        // Servers that fail at once are not made again faster than this.
+        if (failed && accepting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (const ServerProcess& server : servers) {
+        KyWorkerProcess::kill(server.pid);
+        KyWorkerProcess::wait(server.pid);
+        KyWorkerProcess::closeExitHandle(server.exitHandle);
+    }
+}
+
+// Loads the engine and its configuration once, so that every worker starts with them; a failure
+// is reported by each request, which tries again.
+void preloadEngine()
+{
+    cmdvolatileclass& state = *cmdvolatile;
+    RunStateGuard guard(state);
+    if (LoadFreeDLL(1) >= 0)
+        loadHTMLConfiguration(nullptr);
 }
 
 }  // namespace
@@ -505,12 +867,19 @@ void FastCGIResponderState::dropConnection()
 
 void FastCGIResponderState::reset()
 {
+    endWorker(*this);
     dropConnection();
     delete buffer;
     buffer = nullptr;
     fastCGIMode = false;
+    recordAt = 0;
+    connectionsAtOnce = 1;
     maxRequestBytes = DefaultMaxRequestBytes;
     allowCommandLines = false;
+    maxSeconds = DefaultMaxSeconds;
+    idleSeconds = DefaultIdleSeconds;
+    maxMegabytes = DefaultMaxMegabytes;
+    maxConnections = 0;
 }
 
 FastCGIResponderState& fastCGIState()
@@ -542,10 +911,23 @@ bool fastCGI_Main(const FastCGILineRunner& runLine, int fd)
         return false;
     }
     readSettings(s);
+    const bool processes = s.isolateRequests && kind == KySocket::Kind::Listening;
+    s.connectionsAtOnce = !processes ? 1 : s.maxConnections ? s.maxConnections : KyWorkerProcess::processorCount();
+    if (s.isolateRequests)
+        preloadEngine();
     if (kind == KySocket::Kind::Connected) {
+        // The worker ends with the connection, also when an exception leaves.
+        struct WorkerScope {
+            FastCGIResponderState& s;
+            ~WorkerScope() { endWorker(s); }
+        } workerScope{s};
         const bool result = serveConnection(s, fd);
         s.dropConnection();
         return result;
+    }
+    if (processes) {
+        runServers(s, fd);
+        return false;
     }
     for (;;) {
         const int connection = KySocket::acceptConnection(fd);
@@ -569,13 +951,25 @@ bool fastCGI_getData()
     FastCGIResponderState& s = fastCGIState();
     if (s.inputHandle < 0 || s.inputEnded)
         return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(s.idleSeconds);
     bool alive = true;
     while (!KyFastCGI::hasBytesAvailable(s.inputHandle, alive)) {
         if (!alive) {
             s.inputEnded = true;
             return false;
         }
-        KySocket::waitReadable(s.inputHandle, 100);
+        if (s.idleSeconds == 0) {
+            KySocket::waitReadable(s.inputHandle, -1);
+            continue;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            // Idle, or stalled inside a record: the connection is given up.
+            s.inputEnded = true;
+            s.outputLost = true;
+            return false;
+        }
+        KySocket::waitReadable(s.inputHandle, static_cast<int>(left.count()) + 1);
     }
     return readWaiting(s);
 }
@@ -600,10 +994,14 @@ bool fastCGI_ProcessRecords(bool& done)
 {
     FastCGIResponderState& s = fastCGIState();
     for (size_t i = 0; i < s.records.size(); ++i) {
+        s.recordAt = i;
         Record* record = s.records.at(i);
-        // Management records (id 0) get no answer.
-        if (!record || record->requestId == 0)
+        if (!record)
             continue;
+        if (record->requestId == 0) {
+            fastCGI_AnswerManagementRecord(*record);
+            continue;
+        }
         const uint32_t id = record->requestId;
         FastCGIRequest* request = s.requests.at(id);
         switch (record->type) {
@@ -641,6 +1039,16 @@ bool fastCGI_ProcessRecords(bool& done)
             if (request->paramsComplete && request->dataComplete)
                 fastCGI_ExecuteRequest(request, done);
             break;
+        case FCGI_ABORT_REQUEST:
+            // The server no longer wants the reply; it waits for the END_REQUEST.
+            if (!request)
+                break;
+            if (canSend() && !KyFastCGI::sendEndRequest(s.inputHandle, static_cast<int>(id), FCGI_REQUEST_COMPLETE))
+                lostConnection();
+            if (!request->keepConnection)
+                done = true;
+            removeRequest(s, request);
+            break;
         default:
             break;
         }
@@ -648,15 +1056,53 @@ bool fastCGI_ProcessRecords(bool& done)
     return true;
 }
 
+void fastCGI_AnswerManagementRecord(const Record& record)
+{
+    FastCGIResponderState& s = fastCGIState();
+    if (!canSend())
+        return;
+    bool sent;
+    if (record.type == FCGI_GET_VALUES) {
+        // Requests of a connection run one after another: as many requests as connections at once.
+        const std::string atOnce = std::to_string(s.connectionsAtOnce);
+        std::string answer;
+        const char* cursor = reinterpret_cast<const char*>(record.content);
+        const char* end = cursor + record.contentLength;
+        VarStore name, value;
+        while (KyFastCGI::getNameValue(cursor, end, name, value)) {
+            const StrStore* n = name.getValueString2_Ptr();
+            if (isName(n, u"FCGI_MAX_CONNS"))
+                answer += KyFastCGI::encodeNameValue("FCGI_MAX_CONNS", atOnce);
+            else if (isName(n, u"FCGI_MAX_REQS"))
+                answer += KyFastCGI::encodeNameValue("FCGI_MAX_REQS", atOnce);
+            else if (isName(n, u"FCGI_MPXS_CONNS"))
+                answer += KyFastCGI::encodeNameValue("FCGI_MPXS_CONNS", "0");
+        }
+        // One record: an answer is never a stream.
+        if (answer.size() > KyFastCGI::MaxContentLength)
+            answer.clear();
+        sent = KyFastCGI::sendData(s.inputHandle, 0, FCGI_GET_VALUES_RESULT, answer.data(), answer.size());
+    } else {
+        sent = KyFastCGI::sendUnknownType(s.inputHandle, record.type);
+    }
+    if (!sent)
+        lostConnection();
+}
+
 void fastCGI_ExecuteRequest(FastCGIRequest*& request, bool& done)
 {
     FastCGIResponderState& s = fastCGIState();
-    fastCGI_ExecuteRequestMain(request);
+    if (s.isolateRequests)
+        executeInWorker(s, *request);
+    else
+        fastCGI_ExecuteRequestMain(request);
     if (!request->keepConnection)
         done = true;
     removeRequest(s, request);
     request = nullptr;
     s.executing = nullptr;
+    if (s.isWorker)
+        KyWorkerProcess::returnFreeMemory(WorkerFreeBytes);
 }
 
 void fastCGI_ExecuteRequestMain(FastCGIRequest*& request)
@@ -694,10 +1140,7 @@ void fastCGI_ExecuteRequestMain(FastCGIRequest*& request)
         state.errorRecord.getError(text);
         request->sendError(text.c_str());
     }
-    if (request->sendStdout(nullptr, 0) && canSend()) {
-        if (!KyFastCGI::sendEndRequest(s.inputHandle, request->requestId, FCGI_REQUEST_COMPLETE))
-            lostConnection();
-    }
+    endRequest(*request);
     s.executing = nullptr;
 }
 

@@ -9,8 +9,11 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace KySocket {
 
@@ -66,6 +69,21 @@ bool waitReadable(int fd, int timeoutMs)
         if (errno != EINTR)
             return true;   // the following read reports the failure
     }
+}
+
+size_t waitReadableAny(const int* fds, bool* ready, size_t count, int timeoutMs)
+{
+    std::vector<pollfd> p(count);
+    for (size_t i = 0; i < count; ++i)
+        p[i] = {fds[i], POLLIN, 0};
+    int n;
+    do
+        n = poll(p.data(), p.size(), timeoutMs);
+    while (n < 0 && errno == EINTR);
+    for (size_t i = 0; i < count; ++i)
+        // A failed wait reports every watched descriptor: the reads that follow tell what is wrong.
+        ready[i] = n < 0 ? fds[i] >= 0 : p[i].revents != 0;
+    return n < 0 ? count : static_cast<size_t>(n);
 }
 
 bool hasBytesAvailable(int fd, bool& alive)
@@ -153,6 +171,16 @@ size_t writeAll(int fd, const void* a, size_t na, const void* b, size_t nb, int*
         }
     }
     return written;
+}
+
+bool setSendTimeout(int fd, int timeoutMs)
+{
+    timeval t {};
+    if (timeoutMs > 0) {
+        t.tv_sec = timeoutMs / 1000;
+        t.tv_usec = (timeoutMs % 1000) * 1000;
+    }
+    return setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t) == 0;
 }
 
 void shutdownWrite(int fd)

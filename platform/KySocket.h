@@ -29,6 +29,10 @@ int acceptConnection(int listenFd);
 // Waits at most timeoutMs milliseconds (negative: without limit) until the descriptor has bytes to
 // read or its peer has hung up; true when so.
 bool waitReadable(int fd, int timeoutMs);
+// The same for several descriptors at once (negative ones are not watched; any descriptor poll
+// takes, also a process's exit handle): how many are ready, and ready[i] for each; 0 when the time
+// ran out.
+size_t waitReadableAny(const int* fds, bool* ready, size_t count, int timeoutMs);
 
 // Whether bytes are waiting, without reading or waiting. alive is false when the connection is
 // closed by the peer (and nothing is left to read) or broken; the result is alive and at least one
@@ -43,6 +47,10 @@ long long readSome(int fd, void* buffer, size_t size);
 // interrupted writes. Returns the bytes written; fewer than na + nb means a failure, with its errno
 // in *error (when given; 0 when the descriptor accepted no more bytes without an error).
 size_t writeAll(int fd, const void* a, size_t na, const void* b = nullptr, size_t nb = 0, int* error = nullptr);
+
+// A write that can hand no byte to the peer for this long fails (errno EAGAIN) instead of waiting
+// for ever on a peer that does not read; 0 waits without limit.
+bool setSendTimeout(int fd, int timeoutMs);
 
 // Ends the sending direction (the peer reads the end of the stream); reading goes on.
 void shutdownWrite(int fd);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "FastCGITestSupport.h"
 #include "KyFastCGI.h"
 #include "KySocket.h"
 
@@ -83,22 +84,6 @@ public:
 private:
     int fds[2] = {-1, -1};
 };
-
-std::string nameValue(const std::string& name, const std::string& value)
-{
-    std::string out;
-    for (size_t length : {name.size(), value.size()}) {
-        if (length < 128) {
-            out.push_back(static_cast<char>(length));
-        } else {
-            out.push_back(static_cast<char>(0x80 | (length >> 24)));
-            out.push_back(static_cast<char>((length >> 16) & 0xFF));
-            out.push_back(static_cast<char>((length >> 8) & 0xFF));
-            out.push_back(static_cast<char>(length & 0xFF));
-        }
-    }
-    return out + name + value;
-}
 
 std::u16string textOf(const VarStore& v)
 {
@@ -222,13 +207,13 @@ TEST(FastCGIRecords, NameValueLengthForms)
     };
     const std::string name200(200, 'N');
     const std::vector<Case> cases = {
-        {nameValue("QXEJOBTYPE", "9"), true, u"QXEJOBTYPE", u"9"},
+        {fcgitest::pair("QXEJOBTYPE", "9"), true, u"QXEJOBTYPE", u"9"},
         // A name length of 200 in four bytes.
         {std::string("\x80\x00\x00\xC8\x01", 5) + name200 + "v", true, std::u16string(200, u'N'), u"v"},
         // Four-byte form for a short length is still read.
         {std::string("\x80\x00\x00\x03\x00", 5) + "abc", true, u"abc", u""},
-        {nameValue("", "x"), true, u"", u"x"},
-        {nameValue("HTTP_X", "\xC3\xA9t\xC3\xA9"), true, u"HTTP_X", u"\u00E9t\u00E9"},
+        {fcgitest::pair("", "x"), true, u"", u"x"},
+        {fcgitest::pair("HTTP_X", "\xC3\xA9t\xC3\xA9"), true, u"HTTP_X", u"\u00E9t\u00E9"},
         // Value length runs past the end.
         {std::string("\x04\x05", 2) + "NAMEabcd", false, u"", u""},
         // Name length runs past the end.
@@ -302,6 +287,53 @@ TEST(FastCGIRecords, SendDataSplitsAt65535)
         EXPECT_EQ(got.size(), expected.size()) << c.length;
         EXPECT_TRUE(got == expected) << c.length;
     }
+}
+
+TEST(FastCGIRecords, AppendedRecordsAreTheBytesSendDataWrites)
+{
+    for (size_t length : {size_t(0), size_t(5), size_t(65535), size_t(2 * 65535 + 7)}) {
+        const std::string data(length, 'd');
+        Pair pair;
+        const std::string sent = pair.capture(
+            [&](int fd) { EXPECT_TRUE(sendData(fd, 300, FCGI_STDIN, length ? data.data() : nullptr, length)); });
+        std::string appended = "before";
+        appendRecords(appended, 300, FCGI_STDIN, length ? data.data() : nullptr, length);
+        EXPECT_TRUE(appended == "before" + sent) << length;
+    }
+}
+
+TEST(FastCGIRecords, WalkingRecordsLeavesTheBufferAndStopsAtAnIncompleteOne)
+{
+    KyMemoryStream buffer;
+    const std::string first = record(FCGI_STDOUT, 1, "abc", 3), second = record(FCGI_ABORT_REQUEST, 2, "");
+    append(buffer, first + second + record(FCGI_STDERR, 3, "cut short").substr(0, 12));
+    std::vector<std::string> seen;
+    const uint64_t walked = walkRecords(buffer, [&](int type, uint32_t id, uint64_t length) {
+        seen.push_back(std::to_string(type) + "/" + std::to_string(id) + "/" + std::to_string(length));
+        return true;
+    });
+    EXPECT_EQ(walked, first.size() + second.size());
+    EXPECT_EQ(seen, (std::vector<std::string>{"6/1/3", "2/2/0"}));
+    EXPECT_EQ(buffer.Size(), first.size() + second.size() + 12);
+    // A visitor that stops: the records before it count.
+    EXPECT_EQ(walkRecords(buffer, [](int type, uint32_t, uint64_t) { return type != FCGI_ABORT_REQUEST; }), first.size());
+    EXPECT_TRUE(containsRecord(buffer, FCGI_ABORT_REQUEST, 2));
+    EXPECT_FALSE(containsRecord(buffer, FCGI_ABORT_REQUEST, 1));
+    EXPECT_FALSE(containsRecord(buffer, FCGI_STDERR, 3));
+    // Another version ends the walk.
+    KyMemoryStream other;
+    append(other, first + std::string("\x02") + second.substr(1));
+    EXPECT_EQ(walkRecords(other, [](int, uint32_t, uint64_t) { return true; }), first.size());
+    EXPECT_FALSE(containsRecord(other, FCGI_ABORT_REQUEST, 2));
+}
+
+TEST(FastCGIRecords, ManagementAnswers)
+{
+    EXPECT_EQ(encodeNameValue("FCGI_MAX_CONNS", "8"), fcgitest::pair("FCGI_MAX_CONNS", "8"));
+    EXPECT_EQ(encodeNameValue(std::string(130, 'n'), ""), fcgitest::pair(std::string(130, 'n'), ""));
+    Pair pair;
+    const std::string got = pair.capture([](int fd) { EXPECT_TRUE(sendUnknownType(fd, 200)); });
+    EXPECT_EQ(got, record(FCGI_UNKNOWN_TYPE, 0, std::string("\xC8\0\0\0\0\0\0\0", 8)));
 }
 
 TEST(FastCGIRecords, EndRequestBytesForId258)

@@ -20,25 +20,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "FastCGITestSupport.h"
 #include "KyDynLib.h"
-#include "KyFastCGI.h"
 #include "KyMessageBox.h"
 #include "KyProcess.h"
 #include "KyRegistryExW.h"
 #include "KySocket.h"
 #include "KyWide.h"
+#include "KyWorkerProcess.h"
 #include "QMVCmdCommandLine.h"
 #include "QMVCmdFastCGI.h"
 #include "QMVCmdJobs.h"
 #include "cmdvolatileclass.h"
 #include "qxespy.h"
 
-using namespace KyFastCGI;
-namespace fs = std::filesystem;
+using namespace fcgitest;
 
 namespace {
 
-const char* const CgiHeader = "Content-Type: text/plain; charset=utf-16le\r\n\r\n";
 const std::string NeitherError =
     "2014012300: FastCGI mode requests require the COMMANDLINEARGS param or document data from STDIN, but neither was "
     "supplied\n";
@@ -46,13 +45,6 @@ const std::string OptionsDialogFailed = "QXEOpenValidatorOptions() failed\n";
 const std::string Refused = "COMMANDLINEARGS refused: in FastCGI mode only the options -R, -V and -X are accepted\n";
 
 // ---- where the build put things ----
-
-fs::path buildRoot()
-{
-    // <build>/tests/cmdline/<this program>
-    std::error_code ec;
-    return fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path().parent_path();
-}
 
 std::string spyEngineFile()
 {
@@ -63,150 +55,10 @@ std::string spyEngineFile()
 #endif
 }
 
-std::string qmvcmdProgram()
-{
-#ifdef QMVCMD_PROGRAM
-    return QMVCMD_PROGRAM;
-#else
-    return (buildRoot() / "cmdline/qmvcmd").string();
-#endif
-}
-
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string findTool(const char* name)
-{
-    for (const char* folder : {"/usr/bin/", "/usr/sbin/", "/usr/local/bin/", "/usr/local/sbin/"}) {
-        const std::string path = std::string(folder) + name;
-        if (access(path.c_str(), X_OK) == 0)
-            return path;
-    }
-    return std::string();
-}
-
-// ---- what a web server sends ----
-
-std::string record(int type, int id, const std::string& content = std::string(), int padding = 0, int version = 1)
-{
-    std::string h(8, '\0');
-    h[0] = static_cast<char>(version);
-    h[1] = static_cast<char>(type);
-    h[2] = static_cast<char>((id >> 8) & 0xFF);
-    h[3] = static_cast<char>(id & 0xFF);
-    h[4] = static_cast<char>((content.size() >> 8) & 0xFF);
-    h[5] = static_cast<char>(content.size() & 0xFF);
-    h[6] = static_cast<char>(padding);
-    return h + content + std::string(padding, '\0');
-}
-
-std::string beginRequest(int id, bool keep = false, int role = FCGI_RESPONDER)
-{
-    const char body[8] = {static_cast<char>(role >> 8), static_cast<char>(role & 0xFF), keep ? char(1) : char(0)};
-    return record(FCGI_BEGIN_REQUEST, id, std::string(body, 8));
-}
-
-std::string pair(const std::string& name, const std::string& value)
-{
-    std::string out;
-    for (size_t length : {name.size(), value.size()}) {
-        if (length < 128) {
-            out.push_back(static_cast<char>(length));
-        } else {
-            out.push_back(static_cast<char>(0x80 | (length >> 24)));
-            out.push_back(static_cast<char>((length >> 16) & 0xFF));
-            out.push_back(static_cast<char>((length >> 8) & 0xFF));
-            out.push_back(static_cast<char>(length & 0xFF));
-        }
-    }
-    return out + name + value;
-}
-
-// A stream (PARAMS or STDIN) in records of at most 65535 bytes, ended with an empty record.
-std::string stream(int type, int id, const std::string& bytes)
-{
-    std::string out;
-    for (size_t at = 0; at < bytes.size(); at += 65535)
-        out += record(type, id, bytes.substr(at, 65535));
-    return out + record(type, id);
-}
-
-std::string params(int id, const std::vector<std::pair<std::string, std::string>>& pairs)
-{
-    std::string content;
-    for (const auto& [name, value] : pairs)
-        content += pair(name, value);
-    return stream(FCGI_PARAMS, id, content);
-}
-
-// One whole request.
-std::string request(int id, const std::vector<std::pair<std::string, std::string>>& pairs,
-                    const std::string& document = std::string(), bool keep = false)
-{
-    return beginRequest(id, keep) + params(id, pairs) + stream(FCGI_STDIN, id, document);
-}
-
-// ---- what comes back ----
-
-struct Reply {
-    std::map<int, std::string> out, err;          // per request id
-    std::vector<std::pair<int, int>> ends;        // request id, protocol status
-    std::vector<int> types;                       // record types in order
-    bool wellFormed = true;
-
-    // The STDOUT body after the CGI header, read as UTF-16LE.
-    std::u16string body(int id) const
-    {
-        auto it = out.find(id);
-        if (it == out.end())
-            return u"";
-        std::string bytes = it->second;
-        const std::string header = CgiHeader;
-        if (bytes.compare(0, header.size(), header) != 0)
-            return u"<no CGI header>";
-        bytes.erase(0, header.size());
-        std::u16string text;
-        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-            text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
-        return text;
-    }
-};
-
-Reply parseReply(const std::string& bytes)
-{
-    Reply reply;
-    KyMemoryStream buffer;
-    buffer.Write(bytes.data(), bytes.size());
-    PointerArrayManagerT<Record> records(true);
-    unsigned int status = 0;
-    reply.wellFormed = getRecordsFromStream(records, buffer, &status) && buffer.Size() == 0;
-    for (size_t i = 0; i < records.size(); ++i) {
-        const Record* r = records.at(i);
-        const std::string content = r->contentLength ? std::string(reinterpret_cast<const char*>(r->content), r->contentLength)
-                                                     : std::string();
-        reply.types.push_back(r->type);
-        const int id = static_cast<int>(r->requestId);
-        if (r->type == FCGI_STDOUT)
-            reply.out[id] += content;
-        else if (r->type == FCGI_STDERR)
-            reply.err[id] += content;
-        else if (r->type == FCGI_END_REQUEST && content.size() == 8)
-            reply.ends.emplace_back(id, static_cast<unsigned char>(content[4]));
-    }
-    return reply;
-}
-
-std::string utf16le(const std::u16string& text)
-{
-    std::string out;
-    for (char16_t c : text) {
-        out.push_back(static_cast<char>(c & 0xFF));
-        out.push_back(static_cast<char>(c >> 8));
-    }
-    return out;
 }
 
 class TempDir {
@@ -275,12 +127,15 @@ protected:
         cmdNotificationError = &notificationError;
         state = std::make_unique<cmdvolatileclass>();
         cmdvolatile = state.get();
+        // The spy records the engine's calls in the process that makes them: this one.
+        fastCGIState().isolateRequests = false;
     }
     void TearDown() override
     {
         if (state) {
             LoadFreeDLL(2);
             fastCGIState().reset();
+            fastCGIState().isolateRequests = true;
             cmdvolatile = nullptr;
             state.reset();
         }
@@ -291,7 +146,8 @@ protected:
 
     // Serves one connection: the parts are written with a pause between them, then the client's
     // sending side is closed; everything the responder sent comes back, and its result.
-    Reply serve(const std::vector<std::string>& parts, int pauseMs = 0)
+    Reply serve(const std::vector<std::string>& parts, int pauseMs = 0,
+                const FastCGILineRunner& runLine = FastCGILineRunner(runArgs_RequestLine))
     {
         int fds[2];
         EXPECT_TRUE(KySocket::makePair(fds));
@@ -311,7 +167,7 @@ protected:
             }
             KySocket::shutdownWrite(client);
         });
-        result = fastCGI_Main(runArgs_RequestLine, server);
+        result = fastCGI_Main(runLine, server);
         KySocket::closeSocket(server);
         writer.join();
         reader.join();
@@ -349,6 +205,8 @@ protected:
 };
 
 const std::string SmallDocument = "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p><b>x</p></body></html>\n";
+// The same as a request carries it: UTF-16LE without a byte-order mark.
+const std::string SmallDocumentBody = utf16le(KyWide::fromUtf8(SmallDocument));
 
 TEST_F(Responder, UnknownRoleGetsStatus3AndNothingElse)
 {
@@ -446,13 +304,36 @@ TEST_F(Responder, RequestsOfOneBatchAreAllAnswered)
     EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}}));
 }
 
-TEST_F(Responder, ManagementRecordsAndOtherTypesAreIgnored)
+TEST_F(Responder, ManagementRecordsAreAnsweredAndOtherTypesIgnored)
 {
-    const Reply reply = serve(record(9, 0, pair("FCGI_MAX_CONNS", "")) + beginRequest(5) + record(FCGI_ABORT_REQUEST, 5) +
-                              record(FCGI_STDOUT, 5, "x") + record(FCGI_STDIN, 6, "no request") + params(5, {}) +
-                              stream(FCGI_STDIN, 5, ""));
+    const std::string ask = pair("FCGI_MAX_CONNS", "") + pair("FCGI_UNHEARD_OF", "") + pair("FCGI_MAX_REQS", "") +
+                            pair("FCGI_MPXS_CONNS", "");
+    const Reply reply = serve(record(FCGI_GET_VALUES, 0, ask) + record(FCGI_GET_VALUES, 0) + record(99, 0, "?") +
+                              record(FCGI_STDOUT, 0) + beginRequest(5) + record(FCGI_STDOUT, 5, "x") +
+                              record(FCGI_STDIN, 6, "no request") + params(5, {}) + stream(FCGI_STDIN, 5, ""));
+    // One connection handed over: one request at a time, never several on one connection.
+    EXPECT_EQ(reply.management, (std::vector<std::pair<int, std::string>>{
+                                    {FCGI_GET_VALUES_RESULT, pair("FCGI_MAX_CONNS", "1") + pair("FCGI_MAX_REQS", "1") +
+                                                                 pair("FCGI_MPXS_CONNS", "0")},
+                                    {FCGI_GET_VALUES_RESULT, ""},
+                                    {FCGI_UNKNOWN_TYPE, std::string("\x63\0\0\0\0\0\0\0", 8)},
+                                    {FCGI_UNKNOWN_TYPE, std::string("\x06\0\0\0\0\0\0\0", 8)}}));
     EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{5, 0}}));
     EXPECT_EQ(reply.err.count(6), 0u);
+}
+
+TEST_F(Responder, AbortedRequestEndsWithoutRunning)
+{
+    // Request 5 is aborted before its streams end; 6 keeps the connection for 7.
+    const Reply reply = serve(beginRequest(5, true) + record(FCGI_PARAMS, 5, pair("A", "b")) + record(FCGI_ABORT_REQUEST, 5) +
+                              params(5, {}) + stream(FCGI_STDIN, 5, "") + record(FCGI_ABORT_REQUEST, 9) +
+                              request(6, {}, "", true) + beginRequest(7) + record(FCGI_ABORT_REQUEST, 7));
+    EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{5, 0}, {6, 0}, {7, 0}}));
+    EXPECT_EQ(reply.err.count(5), 0u);
+    EXPECT_EQ(reply.out.count(5), 0u);
+    EXPECT_EQ(reply.err.at(6), NeitherError);
+    // Request 7 had no keep-connection: its end was the connection's.
+    EXPECT_TRUE(result);
 }
 
 TEST_F(Responder, RequestsPastTheLimitEndOverloaded)
@@ -511,7 +392,7 @@ TEST_F(Responder, CommandLinesMayCarryValidationOptionsOnly)
                              "https://example.com/"};
     for (const char* line : refused) {
         spy.reset();
-        Reply reply = serve(request(1, {{"COMMANDLINEARGS", line}}, SmallDocument));
+        Reply reply = serve(request(1, {{"COMMANDLINEARGS", line}}, SmallDocumentBody));
         EXPECT_EQ(reply.err[1], Refused) << line;
         EXPECT_EQ(reply.out[1], CgiHeader) << line;
         EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}})) << line;
@@ -567,8 +448,8 @@ TEST_F(Responder, ARequestLineGoesToTheRunnerAndAThrowingRunnerLeavesThePlainOut
 
 TEST_F(Responder, DocumentIsValidatedFromMemoryWithItsMessages)
 {
-    const Reply reply = serve(request(1, {{"QXEJOBTYPE", "9"}, {"SERVER_NAME", "x"}}, SmallDocument, true) +
-                              request(2, {{"QXEJOBTYPE", "7"}}, SmallDocument, true));
+    const Reply reply = serve(request(1, {{"QXEJOBTYPE", "9"}, {"SERVER_NAME", "x"}}, SmallDocumentBody, true) +
+                              request(2, {{"QXEJOBTYPE", "7"}}, SmallDocumentBody, true));
     if (!documentsReachTheEngine())
         GTEST_SKIP() << "the processor does not hand request documents to the engine yet";
     const std::vector<std::string> log = calls();
@@ -613,13 +494,16 @@ TEST_F(Responder, DocumentIsDecodedByItsByteOrderMark)
         std::string expected;   // as the spy shows it (UTF-8)
     };
     const Case cases[] = {
-        {"UTF-16LE", le, utf8},
+        {"UTF-16LE with mark", le, utf8},
         {"UTF-16BE", be, utf8},
         {"UTF-8 with mark", "\xEF\xBB\xBF" + utf8, utf8},
-        {"UTF-8", utf8, utf8},
-        {"bad UTF-8", "<p>\xC3(\xFF</p>", "<p>\xEF\xBF\xBD(\xEF\xBF\xBD</p>"},
+        {"UTF-16LE without mark", utf16le(text), utf8},
+        // Without a mark the bytes are UTF-16LE, whatever they look like.
+        {"UTF-8 without mark", "<p>", "\xE7\x80\xBC\xEF\xBF\xBD"},
+        {"bad UTF-8 with mark", "\xEF\xBB\xBF<p>\xC3(\xFF</p>", "<p>\xEF\xBF\xBD(\xEF\xBF\xBD</p>"},
         {"UTF-16LE odd length", std::string("\xFF\xFE<\0p\0>", 7), "<p\xEF\xBF\xBD"},
-        {"large, over several records", std::string(200000, 'a'), std::string(200000, 'a')},
+        {"UTF-16LE odd length without mark", std::string("<\0p\0>", 5), "<p\xEF\xBF\xBD"},
+        {"large, over several records", utf16le(std::u16string(100000, u'a')), std::string(100000, 'a')},
     };
     for (const Case& c : cases) {
         spy.reset();
@@ -633,8 +517,8 @@ TEST_F(Responder, DocumentIsDecodedByItsByteOrderMark)
 
 TEST_F(Responder, OptionsOfOneRequestDoNotReachTheNext)
 {
-    const Reply reply = serve(request(1, {{"COMMANDLINEARGS", "-X5"}}, SmallDocument, true) +
-                              request(2, {}, SmallDocument, true));
+    const Reply reply = serve(request(1, {{"COMMANDLINEARGS", "-X5"}}, SmallDocumentBody, true) +
+                              request(2, {}, SmallDocumentBody, true));
     if (!documentsReachTheEngine())
         GTEST_SKIP() << "the processor does not hand request documents to the engine yet";
     // The pair of -X is set in the first job only.
@@ -693,59 +577,127 @@ TEST_F(Responder, ListeningSocketServesConnectionsOneAfterAnother)
     KySocket::closeSocket(listening);
 }
 
-// ---- real peers against the qmvcmd program ----
+// ---- requests in worker processes, in this process's responder ----
 
-// A process started for the test and ended with it.
-class Child {
-public:
-    Child() = default;
-    Child(const std::string& program, const std::vector<std::string>& args)
+// Each request runs in a worker forked from this process; the line runner plays the validation
+// that goes wrong.
+class IsolatedRequests : public Responder {
+protected:
+    void SetUp() override
     {
-        std::vector<std::u16string> argv{KyWide::fromUtf8(program)};
-        for (const std::string& a : args)
-            argv.push_back(KyWide::fromUtf8(a));
-        if (!KyProcess::spawn(KyWide::fromUtf8(program), argv, &pid))
-            pid = 0;
-    }
-    ~Child() { stop(); }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    void stop()
-    {
-        if (pid <= 0)
+        Responder::SetUp();
+        if (IsSkipped())
             return;
-        kill(static_cast<pid_t>(pid), SIGTERM);
-        int code = 0;
-        if (!KyProcess::waitFor(pid, 5000, code)) {
-            kill(static_cast<pid_t>(pid), SIGKILL);
-            KyProcess::wait(pid);
-        }
-        pid = 0;
+        fastCGIState().isolateRequests = true;
+        IsolatedUser::setInteger(FastCGIAllowCommandLinesSetting, 1);
     }
-    bool running() const { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
-    long pid = 0;
-};
 
-uint16_t freePort()
-{
-    uint16_t port = 0;
-    const int fd = KySocket::listenLoopback(port);
-    KySocket::closeSocket(fd);
-    return port;
-}
-
-bool waitForPort(uint16_t port)
-{
-    for (int i = 0; i < 100; ++i) {
-        const int fd = KySocket::connectLoopback(port);
-        if (fd >= 0) {
-            KySocket::closeSocket(fd);
+    // The line runner: "crash", "hang", "grow" (until memory runs out), "exit" (without a
+    // reply) and "shout" (a long error text); any other line runs as usual.
+    static bool misbehave(const char16_t* line)
+    {
+        const std::u16string text(line);
+        if (text == u"crash")
+            std::raise(SIGSEGV);
+        if (text == u"hang")
+            std::this_thread::sleep_for(std::chrono::seconds(60));
+        if (text == u"exit")
+            _exit(7);
+        if (text == u"grow") {
+            std::vector<std::unique_ptr<char[]>> blocks;
+            for (;;)
+                blocks.emplace_back(new char[64u << 20]);
+        }
+        if (text == u"shout") {
+            const std::u16string loud(4u << 20, u'!');
+            cmdvolatile->error(nullptr, loud.c_str(), u"caption", 0, nullptr, nullptr);
             return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return runArgs_RequestLine(line);
     }
-    return false;
+    Reply serveMisbehaving(const std::vector<std::string>& parts, int pauseMs = 0)
+    {
+        return serve(parts, pauseMs, FastCGILineRunner(misbehave));
+    }
+};
+
+TEST_F(IsolatedRequests, AFailingValidationEndsItsRequestOnlyAndSaysWhy)
+{
+    IsolatedUser::setInteger(FastCGIMaxSecondsSetting, 1);
+    IsolatedUser::setInteger(FastCGIMaxMegabytesSetting, 1024);
+    struct Case {
+        const char* line;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"crash", "Validation stopped: the validator crashed (SIGSEGV)\n"},
+        {"hang", "Validation stopped: it ran longer than its limit of 1 s (FastCGIMaxSeconds)\n"},
+        {"grow", "Validation stopped: it needed more memory than the 1024 MB it may use (FastCGIMaxMegabytes)\n"},
+        {"exit", "Validation stopped: the validator ended with exit status 7 without a reply"},
+    };
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        // The next request on the same connection gets its normal answer.
+        Reply reply = serveMisbehaving({request(1, {{"COMMANDLINEARGS", c.line}}, "", true) +
+                                              request(2, {}, SmallDocumentBody, true)});
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(reply.err[1].substr(0, c.why.size()), c.why) << c.line;
+        EXPECT_EQ(reply.out[1], CgiHeader) << c.line;
+        EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}})) << c.line;
+        EXPECT_NE(reply.body(2).find(u"missing </b>"), std::u16string::npos) << c.line << KyWide::toUtf8(reply.body(2));
+        EXPECT_LT(seconds, 4.0) << c.line;
+        EXPECT_TRUE(reply.wellFormed) << c.line;
+    }
 }
+
+TEST_F(IsolatedRequests, AbortStopsARunningValidation)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const Reply reply = serveMisbehaving({request(3, {{"COMMANDLINEARGS", "hang"}}, "", true),
+                                          record(FCGI_ABORT_REQUEST, 3) + request(4, {}, "", true)},
+                                         300);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{3, 0}, {4, 0}}));
+    EXPECT_EQ(reply.err.count(3), 0u);
+    EXPECT_EQ(reply.err.at(4), NeitherError);
+}
+
+TEST_F(IsolatedRequests, APeerThatDoesNotReadIsGivenUp)
+{
+    IsolatedUser::setInteger(FastCGIIdleSecondsSetting, 1);
+    int fds[2];
+    ASSERT_TRUE(KySocket::makePair(fds));
+    const std::string bytes = request(1, {{"COMMANDLINEARGS", "shout"}}, "", true);
+    ASSERT_EQ(KySocket::writeAll(fds[0], bytes.data(), bytes.size()), bytes.size());
+    // The client reads nothing of the 4 MB reply.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(fastCGI_Main(FastCGILineRunner(misbehave), fds[1]));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 0.9);
+    EXPECT_LT(seconds, 4.0);
+    KySocket::closeSocket(fds[0]);
+    KySocket::closeSocket(fds[1]);
+}
+
+TEST_F(IsolatedRequests, ASilentPeerIsGivenUpAfterTheIdleTime)
+{
+    IsolatedUser::setInteger(FastCGIIdleSecondsSetting, 1);
+    // Silent from the start, and silent in the middle of a record.
+    for (const std::string& sent : {std::string(), beginRequest(1) + record(FCGI_PARAMS, 1, pair("A", "b")).substr(0, 12)}) {
+        int fds[2];
+        ASSERT_TRUE(KySocket::makePair(fds));
+        ASSERT_EQ(KySocket::writeAll(fds[0], sent.data(), sent.size()), sent.size());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(fastCGI_Main(FastCGILineRunner(misbehave), fds[1]));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(seconds, 0.9) << sent.size();
+        EXPECT_LT(seconds, 3.0) << sent.size();
+        KySocket::closeSocket(fds[0]);
+        KySocket::closeSocket(fds[1]);
+    }
+}
+
+// ---- real peers against the qmvcmd program ----
 
 class RealPeers : public ::testing::Test {
 protected:
@@ -760,11 +712,8 @@ protected:
         if (spawnFcgi.empty())
             GTEST_SKIP() << "spawn-fcgi is not installed";
         fcgiPort = freePort();
-        // spawn-fcgi without forking becomes qmvcmd, with the listening socket as fd 0.
-        responder = std::make_unique<Child>(spawnFcgi, std::vector<std::string>{"-n", "-a", "127.0.0.1", "-p",
-                                                                                 std::to_string(fcgiPort), "--", program});
-        ASSERT_GT(responder->pid, 0);
-        ASSERT_TRUE(waitForPort(fcgiPort)) << "qmvcmd does not listen";
+        responder = startResponder(spawnFcgi, program, fcgiPort);
+        ASSERT_TRUE(responder) << "qmvcmd does not listen";
     }
 
     IsolatedUser user;
@@ -791,9 +740,9 @@ TEST_F(RealPeers, CgiFcgiSendsADocumentAndGetsTheMessages)
         GTEST_SKIP() << "cgi-fcgi is not installed";
     TempDir dir;
     for (int round = 0; round < 2; ++round) {
-        const std::string command = "REQUEST_METHOD=POST CONTENT_LENGTH=" + std::to_string(SmallDocument.size()) + " " +
+        const std::string command = "REQUEST_METHOD=POST CONTENT_LENGTH=" + std::to_string(SmallDocumentBody.size()) + " " +
                                     cgiFcgi + " -bind -connect 127.0.0.1:" + std::to_string(fcgiPort);
-        const std::string output = runWithInput(command, SmallDocument, dir);
+        const std::string output = runWithInput(command, SmallDocumentBody, dir);
         ASSERT_EQ(output.compare(0, std::strlen(CgiHeader), CgiHeader), 0) << output;
         std::u16string body;
         for (size_t i = std::strlen(CgiHeader); i + 1 < output.size(); i += 2)
@@ -831,7 +780,7 @@ TEST_F(RealPeers, NginxPassesAPostToTheResponder)
         const int client = KySocket::connectLoopback(httpPort);
         ASSERT_GE(client, 0);
         const std::string http = "POST /validate HTTP/1.0\r\nHost: localhost\r\nContent-Type: text/html\r\nContent-Length: " +
-                                 std::to_string(SmallDocument.size()) + "\r\n\r\n" + SmallDocument;
+                                 std::to_string(SmallDocumentBody.size()) + "\r\n\r\n" + SmallDocumentBody;
         ASSERT_EQ(KySocket::writeAll(client, http.data(), http.size()), http.size());
         std::string response;
         char piece[4096];
@@ -847,6 +796,152 @@ TEST_F(RealPeers, NginxPassesAPostToTheResponder)
             body.push_back(static_cast<char16_t>(static_cast<unsigned char>(response[i]) | static_cast<unsigned char>(response[i + 1]) << 8));
         EXPECT_NE(body.find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(body);
     }
+    EXPECT_TRUE(responder->running());
+}
+
+// ---- the service for several clients ----
+
+// A document that takes the engine long: one tag with 40,000 attributes (about 20 s).
+std::string slowDocument()
+{
+    std::string text = "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p";
+    for (int i = 0; i < 40000; ++i)
+        text += " a" + std::to_string(i) + "=\"x\"";
+    return utf16le(KyWide::fromUtf8(text + ">x</p></body></html>\n"));
+}
+
+TEST_F(RealPeers, GetValuesTellsWhatTheServiceDoes)
+{
+    const std::string ask = pair("FCGI_MAX_CONNS", "") + pair("FCGI_MAX_REQS", "") + pair("FCGI_MPXS_CONNS", "");
+    const int fd = KySocket::connectLoopback(fcgiPort);
+    ASSERT_GE(fd, 0);
+    const std::string bytes = record(FCGI_GET_VALUES, 0, ask) + request(1, {}, SmallDocumentBody);
+    ASSERT_EQ(KySocket::writeAll(fd, bytes.data(), bytes.size()), bytes.size());
+    const Reply reply = parseReply(readToEnd(fd));
+    KySocket::closeSocket(fd);
+    // One connection per processor by default; the requests of a connection one after another.
+    const std::string atOnce = std::to_string(KyWorkerProcess::processorCount());
+    ASSERT_EQ(reply.management.size(), 1u);
+    EXPECT_EQ(reply.management[0], (std::pair<int, std::string>{FCGI_GET_VALUES_RESULT,
+                                                                pair("FCGI_MAX_CONNS", atOnce) + pair("FCGI_MAX_REQS", atOnce) +
+                                                                    pair("FCGI_MPXS_CONNS", "0")}));
+    EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}}));
+}
+
+TEST_F(RealPeers, AByteOrderMarkOrUtf16LEWithout)
+{
+    const std::u16string text =
+        u"<!DOCTYPE html>\n<html><head><title>caf\u00E9</title></head><body><p><b>\u00FC \u2014 \U0001F600</p></body></html>\n";
+    Reply utf16 = serveOnce(fcgiPort, request(1, {}, utf16le(text)));
+    Reply utf8 = serveOnce(fcgiPort, request(1, {}, "\xEF\xBB\xBF" + KyWide::toUtf8(text)));
+    EXPECT_NE(utf16.body(1).find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(utf16.body(1));
+    EXPECT_EQ(utf16.body(1), utf8.body(1));
+    EXPECT_EQ(utf16.err[1], utf8.err[1]);
+}
+
+TEST_F(RealPeers, ADocumentThatCrashedTheValidatorLeavesTheServiceUp)
+{
+    // 100,000 nested lists overflowed libtidy's stack: the request gets a reply either way.
+    std::string deep = "<!DOCTYPE html>\n<html><head><title>t</title></head><body>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<ul><li>";
+    Reply reply = serveOnce(fcgiPort, request(1, {}, utf16le(KyWide::fromUtf8(deep + "</body></html>\n"))));
+    EXPECT_TRUE(reply.wellFormed);
+    EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}}));
+    EXPECT_FALSE(reply.err[1].empty() && reply.body(1).empty());
+    reply = serveOnce(fcgiPort, request(1, {}, SmallDocumentBody));
+    EXPECT_NE(reply.body(1).find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
+    EXPECT_TRUE(responder->running());
+}
+
+TEST_F(RealPeers, TheMemoryOfLargeRequestsGoesBack)
+{
+    // About 35 MB while they run (their workers stay), and about 70 MB (its worker is replaced).
+    const auto lines = [](int count) {
+        std::string text = "<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n";
+        for (int i = 0; i < count; ++i)
+            text += "<p><b>x</p>\n";
+        return request(1, {}, utf16le(KyWide::fromUtf8(text + "</body></html>\n")));
+    };
+    const std::string documents[] = {lines(20000), lines(20000), lines(20000), lines(20000), lines(40000)};
+    serveOnce(fcgiPort, request(1, {}, SmallDocumentBody));
+    const double before = treeMegabytes(responder->pid);
+    std::vector<std::thread> clients;
+    for (const std::string& document : documents) {
+        clients.emplace_back([&] {
+            Reply reply = serveOnce(fcgiPort, document);
+            EXPECT_NE(reply.body(1).find(u"missing </b>"), std::u16string::npos);
+        });
+    }
+    for (std::thread& client : clients)
+        client.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(treeMegabytes(responder->pid), before + 16) << before;
+}
+
+// The responder with short limits: 2 s for a request, 2 s idle, 4 connections at once.
+class LimitedService : public RealPeers {
+protected:
+    void SetUp() override
+    {
+        IsolatedUser::setInteger(FastCGIMaxSecondsSetting, 2);
+        IsolatedUser::setInteger(FastCGIIdleSecondsSetting, 2);
+        IsolatedUser::setInteger(FastCGIMaxConnectionsSetting, 4);
+        RealPeers::SetUp();
+    }
+};
+
+TEST_F(LimitedService, ASlowDocumentStopsAtTheLimitWhileOthersAreAnswered)
+{
+    const std::string slow = request(1, {}, slowDocument());
+    Reply slowReply;
+    double slowSeconds = 0;
+    std::thread slowClient([&] {
+        const auto start = std::chrono::steady_clock::now();
+        slowReply = serveOnce(fcgiPort, slow);
+        slowSeconds = secondsSince(start);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    const Reply reply = serveOnce(fcgiPort, request(1, {}, SmallDocumentBody));
+    EXPECT_LT(secondsSince(start), 1.0);
+    EXPECT_NE(reply.body(1).find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
+    slowClient.join();
+    EXPECT_LT(slowSeconds, 3.0);
+    EXPECT_EQ(slowReply.err[1], "Validation stopped: it ran longer than its limit of 2 s (FastCGIMaxSeconds)\n");
+    EXPECT_EQ(slowReply.out[1], CgiHeader);
+    EXPECT_EQ(slowReply.ends, (std::vector<std::pair<int, int>>{{1, 0}}));
+    EXPECT_TRUE(responder->running());
+}
+
+TEST_F(LimitedService, SilentAndStalledClientsDoNotHoldOthersAndAreClosed)
+{
+    const auto connected = std::chrono::steady_clock::now();
+    const int silent = KySocket::connectLoopback(fcgiPort);
+    const int stalled = KySocket::connectLoopback(fcgiPort);
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(stalled, 0);
+    const std::string begun = request(1, {{"A", "b"}}, SmallDocumentBody).substr(0, 30);
+    ASSERT_EQ(KySocket::writeAll(stalled, begun.data(), begun.size()), begun.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    const auto start = std::chrono::steady_clock::now();
+    const Reply reply = serveOnce(fcgiPort, record(FCGI_GET_VALUES, 0, pair("FCGI_MAX_CONNS", "")) +
+                                               request(1, {}, SmallDocumentBody));
+    EXPECT_LT(secondsSince(start), 1.0);
+    EXPECT_NE(reply.body(1).find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
+    EXPECT_EQ(reply.management, (std::vector<std::pair<int, std::string>>{
+                                    {FCGI_GET_VALUES_RESULT, pair("FCGI_MAX_CONNS", "4")}}));
+
+    // Both are closed once they have been idle for 2 s, with nothing sent.
+    for (const int fd : {silent, stalled}) {
+        EXPECT_TRUE(KySocket::waitReadable(fd, 5000));
+        EXPECT_EQ(readToEnd(fd), "");
+        KySocket::closeSocket(fd);
+    }
+    const double seconds = secondsSince(connected);
+    EXPECT_GE(seconds, 1.9);
+    EXPECT_LT(seconds, 4.0);
     EXPECT_TRUE(responder->running());
 }
 
