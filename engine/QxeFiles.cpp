@@ -95,38 +95,100 @@ bool fileExists(const std::string& path)
     return std::filesystem::is_regular_file(path, ec);
 }
 
-bool writeFileReplacing(const std::string& path, const std::string& bytes, bool makeFolder)
+namespace {
+
+// The file a path names once symbolic links are followed (a link to a link too), so that writing
+// it keeps the links. A dangling link gives the path its last link points to.
+std::string followLinks(const std::string& path)
 {
-    std::error_code ec;
-    const std::filesystem::path target(path);
-    if (makeFolder && target.has_parent_path())
-        std::filesystem::create_directories(target.parent_path(), ec);
+    std::filesystem::path current(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, ec)))
+            break;
+        const std::filesystem::path to = std::filesystem::read_symlink(current, ec);
+        if (ec)
+            break;
+        current = to.is_absolute() ? to : current.parent_path() / to;
+    }
+    return current.string();
+}
+
+}  // namespace
+
+ReplacingFile::~ReplacingFile()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        if (!inPlace_)
+            ::unlink(temp_.c_str());
+    }
+}
+
+bool ReplacingFile::open(const std::string& path, bool makeFolder)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+        // A device or a pipe (/dev/stdout, /dev/null) is written in place, never replaced.
+        inPlace_ = true;
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        return fd_ >= 0;
+    }
+    target_ = followLinks(path);
+    if (makeFolder) {
+        std::error_code ec;
+        const std::filesystem::path target(target_);
+        if (target.has_parent_path())
+            std::filesystem::create_directories(target.parent_path(), ec);
+    }
+    // A fresh name that nobody else made: an existing file or link of that name is never opened.
     std::random_device rd;
-    const std::string temp = path + ".tmp" + std::to_string(rd() % 1000000);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temp_ = target_ + ".tmp" + std::to_string(rd() % 1000000);
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd_ < 0 && errno != EEXIST)
+            break;
+    }
+    return fd_ >= 0;
+}
+
+bool ReplacingFile::write(std::string_view bytes)
+{
+    if (fd_ < 0)
         return false;
     size_t done = 0;
-    bool ok = true;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
+        if (n <= 0)
+            return false;
         done += size_t(n);
     }
-    if (ok && ::fsync(fd) != 0)
+    return true;
+}
+
+bool ReplacingFile::commit()
+{
+    if (fd_ < 0)
+        return false;
+    bool ok = inPlace_ || ::fsync(fd_) == 0;
+    if (::close(fd_) != 0)
         ok = false;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0)
+    fd_ = -1;
+    if (inPlace_)
+        return ok;
+    if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0)
         ok = false;
     if (!ok)
-        ::unlink(temp.c_str());
+        ::unlink(temp_.c_str());
     return ok;
+}
+
+bool writeFileReplacing(const std::string& path, std::string_view bytes, bool makeFolder)
+{
+    ReplacingFile file;
+    return file.open(path, makeFolder) && file.write(bytes) && file.commit();
 }
 
 std::string settingsFolder()

@@ -4,13 +4,37 @@
 #include "QxeObjects.h"
 
 #include <string>
+#include <string_view>
 
 namespace qxe {
 
 bool readFileBytes(const std::string& path, std::string& bytes);
-// Writes to a temporary file in the same folder, flushes and renames it over the target. With
-// makeFolder the target's folder is created when missing.
-bool writeFileReplacing(const std::string& path, const std::string& bytes, bool makeFolder = false);
+
+// A file written piece by piece into a temporary file in the target's folder, which is flushed
+// and renamed over the target on commit; without a commit it is removed. A symbolic link is
+// followed, so the link stays and its target gets the bytes; a character device, a pipe or a
+// socket (/dev/stdout) is written in place. With makeFolder the target's folder is created when
+// missing.
+class ReplacingFile {
+public:
+    ReplacingFile() = default;
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    bool open(const std::string& path, bool makeFolder = false);
+    bool write(std::string_view bytes);
+    bool commit();
+
+private:
+    int fd_ = -1;
+    bool inPlace_ = false;
+    std::string target_;
+    std::string temp_;
+};
+
+// The whole file at once, as ReplacingFile writes it.
+bool writeFileReplacing(const std::string& path, std::string_view bytes, bool makeFolder = false);
 bool fileExists(const std::string& path);
 
 // Folder of the engine's settings: $QXE_CONFIG_DIR, else $XDG_CONFIG_HOME (or ~/.config)

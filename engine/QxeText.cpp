@@ -98,17 +98,25 @@ std::string toUtf8(std::u16string_view s)
 {
     std::string out;
     out.reserve(s.size() + s.size() / 4);
+    appendUtf8(out, s);
+    return out;
+}
+
+void appendUtf8(std::string& out, std::u16string_view s)
+{
     for (size_t i = 0; i < s.size(); ++i) {
         uint32_t cp = s[i];
+        if (cp < 0x80) {
+            out.push_back(char(cp));
+            continue;
+        }
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD;
         }
-        if (cp < 0x80) {
-            out.push_back(char(cp));
-        } else if (cp < 0x800) {
+        if (cp < 0x800) {
             out.push_back(char(0xC0 | (cp >> 6)));
             out.push_back(char(0x80 | (cp & 0x3F)));
         } else if (cp < 0x10000) {
@@ -122,7 +130,6 @@ std::string toUtf8(std::u16string_view s)
             out.push_back(char(0x80 | (cp & 0x3F)));
         }
     }
-    return out;
 }
 
 std::u16string fromLatin1(std::string_view s)

@@ -2,6 +2,10 @@
 // lines and files, modes, result variables, XML and CSV lines and tag counts.
 #include "EngineTestSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <regex>
@@ -127,6 +131,27 @@ TEST_F(Validation, MessagesAreThoseOfTidyInLineOrder)
 }
 #endif
 
+#ifdef QXE_TIDY_PROGRAM
+// Minified pages come as one long line: many messages on one line, from libtidy's passes one after
+// the other (each going along the line again), with tabs and characters outside the BMP before them.
+TEST_F(Validation, MessagesOfADocumentOnOneLineAreThoseOfTidy)
+{
+    TempDir dir;
+    for (const char* name : {"basic.html", "wide.html", "many-errors.html"}) {
+        SCOPED_TRACE(name);
+        std::string text = readFile(fixture(std::string("tidy-messages/") + name));
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        const std::string path = dir.write(std::string("one-line-") + name, text);
+        const auto expected = tidyReference(path);
+        ASSERT_GT(expected.size(), 2u);
+        const int64_t results = validateFile(configuration, path);
+        ASSERT_GE(results, 0);
+        EXPECT_EQ(readMessages(results), expected);
+        QXEFreeHandle(results, 0);
+    }
+}
+#endif
+
 TEST_F(Validation, CharactersCountUtf16UnitsWithTabsAsOne)
 {
     // Line 5 of wide.html: "<p>café 😀\t<span>x\t\t<blink>..." - libtidy reports columns 17 and 33.
@@ -188,6 +213,52 @@ TEST_F(Validation, ReportLinesGoToTheOutputFileAndToStandardOutput)
     EXPECT_EQ(readFile(out), text);
     EXPECT_EQ(printed, text);
     EXPECT_EQ(u16(QXEGetStringW(job, 8001)), u16(out)) << "the processor reads the results file name back";
+}
+
+// The report file named through a symbolic link (also one whose target does not exist yet) lands
+// in the link's target and the link stays; a pipe is written in place, not replaced by a file.
+TEST_F(Validation, TheReportFileIsWrittenThroughLinksAndIntoPipesInPlace)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("real"));
+    const std::string existing = dir.write("real/existing.txt", "old");
+    std::filesystem::create_symlink(existing, dir.file("to-existing"));
+    std::filesystem::create_symlink("real/new.txt", dir.file("to-new"));
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string expected =
+        "Warning in line 5 at character 4: missing </i> before </p>\n"
+        "Warning in line 6 at character 4: inserting implicit <i>\n"
+        "Warning in line 6 at character 4: replacing unexpected b with </b>\n";
+    auto run = [&](const std::string& target) {
+        const int64_t job = QXEGetNewHandle(2);
+        QXESetInteger(job, 5001, 6);
+        QXESetStringW(job, 8000, u16(fixture("tidy-messages/crlf.html")).c_str());
+        QXESetStringW(job, 8001, u16(target).c_str());
+        const int64_t results = QXERunJob(0, configuration, job, 0);
+        ASSERT_GE(results, 0);
+        EXPECT_EQ(QXEGetFlag(results, 3001, 2), 0) << u8(QXEGetStringW(job, 8007));
+    };
+
+    run(dir.file("to-existing"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("to-existing")));
+    EXPECT_EQ(readFile(existing), expected);
+    run(dir.file("to-new"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("to-new")));
+    EXPECT_EQ(readFile(dir.file("real/new.txt")), expected);
+
+    // The reading end is open (without waiting for a writer) before the run and read after it.
+    const int readEnd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readEnd, 0);
+    run(fifo);
+    std::string piped(4096, '\0');
+    const ssize_t got = read(readEnd, piped.data(), piped.size());
+    close(readEnd);
+    piped.resize(got > 0 ? size_t(got) : 0);
+    EXPECT_EQ(piped, expected);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 4)
+        << "no temporary file is left behind";
 }
 
 TEST_F(Validation, NothingIsPrintedInFastCgiMode)
@@ -313,6 +384,21 @@ TEST_F(Validation, TagCountsOfTheDocumentStructure)
     EXPECT_EQ(outline[0], u"<html>");
     EXPECT_EQ(outline[1], u"  <head>");
     EXPECT_EQ(outline[2], u"    <title>");
+}
+
+TEST_F(Validation, TheOutlineShowsEachElementWithItsIdAndClassByDepth)
+{
+    const int64_t job = QXEGetNewHandle(2);
+    QXESetInteger(job, 5000, 2);
+    QXESetStringW(job, 8002, u"<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n"
+                             u"<div id=\"top\" class=\"a\nb\"><p class=\"c\">x <em id=\"e\">y</em></p></div>\n"
+                             u"<ul><li>one</li></ul></body></html>");
+    const int64_t results = QXERunJob(0, configuration, job, 0);
+    ASSERT_GE(results, 0);
+    const std::vector<std::u16string> expected = {
+        u"<html>", u"  <head>", u"    <title>", u"  <body>", u"    <div id=\"top\" class=\"a b\">",
+        u"      <p class=\"c\">", u"        <em id=\"e\">", u"    <ul>", u"      <li>"};
+    EXPECT_EQ(readLines(results, 6004, 12002), expected);
 }
 
 TEST_F(Validation, NamedResultVariablesAndAbsoluteLinks)
