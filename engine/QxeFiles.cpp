@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,29 +68,40 @@ bool keyNumber(std::string_view key, std::string_view prefix, int64_t& id)
 
 }  // namespace
 
+// Plain reads rather than streams: the engine's first file (its configuration) would otherwise
+// set up the stream and locale machinery in every run.
 bool readFileBytes(const std::string& path, std::string& bytes)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        return false;
-    bytes.resize(size_t(size));
-    in.seekg(0);
-    if (size > 0 && !in.read(bytes.data(), size))
-        return false;
-    // A file that grew meanwhile: take the rest too.
-    char buf[4096];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0)
-        bytes.append(buf, size_t(in.gcount()));
-    return !in.bad();
+    struct stat st {};
+    const size_t expected = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? size_t(st.st_size) : 0;
+    // One byte more than expected, so that the read that finds the end needs no more room.
+    bytes.resize(expected + 1);
+    size_t have = 0;
+    bool ok = true;
+    for (;;) {
+        if (have == bytes.size())
+            bytes.resize(bytes.size() * 2);  // a file that grew meanwhile, or of no known size
+        const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        have += size_t(n);
+    }
+    ::close(fd);
+    bytes.resize(have);
+    return ok;
 }
 
 bool fileExists(const std::string& path)
 {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 namespace {
@@ -224,12 +233,14 @@ bool readSettings(const std::string& path, Settings& s, std::u16string& error)
     }
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
         bytes.erase(0, 3);
-    std::istringstream in(bytes);
-    std::string line;
+    std::string_view rest(bytes);
     bool first = true;
-    while (std::getline(in, line)) {
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+            line.remove_suffix(1);
         if (first) {
             first = false;
             if (line != kSettingsHeader) {
@@ -241,7 +252,7 @@ bool readSettings(const std::string& path, Settings& s, std::u16string& error)
         if (line.empty() || line[0] == '#')
             continue;
         const size_t eq = line.find('=');
-        if (eq == std::string::npos)
+        if (eq == std::string_view::npos)
             continue;
         const std::string_view key(line.data(), eq);
         const std::string_view value(line.data() + eq + 1, line.size() - eq - 1);
