@@ -1,5 +1,4 @@
-// The command line of the processor: options, commands, command files, the usage text and the
-// final error message.
+// The command line of the processor: options, commands, command files and the final error message.
 #include "QMVCmdCommandLine.h"
 
 #include <chrono>
@@ -172,17 +171,16 @@ bool commandPostMessage(cmdvolatileclass& state, const CommandFields& fields)
     return true;
 }
 
-bool commandQuit(cmdvolatileclass& state)
+bool commandQuit()
 {
-    state.update(4);
+    QMVCmdUpdateEditorWindow();
     bool handedOver = SendMessageToEditor_VEO() >= 0;
     if (handedOver)
         handedOver = SendMessageToEditor_BWO() >= 0;
     if (SendMessageToEditor(u"-Quit", 0x2) >= 0) {
         do {
             std::this_thread::sleep_for(std::chrono::seconds(1));
-            state.update(4);
-        } while (state.editorMessageWindow);
+        } while (QMVCmdUpdateEditorWindow());
         std::this_thread::sleep_for(std::chrono::seconds(2));
     }
     return handedOver;
@@ -307,7 +305,7 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
                 if (!slot)
                     slot = new StrStore();
                 *slot = value;
-                state.update(4);
+                QMVCmdUpdateEditorWindow();
             } else {
                 StrStore*& slot = fileLine ? state.config.commandFileIniFile : state.iniFileProcess;
                 delete slot;
@@ -405,7 +403,7 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
             }
             break;
         case u'Q':
-            ok = commandQuit(state);
+            ok = commandQuit();
             break;
         case u'R':
             ok = true;
@@ -441,7 +439,7 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
         // Started by a web server. A document on the command line is validated even when the
         // input is a socket: programs that start others with socket pairs as their standard
         // handles would otherwise wait for ever on a responder.
-        ok = fastCGI_Main();
+        ok = fastCGI_Main(runArgs_RequestLine);
     } else {
         setDocument(state, StrStore(s + i));
         ok = documentAction(owner, state, refusedUrl);
@@ -455,53 +453,9 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
     return recognised && ok;
 }
 
-void DisplayMessage(unsigned int flags)
+bool runArgs_RequestLine(const char16_t* text)
 {
-    if (!(flags & 0x1))
-        return;
-    const cmdvolatileclass& state = *cmdvolatile;
-    const char16_t* p = state.programFileName.length == 0 || state.programFileName.length > 20
-                            ? u"<program name>"
-                            : state.programFileName.c_str();
-    const bool information = (flags & 0x2) != 0;
-    StrStore text(information ? u"The Quillmark Orvane 22.0300 Command Line Processor may be called in the following ways:"
-                              : u"The Quillmark Orvane 22.0300 Command Line Processor could not determine what you want "
-                                u"to do. The processor may be called in the following ways:");
-    text << u"\n\nTo run the editor normally in a window:\n" << p;
-    text << u"\n\nTo check HTML/XHTML/CSS document for errors (validate):\n" << p
-         << u" <document>\nNote: Use -V <document> to always open the results with the viewer\n\nTo validate a Batch "
-            u"Wizard target list:\n";
-    text << p << u" -B <filename>\nNote: Use -Bx to set the tool to use (see documentation)\n\nTo efficiently execute "
-                 u"batch jobs (see documentation):\n";
-    text << p << u" -F <filename>\n\nTo open filename in the editor:\n";
-    text << p << u" -O <filename>\n\nTo use the strip HTML tags tool on the HTML document:\n";
-    text << p << u" -S <HTML document>\n\nTo use the template tool on the HTML document:\n";
-    text << p << u" -T <HTML document>\n\nTo use the convert text file format tool on the text document:\n";
-    text << p << u" -C <text document>\n\nTo use the lowercase or uppercase tool on the HTML document:\n";
-    text << p << u" -L or -U <HTML document>\n\nThis program can also be used to display dialog boxes using -1, -2, -3, "
-                 u"and -4. See the documentation for more options such as -outputfile, -veofile, and -v0.";
-    KyTDInfo info;
-    info.setFooterInfo(u"See the documentation for more detailed information.", 0);
-    KyTaskDialogMBWDisable(nullptr, text.c_str(), u"Quillmark: Invalid Command Line",
-                           MB_SETFOREGROUND | (information ? MB_ICONINFORMATION : MB_ICONERROR), nullptr, &info);
-}
-
-void showMessage(unsigned int flags)
-{
-    cmdvolatileclass& state = *cmdvolatile;
-    if (flags & 0x1) {
-        state.error(nullptr, u"A filename is required to perform this operation but no filename was provided.",
-                    u"Quillmark: Filename Required", MB_SETFOREGROUND | MB_ICONERROR, u"Filename required.", nullptr);
-    } else if (flags & 0x4) {
-        KyTDInfo info;
-        info.setFooterInfo(u"Note: If a URL does not start with \"http://\" or \"https://\", then \"http://\" will "
-                           u"automatically be prepended.",
-                           0);
-        state.error(nullptr, u"A URL is required to perform this operation.", u"Quillmark: URL Required",
-                    MB_SETFOREGROUND | MB_ICONERROR, u"URL required.", &info);
-    }
-    if (flags & 0x2)
-        state.returnCode = QMVCMD_RC_NAME_REQUIRED;
+    return runArgs(nullptr, text, 0x1);
 }
 
 int CheckForDialogBox(unsigned int)

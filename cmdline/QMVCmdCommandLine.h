@@ -13,6 +13,9 @@ class QWidget;
 // are kept; -msgwindow and -inifile apply to the line only). True when the command was recognised
 // and succeeded; failures have been reported and may have set the return code.
 bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags);
+// The line runner of the FastCGI responder: a request's command line runs as a line of a command
+// file without an owner window.
+bool runArgs_RequestLine(const char16_t* text);
 
 // The fields of a command word after its letter: separated by commas, each optionally quoted with
 // " or ' (then it may hold commas and blanks); an empty field counts as missing.
@@ -28,10 +31,6 @@ private:
     bool ended = false;
 };
 
-// flag 0x1 shows the usage text: with 0x2 the information wording (for "/?"), else the error one.
-void DisplayMessage(unsigned int flags);
-// flag 0x1 the file-name-required error, else 0x4 the URL-required error; 0x2 sets return code 3.
-void showMessage(unsigned int flags);
 // 1 when a dialog was brought to the front, -1 otherwise; which 0x1 the validator options dialog,
 // 0x2 the configuration editor.
 int CheckForDialogBox(unsigned int which);

@@ -10,12 +10,21 @@ void* QMVCmdFindEditorWindow(const char16_t*)
     return nullptr;
 }
 
+void* QMVCmdUpdateEditorWindow()
+{
+    cmdvolatileclass& state = *cmdvolatile;
+    const StrStore* line = state.msgWindowLine;
+    const StrStore* process = state.msgWindowProcess;
+    const StrStore* name = line && line->length ? line : process && process->length ? process : nullptr;
+    state.editorMessageWindow = QMVCmdFindEditorWindow(name ? name->c_str() : nullptr);
+    return state.editorMessageWindow;
+}
+
 int SendMessageToEditor(const char16_t* text, unsigned int flags)
 {
     (void)text;
     cmdvolatileclass& state = *cmdvolatile;
-    state.update(4);
-    if (state.editorMessageWindow)
+    if (QMVCmdUpdateEditorWindow())
         return 0;
     if (flags & 0x1) {
         state.update(2);

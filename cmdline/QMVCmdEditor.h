@@ -10,6 +10,9 @@
 
 // The editor's message window of that name (any name when null), or null when none is running.
 void* QMVCmdFindEditorWindow(const char16_t* name);
+// Looks the editor's message window up again and keeps it in the state (editorMessageWindow): the
+// one named by -msgwindow of the current command-file line, else of the process, else any.
+void* QMVCmdUpdateEditorWindow();
 
 // flags: 0x1 start the editor when it is not running; 0x2 (without 0x1) wait for a running
 // editor without starting one. 0 sent (or nothing to send); -1 no editor window; -2 the text

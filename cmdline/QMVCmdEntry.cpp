@@ -5,8 +5,10 @@
 
 #include "KyException.h"
 #include "KyMessageBox.h"
+#include "KyPath.h"
 #include "KyWide.h"
 #include "QMVCmdCommandLine.h"
+#include "QMVCmdEditor.h"
 #include "QMVCmdJobs.h"
 #include "cmdvolatileclass.h"
 
@@ -38,7 +40,7 @@ std::u16string QMVCmdJoinArguments(int argc, const char* const* argv, int first)
     for (int i = first; i < argc; ++i) {
         if (i > first)
             line += u' ';
-        line += quotedArgument(KyWide::fromUtf8(argv[i] ? argv[i] : ""));
+        line += quotedArgument(KyPath::fromBytes(argv[i] ? argv[i] : ""));
     }
     return line;
 }
@@ -63,6 +65,8 @@ int wWinMain(const std::u16string& commandLine, const std::u16string& processCom
         // so the state learns it before anything else.
         cmdvolatileclass state;
         cmdvolatile = &state;
+        // A run starts knowing whether an editor is running.
+        QMVCmdUpdateEditorWindow();
         state.processCommandLine.setString(processCommandLine.c_str());
         state.config.commandLine.setString(processCommandLine.c_str());
         const size_t slash = programName.rfind(u'/');
@@ -88,7 +92,7 @@ int wWinMain(const std::u16string& commandLine, const std::u16string& processCom
 
 int qmvcmdMain(int argc, const char* const* argv)
 {
-    const std::u16string program = KyWide::fromUtf8(argc > 0 && argv[0] ? argv[0] : "");
+    const std::u16string program = KyPath::fromBytes(argc > 0 && argv[0] ? argv[0] : "");
     const std::u16string arguments = QMVCmdJoinArguments(argc, argv, 1);
     std::u16string whole = QMVCmdJoinArguments(argc > 0 ? 1 : 0, argv, 0);
     if (!arguments.empty())

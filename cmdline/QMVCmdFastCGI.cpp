@@ -11,8 +11,8 @@
 #include "KyProcess.h"
 #include "KySocket.h"
 #include "KyWide.h"
-#include "QMVCmdCommandLine.h"
 #include "QMVCmdJobs.h"
+#include "QMVCmdRunOutput.h"
 #include "QXEBinding.h"
 #include "VarStore.h"
 #include "cmdvolatileclass.h"
@@ -35,11 +35,6 @@ constexpr const char16_t* RefusedText =
     u"COMMANDLINEARGS refused: in FastCGI mode only the options -R, -V and -X are accepted";
 
 FastCGIResponderState* theState = nullptr;
-
-bool inFastCGIMode()
-{
-    return cmdvolatile && cmdvolatile->fastCGI.fastCGIMode && theState && theState->fastCGIMode;
-}
 
 bool canSend()
 {
@@ -197,6 +192,56 @@ private:
     bool noDialogs, minimize, debugLog, inCommandFile;
     StrStore veoFile, bwoFile;
 };
+
+// The run's output while a request executes: its document and job type, its results on STDOUT and
+// the processor's error texts on STDERR (as they are, without a line end added).
+class RequestOutput : public QMVCmdRunOutput {
+public:
+    explicit RequestOutput(FastCGIRequest& request) : request(request) {}
+
+    const StrStore* documentText() const override
+    {
+        return request.documentText && request.documentText->length ? request.documentText : nullptr;
+    }
+    int32_t setJobParams(int64_t job) override { return request.setJobParams(job); }
+    void sendResults(int64_t results) override;
+    void error(QWidget*, const char16_t* text, const char16_t*, unsigned int, const char16_t*, KyTDInfo*,
+               bool) override
+    {
+        // An empty record would end the request's error stream.
+        if (text && *text)
+            request.sendData_UTF8(FCGI_STDERR, text);
+    }
+
+private:
+    FastCGIRequest& request;
+};
+
+// The message lines of the results, each followed by a line feed, as UTF-16LE on STDOUT.
+void RequestOutput::sendResults(int64_t results)
+{
+    if (!QXEIsBound())
+        return;
+    // Take in what the server has sent meanwhile, so that neither side waits on a full connection.
+    fastCGI_getData_QuickReturn();
+    if (!canSend())
+        return;
+    std::u16string text;
+    const int64_t count = QXEGetIntegerEZ(results, 6002);
+    for (int64_t i = 0; i < count; ++i) {
+        if (const char16_t* message = QXEGetString2W(results, 12000, i))
+            text += message;
+        text.push_back(u'\n');
+    }
+    if (text.empty())
+        return;
+    std::string bytes(text.size() * 2, '\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
+    }
+    request.sendStdout(bytes.data(), bytes.size());
+}
 
 // ---- the connection ----
 
@@ -475,12 +520,19 @@ FastCGIResponderState& fastCGIState()
 
 // ---- the responder ----
 
-bool fastCGI_Main(int fd)
+bool fastCGI_Main(const FastCGILineRunner& runLine, int fd)
 {
     cmdvolatileclass& state = *cmdvolatile;
     state.noDialogs = true;
     FastCGIResponderState& s = fastCGIState();
     s.setFastCGI();
+    // The runner is the caller's: it is forgotten when the responder returns, also by an exception.
+    struct RunnerScope {
+        const FastCGILineRunner*& slot;
+        const FastCGILineRunner* previous;
+        ~RunnerScope() { slot = previous; }
+    } runnerScope{s.runLine, s.runLine};
+    s.runLine = &runLine;
     const KySocket::Kind kind = KySocket::kindOf(fd);
     if (kind != KySocket::Kind::Listening && kind != KySocket::Kind::Connected) {
         KyMessageBox(nullptr, u"Cannot get a handle to standard input which is required for \"FastCGI\" mode.",
@@ -612,19 +664,22 @@ void fastCGI_ExecuteRequestMain(FastCGIRequest*& request)
     RunStateGuard guard(state);
     request->prepareForExecution();
     s.executing = request;
+    RequestOutput output(*request);
+    const QMVCmdRunOutputScope outputScope(state.runOutput, output);
     state.setDefaults(0);
 
     const StrStore* line = request->commandLine && request->commandLine->length ? request->commandLine : nullptr;
     const bool optionsOnly = !line || applyLeadingOptions(state, *line);
     const bool hasDocument = request->documentText && request->documentText->length;
+    const bool allowCommandLines = s.allowCommandLines && s.runLine && *s.runLine;
     // The validator options dialog is never opened for a request: it would wait on the server.
-    if (line && !optionsOnly && !s.allowCommandLines) {
+    if (line && !optionsOnly && !allowCommandLines) {
         // Commands and options that name files, start programs or open dialogs come from outside.
         request->sendError(RefusedText);
     } else if (hasDocument) {
         runArgs_Validate(nullptr);
-    } else if (line && s.allowCommandLines) {
-        runArgs(nullptr, line->c_str(), 0x1);
+    } else if (line && allowCommandLines) {
+        (*s.runLine)(line->c_str());
     } else {
         state.errorRecord.add(2014012300, NeitherText);
     }
@@ -649,64 +704,4 @@ bool fastCGI_StartWanted()
         return false;
     const KySocket::Kind kind = KySocket::kindOf(0);
     return kind == KySocket::Kind::Listening || kind == KySocket::Kind::Connected;
-}
-
-const StrStore* fastCGI_documentText()
-{
-    if (!inFastCGIMode())
-        return nullptr;
-    const FastCGIRequest* request = theState->executing;
-    if (!request || !request->documentText || request->documentText->length == 0)
-        return nullptr;
-    return request->documentText;
-}
-
-int32_t fastCGI_setJobParams(int64_t job)
-{
-    if (!inFastCGIMode() || !theState->executing)
-        return 0;
-    return theState->executing->setJobParams(job);
-}
-
-void fastCGI_sendResults(int64_t results)
-{
-    if (!inFastCGIMode() || !QXEIsBound())
-        return;
-    FastCGIResponderState& s = *theState;
-    // Take in what the server has sent meanwhile, so that neither side waits on a full connection.
-    fastCGI_getData_QuickReturn();
-    if (!canSend())
-        return;
-    std::u16string text;
-    const int64_t count = QXEGetIntegerEZ(results, 6002);
-    for (int64_t i = 0; i < count; ++i) {
-        if (const char16_t* message = QXEGetString2W(results, 12000, i))
-            text += message;
-        text.push_back(u'\n');
-    }
-    if (text.empty())
-        return;
-    std::string bytes(text.size() * 2, '\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
-    }
-    if (s.executing) {
-        s.executing->sendStdout(bytes.data(), bytes.size());
-    } else if (!KyFastCGI::sendData(s.inputHandle, -1, FCGI_STDOUT, bytes.data(), bytes.size())) {
-        lostConnection();
-    }
-}
-
-void fastCGI_sendErrorText(const char16_t* text)
-{
-    // An empty record would end the request's error stream.
-    if (!inFastCGIMode() || !text || !*text)
-        return;
-    FastCGIResponderState& s = *theState;
-    if (s.executing) {
-        s.executing->sendData_UTF8(FCGI_STDERR, text);
-    } else if (canSend() && !KyFastCGI::sendData_UTF8(s.inputHandle, -1, FCGI_STDERR, text)) {
-        lostConnection();
-    }
 }

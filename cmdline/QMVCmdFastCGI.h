@@ -10,10 +10,15 @@
 // connected stream, that one connection is served and the responder returns.
 //
 // Each request starts from the processor's defaults, and what it changes of the run's state
-// (totals, options, return code, error record) is put back when it has been answered.
+// (totals, options, return code, error record) is put back when it has been answered. While a
+// request runs, the responder's output for it is the run's output (QMVCmdRunOutput.h): the job code
+// takes the request's document and job type from it and sends results and error texts through it.
+// A request's command line is run by the line runner that the caller of fastCGI_Main hands in, so
+// the responder needs nothing of the command-line interpreter.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "KyFastCGI.h"
 #include "KyMemoryStream.h"
@@ -53,6 +58,9 @@ public:
     bool sendStdout(const void* data, uint64_t length);
 };
 
+// Runs a request's command line like a line of a command file: true when it succeeded.
+using FastCGILineRunner = std::function<bool(const char16_t* line)>;
+
 // What the responder keeps for the process.
 class FastCGIResponderState {
 public:
@@ -67,6 +75,7 @@ public:
     bool inputEnded = false;     // the peer has sent its last byte (replies may still go out)
     bool outputLost = false;     // a write failed: nothing more is sent on the connection
     uint64_t held = 0;           // bytes admitted for the connection's open requests
+    const FastCGILineRunner* runLine = nullptr;   // not owned; the line runner while fastCGI_Main runs
 
     // Settings, read when the responder starts.
     uint64_t maxRequestBytes = DefaultMaxRequestBytes;   // parameters and data of a connection's open requests
@@ -92,7 +101,8 @@ FastCGIResponderState& fastCGIState();
 // after a request without keep-connection on a connected stream; false when the descriptor is not
 // a socket, the connection broke or was closed, or the peer does not speak FastCGI 1.0. On a
 // listening socket it serves connection after connection and returns only when accepting fails.
-bool fastCGI_Main(int fd = 0);
+// runLine runs the command lines of requests (when the settings allow them).
+bool fastCGI_Main(const FastCGILineRunner& runLine, int fd = 0);
 // Waits for input and appends the waiting bytes to the input buffer; false when the connection is
 // closed or broken.
 bool fastCGI_getData();
@@ -102,24 +112,14 @@ bool fastCGI_getData_QuickReturn();
 bool fastCGI_ProcessRecords(bool& done);
 // Executes a complete request, answers it and removes it.
 void fastCGI_ExecuteRequest(FastCGIRequest*& request, bool& done);
+// The work of a request and its reply. Without a line runner (outside fastCGI_Main) a command line
+// is refused as when the settings do not allow command lines.
 void fastCGI_ExecuteRequestMain(FastCGIRequest*& request);
 
-// ---- what the rest of the processor asks of the responder ----
-// Whether the process was started as a FastCGI application: not yet in FastCGI mode, and fd 0 is
-// a listening socket or a connected stream socket.
+// Whether the process was started as a FastCGI application (asked by the command line before it
+// starts the responder): not yet in FastCGI mode, and fd 0 is a listening socket or a connected
+// stream socket.
 bool fastCGI_StartWanted();
-// The document of the request being executed, as UTF-16 text with its length; null when not in
-// FastCGI mode, no request is executing or it has no document data.
-const StrStore* fastCGI_documentText();
-// The job type of the request being executed, set on the job (QXESetInteger(job, 5001, type));
-// the setter's result, 0 when there is nothing to set.
-int32_t fastCGI_setJobParams(int64_t job);
-// After a successful validation in FastCGI mode: the result's message lines, each followed by a
-// line feed, as UTF-16LE on STDOUT of the request being executed.
-void fastCGI_sendResults(int64_t results);
-// An error text of the processor on STDERR of the request being executed (without a line end
-// added); nothing when the connection is gone.
-void fastCGI_sendErrorText(const char16_t* text);
 
 // The settings that govern the responder, under the product key "Software\Brightfold\Quillmark v4".
 constexpr const char16_t* FastCGIMaxRequestBytesSetting = u"FastCGIMaxRequestBytes";

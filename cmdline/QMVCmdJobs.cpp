@@ -3,9 +3,8 @@
 
 #include "KyMessageBox.h"
 #include "KyPath.h"
+#include "KyTaskDialogMBW.h"
 #include "KyWide.h"
-#include "QMVCmdCommandLine.h"
-#include "QMVCmdFastCGI.h"
 #include "QXEBinding.h"
 #include "cmdvolatileclass.h"
 
@@ -16,17 +15,26 @@ QXEOwner ownerOf(QWidget* owner)
     return reinterpret_cast<QXEOwner>(owner);
 }
 
+// The loader's reason, shown as the message's additional information.
+void setLoaderReason(KyTDInfo& info, const std::string& reason)
+{
+    if (!reason.empty())
+        info.setExpandedText(KyWide::fromUtf8(reason).c_str(), 0);
+}
+
 void showBindingError()
 {
     cmdvolatileclass& state = *cmdvolatile;
     StrStore text(u"Cannot initialize DLL pointers. This is usually caused by an older version of \"");
     text << state.enginePath.c_str()
          << u"\" on your system. Please try reinstalling and/or upgrading to the latest version so that the DLL is "
-            u"updated. Note that the DLL should only be in your Windows system directory and no where else. "
+            u"updated. Note that the DLL should only be in the program's folder and no where else. "
             u"Therefore, if reinstalling and/or upgrading doesn't fix the problem, try deleting \""
-         << state.enginePath.c_str() << u"\" from everywhere on your hard drive except from your Windows system directory.";
+         << state.enginePath.c_str() << u"\" from everywhere on your hard drive except from the program's folder.";
+    KyTDInfo info;
+    setLoaderReason(info, QXEBindingFailure());
     state.error(nullptr, text.c_str(), u"Quillmark: DLL Pointer Initialization Error", MB_SETFOREGROUND | MB_ICONERROR,
-                u"Error!", nullptr);
+                u"Error!", &info);
 }
 
 // Collects the results of the engine's setters: one that fails marks the job as failed, and the
@@ -91,8 +99,10 @@ int LoadFreeDLL(unsigned int flags)
     if (!cmdEngineModule) {
         StrStore text(u"Cannot load validator DLL \"");
         text << state.enginePath.c_str() << u"\". Try reinstalling.";
+        KyTDInfo info;
+        setLoaderReason(info, KyDynLib::lastError());
         state.error(nullptr, text.c_str(), u"Quillmark: Cannot Load DLL", MB_SETFOREGROUND | MB_ICONERROR,
-                    u"Can't load DLL.", nullptr);
+                    u"Can't load DLL.", &info);
         return -6;
     }
     if (QXEInitializeDLLPointers(cmdEngineModule) != 0) {
@@ -148,8 +158,9 @@ bool runArgs_Validate(QWidget* owner)
     state.jobHandle = job;
 
     const bool fastCGIMode = state.fastCGI.fastCGIMode;
-    // A request's document, validated from memory.
-    const StrStore* requestDocument = fastCGIMode ? fastCGI_documentText() : nullptr;
+    QMVCmdRunOutput& output = state.output();
+    // A document that came with the run (a FastCGI request's), validated from memory.
+    const StrStore* requestDocument = output.documentText();
     const bool fastCGIData = requestDocument != nullptr;
     JobSetter set(job);
     if (state.veoFile.length && !loadGlobalJobOptions(job))
@@ -206,8 +217,7 @@ bool runArgs_Validate(QWidget* owner)
         state.jobHandle = -1;
         return false;
     }
-    if (fastCGIMode)
-        fastCGI_setJobParams(job);
+    output.setJobParams(job);
 
     const int64_t results = QXERunJob(ownerOf(owner), state.configurationHandle, job, 0);
     state.resultsHandle = results;
@@ -223,8 +233,7 @@ bool runArgs_Validate(QWidget* owner)
         const int64_t errors = QXEGetIntegerEZ(results, 6000);
         const int64_t warnings = QXEGetIntegerEZ(results, 6001);
         state.addToTotals(errors, warnings);
-        if (fastCGIMode)
-            fastCGI_sendResults(results);
+        output.sendResults(results);
         ok = true;
     }
     if (results >= 0)

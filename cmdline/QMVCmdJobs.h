@@ -1,6 +1,10 @@
 // The processor's use of the validator engine: loading and binding it on first need, its
 // configuration, one validation job with its job settings, the engine tools, the existence test of
 // documents and validation with notification (-E, -H).
+//
+// A validation takes the document that came with the run (a FastCGI request's) and the run's own
+// job parameters from the run's output, and hands it the results (QMVCmdRunOutput.h); the jobs
+// know nothing of where the run comes from.
 #pragma once
 
 #include <cstdint>

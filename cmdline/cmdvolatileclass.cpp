@@ -1,13 +1,11 @@
-// The processor's run-time state: defaults per command line, installation settings, error routing
-// and the exit code.
+// The processor's run-time state: defaults per command line, installation settings, error routing,
+// the usage and name-required messages, and the exit code.
 #include "cmdvolatileclass.h"
 
 #include <algorithm>
 #include <climits>
 
 #include "KyTaskDialogMBW.h"
-#include "QMVCmdEditor.h"
-#include "QMVCmdFastCGI.h"
 #include "QXEBinding.h"
 
 cmdvolatileclass* cmdvolatile = nullptr;
@@ -40,7 +38,6 @@ void joinPath(StrStore& out, const StrStore& folder, const StrStore& name)
 cmdvolatileclass::cmdvolatileclass()
 {
     setDefaults(0);
-    update(4);
 }
 
 cmdvolatileclass::~cmdvolatileclass()
@@ -109,25 +106,62 @@ int64_t cmdvolatileclass::update(unsigned int flags)
         else
             joinPath(enginePath, config.installFolder, engineFileName);
     }
-    if (flags & 0x5) {
-        const StrStore* name = msgWindowLine && msgWindowLine->length ? msgWindowLine
-                               : msgWindowProcess && msgWindowProcess->length ? msgWindowProcess
-                                                                               : nullptr;
-        editorMessageWindow = QMVCmdFindEditorWindow(name ? name->c_str() : nullptr);
-    }
     return 0;
 }
 
 void cmdvolatileclass::error(QWidget* owner, const char16_t* text, const char16_t* caption, unsigned int flags,
                              const char16_t* mainInstruction, KyTDInfo* record)
 {
-    if (fastCGI.fastCGIMode) {
-        fastCGI_sendErrorText(text);
+    output().error(owner, text, caption, flags, mainInstruction, record, noDialogs);
+}
+
+void DisplayMessage(unsigned int flags)
+{
+    if (!(flags & 0x1))
         return;
+    const cmdvolatileclass& state = *cmdvolatile;
+    const char16_t* p = state.programFileName.length == 0 || state.programFileName.length > 20
+                            ? u"<program name>"
+                            : state.programFileName.c_str();
+    const bool information = (flags & 0x2) != 0;
+    StrStore text(information ? u"The Quillmark Orvane 22.0300 Command Line Processor may be called in the following ways:"
+                              : u"The Quillmark Orvane 22.0300 Command Line Processor could not determine what you want "
+                                u"to do. The processor may be called in the following ways:");
+    text << u"\n\nTo run the editor normally in a window:\n" << p;
+    text << u"\n\nTo check HTML/XHTML/CSS document for errors (validate):\n" << p
+         << u" <document>\nNote: Use -V <document> to always open the results with the viewer\n\nTo validate a Batch "
+            u"Wizard target list:\n";
+    text << p << u" -B <filename>\nNote: Use -Bx to set the tool to use (see documentation)\n\nTo efficiently execute "
+                 u"batch jobs (see documentation):\n";
+    text << p << u" -F <filename>\n\nTo open filename in the editor:\n";
+    text << p << u" -O <filename>\n\nTo use the strip HTML tags tool on the HTML document:\n";
+    text << p << u" -S <HTML document>\n\nTo use the template tool on the HTML document:\n";
+    text << p << u" -T <HTML document>\n\nTo use the convert text file format tool on the text document:\n";
+    text << p << u" -C <text document>\n\nTo use the lowercase or uppercase tool on the HTML document:\n";
+    text << p << u" -L or -U <HTML document>\n\nThis program can also be used to display dialog boxes using -1, -2, -3, "
+                 u"and -4. See the documentation for more options such as -outputfile, -veofile, and -v0.";
+    KyTDInfo info;
+    info.setFooterInfo(u"See the documentation for more detailed information.", 0);
+    KyTaskDialogMBWDisable(nullptr, text.c_str(), u"Quillmark: Invalid Command Line",
+                           MB_SETFOREGROUND | (information ? MB_ICONINFORMATION : MB_ICONERROR), nullptr, &info);
+}
+
+void showMessage(unsigned int flags)
+{
+    cmdvolatileclass& state = *cmdvolatile;
+    if (flags & 0x1) {
+        state.error(nullptr, u"A filename is required to perform this operation but no filename was provided.",
+                    u"Quillmark: Filename Required", MB_SETFOREGROUND | MB_ICONERROR, u"Filename required.", nullptr);
+    } else if (flags & 0x4) {
+        KyTDInfo info;
+        info.setFooterInfo(u"Note: If a URL does not start with \"http://\" or \"https://\", then \"http://\" will "
+                           u"automatically be prepended.",
+                           0);
+        state.error(nullptr, u"A URL is required to perform this operation.", u"Quillmark: URL Required",
+                    MB_SETFOREGROUND | MB_ICONERROR, u"URL required.", &info);
     }
-    if (noDialogs)
-        return;
-    KyTaskDialogMBW(owner, text, caption, flags, mainInstruction, record);
+    if (flags & 0x2)
+        state.returnCode = QMVCMD_RC_NAME_REQUIRED;
 }
 
 int cmdvolatileclass::getOutputFlagsAux()

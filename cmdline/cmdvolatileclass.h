@@ -4,6 +4,9 @@
 // Per-command-line settings (options, the document, job option values) are reset by setDefaults
 // at the start of every command line; the return code, the totals, the exit-code mode, the engine
 // handles and the no-dialogs flag hold for the whole run.
+//
+// Errors, the usage text and the name-required messages are routed here, through the run's output
+// (QMVCmdRunOutput.h): the plain command line unless a FastCGI request has installed its own.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include "ErrorStore2.h"
 #include "cmdconfigclass.h"
 #include "KyDynLib.h"
+#include "QMVCmdRunOutput.h"
 #include "StrStore.h"
 
 class KyTDInfo;
@@ -26,7 +30,7 @@ constexpr int QMVCMD_RC_EDITOR_TIMEOUT = 4;
 class cmdvolatileclass {
 public:
     // Whether the process answers FastCGI requests; the responder keeps the rest of its state
-    // itself (QMVCmdFastCGI.h).
+    // itself and installs its output for each request (runOutput).
     struct FastCGIStuff {
         bool fastCGIMode = false;
     };
@@ -60,12 +64,13 @@ public:
     bool notifyBit8 = false;
     bool notifyBit16 = false;
     ErrorStore2 errorRecord;   // engine runs and configuration loading
-    void* editorMessageWindow = nullptr;
+    void* editorMessageWindow = nullptr;   // as last looked up (QMVCmdUpdateEditorWindow)
     StrStore* msgWindowLine = nullptr;      // owned; -msgwindow of a command-file line
     StrStore* msgWindowProcess = nullptr;   // owned; -msgwindow of the process's command line
     StrStore* iniFileProcess = nullptr;     // owned; -inifile of the process's command line
     cmdconfigclass config;
     FastCGIStuff fastCGI;
+    QMVCmdRunOutput* runOutput = nullptr;   // not owned (QMVCmdRunOutputScope); null: the plain command line
     StrStore document;           // the document argument made absolute
     StrStore documentArgument;   // trimmed and unquoted
     StrStore* notificationText = nullptr;   // owned; fourth -E field with bit 0x80
@@ -90,11 +95,13 @@ public:
     // flags: 0x2 after a window notification (job flag 1 kept), 0x4 a command-file line (the
     // process's -veofile and -bwofile kept).
     void setDefaults(unsigned int flags);
-    // 0x1 or 0x2: reads the installation settings once per run; 0x1 or 0x4: looks the editor's
-    // message window up again. Returns 0.
+    // 0x1 or 0x2: reads the installation settings once per run. Returns 0. (The editor's message
+    // window is looked up by QMVCmdUpdateEditorWindow, QMVCmdEditor.h.)
     int64_t update(unsigned int flags);
-    // Every error and notice of the processor: to the message-box layer (standard error here),
-    // or nowhere while no dialogs are wanted.
+    // The output the run writes to: the one installed, else the plain command line's.
+    QMVCmdRunOutput& output() const { return runOutput ? *runOutput : QMVCmdRunOutput::plain(); }
+    // Every error and notice of the processor, to the run's output: on the plain command line to
+    // the message-box layer (standard error here), or nowhere while no dialogs are wanted.
     void error(QWidget* owner, const char16_t* text, const char16_t* caption, unsigned int flags,
                const char16_t* mainInstruction, KyTDInfo* record);
     int getOutputFlagsAux();
@@ -114,6 +121,13 @@ extern cmdvolatileclass* cmdvolatile;
 extern ErrorStore2* cmdNotificationError;
 // The engine library while it is loaded (process-wide).
 extern KyDynLib::Handle cmdEngineModule;
+
+// flag 0x1 shows the usage text: with 0x2 the information wording (for "/?"), else the error one.
+// It goes straight to the message-box layer, not through error: the callers decide when it is wanted.
+void DisplayMessage(unsigned int flags);
+// flag 0x1 the file-name-required error, else 0x4 the URL-required error (both through error);
+// 0x2 sets return code 3.
+void showMessage(unsigned int flags);
 
 // The 8-bit exit status of the process for a return value of getReturnValue: -1 .. -4 become
 // 255 .. 252, and values above 250 (error or message totals) stay at 250.

@@ -1,11 +1,14 @@
 #include "GlobalConfigClass.h"
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <fstream>
 #include <string>
 
 #include "KyClock.h"
 #include "KyEnvironment.h"
+#include "KyErrorNumbers.h"
 #include "KyPath.h"
 #include "KyRegistryExW.h"
 #include "KySettingsStore.h"
@@ -107,8 +110,14 @@ void GlobalConfigClass::DebugLog(const char16_t* text) const
             std::to_string(KyClock::tickCount64()) + " (Editor): " + KyWide::toUtf8(text) + "\r\n";
         file.write(line.data(), line.size());
     } catch (...) {
-        static const char marker[] = "*** DebugLog(): Exception 2022060600 ***";
-        file.write(marker, sizeof marker - 1);
+        // Made on the stack: nothing here may throw again.
+        static const char before[] = "*** DebugLog(): Exception ";
+        static const char after[] = " ***";
+        char marker[64];
+        char* end = std::copy_n(before, sizeof before - 1, marker);
+        end = std::to_chars(end, marker + sizeof marker, KyErr::DebugLogFailed).ptr;
+        end = std::copy_n(after, sizeof after - 1, end);
+        file.write(marker, size_t(end - marker));
     }
 }
 
@@ -270,5 +279,5 @@ bool GlobalConfigClass::getDocumentsFolder(StrStore& out)
 
 void GlobalConfigClass::getSettingsFolder(StrStore& out)
 {
-    out.setString(KyWide::fromUtf8(KySettingsStore::settingsFolder()).c_str());
+    out.setString(KyPath::fromBytes(KySettingsStore::settingsFolder()).c_str());
 }

@@ -18,6 +18,23 @@ public:
     // question; 0x100 no status-bar echo, 0x200 no dialog; 0x400 return the answer.
     virtual int displayMessage(const char16_t* text, const char16_t* caption, unsigned int flags,
                                const char16_t* mainInstruction, KyTDInfo* info) = 0;
+
+    // The main window's status bar: flag 2 an error (bold, red), 4 green, 8 blue, 0x20 markup tags
+    // removed first, 0x100 also the window caption.
+    virtual void setStatusBarText(const char16_t* text, unsigned int flags)
+    {
+        (void)text;
+        (void)flags;
+    }
+    // True once the main window's first idle stage has run (the user interface is up).
+    virtual bool isStartupComplete() const { return false; }
+    // The main window's busy counters (raised while an engine dialog is open or shut-down runs):
+    // their sum, 0 when idle.
+    virtual int busyCount() const { return 0; }
+    // The DPI of the main window's screen.
+    virtual int currentDPI() const { return 96; }
+    // The point size of the main window's font.
+    virtual int fontPointSize() const { return 9; }
 };
 
 // Registers the main window (null when it goes). Call it on the user-interface thread: the link is

@@ -20,7 +20,7 @@ struct StandardMessage {
     const char16_t* text;   // null: made from the engine's state
 };
 
-const StandardMessage standardMessages[] = {
+const StandardMessage StandardMessages[] = {
     {0x1, u"Quillmark: Error Opening Configuration File", nullptr},
     {0x2, u"Quillmark: Error Opening Configuration Editor", u"The Configuration Editor could not be opened."},
     {0x4, u"Quillmark: QXEGetNewHandle() Failed", u"QXEGetNewHandle() or GetNewHandle() failed."},
@@ -47,7 +47,8 @@ std::u16string configurationFileText()
     }
     const int64_t configuration = source ? source() : -1;
     std::u16string file;
-    if (configuration >= 0 && QXEIsBound()) file = KyMessageBoxLiteral(engineText(QXEGetStringW(configuration, 7000)));
+    if (configuration >= 0 && QXEIsBound())
+        file = KyMessageBoxLiteral(engineText(QXEGetStringW(configuration, QXEConfigTextFile)));
     return u"There was an error opening the configuration file \"" + file +
            u"\". The configuration could not be loaded.\n\n"
            u"If Quillmark was trying to load the default configuration file (for example, at startup) then it may "
@@ -60,7 +61,7 @@ std::u16string runJobText(int64_t job)
 {
     std::u16string text = u"QXERunJob() failed.";
     if (job >= 0 && QXEIsBound()) {
-        const std::u16string last = engineText(QXEGetStringW(job, 8007));
+        const std::u16string last = engineText(QXEGetStringW(job, QXEJobTextLastError));
         if (!last.empty()) text += u"\n\n" + KyMessageBoxLiteral(last);
     }
     return text;
@@ -78,7 +79,7 @@ Result reportIfNegative(Result result, unsigned int bit)
 int32_t freeHandle(int64_t handle, int32_t mode)
 {
     if (handle < 0) return 0;
-    if (!QXEIsBound()) return reportIfNegative(int32_t{-1}, QXEMsgFreeHandle);
+    if (!QXEIsBound()) return reportIfNegative(int32_t{QXEFailBadHandle}, QXEMsgFreeHandle);
     return reportIfNegative(QXEFreeHandle(handle, mode), QXEMsgFreeHandle);
 }
 
@@ -92,14 +93,14 @@ int32_t freeAndResetHandle(int64_t& handle, int32_t mode)
 
 int32_t getFlag(int64_t handle, int32_t word, int32_t bit)
 {
-    if (handle < 0 || !QXEIsBound()) return reportIfNegative(int32_t{-1}, QXEMsgGetFlag);
+    if (handle < 0 || !QXEIsBound()) return reportIfNegative(int32_t{QXEFailBadHandle}, QXEMsgGetFlag);
     return reportIfNegative(QXEGetFlag(handle, word, bit), QXEMsgGetFlag);
 }
 
 int64_t getNewHandle(int32_t flags)
 {
     int64_t handle = -1;
-    if ((flags & 2) && QXEIsBound()) handle = QXEGetNewHandle(2);
+    if ((flags & 2) && QXEIsBound()) handle = QXEGetNewHandle(QXEKindJob);
     if (handle < -1) handle = -1;
     return reportIfNegative(handle, QXEMsgGetNewHandle);
 }
@@ -108,7 +109,7 @@ int64_t runJob(QXEOwner owner, int64_t configuration, int64_t job, int32_t flags
 {
     if (job < 0 || !QXEIsBound()) {
         displayStandardMessage(QXEMsgRunJob, job);
-        return -1;
+        return QXEFailBadHandle;
     }
     QXEStyleGuard guard;
     {
@@ -117,50 +118,50 @@ int64_t runJob(QXEOwner owner, int64_t configuration, int64_t job, int32_t flags
     }
     auto call = [&] { return QXERunJob(owner, configuration, job, flags); };
     int64_t result;
-    if (guard && QXEGetIntegerEZ(job, 5001) == 12) {
+    if (guard && QXEGetIntegerEZ(job, QXEJobIntType) == QXEJobTypeTidyAsk) {
         const GlobalConfigClass* config = GlobalConfigClass::getGlobal();
         result = guard(config ? config->styleInUse : 0, call);
     } else {
         result = call();
     }
-    if (result < 0 && result != -10 && result != -20) displayStandardMessage(QXEMsgRunJob, job);
+    if (result < 0 && result != QXEFailStopped && result != QXEFailReported) displayStandardMessage(QXEMsgRunJob, job);
     return result;
 }
 
 int32_t setQXEJobStuff_SourceCodePage(int64_t job, int32_t codePage)
 {
-    if (job < 0 || !QXEIsBound()) return -1;
-    return QXESetInteger(job, 5008, codePage < 0 ? -1 : codePage);
+    if (job < 0 || !QXEIsBound()) return QXEFailBadHandle;
+    return QXESetInteger(job, QXEJobIntCodePage, codePage < 0 ? -1 : codePage);
 }
 
 int32_t setInteger(int64_t handle, int32_t id, int32_t value)
 {
-    if (handle < 0 || !QXEIsBound()) return reportIfNegative(int32_t{-1}, QXEMsgSetInteger);
+    if (handle < 0 || !QXEIsBound()) return reportIfNegative(int32_t{QXEFailBadHandle}, QXEMsgSetInteger);
     return reportIfNegative(QXESetInteger(handle, id, value), QXEMsgSetInteger);
 }
 
 int32_t setString(int64_t handle, int32_t id, const char16_t* text)
 {
-    if (handle < 0 || !QXEIsBound()) return reportIfNegative(int32_t{-1}, QXEMsgSetString);
+    if (handle < 0 || !QXEIsBound()) return reportIfNegative(int32_t{QXEFailBadHandle}, QXEMsgSetString);
     return reportIfNegative(QXESetStringW(handle, id, text), QXEMsgSetString);
 }
 
 int32_t SetString3(int32_t id, const char16_t* text)
 {
-    if (!QXEIsBound()) return reportIfNegative(int32_t{-1}, QXEMsgSetString3);
+    if (!QXEIsBound()) return reportIfNegative(int32_t{QXEFailBadHandle}, QXEMsgSetString3);
     return reportIfNegative(QXESetString3W(id, text), QXEMsgSetString3);
 }
 
 int32_t setFlag(int64_t handle, int32_t word, int32_t bit, int32_t on)
 {
-    if (handle < 0 || !QXEIsBound()) return reportIfNegative(int32_t{-1}, QXEMsgSetFlag);
+    if (handle < 0 || !QXEIsBound()) return reportIfNegative(int32_t{QXEFailBadHandle}, QXEMsgSetFlag);
     return reportIfNegative(QXESetFlag(handle, word, bit, on), QXEMsgSetFlag);
 }
 
 int displayStandardMessage(unsigned int bits, int64_t job)
 {
     const StandardMessage* chosen = nullptr;
-    for (const StandardMessage& m : standardMessages)
+    for (const StandardMessage& m : StandardMessages)
         if (bits & m.bit) chosen = &m;
     if (!chosen) return 0;
 

@@ -32,12 +32,12 @@ int32_t freeHandle(int64_t handle, int32_t mode);
 // As freeHandle, and the variable becomes -1 whether or not the engine could free it.
 int32_t freeAndResetHandle(int64_t& handle, int32_t mode);
 int32_t getFlag(int64_t handle, int32_t word, int32_t bit);
-// Flag 2 makes a job (QXEGetNewHandle(2)); results below -1 become -1, and -1 is reported.
+// Flag 2 makes a job (QXEGetNewHandle(QXEKindJob)); results below -1 become -1, and -1 is reported.
 int64_t getNewHandle(int32_t flags);
-// QXERunJob; -10 and -20 are returned without a message. A job of type 12 runs inside the style
-// guard when one is installed.
+// QXERunJob; QXEFailStopped and QXEFailReported are returned without a message. A job of type
+// QXEJobTypeTidyAsk runs inside the style guard when one is installed.
 int64_t runJob(QXEOwner owner, int64_t configuration, int64_t job, int32_t flags);
-// Job integer 5008 (a negative code page as -1); no message. Nothing for a negative job.
+// Job integer QXEJobIntCodePage (a negative code page as -1); no message. Nothing for a negative job.
 int32_t setQXEJobStuff_SourceCodePage(int64_t job, int32_t codePage);
 int32_t setInteger(int64_t handle, int32_t id, int32_t value);
 int32_t setString(int64_t handle, int32_t id, const char16_t* text);
@@ -53,11 +53,11 @@ int QXEError(int code, const char16_t* functionName, const char16_t* text);
 // kind 1: "nullptr passed for needed parameter"; any other kind reports an internal error.
 int QXEError(int code, const char16_t* functionName, int kind);
 
-// The editor's engine configuration handle (its string 7000 names the configuration file of the
-// 0x1 message). Installed by the run-time state; without one there is no handle.
+// The editor's engine configuration handle (its text QXEConfigTextFile names the configuration file
+// of the 0x1 message). Installed by the run-time state; without one there is no handle.
 void QXESetEditorConfigurationSource(std::function<int64_t()> source);
 
-// Runs a call of a type-12 job (the engine's HTML Tidy, with its own dialog) with the editor's
+// Runs a call of a QXEJobTypeTidyAsk job (the engine's HTML Tidy, with its own dialog) with the editor's
 // visual style suspended: the editor installs one built on its style guard; qmvcmd none.
 using QXEStyleGuard = std::function<int64_t(int style, const std::function<int64_t()>& call)>;
 void QXESetStyleGuard(QXEStyleGuard guard);

@@ -34,13 +34,9 @@ uint32_t Globals::flag(int32_t word)
 
 namespace {
 
-// Failure results of the entry points.
-constexpr int32_t kBadHandle = -1;
-constexpr int32_t kBadId = -2;
-
 const char16_t* const kModes[] = {u"Full", u"Errors and warnings", u"Errors only", u"Accessibility"};
 
-bool inGroup(int32_t id, int32_t first) { return id >= first && id <= first + 999; }
+bool inGroup(int32_t id, int32_t first) { return id >= first && id < first + QXEGroupSize; }
 
 int32_t dayNumberToday()
 {
@@ -52,7 +48,11 @@ int32_t dayNumberToday()
 
 bool knownJobType(int64_t type)
 {
-    static const std::set<int64_t> types = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 19, 20, 21, 22};
+    static const std::set<int64_t> types = {
+        QXEJobTypeLowercase, QXEJobTypeUppercase, QXEJobTypeStrip,     QXEJobTypeTemplate,   QXEJobTypeConvert,
+        QXEJobTypeValidate,  QXEJobTypeLinkCheck, QXEJobTypeLinksOnly, QXEJobTypeSpelling,   QXEJobTypeCss,
+        QXEJobTypeQuote,     QXEJobTypeTidyAsk,   QXEJobTypeTidy,      QXEJobTypeJavaScript, QXEJobTypeMapLinks,
+        QXEJobTypeJson,      QXEJobTypeJsonVariant, QXEJobTypeJsonLines, QXEJobTypeNdjson};
     return types.count(type) != 0;
 }
 
@@ -91,7 +91,7 @@ std::u16string programInformation()
 // Where relative links of a result are resolved from.
 std::u16string linkBase(Result& r, std::u16string& reason)
 {
-    std::u16string base = r.texts[9004];
+    std::u16string base = r.texts[QXEResultTextLinkBase];
     if (base.empty()) {
         base = r.baseForLinks;
         const int64_t v = r.variableIndex(u"basehref");
@@ -158,37 +158,38 @@ void* makeCookieObject(std::u16string_view text)
 
 int32_t impl_QXEFreeHandle(int64_t handle, int32_t mode)
 {
-    if (mode == 1 && handle == 0) {
+    if (mode == QXEFreeAll && handle == 0) {
         handles().clear();
         return 0;
     }
-    if (mode != 0)
-        return kBadId;
-    return handles().remove(handle) ? 0 : kBadHandle;
+    if (mode != QXEFreeOne)
+        return QXEFailBadId;
+    return handles().remove(handle) ? 0 : QXEFailBadHandle;
 }
 
 int32_t impl_QXEFreeObject(void* object)
 {
     std::lock_guard<std::mutex> lock(cookieObjectsMutex());
     if (!object || cookieObjects().erase(object) == 0)
-        return kBadHandle;
+        return QXEFailBadHandle;
     delete static_cast<CookieObject*>(object);
     return 0;
 }
 
-int64_t impl_QXEHandle() { return kBadId; }
+int64_t impl_QXEHandle() { return QXEFailBadId; }
 
 int64_t impl_QXEGetNewHandle(int32_t kind)
 {
-    if (kind == 1 || kind == 9 || kind == 33) {
+    if (kind == QXEKindEditorConfiguration || kind == QXEKindCommandLineConfiguration ||
+        kind == QXEKindBatchWizardConfiguration) {
         auto c = std::make_shared<Config>();
         c->kind = kind;
         c->s = defaultSettings();
         return handles().add(std::move(c));
     }
-    if (kind == 2)
+    if (kind == QXEKindJob)
         return handles().add(std::make_shared<Job>());
-    return kBadId;
+    return QXEFailBadId;
 }
 
 int64_t impl_QXEGetNumberOfHandles() { return handles().size(); }
@@ -199,38 +200,38 @@ int64_t impl_QXEGetNumberOfHandles() { return handles().size(); }
 namespace {
 
 // Runs fn on the flag words of the handle's object, under its lock, when word belongs to that kind
-// of object (configurations 1000s, jobs 2000s, results 3000s). A configuration whose words are
+// of object (configurations, jobs, results). A configuration whose words are
 // changed is marked modified.
 template <typename Fn>
 int32_t withFlagWords(int64_t handle, int32_t word, bool changes, Fn fn)
 {
     const auto kind = handles().kind(handle);
     if (!kind)
-        return kBadHandle;
-    if (*kind == Kind::Config && inGroup(word, 1000)) {
+        return QXEFailBadHandle;
+    if (*kind == Kind::Config && inGroup(word, QXEGroupConfigWords)) {
         auto c = handles().config(handle);
         if (!c)
-            return kBadHandle;
+            return QXEFailBadHandle;
         std::lock_guard<std::mutex> lock(c->m);
         if (changes)
             c->modified = true;
         return fn(c->s.flags);
     }
-    if (*kind == Kind::Job && inGroup(word, 2000)) {
+    if (*kind == Kind::Job && inGroup(word, QXEGroupJobWords)) {
         auto j = handles().job(handle);
         if (!j)
-            return kBadHandle;
+            return QXEFailBadHandle;
         std::lock_guard<std::mutex> lock(j->m);
         return fn(j->d.flags);
     }
-    if (*kind == Kind::Result && inGroup(word, 3000)) {
+    if (*kind == Kind::Result && inGroup(word, QXEGroupResultWords)) {
         auto r = handles().result(handle);
         if (!r)
-            return kBadHandle;
+            return QXEFailBadHandle;
         std::lock_guard<std::mutex> lock(r->m);
         return fn(r->flags);
     }
-    return kBadId;
+    return QXEFailBadId;
 }
 
 }  // namespace
@@ -246,7 +247,7 @@ int32_t impl_QXEGetFlag(int64_t handle, int32_t word, int32_t bit)
 int32_t impl_QXESetFlag(int64_t handle, int32_t word, int32_t bit, int32_t on)
 {
     if (bit == 0)
-        return handles().kind(handle) ? kBadId : kBadHandle;
+        return handles().kind(handle) ? QXEFailBadId : QXEFailBadHandle;
     return withFlagWords(handle, word, true, [&](std::map<int32_t, uint32_t>& flags) {
         setBit(flags, word, bit, on);
         return 0;
@@ -255,15 +256,15 @@ int32_t impl_QXESetFlag(int64_t handle, int32_t word, int32_t bit, int32_t on)
 
 int32_t impl_QXEGetFlag2(int32_t word, int32_t bit)
 {
-    if (!inGroup(word, 26000))
-        return kBadId;
+    if (!inGroup(word, QXEGroupGlobalWords))
+        return QXEFailBadId;
     return wordResult(globals().flag(word), bit);
 }
 
 int32_t impl_QXESetFlag2(int32_t word, int32_t bit, int32_t on)
 {
-    if (!inGroup(word, 26000) || bit == 0)
-        return kBadId;
+    if (!inGroup(word, QXEGroupGlobalWords) || bit == 0)
+        return QXEFailBadId;
     Globals& g = globals();
     std::lock_guard<std::mutex> lock(g.m);
     setBit(g.flags, word, bit, on);
@@ -273,7 +274,7 @@ int32_t impl_QXESetFlag2(int32_t word, int32_t bit, int32_t on)
 int32_t impl_QXESetFlag6(int32_t id, int64_t, int32_t, int32_t)
 {
     // Link flags of the link checker, which does not check anything yet.
-    return id == 39000 ? 0 : kBadId;
+    return id == QXELinkFlags ? 0 : QXEFailBadId;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -283,146 +284,150 @@ int64_t impl_QXEGetIntegerEZ(int64_t handle, int32_t id)
 {
     const auto kind = handles().kind(handle);
     if (!kind)
-        return kBadHandle;
-    if (*kind == Kind::Config && inGroup(id, 4000)) {
-        if (id == 4005)
+        return QXEFailBadHandle;
+    if (*kind == Kind::Config && inGroup(id, QXEGroupConfigIntegers)) {
+        if (id == QXEConfigIntModeCount)
             return modeCount();
         auto c = handles().config(handle);
         if (!c)
-            return kBadHandle;
+            return QXEFailBadHandle;
         std::lock_guard<std::mutex> lock(c->m);
         return c->s.integer(id, 0);
     }
-    if (*kind == Kind::Job && inGroup(id, 5000)) {
+    if (*kind == Kind::Job && inGroup(id, QXEGroupJobIntegers)) {
         auto j = handles().job(handle);
         if (!j)
-            return kBadHandle;
+            return QXEFailBadHandle;
         std::lock_guard<std::mutex> lock(j->m);
-        return j->d.integer(id, id == 5001 ? 6 : 0);
+        return j->d.integer(id, id == QXEJobIntType ? int64_t(QXEJobTypeValidate) : 0);
     }
-    if (*kind == Kind::Result && inGroup(id, 6000)) {
+    if (*kind == Kind::Result && inGroup(id, QXEGroupResultIntegers)) {
         auto rp = handles().result(handle);
         if (!rp)
-            return kBadHandle;
+            return QXEFailBadHandle;
         Result& r = *rp;
         std::lock_guard<std::mutex> lock(r.m);
         switch (id) {
-        case 6000: return r.counts[1];
-        case 6001: return r.counts[2];
-        case 6002: return int64_t(outputOf(r).size());
-        case 6003: return int64_t(r.messages.size());
-        case 6004: return int64_t(structureOf(r).size());
-        case 6006: return int64_t(tagsOf(r).size());
-        case 6007: return r.counts[4];
-        case 6008: return r.counts[3];
-        case 6009: return r.spellWords;
-        case 6020: return r.spellMisses;
-        case 6023: return r.codePage;
-        case 6024: return r.bom;
+        case QXEResultIntErrors: return r.counts[QXETypeError];
+        case QXEResultIntWarnings: return r.counts[QXETypeWarning];
+        case QXEResultIntLines: return int64_t(outputOf(r).size());
+        case QXEResultIntMessages: return int64_t(r.messages.size());
+        case QXEResultIntStructureLines: return int64_t(structureOf(r).size());
+        case QXEResultIntTagEntries: return int64_t(tagsOf(r).size());
+        case QXEResultIntTypeMessages: return r.counts[QXETypeMessage];
+        case QXEResultIntComments: return r.counts[QXETypeComment];
+        case QXEResultIntWordsChecked: return r.spellWords;
+        case QXEResultIntWordsRefused: return r.spellMisses;
+        case QXEResultIntCodePage: return r.codePage;
+        case QXEResultIntByteOrderMark: return r.bom;
         default: {
             auto it = r.ints.find(id);
             return it == r.ints.end() ? 0 : it->second;
         }
         }
     }
-    return kBadId;
+    return QXEFailBadId;
 }
 
 int32_t impl_QXESetInteger(int64_t handle, int32_t id, int32_t value)
 {
     const auto kind = handles().kind(handle);
     if (!kind)
-        return kBadHandle;
-    if (*kind == Kind::Config && inGroup(id, 4000)) {
-        if (id == 4005)
-            return kBadId;  // the modes are the engine's
+        return QXEFailBadHandle;
+    if (*kind == Kind::Config && inGroup(id, QXEGroupConfigIntegers)) {
+        if (id == QXEConfigIntModeCount)
+            return QXEFailBadId;  // the modes are the engine's
         auto c = handles().config(handle);
         if (!c)
-            return kBadHandle;
+            return QXEFailBadHandle;
         std::lock_guard<std::mutex> lock(c->m);
         c->s.ints[id] = value;
         c->modified = true;
         return 0;
     }
-    if (*kind == Kind::Job && inGroup(id, 5000)) {
-        if (id == 5001 && !knownJobType(value))
-            return kBadId;
-        if (id == 5000 && value != 1 && value != 2)
-            return kBadId;
-        if (id == 5004 && (value < 0 || value >= modeCount()))
-            return kBadId;
+    if (*kind == Kind::Job && inGroup(id, QXEGroupJobIntegers)) {
+        if (id == QXEJobIntType && !knownJobType(value))
+            return QXEFailBadId;
+        if (id == QXEJobIntSource && value != QXESourceFile && value != QXESourceMemory)
+            return QXEFailBadId;
+        if (id == QXEJobIntMode && (value < 0 || value >= modeCount()))
+            return QXEFailBadId;
         auto j = handles().job(handle);
         if (!j)
-            return kBadHandle;
+            return QXEFailBadHandle;
         std::lock_guard<std::mutex> lock(j->m);
         j->d.ints[id] = value;
         return 0;
     }
-    if (*kind == Kind::Result && inGroup(id, 6000)) {
-        static const std::set<int32_t> computed = {6000, 6001, 6002, 6003, 6004, 6006, 6007, 6008, 6009, 6020, 6023, 6024};
+    if (*kind == Kind::Result && inGroup(id, QXEGroupResultIntegers)) {
+        static const std::set<int32_t> computed = {
+            QXEResultIntErrors,     QXEResultIntWarnings,       QXEResultIntLines,        QXEResultIntMessages,
+            QXEResultIntStructureLines, QXEResultIntTagEntries, QXEResultIntTypeMessages, QXEResultIntComments,
+            QXEResultIntWordsChecked, QXEResultIntWordsRefused, QXEResultIntCodePage,    QXEResultIntByteOrderMark};
         if (computed.count(id))
-            return kBadId;
+            return QXEFailBadId;
         auto r = handles().result(handle);
         if (!r)
-            return kBadHandle;
+            return QXEFailBadHandle;
         std::lock_guard<std::mutex> lock(r->m);
         r->ints[id] = value;
         return 0;
     }
-    return kBadId;
+    return QXEFailBadId;
 }
 
 int64_t impl_QXEGetInteger2EZ(int64_t handle, int32_t id, int64_t index)
 {
     const auto kind = handles().kind(handle);
     if (!kind)
-        return kBadHandle;
-    if (*kind == Kind::Config && (id == 13000 || id == 13001)) {
+        return QXEFailBadHandle;
+    if (*kind == Kind::Config && (id == QXEConfigMessageType || id == QXEConfigMessageEnabled)) {
         auto c = handles().config(handle);
         if (!c)
-            return kBadHandle;
+            return QXEFailBadHandle;
         std::lock_guard<std::mutex> lock(c->m);
-        const auto& map = id == 13000 ? c->s.typeOverride : c->s.idEnabled;
+        const auto& map = id == QXEConfigMessageType ? c->s.typeOverride : c->s.idEnabled;
         auto it = map.find(int32_t(index));
-        return it == map.end() ? (id == 13000 ? 5 : 1) : it->second;
+        return it == map.end() ? (id == QXEConfigMessageType ? int64_t(QXETypeDefault) : 1) : it->second;
     }
     if (*kind != Kind::Result)
-        return kBadId;
+        return QXEFailBadId;
     auto rp = handles().result(handle);
     if (!rp)
-        return kBadHandle;
+        return QXEFailBadHandle;
     Result& r = *rp;
     std::lock_guard<std::mutex> lock(r.m);
     switch (id) {
-    case 15000: case 15001: case 15002: case 15003: case 15013: case 15015: case 15018: {
+    case QXEMessageType: case QXEMessageLine: case QXEMessageCharacter: case QXEMessageSpan:
+    case QXEMessageFlags: case QXEMessageId: case QXEMessageRepeats: {
         const Message* m = messageAt(r, index);
         if (!m)
-            return kBadId;
+            return QXEFailBadId;
         switch (id) {
-        case 15000: return m->type;
-        case 15001: return m->line;
-        case 15002: return m->character;
-        case 15003: return m->span;
-        case 15013: return m->flags;
-        case 15015: return m->id;
-        default: return 1;  // 15018: each message is reported once
+        case QXEMessageType: return m->type;
+        case QXEMessageLine: return m->line;
+        case QXEMessageCharacter: return m->character;
+        case QXEMessageSpan: return m->span;
+        case QXEMessageFlags: return m->flags;
+        case QXEMessageId: return m->id;
+        default: return 1;  // QXEMessageRepeats: each message is reported once
         }
     }
-    case 15006: case 15007: case 15009: {
+    case QXETagStarts: case QXETagEnds: case QXETagUses: {
         const auto& tags = tagsOf(r);
         if (index < 0 || index >= int64_t(tags.size()))
-            return kBadId;
+            return QXEFailBadId;
         const TagCount& t = tags[size_t(index)];
-        return id == 15006 ? t.start : id == 15007 ? t.end : t.uses;
+        return id == QXETagStarts ? t.start : id == QXETagEnds ? t.end : t.uses;
     }
-    case 15008:
+    case QXEVariableLength:
         if (index < 0 || index >= int64_t(r.variables.size()))
-            return kBadId;
+            return QXEFailBadId;
         return int64_t(r.variables[size_t(index)].size());
-    case 15016:
+    case QXEResultChangedValues:
         return r.changedValues;
     default:
-        return kBadId;
+        return QXEFailBadId;
     }
 }
 
@@ -430,37 +435,37 @@ int32_t impl_QXESetInteger2(int64_t handle, int32_t id, int64_t index, int32_t v
 {
     const auto kind = handles().kind(handle);
     if (!kind)
-        return kBadHandle;
-    if (*kind == Kind::Config && (id == 13000 || id == 13001)) {
-        if (id == 13000 && (value < 1 || value > 5))
-            return kBadId;
+        return QXEFailBadHandle;
+    if (*kind == Kind::Config && (id == QXEConfigMessageType || id == QXEConfigMessageEnabled)) {
+        if (id == QXEConfigMessageType && (value < QXETypeError || value > QXETypeDefault))
+            return QXEFailBadId;
         auto c = handles().config(handle);
         if (!c)
-            return kBadHandle;
+            return QXEFailBadHandle;
         std::lock_guard<std::mutex> lock(c->m);
-        (id == 13000 ? c->s.typeOverride : c->s.idEnabled)[int32_t(index)] = value;
+        (id == QXEConfigMessageType ? c->s.typeOverride : c->s.idEnabled)[int32_t(index)] = value;
         c->modified = true;
         return 0;
     }
-    if (*kind == Kind::Result && id == 15001) {
+    if (*kind == Kind::Result && id == QXEMessageLine) {
         auto r = handles().result(handle);
         if (!r)
-            return kBadHandle;
+            return QXEFailBadHandle;
         std::lock_guard<std::mutex> lock(r->m);
         if (index < 1 || index > int64_t(r->messages.size()))
-            return kBadId;
+            return QXEFailBadId;
         r->messages[size_t(index - 1)].line = value;
         r->xml.reset();
         r->csv.reset();
         return 0;
     }
-    return kBadId;
+    return QXEFailBadId;
 }
 
 int32_t impl_QXEGetInteger3(int32_t id, int32_t* out)
 {
-    if (id != 16001 && id != 16012)
-        return kBadId;
+    if (id != QXEGlobalIntLinksToCheck && id != QXEGlobalIntLinksChecked)
+        return QXEFailBadId;
     if (out)
         *out = 0;  // no links are waiting or checked
     return 0;
@@ -470,19 +475,21 @@ int32_t impl_QXEGetInteger3EZ(int32_t id)
 {
     Globals& g = globals();
     switch (id) {
-    case 16000: {
+    case QXEGlobalIntVersion: {
         const int32_t v = g.versionOverride.load();
         return v ? v : kEngineVersion;
     }
-    case 16001: case 16002: case 16003: case 16010: case 16012: case 16013: case 16014:
+    case QXEGlobalIntLinksToCheck: case QXEGlobalIntLinkThreads: case QXEGlobalIntBeforeRequests:
+    case QXEGlobalIntHelpCookie: case QXEGlobalIntLinksChecked: case QXEGlobalIntCommandFileStart:
+    case QXEGlobalIntCommandFileEnd:
         return 0;
-    case 16011:
+    case QXEGlobalIntHttps:
         return 1;
-    case 16027:
+    case QXEGlobalIntDayNumber:
         return dayNumberToday();
     default:
-        if (!inGroup(id, 16000))
-            return kBadId;
+        if (!inGroup(id, QXEGroupGlobalIntegers))
+            return QXEFailBadId;
         std::lock_guard<std::mutex> lock(g.m);
         auto it = g.ints.find(id);
         return it == g.ints.end() ? 0 : int32_t(it->second);
@@ -491,8 +498,9 @@ int32_t impl_QXEGetInteger3EZ(int32_t id)
 
 int32_t impl_QXESetInteger3(int32_t id, int64_t value)
 {
-    if (!inGroup(id, 16000) || id == 16000 || id == 16002 || id == 16027)
-        return kBadId;
+    if (!inGroup(id, QXEGroupGlobalIntegers) || id == QXEGlobalIntVersion || id == QXEGlobalIntLinkThreads ||
+        id == QXEGlobalIntDayNumber)
+        return QXEFailBadId;
     Globals& g = globals();
     std::lock_guard<std::mutex> lock(g.m);
     g.ints[id] = value;
@@ -503,40 +511,40 @@ int64_t impl_QXEGetInteger4EZW(int64_t handle, int32_t id, const char16_t* name)
 {
     const auto kind = handles().kind(handle);
     if (!kind)
-        return kBadHandle;
+        return QXEFailBadHandle;
     const std::u16string_view n = view(name);
-    if (id == 23000 && *kind == Kind::Result) {
+    if (id == QXEVariableIndex && *kind == Kind::Result) {
         auto r = handles().result(handle);
         if (!r)
-            return kBadHandle;
+            return QXEFailBadHandle;
         std::lock_guard<std::mutex> lock(r->m);
         return r->variableIndex(n);
     }
-    if (id >= 21003 && id <= 21012 && *kind == Kind::Config) {
+    if (id >= QXENameQueryFirst && id <= QXENameQueryLast && *kind == Kind::Config) {
         auto c = handles().config(handle);
         if (!c)
-            return kBadHandle;
+            return QXEFailBadHandle;
         switch (id) {
-        case 21003: return (isKnownElement(n) && !isVoidElement(n)) ? 1 : 0;
-        case 21004: {
+        case QXENameHasEndTag: return (isKnownElement(n) && !isVoidElement(n)) ? 1 : 0;
+        case QXENameTextEnabled: {
             std::lock_guard<std::mutex> lock(c->m);
             return c->s.disabledTexts.count(lowerAsciiCopy(n)) ? 0 : 1;
         }
-        case 21007: return isKnownElement(n) ? 1 : 0;
-        case 21011: return modeIndex(n);
+        case QXENameKnownElement: return isKnownElement(n) ? 1 : 0;
+        case QXENameModeIndex: return modeIndex(n);
         default: return 0;  // no help texts for properties, functions or attributes
         }
     }
-    return kBadId;
+    return QXEFailBadId;
 }
 
 int32_t impl_QXESetInteger4W(int64_t handle, int32_t id, const char16_t* name, int32_t value)
 {
     auto c = handles().config(handle);
     if (!c)
-        return kBadHandle;
-    if (id != 21004)
-        return kBadId;
+        return QXEFailBadHandle;
+    if (id != QXENameTextEnabled)
+        return QXEFailBadId;
     std::lock_guard<std::mutex> lock(c->m);
     const std::u16string key = lowerAsciiCopy(view(name));
     if (value == 0)
@@ -549,57 +557,57 @@ int32_t impl_QXESetInteger4W(int64_t handle, int32_t id, const char16_t* name, i
 
 int64_t impl_QXEGetInteger5W(int32_t id, const char16_t* text, int64_t* out)
 {
-    if (id == 25012) {
+    if (id == QXEIsScriptText) {
         const int64_t v = scriptTextTest(view(text));
         if (out)
             *out = v;
         return v;
     }
-    if (id == 25003 || id == 25007)
-        return kBadHandle;  // the link was not checked: nothing is written
-    return kBadId;
+    if (id == QXELinkStatusType || id == QXELinkByteCount)
+        return QXEFailBadHandle;  // the link was not checked: nothing is written
+    return QXEFailBadId;
 }
 
 int64_t impl_QXEGetInteger5EZW(int32_t id, const char16_t* text)
 {
-    if (id == 25017)
+    if (id == QXELinkCheckCode)
         return -1;  // not checked
-    if (id >= 25009 && id <= 25025)
+    if (id >= QXEMediaTestFirst && id <= QXEMediaTestLast)
         return mediaTypeTest(id, view(text));
-    return kBadId;
+    return QXEFailBadId;
 }
 
 int32_t impl_QXEGetInteger7EZ(int64_t handle, int32_t id, int64_t variable, int64_t element)
 {
     auto r = handles().result(handle);
     if (!r)
-        return kBadHandle;
-    if (id != 45000)
-        return kBadId;
+        return QXEFailBadHandle;
+    if (id != QXEVariableInteger)
+        return QXEFailBadId;
     std::lock_guard<std::mutex> lock(r->m);
     if (variable < 0 || variable >= int64_t(r->variables.size()))
-        return kBadId;
+        return QXEFailBadId;
     const Variable& v = r->variables[size_t(variable)];
     if (!v.isInteger || element < 0 || element >= int64_t(v.ints.size()))
-        return kBadId;
+        return QXEFailBadId;
     return int32_t(v.ints[size_t(element)]);
 }
 
 // Not used by the programs; present so that a complete library binds.
-int32_t impl_QXEGetInteger4W(int64_t, int32_t, const char16_t*, int64_t*) { return kBadId; }
-int32_t impl_QXEGetInteger(int64_t, int32_t, int64_t*) { return kBadId; }
-int32_t impl_QXEGetInteger2(int64_t, int32_t, int64_t, int64_t*) { return kBadId; }
-int32_t impl_QXEGetInteger6(int64_t, int32_t, const char16_t*, int64_t, int64_t*) { return kBadId; }
-int64_t impl_QXEGetInteger6EZ(int64_t, int32_t, const char16_t*, int64_t) { return kBadId; }
-int32_t impl_QXEGetInteger7(int64_t, int32_t, int64_t, int64_t, int64_t*) { return kBadId; }
-int32_t impl_QXESetInteger6(int32_t, int64_t, int64_t) { return kBadId; }
+int32_t impl_QXEGetInteger4W(int64_t, int32_t, const char16_t*, int64_t*) { return QXEFailBadId; }
+int32_t impl_QXEGetInteger(int64_t, int32_t, int64_t*) { return QXEFailBadId; }
+int32_t impl_QXEGetInteger2(int64_t, int32_t, int64_t, int64_t*) { return QXEFailBadId; }
+int32_t impl_QXEGetInteger6(int64_t, int32_t, const char16_t*, int64_t, int64_t*) { return QXEFailBadId; }
+int64_t impl_QXEGetInteger6EZ(int64_t, int32_t, const char16_t*, int64_t) { return QXEFailBadId; }
+int32_t impl_QXEGetInteger7(int64_t, int32_t, int64_t, int64_t, int64_t*) { return QXEFailBadId; }
+int32_t impl_QXESetInteger6(int32_t, int64_t, int64_t) { return QXEFailBadId; }
 const char16_t* impl_QXEGetString9W(int64_t, int32_t, const char16_t*, int64_t) { return nullptr; }
-int32_t impl_QXESetString2W(int64_t, int32_t, int64_t, const char16_t*) { return kBadId; }
-int32_t impl_QXESetString8W(int32_t, int64_t, const char16_t*) { return kBadId; }
-int64_t impl_QXESpellCheck(int32_t) { return kBadId; }
-int64_t impl_QXESpellCheck2(int32_t, int64_t) { return kBadId; }
-int64_t impl_QXESpellCheck2W(int32_t, const char16_t*) { return kBadId; }
-int64_t impl_QXESpellCheck3W(int32_t, const char16_t*, int64_t) { return kBadId; }
+int32_t impl_QXESetString2W(int64_t, int32_t, int64_t, const char16_t*) { return QXEFailBadId; }
+int32_t impl_QXESetString8W(int32_t, int64_t, const char16_t*) { return QXEFailBadId; }
+int64_t impl_QXESpellCheck(int32_t) { return QXEFailBadId; }
+int64_t impl_QXESpellCheck2(int32_t, int64_t) { return QXEFailBadId; }
+int64_t impl_QXESpellCheck2W(int32_t, const char16_t*) { return QXEFailBadId; }
+int64_t impl_QXESpellCheck3W(int32_t, const char16_t*, int64_t) { return QXEFailBadId; }
 
 // ---------------------------------------------------------------------------------------------
 // Texts
@@ -609,23 +617,23 @@ const char16_t* impl_QXEGetStringW(int64_t handle, int32_t id)
     const auto kind = handles().kind(handle);
     if (!kind)
         return nullptr;
-    if (*kind == Kind::Config && inGroup(id, 7000)) {
+    if (*kind == Kind::Config && inGroup(id, QXEGroupConfigTexts)) {
         auto c = handles().config(handle);
         if (!c)
             return nullptr;
         std::lock_guard<std::mutex> lock(c->m);
         return giveText(c->s.text(id));
     }
-    if (*kind == Kind::Job && inGroup(id, 8000)) {
+    if (*kind == Kind::Job && inGroup(id, QXEGroupJobTexts)) {
         auto j = handles().job(handle);
         if (!j)
             return nullptr;
         std::lock_guard<std::mutex> lock(j->m);
-        if (id == 8007)
+        if (id == QXEJobTextLastError)
             return giveText(j->lastError);
         return giveText(j->d.text(id));
     }
-    if (*kind == Kind::Result && inGroup(id, 9000)) {
+    if (*kind == Kind::Result && inGroup(id, QXEGroupResultTexts)) {
         auto r = handles().result(handle);
         if (!r)
             return nullptr;
@@ -640,58 +648,58 @@ int32_t impl_QXESetStringW(int64_t handle, int32_t id, const char16_t* text)
 {
     const auto kind = handles().kind(handle);
     if (!kind)
-        return kBadHandle;
+        return QXEFailBadHandle;
     const std::u16string_view t = view(text);
-    if (*kind == Kind::Config && inGroup(id, 7000)) {
-        if (id == 7001)
-            return kBadId;  // the version text belongs to the configuration file
+    if (*kind == Kind::Config && inGroup(id, QXEGroupConfigTexts)) {
+        if (id == QXEConfigTextVersion)
+            return QXEFailBadId;  // the version text belongs to the configuration file
         auto c = handles().config(handle);
         if (!c)
-            return kBadHandle;
+            return QXEFailBadHandle;
         std::lock_guard<std::mutex> lock(c->m);
         c->s.texts[id] = std::u16string(t);
-        if (id != 7000 && id != 7091 && id != 7115)
+        if (id != QXEConfigTextFile && id != QXEConfigTextName && id != QXEConfigTextOptionsFile)
             c->modified = true;
         return 0;
     }
-    if (*kind == Kind::Job && inGroup(id, 8000)) {
-        if (id == 8007)
-            return kBadId;
+    if (*kind == Kind::Job && inGroup(id, QXEGroupJobTexts)) {
+        if (id == QXEJobTextLastError)
+            return QXEFailBadId;
         auto j = handles().job(handle);
         if (!j)
-            return kBadHandle;
-        if (id == 8005) {
+            return QXEFailBadHandle;
+        if (id == QXEJobTextOptionsFile) {
             // An engine options file for this job: refused unless it reads as one.
             Settings probe;
             std::u16string error;
-            if (!readSettings(toUtf8(t), probe, error)) {
+            if (!readSettings(pathBytes(t), probe, error)) {
                 std::lock_guard<std::mutex> lock(j->m);
                 j->lastError = error;
-                return -3;
+                return QXEFailRun;
             }
         }
         std::lock_guard<std::mutex> lock(j->m);
-        if (id == 8002) {
+        if (id == QXEJobTextAppendLines) {
             if (t.empty())
                 j->d.lines.emplace_back();
             else
                 appendLines(t, j->d.lines);
-        } else if (id == 8009) {
+        } else if (id == QXEJobTextHeaderLine) {
             j->d.headerLines.emplace_back(t);
         } else {
             j->d.texts[id] = std::u16string(t);
         }
         return 0;
     }
-    if (*kind == Kind::Result && inGroup(id, 9000)) {
+    if (*kind == Kind::Result && inGroup(id, QXEGroupResultTexts)) {
         auto r = handles().result(handle);
         if (!r)
-            return kBadHandle;
+            return QXEFailBadHandle;
         std::lock_guard<std::mutex> lock(r->m);
         r->texts[id] = std::u16string(t);
         return 0;
     }
-    return kBadId;
+    return QXEFailBadId;
 }
 
 const char16_t* impl_QXEGetString2W(int64_t handle, int32_t id, int64_t index)
@@ -699,7 +707,7 @@ const char16_t* impl_QXEGetString2W(int64_t handle, int32_t id, int64_t index)
     const auto kind = handles().kind(handle);
     if (!kind)
         return nullptr;
-    if (*kind == Kind::Job && id == 10000) {
+    if (*kind == Kind::Job && id == QXEJobSourceLine) {
         auto j = handles().job(handle);
         if (!j)
             return nullptr;
@@ -709,11 +717,11 @@ const char16_t* impl_QXEGetString2W(int64_t handle, int32_t id, int64_t index)
         return giveText(j->d.lines[size_t(index)]);
     }
     if (*kind == Kind::Config) {
-        if (id == 11000)
+        if (id == QXEConfigModeName)
             return index >= 0 && index < modeCount() ? giveText(modeName(int32_t(index))) : nullptr;
-        if (id == 11004)
+        if (id == QXEConfigTagFlagText)
             return giveText(u"");  // no tag-name program flags are described
-        return nullptr;            // 11002, 11003: no Tidy profiles
+        return nullptr;            // no Tidy profiles
     }
     if (*kind != Kind::Result)
         return nullptr;
@@ -728,27 +736,27 @@ const char16_t* impl_QXEGetString2W(int64_t handle, int32_t id, int64_t index)
         return giveText(lines[size_t(index)]);
     };
     switch (id) {
-    case 12000: return lineOf(outputOf(r));
-    case 12002: return lineOf(structureOf(r));
-    case 12001: case 12006: {
+    case QXEResultLineOutput: return lineOf(outputOf(r));
+    case QXEResultLineStructure: return lineOf(structureOf(r));
+    case QXEMessageText: case QXEMessageExactText: {
         const Message* m = messageAt(r, index);
         return m ? giveText(m->text) : nullptr;
     }
-    case 12004: {
+    case QXEMessageCategory: {
         const Message* m = messageAt(r, index);
         return m ? giveText(m->category) : nullptr;
     }
-    case 12003: {
+    case QXETagName: {
         const auto& tags = tagsOf(r);
         if (index < 0 || index >= int64_t(tags.size()))
             return nullptr;
         return giveText(tags[size_t(index)].name);
     }
-    case 12005:
+    case QXEResultLineXml:
         if (!r.xml)
             r.xml = xmlLines(r);
         return lineOf(*r.xml);
-    case 12007:
+    case QXEResultLineCsv:
         if (!r.csv)
             r.csv = csvLines(r);
         return lineOf(*r.csv);
@@ -759,9 +767,9 @@ const char16_t* impl_QXEGetString2W(int64_t handle, int32_t id, int64_t index)
 
 const char16_t* impl_QXEGetString3W(int32_t id)
 {
-    if (id == 17000)
+    if (id == QXEGlobalTextProgramInfo)
         return giveText(programInformation());
-    if (!inGroup(id, 17000))
+    if (!inGroup(id, QXEGroupGlobalTexts))
         return nullptr;
     Globals& g = globals();
     std::lock_guard<std::mutex> lock(g.m);
@@ -771,8 +779,8 @@ const char16_t* impl_QXEGetString3W(int32_t id)
 
 int32_t impl_QXESetString3W(int32_t id, const char16_t* text)
 {
-    if (!inGroup(id, 17000) || id == 17000)
-        return kBadId;
+    if (!inGroup(id, QXEGroupGlobalTexts) || id == QXEGlobalTextProgramInfo)
+        return QXEFailBadId;
     Globals& g = globals();
     std::lock_guard<std::mutex> lock(g.m);
     g.texts[id] = std::u16string(view(text));
@@ -782,7 +790,7 @@ int32_t impl_QXESetString3W(int32_t id, const char16_t* text)
 const char16_t* impl_QXEGetString4W(int64_t handle, int32_t id, int64_t variable, int64_t element)
 {
     auto r = handles().result(handle);
-    if (!r || id != 20000)
+    if (!r || id != QXEVariableText)
         return nullptr;
     std::lock_guard<std::mutex> lock(r->m);
     if (variable < 0 || variable >= int64_t(r->variables.size()))
@@ -795,37 +803,37 @@ const char16_t* impl_QXEGetString4W(int64_t handle, int32_t id, int64_t variable
 
 const char16_t* impl_QXEGetString5W(int32_t id, const char16_t* text)
 {
-    if (id == 24012)
+    if (id == QXEColourValue)
         return colourValue(trim(view(text)));
-    // 24000-24005 link-check texts, 24006 path mappings, 24008-24011 help texts: none known.
+    // Link-check texts, path mappings, help texts: none known.
     return nullptr;
 }
 
 const char16_t* impl_QXEGetString6W(int32_t id, int32_t n)
 {
-    if (id == 27000) {
-        if (n < 1 || n > 4)
+    if (id == QXETypeNames) {
+        if (n < QXETypeError || n > QXETypeMessage)
             return nullptr;
         return giveText(typeName(n));
     }
-    if (id == 27002) {
+    if (id == QXEToolNames) {
         switch (n) {
-        case 1: return giveText(u"Lowercase");
-        case 2: return giveText(u"Uppercase");
-        case 3: return giveText(u"Strip");
-        case 4: return giveText(u"Template");
-        case 5: return giveText(u"Convert");
-        case 11: return giveText(u"Quote");
-        case 12: case 13: return giveText(u"HTML Tidy");
-        case 16: return giveText(u"Map Links");
+        case QXEJobTypeLowercase: return giveText(u"Lowercase");
+        case QXEJobTypeUppercase: return giveText(u"Uppercase");
+        case QXEJobTypeStrip: return giveText(u"Strip");
+        case QXEJobTypeTemplate: return giveText(u"Template");
+        case QXEJobTypeConvert: return giveText(u"Convert");
+        case QXEJobTypeQuote: return giveText(u"Quote");
+        case QXEJobTypeTidyAsk: case QXEJobTypeTidy: return giveText(u"HTML Tidy");
+        case QXEJobTypeMapLinks: return giveText(u"Map Links");
         default: return nullptr;
         }
     }
-    if (id == 27003) {
+    if (id == QXECategoryNames) {
         switch (n) {
-        case 0: return giveText(u"General");
-        case 1: return giveText(u"Style");
-        case 2: return giveText(u"Accessibility");
+        case QXECategoryGeneral: return giveText(u"General");
+        case QXECategoryStyle: return giveText(u"Style");
+        case QXECategoryAccessibility: return giveText(u"Accessibility");
         default: return nullptr;
         }
     }
@@ -835,7 +843,7 @@ const char16_t* impl_QXEGetString6W(int32_t id, int32_t n)
 const char16_t* impl_QXEGetString8W(int64_t handle, int32_t id, const char16_t* text)
 {
     auto r = handles().result(handle);
-    if (!r || id != 42001)
+    if (!r || id != QXEAbsoluteLink)
         return nullptr;
     std::lock_guard<std::mutex> lock(r->m);
     std::u16string reason;
@@ -845,13 +853,13 @@ const char16_t* impl_QXEGetString8W(int64_t handle, int32_t id, const char16_t* 
     if (abs.empty() && hasScheme(ref))
         abs = ref;
     if (abs.empty())
-        r->texts[9006] = reason.empty() ? u"The link cannot be made absolute." : reason;
+        r->texts[QXEResultTextLinkProblem] = reason.empty() ? u"The link cannot be made absolute." : reason;
     return giveText(abs);
 }
 
 int32_t impl_QXESetString7W(int32_t id, int64_t, const char16_t*)
 {
-    return (id >= 28000 && id <= 28004) ? 0 : kBadId;  // link-check credentials: not used yet
+    return (id >= QXELinkListTextFirst && id <= QXELinkListTextLast) ? 0 : QXEFailBadId;  // not used yet
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -861,62 +869,65 @@ int32_t impl_QXEHTMLConfiguration(QXEOwner, int64_t configuration, int32_t opera
 {
     auto c = handles().config(configuration);
     if (!c)
-        return kBadHandle;
+        return QXEFailBadHandle;
     std::lock_guard<std::mutex> lock(c->m);
-    const std::u16string name = c->s.text(7091);
+    const std::u16string name = c->s.text(QXEConfigTextName);
     auto configPath = [&]() {
-        std::u16string path = c->s.text(7000);
+        std::u16string path = c->s.text(QXEConfigTextFile);
         if (path.empty()) {
-            path = fromUtf8(defaultConfigFile(name));
-            c->s.texts[7000] = path;
+            path = pathFromBytes(defaultConfigFile(name));
+            c->s.texts[QXEConfigTextFile] = path;
         }
-        return toUtf8(path);
+        return pathBytes(path);
     };
     switch (operation) {
-    case 1:
-    case 128: {
+    case QXEConfigOpLoad:
+    case QXEConfigOpReload: {
         std::string path;
-        if (c->kind == 33 && !c->s.text(7115).empty()) {
-            path = toUtf8(c->s.text(7115));
+        if (c->kind == QXEKindBatchWizardConfiguration && !c->s.text(QXEConfigTextOptionsFile).empty()) {
+            path = pathBytes(c->s.text(QXEConfigTextOptionsFile));
         } else {
-            const bool named = !c->s.text(7000).empty();
+            const bool named = !c->s.text(QXEConfigTextFile).empty();
             path = configPath();
             if (!named && !fileExists(path)) {
                 // First use: the default configuration is written out so that it can be edited.
+                // Where it cannot be (a folder the user cannot write), the defaults serve from
+                // memory all the same.
                 Settings fresh = defaultSettings();
-                fresh.texts[7000] = c->s.text(7000);
-                fresh.texts[7091] = name;
+                fresh.texts[QXEConfigTextFile] = c->s.text(QXEConfigTextFile);
+                fresh.texts[QXEConfigTextName] = name;
                 c->s = fresh;
                 c->modified = false;
-                return writeSettings(path, c->s, SettingsPart::Configuration) ? 0 : -3;
+                (void)writeSettings(path, c->s, SettingsPart::Configuration);
+                return 0;
             }
         }
         Settings loaded = defaultSettings();
         std::u16string error;
         if (!readSettings(path, loaded, error))
-            return -3;
-        for (int32_t keep : {7000, 7091, 7115})
+            return QXEFailRun;
+        for (int32_t keep : {QXEConfigTextFile, QXEConfigTextName, QXEConfigTextOptionsFile})
             if (c->s.texts.count(keep))
                 loaded.texts[keep] = c->s.texts[keep];
         c->s = std::move(loaded);
         c->modified = false;
         return 0;
     }
-    case 32: {
+    case QXEConfigOpSave: {
         if (!writeSettings(configPath(), c->s, SettingsPart::Configuration))
-            return -3;
+            return QXEFailRun;
         c->modified = false;
         return 0;
     }
-    case 256:
+    case QXEConfigOpExitCheck:
         // No one to ask: unsaved changes are saved, and the exit goes on.
         if (c->modified && writeSettings(configPath(), c->s, SettingsPart::Configuration))
             c->modified = false;
         return 0;
-    case 16: case 32768: case 65536: case 0x200000:
+    case QXEConfigOpSaveAs: case QXEConfigOpExport: case QXEConfigOpImport: case QXEConfigOpReloadTidyProfiles:
         return 0;  // need a dialog or Tidy profiles: nothing to do
     default:
-        return kBadId;
+        return QXEFailBadId;
     }
 }
 
@@ -924,17 +935,17 @@ int32_t impl_QXEReadFromRegistry(int64_t configuration, int32_t)
 {
     auto c = handles().config(configuration);
     if (!c)
-        return kBadHandle;
+        return QXEFailBadHandle;
     std::lock_guard<std::mutex> lock(c->m);
-    const std::string path = registryFile(c->s.text(7091));
+    const std::string path = registryFile(c->s.text(QXEConfigTextName));
     if (!fileExists(path))
         return 0;
     Settings stored;
     std::u16string error;
     if (!readSettings(path, stored, error))
-        return -3;
-    if (stored.texts.count(7000))
-        c->s.texts[7000] = stored.texts[7000];
+        return QXEFailRun;
+    if (stored.texts.count(QXEConfigTextFile))
+        c->s.texts[QXEConfigTextFile] = stored.texts[QXEConfigTextFile];
     return 0;
 }
 
@@ -942,19 +953,19 @@ int32_t impl_QXEWriteToRegistry(QXEOwner, int64_t configuration, int32_t)
 {
     auto c = handles().config(configuration);
     if (!c)
-        return kBadHandle;
+        return QXEFailBadHandle;
     std::lock_guard<std::mutex> lock(c->m);
-    return writeSettings(registryFile(c->s.text(7091)), c->s, SettingsPart::Registry) ? 0 : -3;
+    return writeSettings(registryFile(c->s.text(QXEConfigTextName)), c->s, SettingsPart::Registry) ? 0 : QXEFailRun;
 }
 
 int32_t impl_QXEOpenConfigurationEditor(QXEOwner, int64_t configuration, int32_t)
 {
-    return handles().config(configuration) ? 0 : kBadHandle;
+    return handles().config(configuration) ? 0 : QXEFailBadHandle;
 }
 
 int32_t impl_QXEOpenValidatorOptions(QXEOwner, int64_t configuration, int32_t)
 {
-    return handles().config(configuration) ? 0 : kBadHandle;  // 0: not accepted, nothing changed
+    return handles().config(configuration) ? 0 : QXEFailBadHandle;  // 0: not accepted, nothing changed
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -967,44 +978,44 @@ int64_t impl_QXERunJob(QXEOwner, int64_t configuration, int64_t job, int32_t fla
 
 int32_t impl_QXEDisplayHelpW(QXEOwner, int32_t id, const char16_t*, int32_t)
 {
-    return (id == 35001 || id == 35002) ? 0 : kBadId;
+    return (id == QXEHelpOpenUrl || id == QXEHelpTopic) ? 0 : QXEFailBadId;
 }
 
 int32_t impl_QXEDisplayMessage(QXEOwner, int32_t id, int32_t)
 {
     switch (id) {
-    case 34003: return 1;  // "run HTML Tidy?": yes
-    case 34000: case 34001: return 0;
-    default: return kBadId;
+    case QXEDialogAskTidy: return 1;  // "run HTML Tidy?": yes
+    case QXEDialogQuickHelp: case QXEDialogAbout: return 0;
+    default: return QXEFailBadId;
     }
 }
 
 int32_t impl_QXEDisplayHelp(int64_t, int32_t id, int64_t, int32_t)
 {
-    return id == 35000 ? 0 : kBadId;
+    return id == QXEHelpMessage ? 0 : QXEFailBadId;
 }
 
 int32_t impl_QXESetPointer(int32_t id, void* function)
 {
     Globals& g = globals();
-    if (id == 30002) {
+    if (id == QXECallbackSpellCheck) {
         g.spell.store(reinterpret_cast<QXESpellCheckCallbackW>(function));
         return 0;
     }
-    if (id == 30003) {
+    if (id == QXECallbackSpellCheck3) {
         g.spell3.store(reinterpret_cast<QXESpellCheck3CallbackW>(function));
         return 0;
     }
-    return kBadId;
+    return QXEFailBadId;
 }
 
 int64_t impl_QXESpellCheckW(int32_t id)
 {
-    if (id != 31000)
-        return kBadId;
+    if (id != QXESpellingOptions)
+        return QXEFailBadId;
     // The spelling options are the editor's spell checker's own dialog.
     if (auto cb = globals().spell.load())
-        cb(u"", 2);
+        cb(u"", QXESpellOpenOptions);
     return 0;
 }
 
@@ -1017,7 +1028,7 @@ void* impl_QXEGetCookies(const char16_t* url)
 int32_t impl_QXESetCookie(const char16_t* cookie, const char16_t* url)
 {
     if (!url)
-        return kBadId;
+        return QXEFailBadId;
     setCookie(view(cookie), view(url));
     return 0;
 }
@@ -1025,29 +1036,29 @@ int32_t impl_QXESetCookie(const char16_t* cookie, const char16_t* url)
 int32_t impl_QMVGetEngineVar_BatchWizard(int64_t handle, const char16_t* name, QXEEngineVar* record)
 {
     if (!record)
-        return kBadId;
+        return QXEFailBadId;
     *record = QXEEngineVar{};
     auto r = handles().result(handle);
     if (!r)
-        return kBadHandle;
+        return QXEFailBadHandle;
     const std::u16string_view n = view(name);
     if (n.empty())
         return 0;
     std::lock_guard<std::mutex> lock(r->m);
     auto integer = [record](int64_t v) {
-        record->type = 3;
+        record->type = QXEVarInteger;
         record->intValue = int32_t(v);
         record->floatValue = float(v);
-        return 3;
+        return int32_t(QXEVarInteger);
     };
     if (n == u"report_dup_page_title")
         return integer(r->reportDupTitle);
     if (n == u"report_dup_meta_desc")
         return integer(r->reportDupDesc);
     if (n == u"errors")
-        return integer(r->counts[1]);
+        return integer(r->counts[QXETypeError]);
     if (n == u"warnings")
-        return integer(r->counts[2]);
+        return integer(r->counts[QXETypeWarning]);
     if (n == u"messages")
         return integer(int64_t(r->messages.size()));
     const int64_t v = r->variableIndex(n);
@@ -1056,9 +1067,9 @@ int32_t impl_QMVGetEngineVar_BatchWizard(int64_t handle, const char16_t* name, Q
     const Variable& var = r->variables[size_t(v)];
     if (var.isInteger)
         return integer(var.ints[0]);
-    record->type = 2;
+    record->type = QXEVarText;
     record->text = giveText(var.texts[0]);
-    return 2;
+    return QXEVarText;
 }
 
 }  // namespace qxe

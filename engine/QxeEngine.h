@@ -19,9 +19,9 @@ const char16_t* giveText(std::u16string_view text);
 
 struct Globals {
     std::mutex m;
-    std::map<int32_t, uint32_t> flags;          // 26000-26999
-    std::map<int32_t, int64_t> ints;            // 16000-16999 (settable ones)
-    std::map<int32_t, std::u16string> texts;    // 17000-17999
+    std::map<int32_t, uint32_t> flags;          // QXEGroupGlobalWords
+    std::map<int32_t, int64_t> ints;            // QXEGroupGlobalIntegers (settable ones)
+    std::map<int32_t, std::u16string> texts;    // QXEGroupGlobalTexts
     std::atomic<QXESpellCheckCallbackW> spell{nullptr};
     std::atomic<QXESpellCheck3CallbackW> spell3{nullptr};
     std::atomic<int32_t> versionOverride{0};    // test variants report another version
@@ -34,15 +34,14 @@ Globals& globals();
 int32_t modeCount();
 const char16_t* modeName(int32_t index);       // null past the end
 int32_t modeIndex(std::u16string_view name);   // -1 when unknown
-constexpr int32_t kModeFull = 0, kModeErrorsWarnings = 1, kModeErrorsOnly = 2, kModeAccessibility = 3;
 
 // ---- a job's source ----
 struct Source {
     std::vector<std::u16string> lines;          // made only when asked for (memory jobs have them)
     std::string utf8;          // the text as libtidy reads it
     std::vector<size_t> lineStarts;             // byte offsets of the lines in utf8
-    int32_t codePage = -1;     // 6023; -1 unknown
-    int32_t bom = 0;           // 6024
+    int32_t codePage = -1;     // QXEResultIntCodePage; -1 unknown
+    int32_t bom = 0;           // QXEResultIntByteOrderMark
     bool fromFile = false;
     std::string path;          // file source
     std::u16string lineEnd = u"\n";
@@ -51,27 +50,27 @@ struct Source {
     std::string_view lineBytes(int64_t n) const;
 };
 
-// Reads the job's source (memory lines, else the file named by 8000). False with a reason.
+// Reads the job's source (memory lines, else the file named by QXEJobTextFile). False with a reason.
 bool loadSource(const JobData& job, Source& src, std::u16string& error, bool wantLines);
 std::string encodeText(std::u16string_view text, int32_t codePage, bool bom);
 
 // ---- runs ----
 int64_t runJob(int64_t configuration, int64_t job, int32_t flags);
-// HTML validation (types 6 and 8): messages, counts, variables, outline.
+// HTML validation (QXEJobTypeValidate, QXEJobTypeLinksOnly): messages, counts, variables, outline.
 void validateHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages);
 // HTML Tidy tool: tidied lines, false with a reason when libtidy refuses the document.
 bool tidyDocument(const Source& src, std::vector<std::u16string>& out, std::u16string& error);
-// Tools working on the markup: 1 lowercase, 2 uppercase, 3 strip, 11 quote, 16 map links.
+// Tools working on the markup: lowercase, uppercase, strip, quote, map links (by QXEJobType).
 std::u16string markupTool(int32_t tool, std::u16string_view text, std::u16string_view base, int64_t& changedValues);
 void spellCheck(const Source& src, Result& r);
 std::vector<TagCount> countTags(std::string_view sourceUtf8, const std::unordered_map<std::string, int64_t>& uses);
 std::u16string joinLines(const std::vector<std::u16string>& lines, std::u16string_view lineEnd = u"\n");
-std::u16string typeName(int32_t type);         // "Error", "Warning", "Comment", "Message"
+std::u16string typeName(int32_t type);         // QXEMessageTypeValue: "Error", "Warning", "Comment", "Message"
 std::u16string reportLine(const Message& m);
 // The start of a report line in ASCII, "Warning in line 5 at character 4: ", added to out.
 void appendReportPrefix(std::string& out, const Message& m);
-const std::vector<std::u16string>& outputOf(Result& r);      // 6002/12000 (caller holds r.m)
-const std::vector<std::u16string>& structureOf(Result& r);   // 6004/12002 (caller holds r.m)
+const std::vector<std::u16string>& outputOf(Result& r);      // QXEResultLineOutput (caller holds r.m)
+const std::vector<std::u16string>& structureOf(Result& r);   // QXEResultLineStructure (caller holds r.m)
 std::vector<std::u16string> xmlLines(const Result& r);
 std::vector<std::u16string> csvLines(const Result& r);
 

@@ -1,7 +1,8 @@
 // The exported C entry points. Compiled once per library variant:
 //   plain            - forwards to the engine;
-//   QXE_SPY          - records every call and can answer with scripted values (qxespy.h);
+//   QXE_SPY          - records every call and can answer with scripted values or throw (qxespy.h);
 //   QXE_VERSION_FROM_ENV - reports the engine version named by $QXE_TEST_ENGINE_VERSION.
+// Every exported function runs its work inside `guarded`, so no C++ exception reaches a caller.
 #include "QxeEngine.h"
 #include "QxeImpl.h"
 #include "QxeText.h"
@@ -10,13 +11,43 @@
 #include "qxespy.h"
 
 #include <optional>
-#include <type_traits>
+#include <stdexcept>
 #endif
 
+#include <cxxabi.h>
+
 #include <cstdlib>
+#include <type_traits>
 
 namespace qxe {
 namespace {
+
+// What an entry point answers when its work fails with an exception: null for a text or an
+// object, QXEFailBadHandle for a number (as for a handle it does not know).
+template <class R>
+R failureResult()
+{
+    if constexpr (std::is_pointer_v<R>)
+        return nullptr;
+    else if constexpr (!std::is_void_v<R>)
+        return R(QXEFailBadHandle);
+}
+
+// Runs the work of one exported function. An exception (no memory, a failure inside libtidy's
+// callers, a throwing callback of the caller) becomes the function's failure result: a C caller
+// cannot catch it, and unwinding through its frames is undefined. Thread cancellation is not an
+// error and goes on unwinding.
+template <class R, class Work>
+R guarded(Work&& work)
+{
+    try {
+        return work();
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        return failureResult<R>();
+    }
+}
 
 #ifdef QXE_SPY
 
@@ -26,6 +57,7 @@ struct Script {
     int64_t value;
     std::optional<std::u16string> text;
     int32_t times;
+    bool throws = false;
 };
 
 struct Spy {
@@ -111,16 +143,24 @@ std::string showResult(R r)
         return show(r);
 }
 
+void record(std::string line)
+{
+    Spy& sp = spy();
+    std::lock_guard<std::mutex> lock(sp.m);
+    sp.calls.push_back(std::move(line));
+}
+
 template <class R, class... P, class... A>
 R call(const char* name, R (*fn)(P...), A... a)
 {
     const std::string args = showArgs(a...);
     const std::optional<Script> s = takeScript(name, firstId(a...));
+    if (s && s->throws) {
+        record(std::string(name) + "(" + args + ") -> threw");
+        throw std::runtime_error("scripted failure");
+    }
     R r = s ? scripted<R>(*s) : fn(a...);
-    std::string line = std::string(name) + "(" + args + ") -> " + showResult(r);
-    Spy& sp = spy();
-    std::lock_guard<std::mutex> lock(sp.m);
-    sp.calls.push_back(std::move(line));
+    record(std::string(name) + "(" + args + ") -> " + showResult(r));
     return r;
 }
 
@@ -147,57 +187,88 @@ __attribute__((constructor)) void versionFromEnvironment()
 }  // namespace qxe
 
 #define QXE_ARGS(...) __VA_OPT__(, ) __VA_ARGS__
-#define QXE_DEFINE_EXPORT(no, name, ret, params, args) \
-    extern "C" QXE_EXPORT ret name params { return qxe::call(#name, &qxe::impl_##name QXE_ARGS args); }
+#define QXE_DEFINE_EXPORT(no, name, ret, params, args)                                                   \
+    extern "C" QXE_EXPORT ret name params                                                                \
+    {                                                                                                    \
+        return qxe::guarded<ret>([&] { return qxe::call(#name, &qxe::impl_##name QXE_ARGS args); }); \
+    }
 QXE_ENTRY_POINTS(QXE_DEFINE_EXPORT)
 #undef QXE_DEFINE_EXPORT
 
 #ifdef QXE_SPY
 
+namespace qxe {
+namespace {
+
+void addScript(Script script)
+{
+    if (script.function.empty() || script.times == 0)
+        return;
+    Spy& s = spy();
+    std::lock_guard<std::mutex> lock(s.m);
+    s.scripts.push_back(std::move(script));
+}
+
+}  // namespace
+}  // namespace qxe
+
 extern "C" QXE_EXPORT void QXESpyReset(void)
 {
-    qxe::Spy& s = qxe::spy();
-    {
-        std::lock_guard<std::mutex> lock(s.m);
-        s.calls.clear();
-        s.scripts.clear();
-    }
-    qxe::handles().clear();
+    qxe::guarded<void>([] {
+        qxe::Spy& s = qxe::spy();
+        {
+            std::lock_guard<std::mutex> lock(s.m);
+            s.calls.clear();
+            s.scripts.clear();
+        }
+        qxe::handles().clear();
+    });
 }
 
 extern "C" QXE_EXPORT int64_t QXESpyCallCount(void)
 {
-    qxe::Spy& s = qxe::spy();
-    std::lock_guard<std::mutex> lock(s.m);
-    return int64_t(s.calls.size());
+    return qxe::guarded<int64_t>([] {
+        qxe::Spy& s = qxe::spy();
+        std::lock_guard<std::mutex> lock(s.m);
+        return int64_t(s.calls.size());
+    });
 }
 
 extern "C" QXE_EXPORT const char* QXESpyCall(int64_t index)
 {
-    thread_local std::string line;
-    qxe::Spy& s = qxe::spy();
-    std::lock_guard<std::mutex> lock(s.m);
-    line = (index >= 0 && index < int64_t(s.calls.size())) ? s.calls[size_t(index)] : std::string();
-    return line.c_str();
+    const char* line = qxe::guarded<const char*>([index]() -> const char* {
+        thread_local std::string text;
+        qxe::Spy& s = qxe::spy();
+        std::lock_guard<std::mutex> lock(s.m);
+        text = (index >= 0 && index < int64_t(s.calls.size())) ? s.calls[size_t(index)] : std::string();
+        return text.c_str();
+    });
+    return line ? line : "";
 }
 
 extern "C" QXE_EXPORT void QXESpyScriptInteger(const char* function, int32_t id, int64_t value, int32_t times)
 {
-    if (!function || times == 0)
-        return;
-    qxe::Spy& s = qxe::spy();
-    std::lock_guard<std::mutex> lock(s.m);
-    s.scripts.push_back(qxe::Script{function, id, value, std::nullopt, times});
+    qxe::guarded<void>([&] {
+        if (function)
+            qxe::addScript(qxe::Script{function, id, value, std::nullopt, times});
+    });
 }
 
 extern "C" QXE_EXPORT void QXESpyScriptText(const char* function, int32_t id, const char16_t* text, int32_t times)
 {
-    if (!function || times == 0)
-        return;
-    qxe::Spy& s = qxe::spy();
-    std::lock_guard<std::mutex> lock(s.m);
-    s.scripts.push_back(qxe::Script{function, id, 0,
-                                    text ? std::optional<std::u16string>(text) : std::nullopt, times});
+    qxe::guarded<void>([&] {
+        if (function)
+            qxe::addScript(qxe::Script{function, id, 0, text ? std::optional<std::u16string>(text) : std::nullopt,
+                                       times});
+    });
+}
+
+extern "C" QXE_EXPORT void QXESpyScriptThrow(const char* function, int32_t id, int32_t times)
+{
+    qxe::guarded<void>([&] {
+        if (function)
+            qxe::addScript(qxe::Script{function, id, 0, std::nullopt, times, true});
+    });
 }
 
 #endif

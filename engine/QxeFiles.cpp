@@ -76,7 +76,7 @@ bool readFileBytes(const std::string& path, std::string& bytes)
     if (fd < 0)
         return false;
     struct stat st {};
-    const size_t expected = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? size_t(st.st_size) : 0;
+    const size_t expected = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
     // One byte more than expected, so that the read that finds the end needs no more room.
     bytes.resize(expected + 1);
     size_t have = 0;
@@ -91,7 +91,7 @@ bool readFileBytes(const std::string& path, std::string& bytes)
             ok = n == 0;
             break;
         }
-        have += size_t(n);
+        have += static_cast<size_t>(n);
     }
     ::close(fd);
     bytes.resize(have);
@@ -134,7 +134,7 @@ ReplacingFile::~ReplacingFile()
     }
 }
 
-bool ReplacingFile::open(const std::string& path, bool makeFolder)
+bool ReplacingFile::open(const std::string& path, bool settingsFile)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
@@ -144,17 +144,17 @@ bool ReplacingFile::open(const std::string& path, bool makeFolder)
         return fd_ >= 0;
     }
     target_ = followLinks(path);
-    if (makeFolder) {
-        std::error_code ec;
-        const std::filesystem::path target(target_);
-        if (target.has_parent_path())
-            std::filesystem::create_directories(target.parent_path(), ec);
+    if (settingsFile) {
+        // Missing folders of the path are made private.
+        for (size_t slash = target_.find('/', 1); slash != std::string::npos; slash = target_.find('/', slash + 1))
+            (void)::mkdir(target_.substr(0, slash).c_str(), 0700);
     }
     // A fresh name that nobody else made: an existing file or link of that name is never opened.
     std::random_device rd;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         temp_ = target_ + ".tmp" + std::to_string(rd() % 1000000);
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        // Settings can hold proxy user names: only their owner reads them.
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, settingsFile ? 0600 : 0644);
         if (fd_ < 0 && errno != EEXIST)
             break;
     }
@@ -194,10 +194,10 @@ bool ReplacingFile::commit()
     return ok;
 }
 
-bool writeFileReplacing(const std::string& path, std::string_view bytes, bool makeFolder)
+bool writeFileReplacing(const std::string& path, std::string_view bytes, bool settingsFile)
 {
     ReplacingFile file;
-    return file.open(path, makeFolder) && file.write(bytes) && file.commit();
+    return file.open(path, settingsFile) && file.write(bytes) && file.commit();
 }
 
 std::string settingsFolder()
@@ -287,8 +287,10 @@ bool writeSettings(const std::string& path, const Settings& s, SettingsPart part
     std::string out = std::string(kSettingsHeader) + "\n";
     auto inPart = [part](int32_t textId) {
         // The registry keeps where the configuration lives; the configuration keeps the rest.
-        const bool registryText = textId == 7000;
-        return part == SettingsPart::Registry ? registryText : (!registryText && textId != 7091 && textId != 7115);
+        const bool registryText = textId == QXEConfigTextFile;
+        return part == SettingsPart::Registry
+                   ? registryText
+                   : (!registryText && textId != QXEConfigTextName && textId != QXEConfigTextOptionsFile);
     };
     if (part == SettingsPart::Configuration) {
         for (const auto& [id, v] : s.flags)

@@ -13,8 +13,8 @@ bool readFileBytes(const std::string& path, std::string& bytes);
 // A file written piece by piece into a temporary file in the target's folder, which is flushed
 // and renamed over the target on commit; without a commit it is removed. A symbolic link is
 // followed, so the link stays and its target gets the bytes; a character device, a pipe or a
-// socket (/dev/stdout) is written in place. With makeFolder the target's folder is created when
-// missing.
+// socket (/dev/stdout) is written in place. A settings file is made with mode 0600, and the
+// missing folders of its path with mode 0700.
 class ReplacingFile {
 public:
     ReplacingFile() = default;
@@ -22,7 +22,7 @@ public:
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    bool open(const std::string& path, bool makeFolder = false);
+    bool open(const std::string& path, bool settingsFile = false);
     bool write(std::string_view bytes);
     bool commit();
 
@@ -34,7 +34,7 @@ private:
 };
 
 // The whole file at once, as ReplacingFile writes it.
-bool writeFileReplacing(const std::string& path, std::string_view bytes, bool makeFolder = false);
+bool writeFileReplacing(const std::string& path, std::string_view bytes, bool settingsFile = false);
 bool fileExists(const std::string& path);
 
 // Folder of the engine's settings: $QXE_CONFIG_DIR, else $XDG_CONFIG_HOME (or ~/.config)

@@ -150,7 +150,7 @@ std::u16string fileUrlFromPath(std::u16string_view path)
         return std::u16string();  // a relative path has no address
     std::u16string out = u"file://";
     static const char hex[] = "0123456789ABCDEF";
-    for (unsigned char b : toUtf8(p)) {
+    for (unsigned char b : pathBytes(p)) {
         if (b <= 0x20 || b >= 0x7F || b == '%' || b == '#' || b == '?' || b == '"') {
             out += u'%';
             out += char16_t(hex[b >> 4]);
@@ -201,20 +201,20 @@ int64_t mediaTypeTest(int32_t id, std::u16string_view type)
         return false;
     };
     switch (id) {
-    case 25009:
+    case QXEMediaIsJavaScript:
         return any({u"text/javascript", u"application/javascript", u"application/x-javascript",
                     u"application/ecmascript", u"text/ecmascript", u"text/x-javascript"});
-    case 25010: return v == u"text/css";
-    case 25011: return any({u"text/html", u"application/xhtml+xml"});
-    case 25013: return v == u"text/plain";
-    case 25014: return istartsWith(v, u"image/");
-    case 25015: return istartsWith(v, u"audio/") || v == u"application/ogg";
-    case 25016: return istartsWith(v, u"video/") || v == u"application/ogg";
-    case 25018: return any({u"application/json", u"text/json"}) || endsWith(v, u"+json");
-    case 25019: return any({u"application/xml", u"text/xml"}) || endsWith(v, u"+xml");
-    case 25020: return v == u"image/png";
-    case 25021: return v.empty() || any({u"application/octet-stream", u"binary/octet-stream"});
-    case 25022:
+    case QXEMediaIsCss: return v == u"text/css";
+    case QXEMediaIsHtml: return any({u"text/html", u"application/xhtml+xml"});
+    case QXEMediaIsPlainText: return v == u"text/plain";
+    case QXEMediaIsImage: return istartsWith(v, u"image/");
+    case QXEMediaIsAudio: return istartsWith(v, u"audio/") || v == u"application/ogg";
+    case QXEMediaIsVideo: return istartsWith(v, u"video/") || v == u"application/ogg";
+    case QXEMediaIsJson: return any({u"application/json", u"text/json"}) || endsWith(v, u"+json");
+    case QXEMediaIsXml: return any({u"application/xml", u"text/xml"}) || endsWith(v, u"+xml");
+    case QXEMediaIsPng: return v == u"image/png";
+    case QXEMediaIsBinary: return v.empty() || any({u"application/octet-stream", u"binary/octet-stream"});
+    case QXEMediaIsFont:
         return istartsWith(v, u"font/") || istartsWith(v, u"application/font-") ||
                istartsWith(v, u"application/x-font-") || v == u"application/vnd.ms-fontobject";
     default: return 0;

@@ -199,18 +199,18 @@ std::u16string markupTool(int32_t tool, std::u16string_view text, std::u16string
     std::u16string stripped;
     changedValues = 0;
     scanMarkup(text, [&](const Token& tok) {
-        if (tool == 3) {
+        if (tool == QXEJobTypeStrip) {
             if (tok.kind == Token::Text)
                 stripped.append(text.substr(tok.begin, tok.end - tok.begin));
             return;
         }
         if (tok.kind != Token::StartTag && tok.kind != Token::EndTag)
             return;
-        if (tool == 1 || tool == 2) {
+        if (tool == QXEJobTypeLowercase || tool == QXEJobTypeUppercase) {
             auto recase = [&](size_t b, size_t e) {
                 std::u16string s(text.substr(b, e - b));
                 for (auto& c : s)
-                    c = tool == 1 ? lowerAscii(c) : upperAscii(c);
+                    c = tool == QXEJobTypeLowercase ? lowerAscii(c) : upperAscii(c);
                 if (s != text.substr(b, e - b))
                     edits.push_back(Edit{b, e, std::move(s)});
             };
@@ -223,11 +223,12 @@ std::u16string markupTool(int32_t tool, std::u16string_view text, std::u16string
             if (!a.hasValue)
                 continue;
             const std::u16string_view value = text.substr(a.valueBegin, a.valueEnd - a.valueBegin);
-            if (tool == 11 && a.quote == 0) {
+            if (tool == QXEJobTypeQuote && a.quote == 0) {
                 const char16_t q = value.find(u'"') == std::u16string_view::npos ? u'"' : u'\'';
                 edits.push_back(Edit{a.valueBegin, a.valueEnd, q + std::u16string(value) + q});
                 ++changedValues;
-            } else if (tool == 16 && isLinkAttribute(text.substr(a.nameBegin, a.nameEnd - a.nameBegin))) {
+            } else if (tool == QXEJobTypeMapLinks &&
+                       isLinkAttribute(text.substr(a.nameBegin, a.nameEnd - a.nameBegin))) {
                 const std::u16string_view v = trim(value);
                 if (v.empty() || v[0] == u'#' || hasScheme(v))
                     continue;
@@ -242,7 +243,7 @@ std::u16string markupTool(int32_t tool, std::u16string_view text, std::u16string
             }
         }
     });
-    if (tool == 3)
+    if (tool == QXEJobTypeStrip)
         return stripped;
     return applyEdits(text, edits);
 }
@@ -276,7 +277,7 @@ void spellCheck(const Source& src, Result& r)
     const QXESpellCheckCallbackW check = globals().spell.load();
     if (!check) {
         Message m;
-        m.type = 4;
+        m.type = QXETypeMessage;
         m.text = u"Spelling cannot be checked: no spell checker is connected to the validator engine.";
         r.messages.push_back(std::move(m));
         return;
@@ -304,10 +305,10 @@ void spellCheck(const Source& src, Result& r)
                     ++i;
                 const std::u16string word = line.substr(start, i - start);
                 ++r.spellWords;
-                if (check(word.c_str(), 1) == 0) {
+                if (check(word.c_str(), QXESpellCheckWord) == 0) {
                     ++r.spellMisses;
                     Message m;
-                    m.type = 2;
+                    m.type = QXETypeWarning;
                     m.line = int64_t(li + 1);
                     m.character = int32_t(start + 1);
                     m.span = int32_t(word.size());

@@ -23,18 +23,18 @@ std::u16string NumberedValues::text(int32_t id) const
 Settings defaultSettings()
 {
     Settings s;
-    s.flags[1029] = 1;          // HTML Tidy messages on
-    s.ints[4003] = 0;           // no proxy
-    s.ints[4006] = 1;           // the link-extraction-only mode is offered
-    s.ints[4008] = 1;           // message-id configuration is sound
-    s.ints[4017] = 1000;        // fast response limit, ms
-    s.ints[4018] = 5000;        // slow response limit, ms
-    s.ints[4020] = 1000;        // most errors reported per document
-    s.ints[4101] = 1;           // Batch Wizard: report duplicate page titles
-    s.ints[4102] = 1;           // Batch Wizard: report duplicate meta descriptions
-    s.texts[7001] = u"22.0300";
-    s.texts[7013] = u"hh:nn:ss";
-    s.texts[7014] = u"yyyy-mm-dd";
+    s.flags[QXEConfigWordTidyMessages] = QXEConfigTidyMessagesOn;
+    s.ints[QXEConfigIntProxyMode] = 0;              // no proxy
+    s.ints[QXEConfigIntLinksOnlyOffered] = 1;
+    s.ints[QXEConfigIntMessageIdsSound] = 1;
+    s.ints[QXEConfigIntFastResponseMs] = kDefaultFastResponseMs;
+    s.ints[QXEConfigIntSlowResponseMs] = kDefaultSlowResponseMs;
+    s.ints[QXEConfigIntMaxErrors] = kDefaultMaxErrors;
+    s.ints[QXEConfigIntReportDupTitles] = 1;
+    s.ints[QXEConfigIntReportDupDescriptions] = 1;
+    s.texts[QXEConfigTextVersion] = u"22.0300";
+    s.texts[QXEConfigTextTimeFormat] = u"hh:nn:ss";
+    s.texts[QXEConfigTextDateFormat] = u"yyyy-mm-dd";
     return s;
 }
 

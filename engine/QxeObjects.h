@@ -1,6 +1,8 @@
 // The engine's objects behind the handles: configurations, jobs and results, and the handle table.
 #pragma once
 
+#include "qxeapi.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,41 +28,45 @@ struct NumberedValues {
     std::u16string text(int32_t id) const;
 };
 
-// flags 1000-1999, ints 4000-4999, texts 7000-7999.
+// QXEGroupConfigWords, QXEGroupConfigIntegers, QXEGroupConfigTexts.
 struct Settings : NumberedValues {
-    std::map<int32_t, int32_t> typeOverride;    // 13000: message id -> type (5 = default)
-    std::map<int32_t, int32_t> idEnabled;       // 13001: message id -> 0 disabled
-    std::set<std::u16string> disabledTexts;     // 21004: lower-case message texts
+    std::map<int32_t, int32_t> typeOverride;    // QXEConfigMessageType: message id -> type (QXETypeDefault)
+    std::map<int32_t, int32_t> idEnabled;       // QXEConfigMessageEnabled: message id -> 0 disabled
+    std::set<std::u16string> disabledTexts;     // QXENameTextEnabled: lower-case message texts
 };
 
+// Defaults of a new configuration.
+constexpr int64_t kDefaultFastResponseMs = 1000;
+constexpr int64_t kDefaultSlowResponseMs = 5000;
+constexpr int64_t kDefaultMaxErrors = 1000;
 Settings defaultSettings();
 
 struct Config {
     std::mutex m;
-    int32_t kind = 1;          // 1 editor, 9 command line, 33 Batch Wizard
+    int32_t kind = QXEKindEditorConfiguration;   // a QXEHandleKind of a configuration
     Settings s;
     bool modified = false;
 };
 
 // A job's settings; a run works on a copy.
-// flags 2000-2999, ints 5000-5999, texts 8000-8999 (single values).
+// QXEGroupJobWords, QXEGroupJobIntegers, QXEGroupJobTexts (single values).
 struct JobData : NumberedValues {
-    std::vector<std::u16string> lines;          // 8002: the source in memory
-    std::vector<std::u16string> headerLines;    // 8009: response header lines of a web document
+    std::vector<std::u16string> lines;          // QXEJobTextAppendLines: the source in memory
+    std::vector<std::u16string> headerLines;    // QXEJobTextHeaderLine: response header lines of a web document
 };
 
 struct Job {
     std::mutex m;
     JobData d;
-    std::u16string lastError;                   // 8007
+    std::u16string lastError;                   // QXEJobTextLastError
 };
 
 struct Message {
-    int32_t type = 1;          // 1 error, 2 warning, 3 comment, 4 message
+    int32_t type = QXETypeError;   // QXEMessageTypeValue
     int64_t line = 0;
     int32_t character = 0;
     int32_t span = 0;
-    uint32_t flags = 0;        // 1 style, 2 accessibility
+    uint32_t flags = 0;        // QXEMessageFlag bits
     int32_t id = 0;
     std::u16string text;
     std::u16string category;
@@ -84,29 +90,29 @@ struct TagCount {
 
 struct Result {
     std::mutex m;
-    int32_t jobType = 6;
+    int32_t jobType = QXEJobTypeValidate;
     std::u16string name;                        // the job's file name or label
     std::u16string baseForLinks;                // base used when none is set (document address)
     std::vector<Message> messages;
-    int64_t counts[5] = {0, 0, 0, 0, 0};        // by type 1..4 (index 0 unused)
-    std::vector<std::u16string> output;         // 12000: report or tool output lines
+    int64_t counts[QXETypeMessage + 1] = {};    // by QXEMessageTypeValue (index 0 unused)
+    std::vector<std::u16string> output;         // QXEResultLineOutput: report or tool output lines
     bool outputReady = true;                    // false: the report is made from the messages on first use
     // The parsed document's elements, one entry each: the tag (UTF-8) ended by a NUL byte in
     // outlineTags, its depth in outlineDepths. Packed, because a large document has a great many.
     std::string outlineTags;
     std::vector<int32_t> outlineDepths;
-    std::optional<std::vector<std::u16string>> structure;  // 12002: the outline, made on first use
+    std::optional<std::vector<std::u16string>> structure;  // QXEResultLineStructure: the outline, made on first use
     std::string sourceUtf8;                     // the source, kept for the tag counts
     std::vector<Variable> variables;
     std::optional<std::vector<TagCount>> tags;  // made on first use
     std::optional<std::vector<std::u16string>> xml, csv;
-    std::map<int32_t, uint32_t> flags;          // 3000-3999
-    std::map<int32_t, int64_t> ints;            // settable integers (6005, 6021 ...)
-    std::map<int32_t, std::u16string> texts;    // 9000-9999 (9004 base address, 9006 reason)
-    int32_t codePage = -1;                      // 6023
-    int32_t bom = 0;                            // 6024
-    int64_t changedValues = 0;                  // 15016
-    int64_t spellWords = 0, spellMisses = 0;    // 6009, 6020
+    std::map<int32_t, uint32_t> flags;          // QXEGroupResultWords
+    std::map<int32_t, int64_t> ints;            // settable integers (QXEResultIntCountTags ...)
+    std::map<int32_t, std::u16string> texts;    // QXEGroupResultTexts (QXEResultTextLinkBase ...)
+    int32_t codePage = -1;                      // QXEResultIntCodePage
+    int32_t bom = 0;                            // QXEResultIntByteOrderMark
+    int64_t changedValues = 0;                  // QXEResultChangedValues
+    int64_t spellWords = 0, spellMisses = 0;    // QXEResultIntWordsChecked, QXEResultIntWordsRefused
     int32_t reportDupTitle = 1, reportDupDesc = 1;
     std::unordered_map<std::string, int64_t> tagUses;  // elements by name in the parsed document
 

@@ -12,26 +12,19 @@ namespace qxe {
 
 namespace {
 
-constexpr int64_t kRunFailed = -3;
-constexpr int64_t kRunStopped = -10;
-
-// Job types
-constexpr int32_t kTypeLowercase = 1, kTypeUppercase = 2, kTypeStrip = 3, kTypeTemplate = 4, kTypeConvert = 5,
-                  kTypeHtml = 6, kTypeLinkCheck = 7, kTypeLinks = 8, kTypeSpelling = 9, kTypeQuote = 11,
-                  kTypeTidyAsk = 12, kTypeTidy = 13, kTypeMapLinks = 16;
-
 bool isTool(int32_t type)
 {
-    return (type >= kTypeLowercase && type <= kTypeConvert) || type == kTypeQuote || type == kTypeTidyAsk ||
-           type == kTypeTidy || type == kTypeMapLinks;
+    return (type >= QXEJobTypeLowercase && type <= QXEJobTypeConvert) || type == QXEJobTypeQuote ||
+           type == QXEJobTypeTidyAsk || type == QXEJobTypeTidy || type == QXEJobTypeMapLinks;
 }
 
 std::u16string notAvailableText(int32_t type)
 {
     switch (type) {
-    case 10: return u"Style sheet (CSS) checking is not available in this validator engine.";
-    case 14: return u"JavaScript checking is not available in this validator engine.";
-    case 19: case 20: case 21: case 22: return u"JSON checking is not available in this validator engine.";
+    case QXEJobTypeCss: return u"Style sheet (CSS) checking is not available in this validator engine.";
+    case QXEJobTypeJavaScript: return u"JavaScript checking is not available in this validator engine.";
+    case QXEJobTypeJson: case QXEJobTypeJsonVariant: case QXEJobTypeJsonLines: case QXEJobTypeNdjson:
+        return u"JSON checking is not available in this validator engine.";
     default: return u"This kind of check is not available in this validator engine.";
     }
 }
@@ -87,15 +80,16 @@ std::u16string decodeUtf16(std::string_view bytes, bool bigEndian)
 // The report goes out in large pieces as its lines are made, so it is never held whole.
 void writeReport(const JobData& job, const Result& r, std::u16string& error)
 {
-    const std::u16string outFile = job.text(8001);
-    const bool toStdout = (job.flag(2002) & 1) != 0 && (globals().flag(26000) & 128) == 0;
+    const std::u16string outFile = job.text(QXEJobTextOutputFile);
+    const bool toStdout = (job.flag(QXEJobWordReport) & QXEJobReportToStdout) != 0 &&
+                          (globals().flag(QXEGlobalWordControl) & QXEControlFastCGI) == 0;
     if (outFile.empty() && !toStdout)
         return;
-    constexpr size_t kPiece = size_t(1) << 20;
+    constexpr size_t pieceSize = size_t{1} << 20;
     ReplacingFile file;
-    bool fileOk = !outFile.empty() && file.open(toUtf8(outFile));
+    bool fileOk = !outFile.empty() && file.open(pathBytes(outFile));
     std::string text;
-    text.reserve(kPiece + 4096);
+    text.reserve(pieceSize + 4096);
     auto send = [&] {
         if (fileOk)
             fileOk = file.write(text);
@@ -107,7 +101,7 @@ void writeReport(const JobData& job, const Result& r, std::u16string& error)
         appendReportPrefix(text, m);
         appendUtf8(text, m.text);
         text.push_back('\n');
-        if (text.size() >= kPiece)
+        if (text.size() >= pieceSize)
             send();
     }
     send();
@@ -122,7 +116,7 @@ void countMessages(Result& r)
     for (auto& c : r.counts)
         c = 0;
     for (const auto& m : r.messages)
-        if (m.type >= 1 && m.type <= 4)
+        if (m.type >= QXETypeError && m.type <= QXETypeMessage)
             ++r.counts[m.type];
 }
 
@@ -135,22 +129,22 @@ void runTool(int32_t type, const JobData& job, const Source& src, Result& r, std
     int32_t codePage = src.codePage;
     int32_t bom = src.bom;
     switch (type) {
-    case kTypeTidyAsk:
-    case kTypeTidy:
+    case QXEJobTypeTidyAsk:
+    case QXEJobTypeTidy:
         failed = !tidyDocument(src, out, error);
         break;
-    case kTypeTemplate:
+    case QXEJobTypeTemplate:
         out = src.lines;  // no templates are kept: nothing to apply
         break;
-    case kTypeConvert:
+    case QXEJobTypeConvert:
         out = src.lines;
-        codePage = 65001;
+        codePage = kCodePageUtf8;
         bom = 0;
         break;
     default: {
-        std::u16string base = job.text(8004);
-        if (base.empty() && !job.text(8000).empty())
-            base = fileUrlFromPath(job.text(8000));
+        std::u16string base = job.text(QXEJobTextAddress);
+        if (base.empty() && !job.text(QXEJobTextFile).empty())
+            base = fileUrlFromPath(job.text(QXEJobTextFile));
         const std::u16string text = markupTool(type, original, base, r.changedValues);
         appendLines(text, out);
         break;
@@ -159,29 +153,29 @@ void runTool(int32_t type, const JobData& job, const Source& src, Result& r, std
     r.codePage = codePage;
     r.bom = bom;
     if (failed) {
-        r.flags[3000] |= 1;  // no output
-        r.flags[3001] |= 2;
+        r.flags[QXEResultWordTool] |= QXEResultNoOutput;
+        r.flags[QXEResultWordStatus] |= QXEResultFailed;
         r.output = src.lines;
         return;
     }
     const bool unchanged = out == src.lines && codePage == src.codePage && bom == src.bom &&
-                           !(type == kTypeConvert && src.lineEnd != u"\n");
+                           !(type == QXEJobTypeConvert && src.lineEnd != u"\n");
     if (unchanged)
-        r.flags[3000] |= 16;
+        r.flags[QXEResultWordTool] |= QXEResultUnchanged;
     r.output = std::move(out);
     // A file source is converted in place (or into the output file) when the caller asks for
-    // results to be written (job word 2000 bit 2).
-    if (src.fromFile && (job.flag(2000) & 2) && !unchanged) {
-        std::u16string target = job.text(8001);
+    // results to be written (QXEJobOptWriteResults).
+    if (src.fromFile && (job.flag(QXEJobWordOptions) & QXEJobOptWriteResults) && !unchanged) {
+        std::u16string target = job.text(QXEJobTextOutputFile);
         if (target.empty())
-            target = fromUtf8(src.path);
-        const std::u16string lineEnd = type == kTypeConvert ? std::u16string(u"\n") : src.lineEnd;
+            target = pathFromBytes(src.path);
+        const std::u16string lineEnd = type == QXEJobTypeConvert ? std::u16string(u"\n") : src.lineEnd;
         std::u16string text = joinLines(r.output, lineEnd);
         if (!r.output.empty())
             text += lineEnd;
-        if (!writeFileReplacing(toUtf8(target), encodeText(text, codePage, bom != 0))) {
+        if (!writeFileReplacing(pathBytes(target), encodeText(text, codePage, bom != 0))) {
             error = u"Cannot write \"" + target + u"\".";
-            r.flags[3001] |= 2;
+            r.flags[QXEResultWordStatus] |= QXEResultFailed;
         }
     }
 }
@@ -206,8 +200,8 @@ std::u16string joinLines(const std::vector<std::u16string>& lines, std::u16strin
 std::string encodeText(std::u16string_view text, int32_t codePage, bool bom)
 {
     std::string out;
-    if (codePage == 1200 || codePage == 1201) {
-        const bool be = codePage == 1201;
+    if (codePage == kCodePageUtf16LittleEndian || codePage == kCodePageUtf16BigEndian) {
+        const bool be = codePage == kCodePageUtf16BigEndian;
         if (bom)
             out += be ? "\xFE\xFF" : "\xFF\xFE";
         for (char16_t c : text) {
@@ -217,18 +211,18 @@ std::string encodeText(std::u16string_view text, int32_t codePage, bool bom)
         }
         return out;
     }
-    if (codePage == 1252 || codePage == 28591 || codePage == 0) {
+    if (codePage == kCodePageWindows1252 || codePage == kCodePageLatin1 || codePage == kCodePageDefault) {
         static const char16_t high[32] = {
             0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
             0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
             0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
         for (char16_t c : text) {
-            if (c < 0x80 || (c >= 0xA0 && c <= 0xFF) || (codePage == 28591 && c <= 0xFF)) {
+            if (c < 0x80 || (c >= 0xA0 && c <= 0xFF) || (codePage == kCodePageLatin1 && c <= 0xFF)) {
                 out.push_back(char(c));
                 continue;
             }
             char mapped = '?';
-            for (int k = 0; k < 32 && codePage != 28591; ++k)
+            for (int k = 0; k < 32 && codePage != kCodePageLatin1; ++k)
                 if (high[k] == c)
                     mapped = char(0x80 + k);
             out.push_back(mapped);
@@ -286,13 +280,16 @@ std::string_view Source::lineBytes(int64_t n) const
 
 bool loadSource(const JobData& job, Source& src, std::u16string& error, bool wantLines)
 {
-    const int64_t sourceKind = job.integer(5000, 0);
-    const bool memory = sourceKind == 2 || (sourceKind != 1 && !job.lines.empty());
-    const int64_t codePage = job.integer(5008, -1);
+    const int64_t sourceKind = job.integer(QXEJobIntSource, 0);
+    const bool memory = sourceKind == QXESourceMemory || (sourceKind != QXESourceFile && !job.lines.empty());
+    const int64_t codePage = job.integer(QXEJobIntCodePage, -1);
     if (memory) {
         src.lines = job.lines;
         src.codePage = codePage >= 0 ? int32_t(codePage) : -1;
-        src.bom = ((job.flag(2003) & 7) || (job.integer(5013, 0) & 7)) ? 1 : 0;
+        constexpr uint32_t anyMark = QXEMarkUtf8 | QXEMarkUtf16BigEndian | QXEMarkUtf16LittleEndian;
+        src.bom = ((job.flag(QXEJobWordByteOrderMark) & anyMark) || (job.integer(QXEJobIntByteOrderMark, 0) & anyMark))
+                      ? 1
+                      : 0;
         size_t total = 0;
         for (const auto& l : src.lines)
             total += l.size() + 1;
@@ -304,13 +301,13 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, bool wan
         indexLines(src);
         return true;
     }
-    const std::u16string name = job.text(8000);
+    const std::u16string name = job.text(QXEJobTextFile);
     if (name.empty()) {
         error = u"No document was given to the job.";
         return false;
     }
     src.fromFile = true;
-    src.path = toUtf8(name);
+    src.path = pathBytes(name);
     std::string bytes;
     if (!fileExists(src.path) || !readFileBytes(src.path, bytes)) {
         error = u"Cannot open \"" + name + u"\".";
@@ -319,25 +316,26 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, bool wan
     std::string_view body(bytes);
     bool validUtf8 = false;
     if (body.substr(0, 3) == "\xEF\xBB\xBF") {
-        src.codePage = 65001;
+        src.codePage = kCodePageUtf8;
         src.bom = 1;
         body.remove_prefix(3);
     } else if (body.substr(0, 2) == "\xFF\xFE") {
-        src.codePage = 1200;
+        src.codePage = kCodePageUtf16LittleEndian;
         src.bom = 1;
         body.remove_prefix(2);
     } else if (body.substr(0, 2) == "\xFE\xFF") {
-        src.codePage = 1201;
+        src.codePage = kCodePageUtf16BigEndian;
         src.bom = 1;
         body.remove_prefix(2);
-    } else if (codePage == 65001 || codePage == 1200 || codePage == 1201 || codePage == 1252 ||
-               codePage == 28591 || codePage == 0) {
-        src.codePage = codePage == 0 ? 1252 : int32_t(codePage);
+    } else if (codePage == kCodePageUtf8 || codePage == kCodePageUtf16LittleEndian ||
+               codePage == kCodePageUtf16BigEndian || codePage == kCodePageWindows1252 || codePage == kCodePageLatin1 ||
+               codePage == kCodePageDefault) {
+        src.codePage = codePage == kCodePageDefault ? kCodePageWindows1252 : int32_t(codePage);
     } else {
         validUtf8 = isValidUtf8(body);
-        src.codePage = validUtf8 ? 65001 : 1252;
+        src.codePage = validUtf8 ? kCodePageUtf8 : kCodePageWindows1252;
     }
-    if (src.codePage == 65001 && (validUtf8 || isValidUtf8(body))) {
+    if (src.codePage == kCodePageUtf8 && (validUtf8 || isValidUtf8(body))) {
         // libtidy reads the file's own bytes when they already are UTF-8: they are taken over,
         // not copied.
         const size_t mark = bytes.size() - body.size();
@@ -349,10 +347,10 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, bool wan
     } else {
         std::u16string text;
         switch (src.codePage) {
-        case 1200: text = decodeUtf16(body, false); break;
-        case 1201: text = decodeUtf16(body, true); break;
-        case 1252: text = from1252(body); break;
-        case 28591: text = fromLatin1(body); break;
+        case kCodePageUtf16LittleEndian: text = decodeUtf16(body, false); break;
+        case kCodePageUtf16BigEndian: text = decodeUtf16(body, true); break;
+        case kCodePageWindows1252: text = from1252(body); break;
+        case kCodePageLatin1: text = fromLatin1(body); break;
         default: text = fromUtf8(body); break;
         }
         src.utf8 = toUtf8(text);
@@ -384,7 +382,7 @@ const std::vector<std::u16string>& structureOf(Result& r)
         size_t at = 0;
         for (const int32_t depth : r.outlineDepths) {
             const size_t end = r.outlineTags.find('\0', at);
-            lines.push_back(std::u16string(size_t(depth) * 2, u' ') +
+            lines.push_back(std::u16string(static_cast<size_t>(depth) * 2, u' ') +
                             fromUtf8(std::string_view(r.outlineTags).substr(at, end - at)));
             at = end + 1;
         }
@@ -398,10 +396,10 @@ namespace {
 const char* typeNameOf(int32_t type)
 {
     switch (type) {
-    case 1: return "Error";
-    case 2: return "Warning";
-    case 3: return "Comment";
-    case 4: return "Message";
+    case QXETypeError: return "Error";
+    case QXETypeWarning: return "Warning";
+    case QXETypeComment: return "Comment";
+    case QXETypeMessage: return "Message";
     default: return "";
     }
 }
@@ -446,9 +444,10 @@ std::vector<std::u16string> xmlLines(const Result& r)
 {
     std::vector<std::u16string> out;
     out.push_back(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    out.push_back(u"<validationresults document=\"" + xmlEscape(r.name) + u"\" errors=\"" + number(r.counts[1]) +
-                  u"\" warnings=\"" + number(r.counts[2]) + u"\" comments=\"" + number(r.counts[3]) +
-                  u"\" messages=\"" + number(r.counts[4]) + u"\">");
+    out.push_back(u"<validationresults document=\"" + xmlEscape(r.name) + u"\" errors=\"" +
+                  number(r.counts[QXETypeError]) + u"\" warnings=\"" + number(r.counts[QXETypeWarning]) +
+                  u"\" comments=\"" + number(r.counts[QXETypeComment]) + u"\" messages=\"" +
+                  number(r.counts[QXETypeMessage]) + u"\">");
     for (size_t i = 0; i < r.messages.size(); ++i) {
         const Message& m = r.messages[i];
         out.push_back(u"  <message number=\"" + number(int64_t(i + 1)) + u"\" type=\"" + xmlEscape(typeName(m.type)) +
@@ -477,12 +476,12 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
 {
     auto job = handles().job(jobHandle);
     if (!job)
-        return -1;
+        return QXEFailBadHandle;
     Settings settings = defaultSettings();
     if (configuration >= 0) {
         auto c = handles().config(configuration);
         if (!c)
-            return -1;
+            return QXEFailBadHandle;
         std::lock_guard<std::mutex> lock(c->m);
         settings = c->s;
     }
@@ -495,33 +494,34 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
     auto fail = [&](const std::u16string& error) {
         std::lock_guard<std::mutex> lock(job->m);
         job->lastError = error;
-        return kRunFailed;
+        return int64_t(QXEFailRun);
     };
-    if (globals().flag(26000) & 64)
-        return kRunStopped;  // forced stop: quiet
+    if (globals().flag(QXEGlobalWordControl) & QXEControlForcedStop)
+        return int64_t(QXEFailStopped);  // forced stop: quiet
     // A job's own options file replaces the configuration's values it names.
-    const std::u16string optionsFile = data.text(8005);
+    const std::u16string optionsFile = data.text(QXEJobTextOptionsFile);
     if (!optionsFile.empty()) {
         std::u16string error;
-        if (!readSettings(toUtf8(optionsFile), settings, error))
+        if (!readSettings(pathBytes(optionsFile), settings, error))
             return fail(error);
     }
 
-    const int32_t type = int32_t(data.integer(5001, kTypeHtml));
+    const int32_t type = int32_t(data.integer(QXEJobIntType, QXEJobTypeValidate));
     auto result = std::make_shared<Result>();
     Result& r = *result;
     r.jobType = type;
-    r.name = data.text(8000);
-    r.reportDupTitle = int32_t(settings.integer(4101, 1));
-    r.reportDupDesc = int32_t(settings.integer(4102, 1));
-    r.baseForLinks = data.text(8004);
+    r.name = data.text(QXEJobTextFile);
+    r.reportDupTitle = int32_t(settings.integer(QXEConfigIntReportDupTitles, 1));
+    r.reportDupDesc = int32_t(settings.integer(QXEConfigIntReportDupDescriptions, 1));
+    r.baseForLinks = data.text(QXEJobTextAddress);
     std::u16string error;
 
-    if (type == kTypeLinkCheck) {
+    if (type == QXEJobTypeLinkCheck) {
         // The link checker checks nothing yet: an empty result.
-    } else if (type == kTypeHtml || type == kTypeLinks || type == kTypeSpelling || isTool(type)) {
+    } else if (type == QXEJobTypeValidate || type == QXEJobTypeLinksOnly || type == QXEJobTypeSpelling ||
+               isTool(type)) {
         Source src;
-        if (!loadSource(data, src, error, isTool(type) || type == kTypeSpelling))
+        if (!loadSource(data, src, error, isTool(type) || type == QXEJobTypeSpelling))
             return fail(error);
         if (r.baseForLinks.empty() && src.fromFile)
             r.baseForLinks = fileUrlFromPath(r.name);
@@ -529,19 +529,19 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
             r.baseForLinks = r.name;
         if (isTool(type)) {
             runTool(type, data, src, r, error);
-        } else if (type == kTypeSpelling) {
+        } else if (type == QXEJobTypeSpelling) {
             r.codePage = src.codePage;
             r.bom = src.bom;
             spellCheck(src, r);
         } else {
             r.codePage = src.codePage;
             r.bom = src.bom;
-            validateHtml(settings, data, src, r, type == kTypeHtml);
+            validateHtml(settings, data, src, r, type == QXEJobTypeValidate);
             r.sourceUtf8 = std::move(src.utf8);  // the tag counts are made on first use
         }
     } else {
         Message m;
-        m.type = 4;
+        m.type = QXETypeMessage;
         m.text = notAvailableText(type);
         r.messages.push_back(std::move(m));
     }
@@ -551,7 +551,7 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
         r.outputReady = false;  // the report lines are made when asked for
         writeReport(data, r, error);
         if (!error.empty())
-            r.flags[3001] |= 2;
+            r.flags[QXEResultWordStatus] |= QXEResultFailed;
     }
     if (!error.empty()) {
         std::lock_guard<std::mutex> lock(job->m);

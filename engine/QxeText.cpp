@@ -43,9 +43,9 @@ size_t utf8SequenceLength(std::string_view s, size_t i, uint32_t& cp)
     return n;
 }
 
-}  // namespace
-
-std::u16string fromUtf8(std::string_view s)
+// UTF-8 to UTF-16; a byte that starts no valid sequence becomes U+FFFD, or with escapeBytes the
+// lone surrogate U+DC00 + byte.
+std::u16string decodeUtf8(std::string_view s, bool escapeBytes)
 {
     // At most one unit per byte: write into a buffer of that size, then cut it to length.
     std::u16string out(s.size(), u'\0');
@@ -61,7 +61,7 @@ std::u16string fromUtf8(std::string_view s)
         uint32_t cp = 0;
         const size_t n = utf8SequenceLength(s, i, cp);
         if (n == 0) {
-            *o++ = u'\uFFFD';
+            *o++ = escapeBytes ? char16_t(0xDC00 + b) : u'\uFFFD';
             ++i;
         } else if (cp < 0x10000) {
             *o++ = char16_t(cp);
@@ -77,32 +77,9 @@ std::u16string fromUtf8(std::string_view s)
     return out;
 }
 
-bool isValidUtf8(std::string_view s)
-{
-    size_t i = 0;
-    while (i < s.size()) {
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        uint32_t cp = 0;
-        const size_t n = utf8SequenceLength(s, i, cp);
-        if (n == 0)
-            return false;
-        i += n;
-    }
-    return true;
-}
-
-std::string toUtf8(std::u16string_view s)
-{
-    std::string out;
-    out.reserve(s.size() + s.size() / 4);
-    appendUtf8(out, s);
-    return out;
-}
-
-void appendUtf8(std::string& out, std::u16string_view s)
+// UTF-16 to UTF-8 added to out; a lone surrogate becomes U+FFFD, or with bytesBack one of
+// U+DC80..U+DCFF the byte it stands for.
+void encodeUtf8Into(std::string& out, std::u16string_view s, bool bytesBack)
 {
     for (size_t i = 0; i < s.size(); ++i) {
         uint32_t cp = s[i];
@@ -113,6 +90,9 @@ void appendUtf8(std::string& out, std::u16string_view s)
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
+        } else if (bytesBack && cp >= 0xDC80 && cp <= 0xDCFF) {
+            out.push_back(char(cp - 0xDC00));
+            continue;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD;
         }
@@ -130,6 +110,39 @@ void appendUtf8(std::string& out, std::u16string_view s)
             out.push_back(char(0x80 | (cp & 0x3F)));
         }
     }
+}
+
+std::string encodeUtf8(std::u16string_view s, bool bytesBack)
+{
+    std::string out;
+    out.reserve(s.size() + s.size() / 4);
+    encodeUtf8Into(out, s, bytesBack);
+    return out;
+}
+
+}  // namespace
+
+std::u16string fromUtf8(std::string_view s) { return decodeUtf8(s, false); }
+std::string toUtf8(std::u16string_view s) { return encodeUtf8(s, false); }
+void appendUtf8(std::string& out, std::u16string_view s) { encodeUtf8Into(out, s, false); }
+std::u16string pathFromBytes(std::string_view s) { return decodeUtf8(s, true); }
+std::string pathBytes(std::u16string_view path) { return encodeUtf8(path, true); }
+
+bool isValidUtf8(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        uint32_t cp = 0;
+        const size_t n = utf8SequenceLength(s, i, cp);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
 }
 
 std::u16string fromLatin1(std::string_view s)

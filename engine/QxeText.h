@@ -9,12 +9,26 @@
 
 namespace qxe {
 
+// Code pages of the engine's sources and outputs (job integer QXEJobIntCodePage, result integer
+// QXEResultIntCodePage), by their Windows numbers.
+constexpr int32_t kCodePageDefault = 0;          // the system's ANSI code page: Windows-1252 here
+constexpr int32_t kCodePageUtf16LittleEndian = 1200;
+constexpr int32_t kCodePageUtf16BigEndian = 1201;
+constexpr int32_t kCodePageWindows1252 = 1252;
+constexpr int32_t kCodePageLatin1 = 28591;
+constexpr int32_t kCodePageUtf8 = 65001;
+
 std::u16string fromUtf8(std::string_view s);          // invalid bytes become U+FFFD
 std::string toUtf8(std::u16string_view s);            // lone surrogates become U+FFFD
 void appendUtf8(std::string& out, std::u16string_view s);  // toUtf8 added to the end of out
 std::u16string fromLatin1(std::string_view s);
 std::u16string from1252(std::string_view s);           // Windows-1252; undefined bytes map to themselves
 bool isValidUtf8(std::string_view s);
+// File names: bytes that are not valid UTF-8 travel as the lone surrogates U+DC80..U+DCFF (one per
+// byte) and turn back into the same bytes, as the programs pass them; any other lone surrogate
+// becomes U+FFFD.
+std::u16string pathFromBytes(std::string_view s);
+std::string pathBytes(std::u16string_view path);
 inline std::u16string fromAscii(const char* s) { return fromLatin1(s ? s : ""); }
 
 // Null-safe view of a caller's text.

@@ -63,7 +63,7 @@ uint32_t TextTable::intern(std::string_view text)
     for (size_t i = std::hash<std::string_view>{}(text) & mask; slots_[i]; i = (i + 1) & mask)
         if (this->text(slots_[i] - 1) == text)
             return slots_[i] - 1;
-    const auto id = uint32_t(size());
+    const auto id = static_cast<uint32_t>(size());
     bytes_.append(text);
     starts_.push_back(bytes_.size());
     if (size() * 2 > slots_.size()) {
@@ -182,20 +182,20 @@ int32_t spanAt(std::string_view line, size_t at)
     return units;
 }
 
-// The engine's type of a libtidy level; accessibility checks get flag 2 (and their category).
+// The engine's type of a libtidy level; accessibility checks get their flag (and their category).
 int32_t messageType(TidyReportLevel level, uint32_t& flags)
 {
     switch (level) {
-    case TidyInfo: return 3;
-    case TidyWarning: return 2;
-    case TidyConfig: return 4;
+    case TidyInfo: return QXETypeComment;
+    case TidyWarning: return QXETypeWarning;
+    case TidyConfig: return QXETypeMessage;
     case TidyAccess:
-        flags |= 2;
-        return 2;
+        flags |= QXEMessageAccessibility;
+        return QXETypeWarning;
     case TidyError:
     case TidyBadDocument:
     case TidyFatal:
-        return 1;
+        return QXETypeError;
     default:
         return 0;
     }
@@ -246,10 +246,6 @@ std::u16string textContent(TidyDoc doc, TidyNode node)
     return collapseSpaces(fromUtf8(out));
 }
 
-// Engine link flags of a link's kind.
-constexpr uint32_t kLinkJavaScript = 0x40, kLinkCss = 0x80, kLinkNoAbsolute = 0x100, kLinkImage = 0x200,
-                   kLinkAudio = 0x800, kLinkVideo = 0x1000;
-
 bool noAbsoluteAddress(std::u16string_view link)
 {
     const std::u16string_view t = trim(link);
@@ -271,7 +267,7 @@ struct Links {
              std::u16string mediaType)
     {
         if (noAbsoluteAddress(value))
-            f |= kLinkNoAbsolute;
+            f |= QXELinkNoAddress;
         links.texts.push_back(std::move(value));
         types.texts.push_back(std::move(type));
         lines.ints.push_back(line);
@@ -332,7 +328,7 @@ struct Walk {
                 return;
             const uint32_t line = tidyNodeLine(node);
             size_t at = 0;
-            const int64_t character = cursor.character(line, int(tidyNodeColumn(node)), at);
+            const int64_t character = cursor.character(line, static_cast<int>(tidyNodeColumn(node)), at);
             links.add(fromUtf8(v), type ? std::u16string(type) : fromUtf8(name), line, character, flags,
                       attr(node, "type"));
         };
@@ -345,24 +341,27 @@ struct Walk {
         case TidyTag_LINK: {
             const std::u16string rel = lowerAsciiCopy(collapseSpaces(attr(node, "rel")));
             const bool css = (u" " + rel + u" ").find(u" stylesheet ") != std::u16string::npos;
-            link("href", rel.empty() ? u"link" : rel.c_str(), css ? kLinkCss : 0);
+            link("href", rel.empty() ? u"link" : rel.c_str(), css ? uint32_t(QXELinkStyleSheet) : 0);
             break;
         }
         case TidyTag_IMG:
-            link("src", nullptr, kLinkImage);
+            link("src", nullptr, QXELinkImage);
             break;
         case TidyTag_SCRIPT:
-            link("src", nullptr, kLinkJavaScript);
+            link("src", nullptr, QXELinkScript);
             break;
         case TidyTag_AUDIO:
-            link("src", nullptr, kLinkAudio);
+            link("src", nullptr, QXELinkAudio);
             break;
         case TidyTag_VIDEO:
-            link("src", nullptr, kLinkVideo);
-            link("poster", u"poster", kLinkImage);
+            link("src", nullptr, QXELinkVideo);
+            link("poster", u"poster", QXELinkImage);
             break;
         case TidyTag_SOURCE:
-            link("src", nullptr, parent == TidyTag_AUDIO ? kLinkAudio : parent == TidyTag_VIDEO ? kLinkVideo : 0);
+            link("src", nullptr,
+                 parent == TidyTag_AUDIO   ? uint32_t(QXELinkAudio)
+                 : parent == TidyTag_VIDEO ? uint32_t(QXELinkVideo)
+                                           : 0);
             break;
         case TidyTag_IFRAME:
         case TidyTag_FRAME:
@@ -378,7 +377,7 @@ struct Walk {
             break;
         case TidyTag_INPUT:
             if (iequals(attr(node, "type"), u"image"))
-                link("src", nullptr, kLinkImage);
+                link("src", nullptr, QXELinkImage);
             break;
         case TidyTag_BASE:
             if (!haveBase && attrValue(node, "href")) {
@@ -475,7 +474,7 @@ int parseDocument(TidyDoc doc, const std::string& utf8)
 void makeMessages(const Settings& s, int32_t mode, const Source& src, const Collected& collected, bool unreadable,
                   Result& r)
 {
-    constexpr uint32_t kUnreadable = UINT32_MAX;  // text of the message about a document libtidy refused
+    constexpr uint32_t unreadableText = UINT32_MAX;  // the message about a document libtidy refused
     struct Kept {
         int64_t line;
         int32_t character;
@@ -485,24 +484,26 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
         int32_t id;
         uint32_t text;
     };
-    const int64_t maxErrors = std::max<int64_t>(0, s.integer(4020, 1000));
+    const int64_t maxErrors = std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, kDefaultMaxErrors));
     int64_t errors = 0;
     std::vector<int8_t> disabled(s.disabledTexts.empty() ? 0 : collected.texts.size(), -1);  // -1 not known yet
     ColumnCursor cursor(src);
     std::vector<Kept> kept;
     kept.reserve(collected.list.size() + 1);
     for (const Reported& rep : collected.list) {
-        Kept k{rep.line, 0, 0, 0, 0, int32_t(rep.code), rep.text};
+        Kept k{rep.line, 0, 0, 0, 0, static_cast<int32_t>(rep.code), rep.text};
         k.type = messageType(rep.level, k.flags);
         if (k.type == 0)
             continue;
-        if (k.type == 1 && ++errors > maxErrors)
+        if (k.type == QXETypeError && ++errors > maxErrors)
             continue;
-        if ((mode == kModeErrorsOnly && k.type != 1) || (mode == kModeErrorsWarnings && k.type > 2))
+        if ((mode == QXEModeErrorsOnly && k.type != QXETypeError) ||
+            (mode == QXEModeErrorsWarnings && k.type > QXETypeWarning))
             continue;
         if (auto it = s.idEnabled.find(k.id); it != s.idEnabled.end() && it->second == 0)
             continue;
-        if (auto it = s.typeOverride.find(k.id); it != s.typeOverride.end() && it->second >= 1 && it->second <= 4)
+        if (auto it = s.typeOverride.find(k.id);
+            it != s.typeOverride.end() && it->second >= QXETypeError && it->second <= QXETypeMessage)
             k.type = it->second;
         if (!disabled.empty()) {
             int8_t& off = disabled[rep.text];
@@ -517,7 +518,7 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
         kept.push_back(k);
     }
     if (unreadable)
-        kept.push_back(Kept{0, 0, 0, 1, 0, 0, kUnreadable});
+        kept.push_back(Kept{0, 0, 0, QXETypeError, 0, 0, unreadableText});
     std::stable_sort(kept.begin(), kept.end(), [](const Kept& x, const Kept& y) {
         return x.line != y.line ? x.line < y.line : x.character < y.character;
     });
@@ -533,7 +534,7 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
         m.span = k.span;
         m.flags = k.flags;
         m.id = k.id;
-        if (k.text == kUnreadable) {
+        if (k.text == unreadableText) {
             m.text = u"The document could not be read as HTML.";
         } else {
             if (!converted[k.text]) {
@@ -542,7 +543,7 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
             }
             m.text = texts[k.text];
         }
-        if (k.flags & 2)
+        if (k.flags & QXEMessageAccessibility)
             m.category = u"Accessibility";
         r.messages.push_back(std::move(m));
     }
@@ -553,7 +554,7 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
 void validateHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages)
 {
     initTidy();
-    const int32_t mode = int32_t(job.integer(5004, kModeFull));
+    const int32_t mode = int32_t(job.integer(QXEJobIntMode, QXEModeFull));
     Collected collected;
     std::unique_lock<std::mutex> lock(tidyMutex());
     TidyDoc doc = tidyCreate();
@@ -562,7 +563,7 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
     tidySetInCharEncoding(doc, "utf8");
     tidySetOutCharEncoding(doc, "utf8");
     tidyOptSetBool(doc, TidyMark, no);  // no generator element in the structure
-    if (mode == kModeAccessibility)
+    if (mode == QXEModeAccessibility)
         tidyOptSetInt(doc, TidyAccessibilityCheckLevel, 1);
 
     int rc = parseDocument(doc, src.utf8);

@@ -1,8 +1,11 @@
-/* The validator engine's C interface: the 60 entry points that both programs bind by name.
+/* The validator engine's C interface: the 60 entry points that both programs bind by name, and
+ * the engine's vocabulary (handle kinds, failure results, option ids, their bits and values).
  *
  * Handles are signed 64-bit (0 and above valid, negative = none or failure), option ids are 32-bit,
  * texts are null-terminated UTF-16. Texts returned by the engine are engine-owned and stay valid
- * until the next engine call on the same thread; callers copy them at once.
+ * until the next engine call on the same thread; callers copy them at once. No entry point lets a
+ * C++ exception out: one thrown inside a call gives that call's failure result (QXEFailBadHandle,
+ * or null for a text or object).
  *
  * The programs never link the engine: they load it with dlopen and fill the slots of
  * core/QXEBinding.h. Only the engine's own sources define QXE_ENGINE_IMPLEMENTATION and see the
@@ -21,6 +24,452 @@
 extern "C" {
 #endif
 
+/* ---------------------------------------------------------------------------------------------
+ * The engine's vocabulary: handle kinds, failure results, option ids (grouped by thousands) and
+ * the bits and values that go with them. Callers and the engine use these names, never the bare
+ * numbers; the numbers are the engine's and never change.
+ */
+
+/* Handle kinds of QXEGetNewHandle; QXERunJob makes the results handles. */
+enum QXEHandleKind {
+    QXEKindEditorConfiguration = 1,        /* the editor's configuration */
+    QXEKindJob = 2,                        /* one validation or tool run */
+    QXEKindCommandLineConfiguration = 9,   /* qmvcmd's configuration */
+    QXEKindBatchWizardConfiguration = 33   /* the Batch Wizard's, read from an options file (7115) */
+};
+
+/* Modes of QXEFreeHandle. */
+enum QXEFreeMode {
+    QXEFreeOne = 0,   /* frees the handle given */
+    QXEFreeAll = 1    /* with handle 0: frees every handle (before the library is unloaded) */
+};
+
+/* Failure results of the integer entry points (text entry points return null instead). */
+enum QXEFailure {
+    QXEFailBadHandle = -1,   /* no such handle, or one of the wrong kind */
+    QXEFailBadId = -2,       /* an id or value the engine does not take */
+    QXEFailRun = -3,         /* a run or a file failed; job text 8007 says why */
+    QXEFailStopped = -10,    /* QXERunJob during a forced stop (QXEControlForcedStop) */
+    QXEFailReported = -20    /* QXERunJob: a failure the engine has shown itself; never returned here */
+};
+
+/* Id groups: the first id of each thousand. Any id of a group can be stored on an object of that
+ * kind and read back; an id of another group is refused. */
+enum QXEIdGroup {
+    QXEGroupConfigWords = 1000,       /* configuration flag words */
+    QXEGroupJobWords = 2000,          /* job flag words */
+    QXEGroupResultWords = 3000,       /* result flag words */
+    QXEGroupConfigIntegers = 4000,    /* configuration integers */
+    QXEGroupJobIntegers = 5000,       /* job integers */
+    QXEGroupResultIntegers = 6000,    /* result integers */
+    QXEGroupConfigTexts = 7000,       /* configuration texts */
+    QXEGroupJobTexts = 8000,          /* job texts */
+    QXEGroupResultTexts = 9000,       /* result texts */
+    QXEGroupGlobalIntegers = 16000,   /* global integers (QXEGetInteger3EZ, QXESetInteger3) */
+    QXEGroupGlobalTexts = 17000,      /* global texts (QXEGetString3W, QXESetString3W) */
+    QXEGroupGlobalWords = 26000,      /* global flag words (QXEGetFlag2, QXESetFlag2) */
+    QXEGroupSize = 1000               /* ids per group */
+};
+
+/* ---- Job flag words (2000s) and their bits ---- */
+enum QXEJobWord {
+    QXEJobWordOptions = 2000,          /* QXEJobOption bits */
+    QXEJobWordReport = 2002,           /* QXEJobReport bits */
+    QXEJobWordByteOrderMark = 2003     /* QXEByteOrderMark bits: the memory source had a mark */
+};
+
+/* Bits of word 2000. An option pair is two bits: the first says the second one's value counts. */
+enum QXEJobOption {
+    QXEJobOptDefaultRun = 0x1,         /* qmvcmd's usual run; -V, a plain document and -E bit 0x1 leave it off */
+    QXEJobOptWriteResults = 0x2,       /* results are written: a tool's output replaces its source file */
+    QXEJobOptInCommandFile = 0x4,      /* the job comes from a command file */
+    QXEJobOptShowResults = 0x8,        /* cleared when nobody sees a results window (FastCGI, standard output) */
+    QXEJobOptSourceIsFile = 0x10,      /* the document is a file */
+    QXEJobPairASet = 0x20,             /* option pair A given (-V command: 1, -E: 0) */
+    QXEJobPairAValue = 0x40,           /* option pair A's value */
+    QXEJobPairBSet = 0x80,             /* option pair B given (-V command: 0, -E: 1) */
+    QXEJobPairBValue = 0x100,          /* option pair B's value */
+    QXEJobPairCSet = 0x200,            /* option pair C given (-E: 1) */
+    QXEJobPairCValue = 0x400,          /* option pair C's value */
+    QXEJobOptNoDialogs = 0x1000,       /* the engine must not show dialogs */
+    QXEJobOptShowProgress = 0x20000,   /* show progress; -E bit 0x40 and FastCGI requests clear it */
+    QXEJobPairXSet = 0x1000000,        /* option pair X given (-X n) */
+    QXEJobPairXValue = 0x2000000,      /* option pair X's value */
+    QXEJobOptLeadingV0 = 0x20000000,   /* a leading "-V0" was given */
+    QXEJobOptCallerOption = 0x40000000 /* -E bit 0x20 and FastCGI requests set it */
+};
+
+/* Bits of word 2002. */
+enum QXEJobReport {
+    QXEJobReportToStdout = 0x1,        /* the report goes to standard output (not in FastCGI mode) */
+    QXEJobReportNotifyA = 0x2,         /* -E bit 0x4 */
+    QXEJobReportNotifyB = 0x4,         /* -E bit 0x8, or the report goes to standard output */
+    QXEJobReportNotifyC = 0x8,         /* -E bit 0x10 */
+    QXEJobReportNotifyText = 0x100     /* -E bit 0x80: job text 8012 holds the notification text */
+};
+
+/* Bits of word 2003 and of job integer 5013: the source had a byte-order mark. */
+enum QXEByteOrderMark {
+    QXEMarkUtf8 = 0x1,
+    QXEMarkUtf16BigEndian = 0x2,
+    QXEMarkUtf16LittleEndian = 0x4
+};
+
+/* ---- Job integers (5000s) and their values ---- */
+enum QXEJobInteger {
+    QXEJobIntSource = 5000,            /* QXESourceKind; otherwise memory when lines were sent */
+    QXEJobIntType = 5001,              /* QXEJobType (default QXEJobTypeValidate) */
+    QXEJobIntSourceOption = 5003,      /* 0 with a memory source; stored, not acted on */
+    QXEJobIntMode = 5004,              /* QXEValidationMode */
+    QXEJobIntCodePage = 5008,          /* the source's code page (-1 not given) */
+    QXEJobIntByteOrderMark = 5013      /* QXEByteOrderMark bits */
+};
+
+enum QXESourceKind {
+    QXESourceFile = 1,                 /* the file named by 8000, even when lines were sent */
+    QXESourceMemory = 2                /* the lines sent with 8002 */
+};
+
+/* Job types (5001). A tool's job type is its tool id (names: QXEGetString6W(QXEToolNames, id)). */
+enum QXEJobType {
+    QXEJobTypeLowercase = 1,           /* tool: element and attribute names in lower case */
+    QXEJobTypeUppercase = 2,           /* tool: ... in upper case */
+    QXEJobTypeStrip = 3,               /* tool: markup, comments, scripts and styles removed */
+    QXEJobTypeTemplate = 4,            /* tool: apply templates */
+    QXEJobTypeConvert = 5,             /* tool: to UTF-8 without mark, line feeds */
+    QXEJobTypeValidate = 6,            /* HTML validation */
+    QXEJobTypeLinkCheck = 7,           /* link check */
+    QXEJobTypeLinksOnly = 8,           /* validation for the links, without messages */
+    QXEJobTypeSpelling = 9,            /* spelling check through the editor's callback */
+    QXEJobTypeCss = 10,                /* CSS check */
+    QXEJobTypeQuote = 11,              /* tool: unquoted attribute values quoted */
+    QXEJobTypeTidyAsk = 12,            /* tool: HTML Tidy with its dialog */
+    QXEJobTypeTidy = 13,               /* tool: HTML Tidy */
+    QXEJobTypeJavaScript = 14,         /* JavaScript check */
+    QXEJobTypeMapLinks = 16,           /* tool: relative links made absolute */
+    QXEJobTypeJson = 19,               /* JSON check */
+    QXEJobTypeJsonVariant = 20,        /* JSON check of the editor's document kind 39 */
+    QXEJobTypeJsonLines = 21,          /* JSON Lines check */
+    QXEJobTypeNdjson = 22              /* NDJSON check */
+};
+
+/* Validation modes (5004); their names are configuration texts 11000. */
+enum QXEValidationMode {
+    QXEModeFull = 0,
+    QXEModeErrorsWarnings = 1,
+    QXEModeErrorsOnly = 2,
+    QXEModeAccessibility = 3
+};
+
+/* ---- Configuration flag words (1000s) and their bits ---- */
+enum QXEConfigWord {
+    QXEConfigWordNetwork = 1004,       /* network options */
+    QXEConfigWordLogging = 1006,       /* logging options */
+    QXEConfigWordTidyMessages = 1029   /* message group: HTML Tidy's messages */
+};
+
+enum QXEConfigBit {
+    QXEConfigOffline = 0x20000,        /* word 1004: offline mode */
+    QXEConfigLoggingOn = 0x8,          /* word 1006: logging enabled */
+    QXEConfigTidyMessagesOn = 0x1      /* word 1029: HTML Tidy's messages reported */
+};
+
+/* ---- Configuration integers (4000s) ---- */
+enum QXEConfigInteger {
+    QXEConfigIntProxyMode = 4003,            /* QXEProxyMode bits; 0 no proxy */
+    QXEConfigIntModeCount = 4005,            /* number of validation modes (read only) */
+    QXEConfigIntLinksOnlyOffered = 4006,     /* bit 0: the links-only job type is offered */
+    QXEConfigIntMessageIdsSound = 4008,      /* 1: the message-id configuration is sound */
+    QXEConfigIntFastResponseMs = 4017,       /* fast response-time limit of links, ms */
+    QXEConfigIntSlowResponseMs = 4018,       /* slow response-time limit of links, ms */
+    QXEConfigIntMaxErrors = 4020,            /* most errors reported per document */
+    QXEConfigIntReportDupTitles = 4101,      /* Batch Wizard: report duplicate page titles */
+    QXEConfigIntReportDupDescriptions = 4102 /* Batch Wizard: report duplicate meta descriptions */
+};
+
+enum QXEProxyMode {
+    QXEProxyManual = 0x1,   /* the proxy of texts 7002/7003 (user 7006, password 7007) */
+    QXEProxySystem = 0x4    /* the system's proxy settings */
+};
+
+/* ---- Configuration texts (7000s) ---- */
+enum QXEConfigText {
+    QXEConfigTextFile = 7000,          /* the configuration file */
+    QXEConfigTextVersion = 7001,       /* the configuration version (read only) */
+    QXEConfigTextProxyHost = 7002,     /* proxy host */
+    QXEConfigTextProxyPort = 7003,     /* proxy port */
+    QXEConfigTextProxyUser = 7006,     /* proxy user name */
+    QXEConfigTextProxyPassword = 7007, /* proxy password */
+    QXEConfigTextTimeFormat = 7013,    /* time-format picture ("hh:nn:ss") */
+    QXEConfigTextDateFormat = 7014,    /* date-format picture ("yyyy-mm-dd") */
+    QXEConfigTextName = 7091,          /* the configuration's name ("QXEEditor" ...) */
+    QXEConfigTextOptionsFile = 7115    /* Batch Wizard: the options file loaded instead of 7000 */
+};
+
+/* Operations of QXEHTMLConfiguration. */
+enum QXEConfigOperation {
+    QXEConfigOpLoad = 1,                     /* load the configuration file (7000) */
+    QXEConfigOpSaveAs = 16,                  /* save under another name (a dialog) */
+    QXEConfigOpSave = 32,                    /* save */
+    QXEConfigOpReload = 128,                 /* load again */
+    QXEConfigOpExitCheck = 256,              /* before exit: save unsaved changes; 1 = cancel the exit */
+    QXEConfigOpExport = 32768,               /* export (a dialog) */
+    QXEConfigOpImport = 65536,               /* import (a dialog) */
+    QXEConfigOpReloadTidyProfiles = 0x200000 /* reload the Tidy profiles */
+};
+
+/* Indexed configuration values: QXEGetInteger2EZ / QXESetInteger2 by message id, and
+ * QXEGetString2W by index. */
+enum QXEConfigIndexed {
+    QXEConfigMessageType = 13000,      /* message id -> its type (QXEMessageTypeValue; QXETypeDefault) */
+    QXEConfigMessageEnabled = 13001,   /* message id -> 0 disabled, 1 enabled */
+    QXEConfigModeName = 11000,         /* name of validation mode i (from 0) */
+    QXEConfigTidyProfileName = 11002,  /* name of Tidy profile i */
+    QXEConfigTidyProfileHint = 11003,  /* hint of Tidy profile i */
+    QXEConfigTagFlagText = 11004       /* description of tag-name program flag i */
+};
+
+/* Per-name configuration queries (QXEGetInteger4EZW, QXESetInteger4W), 21003 to 21012. */
+enum QXENameQuery {
+    QXENameHasEndTag = 21003,          /* 1: a known element with an end tag */
+    QXENameTextEnabled = 21004,        /* 0: messages with exactly this text are disabled */
+    QXENameKnownElement = 21007,       /* 1: a known element */
+    QXENameModeIndex = 21011,          /* the validation mode of that name, -1 when unknown */
+    QXENameQueryFirst = 21003,         /* the range of per-name queries */
+    QXENameQueryLast = 21012
+};
+
+/* ---- Job texts (8000s) ---- */
+enum QXEJobText {
+    QXEJobTextFile = 8000,             /* the document's file, or the job's label ("Not Available") */
+    QXEJobTextOutputFile = 8001,       /* file that receives the report */
+    QXEJobTextAppendLines = 8002,      /* appends one or more lines to the memory source */
+    QXEJobTextAddress = 8004,          /* the web address of the document */
+    QXEJobTextOptionsFile = 8005,      /* engine options file for this job (-veofile) */
+    QXEJobTextLastError = 8007,        /* why the last run failed (read only) */
+    QXEJobTextHeaderLine = 8009,       /* appends one response header line of a web document */
+    QXEJobTextNotification = 8012      /* notification text (with QXEJobReportNotifyText) */
+};
+
+enum QXEJobIndexed {
+    QXEJobSourceLine = 10000           /* QXEGetString2W: memory source line i (from 0) */
+};
+
+/* ---- Results: flag words (3000s), integers (6000s), texts (9000s) ---- */
+enum QXEResultWord {
+    QXEResultWordTool = 3000,          /* QXEResultNoOutput, QXEResultUnchanged */
+    QXEResultWordStatus = 3001         /* QXEResultFailed */
+};
+
+enum QXEResultBit {
+    QXEResultNoOutput = 0x1,           /* word 3000: the tool made no output */
+    QXEResultFailed = 0x2,             /* word 3001: the job reported an error (8007 says which) */
+    QXEResultUnchanged = 0x10          /* word 3000: the tool changed nothing */
+};
+
+enum QXEResultInteger {
+    QXEResultIntErrors = 6000,         /* messages of type error */
+    QXEResultIntWarnings = 6001,       /* messages of type warning */
+    QXEResultIntLines = 6002,          /* lines of the report or of the tool's output (12000) */
+    QXEResultIntMessages = 6003,       /* all messages */
+    QXEResultIntStructureLines = 6004, /* lines of the document's outline (12002) */
+    QXEResultIntCountTags = 6005,      /* set to 1 before the tag counts are read */
+    QXEResultIntTagEntries = 6006,     /* tag-count entries (12003, 15006 ...) */
+    QXEResultIntTypeMessages = 6007,   /* messages of type message */
+    QXEResultIntComments = 6008,       /* messages of type comment */
+    QXEResultIntWordsChecked = 6009,   /* spelling: words checked */
+    QXEResultIntWordsRefused = 6020,   /* spelling: words refused */
+    QXEResultIntCodePage = 6023,       /* code page of the source, or of a tool's output */
+    QXEResultIntByteOrderMark = 6024   /* 1: the output has a byte-order mark */
+};
+
+enum QXEResultText {
+    QXEResultTextLinkBase = 9004,      /* base address for QXEAbsoluteLink, set by the caller */
+    QXEResultTextLinkProblem = 9006    /* why QXEAbsoluteLink gave an empty text */
+};
+
+/* Indexed result texts (QXEGetString2W; null past the last). */
+enum QXEResultLine {
+    QXEResultLineOutput = 12000,       /* line i (from 0) of the report or of the tool's output */
+    QXEResultLineStructure = 12002,    /* line i of the document's outline */
+    QXEResultLineXml = 12005,          /* line i of the result as XML */
+    QXEResultLineCsv = 12007           /* line i of the result as CSV */
+};
+
+/* ---- Message fields: integers (15000s, QXEGetInteger2EZ) and texts (12000s, QXEGetString2W) of
+ * message i (from 1) of a result ---- */
+enum QXEMessageField {
+    QXEMessageType = 15000,            /* QXEMessageTypeValue */
+    QXEMessageLine = 15001,            /* line, from 1; 0 none (settable: moves the message) */
+    QXEMessageCharacter = 15002,       /* character in UTF-16 units, from 1; 0 none */
+    QXEMessageSpan = 15003,            /* length of what it points at; 0 none */
+    QXEMessageFlags = 15013,           /* QXEMessageFlag bits */
+    QXEMessageId = 15015,              /* the message's id */
+    QXEMessageRepeats = 15018,         /* how often it was reported */
+    QXEMessageText = 12001,            /* the text */
+    QXEMessageCategory = 12004,        /* the category's text, empty for none */
+    QXEMessageExactText = 12006,       /* the text for exact-text matching */
+    QXEMessageByText = 12008           /* by-message text */
+};
+
+enum QXEMessageTypeValue {
+    QXETypeError = 1,
+    QXETypeWarning = 2,
+    QXETypeComment = 3,
+    QXETypeMessage = 4,
+    QXETypeDefault = 5                 /* QXEConfigMessageType: the message's own type */
+};
+
+enum QXEMessageFlag {
+    QXEMessageStyle = 0x1,             /* a style message */
+    QXEMessageAccessibility = 0x2      /* an accessibility message */
+};
+
+/* Tag counts: integers of entry i (from 0), QXEGetInteger2EZ; its name is text 12003. */
+enum QXETagCount {
+    QXETagName = 12003,                /* the element's name */
+    QXETagStarts = 15006,              /* start tags written in the source */
+    QXETagEnds = 15007,                /* end tags written in the source */
+    QXETagUses = 15009                 /* elements of that name in the parsed document */
+};
+
+enum QXEResultIndexed {
+    QXEVariableLength = 15008,         /* QXEGetInteger2EZ: elements of named variable i */
+    QXEResultChangedValues = 15016     /* QXEGetInteger2EZ: attribute values a tool changed */
+};
+
+/* ---- Named result variables ---- */
+enum QXEVariableQuery {
+    QXEVariableText = 20000,           /* QXEGetString4W: element j of variable i as text */
+    QXEVariableIndex = 23000,          /* QXEGetInteger4EZW: index of a variable by name, -1 none */
+    QXEVariableInteger = 45000         /* QXEGetInteger7EZ: integer element j of variable i */
+};
+
+/* Bits of the "links_flags" variable. */
+enum QXELinkKind {
+    QXELinkScript = 0x40,              /* script src */
+    QXELinkStyleSheet = 0x80,          /* link rel="stylesheet" */
+    QXELinkNoAddress = 0x100,          /* mailto:, javascript:, tel:, data:, about: */
+    QXELinkImage = 0x200,              /* img src, video poster, input type=image */
+    QXELinkAudio = 0x800,              /* audio (or its source) src */
+    QXELinkVideo = 0x1000              /* video (or its source) src */
+};
+
+/* Types of QXEEngineVar (QMVGetEngineVar_BatchWizard). */
+enum QXEEngineVarType {
+    QXEVarAbsent = 0,
+    QXEVarText = 2,
+    QXEVarInteger = 3,
+    QXEVarFloat = 4
+};
+
+/* Result queries keyed by a text. */
+enum QXEResultQuery {
+    QXEAbsoluteLink = 42001            /* QXEGetString8W: a link made absolute; empty when impossible */
+};
+
+/* ---- Global integers (16000s), texts (17000s) and flag words (26000s) ---- */
+enum QXEGlobalInteger {
+    QXEGlobalIntVersion = 16000,           /* engine version x 10000 (220300 is 22.0300) */
+    QXEGlobalIntLinksToCheck = 16001,      /* links waiting for the link checker */
+    QXEGlobalIntLinkThreads = 16002,       /* active link-check threads */
+    QXEGlobalIntBeforeRequests = 16003,    /* read once before the first web request */
+    QXEGlobalIntApplicationWindow = 16008, /* the editor's application window, set after loading */
+    QXEGlobalIntHelpCookie = 16010,        /* the help session's cookie, 0 none */
+    QXEGlobalIntHttps = 16011,             /* 1: HTTPS is available */
+    QXEGlobalIntLinksChecked = 16012,      /* links checked by the link checker */
+    QXEGlobalIntCommandFileStart = 16013,  /* read when a command file starts */
+    QXEGlobalIntCommandFileEnd = 16014,    /* read when a command file has ended */
+    QXEGlobalIntCallerId = 16025,          /* the fixed value that identifies the editor */
+    QXEGlobalIntDayNumber = 16027          /* today's day number */
+};
+
+enum QXEGlobalText {
+    QXEGlobalTextProgramInfo = 17000,  /* the engine's program information (read only) */
+    QXEGlobalTextEditorVersion = 17006, /* the editor's version ("22.0300") */
+    QXEGlobalTextEditionName = 17007   /* the editor's edition name */
+};
+
+enum QXEGlobalWord {
+    QXEGlobalWordControl = 26000       /* QXEControl bits */
+};
+
+enum QXEControl {
+    QXEControlStopLinks = 0x1,         /* stop link checking (or exiting) */
+    QXEControlLoaded = 0x8,            /* set by the editor after loading */
+    QXEControlForcedStop = 0x40,       /* forced stop: QXERunJob gives QXEFailStopped */
+    QXEControlFastCGI = 0x80,          /* FastCGI mode: nothing goes to standard output */
+    QXEControlLinkCacheReset = 0x200   /* the link cache was reset; cleared to acknowledge */
+};
+
+/* ---- Names (QXEGetString6W) ---- */
+enum QXENames {
+    QXETypeNames = 27000,              /* n = QXEMessageTypeValue 1..4: "Error" ... "Message" */
+    QXEToolNames = 27002,              /* n = tool id (QXEJobType of a tool) */
+    QXECategoryNames = 27003           /* n = QXECategory */
+};
+
+enum QXECategory {
+    QXECategoryGeneral = 0,
+    QXECategoryStyle = 1,
+    QXECategoryAccessibility = 2
+};
+
+/* ---- Queries keyed by a text (24000s: QXEGetString5W, 25000s: QXEGetInteger5W/5EZW) ---- */
+enum QXETextQuery {
+    QXEColourValue = 24012,            /* "#rrggbb" of a colour name, null when unknown */
+    QXELinkStatusType = 25003,         /* link checker: status type of a link */
+    QXELinkByteCount = 25007,          /* link checker: size of a link's target */
+    QXEIsScriptText = 25012,           /* 1: a "javascript:" text (written through the out pointer) */
+    QXELinkCheckCode = 25017,          /* link checker: integer status of a link */
+    QXEMediaIsJavaScript = 25009,      /* media-type tests of a type text, 1 or 0 */
+    QXEMediaIsCss = 25010,
+    QXEMediaIsHtml = 25011,
+    QXEMediaIsPlainText = 25013,
+    QXEMediaIsImage = 25014,
+    QXEMediaIsAudio = 25015,
+    QXEMediaIsVideo = 25016,
+    QXEMediaIsJson = 25018,
+    QXEMediaIsXml = 25019,
+    QXEMediaIsPng = 25020,
+    QXEMediaIsBinary = 25021,          /* generic binary, or no type */
+    QXEMediaIsFont = 25022,
+    QXEMediaTestFirst = 25009,         /* the range of media-type tests */
+    QXEMediaTestLast = 25025
+};
+
+/* ---- Link checker (28000s, 39000) ---- */
+enum QXELinkChecker {
+    QXELinkListTextFirst = 28000,      /* QXESetString7W: link-list texts 28000 to 28004 */
+    QXELinkListTextLast = 28004,
+    QXELinkFlags = 39000               /* QXESetFlag6: flags of a link */
+};
+
+/* ---- Callbacks (30000s) and spelling (31000) ---- */
+enum QXECallback {
+    QXECallbackSpellCheck = 30002,     /* QXESetPointer: a QXESpellCheckCallbackW */
+    QXECallbackSpellCheck3 = 30003,    /* QXESetPointer: a QXESpellCheck3CallbackW */
+    QXESpellingOptions = 31000         /* QXESpellCheckW: the spelling options */
+};
+
+/* Operations the engine passes to QXESpellCheckCallbackW. */
+enum QXESpellOperation {
+    QXESpellCheckWord = 1,             /* 0 = the word is refused */
+    QXESpellOpenOptions = 2            /* open the spell checker's options dialog */
+};
+
+/* ---- Engine dialogs (34000s, QXEDisplayMessage) and help (35000s) ---- */
+enum QXEDialog {
+    QXEDialogQuickHelp = 34000,        /* quick help of the results */
+    QXEDialogAbout = 34001,            /* the About box */
+    QXEDialogAskTidy = 34003,          /* the question before HTML Tidy runs; 1 = go on */
+    QXEHelpMessage = 35000,            /* QXEDisplayHelp: help for one message */
+    QXEHelpOpenUrl = 35001,            /* QXEDisplayHelpW: open the address in the text */
+    QXEHelpTopic = 35002               /* QXEDisplayHelpW: open the documentation page named */
+};
+
+/* ---- Types ---- */
+
 /* An owner window: an opaque pointer-sized integer (0 = none). */
 typedef uintptr_t QXEOwner;
 
@@ -32,7 +481,7 @@ typedef struct QXECookieObject {
 /* Record filled by QMVGetEngineVar_BatchWizard. Layout is fixed: type at byte 0, text pointer at
  * byte 8, integer at byte 24, float at byte 28. */
 typedef struct QXEEngineVar {
-    int32_t type;            /* 0 absent, 2 text, 3 integer, 4 float */
+    int32_t type;            /* QXEEngineVarType */
     int32_t reserved0;
     const char16_t* text;    /* engine-owned, valid until the next engine call on this thread */
     int64_t reserved1;
@@ -40,7 +489,7 @@ typedef struct QXEEngineVar {
     float floatValue;
 } QXEEngineVar;
 
-/* Spell-check callbacks registered under ids 30002 and 30003. */
+/* Spell-check callbacks (QXECallbackSpellCheck, QXECallbackSpellCheck3); op is a QXESpellOperation. */
 typedef int64_t (*QXESpellCheckCallbackW)(const char16_t* text, uint32_t op);
 typedef const char16_t* (*QXESpellCheck3CallbackW)(int32_t op, int64_t n);
 

@@ -3,7 +3,9 @@
  * The spy library exports the same 60 entry points as the engine. Every call is recorded as one
  * line of text, "Name(arg, arg, ...) -> result", with texts in double quotes ("null" for a null
  * text or pointer, "ptr" for any other pointer). A call for which an answer was scripted returns
- * that answer; every other call is passed on to the real engine inside the library.
+ * that answer; every other call is passed on to the real engine inside the library. A call
+ * scripted to throw is recorded as "Name(...) -> threw" and throws inside the library, which then
+ * answers with the entry point's failure result (qxeapi.h).
  *
  * Scripts are matched by entry-point name and by the call's first 32-bit integer argument (its
  * id, kind, word or operation); QXE_SPY_ANY_ID matches any. `times` counts how many calls the
@@ -26,6 +28,7 @@ typedef const char* (*QXESpyCall_t)(int64_t index);   /* UTF-8; valid until the 
 typedef void (*QXESpyScriptInteger_t)(const char* function, int32_t id, int64_t value, int32_t times);
 /* A null text scripts a null result. For QXEGetCookies the text becomes the cookie object's text. */
 typedef void (*QXESpyScriptText_t)(const char* function, int32_t id, const char16_t* text, int32_t times);
+typedef void (*QXESpyScriptThrow_t)(const char* function, int32_t id, int32_t times);
 
 #ifdef __cplusplus
 }
@@ -40,6 +43,7 @@ struct QXESpyControl {
     QXESpyCall_t call = nullptr;
     QXESpyScriptInteger_t scriptInteger = nullptr;
     QXESpyScriptText_t scriptText = nullptr;
+    QXESpyScriptThrow_t scriptThrow = nullptr;
 
     /* `lookup(name)` returns the address of a symbol of the loaded library (or null). */
     template <class Lookup>
@@ -50,7 +54,8 @@ struct QXESpyControl {
         call = reinterpret_cast<QXESpyCall_t>(lookup("QXESpyCall"));
         scriptInteger = reinterpret_cast<QXESpyScriptInteger_t>(lookup("QXESpyScriptInteger"));
         scriptText = reinterpret_cast<QXESpyScriptText_t>(lookup("QXESpyScriptText"));
-        return reset && callCount && call && scriptInteger && scriptText;
+        scriptThrow = reinterpret_cast<QXESpyScriptThrow_t>(lookup("QXESpyScriptThrow"));
+        return reset && callCount && call && scriptInteger && scriptText && scriptThrow;
     }
 
     std::vector<std::string> calls() const

@@ -375,43 +375,10 @@ bool decodeUtf8Core(const unsigned char* s, size_t len, bool strict, Out<char16_
                 continue;
             }
         }
-        size_t need;
-        unsigned lo = 0x80, hi = 0xBF;
-        uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            need = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            need = 2;
-            cp = c & 0x0F;
-            if (c == 0xE0) lo = 0xA0;
-            else if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            need = 3;
-            cp = c & 0x07;
-            if (c == 0xF0) lo = 0x90;
-            else if (c == 0xF4) hi = 0x8F;
-        } else {
-            need = 0;
-            cp = 0;
-        }
-        size_t j = 1;
-        bool ok = need != 0;
-        for (; ok && j <= need; ++j) {
-            if (i + j >= len) {
-                ok = false;
-                break;
-            }
-            const unsigned t = s[i + j];
-            if (t < lo || t > hi) {
-                ok = false;
-                break;
-            }
-            lo = 0x80;
-            hi = 0xBF;
-            cp = (cp << 6) | (t & 0x3F);
-        }
-        if (!ok) {
+        char32_t cp;
+        size_t subpart;
+        const size_t n = KyWide::utf8Sequence(s + i, s + len, cp, subpart);
+        if (n == 0) {
             // One replacement for the maximal subpart; the byte that broke it starts afresh.
             if (strict) {
                 o.n = k;
@@ -422,10 +389,10 @@ bool decodeUtf8Core(const unsigned char* s, size_t len, bool strict, Out<char16_
                 w[k] = 0xFFFD;
             }
             ++k;
-            i += j;
+            i += subpart;
             continue;
         }
-        i += need + 1;
+        i += n;
         if (cp >= 0x10000) {
             if (Write) {
                 if (Checked && cap - k < 2) return full();

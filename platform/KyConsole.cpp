@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "KyPath.h"
 #include "KyWide.h"
 
 namespace KyConsole {
@@ -45,7 +46,7 @@ bool AtomicFile::open(const char16_t* path)
     abandon();
     if (!path || !*path)
         return false;
-    target = KyWide::toUtf8(path);
+    target = KyPath::toBytes(path);
     if (!target.empty() && target.back() == '/')
         return false;
     std::string pattern = target + ".XXXXXX";

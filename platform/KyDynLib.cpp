@@ -1,6 +1,6 @@
 #include "KyDynLib.h"
 
-#include "KyWide.h"
+#include "KyPath.h"
 
 #include <dlfcn.h>
 
@@ -31,7 +31,7 @@ KyDynLib::Handle KyDynLib::load(const std::string& path)
 
 KyDynLib::Handle KyDynLib::load(const std::u16string& path)
 {
-    return load(KyWide::toUtf8(path));
+    return load(KyPath::toBytes(path));
 }
 
 void* KyDynLib::symbol(Handle module, const char* name)

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "KyPath.h"
 #include "KyWide.h"
 
 namespace KyEnvironment {
@@ -18,14 +19,14 @@ std::optional<std::u16string> get(const char16_t* name)
     if (!validName(key)) return std::nullopt;
     const char* value = std::getenv(key.c_str());
     if (!value) return std::nullopt;
-    return KyWide::fromUtf8(value);
+    return KyPath::fromBytes(value);
 }
 
 bool set(const char16_t* name, const char16_t* value)
 {
     const std::string key = KyWide::toUtf8(name);
     if (!validName(key)) return false;
-    return ::setenv(key.c_str(), KyWide::toUtf8(value).c_str(), 1) == 0;
+    return ::setenv(key.c_str(), KyPath::toBytes(value).c_str(), 1) == 0;
 }
 
 bool unset(const char16_t* name)

@@ -1,7 +1,8 @@
 // The process environment as UTF-16 text.
 //
-// Values are read as UTF-8 (invalid bytes become U+FFFD). The environment is process-wide state:
-// set and unset belong on one thread while no other thread reads it (start-up, tests).
+// Values are converted as file names are (KyPath::fromBytes and toBytes), since many of them name
+// folders: bytes that are not UTF-8 survive the trip. The environment is process-wide state: set
+// and unset belong on one thread while no other thread reads it (start-up, tests).
 #pragma once
 
 #include <optional>

@@ -9,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "KyPath.h"
 #include "KyWide.h"
 
 namespace KyFile {
@@ -53,7 +54,7 @@ std::FILE* open(const char16_t* path, const char16_t* mode)
         errno = EINVAL;
         return nullptr;
     }
-    const std::string name = KyWide::toUtf8(path);
+    const std::string name = KyPath::toBytes(path);
     const std::string how = KyWide::toUtf8(mode);
     std::FILE* file = std::fopen(name.c_str(), how.c_str());
     if (!file) return nullptr;
@@ -123,7 +124,7 @@ bool getFileSize(const char16_t* path, uint64_t& size)
     size = 0;
     if (!path) return false;
     struct stat st;
-    if (::stat(KyWide::toUtf8(path).c_str(), &st) != 0) return false;
+    if (::stat(KyPath::toBytes(path).c_str(), &st) != 0) return false;
     size = static_cast<uint64_t>(st.st_size);
     return true;
 }
@@ -153,7 +154,7 @@ bool SaveFile::open(const char16_t* path, bool append)
         errno = ENOENT;
         return false;
     }
-    target = followLink(KyWide::toUtf8(path));
+    target = followLink(KyPath::toBytes(path));
     struct stat st;
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {
@@ -173,7 +174,7 @@ bool SaveFile::open(const char16_t* path, bool append)
         stream = std::fopen(target.c_str(), "wb");
         return stream != nullptr;
     }
-    if (!atomic.open(KyWide::fromUtf8(target).c_str())) return false;
+    if (!atomic.open(KyPath::fromBytes(target).c_str())) return false;
     stream = atomic.file();
     atomicMode = true;
     return true;

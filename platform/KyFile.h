@@ -1,8 +1,8 @@
 // Files of the platform layer: opening by UTF-16 path, whole-file reads, sizes, checked writes and
 // the output file of a save.
 //
-// Paths are UTF-16 texts; the file system sees them as UTF-8. Failures leave the system's error
-// number in errno (KyConsole::lastError) so that callers can report it.
+// Paths are UTF-16 texts; the file system sees them as KyPath::toBytes makes them. Failures leave
+// the system's error number in errno (KyConsole::lastError) so that callers can report it.
 #pragma once
 
 #include <cstddef>

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "KyPath.h"
 #include "KyWide.h"
 
 namespace KyFileOps {
@@ -14,7 +15,7 @@ namespace {
 
 std::string pathBytes(const char16_t* path)
 {
-    return KyWide::toUtf8(path);
+    return KyPath::toBytes(path);
 }
 
 bool copyContents(int from, int to)

@@ -1,7 +1,7 @@
 // File operations of the platform layer: copy, delete, attributes and last-write times.
 //
-// Paths are UTF-16 texts; the file system sees them as UTF-8. Failures leave the reason in errno
-// (KyConsole::lastError).
+// Paths are UTF-16 texts; the file system sees them as KyPath::toBytes makes them. Failures leave
+// the reason in errno (KyConsole::lastError).
 #pragma once
 
 #include <cstddef>

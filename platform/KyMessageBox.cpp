@@ -12,11 +12,6 @@ namespace {
 std::mutex handlerMutex;
 KyMessageBoxHandler currentHandler;
 
-bool isSpace(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f';
-}
-
 bool isNameChar(char16_t c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
@@ -26,12 +21,13 @@ bool isNameChar(char16_t c)
 // Parses "<a ...>" at pos; on success gives the href value and the position after '>'.
 bool parseAnchorStart(const std::u16string& s, size_t pos, std::u16string& href, size_t& after)
 {
-    if (pos + 2 >= s.size() || s[pos] != u'<' || (s[pos + 1] != u'a' && s[pos + 1] != u'A') || !isSpace(s[pos + 2]))
+    if (pos + 2 >= s.size() || s[pos] != u'<' || (s[pos + 1] != u'a' && s[pos + 1] != u'A')
+        || !KyWide::isSpaceHTML5(s[pos + 2]))
         return false;
     size_t i = pos + 2;
     bool haveHref = false;
     while (i < s.size()) {
-        while (i < s.size() && isSpace(s[i])) ++i;
+        while (i < s.size() && KyWide::isSpaceHTML5(s[i])) ++i;
         if (i >= s.size()) return false;
         if (s[i] == u'>') {
             after = i + 1;
@@ -41,11 +37,11 @@ bool parseAnchorStart(const std::u16string& s, size_t pos, std::u16string& href,
         while (i < s.size() && isNameChar(s[i])) ++i;
         if (i == nameStart) return false;
         const std::u16string name = s.substr(nameStart, i - nameStart);
-        while (i < s.size() && isSpace(s[i])) ++i;
+        while (i < s.size() && KyWide::isSpaceHTML5(s[i])) ++i;
         std::u16string value;
         if (i < s.size() && s[i] == u'=') {
             ++i;
-            while (i < s.size() && isSpace(s[i])) ++i;
+            while (i < s.size() && KyWide::isSpaceHTML5(s[i])) ++i;
             if (i >= s.size()) return false;
             if (s[i] == u'"' || s[i] == u'\'') {
                 const char16_t quote = s[i];
@@ -55,7 +51,7 @@ bool parseAnchorStart(const std::u16string& s, size_t pos, std::u16string& href,
                 i = end + 1;
             } else {
                 const size_t start = i;
-                while (i < s.size() && !isSpace(s[i]) && s[i] != u'>') ++i;
+                while (i < s.size() && !KyWide::isSpaceHTML5(s[i]) && s[i] != u'>') ++i;
                 value = s.substr(start, i - start);
             }
         }
@@ -73,7 +69,7 @@ bool findAnchorEnd(const std::u16string& s, size_t pos, size_t& start, size_t& a
     for (size_t i = s.find(u"</", pos); i != std::u16string::npos; i = s.find(u"</", i + 1)) {
         if (i + 2 >= s.size() || (s[i + 2] != u'a' && s[i + 2] != u'A')) continue;
         size_t j = i + 3;
-        while (j < s.size() && isSpace(s[j])) ++j;
+        while (j < s.size() && KyWide::isSpaceHTML5(s[j])) ++j;
         if (j < s.size() && s[j] == u'>') {
             start = i;
             after = j + 1;

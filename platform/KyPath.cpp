@@ -14,15 +14,59 @@ namespace KyPath {
 
 namespace {
 
-std::string toFs(const char16_t* path) { return KyWide::toUtf8(path); }
+constexpr char16_t EscapedByteBase = 0xDC00;
 
 bool statPath(const char16_t* path, struct stat& st) {
     if (!path || !*path) return false;
-    std::string fs = toFs(path);
+    std::string fs = toBytes(path);
     return ::stat(fs.c_str(), &st) == 0;
 }
 
 }  // namespace
+
+std::u16string fromBytes(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        char32_t cp;
+        size_t subpart;
+        const size_t n = KyWide::utf8Sequence(p, end, cp, subpart);
+        if (n == 0) {
+            // Each byte on its own, so that toBytes gives back exactly these bytes.
+            out.push_back(static_cast<char16_t>(EscapedByteBase + *p++));
+            continue;
+        }
+        KyWide::appendUtf16(out, cp);
+        p += n;
+    }
+    return out;
+}
+
+std::string toBytes(std::u16string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (size_t i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i];
+        char32_t cp = c;
+        if (KyWide::isHighSurrogate(c) && i + 1 < path.size() && KyWide::isLowSurrogate(path[i + 1])) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (path[++i] - 0xDC00);
+        } else if (c >= EscapedByteBase + 0x80 && c <= EscapedByteBase + 0xFF) {
+            out.push_back(static_cast<char>(c - EscapedByteBase));
+            continue;
+        } else if (KyWide::isHighSurrogate(c) || KyWide::isLowSurrogate(c)) {
+            cp = 0xFFFD;
+        }
+        unsigned char buffer[4];
+        out.append(reinterpret_cast<const char*>(buffer), KyWide::codePointToUtf8(cp, buffer));
+    }
+    return out;
+}
+
+std::string toBytes(const char16_t* path) {
+    return path ? toBytes(std::u16string_view(path)) : std::string();
+}
 
 std::u16string collapseSegments(const std::u16string& path, char16_t separator, size_t rootLength) {
     if (rootLength > path.size()) rootLength = path.size();
@@ -55,7 +99,7 @@ std::u16string collapseSegments(const std::u16string& path, char16_t separator, 
 std::u16string currentDirectory() {
     std::vector<char> buf(4096);
     for (;;) {
-        if (::getcwd(buf.data(), buf.size())) return KyWide::fromUtf8(buf.data());
+        if (::getcwd(buf.data(), buf.size())) return fromBytes(buf.data());
         if (errno != ERANGE || buf.size() > (1u << 20)) return std::u16string();
         buf.resize(buf.size() * 2);
     }
@@ -70,7 +114,7 @@ std::u16string programDirectory() {
             std::string exe(buf.data(), static_cast<size_t>(n));
             size_t slash = exe.rfind('/');
             if (slash == std::string::npos) return std::u16string();
-            return KyWide::fromUtf8(exe.substr(0, slash == 0 ? 1 : slash));
+            return fromBytes(exe.substr(0, slash == 0 ? 1 : slash));
         }
         if (buf.size() > (1u << 20)) return std::u16string();
         buf.resize(buf.size() * 2);
@@ -117,7 +161,7 @@ bool searchPath(const char16_t* name, std::u16string& out, size_t maxChars) {
     std::u16string cwd = currentDirectory();
     if (!cwd.empty()) folders.push_back(cwd);
     if (const char* env = std::getenv("PATH")) {
-        std::u16string list = KyWide::fromUtf8(env);
+        std::u16string list = fromBytes(env);
         size_t i = 0;
         for (;;) {
             size_t colon = list.find(u':', i);

@@ -1,14 +1,31 @@
-// File-system paths of the platform layer: full paths, the program search, existence tests.
+// File-system paths of the platform layer: full paths, the program search, existence tests, and
+// the conversion of file names between UTF-16 and the file system's bytes.
 //
-// Paths are UTF-16 texts; the file system sees them as UTF-8. A full path is made lexically, as the
-// system's full-path call does: "." and ".." segments and doubled "/" are collapsed without asking
-// the file system (the path need not exist and links are not followed).
+// Paths are UTF-16 texts; the file system sees them as UTF-8 through toBytes/fromBytes. A full
+// path is made lexically, as the system's full-path call does: "." and ".." segments and doubled
+// "/" are collapsed without asking the file system (the path need not exist and links are not
+// followed).
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace KyPath {
+
+// File names (and the program's arguments and environment, which hold them) are bytes that need
+// not be UTF-8: a name made on a Latin-1 system holds 0xE9 for "é". fromBytes reads UTF-8 and turns
+// each byte that is not part of a valid UTF-8 sequence into the lone surrogate U+DC00 + byte
+// (U+DC80..U+DCFF, which valid text never holds); toBytes turns those back into the same bytes. So
+// every name survives the trip to UTF-16 and back, and fromBytes(toBytes(name)) == name for every
+// name fromBytes made. Any other lone surrogate has no byte form and becomes U+FFFD.
+//
+// Text that is not a file name (documents, messages) keeps the UTF-8 rules of KyWide::fromUtf8 and
+// toUtf8: a message that names such a file shows each escaped byte as U+FFFD, so what reaches a
+// terminal or a results file is valid UTF-8.
+std::u16string fromBytes(std::string_view bytes);
+std::string toBytes(std::u16string_view path);
+std::string toBytes(const char16_t* path);   // null gives ""
 
 // Collapses the segments of a path that has a root of rootLength characters (1 for "/", 3 for
 // "C:\"): doubled separators, "." and ".." (which stops at the root). A trailing separator stays.

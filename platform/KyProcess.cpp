@@ -69,11 +69,11 @@ bool spawn(const std::u16string& program, const std::vector<std::u16string>& arg
         errno = ENOENT;
         return false;
     }
-    const std::string file = KyWide::toUtf8(program);
+    const std::string file = KyPath::toBytes(program);
     std::vector<std::string> args;
     args.reserve(argv.size() + 1);
     for (const std::u16string& arg : argv)
-        args.push_back(KyWide::toUtf8(arg));
+        args.push_back(KyPath::toBytes(arg));
     if (args.empty())
         args.push_back(file);
     std::vector<char*> pointers;
@@ -116,7 +116,7 @@ std::u16string findProgram(const std::u16string& name)
     std::vector<std::string> folders;
     const std::u16string own = KyPath::programDirectory();
     if (!own.empty())
-        folders.push_back(KyWide::toUtf8(own));
+        folders.push_back(KyPath::toBytes(own));
     if (const char* path = std::getenv("PATH")) {
         std::string list = path;
         size_t i = 0;
@@ -130,14 +130,14 @@ std::u16string findProgram(const std::u16string& name)
             i = colon + 1;
         }
     }
-    const std::string file = KyWide::toUtf8(name);
+    const std::string file = KyPath::toBytes(name);
     for (const std::string& folder : folders) {
         std::string candidate = folder;
         if (candidate.back() != '/')
             candidate += '/';
         candidate += file;
         if (isExecutableFile(candidate))
-            return KyWide::fromUtf8(candidate);
+            return KyPath::fromBytes(candidate);
     }
     return {};
 }

@@ -87,8 +87,6 @@ struct MatchDataDeleter {
 };
 using MatchData = std::unique_ptr<pcre2_match_data, MatchDataDeleter>;
 
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
 }  // namespace
 
 Regex::~Regex()
@@ -189,7 +187,7 @@ void Regex::parseReplacement(std::u16string_view r, std::vector<Piece>& pieces) 
     auto readNumber = [this, &r](size_t& i) {
         int n = r[i] - u'0';
         ++i;
-        if (i < r.size() && isDigit(r[i])) {
+        if (i < r.size() && KyWide::isDigit(r[i])) {
             const int two = n * 10 + (r[i] - u'0');
             if (two <= static_cast<int>(groups)) {
                 n = two;
@@ -208,7 +206,7 @@ void Regex::parseReplacement(std::u16string_view r, std::vector<Piece>& pieces) 
             continue;
         }
         const char16_t d = r[i + 1];
-        if (isDigit(d)) {
+        if (KyWide::isDigit(d)) {
             i += 1;
             addGroup(readNumber(i));
         } else if (c == u'\\' && d == u'\\') {
@@ -230,7 +228,7 @@ void Regex::parseReplacement(std::u16string_view r, std::vector<Piece>& pieces) 
             const std::u16string_view inside = r.substr(i + 2, close - i - 2);
             bool allDigits = true;
             for (char16_t x : inside)
-                allDigits = allDigits && isDigit(x);
+                allDigits = allDigits && KyWide::isDigit(x);
             int group = -1;
             if (allDigits) {
                 group = inside.size() > 5 ? 100000 : std::stoi(std::string(inside.begin(), inside.end()));

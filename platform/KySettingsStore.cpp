@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "KyProcess.h"
 #include "KyWide.h"
 
 namespace {
@@ -75,6 +76,33 @@ std::u16string columnName(sqlite3_stmt* s, int col)
 {
     const unsigned char* text = sqlite3_column_text(s, col);
     return KyWide::fromUtf8(text ? reinterpret_cast<const char*>(text) : "");
+}
+
+// Says once per process, on standard error, why the settings cannot be kept.
+void reportOnce(const std::string& why)
+{
+    static std::once_flag said;
+    std::call_once(said, [&why] {
+        KyProcess::writeStd(2, "Quillmark: settings cannot be kept: " + why + ". The default settings are used.\n");
+    });
+}
+
+bool isDamage(int code)
+{
+    return (code & 0xFF) == SQLITE_CORRUPT || (code & 0xFF) == SQLITE_NOTADB;
+}
+
+// The settings decide what a FastCGI request may run, so a folder that another user owns or may
+// write to is not used (as the per-user temporary folder is not).
+void requireOwnFolder(const std::string& folder)
+{
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0)
+        throw KySettingsError("cannot use the settings folder " + folder + ": " + std::strerror(errno));
+    if (!S_ISDIR(st.st_mode)) throw KySettingsError("the settings folder " + folder + " is not a folder");
+    if (st.st_uid != ::geteuid()) throw KySettingsError("the settings folder " + folder + " belongs to another user");
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        throw KySettingsError("the settings folder " + folder + " can be written by other users");
 }
 
 bool makeFolders(const std::string& folder)
@@ -174,6 +202,10 @@ void KySettingsStore::initialise()
 {
     sqlite3_busy_timeout(db, BusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
+    // A damaged file (cut short, overwritten) is found before anything is written to it, and left
+    // as it is.
+    const std::string damage = quickCheck();
+    if (!damage.empty()) throw KySettingsError("the settings file " + path + " is damaged (" + damage + ")");
     // journal_mode answers with a row; the others are plain statements.
     for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
         sqlite3_stmt* s = statement(sql);
@@ -214,6 +246,24 @@ void KySettingsStore::initialise()
     tx.commit();
 }
 
+std::string KySettingsStore::quickCheck()
+{
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &s, nullptr);
+    std::string problem;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(s);
+        const unsigned char* text = rc == SQLITE_ROW ? sqlite3_column_text(s, 0) : nullptr;
+        if (text && std::strcmp(reinterpret_cast<const char*>(text), "ok") != 0)
+            problem = reinterpret_cast<const char*>(text);
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_OK) problem = sqlite3_errmsg(db);
+    const bool damaged = !problem.empty() && (rc == SQLITE_ROW || isDamage(rc));
+    sqlite3_finalize(s);
+    if (!problem.empty() && !damaged) throw KySettingsError("settings store (PRAGMA quick_check): " + problem);
+    return problem;
+}
+
 sqlite3_stmt* KySettingsStore::statement(const char* sql)
 {
     auto found = statements.find(sql);
@@ -230,6 +280,8 @@ sqlite3_stmt* KySettingsStore::statement(const char* sql)
 
 void KySettingsStore::fail(const char* what)
 {
+    // Damage found later in a run is named once too; the callers go on as without the value.
+    if (isDamage(sqlite3_extended_errcode(db))) reportOnce("the settings file " + path + " is damaged");
     throw KySettingsError(std::string("settings store (") + what + "): " + sqlite3_errmsg(db));
 }
 
@@ -273,11 +325,20 @@ std::shared_ptr<KySettingsStore> KySettingsStore::forUser()
     static Kept kept;
     std::lock_guard<std::mutex> hold(guard);
     auto store = open[slot].lock();
-    if (!store) {
-        if (!makeFolders(settingsFolder()))
-            throw KySettingsError("cannot create the settings folder " + settingsFolder() + ": " + std::strerror(errno));
-        store = std::make_shared<KySettingsStore>(file);
-        open[slot] = store;
+    try {
+        const std::string folder = settingsFolder();
+        if (!store && !makeFolders(folder))
+            throw KySettingsError("cannot create the settings folder " + folder + ": " + std::strerror(errno));
+        // Asked again at every use: a folder that others may change since is refused from then on.
+        requireOwnFolder(folder);
+        if (!store) {
+            store = std::make_shared<KySettingsStore>(file);
+            open[slot] = store;
+        }
+    } catch (const KySettingsError& e) {
+        if (kept.store == store && kept.by == ::getpid()) kept.store.reset();
+        reportOnce(e.what());
+        throw;
     }
     kept.leaveIfInherited();
     kept.store = store;

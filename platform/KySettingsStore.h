@@ -59,7 +59,8 @@ public:
 
 class KySettingsStore {
 public:
-    // Opens (and creates when needed) the database file; throws KySettingsError when it cannot.
+    // Opens (and creates when needed) the database file; throws KySettingsError when it cannot, or
+    // when the file is damaged (it is then left as it is).
     explicit KySettingsStore(const std::string& file);
     ~KySettingsStore();
     KySettingsStore(const KySettingsStore&) = delete;
@@ -69,6 +70,10 @@ public:
     static std::string settingsFolder();
     static std::string defaultFile();
     // The process's store for the current settings folder (one connection per file, shared).
+    // Throws KySettingsError when the folder cannot be made, belongs to another user or can be
+    // written by other users, or the store cannot be opened; the first such failure of a process
+    // is also said on standard error ("settings cannot be kept"), and the programs go on with
+    // their defaults.
     static std::shared_ptr<KySettingsStore> forUser();
 
     const std::string& file() const { return path; }
@@ -105,6 +110,8 @@ private:
     sqlite3_stmt* statement(const char* sql);
     [[noreturn]] void fail(const char* what);
     void initialise();
+    // What PRAGMA quick_check finds wrong with the file ("" when nothing); throws on other errors.
+    std::string quickCheck();
     // Key id of the path, or 0 when it does not exist; create adds the missing keys.
     int64_t findKey(KyHKEY root, std::u16string_view key, bool create);
     int64_t rootId(KyHKEY root);

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "KyFileOps.h"
-#include "KyWide.h"
+#include "KyPath.h"
 
 namespace KyTempFiles {
 
@@ -76,7 +76,7 @@ std::u16string userTempFolder()
     const std::string base = baseFolder();
     std::string folder = folderIn(base);
     if (folder.empty() && base != "/tmp") folder = folderIn("/tmp");
-    return KyWide::fromUtf8(folder);
+    return KyPath::fromBytes(folder);
 }
 
 int createExclusive(const std::u16string& path)
@@ -85,7 +85,7 @@ int createExclusive(const std::u16string& path)
         errno = ENOENT;
         return -1;
     }
-    return ::open(KyWide::toUtf8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return ::open(KyPath::toBytes(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 int createUnique(const std::u16string& prefix, const std::u16string& suffix, std::u16string& pathOut)
@@ -110,7 +110,7 @@ bool AppendFile::open(const std::u16string& path)
     close();
     if (path.empty()) return false;
     // O_NONBLOCK: opening a planted pipe must not hang; it is refused below anyway.
-    const int f = ::open(KyWide::toUtf8(path).c_str(),
+    const int f = ::open(KyPath::toBytes(path).c_str(),
                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
     if (f < 0) return false;
     struct stat st;

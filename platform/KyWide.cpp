@@ -200,13 +200,6 @@ bool isSpace(char16_t c)
     return icu && icu->isWhiteSpace(c);
 }
 
-bool isDigit(char16_t c) { return c >= '0' && c <= '9'; }
-
-bool isXDigit(char16_t c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool isCntrl(char16_t c)
 {
     if (c <= 0xFF) return c < 0x20 || (c >= 0x7F && c <= 0x9F);
@@ -218,7 +211,7 @@ bool isPrint(char16_t c)
 {
     if (c <= 0xFF) return !isCntrl(c);
     const KyIcu* icu = kyIcu();
-    int8_t t = icu ? icu->charType(c) : int8_t(U_UNASSIGNED);
+    int8_t t = icu ? icu->charType(c) : static_cast<int8_t>(U_UNASSIGNED);
     return t != U_UNASSIGNED && t != U_SURROGATE && t != U_CONTROL_CHAR;
 }
 
@@ -596,52 +589,16 @@ std::u16string fromUtf8(std::string_view s)
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* e = p + s.size();
     while (p < e) {
-        unsigned char c = *p;
-        if (c < 0x80) {
-            out.push_back(c);
-            ++p;
-            continue;
-        }
-        int need;
         char32_t cp;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) { need = 1; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) {
-            need = 2; cp = c & 0x0F;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            need = 3; cp = c & 0x07;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
+        size_t subpart;
+        const size_t n = utf8Sequence(p, e, cp, subpart);
+        if (n == 0) {
             out.push_back(0xFFFD);
-            ++p;
+            p += subpart;
             continue;
         }
-        ++p;
-        bool bad = false;
-        for (int i = 0; i < need; ++i) {
-            if (p >= e || *p < lo || *p > hi) {
-                bad = true;
-                break;
-            }
-            cp = (cp << 6) | (*p & 0x3F);
-            ++p;
-            lo = 0x80;
-            hi = 0xBF;
-        }
-        if (bad) {
-            out.push_back(0xFFFD);
-            continue;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
+        appendUtf16(out, cp);
+        p += n;
     }
     return out;
 }

@@ -49,12 +49,24 @@ bool isAlnum(char16_t c);        // IsCharAlphaNumericW
 bool isUpper(char16_t c);        // IsCharUpperW
 bool isLower(char16_t c);        // IsCharLowerW
 bool isSpace(char16_t c);        // iswspace: 9-13, 32, and Unicode white space above U+00FF
-bool isDigit(char16_t c);        // iswdigit: '0'..'9' only
-bool isXDigit(char16_t c);       // iswxdigit: 0-9, a-f, A-F
+inline bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }   // iswdigit: '0'..'9' only
+// iswxdigit: 0-9, a-f, A-F
+inline bool isXDigit(char16_t c) { return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 bool isPrint(char16_t c);        // iswprint: not a control, not unassigned, not a surrogate
 bool isPunct(char16_t c);        // iswpunct
 bool isCntrl(char16_t c);        // iswcntrl
 inline bool isSpaceHTML5(char16_t c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+// ASCII letters and digits only, for syntaxes that define them so (URLs, references, JSON, words).
+inline bool isAsciiAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+inline bool isAsciiAlnum(char16_t c) { return isAsciiAlpha(c) || isDigit(c); }
+// The value of a hexadecimal digit (0-9, a-f, A-F); -1 for any other character.
+inline int hexValue(char16_t c)
+{
+    if (isDigit(c)) return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
 
 // ---- numbers ----
 // wcstol with base 0 or 2..36: leading white space, sign, 0x/0 prefixes for base 0 and 16;
@@ -118,6 +130,51 @@ inline size_t codePointToUtf8(char32_t cp, unsigned char* out)
     out[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
     out[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
     return 4;
+}
+// Reads the UTF-8 sequence at p (p < end): its length, 1 to 4, with its code point in cp; or 0
+// when the bytes there are no well-formed sequence (overlong, a surrogate, above U+10FFFF, cut
+// short), and then subpart receives the length of its maximal subpart (at least 1).
+inline size_t utf8Sequence(const unsigned char* p, const unsigned char* end, char32_t& cp, size_t& subpart)
+{
+    const unsigned char c = *p;
+    cp = c;
+    subpart = 1;
+    if (c < 0x80) return 1;
+    size_t need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        need = 1;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        need = 2;
+        cp = c & 0x0F;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        need = 3;
+        cp = c & 0x07;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    for (size_t i = 1; i <= need; ++i, ++subpart) {
+        if (p + i >= end || p[i] < lo || p[i] > hi) return 0;
+        cp = (cp << 6) | (p[i] & 0x3F);
+        lo = 0x80;
+        hi = 0xBF;
+    }
+    return need + 1;
+}
+// Appends the UTF-16 form of cp (a surrogate pair above U+FFFF).
+inline void appendUtf16(std::u16string& out, char32_t cp)
+{
+    if (cp >= 0x10000) {
+        out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    } else {
+        out.push_back(static_cast<char16_t>(cp));
+    }
 }
 
 }  // namespace KyWide

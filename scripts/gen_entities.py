@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes library/KyEntityTable.inc, the table of HTML named character references.
+"""Writes library/webtext/KyEntityTable.inc, the table of HTML named character references.
 
 The source is the WHATWG list as shipped by the npm package entities@2.2.0 (its
 lib/maps/entities.json holds every name that ends in ';', without the ';'). Install it
@@ -28,7 +28,7 @@ def utf16_units(text):
 def main():
     package = sys.argv[1] if len(sys.argv) > 1 else "/tmp/ent/node_modules/entities"
     top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    out_path = sys.argv[2] if len(sys.argv) > 2 else os.path.join(top, "library", "KyEntityTable.inc")
+    out_path = sys.argv[2] if len(sys.argv) > 2 else os.path.join(top, "library", "webtext", "KyEntityTable.inc")
 
     with open(os.path.join(package, "package.json"), encoding="utf-8") as f:
         version = json.load(f)["version"]

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes library/UniCodeRanges.inc, the table of valid code points.
+"""Writes library/webtext/UniCodeRanges.inc, the table of valid code points.
 
 The set: every code point assigned in Unicode 13.0 (general category other than Cn), less
 the controls other than U+0009, U+000A, U+000C and U+000D, less the supplementary
@@ -77,7 +77,7 @@ def from_python():
 def main():
     derived_age = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode/DerivedAge.txt"
     top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    out_path = sys.argv[2] if len(sys.argv) > 2 else os.path.join(top, "library", "UniCodeRanges.inc")
+    out_path = sys.argv[2] if len(sys.argv) > 2 else os.path.join(top, "library", "webtext", "UniCodeRanges.inc")
 
     table = runs(from_derived_age(derived_age))
     if unicodedata.unidata_version == "13.0.0":

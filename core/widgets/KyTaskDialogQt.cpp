@@ -1,5 +1,7 @@
 #include "KyTaskDialogQt.h"
 
+#include "KyQtText.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,16 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString qs(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::u16string u16(const QString& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-}
 
 QIcon iconOf(QStyle* style, KyMessageBoxIcon icon)
 {
@@ -60,18 +52,18 @@ QString KyTaskDialogQt::labelText(const std::u16string& text, bool linksActive, 
     if (!anyLink) {
         format = Qt::PlainText;
         QString plain;
-        for (const KyMessageBoxTextRun& run : runs) plain += qs(run.text);
+        for (const KyMessageBoxTextRun& run : runs) plain += toQ(run.text);
         return plain;
     }
     // Everything but the links is escaped: a text from outside cannot bring markup of its own.
     format = Qt::RichText;
     QString html = QStringLiteral("<span style=\"white-space: pre-wrap\">");
     for (const KyMessageBoxTextRun& run : runs) {
-        const QString shown = qs(run.text).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        const QString shown = toQ(run.text).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
         if (run.link.empty())
             html += shown;
         else
-            html += QStringLiteral("<a href=\"") + qs(run.link).toHtmlEscaped() + QStringLiteral("\">") + shown +
+            html += QStringLiteral("<a href=\"") + toQ(run.link).toHtmlEscaped() + QStringLiteral("\">") + shown +
                     QStringLiteral("</a>");
     }
     return html + QStringLiteral("</span>");
@@ -88,7 +80,7 @@ QLabel* KyTaskDialogQt::addLabel(QWidget* parent, const char* name, const std::u
     label->setOpenExternalLinks(false);
     label->setTextInteractionFlags(format == Qt::RichText ? Qt::TextBrowserInteraction : Qt::TextSelectableByMouse);
     connect(label, &QLabel::linkActivated, this, [this](const QString& link) {
-        const std::u16string target = u16(link);
+        const std::u16string target = toU16(link);
         if (box.onLink)
             box.onLink(target);
         else
@@ -99,8 +91,8 @@ QLabel* KyTaskDialogQt::addLabel(QWidget* parent, const char* name, const std::u
 
 QPushButton* KyTaskDialogQt::addButton(const KyMessageBoxButton& button, bool commandLink)
 {
-    QPushButton* b = commandLink ? new QCommandLinkButton(qs(button.caption), this)
-                                 : new QPushButton(qs(button.caption), this);
+    QPushButton* b = commandLink ? new QCommandLinkButton(toQ(button.caption), this)
+                                 : new QPushButton(toQ(button.caption), this);
     b->setProperty("kyButtonId", button.id);
     b->setAutoDefault(false);
     if (button.id == box.defaultButton) {
@@ -115,7 +107,7 @@ QPushButton* KyTaskDialogQt::addButton(const KyMessageBoxButton& button, bool co
 KyTaskDialogQt::KyTaskDialogQt(KyMessageBoxContent& content, QWidget* owner)
     : QDialog(owner), box(content), chosen(content.defaultButton)
 {
-    setWindowTitle(qs(box.caption));
+    setWindowTitle(toQ(box.caption));
     Qt::WindowFlags shape = windowFlags() & ~Qt::WindowContextHelpButtonHint;
     if (box.topmost) shape |= Qt::WindowStaysOnTopHint;
     if (!box.escapeButton) shape &= ~Qt::WindowCloseButtonHint;
@@ -152,7 +144,7 @@ KyTaskDialogQt::KyTaskDialogQt(KyMessageBoxContent& content, QWidget* owner)
     }
 
     if (box.inputKind != 6) {
-        const QString initial = qs(box.inputText);
+        const QString initial = toQ(box.inputText);
         switch (box.inputKind) {
         case 1: {
             auto* memo = new QPlainTextEdit(initial, this);
@@ -195,7 +187,7 @@ KyTaskDialogQt::KyTaskDialogQt(KyMessageBoxContent& content, QWidget* owner)
     }
 
     if (!box.expandedText.empty()) {
-        auto* toggle = new QPushButton(qs(box.expandCaption), this);
+        auto* toggle = new QPushButton(toQ(box.expandCaption), this);
         toggle->setObjectName(QStringLiteral("expandButton"));
         toggle->setAutoDefault(false);
         toggle->setFlat(true);
@@ -206,7 +198,7 @@ KyTaskDialogQt::KyTaskDialogQt(KyMessageBoxContent& content, QWidget* owner)
         connect(toggle, &QPushButton::clicked, this, [this, toggle, expanded] {
             const bool show = !expanded->isVisible();
             expanded->setVisible(show);
-            toggle->setText(qs(show ? box.collapseCaption : box.expandCaption));
+            toggle->setText(toQ(show ? box.collapseCaption : box.expandCaption));
             adjustSize();
         });
     }
@@ -216,7 +208,7 @@ KyTaskDialogQt::KyTaskDialogQt(KyMessageBoxContent& content, QWidget* owner)
     outer->addLayout(links);
     auto* row = new QHBoxLayout;
     if (!box.verificationText.empty()) {
-        auto* check = new QCheckBox(qs(box.verificationText), this);
+        auto* check = new QCheckBox(toQ(box.verificationText), this);
         check->setObjectName(QStringLiteral("verification"));
         check->setChecked(box.verificationChecked);
         connect(check, &QCheckBox::toggled, this, [this](bool checked) {
@@ -287,7 +279,7 @@ void KyTaskDialogQt::collect()
         text = date->date().toString(Qt::ISODate);
     else if (auto* time = qobject_cast<QTimeEdit*>(input))
         text = time->time().toString(Qt::ISODate);
-    box.inputText = u16(text);
+    box.inputText = toU16(text);
 }
 
 int KyTaskDialogQt::showModal(KyMessageBoxContent& box)

@@ -3,6 +3,11 @@
 // state, the text-position tests of the editor's context menus, and the help and contact links.
 // All of them run on the user-interface thread.
 //
+// One source file per section: KyDPI.cpp, KyWindowPlacementWidgets.cpp (form placement),
+// KyFileDialogs.cpp, KyTextPositionTests.cpp, KyWindowsAndFocus.cpp, KyHelpLinks.cpp,
+// KyVisualStyles.cpp, KyWindowMessages.cpp, KyComboBoxOptions.cpp, KyTreeNodes.cpp, and
+// KyWindowHelpers.cpp for the others.
+//
 // DPI: a control's DPI is its logical DPI. With Qt's high-DPI scaling a logical pixel is a 96-DPI
 // pixel on most screens, so the DPI is 96 there and scale() changes nothing; sizes are scaled only
 // where the logical DPI itself is higher. Every result is in the units of Qt geometry.
@@ -74,10 +79,10 @@ namespace KyStuff {
 bool saveFormStuff(StrStoreEx& text, QWidget* form, unsigned int flags);
 // Restores the placement of `text`; true when one was restored. Otherwise: flag 0x1 centres the
 // form on its owner (or the main form), else flag 0x2 on the primary monitor; flag 0x4 first
-// sizes it to 0.9 of the primary monitor's work area. Errors are thrown as Exception "2018031901: ...".
+// sizes it to 0.9 of the primary monitor's work area. Errors are thrown as Exception KyErr::FormPlacementLoad.
 bool loadFormStuff(const StrStoreEx& text, QWidget* form, unsigned int flags);
 // Position (unless state bit 0x4), size (scaled from 96 DPI with bit 0x2) and maximised state
-// (bit 0x1); false with fewer than four values. Errors are thrown as Exception "2018031902: ...".
+// (bit 0x1); false with fewer than four values. Errors are thrown as Exception KyErr::FormPlacementApply.
 bool loadFormStuffAux(const StrStoreEx& text, QWidget* form);
 // An empty text: the form will be centred on its owner (or the main form) when it is shown.
 void loadFormStuff_Prepare(const StrStoreEx& text, QWidget* form);

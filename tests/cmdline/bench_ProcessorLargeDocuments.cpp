@@ -112,7 +112,7 @@ ChildRun runChild(const std::string& program, const std::vector<std::string>& ar
 // in a thousand is messy.
 std::string generateDocument(int megabytes, bool messy)
 {
-    const size_t size = size_t(megabytes) << 20;
+    const size_t size = static_cast<size_t>(megabytes) << 20;
     std::string s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Generated</title>\n"
                     "</head>\n<body>\n";
     const char* plain =
@@ -154,7 +154,7 @@ enum class Kind { Many, Few, OneLine };
 std::string documentFile(int megabytes, Kind kind)
 {
     static const char* const names[] = {"many-", "few-", "oneline-"};
-    const std::string path = workFolder() + "/" + names[int(kind)] + std::to_string(megabytes) + "MB.html";
+    const std::string path = workFolder() + "/" + names[static_cast<int>(kind)] + std::to_string(megabytes) + "MB.html";
     if (!std::filesystem::exists(path)) {
         std::string text = generateDocument(megabytes, kind != Kind::Few);
         if (kind == Kind::OneLine)
@@ -169,7 +169,7 @@ std::map<int, double> qmvcmdWallMs, baselineWallMs;
 
 void compareOn(benchmark::State& state, Kind kind)
 {
-    const int megabytes = int(state.range(0));
+    const int megabytes = static_cast<int>(state.range(0));
     const std::string document = documentFile(megabytes, kind);
     const std::string qmvcmdOut = workFolder() + "/qmvcmd.txt";
     const std::string baselineOut = workFolder() + "/baseline.txt";
@@ -197,7 +197,7 @@ void compareOn(benchmark::State& state, Kind kind)
             sum->maxRssMB = std::max(sum->maxRssMB, one->maxRssMB);
         }
     }
-    const double n = double(state.iterations());
+    const double n = static_cast<double>(state.iterations());
     state.counters["qmvcmd_ms"] = sumQ.wallMs / n;
     state.counters["baseline_ms"] = sumB.wallMs / n;
     state.counters["time_ratio"] = sumQ.wallMs / sumB.wallMs;
@@ -207,7 +207,7 @@ void compareOn(benchmark::State& state, Kind kind)
     state.counters["qmvcmd_MB"] = sumQ.maxRssMB;
     state.counters["baseline_MB"] = sumB.maxRssMB;
     state.counters["rss_ratio"] = sumQ.maxRssMB / sumB.maxRssMB;
-    state.counters["lines"] = double(linesOf(qmvcmdOut));
+    state.counters["lines"] = static_cast<double>(linesOf(qmvcmdOut));
     state.counters["exit"] = q.status;
     if (kind == Kind::Many) {
         qmvcmdWallMs[megabytes] = sumQ.wallMs / n;
@@ -252,7 +252,7 @@ void Startup(benchmark::State& state)
         qmvcmdCpu += q.cpuMs;
         tidyCpu += t.cpuMs;
     }
-    const double n = double(state.iterations());
+    const double n = static_cast<double>(state.iterations());
     state.counters["qmvcmd_ms"] = qmvcmd / n;
     state.counters["tidy_ms"] = tidy / n;
     state.counters["true_ms"] = none / n;
@@ -271,10 +271,10 @@ void printFit(const char* name, const std::map<int, double>& points)
     for (auto [x, y] : points) {
         sx += x;
         sy += y;
-        sxx += double(x) * x;
+        sxx += static_cast<double>(x) * x;
         sxy += x * y;
     }
-    const double n = double(points.size());
+    const double n = static_cast<double>(points.size());
     const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
     const double intercept = (sy - slope * sx) / n;
     double worst = 0;

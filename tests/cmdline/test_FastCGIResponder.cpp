@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "KyRegistryExW.h"
 #include "KySocket.h"
 #include "KyWide.h"
+#include "QMVCmdCommandLine.h"
 #include "QMVCmdFastCGI.h"
 #include "QMVCmdJobs.h"
 #include "cmdvolatileclass.h"
@@ -308,7 +310,7 @@ protected:
             }
             KySocket::shutdownWrite(client);
         });
-        result = fastCGI_Main(server);
+        result = fastCGI_Main(runArgs_RequestLine, server);
         KySocket::closeSocket(server);
         writer.join();
         reader.join();
@@ -512,6 +514,38 @@ TEST_F(Responder, SettingAllowsWholeCommandLines)
     EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}}));
 }
 
+TEST_F(Responder, ARequestLineGoesToTheRunnerAndAThrowingRunnerLeavesThePlainOutput)
+{
+    IsolatedUser::setInteger(FastCGIAllowCommandLinesSetting, 1);
+    int fds[2];
+    ASSERT_TRUE(KySocket::makePair(fds));
+    const std::string bytes = request(1, {{"COMMANDLINEARGS", "-Z0"}});
+    ASSERT_EQ(KySocket::writeAll(fds[0], bytes.data(), bytes.size()), bytes.size());
+    KySocket::shutdownWrite(fds[0]);
+    std::u16string seen;
+    bool installed = false;
+    const FastCGILineRunner throwing = [&](const char16_t* line) -> bool {
+        seen = line;
+        // While the request runs, its errors go to the request, not to the message-box layer.
+        installed = state->runOutput != nullptr;
+        state->error(nullptr, u"routed", u"caption", 0, nullptr, nullptr);
+        throw std::runtime_error("runner failed");
+    };
+    EXPECT_THROW(fastCGI_Main(throwing, fds[1]), std::runtime_error);
+    EXPECT_EQ(seen, u"-Z0");
+    EXPECT_TRUE(installed);
+    EXPECT_EQ(state->runOutput, nullptr);
+    EXPECT_EQ(fastCGIState().runLine, nullptr);
+    EXPECT_TRUE(boxes.boxes.empty());
+    KySocket::closeSocket(fds[1]);
+    std::string received;
+    char piece[4096];
+    for (long long n; (n = KySocket::readSome(fds[0], piece, sizeof piece)) > 0;)
+        received.append(piece, static_cast<size_t>(n));
+    KySocket::closeSocket(fds[0]);
+    EXPECT_EQ(parseReply(received).err[1], "routed");
+}
+
 TEST_F(Responder, DocumentIsValidatedFromMemoryWithItsMessages)
 {
     const Reply reply = serve(request(1, {{"QXEJOBTYPE", "9"}, {"SERVER_NAME", "x"}}, SmallDocument, true) +
@@ -605,7 +639,7 @@ TEST_F(Responder, DescriptorThatIsNoSocketGivesTheStartError)
 {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    EXPECT_FALSE(fastCGI_Main(fds[0]));
+    EXPECT_FALSE(fastCGI_Main(runArgs_RequestLine, fds[0]));
     close(fds[0]);
     close(fds[1]);
     ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -619,7 +653,7 @@ TEST_F(Responder, ListeningSocketServesConnectionsOneAfterAnother)
     const int listening = KySocket::listenLoopback(port);
     ASSERT_GE(listening, 0);
     // The responder runs until accepting fails: the test ends it by shutting the socket down.
-    std::thread server([&] { fastCGI_Main(listening); });
+    std::thread server([&] { fastCGI_Main(runArgs_RequestLine, listening); });
     for (int connection = 0; connection < 3; ++connection) {
         const int client = KySocket::connectLoopback(port);
         ASSERT_GE(client, 0);

@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     tidyOptSetBool(doc, TidyMark, no);
     TidyBuffer in;
     tidyBufInit(&in);
-    tidyBufAttach(&in, reinterpret_cast<byte*>(bytes.data()), uint(bytes.size()));
+    tidyBufAttach(&in, reinterpret_cast<byte*>(bytes.data()), static_cast<uint>(bytes.size()));
     int rc = tidyParseBuffer(doc, &in);
     if (rc >= 0)
         rc = tidyCleanAndRepair(doc);

@@ -2,6 +2,7 @@
 // outside stay text, links open only where allowed, input and check box come back, and a box shown
 // from a worker thread is shown by the user-interface thread. Forms get the GUI font.
 #include "CoreTestSupport.h"
+#include "GuiTestSupport.h"
 #include "GlobalConfigClass.h"
 #include "KyProcess.h"
 #include "KyTaskDialogMBW.h"
@@ -297,23 +298,5 @@ TEST(GlobalConfigClassForms, UpdateStylesKeepsAStyleThatApplies)
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Qt wants a private runtime folder; a fresh one keeps it quiet.
-    std::string runtime;
-    if (!std::getenv("XDG_RUNTIME_DIR")) {
-        char folder[] = "/tmp/qm-runtime-XXXXXX";
-        if (::mkdtemp(folder)) runtime = folder;
-        if (!runtime.empty()) ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    }
-    int rc;
-    {
-        QApplication app(argc, argv);
-        ::testing::InitGoogleTest(&argc, argv);
-        rc = RUN_ALL_TESTS();
-    }
-    if (!runtime.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(runtime, ec);
-    }
-    return rc;
+    return runGuiTests(argc, argv);
 }

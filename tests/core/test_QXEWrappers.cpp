@@ -29,7 +29,7 @@ protected:
     // A job made outside the record of calls (the spy's reset would free it).
     int64_t newJob()
     {
-        const int64_t job = QXEGetNewHandle(2);
+        const int64_t job = QXEGetNewHandle(QXEKindJob);
         EXPECT_GT(job, 0);
         mark();
         return job;
@@ -49,7 +49,7 @@ protected:
     KyMessageBoxRecorder boxes;
 };
 
-const std::u16string footer = std::u16string(u"Please <a href=\"https://www.brightfold.example/contactus.php?s=Bug/Need+"
+const std::u16string Footer = std::u16string(u"Please <a href=\"https://www.brightfold.example/contactus.php?s=Bug/Need+"
                                              u"Assistance\">contact Brightfold LLC</a> if you believe that you've found "
                                              u"a bug or need assistance.");
 
@@ -78,9 +78,9 @@ public:
 
 TEST_F(Wrappers, NegativeHandlesCallNothing)
 {
-    EXPECT_EQ(freeHandle(-1, 0), 0);
+    EXPECT_EQ(freeHandle(-1, QXEFreeOne), 0);
     int64_t handle = -5;
-    EXPECT_EQ(freeAndResetHandle(handle, 0), 0);
+    EXPECT_EQ(freeAndResetHandle(handle, QXEFreeOne), 0);
     EXPECT_EQ(handle, -1);
     setQXEJobStuff_SourceCodePage(-1, 65001);
     EXPECT_TRUE(boxes.boxes.empty()) << "these say nothing";
@@ -90,10 +90,10 @@ TEST_F(Wrappers, NegativeHandlesCallNothing)
         const char16_t* caption;
     };
     const Case cases[] = {
-        {[] { return getFlag(-1, 2000, 1); }, u"Quillmark: QXEGetFlag() Failed"},
-        {[] { return setInteger(-1, 5001, 6); }, u"Quillmark: QXESetInteger() Failed"},
-        {[] { return setString(-2, 8000, u"x"); }, u"Quillmark: QXESetStringW() Failed"},
-        {[] { return setFlag(-1, 2000, 1, 1); }, u"Quillmark: QXESetFlag() Failed"},
+        {[] { return getFlag(-1, QXEJobWordOptions, QXEJobOptDefaultRun); }, u"Quillmark: QXEGetFlag() Failed"},
+        {[] { return setInteger(-1, QXEJobIntType, QXEJobTypeValidate); }, u"Quillmark: QXESetInteger() Failed"},
+        {[] { return setString(-2, QXEJobTextFile, u"x"); }, u"Quillmark: QXESetStringW() Failed"},
+        {[] { return setFlag(-1, QXEJobWordOptions, QXEJobOptDefaultRun, 1); }, u"Quillmark: QXESetFlag() Failed"},
         {[] { return runJob(0, -1, -1, 0); }, u"Quillmark: QXERunJob() Failed"},
     };
     for (const Case& c : cases) {
@@ -108,28 +108,28 @@ TEST_F(Wrappers, NegativeHandlesCallNothing)
 TEST_F(Wrappers, FreeAndResetHandleAlwaysForgetsTheHandle)
 {
     int64_t handle = 7;   // not a handle of the engine: freeing it fails
-    EXPECT_EQ(freeAndResetHandle(handle, 0), -1);
+    EXPECT_EQ(freeAndResetHandle(handle, QXEFreeOne), -1);
     EXPECT_EQ(handle, -1);
-    EXPECT_EQ(spy.calls(), std::vector<std::string>{"QXEFreeHandle(7, 0) -> -1"});
+    EXPECT_EQ(spy.calls(), std::vector<std::string>{spyCall("QXEFreeHandle", 7, QXEFreeOne) + " -> -1"});
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].caption, u"Quillmark: QXEFreeHandle() Failed");
     EXPECT_EQ(boxes.boxes[0].text, u"QXEFreeHandle() failed.");
 
     // Called again on the forgotten handle, nothing is freed twice.
-    EXPECT_EQ(freeAndResetHandle(handle, 0), 0);
+    EXPECT_EQ(freeAndResetHandle(handle, QXEFreeOne), 0);
     EXPECT_EQ(spy.callCount(), 1);
 
     int64_t job = newJob();
-    const std::string j = std::to_string(job);
-    EXPECT_EQ(freeAndResetHandle(job, 0), 0);
+    const int64_t held = job;
+    EXPECT_EQ(freeAndResetHandle(job, QXEFreeOne), 0);
     EXPECT_EQ(job, -1);
-    EXPECT_EQ(calls(), std::vector<std::string>{"QXEFreeHandle(" + j + ", 0) -> 0"});
+    EXPECT_EQ(calls(), std::vector<std::string>{spyCall("QXEFreeHandle", held, QXEFreeOne) + " -> 0"});
     EXPECT_EQ(boxes.boxes.size(), 1u);
 }
 
 TEST_F(Wrappers, GetNewHandleReportsFailureAsMinusOne)
 {
-    spy.scriptInteger("QXEGetNewHandle", 2, -5, 1);
+    spy.scriptInteger("QXEGetNewHandle", QXEKindJob, -5, 1);
     EXPECT_EQ(getNewHandle(2), -1);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].caption, u"Quillmark: QXEGetNewHandle() Failed");
@@ -137,8 +137,9 @@ TEST_F(Wrappers, GetNewHandleReportsFailureAsMinusOne)
     const int64_t job = getNewHandle(2);
     EXPECT_GT(job, 0);
     EXPECT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(spy.calls(), (std::vector<std::string>{"QXEGetNewHandle(2) -> -5",
-                                                     "QXEGetNewHandle(2) -> " + std::to_string(job)}));
+    EXPECT_EQ(spy.calls(), (std::vector<std::string>{spyCall("QXEGetNewHandle", QXEKindJob) + " -> -5",
+                                                     spyCall("QXEGetNewHandle", QXEKindJob) + " -> " +
+                                                         std::to_string(job)}));
 }
 
 TEST_F(Wrappers, RunJobReportsFailuresExceptStopAndCancel)
@@ -150,16 +151,16 @@ TEST_F(Wrappers, RunJobReportsFailuresExceptStopAndCancel)
         std::u16string text;         // empty: no message
     };
     const Case cases[] = {
-        {-20, nullptr, u""},
-        {-10, nullptr, u""},
-        {-3, nullptr, u"QXERunJob() failed."},
-        {-3, u"Cannot open \"/x/<a href=\"https://evil.example/\">y</a>\".",
+        {QXEFailReported, nullptr, u""},
+        {QXEFailStopped, nullptr, u""},
+        {QXEFailRun, nullptr, u"QXERunJob() failed."},
+        {QXEFailRun, u"Cannot open \"/x/<a href=\"https://evil.example/\">y</a>\".",
          u"QXERunJob() failed.\n\nCannot open \"/x/<a href=\"https://evil.example/\">y</a>\"."},
     };
     for (const Case& c : cases) {
         boxes.boxes.clear();
         spy.scriptInteger("QXERunJob", QXE_SPY_ANY_ID, c.result, 1);
-        if (c.lastError) spy.scriptText("QXEGetStringW", 8007, c.lastError, 1);
+        if (c.lastError) spy.scriptText("QXEGetStringW", QXEJobTextLastError, c.lastError, 1);
         EXPECT_EQ(runJob(0, -1, job, 0), c.result);
         if (c.text.empty()) {
             EXPECT_TRUE(boxes.boxes.empty()) << c.result;
@@ -179,7 +180,7 @@ TEST_F(Wrappers, RunJobReportsFailuresExceptStopAndCancel)
 
     // A real run: a results handle and no message.
     boxes.boxes.clear();
-    ASSERT_EQ(QXESetStringW(job, 8002, u"<p>x"), 0);
+    ASSERT_EQ(QXESetStringW(job, QXEJobTextAppendLines, u"<p>x"), 0);
     EXPECT_GT(runJob(0, -1, job, 0), 0);
     EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -187,8 +188,7 @@ TEST_F(Wrappers, RunJobReportsFailuresExceptStopAndCancel)
 TEST_F(Wrappers, TidyJobsRunInsideTheStyleGuard)
 {
     const int64_t job = newJob();
-    const std::string j = std::to_string(job);
-    ASSERT_EQ(QXESetStringW(job, 8002, u"<p>x"), 0);
+    ASSERT_EQ(QXESetStringW(job, QXEJobTextAppendLines, u"<p>x"), 0);
     mark();
     // No guard: the job's type is not even asked.
     runJob(0, -1, job, 0);
@@ -200,46 +200,45 @@ TEST_F(Wrappers, TidyJobsRunInsideTheStyleGuard)
         guarded.push_back(style);
         return call();
     });
-    for (int type : {6, 12}) {
-        QXESetInteger(job, 5001, type);
+    for (int type : {QXEJobTypeValidate, QXEJobTypeTidyAsk}) {
+        QXESetInteger(job, QXEJobIntType, type);
         mark();
         runJob(0, -1, job, 0);
         ASSERT_EQ(calls().size(), 2u);
-        EXPECT_EQ(calls()[0], "QXEGetIntegerEZ(" + j + ", 5001) -> " + std::to_string(type));
+        EXPECT_EQ(calls()[0], spyCall("QXEGetIntegerEZ", job, QXEJobIntType) + " -> " + std::to_string(type));
         EXPECT_EQ(calls()[1].rfind("QXERunJob(", 0), 0u);
     }
-    EXPECT_EQ(guarded, std::vector<int>{0}) << "only the type-12 job";
+    EXPECT_EQ(guarded, std::vector<int>{0}) << "only the HTML Tidy job with its dialog";
 }
 
 TEST_F(Wrappers, SettersPassTheirArgumentsAndReportFailures)
 {
     const int64_t job = newJob();
-    const std::string j = std::to_string(job);
     EXPECT_EQ(setQXEJobStuff_SourceCodePage(job, -5), 0);
     EXPECT_EQ(setQXEJobStuff_SourceCodePage(job, 1252), 0);
-    EXPECT_EQ(setInteger(job, 5001, 6), 0);
-    EXPECT_EQ(setString(job, 8000, u"caf\u00e9"), 0);
-    EXPECT_EQ(setFlag(job, 2000, 16, 1), 0);
-    EXPECT_EQ(getFlag(job, 2000, 16), 1);
+    EXPECT_EQ(setInteger(job, QXEJobIntType, QXEJobTypeValidate), 0);
+    EXPECT_EQ(setString(job, QXEJobTextFile, u"caf\u00e9"), 0);
+    EXPECT_EQ(setFlag(job, QXEJobWordOptions, QXEJobOptSourceIsFile, 1), 0);
+    EXPECT_EQ(getFlag(job, QXEJobWordOptions, QXEJobOptSourceIsFile), 1);
     EXPECT_EQ(calls(), (std::vector<std::string>{
-                               "QXESetInteger(" + j + ", 5008, -1) -> 0",
-                               "QXESetInteger(" + j + ", 5008, 1252) -> 0",
-                               "QXESetInteger(" + j + ", 5001, 6) -> 0",
-                               "QXESetStringW(" + j + ", 8000, \"caf\xC3\xA9\") -> 0",
-                               "QXESetFlag(" + j + ", 2000, 16, 1) -> 0",
-                               "QXEGetFlag(" + j + ", 2000, 16) -> 1",
+                               spyCall("QXESetInteger", job, QXEJobIntCodePage, -1) + " -> 0",
+                               spyCall("QXESetInteger", job, QXEJobIntCodePage, 1252) + " -> 0",
+                               spyCall("QXESetInteger", job, QXEJobIntType, QXEJobTypeValidate) + " -> 0",
+                               spyCall("QXESetStringW", job, QXEJobTextFile, "\"caf\xC3\xA9\"") + " -> 0",
+                               spyCall("QXESetFlag", job, QXEJobWordOptions, QXEJobOptSourceIsFile, 1) + " -> 0",
+                               spyCall("QXEGetFlag", job, QXEJobWordOptions, QXEJobOptSourceIsFile) + " -> 1",
                            }));
     EXPECT_TRUE(boxes.boxes.empty());
 
     // Failures of the engine (an id of another group is refused) give the entry point's message.
-    spy.scriptInteger("QXESetString3W", QXE_SPY_ANY_ID, -2, 1);
-    spy.scriptInteger("QXESetInteger", QXE_SPY_ANY_ID, -2, 1);
-    EXPECT_EQ(setQXEJobStuff_SourceCodePage(job, 65001), -2) << "no message for the code page";
-    EXPECT_LT(setInteger(job, 1000, 1), 0);
-    EXPECT_LT(setString(job, 1000, u"x"), 0);
-    EXPECT_LT(setFlag(job, 5000, 1, 1), 0);
-    EXPECT_LT(getFlag(job, 5000, 1), 0);
-    EXPECT_EQ(SetString3(17006, u"x"), -2);
+    spy.scriptInteger("QXESetString3W", QXE_SPY_ANY_ID, QXEFailBadId, 1);
+    spy.scriptInteger("QXESetInteger", QXE_SPY_ANY_ID, QXEFailBadId, 1);
+    EXPECT_EQ(setQXEJobStuff_SourceCodePage(job, 65001), QXEFailBadId) << "no message for the code page";
+    EXPECT_LT(setInteger(job, QXEGroupConfigWords, 1), 0);
+    EXPECT_LT(setString(job, QXEGroupConfigWords, u"x"), 0);
+    EXPECT_LT(setFlag(job, QXEJobIntSource, 1, 1), 0);
+    EXPECT_LT(getFlag(job, QXEJobIntSource, 1), 0);
+    EXPECT_EQ(SetString3(QXEGlobalTextEditorVersion, u"x"), QXEFailBadId);
     std::vector<std::u16string> captions;
     for (const KyMessageBoxContent& box : boxes.boxes) captions.push_back(box.caption);
     EXPECT_EQ(captions, (std::vector<std::u16string>{
@@ -275,7 +274,7 @@ TEST_F(Wrappers, StandardMessageShowsTheHighestBitOnly)
         EXPECT_EQ(box.text, text);
         EXPECT_EQ(box.mainInstruction, u"Function failure.");
         EXPECT_EQ(box.flags, MB_SETFOREGROUND | MB_ICONERROR);
-        EXPECT_EQ(box.footer, footer);
+        EXPECT_EQ(box.footer, Footer);
         EXPECT_EQ(box.footerIcon, KyMessageBoxIcon::Information);
         EXPECT_TRUE(box.linksActive);
     }
@@ -297,8 +296,8 @@ TEST_F(Wrappers, ConfigurationFileMessageNamesTheFile)
     EXPECT_EQ(boxes.boxes[0].caption, u"Quillmark: Error Opening Configuration File");
     EXPECT_EQ(boxes.boxes[0].text, u"There was an error opening the configuration file \"" + rest);
 
-    const int64_t configuration = QXEGetNewHandle(1);
-    ASSERT_EQ(QXESetStringW(configuration, 7000, u"/home/u/My Config.qxecfg"), 0);
+    const int64_t configuration = QXEGetNewHandle(QXEKindEditorConfiguration);
+    ASSERT_EQ(QXESetStringW(configuration, QXEConfigTextFile, u"/home/u/My Config.qxecfg"), 0);
     QXESetEditorConfigurationSource([configuration] { return configuration; });
     displayStandardMessage(0x1);
     EXPECT_EQ(boxes.boxes[1].text,
@@ -314,7 +313,7 @@ TEST_F(Wrappers, StandardMessageGoesThroughTheActiveMainWindow)
     EXPECT_EQ(window.shown[0].text, u"QXESetInteger() failed.");
     EXPECT_EQ(window.shown[0].caption, u"Quillmark: QXESetInteger() Failed");
     EXPECT_EQ(window.shown[0].flags, 1u);
-    EXPECT_EQ(window.shown[0].footer, footer);
+    EXPECT_EQ(window.shown[0].footer, Footer);
     EXPECT_TRUE(boxes.boxes.empty());
 
     // Not the active window: a task dialog owned by the active form.
@@ -371,12 +370,12 @@ TEST(WrappersUnbound, NothingIsCalledWithoutAnEngine)
     ASSERT_FALSE(QXEIsBound());
     KyMessageBoxRecorder boxes;
     int64_t handle = 9;
-    EXPECT_EQ(freeAndResetHandle(handle, 0), -1);
+    EXPECT_EQ(freeAndResetHandle(handle, QXEFreeOne), -1);
     EXPECT_EQ(handle, -1);
     EXPECT_EQ(getNewHandle(2), -1);
     EXPECT_EQ(runJob(0, -1, 3, 0), -1);
-    EXPECT_EQ(setInteger(3, 5001, 6), -1);
-    EXPECT_EQ(SetString3(17006, u"x"), -1);
+    EXPECT_EQ(setInteger(3, QXEJobIntType, QXEJobTypeValidate), -1);
+    EXPECT_EQ(SetString3(QXEGlobalTextEditorVersion, u"x"), -1);
     EXPECT_EQ(setQXEJobStuff_SourceCodePage(3, 1252), -1);
     EXPECT_EQ(boxes.boxes.size(), 5u) << "each failed call is reported, the code page quietly";
 }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace enginetest {
@@ -79,7 +80,7 @@ public:
     ~BoundEngine()
     {
         if (QXEIsBound())
-            QXEFreeHandle(0, 1);
+            QXEFreeHandle(0, QXEFreeAll);
         QXEResetDLLPointers();
         // Leak checkers cannot name the code of an unloaded library: they may ask to keep it.
         if (module && !std::getenv("QXE_TEST_KEEP_LOADED"))
@@ -119,13 +120,13 @@ inline std::ostream& operator<<(std::ostream& os, const Msg& m)
 inline std::vector<Msg> readMessages(int64_t results)
 {
     std::vector<Msg> out;
-    const int64_t n = QXEGetIntegerEZ(results, 6003);
+    const int64_t n = QXEGetIntegerEZ(results, QXEResultIntMessages);
     for (int64_t i = 1; i <= n; ++i) {
         Msg m;
-        m.type = QXEGetInteger2EZ(results, 15000, i);
-        m.line = QXEGetInteger2EZ(results, 15001, i);
-        m.character = QXEGetInteger2EZ(results, 15002, i);
-        m.text = u16(QXEGetString2W(results, 12001, i));
+        m.type = QXEGetInteger2EZ(results, QXEMessageType, i);
+        m.line = QXEGetInteger2EZ(results, QXEMessageLine, i);
+        m.character = QXEGetInteger2EZ(results, QXEMessageCharacter, i);
+        m.text = u16(QXEGetString2W(results, QXEMessageText, i));
         out.push_back(m);
     }
     return out;
@@ -134,20 +135,39 @@ inline std::vector<Msg> readMessages(int64_t results)
 // Runs a validation job (type 6) of a file with an optional mode; returns the results handle.
 inline int64_t validateFile(int64_t configuration, const std::string& path, int32_t mode = -1, int64_t* jobOut = nullptr)
 {
-    const int64_t job = QXEGetNewHandle(2);
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
     EXPECT_GE(job, 0);
-    EXPECT_EQ(QXESetInteger(job, 5001, 6), 0);
+    EXPECT_EQ(QXESetInteger(job, QXEJobIntType, QXEJobTypeValidate), 0);
     if (mode >= 0) {
-        EXPECT_EQ(QXESetInteger(job, 5004, mode), 0);
+        EXPECT_EQ(QXESetInteger(job, QXEJobIntMode, mode), 0);
     }
-    EXPECT_EQ(QXESetFlag(job, 2000, 16, 1), 0);
-    EXPECT_EQ(QXESetStringW(job, 8000, u16(path).c_str()), 0);
+    EXPECT_EQ(QXESetFlag(job, QXEJobWordOptions, QXEJobOptSourceIsFile, 1), 0);
+    EXPECT_EQ(QXESetStringW(job, QXEJobTextFile, u16(path).c_str()), 0);
     const int64_t results = QXERunJob(0, configuration, job, 0);
     if (jobOut)
         *jobOut = job;
     else
-        QXEFreeHandle(job, 0);
+        QXEFreeHandle(job, QXEFreeOne);
     return results;
+}
+
+// A call as the spy records it, "Name(arg, arg, ...)", without its result: integers (and the
+// engine's names) in decimal, texts as given (quoted already, or "null").
+inline std::string spyArg(const std::string& text) { return text; }
+inline std::string spyArg(const char* text) { return text; }
+template <class T>
+    requires std::is_integral_v<T> || std::is_enum_v<T>
+std::string spyArg(T value)
+{
+    return std::to_string(int64_t(value));
+}
+template <class... A>
+std::string spyCall(const char* name, const A&... args)
+{
+    std::string list;
+    bool first = true;
+    ((list += (first ? "" : ", ") + spyArg(args), first = false), ...);
+    return std::string(name) + "(" + list + ")";
 }
 
 inline std::vector<std::u16string> readLines(int64_t handle, int32_t countId, int32_t lineId)

@@ -57,7 +57,7 @@ Files& files()
 struct Engine {
     ConfigFolder folder;
     BoundEngine engine{engineFileIn(QXE_ENGINE_DIR)};
-    int64_t configuration = QXEGetNewHandle(9);
+    int64_t configuration = QXEGetNewHandle(QXEKindCommandLineConfiguration);
 };
 
 Engine& engine()
@@ -79,15 +79,16 @@ void BM_EngineThroughBinding(benchmark::State& state)
     const std::u16string path = u16(files().paths[state.range(0)]);
     int64_t messages = 0;
     for (auto _ : state) {
-        const int64_t job = QXEGetNewHandle(2);
-        QXESetInteger(job, 5001, 6);
-        QXESetFlag(job, 2000, 16, 1);
-        QXESetStringW(job, 8000, path.c_str());
+        const int64_t job = QXEGetNewHandle(QXEKindJob);
+        QXESetInteger(job, QXEJobIntType, QXEJobTypeValidate);
+        QXESetFlag(job, QXEJobWordOptions, QXEJobOptSourceIsFile, 1);
+        QXESetStringW(job, QXEJobTextFile, path.c_str());
         const int64_t results = QXERunJob(0, e.configuration, job, 0);
-        messages = QXEGetIntegerEZ(results, 6003);
-        benchmark::DoNotOptimize(QXEGetIntegerEZ(results, 6000) + QXEGetIntegerEZ(results, 6001));
-        QXEFreeHandle(results, 0);
-        QXEFreeHandle(job, 0);
+        messages = QXEGetIntegerEZ(results, QXEResultIntMessages);
+        benchmark::DoNotOptimize(QXEGetIntegerEZ(results, QXEResultIntErrors) +
+                                 QXEGetIntegerEZ(results, QXEResultIntWarnings));
+        QXEFreeHandle(results, QXEFreeOne);
+        QXEFreeHandle(job, QXEFreeOne);
     }
     state.counters["messages"] = double(messages);
     state.SetBytesProcessed(int64_t(state.iterations()) * files().sizes[state.range(0)]);
@@ -156,16 +157,16 @@ void BM_EngineLinesInMemory(benchmark::State& state)
             }
     }
     for (auto _ : state) {
-        const int64_t job = QXEGetNewHandle(2);
-        QXESetInteger(job, 5001, 6);
-        QXESetInteger(job, 5003, 0);
+        const int64_t job = QXEGetNewHandle(QXEKindJob);
+        QXESetInteger(job, QXEJobIntType, QXEJobTypeValidate);
+        QXESetInteger(job, QXEJobIntSourceOption, 0);
         for (const auto& l : lines)
-            QXESetStringW(job, 8002, l.c_str());
-        QXESetStringW(job, 8000, u"Not Available");
+            QXESetStringW(job, QXEJobTextAppendLines, l.c_str());
+        QXESetStringW(job, QXEJobTextFile, u"Not Available");
         const int64_t results = QXERunJob(0, e.configuration, job, 0);
-        benchmark::DoNotOptimize(QXEGetIntegerEZ(results, 6003));
-        QXEFreeHandle(results, 0);
-        QXEFreeHandle(job, 0);
+        benchmark::DoNotOptimize(QXEGetIntegerEZ(results, QXEResultIntMessages));
+        QXEFreeHandle(results, QXEFreeOne);
+        QXEFreeHandle(job, QXEFreeOne);
     }
 }
 

@@ -45,7 +45,7 @@ struct TestLoader {
             return -1;
         if (QXEInitializeDLLPointers(module) < 0)
             return -2;
-        version = QXEGetInteger3EZ(16000);
+        version = QXEGetInteger3EZ(QXEGlobalIntVersion);
         if (version < QXELowestEngineVersion)
             return -3;
         return 0;
@@ -53,7 +53,7 @@ struct TestLoader {
     ~TestLoader()
     {
         if (QXEIsBound())
-            QXEFreeHandle(0, 1);
+            QXEFreeHandle(0, QXEFreeAll);
         QXEResetDLLPointers();
         if (module)
             KyDynLib::unload(module);
@@ -77,7 +77,7 @@ TEST(Binding, TheEngineBindsAllSixtyEntryPoints)
     ASSERT_EQ(slots.size(), size_t(QXE_ENTRY_POINT_COUNT));
     for (size_t i = 0; i < slots.size(); ++i)
         EXPECT_NE(slots[i], nullptr) << "entry point " << i + 1;
-    EXPECT_EQ(QXEGetInteger3EZ(16000), 220300);
+    EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntVersion), 220300);
     EXPECT_TRUE(KyProxyEngine::isBound()) << "proxy settings read engine configurations once bound";
 }
 

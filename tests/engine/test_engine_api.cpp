@@ -3,7 +3,10 @@
 #include "EngineTestSupport.h"
 
 #include <cstddef>
+#include <stdexcept>
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace enginetest;
 
@@ -25,36 +28,36 @@ TEST_F(EngineApi, HandleKindsAndFreeing)
     for (int32_t kind : {0, 3, 7, -1, 34})
         EXPECT_LT(QXEGetNewHandle(kind), 0) << "kind " << kind;
     EXPECT_EQ(QXEGetNumberOfHandles(), 4);
-    const int64_t job = QXEGetNewHandle(2);
-    EXPECT_EQ(QXEFreeHandle(job, 0), 0);
-    EXPECT_LT(QXEFreeHandle(job, 0), 0) << "freed twice";
-    EXPECT_LT(QXESetInteger(job, 5001, 6), 0) << "a freed handle is gone";
-    EXPECT_EQ(QXEFreeHandle(0, 1), 0);
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    EXPECT_EQ(QXEFreeHandle(job, QXEFreeOne), 0);
+    EXPECT_LT(QXEFreeHandle(job, QXEFreeOne), 0) << "freed twice";
+    EXPECT_LT(QXESetInteger(job, QXEJobIntType, QXEJobTypeValidate), 0) << "a freed handle is gone";
+    EXPECT_EQ(QXEFreeHandle(0, QXEFreeAll), 0);
     EXPECT_EQ(QXEGetNumberOfHandles(), 0);
 }
 
 TEST_F(EngineApi, BadHandlesAndIdsGiveNegativeResultsWithoutHarm)
 {
-    const int64_t config = QXEGetNewHandle(9);
-    const int64_t job = QXEGetNewHandle(2);
+    const int64_t config = QXEGetNewHandle(QXEKindCommandLineConfiguration);
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
     const int64_t bad = 999999;
     // Bad handles.
-    EXPECT_LT(QXEGetFlag(bad, 1004, 1), 0);
-    EXPECT_LT(QXESetFlag(bad, 2000, 1, 1), 0);
-    EXPECT_LT(QXEGetIntegerEZ(bad, 6000), 0);
-    EXPECT_LT(QXESetInteger(-5, 5001, 6), 0);
-    EXPECT_LT(QXEGetInteger2EZ(bad, 15000, 1), 0);
-    EXPECT_EQ(QXEGetStringW(bad, 7000), nullptr);
-    EXPECT_EQ(QXEGetString2W(bad, 12000, 0), nullptr);
-    EXPECT_LT(QXESetStringW(bad, 8000, u"x"), 0);
+    EXPECT_LT(QXEGetFlag(bad, QXEConfigWordNetwork, 1), 0);
+    EXPECT_LT(QXESetFlag(bad, QXEJobWordOptions, QXEJobOptDefaultRun, 1), 0);
+    EXPECT_LT(QXEGetIntegerEZ(bad, QXEResultIntErrors), 0);
+    EXPECT_LT(QXESetInteger(-5, QXEJobIntType, QXEJobTypeValidate), 0);
+    EXPECT_LT(QXEGetInteger2EZ(bad, QXEMessageType, 1), 0);
+    EXPECT_EQ(QXEGetStringW(bad, QXEConfigTextFile), nullptr);
+    EXPECT_EQ(QXEGetString2W(bad, QXEResultLineOutput, 0), nullptr);
+    EXPECT_LT(QXESetStringW(bad, QXEJobTextFile, u"x"), 0);
     EXPECT_LT(QXERunJob(0, config, bad, 0), 0);
     EXPECT_LT(QXERunJob(0, bad, job, 0), 0) << "a configuration handle that does not exist";
     EXPECT_LT(QXERunJob(0, job, job, 0), 0) << "a job is no configuration";
-    EXPECT_LT(QXEHTMLConfiguration(0, job, 1), 0);
-    EXPECT_LT(QXEGetInteger4EZW(bad, 23000, u"links"), 0);
-    EXPECT_EQ(QXEGetString4W(bad, 20000, 0, 0), nullptr);
-    EXPECT_EQ(QXEGetString8W(bad, 42001, u"a"), nullptr);
-    EXPECT_LT(QXEGetInteger7EZ(bad, 45000, 0, 0), 0);
+    EXPECT_LT(QXEHTMLConfiguration(0, job, QXEConfigOpLoad), 0);
+    EXPECT_LT(QXEGetInteger4EZW(bad, QXEVariableIndex, u"links"), 0);
+    EXPECT_EQ(QXEGetString4W(bad, QXEVariableText, 0, 0), nullptr);
+    EXPECT_EQ(QXEGetString8W(bad, QXEAbsoluteLink, u"a"), nullptr);
+    EXPECT_LT(QXEGetInteger7EZ(bad, QXEVariableInteger, 0, 0), 0);
     EXPECT_LT(QXEFreeObject(const_cast<int64_t*>(&config)), 0) << "not an engine object";
     EXPECT_LT(QXEFreeObject(nullptr), 0);
     QXEEngineVar record;
@@ -62,152 +65,188 @@ TEST_F(EngineApi, BadHandlesAndIdsGiveNegativeResultsWithoutHarm)
     EXPECT_EQ(record.type, 0);
     EXPECT_LT(QMVGetEngineVar_BatchWizard(bad, u"x", nullptr), 0);
     // Ids of another kind of handle, or of no group.
-    EXPECT_LT(QXEGetFlag(config, 2000, 1), 0);
-    EXPECT_LT(QXEGetFlag(job, 1004, 1), 0);
-    EXPECT_LT(QXEGetIntegerEZ(config, 6000), 0);
-    EXPECT_LT(QXESetInteger(job, 4003, 1), 0);
-    EXPECT_LT(QXESetFlag(job, 2000, 0, 1), 0) << "no bit";
-    EXPECT_EQ(QXEGetStringW(job, 7000), nullptr);
-    EXPECT_LT(QXEGetFlag2(1004, 1), 0);
-    EXPECT_LT(QXEGetInteger3EZ(4005), 0);
-    EXPECT_LT(QXESetInteger3(16000, 1), 0) << "the version is the engine's";
-    EXPECT_EQ(QXEGetString6W(27000, 0), nullptr);
-    EXPECT_EQ(QXEGetString6W(27000, 5), nullptr);
+    EXPECT_LT(QXEGetFlag(config, QXEJobWordOptions, QXEJobOptDefaultRun), 0);
+    EXPECT_LT(QXEGetFlag(job, QXEConfigWordNetwork, 1), 0);
+    EXPECT_LT(QXEGetIntegerEZ(config, QXEResultIntErrors), 0);
+    EXPECT_LT(QXESetInteger(job, QXEConfigIntProxyMode, 1), 0);
+    EXPECT_LT(QXESetFlag(job, QXEJobWordOptions, 0, 1), 0) << "no bit";
+    EXPECT_EQ(QXEGetStringW(job, QXEConfigTextFile), nullptr);
+    EXPECT_LT(QXEGetFlag2(QXEConfigWordNetwork, 1), 0);
+    EXPECT_LT(QXEGetInteger3EZ(QXEConfigIntModeCount), 0);
+    EXPECT_LT(QXESetInteger3(QXEGlobalIntVersion, 1), 0) << "the version is the engine's";
+    EXPECT_EQ(QXEGetString6W(QXETypeNames, 0), nullptr);
+    EXPECT_EQ(QXEGetString6W(QXETypeNames, 5), nullptr);
     EXPECT_EQ(QXEGetString6W(12, 1), nullptr);
     EXPECT_LT(QXEDisplayMessage(0, 1, 0), 0);
     EXPECT_LT(QXESetPointer(1, nullptr), 0);
     EXPECT_LT(QXEFreeHandle(job, 7), 0);
     // Entry points that no code calls answer "not supported".
     EXPECT_LT(QXEHandle(), 0);
-    EXPECT_LT(QXEGetInteger(job, 5001, nullptr), 0);
+    EXPECT_LT(QXEGetInteger(job, QXEJobIntType, nullptr), 0);
     EXPECT_EQ(QXEGetString9W(job, 1, u"x", 0), nullptr);
     EXPECT_LT(QXESpellCheck3W(1, u"x", 0), 0);
     // The handles still work.
-    EXPECT_EQ(QXESetInteger(job, 5001, 6), 0);
-    EXPECT_EQ(QXEGetIntegerEZ(job, 5001), 6);
+    EXPECT_EQ(QXESetInteger(job, QXEJobIntType, QXEJobTypeValidate), 0);
+    EXPECT_EQ(QXEGetIntegerEZ(job, QXEJobIntType), QXEJobTypeValidate);
 }
 
 TEST_F(EngineApi, VersionNamesAndGlobalValues)
 {
-    EXPECT_EQ(QXEGetInteger3EZ(16000), 220300);
-    EXPECT_EQ(QXESetInteger3(16025, 0x51584531), 0);
-    EXPECT_EQ(QXESetString3W(17006, u"22.0300"), 0);
-    EXPECT_EQ(QXESetString3W(17007, u"Orvane"), 0);
-    EXPECT_EQ(u16(QXEGetString3W(17007)), u"Orvane");
-    EXPECT_FALSE(u16(QXEGetString3W(17000)).empty());
+    EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntVersion), 220300);
+    EXPECT_EQ(QXESetInteger3(QXEGlobalIntCallerId, 0x51584531), 0);
+    EXPECT_EQ(QXESetString3W(QXEGlobalTextEditorVersion, u"22.0300"), 0);
+    EXPECT_EQ(QXESetString3W(QXEGlobalTextEditionName, u"Orvane"), 0);
+    EXPECT_EQ(u16(QXEGetString3W(QXEGlobalTextEditionName)), u"Orvane");
+    EXPECT_FALSE(u16(QXEGetString3W(QXEGlobalTextProgramInfo)).empty());
     const char16_t* names[] = {u"Error", u"Warning", u"Comment", u"Message"};
     for (int32_t n = 1; n <= 4; ++n)
-        EXPECT_EQ(u16(QXEGetString6W(27000, n)), names[n - 1]);
-    EXPECT_EQ(u16(QXEGetString6W(27002, 12)), u"HTML Tidy");
-    EXPECT_EQ(QXESetFlag2(26000, 8, 1), 0);
-    EXPECT_EQ(QXEGetFlag2(26000, 8), 1);
-    EXPECT_EQ(QXEGetFlag2(26000, 512), 0);
-    EXPECT_EQ(QXEGetInteger3EZ(16002), 0) << "no link-check threads";
-    EXPECT_EQ(QXEGetInteger3EZ(16011), 1);
+        EXPECT_EQ(u16(QXEGetString6W(QXETypeNames, n)), names[n - 1]);
+    EXPECT_EQ(u16(QXEGetString6W(QXEToolNames, QXEJobTypeTidyAsk)), u"HTML Tidy");
+    EXPECT_EQ(QXESetFlag2(QXEGlobalWordControl, QXEControlLoaded, 1), 0);
+    EXPECT_EQ(QXEGetFlag2(QXEGlobalWordControl, QXEControlLoaded), 1);
+    EXPECT_EQ(QXEGetFlag2(QXEGlobalWordControl, QXEControlLinkCacheReset), 0);
+    EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntLinkThreads), 0) << "no link-check threads";
+    EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntHttps), 1);
     int32_t counter = 7;
-    EXPECT_EQ(QXEGetInteger3(16012, &counter), 0);
+    EXPECT_EQ(QXEGetInteger3(QXEGlobalIntLinksChecked, &counter), 0);
     EXPECT_EQ(counter, 0);
-    EXPECT_EQ(u16(QXEGetString5W(24012, u" Red ")), u"#ff0000");
-    EXPECT_EQ(QXEGetString5W(24012, u"reddish"), nullptr);
-    EXPECT_EQ(QXEDisplayMessage(0, 34003, 0), 1) << "HTML Tidy may run";
+    EXPECT_EQ(u16(QXEGetString5W(QXEColourValue, u" Red ")), u"#ff0000");
+    EXPECT_EQ(QXEGetString5W(QXEColourValue, u"reddish"), nullptr);
+    EXPECT_EQ(QXEDisplayMessage(0, QXEDialogAskTidy, 0), 1) << "HTML Tidy may run";
 }
 
 TEST_F(EngineApi, ValidationModes)
 {
-    const int64_t config = QXEGetNewHandle(1);
-    ASSERT_EQ(QXEGetIntegerEZ(config, 4005), 4);
+    const int64_t config = QXEGetNewHandle(QXEKindEditorConfiguration);
+    ASSERT_EQ(QXEGetIntegerEZ(config, QXEConfigIntModeCount), 4);
     std::vector<std::u16string> names;
     for (int64_t i = 0; i < 4; ++i)
-        names.push_back(u16(QXEGetString2W(config, 11000, i)));
+        names.push_back(u16(QXEGetString2W(config, QXEConfigModeName, i)));
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Full", u"Errors and warnings", u"Errors only", u"Accessibility"}));
-    EXPECT_EQ(QXEGetString2W(config, 11000, 4), nullptr);
-    EXPECT_EQ(QXEGetInteger4EZW(config, 21011, u"errors ONLY"), 2);
-    EXPECT_EQ(QXEGetInteger4EZW(config, 21011, u"Strict"), -1);
-    EXPECT_EQ(QXEGetInteger4EZW(config, 21003, u"p"), 1);
-    EXPECT_EQ(QXEGetInteger4EZW(config, 21003, u"br"), 0) << "no end tag";
-    EXPECT_EQ(QXEGetInteger4EZW(config, 21007, u"blink"), 0);
+    EXPECT_EQ(QXEGetString2W(config, QXEConfigModeName, 4), nullptr);
+    EXPECT_EQ(QXEGetInteger4EZW(config, QXENameModeIndex, u"errors ONLY"), QXEModeErrorsOnly);
+    EXPECT_EQ(QXEGetInteger4EZW(config, QXENameModeIndex, u"Strict"), -1);
+    EXPECT_EQ(QXEGetInteger4EZW(config, QXENameHasEndTag, u"p"), 1);
+    EXPECT_EQ(QXEGetInteger4EZW(config, QXENameHasEndTag, u"br"), 0) << "no end tag";
+    EXPECT_EQ(QXEGetInteger4EZW(config, QXENameKnownElement, u"blink"), 0);
 }
 
 TEST_F(EngineApi, ConfigurationFileIsCreatedSavedAndLoaded)
 {
-    const int64_t config = QXEGetNewHandle(1);
-    ASSERT_EQ(QXESetStringW(config, 7091, u"QXEEditor"), 0);
+    const int64_t config = QXEGetNewHandle(QXEKindEditorConfiguration);
+    ASSERT_EQ(QXESetStringW(config, QXEConfigTextName, u"QXEEditor"), 0);
     EXPECT_EQ(QXEReadFromRegistry(config, 0), 0);
-    ASSERT_EQ(QXEHTMLConfiguration(0, config, 1), 0);
-    const std::u16string file = u16(QXEGetStringW(config, 7000));
+    ASSERT_EQ(QXEHTMLConfiguration(0, config, QXEConfigOpLoad), 0);
+    const std::u16string file = u16(QXEGetStringW(config, QXEConfigTextFile));
     EXPECT_EQ(file, u16(folder.dir.path() + "/QXEEditor.qxecfg")) << "the first load writes the default file";
     EXPECT_TRUE(std::filesystem::exists(KyWide::toUtf8(file)));
-    EXPECT_EQ(u16(QXEGetStringW(config, 7001)), u"22.0300");
-    EXPECT_EQ(QXEGetFlag(config, 1004, 0x20000), 0);
+    EXPECT_EQ(u16(QXEGetStringW(config, QXEConfigTextVersion)), u"22.0300");
+    EXPECT_EQ(QXEGetFlag(config, QXEConfigWordNetwork, QXEConfigOffline), 0);
 
-    ASSERT_EQ(QXESetFlag(config, 1004, 0x20000, 1), 0);
-    ASSERT_EQ(QXESetInteger(config, 4003, 1), 0);
-    ASSERT_EQ(QXESetStringW(config, 7002, u"proxy.example"), 0);
-    ASSERT_EQ(QXESetStringW(config, 7003, u"3128"), 0);
-    ASSERT_EQ(QXEHTMLConfiguration(0, config, 32), 0);
+    ASSERT_EQ(QXESetFlag(config, QXEConfigWordNetwork, QXEConfigOffline, 1), 0);
+    ASSERT_EQ(QXESetInteger(config, QXEConfigIntProxyMode, QXEProxyManual), 0);
+    ASSERT_EQ(QXESetStringW(config, QXEConfigTextProxyHost, u"proxy.example"), 0);
+    ASSERT_EQ(QXESetStringW(config, QXEConfigTextProxyPort, u"3128"), 0);
+    ASSERT_EQ(QXEHTMLConfiguration(0, config, QXEConfigOpSave), 0);
     ASSERT_EQ(QXEWriteToRegistry(0, config, 0), 0);
 
-    const int64_t again = QXEGetNewHandle(1);
-    QXESetStringW(again, 7091, u"QXEEditor");
+    const int64_t again = QXEGetNewHandle(QXEKindEditorConfiguration);
+    QXESetStringW(again, QXEConfigTextName, u"QXEEditor");
     QXEReadFromRegistry(again, 0);
-    EXPECT_EQ(u16(QXEGetStringW(again, 7000)), file) << "the registry names the configuration file";
-    ASSERT_EQ(QXEHTMLConfiguration(0, again, 1), 0);
-    EXPECT_EQ(QXEGetFlag(again, 1004, 0x20000), 1);
-    EXPECT_EQ(QXEGetIntegerEZ(again, 4003), 1);
-    EXPECT_EQ(u16(QXEGetStringW(again, 7002)), u"proxy.example");
-    EXPECT_EQ(u16(QXEGetStringW(again, 7003)), u"3128");
-    EXPECT_EQ(u16(QXEGetStringW(again, 7006)), u"");
+    EXPECT_EQ(u16(QXEGetStringW(again, QXEConfigTextFile)), file) << "the registry names the configuration file";
+    ASSERT_EQ(QXEHTMLConfiguration(0, again, QXEConfigOpLoad), 0);
+    EXPECT_EQ(QXEGetFlag(again, QXEConfigWordNetwork, QXEConfigOffline), 1);
+    EXPECT_EQ(QXEGetIntegerEZ(again, QXEConfigIntProxyMode), QXEProxyManual);
+    EXPECT_EQ(u16(QXEGetStringW(again, QXEConfigTextProxyHost)), u"proxy.example");
+    EXPECT_EQ(u16(QXEGetStringW(again, QXEConfigTextProxyPort)), u"3128");
+    EXPECT_EQ(u16(QXEGetStringW(again, QXEConfigTextProxyUser)), u"");
 
     // An unsaved change is saved by the exit check, which never cancels the exit.
-    QXESetFlag(again, 1006, 8, 1);
-    EXPECT_EQ(QXEHTMLConfiguration(0, again, 256), 0);
-    const int64_t third = QXEGetNewHandle(1);
-    QXESetStringW(third, 7000, file.c_str());
-    ASSERT_EQ(QXEHTMLConfiguration(0, third, 128), 0);
-    EXPECT_EQ(QXEGetFlag(third, 1006, 8), 1);
+    QXESetFlag(again, QXEConfigWordLogging, QXEConfigLoggingOn, 1);
+    EXPECT_EQ(QXEHTMLConfiguration(0, again, QXEConfigOpExitCheck), 0);
+    const int64_t third = QXEGetNewHandle(QXEKindEditorConfiguration);
+    QXESetStringW(third, QXEConfigTextFile, file.c_str());
+    ASSERT_EQ(QXEHTMLConfiguration(0, third, QXEConfigOpReload), 0);
+    EXPECT_EQ(QXEGetFlag(third, QXEConfigWordLogging, QXEConfigLoggingOn), 1);
+}
+
+// They can hold proxy user names: only their owner may read them.
+TEST_F(EngineApi, ConfigurationFilesAndTheirFolderArePrivate)
+{
+    const std::string validator = folder.dir.file("Brightfold/Validator");
+    setenv("QXE_CONFIG_DIR", validator.c_str(), 1);
+    const int64_t config = QXEGetNewHandle(9);
+    QXESetStringW(config, 7091, u"Default");
+    ASSERT_EQ(QXEHTMLConfiguration(0, config, 1), 0);
+    ASSERT_EQ(QXEWriteToRegistry(0, config, 0), 0);
+    const auto mode = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 0777;
+    };
+    EXPECT_EQ(mode(folder.dir.file("Brightfold")), 0700u);
+    EXPECT_EQ(mode(validator), 0700u);
+    EXPECT_EQ(mode(validator + "/Default.qxecfg"), 0600u);
+    EXPECT_EQ(mode(validator + "/Default.settings"), 0600u);
+}
+
+// A folder the user cannot write (a web server's account): the defaults serve from memory.
+TEST_F(EngineApi, TheFirstLoadWorksWhereTheDefaultFileCannotBeWritten)
+{
+    const std::string blocker = folder.dir.write("file", "x");
+    setenv("QXE_CONFIG_DIR", (blocker + "/Validator").c_str(), 1);
+    const int64_t config = QXEGetNewHandle(9);
+    QXESetStringW(config, 7091, u"Default");
+    EXPECT_EQ(QXEHTMLConfiguration(0, config, 1), 0);
+    EXPECT_EQ(QXEGetIntegerEZ(config, 4005), 4) << "the default values";
+    const int64_t results = validateFile(config, fixture("tidy-messages/clean.html"));
+    EXPECT_GE(results, 0);
+    EXPECT_LT(QXEHTMLConfiguration(0, config, 32), 0) << "an explicit save still says it failed";
 }
 
 TEST_F(EngineApi, AConfigurationFileThatCannotBeReadFailsTheLoadButKeepsTheHandle)
 {
-    const int64_t config = QXEGetNewHandle(9);
-    QXESetStringW(config, 7000, u"/no/such/config.qxecfg");
-    EXPECT_LT(QXEHTMLConfiguration(0, config, 1), 0);
-    EXPECT_EQ(u16(QXEGetStringW(config, 7000)), u"/no/such/config.qxecfg") << "names the file for the message";
-    EXPECT_EQ(QXEGetIntegerEZ(config, 4005), 4) << "still usable";
+    const int64_t config = QXEGetNewHandle(QXEKindCommandLineConfiguration);
+    QXESetStringW(config, QXEConfigTextFile, u"/no/such/config.qxecfg");
+    EXPECT_LT(QXEHTMLConfiguration(0, config, QXEConfigOpLoad), 0);
+    EXPECT_EQ(u16(QXEGetStringW(config, QXEConfigTextFile)), u"/no/such/config.qxecfg") << "names the file for the message";
+    EXPECT_EQ(QXEGetIntegerEZ(config, QXEConfigIntModeCount), 4) << "still usable";
     const std::string garbage = folder.dir.write("garbage.qxecfg", "not a configuration\n");
-    QXESetStringW(config, 7000, u16(garbage).c_str());
-    EXPECT_LT(QXEHTMLConfiguration(0, config, 1), 0);
-    // A Batch Wizard configuration loads the options file named by 7115.
-    const int64_t wizard = QXEGetNewHandle(33);
-    const std::string veo = folder.dir.write("options.veo", "# Validator engine settings 1\nint.4017=250\n");
-    QXESetStringW(wizard, 7091, u"QXEBatchWizard");
-    QXESetStringW(wizard, 7115, u16(veo).c_str());
-    ASSERT_EQ(QXEHTMLConfiguration(0, wizard, 1), 0);
-    EXPECT_EQ(QXEGetIntegerEZ(wizard, 4017), 250);
-    EXPECT_EQ(QXEGetIntegerEZ(wizard, 4018), 5000);
+    QXESetStringW(config, QXEConfigTextFile, u16(garbage).c_str());
+    EXPECT_LT(QXEHTMLConfiguration(0, config, QXEConfigOpLoad), 0);
+    // A Batch Wizard configuration loads the options file named by QXEConfigTextOptionsFile.
+    const int64_t wizard = QXEGetNewHandle(QXEKindBatchWizardConfiguration);
+    const std::string veo = folder.dir.write(
+        "options.veo", "# Validator engine settings 1\nint." + std::to_string(QXEConfigIntFastResponseMs) + "=250\n");
+    QXESetStringW(wizard, QXEConfigTextName, u"QXEBatchWizard");
+    QXESetStringW(wizard, QXEConfigTextOptionsFile, u16(veo).c_str());
+    ASSERT_EQ(QXEHTMLConfiguration(0, wizard, QXEConfigOpLoad), 0);
+    EXPECT_EQ(QXEGetIntegerEZ(wizard, QXEConfigIntFastResponseMs), 250);
+    EXPECT_EQ(QXEGetIntegerEZ(wizard, QXEConfigIntSlowResponseMs), 5000);
 }
 
 TEST_F(EngineApi, AJobOptionsFileMustBeReadable)
 {
-    const int64_t job = QXEGetNewHandle(2);
-    EXPECT_LT(QXESetStringW(job, 8005, u"/no/such/options.veo"), 0);
-    const std::string veo = folder.dir.write("job.veo", "# Validator engine settings 1\nint.4020=1\n");
-    EXPECT_EQ(QXESetStringW(job, 8005, u16(veo).c_str()), 0);
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    EXPECT_LT(QXESetStringW(job, QXEJobTextOptionsFile, u"/no/such/options.veo"), 0);
+    const std::string veo =
+        folder.dir.write("job.veo", "# Validator engine settings 1\nint." + std::to_string(QXEConfigIntMaxErrors) + "=1\n");
+    EXPECT_EQ(QXESetStringW(job, QXEJobTextOptionsFile, u16(veo).c_str()), 0);
     // Its values apply to that job: at most one error is reported.
-    QXESetStringW(job, 8002, u"<p><foo></foo><bar></bar></p>");
+    QXESetStringW(job, QXEJobTextAppendLines, u"<p><foo></foo><bar></bar></p>");
     const int64_t results = QXERunJob(0, -1, job, 0);
     ASSERT_GE(results, 0);
-    EXPECT_EQ(QXEGetIntegerEZ(results, 6000), 1);
+    EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntErrors), 1);
 }
 
 TEST_F(EngineApi, TextsStayValidUntilTheNextCallOnTheSameThread)
 {
-    const int64_t config = QXEGetNewHandle(1);
-    const char16_t* name = QXEGetString2W(config, 11000, 2);
+    const int64_t config = QXEGetNewHandle(QXEKindEditorConfiguration);
+    const char16_t* name = QXEGetString2W(config, QXEConfigModeName, QXEModeErrorsOnly);
     ASSERT_NE(name, nullptr);
     std::thread other([&] {
         for (int i = 0; i < 100; ++i)
-            QXEGetString2W(config, 11000, i % 4);
+            QXEGetString2W(config, QXEConfigModeName, i % 4);
     });
     other.join();
     EXPECT_EQ(u16(name), u"Errors only") << "another thread's calls leave this thread's text alone";
@@ -244,18 +283,18 @@ TEST_F(EngineApi, EngineVariableRecord)
     static_assert(offsetof(QXEEngineVar, text) == 8);
     static_assert(offsetof(QXEEngineVar, intValue) == 24);
     static_assert(offsetof(QXEEngineVar, floatValue) == 28);
-    const int64_t job = QXEGetNewHandle(2);
-    QXESetStringW(job, 8002, u"<title>T</title><p>x");
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    QXESetStringW(job, QXEJobTextAppendLines, u"<title>T</title><p>x");
     const int64_t results = QXERunJob(0, -1, job, 0);
     QXEEngineVar record;
-    EXPECT_EQ(QMVGetEngineVar_BatchWizard(results, u"report_dup_page_title", &record), 3);
-    EXPECT_EQ(record.type, 3);
+    EXPECT_EQ(QMVGetEngineVar_BatchWizard(results, u"report_dup_page_title", &record), QXEVarInteger);
+    EXPECT_EQ(record.type, QXEVarInteger);
     EXPECT_EQ(record.intValue, 1);
-    EXPECT_EQ(QMVGetEngineVar_BatchWizard(results, u"documenttitletext", &record), 2);
+    EXPECT_EQ(QMVGetEngineVar_BatchWizard(results, u"documenttitletext", &record), QXEVarText);
     EXPECT_EQ(u16(record.text), u"T");
-    EXPECT_EQ(QMVGetEngineVar_BatchWizard(results, u"no_such_variable", &record), 0);
-    EXPECT_EQ(record.type, 0);
-    EXPECT_EQ(QMVGetEngineVar_BatchWizard(results, nullptr, &record), 0);
+    EXPECT_EQ(QMVGetEngineVar_BatchWizard(results, u"no_such_variable", &record), QXEVarAbsent);
+    EXPECT_EQ(record.type, QXEVarAbsent);
+    EXPECT_EQ(QMVGetEngineVar_BatchWizard(results, nullptr, &record), QXEVarAbsent);
 }
 
 TEST_F(EngineApi, MediaTypeAndScriptTests)
@@ -264,15 +303,47 @@ TEST_F(EngineApi, MediaTypeAndScriptTests)
         int32_t id;
         const char16_t* type;
         int64_t expected;
-    } cases[] = {{25009, u"application/javascript; charset=utf-8", 1}, {25009, u"text/plain", 0},
-                 {25010, u"Text/CSS", 1},  {25014, u"image/webp", 1}, {25015, u"application/ogg", 1},
-                 {25016, u"audio/ogg", 0}, {25018, u"application/ld+json", 1}, {25019, u"image/svg+xml", 1},
-                 {25020, u"image/png", 1}, {25020, u"image/jpeg", 0}, {25022, u"font/woff2", 1}};
+    } cases[] = {{QXEMediaIsJavaScript, u"application/javascript; charset=utf-8", 1},
+                 {QXEMediaIsJavaScript, u"text/plain", 0},
+                 {QXEMediaIsCss, u"Text/CSS", 1},
+                 {QXEMediaIsImage, u"image/webp", 1},
+                 {QXEMediaIsAudio, u"application/ogg", 1},
+                 {QXEMediaIsVideo, u"audio/ogg", 0},
+                 {QXEMediaIsJson, u"application/ld+json", 1},
+                 {QXEMediaIsXml, u"image/svg+xml", 1},
+                 {QXEMediaIsPng, u"image/png", 1},
+                 {QXEMediaIsPng, u"image/jpeg", 0},
+                 {QXEMediaIsFont, u"font/woff2", 1}};
     for (const auto& c : cases)
         EXPECT_EQ(QXEGetInteger5EZW(c.id, c.type), c.expected) << c.id << " " << u8(c.type);
     int64_t out = -1;
-    EXPECT_EQ(QXEGetInteger5W(25012, u"  JavaScript:void(0)", &out), 1);
+    EXPECT_EQ(QXEGetInteger5W(QXEIsScriptText, u"  JavaScript:void(0)", &out), 1);
     EXPECT_EQ(out, 1);
-    EXPECT_LT(QXEGetInteger5W(25003, u"https://example.org/", &out), 0) << "links are not checked";
+    EXPECT_LT(QXEGetInteger5W(QXELinkStatusType, u"https://example.org/", &out), 0) << "links are not checked";
     EXPECT_EQ(out, 1) << "nothing written";
+}
+
+namespace {
+int64_t throwingSpellChecker(const char16_t*, uint32_t)
+{
+    throw std::runtime_error("the caller's spell checker failed");
+}
+}  // namespace
+
+TEST_F(EngineApi, AnExceptionFromTheCallersCallbackStaysInsideTheCall)
+{
+    // The editor's callback throws while the engine checks spelling: the run fails with the
+    // entry point's failure result instead of unwinding through the engine's C interface.
+    ASSERT_EQ(QXESetPointer(QXECallbackSpellCheck, reinterpret_cast<void*>(&throwingSpellChecker)), 0);
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    ASSERT_EQ(QXESetInteger(job, QXEJobIntType, QXEJobTypeSpelling), 0);
+    ASSERT_EQ(QXESetStringW(job, QXEJobTextAppendLines, u"<p>some words</p>"), 0);
+    const int64_t handles = QXEGetNumberOfHandles();
+    EXPECT_EQ(QXERunJob(0, -1, job, 0), QXEFailBadHandle);
+    EXPECT_EQ(QXEGetNumberOfHandles(), handles) << "no results handle was made";
+    QXESetPointer(QXECallbackSpellCheck, nullptr);
+    // The engine goes on working.
+    const int64_t results = QXERunJob(0, -1, job, 0);
+    ASSERT_GE(results, 0);
+    EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntTypeMessages), 1) << "no spell checker connected";
 }

@@ -22,41 +22,41 @@ protected:
 
 TEST_F(Spy, RecordsEveryCallWithItsArgumentsAndResult)
 {
-    const int64_t job = QXEGetNewHandle(2);
-    QXESetInteger(job, 5001, 6);
-    QXESetStringW(job, 8002, u"<p>caf\u00e9");
-    QXESetStringW(job, 8000, nullptr);
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    QXESetInteger(job, QXEJobIntType, QXEJobTypeValidate);
+    QXESetStringW(job, QXEJobTextAppendLines, u"<p>caf\u00e9");
+    QXESetStringW(job, QXEJobTextFile, nullptr);
     const int64_t results = QXERunJob(7, -1, job, 0);
-    QXEGetString6W(27000, 2);
-    QXEFreeHandle(99999, 0);
+    QXEGetString6W(QXETypeNames, QXETypeWarning);
+    QXEFreeHandle(99999, QXEFreeOne);
     const std::string j = std::to_string(job), r = std::to_string(results);
     EXPECT_EQ(spy.calls(), (std::vector<std::string>{
-                               "QXEGetNewHandle(2) -> " + j,
-                               "QXESetInteger(" + j + ", 5001, 6) -> 0",
-                               "QXESetStringW(" + j + ", 8002, \"<p>caf\xC3\xA9\") -> 0",
-                               "QXESetStringW(" + j + ", 8000, null) -> 0",
+                               spyCall("QXEGetNewHandle", QXEKindJob) + " -> " + j,
+                               spyCall("QXESetInteger", job, QXEJobIntType, QXEJobTypeValidate) + " -> 0",
+                               spyCall("QXESetStringW", job, QXEJobTextAppendLines, "\"<p>caf\xC3\xA9\"") + " -> 0",
+                               spyCall("QXESetStringW", job, QXEJobTextFile, "null") + " -> 0",
                                "QXERunJob(7, -1, " + j + ", 0) -> " + r,
-                               "QXEGetString6W(27000, 2) -> \"Warning\"",
-                               "QXEFreeHandle(99999, 0) -> -1",
+                               spyCall("QXEGetString6W", QXETypeNames, QXETypeWarning) + " -> \"Warning\"",
+                               spyCall("QXEFreeHandle", 99999, QXEFreeOne) + " -> -1",
                            }));
 }
 
 TEST_F(Spy, ScriptedAnswersByNameAndId)
 {
-    spy.scriptInteger("QXEGetNewHandle", 2, -5, 1);
-    spy.scriptInteger("QXERunJob", QXE_SPY_ANY_ID, -20, -1);
-    spy.scriptText("QXEGetStringW", 8007, u"The engine failed.", 1);
+    spy.scriptInteger("QXEGetNewHandle", QXEKindJob, -5, 1);
+    spy.scriptInteger("QXERunJob", QXE_SPY_ANY_ID, QXEFailReported, -1);
+    spy.scriptText("QXEGetStringW", QXEJobTextLastError, u"The engine failed.", 1);
     spy.scriptText("QXEGetString6W", QXE_SPY_ANY_ID, nullptr, 1);
-    EXPECT_EQ(QXEGetNewHandle(2), -5);
-    const int64_t job = QXEGetNewHandle(2);
+    EXPECT_EQ(QXEGetNewHandle(QXEKindJob), -5);
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
     EXPECT_GE(job, 0) << "the script was used up";
-    EXPECT_EQ(QXERunJob(0, -1, job, 0), -20);
-    EXPECT_EQ(QXERunJob(0, -1, job, 0), -20) << "scripted for every call";
-    EXPECT_EQ(u16(QXEGetStringW(job, 8007)), u"The engine failed.");
-    EXPECT_EQ(u16(QXEGetStringW(job, 8007)), u"") << "then the real engine answers";
-    EXPECT_EQ(QXEGetString6W(27000, 1), nullptr);
-    EXPECT_EQ(u16(QXEGetString6W(27000, 1)), u"Error");
-    EXPECT_EQ(spy.calls().front(), "QXEGetNewHandle(2) -> -5");
+    EXPECT_EQ(QXERunJob(0, -1, job, 0), QXEFailReported);
+    EXPECT_EQ(QXERunJob(0, -1, job, 0), QXEFailReported) << "scripted for every call";
+    EXPECT_EQ(u16(QXEGetStringW(job, QXEJobTextLastError)), u"The engine failed.");
+    EXPECT_EQ(u16(QXEGetStringW(job, QXEJobTextLastError)), u"") << "then the real engine answers";
+    EXPECT_EQ(QXEGetString6W(QXETypeNames, 1), nullptr);
+    EXPECT_EQ(u16(QXEGetString6W(QXETypeNames, 1)), u"Error");
+    EXPECT_EQ(spy.calls().front(), spyCall("QXEGetNewHandle", QXEKindJob) + " -> -5");
 }
 
 TEST_F(Spy, ScriptedCookiesAreRealObjects)
@@ -73,10 +73,35 @@ TEST_F(Spy, ScriptedCookiesAreRealObjects)
 
 TEST_F(Spy, ResetForgetsCallsScriptsAndHandles)
 {
-    spy.scriptInteger("QXEGetIntegerEZ", 6000, 42, -1);
-    QXEGetNewHandle(1);
+    spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntErrors, 42, -1);
+    QXEGetNewHandle(QXEKindEditorConfiguration);
     spy.reset();
     EXPECT_EQ(spy.callCount(), 0);
     EXPECT_EQ(QXEGetNumberOfHandles(), 0);
-    EXPECT_LT(QXEGetIntegerEZ(1, 6000), 0);
+    EXPECT_LT(QXEGetIntegerEZ(1, QXEResultIntErrors), 0);
+}
+
+TEST_F(Spy, AnExceptionInsideACallBecomesItsFailureResult)
+{
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    ASSERT_GE(job, 0);
+    // One entry point for each kind of result: 32-bit and 64-bit integers, a text, an object.
+    spy.scriptThrow("QXESetInteger", QXEJobIntType, 1);
+    spy.scriptThrow("QXERunJob", QXE_SPY_ANY_ID, 1);
+    spy.scriptThrow("QXEGetStringW", QXEJobTextLastError, 1);
+    spy.scriptThrow("QXEGetCookies", QXE_SPY_ANY_ID, 1);
+    EXPECT_EQ(QXESetInteger(job, QXEJobIntType, QXEJobTypeValidate), QXEFailBadHandle);
+    EXPECT_EQ(QXERunJob(0, -1, job, 0), QXEFailBadHandle);
+    EXPECT_EQ(QXEGetStringW(job, QXEJobTextLastError), nullptr);
+    EXPECT_EQ(QXEGetCookies(u"https://example.org/"), nullptr);
+    const std::vector<std::string> calls = spy.calls();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[1], spyCall("QXESetInteger", job, QXEJobIntType, QXEJobTypeValidate) + " -> threw");
+    EXPECT_EQ(calls[4], "QXEGetCookies(\"https://example.org/\") -> threw");
+
+    // The scripts are used up and the engine goes on working.
+    EXPECT_EQ(QXESetInteger(job, QXEJobIntType, QXEJobTypeValidate), 0);
+    EXPECT_EQ(QXESetStringW(job, QXEJobTextAppendLines, u"<p>x"), 0);
+    EXPECT_GE(QXERunJob(0, -1, job, 0), 0);
+    EXPECT_EQ(u16(QXEGetStringW(job, QXEJobTextLastError)), u"");
 }

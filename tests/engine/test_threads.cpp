@@ -24,14 +24,14 @@ struct Outcome {
 Outcome runOnce(int64_t configuration, const std::string& path, bool inMemory)
 {
     Outcome o;
-    const int64_t job = QXEGetNewHandle(2);
-    QXESetInteger(job, 5001, 6);
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    QXESetInteger(job, QXEJobIntType, QXEJobTypeValidate);
     if (inMemory) {
-        QXESetInteger(job, 5000, 2);
-        QXESetStringW(job, 8002, u16(readFile(path)).c_str());
+        QXESetInteger(job, QXEJobIntSource, QXESourceMemory);
+        QXESetStringW(job, QXEJobTextAppendLines, u16(readFile(path)).c_str());
     } else {
-        QXESetFlag(job, 2000, 16, 1);
-        QXESetStringW(job, 8000, u16(path).c_str());
+        QXESetFlag(job, QXEJobWordOptions, QXEJobOptSourceIsFile, 1);
+        QXESetStringW(job, QXEJobTextFile, u16(path).c_str());
     }
     const int64_t results = QXERunJob(0, configuration, job, 0);
     if (results < 0) {
@@ -39,13 +39,13 @@ Outcome runOnce(int64_t configuration, const std::string& path, bool inMemory)
         return o;
     }
     o.messages = readMessages(results);
-    o.errors = QXEGetIntegerEZ(results, 6000);
-    o.warnings = QXEGetIntegerEZ(results, 6001);
-    o.links = QXEGetInteger2EZ(results, 15008, QXEGetInteger4EZW(results, 23000, u"links"));
-    o.tags = QXEGetIntegerEZ(results, 6006);
-    o.report = readLines(results, 6002, 12000);
-    QXEFreeHandle(results, 0);
-    QXEFreeHandle(job, 0);
+    o.errors = QXEGetIntegerEZ(results, QXEResultIntErrors);
+    o.warnings = QXEGetIntegerEZ(results, QXEResultIntWarnings);
+    o.links = QXEGetInteger2EZ(results, QXEVariableLength, QXEGetInteger4EZW(results, QXEVariableIndex, u"links"));
+    o.tags = QXEGetIntegerEZ(results, QXEResultIntTagEntries);
+    o.report = readLines(results, QXEResultIntLines, QXEResultLineOutput);
+    QXEFreeHandle(results, QXEFreeOne);
+    QXEFreeHandle(job, QXEFreeOne);
     return o;
 }
 
@@ -58,7 +58,7 @@ TEST(Threads, EightThreadsGiveTheResultsOfOne)
     setenv("LC_ALL", "C.UTF-8", 1);
     BoundEngine engine(engineFileIn(QXE_ENGINE_DIR));
     ASSERT_TRUE(engine.ok());
-    const int64_t configuration = QXEGetNewHandle(9);
+    const int64_t configuration = QXEGetNewHandle(QXEKindCommandLineConfiguration);
     const std::vector<std::string> files = {
         fixture("tidy-messages/basic.html"), fixture("tidy-messages/xhtml.html"), fixture("tidy-messages/wide.html"),
         fixture("tidy-messages/crlf.html"), fixture("tidy-messages/many-errors.html")};
@@ -89,7 +89,7 @@ TEST(Threads, EightThreadsGiveTheResultsOfOne)
                                   << got.report.size() << "\n" << ::testing::PrintToString(got.messages);
                 }
                 // Texts of this thread are not disturbed by the others.
-                const char16_t* name = QXEGetString2W(configuration, 11000, 2);
+                const char16_t* name = QXEGetString2W(configuration, QXEConfigModeName, 2);
                 std::this_thread::yield();
                 if (std::u16string(name) != u"Errors only") {
                     ++mismatches;
@@ -115,18 +115,18 @@ TEST(Threads, FreeingEverythingWhileJobsRunDoesNotCrash)
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
             while (!stop) {
-                const int64_t job = QXEGetNewHandle(2);
-                QXESetStringW(job, 8002, u"<p><b>x</p><foo>");
+                const int64_t job = QXEGetNewHandle(QXEKindJob);
+                QXESetStringW(job, QXEJobTextAppendLines, u"<p><b>x</p><foo>");
                 const int64_t results = QXERunJob(0, -1, job, 0);
-                QXEGetIntegerEZ(results, 6003);
-                QXEGetString2W(results, 12001, 1);
-                QXEFreeHandle(results, 0);
-                QXEFreeHandle(job, 0);
+                QXEGetIntegerEZ(results, QXEResultIntMessages);
+                QXEGetString2W(results, QXEMessageText, 1);
+                QXEFreeHandle(results, QXEFreeOne);
+                QXEFreeHandle(job, QXEFreeOne);
             }
         });
     }
     for (int i = 0; i < 50; ++i) {
-        QXEFreeHandle(0, 1);
+        QXEFreeHandle(0, QXEFreeAll);
         std::this_thread::yield();
     }
     stop = true;

@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
-        configuration = QXEGetNewHandle(9);
+        configuration = QXEGetNewHandle(QXEKindCommandLineConfiguration);
         ASSERT_GE(configuration, 0);
     }
     ConfigFolder config;
@@ -91,7 +91,7 @@ std::vector<Msg> tidyReference(const std::string& path)
         Msg msg;
         msg.line = std::stoll(m[1]);
         const int64_t column = std::stoll(m[2]);
-        msg.type = m[3] == "Error" ? 1 : m[3] == "Warning" ? 2 : 3;
+        msg.type = m[3] == "Error" ? QXETypeError : m[3] == "Warning" ? QXETypeWarning : QXETypeComment;
         msg.character = msg.line <= int64_t(lines.size()) ? characterOf(lines[size_t(msg.line - 1)], column) : column;
         msg.text = KyWide::fromUtf8(m[4].str());
         msgs.push_back(msg);
@@ -120,13 +120,13 @@ TEST_F(Validation, MessagesAreThoseOfTidyInLineOrder)
         const auto count = [&](int64_t type) {
             return std::count_if(expected.begin(), expected.end(), [type](const Msg& m) { return m.type == type; });
         };
-        EXPECT_EQ(QXEGetIntegerEZ(results, 6000), count(1));
-        EXPECT_EQ(QXEGetIntegerEZ(results, 6001), count(2));
-        EXPECT_EQ(QXEGetIntegerEZ(results, 6008), count(3));
-        EXPECT_EQ(QXEGetIntegerEZ(results, 6007), 0);
-        EXPECT_EQ(QXEGetIntegerEZ(results, 6003), int64_t(expected.size()));
-        EXPECT_EQ(QXEGetFlag(results, 3001, 2), 0);
-        QXEFreeHandle(results, 0);
+        EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntErrors), count(QXETypeError));
+        EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntWarnings), count(QXETypeWarning));
+        EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntComments), count(QXETypeComment));
+        EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntTypeMessages), 0);
+        EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntMessages), int64_t(expected.size()));
+        EXPECT_EQ(QXEGetFlag(results, QXEResultWordStatus, QXEResultFailed), 0);
+        QXEFreeHandle(results, QXEFreeOne);
     }
 }
 #endif
@@ -158,31 +158,31 @@ TEST_F(Validation, CharactersCountUtf16UnitsWithTabsAsOne)
     const int64_t results = validateFile(configuration, fixture("tidy-messages/wide.html"));
     const auto msgs = readMessages(results);
     ASSERT_GE(msgs.size(), 2u);
-    EXPECT_EQ(msgs[0], (Msg{2, 5, 12, u"missing </span> before </p>"}));
-    EXPECT_EQ(msgs[1], (Msg{2, 5, 21, u"<blink> is not approved by W3C"}));
-    EXPECT_EQ(QXEGetInteger2EZ(results, 15003, 1), 6) << "span of <span>";
-    EXPECT_EQ(QXEGetInteger2EZ(results, 15003, 2), 7) << "span of <blink>";
+    EXPECT_EQ(msgs[0], (Msg{QXETypeWarning, 5, 12, u"missing </span> before </p>"}));
+    EXPECT_EQ(msgs[1], (Msg{QXETypeWarning, 5, 21, u"<blink> is not approved by W3C"}));
+    EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageSpan, 1), 6) << "span of <span>";
+    EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageSpan, 2), 7) << "span of <blink>";
 }
 
 TEST_F(Validation, AJobInMemoryGivesTheSameMessagesAsTheFile)
 {
     const std::string path = fixture("tidy-messages/basic.html");
     const int64_t fromFile = validateFile(configuration, path);
-    const int64_t job = QXEGetNewHandle(2);
-    QXESetInteger(job, 5003, 0);
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    QXESetInteger(job, QXEJobIntSourceOption, 0);
     for (const auto& line : fileLines(path))
-        ASSERT_EQ(QXESetStringW(job, 8002, line.c_str()), 0);
-    QXESetInteger(job, 5001, 6);
-    QXESetStringW(job, 8000, u"Not Available");
+        ASSERT_EQ(QXESetStringW(job, QXEJobTextAppendLines, line.c_str()), 0);
+    QXESetInteger(job, QXEJobIntType, QXEJobTypeValidate);
+    QXESetStringW(job, QXEJobTextFile, u"Not Available");
     const int64_t fromMemory = QXERunJob(0, configuration, job, 0);
     ASSERT_GE(fromMemory, 0);
     EXPECT_EQ(readMessages(fromMemory), readMessages(fromFile));
-    EXPECT_EQ(QXEGetIntegerEZ(fromMemory, 6023), -1) << "no code page was given";
-    EXPECT_EQ(u16(QXEGetString2W(job, 10000, 3)), u"\t<p>hello <b>world</p>");
+    EXPECT_EQ(QXEGetIntegerEZ(fromMemory, QXEResultIntCodePage), -1) << "no code page was given";
+    EXPECT_EQ(u16(QXEGetString2W(job, QXEJobSourceLine, 3)), u"\t<p>hello <b>world</p>");
     // One text holding several lines (as a FastCGI request sends it) is split into lines.
-    const int64_t job2 = QXEGetNewHandle(2);
-    QXESetInteger(job2, 5000, 2);
-    QXESetStringW(job2, 8002, u16(readFile(path)).c_str());
+    const int64_t job2 = QXEGetNewHandle(QXEKindJob);
+    QXESetInteger(job2, QXEJobIntSource, QXESourceMemory);
+    QXESetStringW(job2, QXEJobTextAppendLines, u16(readFile(path)).c_str());
     const int64_t fromText = QXERunJob(0, configuration, job2, 0);
     EXPECT_EQ(readMessages(fromText), readMessages(fromFile));
 }
@@ -191,12 +191,12 @@ TEST_F(Validation, ReportLinesGoToTheOutputFileAndToStandardOutput)
 {
     TempDir dir;
     const std::string out = dir.file("report.txt");
-    const int64_t job = QXEGetNewHandle(2);
-    QXESetInteger(job, 5001, 6);
-    QXESetFlag(job, 2000, 16, 1);
-    QXESetStringW(job, 8000, u16(fixture("tidy-messages/crlf.html")).c_str());
-    QXESetStringW(job, 8001, u16(out).c_str());
-    QXESetFlag(job, 2002, 1, 1);
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    QXESetInteger(job, QXEJobIntType, QXEJobTypeValidate);
+    QXESetFlag(job, QXEJobWordOptions, QXEJobOptSourceIsFile, 1);
+    QXESetStringW(job, QXEJobTextFile, u16(fixture("tidy-messages/crlf.html")).c_str());
+    QXESetStringW(job, QXEJobTextOutputFile, u16(out).c_str());
+    QXESetFlag(job, QXEJobWordReport, QXEJobReportToStdout, 1);
     testing::internal::CaptureStdout();
     const int64_t results = QXERunJob(0, configuration, job, 0);
     const std::string printed = testing::internal::GetCapturedStdout();
@@ -205,14 +205,14 @@ TEST_F(Validation, ReportLinesGoToTheOutputFileAndToStandardOutput)
         u"Warning in line 5 at character 4: missing </i> before </p>",
         u"Warning in line 6 at character 4: inserting implicit <i>",
         u"Warning in line 6 at character 4: replacing unexpected b with </b>"};
-    EXPECT_EQ(readLines(results, 6002, 12000), expected);
-    EXPECT_EQ(QXEGetString2W(results, 12000, 3), nullptr);
+    EXPECT_EQ(readLines(results, QXEResultIntLines, QXEResultLineOutput), expected);
+    EXPECT_EQ(QXEGetString2W(results, QXEResultLineOutput, 3), nullptr);
     std::string text;
     for (const auto& l : expected)
         text += KyWide::toUtf8(l) + "\n";
     EXPECT_EQ(readFile(out), text);
     EXPECT_EQ(printed, text);
-    EXPECT_EQ(u16(QXEGetStringW(job, 8001)), u16(out)) << "the processor reads the results file name back";
+    EXPECT_EQ(u16(QXEGetStringW(job, QXEJobTextOutputFile)), u16(out)) << "the processor reads the results file name back";
 }
 
 // The report file named through a symbolic link (also one whose target does not exist yet) lands
@@ -254,7 +254,7 @@ TEST_F(Validation, TheReportFileIsWrittenThroughLinksAndIntoPipesInPlace)
     std::string piped(4096, '\0');
     const ssize_t got = read(readEnd, piped.data(), piped.size());
     close(readEnd);
-    piped.resize(got > 0 ? size_t(got) : 0);
+    piped.resize(got > 0 ? static_cast<size_t>(got) : 0);
     EXPECT_EQ(piped, expected);
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 4)
@@ -263,28 +263,28 @@ TEST_F(Validation, TheReportFileIsWrittenThroughLinksAndIntoPipesInPlace)
 
 TEST_F(Validation, NothingIsPrintedInFastCgiMode)
 {
-    QXESetFlag2(26000, 128, 1);
-    const int64_t job = QXEGetNewHandle(2);
-    QXESetStringW(job, 8002, u"<p>x");
-    QXESetFlag(job, 2002, 1, 1);
+    QXESetFlag2(QXEGlobalWordControl, QXEControlFastCGI, 1);
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    QXESetStringW(job, QXEJobTextAppendLines, u"<p>x");
+    QXESetFlag(job, QXEJobWordReport, QXEJobReportToStdout, 1);
     testing::internal::CaptureStdout();
     const int64_t results = QXERunJob(0, configuration, job, 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    QXESetFlag2(26000, 128, 0);
-    EXPECT_GT(QXEGetIntegerEZ(results, 6002), 0);
+    QXESetFlag2(QXEGlobalWordControl, QXEControlFastCGI, 0);
+    EXPECT_GT(QXEGetIntegerEZ(results, QXEResultIntLines), 0);
 }
 
 TEST_F(Validation, AnOutputFileThatCannotBeWrittenIsAJobError)
 {
-    const int64_t job = QXEGetNewHandle(2);
-    QXESetStringW(job, 8002, u"<p>x");
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    QXESetStringW(job, QXEJobTextAppendLines, u"<p>x");
     TempDir dir;
     const std::string blocker = dir.write("file.txt", "x");
-    QXESetStringW(job, 8001, u16(blocker + "/report.txt").c_str());  // a folder that cannot exist
+    QXESetStringW(job, QXEJobTextOutputFile, u16(blocker + "/report.txt").c_str());  // a folder that cannot exist
     const int64_t results = QXERunJob(0, configuration, job, 0);
     ASSERT_GE(results, 0);
-    EXPECT_EQ(QXEGetFlag(results, 3001, 2), 1);
-    EXPECT_NE(u16(QXEGetStringW(job, 8007)).find(u"report.txt"), std::u16string::npos);
+    EXPECT_EQ(QXEGetFlag(results, QXEResultWordStatus, QXEResultFailed), 1);
+    EXPECT_NE(u16(QXEGetStringW(job, QXEJobTextLastError)).find(u"report.txt"), std::u16string::npos);
 }
 
 TEST_F(Validation, AMissingDocumentFailsTheRunWithTheReason)
@@ -292,10 +292,10 @@ TEST_F(Validation, AMissingDocumentFailsTheRunWithTheReason)
     int64_t job = -1;
     const int64_t results = validateFile(configuration, "/no/such/file.html", -1, &job);
     EXPECT_LT(results, 0);
-    EXPECT_EQ(u16(QXEGetStringW(job, 8007)), u"Cannot open \"/no/such/file.html\".");
-    const int64_t empty = QXEGetNewHandle(2);
+    EXPECT_EQ(u16(QXEGetStringW(job, QXEJobTextLastError)), u"Cannot open \"/no/such/file.html\".");
+    const int64_t empty = QXEGetNewHandle(QXEKindJob);
     EXPECT_LT(QXERunJob(0, configuration, empty, 0), 0) << "a job without any source";
-    EXPECT_EQ(u16(QXEGetStringW(empty, 8007)), u"No document was given to the job.");
+    EXPECT_EQ(u16(QXEGetStringW(empty, QXEJobTextLastError)), u"No document was given to the job.");
 }
 
 TEST_F(Validation, ModesFilterTheMessages)
@@ -304,20 +304,21 @@ TEST_F(Validation, ModesFilterTheMessages)
     const struct {
         int32_t mode;
         int64_t messages;
-    } cases[] = {{0, 7}, {1, 7}, {2, 1}};
+    } cases[] = {{QXEModeFull, 7}, {QXEModeErrorsWarnings, 7}, {QXEModeErrorsOnly, 1}};
     for (const auto& c : cases) {
         const int64_t results = validateFile(configuration, path, c.mode);
-        EXPECT_EQ(QXEGetIntegerEZ(results, 6003), c.messages) << "mode " << c.mode;
+        EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntMessages), c.messages) << "mode " << c.mode;
     }
-    // Accessibility adds checks marked as such (flag 2, category "Accessibility").
-    const int64_t access = validateFile(configuration, path, 3);
+    // Accessibility adds checks marked as such (flag and category "Accessibility").
+    const int64_t access = validateFile(configuration, path, QXEModeAccessibility);
     bool found = false;
-    for (int64_t i = 1; i <= QXEGetIntegerEZ(access, 6003); ++i)
-        if (QXEGetInteger2EZ(access, 15013, i) == 2 && u16(QXEGetString2W(access, 12004, i)) == u"Accessibility")
+    for (int64_t i = 1; i <= QXEGetIntegerEZ(access, QXEResultIntMessages); ++i)
+        if (QXEGetInteger2EZ(access, QXEMessageFlags, i) == QXEMessageAccessibility &&
+            u16(QXEGetString2W(access, QXEMessageCategory, i)) == u"Accessibility")
             found = true;
     EXPECT_TRUE(found);
-    const int64_t job = QXEGetNewHandle(2);
-    EXPECT_LT(QXESetInteger(job, 5004, 4), 0) << "there are four modes";
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    EXPECT_LT(QXESetInteger(job, QXEJobIntMode, QXEModeAccessibility + 1), 0) << "there are four modes";
 }
 
 TEST_F(Validation, MessagesCanBeRetypedOrDisabledByIdOrText)
@@ -325,34 +326,34 @@ TEST_F(Validation, MessagesCanBeRetypedOrDisabledByIdOrText)
     const std::string path = fixture("tidy-messages/basic.html");
     const int64_t before = validateFile(configuration, path);
     int32_t unknownElement = -1;
-    for (int64_t i = 1; i <= QXEGetIntegerEZ(before, 6003); ++i)
-        if (u16(QXEGetString2W(before, 12001, i)) == u"<foo> is not recognized!")
-            unknownElement = int32_t(QXEGetInteger2EZ(before, 15015, i));
+    for (int64_t i = 1; i <= QXEGetIntegerEZ(before, QXEResultIntMessages); ++i)
+        if (u16(QXEGetString2W(before, QXEMessageText, i)) == u"<foo> is not recognized!")
+            unknownElement = int32_t(QXEGetInteger2EZ(before, QXEMessageId, i));
     ASSERT_GT(unknownElement, 0);
-    EXPECT_EQ(QXEGetInteger2EZ(configuration, 13000, unknownElement), 5) << "default type";
-    ASSERT_EQ(QXESetInteger2(configuration, 13000, unknownElement, 4), 0);
-    ASSERT_EQ(QXESetInteger4W(configuration, 21004, u"MISSING <!DOCTYPE> declaration", 0), 0);
-    EXPECT_EQ(QXEGetInteger4EZW(configuration, 21004, u"missing <!doctype> declaration"), 0);
+    EXPECT_EQ(QXEGetInteger2EZ(configuration, QXEConfigMessageType, unknownElement), QXETypeDefault) << "default type";
+    ASSERT_EQ(QXESetInteger2(configuration, QXEConfigMessageType, unknownElement, QXETypeMessage), 0);
+    ASSERT_EQ(QXESetInteger4W(configuration, QXENameTextEnabled, u"MISSING <!DOCTYPE> declaration", 0), 0);
+    EXPECT_EQ(QXEGetInteger4EZW(configuration, QXENameTextEnabled, u"missing <!doctype> declaration"), 0);
     const int64_t after = validateFile(configuration, path);
-    EXPECT_EQ(QXEGetIntegerEZ(after, 6003), 6);
-    EXPECT_EQ(QXEGetIntegerEZ(after, 6000), 0);
-    EXPECT_EQ(QXEGetIntegerEZ(after, 6007), 1) << "the error became a message";
-    ASSERT_EQ(QXESetInteger2(configuration, 13001, unknownElement, 0), 0);
-    EXPECT_EQ(QXEGetIntegerEZ(validateFile(configuration, path), 6003), 5);
+    EXPECT_EQ(QXEGetIntegerEZ(after, QXEResultIntMessages), 6);
+    EXPECT_EQ(QXEGetIntegerEZ(after, QXEResultIntErrors), 0);
+    EXPECT_EQ(QXEGetIntegerEZ(after, QXEResultIntTypeMessages), 1) << "the error became a message";
+    ASSERT_EQ(QXESetInteger2(configuration, QXEConfigMessageEnabled, unknownElement, 0), 0);
+    EXPECT_EQ(QXEGetIntegerEZ(validateFile(configuration, path), QXEResultIntMessages), 5);
 }
 
 TEST_F(Validation, XmlAndCsvLinesEndWithNull)
 {
     const int64_t results = validateFile(configuration, fixture("tidy-messages/crlf.html"));
     std::vector<std::u16string> xml, csv;
-    for (int64_t i = 0; const char16_t* l = QXEGetString2W(results, 12005, i); ++i)
+    for (int64_t i = 0; const char16_t* l = QXEGetString2W(results, QXEResultLineXml, i); ++i)
         xml.push_back(l);
-    for (int64_t i = 0; const char16_t* l = QXEGetString2W(results, 12007, i); ++i)
+    for (int64_t i = 0; const char16_t* l = QXEGetString2W(results, QXEResultLineCsv, i); ++i)
         csv.push_back(l);
     ASSERT_EQ(xml.size(), 6u);
     EXPECT_EQ(xml[0], u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    const std::u16string id1 = u16(std::to_string(QXEGetInteger2EZ(results, 15015, 1)));
-    const std::u16string id3 = u16(std::to_string(QXEGetInteger2EZ(results, 15015, 3)));
+    const std::u16string id1 = u16(std::to_string(QXEGetInteger2EZ(results, QXEMessageId, 1)));
+    const std::u16string id3 = u16(std::to_string(QXEGetInteger2EZ(results, QXEMessageId, 3)));
     EXPECT_EQ(xml[2], u"  <message number=\"1\" type=\"Warning\" line=\"5\" character=\"4\" span=\"3\" id=\"" + id1 +
                           u"\" category=\"\">missing &lt;/i&gt; before &lt;/p&gt;</message>");
     EXPECT_EQ(xml[5], u"</validationresults>");
@@ -364,22 +365,22 @@ TEST_F(Validation, XmlAndCsvLinesEndWithNull)
 TEST_F(Validation, TagCountsOfTheDocumentStructure)
 {
     const int64_t results = validateFile(configuration, fixture("tidy-messages/basic.html"));
-    EXPECT_EQ(QXESetInteger(results, 6005, 1), 0);
-    const int64_t n = QXEGetIntegerEZ(results, 6006);
+    EXPECT_EQ(QXESetInteger(results, QXEResultIntCountTags, 1), 0);
+    const int64_t n = QXEGetIntegerEZ(results, QXEResultIntTagEntries);
     std::map<std::u16string, std::array<int64_t, 3>> counts;
     for (int64_t i = 0; i < n; ++i)
-        counts[u16(QXEGetString2W(results, 12003, i))] = {QXEGetInteger2EZ(results, 15006, i),
-                                                          QXEGetInteger2EZ(results, 15007, i),
-                                                          QXEGetInteger2EZ(results, 15009, i)};
+        counts[u16(QXEGetString2W(results, QXETagName, i))] = {QXEGetInteger2EZ(results, QXETagStarts, i),
+                                                          QXEGetInteger2EZ(results, QXETagEnds, i),
+                                                          QXEGetInteger2EZ(results, QXETagUses, i)};
     using C = std::array<int64_t, 3>;
     EXPECT_EQ(counts[u"p"], (C{1, 1, 1}));
     EXPECT_EQ(counts[u"b"], (C{1, 0, 2})) << "the parser implied a second <b>";
     EXPECT_EQ(counts[u"foo"], (C{1, 1, 0})) << "discarded";
     EXPECT_EQ(counts[u"img"], (C{1, 0, 1}));
-    EXPECT_EQ(QXEGetString2W(results, 12003, n), nullptr);
-    EXPECT_LT(QXEGetInteger2EZ(results, 15006, n), 0);
+    EXPECT_EQ(QXEGetString2W(results, QXETagName, n), nullptr);
+    EXPECT_LT(QXEGetInteger2EZ(results, QXETagStarts, n), 0);
     // The outline of the structure (result source lines).
-    const auto outline = readLines(results, 6004, 12002);
+    const auto outline = readLines(results, QXEResultIntStructureLines, QXEResultLineStructure);
     ASSERT_GE(outline.size(), 4u);
     EXPECT_EQ(outline[0], u"<html>");
     EXPECT_EQ(outline[1], u"  <head>");
@@ -414,19 +415,19 @@ TEST_F(Validation, NamedResultVariablesAndAbsoluteLinks)
         "<video src=\"v.mp4\" poster=\"p.jpg\"></video></body></html>\n");
     const int64_t results = validateFile(configuration, path);
     ASSERT_GE(results, 0);
-    auto var = [&](const char16_t* name) { return QXEGetInteger4EZW(results, 23000, name); };
+    auto var = [&](const char16_t* name) { return QXEGetInteger4EZW(results, QXEVariableIndex, name); };
     auto texts = [&](const char16_t* name) {
         std::vector<std::u16string> out;
         const int64_t v = var(name);
-        for (int64_t i = 0; i < QXEGetInteger2EZ(results, 15008, v); ++i)
-            out.push_back(u16(QXEGetString4W(results, 20000, v, i)));
+        for (int64_t i = 0; i < QXEGetInteger2EZ(results, QXEVariableLength, v); ++i)
+            out.push_back(u16(QXEGetString4W(results, QXEVariableText, v, i)));
         return out;
     };
     auto ints = [&](const char16_t* name) {
         std::vector<int64_t> out;
         const int64_t v = var(name);
-        for (int64_t i = 0; i < QXEGetInteger2EZ(results, 15008, v); ++i)
-            out.push_back(QXEGetInteger7EZ(results, 45000, v, i));
+        for (int64_t i = 0; i < QXEGetInteger2EZ(results, QXEVariableLength, v); ++i)
+            out.push_back(QXEGetInteger7EZ(results, QXEVariableInteger, v, i));
         return out;
     };
     EXPECT_EQ(texts(u"links"), (std::vector<std::u16string>{u"s.css", u"//cdn.example.org", u"../app.js", u"a.html#x",
@@ -441,7 +442,7 @@ TEST_F(Validation, NamedResultVariablesAndAbsoluteLinks)
     EXPECT_EQ(texts(u"metadesctext"), std::vector<std::u16string>{u"All the links"});
     EXPECT_EQ(texts(u"basehref"), std::vector<std::u16string>{u"https://example.org/docs/"});
     EXPECT_LT(var(u"linkscomments"), 0) << "absent variables are negative";
-    EXPECT_LT(QXEGetInteger7EZ(results, 45000, var(u"links"), 0), 0) << "a text variable has no integers";
+    EXPECT_LT(QXEGetInteger7EZ(results, QXEVariableInteger, var(u"links"), 0), 0) << "a text variable has no integers";
 
     const struct {
         const char16_t* link;
@@ -454,10 +455,10 @@ TEST_F(Validation, NamedResultVariablesAndAbsoluteLinks)
                  {u"  ./x/../y.html ", u"https://example.org/docs/y.html"},
                  {u"http://other.example/", u"http://other.example/"}};
     for (const auto& c : cases)
-        EXPECT_EQ(u16(QXEGetString8W(results, 42001, c.link)), c.absolute) << u8(c.link);
+        EXPECT_EQ(u16(QXEGetString8W(results, QXEAbsoluteLink, c.link)), c.absolute) << u8(c.link);
     // A base given by the caller replaces the document's.
-    QXESetStringW(results, 9004, u"http://mirror.example/a/b.html");
-    EXPECT_EQ(u16(QXEGetString8W(results, 42001, u"c.html")), u"http://mirror.example/a/c.html");
+    QXESetStringW(results, QXEResultTextLinkBase, u"http://mirror.example/a/b.html");
+    EXPECT_EQ(u16(QXEGetString8W(results, QXEAbsoluteLink, u"c.html")), u"http://mirror.example/a/c.html");
 }
 
 TEST_F(Validation, LinksOfALocalFileWithoutBaseResolveToFileAddresses)
@@ -465,15 +466,15 @@ TEST_F(Validation, LinksOfALocalFileWithoutBaseResolveToFileAddresses)
     TempDir dir;
     const std::string path = dir.write("page one.html", "<p><a href=\"b.html\">b</a></p>\n");
     const int64_t results = validateFile(configuration, path);
-    EXPECT_EQ(u16(QXEGetString8W(results, 42001, u"b.html")),
+    EXPECT_EQ(u16(QXEGetString8W(results, QXEAbsoluteLink, u"b.html")),
               u"file://" + u16(dir.path()) + u"/b.html");
     // A memory job with a label has no address to start from.
-    const int64_t job = QXEGetNewHandle(2);
-    QXESetStringW(job, 8002, u"<a href=\"b.html\">b</a>");
-    QXESetStringW(job, 8000, u"Not Available");
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    QXESetStringW(job, QXEJobTextAppendLines, u"<a href=\"b.html\">b</a>");
+    QXESetStringW(job, QXEJobTextFile, u"Not Available");
     const int64_t r2 = QXERunJob(0, configuration, job, 0);
-    EXPECT_EQ(u16(QXEGetString8W(r2, 42001, u"b.html")), u"");
-    EXPECT_FALSE(u16(QXEGetStringW(r2, 9006)).empty());
+    EXPECT_EQ(u16(QXEGetString8W(r2, QXEAbsoluteLink, u"b.html")), u"");
+    EXPECT_FALSE(u16(QXEGetStringW(r2, QXEResultTextLinkProblem)).empty());
 }
 
 TEST_F(Validation, CodePageAndByteOrderMarkOfTheSource)
@@ -492,8 +493,8 @@ TEST_F(Validation, CodePageAndByteOrderMarkOfTheSource)
     for (const auto& c : cases) {
         const int64_t results = validateFile(configuration, dir.write(c.name, c.bytes));
         ASSERT_GE(results, 0) << c.name;
-        EXPECT_EQ(QXEGetIntegerEZ(results, 6023), c.codePage) << c.name;
-        EXPECT_EQ(QXEGetIntegerEZ(results, 6024), c.bom) << c.name;
+        EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntCodePage), c.codePage) << c.name;
+        EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntByteOrderMark), c.bom) << c.name;
         bool unknown = false;
         for (const auto& m : readMessages(results))
             unknown |= m.text == u"<foo> is not recognized!" && m.line == 1;
@@ -503,30 +504,30 @@ TEST_F(Validation, CodePageAndByteOrderMarkOfTheSource)
 
 TEST_F(Validation, OtherCheckKindsSayTheyAreNotAvailable)
 {
-    for (int32_t type : {10, 14, 19, 22}) {
-        const int64_t job = QXEGetNewHandle(2);
-        QXESetStringW(job, 8002, u"body { color: red }");
-        ASSERT_EQ(QXESetInteger(job, 5001, type), 0);
+    for (int32_t type : {QXEJobTypeCss, QXEJobTypeJavaScript, QXEJobTypeJson, QXEJobTypeNdjson}) {
+        const int64_t job = QXEGetNewHandle(QXEKindJob);
+        QXESetStringW(job, QXEJobTextAppendLines, u"body { color: red }");
+        ASSERT_EQ(QXESetInteger(job, QXEJobIntType, type), 0);
         const int64_t results = QXERunJob(0, configuration, job, 0);
         ASSERT_GE(results, 0);
-        EXPECT_EQ(QXEGetIntegerEZ(results, 6003), 1);
-        EXPECT_EQ(QXEGetInteger2EZ(results, 15000, 1), 4);
-        EXPECT_EQ(QXEGetFlag(results, 3001, 2), 0);
+        EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntMessages), 1);
+        EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageType, 1), QXETypeMessage);
+        EXPECT_EQ(QXEGetFlag(results, QXEResultWordStatus, QXEResultFailed), 0);
     }
-    const int64_t job = QXEGetNewHandle(2);
-    EXPECT_LT(QXESetInteger(job, 5001, 99), 0);
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    EXPECT_LT(QXESetInteger(job, QXEJobIntType, 99), 0);
 }
 
 TEST_F(Validation, LinkExtractionOnlyAndTheLinkCheckJob)
 {
-    const int64_t job = QXEGetNewHandle(2);
-    QXESetStringW(job, 8002, u"<p><a href=\"x.html\">x</a><foo></foo>");
-    QXESetInteger(job, 5001, 8);
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    QXESetStringW(job, QXEJobTextAppendLines, u"<p><a href=\"x.html\">x</a><foo></foo>");
+    QXESetInteger(job, QXEJobIntType, QXEJobTypeLinksOnly);
     const int64_t results = QXERunJob(0, configuration, job, 0);
-    EXPECT_EQ(QXEGetIntegerEZ(results, 6003), 0);
-    EXPECT_EQ(QXEGetInteger2EZ(results, 15008, QXEGetInteger4EZW(results, 23000, u"links")), 1);
-    const int64_t check = QXEGetNewHandle(2);
-    QXESetInteger(check, 5001, 7);
+    EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntMessages), 0);
+    EXPECT_EQ(QXEGetInteger2EZ(results, QXEVariableLength, QXEGetInteger4EZW(results, QXEVariableIndex, u"links")), 1);
+    const int64_t check = QXEGetNewHandle(QXEKindJob);
+    QXESetInteger(check, QXEJobIntType, QXEJobTypeLinkCheck);
     EXPECT_GE(QXERunJob(0, configuration, check, 1), 0) << "nothing is checked, but the job runs";
-    EXPECT_EQ(QXEGetInteger3EZ(16002), 0);
+    EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntLinkThreads), 0);
 }

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kDocumentBytes = 50u << 20;
+constexpr size_t DocumentBytes = 50u << 20;
 
 struct Document {
     const char* name;
@@ -89,7 +89,7 @@ void writeDocument(Document& d, const std::u16string& page)
 Document& document(int index)
 {
     Document& d = documents[index];
-    if (d.path.empty()) writeDocument(d, makePage(kDocumentBytes, d.charset));
+    if (d.path.empty()) writeDocument(d, makePage(DocumentBytes, d.charset));
     return d;
 }
 
@@ -202,7 +202,7 @@ static void BM_LoadScaling(benchmark::State& state)
 }
 BENCHMARK(BM_LoadScaling)
     ->RangeMultiplier(2)
-    ->Range(kDocumentBytes / 8, kDocumentBytes * 2)
+    ->Range(DocumentBytes / 8, DocumentBytes * 2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Complexity(benchmark::oN);

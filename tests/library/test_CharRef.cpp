@@ -24,7 +24,7 @@ struct DecodeCase {
     long long replacements;
 };
 
-const DecodeCase decodeCases[] = {
+const DecodeCase DecodeCases[] = {
     {u"a &amp; b", 0, u"a & b", 0, 1},
     {u"&amp;amp;", 0, u"&amp;", 0, 1},                 // the replacement is not scanned again
     {u"&AMP;", 0, u"&", 0, 1},
@@ -62,7 +62,7 @@ const DecodeCase decodeCases[] = {
 
 TEST(CharRef, DecodesInPlaceWithCounts)
 {
-    for (const DecodeCase& c : decodeCases) {
+    for (const DecodeCase& c : DecodeCases) {
         SCOPED_TRACE(show(c.input));
         StrStore failures(c.input);
         EXPECT_EQ(failures.replaceCharacterReferences(c.flags | 0x02), c.failures);
@@ -132,7 +132,7 @@ struct AuxCase {
     unsigned int status;
 };
 
-const AuxCase auxCases[] = {
+const AuxCase AuxCases[] = {
     {u"amp;rest", 0, true, u"&", 4, 0},
     {u"#x41;", 0x80, true, u"A", 5, 0},
     {u"#X41;", 0x80, false, u"", -1, 0},
@@ -160,7 +160,7 @@ const AuxCase auxCases[] = {
 
 TEST(CharRef, DecodesOneReference)
 {
-    for (const AuxCase& c : auxCases) {
+    for (const AuxCase& c : AuxCases) {
         SCOPED_TRACE(show(c.body) + " flags " + std::to_string(c.flags));
         StrStore out(u"<");
         long long consumed = -1;
@@ -383,7 +383,7 @@ TEST(CharRef, NameTables)
         }
     }
     EXPECT_EQ(rows, 1873u);
-    EXPECT_EQ(rows + 252, KyUnicode::htmlentitycount);
+    EXPECT_EQ(rows + 252, KyUnicode::HtmlEntityCount);
     EXPECT_EQ(std::u16string(StrStore::entity_newHTML5[1].name), u"abreve");
     EXPECT_EQ(std::u16string(StrStore::entity_newHTML5[0].name), u"Abreve");
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ErrorStore2.h"
+#include "KyErrorNumbers.h"
 #include "KyMessageBox.h"
 #include "KyWide.h"
 #include "StrStore.h"
@@ -48,12 +49,12 @@ TEST(ErrorStore2, SettingAndPrintingStates)
         const char16_t* print;
     };
     const Case cases[] = {
-        {0, u"plain", 2019052500, u"plain"},
-        {2019052500, u"alone", 2019052500, u"alone"},
+        {0, u"plain", KyErr::TextOnly, u"plain"},
+        {KyErr::TextOnly, u"alone", KyErr::TextOnly, u"alone"},
         {5, u"", 5, u"5: (no error text)"},
         {5, nullptr, 5, u"5: (no error text)"},
         {-3, u"negative", -3, u"-3: negative"},
-        {2019052500, u"", 2019052500, u"(no error)"},
+        {KyErr::TextOnly, u"", KyErr::TextOnly, u"(no error)"},
         {0, u"", 0, u""},
         {0, nullptr, 0, u""},
     };
@@ -221,10 +222,10 @@ TEST(ErrorStore2, ShowErrorUsesTheMessageBoxLayer)
     EXPECT_TRUE(recorder.boxes.empty());   // no error, no box
 
     int owner = 0;
-    e.setError(2011061703, u"went wrong");
+    e.setError(KyErr::FileWriteFailed, u"went wrong");
     e.showError(u"Caption", &owner);
     ASSERT_EQ(recorder.boxes.size(), 1u);
-    EXPECT_EQ(recorder.boxes[0].text, u"2011061703: went wrong");
+    EXPECT_EQ(recorder.boxes[0].text, KyErr::text(KyErr::FileWriteFailed) + u": went wrong");
     EXPECT_EQ(recorder.boxes[0].caption, u"Caption");
     EXPECT_EQ(recorder.boxes[0].owner, &owner);
     EXPECT_EQ(recorder.boxes[0].flags, MB_TOPMOST | MB_SETFOREGROUND | MB_ICONERROR);

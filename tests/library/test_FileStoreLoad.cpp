@@ -14,15 +14,17 @@
 #include <vector>
 
 #include "FileStore.h"
+#include "KyErrorNumbers.h"
 #include "KyFile.h"
 #include "KyMemoryStream.h"
+#include "KyPath.h"
 #include "KyWide.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kFixtures = std::string(QM_TEST_DATA) + "/fixtures/codepage-detection/";
+const std::string Fixtures = std::string(QM_TEST_DATA) + "/fixtures/codepage-detection/";
 
 std::u16string u16(const std::string& s)
 {
@@ -160,9 +162,9 @@ TEST(FileStoreLoad, DetectionPrecedenceOverFixtures)
         {"utf16le-nomark.txt", 1252, 0, 1, 1200, false, u"World", 1},
         {"utf16le-nomark-cjk.txt", -1, 0, 1, 1200, false, u"<p>\u4e2d\u6587\u6587\u672c \u4e00\u4e8c\u4e09</p>", 0},
         {"utf16le-nomark.txt", -1, 0x2 | 0x2000, 1, 0, true, u"H", 0},
-        {"utf16le-nomark.txt", -1, 0x2, 2017030305, 0, true, nullptr, 0},
+        {"utf16le-nomark.txt", -1, 0x2, KyErr::FileNotAnsiText, 0, true, nullptr, 0},
         // A requested UTF-8 is final: checked and refused, or taken as it is.
-        {"utf16le-nomark.txt", 65001, 0, 2017022700, 0, true, nullptr, 0},
+        {"utf16le-nomark.txt", 65001, 0, KyErr::FileInvalidUtf8, 0, true, nullptr, 0},
         {"utf16le-nomark.txt", 65001, 0x2000, 1, 65001, true, u"H", 0},
         // Declarations only with their flag.
         {"xml-declaration-latin1.xml", -1, 0x4, 1, 28591, true, u"<a>caf\u00e9</a>", 1},
@@ -176,23 +178,23 @@ TEST(FileStoreLoad, DetectionPrecedenceOverFixtures)
         {"css-charset.css", -1, 0x4, 1, 65001, true, u"body::after { content: \"caf\u00e9\"; }", 1},
         {"css-charset-capitals.css", -1, 0x4, 1, 0, true, u"body::after { content: \"caf\u00c3\u00a9\"; }", 1},
         // Invalid UTF-8: refused as UTF-8, read as ANSI when only detected.
-        {"utf8-invalid.txt", 65001, 0, 2017022700, 0, true, nullptr, 0},
-        {"utf8-invalid.txt", -1, 0x10, 2017022700, 0, true, nullptr, 0},
+        {"utf8-invalid.txt", 65001, 0, KyErr::FileInvalidUtf8, 0, true, nullptr, 0},
+        {"utf8-invalid.txt", -1, 0x10, KyErr::FileInvalidUtf8, 0, true, nullptr, 0},
         {"utf8-invalid.txt", 65001, 0x2000, 1, 65001, true, u"bad \ufffd( byte", 1},
         {"utf8-invalid.txt", -1, 0, 1, 0, true, u"bad \u00c3( byte", 1},
         // ANSI text, and bytes that are not text.
         {"ansi-1252.txt", -1, 0, 1, 0, true, u"caf\u00e9 \u20ac \u0081", 0},
-        {"ansi-with-zero.txt", -1, 0, 2017030305, 0, true, nullptr, 0},
-        {"ansi-with-zero.txt", -1, 0x40, 2016103100, 0, true, nullptr, 0},
+        {"ansi-with-zero.txt", -1, 0, KyErr::FileNotAnsiText, 0, true, nullptr, 0},
+        {"ansi-with-zero.txt", -1, 0x40, KyErr::FileIsBinary, 0, true, nullptr, 0},
         {"ansi-with-zero.txt", -1, 0x2000, 1, 0, true, u"ab", 0},
-        {"binary-even.bin", -1, 0, 2017030305, 0, true, nullptr, 0},
+        {"binary-even.bin", -1, 0, KyErr::FileNotAnsiText, 0, true, nullptr, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " requested " + std::to_string(c.requested) + " flags " +
                      std::to_string(c.flags));
         FileStore store;
         store.hasBOM = false;   // a load starts from the reset state
-        const int result = store.loadFileEx(u16(kFixtures + c.file).c_str(), u"rb", c.requested, c.flags);
+        const int result = store.loadFileEx(u16(Fixtures + c.file).c_str(), u"rb", c.requested, c.flags);
         if (c.result == 1) {
             ASSERT_EQ(result, 1) << errorText(store);
             EXPECT_EQ(store.codePage, c.codePage);
@@ -212,7 +214,7 @@ TEST(FileStoreLoad, DeclarationModeTreatsTextAsHtml)
 {
     FileStore store;
     store.declarationMode = 1;
-    ASSERT_EQ(store.loadFileEx(u16(kFixtures + "meta-charset-doctype-without-space.html").c_str(), u"rb", -1, 0x4), 1);
+    ASSERT_EQ(store.loadFileEx(u16(Fixtures + "meta-charset-doctype-without-space.html").c_str(), u"rb", -1, 0x4), 1);
     EXPECT_EQ(store.codePage, 65001);
     EXPECT_EQ(store.declarationMode, 1);   // kept across the load
 }
@@ -405,7 +407,7 @@ TEST(FileStoreLoad, QuotedPathsAndOpenFailures)
 
     // A leading quote alone stays part of the name.
     EXPECT_EQ(store.loadFileEx(u16("\"" + dir.file("q.txt")).c_str(), u"rb", -1, 0), FileStore::LoadFailed);
-    EXPECT_EQ(errorNumber(store), 2006040600);
+    EXPECT_EQ(errorNumber(store), KyErr::FileOpenFailed);
     EXPECT_EQ(errorText(store), "can't open \"\"" + dir.file("q.txt") +
                                     "\" in 1 try(ies); error 2: No such file or directory");
     // A failed open leaves the store as it was.
@@ -414,11 +416,27 @@ TEST(FileStoreLoad, QuotedPathsAndOpenFailures)
     EXPECT_EQ(store.loadFileEx(nullptr, u"rb", -1, 0), FileStore::LoadFailed);
     std::FILE* none = nullptr;
     EXPECT_EQ(store.loadFileEx(none, true, -1, 0), FileStore::LoadFailed);
-    EXPECT_EQ(errorNumber(store), 9805261);
+    EXPECT_EQ(errorNumber(store), KyErr::FileNoStream);
 
     // A folder fails at the open.
     EXPECT_EQ(store.loadFileEx(u16(dir.path).c_str(), u"rb", -1, 0), FileStore::LoadFailed);
     EXPECT_NE(errorText(store).find("Is a directory"), std::string::npos) << errorText(store);
+}
+
+TEST(FileStoreLoad, AFileNamedWithBytesThatAreNotUtf8Loads)
+{
+    TempDir dir;
+    const std::string name = dir.file("caf\xE9.html");   // a name made on a Latin-1 system
+    writeBytes(name, "<p>x</p>\n");
+    const std::u16string path = KyPath::fromBytes(name);
+    FileStore store;
+    ASSERT_EQ(store.loadFileEx(path.c_str(), u"rb", -1, 0), 1) << errorText(store);
+    EXPECT_EQ(lineOf(store, 0), u"<p>x</p>");
+    EXPECT_EQ(std::u16string(store.fileName->c_str()), path);
+
+    KyMemoryStream stream;
+    stream.LoadFromFile(path.c_str());
+    EXPECT_EQ(stream.Size(), 9u);
 }
 
 TEST(FileStoreLoad, OpenRetriesWithFlag8)
@@ -551,7 +569,7 @@ TEST(FileStoreLoad, InitialStateResetCopyAndMove)
     // Flag bit 0 keeps the error record.
     store.loadFileEx(u"/nonexistent/qm", u"rb", -1, 0);
     store.reset(1);
-    EXPECT_EQ(errorNumber(store), 2006040600);
+    EXPECT_EQ(errorNumber(store), KyErr::FileOpenFailed);
     store.reset(0);
     EXPECT_EQ(store.errorRecord, nullptr);
 }
@@ -707,7 +725,7 @@ TEST(FileStoreLoad, UnsupportedCodePageFailsAndKeepsTheOldFile)
     writeBytes(path, "precious\n");
     FileStore store = storeOf(u"replacement", 12345, false);
     EXPECT_EQ(store.writeFile(StrStore(u16(path)), u"\n", 0), -1);
-    EXPECT_EQ(errorNumber(store), 2011072607);
+    EXPECT_EQ(errorNumber(store), KyErr::FileConvertFailed);
     EXPECT_NE(errorText(store).find("was left as it was"), std::string::npos) << errorText(store);
     EXPECT_EQ(readBytes(path), "precious\n");
     EXPECT_EQ(dir.entries(), 1u);
@@ -729,7 +747,7 @@ TEST(FileStoreLoad, FailedWriteReportsAndKeepsTheOldFile)
         const int result = store.writeFile(StrStore(u16(path)), u"\n", (append ? 0x4 : 0) | 0x80);
         KyFile::setWriteFailureAfter(-1, 0);
         EXPECT_EQ(result, -1);
-        EXPECT_EQ(errorNumber(store), 2011072605);
+        EXPECT_EQ(errorNumber(store), KyErr::FileWriteFailed);
         EXPECT_NE(errorText(store).find("No space left on device"), std::string::npos) << errorText(store);
         EXPECT_EQ(readBytes(path), "old content\n");
         EXPECT_EQ(dir.entries(), 1u);
@@ -754,7 +772,7 @@ TEST(FileStoreLoad, DeviceTargetIsWrittenInPlaceAndItsErrorReported)
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     FileStore store = storeOf(u"x", 65001, false);
     EXPECT_EQ(store.writeFile(StrStore(u"/dev/full"), u"\n", 0), -1);
-    EXPECT_EQ(errorNumber(store), 2011072606);
+    EXPECT_EQ(errorNumber(store), KyErr::FileCommitFailed);
     EXPECT_NE(errorText(store).find("No space left on device"), std::string::npos) << errorText(store);
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
@@ -798,12 +816,12 @@ TEST(FileStoreLoad, ReadOnlyFolderReportsAndKeepsTheOldFile)
     const std::string path = folder + "/doc.txt";
     FileStore store = storeOf(u"new", 65001, false);
     EXPECT_EQ(store.writeFile(StrStore(u16(path)), u"\n", 0), -1);
-    EXPECT_EQ(errorNumber(store), 2016062100);
+    EXPECT_EQ(errorNumber(store), KyErr::FileOpenWriteFailed);
     EXPECT_EQ(errorText(store).rfind("can't open \"" + path + "\" for writing; error ", 0), 0u) << errorText(store);
     EXPECT_EQ(readBytes(path), "old content\n");
 
     EXPECT_EQ(store.writeFileEx(StrStore(u16(path)), 65001, 0, u"\n", 0), -1);
-    EXPECT_EQ(errorNumber(store), 2011072604);
+    EXPECT_EQ(errorNumber(store), KyErr::FileOpenModeFailed);
     EXPECT_EQ(errorText(store), "cannot open \"" + path +
                                     "\" for writing with mode \"wb\"; is there a write permission problem?");
     EXPECT_EQ(readBytes(path), "old content\n");
@@ -855,16 +873,16 @@ TEST(FileStoreLoad, BinaryLinesRoundTripAndErrors)
     f = std::fopen(path.c_str(), "rb");
     EXPECT_FALSE(partial.loadFromBinaryLines(f, &error));
     std::fclose(f);
-    EXPECT_EQ(error.getErrorNumber(), 2011012803);
+    EXPECT_EQ(error.getErrorNumber(), KyErr::LinesLoadLineFailed);
     EXPECT_EQ(linesOf(partial), (std::vector<std::u16string>{u"one", u""}));
 
     EXPECT_FALSE(store.saveToBinaryLines(nullptr, &error, nullptr));
-    EXPECT_EQ(error.getErrorNumber(), 2011012805);
+    EXPECT_EQ(error.getErrorNumber(), KyErr::LinesSaveNoFile);
     EXPECT_FALSE(store.loadFromBinaryLines(nullptr, &error));
-    EXPECT_EQ(error.getErrorNumber(), 2011012801);
+    EXPECT_EQ(error.getErrorNumber(), KyErr::LinesLoadNoFile);
     writeBytes(path, "\x01");
     f = std::fopen(path.c_str(), "rb");
     EXPECT_FALSE(store.loadFromBinaryLines(f, &error));
     std::fclose(f);
-    EXPECT_EQ(error.getErrorNumber(), 2011012802);
+    EXPECT_EQ(error.getErrorNumber(), KyErr::LinesLoadCountFailed);
 }

@@ -200,7 +200,7 @@ struct Sample {
     const char* punycode;
 };
 
-const Sample kSamples[] = {
+const Sample Samples[] = {
     {"A Arabic", U"\u0644\u064A\u0647\u0645\u0627\u0628\u062A\u0643\u0644\u0645\u0648\u0634\u0639\u0631\u0628\u064A\u061F",
      "egbpdaj6bu4bxfgehfvwxn"},
     {"B Chinese simplified", U"\u4ED6\u4EEC\u4E3A\u4EC0\u4E48\u4E0D\u8BF4\u4E2D\u6587", "ihqwcrb4cv8a8dqg056pqjye"},
@@ -240,7 +240,7 @@ const Sample kSamples[] = {
 
 TEST(Punycode, Rfc3492Samples)
 {
-    for (const Sample& s : kSamples) {
+    for (const Sample& s : Samples) {
         std::string encoded;
         ASSERT_TRUE(KyIdn::punycodeEncode(s.codePoints, encoded)) << s.name;
         // The samples mark case on some encoded digits; the encoder writes them in lower case.
@@ -258,7 +258,7 @@ TEST(Punycode, SamplesThroughToAscii)
 {
     // Every sample label that is not plain ASCII comes out as "xn--" and its Punycode, in lower
     // case after preparation; the Korean one is longer than a label may be.
-    for (const Sample& s : kSamples) {
+    for (const Sample& s : Samples) {
         if (std::string(s.name) == "S") continue;   // ASCII, and holds a dot
         Result r = toAscii(utf16(s.codePoints).c_str());
         if (std::string(s.name) == "H Korean") {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "FileStore.h"
+#include "KyErrorNumbers.h"
 #include "KyNodeClass.h"
 #include "KyWide.h"
 
@@ -355,11 +356,11 @@ TEST(KyNodeClass, ErrorsChainAndAppend)
     KyNodeClass a, b;
     a.appendNodeError(nullptr);
     EXPECT_EQ(a.errors, nullptr);
-    b.addNodeError(2002071604, u"inner");
+    b.addNodeError(KyErr::XmlChildFailed, u"inner");
     a.addNodeError(7, StrStore(u"first"));
     a.appendNodeError(b.errors);
     ASSERT_NE(a.errors, nullptr);
-    EXPECT_EQ(a.errors->number, 2002071604);
+    EXPECT_EQ(a.errors->number, KyErr::XmlChildFailed);
     EXPECT_EQ(u8(a.errors->text), "7: first; inner");
 }
 

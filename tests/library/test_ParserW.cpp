@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "KyErrorNumbers.h"
 #include "KyToken.h"
 #include "ParserW.h"
 
@@ -19,8 +20,10 @@ TEST(ParserW, InterpreterMessageNamesTokenLocationAndExcerpt)
     StrStoreEx text(u"readFileContents x + 1");
     text.cursor = 17;   // on the token, after a space: the step back lands on the space
     ErrorStore2 errors;
-    EXPECT_EQ(ParserW::printErrorMessage(text, errors, u" for FileContents()", u"opening parenthesis", 98012902, 1), 0);
-    EXPECT_EQ(errors.number, 98012902);
+    EXPECT_EQ(ParserW::printErrorMessage(text, errors, u" for FileContents()", u"opening parenthesis",
+                                         KyErr::ScriptLeftParExpected, 1),
+              0);
+    EXPECT_EQ(errors.number, KyErr::ScriptLeftParExpected);
     EXPECT_EQ(errorText(errors), u"misplaced or missing opening parenthesis where token 'x' found for FileContents() "
                                  u"at location 17 (...readFileContents x + 1...)");
     EXPECT_EQ(text.cursor, 19u);   // past the token and its white space

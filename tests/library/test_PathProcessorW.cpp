@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "KyErrorNumbers.h"
 #include "KyWide.h"
 #include "PathProcessorW.h"
 
@@ -97,7 +98,7 @@ TEST(PathProcessorW, ResolverNeedsAMode)
         PathProcessorW::getAbsolutePathFromRelative(out, u"a/b", u"c", 0x4);
         FAIL() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(u8(e.ToString().c_str()), "2012121100: flag 1 or 2 is required");
+        EXPECT_EQ(u8(e.ToString().c_str()), std::to_string(KyErr::PathModeRequired) + ": flag 1 or 2 is required");
     }
     // The mode comes from the base with 0x80: no separator at all means backslash paths.
     EXPECT_EQ(PathProcessorW::getAbsolutePathFromRelative(out, u"docs", u"a", 0x80), 0);
@@ -156,7 +157,7 @@ TEST(PathProcessorW, RemoveRelativeDirs)
         PathProcessorW::removeRelativeDirs(own, u"/a", 0x4, nullptr);
         FAIL() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(u8(e.ToString().c_str()), "2012121102");
+        EXPECT_EQ(u8(e.ToString().c_str()), std::to_string(KyErr::PathDotsModeRequired));
     }
 }
 

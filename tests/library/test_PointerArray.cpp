@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "KyErrorNumbers.h"
 #include "KyWide.h"
 #include "PointerArrayManagerT.h"
 
@@ -235,7 +236,7 @@ TEST_F(PointerArray, FailedElementCopyIsWrappedAndLeavesNothingBehind)
     for (int i = 0; i < 4; ++i) a.add(new Counted(i));
     Counted::throwOnCopyAt = 2;
     EXPECT_EQ(thrownText([&] { PointerArrayManagerT<Counted> b(a); }),
-              "Exception|2014052802: Exception: copy failed");
+              "Exception|" + std::to_string(KyErr::PointerArrayCopy) + ": Exception: copy failed");
     // The two copies made before the failure were deleted again.
     EXPECT_EQ(Counted::timesDestroyed(1000), 1);
     EXPECT_EQ(Counted::timesDestroyed(1001), 1);
@@ -450,26 +451,30 @@ TEST_F(PointerArray, WrappedExceptionTexts)
         std::to_string(SIZE_MAX);
     PointerArrayManagerT<Counted> a(true);
     a.add(new Counted(1));
-    EXPECT_EQ(thrownText([&] { a.reserve(SIZE_MAX); }), "Exception|20120817124: " + reserveText);
+    const std::string reserve = std::to_string(KyErr::PointerArrayReserve) + ": ";
+    const std::string set = std::to_string(KyErr::PointerArraySet) + ": ";
+    const std::string search = std::to_string(KyErr::PointerArraySearch) + ": ";
+    EXPECT_EQ(thrownText([&] { a.reserve(SIZE_MAX); }), "Exception|" + reserve + reserveText);
     // The failed growth lost nothing.
     EXPECT_EQ(a.allocated, 16u);
     EXPECT_EQ(a.at(0)->id, 1);
 
     EXPECT_EQ(thrownText([&] { a.setPointerNew(nullptr, SIZE_MAX - 1, true, 1); }),
-              "Exception|20120817129: Exception: 20120817124: " + reserveText);
+              "Exception|" + set + "Exception: " + reserve + reserveText);
     EXPECT_EQ(thrownText([&] { a.setPointerNew(nullptr, SIZE_MAX, true, 1); }),
-              "Exception|20120817129: Exception: 20120817124: " + reserveText);
+              "Exception|" + set + "Exception: " + reserve + reserveText);
 
     const int key = 1;
     EXPECT_EQ(thrownText([&] { a.searchBinary(&key, compareThrows); }),
-              "Exception|20120817123: Exception: boom");
+              "Exception|" + search + "Exception: boom");
     EXPECT_EQ(thrownText([&] { a.searchBinary2(&key, compareThrows); }),
-              "Exception|20120817128: Exception: 20120817123: Exception: boom");
+              "Exception|" + std::to_string(KyErr::PointerArraySearchExact) + ": Exception: " + search +
+                  "Exception: boom");
 
     Counted::throwOnCopyAt = 0;
     PointerArrayManagerT<Counted> b(true);
     EXPECT_EQ(thrownText([&] { b.setTo(a, PointerArrayManagerT<Counted>::copyPointer); }),
-              "Exception|20120817126: Exception: copy failed");
+              "Exception|" + std::to_string(KyErr::PointerArraySetTo) + ": Exception: copy failed");
 }
 
 TEST_F(PointerArray, ExtendedArrayOptionsAndSavedFlag)

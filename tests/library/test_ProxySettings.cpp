@@ -164,7 +164,7 @@ int64_t fakeGetIntegerEZ(int64_t handle, int32_t id)
 {
     ++fakeCalls;
     auto it = fakeConfigurations.find(handle);
-    if (it == fakeConfigurations.end() || id != KyProxyEngine::IdProxyMode) return -10;
+    if (it == fakeConfigurations.end() || id != QXEConfigIntProxyMode) return -10;
     return it->second.mode;
 }
 
@@ -193,17 +193,20 @@ struct ConfigCase {
 TEST_F(ProxyEnvironment, SelectionFromAnEngineConfiguration)
 {
     const std::map<int32_t, std::u16string> manual = {
-        {7002, u"cfg-proxy"}, {7003, u"8000"}, {7006, u"cfg-user"}, {7007, u"cfg-secret"}};
+        {QXEConfigTextProxyHost, u"cfg-proxy"},
+        {QXEConfigTextProxyPort, u"8000"},
+        {QXEConfigTextProxyUser, u"cfg-user"},
+        {QXEConfigTextProxyPassword, u"cfg-secret"}};
     fakeConfigurations = {
-        {1, {0x1, manual}},
-        {2, {0x5, manual}},   // system settings win over the stored texts
-        {3, {0x4, manual}},
+        {1, {QXEProxyManual, manual}},
+        {2, {QXEProxyManual | QXEProxySystem, manual}},   // system settings win over the stored texts
+        {3, {QXEProxySystem, manual}},
         {4, {0x0, manual}},
         {5, {-1, manual}},    // failed calls: every bit set
         {6, {-4, manual}},
-        {7, {0x1, {{7002, u"only-host"}}}},   // missing texts are empty
-        {8, {0x3, manual}},   // other bits do nothing
-        {0, {0x1, manual}},   // 0 is a handle like any other
+        {7, {QXEProxyManual, {{QXEConfigTextProxyHost, u"only-host"}}}},   // missing texts are empty
+        {8, {QXEProxyManual | 0x2, manual}},   // other bits do nothing
+        {0, {QXEProxyManual, manual}},   // 0 is a handle like any other
     };
     setVariables({{u"http_proxy", u"http://env-proxy:3128"}, {u"no_proxy", u"intranet"}});
     KyProxyEngine::setEntryPoints(fakeGetIntegerEZ, fakeGetStringW);
@@ -245,7 +248,8 @@ TEST_F(ProxyEnvironment, SelectionFromAnEngineConfiguration)
 
 TEST_F(ProxyEnvironment, NoEngineCallWithoutBindingOrHandle)
 {
-    fakeConfigurations = {{1, {0x1, {{7002, u"cfg-proxy"}, {7003, u"8000"}}}}};
+    fakeConfigurations = {
+        {1, {QXEProxyManual, {{QXEConfigTextProxyHost, u"cfg-proxy"}, {QXEConfigTextProxyPort, u"8000"}}}}};
     setVariables({{u"http_proxy", u"env-proxy:3128"}});
     KyHttpClientSettings client;
     client.url = u"http://x/";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "KyErrorNumbers.h"
 #include "KyToken.h"
 
 using KyToken::KyTokenClass;
@@ -122,7 +123,7 @@ TEST(ScriptCompiler, ElseifWithoutBlock)
     KyProgramStore store;
     compile(store, u"if (1) { } elseif (2) $x = 1;");
     EXPECT_TRUE(store.isError());
-    EXPECT_EQ(store.error->number, 2016092101);
+    EXPECT_EQ(store.error->number, KyErr::ScriptElseWithoutBlock);
     EXPECT_EQ(store.cursor, 7u);
     const std::u16string text = errorText(store);
     EXPECT_EQ(text.rfind(u"missing token or statement block after 'else' or 'elseif' ", 0), 0u);
@@ -156,21 +157,21 @@ TEST_P(CompilerBracketErrors, NumberTextAndSource)
 INSTANTIATE_TEST_SUITE_P(
     Cases, CompilerBracketErrors,
     ::testing::Values(
-        BracketErrorCase{u"f(a", 2011070301,
+        BracketErrorCase{u"f(a", KyErr::ScriptLeftParOpen,
                          u"mismatched parenthesis; found left parenthesis with no matching right parenthesis", 2, u"("},
-        BracketErrorCase{u") x", 2011070300,
+        BracketErrorCase{u") x", KyErr::ScriptRightParWithoutLeft,
                          u"mismatched parenthesis; found right parenthesis with no matching left parenthesis(s)", 1,
                          u")"},
-        BracketErrorCase{u"a (b)) c", 2011070300,
+        BracketErrorCase{u"a (b)) c", KyErr::ScriptRightParWithoutLeft,
                          u"mismatched parenthesis; found right parenthesis with no matching left parenthesis(s)", 5,
                          u")"},
-        BracketErrorCase{u"} {", 2011062900,
+        BracketErrorCase{u"} {", KyErr::ScriptRightBraceWithoutLeft,
                          u"mismatched curly brackets; found right bracket(s) with no matching left bracket(s)", 1,
                          u"}"},
-        BracketErrorCase{u"x { { } (", 2011062901,
+        BracketErrorCase{u"x { { } (", KyErr::ScriptLeftBraceOpen,
                          u"mismatched curly brackets; found left bracket(s) with no matching right bracket(s)", 2,
                          u"{"},
-        BracketErrorCase{u"x ( ( )", 2011070301,
+        BracketErrorCase{u"x ( ( )", KyErr::ScriptLeftParOpen,
                          u"mismatched parenthesis; found left parenthesis with no matching right parenthesis", 2,
                          u"("}));
 
@@ -356,7 +357,7 @@ TEST(ScriptCompiler, LexErrorLeavesNoTokensAndRecompileClears)
     KyProgramStore store;
     compile(store, u"function f() { $a = 1 ? 2; }");
     EXPECT_TRUE(store.isError());
-    EXPECT_EQ(store.error->number, 98012905);
+    EXPECT_EQ(store.error->number, KyErr::ScriptUnknownCharacter);
     EXPECT_EQ(store.count, 0u);
     EXPECT_EQ(store.functions, nullptr);
 
@@ -406,7 +407,7 @@ TEST(ScriptCompiler, SkipBlockUntilFastIgnoresQuotedBraces)
 
     store.cursor = 1;
     store.skipBlockUntilFast(u']', u'[');
-    EXPECT_EQ(store.error->number, 98081707);
+    EXPECT_EQ(store.error->number, KyErr::ScriptBlockNotClosed);
     EXPECT_EQ(errorText(store), u"ran out of tokens trying to skip a block looking for ']'");
 }
 
@@ -432,14 +433,14 @@ TEST(ScriptCompiler, SkipBlockAux)
 
     store.cursor = 10;
     store.skipBlockAux(store.getTokenAt(9));
-    EXPECT_EQ(store.error->number, 2005032900);
+    EXPECT_EQ(store.error->number, KyErr::ScriptStatementNotEnded);
     EXPECT_EQ(errorText(store), u"can't find end of skipped single statement; looking for ';'; inpar is 1");
 
     KyProgramStore quoted;
     compile(quoted, u"while (1) 'x';");
     quoted.cursor = 5;
     quoted.skipBlockAux(quoted.getTokenAt(4));
-    EXPECT_EQ(quoted.error->number, 98081706);
+    EXPECT_EQ(quoted.error->number, KyErr::ScriptBlockExpected);
     EXPECT_EQ(errorText(quoted).rfind(u"found token 'x' where { expected to start a statement block (source: ...", 0),
               0u)
         << KyWide::toUtf8(errorText(quoted));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "KyErrorNumbers.h"
 #include "KyToken.h"
 
 using KyToken::KyTokenClass;
@@ -148,13 +149,15 @@ TEST_P(LexerErrors, RecordsAndStays)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LexerErrors,
-    ::testing::Values(LexErrorCase{u"a ? b", 98012905, u"cannot determine token type in source \""},
-                      LexErrorCase{u"a\fb", 98012905, u"cannot determine token type in source \""},
-                      LexErrorCase{u"a ~", 98012905, u"cannot determine token type in source \""},
-                      LexErrorCase{u"'abc", 98012904, u"missing closing quotation mark for a string"},
-                      LexErrorCase{u"\"abc\\\"", 98012904, u"missing closing quotation mark for a string"},
-                      LexErrorCase{u"'abc\\", 98012904, u"missing closing quotation mark for a string"},
-                      LexErrorCase{u"a /* open", 98081601, u"cannot find the end of a comment; looking for '*/'"}));
+    ::testing::Values(
+        LexErrorCase{u"a ? b", KyErr::ScriptUnknownCharacter, u"cannot determine token type in source \""},
+        LexErrorCase{u"a\fb", KyErr::ScriptUnknownCharacter, u"cannot determine token type in source \""},
+        LexErrorCase{u"a ~", KyErr::ScriptUnknownCharacter, u"cannot determine token type in source \""},
+        LexErrorCase{u"'abc", KyErr::ScriptUnterminatedString, u"missing closing quotation mark for a string"},
+        LexErrorCase{u"\"abc\\\"", KyErr::ScriptUnterminatedString, u"missing closing quotation mark for a string"},
+        LexErrorCase{u"'abc\\", KyErr::ScriptUnterminatedString, u"missing closing quotation mark for a string"},
+        LexErrorCase{u"a /* open", KyErr::ScriptUnterminatedComment,
+                     u"cannot find the end of a comment; looking for '*/'"}));
 
 TEST(ScriptLexer, UnknownCharacterMessageQuotesTheExcerpt)
 {
@@ -194,7 +197,7 @@ TEST(ProgramStore, NextTokenAndEnd)
     EXPECT_EQ(std::u16string(store.getNextToken()->text.c_str()), u"b");
     EXPECT_FALSE(store.isError());
     EXPECT_EQ(store.getNextToken(), nullptr);
-    EXPECT_EQ(store.error->number, 2011062800);
+    EXPECT_EQ(store.error->number, KyErr::ScriptNoMoreTokens);
     EXPECT_EQ(std::u16string(store.error->text->c_str()), u"no more program tokens");
 
     try {
@@ -210,7 +213,7 @@ TEST(ProgramStore, NextTokenAndEnd)
         bare.getTokenError_WithThrow();
         FAIL();
     } catch (const KyPrgStore_NoMoreTokens_Exception& e) {
-        EXPECT_EQ(e.ToString(), u"2013101802");
+        EXPECT_EQ(e.ToString(), KyErr::text(KyErr::ScriptNoMoreTokensThrown));
     }
 
     store.setCurrentTokenIndex(1);
@@ -228,7 +231,7 @@ TEST(ProgramStore, CheckForLeftParNamesTheTokenFound)
     store.cursor = 1;
     EXPECT_FALSE(store.checkForLeftPar(u" for function call"));
     EXPECT_EQ(store.cursor, 1u);   // stepped back onto x
-    EXPECT_EQ(store.error->number, 98012902);
+    EXPECT_EQ(store.error->number, KyErr::ScriptLeftParExpected);
     const std::u16string text = store.error->text->c_str();
     EXPECT_EQ(text.rfind(u"misplaced or missing left parenthesis where token 'x' found for function call (source: ...", 0),
               0u)
@@ -248,7 +251,7 @@ TEST(ProgramStore, CheckForParOnExhaustedStore)
     EXPECT_TRUE(store.checkForLeftPar(u""));
     EXPECT_TRUE(store.checkForRightPar(u""));
     EXPECT_FALSE(store.checkForRightPar(u" here"));
-    EXPECT_EQ(store.error->number, 98012903);
+    EXPECT_EQ(store.error->number, KyErr::ScriptRightParExpected);
     const std::u16string text = store.error->text->c_str();
     EXPECT_EQ(text.rfind(u"misplaced or missing right parenthesis where token '(na)' found here", 0), 0u)
         << KyWide::toUtf8(text);
@@ -272,8 +275,8 @@ TEST(ProgramStore, PrintErrorMessagePatternIsNeverAFormatterFormat)
     KyProgramStore store;
     compile(store, u"if 'x' ;");
     store.cursor = 1;
-    store.printErrorMessage(98081706, u"found token '%s' where { expected", u"x", 2);
-    EXPECT_EQ(store.error->number, 98081706);
+    store.printErrorMessage(KyErr::ScriptBlockExpected, u"found token '%s' where { expected", u"x", 2);
+    EXPECT_EQ(store.error->number, KyErr::ScriptBlockExpected);
     EXPECT_EQ(std::u16string(store.error->text->c_str()).rfind(u"found token 'x' where { expected (source: ...", 0), 0u);
 
     // A token text with conversions goes in as text; a pattern with other conversions stays as written.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "IntStoreW.h"
+#include "KyErrorNumbers.h"
 #include "KyWide.h"
 #include "StrStoreEx.h"
 #include "StrStoreExTestText.h"
@@ -101,13 +102,18 @@ TEST(StrStoreEx, GetLocationIndexAndPointerErrors)
     EXPECT_EQ(locationOf(text, 2, StrStoreEx::LocationOnly), SpecificLocation(-1, 1, 3));
     SpecificLocation loc(5, 5, 5);
     EXPECT_EQ(thrownText([&] { text.getLocation(loc, size_t{3}, StrStoreEx::LocationOnly); }),
-              "9806043: StrStoreEx::getLocation(): (index<0) || (index>=size()), string is ab, index is 3");
+              std::to_string(KyErr::LocatedTextIndexOutside) +
+                  ": StrStoreEx::getLocation(): (index<0) || (index>=size()), string is ab, index is 3");
     EXPECT_EQ(loc, SpecificLocation());
 
     EXPECT_EQ(thrownText([&] { text.getLocation(loc, static_cast<const char16_t*>(nullptr), StrStoreEx::LocationOnly); }),
-              "9806044: StrStoreEx::getLocation(const wchar_t *): ptr is NULL");
+              std::to_string(KyErr::LocatedTextNullPointer) + ": StrStoreEx::getLocation(const wchar_t *): ptr is NULL");
     const std::string outside = thrownText([&] { text.getLocation(loc, text.buffer + 3, StrStoreEx::LocationOnly); });
-    EXPECT_EQ(outside.rfind("9806045: StrStoreEx::getLocation(const wchar_t *): (ptr<string) || (ptr>(string+size()-1)), ptr is ptr:", 0), 0u)
+    EXPECT_EQ(outside.rfind(std::to_string(KyErr::LocatedTextPointerOutside) +
+                                ": StrStoreEx::getLocation(const wchar_t *): (ptr<string) || "
+                                "(ptr>(string+size()-1)), ptr is ptr:",
+                            0),
+              0u)
         << outside;
     EXPECT_NE(outside.find(", string is ab, stringlength is 2"), std::string::npos) << outside;
     text.getLocation(loc, text.buffer + 1, StrStoreEx::LocationOnly);
@@ -121,10 +127,11 @@ TEST(StrStoreEx, WithoutLocationData)
     text.getLocation(loc, size_t{9}, StrStoreEx::LengthToLineEnd);   // no data: no index check either
     EXPECT_EQ(loc, SpecificLocation());
     EXPECT_EQ(thrownText([&] { text.getLocation2(loc); }),
-              "2004020900: StrStoreEx::getLocation(): no loc data, string is  ab ");
+              std::to_string(KyErr::LocatedTextNoLocations) + ": StrStoreEx::getLocation(): no loc data, string is  ab ");
     StrStoreEx out(u"old");
     EXPECT_EQ(thrownText([&] { text.getStringWithLoc(out, text.buffer + 1, text.buffer + 2, 0); }),
-              "9806048: StrStoreEx::getStringWithLoc(): no loc data, start is ab , string is  ab , stringlength is 4");
+              std::to_string(KyErr::LocatedTextNoLocationsAt) +
+                  ": StrStoreEx::getStringWithLoc(): no loc data, start is ab , string is  ab , stringlength is 4");
     EXPECT_EQ(out.length, 0u);   // a separate out is reset before the checks
 }
 
@@ -200,13 +207,19 @@ TEST(StrStoreEx, GetStringWithLocRangeErrors)
     const StrStoreEx text = fromLines({u"abc"});
     StrStoreEx out;
     EXPECT_EQ(thrownText([&] { text.getStringWithLoc(out, text.buffer + 2, text.buffer, 0); }),
-              "9806047: StrStoreEx::getStringWithLoc(): end<(start-1)");
+              std::to_string(KyErr::LocatedTextEndBeforeStart) + ": StrStoreEx::getStringWithLoc(): end<(start-1)");
     const std::string before = thrownText([&] { text.getStringWithLoc(out, text.buffer - 1, text.buffer + 1, 0); });
-    EXPECT_EQ(before.rfind("2006112700: StrStoreEx::getStringWithLoc(): start not in string, start is ptr:", 0), 0u)
+    EXPECT_EQ(before.rfind(std::to_string(KyErr::LocatedTextStartOutside) +
+                               ": StrStoreEx::getStringWithLoc(): start not in string, start is ptr:",
+                           0),
+              0u)
         << before;
     EXPECT_NE(before.find(", string is abc, stringlength is 3"), std::string::npos);
     const std::string after = thrownText([&] { text.getStringWithLoc(out, text.buffer, text.buffer + 4, 0); });
-    EXPECT_EQ(after.rfind("2006112701: StrStoreEx::getStringWithLoc(): end (ptr:", 0), 0u) << after;
+    EXPECT_EQ(after.rfind(std::to_string(KyErr::LocatedTextEndOutside) + ": StrStoreEx::getStringWithLoc(): end (ptr:",
+                          0),
+              0u)
+        << after;
     EXPECT_NE(after.find(") not in string, start is abc, string is abc, stringlength is 3"), std::string::npos) << after;
 }
 

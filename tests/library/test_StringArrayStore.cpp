@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "KyErrorNumbers.h"
 #include "KyRegistryExW.h"
 #include "KySecrets.h"
 #include "KyWide.h"
@@ -124,7 +125,7 @@ TEST(StringArrayStoreInsert, TypesAndBufferTakeOver)
         list.addStringEx2(u"x", 3, nullptr, 0);
         FAIL() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.ToString(), u"2015123100");
+        EXPECT_EQ(e.ToString(), KyErr::text(KyErr::StringListBadType));
         EXPECT_STREQ(KyWide::toUtf8(e.ClassName()).c_str(), "Exception");
     }
 

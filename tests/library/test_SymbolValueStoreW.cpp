@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "KyErrorNumbers.h"
 #include "KyException.h"
 #include "KyWide.h"
 #include "SymbolValueStoreW.h"
@@ -109,7 +110,7 @@ TEST(SymbolValueStoreW, NullNameThrowsOnlyWhenCreating)
         table.getVar_WithCreate(static_cast<const char16_t*>(nullptr));
         FAIL() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.ToString(), u"2012051808");
+        EXPECT_EQ(e.ToString(), KyErr::text(KyErr::SymbolNullName));
     }
     long long bucket = 0, index = 0;
     EXPECT_FALSE(table.getSymbolNameIndex(nullptr, bucket, index));

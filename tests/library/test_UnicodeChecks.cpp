@@ -34,7 +34,7 @@ std::string fixture(const char* name) { return std::string(QM_TEST_DATA) + "/fix
 
 bool inRanges(uint32_t cp)
 {
-    for (size_t i = 0; i < UniCodeRangeClass::rangeCount; ++i)
+    for (size_t i = 0; i < UniCodeRangeClass::RangeCount; ++i)
         if (UniCodeRangeClass::ranges[i].first <= cp && cp <= UniCodeRangeClass::ranges[i].last) return true;
     return false;
 }

@@ -319,7 +319,7 @@ TEST(DeleteFileW, DeletesAndGivesUpAfterFiveAttempts)
 
 namespace {
 
-const std::u16string helper = KyWide::fromUtf8(QM_PRINT_ARGS);
+const std::u16string PrintArgs = KyWide::fromUtf8(QM_PRINT_ARGS);
 
 // Runs with the helper reporting into a file of the folder.
 class HelperOutput {
@@ -362,7 +362,7 @@ using Args = std::vector<std::string>;
 
 TEST(openProgram, ArgumentsReachTheProgramAsGiven)
 {
-    const std::u16string quotedHelper = u"\"" + helper + u"\"";
+    const std::u16string quotedHelper = u"\"" + PrintArgs + u"\"";
     const struct Case {
         std::u16string program;
         const char16_t* parameters;
@@ -370,17 +370,17 @@ TEST(openProgram, ArgumentsReachTheProgramAsGiven)
         Args expected;
     } cases[] = {
         // One argument, exactly as given: quotes, spaces, backslashes and all.
-        {helper, u"say \"hi there\"  \\\" 'x'", 0x08, {"say \"hi there\"  \\\" 'x'"}},
-        {helper, u"caf\u00e9 \u20ac", 0x08, {"caf\xc3\xa9 \xe2\x82\xac"}},
+        {PrintArgs, u"say \"hi there\"  \\\" 'x'", 0x08, {"say \"hi there\"  \\\" 'x'"}},
+        {PrintArgs, u"caf\u00e9 \u20ac", 0x08, {"caf\xc3\xa9 \xe2\x82\xac"}},
         // Empty parameters still give an empty argument, except with flag 0x40.
-        {helper, u"", 0x08, {""}},
-        {helper, u"", 0x48, {}},
-        {helper, u"a b", 0x48, {"a b"}},
+        {PrintArgs, u"", 0x08, {""}},
+        {PrintArgs, u"", 0x48, {}},
+        {PrintArgs, u"a b", 0x48, {"a b"}},
         // Flag 0x02 reads the parameters as a command line.
-        {helper, u"a  \"b c\" d\\\"e \"\"", 0x0A, {"a", "b c", "d\"e", ""}},
+        {PrintArgs, u"a  \"b c\" d\\\"e \"\"", 0x0A, {"a", "b c", "d\"e", ""}},
         // A quoted program text (or flag 0x20) carries its own arguments.
         {quotedHelper + u" -x \"y z\"", u"p", 0x08, {"-x", "y z", "p"}},
-        {helper + u" -x", u"p q", 0x28, {"-x", "p q"}},
+        {PrintArgs + u" -x", u"p q", 0x28, {"-x", "p q"}},
     };
     for (const Case& c : cases) {
         HelperOutput output;
@@ -398,7 +398,7 @@ TEST(openProgram, ShellTextIsNeverInterpreted)
     HelperOutput output;
     const std::string marker = output.folder.file("injected");
     const std::u16string parameters = KyWide::fromUtf8("x; touch " + marker + " && echo $(id) `id` | cat > " + marker);
-    ASSERT_EQ(KyStuff::openProgram(nullptr, 0, StrStore(parameters.c_str()), StrStore(helper.c_str()), 0x0A), 1);
+    ASSERT_EQ(KyStuff::openProgram(nullptr, 0, StrStore(parameters.c_str()), StrStore(PrintArgs.c_str()), 0x0A), 1);
     EXPECT_FALSE(fs::exists(marker));
     const Args args = output.args();
     ASSERT_FALSE(args.empty());
@@ -411,14 +411,14 @@ TEST(openProgram, WaitsOnlyWithFlag8)
     {
         HelperOutput output;
         ::setenv("QM_PRINT_ARGS_SLEEP_MS", "300", 1);
-        ASSERT_EQ(KyStuff::openProgram(nullptr, 0, StrStore(u"w"), StrStore(helper.c_str()), 0x08), 1);
+        ASSERT_EQ(KyStuff::openProgram(nullptr, 0, StrStore(u"w"), StrStore(PrintArgs.c_str()), 0x08), 1);
         EXPECT_TRUE(output.exists());
     }
     {
         HelperOutput output;
         ::setenv("QM_PRINT_ARGS_SLEEP_MS", "300", 1);
         const auto start = std::chrono::steady_clock::now();
-        ASSERT_EQ(KyStuff::openProgram(nullptr, 0, StrStore(u"n"), StrStore(helper.c_str()), 0), 1);
+        ASSERT_EQ(KyStuff::openProgram(nullptr, 0, StrStore(u"n"), StrStore(PrintArgs.c_str()), 0), 1);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
         EXPECT_EQ(output.args(true), Args{"n"});
     }
@@ -459,7 +459,7 @@ TEST(openProgram, FailureShowsTheMessage)
 namespace {
 
 struct OpenerSwap {
-    OpenerSwap() { previous = KyProcess::setDesktopOpener(helper); }
+    OpenerSwap() { previous = KyProcess::setDesktopOpener(PrintArgs); }
     ~OpenerSwap() { KyProcess::setDesktopOpener(previous); }
     std::u16string previous;
 };

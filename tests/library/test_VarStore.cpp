@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ErrorStore2.h"
+#include "KyErrorNumbers.h"
 #include "KyNodeClass.h"
 #include "KyToken.h"
 #include "VarStore.h"
@@ -340,13 +341,19 @@ TEST(VarStore, DivisionByZeroReportsAndKeepsTheLeftOperand)
         int number;
     };
     const Case cases[] = {
-        {I(1), DIV, I(0), 2012051803},        {I(1), DIV, S(u"x"), 2012051803},
-        {S(u"5"), DIV, U(), 2012051803},      {I(1), DIV, A(), 2012051803},
-        {I(1), DIV, F(0.0), 2013020400},      {F(1.0), DIV, I(0), 2013020400},
-        {F(1.0), DIV, F(-0.0), 2013020400},   {F(1.0), DIV, S(u"2"), 2013020400},
-        {F(1.0), DIV, U(), 2013020400},       {I(1), MOD, I(0), 2018062101},
-        {I(1), MOD, U(), 2018062101},         {I(1), MOD, F(0.9), 2018062101},
-        {I(1), MOD, S(u"abc"), 2018062101},
+        {I(1), DIV, I(0), KyErr::ValueIntegerDivisionByZero},
+        {I(1), DIV, S(u"x"), KyErr::ValueIntegerDivisionByZero},
+        {S(u"5"), DIV, U(), KyErr::ValueIntegerDivisionByZero},
+        {I(1), DIV, A(), KyErr::ValueIntegerDivisionByZero},
+        {I(1), DIV, F(0.0), KyErr::ValueFloatDivisionByZero},
+        {F(1.0), DIV, I(0), KyErr::ValueFloatDivisionByZero},
+        {F(1.0), DIV, F(-0.0), KyErr::ValueFloatDivisionByZero},
+        {F(1.0), DIV, S(u"2"), KyErr::ValueFloatDivisionByZero},
+        {F(1.0), DIV, U(), KyErr::ValueFloatDivisionByZero},
+        {I(1), MOD, I(0), KyErr::ValueModuloByZero},
+        {I(1), MOD, U(), KyErr::ValueModuloByZero},
+        {I(1), MOD, F(0.9), KyErr::ValueModuloByZero},
+        {I(1), MOD, S(u"abc"), KyErr::ValueModuloByZero},
     };
     for (const Case& c : cases) {
         for (bool withRecord : {true, false}) {
@@ -385,7 +392,7 @@ TEST(VarStore, IncrementValue)
         f.incrementValue(1);
         FAIL() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.ToString(), u"2012051701");
+        EXPECT_EQ(e.ToString(), KyErr::text(KyErr::ValueUnknownOperator));
     }
     EXPECT_EQ(D(f), u"f:1.500000");
     VarStore set = Set(false);

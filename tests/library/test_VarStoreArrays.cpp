@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "KyErrorNumbers.h"
 #include "KyWide.h"
 #include "VarStore.h"
 #include "VarStoreTestText.h"
@@ -114,7 +115,7 @@ TEST(VarStoreArrays, KeysShareTheIndexSequence)
         a.getArrayIndex_WithCreate(nullptr, 0);
         FAIL() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.ToString(), u"2012052500");
+        EXPECT_EQ(e.ToString(), KyErr::text(KyErr::ValueArrayNullKey));
     }
 }
 

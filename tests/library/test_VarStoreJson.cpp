@@ -134,13 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"null", true, "null"}, ReadCase{"nul", false, nullptr}, ReadCase{"", false, nullptr},
         ReadCase{"   ", false, nullptr}, ReadCase{"+1", false, nullptr}, ReadCase{"x", false, nullptr},
         // Integers keep their 64 bits; beyond them the number becomes a float.
-        ReadCase{"3000000000", true, "3000000000"}, ReadCase{"3000000000.0", true, "3e+09"},
+        ReadCase{"3000000000", true, "3000000000"}, ReadCase{"3000000000.0", true, "3000000000"},
         ReadCase{"9223372036854775807", true, "9223372036854775807"},
         ReadCase{"-9223372036854775808", true, "-9223372036854775808"},
         ReadCase{"9223372036854775808", true, "9223372036854775808"},
         ReadCase{"-9223372036854775809", true, "-9223372036854775808"},
         ReadCase{"100000000000000000000", true, "1e+20"},
-        ReadCase{"007", true, "7"}, ReadCase{"-", true, "0"}, ReadCase{"1e", true, "1"}, ReadCase{"1e5", true, "1e+05"},
+        ReadCase{"007", true, "7"}, ReadCase{"-", true, "0"}, ReadCase{"1e", true, "1"}, ReadCase{"1e5", true, "100000"},
         ReadCase{"1.5", true, "1.5"}, ReadCase{"1.2.3", true, "1.2"}, ReadCase{"-0", true, "0"},
         ReadCase{"1e400", true, "null"}, ReadCase{"-1e400", true, "null"}, ReadCase{"1e-400", true, "0"},
         ReadCase{"[-x]", false, nullptr}, ReadCase{"[1,2,]", true, "[1,2]"}, ReadCase{"[1,,2]", false, nullptr},
@@ -381,6 +381,32 @@ TEST(VarStoreJson, WritesEveryTypeItKnows)
     EXPECT_EQ(u8(out), "x-7");
     i.getValueAsJSON(out, false);
     EXPECT_EQ(u8(out), "-7");
+}
+
+// Fifteen significant digits as %.15g writes them, unless they do not give the value back.
+TEST(VarStoreJson, FloatsWriteFifteenDigitsWhereTheyAreExact)
+{
+    struct Case { double value; const char* text; };
+    const Case cases[] = {
+        {1000000.0, "1000000"},
+        {-1000000.0, "-1000000"},
+        {123456789012345.0, "123456789012345"},
+        {1e15, "1e+15"},
+        {1e-5, "1e-05"},
+        {0.0001, "0.0001"},
+        {1.5e300, "1.5e+300"},
+        {0.0, "0"},
+        {5e-324, "4.94065645841247e-324"},
+        // More digits where fifteen would change the value.
+        {0.30000000000000004, "0.30000000000000004"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {1234567890123456789.0, "1234567890123456768"},
+    };
+    for (const Case& c : cases) {
+        VarStore f;
+        f.setValueFloat(c.value);
+        EXPECT_EQ(toJson(f), c.text);
+    }
 }
 
 TEST(VarStoreJson, NonFiniteFloatsWriteNull)

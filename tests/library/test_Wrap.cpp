@@ -23,7 +23,7 @@ struct WrapCase {
     const char16_t* rest;   // the source after a call with flag bit 0
 };
 
-const WrapCase wrapCases[] = {
+const WrapCase WrapCases[] = {
     {u"hello world", 10, 0, u"hello", u"world"},
     {u"hello worl", 10, 0, u"hello", u"worl"},            // a break is taken although it would all fit
     {u"abcdefghijkl", 10, 0, u"abcdefghij", u"kl"},       // hard cut
@@ -55,7 +55,7 @@ int measureDouble(void*, const char16_t* text)
 
 TEST(WrapLine, TableWithAndWithoutRemoving)
 {
-    for (const auto& c : wrapCases) {
+    for (const auto& c : WrapCases) {
         SCOPED_TRACE(KyWide::toUtf8(c.source));
         StrStore kept(c.source);
         EXPECT_EQ(str(StrStore::wrapLine(kept, c.width, c.indent, 0)), c.line);

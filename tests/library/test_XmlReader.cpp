@@ -3,6 +3,7 @@
 #include <string>
 
 #include "FileStore.h"
+#include "KyErrorNumbers.h"
 #include "KyNodeClass.h"
 #include "KyWide.h"
 #include "KyXmlReader.h"
@@ -71,7 +72,7 @@ struct ErrorCase {
     const char16_t* input;
     int result;
     int number;   // 0: no error record
-    const char16_t* text;
+    std::u16string text;
 };
 
 TEST(XmlReader, ResultsAndErrorTexts)
@@ -80,29 +81,31 @@ TEST(XmlReader, ResultsAndErrorTexts)
         {"empty store", u"", 2, 0, u""},
         {"only white space is text", u"  \n\t\n", 0, 0, u""},
         {"declaration not closed on its line", u"<?xml version=\"1.0\"\n?><a/>", -4, 0, u""},
-        {"start tag at the end", u"<a>", -6, 2004120704,
+        {"start tag at the end", u"<a>", -6, KyErr::XmlEndOfFileInElement,
          u"KyNodeClass::loadNodeTree(): ran into end of file before end tag for \"a\"."},
-        {"attribute without '='", u"<a x>", -7, 2004120705,
+        {"attribute without '='", u"<a x>", -7, KyErr::XmlMissingEquals,
          u"KyNodeClass::loadNodeTree(): missing '=' for attribute \"x\" for tag \"a\" near/on line 1"},
-        {"attribute without '=' on line 2", u"<a\n x y='1'/>", -7, 2004120705,
+        {"attribute without '=' on line 2", u"<a\n x y='1'/>", -7, KyErr::XmlMissingEquals,
          u"KyNodeClass::loadNodeTree(): missing '=' for attribute \"x\" for tag \"a\" near/on line 2"},
-        {"comment not closed", u"<!-- open\nstill", -8, 2004120900,
+        {"comment not closed", u"<!-- open\nstill", -8, KyErr::XmlCommentNotClosed,
          u"KyNodeClass::loadNodeTree(): missing '-->' after '<!--'"},
-        {"CDATA not closed", u"<![CDATA[ open", -9, 2004120901,
+        {"CDATA not closed", u"<![CDATA[ open", -9, KyErr::XmlCDataNotClosed,
          u"KyNodeClass::loadNodeTree(): missing ']]>' after '<![CDATA['"},
-        {"end tag without '>'", u"<a></a x>", -3, 2002071603,
+        {"end tag without '>'", u"<a></a x>", -3, KyErr::XmlEndTagGreaterThan,
          u"KyNodeClass::loadNodeTree(): '>' for end tag not found where expected"},
-        {"misplaced end tag", u"<a><b></a>", -2, 2002071604,
-         u"2002071602: KyNodeClass::loadNodeTree(): found misplaced end tag for \"a\" near/on line 1 - end tag for "
-         u"\"b\" should come first; KyNodeClass::loadNodeTree(): failed for a child node"},
-        {"child comment not closed", u"<a>\n<!-- x", -2, 2002071604,
-         u"2004120900: KyNodeClass::loadNodeTree(): missing '-->' after '<!--'; KyNodeClass::loadNodeTree(): "
-         u"failed for a child node"},
-        {"document type declaration", u"<!DOCTYPE a><a/>", -7, 2004120705,
+        {"misplaced end tag", u"<a><b></a>", -2, KyErr::XmlChildFailed,
+         KyErr::text(KyErr::XmlMisplacedEndTag) +
+             u": KyNodeClass::loadNodeTree(): found misplaced end tag for \"a\" near/on line 1 - end tag for "
+             u"\"b\" should come first; KyNodeClass::loadNodeTree(): failed for a child node"},
+        {"child comment not closed", u"<a>\n<!-- x", -2, KyErr::XmlChildFailed,
+         KyErr::text(KyErr::XmlCommentNotClosed) +
+             u": KyNodeClass::loadNodeTree(): missing '-->' after '<!--'; KyNodeClass::loadNodeTree(): "
+             u"failed for a child node"},
+        {"document type declaration", u"<!DOCTYPE a><a/>", -7, KyErr::XmlMissingEquals,
          u"KyNodeClass::loadNodeTree(): missing '=' for attribute \"a\" for tag \"!DOCTYPE\" near/on line 1"},
-        {"processing instruction", u"<?pi?>", -7, 2004120705,
+        {"processing instruction", u"<?pi?>", -7, KyErr::XmlMissingEquals,
          u"KyNodeClass::loadNodeTree(): missing '=' for attribute \"?\" for tag \"?pi\" near/on line 1"},
-        {"declaration-like tag without words", u"<!x>", -6, 2004120704,
+        {"declaration-like tag without words", u"<!x>", -6, KyErr::XmlEndOfFileInElement,
          u"KyNodeClass::loadNodeTree(): ran into end of file before end tag for \"!x\"."},
         {"end tag at the top", u"</a>", 1, 0, u""},
     };
@@ -116,7 +119,7 @@ TEST(XmlReader, ResultsAndErrorTexts)
         }
         ASSERT_NE(node.errors, nullptr);
         EXPECT_EQ(node.errors->number, c.number);
-        EXPECT_EQ(errorText(node), u8(c.text));
+        EXPECT_EQ(errorText(node), u8(c.text.c_str()));
     }
 }
 
@@ -168,7 +171,7 @@ TEST(XmlReader, SlashFollowedByNameRecordsErrorAndReadsOn)
     KyNodeClass* a = child(root, 0);
     EXPECT_EQ(tagName(a), "a");
     ASSERT_NE(a->errors, nullptr);
-    EXPECT_EQ(a->errors->number, 2004120703);
+    EXPECT_EQ(a->errors->number, KyErr::XmlMissingGreaterThan);
     EXPECT_EQ(errorText(*a), "KyNodeClass::loadNodeTree(): missing '>' after '/' near/on line 1");
     EXPECT_EQ(text(child(root, 1)), ">x");
 }
@@ -317,7 +320,7 @@ TEST(XmlReader, TopLevelEndTagIsAnError)
     ASSERT_EQ(childCount(root), 1u);
     EXPECT_EQ(tagName(child(root, 0)), "a");
     ASSERT_NE(root.errors, nullptr);
-    EXPECT_EQ(root.errors->number, 2004120702);
+    EXPECT_EQ(root.errors->number, KyErr::XmlLoadingChild);
     EXPECT_EQ(errorText(root), "loadNodeTreeAsChildren(): error loading child");
 }
 
@@ -330,8 +333,8 @@ TEST(XmlReader, AsChildrenDropsTheFailingNode)
     ASSERT_EQ(childCount(root), 1u);
     EXPECT_EQ(tagName(child(root, 0)), "a");
     ASSERT_NE(root.errors, nullptr);
-    EXPECT_EQ(root.errors->number, 2004120702);
-    EXPECT_NE(errorText(root).find("2004120705: "), std::string::npos);
+    EXPECT_EQ(root.errors->number, KyErr::XmlLoadingChild);
+    EXPECT_NE(errorText(root).find(std::to_string(KyErr::XmlMissingEquals) + ": "), std::string::npos);
 }
 
 // ---- nesting limit ----
@@ -368,7 +371,7 @@ TEST(XmlReader, DeepNestingGivesDepthErrorNotCrash)
         KyNodeClass node;
         EXPECT_EQ(readInto(node, nested(depth, depth < 5000), 0), KyXmlReader::ReadChildFailed);
         ASSERT_NE(node.errors, nullptr);
-        EXPECT_EQ(node.errors->number, 2002071604);
+        EXPECT_EQ(node.errors->number, KyErr::XmlChildFailed);
         const std::string errors = errorText(node);
         EXPECT_NE(errors.find("KyNodeClass::loadNodeTree(): element \"a\" is nested more than 1000 levels deep "
                               "near/on line 1; KyNodeClass::loadNodeTree(): failed for a child node"),

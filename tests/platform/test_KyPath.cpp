@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
+#include "KyFile.h"
+#include "KyFileOps.h"
 #include "KyWide.h"
 
 namespace fs = std::filesystem;
@@ -102,6 +105,79 @@ TEST_F(Folder, ExistenceTests)
     const std::u16string program = KyPath::programDirectory();
     ASSERT_FALSE(program.empty());
     EXPECT_TRUE(KyPath::fileExists((program + u"/platform_test_KyPath").c_str()));
+}
+
+// File names are bytes: whatever a name holds comes back from UTF-16 as it was.
+TEST(KyPathBytes, EveryByteNameSurvivesTheTripToUtf16AndBack)
+{
+    struct Case { std::string bytes; std::u16string wide; };
+    const Case cases[] = {
+        {"caf\xE9.html", u"caf\xDCE9.html"},                 // Latin-1
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", u"caf\u00E9 \u20AC \U0001F600"},   // UTF-8 as it is
+        {"\xE2\x82", u"\xDCE2\xDC82"},                          // cut short
+        {"\xE2\x82x", u"\xDCE2\xDC82x"},
+        {"\xC0\xAF", u"\xDCC0\xDCAF"},                          // overlong "/"
+        {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},                // an encoded surrogate
+        {"\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},     // above U+10FFFF
+        {"\x80\xFF\xFE", u"\xDC80\xDCFF\xDCFE"},
+        {"", u""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KyPath::fromBytes(c.bytes), c.wide) << c.bytes;
+        EXPECT_EQ(KyPath::toBytes(c.wide), c.bytes) << c.bytes;
+    }
+
+    std::mt19937 random(17);
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes(random() % 12, '\0');
+        for (char& b : bytes) b = static_cast<char>(1 + random() % 255);
+        const std::u16string wide = KyPath::fromBytes(bytes);
+        ASSERT_EQ(KyPath::toBytes(wide), bytes);
+        ASSERT_EQ(KyPath::fromBytes(KyPath::toBytes(wide)), wide);
+    }
+
+    // Surrogates that stand for no byte have no byte form; text conversion keeps its own rules.
+    EXPECT_EQ(KyPath::toBytes(u"a\xD800" u"b\xDC41"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(KyWide::fromUtf8("caf\xE9"), u"caf\uFFFD");
+    EXPECT_EQ(KyWide::toUtf8(KyPath::fromBytes("caf\xE9")), "caf\xEF\xBF\xBD");   // as a message shows it
+    EXPECT_EQ(KyPath::toBytes(nullptr), "");
+}
+
+TEST_F(Folder, FilesNamedWithBytesThatAreNotUtf8)
+{
+    const std::string name = "caf\xE9.html";   // made on a Latin-1 system
+    std::ofstream(dir / name) << "<p>x</p>";
+    const std::u16string path = KyPath::fromBytes((dir / name).string());
+
+    EXPECT_TRUE(KyPath::fileExists(path.c_str()));
+    uint64_t size = 0;
+    EXPECT_TRUE(KyFile::getFileSize(path.c_str(), size));
+    EXPECT_EQ(size, 8u);
+    std::string bytes;
+    EXPECT_TRUE(KyFile::readPrefix(path.c_str(), u"rb", 100, bytes));
+    EXPECT_EQ(bytes, "<p>x</p>");
+
+    // Copies, saves and deletes reach the same names.
+    const std::u16string copy = KyPath::fromBytes((dir / "copie \xE0 \xFF").string());
+    ASSERT_TRUE(KyFileOps::copyFile(path.c_str(), copy.c_str(), true));
+    EXPECT_TRUE(fs::exists(dir / "copie \xE0 \xFF"));
+    KyFile::SaveFile save;
+    ASSERT_TRUE(save.open(path.c_str(), false));
+    ASSERT_TRUE(KyFile::write(save.file(), "new", 3));
+    ASSERT_TRUE(save.commit());
+    std::ifstream in(dir / name);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+    EXPECT_TRUE(KyFileOps::deleteFile(copy.c_str()));
+    EXPECT_FALSE(fs::exists(dir / "copie \xE0 \xFF"));
+
+    // A folder of such a name, as the current folder and in PATH.
+    fs::create_directory(dir / "d\xE9");
+    std::ofstream(dir / "d\xE9" / "tool") << "x";
+    fs::current_path(dir / "d\xE9");
+    EXPECT_EQ(KyPath::toBytes(KyPath::currentDirectory()), (dir / "d\xE9").string());
+    std::u16string found;
+    ASSERT_TRUE(KyPath::searchPath(u"tool", found));
+    EXPECT_EQ(KyPath::toBytes(found), (dir / "d\xE9" / "tool").string());
 }
 
 TEST_F(Folder, SearchPath)

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::u16string helper = KyWide::fromUtf8(QM_PRINT_ARGS);
+const std::u16string PrintArgs = KyWide::fromUtf8(QM_PRINT_ARGS);
 
 std::string readText(const std::string& path)
 {
@@ -65,13 +65,15 @@ TEST(KyProcess, ArgumentVectorArrivesUnchanged)
 {
     Report report;
     const std::vector<std::u16string> argv = {u"named zero", u"", u"two words", u"\"quoted\" 'single'",
-                                              u"$(id) `id` ; | & > <", u"\\\\server\\share\\", u"caf\u00e9"};
+                                              u"$(id) `id` ; | & > <", u"\\\\server\\share\\", u"caf\u00e9",
+                                              u"caf\xDCE9"};
     long pid = -1;
-    ASSERT_TRUE(KyProcess::spawn(helper, argv, &pid));
+    ASSERT_TRUE(KyProcess::spawn(PrintArgs, argv, &pid));
     EXPECT_EQ(KyProcess::wait(pid), 0);
     std::vector<std::string> expected;
     for (const auto& a : argv)
         expected.push_back(KyWide::toUtf8(a));
+    expected.back() = "caf\xE9";   // a file name's byte that is not UTF-8 goes out as it came in
     EXPECT_EQ(report.argv(), expected);
 }
 
@@ -80,7 +82,7 @@ TEST(KyProcess, ExitCodesAndStartFailures)
     Report report;
     ::setenv("QM_PRINT_ARGS_EXIT", "7", 1);
     long pid = -1;
-    ASSERT_TRUE(KyProcess::spawn(helper, {helper}, &pid));
+    ASSERT_TRUE(KyProcess::spawn(PrintArgs, {PrintArgs}, &pid));
     EXPECT_EQ(KyProcess::wait(pid), 7);
     EXPECT_EQ(KyProcess::wait(pid), -1);   // already collected
 
@@ -97,7 +99,7 @@ TEST(KyProcess, WaitForTimesOut)
     Report report;
     ::setenv("QM_PRINT_ARGS_SLEEP_MS", "400", 1);
     long pid = -1;
-    ASSERT_TRUE(KyProcess::spawn(helper, {helper}, &pid));
+    ASSERT_TRUE(KyProcess::spawn(PrintArgs, {PrintArgs}, &pid));
     int code = -5;
     EXPECT_FALSE(KyProcess::waitFor(pid, 50, code));
     EXPECT_TRUE(KyProcess::waitFor(pid, 10000, code));
@@ -132,9 +134,9 @@ TEST(KyProcess, DesktopOpensOnlyWebMailAndFiles)
 TEST(KyProcess, DesktopOpenerGetsOneArgument)
 {
     Report report;
-    const std::u16string previous = KyProcess::setDesktopOpener(helper);
+    const std::u16string previous = KyProcess::setDesktopOpener(PrintArgs);
     EXPECT_TRUE(KyProcess::openWithDesktop(u"https://example.org/a b?c=\"d\""));
-    EXPECT_EQ(report.argv(), (std::vector<std::string>{KyWide::toUtf8(helper), "https://example.org/a b?c=\"d\""}));
+    EXPECT_EQ(report.argv(), (std::vector<std::string>{KyWide::toUtf8(PrintArgs), "https://example.org/a b?c=\"d\""}));
     EXPECT_FALSE(KyProcess::openWithDesktop(u"javascript:alert(1)"));
     EXPECT_FALSE(KyProcess::openWithDesktop(u"/no/such/file.html"));
     ::setenv("QM_PRINT_ARGS_EXIT", "2", 1);

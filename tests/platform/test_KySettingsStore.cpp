@@ -313,6 +313,67 @@ TEST_F(SettingsStoreTest, UnopenableFileIsAClearError)
     EXPECT_EQ(first, "this");
 }
 
+// A damaged store is named and left as it is; the programs then go on with their defaults.
+TEST_F(SettingsStoreTest, DamagedFileIsNamedAndLeftAsItIs)
+{
+    const std::string file = KySettingsStore::defaultFile();
+    const auto damage = [&](const std::string& how) {
+        std::filesystem::remove_all(folder + "/Brightfold");
+        std::filesystem::create_directories(folder + "/Brightfold/Quillmark");
+        std::filesystem::permissions(folder + "/Brightfold/Quillmark", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        if (how == "text") {
+            std::ofstream(file) << "this is not a database, just some text that is long enough to fill a header....";
+            return;
+        }
+        {
+            KySettingsStore store(file);
+            ASSERT_TRUE(store.createKey(HKEY_CURRENT_USER, u"K"));
+            for (int i = 0; i < 100; ++i)
+                ASSERT_TRUE(store.writeValue(HKEY_CURRENT_USER, u"K", KyWide::format(u"v%d", i),
+                                             text(std::u16string(2000, u'x'))));
+        }
+        ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(std::filesystem::file_size(file) / 2)), 0);
+    };
+    for (const std::string how : {"text", "cut short"}) {
+        damage(how);
+        const auto size = std::filesystem::file_size(file);
+        try {
+            KySettingsStore::forUser();
+            ADD_FAILURE() << how << ": a damaged store was used";
+        } catch (const KySettingsError& e) {
+            EXPECT_NE(std::string(e.what()).find("the settings file " + file + " is damaged"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(std::filesystem::file_size(file), size) << how;
+    }
+}
+
+// The settings decide what a FastCGI request may run: a folder that others could change is not used.
+TEST_F(SettingsStoreTest, FolderOthersCouldChangeIsRefused)
+{
+    const std::string settings = folder + "/Brightfold/Quillmark";
+    KySettingsStore::forUser();
+    for (mode_t mode : {0770, 0707}) {
+        ASSERT_EQ(::chmod(settings.c_str(), mode), 0);
+        try {
+            KySettingsStore::forUser();
+            ADD_FAILURE() << "mode " << std::oct << mode;
+        } catch (const KySettingsError& e) {
+            EXPECT_EQ(std::string(e.what()), "the settings folder " + settings + " can be written by other users");
+        }
+    }
+    ASSERT_EQ(::chmod(settings.c_str(), 0700), 0);
+    if (::geteuid() != 0) GTEST_SKIP() << "giving the folder to another user needs root";
+    ASSERT_EQ(::chown(settings.c_str(), 65534, 65534), 0);
+    try {
+        KySettingsStore::forUser();
+        ADD_FAILURE() << "a folder of another user was used";
+    } catch (const KySettingsError& e) {
+        EXPECT_EQ(std::string(e.what()), "the settings folder " + settings + " belongs to another user");
+    }
+}
+
 // The registry object: open key, relative paths, typed reads and their errors.
 TEST_F(SettingsStoreTest, RegistryObjectOpensReadsAndWrites)
 {

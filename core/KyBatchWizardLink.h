@@ -1,0 +1,31 @@
+// What the application core asks of the Batch Wizard window. The window implements this and
+// registers itself while it exists; without one (no window yet, qmvcmd, tests without a fake) the
+// core sees no Batch Wizard: nothing runs, nothing waits, nothing is unsaved.
+//
+// The list of waiting commands is guarded by the run-time state's command lock
+// (volatileclass::commandLock), which every reader and writer of it holds: the Batch Wizard's
+// control thread queues commands while the user-interface thread reads them.
+#pragma once
+
+class StringArrayStore;
+
+class KyBatchWizardLink {
+public:
+    virtual ~KyBatchWizardLink() = default;
+
+    // The window has a current job (a run is set up or going).
+    virtual bool hasCurrentJob() const = 0;
+    // The window's running flag (bit 0 of its state flags).
+    virtual bool isRunning() const = 0;
+    // Commands that arrived during a run; the window moves them back into the command queue after
+    // the run (volatileclass::moveWaitingCommandsBack).
+    virtual StringArrayStore& waitingCommands() = 0;
+    // A target list is loaded, and whether it is saved.
+    virtual bool hasTargetList() const = 0;
+    virtual bool isTargetListSaved() const = 0;
+};
+
+// Registers the Batch Wizard window (null when it goes).
+void KySetBatchWizardLink(KyBatchWizardLink* link);
+// The Batch Wizard window, or null when none exists.
+KyBatchWizardLink* KyGetBatchWizardLink();

@@ -1,0 +1,187 @@
+#include "QMVStartup.h"
+
+#include <mutex>
+#include <string>
+
+#include "KyCommandWord.h"
+#include "KyMainWindowLink.h"
+#include "KyRegistryExW.h"
+#include "KyWide.h"
+#include "QMVEditorLinks.h"
+#include "interfaceclass.h"
+#include "prgclass.h"
+
+namespace {
+
+constexpr const char16_t* InterfaceKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\Interface";
+
+std::mutex splashMutex;
+std::function<void(const char16_t*)> splashLabel;
+
+void debugLog(const char16_t* prefix, const StrStore& text)
+{
+    if (GlobalConfigClass* log = GlobalConfigClass::debugLogger()) {
+        StrStore line(prefix);
+        line << text;
+        log->DebugLog(line.c_str());
+    }
+}
+
+size_t skipSpaces(const std::u16string& text, size_t i)
+{
+    while (i < text.size() && KyWide::isSpace(text[i])) ++i;
+    return i;
+}
+
+bool startsWithNoCase(const std::u16string& text, size_t at, const char16_t* prefix)
+{
+    const size_t n = KyWide::len(prefix);
+    return text.size() - at >= n && KyWide::nicmp(text.c_str() + at, prefix, n) == 0;
+}
+
+// The value of a leading option: a text in single quotes, else the next word (double quotes as
+// the command language has them).
+std::u16string takeOptionValue(std::u16string& rest)
+{
+    const size_t start = skipSpaces(rest, 0);
+    std::u16string value;
+    if (start < rest.size() && rest[start] == u'\'') {
+        const size_t close = rest.find(u'\'', start + 1);
+        const size_t end = close == std::u16string::npos ? rest.size() : close;
+        value = rest.substr(start + 1, end - start - 1);
+        rest.erase(0, close == std::u16string::npos ? rest.size() : close + 1);
+        return value;
+    }
+    KyCommandWord::next(rest, value);
+    return value;
+}
+
+// Takes the leading -inifile and -msgwindow options (with their values) off the line.
+void takeLeadingOptions(volatileclass& state)
+{
+    std::u16string rest(state.commandLine.c_str(), state.commandLine.getLength());
+    for (;;) {
+        const size_t start = skipSpaces(rest, 0);
+        const bool iniFile = startsWithNoCase(rest, start, u"-inifile");
+        const bool messageWindow = !iniFile && startsWithNoCase(rest, start, u"-msgwindow");
+        if (!iniFile && !messageWindow) break;
+        std::u16string option;
+        KyCommandWord::next(rest, option);
+        const std::u16string value = takeOptionValue(rest);
+        if (value.empty()) continue;
+        if (iniFile)
+            state.optionsFileName.setString(value.c_str());
+        else
+            state.setMessageWindowName(StrStore(value));
+    }
+    state.commandLine.setStringAndStringLength(rest.c_str(), static_cast<long long>(rest.size()));
+}
+
+bool holdsBatchOption(const StrStore& line)
+{
+    if (StrStore::containsArgumentNoCase(line.c_str(), u"-b")) return true;
+    char16_t option[] = u"-b0";
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+        option[2] = digit;
+        if (StrStore::containsArgumentNoCase(line.c_str(), option)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool processCommandLineArguments_debuglog(StrStore& line)
+{
+    if (!StrStore::containsArgumentNoCase(line.c_str(), u"-debuglog")) return false;
+    GlobalConfigClass* config = GlobalConfigClass::getGlobal();
+    if (config) {
+        config->flags |= GlobalConfigClass::FlagDebugLog;
+        config->DebugLog(u"-debuglog option used to enable debug logging");
+        debugLog(u"GetCommandLineW(): ", prg ? prg->runtime.processCommandLine : StrStore(u""));
+        debugLog(u"cmdlineargs: ", line);
+    }
+    line.removeArg(u"-debuglog", 1);
+    return true;
+}
+
+void processCommandLineArguments()
+{
+    if (!prg) return;
+    volatileclass& state = prg->runtime;
+    StrStore& line = state.commandLine;
+    bool quietStart = false;
+    bool minimize = false;
+    if (line.containsChar(u'-')) {
+        quietStart = line.removeArg(u"-quietstart", 1) == 2;
+        minimize = line.removeArg(u"-minimize", 1) == 2;
+        processCommandLineArguments_debuglog(line);
+    }
+    takeLeadingOptions(state);
+    if (quietStart || holdsBatchOption(line)) state.flags |= volatileclass::FlagQuietStart;
+    if (minimize) state.flags |= volatileclass::FlagMinimizedStart;
+    line.chopSpaces();
+    if (line.getLength() > 0) state.commandLineGiven = 1;
+}
+
+bool QMVOpenUserKey(KyRegistryExW& registry, const char16_t* key)
+{
+    registry.reset(false, true);
+    if (registry.registry) registry.registry->setRootKey(HKEY_CURRENT_USER);
+    return registry.OpenKey(key, true);
+}
+
+void initializeQMVQEPreCreateFormRegLoad()
+{
+    if (!prg || !prg->registry || !prg->interfaceRecord) return;
+    KyRegistryExW& registry = *prg->registry;
+    if (QMVOpenUserKey(registry, InterfaceKey)) {
+        registry.ReadInteger(u"Flags2V45", prg->interfaceRecord->flags2, 0);
+        registry.ReadInteger(u"Flags5", prg->interfaceRecord->flags5, 0);
+    }
+    registry.CloseKey();
+}
+
+bool CheckAlreadyInstance(void* window, const char16_t* text)
+{
+    if (!window) return false;
+    const char16_t* line = text && *text ? text : u"-BringToFront";
+    QMVGetEditorLinks().postToEditor(window, line);
+    return true;
+}
+
+int RunArgs(QWidget* window, const char16_t* line)
+{
+    if (!prg) return 0;
+    prg->runtime.commandLineGiven = 1;
+    if (line && line[0] == u'-' && (line[1] == u'x' || line[1] == u'X')) {
+        QMVGetEditorLinks().deleteAssociations(window, false);
+        return 0;
+    }
+    prg->runtime.addCommand(line, 0x1);
+    return 1;
+}
+
+void setSplashStatus(const char16_t* text, unsigned int flags)
+{
+    if (GlobalConfigClass* log = GlobalConfigClass::debugLogger()) {
+        StrStore line(u"setSplashStatus(): ");
+        line << text;
+        log->DebugLog(line.c_str());
+    }
+    if (!text) return;
+    std::function<void(const char16_t*)> label;
+    {
+        std::lock_guard<std::mutex> hold(splashMutex);
+        label = splashLabel;
+    }
+    if (label) label(text);
+    KyMainWindowLink* mainWindow = KyGetMainWindowLink();
+    if (mainWindow && prg && prg->runtime.startupComplete)
+        mainWindow->setStatusBarText(text, 0x4 | ((flags & 0x1) ? 0x100 : 0));
+}
+
+void QMVSetSplashLabel(std::function<void(const char16_t* text)> label)
+{
+    std::lock_guard<std::mutex> hold(splashMutex);
+    splashLabel = std::move(label);
+}

@@ -1,0 +1,86 @@
+// prgconfigclass: the editor's program configuration: editor font and colours, tab and indent
+// widths, right margin, focus-line time, default file extension, browser preview extensions,
+// scratch-pad files, clipboard-watch tags, automatic-update folder, the reaction to documents
+// changed on disk and a word of option bits.
+//
+// The program object owns one; the Editor Options dialog keeps a working copy and copies it back
+// with operator= when accepted. The settings reading and writing fill and store the fields; the
+// editor windows read them. User-interface thread only.
+//
+// Colours are 0x00BBGGRR values; 0x80000000 (the default font colour) is a class-library system
+// colour value and is kept as it is.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "KyFont.h"
+#include "StrStore.h"
+#include "StringArrayStore.h"
+
+class prgconfigclass {
+public:
+    // Bits of flags40 (the rest keep their default and are stored unchanged).
+    static constexpr uint32_t ValidateDroppedFiles = 0x00000001;
+    static constexpr uint32_t ToolOnDroppedFiles = 0x00000002;
+    static constexpr uint32_t UpperCaseTags = 0x00000400;
+    static constexpr uint32_t SaveBeforeViewing = 0x00000800;
+    static constexpr uint32_t WatchClipboard = 0x00001000;
+    static constexpr uint32_t ValidateClipboardDocuments = 0x00002000;
+    static constexpr uint32_t ClipboardToForeground = 0x00004000;
+    static constexpr uint32_t ClipboardOnlyQmvclip = 0x00008000;
+    static constexpr uint32_t SearchNextDocument = 0x00010000;
+    static constexpr uint32_t MessageLinesBlue = 0x00100000;
+    static constexpr uint32_t SyntaxHighlighting = 0x00200000;
+    static constexpr uint32_t ReopenDocuments = 0x00400000;
+    static constexpr uint32_t ScratchPads = 0x00800000;
+    static constexpr uint32_t ErrorLinesMaroon = 0x01000000;
+    static constexpr uint32_t WarningLinesYellow = 0x02000000;
+    static constexpr uint32_t UpdateCheckAtStart = 0x08000000;
+    static constexpr uint32_t LineHighlighting = 0x20000000;
+
+    prgconfigclass();
+    ~prgconfigclass();
+    prgconfigclass(const prgconfigclass&) = delete;
+
+    // Copies every setting; the watch list is rebuilt on its next use only when the tag text
+    // changed.
+    prgconfigclass& operator=(const prgconfigclass& other);
+
+    // Gives font the editor font: size, name and style; with flag 0x1 also the colour: fontColor
+    // when flag 0x2 is set or no style is in use, else the active style's window-text colour. The
+    // control is not used. A null font does nothing.
+    void getMemoFont(const void* control, KyFont* font, unsigned int flags) const;
+    // Takes the font's name and style set; with flag 0x1 also its size. Null does nothing.
+    void setMemoFont(const void* control, const KyFont* font, unsigned int flags);
+
+    // Whether a tag name is one of clipboardWatchTags (ignoring case; the list is built on first
+    // use from the comma list, empty pieces dropped and white space trimmed).
+    bool isInClipboardWatchArray(const StrStore& tag);
+
+    // ---- fields, in order ----
+    KyFont editorFont;                            // name and style set (the size is editorFontSize)
+    uint32_t flags40 = 0x3FF003FD;
+    uint32_t printFlags = 0x0000FFFF;             // 0x1 line numbers, 0x2 hidden text, 0x10000 special characters
+    int32_t rightMargin = 80;
+    int32_t docChangeAction = 1;                  // 1 prompt to reload, 2 reload, 3 neither
+    int32_t focusTime = 500;                      // ms
+    StrStore defaultFileExtension{u"html"};
+    int32_t tabWidth = 4;
+    int32_t indentWidth = 1;
+    int32_t editorFontSize = 11;
+    StrStore scratchPad1File;
+    StrStore scratchPad2File;
+    StrStore browserPreviewExtensions{u"htm,html,cfm,cfml,php,php3,php4,shtm,shtml,txt,xhtml"};
+    StrStore browserScriptGetSourceFile;
+    StrStore openColorURL;
+    int32_t backgroundColor = 0x00FFFFFF;
+    int32_t fontColor = static_cast<int32_t>(0x80000000u);
+    int32_t lineNumberColor = 0x00000000;
+    int32_t selectedLineBgColor = 0x00CEFFFC;
+    int32_t focusLineBgColor = 0x00008000;
+    StrStore noExtensionFileTypeID;
+    StrStore autoUpdateFolder;
+    StrStore clipboardWatchTags{u"body,head,html"};
+    std::unique_ptr<StringArrayStore> clipboardWatchArray;   // built on first use
+};

@@ -1,0 +1,197 @@
+// Form placement on Qt Widgets: saving, restoring and checking a form's bounds, and centring a form
+// when it is shown (KyWindowHelpers.h, "form placement"; the rules are in KyWindowPlacement.h).
+//
+// The library's headers come first: Qt defines "slots" as a macro, which the containers use as a name.
+#include "KyErrorNumbers.h"
+#include "KyException.h"
+#include "StrStoreEx.h"
+
+#include "KyWindowHelpers.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+KyRect rectOf(const QRect& r)
+{
+    return KyRect{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+}
+
+// ---- centring ----
+
+void centreOn(QWidget* form, const QRect& area)
+{
+    const QSize frame = form->frameGeometry().size();
+    form->move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+}
+
+QRect ownerArea(QWidget* form)
+{
+    QWidget* owner = form->parentWidget() ? form->parentWidget()->window() : KyStuff::getMainForm();
+    if (owner && owner != form) return owner->frameGeometry();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// Centres a form once, when it is shown, as a form positioned on its owner's centre is: its size
+// may still change before then.
+class KyCentreOnShow : public QObject {
+public:
+    KyCentreOnShow(QWidget* form, std::function<QRect(QWidget*)> area) : QObject(form), area(std::move(area))
+    {
+        form->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto* form = static_cast<QWidget*>(watched);
+            form->removeEventFilter(this);
+            const QRect r = area(form);
+            if (r.isValid()) centreOn(form, r);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<QRect(QWidget*)> area;
+};
+
+void centreWhenShown(QWidget* form, std::function<QRect(QWidget*)> area)
+{
+    if (form->isVisible()) {
+        const QRect r = area(form);
+        if (r.isValid()) centreOn(form, r);
+        return;
+    }
+    new KyCentreOnShow(form, std::move(area));
+}
+
+QRect primaryArea(QWidget*)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+}  // namespace
+
+namespace KyStuff {
+
+KyRect getVirtualDesktop()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return KyRect{INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2};
+    return rectOf(screen->virtualGeometry());
+}
+
+QWidget* getMainForm()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(widget)) return widget;
+    return nullptr;
+}
+
+bool KyCheckFormBounds(int& left, int& top, int width, int height)
+{
+    if (!QGuiApplication::primaryScreen()) return false;
+    return KyCheckFormBounds(left, top, width, height, getVirtualDesktop());
+}
+
+void KyCheckFormPlacement(QWidget* form)
+{
+    if (!form) return;
+    int left = form->x(), top = form->y();
+    if (KyCheckFormBounds(left, top, form->frameGeometry().width(), form->frameGeometry().height()))
+        form->move(left, top);
+}
+
+void setFormBounds(QWidget* form, const int* left, const int* top, const int* width, const int* height,
+                   unsigned int flags)
+{
+    if (!form) return;
+    const KyRect current{form->x(), form->y(), form->x() + form->width(), form->y() + form->height()};
+    // Sizes are for the screen the form goes to.
+    int dpi = KyDPI::getDPI(form);
+    if (!(flags & 0x4) && left && top) {
+        if (QScreen* target = QGuiApplication::screenAt(QPoint(*left, *top)))
+            dpi = static_cast<int>(std::lround(target->logicalDotsPerInchX()));
+    }
+    const KyFormBounds bounds = resolveFormBounds(current, left, top, width, height, flags, dpi, getVirtualDesktop());
+    form->resize(std::max(bounds.width, 0), std::max(bounds.height, 0));
+    if (bounds.setPosition) form->move(bounds.left, bounds.top);
+}
+
+bool saveFormStuff(StrStoreEx& text, QWidget* form, unsigned int flags)
+{
+    if (!form) return false;
+    KyFormGeometry geometry;
+    geometry.dpi = KyDPI::getDPI(form);
+    const Qt::WindowStates state = form->windowState();
+    if (state & Qt::WindowMinimized) {
+        geometry.show = KyFormGeometry::Show::Minimized;
+    } else if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        geometry.show = KyFormGeometry::Show::Maximized;
+        const QRect normal = form->normalGeometry().isValid() ? form->normalGeometry() : form->geometry();
+        geometry.normal = rectOf(normal);
+    } else {
+        geometry.left = form->x();
+        geometry.top = form->y();
+        geometry.width = form->width();
+        geometry.height = form->height();
+    }
+    return computeFormStuff(text, geometry, flags);
+}
+
+bool loadFormStuffAux(const StrStoreEx& text, QWidget* form)
+{
+    try {
+        KyFormPlacement placement;
+        if (!form || !readFormPlacement(text, placement)) return false;
+        setFormBounds(form, &placement.left, &placement.top, &placement.width, &placement.height,
+                      static_cast<unsigned int>(placement.state) & 0x6);
+        // The form now holds its normal rectangle; maximising keeps it for the restore.
+        if (placement.state & KyFormPlacement::StateMaximized)
+            form->setWindowState((form->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        return true;
+    } catch (const Exception& e) {
+        throw Exception(KyErr::text(KyErr::FormPlacementApply) + u": " + e.Message);
+    }
+}
+
+bool loadFormStuff(const StrStoreEx& text, QWidget* form, unsigned int flags)
+{
+    try {
+        if (loadFormStuffAux(text, form)) return true;
+        if (!form) return false;
+        // Sized before it is centred, so that the centre is that of the final size.
+        if (flags & 0x4) {
+            if (QScreen* screen = QGuiApplication::primaryScreen()) {
+                const QRect area = screen->availableGeometry();
+                form->resize(static_cast<int>(area.width() * 0.9), static_cast<int>(area.height() * 0.9));
+            }
+        }
+        if (flags & 0x1)
+            centreWhenShown(form, ownerArea);
+        else if (flags & 0x2)
+            centreWhenShown(form, primaryArea);
+        return false;
+    } catch (const Exception& e) {
+        throw Exception(KyErr::text(KyErr::FormPlacementLoad) + u": " + e.Message);
+    }
+}
+
+void loadFormStuff_Prepare(const StrStoreEx& text, QWidget* form)
+{
+    if (form && text.length == 0) centreWhenShown(form, ownerArea);
+}
+
+}  // namespace KyStuff

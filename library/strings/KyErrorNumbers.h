@@ -1,0 +1,151 @@
+// KyErrorNumbers: the system's error numbers, one name each.
+//
+// An error number says which check failed where. Most have ten digits, the day the check was
+// written (yyyymmdd) and a serial; the oldest have seven or eight (yymmddn, yymmddnn), and the
+// members of the pointer arrays eleven (the array's day and a member serial). Users see them in error records
+// ("2011072605: write failed ..."), exception texts and the logs of other programs, so a number
+// never changes and is never given to another check. Code and tests use the names, never the
+// digits; KyErr::text gives the digits for a message.
+#pragma once
+
+#include <string>
+
+namespace KyErr {
+
+// The number's decimal digits, as messages begin with them ("2012121102").
+inline std::u16string text(long long number)
+{
+    const std::string digits = std::to_string(number);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+// ---- error records ----
+inline constexpr int TextOnly = 2019052500;                 // an error with a text and no number of its own
+
+// ---- strings ----
+inline constexpr int MatchNoCasePointer = 2014123000;       // StringBase::matchNoCase(const StringBase*) failed
+inline constexpr int MatchNoCaseString = 2011041295;        // StringBase::matchNoCase(const StringBase&) failed
+inline constexpr int MatchNoCaseText = 2011041294;          // StringBase::matchNoCase(const char16_t*) failed
+inline constexpr int MatchNoCaseList = 2011041293;          // StringBase::matchNoCase(list) failed
+inline constexpr int LocatedTextNoLocations = 2004020900;   // StrStoreEx::getLocation: the text has no locations
+inline constexpr int LocatedTextIndexOutside = 9806043;     // StrStoreEx::getLocation: index past the text
+inline constexpr int LocatedTextNullPointer = 9806044;      // StrStoreEx::getLocation: null pointer
+inline constexpr int LocatedTextPointerOutside = 9806045;   // StrStoreEx::getLocation: pointer not in the text
+inline constexpr int LocatedTextEndBeforeStart = 9806047;   // StrStoreEx::getStringWithLoc: end before start
+inline constexpr int LocatedTextNoLocationsAt = 9806048;    // StrStoreEx::getStringWithLoc: the text has no locations
+inline constexpr int LocatedTextStartOutside = 2006112700;  // StrStoreEx::getStringWithLoc: start not in the text
+inline constexpr int LocatedTextEndOutside = 2006112701;    // StrStoreEx::getStringWithLoc: end not in the text
+inline constexpr int StringListBadType = 2015123100;        // StringArrayStore: an entry type other than 1 or 2
+
+// ---- pointer arrays (PointerArrayManagerT) ----
+inline constexpr int PointerArrayCopy = 2014052802;             // copying an array failed
+inline constexpr int PointerArrayMove = 2022030500;             // moving an array over another failed
+inline constexpr long long PointerArrayClear = 20120817121;     // clear() failed
+inline constexpr long long PointerArrayResize = 20120817122;    // resize() failed
+inline constexpr long long PointerArraySearch = 20120817123;    // searchBinary() failed
+inline constexpr long long PointerArrayReserve = 20120817124;   // reserve() failed (no memory)
+inline constexpr long long PointerArraySetTo = 20120817126;     // setTo() failed
+inline constexpr long long PointerArraySearchExact = 20120817128;  // searchBinary2() failed
+inline constexpr long long PointerArraySet = 20120817129;       // setPointerNew() failed
+inline constexpr int PointerArrayResetAfter = 2017030800;       // reset_After() failed
+
+// ---- files: loading (FileStore) ----
+inline constexpr int FileNoStream = 9805261;                // loadFileEx without a file
+inline constexpr int FileOpenFailed = 2006040600;           // cannot open the file for reading
+inline constexpr int FileSeekEndFailed = 2006040601;        // fseek() to the end failed
+inline constexpr int FileTellFailed = 2006040602;           // ftell() failed
+inline constexpr int FileSeekStartFailed = 2006040603;      // fseek() back to the start failed
+inline constexpr int FileReadFailed = 2006040604;           // fread() failed
+inline constexpr int FileNoMemory = 2006040605;             // no memory for the file's bytes
+inline constexpr int FileIsBinary = 2016103100;             // the stream is binary, not text
+inline constexpr int FileInvalidUtf8 = 2017022700;          // the bytes are not valid UTF-8
+inline constexpr int FileNotAnsiText = 2017030305;          // the bytes are not text in the ANSI code page
+inline constexpr int FileDecodeFailed = 2012072400;         // converting from the file's code page failed
+
+// ---- files: saving (FileStore) ----
+inline constexpr int FileOpenModeFailed = 2011072604;       // cannot open the file for writing with that mode
+inline constexpr int FileOpenWriteFailed = 2016062100;      // cannot open the file for writing
+inline constexpr int FileWriteFailed = 2011072605;          // writing failed
+inline constexpr int FileCommitFailed = 2011072606;         // completing the write (rename) failed
+inline constexpr int FileConvertFailed = 2011072607;        // converting to the file's code page failed
+
+// ---- files: lines in binary form (FileStore) ----
+inline constexpr int LinesLoadNoFile = 2011012801;          // loadFromBinaryLines: no file
+inline constexpr int LinesLoadCountFailed = 2011012802;     // loadFromBinaryLines: cannot read the line count
+inline constexpr int LinesLoadLineFailed = 2011012803;      // loadFromBinaryLines: a line did not load
+inline constexpr int LinesLoadLineThrew = 2011013000;       // loadFromBinaryLines: loading a line threw
+inline constexpr int LinesSaveNoFile = 2011012805;          // saveToBinaryLines: no file
+inline constexpr int LinesSaveCountFailed = 2011012806;     // saveToBinaryLines: cannot write the line count
+inline constexpr int LinesSaveLineFailed = 2011012807;      // saveToBinaryLines: a line was not written
+
+// ---- paths (PathProcessorW) ----
+inline constexpr int PathModeRequired = 2012121100;         // getAbsolutePathFromRelative: flag 1 or 2 required
+inline constexpr int PathDotsModeRequired = 2012121102;     // removeRelativeDirs: mode 1 or 2 required
+
+// ---- XML reader (KyNodeClass) ----
+inline constexpr int XmlEndTagLessThan = 2002071600;        // end tag: '<' expected
+inline constexpr int XmlEndTagSlash = 2002071601;           // end tag: '/' expected
+inline constexpr int XmlMisplacedEndTag = 2002071602;       // an end tag for another element
+inline constexpr int XmlEndTagGreaterThan = 2002071603;     // end tag: '>' expected
+inline constexpr int XmlChildFailed = 2002071604;           // a child node failed to load
+inline constexpr int XmlLoadingChild = 2004120702;          // loading the children failed
+inline constexpr int XmlMissingGreaterThan = 2004120703;    // a start tag without '>'
+inline constexpr int XmlEndOfFileInElement = 2004120704;    // the text ends inside an element
+inline constexpr int XmlMissingEquals = 2004120705;         // an attribute without '='
+inline constexpr int XmlCommentNotClosed = 2004120900;      // '<!--' without '-->'
+inline constexpr int XmlCDataNotClosed = 2004120901;        // '<![CDATA[' without ']]>'
+
+// ---- script language: lexer and token compiler ----
+inline constexpr int ScriptLeftParExpected = 98012902;      // '(' expected
+inline constexpr int ScriptRightParExpected = 98012903;     // ')' expected
+inline constexpr int ScriptUnterminatedString = 98012904;   // a string without its closing quotation mark
+inline constexpr int ScriptUnknownCharacter = 98012905;     // a character that starts no token
+inline constexpr int ScriptUnterminatedComment = 98081601;  // '/*' without '*/'
+inline constexpr int ScriptBlockExpected = 98081706;        // '{' expected to start a statement block
+inline constexpr int ScriptBlockNotClosed = 98081707;       // the tokens end inside a skipped block
+inline constexpr int ScriptStatementNotEnded = 2005032900;  // the tokens end inside a skipped statement
+inline constexpr int ScriptNoMoreTokens = 2011062800;       // a token was wanted after the last
+inline constexpr int ScriptNoMoreTokensThrown = 2013101802; // ... with no error record: thrown
+inline constexpr int ScriptRightBraceWithoutLeft = 2011062900;  // '}' without '{'
+inline constexpr int ScriptLeftBraceOpen = 2011062901;      // '{' without '}'
+inline constexpr int ScriptRightParWithoutLeft = 2011070300;    // ')' without '('
+inline constexpr int ScriptLeftParOpen = 2011070301;        // '(' without ')'
+inline constexpr int ScriptElseWithoutBlock = 2016092101;   // "else" without a block before it
+
+// ---- typed values and the symbol table ----
+inline constexpr int SymbolNoMemory = 2012050801;           // SymbolValueStoreW: no memory for a value
+inline constexpr int SymbolNullName = 2012051808;           // SymbolValueStoreW: a null name
+inline constexpr int ValueUnknownOperator = 2012051701;     // an operator the values do not know
+inline constexpr int ValueIntegerDivisionByZero = 2012051803;  // integer division by zero
+inline constexpr int ValueFloatDivisionByZero = 2013020400;    // floating-point division by zero
+inline constexpr int ValueModuloByZero = 2018062101;        // modulo by zero
+inline constexpr int ValueArrayNullKey = 2012052500;        // an array element with a null key
+
+// ---- application core ----
+inline constexpr int DebugLogFailed = 2022060600;           // writing a debug-log line threw
+inline constexpr int FormPlacementLoad = 2018031901;        // loadFormStuff failed
+inline constexpr int FormPlacementApply = 2018031902;       // loadFormStuffAux failed
+
+// ---- command-line processor ----
+inline constexpr int EngineJobFailed = 2010112300;          // the engine's last error of a failed job
+inline constexpr int FastCGINoInput = 2014012300;           // a request with neither COMMANDLINEARGS nor data
+inline constexpr int EngineConfigurationNotLoaded = 2014012301;  // the engine configuration did not load
+inline constexpr int NotifyArgumentsMissing = 98110601;     // -E without window class or message
+inline constexpr int IniNotClosed = 2011062000;             // an options file is open where none may be
+inline constexpr int IniValueExists = 2011061300;           // ValueExists without an open options file
+inline constexpr int IniDeleteKey = 2011061704;             // DeleteKeyIni without an open options file
+inline constexpr int IniDeleteKeyIfEmpty = 2011061705;      // DeleteKeyIfEmptyIni ...
+inline constexpr int IniReadBool = 2011061706;              // ReadBool(bool&) ...
+inline constexpr int IniReadBoolInt = 2011061707;           // ReadBool(int&) ...
+inline constexpr int IniReadFloat = 2011061708;             // ReadFloatIni ...
+inline constexpr int IniReadInteger = 2011061710;           // ReadInt64Ini ...
+inline constexpr int IniReadString = 2011061711;            // ReadString(StrStore&) ...
+inline constexpr int IniReadStringBuffer = 2011061712;      // ReadString(buffer) ...
+inline constexpr int IniWriteBool = 2011061714;             // WriteBool ...
+inline constexpr int IniWriteFloat = 2011061715;            // WriteFloat ...
+inline constexpr int IniWriteInteger = 2011061716;          // WriteIntegerIni ...
+inline constexpr int IniWriteText = 2011061717;             // WriteString(const char16_t*) ...
+inline constexpr int IniWriteStrStore = 2011061718;         // WriteString(const StrStore&) ...
+inline constexpr int IniWriteStdString = 2011061720;        // WriteString(const std::u16string&) ...
+
+}  // namespace KyErr

@@ -1,0 +1,33 @@
+// The named character references of HTML: one row per name that the HTML standard lists with a
+// terminating ";" (the ";" dropped), sorted by the name's UTF-16 code units so that names are
+// found by binary search. The table is generated (scripts/gen_entities.py); it ends with a row
+// of two null pointers.
+#pragma once
+
+#include <cstddef>
+
+class StrStore;
+
+class HTMLEntityClass {
+public:
+    const char16_t* name;    // without "&" and ";"; case matters ("AMP" and "amp" are two rows)
+    const char16_t* chars;   // one code unit, a surrogate pair, or two code points
+
+    // The characters of the row named name, or null.
+    static const char16_t* getHTMLEntityChars(const char16_t* name);
+    // The name of the first row, in table order, whose characters are exactly chars, or null.
+    static const char16_t* getHTMLEntityName(const char16_t* chars);
+    // Sets out to every such row as "&name;" in double quotes, separated by ", "; returns the
+    // number of rows.
+    static long long getHTMLEntityNames(StrStore& out, const char16_t* chars);
+    // Compares the names of two rows in code-unit order (bsearch/qsort comparator).
+    static int namesearch(const void* a, const void* b);
+};
+
+namespace KyUnicode {
+
+inline constexpr size_t HtmlEntityCount = 2125;
+// HtmlEntityCount rows and the terminating row.
+extern const HTMLEntityClass htmlentityarray[HtmlEntityCount + 1];
+
+}  // namespace KyUnicode

@@ -1,0 +1,104 @@
+// Helpers of the tests of the editor's program object: a sandboxed program object (home, temporary,
+// settings and data folders of its own, every box recorded, the editor's links at their defaults),
+// a main window and a Batch Wizard window that only record what the core asks of them, and the
+// settings read back from the sandbox's store.
+#pragma once
+
+#include "CoreTestSupport.h"
+#include "KyBatchWizardLink.h"
+#include "KyMainWindowLink.h"
+#include "KyMessageBox.h"
+#include "KyRegistryExW.h"
+#include "QMVEditorLinks.h"
+#include "StringArrayStore.h"
+#include "prgclass.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace coretest {
+
+class ProgramSandbox {
+public:
+    ProgramSandbox()
+    {
+        std::filesystem::create_directories(sandbox.root / "data");
+        sandbox.env.set("XDG_DATA_HOME", sandbox.path("data"));
+    }
+    ~ProgramSandbox()
+    {
+        program.reset();
+        QMVResetEditorLinks();
+    }
+    prgclass& make()
+    {
+        program = std::make_unique<prgclass>();
+        return *program;
+    }
+
+    Sandbox sandbox;
+    KyMessageBoxRecorder boxes;
+    std::unique_ptr<prgclass> program;
+};
+
+// Status texts and messages the core shows in the main window.
+class RecordingMainWindow : public KyMainWindowLink {
+public:
+    RecordingMainWindow() { KySetMainWindowLink(this); }
+    ~RecordingMainWindow() override { KySetMainWindowLink(nullptr); }
+    bool isActiveForm() const override { return false; }
+    QWidget* activeForm() const override { return nullptr; }
+    int displayMessage(const char16_t*, const char16_t*, unsigned int, const char16_t*, KyTDInfo*) override { return 0; }
+    void setStatusBarText(const char16_t* text, unsigned int flags) override
+    {
+        statusTexts.emplace_back(u8(std::u16string(text)), flags);
+    }
+    bool isStartupComplete() const override { return true; }
+
+    std::vector<std::pair<std::string, unsigned int>> statusTexts;
+};
+
+// A Batch Wizard window whose state the test sets.
+class FakeBatchWizard : public KyBatchWizardLink {
+public:
+    FakeBatchWizard() { KySetBatchWizardLink(this); }
+    ~FakeBatchWizard() override { KySetBatchWizardLink(nullptr); }
+    bool hasCurrentJob() const override { return currentJob; }
+    bool isRunning() const override { return running; }
+    StringArrayStore& waitingCommands() override { return waiting; }
+    bool hasTargetList() const override { return targetList; }
+    bool isTargetListSaved() const override { return targetListSaved; }
+
+    bool currentJob = false;
+    bool running = false;
+    bool targetList = false;
+    bool targetListSaved = true;
+    StringArrayStore waiting;
+};
+
+inline std::vector<std::string> texts(const std::vector<std::u16string>& list)
+{
+    std::vector<std::string> out;
+    for (const std::u16string& s : list) out.push_back(u8(s));
+    return out;
+}
+
+inline std::vector<std::string> texts(const StringArrayStore& list)
+{
+    std::vector<std::u16string> all;
+    list.saveTo(all);
+    return texts(all);
+}
+
+// A value of the current user's settings, read back from the sandbox's store.
+inline bool readSetting(const char16_t* key, const char16_t* name, int& value)
+{
+    KyRegistryExW registry;
+    const bool ok = registry.OpenKeyReadOnly(key) && registry.ValueExists(name) && registry.ReadInteger(name, value, 0);
+    registry.CloseKey();
+    return ok;
+}
+
+}  // namespace coretest

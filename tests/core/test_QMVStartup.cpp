@@ -1,0 +1,158 @@
+// The editor's early switches and the command line's first steps: which switches are taken off
+// and where (only leading -inifile and -msgwindow), the quiet and minimised starts, -debuglog and
+// its log, -x removing the associations, everything else queued in front, and handing a line to a
+// running editor.
+#include "ProgramTestSupport.h"
+#include "QMVStartup.h"
+#include "interfaceclass.h"
+#include "volatileclass.h"
+
+using namespace coretest;
+
+namespace {
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override { program = &sandbox.make(); }
+    volatileclass& state() { return program->runtime; }
+    void process(const char16_t* line)
+    {
+        state().commandLine.setString(line);
+        state().flags = 0;
+        state().commandLineGiven = 0;
+        processCommandLineArguments();
+    }
+    ProgramSandbox sandbox;
+    prgclass* program = nullptr;
+};
+
+TEST_F(CommandLine, SwitchTable)
+{
+    struct Case {
+        const char16_t* line;
+        const char* remaining;
+        uint32_t flags;
+        const char* optionsFile;
+        const char* windowName;   // null: unset
+    };
+    const Case cases[] = {
+        {u"page.html", "page.html", 0, "qmvoptions.ini", nullptr},
+        {u"-inifile my.ini page.html", "page.html", 0, "my.ini", nullptr},
+        {u"-msgwindow \"My Editor\" page.html", "page.html", 0, "qmvoptions.ini", "My Editor"},
+        {u"-MSGWINDOW 'Single Quoted' -inifile \"a b.ini\" x.html", "x.html", 0, "a b.ini", "Single Quoted"},
+        {u"page.html -msgwindow Late", "page.html -msgwindow Late", 0, "qmvoptions.ini", nullptr},
+        {u"-msgwindow \"QMV Editor Message Window\" a", "a", 0, "qmvoptions.ini", nullptr},
+        {u"-quietstart page.html", "page.html", volatileclass::FlagQuietStart, "qmvoptions.ini", nullptr},
+        {u"page.html -QuietStart", "page.html", volatileclass::FlagQuietStart, "qmvoptions.ini", nullptr},
+        {u"-b list.txt", "-b list.txt", volatileclass::FlagQuietStart, "qmvoptions.ini", nullptr},
+        {u"-B7 list.txt", "-B7 list.txt", volatileclass::FlagQuietStart, "qmvoptions.ini", nullptr},
+        {u"-bwofile o.bwo", "-bwofile o.bwo", 0, "qmvoptions.ini", nullptr},
+        {u"-minimize", "", volatileclass::FlagMinimizedStart, "qmvoptions.ini", nullptr},
+        {u"-minimize -quietstart -Quit", "-Quit", volatileclass::FlagMinimizedStart | volatileclass::FlagQuietStart,
+         "qmvoptions.ini", nullptr},
+        {u"\"-quietstart\" a", "a", volatileclass::FlagQuietStart, "qmvoptions.ini", nullptr},
+    };
+    for (const Case& c : cases) {
+        process(c.line);
+        const std::string name = u8(std::u16string(c.line));
+        EXPECT_EQ(u8(state().commandLine), c.remaining) << name;
+        EXPECT_EQ(state().flags, c.flags) << name;
+        EXPECT_EQ(u8(state().optionsFileName), c.optionsFile) << name;
+        if (c.windowName) {
+            ASSERT_NE(state().messageWindowName, nullptr) << name;
+            EXPECT_EQ(u8(*state().messageWindowName), c.windowName) << name;
+        } else {
+            EXPECT_EQ(state().messageWindowName, nullptr) << name;
+        }
+        EXPECT_EQ(state().commandLineGiven, *c.remaining ? 1 : 0) << name;
+        state().setMessageWindowName(StrStore(u""));
+        state().optionsFileName.setString(u"qmvoptions.ini");
+    }
+}
+
+TEST_F(CommandLine, DebugLogIsSwitchedOnAndTheLinesLogged)
+{
+    state().processCommandLine.setString(u"/opt/qmv -debuglog page.html");
+    process(u"-debuglog page.html");
+    EXPECT_TRUE(program->flags & GlobalConfigClass::FlagDebugLog);
+    EXPECT_EQ(u8(state().commandLine), "page.html");
+    const std::string log = readFile(u8(program->getDebugLogFilename()));
+    EXPECT_NE(log.find("-debuglog option used to enable debug logging"), std::string::npos) << log;
+    EXPECT_NE(log.find("GetCommandLineW(): /opt/qmv -debuglog page.html"), std::string::npos) << log;
+    EXPECT_NE(log.find("cmdlineargs: -debuglog page.html"), std::string::npos) << log;
+
+    setSplashStatus(u"Reading registry...", 0);
+    EXPECT_NE(readFile(u8(program->getDebugLogFilename())).find("setSplashStatus(): Reading registry..."),
+              std::string::npos);
+}
+
+TEST_F(CommandLine, RunArgsRemovesAssociationsOrQueuesTheLineInFront)
+{
+    int removals = 0;
+    QMVGetEditorLinks().deleteAssociations = [&](QWidget*, bool quiet) {
+        EXPECT_FALSE(quiet);
+        ++removals;
+    };
+    EXPECT_EQ(RunArgs(nullptr, u"-x"), 0);
+    EXPECT_EQ(RunArgs(nullptr, u"-Xyz"), 0);
+    EXPECT_EQ(removals, 2);
+    EXPECT_EQ(state().commandCount(), 0u);
+
+    state().addCommand(u"queued.html", 0);
+    EXPECT_EQ(RunArgs(nullptr, u"-"), 1);
+    EXPECT_EQ(RunArgs(nullptr, u"\"my page.html\" two.html"), 1);
+    EXPECT_EQ(texts(state().queuedCommands()),
+              (std::vector<std::string>{"\"my page.html\" two.html", "-", "queued.html"}));
+    EXPECT_EQ(state().commandLineGiven, 1);
+}
+
+TEST_F(CommandLine, AlreadyRunningEditorGetsTheLineOrBringToFront)
+{
+    std::vector<std::string> posted;
+    QMVGetEditorLinks().postToEditor = [&](void*, const char16_t* text) {
+        posted.push_back(u8(std::u16string(text)));
+        return true;
+    };
+    int window = 0;
+    EXPECT_FALSE(CheckAlreadyInstance(nullptr, u"page.html"));
+    EXPECT_TRUE(CheckAlreadyInstance(&window, u"page.html"));
+    EXPECT_TRUE(CheckAlreadyInstance(&window, u""));
+    EXPECT_TRUE(CheckAlreadyInstance(&window, nullptr));
+    EXPECT_EQ(posted, (std::vector<std::string>{"page.html", "-BringToFront", "-BringToFront"}));
+}
+
+TEST_F(CommandLine, TheQuitOnlyConsumerStopsAtQuit)
+{
+    state().addCommand(u"page.html", 0);
+    state().addCommand(u"-QUITNOW", 0);
+    state().addCommand(u"later.html", 0);
+    QMVQuitOnlyConsumer();
+    EXPECT_EQ(state().flags & (volatileclass::FlagQuitRequested | volatileclass::FlagQuietStart),
+              volatileclass::FlagQuitRequested | volatileclass::FlagQuietStart);
+    EXPECT_EQ(texts(state().queuedCommands()), (std::vector<std::string>{"later.html"}));
+
+    // A busy command mutex means: not now.
+    state().flags = 0;
+    state().addCommand(u"-Quit", 0x1);
+    {
+        std::lock_guard<std::mutex> busy(program->commandMutex);
+        QMVQuitOnlyConsumer();
+    }
+    EXPECT_EQ(state().flags & volatileclass::FlagQuitRequested, 0u);
+    EXPECT_EQ(state().commandCount(), 2u);
+}
+
+TEST_F(CommandLine, EarlyFlagWordsAreReadBeforeTheOtherSettings)
+{
+    {
+        KyRegistryExW registry;
+        ASSERT_TRUE(registry.OpenKey(u"Software\\Brightfold\\Quillmark v4\\Editor\\Interface", true));
+        registry.WriteInteger(u"Flags5", 0x7F7FFE41);
+        registry.CloseKey();
+    }
+    initializeQMVQEPreCreateFormRegLoad();
+    EXPECT_EQ(program->interfaceRecord->flags5, 0x7F7FFE41u);
+    EXPECT_EQ(program->interfaceRecord->flags2, 0x3AB70200u) << "a missing value keeps the default";
+}
+
+}  // namespace

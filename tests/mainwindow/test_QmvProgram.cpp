@@ -1,0 +1,57 @@
+// The built editor, run as a program: it starts, loads the engine beside it, quits on -Quit with
+// exit code 0, writes its debug log, counts its runs, shows no splash on a minimised start, and
+// ends with 6 for -x.
+#include "KyRegistryExW.h"
+#include "KyTempFiles.h"
+#include "QmvProgramSupport.h"
+
+namespace {
+
+class QmvProgram : public ::testing::Test {
+protected:
+    std::string debugLog() const
+    {
+        return coretest::readFile(KyWide::toUtf8(KyTempFiles::userTempFolder()) + "/QMVDebugLog-V220.txt");
+    }
+    static int programRuns()
+    {
+        KyRegistryExW registry;
+        int runs = -1;
+        if (registry.OpenKeyReadOnly(u"Software\\Brightfold\\Quillmark v4\\Editor")) registry.ReadInteger(u"ProgramRuns", runs, 0);
+        registry.CloseKey();
+        return runs;
+    }
+    qmvtest::ProcessSandbox sandbox;
+};
+
+TEST_F(QmvProgram, DebugLogQuitStartsLoadsTheEngineAndEndsWithZero)
+{
+    ASSERT_EQ(qmvtest::ProcessSandbox::run(QMV_PROGRAM, {"-debuglog", "-Quit"}), 0);
+    const std::string log = debugLog();
+    EXPECT_NE(log.find("-debuglog option used to enable debug logging"), std::string::npos) << log;
+    EXPECT_NE(log.find("setSplashStatus(): Reading registry...\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("setSplashStatus(): Loading DLL...\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("setSplashStatus(): Loading...\r\n"), std::string::npos) << "the splash was shown\n" << log;
+    EXPECT_NE(log.find("goFirstTimeIdleStuff()"), std::string::npos) << log;
+    EXPECT_EQ(programRuns(), 1);
+
+    ASSERT_EQ(qmvtest::ProcessSandbox::run(QMV_PROGRAM, {"-quietstart", "-Quit"}), 0);
+    EXPECT_EQ(programRuns(), 2);
+}
+
+TEST_F(QmvProgram, AMinimisedStartShowsNoSplash)
+{
+    ASSERT_EQ(qmvtest::ProcessSandbox::run(QMV_PROGRAM, {"-debuglog", "-minimize", "-Quit"}), 0);
+    const std::string log = debugLog();
+    EXPECT_NE(log.find("setSplashStatus(): Loading DLL..."), std::string::npos) << log;
+    EXPECT_EQ(log.find("setSplashStatus(): Loading...\r\n"), std::string::npos) << log;
+}
+
+TEST_F(QmvProgram, DashXEndsWithSixWithoutAWindow)
+{
+    EXPECT_EQ(qmvtest::ProcessSandbox::run(QMV_PROGRAM, {"-x"}), 6);
+    EXPECT_EQ(qmvtest::ProcessSandbox::run(QMV_PROGRAM, {"-Xyz"}), 6);
+    EXPECT_EQ(programRuns(), -1) << "no settings were read or written";
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// scripts/check-layering on a temporary copy of the folders it reads: the copy as it stands
+// passes; each include planted across a layer fails, naming the file, the line and the include.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path Source = QM_SOURCE_DIR;
+
+// Copies a folder without its fixtures (data the check never reads).
+void copyFolder(const fs::path& from, const fs::path& to)
+{
+    fs::create_directories(to);
+    for (const fs::directory_entry& e : fs::directory_iterator(from)) {
+        if (e.is_directory()) {
+            if (e.path().filename() != "fixtures") copyFolder(e.path(), to / e.path().filename());
+        } else {
+            fs::copy_file(e.path(), to / e.path().filename());
+        }
+    }
+}
+
+struct Plant {
+    const char* file;   // relative to the tree; created when missing
+    const char* line;   // appended as the file's last line
+};
+
+struct Case {
+    const char* name;
+    std::vector<Plant> plants;
+    // The one fault the check must report, "file:line: #include X" with the appended line; null
+    // when the check must pass.
+    const char* faultyFile;
+    const char* faultyInclude;
+};
+
+// A copy of the folders the cases touch, removed afterwards.
+class TreeCopy : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/qm-layering-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        tree = pattern;
+        for (const char* folder : {"platform", "library", "engine", "core", "cmdline", "tests/library", "tests/core",
+                                   "tests/engine"})
+            copyFolder(Source / folder, tree / folder);
+    }
+    void TearDown() override { fs::remove_all(tree); }
+
+    // Appends the line and answers the file's line count afterwards.
+    int plant(const Plant& p)
+    {
+        const fs::path file = tree / p.file;
+        fs::create_directories(file.parent_path());
+        std::string text;
+        if (fs::exists(file)) {
+            std::ifstream in(file, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        if (!text.empty() && text.back() != '\n') text += '\n';
+        text += std::string(p.line) + "\n";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        int lines = 0;
+        for (char c : text) lines += c == '\n';
+        return lines;
+    }
+
+    // Runs the check on the copy; output holds what it printed.
+    int check(std::string& output)
+    {
+        const std::string script = (Source / "scripts/check-layering").string();
+        const std::string command = "'" + script + "' '" + tree.string() + "' 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return -1;
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+        const int status = ::pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path tree;
+};
+
+// Cases print by name in test listings.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CheckLayering : public TreeCopy, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(CheckLayering, ReportsExactlyThePlantedFault)
+{
+    const Case& c = GetParam();
+    std::string expected;
+    for (const Plant& p : c.plants) {
+        const int line = plant(p);
+        if (c.faultyFile && std::string(p.file) == c.faultyFile)
+            expected = std::string(p.file) + ":" + std::to_string(line) + ": #include " + c.faultyInclude;
+    }
+    std::string output;
+    const int status = check(output);
+    if (!c.faultyFile) {
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(output, "");
+        return;
+    }
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find(expected + ":"), std::string::npos) << "expected " << expected << " in\n" << output;
+    EXPECT_NE(output.find("check-layering: 1 include(s) break the layers"), std::string::npos) << output;
+}
+
+const Case Cases[] = {
+    {"UnchangedCopy", {}, nullptr, nullptr},
+    {"DownwardAndSystemIncludes",
+     {{"core/GlobalConfigClass.cpp", "#include \"KyURL.h\""},
+      {"core/GlobalConfigClass.cpp", "#include <vector>"},
+      {"cmdline/QMVCmdJobs.cpp", "#include \"GlobalConfigClass.h\""},
+      {"library/settings/KyRegistryExW.cpp", "#include \"KyNodeClass.h\""},
+      {"tests/core/test_QXEWrappers.cpp", "#include \"StrStore.h\""},
+      {"tests/library/test_StrStore.cpp", "#include \"KyRegistryExW.h\""},
+      {"engine/QxeRun.cpp", "#include <tidy.h>"}},
+     nullptr, nullptr},
+    {"StringsIncludeWebText", {{"library/strings/StrStore.cpp", "#include \"KyCharRef.h\""}},
+     "library/strings/StrStore.cpp", "\"KyCharRef.h\""},
+    {"XmlIncludesItsPeerUrl", {{"library/xml/KyNodeClass.cpp", "  #  include <KyURL.h>"}},
+     "library/xml/KyNodeClass.cpp", "<KyURL.h>"},
+    {"PlatformIncludesLibrary", {{"platform/KyWide.cpp", "#include \"StrStore.h\""}},
+     "platform/KyWide.cpp", "\"StrStore.h\""},
+    {"LibraryIncludesCore", {{"library/settings/KyRegistryExW.h", "#include \"QXEBinding.h\""}},
+     "library/settings/KyRegistryExW.h", "\"QXEBinding.h\""},
+    {"CoreIncludesCommandLine", {{"core/GlobalConfigClass.cpp", "#include \"QMVCmdJobs.h\""}},
+     "core/GlobalConfigClass.cpp", "\"QMVCmdJobs.h\""},
+    {"EngineIncludesPlatform", {{"engine/QxeRun.cpp", "#include \"KyWide.h\""}},
+     "engine/QxeRun.cpp", "\"KyWide.h\""},
+    {"CoreIncludesEngineInside", {{"core/QXEBinding.cpp", "#include \"QxeImpl.h\""}},
+     "core/QXEBinding.cpp", "\"QxeImpl.h\""},
+    {"LibraryTestIncludesCore", {{"tests/library/test_StrStore.cpp", "#include \"GlobalConfigClass.h\""}},
+     "tests/library/test_StrStore.cpp", "\"GlobalConfigClass.h\""},
+    {"RelativePathToCore", {{"library/strings/StrStore.cpp", "#include \"../../core/GlobalConfigClass.h\""}},
+     "library/strings/StrStore.cpp", "\"../../core/GlobalConfigClass.h\""},
+    {"CoreTestIncludesCommandLineTestSupport",
+     {{"tests/cmdline/ProcessorTestSupport.h", "#pragma once"},
+      {"tests/core/test_QXEWrappers.cpp", "#include \"ProcessorTestSupport.h\""}},
+     "tests/core/test_QXEWrappers.cpp", "\"ProcessorTestSupport.h\""},
+    {"BatchIncludesItsPeerMainWindow",
+     {{"mainwindow/KyMainWindow.h", "#pragma once"}, {"batch/KyBatchWizard.cpp", "#include \"KyMainWindow.h\""}},
+     "batch/KyBatchWizard.cpp", "\"KyMainWindow.h\""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Trees, CheckLayering, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST_F(TreeCopy, SourceLeftInLibraryItselfFails)
+{
+    plant({"library/Stray.cpp", "int stray;"});
+    std::string output;
+    EXPECT_EQ(check(output), 1);
+    EXPECT_NE(output.find("library/Stray.cpp: every library file sits in a topic folder"), std::string::npos) << output;
+}
+
+}  // namespace
