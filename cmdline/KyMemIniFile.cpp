@@ -10,6 +10,7 @@
 #include "KyException.h"
 #include "KyFile.h"
 #include "KyFileOps.h"
+#include "KyPath.h"
 #include "KyWide.h"
 #include "StrStore.h"
 
@@ -161,6 +162,9 @@ std::u16string decodeValue(std::u16string_view stored)
 KyMemIniFile::KyMemIniFile(const char16_t* name) : fileName(name ? name : u"")
 {
     if (fileName.empty() || !KyFileOps::exists(fileName.c_str())) return;
+    // A pipe would wait for a writer, and a device may never end.
+    if (KyPath::fileKind(fileName.c_str()) != KyFileTarget::Kind::Regular)
+        throw Exception(u"The options file \"" + fileName + u"\" is not a regular file.");
     uint64_t size = 0;
     if (!KyFile::getFileSize(fileName.c_str(), size)) throwFileError(u"Cannot open file", fileName, KyConsole::lastError());
     if (size > MaxFileSize) throw Exception(u"The file \"" + fileName + u"\" is too large for an options file.");

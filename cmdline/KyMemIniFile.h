@@ -19,7 +19,7 @@
 class KyMemIniFile {
 public:
     // Reads the file; a file that does not exist gives an empty object. Throws Exception when the
-    // file exists but cannot be read.
+    // file exists but cannot be read or is not a regular file (a folder, a pipe, a device).
     explicit KyMemIniFile(const char16_t* fileName);
     KyMemIniFile(const KyMemIniFile&) = delete;
     KyMemIniFile& operator=(const KyMemIniFile&) = delete;

@@ -7,7 +7,6 @@
 
 #include "KyException.h"
 #include "KyFile.h"
-#include "KyFileOps.h"
 #include "KyMemIniFile.h"
 #include "KyMessageBox.h"
 #include "KyWide.h"
@@ -104,13 +103,8 @@ bool KyRegistryIniW::setUseIniFile(bool on, const KyStuff::StringBase* file)
     UpdateFileIni(true);
     iniFileName.setStringAndStringLength(file->c_str(), static_cast<long long>(file->length));
     section = u"Section_Error";
-    // Every write-back would fail on a file its owner marked read-only: the caller turns portable
-    // mode off instead, with its own message.
-    const unsigned long attributes = KyFileOps::getFileAttributes(iniFileName.c_str());
-    if (attributes != KyFileOps::InvalidAttributes && (attributes & KyFileOps::AttributeReadOnly)) {
-        flags &= ~UseIniFile;
-        return false;
-    }
+    // A file marked read-only is used all the same: its values are read, and only a write-back
+    // fails (with its message, once).
     // A file held by another program for a moment: try again.
     for (int attempt = 1; attempt <= 5; ++attempt) {
         if (makeIni()) {

@@ -35,8 +35,9 @@ public:
     KyRegistryIniW& operator=(const KyRegistryIniW&) = delete;
 
     // On: reads the options file `file` (a missing file starts empty) and diverts every operation
-    // to it; false, with the settings store still in use, when the file cannot be used (it cannot
-    // be read in 5 tries, or it is marked read-only). A null or empty name throws Exception.
+    // to it; false, with the settings store still in use, when it cannot be read in 5 tries. A file
+    // marked read-only is used: its values are read, and writing them back fails. A null or empty
+    // name throws Exception.
     // Off: writes the options file back and returns to the settings store.
     bool setUseIniFile(bool on, const KyStuff::StringBase* file);
     bool isUsingIniFile() const { return (flags & UseIniFile) != 0; }

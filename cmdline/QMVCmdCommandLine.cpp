@@ -3,9 +3,11 @@
 
 #include <chrono>
 #include <climits>
+#include <string>
 #include <thread>
 
 #include "FileStore.h"
+#include "KyPath.h"
 #include "KyTaskDialogMBW.h"
 #include "KyWide.h"
 #include "PathProcessorW.h"
@@ -90,6 +92,32 @@ int32_t numberOf(const StrStore* field)
     return field && field->length ? KyWide::toLong(field->c_str()) : 0;
 }
 
+// Command files nest at most this deep: a file that runs itself, directly or through others, would
+// otherwise nest until the stack runs out.
+constexpr int32_t CommandFileNestingLimit = 16;
+
+// One more command file running for the scope's lifetime; puts the outer file's state back, also
+// when an exception leaves the scope.
+class CommandFileLevel {
+public:
+    explicit CommandFileLevel(cmdvolatileclass& state) : state(state), outerInCommandFile(state.inCommandFile)
+    {
+        state.inCommandFile = true;
+        ++state.commandFileDepth;
+    }
+    ~CommandFileLevel()
+    {
+        state.inCommandFile = outerInCommandFile;
+        --state.commandFileDepth;
+    }
+    CommandFileLevel(const CommandFileLevel&) = delete;
+    CommandFileLevel& operator=(const CommandFileLevel&) = delete;
+
+private:
+    cmdvolatileclass& state;
+    const bool outerInCommandFile;
+};
+
 void finalErrorMessage(cmdvolatileclass& state, bool refusedUrl)
 {
     StrStore text(refusedUrl ? u"URLs are not supported here although HTTP and HTTPS links can be opened in the editor "
@@ -137,7 +165,7 @@ bool commandConfigurationEditor(QWidget* owner)
         const QXEOwner engineOwner = ownerOf(owner);
         do {
             ok = QXEOpenConfigurationEditor(engineOwner, state.configurationHandle, 0) >= 0;
-        } while (ok && QXEHTMLConfiguration(engineOwner, state.configurationHandle, 256) == 1);
+        } while (ok && QXEHTMLConfiguration(engineOwner, state.configurationHandle, QXEConfigOpExitCheck) == 1);
     }
     SetDialogFocus(2);
     return ok;
@@ -483,28 +511,53 @@ bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
         return false;
     }
     const StrStore fileName(file);   // the lines' own arguments replace the document
+    if (state.commandFileDepth >= CommandFileNestingLimit) {
+        // The line that asks for one level too many fails; the file holding it goes on as its
+        // flags say.
+        StrStore text(u"The command file \"");
+        text << fileName.c_str() << u"\" for -f is not run: it would be command file level "
+             << std::to_string(state.commandFileDepth + 1).c_str() << u", and command files nest at most "
+             << std::to_string(CommandFileNestingLimit).c_str()
+             << u" levels deep. Does a command file run itself, directly or through another?";
+        state.error(nullptr, text.c_str(), u"Quillmark: Error", MB_SETFOREGROUND | MB_ICONERROR,
+                    u"Command files nest too deeply.", nullptr);
+        return false;
+    }
     SendMessageToEditor_BWO();
     if (LoadFreeDLL(1) < 0)
         return false;
     state.noDialogs = (flags & 0x2) != 0;
 
     FileStore lines;
-    if (lines.loadFileEx(fileName.c_str(), u"rb", -1, 0) == FileStore::LoadFailed) {
+    // Asked before the file is opened: opening a pipe without a writer would wait for ever.
+    const KyFileTarget::Kind kind = KyPath::fileKind(fileName.c_str());
+    StrStore reason;   // why the file cannot be read, where that is known
+    bool loaded = false;
+    if (kind != KyFileTarget::Kind::Regular && kind != KyFileTarget::Kind::Missing) {
+        reason << u": " << notARegularFileReason(kind).c_str();
+    } else if (lines.loadFileEx(fileName.c_str(), u"rb", -1, 0) != FileStore::LoadFailed) {
+        loaded = true;
+    } else if (kind == KyFileTarget::Kind::Regular && lines.hasError()) {
+        // Read, but its bytes are no text (a zero byte in 8-bit text, say).
+        StrStore loadError;
+        lines.errorRecord->getError(loadError);
+        reason << u": it is not a text file (" << loadError.c_str() << u")";
+    }
+    if (!loaded) {
         StrStore text(u"Could not open and/or read the file \"");
-        text << fileName.c_str() << u"\" for -f.";
+        text << fileName.c_str() << u"\" for -f" << reason.c_str() << u".";
         state.error(nullptr, text.c_str(), u"Quillmark: Error", MB_SETFOREGROUND | MB_ICONERROR, u"Can't access file.",
                     nullptr);
         return false;
     }
     if (!loadHTMLConfiguration(owner))
         return false;
-    const bool tellEngine = QXEGetInteger3EZ(16000) > 100035;
+    const bool tellEngine = QXEGetInteger3EZ(QXEGlobalIntVersion) > 100035;
     if (tellEngine)
-        QXEGetInteger3EZ(16013);
+        QXEGetInteger3EZ(QXEGlobalIntCommandFileStart);
 
     // A nested command file must not end the outer file's command-file state.
-    const bool outerInCommandFile = state.inCommandFile;
-    state.inCommandFile = true;
+    const CommandFileLevel level(state);
     const size_t count = lines.getLineCount();
     for (size_t i = 0; i < count; ++i) {
         const StrStore line(lines.getLine(i));
@@ -515,7 +568,7 @@ bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
             continue;
         if (runArgs(owner, line.c_str(), 0x1)) {
             if (tellEngine && QXEIsBound())
-                QXEGetInteger3EZ(16014);
+                QXEGetInteger3EZ(QXEGlobalIntCommandFileEnd);
             continue;
         }
         if (state.fastCGI.fastCGIMode || state.noDialogs) {
@@ -532,6 +585,5 @@ bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
         if (answer == IDNO && !(flags & 0x1))
             break;
     }
-    state.inCommandFile = outerInCommandFile;
     return true;
 }

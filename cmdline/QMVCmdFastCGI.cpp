@@ -31,6 +31,8 @@ constexpr uint64_t ReadAheadLimit = 1u << 20;
 
 constexpr const char16_t* NeitherText =
     u"FastCGI mode requests require the COMMANDLINEARGS param or document data from STDIN, but neither was supplied";
+constexpr const char16_t* LoadFailedText = u"LoadFreeDLL(1) failed";
+constexpr const char16_t* OptionsDialogFailedText = u"QXEOpenValidatorOptions() failed";
 constexpr const char16_t* RefusedText =
     u"COMMANDLINEARGS refused: in FastCGI mode only the options -R, -V and -X are accepted";
 
@@ -227,9 +229,9 @@ void RequestOutput::sendResults(int64_t results)
     if (!canSend())
         return;
     std::u16string text;
-    const int64_t count = QXEGetIntegerEZ(results, 6002);
+    const int64_t count = QXEGetIntegerEZ(results, QXEResultIntLines);
     for (int64_t i = 0; i < count; ++i) {
-        if (const char16_t* message = QXEGetString2W(results, 12000, i))
+        if (const char16_t* message = QXEGetString2W(results, QXEResultLineOutput, i))
             text += message;
         text.push_back(u'\n');
     }
@@ -424,7 +426,7 @@ int32_t FastCGIRequest::setJobParams(int64_t job)
 {
     if (jobType < 0 || !QXEIsBound())
         return 0;
-    return QXESetInteger(job, 5001, jobType);
+    return QXESetInteger(job, QXEJobIntType, jobType);
 }
 
 bool FastCGIRequest::sendData_UTF8(int type, const char16_t* text)
@@ -672,12 +674,15 @@ void fastCGI_ExecuteRequestMain(FastCGIRequest*& request)
     const bool optionsOnly = !line || applyLeadingOptions(state, *line);
     const bool hasDocument = request->documentText && request->documentText->length;
     const bool allowCommandLines = s.allowCommandLines && s.runLine && *s.runLine;
-    // The validator options dialog is never opened for a request: it would wait on the server.
     if (line && !optionsOnly && !allowCommandLines) {
         // Commands and options that name files, start programs or open dialogs come from outside.
         request->sendError(RefusedText);
     } else if (hasDocument) {
         runArgs_Validate(nullptr);
+    } else if (request->flags & 0x1) {
+        // The validator options dialog is never opened for a request: it would wait on the
+        // server. The request fails as a dialog that cannot be opened does.
+        request->sendError(LoadFreeDLL(1) < 0 ? LoadFailedText : OptionsDialogFailedText);
     } else if (line && allowCommandLines) {
         (*s.runLine)(line->c_str());
     } else {

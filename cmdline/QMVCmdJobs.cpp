@@ -47,8 +47,8 @@ public:
     void text(int32_t id, const char16_t* value) { check(QXESetStringW(job, id, value)); }
     void pair(int32_t bit, int32_t valueBit, int32_t value)
     {
-        flag(2000, bit, 1);
-        flag(2000, valueBit, value);
+        flag(QXEJobWordOptions, bit, 1);
+        flag(QXEJobWordOptions, valueBit, value);
     }
     void check(int32_t result)
     {
@@ -110,8 +110,8 @@ int LoadFreeDLL(unsigned int flags)
         return -6;
     }
     if (state.fastCGI.fastCGIMode)
-        QXESetFlag2(26000, 128, 1);
-    state.configurationHandle = QXEGetNewHandle(9);
+        QXESetFlag2(QXEGlobalWordControl, QXEControlFastCGI, 1);
+    state.configurationHandle = QXEGetNewHandle(QXEKindCommandLineConfiguration);
     return state.configurationHandle < 0 ? -5 : 0;
 }
 
@@ -122,7 +122,7 @@ bool loadHTMLConfiguration(QWidget* owner)
         return true;
     if (!QXEIsBound())
         return false;
-    if (QXEHTMLConfiguration(ownerOf(owner), state.configurationHandle, 1) >= 0) {
+    if (QXEHTMLConfiguration(ownerOf(owner), state.configurationHandle, QXEConfigOpLoad) >= 0) {
         state.configurationLoaded = true;
         return true;
     }
@@ -137,7 +137,7 @@ bool loadGlobalJobOptions(int64_t job)
         return false;
     if (state.veoFile.length == 0)
         return true;
-    if (QXESetStringW(job, 8005, state.veoFile.c_str()) < 0)
+    if (QXESetStringW(job, QXEJobTextOptionsFile, state.veoFile.c_str()) < 0)
         return false;
     state.veoFile.reset();   // used by the first job only
     return true;
@@ -166,52 +166,52 @@ bool runArgs_Validate(QWidget* owner)
     if (state.veoFile.length && !loadGlobalJobOptions(job))
         set.failed = true;
     if (!fastCGIData)
-        set.flag(2000, 16, 1);
-    set.flag(2000, 4, state.inCommandFile ? 1 : 0);
-    set.flag(2000, 2, 1);
+        set.flag(QXEJobWordOptions, QXEJobOptSourceIsFile, 1);
+    set.flag(QXEJobWordOptions, QXEJobOptInCommandFile, state.inCommandFile ? 1 : 0);
+    set.flag(QXEJobWordOptions, QXEJobOptWriteResults, 1);
     if (state.jobFlag1 || fastCGIData)
-        set.flag(2000, 1, 1);
+        set.flag(QXEJobWordOptions, QXEJobOptDefaultRun, 1);
     if (state.notifyBit80) {
-        set.flag(2002, 256, 1);
+        set.flag(QXEJobWordReport, QXEJobReportNotifyText, 1);
         if (state.notificationText && state.notificationText->length)
-            set.text(8012, state.notificationText->c_str());
+            set.text(QXEJobTextNotification, state.notificationText->c_str());
     }
-    set.flag(2000, 0x1000, fastCGIMode || state.noDialogs ? 1 : 0);
+    set.flag(QXEJobWordOptions, QXEJobOptNoDialogs, fastCGIMode || state.noDialogs ? 1 : 0);
     if (state.notifyBit20 || fastCGIData)
-        set.flag(2000, 0x40000000, 1);
+        set.flag(QXEJobWordOptions, QXEJobOptCallerOption, 1);
     if (state.notifyBit40 || fastCGIData)
-        set.flag(2000, 0x20000, 0);
+        set.flag(QXEJobWordOptions, QXEJobOptShowProgress, 0);
     if (fastCGIMode)
-        set.flag(2000, 8, 0);
+        set.flag(QXEJobWordOptions, QXEJobOptShowResults, 0);
     if (!fastCGIMode && state.outputHandle) {
-        set.flag(2002, 1, 1);
-        set.flag(2000, 8, 0);
+        set.flag(QXEJobWordReport, QXEJobReportToStdout, 1);
+        set.flag(QXEJobWordOptions, QXEJobOptShowResults, 0);
     }
     if (state.notifyBit4)
-        set.flag(2002, 2, 1);
+        set.flag(QXEJobWordReport, QXEJobReportNotifyA, 1);
     if (state.notifyBit8 || state.outputHandle)
-        set.flag(2002, 4, 1);
+        set.flag(QXEJobWordReport, QXEJobReportNotifyB, 1);
     if (state.notifyBit16)
-        set.flag(2002, 8, 1);
-    set.integer(5001, 6);
+        set.flag(QXEJobWordReport, QXEJobReportNotifyC, 1);
+    set.integer(QXEJobIntType, QXEJobTypeValidate);
     if (state.document.length) {
-        set.text(8000, state.document.c_str());
+        set.text(QXEJobTextFile, state.document.c_str());
     } else if (fastCGIData) {
-        set.integer(5000, 2);
-        set.text(8002, requestDocument->c_str());
+        set.integer(QXEJobIntSource, QXESourceMemory);
+        set.text(QXEJobTextAppendLines, requestDocument->c_str());
     }
     if (!state.outputHandle && state.outputFile.length)
-        set.text(8001, state.outputFile.c_str());
+        set.text(QXEJobTextOutputFile, state.outputFile.c_str());
     if (state.vValue == 0)
-        set.flag(2000, 0x20000000, 1);
+        set.flag(QXEJobWordOptions, QXEJobOptLeadingV0, 1);
     if (state.pair32_64 != -1)
-        set.pair(32, 64, state.pair32_64);
+        set.pair(QXEJobPairASet, QXEJobPairAValue, state.pair32_64);
     if (state.pair128_256 != -1)
-        set.pair(128, 256, state.pair128_256);
+        set.pair(QXEJobPairBSet, QXEJobPairBValue, state.pair128_256);
     if (state.pair512_1024 != -1)
-        set.pair(512, 1024, state.pair512_1024);
+        set.pair(QXEJobPairCSet, QXEJobPairCValue, state.pair512_1024);
     if (state.xValue != -1)
-        set.pair(0x1000000, 0x2000000, state.xValue);
+        set.pair(QXEJobPairXSet, QXEJobPairXValue, state.xValue);
     if (set.failed) {
         QXEFreeHandle(job, 0);
         state.jobHandle = -1;
@@ -222,16 +222,16 @@ bool runArgs_Validate(QWidget* owner)
     const int64_t results = QXERunJob(ownerOf(owner), state.configurationHandle, job, 0);
     state.resultsHandle = results;
     bool ok;
-    if (results < 0 || QXEGetFlag(results, 3001, 2) != 0) {
+    if (results < 0 || QXEGetFlag(results, QXEResultWordStatus, QXEResultFailed) != 0) {
         state.setJobError(job);
         state.resultsFileName.reset();
         ok = false;
     } else {
         state.setJobError(-1);
-        const char16_t* file = QXEGetStringW(job, 8001);
+        const char16_t* file = QXEGetStringW(job, QXEJobTextOutputFile);
         state.resultsFileName.setString(file ? file : u"");
-        const int64_t errors = QXEGetIntegerEZ(results, 6000);
-        const int64_t warnings = QXEGetIntegerEZ(results, 6001);
+        const int64_t errors = QXEGetIntegerEZ(results, QXEResultIntErrors);
+        const int64_t warnings = QXEGetIntegerEZ(results, QXEResultIntWarnings);
         state.addToTotals(errors, warnings);
         output.sendResults(results);
         ok = true;
@@ -275,13 +275,26 @@ int RunShiftJob(QWidget*)
     return 0;
 }
 
+std::u16string notARegularFileReason(KyFileTarget::Kind kind)
+{
+    if (kind == KyFileTarget::Kind::Folder)
+        return u"it is a folder";
+    return u"it is not a regular file but " + KyWide::fromUtf8(KyFileTarget::describe(kind));
+}
+
 bool ExistenceTest(const StrStore& path, unsigned int flags)
 {
-    if (KyPath::fileExists(path.c_str()))
+    // Asked without opening the file: a pipe without a writer would block the open.
+    const KyFileTarget::Kind kind = KyPath::fileKind(path.c_str());
+    if (kind == KyFileTarget::Kind::Regular)
         return true;
     cmdvolatileclass& state = *cmdvolatile;
     StrStore text(u"Cannot open \"");
-    text << path.c_str() << u"\". Please make sure that the file exists.";
+    text << path.c_str();
+    if (kind == KyFileTarget::Kind::Missing)
+        text << u"\". Please make sure that the file exists.";
+    else
+        text << u"\": " << notARegularFileReason(kind).c_str() << u".";
     state.error(nullptr, text.c_str(), u"Quillmark: Cannot Open File", MB_SETFOREGROUND | MB_ICONERROR,
                 u"Can't open file.", nullptr);
     if (flags & 0x1)
@@ -303,10 +316,10 @@ bool runToolJob(QWidget* owner, int tool)
     JobSetter set(job);
     if (state.veoFile.length && !loadGlobalJobOptions(job))
         set.failed = true;
-    set.flag(2000, 2, 1);
-    set.integer(5001, tool);
-    set.flag(2000, 16, 1);
-    set.text(8000, state.document.c_str());
+    set.flag(QXEJobWordOptions, QXEJobOptWriteResults, 1);
+    set.integer(QXEJobIntType, tool);
+    set.flag(QXEJobWordOptions, QXEJobOptSourceIsFile, 1);
+    set.text(QXEJobTextFile, state.document.c_str());
     if (set.failed) {
         QXEFreeHandle(job, 0);
         state.jobHandle = -1;
@@ -319,7 +332,7 @@ bool runToolJob(QWidget* owner, int tool)
     if (results < 0)
         state.setJobError(job);
     else
-        ok = QXEGetFlag(results, 3001, 2) == 0;
+        ok = QXEGetFlag(results, QXEResultWordStatus, QXEResultFailed) == 0;
     if (results >= 0)
         QXEFreeHandle(results, 0);
     QXEFreeHandle(job, 0);

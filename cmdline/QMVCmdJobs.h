@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "KyFileTarget.h"
 #include "StrStore.h"
 
 class QWidget;
@@ -28,8 +30,12 @@ bool runArgs_Validate(QWidget* owner);
 bool validateFileDashV(QWidget* owner, unsigned int flags);
 // The Shift-key shortcut to the output viewer: 1 opened, 0 nothing done, -2 / -3 failures.
 int RunShiftJob(QWidget* owner);
-// True when the file exists; else the cannot-open error and, with flag 0x1, return code 1.
+// True when the file exists and is a regular file (links followed); else the cannot-open error,
+// saying what the path names when it exists, and with flag 0x1 return code 1.
 bool ExistenceTest(const StrStore& path, unsigned int flags);
+// Why a file that exists cannot be read as a document or command file, as a clause ("it is a
+// folder", "it is not a regular file but a named pipe").
+std::u16string notARegularFileReason(KyFileTarget::Kind kind);
 // Engine tool on the document: 1 lowercase, 2 uppercase, 3 strip tags, 4 template, 5 convert.
 bool runToolJob(QWidget* owner, int tool);
 // -E and -H: validate, then notify the window named in the fields. Null fields are missing.

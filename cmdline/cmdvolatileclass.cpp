@@ -214,7 +214,7 @@ void cmdvolatileclass::setJobError(int64_t job)
         errorRecord.reset();
         return;
     }
-    const char16_t* text = QXEIsBound() ? QXEGetStringW(job, 8007) : nullptr;
+    const char16_t* text = QXEIsBound() ? QXEGetStringW(job, QXEJobTextLastError) : nullptr;
     // Engine texts are copied at once: the next engine call may reuse the buffer.
     const StrStore copy(text ? text : u"");
     errorRecord.add(2010112300, copy.c_str());

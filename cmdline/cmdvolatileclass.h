@@ -46,6 +46,7 @@ public:
     bool configurationLoaded = false;
     int64_t configurationHandle = -1;   // kind 9
     bool inCommandFile = false;
+    int32_t commandFileDepth = 0;   // command files running, one inside the other
     bool notifyBit20 = false;
     bool notifyBit40 = false;
     int64_t jobHandle = -1;

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,6 +65,76 @@ bool keyNumber(std::string_view key, std::string_view prefix, int64_t& id)
            parseInt64(key.substr(prefix.size()), id);
 }
 
+// The descriptor that a name of an open descriptor stands for, or -1.
+int descriptorNamed(const std::string& path)
+{
+    if (path == "/dev/stdout")
+        return 1;
+    if (path == "/dev/stderr")
+        return 2;
+    for (const std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
+        if (path.size() <= prefix.size() || path.size() > prefix.size() + 9 || path.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        int fd = 0;
+        for (size_t i = prefix.size(); i < path.size(); ++i) {
+            if (path[i] < '0' || path[i] > '9')
+                return -1;
+            fd = fd * 10 + (path[i] - '0');
+        }
+        return fd;
+    }
+    return -1;
+}
+
+bool writeBytes(int fd, std::string_view bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// openInPlace's answer for a file that is to be replaced (a regular file, or none yet).
+constexpr int kReplace = -2;
+
+// A descriptor to write in place: for a name of an open descriptor and for an existing file that is
+// not a regular file (a device, a pipe); kReplace, or -1 when it can be neither (a folder).
+int openInPlace(const std::string& path)
+{
+    const int named = descriptorNamed(path);
+    if (named >= 0) {
+        const int status = ::fcntl(named, F_GETFL);
+        if (status >= 0 && (status & O_ACCMODE) != O_RDONLY)
+            return ::fcntl(named, F_DUPFD_CLOEXEC, 0);
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return kReplace;
+    if (S_ISDIR(st.st_mode))
+        return -1;
+    return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+// The file a link names, so that the link stays; the path itself for no link or a dangling one.
+std::string linkTarget(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return path;
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
 }  // namespace
 
 // Plain reads rather than streams: the engine's first file (its configuration) would otherwise
@@ -104,27 +173,6 @@ bool fileExists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-namespace {
-
-// The file a path names once symbolic links are followed (a link to a link too), so that writing
-// it keeps the links. A dangling link gives the path its last link points to.
-std::string followLinks(const std::string& path)
-{
-    std::filesystem::path current(path);
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code ec;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, ec)))
-            break;
-        const std::filesystem::path to = std::filesystem::read_symlink(current, ec);
-        if (ec)
-            break;
-        current = to.is_absolute() ? to : current.parent_path() / to;
-    }
-    return current.string();
-}
-
-}  // namespace
-
 ReplacingFile::~ReplacingFile()
 {
     if (fd_ >= 0) {
@@ -136,45 +184,45 @@ ReplacingFile::~ReplacingFile()
 
 bool ReplacingFile::open(const std::string& path, bool settingsFile)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
-        // A device or a pipe (/dev/stdout, /dev/null) is written in place, never replaced.
-        inPlace_ = true;
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        return fd_ >= 0;
-    }
-    target_ = followLinks(path);
     if (settingsFile) {
         // Missing folders of the path are made private.
-        for (size_t slash = target_.find('/', 1); slash != std::string::npos; slash = target_.find('/', slash + 1))
-            (void)::mkdir(target_.substr(0, slash).c_str(), 0700);
+        for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+            (void)::mkdir(path.substr(0, slash).c_str(), 0700);
     }
-    // A fresh name that nobody else made: an existing file or link of that name is never opened.
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temp_ = target_ + ".tmp" + std::to_string(rd() % 1000000);
-        // Settings can hold proxy user names: only their owner reads them.
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, settingsFile ? 0600 : 0644);
-        if (fd_ < 0 && errno != EEXIST)
-            break;
+    // Files the user names are written as the programs write them: a device, a pipe or an open
+    // descriptor (/dev/stdout) in place; a regular file through the links to it, replaced once the
+    // new content is complete.
+    const int inPlace = openInPlace(path);
+    if (inPlace >= 0) {
+        fd_ = inPlace;
+        inPlace_ = true;
+        return true;
     }
-    return fd_ >= 0;
+    if (inPlace != kReplace)
+        return false;
+    target_ = linkTarget(path);
+    temp_ = target_ + ".XXXXXX";
+    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+    if (fd_ < 0)
+        return false;
+    // Settings can hold proxy user names: only their owner reads them. Another file keeps the
+    // permissions of the one it replaces.
+    struct stat st;
+    if (settingsFile) {
+        (void)::fchmod(fd_, 0600);
+    } else if (::stat(target_.c_str(), &st) == 0) {
+        (void)::fchmod(fd_, st.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        (void)::fchmod(fd_, 0666 & ~mask);
+    }
+    return true;
 }
 
 bool ReplacingFile::write(std::string_view bytes)
 {
-    if (fd_ < 0)
-        return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
+    return fd_ >= 0 && writeBytes(fd_, bytes);
 }
 
 bool ReplacingFile::commit()

@@ -10,11 +10,12 @@ namespace qxe {
 
 bool readFileBytes(const std::string& path, std::string& bytes);
 
-// A file written piece by piece into a temporary file in the target's folder, which is flushed
-// and renamed over the target on commit; without a commit it is removed. A symbolic link is
-// followed, so the link stays and its target gets the bytes; a character device, a pipe or a
-// socket (/dev/stdout) is written in place. A settings file is made with mode 0600, and the
-// missing folders of its path with mode 0700.
+// Files written as the programs write the files the user names: a device, a pipe or a name of an
+// open descriptor (/dev/stdout, /dev/fd/N) in place; otherwise through a link to the file it names,
+// into a temporary file beside it that is flushed and renamed over it on commit, so that the link
+// stays and a failed write leaves the old content (without a commit the temporary file is
+// removed). A settings file is made with mode 0600, and the missing folders of its path with mode
+// 0700. ReplacingFile takes the bytes piece by piece; writeFileReplacing all at once.
 class ReplacingFile {
 public:
     ReplacingFile() = default;
@@ -33,7 +34,6 @@ private:
     std::string temp_;
 };
 
-// The whole file at once, as ReplacingFile writes it.
 bool writeFileReplacing(const std::string& path, std::string_view bytes, bool settingsFile = false);
 bool fileExists(const std::string& path);
 

@@ -77,7 +77,8 @@ std::u16string decodeUtf16(std::string_view bytes, bool bigEndian)
     return out;
 }
 
-// The report goes out in large pieces as its lines are made, so it is never held whole.
+// The report goes out in large pieces as its lines are made, so it is never held whole: all of it
+// to the file first, then to standard output, as when it was written at once.
 void writeReport(const JobData& job, const Result& r, std::u16string& error)
 {
     const std::u16string outFile = job.text(QXEJobTextOutputFile);
@@ -85,30 +86,33 @@ void writeReport(const JobData& job, const Result& r, std::u16string& error)
                           (globals().flag(QXEGlobalWordControl) & QXEControlFastCGI) == 0;
     if (outFile.empty() && !toStdout)
         return;
-    constexpr size_t pieceSize = size_t{1} << 20;
-    ReplacingFile file;
-    bool fileOk = !outFile.empty() && file.open(pathBytes(outFile));
-    std::string text;
-    text.reserve(pieceSize + 4096);
-    auto send = [&] {
-        if (fileOk)
-            fileOk = file.write(text);
-        if (toStdout)
-            std::fwrite(text.data(), 1, text.size(), stdout);
-        text.clear();
+    auto eachPiece = [&r](auto&& send) {
+        constexpr size_t pieceSize = size_t{1} << 20;
+        std::string text;
+        text.reserve(pieceSize + 4096);
+        for (const Message& m : r.messages) {
+            appendReportPrefix(text, m);
+            appendUtf8(text, m.text);
+            text.push_back('\n');
+            if (text.size() >= pieceSize) {
+                send(text);
+                text.clear();
+            }
+        }
+        send(text);
     };
-    for (const Message& m : r.messages) {
-        appendReportPrefix(text, m);
-        appendUtf8(text, m.text);
-        text.push_back('\n');
-        if (text.size() >= pieceSize)
-            send();
+    if (!outFile.empty()) {
+        ReplacingFile file;
+        bool ok = file.open(pathBytes(outFile));
+        if (ok)
+            eachPiece([&](const std::string& piece) { ok = ok && file.write(piece); });
+        if (!(ok && file.commit()))
+            error = u"Cannot write the results file \"" + outFile + u"\".";
     }
-    send();
-    if (toStdout)
+    if (toStdout) {
+        eachPiece([](const std::string& piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); });
         std::fflush(stdout);
-    if (!outFile.empty() && !(fileOk && file.commit()))
-        error = u"Cannot write the results file \"" + outFile + u"\".";
+    }
 }
 
 void countMessages(Result& r)

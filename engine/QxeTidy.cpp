@@ -1,7 +1,9 @@
 // HTML and XHTML checks and the HTML Tidy tool, both through libtidy.
 #include "QxeEngine.h"
 
+#include "QxeDepthGuard.h"
 #include "QxeText.h"
+#include "QxeTidyStack.h"
 
 #include <tidy/tidy.h>
 #include <tidy/tidybuffio.h>
@@ -467,14 +469,15 @@ int parseDocument(TidyDoc doc, const std::string& utf8)
     return rc;
 }
 
-// The result's messages from what libtidy reported. In libtidy's order: the limit of errors, the
-// mode and the configuration's message options; then line order, keeping libtidy's order
-// otherwise. Each message is made once, in its place; a text is converted once however many
-// messages say it.
-void makeMessages(const Settings& s, int32_t mode, const Source& src, const Collected& collected, bool unreadable,
-                  Result& r)
+// The result's messages from what libtidy reported, and the engine's own (extras) after them. In
+// libtidy's order: the limit of errors, the mode and the configuration's message options; then
+// line order, keeping that order otherwise. Each message is made once, in its place; a text is
+// converted once however many messages say it.
+void makeMessages(const Settings& s, int32_t mode, const Source& src, const Collected& collected,
+                  std::vector<Message> extras, Result& r)
 {
-    constexpr uint32_t unreadableText = UINT32_MAX;  // the message about a document libtidy refused
+    // Texts from here on stand for the engine's own messages, after libtidy's.
+    const auto extraText = static_cast<uint32_t>(collected.texts.size());
     struct Kept {
         int64_t line;
         int32_t character;
@@ -517,8 +520,10 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
         k.span = spanAt(cursor.bytes(), at);
         kept.push_back(k);
     }
-    if (unreadable)
-        kept.push_back(Kept{0, 0, 0, QXETypeError, 0, 0, unreadableText});
+    for (size_t i = 0; i < extras.size(); ++i) {
+        const Message& m = extras[i];
+        kept.push_back(Kept{m.line, m.character, m.span, m.type, m.flags, m.id, extraText + static_cast<uint32_t>(i)});
+    }
     std::stable_sort(kept.begin(), kept.end(), [](const Kept& x, const Kept& y) {
         return x.line != y.line ? x.line < y.line : x.character < y.character;
     });
@@ -527,6 +532,10 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
     std::vector<bool> converted(texts.size(), false);
     r.messages.reserve(r.messages.size() + kept.size());
     for (const Kept& k : kept) {
+        if (k.text >= extraText) {
+            r.messages.push_back(std::move(extras[k.text - extraText]));
+            continue;
+        }
         Message m;
         m.type = k.type;
         m.line = k.line;
@@ -534,30 +543,55 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
         m.span = k.span;
         m.flags = k.flags;
         m.id = k.id;
-        if (k.text == unreadableText) {
-            m.text = u"The document could not be read as HTML.";
-        } else {
-            if (!converted[k.text]) {
-                texts[k.text] = fromUtf8(collected.texts.text(k.text));
-                converted[k.text] = true;
-            }
-            m.text = texts[k.text];
+        if (!converted[k.text]) {
+            texts[k.text] = fromUtf8(collected.texts.text(k.text));
+            converted[k.text] = true;
         }
+        m.text = texts[k.text];
         if (k.flags & QXEMessageAccessibility)
             m.category = u"Accessibility";
         r.messages.push_back(std::move(m));
     }
 }
 
-}  // namespace
+// The message refusing a document nested deeper than libtidy can take, at the start tag (byte
+// offset `at`) that nests too deep (npos: where libtidy was stopped is not known).
+Message tooDeepMessage(const Source& src, size_t at)
+{
+    Message m;
+    m.type = 1;
+    m.text = u"The document is nested more than " + number(kMaxNesting) + u" elements deep and was not checked.";
+    const auto next = std::upper_bound(src.lineStarts.begin(), src.lineStarts.end(), at);
+    if (at != std::string_view::npos && next != src.lineStarts.begin()) {
+        m.line = int64_t(next - src.lineStarts.begin());
+        const std::string_view line = src.lineBytes(m.line);
+        const size_t offset = at - *(next - 1);
+        int32_t units = 0;
+        for (size_t i = 0; i < offset && i < line.size(); ++i) {
+            const auto b = static_cast<unsigned char>(line[i]);
+            if ((b & 0xC0) != 0x80)
+                units += b >= 0xF0 ? 2 : 1;
+        }
+        m.character = units + 1;
+        m.span = spanAt(line, offset);
+    }
+    return m;
+}
 
-void validateHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages)
+std::u16string tooDeepForTidy()
+{
+    return u"HTML Tidy did not change the document because it is nested more than " + number(kMaxNesting) +
+           u" elements deep.";
+}
+
+void checkHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages)
 {
     initTidy();
     const int32_t mode = int32_t(job.integer(QXEJobIntMode, QXEModeFull));
     Collected collected;
     std::unique_lock<std::mutex> lock(tidyMutex());
-    TidyDoc doc = tidyCreate();
+    TidyStackGuard guard;
+    TidyDoc doc = tidyCreateWithAllocator(guard.allocator());
     tidySetAppData(doc, &collected);
     tidySetMessageCallback(doc, collectMessage);
     tidySetInCharEncoding(doc, "utf8");
@@ -566,27 +600,52 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
     if (mode == QXEModeAccessibility)
         tidyOptSetInt(doc, TidyAccessibilityCheckLevel, 1);
 
-    int rc = parseDocument(doc, src.utf8);
-    if (rc >= 0)
-        rc = tidyCleanAndRepair(doc);
-    if (rc >= 0)
-        rc = tidyRunDiagnostics(doc);
+    struct Steps {
+        TidyDoc doc;
+        const std::string& utf8;
+        int rc;
+    } steps{doc, src.utf8, 0};
+    const bool finished = guard.run(
+        +[](void* context) {
+            Steps& st = *static_cast<Steps*>(context);
+            st.rc = parseDocument(st.doc, st.utf8);
+            if (st.rc >= 0)
+                st.rc = tidyCleanAndRepair(st.doc);
+            if (st.rc >= 0)
+                st.rc = tidyRunDiagnostics(st.doc);
+        },
+        &steps);
+    const int rc = steps.rc;
     Walk walk(doc, src, r);
-    if (rc >= 0)
+    if (finished && rc >= 0)
         walk.run();
-    tidyRelease(doc);
+    if (finished)
+        tidyRelease(doc);
+    else
+        collected.list.clear();  // libtidy nested deeper than its stack allows and was stopped
     lock.unlock();
     walk.store();
 
-    if (withMessages)
-        makeMessages(s, mode, src, collected, rc < 0, r);
+    if (withMessages) {
+        std::vector<Message> extras;
+        if (rc < 0) {
+            Message m;
+            m.type = QXETypeError;
+            m.text = u"The document could not be read as HTML.";
+            extras.push_back(std::move(m));
+        }
+        if (!finished)
+            extras.push_back(tooDeepMessage(src, std::string_view::npos));
+        makeMessages(s, mode, src, collected, std::move(extras), r);
+    }
 }
 
-bool tidyDocument(const Source& src, std::vector<std::u16string>& out, std::u16string& error)
+bool tidyNow(const Source& src, std::vector<std::u16string>& out, std::u16string& error)
 {
     initTidy();
     std::lock_guard<std::mutex> lock(tidyMutex());
-    TidyDoc doc = tidyCreate();
+    TidyStackGuard guard;
+    TidyDoc doc = tidyCreateWithAllocator(guard.allocator());
     TidyBuffer errors, output;
     tidyBufInit(&errors);
     tidyBufInit(&output);
@@ -594,23 +653,64 @@ bool tidyDocument(const Source& src, std::vector<std::u16string>& out, std::u16s
     tidySetInCharEncoding(doc, "utf8");
     tidySetOutCharEncoding(doc, "utf8");
     tidyOptSetBool(doc, TidyMark, no);
-    int rc = parseDocument(doc, src.utf8);
-    if (rc >= 0)
-        rc = tidyCleanAndRepair(doc);
-    bool ok = rc >= 0 && tidyErrorCount(doc) == 0;
-    if (ok)
-        ok = tidySaveBuffer(doc, &output) >= 0;
+    struct Steps {
+        TidyDoc doc;
+        const std::string& utf8;
+        TidyBuffer* output;
+        bool ok;
+    } steps{doc, src.utf8, &output, false};
+    const bool finished = guard.run(
+        +[](void* context) {
+            Steps& st = *static_cast<Steps*>(context);
+            int rc = parseDocument(st.doc, st.utf8);
+            if (rc >= 0)
+                rc = tidyCleanAndRepair(st.doc);
+            st.ok = rc >= 0 && tidyErrorCount(st.doc) == 0;
+            if (st.ok)
+                st.ok = tidySaveBuffer(st.doc, st.output) >= 0;
+        },
+        &steps);
+    const bool ok = finished && steps.ok;
     if (ok) {
         const std::string bytes = output.bp ? std::string(reinterpret_cast<const char*>(output.bp), output.size) : "";
         appendLines(fromUtf8(bytes), out);
-    } else {
+    } else if (finished) {
         const uint32_t n = tidyErrorCount(doc);
         error = u"HTML Tidy did not change the document because it has " + number(n) +
                 (n == 1 ? u" error" : u" errors") + u" that must be fixed first.";
+    } else {
+        error = tooDeepForTidy();
     }
     tidyBufFree(&errors);
     tidyBufFree(&output);
-    tidyRelease(doc);
+    if (finished)
+        tidyRelease(doc);
+    return ok;
+}
+
+}  // namespace
+
+// libtidy recurses once per level of nesting: documents nested deeper than it can take are
+// refused, the others are worked on with a stack sized for that depth.
+void validateHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages)
+{
+    if (const size_t at = nestingBeyond(src.utf8); at != std::string_view::npos) {
+        Walk(nullptr, src, r).store();  // the named variables, empty
+        if (withMessages)
+            r.messages.push_back(tooDeepMessage(src, at));
+        return;
+    }
+    runOnTidyStack([&] { checkHtml(s, job, src, r, withMessages); });
+}
+
+bool tidyDocument(const Source& src, std::vector<std::u16string>& out, std::u16string& error)
+{
+    if (nestingBeyond(src.utf8) != std::string_view::npos) {
+        error = tooDeepForTidy();
+        return false;
+    }
+    bool ok = false;
+    runOnTidyStack([&] { ok = tidyNow(src, out, error); });
     return ok;
 }
 

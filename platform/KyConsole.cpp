@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "KyFileTarget.h"
 #include "KyPath.h"
 #include "KyWide.h"
 
@@ -47,21 +48,10 @@ bool AtomicFile::open(const char16_t* path)
     if (!path || !*path)
         return false;
     target = KyPath::toBytes(path);
-    if (!target.empty() && target.back() == '/')
-        return false;
-    std::string pattern = target + ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
+    std::string pattern;
+    const int fd = KyFileTarget::createTemporaryBeside(target, pattern);
     if (fd < 0)
         return false;
-    // Keep the target's permissions when it exists; mkstemp makes the file 0600.
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0)
-        (void)::fchmod(fd, st.st_mode & 07777);
-    else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        (void)::fchmod(fd, 0666 & ~mask);
-    }
     stream = ::fdopen(fd, "wb");
     if (!stream) {
         ::close(fd);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "KyFileTarget.h"
 #include "KyPath.h"
 #include "KyWide.h"
 
@@ -32,18 +33,6 @@ bool spendWriteBudget(size_t count)
         if (writeBudget.compare_exchange_weak(budget, budget - static_cast<long long>(count))) return true;
     }
     return true;
-}
-
-// The file a link names, so that a save replaces the file and keeps the link.
-std::string followLink(const std::string& path)
-{
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return path;   // a dangling link is replaced like a missing file
-    std::string out(real);
-    std::free(real);
-    return out;
 }
 
 }  // namespace
@@ -154,7 +143,18 @@ bool SaveFile::open(const char16_t* path, bool append)
         errno = ENOENT;
         return false;
     }
-    target = followLink(KyPath::toBytes(path));
+    const std::string named = KyPath::toBytes(path);
+    if (!append) {
+        const int inPlace = KyFileTarget::openInPlace(named);
+        if (inPlace >= 0) {
+            target = named;
+            stream = ::fdopen(inPlace, "wb");
+            if (!stream) ::close(inPlace);
+            return stream != nullptr;
+        }
+        if (inPlace != KyFileTarget::Replace) return false;
+    }
+    target = KyFileTarget::followLink(named);
     struct stat st;
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {
@@ -169,10 +169,6 @@ bool SaveFile::open(const char16_t* path, bool append)
         originalSize = ::fstat(::fileno(stream), &now) == 0 ? static_cast<int64_t>(now.st_size) : 0;
         appendMode = true;
         return true;
-    }
-    if (exists && !S_ISREG(st.st_mode)) {
-        stream = std::fopen(target.c_str(), "wb");
-        return stream != nullptr;
     }
     if (!atomic.open(KyPath::fromBytes(target).c_str())) return false;
     stream = atomic.file();

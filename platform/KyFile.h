@@ -48,7 +48,8 @@ void setWriteFailureAfter(long long bytes, int error);
 // never committed leaves the target as it was.
 //
 // A link is followed, so the link stays and the file it names gets the new content. A target that
-// exists and is not a regular file (a device, a pipe) cannot be replaced: it is written in place.
+// exists and is not a regular file (a device, a pipe), and a name of an open descriptor
+// (/dev/stdout), cannot be replaced: a new content is written in place (KyFileTarget.h).
 class SaveFile {
 public:
     SaveFile() = default;

@@ -149,6 +149,10 @@ bool directoryExists(const char16_t* path) {
     return statPath(path, st) && S_ISDIR(st.st_mode);
 }
 
+KyFileTarget::Kind fileKind(const char16_t* path) {
+    return KyFileTarget::kindOf(toBytes(path));
+}
+
 bool searchPath(const char16_t* name, std::u16string& out, size_t maxChars) {
     if (!name || !*name) return false;
     if (name[0] == u'/') {

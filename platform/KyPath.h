@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "KyFileTarget.h"
+
 namespace KyPath {
 
 // File names (and the program's arguments and environment, which hold them) are bytes that need
@@ -45,6 +47,9 @@ bool searchPath(const char16_t* name, std::u16string& out, size_t maxChars = 409
 bool fileExists(const char16_t* path);
 // True when the path names an existing folder (links followed).
 bool directoryExists(const char16_t* path);
+// What the path names (links followed), found without opening it: a pipe without a writer does not
+// block. Missing for an empty or null path.
+KyFileTarget::Kind fileKind(const char16_t* path);
 
 // The current folder, or the empty text when it cannot be read.
 std::u16string currentDirectory();

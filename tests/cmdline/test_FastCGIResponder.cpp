@@ -42,6 +42,7 @@ const char* const CgiHeader = "Content-Type: text/plain; charset=utf-16le\r\n\r\
 const std::string NeitherError =
     "2014012300: FastCGI mode requests require the COMMANDLINEARGS param or document data from STDIN, but neither was "
     "supplied\n";
+const std::string OptionsDialogFailed = "QXEOpenValidatorOptions() failed\n";
 const std::string Refused = "COMMANDLINEARGS refused: in FastCGI mode only the options -R, -V and -X are accepted\n";
 
 // ---- where the build put things ----
@@ -388,9 +389,27 @@ TEST_F(Responder, ParametersOfTheServerAndBadJobTypesAreReported)
                                "Ignoring unsupported value for parameter QXEJOBTYPE\n"
                                "Ignoring unrecognized parameter: commandlineargs\n"
                                "Ignoring unrecognized parameter: " +
-                                   std::string(300, 'N') + "\n" + NeitherError);
+                                   std::string(300, 'N') + "\n" + OptionsDialogFailed);
     // The options dialog is never opened for a request.
     EXPECT_EQ(countCalls("QXEOpenValidatorOptions"), 0u);
+    EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, FCGI_REQUEST_COMPLETE}}));
+}
+
+TEST_F(Responder, OptionsDialogRequestFailsAsTheDialogDoes)
+{
+    const Reply reply = serve(request(1, {{"SHOWVALIDATOROPTIONSDIALOG", ""}}));
+    EXPECT_EQ(reply.err.at(1), OptionsDialogFailed) << "not the misleading 2014012300";
+    EXPECT_EQ(reply.out.at(1), CgiHeader);
+    EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, FCGI_REQUEST_COMPLETE}}));
+    EXPECT_EQ(countCalls("QXEOpenValidatorOptions"), 0u) << "a dialog would wait on the server";
+}
+
+TEST_F(Responder, OptionsDialogRequestWithoutAnEngineSaysTheLoadFailed)
+{
+    IsolatedUser::setText(u"ValidatorEngineDLLV220-x64", "/nonexistent/engine.so");
+    const Reply reply = serve(request(1, {{"SHOWVALIDATOROPTIONSDIALOG", "5"}}));
+    EXPECT_EQ(reply.err.at(1), "Cannot load validator DLL \"/nonexistent/engine.so\". Try reinstalling."
+                               "LoadFreeDLL(1) failed\n");
     EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, FCGI_REQUEST_COMPLETE}}));
 }
 

@@ -1,5 +1,7 @@
-// Command files (-F): comments and blank lines, the flags, failing lines and the question, nesting,
-// per-line options and totals.
+// Command files (-F): comments and blank lines, the flags, failing lines and the question, nesting
+// and its limit, per-line options and totals, files that are no text or no regular file.
+#include <sys/stat.h>
+
 #include "ProcessorTestSupport.h"
 
 using namespace qmvtest;
@@ -9,6 +11,12 @@ namespace {
 class CommandFiles : public ProcessorTest {
 protected:
     std::string file(const std::string& text) { return user.dir.write("jobs.txt", text); }
+    // A command file of the fixtures in the test's folder, where the relative names in it lead.
+    std::string fixtureFile(const std::string& name)
+    {
+        return user.dir.write(name, readFile(fixture("command-files/" + name)));
+    }
+
     size_t questions()
     {
         size_t n = 0;
@@ -143,4 +151,65 @@ TEST_F(CommandFiles, ALineThatIsUnrecognisedShowsTheUsageAndAsks)
     const std::string f = file("-G\n");
     EXPECT_EQ(run("-F " + f), 0);
     EXPECT_EQ(captions(), (std::vector<std::string>{"Quillmark: Invalid Command Line", "Quillmark: Error"}));
+}
+
+TEST_F(CommandFiles, AFileThatRunsItselfStopsAtTheNestingLimitAndGoesOnAsItsFlagsSay)
+{
+    doc("page.html");
+    const std::string self = fixtureFile("runs-itself.txt");
+    boxes.answer(IDOK);   // the nesting error
+    boxes.answer(IDOK);   // the final error message of the line
+    boxes.answer(IDNO);   // the question: flag 1 goes on whatever the answer
+    EXPECT_EQ(run("-F1 runs-itself.txt"), 0);
+    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 16u) << "each of the 16 levels validated the page after its line failed";
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(u8(boxes.boxes.front().text),
+              "The command file \"" + self + "\" for -f is not run: it would be command file level 17, and command files "
+              "nest at most 16 levels deep. Does a command file run itself, directly or through another?");
+    EXPECT_EQ(u8(boxes.boxes.front().mainInstruction), "Command files nest too deeply.");
+    EXPECT_EQ(questions(), 1u) << "only the deepest line failed";
+}
+
+TEST_F(CommandFiles, TwoFilesThatRunEachOtherStopAtTheNestingLimit)
+{
+    doc("page.html");
+    const std::string a = fixtureFile("runs-the-other-a.txt");
+    fixtureFile("runs-the-other-b.txt");
+    EXPECT_EQ(run("-R1 -F1 " + a), 0);
+    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 8u) << "the page is in every second file";
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(u8(boxes.boxes.front().text).rfind("The command file \"" + a + "\" for -f is not run: it would be command file "
+                                                 "level 17,", 0), 0u) << u8(boxes.boxes.front().text);
+}
+
+TEST_F(CommandFiles, ACommandFileMustBeARegularFile)
+{
+    const std::string fifo = user.dir.file("commands.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);   // no writer: opening it would wait for ever
+    const std::string folder = user.dir.file("commands");
+    std::filesystem::create_directories(folder);
+    const std::pair<std::string, std::string> table[] = {
+        {fifo, "it is not a regular file but a named pipe"},
+        {"/dev/zero", "it is not a regular file but a character device"},
+        {folder, "it is a folder"},
+    };
+    for (const auto& [path, reason] : table) {
+        boxes.boxes.clear();
+        EXPECT_EQ(run("-F " + path), 2) << path;
+        ASSERT_FALSE(boxes.boxes.empty()) << path;
+        EXPECT_EQ(u8(boxes.boxes.front().text), "Could not open and/or read the file \"" + path + "\" for -f: " + reason + ".");
+        EXPECT_EQ(u8(boxes.boxes.front().mainInstruction), "Can't access file.");
+    }
+    EXPECT_EQ(countCalls("QXEGetInteger3EZ(16013)"), 0u) << "no command file started";
+}
+
+TEST_F(CommandFiles, AZeroByteInEightBitTextIsNoCommandFile)
+{
+    doc("page.html");
+    const std::string binary = fixtureFile("holds-a-zero-byte.txt");
+    EXPECT_EQ(run("-F " + binary), 2);
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(u8(boxes.boxes.front().text), "Could not open and/or read the file \"" + binary + "\" for -f: it is not a text "
+                                            "file (2017030305: The document contains one or more NULL bytes.).");
+    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 0u);
 }

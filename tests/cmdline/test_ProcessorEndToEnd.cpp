@@ -1,9 +1,12 @@
 // The built qmvcmd with the real engine stand-in beside it, started as a separate process: exit
-// statuses, results to standard output and to a file, compared with what `tidy -e` says.
+// statuses, results to standard output and to a file, compared with what `tidy -e` says; portable
+// copies; files the user names (links, pipes, standard output) as results files and tool targets.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "KyProcess.h"
 #include "ProcessorTestSupport.h"
@@ -106,6 +109,16 @@ size_t countOf(const std::vector<std::string>& report, const std::string& type)
 class EndToEnd : public ::testing::Test {
 protected:
     Outcome qmvcmd(const std::vector<std::string>& arguments) { return start(user.dir, QMVCMD_PROGRAM, arguments); }
+    // A copy of the program and the engine in a folder of its own; the program's path.
+    std::string portableCopy(const std::string& folder)
+    {
+        std::filesystem::create_directories(folder);
+        const std::string program = folder + "/qmvcmd";
+        std::filesystem::copy_file(QMVCMD_PROGRAM, program);
+        std::filesystem::copy_file(std::filesystem::path(QMVCMD_PROGRAM).parent_path() / "qxevalidatorV220-x64.so",
+                                   folder + "/qxevalidatorV220-x64.so");
+        return program;
+    }
     // No settings at all: the engine is the one beside the program.
     IsolatedUser user;
 };
@@ -189,11 +202,7 @@ TEST_F(EndToEnd, APortableCopyTakesItsSettingsFromItsOptionsFile)
 {
     // A copy of the program and the engine in a folder of its own, with options files beside it.
     const std::string folder = user.dir.file("portable");
-    std::filesystem::create_directories(folder);
-    const std::string program = folder + "/qmvcmd";
-    std::filesystem::copy_file(QMVCMD_PROGRAM, program);
-    std::filesystem::copy_file(std::filesystem::path(QMVCMD_PROGRAM).parent_path() / "qxevalidatorV220-x64.so",
-                               folder + "/qxevalidatorV220-x64.so");
+    const std::string program = portableCopy(folder);
     user.dir.write("portable/qmvoptions.ini", "[HCU_Software\\Brightfold\\Quillmark v4]\nValidatorEngineDLLV220-x64=other.so\n");
     user.dir.write("portable/team.ini", "[HCU_Software\\Brightfold\\Quillmark v4]\n");
 
@@ -203,4 +212,127 @@ TEST_F(EndToEnd, APortableCopyTakesItsSettingsFromItsOptionsFile)
 
     const Outcome team = start(user.dir, program, {"-R2", "-inifile", "team.ini", fixture("invalid.html")});
     EXPECT_EQ(team.status, 12) << team.err;
+}
+
+TEST_F(EndToEnd, AReadOnlyOptionsFileStillGivesItsSettings)
+{
+    // The settings store would hand plain documents to the editor; the options file says to
+    // validate them, and its owner marked it read-only.
+    IsolatedUser::setIntegerSetting(u"Software\\Brightfold\\Quillmark v4\\Validator DLL\\Validator", u"OutputFlags40",
+                                    0x3DE0076B);
+    const std::string folder = user.dir.file("portable");
+    const std::string program = portableCopy(folder);
+    const std::string options = folder + "/qmvoptions.ini";
+    std::filesystem::copy_file(fixture("portable/validates-plain-documents.ini"), options);
+    std::filesystem::permissions(options, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                              std::filesystem::perms::others_read);
+
+    const Outcome o = start(user.dir, program, {"-R2", fixture("invalid.html")});
+    EXPECT_EQ(o.status, 12) << o.err;
+    EXPECT_EQ(o.err.find("Turning portable mode off"), std::string::npos) << o.err;
+    EXPECT_EQ(readFile(options), readFile(fixture("portable/validates-plain-documents.ini")));
+}
+
+// ---- files the user names: the results file and a tool's output ----
+
+class NamedFiles : public EndToEnd {
+protected:
+    // The results of invalid.html as they go to a plain file.
+    std::string report()
+    {
+        const std::string plain = user.dir.file("plain.txt");
+        EXPECT_EQ(qmvcmd({"-R2", "-outputfile", plain, fixture("invalid.html")}).status, 12);
+        return readFile(plain);
+    }
+};
+
+TEST_F(NamedFiles, AResultsFileNamedThroughALinkKeepsTheLink)
+{
+    const std::string expected = report();
+    ASSERT_FALSE(expected.empty());
+    const std::string target = user.dir.write("kept/target.txt", "old results\n");
+    const std::string link = user.dir.file("link.txt");
+    std::filesystem::create_symlink("kept/target.txt", link);
+    const Outcome o = qmvcmd({"-R2", "-outputfile", link, fixture("invalid.html")});
+    EXPECT_EQ(o.status, 12) << o.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFile(target), expected);
+}
+
+TEST_F(NamedFiles, AToolWritesThroughALinkToTheDocument)
+{
+    const std::string document = user.dir.write("site/page.html", "<p>Text</p>\n");
+    const std::string link = user.dir.file("page-link.html");
+    std::filesystem::create_symlink(document, link);
+    const Outcome o = qmvcmd({"-U", link});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFile(document), "<P>Text</P>\n");
+}
+
+TEST_F(NamedFiles, PipesNamedAsResultsFileAreWrittenInPlace)
+{
+    const std::string expected = report();
+    // A named pipe with its reader waiting, and a pipe the processor inherits as descriptor N.
+    const std::string fifo = user.dir.file("results.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int fifoReader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fifoReader, 0);
+    int inherited[2];
+    ASSERT_EQ(pipe(inherited), 0);
+    ASSERT_EQ(fcntl(inherited[0], F_SETFL, O_NONBLOCK), 0);
+    fcntl(inherited[0], F_SETFD, FD_CLOEXEC);
+
+    const std::string byDescriptor = "/dev/fd/" + std::to_string(inherited[1]);
+    const Outcome named = qmvcmd({"-R2", "-outputfile", fifo, fixture("invalid.html")});
+    const Outcome descriptor = qmvcmd({"-R2", "-outputfile", byDescriptor, fixture("invalid.html")});
+    close(inherited[1]);
+    auto drain = [](int fd) {
+        std::string bytes;
+        char piece[4096];
+        for (ssize_t n; (n = read(fd, piece, sizeof piece)) > 0;)
+            bytes.append(piece, static_cast<size_t>(n));
+        close(fd);
+        return bytes;
+    };
+    EXPECT_EQ(named.status, 12) << named.err;
+    EXPECT_EQ(descriptor.status, 12) << descriptor.err;
+    EXPECT_EQ(drain(fifoReader), expected);
+    EXPECT_EQ(drain(inherited[0]), expected);
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo) << "not replaced";
+}
+
+TEST_F(NamedFiles, StandardOutputNamedAsResultsFileIsWrittenWhereItGoes)
+{
+    const std::string expected = report();
+    // Standard output is a regular file here: the results go into it through the descriptor.
+    const Outcome o = qmvcmd({"-R2", "-outputfile", "/dev/stdout", fixture("invalid.html")});
+    EXPECT_EQ(o.status, 12) << o.err;
+    EXPECT_EQ(o.out, expected);
+    EXPECT_TRUE(std::filesystem::is_symlink("/dev/stdout"));
+}
+
+TEST_F(EndToEnd, ADeeplyNestedDocumentExitsWithItsOneError)
+{
+    // libtidy recurses once per level: without the engine's guard 100,000 levels of these
+    // overflow the stack and the process dies of SIGSEGV.
+    const char* const units[] = {"<ul><li>", "<div>", "<table><tr><td>", "<b>", "<i>\n", "<b><i>x</b>"};
+    static const std::regex error(
+        R"(^Error in line \d+ at character \d+: The document is nested more than 10000 elements deep and was not checked\.$)");
+    for (const char* unit : units) {
+        for (size_t levels : {size_t(100000), size_t(1000000)}) {
+            SCOPED_TRACE(std::string(unit) + " x " + std::to_string(levels));
+            std::string html = "<!DOCTYPE html>\n<html><head><title>x</title></head><body>\n";
+            html.reserve(html.size() + levels * std::strlen(unit) + 20);
+            for (size_t i = 0; i < levels; ++i)
+                html += unit;
+            html += "\n</body></html>\n";
+            const Outcome o = qmvcmd({"-R1", "-E(stdout)", user.dir.write("deep.html", html)});
+            EXPECT_EQ(o.status, 1) << "the count of one error, no signal";
+            const std::vector<std::string> lines = linesOf(o.out);
+            ASSERT_EQ(lines.size(), 1u) << o.out;
+            EXPECT_TRUE(std::regex_match(lines[0], error)) << lines[0];
+            EXPECT_EQ(o.err, "");
+        }
+    }
 }

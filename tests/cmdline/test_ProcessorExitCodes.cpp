@@ -2,6 +2,8 @@
 // runs with the spy engine's counts.
 #include <climits>
 
+#include <sys/stat.h>
+
 #include "ProcessorTestSupport.h"
 #include "cmdvolatileclass.h"
 
@@ -70,6 +72,30 @@ TEST_F(ExitCodes, MissingDocument)
     EXPECT_EQ(u8(box.caption), "Quillmark: Cannot Open File");
     EXPECT_EQ(u8(box.mainInstruction), "Can't open file.");
     EXPECT_EQ(u8(box.text), "Cannot open \"" + missing + "\". Please make sure that the file exists.");
+}
+
+TEST_F(ExitCodes, ADocumentThatIsNoRegularFileSaysWhatItIs)
+{
+    // Each is refused before it is opened: a pipe without a writer would block the open.
+    const std::string fifo = user.dir.file("document.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = user.dir.file("folder.html");
+    std::filesystem::create_directories(folder);
+    const std::pair<std::string, std::string> table[] = {
+        {fifo, "it is not a regular file but a named pipe"},
+        {"/dev/zero", "it is not a regular file but a character device"},
+        {"/dev/null", "it is not a regular file but a character device"},
+        {folder, "it is a folder"},
+    };
+    for (const auto& [path, reason] : table) {
+        boxes.boxes.clear();
+        EXPECT_EQ(qmvcmdExitStatus(run("-R1 " + path)), 255) << path << ": as a document that cannot be read";
+        ASSERT_FALSE(boxes.boxes.empty()) << path;
+        EXPECT_EQ(u8(boxes.boxes.front().caption), "Quillmark: Cannot Open File");
+        EXPECT_EQ(u8(boxes.boxes.front().text), "Cannot open \"" + path + "\": " + reason + ".");
+        EXPECT_EQ(run("-L " + path), 1) << path << ": tools too";
+    }
+    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 0u) << "no job for any of them";
 }
 
 TEST_F(ExitCodes, ThreeErrorsAndTwoWarnings)

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "KyMessageBox.h"
 #include "KyWide.h"
 
@@ -110,32 +112,54 @@ TEST_F(ConfigTest, DataFolderSettingNoneIsHonouredOnlyWithoutOptionsFile)
     EXPECT_EQ(portable.appDataFolder.c_str(), u16(program + "/PortableUserData"));
 }
 
-TEST_F(ConfigTest, ReadOnlyOptionsFileTurnsPortableModeOffWithOneMessage)
+TEST_F(ConfigTest, ReadOnlyOptionsFileIsReadAndOnlyItsWriteBackFailsOnce)
 {
     const std::string ini = program + "/qmvoptions.ini";
-    touch(ini, "[HCU_Software\\Brightfold\\Quillmark v4]\nEditorEXEV220-x64=from-file\n");
+    const std::string text = "[HCU_Software\\Brightfold\\Quillmark v4]\nEditorEXEV220-x64=from-file\n";
+    touch(ini, text);
     std::filesystem::permissions(ini, std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
     KyMessageBoxRecorder boxes;
     cmdconfigclass config;
     initialize(config, "");
+    EXPECT_TRUE(boxes.boxes.empty()) << "portable mode stays on";
+    EXPECT_EQ(config.portableMode, 1);
+    KyRegistryIniW& reg = *config.reg;
+    EXPECT_TRUE(reg.isUsingIniFile());
+    for (int round = 0; round < 2; ++round) {
+        reg.OpenKey(Product, true);
+        StrStore editor(u"qmv");
+        reg.ReadString(u"EditorEXEV220-x64", editor, 0x1);
+        EXPECT_EQ(editor.c_str(), std::u16string(u"from-file"));
+        // A value missing from the file is written back with its default: that write fails.
+        StrStore viewer(u"xdg-open");
+        reg.ReadString(u"OutputViewer", viewer, 0x1);
+        EXPECT_FALSE(reg.done());
+    }
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].caption, u"Error - Turning Portable Mode Off");
-    EXPECT_EQ(boxes.boxes[0].text, u"Cannot use \"" + u16(ini) + u"\". Is the file read-only?\n\nTurning portable mode off.");
-    EXPECT_EQ(boxes.boxes[0].flags & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_EQ(boxes.boxes[0].caption, u"Error - Cannot Update INI File");
+    std::ifstream in(ini, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), text);
+    KyRegistryExW store(0);
+    EXPECT_FALSE(store.OpenKey(Product, false) && store.ValueExists(u"OutputViewer")) << "nothing went to the store";
+}
+
+TEST_F(ConfigTest, OptionsFileThatCannotBeReadTurnsPortableModeOff)
+{
+    // A pipe without a writer: reading it would wait for ever.
+    const std::string ini = program + "/qmvoptions.ini";
+    ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+    KyMessageBoxRecorder boxes;
+    cmdconfigclass config;
+    initialize(config, "");
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[0].caption, u"Error - Cannot Create Object");
+    EXPECT_EQ(boxes.boxes[1].caption, u"Error - Turning Portable Mode Off");
+    EXPECT_EQ(boxes.boxes[1].text, u"Cannot use \"" + u16(ini) + u"\". Is the file read-only?\n\nTurning portable mode off.");
+    EXPECT_EQ(boxes.boxes[1].flags & MB_ICONMASK, MB_ICONERROR);
     EXPECT_EQ(config.portableMode, 0);
     // The portable folders stay; the settings go to the settings store.
     EXPECT_EQ(config.appDataFolder.c_str(), u16(program + "/PortableUserData"));
-    KyRegistryIniW& reg = *config.reg;
-    EXPECT_FALSE(reg.isUsingIniFile());
-    reg.OpenKey(Product, true);
-    StrStore editor(u"qmv");
-    reg.ReadString(u"EditorEXEV220-x64", editor, 0x1);
-    EXPECT_EQ(editor.c_str(), std::u16string(u"qmv"));
-    reg.done();
-    KyRegistryExW store(0);
-    ASSERT_TRUE(store.OpenKey(Product, false));
-    EXPECT_TRUE(store.ValueExists(u"EditorEXEV220-x64"));
-    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_FALSE(config.reg->isUsingIniFile());
 }
 
 TEST_F(ConfigTest, StoredPathFollowsTheInstallationToItsNewFolder)

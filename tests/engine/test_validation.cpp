@@ -2,10 +2,6 @@
 // lines and files, modes, result variables, XML and CSV lines and tag counts.
 #include "EngineTestSupport.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <regex>
@@ -213,52 +209,6 @@ TEST_F(Validation, ReportLinesGoToTheOutputFileAndToStandardOutput)
     EXPECT_EQ(readFile(out), text);
     EXPECT_EQ(printed, text);
     EXPECT_EQ(u16(QXEGetStringW(job, QXEJobTextOutputFile)), u16(out)) << "the processor reads the results file name back";
-}
-
-// The report file named through a symbolic link (also one whose target does not exist yet) lands
-// in the link's target and the link stays; a pipe is written in place, not replaced by a file.
-TEST_F(Validation, TheReportFileIsWrittenThroughLinksAndIntoPipesInPlace)
-{
-    TempDir dir;
-    std::filesystem::create_directories(dir.file("real"));
-    const std::string existing = dir.write("real/existing.txt", "old");
-    std::filesystem::create_symlink(existing, dir.file("to-existing"));
-    std::filesystem::create_symlink("real/new.txt", dir.file("to-new"));
-    const std::string fifo = dir.file("pipe");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string expected =
-        "Warning in line 5 at character 4: missing </i> before </p>\n"
-        "Warning in line 6 at character 4: inserting implicit <i>\n"
-        "Warning in line 6 at character 4: replacing unexpected b with </b>\n";
-    auto run = [&](const std::string& target) {
-        const int64_t job = QXEGetNewHandle(2);
-        QXESetInteger(job, 5001, 6);
-        QXESetStringW(job, 8000, u16(fixture("tidy-messages/crlf.html")).c_str());
-        QXESetStringW(job, 8001, u16(target).c_str());
-        const int64_t results = QXERunJob(0, configuration, job, 0);
-        ASSERT_GE(results, 0);
-        EXPECT_EQ(QXEGetFlag(results, 3001, 2), 0) << u8(QXEGetStringW(job, 8007));
-    };
-
-    run(dir.file("to-existing"));
-    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("to-existing")));
-    EXPECT_EQ(readFile(existing), expected);
-    run(dir.file("to-new"));
-    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("to-new")));
-    EXPECT_EQ(readFile(dir.file("real/new.txt")), expected);
-
-    // The reading end is open (without waiting for a writer) before the run and read after it.
-    const int readEnd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(readEnd, 0);
-    run(fifo);
-    std::string piped(4096, '\0');
-    const ssize_t got = read(readEnd, piped.data(), piped.size());
-    close(readEnd);
-    piped.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    EXPECT_EQ(piped, expected);
-    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 4)
-        << "no temporary file is left behind";
 }
 
 TEST_F(Validation, NothingIsPrintedInFastCgiMode)

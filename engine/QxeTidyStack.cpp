@@ -1,0 +1,204 @@
+// A thread with room for libtidy's recursion, and an allocator that stops libtidy before the
+// stack runs out.
+#include "QxeTidyStack.h"
+
+#include "QxeDepthGuard.h"
+
+#include <pthread.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+
+namespace qxe {
+
+namespace {
+
+// libtidy 5.6 needs up to about 115 bytes of stack per level of nesting to parse, clean and print
+// a document, 180 with the accessibility checks (measured on nested lists, tables, block and
+// inline elements). Elements libtidy adds of its own (rows, lists, list items, definition lists)
+// are counted by the scanner; the heaviest mixes measured come to about 350 bytes per level it
+// counts. 512 bytes per level, four times over, leave room for what was not measured.
+constexpr size_t kStackPerLevel = 512;
+constexpr size_t kStackBase = size_t(1) << 20;
+
+struct Task {
+    const std::function<void()>* work;
+    std::exception_ptr error;
+};
+
+void* runTask(void* p)
+{
+    auto* task = static_cast<Task*>(p);
+    try {
+        (*task->work)();
+    } catch (...) {
+        task->error = std::current_exception();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+size_t tidyStackBytes()
+{
+    return kStackBase + 4 * size_t(kMaxNesting) * kStackPerLevel;
+}
+
+void runOnTidyStack(const std::function<void()>& work)
+{
+    Task task{&work, nullptr};
+    pthread_attr_t attr;
+    pthread_t thread;
+    bool started = false;
+    if (pthread_attr_init(&attr) == 0) {
+        started = pthread_attr_setstacksize(&attr, tidyStackBytes()) == 0 &&
+                  pthread_create(&thread, &attr, runTask, &task) == 0;
+        pthread_attr_destroy(&attr);
+    }
+    if (started)
+        pthread_join(thread, nullptr);
+    else
+        runTask(&task);
+    if (task.error)
+        std::rethrow_exception(task.error);
+}
+
+TidyStackGuard::TidyStackGuard()
+{
+    base_.vtbl = table();
+    blocks_.prev = blocks_.next = &blocks_;
+    // libtidy may use a third of what is left below this frame: cleaning and printing a tree
+    // take at most about twice as much per level as parsing it.
+    pthread_attr_t attr;
+    void* low = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstack(&attr, &low, &size);
+        pthread_attr_destroy(&attr);
+    }
+    const char* here = reinterpret_cast<const char*>(__builtin_frame_address(0));
+    const char* bottom = static_cast<const char*>(low);
+    if (bottom && here > bottom && size_t(here - bottom) <= size)
+        lowest_ = here - size_t(here - bottom) / 3;
+}
+
+TidyStackGuard::~TidyStackGuard()
+{
+    while (blocks_.next != &blocks_) {
+        Block* b = blocks_.next;
+        unlink(b);
+        std::free(b);
+    }
+}
+
+bool TidyStackGuard::run(void (*steps)(void*), void* context)
+{
+    // Nothing with a destructor lives between here and libtidy's calls into the allocator.
+    if (setjmp(exit_) != 0) {
+        running_ = false;
+        return false;
+    }
+    running_ = true;
+    steps(context);
+    running_ = false;
+    return true;
+}
+
+TidyStackGuard& TidyStackGuard::of(TidyAllocator* self)
+{
+    return *reinterpret_cast<TidyStackGuard*>(reinterpret_cast<char*>(self) - offsetof(TidyStackGuard, base_));
+}
+
+void TidyStackGuard::checkStack()
+{
+    const char* here = reinterpret_cast<const char*>(__builtin_frame_address(0));
+    if (running_ && lowest_ && here < lowest_)
+        abandon();
+}
+
+void TidyStackGuard::abandon()
+{
+    std::longjmp(exit_, 1);
+}
+
+void TidyStackGuard::link(Block* b)
+{
+    b->prev = &blocks_;
+    b->next = blocks_.next;
+    blocks_.next->prev = b;
+    blocks_.next = b;
+}
+
+void TidyStackGuard::unlink(Block* b)
+{
+    b->prev->next = b->next;
+    b->next->prev = b->prev;
+}
+
+// Blocks carry the ring's links in front of what libtidy gets, aligned as malloc aligns.
+namespace {
+constexpr size_t kHeader = alignof(std::max_align_t) > sizeof(void*) * 2 ? alignof(std::max_align_t) : sizeof(void*) * 2;
+}  // namespace
+
+void* TIDY_CALL TidyStackGuard::allocate(TidyAllocator* self, size_t bytes)
+{
+    TidyStackGuard& g = of(self);
+    g.checkStack();
+    void* p = bytes <= SIZE_MAX - kHeader ? std::malloc(kHeader + bytes) : nullptr;
+    if (!p) {
+        if (g.running_)
+            g.abandon();
+        return nullptr;
+    }
+    auto* b = static_cast<Block*>(p);
+    g.link(b);
+    return static_cast<char*>(p) + kHeader;
+}
+
+void* TIDY_CALL TidyStackGuard::reallocate(TidyAllocator* self, void* block, size_t bytes)
+{
+    if (!block)
+        return allocate(self, bytes);
+    TidyStackGuard& g = of(self);
+    g.checkStack();
+    auto* b = reinterpret_cast<Block*>(static_cast<char*>(block) - kHeader);
+    g.unlink(b);
+    void* p = bytes <= SIZE_MAX - kHeader ? std::realloc(b, kHeader + bytes) : nullptr;
+    if (!p) {
+        g.link(b);
+        if (g.running_)
+            g.abandon();
+        return nullptr;
+    }
+    auto* moved = static_cast<Block*>(p);
+    g.link(moved);
+    return static_cast<char*>(p) + kHeader;
+}
+
+void TIDY_CALL TidyStackGuard::release(TidyAllocator* self, void* block)
+{
+    if (!block)
+        return;
+    auto* b = reinterpret_cast<Block*>(static_cast<char*>(block) - kHeader);
+    of(self).unlink(b);
+    std::free(b);
+}
+
+void TIDY_CALL TidyStackGuard::panic(TidyAllocator* self, ctmbstr)
+{
+    // libtidy found its own tree broken: give the document up rather than go on with it.
+    TidyStackGuard& g = of(self);
+    if (g.running_)
+        g.abandon();
+    std::abort();
+}
+
+const TidyAllocatorVtbl* TidyStackGuard::table()
+{
+    static const TidyAllocatorVtbl functions = {allocate, reallocate, release, panic};
+    return &functions;
+}
+
+}  // namespace qxe

@@ -1,0 +1,65 @@
+// libtidy on a stack of its own. libtidy recurses once per level of element nesting while it
+// parses, cleans, checks and prints a document:
+// - runOnTidyStack() runs the libtidy work on a thread whose stack holds libtidy's deepest
+//   recursion for a document nested kMaxNesting deep (QxeDepthGuard.h) several times over;
+// - TidyStackGuard is the allocator of one libtidy document: libtidy allocates a node for every
+//   level it descends, and should it ever come within two thirds of the end of the stack (the
+//   markup nests deeper than the scanner counted, or memory runs out), the guard abandons the
+//   document: libtidy's work ends there, its memory is freed, and the caller refuses the document
+//   instead of crashing.
+#pragma once
+
+#include <tidy/tidy.h>
+
+#include <csetjmp>
+#include <cstddef>
+#include <functional>
+
+namespace qxe {
+
+// Runs `work` on a thread with a stack sized for libtidy and waits for it; an exception thrown by
+// `work` is thrown again here. When no thread can be started, `work` runs on the calling thread
+// (the stack guard still protects it).
+void runOnTidyStack(const std::function<void()>& work);
+
+// The stack runOnTidyStack gives its thread, in bytes.
+size_t tidyStackBytes();
+
+class TidyStackGuard {
+public:
+    TidyStackGuard();   // guards the calling thread's stack
+    ~TidyStackGuard();  // frees whatever an abandoned document still held
+    TidyStackGuard(const TidyStackGuard&) = delete;
+    TidyStackGuard& operator=(const TidyStackGuard&) = delete;
+
+    // For tidyCreateWithAllocator().
+    TidyAllocator* allocator() { return &base_; }
+
+    // Runs `steps` (libtidy calls on a document made with allocator()); false when the guard
+    // abandoned the document: it must then be neither used nor released.
+    bool run(void (*steps)(void* context), void* context);
+
+private:
+    struct Block {
+        Block* prev;
+        Block* next;
+    };
+    static void* TIDY_CALL allocate(TidyAllocator* self, size_t bytes);
+    static void* TIDY_CALL reallocate(TidyAllocator* self, void* block, size_t bytes);
+    static void TIDY_CALL release(TidyAllocator* self, void* block);
+    static void TIDY_CALL panic(TidyAllocator* self, ctmbstr message);
+    static TidyStackGuard& of(TidyAllocator* self);
+    static const TidyAllocatorVtbl* table();
+    void checkStack();
+    void link(Block* b);
+    void unlink(Block* b);
+    [[noreturn]] void abandon();
+
+    TidyAllocator base_;        // first member: libtidy hands its address back
+    Block blocks_;              // every block libtidy holds, in a ring
+    const char* lowest_ = nullptr;
+    bool running_ = false;
+    std::jmp_buf exit_;
+};
+
+}  // namespace qxe

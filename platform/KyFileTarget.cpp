@@ -1,0 +1,119 @@
+#include "KyFileTarget.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace KyFileTarget {
+
+namespace {
+
+// The descriptor a name of an open descriptor stands for, or -1.
+int descriptorOf(const std::string& path)
+{
+    if (path == "/dev/stdout") return 1;
+    if (path == "/dev/stderr") return 2;
+    std::string_view number;
+    for (std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0)
+            number = std::string_view(path).substr(prefix.size());
+    }
+    if (number.empty() || number.size() > 9) return -1;
+    int fd = 0;
+    for (char c : number) {
+        if (c < '0' || c > '9') return -1;
+        fd = fd * 10 + (c - '0');
+    }
+    return fd;
+}
+
+}  // namespace
+
+Kind kindOf(const std::string& path)
+{
+    struct stat st;
+    if (path.empty()) {
+        errno = ENOENT;
+        return Kind::Missing;
+    }
+    if (::stat(path.c_str(), &st) != 0) return Kind::Missing;
+    if (S_ISREG(st.st_mode)) return Kind::Regular;
+    if (S_ISDIR(st.st_mode)) return Kind::Folder;
+    if (S_ISFIFO(st.st_mode)) return Kind::Pipe;
+    if (S_ISCHR(st.st_mode)) return Kind::CharacterDevice;
+    if (S_ISBLK(st.st_mode)) return Kind::BlockDevice;
+    if (S_ISSOCK(st.st_mode)) return Kind::Socket;
+    return Kind::Other;
+}
+
+const char* describe(Kind kind)
+{
+    switch (kind) {
+    case Kind::Folder: return "a folder";
+    case Kind::Pipe: return "a named pipe";
+    case Kind::CharacterDevice: return "a character device";
+    case Kind::BlockDevice: return "a block device";
+    case Kind::Socket: return "a socket";
+    case Kind::Other: return "a special file";
+    default: return "";
+    }
+}
+
+std::string followLink(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return path;   // a dangling link is replaced like a missing file
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
+int openInPlace(const std::string& path)
+{
+    const int named = descriptorOf(path);
+    if (named >= 0) {
+        const int status = ::fcntl(named, F_GETFL);
+        if (status >= 0 && (status & O_ACCMODE) != O_RDONLY) return ::fcntl(named, F_DUPFD_CLOEXEC, 0);
+        // Not open for writing in this process: the name is looked at as any other.
+    }
+    switch (kindOf(path)) {
+    case Kind::Missing:
+    case Kind::Regular:
+        return Replace;
+    case Kind::Folder:
+        errno = EISDIR;
+        return -1;
+    default:
+        return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    }
+}
+
+int createTemporaryBeside(const std::string& target, std::string& temporary)
+{
+    temporary.clear();
+    if (target.empty() || target.back() == '/') {
+        errno = EISDIR;
+        return -1;
+    }
+    std::string pattern = target + ".XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    // Keep the target's permissions when it exists; mkstemp makes the file 0600.
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0) {
+        (void)::fchmod(fd, st.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        (void)::fchmod(fd, 0666 & ~mask);
+    }
+    temporary = pattern;
+    return fd;
+}
+
+}  // namespace KyFileTarget

@@ -1,0 +1,44 @@
+// Files the user names: what a path stands for, and how a file the user named is written.
+//
+// Paths are the file system's bytes (KyPath::toBytes); callers above the platform layer ask through
+// KyPath::fileKind and write through KyFile::SaveFile, which follow these rules:
+// - a name of an open descriptor (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N) is written
+//   through that descriptor, where and how the process's starter set it up;
+// - an existing file that is not a regular file (a character device, a pipe, a socket) is written
+//   in place: it cannot be replaced, and a reader may be waiting on it;
+// - otherwise a symbolic link is followed, so that the link stays and the file it names gets the new
+//   content, which goes to a temporary file beside it, is flushed and renamed over it: until then
+//   the old content stays, and a failed write leaves it;
+// - a folder is refused (EISDIR).
+// The validator engine, a separate product, writes its results files and tool output by the same
+// rules with code of its own (engine/QxeFiles.cpp).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace KyFileTarget {
+
+enum class Kind { Missing, Regular, Folder, Pipe, CharacterDevice, BlockDevice, Socket, Other };
+
+// What the path names, links followed; Missing (errno set) when it cannot be examined. Never
+// opens the file, so a pipe without a writer does not block.
+Kind kindOf(const std::string& path);
+// How a message names a kind: "a folder", "a named pipe", "a character device", "a block device",
+// "a socket", "a special file"; empty for Regular and Missing.
+const char* describe(Kind kind);
+
+// The file a symbolic link names; the path itself when it is no link or the link dangles.
+std::string followLink(const std::string& path);
+
+// openInPlace's answer for a file that is to be replaced (a regular file, or none yet).
+constexpr int Replace = -2;
+// A descriptor open for writing when the path must be written in place (see above), Replace when
+// it is to be replaced, -1 (errno set) when it can be neither (a folder: EISDIR).
+int openInPlace(const std::string& path);
+
+// A new empty file beside target, to be renamed over it, with target's permission bits when it
+// exists (else 0666 less the umask); its descriptor, with its name in temporary, or -1 (errno set).
+int createTemporaryBeside(const std::string& target, std::string& temporary);
+
+}  // namespace KyFileTarget

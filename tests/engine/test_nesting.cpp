@@ -1,0 +1,296 @@
+// Deeply nested documents: the engine refuses what libtidy cannot take with one error (through the
+// binding, for validation and for HTML Tidy), checks everything else on a stack of its own, and
+// counts nesting the way libtidy builds its tree (the scanner and the stack guard, linked in
+// directly).
+#include "EngineTestSupport.h"
+#include "QxeDepthGuard.h"
+#include "QxeTidyStack.h"
+
+#include <pthread.h>
+#include <tidy/tidybuffio.h>
+
+#include <functional>
+#include <stdexcept>
+
+using namespace enginetest;
+
+namespace {
+
+const std::string kHead = "<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n";
+const std::string kTail = "\n</body></html>\n";
+
+std::string repeated(const std::string& unit, size_t times)
+{
+    std::string s;
+    s.reserve(unit.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        s += unit;
+    return s;
+}
+
+// The deepest nesting the scanner finds: the least limit the markup stays within.
+int32_t deepest(std::string_view html)
+{
+    int32_t low = 0, high = 1 << 22;
+    while (low < high) {
+        const int32_t mid = low + (high - low) / 2;
+        if (qxe::nestingBeyond(html, mid) == std::string_view::npos)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}
+
+struct Construct {
+    const char* name;
+    std::string unit;       // one level (or a few) of the construct
+    int32_t elements;       // elements one unit opens
+};
+
+// Constructs that make libtidy recurse once per level (libtidy 5.6 overflows an 8 MB stack at
+// about 100,000 levels of most of them).
+const Construct kConstructs[] = {
+    {"ul/li", "<ul><li>", 2},
+    {"div", "<div>", 1},
+    {"table/tr/td", "<table><tr><td>", 3},
+    {"unclosed b", "<b>", 1},
+    {"unclosed i on lines", "<i>\n", 1},
+    {"misnested inline", "<b><i>x</b>", 2},
+};
+
+class DeepDocuments : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
+        configuration = QXEGetNewHandle(9);
+        ASSERT_GE(configuration, 0);
+    }
+    ConfigFolder config;
+    BoundEngine engine{engineFileIn(QXE_ENGINE_DIR)};
+    int64_t configuration = -1;
+    TempDir dir;
+};
+
+// Runs `work` on a thread with a stack of `bytes`.
+void onSmallStack(size_t bytes, const std::function<void()>& work)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, bytes);
+    pthread_t thread;
+    auto body = [](void* p) -> void* {
+        (*static_cast<const std::function<void()>*>(p))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+// libtidy's report on a document through the stack guard; false when the guard stopped libtidy.
+bool tidyReport(const std::string& html, std::string& report)
+{
+    qxe::TidyStackGuard guard;
+    TidyDoc doc = tidyCreateWithAllocator(guard.allocator());
+    TidyBuffer errors;
+    tidyBufInit(&errors);
+    tidySetErrorBuffer(doc, &errors);
+    struct Steps {
+        TidyDoc doc;
+        const char* html;
+    } steps{doc, html.c_str()};
+    const bool finished = guard.run(
+        +[](void* c) {
+            auto* st = static_cast<Steps*>(c);
+            if (tidyParseString(st->doc, st->html) >= 0 && tidyCleanAndRepair(st->doc) >= 0)
+                tidyRunDiagnostics(st->doc);
+        },
+        &steps);
+    report = errors.bp ? std::string(reinterpret_cast<const char*>(errors.bp), errors.size) : "";
+    tidyBufFree(&errors);
+    if (finished)
+        tidyRelease(doc);
+    return finished;
+}
+
+const std::u16string kTooDeep = u"The document is nested more than 10000 elements deep and was not checked.";
+
+}  // namespace
+
+TEST_F(DeepDocuments, AreRefusedWithOneErrorAtTheElementTooDeep)
+{
+    for (const Construct& c : kConstructs) {
+        for (size_t levels : {size_t(100000), size_t(1000000)}) {
+            SCOPED_TRACE(std::string(c.name) + " x " + std::to_string(levels));
+            const std::string path = dir.write("deep.html", kHead + repeated(c.unit, levels) + kTail);
+            const int64_t results = validateFile(configuration, path);
+            ASSERT_GE(results, 0);
+            ASSERT_EQ(QXEGetIntegerEZ(results, 6003), 1);
+            EXPECT_EQ(QXEGetIntegerEZ(results, 6000), 1);
+            const Msg m = readMessages(results)[0];
+            EXPECT_EQ(m.type, 1);
+            EXPECT_EQ(m.text, kTooDeep);
+            // At a start tag near element 10,001 (the scanner may count a few inline elements more).
+            const std::string doc = readFile(path);
+            size_t at = 0;
+            for (int64_t line = 1; line < m.line; ++line)
+                at = doc.find('\n', at) + 1;
+            at += size_t(m.character - 1);
+            const size_t crossing = kHead.size() + c.unit.size() * size_t(10000 / c.elements);
+            EXPECT_LE(at, crossing + c.unit.size());
+            EXPECT_GE(at + 4 * c.unit.size(), crossing);
+            EXPECT_EQ(doc.substr(at, 2), c.unit.substr(0, 2));
+            EXPECT_GT(QXEGetInteger2EZ(results, 15003, 1), 2) << "the span covers the start tag";
+            QXEFreeHandle(results, 0);
+        }
+    }
+}
+
+TEST_F(DeepDocuments, HtmlTidyDoesNotChangeThem)
+{
+    const std::string original = kHead + repeated("<div>", 100000) + kTail;
+    const std::string path = dir.write("deep.html", original);
+    const int64_t job = QXEGetNewHandle(2);
+    QXESetInteger(job, 5001, 13);
+    QXESetFlag(job, 2000, 2, 1);  // write the result over the file
+    QXESetStringW(job, 8000, u16(path).c_str());
+    const int64_t results = QXERunJob(0, configuration, job, 0);
+    ASSERT_GE(results, 0);
+    EXPECT_EQ(QXEGetFlag(results, 3001, 2), 1);
+    EXPECT_EQ(u16(QXEGetStringW(job, 8007)),
+              u"HTML Tidy did not change the document because it is nested more than 10000 elements deep.");
+    EXPECT_EQ(readFile(path), original);
+}
+
+TEST_F(DeepDocuments, WithinTheLimitAreCheckedEvenFromAThreadWithASmallStack)
+{
+    // 6,000 levels need about 700 KB of stack in libtidy (1 MB with the accessibility checks):
+    // the calling thread has 256 KB.
+    const std::string path = dir.write("deep.html", kHead + repeated("<div>x\n", 6000) + kTail);
+    int64_t results[2] = {-1, -1};
+    onSmallStack(256 * 1024, [&] {
+        results[0] = validateFile(configuration, path);
+        results[1] = validateFile(configuration, path, 3);
+    });
+    for (int64_t r : results) {
+        ASSERT_GE(r, 0);
+        EXPECT_EQ(QXEGetIntegerEZ(r, 6000), 0);
+        EXPECT_GE(QXEGetIntegerEZ(r, 6001), 6000) << "a missing </div> for each level";
+        EXPECT_EQ(u16(QXEGetString2W(r, 12001, 1)), u"missing </div>");
+    }
+}
+
+TEST(TidyStack, TheGuardStopsLibtidyBeforeTheStackEnds)
+{
+    tidySetLanguage("en");
+    // An HTML 4 document: libtidy changes its shared tag table for those while it parses.
+    const std::string deep = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><body>" +
+                             repeated("<div>x", 100000) + kTail;
+    const std::string normal = kHead + "<a href=x><div>a block in a link</div></a><p>x" + kTail;
+    std::string before, during, after;
+    bool finishedBefore = false, finishedDeep = true, finishedAfter = false;
+    onSmallStack(1 << 20, [&] {
+        finishedBefore = tidyReport(normal, before);
+        finishedDeep = tidyReport(deep, during);
+        finishedAfter = tidyReport(normal, after);
+    });
+    EXPECT_TRUE(finishedBefore);
+    EXPECT_FALSE(finishedDeep) << "100,000 levels need about 8 MB of stack; the thread has 1 MB";
+    EXPECT_TRUE(finishedAfter);
+    EXPECT_EQ(after, before) << "libtidy works as before after a stopped document";
+}
+
+TEST(TidyStack, WorkRunsOnALargeStackAndItsExceptionsComeBack)
+{
+    size_t stack = 0;
+    qxe::runOnTidyStack([&] {
+        pthread_attr_t attr;
+        void* low = nullptr;
+        pthread_getattr_np(pthread_self(), &attr);
+        pthread_attr_getstack(&attr, &low, &stack);
+        pthread_attr_destroy(&attr);
+    });
+    EXPECT_GE(stack, qxe::tidyStackBytes());
+    EXPECT_GE(qxe::tidyStackBytes(), size_t(qxe::kMaxNesting) * 512);
+    EXPECT_THROW(qxe::runOnTidyStack([] { throw std::runtime_error("x"); }), std::runtime_error);
+}
+
+TEST(Nesting, TheLimitIsExact)
+{
+    const std::string html = kHead + repeated("<div>", size_t(qxe::kMaxNesting)) + kTail;
+    EXPECT_EQ(qxe::nestingBeyond(html), std::string_view::npos);
+    const std::string deeper = kHead + repeated("<div>", size_t(qxe::kMaxNesting) + 1) + kTail;
+    EXPECT_EQ(qxe::nestingBeyond(deeper), kHead.size() + size_t(qxe::kMaxNesting) * 5);
+}
+
+// Each unit, repeated, nests once per level in libtidy: the scanner must count every level.
+TEST(Nesting, CountsWhatLibtidyNests)
+{
+    const struct {
+        const char* prefix;
+        const char* unit;
+    } cases[] = {
+        {"", "<div>x"},
+        {"", "<div title='x>'>"},              // '>' inside a quoted value
+        {"", "<<div>"},                        // a second '<' does not hide the tag
+        {"", "<div<span>"},                    // '<' ends the name: "span" is an attribute
+        {"", "<p><font>x</p>"},                // fonts left open come back in every paragraph
+        {"", "<b><i>x</b>"},                   // misnested inline elements stay open
+        {"", "<i>\n"},
+        {"", "<script src=x><div>"},           // a script with a source ends at markup
+        {"", "<div href=b/>"},                 // "/" ends no address: the element is not empty
+        {"<svg>", "<br>"},                     // in svg every element nests, void or not
+        {"<dl>x", "<tt><p>"},                  // <p> is a line break in a definition term
+        {"", "<?x > <div> ?>"},                // in HTML an instruction ends at '>'
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.prefix) + " | " + c.unit);
+        EXPECT_GE(deepest(kHead + c.prefix + repeated(c.unit, 2000) + kTail), 2000);
+    }
+    // In XHTML libtidy reads an instruction up to "?>": the end tag inside it is text.
+    const std::string xhtml = "<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>";
+    EXPECT_GE(deepest(xhtml + repeated("<div><?x > </div> ?>", 2000) + kTail), 2000);
+    // libtidy reopens every font left open in each new block inside the last: the depth grows
+    // with the square of the units.
+    EXPECT_EQ(qxe::nestingBeyond(kHead + repeated("<font>x<video>", 200) + kTail) == std::string_view::npos, false);
+}
+
+// Each unit, repeated, leaves libtidy's nesting flat: the scanner must not count it, or real
+// documents would be refused.
+TEST(Nesting, DoesNotCountWhatLibtidyCloses)
+{
+    const struct {
+        const char* prefix;
+        const char* unit;
+    } cases[] = {
+        {"", "<p>x"},
+        {"<ul>", "<li>x"},
+        {"<ul>", "<li><p>x<b>y"},
+        {"<table>", "<tr><td>x<td>y"},
+        {"<table><tr>", "<td><p>x"},
+        {"<dl>", "<dt>x<dd>y"},
+        {"<select>", "<option>x"},
+        {"", "<br><img src=x><hr><input><wbr><meta charset=utf-8>"},
+        {"", "<div/><span/><div a=b/>"},
+        {"", "<div><p>x<b>y</div>"},
+        {"", "<p><b>x</p>"},
+        {"", "<p>x<div>y</div>"},
+        {"", "<!-- <div> -->"},
+        {"", "<!--><div>-->"},
+        {"", "<script>if (a<b) document.write(\"<div>\")</script>"},
+        {"", "<script>x = '</div>';</script>"},
+        {"", "<style>p:before { content: \"<div>\" }</style>"},
+        {"", "<![CDATA[<div>]]>"},
+        {"", "<div title=\"<div>\">x</div>"},
+        {"", "<?php echo \"<div>\"; ?>"},
+        {"", "<% \"<div>\" %>"},
+        {"", "<!DOCTYPE x [<!ENTITY a \"<div>\">]>"},
+        {"", "<a href=x>y<a href=z>w"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.prefix) + " | " + c.unit);
+        EXPECT_LE(deepest(kHead + c.prefix + repeated(c.unit, 2000) + kTail), 20);
+    }
+}

@@ -1,0 +1,161 @@
+// Files the user names: what a path stands for, and saves that keep links, write pipes, devices and
+// open descriptors in place, and replace regular files only once the new content is complete.
+#include "KyFileTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "KyFile.h"
+#include "KyPath.h"
+#include "KyWide.h"
+
+namespace fs = std::filesystem;
+using KyFileTarget::Kind;
+
+namespace {
+
+class FileTarget : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::random_device rd;
+        folder = fs::temp_directory_path() / ("qm-filetarget-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    std::string path(const std::string& name) const { return (folder / name).string(); }
+    std::string write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+        return path(name);
+    }
+    static std::string read(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // A whole new content saved as the platform layer saves files the user names.
+    static bool save(const std::string& file, const std::string& bytes)
+    {
+        KyFile::SaveFile out;
+        return out.open(KyWide::fromUtf8(file).c_str(), false) && KyFile::write(out.file(), bytes.data(), bytes.size()) &&
+               out.commit();
+    }
+    // Everything waiting in a non-blocking reading end, which is then closed.
+    static std::string drain(int fd)
+    {
+        std::string bytes;
+        char piece[4096];
+        for (ssize_t n; (n = ::read(fd, piece, sizeof piece)) > 0;)
+            bytes.append(piece, static_cast<size_t>(n));
+        ::close(fd);
+        return bytes;
+    }
+    fs::path folder;
+};
+
+}  // namespace
+
+TEST_F(FileTarget, KindIsFoundWithoutOpeningAndFollowsLinks)
+{
+    const std::string file = write("file.txt", "x");
+    const std::string fifo = path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);   // no writer: an open would block
+    fs::create_symlink(folder, path("folder-link"));
+    fs::create_symlink(path("nothing"), path("dangling"));
+    const std::pair<std::string, Kind> table[] = {
+        {file, Kind::Regular},          {folder.string(), Kind::Folder},       {path("folder-link"), Kind::Folder},
+        {fifo, Kind::Pipe},             {"/dev/null", Kind::CharacterDevice}, {path("nothing"), Kind::Missing},
+        {path("dangling"), Kind::Missing}, {"", Kind::Missing},
+    };
+    for (const auto& [name, kind] : table) {
+        EXPECT_EQ(KyFileTarget::kindOf(name), kind) << name;
+        EXPECT_EQ(KyPath::fileKind(KyWide::fromUtf8(name).c_str()), kind) << name;
+    }
+    EXPECT_EQ(std::string(KyFileTarget::describe(Kind::Pipe)), "a named pipe");
+    EXPECT_EQ(std::string(KyFileTarget::describe(Kind::Regular)), "");
+}
+
+TEST_F(FileTarget, RegularFilesAreReplacedAndLinksStay)
+{
+    const std::string existing = write("existing.txt", "old");
+    ASSERT_EQ(::chmod(existing.c_str(), 0640), 0);
+    fs::create_directories(folder / "real");
+    const std::string target = write("real/target.txt", "old target");
+    fs::create_symlink("real/target.txt", path("link.txt"));
+    fs::create_symlink("link.txt", path("link-to-link.txt"));
+
+    EXPECT_TRUE(save(existing, "new"));
+    EXPECT_EQ(read(existing), "new");
+    EXPECT_EQ(fs::status(existing).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read) << "its permissions stay";
+
+    EXPECT_TRUE(save(path("link-to-link.txt"), "through two links"));
+    EXPECT_TRUE(fs::is_symlink(path("link.txt")));
+    EXPECT_TRUE(fs::is_symlink(path("link-to-link.txt")));
+    EXPECT_EQ(read(target), "through two links");
+
+    EXPECT_TRUE(save(path("new.txt"), "created"));
+    EXPECT_EQ(read(path("new.txt")), "created");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 5) << "no temporary file left";
+}
+
+TEST_F(FileTarget, PipesAndDescriptorsAreWrittenInPlace)
+{
+    const std::string fifo = path("results.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int fifoReader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fifoReader, 0);
+    EXPECT_TRUE(save(fifo, "to the pipe"));
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    EXPECT_EQ(drain(fifoReader), "to the pipe");
+
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_NONBLOCK), 0);
+    EXPECT_TRUE(save("/dev/fd/" + std::to_string(ends[1]), "by /dev/fd"));
+    EXPECT_TRUE(save("/proc/self/fd/" + std::to_string(ends[1]), ", by /proc"));
+    ::close(ends[1]);
+    EXPECT_EQ(drain(ends[0]), "by /dev/fd, by /proc");
+
+    // A regular file behind a descriptor is written where the descriptor stands, not replaced.
+    const std::string log = write("log.txt", "first line\n");
+    const int appending = ::open(log.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(appending, 0);
+    EXPECT_TRUE(save("/dev/fd/" + std::to_string(appending), "second line\n"));
+    ::close(appending);
+    EXPECT_EQ(read(log), "first line\nsecond line\n");
+
+    EXPECT_TRUE(save("/dev/null", "nothing"));
+    EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+}
+
+TEST_F(FileTarget, FailuresLeaveTheOldContent)
+{
+    errno = 0;
+    EXPECT_FALSE(save(folder.string(), "x"));
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_FALSE(save(path("missing-folder/file.txt"), "x"));
+    EXPECT_FALSE(fs::exists(path("missing-folder")));
+
+    const std::string kept = write("kept.txt", "old");
+    fs::create_symlink(kept, path("kept-link.txt"));
+    KyFile::setWriteFailureAfter(1, ENOSPC);
+    EXPECT_FALSE(save(path("kept-link.txt"), "new"));
+    KyFile::setWriteFailureAfter(-1, ENOSPC);
+    EXPECT_EQ(read(kept), "old");
+    EXPECT_TRUE(fs::is_symlink(path("kept-link.txt")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2) << "no temporary file left";
+}
