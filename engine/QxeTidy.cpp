@@ -694,23 +694,19 @@ bool tidyNow(const Source& src, std::vector<std::u16string>& out, std::u16string
 // refused, the others are worked on with a stack sized for that depth.
 void validateHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages)
 {
-    if (const size_t at = nestingBeyond(src.utf8); at != std::string_view::npos) {
+    const size_t at = runTidyWork(src.utf8, [&] { checkHtml(s, job, src, r, withMessages); });
+    if (at != std::string_view::npos) {
         Walk(nullptr, src, r).store();  // the named variables, empty
         if (withMessages)
             r.messages.push_back(tooDeepMessage(src, at));
-        return;
     }
-    runOnTidyStack([&] { checkHtml(s, job, src, r, withMessages); });
 }
 
 bool tidyDocument(const Source& src, std::vector<std::u16string>& out, std::u16string& error)
 {
-    if (nestingBeyond(src.utf8) != std::string_view::npos) {
-        error = tooDeepForTidy();
-        return false;
-    }
     bool ok = false;
-    runOnTidyStack([&] { ok = tidyNow(src, out, error); });
+    if (runTidyWork(src.utf8, [&] { ok = tidyNow(src, out, error); }) != std::string_view::npos)
+        error = tooDeepForTidy();
     return ok;
 }
 
