@@ -6,9 +6,23 @@
 
 namespace {
 
-KyLazyLib& cryptoLibrary()
+KyLazyTable<KyCrypto>& cryptoLibrary()
 {
-    static KyLazyLib library("libcrypto.so." KY_EXPORTED_NAME(OPENSSL_SHLIB_VERSION));
+    static KyLazyTable<KyCrypto> library(
+        "libcrypto.so." KY_EXPORTED_NAME(OPENSSL_SHLIB_VERSION), [](KyLazyLib& lib, KyCrypto& api) {
+            return KY_LAZY_BIND(lib, api.digest, EVP_Digest) && KY_LAZY_BIND(lib, api.md5, EVP_md5)
+                   && KY_LAZY_BIND(lib, api.aes256Gcm, EVP_aes_256_gcm)
+                   && KY_LAZY_BIND(lib, api.cipherNew, EVP_CIPHER_CTX_new)
+                   && KY_LAZY_BIND(lib, api.cipherFree, EVP_CIPHER_CTX_free)
+                   && KY_LAZY_BIND(lib, api.cipherControl, EVP_CIPHER_CTX_ctrl)
+                   && KY_LAZY_BIND(lib, api.encryptInit, EVP_EncryptInit_ex)
+                   && KY_LAZY_BIND(lib, api.encryptUpdate, EVP_EncryptUpdate)
+                   && KY_LAZY_BIND(lib, api.encryptFinal, EVP_EncryptFinal_ex)
+                   && KY_LAZY_BIND(lib, api.decryptInit, EVP_DecryptInit_ex)
+                   && KY_LAZY_BIND(lib, api.decryptUpdate, EVP_DecryptUpdate)
+                   && KY_LAZY_BIND(lib, api.decryptFinal, EVP_DecryptFinal_ex)
+                   && KY_LAZY_BIND(lib, api.randomBytes, RAND_bytes);
+        });
     return library;
 }
 
@@ -16,24 +30,7 @@ KyLazyLib& cryptoLibrary()
 
 const KyCrypto* kyCrypto()
 {
-    static const KyCrypto* const bound = []() -> const KyCrypto* {
-        KyLazyLib& library = cryptoLibrary();
-        static KyCrypto api;
-        const bool ok = KY_LAZY_BIND(library, api.digest, EVP_Digest) && KY_LAZY_BIND(library, api.md5, EVP_md5)
-                        && KY_LAZY_BIND(library, api.aes256Gcm, EVP_aes_256_gcm)
-                        && KY_LAZY_BIND(library, api.cipherNew, EVP_CIPHER_CTX_new)
-                        && KY_LAZY_BIND(library, api.cipherFree, EVP_CIPHER_CTX_free)
-                        && KY_LAZY_BIND(library, api.cipherControl, EVP_CIPHER_CTX_ctrl)
-                        && KY_LAZY_BIND(library, api.encryptInit, EVP_EncryptInit_ex)
-                        && KY_LAZY_BIND(library, api.encryptUpdate, EVP_EncryptUpdate)
-                        && KY_LAZY_BIND(library, api.encryptFinal, EVP_EncryptFinal_ex)
-                        && KY_LAZY_BIND(library, api.decryptInit, EVP_DecryptInit_ex)
-                        && KY_LAZY_BIND(library, api.decryptUpdate, EVP_DecryptUpdate)
-                        && KY_LAZY_BIND(library, api.decryptFinal, EVP_DecryptFinal_ex)
-                        && KY_LAZY_BIND(library, api.randomBytes, RAND_bytes);
-        return ok ? &api : nullptr;
-    }();
-    return bound;
+    return cryptoLibrary().get();
 }
 
 std::string kyCryptoError()

@@ -53,6 +53,32 @@ private:
     std::string failure;
 };
 
+// A table of function pointers of one lazily bound library, filled on first use by a binder
+// (KY_LAZY_BIND for each slot). get() gives the table, or null when the library or one of its
+// functions is missing (error() says why). Thread-safe.
+template <typename Table>
+class KyLazyTable {
+public:
+    using Binder = bool (*)(KyLazyLib& library, Table& table);
+    KyLazyTable(const char* soname, Binder binder) : library(soname), binder(binder) {}
+    KyLazyTable(const KyLazyTable&) = delete;
+    KyLazyTable& operator=(const KyLazyTable&) = delete;
+
+    const Table* get()
+    {
+        std::call_once(bound, [this] { complete = binder(library, table); });
+        return complete ? &table : nullptr;
+    }
+    std::string error() const { return library.error(); }
+
+private:
+    KyLazyLib library;
+    Binder binder;
+    std::once_flag bound;
+    Table table{};
+    bool complete = false;
+};
+
 // The name a library exports for a function after the header's renaming macros (ICU's version
 // suffix, PCRE2's code unit width): KY_EXPORTED_NAME(unorm2_normalize) is "unorm2_normalize_72".
 #define KY_EXPORTED_NAME(function) KY_EXPORTED_NAME_TEXT(function)

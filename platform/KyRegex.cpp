@@ -31,35 +31,31 @@ struct Pcre2 {
     decltype(&pcre2_substring_number_from_name) numberFromName;
 };
 
-KyLazyLib& pcre2Library()
+KyLazyTable<Pcre2>& pcre2Library()
 {
-    static KyLazyLib library("libpcre2-16.so.0");
+    static KyLazyTable<Pcre2> library("libpcre2-16.so.0", [](KyLazyLib& lib, Pcre2& api) {
+        return KY_LAZY_BIND(lib, api.compile, pcre2_compile) && KY_LAZY_BIND(lib, api.codeFree, pcre2_code_free)
+               && KY_LAZY_BIND(lib, api.contextCreate, pcre2_compile_context_create)
+               && KY_LAZY_BIND(lib, api.contextFree, pcre2_compile_context_free)
+               && KY_LAZY_BIND(lib, api.setNewline, pcre2_set_newline)
+               && KY_LAZY_BIND(lib, api.jitCompile, pcre2_jit_compile)
+               && KY_LAZY_BIND(lib, api.patternInfo, pcre2_pattern_info)
+               && KY_LAZY_BIND(lib, api.errorMessage, pcre2_get_error_message)
+               && KY_LAZY_BIND(lib, api.matchDataCreate, pcre2_match_data_create)
+               && KY_LAZY_BIND(lib, api.matchDataFromPattern, pcre2_match_data_create_from_pattern)
+               && KY_LAZY_BIND(lib, api.matchDataFree, pcre2_match_data_free)
+               && KY_LAZY_BIND(lib, api.match, pcre2_match)
+               && KY_LAZY_BIND(lib, api.ovectorPointer, pcre2_get_ovector_pointer)
+               && KY_LAZY_BIND(lib, api.ovectorCount, pcre2_get_ovector_count)
+               && KY_LAZY_BIND(lib, api.numberFromName, pcre2_substring_number_from_name);
+    });
     return library;
 }
 
 // Null when the library cannot be loaded (pcre2Library().error() says why).
 const Pcre2* pcre2()
 {
-    static const Pcre2* const bound = []() -> const Pcre2* {
-        static Pcre2 api;
-        KyLazyLib& lib = pcre2Library();
-        const bool ok = KY_LAZY_BIND(lib, api.compile, pcre2_compile) && KY_LAZY_BIND(lib, api.codeFree, pcre2_code_free)
-                        && KY_LAZY_BIND(lib, api.contextCreate, pcre2_compile_context_create)
-                        && KY_LAZY_BIND(lib, api.contextFree, pcre2_compile_context_free)
-                        && KY_LAZY_BIND(lib, api.setNewline, pcre2_set_newline)
-                        && KY_LAZY_BIND(lib, api.jitCompile, pcre2_jit_compile)
-                        && KY_LAZY_BIND(lib, api.patternInfo, pcre2_pattern_info)
-                        && KY_LAZY_BIND(lib, api.errorMessage, pcre2_get_error_message)
-                        && KY_LAZY_BIND(lib, api.matchDataCreate, pcre2_match_data_create)
-                        && KY_LAZY_BIND(lib, api.matchDataFromPattern, pcre2_match_data_create_from_pattern)
-                        && KY_LAZY_BIND(lib, api.matchDataFree, pcre2_match_data_free)
-                        && KY_LAZY_BIND(lib, api.match, pcre2_match)
-                        && KY_LAZY_BIND(lib, api.ovectorPointer, pcre2_get_ovector_pointer)
-                        && KY_LAZY_BIND(lib, api.ovectorCount, pcre2_get_ovector_count)
-                        && KY_LAZY_BIND(lib, api.numberFromName, pcre2_substring_number_from_name);
-        return ok ? &api : nullptr;
-    }();
-    return bound;
+    return pcre2Library().get();
 }
 
 PCRE2_SPTR units(std::u16string_view s)

@@ -275,33 +275,28 @@ struct Secret {
 // Null when libsecret cannot be loaded: no Secret Service then answers.
 const Secret* secretApi()
 {
-    static const Secret* const bound = []() -> const Secret* {
-        static KyLazyLib library("libsecret-1.so.0");
-        static Secret api;
-        const bool ok = KY_LAZY_BIND(library, api.searchSync, secret_password_search_sync)
-                        && KY_LAZY_BIND(library, api.storeSync, secret_password_store_sync)
-                        && KY_LAZY_BIND(library, api.lookupSync, secret_password_lookup_sync)
-                        && KY_LAZY_BIND(library, api.passwordFree, secret_password_free)
-                        && KY_LAZY_BIND(library, api.retrieveSync, secret_retrievable_retrieve_secret_sync)
-                        && KY_LAZY_BIND(library, api.attributes, secret_retrievable_get_attributes)
-                        && KY_LAZY_BIND(library, api.valueGet, secret_value_get)
-                        && KY_LAZY_BIND(library, api.valueUnref, secret_value_unref)
-                        && KY_LAZY_BIND(library, api.busGetSync, g_bus_get_sync)
-                        && KY_LAZY_BIND(library, api.setExitOnClose, g_dbus_connection_set_exit_on_close)
-                        && KY_LAZY_BIND(library, api.callSync, g_dbus_connection_call_sync)
-                        && KY_LAZY_BIND(library, api.variantNew, g_variant_new)
-                        && KY_LAZY_BIND(library, api.variantGet, g_variant_get)
-                        && KY_LAZY_BIND(library, api.variantUnref, g_variant_unref)
-                        && KY_LAZY_BIND(library, api.iterNext, g_variant_iter_next)
-                        && KY_LAZY_BIND(library, api.iterFree, g_variant_iter_free)
-                        && KY_LAZY_BIND(library, api.hashLookup, g_hash_table_lookup)
-                        && KY_LAZY_BIND(library, api.hashUnref, g_hash_table_unref)
-                        && KY_LAZY_BIND(library, api.listFreeFull, g_list_free_full)
-                        && KY_LAZY_BIND(library, api.objectUnref, g_object_unref)
-                        && KY_LAZY_BIND(library, api.clearError, g_clear_error);
-        return ok ? &api : nullptr;
-    }();
-    return bound;
+    static KyLazyTable<Secret> library("libsecret-1.so.0", [](KyLazyLib& lib, Secret& api) {
+        return KY_LAZY_BIND(lib, api.searchSync, secret_password_search_sync)
+               && KY_LAZY_BIND(lib, api.storeSync, secret_password_store_sync)
+               && KY_LAZY_BIND(lib, api.lookupSync, secret_password_lookup_sync)
+               && KY_LAZY_BIND(lib, api.passwordFree, secret_password_free)
+               && KY_LAZY_BIND(lib, api.retrieveSync, secret_retrievable_retrieve_secret_sync)
+               && KY_LAZY_BIND(lib, api.attributes, secret_retrievable_get_attributes)
+               && KY_LAZY_BIND(lib, api.valueGet, secret_value_get)
+               && KY_LAZY_BIND(lib, api.valueUnref, secret_value_unref)
+               && KY_LAZY_BIND(lib, api.busGetSync, g_bus_get_sync)
+               && KY_LAZY_BIND(lib, api.setExitOnClose, g_dbus_connection_set_exit_on_close)
+               && KY_LAZY_BIND(lib, api.callSync, g_dbus_connection_call_sync)
+               && KY_LAZY_BIND(lib, api.variantNew, g_variant_new) && KY_LAZY_BIND(lib, api.variantGet, g_variant_get)
+               && KY_LAZY_BIND(lib, api.variantUnref, g_variant_unref)
+               && KY_LAZY_BIND(lib, api.iterNext, g_variant_iter_next)
+               && KY_LAZY_BIND(lib, api.iterFree, g_variant_iter_free)
+               && KY_LAZY_BIND(lib, api.hashLookup, g_hash_table_lookup)
+               && KY_LAZY_BIND(lib, api.hashUnref, g_hash_table_unref)
+               && KY_LAZY_BIND(lib, api.listFreeFull, g_list_free_full)
+               && KY_LAZY_BIND(lib, api.objectUnref, g_object_unref) && KY_LAZY_BIND(lib, api.clearError, g_clear_error);
+    });
+    return library.get();
 }
 
 // A GVariant type is its type string (what G_VARIANT_TYPE gives without GLib's checks).

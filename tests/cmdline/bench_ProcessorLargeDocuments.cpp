@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+#include "ProcessorBenchSupport.h"
+
 extern char** environ;
 
 #ifndef QMVCMD_TIDY_PROGRAM
@@ -47,14 +49,7 @@ namespace {
 // A private folder for the settings, the engine's configuration, the documents and the outputs.
 const std::string& workFolder()
 {
-    static const std::string folder = [] {
-        char name[] = "/tmp/qmvcmd-large-XXXXXX";
-        const std::string made = mkdtemp(name) ? name : "/tmp";
-        setenv("XDG_CONFIG_HOME", (made + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (made + "/data").c_str(), 1);
-        setenv("QXE_CONFIG_DIR", (made + "/engine").c_str(), 1);
-        return made;
-    }();
+    static const std::string folder = qmvbench::makeWorkFolder("/tmp/qmvcmd-large-XXXXXX");
     return folder;
 }
 

@@ -5,13 +5,11 @@
 //
 // Usage: qm_tidy_message_lines <document> <output file>. Exit status: 0, or 2 when a file cannot
 // be read or written. Standard output gets the number of message lines.
-#include <tidy/tidy.h>
-#include <tidy/tidybuffio.h>
-
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
+
+#include "ProcessorBenchSupport.h"
 
 namespace {
 
@@ -65,21 +63,7 @@ int main(int argc, char** argv)
     std::setvbuf(out.file, buffer.data(), _IOFBF, buffer.size());
 
     tidySetLanguage("en");
-    TidyDoc doc = tidyCreate();
-    tidySetAppData(doc, &out);
-    tidySetMessageCallback(doc, writeMessage);
-    tidySetInCharEncoding(doc, "utf8");
-    tidyOptSetBool(doc, TidyMark, no);
-    TidyBuffer in;
-    tidyBufInit(&in);
-    tidyBufAttach(&in, reinterpret_cast<byte*>(bytes.data()), static_cast<uint>(bytes.size()));
-    int rc = tidyParseBuffer(doc, &in);
-    if (rc >= 0)
-        rc = tidyCleanAndRepair(doc);
-    if (rc >= 0)
-        rc = tidyRunDiagnostics(doc);
-    tidyBufDetach(&in);
-    tidyRelease(doc);
+    qmvbench::runLibtidy(bytes, &out, writeMessage);
     const bool written = std::fclose(out.file) == 0;
     std::printf("%zu\n", out.lines);
     return written ? 0 : 2;
