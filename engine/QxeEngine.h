@@ -67,6 +67,8 @@ std::vector<TagCount> countTags(std::string_view sourceUtf8, const std::unordere
 std::u16string joinLines(const std::vector<std::u16string>& lines, std::u16string_view lineEnd = u"\n");
 std::u16string typeName(int32_t type);         // QXEMessageTypeValue: "Error", "Warning", "Comment", "Message"
 std::u16string reportLine(const Message& m);
+// The start of a report line in ASCII, "Warning in line 5 at character 4: ", added to out.
+void appendReportPrefix(std::string& out, const Message& m);
 const std::vector<std::u16string>& outputOf(Result& r);      // QXEResultLineOutput (caller holds r.m)
 const std::vector<std::u16string>& structureOf(Result& r);   // QXEResultLineStructure (caller holds r.m)
 std::vector<std::u16string> xmlLines(const Result& r);

@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -88,7 +86,7 @@ int descriptorNamed(const std::string& path)
     return -1;
 }
 
-bool writeBytes(int fd, const std::string& bytes)
+bool writeBytes(int fd, std::string_view bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -139,32 +137,52 @@ std::string linkTarget(const std::string& path)
 
 }  // namespace
 
+// Plain reads rather than streams: the engine's first file (its configuration) would otherwise
+// set up the stream and locale machinery in every run.
 bool readFileBytes(const std::string& path, std::string& bytes)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        return false;
-    bytes.resize(size_t(size));
-    in.seekg(0);
-    if (size > 0 && !in.read(bytes.data(), size))
-        return false;
-    // A file that grew meanwhile: take the rest too.
-    char buf[4096];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0)
-        bytes.append(buf, size_t(in.gcount()));
-    return !in.bad();
+    struct stat st {};
+    const size_t expected = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
+    // One byte more than expected, so that the read that finds the end needs no more room.
+    bytes.resize(expected + 1);
+    size_t have = 0;
+    bool ok = true;
+    for (;;) {
+        if (have == bytes.size())
+            bytes.resize(bytes.size() * 2);  // a file that grew meanwhile, or of no known size
+        const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        have += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(have);
+    return ok;
 }
 
 bool fileExists(const std::string& path)
 {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool writeFileReplacing(const std::string& path, const std::string& bytes, bool settingsFile)
+ReplacingFile::~ReplacingFile()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        if (!inPlace_)
+            ::unlink(temp_.c_str());
+    }
+}
+
+bool ReplacingFile::open(const std::string& path, bool settingsFile)
 {
     if (settingsFile) {
         // Missing folders of the path are made private.
@@ -176,36 +194,58 @@ bool writeFileReplacing(const std::string& path, const std::string& bytes, bool 
     // new content is complete.
     const int inPlace = openInPlace(path);
     if (inPlace >= 0) {
-        const bool written = writeBytes(inPlace, bytes);
-        return ::close(inPlace) == 0 && written;
+        fd_ = inPlace;
+        inPlace_ = true;
+        return true;
     }
     if (inPlace != kReplace)
         return false;
-    const std::string target = linkTarget(path);
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
+    target_ = linkTarget(path);
+    temp_ = target_ + ".XXXXXX";
+    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+    if (fd_ < 0)
         return false;
     // Settings can hold proxy user names: only their owner reads them. Another file keeps the
     // permissions of the one it replaces.
     struct stat st;
     if (settingsFile) {
-        (void)::fchmod(fd, 0600);
-    } else if (::stat(target.c_str(), &st) == 0) {
-        (void)::fchmod(fd, st.st_mode & 07777);
+        (void)::fchmod(fd_, 0600);
+    } else if (::stat(target_.c_str(), &st) == 0) {
+        (void)::fchmod(fd_, st.st_mode & 07777);
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        (void)::fchmod(fd, 0666 & ~mask);
+        (void)::fchmod(fd_, 0666 & ~mask);
     }
-    bool ok = writeBytes(fd, bytes) && ::fsync(fd) == 0;
-    if (::close(fd) != 0)
+    return true;
+}
+
+bool ReplacingFile::write(std::string_view bytes)
+{
+    return fd_ >= 0 && writeBytes(fd_, bytes);
+}
+
+bool ReplacingFile::commit()
+{
+    if (fd_ < 0)
+        return false;
+    bool ok = inPlace_ || ::fsync(fd_) == 0;
+    if (::close(fd_) != 0)
         ok = false;
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0)
+    fd_ = -1;
+    if (inPlace_)
+        return ok;
+    if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0)
         ok = false;
     if (!ok)
-        ::unlink(temp.c_str());
+        ::unlink(temp_.c_str());
     return ok;
+}
+
+bool writeFileReplacing(const std::string& path, std::string_view bytes, bool settingsFile)
+{
+    ReplacingFile file;
+    return file.open(path, settingsFile) && file.write(bytes) && file.commit();
 }
 
 std::string settingsFolder()
@@ -241,12 +281,14 @@ bool readSettings(const std::string& path, Settings& s, std::u16string& error)
     }
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
         bytes.erase(0, 3);
-    std::istringstream in(bytes);
-    std::string line;
+    std::string_view rest(bytes);
     bool first = true;
-    while (std::getline(in, line)) {
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+            line.remove_suffix(1);
         if (first) {
             first = false;
             if (line != kSettingsHeader) {
@@ -258,7 +300,7 @@ bool readSettings(const std::string& path, Settings& s, std::u16string& error)
         if (line.empty() || line[0] == '#')
             continue;
         const size_t eq = line.find('=');
-        if (eq == std::string::npos)
+        if (eq == std::string_view::npos)
             continue;
         const std::string_view key(line.data(), eq);
         const std::string_view value(line.data() + eq + 1, line.size() - eq - 1);

@@ -4,16 +4,37 @@
 #include "QxeObjects.h"
 
 #include <string>
+#include <string_view>
 
 namespace qxe {
 
 bool readFileBytes(const std::string& path, std::string& bytes);
-// Writes a file as the programs write the files the user names: a device, a pipe or a name of an
+
+// Files written as the programs write the files the user names: a device, a pipe or a name of an
 // open descriptor (/dev/stdout, /dev/fd/N) in place; otherwise through a link to the file it names,
-// into a temporary file beside it that is flushed and renamed over it, so that the link stays and a
-// failed write leaves the old content. A settings file is made with mode 0600, and the missing
-// folders of its path with mode 0700.
-bool writeFileReplacing(const std::string& path, const std::string& bytes, bool settingsFile = false);
+// into a temporary file beside it that is flushed and renamed over it on commit, so that the link
+// stays and a failed write leaves the old content (without a commit the temporary file is
+// removed). A settings file is made with mode 0600, and the missing folders of its path with mode
+// 0700. ReplacingFile takes the bytes piece by piece; writeFileReplacing all at once.
+class ReplacingFile {
+public:
+    ReplacingFile() = default;
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    bool open(const std::string& path, bool settingsFile = false);
+    bool write(std::string_view bytes);
+    bool commit();
+
+private:
+    int fd_ = -1;
+    bool inPlace_ = false;
+    std::string target_;
+    std::string temp_;
+};
+
+bool writeFileReplacing(const std::string& path, std::string_view bytes, bool settingsFile = false);
 bool fileExists(const std::string& path);
 
 // Folder of the engine's settings: $QXE_CONFIG_DIR, else $XDG_CONFIG_HOME (or ~/.config)

@@ -97,7 +97,10 @@ struct Result {
     int64_t counts[QXETypeMessage + 1] = {};    // by QXEMessageTypeValue (index 0 unused)
     std::vector<std::u16string> output;         // QXEResultLineOutput: report or tool output lines
     bool outputReady = true;                    // false: the report is made from the messages on first use
-    std::vector<std::pair<int32_t, std::string>> outline;  // the parsed document's elements: depth, tag (UTF-8)
+    // The parsed document's elements, one entry each: the tag (UTF-8) ended by a NUL byte in
+    // outlineTags, its depth in outlineDepths. Packed, because a large document has a great many.
+    std::string outlineTags;
+    std::vector<int32_t> outlineDepths;
     std::optional<std::vector<std::u16string>> structure;  // QXEResultLineStructure: the outline, made on first use
     std::string sourceUtf8;                     // the source, kept for the tag counts
     std::vector<Variable> variables;

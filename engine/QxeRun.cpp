@@ -4,6 +4,7 @@
 #include "QxeFiles.h"
 #include "QxeText.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -76,22 +77,40 @@ std::u16string decodeUtf16(std::string_view bytes, bool bigEndian)
     return out;
 }
 
-void writeReport(const JobData& job, Result& r, std::u16string& error)
+// The report goes out in large pieces as its lines are made, so it is never held whole: all of it
+// to the file first, then to standard output, as when it was written at once.
+void writeReport(const JobData& job, const Result& r, std::u16string& error)
 {
     const std::u16string outFile = job.text(QXEJobTextOutputFile);
     const bool toStdout = (job.flag(QXEJobWordReport) & QXEJobReportToStdout) != 0 &&
                           (globals().flag(QXEGlobalWordControl) & QXEControlFastCGI) == 0;
     if (outFile.empty() && !toStdout)
         return;
-    std::string text;
-    for (const auto& line : outputOf(r)) {
-        text += toUtf8(line);
-        text.push_back('\n');
+    auto eachPiece = [&r](auto&& send) {
+        constexpr size_t pieceSize = size_t{1} << 20;
+        std::string text;
+        text.reserve(pieceSize + 4096);
+        for (const Message& m : r.messages) {
+            appendReportPrefix(text, m);
+            appendUtf8(text, m.text);
+            text.push_back('\n');
+            if (text.size() >= pieceSize) {
+                send(text);
+                text.clear();
+            }
+        }
+        send(text);
+    };
+    if (!outFile.empty()) {
+        ReplacingFile file;
+        bool ok = file.open(pathBytes(outFile));
+        if (ok)
+            eachPiece([&](const std::string& piece) { ok = ok && file.write(piece); });
+        if (!(ok && file.commit()))
+            error = u"Cannot write the results file \"" + outFile + u"\".";
     }
-    if (!outFile.empty() && !writeFileReplacing(pathBytes(outFile), text))
-        error = u"Cannot write the results file \"" + outFile + u"\".";
     if (toStdout) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        eachPiece([](const std::string& piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); });
         std::fflush(stdout);
     }
 }
@@ -321,11 +340,14 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, bool wan
         src.codePage = validUtf8 ? kCodePageUtf8 : kCodePageWindows1252;
     }
     if (src.codePage == kCodePageUtf8 && (validUtf8 || isValidUtf8(body))) {
-        // libtidy reads the file's own bytes when they already are UTF-8.
-        src.utf8.assign(body);
-        src.lineEnd = dominantLineEnd(body);
+        // libtidy reads the file's own bytes when they already are UTF-8: they are taken over,
+        // not copied.
+        const size_t mark = bytes.size() - body.size();
+        src.utf8 = std::move(bytes);
+        src.utf8.erase(0, mark);
+        src.lineEnd = dominantLineEnd(src.utf8);
         if (wantLines)
-            appendLines(fromUtf8(body), src.lines);
+            appendLines(fromUtf8(src.utf8), src.lines);
     } else {
         std::u16string text;
         switch (src.codePage) {
@@ -360,34 +382,64 @@ const std::vector<std::u16string>& structureOf(Result& r)
 {
     if (!r.structure) {
         std::vector<std::u16string> lines;
-        lines.reserve(r.outline.size());
-        for (const auto& [depth, tag] : r.outline)
-            lines.push_back(std::u16string(size_t(depth) * 2, u' ') + fromUtf8(tag));
+        lines.reserve(r.outlineDepths.size());
+        size_t at = 0;
+        for (const int32_t depth : r.outlineDepths) {
+            const size_t end = r.outlineTags.find('\0', at);
+            lines.push_back(std::u16string(static_cast<size_t>(depth) * 2, u' ') +
+                            fromUtf8(std::string_view(r.outlineTags).substr(at, end - at)));
+            at = end + 1;
+        }
         r.structure = std::move(lines);
     }
     return *r.structure;
 }
 
-std::u16string typeName(int32_t type)
+namespace {
+
+const char* typeNameOf(int32_t type)
 {
     switch (type) {
-    case QXETypeError: return u"Error";
-    case QXETypeWarning: return u"Warning";
-    case QXETypeComment: return u"Comment";
-    case QXETypeMessage: return u"Message";
-    default: return u"";
+    case QXETypeError: return "Error";
+    case QXETypeWarning: return "Warning";
+    case QXETypeComment: return "Comment";
+    case QXETypeMessage: return "Message";
+    default: return "";
     }
+}
+
+void appendNumber(std::string& out, int64_t n)
+{
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
+}  // namespace
+
+std::u16string typeName(int32_t type)
+{
+    return fromAscii(typeNameOf(type));
+}
+
+void appendReportPrefix(std::string& out, const Message& m)
+{
+    out += typeNameOf(m.type);
+    if (m.line > 0) {
+        out += " in line ";
+        appendNumber(out, m.line);
+        if (m.character > 0) {
+            out += " at character ";
+            appendNumber(out, m.character);
+        }
+    }
+    out += ": ";
 }
 
 std::u16string reportLine(const Message& m)
 {
-    std::u16string line = typeName(m.type);
-    if (m.line > 0) {
-        line += u" in line " + number(m.line);
-        if (m.character > 0)
-            line += u" at character " + number(m.character);
-    }
-    line += u": ";
+    std::string prefix;
+    appendReportPrefix(prefix, m);
+    std::u16string line = fromLatin1(prefix);
     line += m.text;
     return line;
 }

@@ -77,15 +77,16 @@ std::u16string decodeUtf8(std::string_view s, bool escapeBytes)
     return out;
 }
 
-// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD, or with bytesBack one of U+DC80..U+DCFF the
-// byte it stands for.
-std::string encodeUtf8(std::u16string_view s, bool bytesBack)
+// UTF-16 to UTF-8 added to out; a lone surrogate becomes U+FFFD, or with bytesBack one of
+// U+DC80..U+DCFF the byte it stands for.
+void encodeUtf8Into(std::string& out, std::u16string_view s, bool bytesBack)
 {
-
-    std::string out;
-    out.reserve(s.size() + s.size() / 4);
     for (size_t i = 0; i < s.size(); ++i) {
         uint32_t cp = s[i];
+        if (cp < 0x80) {
+            out.push_back(char(cp));
+            continue;
+        }
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
@@ -95,9 +96,7 @@ std::string encodeUtf8(std::u16string_view s, bool bytesBack)
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD;
         }
-        if (cp < 0x80) {
-            out.push_back(char(cp));
-        } else if (cp < 0x800) {
+        if (cp < 0x800) {
             out.push_back(char(0xC0 | (cp >> 6)));
             out.push_back(char(0x80 | (cp & 0x3F)));
         } else if (cp < 0x10000) {
@@ -111,6 +110,13 @@ std::string encodeUtf8(std::u16string_view s, bool bytesBack)
             out.push_back(char(0x80 | (cp & 0x3F)));
         }
     }
+}
+
+std::string encodeUtf8(std::u16string_view s, bool bytesBack)
+{
+    std::string out;
+    out.reserve(s.size() + s.size() / 4);
+    encodeUtf8Into(out, s, bytesBack);
     return out;
 }
 
@@ -118,6 +124,7 @@ std::string encodeUtf8(std::u16string_view s, bool bytesBack)
 
 std::u16string fromUtf8(std::string_view s) { return decodeUtf8(s, false); }
 std::string toUtf8(std::u16string_view s) { return encodeUtf8(s, false); }
+void appendUtf8(std::string& out, std::u16string_view s) { encodeUtf8Into(out, s, false); }
 std::u16string pathFromBytes(std::string_view s) { return decodeUtf8(s, true); }
 std::string pathBytes(std::u16string_view path) { return encodeUtf8(path, true); }
 

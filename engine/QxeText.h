@@ -20,6 +20,7 @@ constexpr int32_t kCodePageUtf8 = 65001;
 
 std::u16string fromUtf8(std::string_view s);          // invalid bytes become U+FFFD
 std::string toUtf8(std::u16string_view s);            // lone surrogates become U+FFFD
+void appendUtf8(std::string& out, std::u16string_view s);  // toUtf8 added to the end of out
 std::u16string fromLatin1(std::string_view s);
 std::u16string from1252(std::string_view s);           // Windows-1252; undefined bytes map to themselves
 bool isValidUtf8(std::string_view s);

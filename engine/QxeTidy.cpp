@@ -9,7 +9,11 @@
 #include <tidy/tidybuffio.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 namespace qxe {
 
@@ -36,48 +40,132 @@ std::mutex& tidyMutex()
     return m;
 }
 
+// Distinct texts, each kept once: libtidy says the same few things many times over in a large
+// document, so its messages keep the number of their text instead of a copy of it.
+class TextTable {
+public:
+    uint32_t intern(std::string_view text);
+    std::string_view text(uint32_t id) const
+    {
+        return std::string_view(bytes_).substr(starts_[id], starts_[id + 1] - starts_[id]);
+    }
+    size_t size() const { return starts_.size() - 1; }
+
+private:
+    void place(uint32_t id);
+
+    std::string bytes_;                           // the texts back to back
+    std::vector<size_t> starts_{0};               // where each text starts, and the end
+    std::vector<uint32_t> slots_ = std::vector<uint32_t>(256, 0);  // open addressing: id + 1, 0 free
+};
+
+uint32_t TextTable::intern(std::string_view text)
+{
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = std::hash<std::string_view>{}(text) & mask; slots_[i]; i = (i + 1) & mask)
+        if (this->text(slots_[i] - 1) == text)
+            return slots_[i] - 1;
+    const auto id = static_cast<uint32_t>(size());
+    bytes_.append(text);
+    starts_.push_back(bytes_.size());
+    if (size() * 2 > slots_.size()) {
+        slots_.assign(slots_.size() * 2, 0);
+        for (uint32_t k = 0; k < size(); ++k)
+            place(k);
+    } else {
+        place(id);
+    }
+    return id;
+}
+
+void TextTable::place(uint32_t id)
+{
+    const size_t mask = slots_.size() - 1;
+    size_t i = std::hash<std::string_view>{}(text(id)) & mask;
+    while (slots_[i])
+        i = (i + 1) & mask;
+    slots_[i] = id + 1;
+}
+
+// What libtidy reported, in its order.
 struct Reported {
-    TidyReportLevel level;
     int line;
     int column;
     uint32_t code;
-    std::u16string text;
+    uint32_t text;             // in Collected::texts
+    TidyReportLevel level;
+};
+
+struct Collected {
+    std::vector<Reported> list;
+    TextTable texts;
 };
 
 Bool TIDY_CALL collectMessage(TidyMessage message)
 {
-    auto* list = static_cast<std::vector<Reported>*>(tidyGetAppData(tidyGetMessageDoc(message)));
+    auto* collected = static_cast<Collected*>(tidyGetAppData(tidyGetMessageDoc(message)));
     const int line = tidyGetMessageLine(message);
     // Line-0 lines are libtidy's summaries and notes about the whole run.
-    if (list && line > 0) {
+    if (collected && line > 0) {
         const char* text = tidyGetMessageDefault(message);
-        list->push_back(Reported{tidyGetMessageLevel(message), line, tidyGetMessageColumn(message),
-                                 tidyGetMessageCode(message), fromUtf8(text ? text : "")});
+        collected->list.push_back(Reported{line, tidyGetMessageColumn(message), tidyGetMessageCode(message),
+                                           collected->texts.intern(text ? text : ""), tidyGetMessageLevel(message)});
     }
     return no;  // nothing goes to libtidy's own output
 }
 
 // libtidy counts columns from 1 with tabs expanded to 8, one column per character; the engine
-// reports characters as UTF-16 units from 1. Works on the line's UTF-8 bytes; `at` receives the
-// byte offset of that character.
-int32_t characterFromColumn(std::string_view line, int column, size_t& at)
-{
-    at = 0;
-    if (column <= 0)
-        return 0;
-    int col = 1;
-    int32_t units = 0;
-    size_t i = 0;
-    while (i < line.size() && col < column) {
-        const auto b = static_cast<unsigned char>(line[i]);
-        col = b == '\t' ? ((col - 1) / 8 + 1) * 8 + 1 : col + 1;
-        const size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        units += n == 4 ? 2 : 1;
-        i += n;
+// reports characters as UTF-16 units from 1. The cursor walks a line's UTF-8 bytes and goes on
+// from where it stopped when the next column on the same line lies further on, so a long line (a
+// whole document on one line) is walked once per pass of libtidy rather than once per message.
+class ColumnCursor {
+public:
+    explicit ColumnCursor(const Source& src) : src_(src) {}
+    // The character of the column (0 for a column below 1; a column past the line's end means the
+    // end of the line); `at` receives the byte offset of that character in bytes().
+    int32_t character(int64_t line, int column, size_t& at)
+    {
+        if (line != line_) {
+            line_ = line;
+            bytes_ = src_.lineBytes(line);
+            restart();
+        }
+        at = 0;
+        if (column <= 0)
+            return 0;
+        if (column < lastColumn_)
+            restart();
+        lastColumn_ = column;
+        while (i_ < bytes_.size() && col_ < column) {
+            const auto b = static_cast<unsigned char>(bytes_[i_]);
+            col_ = b == '\t' ? ((col_ - 1) / 8 + 1) * 8 + 1 : col_ + 1;
+            const size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            units_ += n == 4 ? 2 : 1;
+            i_ += n;
+        }
+        at = i_;
+        return units_ + 1;
     }
-    at = i;
-    return units + 1;  // a column past the line's end means the end of the line
-}
+    // The bytes of the line of the last call, without its line break.
+    std::string_view bytes() const { return bytes_; }
+
+private:
+    void restart()
+    {
+        lastColumn_ = 0;
+        col_ = 1;
+        units_ = 0;
+        i_ = 0;
+    }
+
+    const Source& src_;
+    int64_t line_ = -1;
+    std::string_view bytes_;
+    int lastColumn_ = 0;
+    int col_ = 1;
+    int32_t units_ = 0;
+    size_t i_ = 0;
+};
 
 // Length in UTF-16 units of the tag that starts at byte `at`, or 0 when no tag starts there.
 int32_t spanAt(std::string_view line, size_t at)
@@ -96,7 +184,8 @@ int32_t spanAt(std::string_view line, size_t at)
     return units;
 }
 
-int32_t messageType(TidyReportLevel level, uint32_t& flags, std::u16string& category)
+// The engine's type of a libtidy level; accessibility checks get their flag (and their category).
+int32_t messageType(TidyReportLevel level, uint32_t& flags)
 {
     switch (level) {
     case TidyInfo: return QXETypeComment;
@@ -104,7 +193,6 @@ int32_t messageType(TidyReportLevel level, uint32_t& flags, std::u16string& cate
     case TidyConfig: return QXETypeMessage;
     case TidyAccess:
         flags |= QXEMessageAccessibility;
-        category = u"Accessibility";
         return QXETypeWarning;
     case TidyError:
     case TidyBadDocument:
@@ -192,10 +280,13 @@ struct Links {
 };
 
 struct Walk {
+    Walk(TidyDoc doc, const Source& src, Result& r) : doc(doc), src(src), r(r) {}
+
     TidyDoc doc;
     const Source& src;
     Result& r;
     Links links;
+    ColumnCursor cursor{src};
     std::u16string baseHref, title, description;
     bool haveBase = false, haveTitle = false, haveDescription = false;
     std::vector<int64_t> uses = std::vector<int64_t>(N_TIDY_TAGS, 0);  // known elements by tag id
@@ -222,14 +313,16 @@ struct Walk {
             else if (!classValue && sameName(n, "class"))
                 classValue = tidyAttrValue(a);
         }
-        std::string outline = "<";
+        std::string& outline = r.outlineTags;
+        outline += '<';
         outline += name;
         if (idValue && *idValue)
             (outline += " id=\"") += idValue, outline += '"';
         if (classValue && *classValue)
             (outline += " class=\"") += classValue, outline += '"';
         outline += '>';
-        r.outline.emplace_back(depth, std::move(outline));
+        outline.push_back('\0');
+        r.outlineDepths.push_back(depth);
 
         auto link = [&](const char* attribute, const char16_t* type, uint32_t flags) {
             const char* v = attrValue(node, attribute);
@@ -237,7 +330,7 @@ struct Walk {
                 return;
             const uint32_t line = tidyNodeLine(node);
             size_t at = 0;
-            const int64_t character = characterFromColumn(src.lineBytes(line), int(tidyNodeColumn(node)), at);
+            const int64_t character = cursor.character(line, static_cast<int>(tidyNodeColumn(node)), at);
             links.add(fromUtf8(v), type ? std::u16string(type) : fromUtf8(name), line, character, flags,
                       attr(node, "type"));
         };
@@ -376,6 +469,91 @@ int parseDocument(TidyDoc doc, const std::string& utf8)
     return rc;
 }
 
+// The result's messages from what libtidy reported, and the engine's own (extras) after them. In
+// libtidy's order: the limit of errors, the mode and the configuration's message options; then
+// line order, keeping that order otherwise. Each message is made once, in its place; a text is
+// converted once however many messages say it.
+void makeMessages(const Settings& s, int32_t mode, const Source& src, const Collected& collected,
+                  std::vector<Message> extras, Result& r)
+{
+    // Texts from here on stand for the engine's own messages, after libtidy's.
+    const auto extraText = static_cast<uint32_t>(collected.texts.size());
+    struct Kept {
+        int64_t line;
+        int32_t character;
+        int32_t span;
+        int32_t type;
+        uint32_t flags;
+        int32_t id;
+        uint32_t text;
+    };
+    const int64_t maxErrors = std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, kDefaultMaxErrors));
+    int64_t errors = 0;
+    std::vector<int8_t> disabled(s.disabledTexts.empty() ? 0 : collected.texts.size(), -1);  // -1 not known yet
+    ColumnCursor cursor(src);
+    std::vector<Kept> kept;
+    kept.reserve(collected.list.size() + 1);
+    for (const Reported& rep : collected.list) {
+        Kept k{rep.line, 0, 0, 0, 0, static_cast<int32_t>(rep.code), rep.text};
+        k.type = messageType(rep.level, k.flags);
+        if (k.type == 0)
+            continue;
+        if (k.type == QXETypeError && ++errors > maxErrors)
+            continue;
+        if ((mode == QXEModeErrorsOnly && k.type != QXETypeError) ||
+            (mode == QXEModeErrorsWarnings && k.type > QXETypeWarning))
+            continue;
+        if (auto it = s.idEnabled.find(k.id); it != s.idEnabled.end() && it->second == 0)
+            continue;
+        if (auto it = s.typeOverride.find(k.id);
+            it != s.typeOverride.end() && it->second >= QXETypeError && it->second <= QXETypeMessage)
+            k.type = it->second;
+        if (!disabled.empty()) {
+            int8_t& off = disabled[rep.text];
+            if (off < 0)
+                off = s.disabledTexts.count(lowerAsciiCopy(fromUtf8(collected.texts.text(rep.text)))) ? 1 : 0;
+            if (off)
+                continue;
+        }
+        size_t at = 0;
+        k.character = cursor.character(rep.line, rep.column, at);
+        k.span = spanAt(cursor.bytes(), at);
+        kept.push_back(k);
+    }
+    for (size_t i = 0; i < extras.size(); ++i) {
+        const Message& m = extras[i];
+        kept.push_back(Kept{m.line, m.character, m.span, m.type, m.flags, m.id, extraText + static_cast<uint32_t>(i)});
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept& x, const Kept& y) {
+        return x.line != y.line ? x.line < y.line : x.character < y.character;
+    });
+
+    std::vector<std::u16string> texts(collected.texts.size());
+    std::vector<bool> converted(texts.size(), false);
+    r.messages.reserve(r.messages.size() + kept.size());
+    for (const Kept& k : kept) {
+        if (k.text >= extraText) {
+            r.messages.push_back(std::move(extras[k.text - extraText]));
+            continue;
+        }
+        Message m;
+        m.type = k.type;
+        m.line = k.line;
+        m.character = k.character;
+        m.span = k.span;
+        m.flags = k.flags;
+        m.id = k.id;
+        if (!converted[k.text]) {
+            texts[k.text] = fromUtf8(collected.texts.text(k.text));
+            converted[k.text] = true;
+        }
+        m.text = texts[k.text];
+        if (k.flags & QXEMessageAccessibility)
+            m.category = u"Accessibility";
+        r.messages.push_back(std::move(m));
+    }
+}
+
 // The message refusing a document nested deeper than libtidy can take, at the start tag (byte
 // offset `at`) that nests too deep (npos: where libtidy was stopped is not known).
 Message tooDeepMessage(const Source& src, size_t at)
@@ -410,11 +588,11 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, Result&
 {
     initTidy();
     const int32_t mode = int32_t(job.integer(QXEJobIntMode, QXEModeFull));
-    std::vector<Reported> reported;
+    Collected collected;
     std::unique_lock<std::mutex> lock(tidyMutex());
     TidyStackGuard guard;
     TidyDoc doc = tidyCreateWithAllocator(guard.allocator());
-    tidySetAppData(doc, &reported);
+    tidySetAppData(doc, &collected);
     tidySetMessageCallback(doc, collectMessage);
     tidySetInCharEncoding(doc, "utf8");
     tidySetOutCharEncoding(doc, "utf8");
@@ -438,71 +616,28 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, Result&
         },
         &steps);
     const int rc = steps.rc;
-    Walk walk{doc, src, r, {}, {}, {}, {}};
+    Walk walk(doc, src, r);
     if (finished && rc >= 0)
         walk.run();
     if (finished)
         tidyRelease(doc);
     else
-        reported.clear();  // libtidy nested deeper than its stack allows and was stopped
+        collected.list.clear();  // libtidy nested deeper than its stack allows and was stopped
     lock.unlock();
     walk.store();
 
     if (withMessages) {
-        // libtidy hands every message to the callback; the limit of errors is applied here.
-        const int64_t maxErrors = std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, kDefaultMaxErrors));
-        int64_t errors = 0;
-        r.messages.reserve(reported.size() + 1);
-        for (Reported& rep : reported) {
-            Message m;
-            m.type = messageType(rep.level, m.flags, m.category);
-            if (m.type == 0)
-                continue;
-            if (m.type == QXETypeError && ++errors > maxErrors)
-                continue;
-            if ((mode == QXEModeErrorsOnly && m.type != QXETypeError) ||
-                (mode == QXEModeErrorsWarnings && m.type > QXETypeWarning))
-                continue;
-            m.id = int32_t(rep.code);
-            if (auto it = s.idEnabled.find(m.id); it != s.idEnabled.end() && it->second == 0)
-                continue;
-            if (auto it = s.typeOverride.find(m.id);
-                it != s.typeOverride.end() && it->second >= QXETypeError && it->second <= QXETypeMessage)
-                m.type = it->second;
-            if (!s.disabledTexts.empty() && s.disabledTexts.count(lowerAsciiCopy(rep.text)))
-                continue;
-            m.text = std::move(rep.text);
-            m.line = rep.line;
-            const std::string_view line = src.lineBytes(rep.line);
-            size_t at = 0;
-            m.character = characterFromColumn(line, rep.column, at);
-            m.span = spanAt(line, at);
-            r.messages.push_back(std::move(m));
-        }
+        std::vector<Message> extras;
         if (rc < 0) {
             Message m;
             m.type = QXETypeError;
             m.text = u"The document could not be read as HTML.";
-            r.messages.push_back(std::move(m));
+            extras.push_back(std::move(m));
         }
         if (!finished)
-            r.messages.push_back(tooDeepMessage(src, std::string_view::npos));
-        // Line order, keeping libtidy's order otherwise; sorting positions moves each message once.
-        std::vector<uint32_t> order(r.messages.size());
-        for (uint32_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&r](uint32_t a, uint32_t b) {
-            const Message& x = r.messages[a];
-            const Message& y = r.messages[b];
-            return x.line != y.line ? x.line < y.line : x.character < y.character;
-        });
-        std::vector<Message> sorted;
-        sorted.reserve(order.size());
-        for (uint32_t i : order)
-            sorted.push_back(std::move(r.messages[i]));
-        r.messages = std::move(sorted);
+            extras.push_back(tooDeepMessage(src, std::string_view::npos));
+        makeMessages(s, mode, src, collected, std::move(extras), r);
     }
-
 }
 
 bool tidyNow(const Source& src, std::vector<std::u16string>& out, std::u16string& error)
@@ -559,23 +694,19 @@ bool tidyNow(const Source& src, std::vector<std::u16string>& out, std::u16string
 // refused, the others are worked on with a stack sized for that depth.
 void validateHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages)
 {
-    if (const size_t at = nestingBeyond(src.utf8); at != std::string_view::npos) {
-        Walk{nullptr, src, r, {}, {}, {}, {}}.store();  // the named variables, empty
+    const size_t at = runTidyWork(src.utf8, [&] { checkHtml(s, job, src, r, withMessages); });
+    if (at != std::string_view::npos) {
+        Walk(nullptr, src, r).store();  // the named variables, empty
         if (withMessages)
             r.messages.push_back(tooDeepMessage(src, at));
-        return;
     }
-    runOnTidyStack([&] { checkHtml(s, job, src, r, withMessages); });
 }
 
 bool tidyDocument(const Source& src, std::vector<std::u16string>& out, std::u16string& error)
 {
-    if (nestingBeyond(src.utf8) != std::string_view::npos) {
-        error = tooDeepForTidy();
-        return false;
-    }
     bool ok = false;
-    runOnTidyStack([&] { ok = tidyNow(src, out, error); });
+    if (runTidyWork(src.utf8, [&] { ok = tidyNow(src, out, error); }) != std::string_view::npos)
+        error = tooDeepForTidy();
     return ok;
 }
 

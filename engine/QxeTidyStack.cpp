@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,7 +41,59 @@ void* runTask(void* p)
     return nullptr;
 }
 
+// The calling thread's stack, found once per thread (a null low end when it cannot be known).
+struct ThreadStack {
+    const char* low = nullptr;
+    size_t size = 0;
+};
+
+const ThreadStack& threadStack()
+{
+    thread_local const ThreadStack stack = [] {
+        ThreadStack t;
+        pthread_attr_t attr;
+        void* low = nullptr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstack(&attr, &low, &t.size);
+            pthread_attr_destroy(&attr);
+        }
+        t.low = static_cast<const char*>(low);
+        return t;
+    }();
+    return stack;
+}
+
+// Levels of nesting libtidy may reach below the caller's frame, by tidyStackBytes()'s measure.
+int32_t levelsHere()
+{
+    const ThreadStack& stack = threadStack();
+    const char* here = reinterpret_cast<const char*>(__builtin_frame_address(0));
+    if (!stack.low || here <= stack.low || static_cast<size_t>(here - stack.low) > stack.size)
+        return 0;
+    const size_t room = static_cast<size_t>(here - stack.low);
+    if (room <= kStackBase)
+        return 0;
+    return static_cast<int32_t>(std::min<size_t>((room - kStackBase) / (4 * kStackPerLevel), kMaxNesting));
+}
+
 }  // namespace
+
+size_t runTidyWork(std::string_view html, const std::function<void()>& work)
+{
+    // A thread of its own costs more than libtidy's work on most documents: one is started only
+    // for markup nested deeper than this thread has room for.
+    const int32_t here = levelsHere();
+    const size_t beyondHere = here > 0 ? nestingBeyond(html, here) : 0;
+    if (beyondHere == std::string_view::npos) {
+        work();
+        return std::string_view::npos;
+    }
+    const size_t beyond = here == kMaxNesting ? beyondHere : nestingBeyond(html);
+    if (beyond != std::string_view::npos)
+        return beyond;
+    runOnTidyStack(work);
+    return std::string_view::npos;
+}
 
 size_t tidyStackBytes()
 {
@@ -72,16 +125,10 @@ TidyStackGuard::TidyStackGuard()
     blocks_.prev = blocks_.next = &blocks_;
     // libtidy may use a quarter of what is left below this frame while it parses: cleaning and
     // printing a tree take at most about three times as much per level as parsing it.
-    pthread_attr_t attr;
-    void* low = nullptr;
-    size_t size = 0;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-        pthread_attr_getstack(&attr, &low, &size);
-        pthread_attr_destroy(&attr);
-    }
+    const ThreadStack& stack = threadStack();
     const char* here = reinterpret_cast<const char*>(__builtin_frame_address(0));
-    const char* bottom = static_cast<const char*>(low);
-    if (bottom && here > bottom && size_t(here - bottom) <= size)
+    const char* bottom = stack.low;
+    if (bottom && here > bottom && size_t(here - bottom) <= stack.size)
         lowest_ = here - size_t(here - bottom) / 4;
 }
 

@@ -14,6 +14,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <functional>
+#include <string_view>
 
 namespace qxe {
 
@@ -24,6 +25,13 @@ void runOnTidyStack(const std::function<void()>& work);
 
 // The stack runOnTidyStack gives its thread, in bytes.
 size_t tidyStackBytes();
+
+// Runs `work`, libtidy on the markup `html`, where its recursion has room: on the calling thread
+// when that thread's stack holds html's nesting by the measure tidyStackBytes() uses (ordinary
+// documents; the markup is read once to know), otherwise through runOnTidyStack(). Returns npos
+// when work ran; when html nests deeper than kMaxNesting, work does not run and the result is
+// where it does (nestingBeyond()).
+size_t runTidyWork(std::string_view html, const std::function<void()>& work);
 
 class TidyStackGuard {
 public:

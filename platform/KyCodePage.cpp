@@ -1,7 +1,5 @@
 #include "KyCodePage.h"
 
-#include <unicode/uchar.h>
-#include <unicode/unorm2.h>
 #include <unicode/utf16.h>
 
 #include <bit>
@@ -14,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "KyIcu.h"
 #include "KyWide.h"
 
 static_assert(std::endian::native == std::endian::little, "iconv's UTF-16LE is written straight into char16_t");
@@ -237,15 +236,16 @@ int byteOfSymbol(uint32_t c)
 // compatibility decomposition when only combining marks follow), or 0.
 uint32_t bestFitCandidate(uint32_t c)
 {
-    static const UNormalizer2* nfkd = [] {
+    const KyIcu* icu = kyIcu();
+    static const UNormalizer2* nfkd = [icu]() -> const UNormalizer2* {
         UErrorCode e = U_ZERO_ERROR;
-        const UNormalizer2* n = unorm2_getNFKDInstance(&e);
+        const UNormalizer2* n = icu ? icu->nfkd(&e) : nullptr;
         return U_SUCCESS(e) ? n : nullptr;
     }();
     if (!nfkd) return 0;
     UChar buf[32];
     UErrorCode e = U_ZERO_ERROR;
-    int32_t len = unorm2_getDecomposition(nfkd, static_cast<UChar32>(c), buf, 32, &e);
+    int32_t len = icu->decomposition(nfkd, static_cast<UChar32>(c), buf, 32, &e);
     if (U_FAILURE(e) || len <= 0) return 0;
     int32_t i = 0;
     UChar32 first;
@@ -253,7 +253,7 @@ uint32_t bestFitCandidate(uint32_t c)
     while (i < len) {
         UChar32 m;
         U16_NEXT(buf, i, len, m);
-        if (u_getCombiningClass(m) == 0 && u_charType(m) != U_NON_SPACING_MARK) return 0;
+        if (icu->combiningClass(m) == 0 && icu->charType(m) != U_NON_SPACING_MARK) return 0;
     }
     if (first < 0x20 || static_cast<uint32_t>(first) == c) return 0;
     return static_cast<uint32_t>(first);

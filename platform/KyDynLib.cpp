@@ -62,3 +62,29 @@ std::string KyDynLib::lastError()
 {
     return lastFailure;
 }
+
+void* KyLazyLib::symbol(const char* name)
+{
+    std::call_once(loaded, [this] {
+        handle = KyDynLib::load(std::string(soname));
+        if (!handle) {
+            std::lock_guard<std::mutex> hold(guard);
+            failure = KyDynLib::lastError();
+        }
+    });
+    if (!handle)
+        return nullptr;
+    void* address = KyDynLib::symbol(handle, name);
+    if (!address) {
+        std::lock_guard<std::mutex> hold(guard);
+        if (failure.empty())
+            failure = KyDynLib::lastError();
+    }
+    return address;
+}
+
+std::string KyLazyLib::error() const
+{
+    std::lock_guard<std::mutex> hold(guard);
+    return failure;
+}

@@ -1,7 +1,8 @@
 #include "KyMd5.h"
 
 #include <cstring>
-#include <openssl/evp.h>
+
+#include "KyCrypto.h"
 
 namespace KyMd5 {
 
@@ -13,9 +14,12 @@ bool digest(const void* data, size_t length, unsigned char out[16])
         data = &none;
         length = 0;
     }
+    const KyCrypto* crypto = kyCrypto();
+    if (!crypto)
+        return false;
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    if (EVP_Digest(data, length, md, &size, EVP_md5(), nullptr) != 1 || size != 16)
+    if (crypto->digest(data, length, md, &size, crypto->md5(), nullptr) != 1 || size != 16)
         return false;
     std::memcpy(out, md, 16);
     return true;

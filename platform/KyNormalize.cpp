@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-#include <unicode/unorm2.h>
-#include <unicode/utypes.h>
+#include "KyIcu.h"
 
 namespace KyNormalize {
 
@@ -24,13 +23,13 @@ bool isWellFormed(std::u16string_view text)
     return true;
 }
 
-const UNormalizer2* instanceFor(int form, UErrorCode& status)
+const UNormalizer2* instanceFor(const KyIcu& icu, int form, UErrorCode& status)
 {
     switch (form) {
-    case FormC: return unorm2_getNFCInstance(&status);
-    case FormD: return unorm2_getNFDInstance(&status);
-    case FormKC: return unorm2_getNFKCInstance(&status);
-    case FormKD: return unorm2_getNFKDInstance(&status);
+    case FormC: return icu.nfc(&status);
+    case FormD: return icu.nfd(&status);
+    case FormKC: return icu.nfkc(&status);
+    case FormKD: return icu.nfkd(&status);
     default: return nullptr;
     }
 }
@@ -39,8 +38,11 @@ const UNormalizer2* instanceFor(int form, UErrorCode& status)
 
 bool normalize(std::u16string_view text, int form, std::u16string& out)
 {
+    const KyIcu* icu = kyIcu();
+    if (!icu)
+        return false;
     UErrorCode status = U_ZERO_ERROR;
-    const UNormalizer2* normalizer = instanceFor(form, status);
+    const UNormalizer2* normalizer = instanceFor(*icu, form, status);
     if (!normalizer || U_FAILURE(status) || text.size() > INT32_MAX || !isWellFormed(text))
         return false;
     if (text.empty()) {
@@ -54,7 +56,7 @@ bool normalize(std::u16string_view text, int form, std::u16string& out)
     for (int attempt = 0; attempt < 2; ++attempt) {
         result.resize(static_cast<size_t>(capacity));
         status = U_ZERO_ERROR;
-        const int32_t n = unorm2_normalize(normalizer, text.data(), length, result.data(), capacity, &status);
+        const int32_t n = icu->normalize(normalizer, text.data(), length, result.data(), capacity, &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             capacity = n;
             continue;

@@ -5,11 +5,58 @@
 
 #include <memory>
 
+#include "KyDynLib.h"
 #include "KyWide.h"
 
 namespace KyRegex {
 
 namespace {
+
+// PCRE2, bound when the first pattern is compiled: a run that matches nothing does not load it.
+struct Pcre2 {
+    decltype(&pcre2_compile) compile;
+    decltype(&pcre2_code_free) codeFree;
+    decltype(&pcre2_compile_context_create) contextCreate;
+    decltype(&pcre2_compile_context_free) contextFree;
+    decltype(&pcre2_set_newline) setNewline;
+    decltype(&pcre2_jit_compile) jitCompile;
+    decltype(&pcre2_pattern_info) patternInfo;
+    decltype(&pcre2_get_error_message) errorMessage;
+    decltype(&pcre2_match_data_create) matchDataCreate;
+    decltype(&pcre2_match_data_create_from_pattern) matchDataFromPattern;
+    decltype(&pcre2_match_data_free) matchDataFree;
+    decltype(&pcre2_match) match;
+    decltype(&pcre2_get_ovector_pointer) ovectorPointer;
+    decltype(&pcre2_get_ovector_count) ovectorCount;
+    decltype(&pcre2_substring_number_from_name) numberFromName;
+};
+
+KyLazyTable<Pcre2>& pcre2Library()
+{
+    static KyLazyTable<Pcre2> library("libpcre2-16.so.0", [](KyLazyLib& lib, Pcre2& api) {
+        return KY_LAZY_BIND(lib, api.compile, pcre2_compile) && KY_LAZY_BIND(lib, api.codeFree, pcre2_code_free)
+               && KY_LAZY_BIND(lib, api.contextCreate, pcre2_compile_context_create)
+               && KY_LAZY_BIND(lib, api.contextFree, pcre2_compile_context_free)
+               && KY_LAZY_BIND(lib, api.setNewline, pcre2_set_newline)
+               && KY_LAZY_BIND(lib, api.jitCompile, pcre2_jit_compile)
+               && KY_LAZY_BIND(lib, api.patternInfo, pcre2_pattern_info)
+               && KY_LAZY_BIND(lib, api.errorMessage, pcre2_get_error_message)
+               && KY_LAZY_BIND(lib, api.matchDataCreate, pcre2_match_data_create)
+               && KY_LAZY_BIND(lib, api.matchDataFromPattern, pcre2_match_data_create_from_pattern)
+               && KY_LAZY_BIND(lib, api.matchDataFree, pcre2_match_data_free)
+               && KY_LAZY_BIND(lib, api.match, pcre2_match)
+               && KY_LAZY_BIND(lib, api.ovectorPointer, pcre2_get_ovector_pointer)
+               && KY_LAZY_BIND(lib, api.ovectorCount, pcre2_get_ovector_count)
+               && KY_LAZY_BIND(lib, api.numberFromName, pcre2_substring_number_from_name);
+    });
+    return library;
+}
+
+// Null when the library cannot be loaded (pcre2Library().error() says why).
+const Pcre2* pcre2()
+{
+    return pcre2Library().get();
+}
 
 PCRE2_SPTR units(std::u16string_view s)
 {
@@ -23,7 +70,8 @@ void setError(Error& error, int code, size_t offset, bool inPattern)
     error.offset = offset;
     error.inPattern = inPattern;
     PCRE2_UCHAR text[256];
-    const int n = pcre2_get_error_message(code, text, sizeof text / sizeof text[0]);
+    const Pcre2* api = pcre2();
+    const int n = api ? api->errorMessage(code, text, sizeof text / sizeof text[0]) : 0;
     if (n > 0)
         error.message.assign(reinterpret_cast<const char16_t*>(text), static_cast<size_t>(n));
     else
@@ -31,7 +79,7 @@ void setError(Error& error, int code, size_t offset, bool inPattern)
 }
 
 struct MatchDataDeleter {
-    void operator()(pcre2_match_data* md) const { pcre2_match_data_free(md); }
+    void operator()(pcre2_match_data* md) const { pcre2()->matchDataFree(md); }
 };
 using MatchData = std::unique_ptr<pcre2_match_data, MatchDataDeleter>;
 
@@ -39,12 +87,22 @@ using MatchData = std::unique_ptr<pcre2_match_data, MatchDataDeleter>;
 
 Regex::~Regex()
 {
-    pcre2_code_free(code);
+    if (code)
+        pcre2()->codeFree(code);
 }
 
 bool Regex::compile(std::u16string_view pattern, unsigned options, Error& error)
 {
-    pcre2_code_free(code);
+    const Pcre2* api = pcre2();
+    if (!api) {
+        error.code = PCRE2_ERROR_NULL;
+        error.offset = 0;
+        error.inPattern = false;
+        error.message = u"The regular expression library cannot be loaded: " + KyWide::fromUtf8(pcre2Library().error());
+        return false;
+    }
+    if (code)
+        api->codeFree(code);
     code = nullptr;
     groups = 0;
     matchOptions = (options & NotEmpty) ? PCRE2_NOTEMPTY : 0;
@@ -62,27 +120,27 @@ bool Regex::compile(std::u16string_view pattern, unsigned options, Error& error)
         compileOptions |= PCRE2_EXTENDED;
 
     // Texts of the editor may hold CR LF or CR line ends as well as LF.
-    pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+    pcre2_compile_context* context = api->contextCreate(nullptr);
     if (!context) {
         setError(error, PCRE2_ERROR_NOMEMORY, 0, false);
         return false;
     }
-    pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
+    api->setNewline(context, PCRE2_NEWLINE_ANYCRLF);
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    code = pcre2_compile(units(pattern), pattern.size(), compileOptions, &errorCode, &errorOffset, context);
-    pcre2_compile_context_free(context);
+    code = api->compile(units(pattern), pattern.size(), compileOptions, &errorCode, &errorOffset, context);
+    api->contextFree(context);
     if (!code) {
         setError(error, errorCode, errorOffset, true);
         return false;
     }
     if (options & Compiled)
-        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);   // the interpreter still works when JIT is absent
+        api->jitCompile(code, PCRE2_JIT_COMPLETE);   // the interpreter still works when JIT is absent
     uint32_t count = 0;
-    pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &count);
+    api->patternInfo(code, PCRE2_INFO_CAPTURECOUNT, &count);
     groups = count;
     uint32_t newline = 0;
-    pcre2_pattern_info(code, PCRE2_INFO_NEWLINE, &newline);
+    api->patternInfo(code, PCRE2_INFO_NEWLINE, &newline);
     crlfNewline = newline == PCRE2_NEWLINE_ANY || newline == PCRE2_NEWLINE_CRLF || newline == PCRE2_NEWLINE_ANYCRLF;
     return true;
 }
@@ -93,12 +151,14 @@ int Regex::search(std::u16string_view subject, Error& error) const
         setError(error, PCRE2_ERROR_NULL, 0, false);
         return -1;
     }
-    MatchData md(pcre2_match_data_create(1, nullptr));
+    // A compiled pattern means that PCRE2 is bound.
+    const Pcre2& api = *pcre2();
+    MatchData md(api.matchDataCreate(1, nullptr));
     if (!md) {
         setError(error, PCRE2_ERROR_NOMEMORY, 0, false);
         return -1;
     }
-    const int rc = pcre2_match(code, units(subject), subject.size(), 0, matchOptions, md.get(), nullptr);
+    const int rc = api.match(code, units(subject), subject.size(), 0, matchOptions, md.get(), nullptr);
     if (rc >= 0)
         return 1;
     if (rc == PCRE2_ERROR_NOMATCH)
@@ -170,7 +230,7 @@ void Regex::parseReplacement(std::u16string_view r, std::vector<Piece>& pieces) 
                 group = inside.size() > 5 ? 100000 : std::stoi(std::string(inside.begin(), inside.end()));
             } else {
                 const std::u16string name(inside);
-                const int n = pcre2_substring_number_from_name(code, reinterpret_cast<PCRE2_SPTR>(name.c_str()));
+                const int n = pcre2()->numberFromName(code, reinterpret_cast<PCRE2_SPTR>(name.c_str()));
                 group = n >= 0 ? n : 100000;   // an unknown name gives empty text
             }
             addGroup(group);
@@ -193,7 +253,8 @@ bool Regex::replace(std::u16string_view subject, std::u16string_view replacement
     std::vector<Piece> pieces;
     parseReplacement(replacement, pieces);
 
-    MatchData md(pcre2_match_data_create_from_pattern(code, nullptr));
+    const Pcre2& api = *pcre2();
+    MatchData md(api.matchDataFromPattern(code, nullptr));
     if (!md) {
         setError(error, PCRE2_ERROR_NOMEMORY, 0, false);
         return false;
@@ -204,7 +265,7 @@ bool Regex::replace(std::u16string_view subject, std::u16string_view replacement
     size_t copied = 0;     // subject units already in out
     uint32_t retry = 0;    // set after an empty match: try for a non-empty one at the same place
     for (;;) {
-        const int rc = pcre2_match(code, text, size, start, matchOptions | retry, md.get(), nullptr);
+        const int rc = api.match(code, text, size, start, matchOptions | retry, md.get(), nullptr);
         if (rc == PCRE2_ERROR_NOMATCH) {
             if (retry == 0 || start >= size)
                 break;
@@ -225,8 +286,8 @@ bool Regex::replace(std::u16string_view subject, std::u16string_view replacement
             setError(error, rc, 0, false);
             return false;
         }
-        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.get());
-        const uint32_t pairs = pcre2_get_ovector_count(md.get());
+        const PCRE2_SIZE* ov = api.ovectorPointer(md.get());
+        const uint32_t pairs = api.ovectorCount(md.get());
         if (ov[0] > ov[1] || ov[0] < copied) {
             // \K in a lookaround can place the match start behind its end.
             error.code = PCRE2_ERROR_BADSUBSPATTERN;

@@ -3,9 +3,6 @@
 #include "KySecrets.h"
 
 #include <libsecret/secret.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "KyCrypto.h"
+#include "KyDynLib.h"
 #include "KyFileOps.h"
 #include "KySettingsStore.h"
 #include "KyWide.h"
@@ -82,8 +81,16 @@ struct FdCloser {
 
 struct Key {
     unsigned char bytes[KeyBytes];
-    ~Key() { OPENSSL_cleanse(bytes, sizeof bytes); }
+    ~Key() { explicit_bzero(bytes, sizeof bytes); }
 };
+
+// The cryptographic library, or an error saying why it cannot be used.
+const KyCrypto& crypto()
+{
+    const KyCrypto* api = kyCrypto();
+    if (!api) throw KySecretsError("the cryptographic library cannot be loaded: " + kyCryptoError());
+    return *api;
+}
 
 [[noreturn]] void fail(const std::string& what, int error)
 {
@@ -136,7 +143,7 @@ void createKey(const std::string& path, Key& key)
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) fail("cannot create the secrets key in " + folder, errno);
     errno = 0;
-    bool written = ::fchmod(fd, 0600) == 0 && RAND_bytes(key.bytes, static_cast<int>(KeyBytes)) == 1
+    bool written = ::fchmod(fd, 0600) == 0 && crypto().randomBytes(key.bytes, static_cast<int>(KeyBytes)) == 1
                    && KyFileOps::writeAll(fd, key.bytes, KeyBytes) && ::fsync(fd) == 0;
     int error = errno;
     if (::close(fd) != 0 && written) {
@@ -173,7 +180,7 @@ bool loadKey(Key& key, bool create)
 }
 
 struct CipherFree {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+    void operator()(EVP_CIPHER_CTX* ctx) const { crypto().cipherFree(ctx); }
 };
 using Cipher = std::unique_ptr<EVP_CIPHER_CTX, CipherFree>;
 
@@ -190,49 +197,113 @@ std::vector<unsigned char> seal(const Key& key, std::u16string_view clear)
     unsigned char* nonce = out.data() + 1;
     unsigned char* body = nonce + NonceBytes;
     unsigned char* tag = body + plain.size();
-    Cipher ctx(EVP_CIPHER_CTX_new());
+    const KyCrypto& c = crypto();
+    Cipher ctx(c.cipherNew());
     int len = 0, tail = 0;
-    const bool ok = ctx && RAND_bytes(nonce, static_cast<int>(NonceBytes)) == 1
-                    && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-                    && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(NonceBytes), nullptr) == 1
-                    && EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.bytes, nonce) == 1
-                    && EVP_EncryptUpdate(ctx.get(), nullptr, &len, out.data(), 1) == 1   // the version byte
-                    && EVP_EncryptUpdate(ctx.get(), body, &len, plain.data(), static_cast<int>(plain.size())) == 1
-                    && EVP_EncryptFinal_ex(ctx.get(), body + len, &tail) == 1
-                    && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(TagBytes), tag) == 1;
-    OPENSSL_cleanse(plain.data(), plain.size());
+    const bool ok = ctx && c.randomBytes(nonce, static_cast<int>(NonceBytes)) == 1
+                    && c.encryptInit(ctx.get(), c.aes256Gcm(), nullptr, nullptr, nullptr) == 1
+                    && c.cipherControl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(NonceBytes), nullptr) == 1
+                    && c.encryptInit(ctx.get(), nullptr, nullptr, key.bytes, nonce) == 1
+                    && c.encryptUpdate(ctx.get(), nullptr, &len, out.data(), 1) == 1   // the version byte
+                    && c.encryptUpdate(ctx.get(), body, &len, plain.data(), static_cast<int>(plain.size())) == 1
+                    && c.encryptFinal(ctx.get(), body + len, &tail) == 1
+                    && c.cipherControl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(TagBytes), tag) == 1;
+    explicit_bzero(plain.data(), plain.size());
     if (!ok) throw KySecretsError("the secret cannot be encrypted");
     return out;
 }
 
-// False on any fault, the authentication tag included; clear is then untouched.
+// False on any fault, the authentication tag included (and when the cryptographic library cannot
+// be loaded); clear is then untouched.
 bool unseal(const Key& key, const std::vector<unsigned char>& bytes, std::u16string& clear)
 {
+    const KyCrypto* api = kyCrypto();
+    if (!api) return false;
+    const KyCrypto& c = *api;
     const size_t size = bytes.size() - SealedOverhead;
     const unsigned char* nonce = bytes.data() + 1;
     const unsigned char* body = nonce + NonceBytes;
     std::vector<unsigned char> tag(body + size, body + size + TagBytes);
     std::vector<unsigned char> plain(size + 16);
-    Cipher ctx(EVP_CIPHER_CTX_new());
+    Cipher ctx(c.cipherNew());
     int len = 0, tail = 0;
     const bool ok = ctx && size <= static_cast<size_t>(INT_MAX)
-                    && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-                    && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(NonceBytes), nullptr) == 1
-                    && EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.bytes, nonce) == 1
-                    && EVP_DecryptUpdate(ctx.get(), nullptr, &len, bytes.data(), 1) == 1
-                    && EVP_DecryptUpdate(ctx.get(), plain.data(), &len, body, static_cast<int>(size)) == 1
-                    && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(TagBytes), tag.data()) == 1
-                    && EVP_DecryptFinal_ex(ctx.get(), plain.data() + len, &tail) == 1;
+                    && c.decryptInit(ctx.get(), c.aes256Gcm(), nullptr, nullptr, nullptr) == 1
+                    && c.cipherControl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(NonceBytes), nullptr) == 1
+                    && c.decryptInit(ctx.get(), nullptr, nullptr, key.bytes, nonce) == 1
+                    && c.decryptUpdate(ctx.get(), nullptr, &len, bytes.data(), 1) == 1
+                    && c.decryptUpdate(ctx.get(), plain.data(), &len, body, static_cast<int>(size)) == 1
+                    && c.cipherControl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(TagBytes), tag.data()) == 1
+                    && c.decryptFinal(ctx.get(), plain.data() + len, &tail) == 1;
     if (ok) {
         clear.assign(size / 2, u'\0');
         for (size_t i = 0; i < clear.size(); ++i)
             clear[i] = static_cast<char16_t>(plain[2 * i] | plain[2 * i + 1] << 8);
     }
-    OPENSSL_cleanse(plain.data(), plain.size());
+    explicit_bzero(plain.data(), plain.size());
     return ok;
 }
 
 // ---- the Secret Service ----
+
+// libsecret and the GLib functions used with it, bound the first time a session bus is there to
+// be asked.
+struct Secret {
+    decltype(&secret_password_search_sync) searchSync;
+    decltype(&secret_password_store_sync) storeSync;
+    decltype(&secret_password_lookup_sync) lookupSync;
+    decltype(&secret_password_free) passwordFree;
+    decltype(&secret_retrievable_retrieve_secret_sync) retrieveSync;
+    decltype(&secret_retrievable_get_attributes) attributes;
+    decltype(&secret_value_get) valueGet;
+    decltype(&secret_value_unref) valueUnref;
+    decltype(&g_bus_get_sync) busGetSync;
+    decltype(&g_dbus_connection_set_exit_on_close) setExitOnClose;
+    decltype(&g_dbus_connection_call_sync) callSync;
+    decltype(&g_variant_new) variantNew;
+    decltype(&g_variant_get) variantGet;
+    decltype(&g_variant_unref) variantUnref;
+    decltype(&g_variant_iter_next) iterNext;
+    decltype(&g_variant_iter_free) iterFree;
+    decltype(&g_hash_table_lookup) hashLookup;
+    decltype(&g_hash_table_unref) hashUnref;
+    decltype(&g_list_free_full) listFreeFull;
+    decltype(&g_object_unref) objectUnref;
+    decltype(&g_clear_error) clearError;
+};
+
+// Null when libsecret cannot be loaded: no Secret Service then answers.
+const Secret* secretApi()
+{
+    static KyLazyTable<Secret> library("libsecret-1.so.0", [](KyLazyLib& lib, Secret& api) {
+        return KY_LAZY_BIND(lib, api.searchSync, secret_password_search_sync)
+               && KY_LAZY_BIND(lib, api.storeSync, secret_password_store_sync)
+               && KY_LAZY_BIND(lib, api.lookupSync, secret_password_lookup_sync)
+               && KY_LAZY_BIND(lib, api.passwordFree, secret_password_free)
+               && KY_LAZY_BIND(lib, api.retrieveSync, secret_retrievable_retrieve_secret_sync)
+               && KY_LAZY_BIND(lib, api.attributes, secret_retrievable_get_attributes)
+               && KY_LAZY_BIND(lib, api.valueGet, secret_value_get)
+               && KY_LAZY_BIND(lib, api.valueUnref, secret_value_unref)
+               && KY_LAZY_BIND(lib, api.busGetSync, g_bus_get_sync)
+               && KY_LAZY_BIND(lib, api.setExitOnClose, g_dbus_connection_set_exit_on_close)
+               && KY_LAZY_BIND(lib, api.callSync, g_dbus_connection_call_sync)
+               && KY_LAZY_BIND(lib, api.variantNew, g_variant_new) && KY_LAZY_BIND(lib, api.variantGet, g_variant_get)
+               && KY_LAZY_BIND(lib, api.variantUnref, g_variant_unref)
+               && KY_LAZY_BIND(lib, api.iterNext, g_variant_iter_next)
+               && KY_LAZY_BIND(lib, api.iterFree, g_variant_iter_free)
+               && KY_LAZY_BIND(lib, api.hashLookup, g_hash_table_lookup)
+               && KY_LAZY_BIND(lib, api.hashUnref, g_hash_table_unref)
+               && KY_LAZY_BIND(lib, api.listFreeFull, g_list_free_full)
+               && KY_LAZY_BIND(lib, api.objectUnref, g_object_unref) && KY_LAZY_BIND(lib, api.clearError, g_clear_error);
+    });
+    return library.get();
+}
+
+// A GVariant type is its type string (what G_VARIANT_TYPE gives without GLib's checks).
+const GVariantType* variantType(const char* text)
+{
+    return reinterpret_cast<const GVariantType*>(text);
+}
 
 const SecretSchema* itemSchema()
 {
@@ -258,33 +329,32 @@ bool sessionBusPresent()
     return ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-bool busNameAvailable(GDBusConnection* bus)
+bool busNameAvailable(const Secret& g, GDBusConnection* bus)
 {
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "NameHasOwner",
-                                                  g_variant_new("(s)", ServiceName), G_VARIANT_TYPE("(b)"),
-                                                  G_DBUS_CALL_FLAGS_NONE, BusTimeoutMs, nullptr, &error);
+    GVariant* reply = g.callSync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                 "NameHasOwner", g.variantNew("(s)", ServiceName), variantType("(b)"),
+                                 G_DBUS_CALL_FLAGS_NONE, BusTimeoutMs, nullptr, &error);
     gboolean owned = FALSE;
     if (reply) {
-        g_variant_get(reply, "(b)", &owned);
-        g_variant_unref(reply);
+        g.variantGet(reply, "(b)", &owned);
+        g.variantUnref(reply);
     }
-    g_clear_error(&error);
+    g.clearError(&error);
     if (owned) return true;
-    reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                        "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"),
-                                        G_DBUS_CALL_FLAGS_NONE, BusTimeoutMs, nullptr, &error);
-    g_clear_error(&error);
+    reply = g.callSync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                       "ListActivatableNames", nullptr, variantType("(as)"), G_DBUS_CALL_FLAGS_NONE, BusTimeoutMs,
+                       nullptr, &error);
+    g.clearError(&error);
     if (!reply) return false;
     bool activatable = false;
     GVariantIter* names = nullptr;
-    g_variant_get(reply, "(as)", &names);
+    g.variantGet(reply, "(as)", &names);
     const gchar* name = nullptr;
-    while (g_variant_iter_next(names, "&s", &name))
+    while (g.iterNext(names, "&s", &name))
         if (std::strcmp(name, ServiceName) == 0) activatable = true;
-    g_variant_iter_free(names);
-    g_variant_unref(reply);
+    g.iterFree(names);
+    g.variantUnref(reply);
     return activatable;
 }
 
@@ -300,31 +370,33 @@ std::string hex(const unsigned char* data, size_t size)
 }
 
 // The id of an item of ours that already holds text, or empty.
-std::string findItem(const std::string& text)
+std::string findItem(const Secret& g, const std::string& text)
 {
     GError* error = nullptr;
-    GList* items = secret_password_search_sync(
+    GList* items = g.searchSync(
         itemSchema(),
         static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr,
         &error, nullptr);
-    g_clear_error(&error);
+    g.clearError(&error);
     std::string found;
     for (GList* at = items; at && found.empty(); at = at->next) {
-        SecretRetrievable* item = SECRET_RETRIEVABLE(at->data);
-        SecretValue* value = secret_retrievable_retrieve_secret_sync(item, nullptr, &error);
-        g_clear_error(&error);
+        // The search gives items, which are retrievable (a plain cast: GLib's checked cast needs its
+        // type functions).
+        auto* item = static_cast<SecretRetrievable*>(at->data);
+        SecretValue* value = g.retrieveSync(item, nullptr, &error);
+        g.clearError(&error);
         if (!value) continue;
         gsize size = 0;
-        const gchar* data = secret_value_get(value, &size);
+        const gchar* data = g.valueGet(value, &size);
         if (size == text.size() && std::memcmp(data, text.data(), size) == 0) {
-            GHashTable* attributes = secret_retrievable_get_attributes(item);
-            const auto* id = static_cast<const char*>(g_hash_table_lookup(attributes, "id"));
+            GHashTable* attributes = g.attributes(item);
+            const auto* id = static_cast<const char*>(g.hashLookup(attributes, "id"));
             if (id && std::strlen(id) == 2 * ItemIdBytes) found = id;
-            g_hash_table_unref(attributes);
+            g.hashUnref(attributes);
         }
-        secret_value_unref(value);
+        g.valueUnref(value);
     }
-    g_list_free_full(items, g_object_unref);
+    g.listFreeFull(items, g.objectUnref);
     return found;
 }
 
@@ -346,40 +418,41 @@ bool fromHex(const std::string& text, unsigned char* out, size_t size)
 }
 
 // The reference to an item holding clear; false when the service cannot take it.
-bool storeInService(std::u16string_view clear, std::vector<unsigned char>& reference)
+bool storeInService(const Secret& g, std::u16string_view clear, std::vector<unsigned char>& reference)
 {
     std::string text = KyWide::toUtf8(clear);
     // The service holds UTF-8 text: a text that does not survive the trip stays in the AES form.
     if (text.find('\0') != std::string::npos || KyWide::fromUtf8(text) != clear) {
-        OPENSSL_cleanse(text.data(), text.size());
+        explicit_bzero(text.data(), text.size());
         return false;
     }
     reference.assign(1 + ItemIdBytes, 0);
     reference[0] = VersionSecretService;
     // Saving the settings again reuses the item, so unchanged secrets add no items.
-    std::string id = findItem(text);
+    std::string id = findItem(g, text);
     bool ok = !id.empty() && fromHex(id, reference.data() + 1, ItemIdBytes);
-    if (!ok && RAND_bytes(reference.data() + 1, static_cast<int>(ItemIdBytes)) == 1) {
+    if (!ok && crypto().randomBytes(reference.data() + 1, static_cast<int>(ItemIdBytes)) == 1) {
         id = hex(reference.data() + 1, ItemIdBytes);
         GError* error = nullptr;
-        ok = secret_password_store_sync(itemSchema(), SECRET_COLLECTION_DEFAULT, ItemLabel, text.c_str(), nullptr,
-                                        &error, "id", id.c_str(), nullptr);
-        g_clear_error(&error);
+        ok = g.storeSync(itemSchema(), SECRET_COLLECTION_DEFAULT, ItemLabel, text.c_str(), nullptr, &error, "id",
+                         id.c_str(), nullptr);
+        g.clearError(&error);
     }
-    OPENSSL_cleanse(text.data(), text.size());
+    explicit_bzero(text.data(), text.size());
     return ok;
 }
 
 bool lookupInService(const std::vector<unsigned char>& reference, std::u16string& clear)
 {
     if (!secretServiceAnswers()) return false;
+    const Secret& g = *secretApi();
     const std::string id = hex(reference.data() + 1, ItemIdBytes);
     GError* error = nullptr;
-    gchar* text = secret_password_lookup_sync(itemSchema(), nullptr, &error, "id", id.c_str(), nullptr);
-    g_clear_error(&error);
+    gchar* text = g.lookupSync(itemSchema(), nullptr, &error, "id", id.c_str(), nullptr);
+    g.clearError(&error);
     if (!text) return false;
     clear = KyWide::fromUtf8(text);
-    secret_password_free(text);
+    g.passwordFree(text);
     return true;
 }
 
@@ -403,14 +476,16 @@ bool secretServiceAllowed()
 bool secretServiceAnswers()
 {
     if (!serviceAllowed || !sessionBusPresent()) return false;
+    const Secret* g = secretApi();
+    if (!g) return false;
     GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    g_clear_error(&error);
+    GDBusConnection* bus = g->busGetSync(G_BUS_TYPE_SESSION, nullptr, &error);
+    g->clearError(&error);
     if (!bus) return false;
     // The shared connection would end the program when the bus goes away.
-    g_dbus_connection_set_exit_on_close(bus, FALSE);
-    const bool answers = busNameAvailable(bus);
-    g_object_unref(bus);
+    g->setExitOnClose(bus, FALSE);
+    const bool answers = busNameAvailable(*g, bus);
+    g->objectUnref(bus);
     return answers;
 }
 
@@ -450,7 +525,7 @@ std::u16string protect(std::u16string_view clear)
 {
     if (!clear.empty() && secretServiceAnswers()) {
         std::vector<unsigned char> reference;
-        if (storeInService(clear, reference)) return frame(reference);
+        if (storeInService(*secretApi(), clear, reference)) return frame(reference);
     }
     return protectWithKey(clear);
 }

@@ -150,8 +150,26 @@ private:
     bool done = false;
 };
 
+namespace {
+
+// The store is a few pages read a few times per run: SQLite's lookaside memory (120 KB per
+// connection, every slot touched when the connection opens) and its first bulk of page cache would
+// cost a program more page faults at each start than the store itself needs. Set once, before the
+// first connection (SQLite takes the setting only then).
+void configureSqliteOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+    });
+}
+
+}  // namespace
+
 KySettingsStore::KySettingsStore(const std::string& file) : path(file)
 {
+    configureSqliteOnce();
     // Created 0600 before SQLite sees it; the journal files take the same mode.
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) throw KySettingsError("cannot create the settings file " + file + ": " + std::strerror(errno));
@@ -196,6 +214,16 @@ void KySettingsStore::initialise()
         }
         sqlite3_reset(s);
         if (rc != SQLITE_DONE) fail(sql);
+    }
+    // A store made before has its tables and roots: reading that takes no write transaction.
+    {
+        sqlite3_stmt* s = statement("SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN ('keys','vals')");
+        const bool tables = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) == 2;
+        sqlite3_reset(s);
+        bool complete = tables;
+        for (const RootName& r : Roots)
+            complete = complete && rootId(r.root) != 0;
+        if (complete) return;
     }
     Transaction tx(*this, true);
     for (const char* sql : {
@@ -282,20 +310,40 @@ std::shared_ptr<KySettingsStore> KySettingsStore::forUser()
     const std::string file = defaultFile();
     // A connection must not cross fork(): a child process gets its own.
     const std::string slot = file + '\n' + std::to_string(::getpid());
+    // The store last handed out stays open while nothing else holds it (until the process ends): a
+    // program reads settings in many short turns, and each opening of the database costs a journal
+    // set-up and its removal. A child process never closes its copy of the parent's connection.
+    struct Kept {
+        std::shared_ptr<KySettingsStore> store;
+        pid_t by = 0;
+        void leaveIfInherited()
+        {
+            if (store && by != ::getpid()) new std::shared_ptr<KySettingsStore>(std::move(store));
+        }
+        ~Kept() { leaveIfInherited(); }
+    };
+    static Kept kept;
     std::lock_guard<std::mutex> hold(guard);
-    if (auto existing = open[slot].lock()) return existing;
+    auto store = open[slot].lock();
     try {
         const std::string folder = settingsFolder();
-        if (!makeFolders(folder))
+        if (!store && !makeFolders(folder))
             throw KySettingsError("cannot create the settings folder " + folder + ": " + std::strerror(errno));
+        // Asked again at every use: a folder that others may change since is refused from then on.
         requireOwnFolder(folder);
-        auto store = std::make_shared<KySettingsStore>(file);
-        open[slot] = store;
-        return store;
+        if (!store) {
+            store = std::make_shared<KySettingsStore>(file);
+            open[slot] = store;
+        }
     } catch (const KySettingsError& e) {
+        if (kept.store == store && kept.by == ::getpid()) kept.store.reset();
         reportOnce(e.what());
         throw;
     }
+    kept.leaveIfInherited();
+    kept.store = store;
+    kept.by = ::getpid();
+    return store;
 }
 
 bool KySettingsStore::isKnownRoot(KyHKEY root)

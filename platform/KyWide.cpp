@@ -1,6 +1,6 @@
 #include "KyWide.h"
 
-#include <unicode/uchar.h>
+#include "KyIcu.h"
 
 #include <cerrno>
 #include <charconv>
@@ -126,7 +126,8 @@ char16_t toUpper(char16_t c)
 {
     if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 32 : c;
     if (isHighSurrogate(c) || isLowSurrogate(c)) return c;
-    UChar32 u = u_toupper(c);
+    const KyIcu* icu = kyIcu();
+    UChar32 u = icu ? icu->toUpper(c) : c;
     return u <= 0xFFFF ? static_cast<char16_t>(u) : c;
 }
 
@@ -134,7 +135,8 @@ char16_t toLower(char16_t c)
 {
     if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
     if (isHighSurrogate(c) || isLowSurrogate(c)) return c;
-    UChar32 u = u_tolower(c);
+    const KyIcu* icu = kyIcu();
+    UChar32 u = icu ? icu->toLower(c) : c;
     return u <= 0xFFFF ? static_cast<char16_t>(u) : c;
 }
 
@@ -166,42 +168,50 @@ bool isAlpha(char16_t c)
 {
     if (c < 0x80) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     if (c <= 0xFF) return c == 0xAA || c == 0xB5 || c == 0xBA || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
-    return u_isalpha(c);
+    const KyIcu* icu = kyIcu();
+    return icu && icu->isAlpha(c);
 }
 
 bool isAlnum(char16_t c)
 {
-    return isAlpha(c) || isDigit(c) || (c > 0xFF && u_isdigit(c));
+    if (isAlpha(c) || isDigit(c)) return true;
+    const KyIcu* icu = c > 0xFF ? kyIcu() : nullptr;
+    return icu && icu->isDigit(c);
 }
 
 bool isUpper(char16_t c)
 {
     if (c < 0x80) return c >= 'A' && c <= 'Z';
-    return u_isUUppercase(c);
+    const KyIcu* icu = kyIcu();
+    return icu && icu->isUppercase(c);
 }
 
 bool isLower(char16_t c)
 {
     if (c < 0x80) return c >= 'a' && c <= 'z';
-    return u_isULowercase(c);
+    const KyIcu* icu = kyIcu();
+    return icu && icu->isLowercase(c);
 }
 
 bool isSpace(char16_t c)
 {
     if (c <= 0xFF) return (c >= 9 && c <= 13) || c == 32;
-    return u_isUWhiteSpace(c);
+    const KyIcu* icu = kyIcu();
+    return icu && icu->isWhiteSpace(c);
 }
 
 bool isCntrl(char16_t c)
 {
     if (c <= 0xFF) return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-    return u_iscntrl(c);
+    const KyIcu* icu = kyIcu();
+    return icu && icu->isControl(c);
 }
 
 bool isPrint(char16_t c)
 {
     if (c <= 0xFF) return !isCntrl(c);
-    int8_t t = u_charType(c);
+    const KyIcu* icu = kyIcu();
+    int8_t t = icu ? icu->charType(c) : static_cast<int8_t>(U_UNASSIGNED);
     return t != U_UNASSIGNED && t != U_SURROGATE && t != U_CONTROL_CHAR;
 }
 
@@ -209,7 +219,8 @@ bool isPunct(char16_t c)
 {
     if (c < 0x80) return c > 0x20 && c < 0x7F && !isAlnum(c);
     if (c <= 0xFF) return c >= 0xA1 && !isAlpha(c);
-    return u_ispunct(c);
+    const KyIcu* icu = kyIcu();
+    return icu && icu->isPunctuation(c);
 }
 
 // ---------------------------------------------------------------- numbers

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <tidy/tidy.h>
-#include <tidy/tidybuffio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 
 #include "KyProcess.h"
 #include "KyWide.h"
+#include "ProcessorBenchSupport.h"
 
 namespace {
 
@@ -53,14 +53,7 @@ const std::vector<std::string>& manualFiles()
 // A private folder for the settings, the engine's configuration and the command file.
 const std::string& workFolder()
 {
-    static const std::string folder = [] {
-        char name[] = "/tmp/qmvcmd-bench-XXXXXX";
-        const std::string made = mkdtemp(name) ? name : "/tmp";
-        setenv("XDG_CONFIG_HOME", (made + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (made + "/data").c_str(), 1);
-        setenv("QXE_CONFIG_DIR", (made + "/engine").c_str(), 1);
-        return made;
-    }();
+    static const std::string folder = qmvbench::makeWorkFolder("/tmp/qmvcmd-bench-XXXXXX");
     return folder;
 }
 
@@ -110,22 +103,7 @@ void LibtidyDirect(benchmark::State& state)
         for (const std::string& path : manualFiles()) {
             const std::string bytes = readFile(path);
             std::vector<std::string> list;
-            TidyDoc doc = tidyCreate();
-            tidySetAppData(doc, &list);
-            tidySetMessageCallback(doc, collect);
-            tidySetInCharEncoding(doc, "utf8");
-            tidyOptSetBool(doc, TidyMark, no);
-            TidyBuffer in;
-            tidyBufInit(&in);
-            tidyBufAttach(&in, reinterpret_cast<byte*>(const_cast<char*>(bytes.data())), uint(bytes.size()));
-            int rc = tidyParseBuffer(doc, &in);
-            if (rc >= 0)
-                rc = tidyCleanAndRepair(doc);
-            if (rc >= 0)
-                rc = tidyRunDiagnostics(doc);
-            tidyBufDetach(&in);
-            benchmark::DoNotOptimize(tidyErrorCount(doc) + tidyWarningCount(doc));
-            tidyRelease(doc);
+            benchmark::DoNotOptimize(qmvbench::runLibtidy(bytes, &list, collect));
             messages += list.size();
         }
     }

@@ -156,6 +156,19 @@ TEST_F(EndToEnd, AnInvalidDocumentToAFile)
 }
 #endif
 
+// Each run starts fast: the secret store, cryptography, regular expressions and Unicode data are
+// bound when a feature needs them, and validating a document needs none of them.
+TEST_F(EndToEnd, AValidationLoadsNoLibraryItDoesNotUse)
+{
+    setenv("LD_DEBUG", "files", 1);
+    const Outcome o = qmvcmd({"-R2", "-E(stdout)", fixture("invalid.html")});
+    unsetenv("LD_DEBUG");
+    EXPECT_EQ(o.status, 12);
+    EXPECT_NE(o.err.find("libtidy"), std::string::npos) << "the loader's report: " << o.err.substr(0, 2000);
+    for (const char* library : {"libsecret", "libglib", "libcrypto", "libpcre2", "libicu"})
+        EXPECT_EQ(o.err.find(library), std::string::npos) << library;
+}
+
 TEST_F(EndToEnd, WithoutAModeTheExitStatusIsTheReturnCode)
 {
     EXPECT_EQ(qmvcmd({fixture("invalid.html")}).status, 0);

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 using namespace enginetest;
 using namespace nestingtest;
@@ -187,6 +188,54 @@ TEST(TidyStack, WorkRunsOnALargeStackAndItsExceptionsComeBack)
     EXPECT_GE(stack, qxe::tidyStackBytes());
     EXPECT_GE(qxe::tidyStackBytes(), size_t(qxe::kMaxNesting) * 512);
     EXPECT_THROW(qxe::runOnTidyStack([] { throw std::runtime_error("x"); }), std::runtime_error);
+}
+
+// On a thread with a 2 MB stack: ordinary markup is worked on right there (no thread is started),
+// markup nested deeper than that stack holds on a thread of its own, and markup beyond the limit
+// not at all.
+TEST(TidyStack, WorkRunsWhereItsNestingHasRoom)
+{
+    struct Case {
+        std::string html;
+        bool runs;
+        bool sameThread;
+    };
+    const std::vector<Case> cases = {
+        {kHead + repeated("<div>", 20) + kTail, true, true},
+        {kHead + repeated("<div>", 2000) + kTail, true, false},
+        {kHead + repeated("<div>", size_t(qxe::kMaxNesting) + 1) + kTail, false, false},
+    };
+    struct Outcome {
+        bool ran = false;
+        bool sameThread = false;
+        size_t at = 0;
+    };
+    for (const Case& c : cases) {
+        struct Call {
+            const std::string* html;
+            Outcome outcome;
+        } call{&c.html, {}};
+        auto body = [](void* p) -> void* {
+            auto* call = static_cast<Call*>(p);
+            const pthread_t caller = pthread_self();
+            call->outcome.at = qxe::runTidyWork(*call->html, [call, caller] {
+                call->outcome.ran = true;
+                call->outcome.sameThread = pthread_equal(pthread_self(), caller) != 0;
+            });
+            return nullptr;
+        };
+        pthread_attr_t attr;
+        pthread_t thread;
+        ASSERT_EQ(pthread_attr_init(&attr), 0);
+        ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t(2) << 20), 0);
+        ASSERT_EQ(pthread_create(&thread, &attr, body, &call), 0);
+        pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attr);
+        SCOPED_TRACE(c.html.size());
+        EXPECT_EQ(call.outcome.ran, c.runs);
+        EXPECT_EQ(call.outcome.sameThread, c.sameThread);
+        EXPECT_EQ(call.outcome.at, c.runs ? std::string_view::npos : qxe::nestingBeyond(c.html));
+    }
 }
 
 TEST(Nesting, TheLimitIsExact)

@@ -116,6 +116,27 @@ TEST_F(Validation, MessagesAreThoseOfTidyInLineOrder)
 }
 #endif
 
+#ifdef QXE_TIDY_PROGRAM
+// Minified pages come as one long line: many messages on one line, from libtidy's passes one after
+// the other (each going along the line again), with tabs and characters outside the BMP before them.
+TEST_F(Validation, MessagesOfADocumentOnOneLineAreThoseOfTidy)
+{
+    TempDir dir;
+    for (const char* name : {"basic.html", "wide.html", "many-errors.html"}) {
+        SCOPED_TRACE(name);
+        std::string text = readFile(fixture(std::string("tidy-messages/") + name));
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        const std::string path = dir.write(std::string("one-line-") + name, text);
+        const auto expected = tidyReference(path);
+        ASSERT_GT(expected.size(), 2u);
+        const int64_t results = validateFile(configuration, path);
+        ASSERT_GE(results, 0);
+        EXPECT_EQ(readMessages(results), expected);
+        QXEFreeHandle(results, 0);
+    }
+}
+#endif
+
 TEST_F(Validation, CharactersCountUtf16UnitsWithTabsAsOne)
 {
     // Line 5 of wide.html: "<p>café 😀\t<span>x\t\t<blink>..." - libtidy reports columns 17 and 33.
@@ -303,6 +324,21 @@ TEST_F(Validation, TagCountsOfTheDocumentStructure)
     EXPECT_EQ(outline[0], u"<html>");
     EXPECT_EQ(outline[1], u"  <head>");
     EXPECT_EQ(outline[2], u"    <title>");
+}
+
+TEST_F(Validation, TheOutlineShowsEachElementWithItsIdAndClassByDepth)
+{
+    const int64_t job = QXEGetNewHandle(2);
+    QXESetInteger(job, 5000, 2);
+    QXESetStringW(job, 8002, u"<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n"
+                             u"<div id=\"top\" class=\"a\nb\"><p class=\"c\">x <em id=\"e\">y</em></p></div>\n"
+                             u"<ul><li>one</li></ul></body></html>");
+    const int64_t results = QXERunJob(0, configuration, job, 0);
+    ASSERT_GE(results, 0);
+    const std::vector<std::u16string> expected = {
+        u"<html>", u"  <head>", u"    <title>", u"  <body>", u"    <div id=\"top\" class=\"a b\">",
+        u"      <p class=\"c\">", u"        <em id=\"e\">", u"    <ul>", u"      <li>"};
+    EXPECT_EQ(readLines(results, 6004, 12002), expected);
 }
 
 TEST_F(Validation, NamedResultVariablesAndAbsoluteLinks)

@@ -1,7 +1,9 @@
 #include "KySettingsStore.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -174,6 +176,29 @@ TEST_F(SettingsStoreTest, TwoConnectionsSeeEachOthersWrites)
     KySettingsValue back;
     ASSERT_TRUE(a.readValue(HKEY_CURRENT_USER, u"K", u"V", back));
     EXPECT_EQ(back.text, u"from b");
+}
+
+// Opening a store made before takes no write lock: a program starting while another one holds a
+// write transaction (the editor saving its settings) reads at once instead of waiting for it.
+TEST_F(SettingsStoreTest, OpeningAnExistingStoreDoesNotWaitForAWriter)
+{
+    const std::string file = KySettingsStore::forUser()->file();
+    {
+        KySettingsStore first(file);
+        ASSERT_TRUE(first.createKey(HKEY_CURRENT_USER, u"K"));
+        ASSERT_TRUE(first.writeValue(HKEY_CURRENT_USER, u"K", u"V", text(u"before")));
+    }
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto started = std::chrono::steady_clock::now();
+    KySettingsStore reader(file);
+    KySettingsValue back;
+    EXPECT_TRUE(reader.readValue(HKEY_CURRENT_USER, u"K", u"V", back));
+    EXPECT_EQ(back.text, u"before");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
 }
 
 // Two processes create the same keys and write their own values at the same time: nothing is lost.

@@ -1,0 +1,49 @@
+// Helpers of the processor's benchmarks: a private folder for the runs' settings, and libtidy
+// called directly as the validator engine calls it (the baseline the processor is measured
+// against).
+#pragma once
+
+#include <tidy/tidy.h>
+#include <tidy/tidybuffio.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace qmvbench {
+
+// Makes a folder from the mkdtemp pattern (ending in XXXXXX) and points the settings, the user's
+// data and the engine's configuration into it; /tmp when it cannot be made.
+inline std::string makeWorkFolder(std::string pattern)
+{
+    const std::string made = mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+    setenv("XDG_CONFIG_HOME", (made + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (made + "/data").c_str(), 1);
+    setenv("QXE_CONFIG_DIR", (made + "/engine").c_str(), 1);
+    return made;
+}
+
+// Parses, cleans and diagnoses the bytes as UTF-8 with no generator element; libtidy hands every
+// message to the callback, which reaches appData through tidyGetAppData. The number of errors and
+// warnings libtidy counted.
+inline unsigned runLibtidy(const std::string& bytes, void* appData, TidyMessageCallback callback)
+{
+    TidyDoc doc = tidyCreate();
+    tidySetAppData(doc, appData);
+    tidySetMessageCallback(doc, callback);
+    tidySetInCharEncoding(doc, "utf8");
+    tidyOptSetBool(doc, TidyMark, no);
+    TidyBuffer in;
+    tidyBufInit(&in);
+    tidyBufAttach(&in, reinterpret_cast<byte*>(const_cast<char*>(bytes.data())), static_cast<uint>(bytes.size()));
+    int rc = tidyParseBuffer(doc, &in);
+    if (rc >= 0)
+        rc = tidyCleanAndRepair(doc);
+    if (rc >= 0)
+        rc = tidyRunDiagnostics(doc);
+    tidyBufDetach(&in);
+    const unsigned counted = tidyErrorCount(doc) + tidyWarningCount(doc);
+    tidyRelease(doc);
+    return counted;
+}
+
+}  // namespace qmvbench
