@@ -50,7 +50,7 @@ void InitializePreCreateForm(const std::u16string& commandLine, bool& quit)
     quit = true;
     cmdvolatileclass& state = *cmdvolatile;
     if (!runArgs(nullptr, commandLine.c_str(), 0) && state.returnCode == 0)
-        state.returnCode = QMVCMD_RC_FAILED;
+        state.returnCode = ReturnFailed;
     LoadFreeDLL(2);
 }
 

@@ -298,7 +298,7 @@ bool ExistenceTest(const StrStore& path, unsigned int flags)
     state.error(nullptr, text.c_str(), u"Quillmark: Cannot Open File", MB_SETFOREGROUND | MB_ICONERROR,
                 u"Can't open file.", nullptr);
     if (flags & 0x1)
-        state.returnCode = QMVCMD_RC_NO_SUCH_FILE;
+        state.returnCode = ReturnNoSuchFile;
     return false;
 }
 

@@ -161,7 +161,7 @@ void showMessage(unsigned int flags)
                     MB_SETFOREGROUND | MB_ICONERROR, u"URL required.", &info);
     }
     if (flags & 0x2)
-        state.returnCode = QMVCMD_RC_NAME_REQUIRED;
+        state.returnCode = ReturnNameRequired;
 }
 
 int cmdvolatileclass::getOutputFlagsAux()

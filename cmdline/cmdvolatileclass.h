@@ -22,10 +22,10 @@ class KyTDInfo;
 class QWidget;
 
 // Return codes of the processor (the return-code member).
-constexpr int QMVCMD_RC_NO_SUCH_FILE = 1;
-constexpr int QMVCMD_RC_FAILED = 2;
-constexpr int QMVCMD_RC_NAME_REQUIRED = 3;
-constexpr int QMVCMD_RC_EDITOR_TIMEOUT = 4;
+constexpr int ReturnNoSuchFile = 1;
+constexpr int ReturnFailed = 2;
+constexpr int ReturnNameRequired = 3;
+constexpr int ReturnEditorTimeout = 4;
 
 class cmdvolatileclass {
 public:

@@ -15,19 +15,19 @@ namespace {
 // ---- elements ----
 
 enum ElementFlag : uint16_t {
-    kVoid = 1,          // never has content
-    kIgnored = 2,       // html, head, body: libtidy keeps one of each whatever the markup says
-    kRaw = 4,           // content is raw text up to its end tag
-    kForeign = 8,       // svg, math: every element inside nests, void or not
-    kNoRaw = 16,        // inside it script and style are ordinary elements
-    kPhrase = 32,       // inline element libtidy closes when a block element starts inside it
-    kReopened = 64,     // inline element libtidy reopens in the next block when it was left open
-    kFont = 128,        // reopened once for every time it was left open (the others only once)
-    kOptional = 256,    // libtidy lets its end tag out: an end tag of an element outside closes it
-    kClosesP = 512,     // block element: starting one closes an open p
-    kBlockEnd = 1024,   // its end tag closes the elements left open inside it
-    kFlow = 2048,       // holds paragraphs
-    kBreaks = 4096,     // pre and dt: libtidy makes <p> inside them a line break
+    ElemVoid = 1,          // never has content
+    ElemIgnored = 2,       // html, head, body: libtidy keeps one of each whatever the markup says
+    ElemRaw = 4,           // content is raw text up to its end tag
+    ElemForeign = 8,       // svg, math: every element inside nests, void or not
+    ElemNoRaw = 16,        // inside it script and style are ordinary elements
+    ElemPhrase = 32,       // inline element libtidy closes when a block element starts inside it
+    ElemReopened = 64,     // inline element libtidy reopens in the next block when it was left open
+    ElemFont = 128,        // reopened once for every time it was left open (the others only once)
+    ElemOptional = 256,    // libtidy lets its end tag out: an end tag of an element outside closes it
+    ElemClosesP = 512,     // block element: starting one closes an open p
+    ElemBlockEnd = 1024,   // its end tag closes the elements left open inside it
+    ElemFlow = 2048,       // holds paragraphs
+    ElemBreaks = 4096,     // pre and dt: libtidy makes <p> inside them a line break
 };
 
 struct Element {
@@ -35,178 +35,178 @@ struct Element {
     uint16_t flags;
 };
 
-constexpr uint16_t kInline = kPhrase | kReopened;
-constexpr uint16_t kBlock = kClosesP | kBlockEnd;
+constexpr uint16_t ElemInline = ElemPhrase | ElemReopened;
+constexpr uint16_t ElemBlock = ElemClosesP | ElemBlockEnd;
 
 // libtidy's elements (sorted by name) with what decides how deep it nests them.
-constexpr Element kElements[] = {
-    {"a", kReopened},
-    {"abbr", kInline},
-    {"acronym", kInline},
-    {"address", kBlock},
-    {"align", kBlock},
+constexpr Element Elements[] = {
+    {"a", ElemReopened},
+    {"abbr", ElemInline},
+    {"acronym", ElemInline},
+    {"address", ElemBlock},
+    {"align", ElemBlock},
     {"applet", 0},
-    {"area", kVoid},
-    {"article", kBlock | kFlow},
-    {"aside", kBlock | kFlow},
-    {"audio", kReopened},
-    {"b", kInline},
-    {"base", kVoid},
-    {"basefont", kVoid},
-    {"bdi", kInline},
-    {"bdo", kInline},
-    {"bgsound", kVoid},
-    {"big", kInline},
-    {"blink", kInline},
-    {"blockquote", kBlock | kFlow},
-    {"body", kIgnored},
-    {"br", kVoid},
-    {"button", kReopened},
-    {"canvas", kBlock},
-    {"caption", kBlockEnd},
-    {"center", kBlock | kFlow},
-    {"cite", kInline},
-    {"code", kInline},
-    {"col", kVoid},
-    {"colgroup", kBlockEnd | kOptional},
-    {"command", kVoid},
-    {"comment", kInline},
-    {"data", kInline},
-    {"datalist", kReopened},
-    {"dd", kBlockEnd | kOptional | kFlow},
+    {"area", ElemVoid},
+    {"article", ElemBlock | ElemFlow},
+    {"aside", ElemBlock | ElemFlow},
+    {"audio", ElemReopened},
+    {"b", ElemInline},
+    {"base", ElemVoid},
+    {"basefont", ElemVoid},
+    {"bdi", ElemInline},
+    {"bdo", ElemInline},
+    {"bgsound", ElemVoid},
+    {"big", ElemInline},
+    {"blink", ElemInline},
+    {"blockquote", ElemBlock | ElemFlow},
+    {"body", ElemIgnored},
+    {"br", ElemVoid},
+    {"button", ElemReopened},
+    {"canvas", ElemBlock},
+    {"caption", ElemBlockEnd},
+    {"center", ElemBlock | ElemFlow},
+    {"cite", ElemInline},
+    {"code", ElemInline},
+    {"col", ElemVoid},
+    {"colgroup", ElemBlockEnd | ElemOptional},
+    {"command", ElemVoid},
+    {"comment", ElemInline},
+    {"data", ElemInline},
+    {"datalist", ElemReopened},
+    {"dd", ElemBlockEnd | ElemOptional | ElemFlow},
     {"del", 0},
-    {"details", kBlock | kFlow},
-    {"dfn", kInline},
-    {"dialog", kBlock | kFlow},
-    {"dir", kBlock},
-    {"div", kBlock | kFlow},
-    {"dl", kBlock},
-    {"dt", kBlockEnd | kOptional | kBreaks},
-    {"em", kInline},
-    {"embed", kVoid},
-    {"fieldset", kBlock | kFlow},
-    {"figcaption", kBlock | kFlow},
-    {"figure", kBlock | kFlow},
-    {"font", kInline | kFont},
-    {"footer", kBlock | kFlow},
-    {"form", kClosesP | kFlow},
-    {"frame", kVoid},
+    {"details", ElemBlock | ElemFlow},
+    {"dfn", ElemInline},
+    {"dialog", ElemBlock | ElemFlow},
+    {"dir", ElemBlock},
+    {"div", ElemBlock | ElemFlow},
+    {"dl", ElemBlock},
+    {"dt", ElemBlockEnd | ElemOptional | ElemBreaks},
+    {"em", ElemInline},
+    {"embed", ElemVoid},
+    {"fieldset", ElemBlock | ElemFlow},
+    {"figcaption", ElemBlock | ElemFlow},
+    {"figure", ElemBlock | ElemFlow},
+    {"font", ElemInline | ElemFont},
+    {"footer", ElemBlock | ElemFlow},
+    {"form", ElemClosesP | ElemFlow},
+    {"frame", ElemVoid},
     {"frameset", 0},
-    {"h1", kBlock},
-    {"h2", kBlock},
-    {"h3", kBlock},
-    {"h4", kBlock},
-    {"h5", kBlock},
-    {"h6", kBlock},
-    {"head", kIgnored},
-    {"header", kBlock | kFlow},
-    {"hgroup", kBlock},
-    {"hr", kVoid | kClosesP},
-    {"html", kIgnored},
-    {"i", kInline},
-    {"iframe", kReopened},
-    {"ilayer", kInline},
-    {"img", kVoid},
-    {"input", kVoid},
+    {"h1", ElemBlock},
+    {"h2", ElemBlock},
+    {"h3", ElemBlock},
+    {"h4", ElemBlock},
+    {"h5", ElemBlock},
+    {"h6", ElemBlock},
+    {"head", ElemIgnored},
+    {"header", ElemBlock | ElemFlow},
+    {"hgroup", ElemBlock},
+    {"hr", ElemVoid | ElemClosesP},
+    {"html", ElemIgnored},
+    {"i", ElemInline},
+    {"iframe", ElemReopened},
+    {"ilayer", ElemInline},
+    {"img", ElemVoid},
+    {"input", ElemVoid},
     {"ins", 0},
-    {"isindex", kVoid | kClosesP},
-    {"kbd", kInline},
-    {"keygen", kVoid},
-    {"label", kInline},
-    {"layer", kBlock},
-    {"legend", kReopened},
-    {"li", kBlockEnd | kOptional | kFlow},
-    {"link", kVoid},
-    {"listing", kBlock | kBreaks},
-    {"main", kBlock | kFlow},
-    {"map", kReopened},
-    {"mark", kInline},
-    {"marquee", kReopened},
-    {"math", kForeign | kNoRaw | kReopened},
-    {"menu", kBlock},
-    {"menuitem", kReopened},
-    {"meta", kVoid},
-    {"meter", kReopened},
-    {"multicol", kBlock},
-    {"nav", kBlock | kFlow},
-    {"nextid", kVoid},
-    {"nobr", kInline},
-    {"noembed", kReopened},
+    {"isindex", ElemVoid | ElemClosesP},
+    {"kbd", ElemInline},
+    {"keygen", ElemVoid},
+    {"label", ElemInline},
+    {"layer", ElemBlock},
+    {"legend", ElemReopened},
+    {"li", ElemBlockEnd | ElemOptional | ElemFlow},
+    {"link", ElemVoid},
+    {"listing", ElemBlock | ElemBreaks},
+    {"main", ElemBlock | ElemFlow},
+    {"map", ElemReopened},
+    {"mark", ElemInline},
+    {"marquee", ElemReopened},
+    {"math", ElemForeign | ElemNoRaw | ElemReopened},
+    {"menu", ElemBlock},
+    {"menuitem", ElemReopened},
+    {"meta", ElemVoid},
+    {"meter", ElemReopened},
+    {"multicol", ElemBlock},
+    {"nav", ElemBlock | ElemFlow},
+    {"nextid", ElemVoid},
+    {"nobr", ElemInline},
+    {"noembed", ElemReopened},
     {"noframes", 0},
-    {"nolayer", kReopened},
-    {"noscript", kReopened | kFlow},
-    {"nosave", kBlock},
+    {"nolayer", ElemReopened},
+    {"noscript", ElemReopened | ElemFlow},
+    {"nosave", ElemBlock},
     {"object", 0},
-    {"ol", kBlock},
+    {"ol", ElemBlock},
     {"optgroup", 0},
-    {"option", kOptional},
-    {"output", kReopened},
-    {"p", kBlock | kOptional},
-    {"param", kVoid},
-    {"picture", kReopened},
-    {"plaintext", kBlock | kBreaks},
-    {"pre", kBlock | kBreaks},
-    {"progress", kReopened},
-    {"q", kInline},
-    {"rb", kReopened},
-    {"rbc", kReopened},
-    {"rp", kReopened},
-    {"rt", kReopened},
-    {"rtc", kReopened},
-    {"ruby", kReopened},
-    {"s", kInline},
-    {"samp", kInline},
-    {"script", kRaw | kReopened},
-    {"section", kBlock | kFlow},
-    {"select", kReopened},
-    {"server", kRaw | kReopened},
+    {"option", ElemOptional},
+    {"output", ElemReopened},
+    {"p", ElemBlock | ElemOptional},
+    {"param", ElemVoid},
+    {"picture", ElemReopened},
+    {"plaintext", ElemBlock | ElemBreaks},
+    {"pre", ElemBlock | ElemBreaks},
+    {"progress", ElemReopened},
+    {"q", ElemInline},
+    {"rb", ElemReopened},
+    {"rbc", ElemReopened},
+    {"rp", ElemReopened},
+    {"rt", ElemReopened},
+    {"rtc", ElemReopened},
+    {"ruby", ElemReopened},
+    {"s", ElemInline},
+    {"samp", ElemInline},
+    {"script", ElemRaw | ElemReopened},
+    {"section", ElemBlock | ElemFlow},
+    {"select", ElemReopened},
+    {"server", ElemRaw | ElemReopened},
     {"servlet", 0},
-    {"slot", kReopened},
-    {"small", kInline},
-    {"source", kVoid},
-    {"spacer", kVoid},
-    {"span", kInline},
-    {"strike", kInline},
-    {"strong", kInline},
-    {"style", kRaw},
-    {"sub", kInline},
-    {"summary", kBlock},
-    {"sup", kInline},
-    {"svg", kForeign | kNoRaw | kReopened},
-    {"table", kBlock},
-    {"tbody", kBlockEnd | kOptional},
-    {"td", kBlockEnd | kOptional | kFlow},
-    {"template", kBlockEnd | kFlow},
-    {"textarea", kNoRaw | kReopened},
-    {"tfoot", kBlockEnd | kOptional},
-    {"th", kBlockEnd | kOptional | kFlow},
-    {"thead", kBlockEnd | kOptional},
-    {"time", kInline},
+    {"slot", ElemReopened},
+    {"small", ElemInline},
+    {"source", ElemVoid},
+    {"spacer", ElemVoid},
+    {"span", ElemInline},
+    {"strike", ElemInline},
+    {"strong", ElemInline},
+    {"style", ElemRaw},
+    {"sub", ElemInline},
+    {"summary", ElemBlock},
+    {"sup", ElemInline},
+    {"svg", ElemForeign | ElemNoRaw | ElemReopened},
+    {"table", ElemBlock},
+    {"tbody", ElemBlockEnd | ElemOptional},
+    {"td", ElemBlockEnd | ElemOptional | ElemFlow},
+    {"template", ElemBlockEnd | ElemFlow},
+    {"textarea", ElemNoRaw | ElemReopened},
+    {"tfoot", ElemBlockEnd | ElemOptional},
+    {"th", ElemBlockEnd | ElemOptional | ElemFlow},
+    {"thead", ElemBlockEnd | ElemOptional},
+    {"time", ElemInline},
     {"title", 0},
-    {"tr", kBlockEnd | kOptional},
-    {"track", kVoid},
-    {"tt", kInline},
-    {"u", kInline},
-    {"ul", kBlock},
-    {"var", kInline},
-    {"video", kReopened},
-    {"wbr", kVoid},
-    {"xmp", kBlock | kBreaks},
+    {"tr", ElemBlockEnd | ElemOptional},
+    {"track", ElemVoid},
+    {"tt", ElemInline},
+    {"u", ElemInline},
+    {"ul", ElemBlock},
+    {"var", ElemInline},
+    {"video", ElemReopened},
+    {"wbr", ElemVoid},
+    {"xmp", ElemBlock | ElemBreaks},
 };
-constexpr size_t kElementCount = sizeof(kElements) / sizeof(kElements[0]);
+constexpr size_t ElementCount = sizeof(Elements) / sizeof(Elements[0]);
 
-// Element ids: 1 + index in kElements; 0 for a name libtidy does not know.
+// Element ids: 1 + index in Elements; 0 for a name libtidy does not know.
 uint16_t elementId(std::string_view lowerName)
 {
-    const Element* end = kElements + kElementCount;
-    const Element* e = std::lower_bound(kElements, end, lowerName,
+    const Element* end = Elements + ElementCount;
+    const Element* e = std::lower_bound(Elements, end, lowerName,
                                         [](const Element& a, std::string_view n) { return a.name < n; });
-    return e != end && e->name == lowerName ? uint16_t(e - kElements + 1) : 0;
+    return e != end && e->name == lowerName ? uint16_t(e - Elements + 1) : 0;
 }
 
 uint16_t flagsOf(uint16_t id)
 {
-    return id ? kElements[id - 1].flags : 0;
+    return id ? Elements[id - 1].flags : 0;
 }
 
 struct Ids {
@@ -274,7 +274,7 @@ public:
         if (entries_.empty() || inlineStack() == 0)
             return false;
         const uint16_t top = topId();
-        return !top || (!(flagsOf(top) & (kPhrase | kFlow)) && top != ids().p);
+        return !top || (!(flagsOf(top) & (ElemPhrase | ElemFlow)) && top != ids().p);
     }
 
     // A start tag of an element that gets content. Returns false when it is not nested.
@@ -285,12 +285,12 @@ public:
             push(id, key);
             return true;
         }
-        if (f & kIgnored)
+        if (f & ElemIgnored)
             return false;
         if (id == ids().p && !entries_.empty() && entries_.back().breakBelow >= 0)
             return false;  // libtidy turns <p> into <br> in pre and dt
         closeImplied(id, f);
-        if (f & kVoid)
+        if (f & ElemVoid)
             return false;
         addImpliedParents(id);
         push(id, key);
@@ -310,11 +310,11 @@ public:
             return;
         }
         const uint16_t f = flagsOf(id);
-        if (f & kIgnored)
+        if (f & ElemIgnored)
             return;
         const int32_t k = topmost(key);
         if (k < 0) {
-            if ((f & kFont) && reopenedFonts_ > 0)
+            if ((f & ElemFont) && reopenedFonts_ > 0)
                 --reopenedFonts_;  // libtidy takes a font left open off its inline stack
             return;
         }
@@ -322,7 +322,7 @@ public:
             popTo(k, false);
             return;
         }
-        if (!(f & kBlockEnd) || entries_.back().fixedBelow > k)
+        if (!(f & ElemBlockEnd) || entries_.back().fixedBelow > k)
             return;
         popTo(k + 1, true);
         popTo(k, false);
@@ -352,26 +352,26 @@ private:
         const int32_t i = int32_t(entries_.size());
         const Entry* below = entries_.empty() ? nullptr : &entries_.back();
         // A block element gets the inline elements on libtidy's inline stack reopened inside it.
-        const int64_t depth = (below ? below->depth : 0) + 1 + ((f & kPhrase) ? 0 : inlineStack());
+        const int64_t depth = (below ? below->depth : 0) + 1 + ((f & ElemPhrase) ? 0 : inlineStack());
         Entry e{key, f, depth, below ? below->fixedBelow : -1, below ? below->foreignRoot : -1,
                 below ? below->noRawBelow : -1, below ? below->blockBelow : -1, below ? below->breakBelow : -1};
-        if (!(f & (kPhrase | kOptional)))
+        if (!(f & (ElemPhrase | ElemOptional)))
             e.fixedBelow = i;
-        if ((f & kForeign) && e.foreignRoot < 0)
+        if ((f & ElemForeign) && e.foreignRoot < 0)
             e.foreignRoot = i;
-        if (f & kNoRaw)
+        if (f & ElemNoRaw)
             e.noRawBelow = i;
-        if (!(f & kPhrase))
+        if (!(f & ElemPhrase))
             e.blockBelow = i;
-        if (f & kBreaks)
+        if (f & ElemBreaks)
             e.breakBelow = i;
-        if (stacked(e) && !(f & kFont) && positions(key).empty() && !reopened_.test(key))
+        if (stacked(e) && !(f & ElemFont) && positions(key).empty() && !reopened_.test(key))
             ++inlineNames_;
         entries_.push_back(e);
         positions(key).push_back(i);
     }
 
-    static bool stacked(const Entry& e) { return (e.flags & kReopened) && e.foreignRoot < 0; }
+    static bool stacked(const Entry& e) { return (e.flags & ElemReopened) && e.foreignRoot < 0; }
 
     // Pops the entries from index k up. With `reopen`, inline elements among them stay on
     // libtidy's inline stack and come back in the next block.
@@ -383,7 +383,7 @@ private:
             positions(e.key).pop_back();
             if (!stacked(e))
                 continue;
-            if (e.flags & kFont) {
+            if (e.flags & ElemFont) {
                 if (reopen)
                     ++reopenedFonts_;
             } else if (reopen) {
@@ -424,7 +424,7 @@ private:
         const Ids& n = ids();
         const uint16_t id = idAt(i), parent = idAt(i - 1);
         if (id == n.p)
-            return i == 0 || (flagsOf(parent) & kFlow);
+            return i == 0 || (flagsOf(parent) & ElemFlow);
         if (id == n.li)
             return parent == n.ul || parent == n.ol || parent == n.dir || parent == n.menu;
         if (id == n.dt || id == n.dd)
@@ -442,7 +442,7 @@ private:
     void closeImplied(uint16_t id, uint16_t f)
     {
         const Ids& n = ids();
-        if (f & kClosesP)
+        if (f & ElemClosesP)
             closeThrough({n.p}, {});
         if (id == n.li)
             closeThrough({n.li}, {n.p});
@@ -519,9 +519,9 @@ private:
     }
 
     std::vector<Entry> entries_;
-    std::vector<std::vector<int32_t>> byId_ = std::vector<std::vector<int32_t>>(kElementCount + 1);
+    std::vector<std::vector<int32_t>> byId_ = std::vector<std::vector<int32_t>>(ElementCount + 1);
     std::unordered_map<uint32_t, std::vector<int32_t>> byName_;
-    std::bitset<kElementCount + 1> reopened_;  // inline elements left open, by id
+    std::bitset<ElementCount + 1> reopened_;  // inline elements left open, by id
     int64_t inlineNames_ = 0;                  // names of inline elements open or left open (not fonts)
     int64_t reopenedFonts_ = 0;
 };
@@ -879,7 +879,7 @@ private:
             found_ = lt;
             return n_;
         }
-        if ((flagsOf(id) & kRaw) && rawAllowed) {
+        if ((flagsOf(id) & ElemRaw) && rawAllowed) {
             const size_t end = rawText(j, name_, src && id == ids().script);
             if (!mayLoseText)
                 return end;

@@ -4,7 +4,7 @@
 // the way libtidy's lexer splits it, and follows how deep libtidy's element tree can grow
 // (implied end tags, inline elements libtidy reopens in later blocks, raw text of script and
 // style, comments, CDATA ...). It counts at least as deep as libtidy nests (more for some badly
-// nested markup); the engine refuses documents deeper than kMaxNesting before libtidy sees them
+// nested markup); the engine refuses documents deeper than MaxNesting before libtidy sees them
 // and works on the others on a stack sized for that depth (QxeTidyStack.h).
 #pragma once
 
@@ -15,10 +15,10 @@
 namespace qxe {
 
 // Deepest element nesting the engine hands to libtidy; far beyond any real document.
-constexpr int32_t kMaxNesting = 10000;
+constexpr int32_t MaxNesting = 10000;
 
 // Byte offset of the start tag at which the markup (UTF-8, as libtidy reads it) first nests more
 // than `limit` elements deep, or npos when it never does. Linear in the length of the markup.
-size_t nestingBeyond(std::string_view html, int32_t limit = kMaxNesting);
+size_t nestingBeyond(std::string_view html, int32_t limit = MaxNesting);
 
 }  // namespace qxe

@@ -34,7 +34,7 @@ uint32_t Globals::flag(int32_t word)
 
 namespace {
 
-const char16_t* const kModes[] = {u"Full", u"Errors and warnings", u"Errors only", u"Accessibility"};
+const char16_t* const ModeNames[] = {u"Full", u"Errors and warnings", u"Errors only", u"Accessibility"};
 
 bool inGroup(int32_t id, int32_t first) { return id >= first && id < first + QXEGroupSize; }
 
@@ -128,17 +128,17 @@ std::set<void*>& cookieObjects()
 
 }  // namespace
 
-int32_t modeCount() { return int32_t(sizeof kModes / sizeof kModes[0]); }
+int32_t modeCount() { return int32_t(sizeof ModeNames / sizeof ModeNames[0]); }
 
 const char16_t* modeName(int32_t index)
 {
-    return (index >= 0 && index < modeCount()) ? kModes[index] : nullptr;
+    return (index >= 0 && index < modeCount()) ? ModeNames[index] : nullptr;
 }
 
 int32_t modeIndex(std::u16string_view name)
 {
     for (int32_t i = 0; i < modeCount(); ++i)
-        if (iequals(trim(name), kModes[i]))
+        if (iequals(trim(name), ModeNames[i]))
             return i;
     return -1;
 }
@@ -477,7 +477,7 @@ int32_t impl_QXEGetInteger3EZ(int32_t id)
     switch (id) {
     case QXEGlobalIntVersion: {
         const int32_t v = g.versionOverride.load();
-        return v ? v : kEngineVersion;
+        return v ? v : EngineVersion;
     }
     case QXEGlobalIntLinksToCheck: case QXEGlobalIntLinkThreads: case QXEGlobalIntBeforeRequests:
     case QXEGlobalIntHelpCookie: case QXEGlobalIntLinksChecked: case QXEGlobalIntCommandFileStart:

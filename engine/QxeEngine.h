@@ -12,7 +12,7 @@
 
 namespace qxe {
 
-constexpr int32_t kEngineVersion = 220300;
+constexpr int32_t EngineVersion = 220300;
 
 // Texts handed to callers live in a per-thread buffer until the next call on that thread.
 const char16_t* giveText(std::u16string_view text);

@@ -15,7 +15,7 @@ namespace qxe {
 
 namespace {
 
-const char* const kSettingsHeader = "# Validator engine settings 1";
+const char* const SettingsHeader = "# Validator engine settings 1";
 
 std::string safeName(std::u16string_view name)
 {
@@ -101,10 +101,10 @@ bool writeBytes(int fd, std::string_view bytes)
 }
 
 // openInPlace's answer for a file that is to be replaced (a regular file, or none yet).
-constexpr int kReplace = -2;
+constexpr int ToBeReplaced = -2;
 
 // A descriptor to write in place: for a name of an open descriptor and for an existing file that is
-// not a regular file (a device, a pipe); kReplace, or -1 when it can be neither (a folder).
+// not a regular file (a device, a pipe); ToBeReplaced, or -1 when it can be neither (a folder).
 int openInPlace(const std::string& path)
 {
     const int named = descriptorNamed(path);
@@ -115,7 +115,7 @@ int openInPlace(const std::string& path)
     }
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
-        return kReplace;
+        return ToBeReplaced;
     if (S_ISDIR(st.st_mode))
         return -1;
     return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -198,7 +198,7 @@ bool ReplacingFile::open(const std::string& path, bool settingsFile)
         inPlace_ = true;
         return true;
     }
-    if (inPlace != kReplace)
+    if (inPlace != ToBeReplaced)
         return false;
     target_ = linkTarget(path);
     temp_ = target_ + ".XXXXXX";
@@ -291,7 +291,7 @@ bool readSettings(const std::string& path, Settings& s, std::u16string& error)
             line.remove_suffix(1);
         if (first) {
             first = false;
-            if (line != kSettingsHeader) {
+            if (line != SettingsHeader) {
                 error = u"\"" + fromUtf8(path) + u"\" is not a validator configuration file.";
                 return false;
             }
@@ -332,7 +332,7 @@ bool readSettings(const std::string& path, Settings& s, std::u16string& error)
 
 bool writeSettings(const std::string& path, const Settings& s, SettingsPart part)
 {
-    std::string out = std::string(kSettingsHeader) + "\n";
+    std::string out = std::string(SettingsHeader) + "\n";
     auto inPart = [part](int32_t textId) {
         // The registry keeps where the configuration lives; the configuration keeps the rest.
         const bool registryText = textId == QXEConfigTextFile;

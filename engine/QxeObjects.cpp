@@ -27,9 +27,9 @@ Settings defaultSettings()
     s.ints[QXEConfigIntProxyMode] = 0;              // no proxy
     s.ints[QXEConfigIntLinksOnlyOffered] = 1;
     s.ints[QXEConfigIntMessageIdsSound] = 1;
-    s.ints[QXEConfigIntFastResponseMs] = kDefaultFastResponseMs;
-    s.ints[QXEConfigIntSlowResponseMs] = kDefaultSlowResponseMs;
-    s.ints[QXEConfigIntMaxErrors] = kDefaultMaxErrors;
+    s.ints[QXEConfigIntFastResponseMs] = DefaultFastResponseMs;
+    s.ints[QXEConfigIntSlowResponseMs] = DefaultSlowResponseMs;
+    s.ints[QXEConfigIntMaxErrors] = DefaultMaxErrors;
     s.ints[QXEConfigIntReportDupTitles] = 1;
     s.ints[QXEConfigIntReportDupDescriptions] = 1;
     s.texts[QXEConfigTextVersion] = u"22.0300";

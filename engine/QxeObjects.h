@@ -36,9 +36,9 @@ struct Settings : NumberedValues {
 };
 
 // Defaults of a new configuration.
-constexpr int64_t kDefaultFastResponseMs = 1000;
-constexpr int64_t kDefaultSlowResponseMs = 5000;
-constexpr int64_t kDefaultMaxErrors = 1000;
+constexpr int64_t DefaultFastResponseMs = 1000;
+constexpr int64_t DefaultSlowResponseMs = 5000;
+constexpr int64_t DefaultMaxErrors = 1000;
 Settings defaultSettings();
 
 struct Config {

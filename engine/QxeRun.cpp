@@ -142,7 +142,7 @@ void runTool(int32_t type, const JobData& job, const Source& src, Result& r, std
         break;
     case QXEJobTypeConvert:
         out = src.lines;
-        codePage = kCodePageUtf8;
+        codePage = CodePageUtf8;
         bom = 0;
         break;
     default: {
@@ -204,8 +204,8 @@ std::u16string joinLines(const std::vector<std::u16string>& lines, std::u16strin
 std::string encodeText(std::u16string_view text, int32_t codePage, bool bom)
 {
     std::string out;
-    if (codePage == kCodePageUtf16LittleEndian || codePage == kCodePageUtf16BigEndian) {
-        const bool be = codePage == kCodePageUtf16BigEndian;
+    if (codePage == CodePageUtf16LittleEndian || codePage == CodePageUtf16BigEndian) {
+        const bool be = codePage == CodePageUtf16BigEndian;
         if (bom)
             out += be ? "\xFE\xFF" : "\xFF\xFE";
         for (char16_t c : text) {
@@ -215,18 +215,18 @@ std::string encodeText(std::u16string_view text, int32_t codePage, bool bom)
         }
         return out;
     }
-    if (codePage == kCodePageWindows1252 || codePage == kCodePageLatin1 || codePage == kCodePageDefault) {
+    if (codePage == CodePageWindows1252 || codePage == CodePageLatin1 || codePage == CodePageDefault) {
         static const char16_t high[32] = {
             0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
             0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
             0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
         for (char16_t c : text) {
-            if (c < 0x80 || (c >= 0xA0 && c <= 0xFF) || (codePage == kCodePageLatin1 && c <= 0xFF)) {
+            if (c < 0x80 || (c >= 0xA0 && c <= 0xFF) || (codePage == CodePageLatin1 && c <= 0xFF)) {
                 out.push_back(char(c));
                 continue;
             }
             char mapped = '?';
-            for (int k = 0; k < 32 && codePage != kCodePageLatin1; ++k)
+            for (int k = 0; k < 32 && codePage != CodePageLatin1; ++k)
                 if (high[k] == c)
                     mapped = char(0x80 + k);
             out.push_back(mapped);
@@ -320,26 +320,26 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, bool wan
     std::string_view body(bytes);
     bool validUtf8 = false;
     if (body.substr(0, 3) == "\xEF\xBB\xBF") {
-        src.codePage = kCodePageUtf8;
+        src.codePage = CodePageUtf8;
         src.bom = 1;
         body.remove_prefix(3);
     } else if (body.substr(0, 2) == "\xFF\xFE") {
-        src.codePage = kCodePageUtf16LittleEndian;
+        src.codePage = CodePageUtf16LittleEndian;
         src.bom = 1;
         body.remove_prefix(2);
     } else if (body.substr(0, 2) == "\xFE\xFF") {
-        src.codePage = kCodePageUtf16BigEndian;
+        src.codePage = CodePageUtf16BigEndian;
         src.bom = 1;
         body.remove_prefix(2);
-    } else if (codePage == kCodePageUtf8 || codePage == kCodePageUtf16LittleEndian ||
-               codePage == kCodePageUtf16BigEndian || codePage == kCodePageWindows1252 || codePage == kCodePageLatin1 ||
-               codePage == kCodePageDefault) {
-        src.codePage = codePage == kCodePageDefault ? kCodePageWindows1252 : int32_t(codePage);
+    } else if (codePage == CodePageUtf8 || codePage == CodePageUtf16LittleEndian ||
+               codePage == CodePageUtf16BigEndian || codePage == CodePageWindows1252 || codePage == CodePageLatin1 ||
+               codePage == CodePageDefault) {
+        src.codePage = codePage == CodePageDefault ? CodePageWindows1252 : int32_t(codePage);
     } else {
         validUtf8 = isValidUtf8(body);
-        src.codePage = validUtf8 ? kCodePageUtf8 : kCodePageWindows1252;
+        src.codePage = validUtf8 ? CodePageUtf8 : CodePageWindows1252;
     }
-    if (src.codePage == kCodePageUtf8 && (validUtf8 || isValidUtf8(body))) {
+    if (src.codePage == CodePageUtf8 && (validUtf8 || isValidUtf8(body))) {
         // libtidy reads the file's own bytes when they already are UTF-8: they are taken over,
         // not copied.
         const size_t mark = bytes.size() - body.size();
@@ -351,10 +351,10 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, bool wan
     } else {
         std::u16string text;
         switch (src.codePage) {
-        case kCodePageUtf16LittleEndian: text = decodeUtf16(body, false); break;
-        case kCodePageUtf16BigEndian: text = decodeUtf16(body, true); break;
-        case kCodePageWindows1252: text = from1252(body); break;
-        case kCodePageLatin1: text = fromLatin1(body); break;
+        case CodePageUtf16LittleEndian: text = decodeUtf16(body, false); break;
+        case CodePageUtf16BigEndian: text = decodeUtf16(body, true); break;
+        case CodePageWindows1252: text = from1252(body); break;
+        case CodePageLatin1: text = fromLatin1(body); break;
         default: text = fromUtf8(body); break;
         }
         src.utf8 = toUtf8(text);

@@ -11,12 +11,12 @@ namespace qxe {
 
 // Code pages of the engine's sources and outputs (job integer QXEJobIntCodePage, result integer
 // QXEResultIntCodePage), by their Windows numbers.
-constexpr int32_t kCodePageDefault = 0;          // the system's ANSI code page: Windows-1252 here
-constexpr int32_t kCodePageUtf16LittleEndian = 1200;
-constexpr int32_t kCodePageUtf16BigEndian = 1201;
-constexpr int32_t kCodePageWindows1252 = 1252;
-constexpr int32_t kCodePageLatin1 = 28591;
-constexpr int32_t kCodePageUtf8 = 65001;
+constexpr int32_t CodePageDefault = 0;          // the system's ANSI code page: Windows-1252 here
+constexpr int32_t CodePageUtf16LittleEndian = 1200;
+constexpr int32_t CodePageUtf16BigEndian = 1201;
+constexpr int32_t CodePageWindows1252 = 1252;
+constexpr int32_t CodePageLatin1 = 28591;
+constexpr int32_t CodePageUtf8 = 65001;
 
 std::u16string fromUtf8(std::string_view s);          // invalid bytes become U+FFFD
 std::string toUtf8(std::u16string_view s);            // lone surrogates become U+FFFD

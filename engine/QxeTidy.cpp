@@ -487,7 +487,7 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
         int32_t id;
         uint32_t text;
     };
-    const int64_t maxErrors = std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, kDefaultMaxErrors));
+    const int64_t maxErrors = std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, DefaultMaxErrors));
     int64_t errors = 0;
     std::vector<int8_t> disabled(s.disabledTexts.empty() ? 0 : collected.texts.size(), -1);  // -1 not known yet
     ColumnCursor cursor(src);
@@ -559,8 +559,8 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
 Message tooDeepMessage(const Source& src, size_t at)
 {
     Message m;
-    m.type = 1;
-    m.text = u"The document is nested more than " + number(kMaxNesting) + u" elements deep and was not checked.";
+    m.type = QXETypeError;
+    m.text = u"The document is nested more than " + number(MaxNesting) + u" elements deep and was not checked.";
     const auto next = std::upper_bound(src.lineStarts.begin(), src.lineStarts.end(), at);
     if (at != std::string_view::npos && next != src.lineStarts.begin()) {
         m.line = int64_t(next - src.lineStarts.begin());
@@ -580,7 +580,7 @@ Message tooDeepMessage(const Source& src, size_t at)
 
 std::u16string tooDeepForTidy()
 {
-    return u"HTML Tidy did not change the document because it is nested more than " + number(kMaxNesting) +
+    return u"HTML Tidy did not change the document because it is nested more than " + number(MaxNesting) +
            u" elements deep.";
 }
 

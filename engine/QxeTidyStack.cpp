@@ -22,8 +22,8 @@ namespace {
 // lists, list items, definition lists) are counted by the scanner; the heaviest random mixes
 // measured come to about 350 bytes per level it counts. 512 bytes per level, four times over,
 // leave room for what was not measured.
-constexpr size_t kStackPerLevel = 512;
-constexpr size_t kStackBase = size_t(1) << 20;
+constexpr size_t StackPerLevel = 512;
+constexpr size_t StackBase = size_t(1) << 20;
 
 struct Task {
     const std::function<void()>* work;
@@ -71,9 +71,9 @@ int32_t levelsHere()
     if (!stack.low || here <= stack.low || static_cast<size_t>(here - stack.low) > stack.size)
         return 0;
     const size_t room = static_cast<size_t>(here - stack.low);
-    if (room <= kStackBase)
+    if (room <= StackBase)
         return 0;
-    return static_cast<int32_t>(std::min<size_t>((room - kStackBase) / (4 * kStackPerLevel), kMaxNesting));
+    return static_cast<int32_t>(std::min<size_t>((room - StackBase) / (4 * StackPerLevel), MaxNesting));
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ size_t runTidyWork(std::string_view html, const std::function<void()>& work)
         work();
         return std::string_view::npos;
     }
-    const size_t beyond = here == kMaxNesting ? beyondHere : nestingBeyond(html);
+    const size_t beyond = here == MaxNesting ? beyondHere : nestingBeyond(html);
     if (beyond != std::string_view::npos)
         return beyond;
     runOnTidyStack(work);
@@ -97,7 +97,7 @@ size_t runTidyWork(std::string_view html, const std::function<void()>& work)
 
 size_t tidyStackBytes()
 {
-    return kStackBase + 4 * size_t(kMaxNesting) * kStackPerLevel;
+    return StackBase + 4 * size_t(MaxNesting) * StackPerLevel;
 }
 
 void runOnTidyStack(const std::function<void()>& work)
@@ -187,7 +187,8 @@ void TidyStackGuard::unlink(Block* b)
 
 // Blocks carry the ring's links in front of what libtidy gets, aligned as malloc aligns.
 namespace {
-constexpr size_t kHeader = alignof(std::max_align_t) > sizeof(void*) * 2 ? alignof(std::max_align_t) : sizeof(void*) * 2;
+constexpr size_t BlockHeader =
+    alignof(std::max_align_t) > sizeof(void*) * 2 ? alignof(std::max_align_t) : sizeof(void*) * 2;
 }  // namespace
 
 void* TidyStackGuard::keep(void* p)
@@ -198,14 +199,14 @@ void* TidyStackGuard::keep(void* p)
         return nullptr;
     }
     link(static_cast<Block*>(p));
-    return static_cast<char*>(p) + kHeader;
+    return static_cast<char*>(p) + BlockHeader;
 }
 
 void* TIDY_CALL TidyStackGuard::allocate(TidyAllocator* self, size_t bytes)
 {
     TidyStackGuard& g = of(self);
     g.checkStack();
-    return g.keep(bytes <= SIZE_MAX - kHeader ? std::malloc(kHeader + bytes) : nullptr);
+    return g.keep(bytes <= SIZE_MAX - BlockHeader ? std::malloc(BlockHeader + bytes) : nullptr);
 }
 
 void* TIDY_CALL TidyStackGuard::reallocate(TidyAllocator* self, void* block, size_t bytes)
@@ -214,9 +215,9 @@ void* TIDY_CALL TidyStackGuard::reallocate(TidyAllocator* self, void* block, siz
         return allocate(self, bytes);
     TidyStackGuard& g = of(self);
     g.checkStack();
-    auto* b = reinterpret_cast<Block*>(static_cast<char*>(block) - kHeader);
+    auto* b = reinterpret_cast<Block*>(static_cast<char*>(block) - BlockHeader);
     g.unlink(b);
-    void* p = bytes <= SIZE_MAX - kHeader ? std::realloc(b, kHeader + bytes) : nullptr;
+    void* p = bytes <= SIZE_MAX - BlockHeader ? std::realloc(b, BlockHeader + bytes) : nullptr;
     if (!p)
         g.link(b);  // still libtidy's
     return g.keep(p);
@@ -226,7 +227,7 @@ void TIDY_CALL TidyStackGuard::release(TidyAllocator* self, void* block)
 {
     if (!block)
         return;
-    auto* b = reinterpret_cast<Block*>(static_cast<char*>(block) - kHeader);
+    auto* b = reinterpret_cast<Block*>(static_cast<char*>(block) - BlockHeader);
     of(self).unlink(b);
     std::free(b);
 }

@@ -1,7 +1,7 @@
 // libtidy on a stack of its own. libtidy recurses once per level of element nesting while it
 // parses, cleans, checks and prints a document:
 // - runOnTidyStack() runs the libtidy work on a thread whose stack holds libtidy's deepest
-//   recursion for a document nested kMaxNesting deep (QxeDepthGuard.h) several times over;
+//   recursion for a document nested MaxNesting deep (QxeDepthGuard.h) several times over;
 // - TidyStackGuard is the allocator of one libtidy document: libtidy allocates a node for every
 //   level it descends, and should it ever use more than a quarter of the stack (the
 //   markup nests deeper than the scanner counted, or memory runs out), the guard abandons the
@@ -29,7 +29,7 @@ size_t tidyStackBytes();
 // Runs `work`, libtidy on the markup `html`, where its recursion has room: on the calling thread
 // when that thread's stack holds html's nesting by the measure tidyStackBytes() uses (ordinary
 // documents; the markup is read once to know), otherwise through runOnTidyStack(). Returns npos
-// when work ran; when html nests deeper than kMaxNesting, work does not run and the result is
+// when work ran; when html nests deeper than MaxNesting, work does not run and the result is
 // where it does (nestingBeyond()).
 size_t runTidyWork(std::string_view html, const std::function<void()>& work);
 

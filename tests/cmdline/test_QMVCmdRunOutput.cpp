@@ -88,7 +88,7 @@ TEST_F(RunOutput, NameRequiredMessagesGoThroughTheOutputAndSetReturnCode3)
     EXPECT_EQ(output.texts,
               (std::vector<std::u16string>{u"A filename is required to perform this operation but no filename was provided.",
                                            u"A URL is required to perform this operation."}));
-    EXPECT_EQ(state.returnCode, QMVCMD_RC_NAME_REQUIRED);
+    EXPECT_EQ(state.returnCode, ReturnNameRequired);
 }
 
 TEST_F(RunOutput, ThePlainOutputBringsNoDocumentAndNoJobParameters)

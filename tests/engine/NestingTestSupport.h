@@ -8,8 +8,8 @@
 
 namespace nestingtest {
 
-inline const std::string kHead = "<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n";
-inline const std::string kTail = "\n</body></html>\n";
+inline const std::string Head = "<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n";
+inline const std::string Tail = "\n</body></html>\n";
 
 inline std::string repeated(const std::string& unit, size_t times)
 {

@@ -25,7 +25,7 @@ void BM_NestingScan(benchmark::State& state)
         "and <i>italic</i> words.\n<p>An unclosed paragraph with <b>unclosed bold\n<img src=\"x.png\">\n"
         "<ul>\n<li>One\n<li>Two</li>\n</ul>\n<table>\n<tr><td>cell<td>cell\n</table>\n"
         "<script>if (a < b) document.write(\"<p>\");</script>\n<!-- a comment -->\n</div>\n";
-    const std::string html = kHead + repeated(block, size_t(state.range(0)) * 1024 / block.size()) + kTail;
+    const std::string html = Head + repeated(block, size_t(state.range(0)) * 1024 / block.size()) + Tail;
     for (auto _ : state)
         benchmark::DoNotOptimize(qxe::nestingBeyond(html));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(html.size()));
@@ -84,17 +84,17 @@ size_t stackUsed(const std::string& html, bool accessibility)
     return run.used;
 }
 
-const char* const kUnits[] = {"<div>x",       "<ul><li>x",  "<table><tr><td>x", "<td><div>x", "<b><i>x</b>",
+const char* const Units[] = {"<div>x",       "<ul><li>x",  "<table><tr><td>x", "<td><div>x", "<b><i>x</b>",
                               "<p><font>x</p>", "<dl>",      "<caption>",        "<svg>",      "<ol>x<aside>"};
 
 // Bytes of stack per level the scan counts, from the growth between 1,000 and 2,000 units.
 void BM_TidyStackPerLevel(benchmark::State& state)
 {
     tidySetLanguage("en");
-    const std::string unit = kUnits[state.range(0)];
+    const std::string unit = Units[state.range(0)];
     const bool accessibility = state.range(1) != 0;
     state.SetLabel(unit + (accessibility ? " (accessibility)" : ""));
-    const std::string small = kHead + repeated(unit, 1000) + kTail, large = kHead + repeated(unit, 2000) + kTail;
+    const std::string small = Head + repeated(unit, 1000) + Tail, large = Head + repeated(unit, 2000) + Tail;
     const double levels = double(deepest(large) - deepest(small));
     double perLevel = 0;
     for (auto _ : state)
@@ -103,7 +103,7 @@ void BM_TidyStackPerLevel(benchmark::State& state)
     state.counters["levels_per_unit"] = levels / 1000;
 }
 BENCHMARK(BM_TidyStackPerLevel)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, int(sizeof(kUnits) / sizeof(kUnits[0])) - 1, 1), {0, 1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, int(sizeof(Units) / sizeof(Units[0])) - 1, 1), {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -32,7 +32,7 @@ struct Construct {
 
 // Constructs that make libtidy recurse once per level (libtidy 5.6 overflows an 8 MB stack at
 // about 100,000 levels of most of them).
-const Construct kConstructs[] = {
+const Construct Constructs[] = {
     {"ul/li", "<ul><li>", 2},
     {"div", "<div>", 1},
     {"table/tr/td", "<table><tr><td>", 3},
@@ -88,30 +88,30 @@ bool tidyReport(const std::string& html, std::string& report)
     return finished;
 }
 
-const std::u16string kTooDeep = u"The document is nested more than 10000 elements deep and was not checked.";
+const std::u16string TooDeep = u"The document is nested more than 10000 elements deep and was not checked.";
 
 }  // namespace
 
 TEST_F(DeepDocuments, AreRefusedWithOneErrorAtTheElementTooDeep)
 {
-    for (const Construct& c : kConstructs) {
+    for (const Construct& c : Constructs) {
         for (size_t levels : {size_t(100000), size_t(1000000)}) {
             SCOPED_TRACE(std::string(c.name) + " x " + std::to_string(levels));
-            const std::string path = dir.write("deep.html", kHead + repeated(c.unit, levels) + kTail);
+            const std::string path = dir.write("deep.html", Head + repeated(c.unit, levels) + Tail);
             const int64_t results = validateFile(configuration, path);
             ASSERT_GE(results, 0);
             ASSERT_EQ(QXEGetIntegerEZ(results, 6003), 1);
             EXPECT_EQ(QXEGetIntegerEZ(results, 6000), 1);
             const Msg m = readMessages(results)[0];
-            EXPECT_EQ(m.type, 1);
-            EXPECT_EQ(m.text, kTooDeep);
+            EXPECT_EQ(m.type, QXETypeError);
+            EXPECT_EQ(m.text, TooDeep);
             // At a start tag near element 10,001 (the scanner may count a few inline elements more).
             const std::string doc = readFile(path);
             size_t at = 0;
             for (int64_t line = 1; line < m.line; ++line)
                 at = doc.find('\n', at) + 1;
             at += size_t(m.character - 1);
-            const size_t crossing = kHead.size() + c.unit.size() * size_t(10000 / c.elements);
+            const size_t crossing = Head.size() + c.unit.size() * size_t(10000 / c.elements);
             EXPECT_LE(at, crossing + c.unit.size());
             EXPECT_GE(at + 4 * c.unit.size(), crossing);
             EXPECT_EQ(doc.substr(at, 2), c.unit.substr(0, 2));
@@ -123,7 +123,7 @@ TEST_F(DeepDocuments, AreRefusedWithOneErrorAtTheElementTooDeep)
 
 TEST_F(DeepDocuments, HtmlTidyDoesNotChangeThem)
 {
-    const std::string original = kHead + repeated("<div>", 100000) + kTail;
+    const std::string original = Head + repeated("<div>", 100000) + Tail;
     const std::string path = dir.write("deep.html", original);
     const int64_t job = QXEGetNewHandle(2);
     QXESetInteger(job, 5001, 13);
@@ -141,7 +141,7 @@ TEST_F(DeepDocuments, WithinTheLimitAreCheckedEvenFromAThreadWithASmallStack)
 {
     // 6,000 levels need about 700 KB of stack in libtidy (1 MB with the accessibility checks):
     // the calling thread has 256 KB.
-    const std::string path = dir.write("deep.html", kHead + repeated("<div>x\n", 6000) + kTail);
+    const std::string path = dir.write("deep.html", Head + repeated("<div>x\n", 6000) + Tail);
     int64_t results[2] = {-1, -1};
     onSmallStack(256 * 1024, [&] {
         results[0] = validateFile(configuration, path);
@@ -160,8 +160,8 @@ TEST(TidyStack, TheGuardStopsLibtidyBeforeTheStackEnds)
     tidySetLanguage("en");
     // An HTML 4 document: libtidy changes its shared tag table for those while it parses.
     const std::string deep = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><body>" +
-                             repeated("<div>x", 100000) + kTail;
-    const std::string normal = kHead + "<a href=x><div>a block in a link</div></a><p>x" + kTail;
+                             repeated("<div>x", 100000) + Tail;
+    const std::string normal = Head + "<a href=x><div>a block in a link</div></a><p>x" + Tail;
     std::string before, during, after;
     bool finishedBefore = false, finishedDeep = true, finishedAfter = false;
     onSmallStack(1 << 20, [&] {
@@ -186,7 +186,7 @@ TEST(TidyStack, WorkRunsOnALargeStackAndItsExceptionsComeBack)
         pthread_attr_destroy(&attr);
     });
     EXPECT_GE(stack, qxe::tidyStackBytes());
-    EXPECT_GE(qxe::tidyStackBytes(), size_t(qxe::kMaxNesting) * 512);
+    EXPECT_GE(qxe::tidyStackBytes(), size_t(qxe::MaxNesting) * 512);
     EXPECT_THROW(qxe::runOnTidyStack([] { throw std::runtime_error("x"); }), std::runtime_error);
 }
 
@@ -201,9 +201,9 @@ TEST(TidyStack, WorkRunsWhereItsNestingHasRoom)
         bool sameThread;
     };
     const std::vector<Case> cases = {
-        {kHead + repeated("<div>", 20) + kTail, true, true},
-        {kHead + repeated("<div>", 2000) + kTail, true, false},
-        {kHead + repeated("<div>", size_t(qxe::kMaxNesting) + 1) + kTail, false, false},
+        {Head + repeated("<div>", 20) + Tail, true, true},
+        {Head + repeated("<div>", 2000) + Tail, true, false},
+        {Head + repeated("<div>", size_t(qxe::MaxNesting) + 1) + Tail, false, false},
     };
     struct Outcome {
         bool ran = false;
@@ -240,10 +240,10 @@ TEST(TidyStack, WorkRunsWhereItsNestingHasRoom)
 
 TEST(Nesting, TheLimitIsExact)
 {
-    const std::string html = kHead + repeated("<div>", size_t(qxe::kMaxNesting)) + kTail;
+    const std::string html = Head + repeated("<div>", size_t(qxe::MaxNesting)) + Tail;
     EXPECT_EQ(qxe::nestingBeyond(html), std::string_view::npos);
-    const std::string deeper = kHead + repeated("<div>", size_t(qxe::kMaxNesting) + 1) + kTail;
-    EXPECT_EQ(qxe::nestingBeyond(deeper), kHead.size() + size_t(qxe::kMaxNesting) * 5);
+    const std::string deeper = Head + repeated("<div>", size_t(qxe::MaxNesting) + 1) + Tail;
+    EXPECT_EQ(qxe::nestingBeyond(deeper), Head.size() + size_t(qxe::MaxNesting) * 5);
 }
 
 // Each unit, repeated, nests once per level in libtidy: the scanner must count every level.
@@ -268,14 +268,14 @@ TEST(Nesting, CountsWhatLibtidyNests)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.prefix) + " | " + c.unit);
-        EXPECT_GE(deepest(kHead + c.prefix + repeated(c.unit, 2000) + kTail), 2000);
+        EXPECT_GE(deepest(Head + c.prefix + repeated(c.unit, 2000) + Tail), 2000);
     }
     // In XHTML libtidy reads an instruction up to "?>": the end tag inside it is text.
     const std::string xhtml = "<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>";
-    EXPECT_GE(deepest(xhtml + repeated("<div><?x > </div> ?>", 2000) + kTail), 2000);
+    EXPECT_GE(deepest(xhtml + repeated("<div><?x > </div> ?>", 2000) + Tail), 2000);
     // libtidy reopens every font left open in each new block inside the last: the depth grows
     // with the square of the units.
-    EXPECT_EQ(qxe::nestingBeyond(kHead + repeated("<font>x<video>", 200) + kTail) == std::string_view::npos, false);
+    EXPECT_EQ(qxe::nestingBeyond(Head + repeated("<font>x<video>", 200) + Tail) == std::string_view::npos, false);
 }
 
 // Each unit, repeated, leaves libtidy's nesting flat: the scanner must not count it, or real
@@ -309,6 +309,6 @@ TEST(Nesting, DoesNotCountWhatLibtidyCloses)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.prefix) + " | " + c.unit);
-        EXPECT_LE(deepest(kHead + c.prefix + repeated(c.unit, 2000) + kTail), 20);
+        EXPECT_LE(deepest(Head + c.prefix + repeated(c.unit, 2000) + Tail), 20);
     }
 }

@@ -87,14 +87,14 @@ std::vector<Msg> tidyReference(const std::string& path)
     return msgs;
 }
 
-const char* const kFixtures[] = {"basic.html", "xhtml.html", "clean.html", "wide.html", "crlf.html", "many-errors.html"};
+const char* const Fixtures[] = {"basic.html", "xhtml.html", "clean.html", "wide.html", "crlf.html", "many-errors.html"};
 
 }  // namespace
 
 #ifdef QXE_TIDY_PROGRAM
 TEST_F(Validation, MessagesAreThoseOfTidyInLineOrder)
 {
-    for (const char* name : kFixtures) {
+    for (const char* name : Fixtures) {
         SCOPED_TRACE(name);
         const std::string path = fixture(std::string("tidy-messages/") + name);
         const auto expected = tidyReference(path);
