@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 
+#include "KyErrorNumbers.h"
 #include "KyException.h"
 #include "KyFile.h"
 #include "KyMemIniFile.h"
@@ -202,9 +203,9 @@ void KyRegistryIniW::getIniWritePath(StrStore& out, const StrStore& path, unsign
 
 // ---- keys ----
 
-KyMemIniFile& KyRegistryIniW::requireIni(const char16_t* number) const
+KyMemIniFile& KyRegistryIniW::requireIni(int number) const
 {
-    if (!ini) throw Exception(std::u16string(number) + u": ini is nullptr");
+    if (!ini) throw Exception(KyErr::text(number) + u": ini is nullptr");
     return *ini;
 }
 
@@ -230,7 +231,7 @@ void KyRegistryIniW::reset(bool checkUserDefault, bool mustBeClosed)
 {
     CloseKey();
     UpdateFileIni(true);
-    if (mustBeClosed && ini) throw Exception(u"2011062000: ini is NOT null when it should be");
+    if (mustBeClosed && ini) throw Exception(KyErr::text(KyErr::IniNotClosed) + u": ini is NOT null when it should be");
     KyRegistryExW::reset(checkUserDefault, mustBeClosed);
 }
 
@@ -274,7 +275,7 @@ bool KyRegistryIniW::ValueExists(const char16_t* name)
 {
     if (!(flags & UseIniFile)) return KyRegistryExW::ValueExists(name);
     try {
-        return requireIni(u"2011061300").ValueExists(section.c_str(), name);
+        return requireIni(KyErr::IniValueExists).ValueExists(section.c_str(), name);
     } catch (const Exception&) {
         return false;
     }
@@ -314,7 +315,7 @@ bool KyRegistryIniW::GetKeyNames(std::vector<std::u16string>& out)
 bool KyRegistryIniW::DeleteKeyIni(const char16_t* key)
 {
     try {
-        KyMemIniFile& file = requireIni(u"2011061704");
+        KyMemIniFile& file = requireIni(KyErr::IniDeleteKey);
         const std::u16string target = sectionOf(key);
         if (file.SectionExists(target.c_str())) {
             file.EraseSection(target.c_str());
@@ -352,7 +353,7 @@ void KyRegistryIniW::DeleteKeyIfEmptyIni(const char16_t* key)
 {
     OpenKeyIni(key);
     try {
-        KyMemIniFile& file = requireIni(u"2011061705");
+        KyMemIniFile& file = requireIni(KyErr::IniDeleteKeyIfEmpty);
         const std::u16string target = section;
         std::vector<std::u16string> lines;
         file.ReadSectionValues(target.c_str(), lines);
@@ -378,8 +379,7 @@ void KyRegistryIniW::DeleteKeyIfEmpty(const char16_t* key)
 
 // ---- reads ----
 
-bool KyRegistryIniW::ReadStringIni(const char16_t* name, StrStore& io, unsigned int readFlags,
-                                   const char16_t* number)
+bool KyRegistryIniW::ReadStringIni(const char16_t* name, StrStore& io, unsigned int readFlags, int number)
 {
     try {
         KyMemIniFile& file = requireIni(number);
@@ -401,7 +401,7 @@ bool KyRegistryIniW::ReadStringIni(const char16_t* name, StrStore& io, unsigned 
 bool KyRegistryIniW::ReadString(const char16_t* name, StrStore& io, unsigned int readFlags)
 {
     if (!(flags & UseIniFile)) return KyRegistryExW::ReadString(name, io, readFlags);
-    return ReadStringIni(name, io, readFlags, u"2011061711");
+    return ReadStringIni(name, io, readFlags, KyErr::IniReadString);
 }
 
 bool KyRegistryIniW::ReadString(const char16_t* name, char16_t* buffer, int bufferChars, unsigned int readFlags)
@@ -410,7 +410,7 @@ bool KyRegistryIniW::ReadString(const char16_t* name, char16_t* buffer, int buff
     if (!buffer || bufferChars < 1) return false;
     StrStore text;
     if (!(readFlags & 0x8)) text.setString(buffer);
-    if (!ReadStringIni(name, text, readFlags, u"2011061712")) return false;
+    if (!ReadStringIni(name, text, readFlags, KyErr::IniReadStringBuffer)) return false;
     KyWide::copy(buffer, static_cast<size_t>(bufferChars), text.c_str());
     return true;
 }
@@ -418,7 +418,7 @@ bool KyRegistryIniW::ReadString(const char16_t* name, char16_t* buffer, int buff
 bool KyRegistryIniW::ReadInt64Ini(const char16_t* name, long long& io, unsigned int readFlags, bool is64)
 {
     try {
-        KyMemIniFile& file = requireIni(u"2011061710");
+        KyMemIniFile& file = requireIni(KyErr::IniReadInteger);
         if (file.ValueExists(section.c_str(), name)) {
             io = is64 ? file.ReadInt64(section.c_str(), name, 0) : file.ReadInteger(section.c_str(), name, 0);
             return true;
@@ -464,7 +464,7 @@ bool KyRegistryIniW::ReadInteger(const char16_t* name, unsigned int& io, unsigne
     return result;
 }
 
-bool KyRegistryIniW::ReadBoolIni(const char16_t* name, bool& io, const char16_t* number)
+bool KyRegistryIniW::ReadBoolIni(const char16_t* name, bool& io, int number)
 {
     try {
         KyMemIniFile& file = requireIni(number);
@@ -484,14 +484,14 @@ bool KyRegistryIniW::ReadBoolIni(const char16_t* name, bool& io, const char16_t*
 bool KyRegistryIniW::ReadBool(const char16_t* name, bool& io)
 {
     if (!(flags & UseIniFile)) return KyRegistryExW::ReadBool(name, io);
-    return ReadBoolIni(name, io, u"2011061706");
+    return ReadBoolIni(name, io, KyErr::IniReadBool);
 }
 
 bool KyRegistryIniW::ReadBool(const char16_t* name, int& io)
 {
     if (!(flags & UseIniFile)) return KyRegistryExW::ReadBool(name, io);
     bool value = io != 0;
-    const bool result = ReadBoolIni(name, value, u"2011061707");
+    const bool result = ReadBoolIni(name, value, KyErr::IniReadBoolInt);
     io = value ? 1 : 0;
     return result;
 }
@@ -499,7 +499,7 @@ bool KyRegistryIniW::ReadBool(const char16_t* name, int& io)
 bool KyRegistryIniW::ReadFloatIni(const char16_t* name, float& io)
 {
     try {
-        KyMemIniFile& file = requireIni(u"2011061708");
+        KyMemIniFile& file = requireIni(KyErr::IniReadFloat);
         if (file.ValueExists(section.c_str(), name)) {
             io = static_cast<float>(file.ReadFloat(section.c_str(), name, io));
             return true;
@@ -522,7 +522,7 @@ bool KyRegistryIniW::ReadFloat(const char16_t* name, float& io)
 // ---- writes ----
 
 bool KyRegistryIniW::WriteStringIni(const char16_t* name, const char16_t* text, size_t length, unsigned int writeFlags,
-                                    const char16_t* number)
+                                    int number)
 {
     try {
         KyMemIniFile& file = requireIni(number);
@@ -545,25 +545,25 @@ bool KyRegistryIniW::WriteStringIni(const char16_t* name, const char16_t* text, 
 bool KyRegistryIniW::WriteString(const char16_t* name, const char16_t* text, unsigned int writeFlags)
 {
     if (!(flags & UseIniFile)) return KyRegistryExW::WriteString(name, text, writeFlags);
-    return WriteStringIni(name, text, KyWide::len(text), writeFlags, u"2011061717");
+    return WriteStringIni(name, text, KyWide::len(text), writeFlags, KyErr::IniWriteText);
 }
 
 bool KyRegistryIniW::WriteString(const char16_t* name, const StrStore& text, unsigned int writeFlags)
 {
     if (!(flags & UseIniFile)) return KyRegistryExW::WriteString(name, text, writeFlags);
-    return WriteStringIni(name, text.c_str(), text.length, writeFlags, u"2011061718");
+    return WriteStringIni(name, text.c_str(), text.length, writeFlags, KyErr::IniWriteStrStore);
 }
 
 bool KyRegistryIniW::WriteString(const char16_t* name, const std::u16string& text, unsigned int writeFlags)
 {
     if (!(flags & UseIniFile)) return KyRegistryExW::WriteString(name, text, writeFlags);
-    return WriteStringIni(name, text.c_str(), text.size(), writeFlags, u"2011061720");
+    return WriteStringIni(name, text.c_str(), text.size(), writeFlags, KyErr::IniWriteStdString);
 }
 
 bool KyRegistryIniW::WriteIntegerIni(const char16_t* name, long long value)
 {
     try {
-        requireIni(u"2011061716").WriteInt64(section.c_str(), name, value);
+        requireIni(KyErr::IniWriteInteger).WriteInt64(section.c_str(), name, value);
         ++changeCount;
         return true;
     } catch (...) {
@@ -587,7 +587,7 @@ bool KyRegistryIniW::WriteBool(const char16_t* name, bool value)
 {
     if (!(flags & UseIniFile)) return KyRegistryExW::WriteBool(name, value);
     try {
-        requireIni(u"2011061714").WriteBool(section.c_str(), name, value);
+        requireIni(KyErr::IniWriteBool).WriteBool(section.c_str(), name, value);
         ++changeCount;
         return true;
     } catch (...) {
@@ -599,7 +599,7 @@ bool KyRegistryIniW::WriteFloat(const char16_t* name, float value)
 {
     if (!(flags & UseIniFile)) return KyRegistryExW::WriteFloat(name, value);
     try {
-        requireIni(u"2011061715").WriteFloat(section.c_str(), name, value);
+        requireIni(KyErr::IniWriteFloat).WriteFloat(section.c_str(), name, value);
         ++changeCount;
         return true;
     } catch (...) {

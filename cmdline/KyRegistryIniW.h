@@ -126,15 +126,14 @@ private:
 
     // Makes the object on the options file when there is none; false when it cannot be read.
     bool makeIni();
-    KyMemIniFile& requireIni(const char16_t* number) const;
+    KyMemIniFile& requireIni(int number) const;  // number: the KyErr number of the failure
     std::u16string sectionOf(const char16_t* key) const;
     void OpenKeyIni(const char16_t* key);
-    bool ReadStringIni(const char16_t* name, StrStore& io, unsigned int flags, const char16_t* number);
+    bool ReadStringIni(const char16_t* name, StrStore& io, unsigned int flags, int number);
     bool ReadInt64Ini(const char16_t* name, long long& io, unsigned int flags, bool is64);
-    bool ReadBoolIni(const char16_t* name, bool& io, const char16_t* number);
+    bool ReadBoolIni(const char16_t* name, bool& io, int number);
     bool ReadFloatIni(const char16_t* name, float& io);
-    bool WriteStringIni(const char16_t* name, const char16_t* text, size_t length, unsigned int flags,
-                        const char16_t* number);
+    bool WriteStringIni(const char16_t* name, const char16_t* text, size_t length, unsigned int flags, int number);
     bool WriteIntegerIni(const char16_t* name, long long value);
     bool DeleteKeyIni(const char16_t* key);
     void DeleteKeyIfEmptyIni(const char16_t* key);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "KyErrorNumbers.h"
 #include "KyTaskDialogMBW.h"
 #include "QXEBinding.h"
 
@@ -217,7 +218,7 @@ void cmdvolatileclass::setJobError(int64_t job)
     const char16_t* text = QXEIsBound() ? QXEGetStringW(job, QXEJobTextLastError) : nullptr;
     // Engine texts are copied at once: the next engine call may reuse the buffer.
     const StrStore copy(text ? text : u"");
-    errorRecord.add(2010112300, copy.c_str());
+    errorRecord.add(KyErr::EngineJobFailed, copy.c_str());
 }
 
 void cmdvolatileclass::addToTotals(int64_t errors, int64_t warnings)

@@ -1,4 +1,5 @@
 #include "GlobalConfigClass.h"
+#include "KyErrorNumbers.h"
 #include "KyException.h"
 #include "KyMessageBox.h"
 #include "KyPath.h"
@@ -30,7 +31,7 @@ constexpr int ExitSettingsNotRead = 1;
 constexpr int ExitAssociationsRemoved = 6;
 constexpr int ExitHandedOver = 7;
 constexpr int ExitEngineDialogOpen = 10;
-constexpr int ExitUpdateInstalling = 2014090500;
+constexpr int ExitUpdateInstalling = KyErr::UpdateInstalling;
 // The version this program is: a waiting download of it is stale.
 constexpr int InstalledVersion = 220300;
 

@@ -125,6 +125,7 @@ inline constexpr int ValueArrayNullKey = 2012052500;        // an array element 
 inline constexpr int DebugLogFailed = 2022060600;           // writing a debug-log line threw
 inline constexpr int FormPlacementLoad = 2018031901;        // loadFormStuff failed
 inline constexpr int FormPlacementApply = 2018031902;       // loadFormStuffAux failed
+inline constexpr int UpdateInstalling = 2014090500;         // qmv's exit code when a downloaded update installs
 
 // ---- command-line processor ----
 inline constexpr int EngineJobFailed = 2010112300;          // the engine's last error of a failed job
