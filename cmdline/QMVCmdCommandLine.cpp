@@ -19,19 +19,9 @@
 
 namespace {
 
-QXEOwner ownerOf(QWidget* owner)
-{
-    return reinterpret_cast<QXEOwner>(owner);
-}
-
 bool isQuote(char16_t c)
 {
     return c == u'"' || c == u'\'';
-}
-
-bool isAsciiLetterOrDigit(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
 }
 
 char16_t upperAscii(char16_t c)
@@ -85,11 +75,6 @@ CommandFields splitFields(const StrStore& text, size_t count)
 const StrStore* fieldOf(const CommandFields& fields, size_t i)
 {
     return fields.field[i] ? &*fields.field[i] : nullptr;
-}
-
-int32_t numberOf(const StrStore* field)
-{
-    return field && field->length ? KyWide::toLong(field->c_str()) : 0;
 }
 
 // Command files nest at most this deep: a file that runs itself, directly or through others, would
@@ -174,7 +159,7 @@ bool commandConfigurationEditor(QWidget* owner)
 bool commandBatchWizard(cmdvolatileclass& state, const StrStore& word)
 {
     StrStore text(u"-B");
-    if (word.length > 2 && isAsciiLetterOrDigit(word.buffer[2]))
+    if (word.length > 2 && KyWide::isAsciiAlnum(word.buffer[2]))
         text << upperAscii(word.buffer[2]);
     if (state.document.length && !ExistenceTest(state.document, 1))
         return false;

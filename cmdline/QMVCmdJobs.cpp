@@ -8,12 +8,17 @@
 #include "QXEBinding.h"
 #include "cmdvolatileclass.h"
 
-namespace {
-
 QXEOwner ownerOf(QWidget* owner)
 {
     return reinterpret_cast<QXEOwner>(owner);
 }
+
+int32_t numberOf(const StrStore* field)
+{
+    return field && field->length ? KyWide::toLong(field->c_str()) : 0;
+}
+
+namespace {
 
 // The loader's reason, shown as the message's additional information.
 void setLoaderReason(KyTDInfo& info, const std::string& reason)
@@ -60,12 +65,6 @@ public:
 private:
     int64_t job;
 };
-
-// Parses a field as a decimal number; a missing field is 0.
-int32_t numberOf(const StrStore* field)
-{
-    return field && field->length ? KyWide::toLong(field->c_str()) : 0;
-}
 
 }  // namespace
 

@@ -12,8 +12,14 @@
 
 #include "KyFileTarget.h"
 #include "StrStore.h"
+#include "qxeapi.h"
 
 class QWidget;
+
+// The engine's owner handle for a window (null: none).
+QXEOwner ownerOf(QWidget* owner);
+// A command field as a decimal number; a missing or empty field is 0.
+int32_t numberOf(const StrStore* field);
 
 // flags 0x2 unloads: 2 unloaded, 3 nothing was loaded. flags 0x1 loads: 1 already loaded, 0 loaded
 // and ready, -5 the engine refused the configuration handle, -6 the library cannot be loaded or
