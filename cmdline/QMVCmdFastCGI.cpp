@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "KyErrorNumbers.h"
 #include "KyMessageBox.h"
 #include "KyProcess.h"
 #include "KySocket.h"
@@ -1132,7 +1133,7 @@ void fastCGI_ExecuteRequestMain(FastCGIRequest*& request)
     } else if (line && allowCommandLines) {
         (*s.runLine)(line->c_str());
     } else {
-        state.errorRecord.add(2014012300, NeitherText);
+        state.errorRecord.add(KyErr::FastCGINoInput, NeitherText);
     }
 
     if (state.errorRecord.hasError()) {

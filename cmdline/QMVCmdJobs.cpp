@@ -1,6 +1,7 @@
 // Validation and tool jobs of the processor.
 #include "QMVCmdJobs.h"
 
+#include "KyErrorNumbers.h"
 #include "KyMessageBox.h"
 #include "KyPath.h"
 #include "KyTaskDialogMBW.h"
@@ -125,7 +126,7 @@ bool loadHTMLConfiguration(QWidget* owner)
         state.configurationLoaded = true;
         return true;
     }
-    state.errorRecord.add(2014012301, u"failed to load the configuration");
+    state.errorRecord.add(KyErr::EngineConfigurationNotLoaded, u"failed to load the configuration");
     return false;
 }
 
@@ -372,7 +373,7 @@ bool validateAndNotify(QWidget* owner, const StrStore* windowClass, const StrSto
         state.error(nullptr, u"A window name and a message to send to that window must be specified on the command line.",
                     u"Quillmark: Incomplete Command Line Arguments", MB_SETFOREGROUND | MB_ICONERROR,
                     u"Missing arguments.", nullptr);
-        cmdNotificationError->setError(98110601, u"");
+        cmdNotificationError->setError(KyErr::NotifyArgumentsMissing, u"");
         // Telling the window of the failure (the fourth field) has no meaning here.
         return false;
     }

@@ -25,7 +25,7 @@ int32_t numberOf(const StrStore* field);
 // and ready, -5 the engine refused the configuration handle, -6 the library cannot be loaded or
 // bound. Neither flag: -1.
 int LoadFreeDLL(unsigned int flags);
-// Loads the engine configuration once per run; false with 2014012301 in the error record.
+// Loads the engine configuration once per run; false with KyErr::EngineConfigurationNotLoaded in the error record.
 bool loadHTMLConfiguration(QWidget* owner);
 // Hands the -veofile options file to the job (once); false for a negative job or a refusal.
 bool loadGlobalJobOptions(int64_t job);

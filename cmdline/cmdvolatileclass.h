@@ -109,7 +109,7 @@ public:
     void usingReg();
     // The exit code as the processor defines it (may be negative: -1 .. -4 in modes 1 and 2).
     int getReturnValue() const;
-    // job >= 0: adds the engine's last error of the job (2010112300); negative clears the record.
+    // job >= 0: adds the engine's last error of the job (KyErr::EngineJobFailed); negative clears the record.
     void setJobError(int64_t job);
 
     // Adds counts to the totals without wrapping.

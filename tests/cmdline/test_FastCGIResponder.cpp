@@ -22,6 +22,7 @@
 
 #include "FastCGITestSupport.h"
 #include "KyDynLib.h"
+#include "KyErrorNumbers.h"
 #include "KyMessageBox.h"
 #include "KyProcess.h"
 #include "KyRegistryExW.h"
@@ -39,8 +40,9 @@ using namespace fcgitest;
 namespace {
 
 const std::string NeitherError =
-    "2014012300: FastCGI mode requests require the COMMANDLINEARGS param or document data from STDIN, but neither was "
-    "supplied\n";
+    std::to_string(KyErr::FastCGINoInput)
+    + ": FastCGI mode requests require the COMMANDLINEARGS param or document data from STDIN, but neither was "
+      "supplied\n";
 const std::string OptionsDialogFailed = "QXEOpenValidatorOptions() failed\n";
 const std::string Refused = "COMMANDLINEARGS refused: in FastCGI mode only the options -R, -V and -X are accepted\n";
 
@@ -256,7 +258,7 @@ TEST_F(Responder, ParametersOfTheServerAndBadJobTypesAreReported)
 TEST_F(Responder, OptionsDialogRequestFailsAsTheDialogDoes)
 {
     const Reply reply = serve(request(1, {{"SHOWVALIDATOROPTIONSDIALOG", ""}}));
-    EXPECT_EQ(reply.err.at(1), OptionsDialogFailed) << "not the misleading 2014012300";
+    EXPECT_EQ(reply.err.at(1), OptionsDialogFailed) << "not the misleading KyErr::FastCGINoInput";
     EXPECT_EQ(reply.out.at(1), CgiHeader);
     EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, FCGI_REQUEST_COMPLETE}}));
     EXPECT_EQ(countCalls("QXEOpenValidatorOptions"), 0u) << "a dialog would wait on the server";

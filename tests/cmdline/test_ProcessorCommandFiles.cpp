@@ -2,6 +2,7 @@
 // and its limit, per-line options and totals, files that are no text or no regular file.
 #include <sys/stat.h>
 
+#include "KyErrorNumbers.h"
 #include "ProcessorTestSupport.h"
 
 using namespace qmvtest;
@@ -209,7 +210,9 @@ TEST_F(CommandFiles, AZeroByteInEightBitTextIsNoCommandFile)
     const std::string binary = fixtureFile("holds-a-zero-byte.txt");
     EXPECT_EQ(run("-F " + binary), 2);
     ASSERT_FALSE(boxes.boxes.empty());
-    EXPECT_EQ(u8(boxes.boxes.front().text), "Could not open and/or read the file \"" + binary + "\" for -f: it is not a text "
-                                            "file (2017030305: The document contains one or more NULL bytes.).");
+    EXPECT_EQ(u8(boxes.boxes.front().text), "Could not open and/or read the file \"" + binary
+                                                + "\" for -f: it is not a text file ("
+                                                + std::to_string(KyErr::FileNotAnsiText)
+                                                + ": The document contains one or more NULL bytes.).");
     EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 0u);
 }

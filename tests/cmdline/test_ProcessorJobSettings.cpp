@@ -1,5 +1,6 @@
 // The job settings each option makes, call by call with the spy engine; tool jobs; failing setters
 // and failing runs.
+#include "KyErrorNumbers.h"
 #include "ProcessorTestSupport.h"
 
 using namespace qmvtest;
@@ -170,7 +171,8 @@ TEST_F(JobSettings, AFailedRunShowsTheEnginesErrorAndCountsNothing)
     EXPECT_EQ(u8(box.mainInstruction), "Sorry, a problem occurred.");
     EXPECT_EQ(u8(box.text),
               "Please make sure that Quillmark is set-up properly and that all necessary and valid information is "
-              "being supplied on the command line.\n\nAdditional information: 2010112300: The engine could not read it.");
+              "being supplied on the command line.\n\nAdditional information: "
+                  + std::to_string(KyErr::EngineJobFailed) + ": The engine could not read it.");
     EXPECT_EQ(u8(box.footer), "Command line was: qmvcmd -R1 " + d);
 }
 
@@ -191,7 +193,9 @@ TEST_F(JobSettings, ConfigurationThatCannotBeLoadedFailsValidation)
     EXPECT_EQ(run(d), 2);
     EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 0u);
     ASSERT_FALSE(boxes.boxes.empty());
-    EXPECT_NE(u8(boxes.boxes.back().text).find("Additional information: 2014012301: failed to load the configuration"),
+    EXPECT_NE(u8(boxes.boxes.back().text)
+                  .find("Additional information: " + std::to_string(KyErr::EngineConfigurationNotLoaded)
+                        + ": failed to load the configuration"),
               std::string::npos);
 }
 
