@@ -923,7 +923,7 @@ int32_t impl_QXEHTMLConfiguration(QXEOwner, int64_t configuration, int32_t opera
         // No one to ask: unsaved changes are saved, and the exit goes on.
         if (c->modified && writeSettings(configPath(), c->s, SettingsPart::Configuration))
             c->modified = false;
-        return 0;
+        return QXEExitAllowed;
     case QXEConfigOpSaveAs: case QXEConfigOpExport: case QXEConfigOpImport: case QXEConfigOpReloadTidyProfiles:
         return 0;  // need a dialog or Tidy profiles: nothing to do
     default:

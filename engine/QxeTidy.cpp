@@ -184,6 +184,9 @@ int32_t spanAt(std::string_view line, size_t at)
     return units;
 }
 
+// messageType's answer for a level that is not reported.
+constexpr int32_t NotReported = 0;
+
 // The engine's type of a libtidy level; accessibility checks get their flag (and their category).
 int32_t messageType(TidyReportLevel level, uint32_t& flags)
 {
@@ -199,7 +202,7 @@ int32_t messageType(TidyReportLevel level, uint32_t& flags)
     case TidyFatal:
         return QXETypeError;
     default:
-        return 0;
+        return NotReported;
     }
 }
 
@@ -496,7 +499,7 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
     for (const Reported& rep : collected.list) {
         Kept k{rep.line, 0, 0, 0, 0, static_cast<int32_t>(rep.code), rep.text};
         k.type = messageType(rep.level, k.flags);
-        if (k.type == 0)
+        if (k.type == NotReported)
             continue;
         if (k.type == QXETypeError && ++errors > maxErrors)
             continue;

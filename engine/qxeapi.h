@@ -218,6 +218,12 @@ enum QXEConfigOperation {
     QXEConfigOpReloadTidyProfiles = 0x200000 /* reload the Tidy profiles */
 };
 
+/* Answers of QXEHTMLConfiguration with QXEConfigOpExitCheck. */
+enum QXEExitCheck {
+    QXEExitAllowed = 0,                      /* the program may exit */
+    QXEExitCancelled = 1                     /* the exit is cancelled: the configuration stays open */
+};
+
 /* Indexed configuration values: QXEGetInteger2EZ / QXESetInteger2 by message id, and
  * QXEGetString2W by index. */
 enum QXEConfigIndexed {
@@ -466,6 +472,11 @@ enum QXEDialog {
     QXEHelpMessage = 35000,            /* QXEDisplayHelp: help for one message */
     QXEHelpOpenUrl = 35001,            /* QXEDisplayHelpW: open the address in the text */
     QXEHelpTopic = 35002               /* QXEDisplayHelpW: open the documentation page named */
+};
+
+/* Flags of QXEOpenValidatorOptions. */
+enum QXEOptionsDialogFlags {
+    QXEOptionsFromProcessor = 1        /* the flags qmvcmd opens the dialog with */
 };
 
 /* ---- Types ---- */

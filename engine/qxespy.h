@@ -34,6 +34,7 @@ typedef void (*QXESpyScriptThrow_t)(const char* function, int32_t id, int32_t ti
 }
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 /* The spy's control functions, looked up in a loaded spy library. */
@@ -67,6 +68,25 @@ struct QXESpyControl {
         return out;
     }
 };
+
+/* A call as the spy records it, "Name(arg, arg, ...)", without its result: integers (and the
+ * engine's names of qxeapi.h) in decimal, texts as given (quoted already, or "null", "job"...). */
+inline std::string spyArg(const std::string& text) { return text; }
+inline std::string spyArg(const char* text) { return text; }
+template <class T>
+    requires std::is_integral_v<T> || std::is_enum_v<T>
+std::string spyArg(T value)
+{
+    return std::to_string(static_cast<int64_t>(value));
+}
+template <class... A>
+std::string spyCall(const char* name, const A&... args)
+{
+    std::string list;
+    bool first = true;
+    ((list += (first ? "" : ", ") + spyArg(args), first = false), ...);
+    return std::string(name) + "(" + list + ")";
+}
 #endif
 
 #endif /* QXESPY_H */

@@ -27,7 +27,7 @@ public:
     ~TQMVQEForm() override;
 
     // Loads the engine when none is loaded; on success hands it the application window (global
-    // integer 16008). The run-time state's result (negative: the program is quitting).
+    // integer QXEGlobalIntApplicationWindow). The run-time state's result (negative: the program is quitting).
     int loadDLL();
     // The first idle stage: start-up complete, the splash window closed.
     void goFirstTimeIdleStuff();

@@ -6,6 +6,7 @@
 #include "ProgramTestSupport.h"
 #include "QMVStartup.h"
 #include "QXEBinding.h"
+#include "QXEEditorIds.h"
 #include "UpdateCheckControl.h"
 #include "qxespy.h"
 #include "volatileclass.h"
@@ -164,11 +165,11 @@ TEST_F(SpyEngine, TheEditorsSettingsAreHandedOverOnce)
     state->unloadDLL();
     ASSERT_EQ(state->loadDLL(nullptr, 0), 0);
     ASSERT_TRUE(spy.bind([this](const char* name) { return KyDynLib::symbol(state->engineLibrary, name); }));
-    EXPECT_EQ(count("QXESetInteger3(16025, 1364022853)"), 1u);
-    EXPECT_EQ(count("QXEGetInteger3EZ(16000)"), 1u);
-    EXPECT_EQ(count("QXESetString3W(17006, \"22.0300\")"), 1u);
-    EXPECT_EQ(count("QXESetString3W(17007, \"Orvane\")"), 1u);
-    EXPECT_EQ(count("QXESetFlag2(26000, 8, 1)"), 1u);
+    EXPECT_EQ(count(spyCall("QXESetInteger3", QXEGlobalIntCallerId, QXEEditorIdentityValue)), 1u);
+    EXPECT_EQ(count(spyCall("QXEGetInteger3EZ", QXEGlobalIntVersion)), 1u);
+    EXPECT_EQ(count(spyCall("QXESetString3W", QXEGlobalTextEditorVersion, "\"22.0300\"")), 1u);
+    EXPECT_EQ(count(spyCall("QXESetString3W", QXEGlobalTextEditionName, "\"Orvane\"")), 1u);
+    EXPECT_EQ(count(spyCall("QXESetFlag2", QXEGlobalWordControl, QXEControlLoaded, 1)), 1u);
 }
 
 TEST_F(SpyEngine, TheEditorConfigurationIsMadeOnce)
@@ -178,10 +179,10 @@ TEST_F(SpyEngine, TheEditorConfigurationIsMadeOnce)
     ASSERT_GE(handle, 0);
     EXPECT_EQ(state->loadDLLConfig(), handle);
     EXPECT_EQ(state->getEditorConfiguration(), handle);
-    EXPECT_EQ(count("QXEGetNewHandle(1)"), 1u);
-    EXPECT_EQ(count("QXESetStringW(" + std::to_string(handle) + ", 7091, \"QXEEditor\")"), 1u);
-    EXPECT_EQ(count("QXEReadFromRegistry(" + std::to_string(handle) + ", 0)"), 1u);
-    EXPECT_EQ(count("QXEHTMLConfiguration(0, " + std::to_string(handle) + ", 1)"), 1u);
+    EXPECT_EQ(count(spyCall("QXEGetNewHandle", QXEKindEditorConfiguration)), 1u);
+    EXPECT_EQ(count(spyCall("QXESetStringW", handle, QXEConfigTextName, "\"QXEEditor\"")), 1u);
+    EXPECT_EQ(count(spyCall("QXEReadFromRegistry", handle, 0)), 1u);
+    EXPECT_EQ(count(spyCall("QXEHTMLConfiguration", 0, handle, QXEConfigOpLoad)), 1u);
     EXPECT_TRUE(sandbox.boxes.boxes.empty());
     EXPECT_EQ(u8(sandbox.program->updateControl->configurationVersion), "22.0300");
 }
@@ -189,13 +190,13 @@ TEST_F(SpyEngine, TheEditorConfigurationIsMadeOnce)
 TEST_F(SpyEngine, AConfigurationFileThatFailsKeepsTheHandle)
 {
     spy.reset();
-    spy.scriptInteger("QXEHTMLConfiguration", 1, -3, 1);
+    spy.scriptInteger("QXEHTMLConfiguration", QXEConfigOpLoad, QXEFailRun, 1);
     const int64_t handle = state->loadDLLConfig();
     EXPECT_GE(handle, 0);
     EXPECT_EQ(state->configurationHandle, handle);
     EXPECT_EQ(onlyBoxCaption(), "Quillmark: Error Opening Configuration File");
     EXPECT_EQ(state->loadDLLConfig(), handle);
-    EXPECT_EQ(count("QXEGetNewHandle(1)"), 1u);
+    EXPECT_EQ(count(spyCall("QXEGetNewHandle", QXEKindEditorConfiguration)), 1u);
 }
 
 }  // namespace

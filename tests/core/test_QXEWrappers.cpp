@@ -110,7 +110,8 @@ TEST_F(Wrappers, FreeAndResetHandleAlwaysForgetsTheHandle)
     int64_t handle = 7;   // not a handle of the engine: freeing it fails
     EXPECT_EQ(freeAndResetHandle(handle, QXEFreeOne), -1);
     EXPECT_EQ(handle, -1);
-    EXPECT_EQ(spy.calls(), std::vector<std::string>{spyCall("QXEFreeHandle", 7, QXEFreeOne) + " -> -1"});
+    EXPECT_EQ(spy.calls(),
+              std::vector<std::string>{spyCall("QXEFreeHandle", 7, QXEFreeOne) + " -> " + spyArg(QXEFailBadHandle)});
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].caption, u"Quillmark: QXEFreeHandle() Failed");
     EXPECT_EQ(boxes.boxes[0].text, u"QXEFreeHandle() failed.");

@@ -165,25 +165,6 @@ inline int64_t validateFile(int64_t configuration, const std::string& path, int3
     return results;
 }
 
-// A call as the spy records it, "Name(arg, arg, ...)", without its result: integers (and the
-// engine's names) in decimal, texts as given (quoted already, or "null").
-inline std::string spyArg(const std::string& text) { return text; }
-inline std::string spyArg(const char* text) { return text; }
-template <class T>
-    requires std::is_integral_v<T> || std::is_enum_v<T>
-std::string spyArg(T value)
-{
-    return std::to_string(int64_t(value));
-}
-template <class... A>
-std::string spyCall(const char* name, const A&... args)
-{
-    std::string list;
-    bool first = true;
-    ((list += (first ? "" : ", ") + spyArg(args), first = false), ...);
-    return std::string(name) + "(" + list + ")";
-}
-
 inline std::vector<std::u16string> readLines(int64_t handle, int32_t countId, int32_t lineId)
 {
     std::vector<std::u16string> out;

@@ -76,6 +76,7 @@ TEST_F(EngineApi, BadHandlesAndIdsGiveNegativeResultsWithoutHarm)
     EXPECT_LT(QXESetInteger3(QXEGlobalIntVersion, 1), 0) << "the version is the engine's";
     EXPECT_EQ(QXEGetString6W(QXETypeNames, 0), nullptr);
     EXPECT_EQ(QXEGetString6W(QXETypeNames, 5), nullptr);
+    // Raw numbers that name no id, dialog, callback or free mode of qxeapi.h: refused.
     EXPECT_EQ(QXEGetString6W(12, 1), nullptr);
     EXPECT_LT(QXEDisplayMessage(0, 1, 0), 0);
     EXPECT_LT(QXESetPointer(1, nullptr), 0);
@@ -83,7 +84,7 @@ TEST_F(EngineApi, BadHandlesAndIdsGiveNegativeResultsWithoutHarm)
     // Entry points that no code calls answer "not supported".
     EXPECT_LT(QXEHandle(), 0);
     EXPECT_LT(QXEGetInteger(job, QXEJobIntType, nullptr), 0);
-    EXPECT_EQ(QXEGetString9W(job, 1, u"x", 0), nullptr);
+    EXPECT_EQ(QXEGetString9W(job, 1, u"x", 0), nullptr);  // any id
     EXPECT_LT(QXESpellCheck3W(1, u"x", 0), 0);
     // The handles still work.
     EXPECT_EQ(QXESetInteger(job, QXEJobIntType, QXEJobTypeValidate), 0);
@@ -175,9 +176,9 @@ TEST_F(EngineApi, ConfigurationFilesAndTheirFolderArePrivate)
 {
     const std::string validator = folder.dir.file("Brightfold/Validator");
     setenv("QXE_CONFIG_DIR", validator.c_str(), 1);
-    const int64_t config = QXEGetNewHandle(9);
-    QXESetStringW(config, 7091, u"Default");
-    ASSERT_EQ(QXEHTMLConfiguration(0, config, 1), 0);
+    const int64_t config = QXEGetNewHandle(QXEKindCommandLineConfiguration);
+    QXESetStringW(config, QXEConfigTextName, u"Default");
+    ASSERT_EQ(QXEHTMLConfiguration(0, config, QXEConfigOpLoad), 0);
     ASSERT_EQ(QXEWriteToRegistry(0, config, 0), 0);
     const auto mode = [](const std::string& path) {
         struct stat st {};
@@ -195,13 +196,13 @@ TEST_F(EngineApi, TheFirstLoadWorksWhereTheDefaultFileCannotBeWritten)
 {
     const std::string blocker = folder.dir.write("file", "x");
     setenv("QXE_CONFIG_DIR", (blocker + "/Validator").c_str(), 1);
-    const int64_t config = QXEGetNewHandle(9);
-    QXESetStringW(config, 7091, u"Default");
-    EXPECT_EQ(QXEHTMLConfiguration(0, config, 1), 0);
-    EXPECT_EQ(QXEGetIntegerEZ(config, 4005), 4) << "the default values";
+    const int64_t config = QXEGetNewHandle(QXEKindCommandLineConfiguration);
+    QXESetStringW(config, QXEConfigTextName, u"Default");
+    EXPECT_EQ(QXEHTMLConfiguration(0, config, QXEConfigOpLoad), 0);
+    EXPECT_EQ(QXEGetIntegerEZ(config, QXEConfigIntModeCount), 4) << "the default values";
     const int64_t results = validateFile(config, fixture("tidy-messages/clean.html"));
     EXPECT_GE(results, 0);
-    EXPECT_LT(QXEHTMLConfiguration(0, config, 32), 0) << "an explicit save still says it failed";
+    EXPECT_LT(QXEHTMLConfiguration(0, config, QXEConfigOpSave), 0) << "an explicit save still says it failed";
 }
 
 TEST_F(EngineApi, AConfigurationFileThatCannotBeReadFailsTheLoadButKeepsTheHandle)

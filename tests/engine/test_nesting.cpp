@@ -100,8 +100,8 @@ TEST_F(DeepDocuments, AreRefusedWithOneErrorAtTheElementTooDeep)
             const std::string path = dir.write("deep.html", Head + repeated(c.unit, levels) + Tail);
             const int64_t results = validateFile(configuration, path);
             ASSERT_GE(results, 0);
-            ASSERT_EQ(QXEGetIntegerEZ(results, 6003), 1);
-            EXPECT_EQ(QXEGetIntegerEZ(results, 6000), 1);
+            ASSERT_EQ(QXEGetIntegerEZ(results, QXEResultIntMessages), 1);
+            EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntErrors), 1);
             const Msg m = readMessages(results)[0];
             EXPECT_EQ(m.type, QXETypeError);
             EXPECT_EQ(m.text, TooDeep);
@@ -115,8 +115,8 @@ TEST_F(DeepDocuments, AreRefusedWithOneErrorAtTheElementTooDeep)
             EXPECT_LE(at, crossing + c.unit.size());
             EXPECT_GE(at + 4 * c.unit.size(), crossing);
             EXPECT_EQ(doc.substr(at, 2), c.unit.substr(0, 2));
-            EXPECT_GT(QXEGetInteger2EZ(results, 15003, 1), 2) << "the span covers the start tag";
-            QXEFreeHandle(results, 0);
+            EXPECT_GT(QXEGetInteger2EZ(results, QXEMessageSpan, 1), 2) << "the span covers the start tag";
+            QXEFreeHandle(results, QXEFreeOne);
         }
     }
 }
@@ -125,14 +125,14 @@ TEST_F(DeepDocuments, HtmlTidyDoesNotChangeThem)
 {
     const std::string original = Head + repeated("<div>", 100000) + Tail;
     const std::string path = dir.write("deep.html", original);
-    const int64_t job = QXEGetNewHandle(2);
-    QXESetInteger(job, 5001, 13);
-    QXESetFlag(job, 2000, 2, 1);  // write the result over the file
-    QXESetStringW(job, 8000, u16(path).c_str());
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    QXESetInteger(job, QXEJobIntType, QXEJobTypeTidy);
+    QXESetFlag(job, QXEJobWordOptions, QXEJobOptWriteResults, 1);
+    QXESetStringW(job, QXEJobTextFile, u16(path).c_str());
     const int64_t results = QXERunJob(0, configuration, job, 0);
     ASSERT_GE(results, 0);
-    EXPECT_EQ(QXEGetFlag(results, 3001, 2), 1);
-    EXPECT_EQ(u16(QXEGetStringW(job, 8007)),
+    EXPECT_EQ(QXEGetFlag(results, QXEResultWordStatus, QXEResultFailed), 1);
+    EXPECT_EQ(u16(QXEGetStringW(job, QXEJobTextLastError)),
               u"HTML Tidy did not change the document because it is nested more than 10000 elements deep.");
     EXPECT_EQ(readFile(path), original);
 }
@@ -145,13 +145,13 @@ TEST_F(DeepDocuments, WithinTheLimitAreCheckedEvenFromAThreadWithASmallStack)
     int64_t results[2] = {-1, -1};
     onSmallStack(256 * 1024, [&] {
         results[0] = validateFile(configuration, path);
-        results[1] = validateFile(configuration, path, 3);
+        results[1] = validateFile(configuration, path, QXEModeAccessibility);
     });
     for (int64_t r : results) {
         ASSERT_GE(r, 0);
-        EXPECT_EQ(QXEGetIntegerEZ(r, 6000), 0);
-        EXPECT_GE(QXEGetIntegerEZ(r, 6001), 6000) << "a missing </div> for each level";
-        EXPECT_EQ(u16(QXEGetString2W(r, 12001, 1)), u"missing </div>");
+        EXPECT_EQ(QXEGetIntegerEZ(r, QXEResultIntErrors), 0);
+        EXPECT_GE(QXEGetIntegerEZ(r, QXEResultIntWarnings), 6000) << "a missing </div> for each level";
+        EXPECT_EQ(u16(QXEGetString2W(r, QXEMessageText, 1)), u"missing </div>");
     }
 }
 

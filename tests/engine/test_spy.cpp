@@ -37,7 +37,7 @@ TEST_F(Spy, RecordsEveryCallWithItsArgumentsAndResult)
                                spyCall("QXESetStringW", job, QXEJobTextFile, "null") + " -> 0",
                                "QXERunJob(7, -1, " + j + ", 0) -> " + r,
                                spyCall("QXEGetString6W", QXETypeNames, QXETypeWarning) + " -> \"Warning\"",
-                               spyCall("QXEFreeHandle", 99999, QXEFreeOne) + " -> -1",
+                               spyCall("QXEFreeHandle", 99999, QXEFreeOne) + " -> " + spyArg(QXEFailBadHandle),
                            }));
 }
 

@@ -132,7 +132,7 @@ TEST_F(Validation, MessagesOfADocumentOnOneLineAreThoseOfTidy)
         const int64_t results = validateFile(configuration, path);
         ASSERT_GE(results, 0);
         EXPECT_EQ(readMessages(results), expected);
-        QXEFreeHandle(results, 0);
+        QXEFreeHandle(results, QXEFreeOne);
     }
 }
 #endif
@@ -328,17 +328,18 @@ TEST_F(Validation, TagCountsOfTheDocumentStructure)
 
 TEST_F(Validation, TheOutlineShowsEachElementWithItsIdAndClassByDepth)
 {
-    const int64_t job = QXEGetNewHandle(2);
-    QXESetInteger(job, 5000, 2);
-    QXESetStringW(job, 8002, u"<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n"
-                             u"<div id=\"top\" class=\"a\nb\"><p class=\"c\">x <em id=\"e\">y</em></p></div>\n"
-                             u"<ul><li>one</li></ul></body></html>");
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    QXESetInteger(job, QXEJobIntSource, QXESourceMemory);
+    QXESetStringW(job, QXEJobTextAppendLines,
+                  u"<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n"
+                  u"<div id=\"top\" class=\"a\nb\"><p class=\"c\">x <em id=\"e\">y</em></p></div>\n"
+                  u"<ul><li>one</li></ul></body></html>");
     const int64_t results = QXERunJob(0, configuration, job, 0);
     ASSERT_GE(results, 0);
     const std::vector<std::u16string> expected = {
         u"<html>", u"  <head>", u"    <title>", u"  <body>", u"    <div id=\"top\" class=\"a b\">",
         u"      <p class=\"c\">", u"        <em id=\"e\">", u"    <ul>", u"      <li>"};
-    EXPECT_EQ(readLines(results, 6004, 12002), expected);
+    EXPECT_EQ(readLines(results, QXEResultIntStructureLines, QXEResultLineStructure), expected);
 }
 
 TEST_F(Validation, NamedResultVariablesAndAbsoluteLinks)
@@ -454,7 +455,7 @@ TEST_F(Validation, OtherCheckKindsSayTheyAreNotAvailable)
         EXPECT_EQ(QXEGetFlag(results, QXEResultWordStatus, QXEResultFailed), 0);
     }
     const int64_t job = QXEGetNewHandle(QXEKindJob);
-    EXPECT_LT(QXESetInteger(job, QXEJobIntType, 99), 0);
+    EXPECT_LT(QXESetInteger(job, QXEJobIntType, 99), 0);  // a raw number that is no job type
 }
 
 TEST_F(Validation, LinkExtractionOnlyAndTheLinkCheckJob)

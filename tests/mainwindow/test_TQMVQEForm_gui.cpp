@@ -75,7 +75,8 @@ TEST_F(MainWindow, ConstructionLoadsTheEngineAndHandsItTheWindow)
     QXESpyControl spy;
     ASSERT_TRUE(spy.bind([this](const char* name) { return KyDynLib::symbol(program->runtime.engineLibrary, name); }));
     const std::vector<std::string> calls = spy.calls();
-    const std::string handover = "QXESetInteger3(16008, " + std::to_string(static_cast<int64_t>(form->winId())) + ")";
+    const std::string handover =
+        spyCall("QXESetInteger3", QXEGlobalIntApplicationWindow, static_cast<int64_t>(form->winId()));
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(handover, 0) == 0; }), 1)
         << handover;
     spy.reset();
