@@ -133,7 +133,8 @@ bool commandValidatorOptions(QWidget* owner)
     if (SendMessageToEditor(u"-1", 0x2) >= 0)
         ok = true;
     else
-        ok = LoadFreeDLL(1) >= 0 && QXEOpenValidatorOptions(ownerOf(owner), state.configurationHandle, 1) >= 0;
+        ok = LoadFreeDLL(1) >= 0
+             && QXEOpenValidatorOptions(ownerOf(owner), state.configurationHandle, QXEOptionsFromProcessor) >= 0;
     SetDialogFocus(1);
     return ok;
 }
@@ -150,7 +151,9 @@ bool commandConfigurationEditor(QWidget* owner)
         const QXEOwner engineOwner = ownerOf(owner);
         do {
             ok = QXEOpenConfigurationEditor(engineOwner, state.configurationHandle, 0) >= 0;
-        } while (ok && QXEHTMLConfiguration(engineOwner, state.configurationHandle, QXEConfigOpExitCheck) == 1);
+        } while (ok
+                 && QXEHTMLConfiguration(engineOwner, state.configurationHandle, QXEConfigOpExitCheck)
+                        == QXEExitCancelled);
     }
     SetDialogFocus(2);
     return ok;
@@ -380,7 +383,11 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
         case u'T':
         case u'U': {
             const char16_t letter = upperAscii(word.buffer[1]);
-            const int tool = letter == u'L' ? 1 : letter == u'U' ? 2 : letter == u'S' ? 3 : letter == u'T' ? 4 : 5;
+            const int tool = letter == u'L'   ? QXEJobTypeLowercase
+                             : letter == u'U' ? QXEJobTypeUppercase
+                             : letter == u'S' ? QXEJobTypeStrip
+                             : letter == u'T' ? QXEJobTypeTemplate
+                                              : QXEJobTypeConvert;
             if (state.document.length == 0) {
                 showMessage(3);
                 ok = false;

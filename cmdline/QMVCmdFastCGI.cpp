@@ -743,8 +743,9 @@ void FastCGIRequest::prepareForExecution()
                 commandLine = v ? new StrStore(*v) : new StrStore();
             } else if (isName(n, u"QXEJOBTYPE")) {
                 const int32_t type = v && v->length ? KyWide::toLong(v->c_str()) : -1;
-                // Types 6, 9, 10 and 14 are the validations a request may ask for.
-                if (type >= 0 && type < 32 && ((0x4640u >> type) & 1u))
+                // The validations a request may ask for.
+                if (type == QXEJobTypeValidate || type == QXEJobTypeSpelling || type == QXEJobTypeCss
+                    || type == QXEJobTypeJavaScript)
                     jobType = type;
                 else
                     sendError(u"Ignoring unsupported value for parameter QXEJOBTYPE");

@@ -76,7 +76,7 @@ int LoadFreeDLL(unsigned int flags)
         if (!cmdEngineModule)
             return 3;
         if (QXEIsBound() && state.configurationHandle >= 0)
-            QXEFreeHandle(state.configurationHandle, 0);
+            QXEFreeHandle(state.configurationHandle, QXEFreeOne);
         state.configurationHandle = -1;
         state.configurationLoaded = false;
         QXEResetDLLPointers();
@@ -152,7 +152,7 @@ bool runArgs_Validate(QWidget* owner)
         if (!loadHTMLConfiguration(owner))
             return false;
     }
-    const int64_t job = QXEGetNewHandle(2);
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
     if (job < 0)
         return false;
     state.jobHandle = job;
@@ -213,7 +213,7 @@ bool runArgs_Validate(QWidget* owner)
     if (state.xValue != -1)
         set.pair(QXEJobPairXSet, QXEJobPairXValue, state.xValue);
     if (set.failed) {
-        QXEFreeHandle(job, 0);
+        QXEFreeHandle(job, QXEFreeOne);
         state.jobHandle = -1;
         return false;
     }
@@ -237,8 +237,8 @@ bool runArgs_Validate(QWidget* owner)
         ok = true;
     }
     if (results >= 0)
-        QXEFreeHandle(results, 0);
-    QXEFreeHandle(job, 0);
+        QXEFreeHandle(results, QXEFreeOne);
+    QXEFreeHandle(job, QXEFreeOne);
     state.resultsHandle = -1;
     state.jobHandle = -1;
     return ok;
@@ -309,7 +309,7 @@ bool runToolJob(QWidget* owner, int tool)
         return false;
     if (LoadFreeDLL(1) < 0)
         return false;
-    const int64_t job = QXEGetNewHandle(2);
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
     if (job < 0)
         return false;
     state.jobHandle = job;
@@ -321,7 +321,7 @@ bool runToolJob(QWidget* owner, int tool)
     set.flag(QXEJobWordOptions, QXEJobOptSourceIsFile, 1);
     set.text(QXEJobTextFile, state.document.c_str());
     if (set.failed) {
-        QXEFreeHandle(job, 0);
+        QXEFreeHandle(job, QXEFreeOne);
         state.jobHandle = -1;
         return false;
     }
@@ -334,8 +334,8 @@ bool runToolJob(QWidget* owner, int tool)
     else
         ok = QXEGetFlag(results, QXEResultWordStatus, QXEResultFailed) == 0;
     if (results >= 0)
-        QXEFreeHandle(results, 0);
-    QXEFreeHandle(job, 0);
+        QXEFreeHandle(results, QXEFreeOne);
+    QXEFreeHandle(job, QXEFreeOne);
     state.resultsHandle = -1;
     state.jobHandle = -1;
     return ok;

@@ -42,7 +42,7 @@ bool ExistenceTest(const StrStore& path, unsigned int flags);
 // Why a file that exists cannot be read as a document or command file, as a clause ("it is a
 // folder", "it is not a regular file but a named pipe").
 std::u16string notARegularFileReason(KyFileTarget::Kind kind);
-// Engine tool on the document: 1 lowercase, 2 uppercase, 3 strip tags, 4 template, 5 convert.
+// Engine tool on the document; tool is its job type (QXEJobTypeLowercase ... QXEJobTypeConvert).
 bool runToolJob(QWidget* owner, int tool);
 // -E and -H: validate, then notify the window named in the fields. Null fields are missing.
 bool validateAndNotify(QWidget* owner, const StrStore* windowClass, const StrStore* message, const StrStore* bits,

@@ -35,7 +35,7 @@ public:
         bool fastCGIMode = false;
     };
 
-    StrStore resultsFileName;   // job text 8001 after a successful validation
+    StrStore resultsFileName;   // job text QXEJobTextOutputFile after a successful validation
     StrStore editorFileName;
     StrStore editorPath;
     StrStore engineFileName;
@@ -44,7 +44,7 @@ public:
     StrStore veoFile;      // -veofile: engine options file, used by the first job that takes it
     StrStore bwoFile;      // -bwofile
     bool configurationLoaded = false;
-    int64_t configurationHandle = -1;   // kind 9
+    int64_t configurationHandle = -1;   // QXEKindCommandLineConfiguration
     bool inCommandFile = false;
     int32_t commandFileDepth = 0;   // command files running, one inside the other
     bool notifyBit20 = false;
@@ -93,7 +93,7 @@ public:
     cmdvolatileclass(const cmdvolatileclass&) = delete;
     cmdvolatileclass& operator=(const cmdvolatileclass&) = delete;
 
-    // flags: 0x2 after a window notification (job flag 1 kept), 0x4 a command-file line (the
+    // flags: 0x2 after a window notification (QXEJobOptDefaultRun kept), 0x4 a command-file line (the
     // process's -veofile and -bwofile kept).
     void setDefaults(unsigned int flags);
     // 0x1 or 0x2: reads the installation settings once per run. Returns 0. (The editor's message

@@ -20,6 +20,7 @@
 #include "KyRegistryExW.h"
 #include "KyWide.h"
 #include "QMVCmdEntry.h"
+#include "qxeapi.h"
 #include "qxespy.h"
 
 namespace qmvtest {
@@ -99,6 +100,22 @@ public:
     }
     TempDir dir;
 };
+
+// The spy's records of job setters that succeed, with the handle named "job" (as calls() names it).
+inline std::string jobFlag(int32_t word, int32_t bit, int on)
+{
+    return spyCall("QXESetFlag", "job", word, bit, on) + " -> 0";
+}
+inline std::string jobOption(int32_t bit, int on) { return jobFlag(QXEJobWordOptions, bit, on); }
+inline std::string jobReport(int32_t bit) { return jobFlag(QXEJobWordReport, bit, 1); }
+inline std::string jobInteger(int32_t id, int32_t value)
+{
+    return spyCall("QXESetInteger", "job", id, value) + " -> 0";
+}
+inline std::string jobText(int32_t id, const std::string& text)
+{
+    return spyCall("QXESetStringW", "job", id, "\"" + text + "\"") + " -> 0";
+}
 
 inline std::string spyEngineFile()
 {
@@ -209,13 +226,13 @@ protected:
         return out;
     }
 
-    // The calls that set up each job: from its QXEGetNewHandle(2) up to and including QXERunJob.
+    // The calls that set up each job: from its QXEGetNewHandle(QXEKindJob) up to and including QXERunJob.
     std::vector<std::vector<std::string>> jobSettings()
     {
         std::vector<std::vector<std::string>> jobs;
         bool inJob = false;
         for (const std::string& call : calls()) {
-            if (call == "QXEGetNewHandle(2) -> job") {
+            if (call == spyCall("QXEGetNewHandle", QXEKindJob) + " -> job") {
                 jobs.emplace_back();
                 inJob = true;
                 continue;

@@ -33,6 +33,7 @@
 #include "QMVCmdFastCGI.h"
 #include "QMVCmdJobs.h"
 #include "cmdvolatileclass.h"
+#include "qxeapi.h"
 #include "qxespy.h"
 
 using namespace fcgitest;
@@ -194,8 +195,8 @@ protected:
         }
         return false;
     }
-    // Whether the processor hands a request's document to the engine (the job's text 8002).
-    bool documentsReachTheEngine() { return called("8002, \""); }
+    // Whether the processor hands a request's document to the engine (QXEJobTextAppendLines).
+    bool documentsReachTheEngine() { return called(spyArg(QXEJobTextAppendLines) + ", \""); }
 
     IsolatedUser user;
     KyMessageBoxRecorder boxes;
@@ -220,7 +221,7 @@ TEST_F(Responder, UnknownRoleGetsStatus3AndNothingElse)
                                                            {4, FCGI_UNKNOWN_ROLE}}));
     EXPECT_EQ(reply.types, (std::vector<int>{FCGI_END_REQUEST, FCGI_END_REQUEST, FCGI_END_REQUEST}));
     EXPECT_FALSE(result);   // the server closed the connection
-    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 0u);
+    EXPECT_EQ(countCalls(spyCall("QXEGetNewHandle", QXEKindJob)), 0u);
 }
 
 TEST_F(Responder, SecondBeginRequestForAnOpenIdIsReportedOnItsErrorStream)
@@ -235,10 +236,10 @@ TEST_F(Responder, SecondBeginRequestForAnOpenIdIsReportedOnItsErrorStream)
 TEST_F(Responder, ParametersOfTheServerAndBadJobTypesAreReported)
 {
     const Reply reply = serve(request(1, {{"SERVER_SOFTWARE", "nginx/1.22"},
-                                          {"QXEJOBTYPE", "7"},
+                                          {"QXEJOBTYPE", spyArg(QXEJobTypeLinkCheck)},
                                           {"REQUEST_METHOD", "POST"},
                                           {"QXEJOBTYPE", ""},
-                                          {"QXEJOBTYPE", "14"},
+                                          {"QXEJOBTYPE", spyArg(QXEJobTypeJavaScript)},
                                           {"commandlineargs", "x"},
                                           {"HWND", "12345"},
                                           {"SHOWVALIDATOROPTIONSDIALOG", "99"},
@@ -349,7 +350,7 @@ TEST_F(Responder, RequestsPastTheLimitEndOverloaded)
     EXPECT_EQ(reply.err.at(2), refused);
     // The connection goes on: the next request is answered.
     EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, FCGI_OVERLOADED}, {2, FCGI_OVERLOADED}, {3, 0}}));
-    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 0u);
+    EXPECT_EQ(countCalls(spyCall("QXEGetNewHandle", QXEKindJob)), 0u);
 }
 
 TEST_F(Responder, MalformedInputEndsTheConnection)
@@ -398,7 +399,7 @@ TEST_F(Responder, CommandLinesMayCarryValidationOptionsOnly)
         EXPECT_EQ(reply.err[1], Refused) << line;
         EXPECT_EQ(reply.out[1], CgiHeader) << line;
         EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}})) << line;
-        EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 0u) << line;
+        EXPECT_EQ(countCalls(spyCall("QXEGetNewHandle", QXEKindJob)), 0u) << line;
     }
     // Options alone, and no document: nothing to do.
     Reply reply = serve(request(1, {{"COMMANDLINEARGS", "-R2 -X1 -v0 -minimize"}}));
@@ -450,23 +451,27 @@ TEST_F(Responder, ARequestLineGoesToTheRunnerAndAThrowingRunnerLeavesThePlainOut
 
 TEST_F(Responder, DocumentIsValidatedFromMemoryWithItsMessages)
 {
-    const Reply reply = serve(request(1, {{"QXEJOBTYPE", "9"}, {"SERVER_NAME", "x"}}, SmallDocumentBody, true) +
-                              request(2, {{"QXEJOBTYPE", "7"}}, SmallDocumentBody, true));
+    const Reply reply =
+        serve(request(1, {{"QXEJOBTYPE", spyArg(QXEJobTypeSpelling)}, {"SERVER_NAME", "x"}}, SmallDocumentBody, true)
+              + request(2, {{"QXEJOBTYPE", spyArg(QXEJobTypeLinkCheck)}}, SmallDocumentBody, true));
     if (!documentsReachTheEngine())
         GTEST_SKIP() << "the processor does not hand request documents to the engine yet";
     const std::vector<std::string> log = calls();
-    // Request 1 asks for type 9, request 2's type is refused and type 6 stays.
+    // Request 1 asks for the spelling check, request 2's link check is refused and the validation stays.
     std::vector<std::string> types;
+    const std::string typeId = ", " + spyArg(QXEJobIntType) + ", ";
     for (const std::string& call : log) {
-        if (call.find("QXESetInteger(") == 0 && call.find(", 5001, ") != std::string::npos)
-            types.push_back(call.substr(call.find("5001, ") + 6, call.find(')') - call.find("5001, ") - 6));
+        if (call.find("QXESetInteger(") == 0 && call.find(typeId) != std::string::npos)
+            types.push_back(
+                call.substr(call.find(typeId) + typeId.size(), call.find(')') - call.find(typeId) - typeId.size()));
     }
-    EXPECT_EQ(types, (std::vector<std::string>{"6", "9", "6"}));
-    EXPECT_TRUE(called("5000, 2)"));
-    EXPECT_TRUE(called("8002, \"" + SmallDocument + "\")"));
+    EXPECT_EQ(types, (std::vector<std::string>{spyArg(QXEJobTypeValidate), spyArg(QXEJobTypeSpelling),
+                                               spyArg(QXEJobTypeValidate)}));
+    EXPECT_TRUE(called(spyArg(QXEJobIntSource) + ", " + spyArg(QXESourceMemory) + ")"));
+    EXPECT_TRUE(called(spyArg(QXEJobTextAppendLines) + ", \"" + SmallDocument + "\")"));
     EXPECT_EQ(reply.err.at(1), "Ignoring unrecognized parameter: SERVER_NAME\n");
     EXPECT_EQ(reply.err.at(2), "Ignoring unsupported value for parameter QXEJOBTYPE\n");
-    // Type 9 is the engine's spelling check, type 6 its validation: each line ends with a line feed.
+    // The engine's spelling check and its validation: each line ends with a line feed.
     for (int id : {1, 2}) {
         const std::u16string body = reply.body(id);
         ASSERT_FALSE(body.empty()) << id;
@@ -512,7 +517,7 @@ TEST_F(Responder, DocumentIsDecodedByItsByteOrderMark)
         const Reply reply = serve(request(1, {}, c.bytes));
         if (!documentsReachTheEngine())
             GTEST_SKIP() << "the processor does not hand request documents to the engine yet";
-        EXPECT_TRUE(called("8002, \"" + c.expected + "\")")) << c.name;
+        EXPECT_TRUE(called(spyArg(QXEJobTextAppendLines) + ", \"" + c.expected + "\")")) << c.name;
         EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}})) << c.name;
     }
 }
@@ -526,9 +531,10 @@ TEST_F(Responder, OptionsOfOneRequestDoNotReachTheNext)
     // The pair of -X is set in the first job only.
     size_t jobs = 0, xPairs = 0, xAfterSecondJob = 0;
     for (const std::string& call : calls()) {
-        if (call.rfind("QXEGetNewHandle(2)", 0) == 0)
+        if (call.rfind(spyCall("QXEGetNewHandle", QXEKindJob), 0) == 0)
             ++jobs;
-        if (call.find(", 2000, 33554432, 5)") != std::string::npos) {
+        if (call.find(", " + spyArg(QXEJobWordOptions) + ", " + spyArg(QXEJobPairXValue) + ", 5)")
+            != std::string::npos) {
             ++xPairs;
             xAfterSecondJob += jobs >= 2;
         }

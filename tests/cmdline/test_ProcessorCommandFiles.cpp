@@ -33,9 +33,10 @@ TEST_F(CommandFiles, CommentsAndBlankLinesRunNothing)
 {
     const std::string f = file("// a comment\n\n   \t\n   // indented comment\r\n//" + doc("a.html") + "\n");
     EXPECT_EQ(run("-F " + f), 0);
-    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 0u);
-    EXPECT_EQ(countCalls("QXEGetInteger3EZ(16013)"), 1u) << "the engine is told that a command file starts";
-    EXPECT_EQ(countCalls("QXEGetInteger3EZ(16014)"), 0u);
+    EXPECT_EQ(countCalls(spyCall("QXEGetNewHandle", QXEKindJob)), 0u);
+    EXPECT_EQ(countCalls(spyCall("QXEGetInteger3EZ", QXEGlobalIntCommandFileStart)), 1u)
+        << "the engine is told that a command file starts";
+    EXPECT_EQ(countCalls(spyCall("QXEGetInteger3EZ", QXEGlobalIntCommandFileEnd)), 0u);
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -43,7 +44,7 @@ TEST_F(CommandFiles, EachSuccessfulLineIsReported)
 {
     const std::string f = file(doc("a.html") + "\n-R\n");
     EXPECT_EQ(run("-F " + f), 0);
-    EXPECT_EQ(countCalls("QXEGetInteger3EZ(16014)"), 2u);
+    EXPECT_EQ(countCalls(spyCall("QXEGetInteger3EZ", QXEGlobalIntCommandFileEnd)), 2u);
 }
 
 TEST_F(CommandFiles, AMissingCommandFile)
@@ -64,7 +65,7 @@ TEST_F(CommandFiles, AFailingLineAsksAndNoStops)
     boxes.answer(IDNO);    // the question
     EXPECT_EQ(run("-F " + f), 1) << "the file succeeds; the line's return code stays";
     EXPECT_EQ(questions(), 1u);
-    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 0u) << "the second line did not run";
+    EXPECT_EQ(countCalls(spyCall("QXEGetNewHandle", QXEKindJob)), 0u) << "the second line did not run";
     const auto& question = boxes.boxes.back();
     EXPECT_EQ(u8(question.text), "A problem occurred processing the line \"" + missing +
                                      "\".\n\nDo you want to continue processing the remaining commands in \"" + f +
@@ -80,7 +81,7 @@ TEST_F(CommandFiles, AFailingLineAsksAndYesGoesOn)
     boxes.answer(IDYES);
     EXPECT_EQ(run("-F " + f), 1);
     EXPECT_EQ(questions(), 1u);
-    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 1u);
+    EXPECT_EQ(countCalls(spyCall("QXEGetNewHandle", QXEKindJob)), 1u);
 }
 
 TEST_F(CommandFiles, Flag1GoesOnWhateverTheAnswer)
@@ -91,7 +92,7 @@ TEST_F(CommandFiles, Flag1GoesOnWhateverTheAnswer)
     boxes.answer(IDNO);
     EXPECT_EQ(run("-F1 " + f), 0) << "-Z without a field sets no code";
     EXPECT_EQ(questions(), 1u);
-    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 1u);
+    EXPECT_EQ(countCalls(spyCall("QXEGetNewHandle", QXEKindJob)), 1u);
 }
 
 TEST_F(CommandFiles, Flag2NeverAsksShowsNothingAndStopsAtAFailure)
@@ -99,7 +100,7 @@ TEST_F(CommandFiles, Flag2NeverAsksShowsNothingAndStopsAtAFailure)
     const std::string f = file("-Z\n" + doc("a.html") + "\n");
     EXPECT_EQ(run("-F2 " + f), 0);
     EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 0u);
+    EXPECT_EQ(countCalls(spyCall("QXEGetNewHandle", QXEKindJob)), 0u);
     EXPECT_EQ(run("-F2 " + f + "\n"), 0);
     EXPECT_EQ(run("-F2 " + user.dir.file("missing.txt")), 2) << "no dialogs for the rest of the run, not even this one";
     EXPECT_TRUE(boxes.boxes.empty());
@@ -110,7 +111,7 @@ TEST_F(CommandFiles, Flag3GoesOnSilently)
     const std::string f = file("-Z\n" + user.dir.file("missing.html") + "\n" + doc("a.html") + "\n");
     EXPECT_EQ(run("-R1 -F3 " + f), -1);
     EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 1u);
+    EXPECT_EQ(countCalls(spyCall("QXEGetNewHandle", QXEKindJob)), 1u);
 }
 
 TEST_F(CommandFiles, LineOptionsDoNotLeakIntoTheNextLine)
@@ -121,11 +122,11 @@ TEST_F(CommandFiles, LineOptionsDoNotLeakIntoTheNextLine)
     const auto jobs = jobSettings();
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[0].size(), 11u) << "output file, -V0 and the -X pair";
-    EXPECT_EQ(jobs[1], (std::vector<std::string>{"QXESetFlag(job, 2000, 16, 1) -> 0", "QXESetFlag(job, 2000, 4, 1) -> 0",
-                                                 "QXESetFlag(job, 2000, 2, 1) -> 0", "QXESetFlag(job, 2000, 4096, 0) -> 0",
-                                                 "QXESetInteger(job, 5001, 6) -> 0",
-                                                 "QXESetStringW(job, 8000, \"<dir>/a.html\") -> 0",
-                                                 "QXERunJob(0, cfg, job, 0) -> res"}));
+    EXPECT_EQ(jobs[1],
+              (std::vector<std::string>{jobOption(QXEJobOptSourceIsFile, 1), jobOption(QXEJobOptInCommandFile, 1),
+                                        jobOption(QXEJobOptWriteResults, 1), jobOption(QXEJobOptNoDialogs, 0),
+                                        jobInteger(QXEJobIntType, QXEJobTypeValidate),
+                                        jobText(QXEJobTextFile, "<dir>/a.html"), "QXERunJob(0, cfg, job, 0) -> res"}));
 }
 
 TEST_F(CommandFiles, NestedFilesRunInPlaceAndTheOuterFileGoesOnAsACommandFile)
@@ -133,17 +134,17 @@ TEST_F(CommandFiles, NestedFilesRunInPlaceAndTheOuterFileGoesOnAsACommandFile)
     const std::string a = doc("a.html"), b = doc("b.html"), c = doc("c.html");
     const std::string inner = user.dir.write("inner.txt", "// inner\n" + b + "\n");
     const std::string outer = user.dir.write("outer.txt", a + "\n-F " + inner + "\n" + c + "\n");
-    spy.scriptInteger("QXEGetIntegerEZ", 6000, 1, -1);
+    spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntErrors, 1, -1);
     EXPECT_EQ(run("-R1 -F " + outer), 3);
     std::vector<std::string> documents, inFile;
     for (const auto& job : jobSettings()) {
         inFile.push_back(job.at(1));
         documents.push_back(job.at(5));
     }
-    EXPECT_EQ(documents, (std::vector<std::string>{"QXESetStringW(job, 8000, \"<dir>/a.html\") -> 0",
-                                                   "QXESetStringW(job, 8000, \"<dir>/b.html\") -> 0",
-                                                   "QXESetStringW(job, 8000, \"<dir>/c.html\") -> 0"}));
-    EXPECT_EQ(inFile, std::vector<std::string>(3, "QXESetFlag(job, 2000, 4, 1) -> 0"));
+    EXPECT_EQ(documents, (std::vector<std::string>{jobText(QXEJobTextFile, "<dir>/a.html"),
+                                                   jobText(QXEJobTextFile, "<dir>/b.html"),
+                                                   jobText(QXEJobTextFile, "<dir>/c.html")}));
+    EXPECT_EQ(inFile, std::vector<std::string>(3, jobOption(QXEJobOptInCommandFile, 1)));
     EXPECT_EQ(countCalls("QXEHTMLConfiguration("), 1u) << "the configuration is loaded once per run";
 }
 
@@ -162,7 +163,8 @@ TEST_F(CommandFiles, AFileThatRunsItselfStopsAtTheNestingLimitAndGoesOnAsItsFlag
     boxes.answer(IDOK);   // the final error message of the line
     boxes.answer(IDNO);   // the question: flag 1 goes on whatever the answer
     EXPECT_EQ(run("-F1 runs-itself.txt"), 0);
-    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 16u) << "each of the 16 levels validated the page after its line failed";
+    EXPECT_EQ(countCalls(spyCall("QXEGetNewHandle", QXEKindJob)), 16u)
+        << "each of the 16 levels validated the page after its line failed";
     ASSERT_FALSE(boxes.boxes.empty());
     EXPECT_EQ(u8(boxes.boxes.front().text),
               "The command file \"" + self + "\" for -f is not run: it would be command file level 17, and command files "
@@ -177,7 +179,7 @@ TEST_F(CommandFiles, TwoFilesThatRunEachOtherStopAtTheNestingLimit)
     const std::string a = fixtureFile("runs-the-other-a.txt");
     fixtureFile("runs-the-other-b.txt");
     EXPECT_EQ(run("-R1 -F1 " + a), 0);
-    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 8u) << "the page is in every second file";
+    EXPECT_EQ(countCalls(spyCall("QXEGetNewHandle", QXEKindJob)), 8u) << "the page is in every second file";
     ASSERT_FALSE(boxes.boxes.empty());
     EXPECT_EQ(u8(boxes.boxes.front().text).rfind("The command file \"" + a + "\" for -f is not run: it would be command file "
                                                  "level 17,", 0), 0u) << u8(boxes.boxes.front().text);
@@ -201,7 +203,7 @@ TEST_F(CommandFiles, ACommandFileMustBeARegularFile)
         EXPECT_EQ(u8(boxes.boxes.front().text), "Could not open and/or read the file \"" + path + "\" for -f: " + reason + ".");
         EXPECT_EQ(u8(boxes.boxes.front().mainInstruction), "Can't access file.");
     }
-    EXPECT_EQ(countCalls("QXEGetInteger3EZ(16013)"), 0u) << "no command file started";
+    EXPECT_EQ(countCalls(spyCall("QXEGetInteger3EZ", QXEGlobalIntCommandFileStart)), 0u) << "no command file started";
 }
 
 TEST_F(CommandFiles, AZeroByteInEightBitTextIsNoCommandFile)
@@ -214,5 +216,5 @@ TEST_F(CommandFiles, AZeroByteInEightBitTextIsNoCommandFile)
                                                 + "\" for -f: it is not a text file ("
                                                 + std::to_string(KyErr::FileNotAnsiText)
                                                 + ": The document contains one or more NULL bytes.).");
-    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 0u);
+    EXPECT_EQ(countCalls(spyCall("QXEGetNewHandle", QXEKindJob)), 0u);
 }

@@ -27,7 +27,7 @@ protected:
     {
         std::string found;
         for (const std::string& call : calls()) {
-            const std::string prefix = "QXESetStringW(job, 8000, \"";
+            const std::string prefix = "QXESetStringW(job, " + spyArg(QXEJobTextFile) + ", \"";
             if (call.rfind(prefix, 0) == 0)
                 found += call.substr(prefix.size(), call.find('"', prefix.size()) - prefix.size()) + ";";
         }
@@ -187,12 +187,13 @@ TEST_F(CommandLine, Wait)
 TEST_F(CommandLine, DialogCommandsOpenTheEnginesDialogs)
 {
     EXPECT_EQ(run("-1"), 0);
-    EXPECT_EQ(countCalls("QXEOpenValidatorOptions(0, cfg, 1)"), 1u);
+    EXPECT_EQ(countCalls(spyCall("QXEOpenValidatorOptions", 0, "cfg", QXEOptionsFromProcessor)), 1u);
     spy.reset();
-    spy.scriptInteger("QXEHTMLConfiguration", 256, 1, 1);   // asks once to be opened again
+    // Asks once to be opened again.
+    spy.scriptInteger("QXEHTMLConfiguration", QXEConfigOpExitCheck, QXEExitCancelled, 1);
     EXPECT_EQ(run("-2"), 0);
-    EXPECT_EQ(countCalls("QXEOpenConfigurationEditor(0, cfg, 0)"), 2u);
-    EXPECT_EQ(countCalls("QXEHTMLConfiguration(0, cfg, 256)"), 2u);
+    EXPECT_EQ(countCalls(spyCall("QXEOpenConfigurationEditor", 0, "cfg", 0)), 2u);
+    EXPECT_EQ(countCalls(spyCall("QXEHTMLConfiguration", 0, "cfg", QXEConfigOpExitCheck)), 2u);
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -255,7 +256,7 @@ TEST_F(CommandLine, ADocumentIsValidatedEvenWhenTheInputIsASocket)
     close(pair[1]);
     dup2(pair[0], 0);
     close(pair[0]);
-    spy.scriptInteger("QXEGetIntegerEZ", 6000, 4, -1);
+    spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntErrors, 4, -1);
     EXPECT_EQ(run("-R1 " + doc("a.html")), 4);
     EXPECT_TRUE(boxes.boxes.empty());
 }

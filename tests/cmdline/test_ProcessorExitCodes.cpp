@@ -53,8 +53,8 @@ class ExitCodes : public ProcessorTest {
 protected:
     void scriptCounts(int errors, int warnings)
     {
-        spy.scriptInteger("QXEGetIntegerEZ", 6000, errors, -1);
-        spy.scriptInteger("QXEGetIntegerEZ", 6001, warnings, -1);
+        spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntErrors, errors, -1);
+        spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntWarnings, warnings, -1);
     }
 };
 
@@ -95,7 +95,7 @@ TEST_F(ExitCodes, ADocumentThatIsNoRegularFileSaysWhatItIs)
         EXPECT_EQ(u8(boxes.boxes.front().text), "Cannot open \"" + path + "\": " + reason + ".");
         EXPECT_EQ(run("-L " + path), 1) << path << ": tools too";
     }
-    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 0u) << "no job for any of them";
+    EXPECT_EQ(countCalls(spyCall("QXEGetNewHandle", QXEKindJob)), 0u) << "no job for any of them";
 }
 
 TEST_F(ExitCodes, ThreeErrorsAndTwoWarnings)
@@ -128,7 +128,7 @@ TEST_F(ExitCodes, TwoHundredFiftyNineMessagesAre258)
 
 TEST_F(ExitCodes, ACommandThatFailsWithoutACodeExitsWith2)
 {
-    spy.scriptInteger("QXEOpenValidatorOptions", QXE_SPY_ANY_ID, -1, -1);
+    spy.scriptInteger("QXEOpenValidatorOptions", QXE_SPY_ANY_ID, QXEFailBadHandle, -1);
     EXPECT_EQ(run("-1"), 2);
     EXPECT_EQ(captions(), std::vector<std::string>{"Quillmark: Error Performing Operation"});
 }

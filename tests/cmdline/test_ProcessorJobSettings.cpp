@@ -9,15 +9,15 @@ namespace {
 
 class JobSettings : public ProcessorTest {};
 
-const std::string Flag16 = "QXESetFlag(job, 2000, 16, 1) -> 0";
-const std::string NotInFile = "QXESetFlag(job, 2000, 4, 0) -> 0";
-const std::string InFile = "QXESetFlag(job, 2000, 4, 1) -> 0";
-const std::string Flag2 = "QXESetFlag(job, 2000, 2, 1) -> 0";
-const std::string Flag1 = "QXESetFlag(job, 2000, 1, 1) -> 0";
-const std::string Dialogs = "QXESetFlag(job, 2000, 4096, 0) -> 0";
-const std::string NoDialogs = "QXESetFlag(job, 2000, 4096, 1) -> 0";
-const std::string Type6 = "QXESetInteger(job, 5001, 6) -> 0";
-const std::string Document = "QXESetStringW(job, 8000, \"<dir>/a.html\") -> 0";
+const std::string SourceIsFile = jobOption(QXEJobOptSourceIsFile, 1);
+const std::string NotInFile = jobOption(QXEJobOptInCommandFile, 0);
+const std::string InFile = jobOption(QXEJobOptInCommandFile, 1);
+const std::string WriteResults = jobOption(QXEJobOptWriteResults, 1);
+const std::string DefaultRun = jobOption(QXEJobOptDefaultRun, 1);
+const std::string Dialogs = jobOption(QXEJobOptNoDialogs, 0);
+const std::string NoDialogs = jobOption(QXEJobOptNoDialogs, 1);
+const std::string ValidateType = jobInteger(QXEJobIntType, QXEJobTypeValidate);
+const std::string Document = jobText(QXEJobTextFile, "<dir>/a.html");
 const std::string RunJob = "QXERunJob(0, cfg, job, 0) -> res";
 
 std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts)
@@ -28,11 +28,15 @@ std::vector<std::string> join(std::initializer_list<std::vector<std::string>> pa
     return out;
 }
 
-std::vector<std::string> pair(int bit, int valueBit, int value)
+std::vector<std::string> pair(int32_t bit, int32_t valueBit, int value)
 {
-    return {"QXESetFlag(job, 2000, " + std::to_string(bit) + ", 1) -> 0",
-            "QXESetFlag(job, 2000, " + std::to_string(valueBit) + ", " + std::to_string(value) + ") -> 0"};
+    return {jobOption(bit, 1), jobOption(valueBit, value)};
 }
+
+std::vector<std::string> pairA(int value) { return pair(QXEJobPairASet, QXEJobPairAValue, value); }
+std::vector<std::string> pairB(int value) { return pair(QXEJobPairBSet, QXEJobPairBValue, value); }
+std::vector<std::string> pairC(int value) { return pair(QXEJobPairCSet, QXEJobPairCValue, value); }
+std::vector<std::string> pairX(int value) { return pair(QXEJobPairXSet, QXEJobPairXValue, value); }
 
 struct SettingsCase {
     const char* name;
@@ -41,44 +45,51 @@ struct SettingsCase {
 };
 
 // What the -E command sets for "(stdout)" with bits 0: results to the output handle, the pairs of -E.
-const std::vector<std::string> StdoutPairs = join({pair(32, 64, 0), pair(128, 256, 1), pair(512, 1024, 1),
-                                                   pair(0x1000000, 0x2000000, 0)});
+const std::vector<std::string> StdoutPairs = join({pairA(0), pairB(1), pairC(1), pairX(0)});
 
-const SettingsCase kCases[] = {
-    {"PlainDocumentClearsJobFlag1", "", {Flag16, NotInFile, Flag2, Dialogs, Type6, Document, RunJob}},
-    {"VCommandSetsPairs32And128",
+const SettingsCase Cases[] = {
+    {"PlainDocumentLeavesTheDefaultRunOff",
+     "",
+     {SourceIsFile, NotInFile, WriteResults, Dialogs, ValidateType, Document, RunJob}},
+    {"VCommandSetsPairsAAndB",
      "-V",
-     join({{Flag16, NotInFile, Flag2, Dialogs, Type6, Document}, pair(32, 64, 1), pair(128, 256, 0), {RunJob}})},
-    {"LeadingV0SetsFlag0x20000000",
+     join({{SourceIsFile, NotInFile, WriteResults, Dialogs, ValidateType, Document}, pairA(1), pairB(0), {RunJob}})},
+    {"LeadingV0SetsItsFlag",
      "-V0",
-     {Flag16, NotInFile, Flag2, Dialogs, Type6, Document, "QXESetFlag(job, 2000, 536870912, 1) -> 0", RunJob}},
-    {"LeadingV1DoesNothing", "-v1", {Flag16, NotInFile, Flag2, Dialogs, Type6, Document, RunJob}},
+     {SourceIsFile, NotInFile, WriteResults, Dialogs, ValidateType, Document, jobOption(QXEJobOptLeadingV0, 1),
+      RunJob}},
+    {"LeadingV1DoesNothing", "-v1", {SourceIsFile, NotInFile, WriteResults, Dialogs, ValidateType, Document, RunJob}},
     {"XSetsItsPair",
      "-X5",
-     join({{Flag16, NotInFile, Flag2, Dialogs, Type6, Document}, pair(0x1000000, 0x2000000, 5), {RunJob}})},
-    {"OutputFileIsJobText8001",
+     join({{SourceIsFile, NotInFile, WriteResults, Dialogs, ValidateType, Document}, pairX(5), {RunJob}})},
+    {"OutputFileIsTheJobsOutputFileText",
      "-outputfile out.txt",
-     {Flag16, NotInFile, Flag2, Dialogs, Type6, Document, "QXESetStringW(job, 8001, \"out.txt\") -> 0", RunJob}},
+     {SourceIsFile, NotInFile, WriteResults, Dialogs, ValidateType, Document,
+      jobText(QXEJobTextOutputFile, "out.txt"), RunJob}},
     {"OptionNamesIgnoreCaseAndValuesKeepQuotedBlanks",
      "-OUTPUTFILE 'my results.txt'",
-     {Flag16, NotInFile, Flag2, Dialogs, Type6, Document, "QXESetStringW(job, 8001, \"my results.txt\") -> 0", RunJob}},
+     {SourceIsFile, NotInFile, WriteResults, Dialogs, ValidateType, Document,
+      jobText(QXEJobTextOutputFile, "my results.txt"), RunJob}},
     {"StdoutTargetSendsResultsToTheOutputHandle",
      "-outputfile ignored.txt -E(stdout)",
-     join({{Flag16, NotInFile, Flag2, Flag1, Dialogs, "QXESetFlag(job, 2002, 1, 1) -> 0",
-            "QXESetFlag(job, 2000, 8, 0) -> 0", "QXESetFlag(job, 2002, 4, 1) -> 0", Type6, Document},
+     join({{SourceIsFile, NotInFile, WriteResults, DefaultRun, Dialogs, jobReport(QXEJobReportToStdout),
+            jobOption(QXEJobOptShowResults, 0), jobReport(QXEJobReportNotifyB), ValidateType, Document},
            StdoutPairs,
            {RunJob}})},
     {"EveryNotificationBit",
      "-E(stdout),,255,note",
-     join({{Flag16, NotInFile, Flag2, "QXESetFlag(job, 2002, 256, 1) -> 0", "QXESetStringW(job, 8012, \"note\") -> 0",
-            NoDialogs, "QXESetFlag(job, 2000, 1073741824, 1) -> 0", "QXESetFlag(job, 2000, 131072, 0) -> 0",
-            "QXESetFlag(job, 2002, 1, 1) -> 0", "QXESetFlag(job, 2000, 8, 0) -> 0", "QXESetFlag(job, 2002, 2, 1) -> 0",
-            "QXESetFlag(job, 2002, 4, 1) -> 0", "QXESetFlag(job, 2002, 8, 1) -> 0", Type6, Document},
+     join({{SourceIsFile, NotInFile, WriteResults, jobReport(QXEJobReportNotifyText),
+            jobText(QXEJobTextNotification, "note"), NoDialogs, jobOption(QXEJobOptCallerOption, 1),
+            jobOption(QXEJobOptShowProgress, 0), jobReport(QXEJobReportToStdout), jobOption(QXEJobOptShowResults, 0),
+            jobReport(QXEJobReportNotifyA), jobReport(QXEJobReportNotifyB), jobReport(QXEJobReportNotifyC),
+            ValidateType, Document},
            StdoutPairs,
            {RunJob}})},
     {"WindowClassValidatesWithoutTheOutputHandle",
      "-H",
-     join({{Flag16, NotInFile, Flag2, Flag1, Dialogs, Type6, Document}, StdoutPairs, {RunJob}})},
+     join({{SourceIsFile, NotInFile, WriteResults, DefaultRun, Dialogs, ValidateType, Document},
+           StdoutPairs,
+           {RunJob}})},
 };
 
 class JobSettingsTable : public JobSettings, public ::testing::WithParamInterface<SettingsCase> {};
@@ -96,25 +107,28 @@ TEST_P(JobSettingsTable, CallByCall)
     EXPECT_TRUE(boxes.boxes.empty()) << u8(boxes.boxes[0].text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, JobSettingsTable, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Options, JobSettingsTable, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(JobSettings, AValidationCollectsCountsAndFreesItsHandles)
 {
     const std::string d = doc("a.html");
-    spy.scriptInteger("QXEGetIntegerEZ", 6000, 3, -1);
-    spy.scriptInteger("QXEGetIntegerEZ", 6001, 2, -1);
+    spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntErrors, 3, -1);
+    spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntWarnings, 2, -1);
     EXPECT_EQ(run("-R2 " + d), 5);
     const auto all = calls();
     const auto ran = std::find(all.begin(), all.end(), RunJob);
     ASSERT_NE(ran, all.end());
     EXPECT_EQ(std::vector<std::string>(ran + 1, all.end()),
-              (std::vector<std::string>{"QXEGetFlag(res, 3001, 2) -> 0", "QXEGetStringW(job, 8001) -> \"\"",
-                                        "QXEGetIntegerEZ(res, 6000) -> 3", "QXEGetIntegerEZ(res, 6001) -> 2",
-                                        "QXEFreeHandle(res, 0) -> 0", "QXEFreeHandle(job, 0) -> 0",
-                                        "QXEFreeHandle(cfg, 0) -> 0"}));
-    EXPECT_EQ(all.front(), "QXEGetNewHandle(9) -> cfg");
-    EXPECT_EQ(all[1], "QXEHTMLConfiguration(0, cfg, 1) -> 0");
+              (std::vector<std::string>{spyCall("QXEGetFlag", "res", QXEResultWordStatus, QXEResultFailed) + " -> 0",
+                                        spyCall("QXEGetStringW", "job", QXEJobTextOutputFile) + " -> \"\"",
+                                        spyCall("QXEGetIntegerEZ", "res", QXEResultIntErrors) + " -> 3",
+                                        spyCall("QXEGetIntegerEZ", "res", QXEResultIntWarnings) + " -> 2",
+                                        spyCall("QXEFreeHandle", "res", QXEFreeOne) + " -> 0",
+                                        spyCall("QXEFreeHandle", "job", QXEFreeOne) + " -> 0",
+                                        spyCall("QXEFreeHandle", "cfg", QXEFreeOne) + " -> 0"}));
+    EXPECT_EQ(all.front(), spyCall("QXEGetNewHandle", QXEKindCommandLineConfiguration) + " -> cfg");
+    EXPECT_EQ(all[1], spyCall("QXEHTMLConfiguration", 0, "cfg", QXEConfigOpLoad) + " -> 0");
 }
 
 TEST_F(JobSettings, VeofileGoesToTheFirstJobOnly)
@@ -125,9 +139,10 @@ TEST_F(JobSettings, VeofileGoesToTheFirstJobOnly)
     EXPECT_EQ(run("-veofile " + options + " -F " + file), 0);
     const auto jobs = jobSettings();
     ASSERT_EQ(jobs.size(), 2u);
-    EXPECT_EQ(jobs[0].front(), "QXESetStringW(job, 8005, \"<dir>/opts.qxe\") -> 0");
-    EXPECT_EQ(jobs[0][1], Flag16);
-    EXPECT_EQ(jobs[1], (std::vector<std::string>{Flag16, InFile, Flag2, Dialogs, Type6, Document, RunJob}));
+    EXPECT_EQ(jobs[0].front(), jobText(QXEJobTextOptionsFile, "<dir>/opts.qxe"));
+    EXPECT_EQ(jobs[0][1], SourceIsFile);
+    EXPECT_EQ(jobs[1],
+              (std::vector<std::string>{SourceIsFile, InFile, WriteResults, Dialogs, ValidateType, Document, RunJob}));
 }
 
 TEST_F(JobSettings, ARefusedOptionsFileFailsTheJobWithoutRunningIt)
@@ -136,22 +151,25 @@ TEST_F(JobSettings, ARefusedOptionsFileFailsTheJobWithoutRunningIt)
     EXPECT_EQ(run("-veofile " + user.dir.file("missing.qxe") + " " + d), 2);
     const auto jobs = jobSettings();
     ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_EQ(jobs[0].front(), "QXESetStringW(job, 8005, \"<dir>/missing.qxe\") -> -3");
-    EXPECT_EQ(jobs[0].back(), "QXEFreeHandle(job, 0) -> 0");
+    const std::string refused = spyCall("QXESetStringW", "job", QXEJobTextOptionsFile, "\"<dir>/missing.qxe\"");
+    EXPECT_EQ(jobs[0].front(), refused + " -> " + spyArg(QXEFailRun));
+    EXPECT_EQ(jobs[0].back(), spyCall("QXEFreeHandle", "job", QXEFreeOne) + " -> 0");
     EXPECT_EQ(countCalls("QXERunJob("), 0u);
 }
 
 TEST_F(JobSettings, AFailingSetterStillMakesTheOtherSettingsThenFreesTheJob)
 {
     const std::string d = doc("a.html");
-    spy.scriptInteger("QXESetInteger", 5001, -2, 1);
+    spy.scriptInteger("QXESetInteger", QXEJobIntType, QXEFailBadId, 1);
     EXPECT_EQ(run("-X1 " + d), 2);
     const auto jobs = jobSettings();
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0],
-              join({{Flag16, NotInFile, Flag2, Dialogs, "QXESetInteger(job, 5001, 6) -> -2", Document},
-                    pair(0x1000000, 0x2000000, 1),
-                    {"QXEFreeHandle(job, 0) -> 0"}}));
+              join({{SourceIsFile, NotInFile, WriteResults, Dialogs,
+                     spyCall("QXESetInteger", "job", QXEJobIntType, QXEJobTypeValidate) + " -> " + spyArg(QXEFailBadId),
+                     Document},
+                    pairX(1),
+                    {spyCall("QXEFreeHandle", "job", QXEFreeOne) + " -> 0"}}));
     EXPECT_EQ(countCalls("QXERunJob("), 0u);
     ASSERT_EQ(captions(), std::vector<std::string>{"Quillmark: Error Performing Operation"});
 }
@@ -159,12 +177,12 @@ TEST_F(JobSettings, AFailingSetterStillMakesTheOtherSettingsThenFreesTheJob)
 TEST_F(JobSettings, AFailedRunShowsTheEnginesErrorAndCountsNothing)
 {
     const std::string d = doc("a.html");
-    spy.scriptInteger("QXERunJob", QXE_SPY_ANY_ID, -3, 1);
-    spy.scriptText("QXEGetStringW", 8007, u"The engine could not read it.", 1);
+    spy.scriptInteger("QXERunJob", QXE_SPY_ANY_ID, QXEFailRun, 1);
+    spy.scriptText("QXEGetStringW", QXEJobTextLastError, u"The engine could not read it.", 1);
     spy.scriptInteger("QXEGetIntegerEZ", QXE_SPY_ANY_ID, 9, -1);
     EXPECT_EQ(run("-R1 " + d), -2);
     EXPECT_EQ(countCalls("QXEGetIntegerEZ("), 0u);
-    EXPECT_EQ(countCalls("QXEFreeHandle(-3"), 0u) << "a failed run has no results handle to free";
+    EXPECT_EQ(countCalls("QXEFreeHandle(" + spyArg(QXEFailRun)), 0u) << "a failed run has no results handle to free";
     ASSERT_EQ(boxes.boxes.size(), 1u);
     const auto& box = boxes.boxes[0];
     EXPECT_EQ(u8(box.caption), "Quillmark: Error Performing Operation");
@@ -176,22 +194,22 @@ TEST_F(JobSettings, AFailedRunShowsTheEnginesErrorAndCountsNothing)
     EXPECT_EQ(u8(box.footer), "Command line was: qmvcmd -R1 " + d);
 }
 
-TEST_F(JobSettings, ResultFlag3001Bit2FailsTheValidation)
+TEST_F(JobSettings, AResultWithTheFailedStatusFailsTheValidation)
 {
     const std::string d = doc("a.html");
-    spy.scriptInteger("QXEGetFlag", 3001, 1, 1);
+    spy.scriptInteger("QXEGetFlag", QXEResultWordStatus, 1, 1);
     spy.scriptInteger("QXEGetIntegerEZ", QXE_SPY_ANY_ID, 9, -1);
     EXPECT_EQ(run("-R2 " + d), -2);
-    EXPECT_EQ(countCalls("QXEGetStringW(job, 8007)"), 1u);
-    EXPECT_EQ(countCalls("QXEFreeHandle(res, 0)"), 1u);
+    EXPECT_EQ(countCalls(spyCall("QXEGetStringW", "job", QXEJobTextLastError)), 1u);
+    EXPECT_EQ(countCalls(spyCall("QXEFreeHandle", "res", QXEFreeOne)), 1u);
 }
 
 TEST_F(JobSettings, ConfigurationThatCannotBeLoadedFailsValidation)
 {
     const std::string d = doc("a.html");
-    spy.scriptInteger("QXEHTMLConfiguration", QXE_SPY_ANY_ID, -3, -1);
+    spy.scriptInteger("QXEHTMLConfiguration", QXE_SPY_ANY_ID, QXEFailRun, -1);
     EXPECT_EQ(run(d), 2);
-    EXPECT_EQ(countCalls("QXEGetNewHandle(2)"), 0u);
+    EXPECT_EQ(countCalls(spyCall("QXEGetNewHandle", QXEKindJob)), 0u);
     ASSERT_FALSE(boxes.boxes.empty());
     EXPECT_NE(u8(boxes.boxes.back().text)
                   .find("Additional information: " + std::to_string(KyErr::EngineConfigurationNotLoaded)
@@ -214,19 +232,20 @@ TEST_P(ToolJobs, RunWithoutTheConfiguration)
 {
     const std::string d = doc("a.html");
     // Tools never load the configuration, so one that cannot be loaded does not matter.
-    spy.scriptInteger("QXEHTMLConfiguration", QXE_SPY_ANY_ID, -3, -1);
+    spy.scriptInteger("QXEHTMLConfiguration", QXE_SPY_ANY_ID, QXEFailRun, -1);
     EXPECT_EQ(run(std::string("-") + GetParam().letter + " " + d), 0);
     EXPECT_EQ(countCalls("QXEHTMLConfiguration("), 0u);
     const auto jobs = jobSettings();
     ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_EQ(jobs[0], (std::vector<std::string>{Flag2, "QXESetInteger(job, 5001, " + std::to_string(GetParam().tool) + ") -> 0",
-                                                 Flag16, Document, RunJob}));
+    EXPECT_EQ(jobs[0], (std::vector<std::string>{WriteResults, jobInteger(QXEJobIntType, GetParam().tool),
+                                                 SourceIsFile, Document, RunJob}));
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Letters, ToolJobs,
-                         ::testing::Values(ToolCase{'L', 1}, ToolCase{'u', 2}, ToolCase{'S', 3}, ToolCase{'T', 4},
-                                           ToolCase{'C', 5}),
+                         ::testing::Values(ToolCase{'L', QXEJobTypeLowercase}, ToolCase{'u', QXEJobTypeUppercase},
+                                           ToolCase{'S', QXEJobTypeStrip}, ToolCase{'T', QXEJobTypeTemplate},
+                                           ToolCase{'C', QXEJobTypeConvert}),
                          [](const auto& info) { return std::string(1, info.param.letter); });
 
 TEST_F(JobSettings, AToolWithoutADocumentNeedsAFileName)
