@@ -161,7 +161,8 @@ protected:
         return user.dir.write(name, html);
     }
 
-    // The spy's record with handles named: "cfg" (kind 9), "job" (kind 2), "res" (a run's results).
+    // The spy's record with handles named: "cfg" (QXEKindCommandLineConfiguration), "job" (QXEKindJob),
+    // "res" (a run's results).
     // Handles are named where the entry points take them: the first argument, the configuration
     // and job of QXERunJob, the configuration of the configuration calls.
     std::vector<std::string> calls()

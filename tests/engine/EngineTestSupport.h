@@ -146,7 +146,7 @@ inline std::vector<Msg> readMessages(int64_t results)
     return out;
 }
 
-// Runs a validation job (type 6) of a file with an optional mode; returns the results handle.
+// Runs a validation job (QXEJobTypeValidate) of a file with an optional mode; returns the results handle.
 inline int64_t validateFile(int64_t configuration, const std::string& path, int32_t mode = -1, int64_t* jobOut = nullptr)
 {
     const int64_t job = QXEGetNewHandle(QXEKindJob);
