@@ -201,6 +201,19 @@ TEST_F(Shutdown, WithoutAnEngineTheProgramClosesAtOnceAndWritesNothing)
     EXPECT_EQ(window.busyCount(), 2 * 100) << "closing: both counters at 101, lowered by one";
 }
 
+// A library whose binding was refused is loaded but has nothing callable: it counts as none.
+TEST_F(Shutdown, AnUnboundEngineCountsAsNoEngine)
+{
+    spy.reset();
+    QXEResetDLLPointers();
+    ASSERT_TRUE(program->runtime.isEngineLoaded());
+    EXPECT_TRUE(ShutdownFunction());
+    EXPECT_TRUE(sandbox.boxes.boxes.empty());
+    EXPECT_FALSE(window.called("closeAllFiles(0x18)"));
+    EXPECT_FALSE(stored(u"Flags40"));
+    EXPECT_EQ(spy.callCount(), 0) << "no entry point is called";
+}
+
 TEST_F(Shutdown, AQuitRequestSkipsTheQuestionsAndTheListOfOpenDocuments)
 {
     program->runtime.flags |= volatileclass::FlagQuitRequested;

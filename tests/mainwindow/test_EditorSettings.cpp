@@ -286,6 +286,22 @@ TEST(EditorSettings, WhatIsWrittenReadsBackIntoFreshRecords)
     EXPECT_EQ(program.runtime.runCounter, 77);
 }
 
+TEST(EditorSettings, AFailedParserTableFailsTheWritingButEveryValueIsStillWritten)
+{
+    Settings s;
+    prgclass& program = s.make();
+    ASSERT_TRUE(program.readRegistryInfo());
+    int stores = 0;
+    prgclass::SettingsHooks hooks = prgclass::getSettingsHooks();
+    hooks.writeParserTable = [&stores] { return ++stores > 1 ? -1 : 0; };
+    prgclass::setSettingsHooks(hooks);
+    EXPECT_TRUE(program.writeToRegistry());
+    program.configRecord->tabWidth = 9;
+    EXPECT_FALSE(program.writeToRegistry());
+    EXPECT_EQ(stores, 2);
+    EXPECT_EQ(s.get(Interface, u"TabWidth").number, 9);
+}
+
 TEST(EditorSettings, TheStyleIsWrittenOnlyWhenAnotherOneWasChosen)
 {
     Settings s;
