@@ -22,18 +22,10 @@ using namespace coretest;
 namespace {
 
 // A main window that records every shut-down call, in order, and answers as the test sets.
-class RecordingWindow : public KyMainWindowLink {
+class RecordingWindow : public RecordingMainWindow {
 public:
-    explicit RecordingWindow(unsigned long long& clock) : clock(clock) { KySetMainWindowLink(this); }
-    ~RecordingWindow() override { KySetMainWindowLink(nullptr); }
+    explicit RecordingWindow(unsigned long long& clock) : clock(clock) {}
 
-    bool isActiveForm() const override { return false; }
-    QWidget* activeForm() const override { return nullptr; }
-    int displayMessage(const char16_t*, const char16_t*, unsigned int, const char16_t*, KyTDInfo*) override { return 0; }
-    void setStatusBarText(const char16_t* text, unsigned int flags) override
-    {
-        statusTexts.emplace_back(u8(std::u16string(text)), flags);
-    }
     int busyCount() const override { return busy1 + busy2; }
 
     void addToBusyCounters(int delta) override
@@ -101,7 +93,6 @@ public:
     }
 
     std::vector<std::string> calls;
-    std::vector<std::pair<std::string, unsigned int>> statusTexts;
     int busy1 = 0, busy2 = 0;
     int waits = 0;
     std::function<size_t()> questionsSoFar;
