@@ -84,7 +84,8 @@ public:
     // Deletes stored web credentials: type 1 the user names and passwords, type 2 the passwords
     // only. Every Secret Service item a deleted value points to is forgotten first, except one that
     // a kept user name still points to. flags 0x1 with type 1: the outcome is shown in a box owned
-    // by owner. True when every deletion succeeded (an absent key counts as deleted).
+    // by owner. True when every deletion succeeded (an absent key counts as deleted); any other
+    // type deletes nothing and gives false.
     bool DeleteRegistryInfo(QWidget* owner, int type, unsigned int flags);
     // The day number of a date: int(year * 365.24 + month * 30.44 + day + 0.5).
     static int64_t dayNumber(const SYSTEMTIME& date);

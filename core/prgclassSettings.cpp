@@ -569,7 +569,7 @@ bool deleteSecretsKey(KyRegistryExW& reg, const char16_t* key, const std::set<st
 
 bool prgclass::DeleteRegistryInfo(QWidget* owner, int type, unsigned int flags)
 {
-    if (!registry) return false;
+    if (!registry || (type != 1 && type != 2)) return false;
     KyRegistryExW& reg = *registry;
     reg.reset(false, true);
     if (reg.registry) reg.registry->setRootKey(HKEY_CURRENT_USER);

@@ -401,6 +401,8 @@ protected:
 
 TEST_F(Credentials, PasswordsOnlyKeepTheUserNamesAndTheItemsTheyShare)
 {
+    EXPECT_FALSE(program->DeleteRegistryInfo(nullptr, 3, 0)) << "no such type";
+    EXPECT_TRUE(keyExists(Passwords));
     EXPECT_TRUE(program->DeleteRegistryInfo(nullptr, 2, 0));
     EXPECT_FALSE(keyExists(Passwords));
     EXPECT_TRUE(keyExists(Usernames));
