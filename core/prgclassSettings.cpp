@@ -575,17 +575,19 @@ bool prgclass::DeleteRegistryInfo(QWidget* owner, int type, unsigned int flags)
     if (reg.registry) reg.registry->setRootKey(HKEY_CURRENT_USER);
 
     bool ok = true;
+    bool namesKnown = true;
     std::set<std::string> keep;
     if (type == 1) {
-        ok = deleteSecretsKey(reg, UsernamesKey, keep) && ok;
+        ok = deleteSecretsKey(reg, UsernamesKey, keep);
     } else {
-        // An item that a kept user name shares (the same text) must outlive the passwords.
+        // An item that a kept user name shares (the same text) must outlive the passwords; when
+        // the user names cannot be read, no item is known to be safe to forget.
         std::vector<std::u16string> names;
-        storedTexts(reg, UsernamesKey, names);
+        namesKnown = storedTexts(reg, UsernamesKey, names);
         for (const std::u16string& text : names)
             if (std::string id = KySecrets::itemId(text); !id.empty()) keep.insert(id);
     }
-    ok = deleteSecretsKey(reg, PasswordsKey, keep) && ok;
+    ok = namesKnown && deleteSecretsKey(reg, PasswordsKey, keep) && ok;
     ok = reg.done() && ok;
 
     if (type == 1 && (flags & 0x1)) {
