@@ -23,6 +23,18 @@ public:
     // A target list is loaded, and whether it is saved.
     virtual bool hasTargetList() const = 0;
     virtual bool isTargetListSaved() const = 0;
+
+    // ---- shut-down (ShutdownFunction.h) ----
+    virtual void showWindow() {}
+    // Asks to save unsaved Batch Wizard data; 1 means cancel.
+    virtual int checkSaved() { return 0; }
+    // The window's Exit command (closes the window).
+    virtual void FileExitClick() {}
+    virtual void disableWindow() {}
+    // The window and its properties window store their settings.
+    virtual void exiting() {}
+    // Deletes the window, which unregisters itself.
+    virtual void destroyWindow() {}
 };
 
 // Registers the Batch Wizard window (null when it goes).

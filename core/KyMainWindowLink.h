@@ -3,8 +3,13 @@
 // dialogs without an owner.
 #pragma once
 
+#include <cstdint>
+
 class KyTDInfo;
 class QWidget;
+class StrStore;
+class StrStoreEx;
+struct KyFont;
 
 class KyMainWindowLink {
 public:
@@ -35,6 +40,93 @@ public:
     virtual int currentDPI() const { return 96; }
     // The point size of the main window's font.
     virtual int fontPointSize() const { return 9; }
+
+    // ---- shut-down (ShutdownFunction.h); the defaults are those of a window without the part ----
+    // Adds delta to both busy counters; sets both to value.
+    virtual void addToBusyCounters(int delta) { (void)delta; }
+    virtual void setBusyCounters(int value) { (void)value; }
+    virtual void stopDynamicHelpTimer() {}
+    virtual void stopBrowserRefreshTimer() {}
+    virtual void hideMainWindow() {}
+    virtual void deleteTipWindow() {}
+    // Frees the update check's HTTP client and the quick update check with its client.
+    virtual void freeUpdateCheckClients() {}
+    virtual bool isUpdateDownloading() const { return false; }
+    virtual void abortUpdateDownload() {}
+    // The application window as the engine knows it (QXEOwner), 0 when none.
+    virtual uintptr_t applicationWindow() const { return 0; }
+    // The font of the editor view that last had the focus; false when there is none.
+    virtual bool lastFocusedViewFont(KyFont& font) const
+    {
+        (void)font;
+        return false;
+    }
+    // Closes the documents (flags as the document commands take them); 1 when the user cancelled.
+    virtual int closeAllFiles(unsigned int flags)
+    {
+        (void)flags;
+        return 0;
+    }
+    virtual void saveLastOpenFiles(unsigned int flags) { (void)flags; }
+    // Records the window's placement in the run-time state.
+    virtual void saveFormPosition() {}
+    virtual void saveToolbarPositions(int flags) { (void)flags; }
+    // Deletes the dynamic-help objects and their timer.
+    virtual void deleteDynamicHelp() {}
+    // The find dialog's option values as a number list into options (unchanged without a dialog).
+    virtual void saveSearchDialogOptions(StrStoreEx& options) { (void)options; }
+    virtual void saveSearchReplaceStrings(int flags) { (void)flags; }
+    virtual void cleanUp() {}
+    // Disables the window and its menu bar, detaches the editor views' line events and deletes the
+    // editor options dialog.
+    virtual void disableForShutdown() {}
+    // Waits up to ms for input and lets the application process its events.
+    virtual void waitForInput(int ms) { (void)ms; }
+    virtual void UpdateLinkColumnFlags() {}
+    // The column widths of shell list 1 or 2 into widths; false when the list does not exist.
+    virtual bool shellListColumnWidths(int list, StrStoreEx& widths)
+    {
+        (void)list;
+        (void)widths;
+        return false;
+    }
+    // Deletes the flash lines and the browser, clears the documents' undo snapshots and saves the
+    // scratch pads.
+    virtual void releaseForShutdown() {}
+    // The results panel's height in the window's pixels; false when the panel is hidden.
+    virtual bool resultsPanelHeight(int& height) const
+    {
+        (void)height;
+        return false;
+    }
+    virtual bool isMaximized() const { return false; }
+    // The window's current placement string (saveFormStuff); false when it cannot be taken.
+    virtual bool currentPlacement(StrStoreEx& placement)
+    {
+        (void)placement;
+        return false;
+    }
+    // The drop window's position; false when there is no drop window.
+    virtual bool dropWindowPosition(int& top, int& left) const
+    {
+        (void)top;
+        (void)left;
+        return false;
+    }
+    // The selected folders of the two shell trees; false when there are no shell trees.
+    virtual bool selectedFolders(StrStore& first, StrStore& second) const
+    {
+        (void)first;
+        (void)second;
+        return false;
+    }
+    // The structure and scratch-pad splitter positions; false when there are no such splitters.
+    virtual bool splitterPositions(int& structure, int& scratchPad) const
+    {
+        (void)structure;
+        (void)scratchPad;
+        return false;
+    }
 };
 
 // Registers the main window (null when it goes). Call it on the user-interface thread: the link is

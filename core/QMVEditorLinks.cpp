@@ -1,14 +1,10 @@
 #include "QMVEditorLinks.h"
 
 #include "KyCommandWord.h"
-#include "KyRegistryExW.h"
 #include "KyWide.h"
-#include "QMVStartup.h"
 #include "prgclass.h"
 
 namespace {
-
-constexpr const char16_t* EditorKey = u"Software\\Brightfold\\Quillmark v4\\Editor";
 
 QMVEditorLinks defaults()
 {
@@ -17,10 +13,9 @@ QMVEditorLinks defaults()
     links.postToEditor = [](void*, const char16_t*) { return false; };
     links.findEngineDialog = []() -> void* { return nullptr; };
     links.bringToFront = [](void*) {};
-    links.readRegistryInfo = QMVReadRunCounter;
+    links.readRegistryInfo = [] { return prg && prg->readRegistryInfo(); };
     links.deleteAssociations = [](QWidget*, bool) {};
     links.createMessageWindow = [](QWidget*) {};
-    links.shutdown = QMVDefaultShutdown;
     links.processCommands = QMVQuitOnlyConsumer;
     return links;
 }
@@ -66,27 +61,4 @@ void QMVQuitOnlyConsumer()
         note << command;
         debugLog(note);
     }
-}
-
-bool QMVReadRunCounter()
-{
-    if (!prg || !prg->registry) return false;
-    KyRegistryExW& registry = *prg->registry;
-    bool ok = QMVOpenUserKey(registry, EditorKey);
-    long long runs = prg->runtime.runCounter;
-    ok = registry.ReadInteger(u"ProgramRuns", runs, 0x1) && ok;
-    prg->runtime.runCounter = runs;
-    registry.done();
-    return ok;
-}
-
-bool QMVDefaultShutdown()
-{
-    // Without an engine nothing was set up that needs storing.
-    if (!prg || !prg->runtime.isEngineLoaded() || !prg->registry) return true;
-    KyRegistryExW& registry = *prg->registry;
-    if (QMVOpenUserKey(registry, EditorKey))
-        registry.WriteInteger(u"ProgramRuns", static_cast<int>(prg->runtime.runCounter));
-    registry.done();
-    return true;
 }

@@ -5,14 +5,13 @@
 //                                    command line to it (default: no running editor is found)
 //   findEngineDialog, bringToFront   the engine's options dialog or configuration editor of another
 //                                    process (default: none is open)
-//   readRegistryInfo                 reads every editor setting (default: reads only the run
-//                                    counter; all other settings keep their defaults)
+//   readRegistryInfo                 reads every editor setting (default: prgclass::readRegistryInfo)
 //   deleteAssociations               removes the program's file associations (default: nothing;
 //                                    this build registers none)
 //   createMessageWindow              makes the editor's message window for the main window
 //                                    (default: none)
-//   shutdown                         the main window's close query (default: with an engine loaded
-//                                    it stores the run counter; always agrees to close)
+//   shutdown                         the main window's close query (default: none; the main
+//                                    window then calls QMVShutdown, ShutdownFunction.h)
 //   processCommands                  the idle-time command processor (default: QMVQuitOnlyConsumer)
 //
 // Links are installed during start-up, on the user-interface thread, before they are used.
@@ -49,6 +48,3 @@ void QMVResetEditorLinks();
 // the rest queued; any other command is passed over (and logged).
 void QMVQuitOnlyConsumer();
 
-// The default settings reading and the default close query.
-bool QMVReadRunCounter();
-bool QMVDefaultShutdown();

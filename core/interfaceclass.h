@@ -113,6 +113,7 @@ public:
     StrStoreEx editorOptionsFormPosition;
     StrStoreEx mainFormPosition;
     StrStoreEx editorSearchDlgOptions;
+    StrStoreEx tipFormPosition;                   // placement of the tips window
     uint32_t maxLineLengthToParse = 2000;
     uint32_t preciseScrollbarsMaxSize = 200000;
     StrStore defaultValidationMode{u"Errors only"};

@@ -339,6 +339,13 @@ int64_t volatileclass::loadDLLConfig()
 void volatileclass::unloadDLL()
 {
     if (!engineLibrary) return;
+    // Link-check threads left running (a forced stop, the wait given up) still execute the
+    // library's code: unloading it under them would crash the exit. It stays until the process ends.
+    if (QXEIsBound() && QXEGetInteger3EZ(QXEGlobalIntLinkThreads) > 0) {
+        if (GlobalConfigClass* log = GlobalConfigClass::debugLogger())
+            log->DebugLog(u"unloadDLL(): link-check threads still active; the engine stays loaded");
+        return;
+    }
     if (QXEIsBound()) QXEFreeHandle(0, QXEFreeAll);
     QXEResetDLLPointers();
     KyDynLib::unload(engineLibrary);
@@ -356,4 +363,21 @@ void volatileclass::updateInserters(unsigned int flags)
         update = inserterHooks.update;
     }
     if (update && inserters) update(inserters.get(), flags);
+}
+
+void volatileclass::forEachInserterFile(const std::function<void(const StrStore& name, StrStore& file)>& visit)
+{
+    std::function<StrStore*(InserterClass*, const StrStore*&)> settingsFile;
+    {
+        std::lock_guard<std::mutex> hold(hookMutex);
+        settingsFile = inserterHooks.settingsFile;
+    }
+    if (!settingsFile || !inserters) return;
+    for (size_t i = 0; i < inserters->size(); ++i) {
+        InserterClass* inserter = inserters->at(i);
+        if (!inserter) continue;
+        const StrStore* name = nullptr;
+        StrStore* file = settingsFile(inserter, name);
+        if (file && name) visit(*name, *file);
+    }
 }

@@ -69,6 +69,8 @@ public:
         std::function<std::shared_ptr<InserterList>()> make;
         // InserterClass::update on the list.
         std::function<void(InserterList* list, unsigned int flags)> update;
+        // The inserter's settings name ("TagInserter") into name, and its configuration file.
+        std::function<StrStore*(InserterClass* inserter, const StrStore*& name)> settingsFile;
     };
     // Installed by the documents layer before the program object is made.
     static void setInserterHooks(InserterHooks hooks);
@@ -127,12 +129,17 @@ public:
     // The held configuration handle, created first when there is none; -1 when that fails.
     int64_t getEditorConfiguration() { return configurationHandle >= 0 ? configurationHandle : loadDLLConfig(); }
     bool isEngineLoaded() const { return engineLibrary != nullptr; }
-    // Frees every engine handle and unloads the library (nothing when none is loaded).
+    // Frees every engine handle and unloads the library (nothing when none is loaded). While the
+    // engine reports active link-check threads nothing is freed or unloaded: the library stays
+    // loaded (and isEngineLoaded true) until the process ends.
     void unloadDLL();
 
     // ---- inserters ----
     // InserterClass::update on the inserter list (nothing without list or hooks).
     void updateInserters(unsigned int flags);
+    // Calls visit with each inserter's settings name and configuration file, in list order,
+    // skipping empty slots (nothing without list or hooks).
+    void forEachInserterFile(const std::function<void(const StrStore& name, StrStore& file)>& visit);
 
     // ---- printer (qm_core_widgets) ----
     // The printer, made on first use from the stored settings (PrinterOptionsV1101); settings that

@@ -82,5 +82,9 @@ std::shared_ptr<PointerArrayManagerT<InserterClass>> InserterClass::makeList()
 
 void InserterClass::install()
 {
-    volatileclass::setInserterHooks({&InserterClass::makeList, &InserterClass::update});
+    volatileclass::setInserterHooks({&InserterClass::makeList, &InserterClass::update,
+                                     [](InserterClass* inserter, const StrStore*& name) {
+                                         name = &inserter->name;
+                                         return &inserter->fileName;
+                                     }});
 }

@@ -4,15 +4,18 @@
 #include "QXEBinding.h"
 #include "QXEEditorIds.h"
 #include "StrStore.h"
+#include "StrStoreEx.h"
 #include "prgclass.h"
 
 #include "KyWindowHelpers.h"
+#include "ShutdownFunction.h"
 #include "TQMVQEForm.h"
 #include "TSplashForm.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QColor>
 #include <QFont>
 #include <QLabel>
@@ -156,7 +159,8 @@ void TQMVQEForm::closeEvent(QCloseEvent* event)
         return;
     }
     const SetWhile query(inCloseQuery);
-    const bool agreed = QMVGetEditorLinks().shutdown();
+    const std::function<bool()>& shutdown = QMVGetEditorLinks().shutdown;
+    const bool agreed = shutdown ? shutdown() : QMVShutdown();
     if (!agreed) {
         event->ignore();
         return;
@@ -230,4 +234,35 @@ int TQMVQEForm::currentDPI() const
 int TQMVQEForm::fontPointSize() const
 {
     return font().pointSize();
+}
+
+void TQMVQEForm::addToBusyCounters(int delta)
+{
+    busyCounter1 += delta;
+    busyCounter2 += delta;
+}
+
+void TQMVQEForm::setBusyCounters(int value)
+{
+    busyCounter1 = value;
+    busyCounter2 = value;
+}
+
+uintptr_t TQMVQEForm::applicationWindow() const
+{
+    return static_cast<uintptr_t>(winId());
+}
+
+void TQMVQEForm::waitForInput(int ms)
+{
+    // One step of a wait that keeps the window alive: events are handled as they come, for at
+    // most ms.
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool TQMVQEForm::currentPlacement(StrStoreEx& placement)
+{
+    return KyStuff::saveFormStuff(placement, this, 0);
 }

@@ -1,8 +1,8 @@
 // TQMVQEForm: the editor's main window, as far as start-up and shut-down need it: a QMainWindow
 // with a status bar that loads the validator engine when it is made, runs the first idle stage,
 // hands queued commands to the command processor, closes itself while a quit is requested and asks
-// the close query (QMVEditorLinks::shutdown) before it closes. The frame, documents, results and
-// menus come with the main window's own parts.
+// the close query (QMVEditorLinks::shutdown when one is installed, else QMVShutdown) before it
+// closes. The frame, documents, results and menus come with the main window's own parts.
 //
 // The window is the application core's KyMainWindowLink while it exists, and QMVQEForm points to
 // it (null before and after).
@@ -44,6 +44,13 @@ public:
     int busyCount() const override { return busyCounter1 + busyCounter2; }
     int currentDPI() const override;
     int fontPointSize() const override;
+    void addToBusyCounters(int delta) override;
+    void setBusyCounters(int value) override;
+    void hideMainWindow() override { hide(); }
+    uintptr_t applicationWindow() const override;
+    void waitForInput(int ms) override;
+    bool isMaximized() const override { return QMainWindow::isMaximized(); }
+    bool currentPlacement(StrStoreEx& placement) override;
 
     // The two busy counters (raised while an engine dialog is open or shut-down runs).
     int busyCounter1 = 0;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -442,6 +443,20 @@ bool storeInService(const Secret& g, std::u16string_view clear, std::vector<unsi
     return ok;
 }
 
+std::mutex forgetterMutex;
+std::function<bool(const std::string&)> itemForgetter;
+
+bool clearInService(const std::string& id)
+{
+    if (!secretServiceAnswers()) return false;
+    GError* error = nullptr;
+    secret_password_clear_sync(itemSchema(), nullptr, &error, "id", id.c_str(), nullptr);
+    const bool ok = error == nullptr;
+    g_clear_error(&error);
+    // Cleared, or there was no such item: either way no item with the id remains.
+    return ok;
+}
+
 bool lookupInService(const std::vector<unsigned char>& reference, std::u16string& clear)
 {
     if (!secretServiceAnswers()) return false;
@@ -528,6 +543,31 @@ std::u16string protect(std::u16string_view clear)
         if (storeInService(*secretApi(), clear, reference)) return frame(reference);
     }
     return protectWithKey(clear);
+}
+
+std::string itemId(std::u16string_view stored)
+{
+    std::vector<unsigned char> bytes;
+    if (!frameBytes(stored, bytes) || bytes.size() != 1 + ItemIdBytes || bytes[0] != VersionSecretService) return {};
+    return hex(bytes.data() + 1, ItemIdBytes);
+}
+
+bool forget(std::u16string_view stored)
+{
+    const std::string id = itemId(stored);
+    if (id.empty()) return true;
+    std::function<bool(const std::string&)> forgetter;
+    {
+        std::lock_guard<std::mutex> hold(forgetterMutex);
+        forgetter = itemForgetter;
+    }
+    return forgetter ? forgetter(id) : clearInService(id);
+}
+
+void setItemForgetter(std::function<bool(const std::string& id)> forgetter)
+{
+    std::lock_guard<std::mutex> hold(forgetterMutex);
+    itemForgetter = std::move(forgetter);
 }
 
 Reveal reveal(std::u16string_view stored, std::u16string& clear)

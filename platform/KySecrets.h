@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,6 +44,16 @@ enum class Reveal {
 std::u16string protect(std::u16string_view clear);
 // clear is emptied unless the result is Revealed.
 Reveal reveal(std::u16string_view stored, std::u16string& clear);
+
+// The Secret Service item id (32 lower-case hex digits) a stored value points to; empty for any
+// other text (plain, the AES form, the older scrambler).
+std::string itemId(std::u16string_view stored);
+// Deletes the Secret Service item a stored value points to, so that deleting the value leaves no
+// secret behind. True when there is nothing to delete (not an item reference) or the item is gone;
+// false when it may still exist (no service answers, the service refused).
+bool forget(std::u16string_view stored);
+// Replaces the deletion of an item by id (tests record it; null: the Secret Service). Any thread.
+void setItemForgetter(std::function<bool(const std::string& id)> forgetter);
 
 // The AES form alone, with the per-user key (created on first use); throws KySecretsError.
 std::u16string protectWithKey(std::u16string_view clear);

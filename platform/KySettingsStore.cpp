@@ -761,6 +761,11 @@ static KySettingsError wrongType(std::u16string_view name)
     return KySettingsError("invalid data type for " + KyWide::toUtf8(name));
 }
 
+bool KySettingsRegistry::ReadValue(std::u16string_view name, KySettingsValue& out)
+{
+    return open && db->readValue(root, current, name, out);
+}
+
 std::u16string KySettingsRegistry::ReadString(std::u16string_view name)
 {
     requireKey();

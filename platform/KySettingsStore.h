@@ -152,6 +152,8 @@ public:
     void GetValueNames(std::vector<std::u16string>& out);
     void GetKeyNames(std::vector<std::u16string>& out);
 
+    // The value with its type in one lookup; false when no key is open or the value is absent.
+    bool ReadValue(std::u16string_view name, KySettingsValue& out);
     std::u16string ReadString(std::u16string_view name);   // absent value: empty text
     int32_t ReadInteger(std::u16string_view name);
     int64_t ReadInt64(std::u16string_view name);

@@ -20,6 +20,7 @@
 #include "TSplashForm.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QWidget>
 
 #include <exception>
@@ -51,6 +52,15 @@ int32_t styledSystemColor(int32_t color)
     }
     const QColor c = KyGetSystemColor(role);
     return (c.blue() << 16) | (c.green() << 8) | c.red();
+}
+
+// The desktop's fixed-pitch font stands in for the editor wrapper's default memo font.
+StrStore defaultMemoFontName()
+{
+    const QString family = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    StrStore name;
+    name.setStringAndStringLength(reinterpret_cast<const char16_t*>(family.utf16()), family.size());
+    return name;
 }
 
 void showException(const std::u16string& text)
@@ -165,9 +175,17 @@ int wWinMain(const std::u16string& commandLine, const std::u16string& processCom
         // The Qt dialogs show every box while the application object lives.
         struct WindowedServices {
             KyMessageBoxHandler previous = KyTaskDialogQt::install();
-            WindowedServices() { prgclass::setSystemColorResolver(styledSystemColor); }
+            prgclass::SettingsHooks settingsHooks = prgclass::getSettingsHooks();
+            WindowedServices()
+            {
+                prgclass::setSystemColorResolver(styledSystemColor);
+                prgclass::SettingsHooks windowed = settingsHooks;
+                if (!windowed.defaultMemoFontName) windowed.defaultMemoFontName = defaultMemoFontName;
+                prgclass::setSettingsHooks(windowed);
+            }
             ~WindowedServices()
             {
+                prgclass::setSettingsHooks(settingsHooks);
                 prgclass::setSystemColorResolver(nullptr);
                 KyMessageBoxSetHandler(previous);
             }

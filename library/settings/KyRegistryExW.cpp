@@ -42,15 +42,22 @@ void assign(StrStore& out, const std::u16string& text)
     out.setStringAndStringLength(text.c_str(), static_cast<long long>(text.size()));
 }
 
-// A value of the open key of reg read as a number: text converted, other types through the
-// registry object. False when absent, unreadable or not a number.
+// A value read as a number: text converted, a 32-bit integer taken. False for any other type.
+bool numberFrom(const KySettingsValue& value, int& io)
+{
+    if (isText(value.type)) return textToInt(value.text, io);
+    if (value.type != KySettingsType::Integer) return false;
+    io = static_cast<int>(value.number);
+    return true;
+}
+
+// A value of the open key of reg read as a number, in one lookup. False when absent, unreadable
+// or not a number.
 bool readNumber(KySettingsRegistry& reg, const char16_t* name, int& io)
 {
     try {
-        if (!reg.ValueExists(name)) return false;
-        if (isText(reg.GetDataType(name))) return textToInt(reg.ReadString(name), io);
-        io = reg.ReadInteger(name);
-        return true;
+        KySettingsValue value;
+        return reg.ReadValue(name, value) && numberFrom(value, io);
     } catch (const std::exception&) {
         return false;
     }
@@ -343,9 +350,11 @@ void KyRegistryExW::revealSecret(StrStore& io)
 bool KyRegistryExW::readStringSteps(const char16_t* name, StrStore& io, unsigned int readFlags, bool secret)
 {
     const char16_t* valueName = name ? name : u"";
+    KySettingsValue value;
     try {
-        if (reg().ValueExists(valueName)) {
-            assign(io, reg().ReadString(valueName));
+        if (reg().ReadValue(valueName, value)) {
+            if (!isText(value.type)) return false;
+            assign(io, value.text);
             return true;
         }
     } catch (const std::exception&) {
@@ -354,8 +363,8 @@ bool KyRegistryExW::readStringSteps(const char16_t* name, StrStore& io, unsigned
     bool fromFallback = false;
     if (hasFallbackKey()) {
         try {
-            if (fallback->registry->ValueExists(valueName)) {
-                assign(io, fallback->registry->ReadString(valueName));
+            if (fallback->registry->ReadValue(valueName, value) && isText(value.type)) {
+                assign(io, value.text);
                 fromFallback = true;
             }
         } catch (const std::exception&) {
@@ -402,15 +411,15 @@ bool KyRegistryExW::ReadString(const char16_t* name, char16_t* buffer, int buffe
 bool KyRegistryExW::ReadInteger(const char16_t* name, int& io, unsigned int readFlags)
 {
     const char16_t* valueName = name ? name : u"";
-    bool inMain = false;
+    // One lookup for the current user's value: the settings are read by the hundred at start-up.
+    KySettingsValue value;
     try {
-        inMain = reg().ValueExists(valueName);
+        if (reg().ReadValue(valueName, value)) {
+            numberFrom(value, io);
+            return true;
+        }
     } catch (const std::exception&) {
         return false;
-    }
-    if (inMain) {
-        readNumber(*registry, valueName, io);
-        return true;
     }
     if (hasFallbackKey()) readNumber(*fallback->registry, valueName, io);
     if (readFlags & 0x1) {

@@ -1,6 +1,6 @@
 // The built editor, run as a program: it starts, loads the engine beside it, quits on -Quit with
-// exit code 0, writes its debug log, counts its runs, shows no splash on a minimised start, and
-// ends with 6 for -x.
+// exit code 0, writes its debug log, counts its runs, stores its settings on the way out, shows no
+// splash on a minimised start, and ends with 6 for -x.
 #include "KyRegistryExW.h"
 #include "KyTempFiles.h"
 #include "QmvProgramSupport.h"
@@ -37,6 +37,28 @@ TEST_F(QmvProgram, DebugLogQuitStartsLoadsTheEngineAndEndsWithZero)
 
     ASSERT_EQ(qmvtest::ProcessSandbox::run(QMV_PROGRAM, {"-quietstart", "-Quit"}), 0);
     EXPECT_EQ(programRuns(), 2);
+}
+
+TEST_F(QmvProgram, AQuitStoresTheSettingsAndKeepsTheUsersValues)
+{
+    ASSERT_EQ(qmvtest::ProcessSandbox::run(QMV_PROGRAM, {"-quietstart", "-Quit"}), 0);
+    KyRegistryExW registry;
+    ASSERT_TRUE(registry.OpenKey(u"Software\\Brightfold\\Quillmark v4", false));
+    int firstRun = -1;
+    registry.ReadInteger(u"FirstTimeAfterInstallEditorV220", firstRun, 0);
+    EXPECT_EQ(firstRun, 0) << "the first run is marked";
+    registry.CloseKey();
+    ASSERT_TRUE(registry.OpenKey(u"Software\\Brightfold\\Quillmark v4\\Editor\\Interface", false));
+    EXPECT_TRUE(registry.ValueExists(u"LastOpenFileFolder")) << "written at closing, not created at reading";
+    ASSERT_TRUE(registry.WriteInteger(u"TabWidth", 3));
+    registry.CloseKey();
+
+    ASSERT_EQ(qmvtest::ProcessSandbox::run(QMV_PROGRAM, {"-quietstart", "-Quit"}), 0);
+    int tabWidth = 0;
+    ASSERT_TRUE(registry.OpenKey(u"Software\\Brightfold\\Quillmark v4\\Editor\\Interface", false));
+    registry.ReadInteger(u"TabWidth", tabWidth, 0);
+    registry.CloseKey();
+    EXPECT_EQ(tabWidth, 3);
 }
 
 TEST_F(QmvProgram, AMinimisedStartShowsNoSplash)

@@ -292,6 +292,34 @@ TEST_F(SecretsTest, SecretServiceHoldsTheTextWhenOneAnswers)
     missing[0] = KySecrets::VersionSecretService;
     EXPECT_EQ(KySecrets::reveal(KySecrets::frame(missing), clear), Reveal::Failed);
     EXPECT_EQ(clear, u"");
+
+    // Forgetting the value deletes its item: the value no longer reveals.
+    EXPECT_TRUE(KySecrets::forget(stored));
+    EXPECT_EQ(KySecrets::reveal(stored, clear), Reveal::Failed);
+}
+
+// Only a reference to a Secret Service item has something to forget; without a service it cannot
+// be forgotten, and says so.
+TEST_F(SecretsTest, OnlyItemReferencesAreForgotten)
+{
+    std::vector<unsigned char> reference(1 + KySecrets::ItemIdBytes, 0x5A);
+    reference[0] = KySecrets::VersionSecretService;
+    const std::u16string item = KySecrets::frame(reference);
+    EXPECT_EQ(KySecrets::itemId(item), "5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a");
+    std::vector<std::string> asked;
+    KySecrets::setItemForgetter([&asked](const std::string& id) {
+        asked.push_back(id);
+        return true;
+    });
+    for (const std::u16string& other : {std::u16string(u"plain"), KySecrets::protectWithKey(u"aes"), std::u16string()}) {
+        EXPECT_EQ(KySecrets::itemId(other), "");
+        EXPECT_TRUE(KySecrets::forget(other));
+    }
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(KySecrets::forget(item));
+    EXPECT_EQ(asked, std::vector<std::string>{KySecrets::itemId(item)});
+    KySecrets::setItemForgetter(nullptr);
+    EXPECT_FALSE(KySecrets::forget(item)) << "no Secret Service answers";
 }
 
 }  // namespace

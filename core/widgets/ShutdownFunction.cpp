@@ -1,0 +1,322 @@
+// The editor's shut-down sequence.
+#include "ShutdownFunction.h"
+
+#include <exception>
+#include <mutex>
+
+#include "GlobalConfigClass.h"
+#include "KyBatchWizardLink.h"
+#include "KyClock.h"
+#include "KyException.h"
+#include "KyFont.h"
+#include "KyMainWindowLink.h"
+#include "KyMessageBox.h"
+#include "KyRegistryExW.h"
+#include "KyTaskDialogMBW.h"
+#include "KyWide.h"
+#include "KyWindowPlacement.h"
+#include "QXEBinding.h"
+#include "StringArrayStore.h"
+#include "interfaceclass.h"
+#include "prgclass.h"
+#include "prgconfigclass.h"
+
+namespace {
+
+std::mutex clockMutex;
+std::function<unsigned long long()> waitClock;
+
+// Interface flag bits the shut-down reads or sets.
+constexpr uint32_t Flags3PasswordSecurity = 0x00000040;
+constexpr uint32_t Flags40DropWindowShown = 0x00001000;
+constexpr uint32_t Flags40Maximized = 0x00004000;
+
+constexpr const char16_t* ReopenKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\Reopen";
+constexpr const char16_t* ReopenFoldersKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\ReopenFolders";
+
+// Both busy counters go to 101 once the close is decided, so that idle stages and timers stay
+// away from a window that is going.
+constexpr int BusyWhileClosing = 101;
+
+unsigned long long nowMs()
+{
+    std::function<unsigned long long()> clock;
+    {
+        std::lock_guard<std::mutex> hold(clockMutex);
+        clock = waitClock;
+    }
+    return clock ? clock() : KyClock::tickCount64();
+}
+
+void debugLog(const char16_t* text)
+{
+    if (GlobalConfigClass* log = GlobalConfigClass::debugLogger()) log->DebugLog(text);
+}
+
+bool engineBound()
+{
+    return prg && prg->runtime.isEngineLoaded() && QXEIsBound();
+}
+
+int linkCheckThreads()
+{
+    return engineBound() ? QXEGetInteger3EZ(QXEGlobalIntLinkThreads) : 0;
+}
+
+bool batchWizardBusy()
+{
+    const KyBatchWizardLink* wizard = KyGetBatchWizardLink();
+    return wizard && (wizard->hasCurrentJob() || wizard->isRunning());
+}
+
+void status(KyMainWindowLink* window, const char16_t* text, unsigned int flags)
+{
+    if (window) window->setStatusBarText(text, flags);
+}
+
+// Raises the main window's busy counters for its life, lowering them again however it ends.
+class BusyWhile {
+public:
+    explicit BusyWhile(KyMainWindowLink* window) : window(window)
+    {
+        if (window) window->addToBusyCounters(1);
+    }
+    ~BusyWhile()
+    {
+        if (window) window->addToBusyCounters(-1);
+    }
+    BusyWhile(const BusyWhile&) = delete;
+    BusyWhile& operator=(const BusyWhile&) = delete;
+
+private:
+    KyMainWindowLink* window;
+};
+
+// Waits while the engine's link-check threads run: a forced stop is offered after 5 s and again
+// after 60 s; after 600 s without a question in the same pass the wait gives up.
+void waitForLinkChecks(KyMainWindowLink* window)
+{
+    if (linkCheckThreads() <= 0) return;
+    status(window, u"<blink><b>Stopping link check</b> before exiting...</blink>", 0x28);
+    const unsigned long long start = nowMs();
+    int questions = 0;
+    while (linkCheckThreads() > 0) {
+        if (window) window->waitForInput(LinkCheckWaitStepMs);
+        const unsigned long long elapsed = nowMs() - start;
+        const bool ask = (questions == 0 && elapsed > LinkCheckFirstQuestionMs)
+                         || (questions == 1 && elapsed > LinkCheckSecondQuestionMs);
+        if (ask) {
+            ++questions;
+            KyTDInfo info;
+            info.setFooterInfo(u"In most cases, it should be OK to force a shutdown while link checker threads are "
+                               u"still active.",
+                               0);
+            const int answer = KyTaskDialogMBW(
+                nullptr,
+                u"Some link checker threads are still active.\n\nDo you want to force a shutdown anyway? If 'No', then "
+                u"Quillmark will continue waiting for up to 10 minutes.",
+                u"Quillmark: Force Shutdown?", MB_SETFOREGROUND | MB_ICONQUESTION | MB_YESNO,
+                u"Do you want to force a shutdown?", &info);
+            if (answer == IDYES) {
+                if (engineBound()) QXESetFlag2(QXEGlobalWordControl, QXEControlForcedStop, 1);
+                return;
+            }
+            continue;
+        }
+        if (elapsed > LinkCheckGiveUpMs) {
+            debugLog(u"ShutdownFunction_NoEscapeNow(): link checks still running after 600 s; not waiting longer");
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void ShutdownSetClock(std::function<unsigned long long()> clock)
+{
+    std::lock_guard<std::mutex> hold(clockMutex);
+    waitClock = std::move(clock);
+}
+
+bool ShutdownFunction()
+{
+    KyMainWindowLink* window = KyGetMainWindowLink();
+    const BusyWhile busy(window);
+    if (window) window->stopDynamicHelpTimer();
+    const bool allowed = ShutdownFunctionAux();
+    if (allowed && window) {
+        window->setBusyCounters(BusyWhileClosing);
+        window->stopDynamicHelpTimer();
+        window->stopBrowserRefreshTimer();
+        window->hideMainWindow();
+    }
+    return allowed;
+}
+
+bool ShutdownFunctionAux()
+{
+    KyMainWindowLink* window = KyGetMainWindowLink();
+    if (window) window->deleteTipWindow();
+    // Only a bound engine had anything set up; an unbound one counts as not loaded.
+    if (!engineBound()) return true;
+    if (window) window->freeUpdateCheckClients();
+
+    volatileclass& state = prg->runtime;
+    const bool interactive = !(state.flags & volatileclass::FlagQuitRequested);
+    if (!interactive) {
+        if (batchWizardBusy()) {
+            status(window, u"Quit signal received--waiting for Batch Wizard to finish before exiting...", 0x8);
+            return false;
+        }
+        status(window, u"Quit signal received--exiting--unsaved changes will be lost.", 0x2);
+    }
+
+    if (batchWizardBusy()) {
+        if (KyBatchWizardLink* wizard = KyGetBatchWizardLink()) wizard->showWindow();
+        KyTaskDialogMBW(nullptr,
+                        u"The Batch Wizard is processing. Before exiting, the Batch Wizard must finish.\n\nPlease stop "
+                        u"the Batch Wizard processing if you still want to exit.",
+                        u"Quillmark: Batch Wizard is Processing.", MB_SETFOREGROUND | MB_ICONINFORMATION,
+                        u"Quillmark: The Batch Wizard is still processing.");
+        return false;
+    }
+
+    if (window && window->isUpdateDownloading()) {
+        const int answer = KyTaskDialogMBW(nullptr, u"", u"Quillmark: Exit?",
+                                           MB_SETFOREGROUND | MB_ICONQUESTION | MB_YESNO,
+                                           u"An update is currently being downloaded. Do you still want to exit?");
+        if (answer != IDYES) return false;
+        window->abortUpdateDownload();
+    }
+
+    QXESetFlag2(QXEGlobalWordControl, QXEControlStopLinks, 1);
+
+    if (interactive) {
+        const QXEOwner owner = window ? window->applicationWindow() : 0;
+        const int64_t configuration = state.getEditorConfiguration();
+        if (QXEIsBound() && QXEHTMLConfiguration(owner, configuration, QXEConfigOpExitCheck) == 1) return false;
+        if (KyBatchWizardLink* wizard = KyGetBatchWizardLink()) {
+            if (wizard->checkSaved() == 1) return false;
+            wizard->FileExitClick();
+        }
+    }
+
+    if (window && prg->configRecord) {
+        KyFont font;
+        if (window->lastFocusedViewFont(font)) prg->configRecord->setMemoFont(nullptr, &font, 0);
+    }
+
+    if (window) {
+        if (window->closeAllFiles(interactive ? 0x18 : 0x1a) == 1) return false;
+        if (interactive) {
+            window->saveLastOpenFiles(0);
+            if (window->closeAllFiles(0xb) == 1) return false;
+        }
+    }
+
+    ShutdownFunction_NoEscapeNow();
+    return true;
+}
+
+void ShutdownFunction_NoEscapeNow()
+{
+    if (!prg) return;
+    KyMainWindowLink* window = KyGetMainWindowLink();
+    volatileclass& state = prg->runtime;
+    interfaceclass* ui = prg->interfaceRecord;
+
+    if (window) {
+        window->saveFormPosition();
+        if (linkCheckThreads() == 0) window->hideMainWindow();
+        window->saveToolbarPositions(1);
+        window->deleteDynamicHelp();
+        if (ui) window->saveSearchDialogOptions(ui->editorSearchDlgOptions);
+        window->saveSearchReplaceStrings(3);
+    }
+
+    state.exiting = 1;
+    if (window) window->cleanUp();
+    state.cleanUp();
+    state.onBeforeShutdown();
+
+    if (window) window->disableForShutdown();
+    KyBatchWizardLink* wizard = KyGetBatchWizardLink();
+    if (wizard) wizard->disableWindow();
+
+    waitForLinkChecks(window);
+
+    if (window) {
+        window->UpdateLinkColumnFlags();
+        if (ui) {
+            window->shellListColumnWidths(1, ui->shellList1ColumnWidths);
+            window->shellListColumnWidths(2, ui->shellList2ColumnWidths);
+        }
+        window->releaseForShutdown();
+        int height = 0;
+        if (ui && window->resultsPanelHeight(height))
+            ui->horzSplit1Position = KyDPI::scaleTo96(height, window->currentDPI());
+    }
+
+    if (ui && (ui->flags3 & Flags3PasswordSecurity))
+        prg->DeleteRegistryInfo(window ? window->activeForm() : nullptr, 2, 0);
+
+    if (ui && window) {
+        if ((ui->flags40 & interfaceclass::Flags40FullScreen) || window->isMaximized()) {
+            if (state.placementChanged) ui->mainFormPosition = state.mainFormPlacement;
+        } else {
+            window->currentPlacement(ui->mainFormPosition);
+        }
+    }
+
+    wizard = KyGetBatchWizardLink();
+    if (wizard) {
+        wizard->exiting();
+        wizard->destroyWindow();
+    }
+
+    if (ui && window) {
+        if (window->isMaximized())
+            ui->flags40 |= Flags40Maximized;
+        else
+            ui->flags40 &= ~Flags40Maximized;
+        int top = 0, left = 0;
+        if ((ui->flags40 & Flags40DropWindowShown) && window->dropWindowPosition(top, left)) {
+            ui->dragDropWindowTop = top;
+            ui->dragDropWindowLeft = left;
+        }
+        window->selectedFolders(ui->selectedFolder, ui->selectedFolder2);
+    }
+
+    if (ui && prg->registry) {
+        ui->recentFiles.writeToRegistry(prg->registry, HKEY_CURRENT_USER, ReopenKey, -1, 3);
+        ui->recentFolders.writeToRegistry(prg->registry, HKEY_CURRENT_USER, ReopenFoldersKey, -1, 3);
+        prg->registry->done();
+    }
+
+    if (ui && window) {
+        int structure = ui->structureSplitPosition, scratchPad = ui->scratchPadSplitPosition;
+        if (window->splitterPositions(structure, scratchPad)) {
+            ui->structureSplitPosition = structure;
+            ui->scratchPadSplitPosition = scratchPad;
+        }
+    }
+
+    if (!prg->writeToRegistry()) debugLog(u"ShutdownFunction_NoEscapeNow(): writeToRegistry() failed");
+
+    if (engineBound() && state.configurationHandle >= 0)
+        QXEWriteToRegistry(window ? window->applicationWindow() : 0, state.configurationHandle, 0);
+
+    state.reset();
+}
+
+bool QMVShutdown()
+{
+    try {
+        return ShutdownFunction();
+    } catch (const Exception& e) {
+        KyMessageBox(nullptr, e.ToString().c_str(), u"Quillmark", MB_ICONERROR | MB_SETFOREGROUND);
+    } catch (const std::exception& e) {
+        KyMessageBox(nullptr, KyWide::fromUtf8(e.what()).c_str(), u"Quillmark", MB_ICONERROR | MB_SETFOREGROUND);
+    }
+    return false;
+}
