@@ -55,6 +55,9 @@ batchwizclass2& batchwizclass2::operator=(const batchwizclass2& other)
     KyNodeClass* copy = other.optionsnode ? new KyNodeClass(*other.optionsnode) : nullptr;
     delete optionsnode;
     optionsnode = copy;
+    copy = other.listnode ? new KyNodeClass(*other.listnode) : nullptr;
+    delete listnode;
+    listnode = copy;
     optionflags = other.optionflags;
     return *this;
 }
@@ -62,6 +65,7 @@ batchwizclass2& batchwizclass2::operator=(const batchwizclass2& other)
 batchwizclass2::~batchwizclass2()
 {
     delete optionsnode;
+    delete listnode;
 }
 
 const StrStore& batchwizclass2::getString(int number) const

@@ -7,8 +7,9 @@
 // check only, 8 targets to process only; setStringEx 9 sets the report scripts. A change through
 // setStringEx clears the saved flag of the program's open target list (the Batch Wizard window's).
 //
-// The "options" element a list was read from is kept whole (optionsnode), so that attributes this
-// version does not know are written back unchanged. All of it is used on the user-interface thread.
+// The "options" element a list was read from is kept whole (optionsnode), and the list element
+// without its options and targets (listnode), so that what this version does not know is written
+// back unchanged. All of it is used on the user-interface thread.
 #pragma once
 
 #include <cstdint>
@@ -62,5 +63,8 @@ public:
     StrStore veofilename;
     StrStore htmlreportscripts{DefaultScripts};
     KyNodeClass* optionsnode = nullptr;   // owned
+    // Owned: the list's root element as read, without its "options" and "target" children, so that
+    // what this version does not know of it is written back.
+    KyNodeClass* listnode = nullptr;
     int32_t optionflags = NotSet;
 };
