@@ -475,13 +475,23 @@ int BatchWizTargetClass::saveArray(BatchWizTargetList& list, StrStore& fileName,
     KyNodeClass document;
     const batchwizclass2 defaults;
     const batchwizclass2& options = BatchWizClass::batch2 ? *BatchWizClass::batch2 : defaults;
-    KyNodeClass* root = options.listnode ? document.addChildNodeCopy(*options.listnode)
-                                         : document.addChildNode(RootName, 0);
+    KyNodeClass* root = nullptr;
+    if (options.listnode) {
+        // The element read, with its attributes; its unknown children follow the targets.
+        KyNodeClass shell(*options.listnode);
+        delete shell.children;
+        shell.children = nullptr;
+        root = document.addChildNodeCopy(shell);
+    } else {
+        root = document.addChildNode(RootName, 0);
+    }
     root->setAttributeValue_NotRaw(u"version", CurrentVersion, 1);
     try {
         if (options.saveToNode(*root) != 0) return -2;
         for (size_t i = 0; i < list.inarray; ++i)
             if (const BatchWizTargetClass* target = list.items[i]) writeTargetElement(*target, *root);
+        for (size_t i = 0; options.listnode && options.listnode->children && i < options.listnode->children->inarray; ++i)
+            if (const KyNodeClass* child = options.listnode->children->at_Fast(i)) root->addChildNodeCopy(*child);
     } catch (const KySecretsError&) {
         // A credential that cannot be protected is not written in the clear: nothing is written.
         return -2;
