@@ -183,6 +183,9 @@ public:
     // Deletes every target of the list (and its options), in one update of the view.
     static void resetArray(BatchWizTargetList& list, KyBatchTargetListView* listView);
     static void setFileTypeItems(KyFileTypeItems& dialog);
+    // Removes the rows of the list's targets from their view and forgets the view (the targets
+    // stay); the window calls it before its view goes.
+    static void clearStuffStatic(BatchWizTargetList& list);
 
     // ---- shared pools ----
     static StringArrayStoreEx mfllimitto;

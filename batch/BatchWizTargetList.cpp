@@ -44,6 +44,11 @@ const char16_t* valueOf(const char16_t* line, const char16_t* key)
     return startsWith(line, key) ? line + KyWide::len(key) : nullptr;
 }
 
+bool isEmptyLine(const char16_t* line)
+{
+    return !line || !*line;
+}
+
 // A follow-links text: interned, except that "(default)" means the options' default (null).
 const StrStore* followText(StringArrayStoreEx& pool, const char16_t* text)
 {
@@ -129,7 +134,7 @@ int readTextForm(FileStore& store, BatchWizTargetList& list, KyBatchTargetListVi
     const unsigned long long count = store.getLineCount();
     for (unsigned long long i = 1; i < count; ++i) {
         const char16_t* line = store.getLine(i);
-        if (!line) break;   // an empty line ends the file
+        if (isEmptyLine(line)) break;   // an empty line ends the file
         if (startsWith(line, TextEndMarker)) return BatchWizTargetClass::ListRead;
         const char16_t* v = nullptr;
         if ((v = valueOf(line, u"VERSION="))) {
@@ -143,7 +148,7 @@ int readTextForm(FileStore& store, BatchWizTargetList& list, KyBatchTargetListVi
                                        {u"HTMLREPORTFOOTERFILENAME=", 4}, {u"EXCLUDEBEGINSTRINGS=", 3},
                                        {u"CIBEGINSTRINGS=", 5}};
             bool closed = false;
-            while (!closed && ++i < count && (line = store.getLine(i))) {
+            while (!closed && ++i < count && !isEmptyLine(line = store.getLine(i))) {
                 if (startsWith(line, u"</OPTIONS>")) closed = true;
                 for (const Key& k : keys)
                     if ((v = valueOf(line, k.key))) options.getString(k.number).setString(v);
@@ -152,7 +157,7 @@ int readTextForm(FileStore& store, BatchWizTargetList& list, KyBatchTargetListVi
         } else if (startsWith(line, u"<TARGET>")) {
             auto target = newListTarget(view);
             bool closed = false;
-            while (!closed && ++i < count && (line = store.getLine(i))) {
+            while (!closed && ++i < count && !isEmptyLine(line = store.getLine(i))) {
                 if (startsWith(line, u"</TARGET>")) {
                     closed = true;
                 } else if ((v = valueOf(line, u"ERRORS="))) {
@@ -206,7 +211,7 @@ int readOldestForm(FileStore& store, BatchWizTargetList& list)
     const unsigned long long count = store.getLineCount();
     for (unsigned long long i = 0; i < count; ++i) {
         const char16_t* line = store.getLine(i);
-        if (!line) continue;
+        if (isEmptyLine(line)) continue;
         const long long colon = KyStuff::getStringStartIndexNoCase(line, u": ");
         if (colon < 0) return BatchWizTargetClass::ListBadOldLine;
         for (const Prefix& p : prefixes)
@@ -394,7 +399,7 @@ int BatchWizTargetClass::loadArrayAux(BatchWizTargetList& list, const StrStore& 
         const unsigned long long count = store.getLineCount();
         for (unsigned long long i = 0; i < count; ++i) {
             const char16_t* line = store.getLine(i);
-            if (!line) break;
+            if (isEmptyLine(line)) break;
             if (startsWith(line, TextMarker)) {
                 result = readTextForm(store, read, listView, version, options);
                 break;
@@ -509,6 +514,18 @@ void BatchWizTargetClass::resetArray(BatchWizTargetList& list, KyBatchTargetList
     delete list.options;
     list.options = nullptr;
     if (listView) listView->endUpdate();
+}
+
+void BatchWizTargetClass::clearStuffStatic(BatchWizTargetList& list)
+{
+    for (size_t i = 0; i < list.inarray; ++i) {
+        BatchWizTargetClass* target = list.items[i];
+        if (!target || !target->extra) continue;
+        if (target->extra->item && target->extra->view)
+            target->extra->view->updateListView(*target, KyBatchTargetListView::RemoveRow);
+        target->extra->item = nullptr;
+        target->extra->view = nullptr;
+    }
 }
 
 void BatchWizTargetClass::setFileTypeItems(KyFileTypeItems& dialog)
