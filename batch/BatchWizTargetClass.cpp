@@ -301,17 +301,21 @@ const StrStore& BatchWizTargetClass::getFullTarget_WithRedirect() const
     return target;
 }
 
-StrStore& BatchWizTargetClass::getFileFolder(StrStore& out) const
+const StrStore& BatchWizTargetClass::folderPart() const
 {
-    out.setString(u"");
-    if (isDocument()) return out;
     if (!folderCache) {
         folderCache = new StrStore(target);
         size_t end = folderCache->length;
         while (end > 0 && !isSeparator(folderCache->c_str()[end - 1])) --end;
         folderCache->setStringAndStringLength(folderCache->c_str(), static_cast<long long>(end));
     }
-    out = *folderCache;
+    return *folderCache;
+}
+
+StrStore& BatchWizTargetClass::getFileFolder(StrStore& out) const
+{
+    out.setString(u"");
+    if (!isDocument()) out = folderPart();
     return out;
 }
 
@@ -544,10 +548,10 @@ int BatchWizTargetClass::sortFunctionAux(const BatchWizTargetClass* a, const Bat
     if (rankA != rankB) return rankA - rankB;
     const bool noCase = (flags & 1) != 0;
     if (rankA >= 2) {
-        StrStore folderA, folderB;
-        a->getFileFolder(folderA);
-        b->getFileFolder(folderB);
-        if (const int c = KyWide::icmp(folderA.c_str(), folderB.c_str())) return sign(c);
+        // The folder parts are compared in place: sorting a list compares a lot.
+        const char16_t* folderA = a->isDocument() ? u"" : a->folderPart().c_str();
+        const char16_t* folderB = b->isDocument() ? u"" : b->folderPart().c_str();
+        if (const int c = KyWide::icmp(folderA, folderB)) return sign(c);
         if (const int c = KyWide::icmp(a->target.c_str(), b->target.c_str())) return sign(c);
         // Paths are case-sensitive: texts that differ only in case are two targets.
         return noCase ? 0 : sign(KyWide::cmp(a->target.c_str(), b->target.c_str()));

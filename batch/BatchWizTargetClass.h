@@ -228,5 +228,7 @@ public:
 
 private:
     void copyLimits(const BatchWizTargetClass& source);
+    // The folder part of target (folderCache, made on first use).
+    const StrStore& folderPart() const;
     bool isDocument() const { return document != nullptr; }
 };

@@ -44,6 +44,12 @@ const char16_t* valueOf(const char16_t* line, const char16_t* key)
     return startsWith(line, key) ? line + KyWide::len(key) : nullptr;
 }
 
+bool isElementNamed(const KyNodeClass* node, const char16_t* name)
+{
+    return node && node->isElement && node->payload.tag && node->payload.tag->tagName
+           && KyWide::cmp(node->payload.tag->tagName->name.c_str(), name) == 0;
+}
+
 bool isEmptyLine(const char16_t* line)
 {
     return !line || !*line;
@@ -290,8 +296,8 @@ void replaceTargets(BatchWizTargetList& to, BatchWizTargetList& from, KyBatchTar
         from.items[i] = nullptr;
         if (!target) continue;
         to.add(target);
-        if (target->extra && view) {
-            target->extra->view = view;
+        if (view) {
+            target->getExtra().view = view;
             view->updateListView(*target, KyBatchTargetListView::ShowAdded);
         }
     }
@@ -351,16 +357,23 @@ int BatchWizTargetClass::loadArrayAuxXML(BatchWizTargetList& list, FileStore& st
         if (!errors.hasError()) errors.add(ErrorNumberNoRoot, u"the XML form of the list cannot be read");
         return -1;
     }
-    const KyNodeClass* root = tree.getFirstChildNodeWithTagName(RootName, true);
+    KyNodeClass* root = tree.getFirstChildNodeWithTagName(RootName, true);
     if (!root) {
         errors.add(ErrorNumberNoRoot, (StrStore(u"can't find \"") << RootName << u"\" tag").c_str());
         return -3;
     }
     version = root->getAttributeValueInt(u"version", 1);
-    // What this version does not know of the list element is kept and written back.
+    // What this version does not know of the list element is kept and written back: the element
+    // with its attributes, and its children other than the options and the targets.
+    PointerArrayManagerT<KyNodeClass>* children = root->children;
+    root->children = nullptr;
     auto kept = std::make_unique<KyNodeClass>(*root);
-    kept->deleteChildNodesWithTagName(u"options");
-    kept->deleteChildNodesWithTagName(u"target");
+    root->children = children;
+    for (size_t i = 0; children && i < children->inarray; ++i) {
+        const KyNodeClass* child = children->at_Fast(i);
+        if (child && !isElementNamed(child, u"options") && !isElementNamed(child, u"target"))
+            kept->addChildNodeCopy(*child);
+    }
     dropBlankText(*kept);
     if (const KyNodeClass* element = root->getFirstChildNodeWithTagName(u"options", true)) {
         KyNodeClass copy(*element);
@@ -371,9 +384,7 @@ int BatchWizTargetClass::loadArrayAuxXML(BatchWizTargetList& list, FileStore& st
     options.listnode = kept.release();
     for (size_t i = 0; root->children && i < root->children->inarray; ++i) {
         const KyNodeClass* child = root->children->at_Fast(i);
-        if (child && child->isElement && child->payload.tag && child->payload.tag->tagName
-            && KyWide::cmp(child->payload.tag->tagName->name.c_str(), u"target") == 0)
-            readTargetElement(*child, list, listView);
+        if (isElementNamed(child, u"target")) readTargetElement(*child, list, listView);
     }
     return 0;
 }

@@ -308,6 +308,15 @@ TEST_F(ListCommands, OpeningReportsWhatWentWrongAndKeepsTheList)
 
     dialogs.answer.clear();
     EXPECT_EQ(BatchWizTargetClass::loadArray(list, name, &view, 2), 1);
+
+    // Targets of the oldest form get their rows too; the old rows go first.
+    view.calls.clear();
+    StrStore old(w(listFixture("oldest-form-blank-line.lst")));
+    ASSERT_EQ(BatchWizTargetClass::loadArray(list, old, &view, 0), 0);
+    size_t removed = 0, added = 0;
+    for (const auto& call : view.calls) (call.second == KyBatchTargetListView::RemoveRow ? removed : added) += 1;
+    EXPECT_EQ(removed, 2u);
+    EXPECT_EQ(added, 4u);
 }
 
 }  // namespace
