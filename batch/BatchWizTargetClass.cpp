@@ -306,7 +306,8 @@ const StrStore& BatchWizTargetClass::folderPart() const
     if (!folderCache) {
         folderCache = new StrStore(target);
         size_t end = folderCache->length;
-        while (end > 0 && !isSeparator(folderCache->c_str()[end - 1])) --end;
+        while (end > 0 && !isSeparator(folderCache->c_str()[end - 1]))
+            --end;
         folderCache->setStringAndStringLength(folderCache->c_str(), static_cast<long long>(end));
     }
     return *folderCache;
@@ -378,7 +379,8 @@ StrStore& BatchWizTargetClass::getDefaultLimitToText(StrStore& out, const char16
         return out;
     }
     size_t end = out.length;
-    while (end > 0 && !isSeparator(out.c_str()[end - 1])) --end;
+    while (end > 0 && !isSeparator(out.c_str()[end - 1]))
+        --end;
     out.setStringAndStringLength(out.c_str(), static_cast<long long>(end));
     return out;
 }
@@ -404,7 +406,8 @@ BatchWizTargetClass* BatchWizTargetClass::getNewTarget(BatchWizardJobClass* job,
     if (kind & KindLink) {
         t.target.setString(text ? text : u"");
         // Query strings are dropped unless the open list's options keep them.
-        const bool dropQuery = !BatchWizClass::batch2 || BatchWizClass::batch2->hasOption(batchwizclass2::IgnoreQueryStrings);
+        const bool dropQuery =
+            !BatchWizClass::batch2 || BatchWizClass::batch2->hasOption(batchwizclass2::IgnoreQueryStrings);
         const char16_t* s = t.target.c_str();
         const char16_t* cut = dropQuery ? KyWide::chr(s, u'?') : nullptr;
         if (!cut) cut = KyWide::chr(s, u'#');
@@ -541,8 +544,7 @@ void BatchWizTargetClass::shrink_to_fit()
 
 // ---- order ----
 
-int BatchWizTargetClass::sortFunctionAux(const BatchWizTargetClass* a, const BatchWizTargetClass* b,
-                                         unsigned int flags)
+int BatchWizTargetClass::sortFunctionAux(const BatchWizTargetClass* a, const BatchWizTargetClass* b, unsigned int flags)
 {
     const int rankA = kindRank(a->flags), rankB = kindRank(b->flags);
     if (rankA != rankB) return rankA - rankB;
@@ -583,7 +585,8 @@ void BatchWizTargetClass::insertSorted(BatchWizTargetList& list, BatchWizTargetC
     if (at > list.inarray) at = list.inarray;
     list.add(target);
     // Shift the tail one slot up and put the target in its place.
-    for (size_t i = list.inarray - 1; i > at; --i) list.items[i] = list.items[i - 1];
+    for (size_t i = list.inarray - 1; i > at; --i)
+        list.items[i] = list.items[i - 1];
     list.items[at] = target;
     list.setSaved(false);
 }

@@ -48,10 +48,10 @@ public:
     // The icon index (asked of the view once), -1 without one.
     int getImageIndex();
 
-    void* item = nullptr;                       // the row, the view's own handle; null: no row
-    KyBatchTargetListView* view = nullptr;      // not owned
+    void* item = nullptr;                   // the row, the view's own handle; null: no row
+    KyBatchTargetListView* view = nullptr;  // not owned
     BatchWizTargetClass* owner;
-    KyNodeClass* node = nullptr;                // owned; the "target" element read, kept for what we do not know
+    KyNodeClass* node = nullptr;  // owned; the "target" element read, kept for what we do not know
     int imageIndex = -1;
     bool imageIndexKnown = false;
 };
@@ -62,27 +62,27 @@ public:
     static constexpr uint32_t FlagFile = 0x1;
     static constexpr uint32_t FlagFolder = 0x2;
     static constexpr uint32_t FlagURL = 0x4;
-    static constexpr uint32_t FlagSubfolders = 0x8;         // "I"
+    static constexpr uint32_t FlagSubfolders = 0x8;  // "I"
     static constexpr uint32_t FlagProcess = 0x10;
     static constexpr uint32_t FlagStarted = 0x20;
-    static constexpr uint32_t FlagNeverValidate = 0x40;     // "N"
-    static constexpr uint32_t FlagFollowLinks = 0x80;       // "L"
+    static constexpr uint32_t FlagNeverValidate = 0x40;  // "N"
+    static constexpr uint32_t FlagFollowLinks = 0x80;    // "L"
     static constexpr uint32_t FlagDownloadStarted = 0x100;
     static constexpr uint32_t FlagKeepWebOrigin = 0x400;
-    static constexpr uint32_t FlagSkipSpecialFolders = 0x400000;   // "_..." and "cvs" subfolders
+    static constexpr uint32_t FlagSkipSpecialFolders = 0x400000;  // "_..." and "cvs" subfolders
     static constexpr uint32_t DefaultFlags = 0x3fc00010;
     static constexpr uint32_t KindBits = FlagFile | FlagFolder | FlagURL;
     // flags2 bits used here.
     static constexpr uint32_t Flag2WebOriginReleased = 0x8;
     static constexpr uint32_t Flag2StepFailed = 0x400;
     // getNewTarget kinds.
-    static constexpr unsigned int KindProbe = 0x2;          // data: a path; folder when one exists
-    static constexpr unsigned int KindWebOrigin = 0x4;      // data: a fileinfoextraclass taken over
+    static constexpr unsigned int KindProbe = 0x2;      // data: a path; folder when one exists
+    static constexpr unsigned int KindWebOrigin = 0x4;  // data: a fileinfoextraclass taken over
     static constexpr unsigned int KindFile = 0x8;
     static constexpr unsigned int KindFolder = 0x10;
     static constexpr unsigned int KindURL = 0x20;
-    static constexpr unsigned int KindSubfolders = 0x40;    // with KindFolder
-    static constexpr unsigned int KindLink = 0x80;          // data: a link text found in parent
+    static constexpr unsigned int KindSubfolders = 0x40;  // with KindFolder
+    static constexpr unsigned int KindLink = 0x80;        // data: a link text found in parent
     static constexpr unsigned int KindNoRow = 0x100;
     static constexpr unsigned int KindDefaultLimitTo = 0x200;
     static constexpr const char16_t* DefaultText = u"(default)";
@@ -142,7 +142,7 @@ public:
     void shrink_to_fit();
     // The window's list binding, made when missing (no row yet).
     batchwiztargetextraclass& getExtra();
-    void setWebOrigin(fileinfoextraclass* origin);   // owned from now on; null deletes it
+    void setWebOrigin(fileinfoextraclass* origin);  // owned from now on; null deletes it
 
     // ---- order ----
     // Targets without a kind first, then URLs, folders, files; files and folders by folder and
@@ -198,19 +198,19 @@ public:
 
     // ---- fields, in order ----
     StrStore target;
-    StrStore targetId;                              // "p" + a counter; never changes
-    BatchWizardJobClass* job;                       // owning run; null for the window's list
-    BatchWizTargetClass* parent = nullptr;          // not owned
-    FileStore* reportText = nullptr;                // owned
-    batchwiztargetextraclass* extra = nullptr;      // owned
-    fileinfoextraclass* fiecptr = nullptr;          // owned; web origin of a URL target
-    ErrorStore2* errors = nullptr;                  // owned
-    mutable StrStore* folderCache = nullptr;        // owned
-    fileinfoclass* document = nullptr;              // not owned
-    const StrStore* flLimitTo = nullptr;            // pooled
-    const StrStore* flExtensions = nullptr;         // pooled; null: the options' default
-    const StrStore* flExtensionsNoFollow = nullptr; // pooled; null: the options' default
-    const StrStore* flMimeTypes = nullptr;          // pooled; null: the options' default
+    StrStore targetId;                               // "p" + a counter; never changes
+    BatchWizardJobClass* job;                        // owning run; null for the window's list
+    BatchWizTargetClass* parent = nullptr;           // not owned
+    FileStore* reportText = nullptr;                 // owned
+    batchwiztargetextraclass* extra = nullptr;       // owned
+    fileinfoextraclass* fiecptr = nullptr;           // owned; web origin of a URL target
+    ErrorStore2* errors = nullptr;                   // owned
+    mutable StrStore* folderCache = nullptr;         // owned
+    fileinfoclass* document = nullptr;               // not owned
+    const StrStore* flLimitTo = nullptr;             // pooled
+    const StrStore* flExtensions = nullptr;          // pooled; null: the options' default
+    const StrStore* flExtensionsNoFollow = nullptr;  // pooled; null: the options' default
+    const StrStore* flMimeTypes = nullptr;           // pooled; null: the options' default
     long long reportPage = -1;
     long long errorCount = -1;
     long long warningCount = -1;

@@ -140,7 +140,7 @@ int readTextForm(FileStore& store, BatchWizTargetList& list, KyBatchTargetListVi
     const unsigned long long count = store.getLineCount();
     for (unsigned long long i = 1; i < count; ++i) {
         const char16_t* line = store.getLine(i);
-        if (isEmptyLine(line)) break;   // an empty line ends the file
+        if (isEmptyLine(line)) break;  // an empty line ends the file
         if (startsWith(line, TextEndMarker)) return BatchWizTargetClass::ListRead;
         const char16_t* v = nullptr;
         if ((v = valueOf(line, u"VERSION="))) {
@@ -150,8 +150,10 @@ int readTextForm(FileStore& store, BatchWizTargetList& list, KyBatchTargetListVi
                 const char16_t* key;
                 int number;
             };
-            static const Key keys[] = {{u"HTMLREPORTFILENAME=", 1}, {u"HTMLREPORTCSSFILENAME=", 2},
-                                       {u"HTMLREPORTFOOTERFILENAME=", 4}, {u"EXCLUDEBEGINSTRINGS=", 3},
+            static const Key keys[] = {{u"HTMLREPORTFILENAME=", 1},
+                                       {u"HTMLREPORTCSSFILENAME=", 2},
+                                       {u"HTMLREPORTFOOTERFILENAME=", 4},
+                                       {u"EXCLUDEBEGINSTRINGS=", 3},
                                        {u"CIBEGINSTRINGS=", 5}};
             bool closed = false;
             while (!closed && ++i < count && !isEmptyLine(line = store.getLine(i))) {
@@ -222,7 +224,8 @@ int readOldestForm(FileStore& store, BatchWizTargetList& list)
         if (colon < 0) return BatchWizTargetClass::ListBadOldLine;
         for (const Prefix& p : prefixes)
             if (KyWide::nicmp(line, p.text, 6) == 0)
-                BatchWizardJobClass::addTarget(nullptr, &list, line + colon + 2, p.kind | BatchWizardJobClass::AddNoWindow);
+                BatchWizardJobClass::addTarget(nullptr, &list, line + colon + 2,
+                                               p.kind | BatchWizardJobClass::AddNoWindow);
     }
     return BatchWizTargetClass::ListRead;
 }
@@ -308,7 +311,8 @@ void replaceTargets(BatchWizTargetList& to, BatchWizTargetList& from, KyBatchTar
 StrStore folderOf(const StrStore& path)
 {
     size_t end = path.length;
-    while (end > 0 && path.c_str()[end - 1] != u'/') --end;
+    while (end > 0 && path.c_str()[end - 1] != u'/')
+        --end;
     StrStore folder;
     folder.setStringAndStringLength(path.c_str(), static_cast<long long>(end));
     return folder;
@@ -322,7 +326,8 @@ BatchWizClass* programOptions()
 void addListExtension(StrStore& name)
 {
     size_t start = name.length;
-    while (start > 0 && name.c_str()[start - 1] != u'/') --start;
+    while (start > 0 && name.c_str()[start - 1] != u'/')
+        --start;
     if (!KyWide::chr(name.c_str() + start, u'.')) name << u"." << ListExtension;
 }
 
@@ -444,7 +449,8 @@ int BatchWizTargetClass::loadArray(BatchWizTargetList& list, StrStore& fileName,
         if (!KyPath::fileExists(name.c_str())) {
             StrStore text(u"Cannot open the file \"");
             text << name << u"\".\n\nThe file may not exist.";
-            KyTaskDialogMBW(nullptr, text.c_str(), u"Quillmark: Cannot Open Target List", ErrorBox, u"Can't open file.");
+            KyTaskDialogMBW(nullptr, text.c_str(), u"Quillmark: Cannot Open Target List", ErrorBox,
+                            u"Can't open file.");
             return 1;
         }
     }
@@ -506,7 +512,8 @@ int BatchWizTargetClass::saveArray(BatchWizTargetList& list, StrStore& fileName,
         if (options.saveToNode(*root) != 0) return -2;
         for (size_t i = 0; i < list.inarray; ++i)
             if (const BatchWizTargetClass* target = list.items[i]) writeTargetElement(*target, *root);
-        for (size_t i = 0; options.listnode && options.listnode->children && i < options.listnode->children->inarray; ++i)
+        for (size_t i = 0; options.listnode && options.listnode->children && i < options.listnode->children->inarray;
+             ++i)
             if (const KyNodeClass* child = options.listnode->children->at_Fast(i)) root->addChildNodeCopy(*child);
     } catch (const KySecretsError&) {
         // A credential that cannot be protected is not written in the clear: nothing is written.

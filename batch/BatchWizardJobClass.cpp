@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr uint32_t OptionFollowLinksOnAdd = 0x400;       // BatchWizClass::flags40
-constexpr uint32_t OptionSubfoldersOnAdd = 0x400000;     // BatchWizClass::flags40
+constexpr uint32_t OptionFollowLinksOnAdd = 0x400;    // BatchWizClass::flags40
+constexpr uint32_t OptionSubfoldersOnAdd = 0x400000;  // BatchWizClass::flags40
 
 uint32_t optionFlags()
 {
@@ -29,9 +29,10 @@ BatchWizTargetClass* BatchWizardJobClass::addTarget(BatchWizardJobClass* job, Ba
                                                     const void* data, unsigned int flags)
 {
     if (!list || !data) return nullptr;
-    std::unique_ptr<BatchWizTargetClass> made(BatchWizTargetClass::getNewTarget(
-        job, data, nullptr, (flags & 0x7e) | BatchWizTargetClass::KindDefaultLimitTo
-                                | ((flags & AddNoWindow) ? BatchWizTargetClass::KindNoRow : 0)));
+    std::unique_ptr<BatchWizTargetClass> made(
+        BatchWizTargetClass::getNewTarget(job, data, nullptr,
+                                          (flags & 0x7e) | BatchWizTargetClass::KindDefaultLimitTo
+                                              | ((flags & AddNoWindow) ? BatchWizTargetClass::KindNoRow : 0)));
     if (!made) return nullptr;
     BatchWizTargetClass& target = *made;
     const bool window = !(flags & AddNoWindow);
@@ -43,8 +44,9 @@ BatchWizTargetClass* BatchWizardJobClass::addTarget(BatchWizardJobClass* job, Ba
         if (!exists) {
             BatchWizTargetClass::insertSorted(*list, made.release());
             inserted = true;
-            if (window) refresh(target, (flags & AddRefreshMode1) ? KyBatchTargetListView::ShowAdded
-                                                                  : KyBatchTargetListView::ShowInserted);
+            if (window)
+                refresh(target, (flags & AddRefreshMode1) ? KyBatchTargetListView::ShowAdded
+                                                          : KyBatchTargetListView::ShowInserted);
         }
     }
     const uint32_t options = optionFlags();
@@ -64,7 +66,7 @@ BatchWizTargetClass* BatchWizardJobClass::addTarget(BatchWizardJobClass* job, Ba
             KyTaskDialogMBW(nullptr, text.c_str(), u"Quillmark: Target Already Exists", MB_ICONERROR | MB_SETFOREGROUND,
                             u"Target already exists.");
         }
-        return nullptr;   // made deletes the refused target
+        return nullptr;  // made deletes the refused target
     }
     if (window && list->inarray == 1)
         if (KyBatchTargetListView* view = target.extra ? target.extra->view : nullptr) view->autoSizeColumns();

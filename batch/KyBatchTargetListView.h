@@ -14,7 +14,7 @@ class BatchWizTargetClass;
 class KyBatchTargetListView {
 public:
     // Modes of updateListView (the window decides what each shows).
-    static constexpr unsigned int ShowAdded = 0x1;      // a new row, columns refreshed
+    static constexpr unsigned int ShowAdded = 0x1;  // a new row, columns refreshed
     static constexpr unsigned int RemoveRow = 0x2;
     static constexpr unsigned int ShowInserted = 0x9;
     static constexpr unsigned int RefreshFlags = 0x20;

@@ -21,9 +21,9 @@ namespace {
 // The file of the last "-bwofile" command until it has been applied (user-interface thread only).
 StrStore pendingbwofile;
 
-constexpr const char16_t* ToolNames[] = {u"Validate",  u"Uppercase",  u"Lowercase",   u"Remove tags",
-                                         u"Convert file", u"Template", u"Link check", u"Spell check",
-                                         u"Quote",     u"HTML Tidy",  u"HTML Tidy"};
+constexpr const char16_t* ToolNames[] = {u"Validate",     u"Uppercase", u"Lowercase",  u"Remove tags",
+                                         u"Convert file", u"Template",  u"Link check", u"Spell check",
+                                         u"Quote",        u"HTML Tidy", u"HTML Tidy"};
 
 // The ranges the options dialog enforces; a file read is brought into them silently.
 constexpr int32_t MaxConcurrentRequests = 100;

@@ -45,16 +45,27 @@ class batchwizclass2;
 class BatchWizClass {
 public:
     // Tools (the first field).
-    enum Tool : int32_t { ToolValidate = 1, ToolUppercase, ToolLowercase, ToolRemoveTags, ToolConvert, ToolTemplate,
-                          ToolLinkCheck, ToolSpellCheck, ToolQuote, ToolTidyDialog, ToolTidy };
+    enum Tool : int32_t {
+        ToolValidate = 1,
+        ToolUppercase,
+        ToolLowercase,
+        ToolRemoveTags,
+        ToolConvert,
+        ToolTemplate,
+        ToolLinkCheck,
+        ToolSpellCheck,
+        ToolQuote,
+        ToolTidyDialog,
+        ToolTidy
+    };
     static constexpr int32_t ToolCount = 11;
     // Bits of the state word (stateflags).
     static constexpr uint32_t StateLastReportExists = 0x1;
     static constexpr uint32_t StateSettingsRead = 0x2;
-    static constexpr uint32_t StateInUse = 0x4;          // options dialog open or a run processing
+    static constexpr uint32_t StateInUse = 0x4;  // options dialog open or a run processing
     // Bits of the flag words used here.
-    static constexpr uint32_t FlagVerbose = 0x200;       // flags40
-    static constexpr uint32_t Flag2Quiet = 0x1000;       // flags2
+    static constexpr uint32_t FlagVerbose = 0x200;  // flags40
+    static constexpr uint32_t Flag2Quiet = 0x1000;  // flags2
     // loadBWOFile results and flags.
     static constexpr int LoadOk = 0;
     static constexpr int LoadUnreadable = -2;
@@ -143,15 +154,15 @@ public:
     StrStore lastOpenDirectory;                   // last folder of the list dialogs
     StrStore lastAddFilesDirectory;
     StrStore lastAddDirectory;
-    FileStore* reportstore = nullptr;             // owned; the report compiler's scratch store
-    StringArrayStore recentlists;                 // recent target lists, most recent first (limit 20)
-    unsigned long long targetListLimit = 2000;    // file: maxtargets
-    int32_t urlDownloadTimeout = 60;              // file: urltimeout (seconds)
-    int32_t preRequestWaitMs = 0;                 // file: urlwaittimems
-    StrStore jobSubtype{u"Errors only"};          // file: jobsubtype (validation mode name)
-    int32_t jobsubtypeindex = -1;                 // engine index of jobSubtype; set by ready
-    unsigned long long targetListLimitMaximum = 30000;   // upper bound of targetListLimit
-    int32_t reportNavSpread = 3;                  // file: reportnavspread
+    FileStore* reportstore = nullptr;                   // owned; the report compiler's scratch store
+    StringArrayStore recentlists;                       // recent target lists, most recent first (limit 20)
+    unsigned long long targetListLimit = 2000;          // file: maxtargets
+    int32_t urlDownloadTimeout = 60;                    // file: urltimeout (seconds)
+    int32_t preRequestWaitMs = 0;                       // file: urlwaittimems
+    StrStore jobSubtype{u"Errors only"};                // file: jobsubtype (validation mode name)
+    int32_t jobsubtypeindex = -1;                       // engine index of jobSubtype; set by ready
+    unsigned long long targetListLimitMaximum = 30000;  // upper bound of targetListLimit
+    int32_t reportNavSpread = 3;                        // file: reportnavspread
     StrStore lastexportfile;
     StrStore lastimportfile;
     int32_t reportSourceSpread = 150;             // file: sourcespread
@@ -160,14 +171,14 @@ public:
     StrStore reportCSSFile;                       // file: externalcssfilename
     StrStore reportFooterFile;                    // file: externalhtmlfooterfilename
     StrStore lastReportFile;
-    StrStore ciTargetStrings;                     // default of the list's case-insensitive strings
+    StrStore ciTargetStrings;  // default of the list's case-insensitive strings
     StrStore followLinksExtensions{u"htm,html,shtm,shtml,asa,asp,aspx,cfm,cfml,css,js,jsp,php,php3,php4,wml"};
-                                                  // file: defaulttargetext
+    // file: defaulttargetext
     StrStore noFollowExtensions{u"au,avi,bmp,exe,gif,jpeg,jpg,mid,mp3,pdf,png,scr,ttf,txt,wav,zip"};
     StrStore followLinksMediaTypes{
         u"text/html,text/css,text/javascript,application/javascript,application/x-javascript,"
         u"application/xhtml+xml,text/cache-manifest,application/json,text/json"};
-    StrStore nolistreportscripts;                 // report scripts of a run without list options
+    StrStore nolistreportscripts;  // report scripts of a run without list options
 
 private:
     void copyFields(const BatchWizClass& other);

@@ -51,7 +51,8 @@ batchwizclass2::batchwizclass2(const batchwizclass2& other)
 batchwizclass2& batchwizclass2::operator=(const batchwizclass2& other)
 {
     if (&other == this) return *this;
-    for (const OptionAttribute& a : OptionAttributes) this->*a.member = other.*a.member;
+    for (const OptionAttribute& a : OptionAttributes)
+        this->*a.member = other.*a.member;
     KyNodeClass* copy = other.optionsnode ? new KyNodeClass(*other.optionsnode) : nullptr;
     delete optionsnode;
     optionsnode = copy;
@@ -135,9 +136,9 @@ int batchwizclass2::saveToNode(KyNodeClass& parent) const
     if (!element) return -1;
     for (const OptionAttribute& a : OptionAttributes) {
         const StrStore& value = this->*a.member;
-        const bool write = value.length > 0
-                           && (a.member != &batchwizclass2::htmlreportscripts
-                               || KyWide::cmp(value.c_str(), DefaultScripts) != 0);
+        const bool write =
+            value.length > 0
+            && (a.member != &batchwizclass2::htmlreportscripts || KyWide::cmp(value.c_str(), DefaultScripts) != 0);
         if (write)
             element->setAttributeValue_NotRaw(a.name, value.c_str(), 1);
         else

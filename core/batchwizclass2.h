@@ -62,7 +62,7 @@ public:
     StrStore functionsfilename;
     StrStore veofilename;
     StrStore htmlreportscripts{DefaultScripts};
-    KyNodeClass* optionsnode = nullptr;   // owned
+    KyNodeClass* optionsnode = nullptr;  // owned
     // Owned: the list's root element as read, without its "options" and "target" children, so that
     // what this version does not know of it is written back.
     KyNodeClass* listnode = nullptr;

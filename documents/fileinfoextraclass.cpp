@@ -238,7 +238,9 @@ fileinfoextraclass* fileinfoextraclass::loadFromFileStore(FileStore& store, unsi
         if (!equals) continue;
         const char16_t* text = equals + 1;
         // Before version 2 credentials were stored as they are.
-        auto credential = [&](const char16_t* stored) { return version < TextRecordVersion ? StrStore(stored) : revealed(stored); };
+        auto credential = [&](const char16_t* stored) {
+            return version < TextRecordVersion ? StrStore(stored) : revealed(stored);
+        };
         if (startsWith(line, u"VERSION="))
             version = KyWide::toLong(text);
         else if (startsWith(line, u"ACCEPTLANGUAGE="))

@@ -43,9 +43,9 @@ public:
     static constexpr uint32_t FlagHttps = 0x20;
     static constexpr uint32_t FlagQuiet = 0x40;
     // copyFrom bits.
-    static constexpr unsigned int CopyRequest = 0x1;       // agent, language, HTTP version and cookie bits
+    static constexpr unsigned int CopyRequest = 0x1;  // agent, language, HTTP version and cookie bits
     static constexpr unsigned int CopyCredentials = 0x2;
-    static constexpr unsigned int CopyReferrer = 0x4;      // referrer = the other's final address
+    static constexpr unsigned int CopyReferrer = 0x4;  // referrer = the other's final address
     // The version of the text block this reader understands fully (credentials scrambled from it on).
     static constexpr int TextRecordVersion = 2;
 
@@ -80,8 +80,7 @@ public:
     static fileinfoextraclass* loadFromNode(const KyNodeClass* element);
     // Reads a text block whose "<FIEC>" line is just before line first; next gets the line after
     // "</FIEC>". A new web origin (the caller owns it), or null when the block does not end.
-    static fileinfoextraclass* loadFromFileStore(FileStore& store, unsigned long long first,
-                                                 unsigned long long* next);
+    static fileinfoextraclass* loadFromFileStore(FileStore& store, unsigned long long first, unsigned long long* next);
 
     // The pools of interned texts (never shrunk while the program runs).
     static StringArrayStoreEx agentPool;
@@ -90,16 +89,16 @@ public:
 
     // ---- fields, in order ----
     StrStore acceptLanguage;
-    StrStore referrer;                      // never saved
-    KyAuthStore* auth = nullptr;            // owned; null: no credentials
+    StrStore referrer;            // never saved
+    KyAuthStore* auth = nullptr;  // owned; null: no credentials
     StrStore bodyFile;
     StrStore urlNoAnchor;
     StrStore redirectLocation;
-    const StrStore* charset = nullptr;      // pooled
-    StrStore url;                           // as entered (may carry an anchor)
-    const StrStore* agent = nullptr;        // pooled; empty: no User-Agent header
-    const StrStore* mediaType = nullptr;    // pooled
-    StrStore* sendStream = nullptr;         // owned; null: a GET
+    const StrStore* charset = nullptr;    // pooled
+    StrStore url;                         // as entered (may carry an anchor)
+    const StrStore* agent = nullptr;      // pooled; empty: no User-Agent header
+    const StrStore* mediaType = nullptr;  // pooled
+    StrStore* sendStream = nullptr;       // owned; null: a GET
     uint32_t flags = 0;
 
 private:

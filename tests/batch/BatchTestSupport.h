@@ -50,8 +50,10 @@ public:
     void updateListView(BatchWizTargetClass& target, unsigned int mode) override
     {
         calls.emplace_back(u8(target.target), mode);
-        if (mode == RemoveRow && target.extra) target.extra->item = nullptr;
-        else if (target.extra) target.extra->item = &target;
+        if (mode == RemoveRow && target.extra)
+            target.extra->item = nullptr;
+        else if (target.extra)
+            target.extra->item = &target;
     }
     int imageIndex(const BatchWizTargetClass& target) override { return (target.flags & 0x7) == 0x2 ? 7 : 3; }
     void autoSizeColumns() override { ++autoSized; }
@@ -102,7 +104,8 @@ protected:
     std::vector<std::string> boxTexts()
     {
         std::vector<std::string> out;
-        for (const auto& box : sandbox.boxes.boxes) out.push_back(u8(box.caption) + " | " + u8(box.mainInstruction));
+        for (const auto& box : sandbox.boxes.boxes)
+            out.push_back(u8(box.caption) + " | " + u8(box.mainInstruction));
         return out;
     }
 

@@ -26,7 +26,8 @@ const std::string& listFile()
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qxebatchwizardtargetlist version=\"8\">\n <options />\n";
         for (int i = 0; i < TargetCount; ++i) {
             if (i % 10 == 0)
-                out << " <target flags=\"1069547668\" target=\"https://example.com/s" << i << "/\" fllimitto=\"*://example.com/\">"
+                out << " <target flags=\"1069547668\" target=\"https://example.com/s" << i
+                    << "/\" fllimitto=\"*://example.com/\">"
                     << "<fiec flags=\"64\" url=\"https://example.com/s" << i << "/\" /></target>\n";
             else
                 out << " <target flags=\"1069547665\" target=\"/srv/site/d" << i % 100 << "/page" << i
@@ -71,7 +72,8 @@ void SaveTargetList(benchmark::State& state)
         return;
     }
     StrStore out(KyWide::fromUtf8((std::filesystem::temp_directory_path() / "qm-bench-saved.lst").string()));
-    for (auto _ : state) benchmark::DoNotOptimize(BatchWizTargetClass::saveArray(list, out, 4));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BatchWizTargetClass::saveArray(list, out, 4));
     state.SetItemsProcessed(state.iterations() * TargetCount);
 }
 BENCHMARK(SaveTargetList)->Unit(benchmark::kMillisecond);

@@ -91,9 +91,9 @@ TEST_F(Options, TheReaderFindsItsElementOrSaysWhyNot)
         std::string file;
         unsigned int flags;
         int result;
-        int tool;                 // after reading (3 in the files that load, 1 untouched)
-        std::string heading;      // of the one box; empty: no box
-        std::string text;         // its text (a prefix)
+        int tool;             // after reading (3 in the files that load, 1 untouched)
+        std::string heading;  // of the one box; empty: no box
+        std::string text;     // its text (a prefix)
     } rows[] = {
         {fixture("options-file/nested-root.bwo"), 0, 0, 3, "", ""},
         {fixture("options-file/options-as-grandchild.bwo"), 0, -3, 1, "Error!",
@@ -130,7 +130,7 @@ TEST_F(Options, NumbersFromAFileAreBroughtIntoTheDialogsRanges)
     EXPECT_EQ(low.reportsPerPage, 1);
     EXPECT_EQ(low.reportNavSpread, 0);
     EXPECT_EQ(low.reportSourceSpread, 10);
-    EXPECT_EQ(low.targetListLimit, 30000u);   // -5 is above the limit as an unsigned number
+    EXPECT_EQ(low.targetListLimit, 30000u);  // -5 is above the limit as an unsigned number
     EXPECT_EQ(low.maxConcurrentHTTPRequests, 1);
     EXPECT_EQ(low.urlDownloadTimeout, 1);
     EXPECT_EQ(low.preRequestWaitMs, 0);
@@ -193,12 +193,13 @@ TEST_F(Options, StringSelectorsPickTheGlobalOrTheListsValue)
         unsigned int selector;
         const char* text;
     } rows[] = {
-        {0x1, "/global.html"}, {0x3, "/list.html"}, {0x4, "/list.html"}, {0x8, "/global.css"},
-        {0xa, "/list.css"},    {0x10, "/list.css"}, {0x20, "skip*"},     {0x40, "/footer.html"},
-        {0x42, "/listfooter.html"}, {0x400, "/listfooter.html"}, {0x100, "*ci*"}, {0x102, "list-ci"},
+        {0x1, "/global.html"},      {0x3, "/list.html"},         {0x4, "/list.html"}, {0x8, "/global.css"},
+        {0xa, "/list.css"},         {0x10, "/list.css"},         {0x20, "skip*"},     {0x40, "/footer.html"},
+        {0x42, "/listfooter.html"}, {0x400, "/listfooter.html"}, {0x100, "*ci*"},     {0x102, "list-ci"},
         {0x200, "list-ci"},
     };
-    for (const auto& row : rows) EXPECT_EQ(u8(options.getString(row.selector)), row.text) << row.selector;
+    for (const auto& row : rows)
+        EXPECT_EQ(u8(options.getString(row.selector)), row.text) << row.selector;
     // An empty list value falls back to the global one.
     BatchWizClass::batch2->htmlreportcssfilename.setString(u"");
     EXPECT_EQ(u8(options.getString(0xa)), "/global.css");
@@ -214,8 +215,13 @@ TEST_F(Options, ToolNames)
         unsigned int flags;
         const char* text;
     } rows[] = {
-        {1, "Errors only", 1, "Validate (Errors only)"}, {1, "", 1, "Validate"}, {1, "Full", 0, "Validate"},
-        {10, "", 0, "HTML Tidy"}, {11, "", 0, "HTML Tidy"}, {7, "", 1, "Link check"}, {0, "", 0, "Error"},
+        {1, "Errors only", 1, "Validate (Errors only)"},
+        {1, "", 1, "Validate"},
+        {1, "Full", 0, "Validate"},
+        {10, "", 0, "HTML Tidy"},
+        {11, "", 0, "HTML Tidy"},
+        {7, "", 1, "Link check"},
+        {0, "", 0, "Error"},
         {12, "", 1, "Error"},
     };
     for (const auto& row : rows) {
@@ -282,7 +288,8 @@ TEST_F(Options, TheOlderReportScriptAddressReadsAsTheCurrentOne)
 {
     BatchWizClass options;
     std::u16string upper = BatchWizClass::ReportScriptsV1;
-    for (char16_t& c : upper) c = KyWide::toUpper(c);
+    for (char16_t& c : upper)
+        c = KyWide::toUpper(c);
     options.htmlReportScripts.setString(upper.c_str());
     std::unique_ptr<StrStore> scripts(options.getHTMLReportScripts_Default());
     EXPECT_EQ(u8(*scripts), u8(StrStore(BatchWizClass::ReportScriptsV2)));
@@ -333,7 +340,7 @@ TEST_F(OptionSettings, AnEmptyStoreGivesDefaultsAndReportFilesInTheDataFolder)
     EXPECT_EQ(u8(options.reportCSSFile), "/data/qm/batchreporttemplate.css");
     EXPECT_TRUE(options.state & BatchWizClass::StateSettingsRead);
     int tool = 0;
-    EXPECT_TRUE(coretest::readSetting(BatchWizClass::RegistryKey, u"Tool", tool));   // created
+    EXPECT_TRUE(coretest::readSetting(BatchWizClass::RegistryKey, u"Tool", tool));  // created
     EXPECT_FALSE(coretest::readSetting(BatchWizClass::RegistryKey, u"PreRequestWait", tool));
 }
 

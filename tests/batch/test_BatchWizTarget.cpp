@@ -58,7 +58,7 @@ TEST_F(Targets, IntegerSettersKeepTheirRanges)
     list.setSaved(true);
     t.setInteger(&list, -5, 4);
     EXPECT_EQ(t.flDepthLimit, -1);
-    EXPECT_TRUE(list.isSaved());   // -1 already: no change
+    EXPECT_TRUE(list.isSaved());  // -1 already: no change
     t.setInteger(&list, 3, 4);
     EXPECT_EQ(t.getInteger(0x100), 3);
     EXPECT_FALSE(list.isSaved());
@@ -91,7 +91,8 @@ TEST_F(Targets, DefaultLimitToTexts)
         unsigned int kind;
         std::string limit;
     } rows[] = {
-        {u"https://example.com/docs/guide/page.html?x=1#top", BatchWizTargetClass::KindURL, "*://example.com/docs/guide/"},
+        {u"https://example.com/docs/guide/page.html?x=1#top", BatchWizTargetClass::KindURL,
+         "*://example.com/docs/guide/"},
         {u"http://example.com/a", BatchWizTargetClass::KindURL, "*://example.com/"},
         {u"/srv/site/a.html", BatchWizTargetClass::KindFile, "/srv/site/"},
         {w(site.string()), BatchWizTargetClass::KindProbe, site.string() + "/"},
@@ -123,7 +124,7 @@ TEST_F(Targets, AFollowedLinkLosesQueryAndAnchorAsTheListSays)
     EXPECT_EQ(u8(a->fiecptr->referrer), "https://example.com/index.html");
     EXPECT_EQ(a->parent, page.get());
     BatchWizClass::batch2 = new batchwizclass2;
-    BatchWizClass::batch2->optionflags = 0;   // "Ignore query strings" off
+    BatchWizClass::batch2->optionflags = 0;  // "Ignore query strings" off
     EXPECT_EQ(u8(link(u"https://example.com/p.html?q=1#sec")->target), "https://example.com/p.html?q=1");
     EXPECT_EQ(u8(link(u"https://example.com/p.html#sec")->target), "https://example.com/p.html");
     BatchWizClass::batch2->optionflags = batchwizclass2::IgnoreQueryStrings;
@@ -148,12 +149,13 @@ TEST_F(Targets, TheOrderIsOtherUrlFolderFileAndCaseMakesTwoTargets)
     ASSERT_NE(add(u"https://example.com/", 0x20), nullptr);
     ASSERT_NE(add(u"/a/B.html", 0x8), nullptr);
     std::unique_ptr<BatchWizTargetClass> other(add(u"plain text", 0x0));
-    ASSERT_NE(other, nullptr);   // no kind: returned, not inserted
-    EXPECT_EQ(add(u"/a/x.html", 0x8), nullptr);   // exactly equal: a duplicate
+    ASSERT_NE(other, nullptr);                   // no kind: returned, not inserted
+    EXPECT_EQ(add(u"/a/x.html", 0x8), nullptr);  // exactly equal: a duplicate
     EXPECT_EQ(add(u"https://example.com/", 0x20), nullptr);
     EXPECT_NE(add(u"/a/x.html", 0x8 | BatchWizardJobClass::AddNoDuplicateCheck), nullptr);
     std::vector<std::string> order;
-    for (size_t i = 0; i < list.inarray; ++i) order.push_back(u8(list.items[i]->target));
+    for (size_t i = 0; i < list.inarray; ++i)
+        order.push_back(u8(list.items[i]->target));
     EXPECT_EQ(order, (std::vector<std::string>{"https://example.com/", dir.string(), "/a/B.html", "/a/X.html",
                                                "/a/x.html", "/a/x.html"}));
     EXPECT_FALSE(list.isSaved());
@@ -182,7 +184,7 @@ TEST_F(Targets, AddedFoldersAndTargetsTakeTheOptionsFlags)
 {
     const std::filesystem::path dir = sandbox.sandbox.root / "site";
     std::filesystem::create_directories(dir);
-    program->batchOptions->flags40 |= 0x400;   // follow links on added targets
+    program->batchOptions->flags40 |= 0x400;  // follow links on added targets
     BatchWizTargetList list(true);
     BatchWizTargetClass* folder = BatchWizardJobClass::addTarget(nullptr, &list, w(dir.string()).c_str(), 0x710);
     ASSERT_NE(folder, nullptr);
@@ -230,8 +232,10 @@ TEST_F(Targets, EightThreadsInterningOneTextKeepOneCopy)
                 seen[static_cast<size_t>(t * 200 + i)] = target.flLimitTo;
             }
         });
-    for (std::thread& t : threads) t.join();
-    for (const StrStore* p : seen) EXPECT_EQ(p, seen[0]);
+    for (std::thread& t : threads)
+        t.join();
+    for (const StrStore* p : seen)
+        EXPECT_EQ(p, seen[0]);
     EXPECT_EQ(BatchWizTargetClass::mfllimitto.getCount(u"*://example.com/shared/"), 1);
 }
 

@@ -38,7 +38,8 @@ protected:
     std::vector<std::string> targets() const
     {
         std::vector<std::string> out;
-        for (size_t i = 0; i < list.inarray; ++i) out.push_back(u8(list.items[i]->target));
+        for (size_t i = 0; i < list.inarray; ++i)
+            out.push_back(u8(list.items[i]->target));
         return out;
     }
     BatchWizTargetList list{true};
@@ -69,7 +70,7 @@ TEST_F(TargetListFile, UnknownAttributesAndElementsSurviveASaveInPlace)
     const std::string again = temp("again.lst");
     ASSERT_EQ(save(again), 0);
     EXPECT_EQ(readFile(again), readFile(out));
-    EXPECT_TRUE(sandbox.boxes.boxes.empty());   // version 8: no notice
+    EXPECT_TRUE(sandbox.boxes.boxes.empty());  // version 8: no notice
 }
 
 TEST_F(TargetListFile, DefaultsAreNotWrittenAndResultsNever)
@@ -99,13 +100,13 @@ TEST_F(TargetListFile, TheTextFormReadsOptionsTargetsAndWebOrigins)
     EXPECT_EQ(file.flags, 1069547665u);
     EXPECT_EQ(file.errorCount, 3);
     EXPECT_EQ(file.warningCount, 1);
-    EXPECT_EQ(file.flExtensionsNoFollow, nullptr);   // "(default)": the options' default
+    EXPECT_EQ(file.flExtensionsNoFollow, nullptr);  // "(default)": the options' default
     EXPECT_EQ(u8(*file.flExtensions), "htm,php");
     EXPECT_EQ(file.flDepthLimit, -1);
     ASSERT_NE(url.flExtensionsNoFollow, nullptr);
     EXPECT_EQ(u8(*url.flExtensionsNoFollow), "zip,exe");
     ASSERT_NE(url.fiecptr, nullptr);
-    EXPECT_EQ(KyWide::toUtf8(url.fiecptr->getUsername()), "olduser");   // version 1: as stored
+    EXPECT_EQ(KyWide::toUtf8(url.fiecptr->getUsername()), "olduser");  // version 1: as stored
     EXPECT_EQ(KyWide::toUtf8(url.fiecptr->getPassword()), "oldpass");
     EXPECT_EQ(u8(url.fiecptr->url), "https://example.com/login#top");
     ASSERT_NE(url.fiecptr->sendStream, nullptr);
@@ -135,7 +136,7 @@ TEST_F(TargetListFile, TheOldestFormSkipsEmptyLines)
     EXPECT_EQ(u8(box.caption), "Quillmark: Old Format");
     EXPECT_EQ(u8(box.mainInstruction), "Old file format detected.");
     EXPECT_NE(u8(box.footer).find("saved in the current format"), std::string::npos);
-    ASSERT_NE(BatchWizClass::batch2, nullptr);   // default options for the oldest form
+    ASSERT_NE(BatchWizClass::batch2, nullptr);  // default options for the oldest form
     EXPECT_EQ(BatchWizClass::batch2->optionflags, batchwizclass2::NotSet);
 }
 
@@ -295,7 +296,8 @@ TEST_F(ListCommands, OpeningReportsWhatWentWrongAndKeepsTheList)
     dialogs.answer = temp("absent.lst");
     EXPECT_EQ(BatchWizTargetClass::loadArray(list, name, &view, 2), 1);
     ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
-    EXPECT_EQ(u8(sandbox.boxes.boxes[0].text), "Cannot open the file \"" + temp("absent.lst") + "\".\n\nThe file may not exist.");
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].text),
+              "Cannot open the file \"" + temp("absent.lst") + "\".\n\nThe file may not exist.");
 
     dialogs.answer = listFixture("no-list-marker.lst");
     EXPECT_EQ(BatchWizTargetClass::loadArray(list, name, &view, 2), -3);
@@ -314,7 +316,8 @@ TEST_F(ListCommands, OpeningReportsWhatWentWrongAndKeepsTheList)
     StrStore old(w(listFixture("oldest-form-blank-line.lst")));
     ASSERT_EQ(BatchWizTargetClass::loadArray(list, old, &view, 0), 0);
     size_t removed = 0, added = 0;
-    for (const auto& call : view.calls) (call.second == KyBatchTargetListView::RemoveRow ? removed : added) += 1;
+    for (const auto& call : view.calls)
+        (call.second == KyBatchTargetListView::RemoveRow ? removed : added) += 1;
     EXPECT_EQ(removed, 2u);
     EXPECT_EQ(added, 4u);
 }

@@ -24,7 +24,8 @@ TEST_F(WebOriginRecord, OnlySettingsThatDifferFromANewOriginAreWritten)
     StrStore standard;
     GlobalConfigClass::getDefaultAgent(standard, 0x1);
     std::u16string upper = standard.c_str();
-    for (char16_t& c : upper) c = KyWide::toUpper(c);
+    for (char16_t& c : upper)
+        c = KyWide::toUpper(c);
     const struct {
         std::u16string agent;
         bool credentialsFlag;
