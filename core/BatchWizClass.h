@@ -1,81 +1,185 @@
-// BatchWizClass: the Batch Wizard options, as far as the application core reads and writes them
-// (the settings, the program object's current and saved option sets, the command queue's tool
-// choice and options file). The Batch Wizard itself adds its own use of them.
+// BatchWizClass: the Batch Wizard options. The program object holds the current instance (and, while
+// a run uses an options file of its own, the kept one); the options dialog edits a copy; a run copies
+// the two flag words at its start and reads the rest while it runs.
 //
-// Text options exist twice: the global option, and the open target list's own value. A target list
-// is open while `openListFile` is not empty; reading an option without the global-only bit then
-// gives the list's own value when it has one.
+// Text options exist twice: the global option here and the open target list's own value in
+// BatchWizClass::batch2 (null while no list options exist).
 //
-// getString selectors:  0x1 report file, 0x8 report style sheet, 0x40 report footer file,
-//                       0x80 last report file, 0x100 case-insensitive target strings;
-//                       0x2 asks for the global option only.
-// setString bits:       global 0x1 report file, 0x4 style sheet, 0x40 footer file, 0x200 target
-//                       strings; the open list's own 0x2 report file, 0x8 style sheet, 0x20 footer
-//                       file, 0x400 target strings, 0x100 last report file; 0x80 the last report
-//                       file through setLastReportFilename.
+// getString selectors, first set bit wins (bit 0x2 with 0x1, 0x8, 0x40 or 0x100 prefers the
+// list's value when it is not empty):
+//   0x1 report file, 0x4 the list's report file, 0x8 style sheet, 0x10 the list's style sheet,
+//   0x20 the list's exclude strings, 0x40 footer file, 0x80 last report file, 0x100 case-insensitive
+//   target strings, 0x200 the list's case-insensitive strings, 0x400 the list's footer file,
+//   0x800 the list's exclude-link strings, 0x1000 the list's check-only-link strings, 0x2000 the
+//   list's process-only strings, 0x4000 the report scripts of a run without list options.
+//   A list selector while batch2 is null, or no listed bit, throws Exception
+//   "2011092700: retval is nullptr".
+// setString bits (every set bit applies; list bits only while batch2 exists):
+//   0x1 report file, 0x2 the list's report file, 0x4 style sheet, 0x8 the list's style sheet,
+//   0x20 the list's exclude strings, 0x40 footer file, 0x100 the list's case-insensitive strings,
+//   0x200 case-insensitive target strings, 0x400 the list's footer file; 0x80 last report file
+//   (setLastReportFilename), done last.
+//
+// Options file (".bwo"): root "Quillmark" (version "22.0300") with one child "BatchWizardOptions"
+// whose 15 attributes carry the fields marked "file" below. A file read is outside input: every
+// number is brought into the range the options dialog allows (clampToRange) and the flag words are
+// read as unsigned 32-bit numbers.
+//
+// The options are changed on the user-interface thread only; run threads read them without a lock
+// while stateflags 0x4 keeps every change (a pending options file included) away.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "StrStore.h"
+#include "StringArrayStore.h"
+#include "StringBase.h"
+
+class FileStore;
+class KyNodeClass;
+class KyRegistryExW;
+class QWidget;
+class batchwizclass2;
 
 class BatchWizClass {
 public:
     // Tools (the first field).
-    enum Tool : int32_t { ToolValidate = 1, ToolUppercase, ToolLowercase, ToolRemoveTags, ToolConvert, ToolTemplate,
-                          ToolLinkCheck, ToolSpellCheck, ToolQuote };
-    // Bits of the state word.
+    enum Tool : int32_t {
+        ToolValidate = 1,
+        ToolUppercase,
+        ToolLowercase,
+        ToolRemoveTags,
+        ToolConvert,
+        ToolTemplate,
+        ToolLinkCheck,
+        ToolSpellCheck,
+        ToolQuote,
+        ToolTidyDialog,
+        ToolTidy
+    };
+    static constexpr int32_t ToolCount = 11;
+    // Bits of the state word (stateflags).
     static constexpr uint32_t StateLastReportExists = 0x1;
     static constexpr uint32_t StateSettingsRead = 0x2;
+    static constexpr uint32_t StateInUse = 0x4;  // options dialog open or a run processing
+    // Bits of the flag words used here.
+    static constexpr uint32_t FlagVerbose = 0x200;  // flags40
+    static constexpr uint32_t Flag2Quiet = 0x1000;  // flags2
+    // loadBWOFile results and flags.
+    static constexpr int LoadOk = 0;
+    static constexpr int LoadUnreadable = -2;
+    static constexpr int LoadNoOptionsElement = -3;
+    static constexpr unsigned int LoadSilent = 0x10;
+    // ready bits.
+    static constexpr unsigned int ReadyReportStore = 0x1;
+    static constexpr unsigned int ReadyJobSubtype = 0x2;
+    // The options file's root and version.
+    static constexpr const char16_t* FileRoot = u"Quillmark";
+    static constexpr const char16_t* FileElement = u"BatchWizardOptions";
+    static constexpr const char16_t* FileVersion = u"22.0300";
+    // The default report options script, and its older address that reads as the current one.
+    static constexpr const char16_t* ReportScriptsV2 = u"https://www.brightfold.example/qmv/batchreportoptions2.js";
+    static constexpr const char16_t* ReportScriptsV1 = u"https://www.brightfold.example/qmv/batchreportoptions.js";
 
     BatchWizClass();
+    ~BatchWizClass();
+    BatchWizClass(const BatchWizClass& other);
+    // Copies every field except reportstore, recentlists, htmlReportScripts, lastReportFile and
+    // nolistreportscripts, which keep their values.
+    BatchWizClass& operator=(const BatchWizClass& other);
 
-    // The text of one option (see the head of this file); an unknown selector gives an empty text.
+    // See the head of this file.
     const StrStore& getString(unsigned int selector) const;
-    // Sets every option named by the bits to text.
     void setString(const char16_t* text, unsigned int bits);
-    // Stores the last report file and keeps bit StateLastReportExists in step with the file.
+    // A new copy of htmlReportScripts (the caller owns it); the version 1 address, in any case,
+    // comes back as the version 2 one.
+    StrStore* getHTMLReportScripts_Default() const;
+    // 0x1 a fresh empty reportstore; 0x2 looks up jobsubtypeindex in the editor's engine
+    // configuration (-1 when not found or no engine).
+    void ready(unsigned int bits);
+    // 3 maximum, 1 minimum, anything else moderate.
+    void setMessageVerbosity(int level);
+    // The tool's name ("Error" outside 1..11); flag 0x1 adds " (" + jobSubtype + ")" to "Validate".
+    StrStore& getToolAsText(StrStore& out, unsigned int flags) const;
+    // Stores the last report file and keeps StateLastReportExists in step with the file.
     void setLastReportFilename(const char16_t* name);
-    // The file becomes the options file of the Batch Wizard (loaded by the Batch Wizard).
-    void setBWOfile(const char16_t* file);
+    // Brings every number the options file carries into the options dialog's ranges.
+    void clampToRange();
+
+    // ---- options file ----
+    // Reads file into target: LoadOk, LoadUnreadable (cannot be read or parsed), LoadNoOptionsElement
+    // (target unchanged). Without LoadSilent the failures show their error box (owner may be null).
+    static int loadBWOFile(QWidget* owner, const KyStuff::StringBase& file, BatchWizClass& target, unsigned int flags);
+    // The attributes present on a "BatchWizardOptions" element replace their fields (then clamped).
+    void loadFromNode(const KyNodeClass& element);
+    // Sets the 15 attributes in file order, adding missing ones.
+    void saveToNode(KyNodeClass& element) const;
+    // Writes a whole options file (temporary file, then renamed over file): 0, or -1.
+    int saveBWOFile(const KyStuff::StringBase& file) const;
+    // The "-bwofile" command: file becomes the pending options file (replacing one still pending),
+    // applied by processBWOfile.
+    static void setBWOfile(const char16_t* file);
+    // Applies the pending options file silently to the program's options when nothing uses them
+    // (no dialog, no run, settings read), then forgets it whatever the result.
+    static void processBWOfile();
+    // The pending options file (empty: none).
+    static const StrStore& pendingBWOfile();
+
+    // ---- settings store (Editor\BatchWizard) ----
+    static constexpr const char16_t* RegistryKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\BatchWizard";
+    // Reads the values into options (a value found fills its field), clamps what the settings rules
+    // name, defaults empty report names into appDataFolder, sets StateSettingsRead. ok is ANDed with
+    // each open and read.
+    static void readRegistryInfo_Wizard(KyRegistryExW& registry, BatchWizClass& options, const StrStore& appDataFolder,
+                                        bool& ok);
+    // Writes the values; "LastOpenListFile" is the open list's file, else empty when the Batch
+    // Wizard window was made this run (windowCreated), else not written. false when a step failed.
+    static bool writeToRegistry_Wizard(KyRegistryExW& registry, const BatchWizClass& options, bool windowCreated);
+
+    // The options of the target list open in the Batch Wizard window; null while none exist. Owned
+    // by the window (which replaces it when a list is read).
+    static batchwizclass2* batch2;
 
     // ---- fields, in order ----
-    int32_t tool = ToolValidate;
-    uint32_t flags40 = 0x3FFD801F;                // option flag word
-    uint32_t flags2 = 0x0000FFFE;                 // second option flag word
-    StrStore jobSubtype{u"Errors only"};          // validation mode name
-    StrStore reportFile;                          // global options
-    StrStore reportCSSFile;
-    StrStore reportFooterFile;
-    StrStore ciTargetStrings;
-    StrStore htmlReportScripts;                   // report script list
-    StrStore lastReportFile;
+    int32_t tool = ToolValidate;                  // file: tool
+    int32_t sortflags = 0x21;                     // sort word of the target list view
+    int32_t reportsPerPage = 10;                  // file: reportsperpage
+    uint32_t flags40 = 0x3FFD801F;                // file: flags
+    uint32_t flags2 = 0x0000FFFE;                 // file: flags2
+    uint32_t state = 0;                           // stateflags; never stored
+    int32_t maxConcurrentHTTPRequests = 10;       // file: maxconcurrentrequests
     StrStore openListFile;                        // the open target list's file name; empty: none open
-    StrStore listReportFile;                      // the open target list's own values
-    StrStore listReportCSSFile;
-    StrStore listReportFooterFile;
-    StrStore listCITargetStrings;
-    StrStore listLastReportFile;
-    StrStore lastOpenListFile;                    // last opened target list
+    StrStore lastOpenListFile;                    // the list open at the last exit
     StrStore lastOpenDirectory;                   // last folder of the list dialogs
     StrStore lastAddFilesDirectory;
     StrStore lastAddDirectory;
+    FileStore* reportstore = nullptr;                   // owned; the report compiler's scratch store
+    StringArrayStore recentlists;                       // recent target lists, most recent first (limit 20)
+    unsigned long long targetListLimit = 2000;          // file: maxtargets
+    int32_t urlDownloadTimeout = 60;                    // file: urltimeout (seconds)
+    int32_t preRequestWaitMs = 0;                       // file: urlwaittimems
+    StrStore jobSubtype{u"Errors only"};                // file: jobsubtype (validation mode name)
+    int32_t jobsubtypeindex = -1;                       // engine index of jobSubtype; set by ready
+    unsigned long long targetListLimitMaximum = 30000;  // upper bound of targetListLimit
+    int32_t reportNavSpread = 3;                        // file: reportnavspread
+    StrStore lastexportfile;
+    StrStore lastimportfile;
+    int32_t reportSourceSpread = 150;             // file: sourcespread
+    StrStore reportFile;                          // file: htmlreportfilename
+    StrStore htmlReportScripts{ReportScriptsV2};  // scripts linked into the reports
+    StrStore reportCSSFile;                       // file: externalcssfilename
+    StrStore reportFooterFile;                    // file: externalhtmlfooterfilename
+    StrStore lastReportFile;
+    StrStore ciTargetStrings;  // default of the list's case-insensitive strings
     StrStore followLinksExtensions{u"htm,html,shtm,shtml,asa,asp,aspx,cfm,cfml,css,js,jsp,php,php3,php4,wml"};
+    // file: defaulttargetext
     StrStore noFollowExtensions{u"au,avi,bmp,exe,gif,jpeg,jpg,mid,mp3,pdf,png,scr,ttf,txt,wav,zip"};
     StrStore followLinksMediaTypes{
         u"text/html,text/css,text/javascript,application/javascript,application/x-javascript,"
         u"application/xhtml+xml,text/cache-manifest,application/json,text/json"};
-    int32_t reportsPerPage = 10;
-    int64_t targetListLimit = 2000;
-    int64_t targetListLimitMaximum = 30000;
-    int32_t urlDownloadTimeout = 60;              // seconds
-    int32_t maxConcurrentHTTPRequests = 10;
-    int32_t preRequestWaitMs = 0;
-    int32_t reportNavSpread = 3;
-    int32_t reportSourceSpread = 150;
-    uint32_t state = 0;
-    StrStore optionsFile;                         // set by setBWOfile
+    StrStore nolistreportscripts;  // report scripts of a run without list options
 
 private:
-    bool listOpen() const { return openListFile.getLength() > 0; }
+    void copyFields(const BatchWizClass& other);
 };

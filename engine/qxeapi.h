@@ -122,6 +122,7 @@ enum QXEJobInteger {
     QXEJobIntSourceOption = 5003,      /* 0 with a memory source; stored, not acted on */
     QXEJobIntMode = 5004,              /* QXEValidationMode */
     QXEJobIntCodePage = 5008,          /* the source's code page (-1 not given) */
+    QXEJobIntTrimmed = 5009,           /* set to 1 when a processed Batch Wizard target is trimmed */
     QXEJobIntByteOrderMark = 5013      /* QXEByteOrderMark bits */
 };
 
@@ -285,6 +286,7 @@ enum QXEResultInteger {
     QXEResultIntComments = 6008,       /* messages of type comment */
     QXEResultIntWordsChecked = 6009,   /* spelling: words checked */
     QXEResultIntWordsRefused = 6020,   /* spelling: words refused */
+    QXEResultIntTrimmed = 6021,        /* set to 1 when a processed Batch Wizard target is trimmed */
     QXEResultIntCodePage = 6023,       /* code page of the source, or of a tool's output */
     QXEResultIntByteOrderMark = 6024   /* 1: the output has a byte-order mark */
 };

@@ -399,6 +399,18 @@ void KyNodeClass::setAttributeValue_NotRaw(const char16_t* name, const char16_t*
     if (setFlags & 1) addAttribute_NotRaw(name, value);
 }
 
+bool KyNodeClass::removeAttributeCase(const char16_t* name)
+{
+    if (!isElement || !payload.tag || !payload.tag->attributes || !name) return false;
+    auto* attributes = payload.tag->attributes;
+    bool removed = false;
+    for (size_t i = attributes->inarray; i > 1; --i) {
+        KyNodeAttributeStore2* record = attributes->at_Fast(i - 1);
+        if (record && equalTexts(record->name, name)) removed = attributes->removePointerAtIndex(i - 1) || removed;
+    }
+    return removed;
+}
+
 void KyNodeClass::addNamespace(const KyNodeAttributeStore2& record)
 {
     if (!isElement || !payload.tag) return;
@@ -462,6 +474,14 @@ KyNodeClass* KyNodeClass::addChildNode(const char16_t* name, unsigned int addFla
         record->flags = KyNodeAttributeStore2::FlagNameOnly;
         node->addAttribute(record.release());
     }
+    KyNodeClass* result = node.release();
+    appendChild(result);
+    return result;
+}
+
+KyNodeClass* KyNodeClass::addChildNodeCopy(const KyNodeClass& source)
+{
+    auto node = std::make_unique<KyNodeClass>(source);
     KyNodeClass* result = node.release();
     appendChild(result);
     return result;

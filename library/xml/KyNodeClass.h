@@ -130,12 +130,16 @@ public:
     void addAttribute_Raw(const StrStoreEx& name, const StrStoreEx& value);
     // Flag 1 adds the attribute when the element has none of that name.
     void setAttributeValue_NotRaw(const char16_t* name, const char16_t* value, unsigned int setFlags);
+    // Removes every attribute of exactly that name (never the tag name); true when one was removed.
+    bool removeAttributeCase(const char16_t* name);
     void addNamespace(const KyNodeAttributeStore2& record);
 
     // ---- children ----
     // Flag 1 with a name: the first child element of that tag name when there is one.
     KyNodeClass* addChildNode(const char16_t* name, unsigned int addFlags);
     KyNodeClass* addChildNode(const StrStoreEx& name);
+    // Appends a deep copy of source (any kind of node) as the last child and returns it.
+    KyNodeClass* addChildNodeCopy(const KyNodeClass& source);
     void deleteChildNode(KyNodeClass* child);
     // Flag 1 keeps an element that has more than one attribute besides its tag name.
     static void deleteNode(KyNodeClass* node, unsigned int deleteFlags);

@@ -1,0 +1,234 @@
+// BatchWizTargetClass: one Batch Wizard target (a file, a folder, a URL or an open document) with
+// its flags, follow-links limits, web origin, results and the binding to its row in the window's
+// list view; and the static operations on target lists: making targets, sorting, and reading and
+// writing target list files (".lst", BatchWizTargetList.cpp).
+//
+// Paths are POSIX paths (a text starting with "/" is a path like a drive path "C:\..."); folder
+// parts and default limit-to texts end with the separator. Sorting compares without case, but two
+// targets are equal (duplicates) only when their texts are equal exactly.
+//
+// The four follow-links texts live in shared pools (one copy per text, any thread); the record has
+// no lock of its own: a run hands a target to one thread at a time. List operations run on the
+// user-interface thread.
+//
+// Target list files are outside input: a list that cannot be read is reported and changes nothing
+// (the list in memory and its options stay as they were); saving writes a temporary file that is
+// renamed over the list only when complete. Credentials of URL targets are written in the
+// protected-secret form only.
+#pragma once
+
+#include <cstdint>
+
+#include "KyBatchTargetListView.h"
+#include "PointerArrayManagerT.h"
+#include "StrStore.h"
+#include "StringArrayStoreEx.h"
+
+class BatchWizardJobClass;
+class ErrorStore2;
+class FileStore;
+class KyNodeClass;
+class batchwizclass2;
+class fileinfoclass;
+class fileinfoextraclass;
+
+class BatchWizTargetClass;
+using BatchWizTargetList = PointerArrayManagerExT<BatchWizTargetClass>;
+
+// The binding of a target to its list row, and the XML element the target was read from.
+class batchwiztargetextraclass {
+public:
+    explicit batchwiztargetextraclass(BatchWizTargetClass* owner) : owner(owner) {}
+    // Deletes the owner's row when it has one and the program is not exiting; deletes node.
+    ~batchwiztargetextraclass();
+    batchwiztargetextraclass(const batchwiztargetextraclass&) = delete;
+    // Copies imageIndex and imageIndexKnown only.
+    batchwiztargetextraclass& operator=(const batchwiztargetextraclass& other);
+
+    // The icon index (asked of the view once), -1 without one.
+    int getImageIndex();
+
+    void* item = nullptr;                   // the row, the view's own handle; null: no row
+    KyBatchTargetListView* view = nullptr;  // not owned
+    BatchWizTargetClass* owner;
+    KyNodeClass* node = nullptr;  // owned; the "target" element read, kept for what we do not know
+    int imageIndex = -1;
+    bool imageIndexKnown = false;
+};
+
+class BatchWizTargetClass {
+public:
+    // ---- flags ----
+    static constexpr uint32_t FlagFile = 0x1;
+    static constexpr uint32_t FlagFolder = 0x2;
+    static constexpr uint32_t FlagURL = 0x4;
+    static constexpr uint32_t FlagSubfolders = 0x8;  // "I"
+    static constexpr uint32_t FlagProcess = 0x10;
+    static constexpr uint32_t FlagStarted = 0x20;
+    static constexpr uint32_t FlagNeverValidate = 0x40;  // "N"
+    static constexpr uint32_t FlagFollowLinks = 0x80;    // "L"
+    static constexpr uint32_t FlagDownloadStarted = 0x100;
+    static constexpr uint32_t FlagKeepWebOrigin = 0x400;
+    static constexpr uint32_t FlagSkipSpecialFolders = 0x400000;  // "_..." and "cvs" subfolders
+    static constexpr uint32_t DefaultFlags = 0x3fc00010;
+    static constexpr uint32_t KindBits = FlagFile | FlagFolder | FlagURL;
+    // flags2 bits used here.
+    static constexpr uint32_t Flag2WebOriginReleased = 0x8;
+    static constexpr uint32_t Flag2StepFailed = 0x400;
+    // getNewTarget kinds.
+    static constexpr unsigned int KindProbe = 0x2;      // data: a path; folder when one exists
+    static constexpr unsigned int KindWebOrigin = 0x4;  // data: a fileinfoextraclass taken over
+    static constexpr unsigned int KindFile = 0x8;
+    static constexpr unsigned int KindFolder = 0x10;
+    static constexpr unsigned int KindURL = 0x20;
+    static constexpr unsigned int KindSubfolders = 0x40;  // with KindFolder
+    static constexpr unsigned int KindLink = 0x80;        // data: a link text found in parent
+    static constexpr unsigned int KindNoRow = 0x100;
+    static constexpr unsigned int KindDefaultLimitTo = 0x200;
+    static constexpr const char16_t* DefaultText = u"(default)";
+
+    explicit BatchWizTargetClass(BatchWizardJobClass* job);
+    ~BatchWizTargetClass();
+    BatchWizTargetClass(const BatchWizTargetClass&) = delete;
+    BatchWizTargetClass& operator=(const BatchWizTargetClass&) = delete;
+
+    // ---- numbered accessors ----
+    // out is cleared, then filled by the first set bit: 0x1 file part, 0x4 short flags, 0x8 result
+    // summary, 0x10/0x40 full target, 0x20 folder, 0x80 agent, 0x100 user name, 0x200 password,
+    // 0x800 limit-to text, 0x1000 throws Exception "2012091000", 0x2000 debug text (never
+    // credentials), 0x4000 Accept-Language, 0x2 "Yes"/"No" of the process flag.
+    StrStore& getStringAux(StrStore& out, unsigned int bit) const;
+    // 0x1 image index, 0x2 errors > 0, 0x4 warnings > 0, 0x8 both <= 0, 0x10 -1, 0x20 bad links > 0,
+    // 0x40 clean, 0x80 credentials flag, 0x100 flDepthLimit; otherwise -1.
+    long long getInteger(unsigned int bit);
+    // 0x1 target, 0x2 agent, 0x4 user name, 0x8 password, 0x10 limit-to (null clears), 0x20 throws
+    // Exception "2012091001", 0x40 an error (number 2008052802), 0x80 Accept-Language. A null text
+    // does nothing except for 0x10 and 0x20.
+    void setString(const char16_t* text, unsigned int bit);
+    // 0x1 flags (list's saved flag cleared on change), 0x2 the credentials flag, 0x4 flDepthLimit
+    // (at least -1).
+    void setInteger(BatchWizTargetList* list, long long value, unsigned int bit);
+    // Returns whether any of bits was set before. Turning on exactly FlagFollowLinks with option
+    // bit 1 gives an empty limit-to text the default one.
+    bool setTargetFlag(uint32_t bits, bool on, unsigned int options);
+    void setFLLimitTo(const char16_t* text);
+
+    // ---- names ----
+    StrStore& getFullTarget(StrStore& out) const;
+    const StrStore& getFullTarget_WithRedirect() const;
+    // The folder part of target, ending with its separator (computed once).
+    StrStore& getFileFolder(StrStore& out) const;
+    // Long form "File", "Folder + Subfolders", "URL, POST, Password, Follow Links, Never Validate";
+    // short form "F", "DI", "UOPLN".
+    StrStore& getFlagsString(StrStore& out, bool longForm) const;
+    void appendParentInfo(StrStore& out) const;
+    // The default limit-to text for following links from text (null: target): a URL's folder with
+    // its http or https scheme as "*", a file's folder, a folder itself; each ending with "/".
+    StrStore& getDefaultLimitToText(StrStore& out, const char16_t* text) const;
+
+    // ---- making and copying ----
+    // A new target of job from data (see the kinds; KindLink needs parent), or null.
+    static BatchWizTargetClass* getNewTarget(BatchWizardJobClass* job, const void* data, BatchWizTargetClass* parent,
+                                             unsigned int kind);
+    // A copy of source (target, flags, limits, counters, web origin) derived from it; bit 0x10 no
+    // list binding, 0x20 a URL normalised.
+    static BatchWizTargetClass* newTargetFrom(BatchWizTargetClass* source, unsigned int bits);
+    // Bit 2 the limits, bit 4 the follow-links and subfolder flags.
+    void copyFrom2(const BatchWizTargetClass& source, unsigned int bits);
+    // Moves the result counters into dest; true when anything moved.
+    bool moveTo(BatchWizTargetClass& dest);
+    // Bits 1 or 2 the counters; 2 also the run flags; 4 sets the process flag; 8 clears Started.
+    void reset(unsigned int bits);
+    void shrink_to_fit();
+    // The window's list binding, made when missing (no row yet).
+    batchwiztargetextraclass& getExtra();
+    void setWebOrigin(fileinfoextraclass* origin);  // owned from now on; null deletes it
+
+    // ---- order ----
+    // Targets without a kind first, then URLs, folders, files; files and folders by folder and
+    // text without case; URLs by text (flag 1: without case), then agent, credentials, POST data.
+    // Exactly equal texts only compare equal.
+    static int sortFunctionAux(const BatchWizTargetClass* a, const BatchWizTargetClass* b, unsigned int flags);
+    static int sortFunction(const void* a, const void* b);
+    // Inserts target at its sorted place (before an equal one) and clears the list's saved flag.
+    static void insertSorted(BatchWizTargetList& list, BatchWizTargetClass* target);
+
+    // ---- target list files (BatchWizTargetList.cpp) ----
+    // Results of loadArrayAux.
+    static constexpr int ListRead = 0;
+    static constexpr int ListUnreadable = -2;
+    static constexpr int ListNoMarker = -3;
+    static constexpr int ListNoEndMarker = -4;
+    static constexpr int ListSectionOpen = -5;
+    static constexpr int ListBadWebOrigin = -6;
+    static constexpr int ListBadOldLine = -7;
+    static constexpr int ListBadXML = -8;
+    // Bits of loadArray and saveArray.
+    static constexpr unsigned int ListAskWhenEmpty = 0x1;
+    static constexpr unsigned int ListAsk = 0x2;
+    static constexpr unsigned int ListWriteXML = 0x4;
+
+    // 1 nothing opened, 0 read (fileName = the file, lastopendirectory its folder), or the negative
+    // result of loadArrayAux after its error box (list and fileName unchanged).
+    static int loadArray(BatchWizTargetList& list, StrStore& fileName, KyBatchTargetListView* listView,
+                         unsigned int bits);
+    // Reads fileName into list (replaced only on success) and BatchWizClass::batch2; see the results.
+    static int loadArrayAux(BatchWizTargetList& list, const StrStore& fileName, KyBatchTargetListView* listView,
+                            ErrorStore2& errors);
+    // The XML form: -1 not parsed (errors copied), -3 no root element; else 0 with version.
+    static int loadArrayAuxXML(BatchWizTargetList& list, FileStore& store, KyBatchTargetListView* listView,
+                               int& version, batchwizclass2& options, ErrorStore2& errors);
+    // 1 cancelled or not overwritten, -1 no name, -2 not written (the old file unchanged), 0 written.
+    static int saveArray(BatchWizTargetList& list, StrStore& fileName, unsigned int bits);
+    // Deletes every target of the list (and its options), in one update of the view.
+    static void resetArray(BatchWizTargetList& list, KyBatchTargetListView* listView);
+    static void setFileTypeItems(KyFileTypeItems& dialog);
+    // Removes the rows of the list's targets from their view and forgets the view (the targets
+    // stay); the window calls it before its view goes.
+    static void clearStuffStatic(BatchWizTargetList& list);
+
+    // ---- shared pools ----
+    static StringArrayStoreEx mfllimitto;
+    static StringArrayStoreEx mflextensions;
+    static StringArrayStoreEx mflextensions_nofollow;
+    static StringArrayStoreEx mflmimetypes;
+    static const StrStore empty_str;
+    // Frees the pools' storage (at program exit).
+    static void exiting();
+
+    // ---- fields, in order ----
+    StrStore target;
+    StrStore targetId;                               // "p" + a counter; never changes
+    BatchWizardJobClass* job;                        // owning run; null for the window's list
+    BatchWizTargetClass* parent = nullptr;           // not owned
+    FileStore* reportText = nullptr;                 // owned
+    batchwiztargetextraclass* extra = nullptr;       // owned
+    fileinfoextraclass* fiecptr = nullptr;           // owned; web origin of a URL target
+    ErrorStore2* errors = nullptr;                   // owned
+    mutable StrStore* folderCache = nullptr;         // owned
+    fileinfoclass* document = nullptr;               // not owned
+    const StrStore* flLimitTo = nullptr;             // pooled
+    const StrStore* flExtensions = nullptr;          // pooled; null: the options' default
+    const StrStore* flExtensionsNoFollow = nullptr;  // pooled; null: the options' default
+    const StrStore* flMimeTypes = nullptr;           // pooled; null: the options' default
+    long long reportPage = -1;
+    long long errorCount = -1;
+    long long warningCount = -1;
+    long long badLinkCount = 0;
+    long long linkWarningCount = 0;
+    long long misspellingCount = -1;
+    long long repeatedMisspellingCount = -1;
+    long long flDepthLimit = -1;
+    uint32_t flags = DefaultFlags;
+    uint32_t flags2 = 0;
+    int64_t valresults = -1;
+    int64_t jobhandle = -1;
+    double daysLimit = 0;
+    uint8_t tryCount = 0;
+
+private:
+    void copyLimits(const BatchWizTargetClass& source);
+    // The folder part of target (folderCache, made on first use).
+    const StrStore& folderPart() const;
+    bool isDocument() const { return document != nullptr; }
+};

@@ -1,0 +1,74 @@
+// BatchWizardJobClass: adding a target to a target list.
+#include "BatchWizardJobClass.h"
+
+#include <memory>
+
+#include "BatchWizClass.h"
+#include "KyTaskDialogMBW.h"
+#include "prgclass.h"
+
+namespace {
+
+constexpr uint32_t OptionFollowLinksOnAdd = 0x400;    // BatchWizClass::flags40
+constexpr uint32_t OptionSubfoldersOnAdd = 0x400000;  // BatchWizClass::flags40
+
+uint32_t optionFlags()
+{
+    static const BatchWizClass defaults;
+    return prg && prg->batchOptions ? prg->batchOptions->flags40 : defaults.flags40;
+}
+
+void refresh(BatchWizTargetClass& target, unsigned int mode)
+{
+    if (target.extra && target.extra->view) target.extra->view->updateListView(target, mode);
+}
+
+}  // namespace
+
+BatchWizTargetClass* BatchWizardJobClass::addTarget(BatchWizardJobClass* job, BatchWizTargetList* list,
+                                                    const void* data, unsigned int flags)
+{
+    if (!list || !data) return nullptr;
+    std::unique_ptr<BatchWizTargetClass> made(
+        BatchWizTargetClass::getNewTarget(job, data, nullptr,
+                                          (flags & 0x7e) | BatchWizTargetClass::KindDefaultLimitTo
+                                              | ((flags & AddNoWindow) ? BatchWizTargetClass::KindNoRow : 0)));
+    if (!made) return nullptr;
+    BatchWizTargetClass& target = *made;
+    const bool window = !(flags & AddNoWindow);
+    bool exists = false;
+    bool inserted = false;
+    if (flags & 0x3e) {
+        const bool check = (flags & 0x6) || !(flags & AddNoDuplicateCheck);
+        exists = check && list->searchBinary2(&target, BatchWizTargetClass::sortFunction) >= 0;
+        if (!exists) {
+            BatchWizTargetClass::insertSorted(*list, made.release());
+            inserted = true;
+            if (window)
+                refresh(target, (flags & AddRefreshMode1) ? KyBatchTargetListView::ShowAdded
+                                                          : KyBatchTargetListView::ShowInserted);
+        }
+    }
+    const uint32_t options = optionFlags();
+    if ((flags & AddApplySubfolderOption) && (target.flags & BatchWizTargetClass::FlagFolder)
+        && (options & OptionSubfoldersOnAdd)) {
+        target.flags |= BatchWizTargetClass::FlagSubfolders;
+        if (window) refresh(target, KyBatchTargetListView::RefreshFlags);
+    }
+    if (options & OptionFollowLinksOnAdd) {
+        target.setTargetFlag(BatchWizTargetClass::FlagFollowLinks, true, 1);
+        if (window) refresh(target, KyBatchTargetListView::RefreshFlags);
+    }
+    if (exists) {
+        if (flags & AddShowExists) {
+            StrStore text(u"Can't add the target \"");
+            text << target.target << u"\" because it already exists.";
+            KyTaskDialogMBW(nullptr, text.c_str(), u"Quillmark: Target Already Exists", MB_ICONERROR | MB_SETFOREGROUND,
+                            u"Target already exists.");
+        }
+        return nullptr;  // made deletes the refused target
+    }
+    if (window && list->inarray == 1)
+        if (KyBatchTargetListView* view = target.extra ? target.extra->view : nullptr) view->autoSizeColumns();
+    return inserted ? &target : made.release();
+}

@@ -1,0 +1,59 @@
+// What the Batch Wizard's target code asks of the window: the list view that shows the targets
+// (one row per target of the window's list), the file dialogs of the list commands, and a few
+// window steps around reading and saving a list. The window implements these and registers its view
+// while it exists; without one (tests without a fake, runs off the user-interface thread) targets
+// have no rows and the dialogs answer "cancelled".
+//
+// All of it is called on the user-interface thread.
+#pragma once
+
+#include "StrStore.h"
+
+class BatchWizTargetClass;
+
+class KyBatchTargetListView {
+public:
+    // Modes of updateListView (the window decides what each shows).
+    static constexpr unsigned int ShowAdded = 0x1;  // a new row, columns refreshed
+    static constexpr unsigned int RemoveRow = 0x2;
+    static constexpr unsigned int ShowInserted = 0x9;
+    static constexpr unsigned int RefreshFlags = 0x20;
+    static constexpr unsigned int RefreshProcess = 0x50;
+
+    virtual ~KyBatchTargetListView() = default;
+    // Makes, refreshes or (RemoveRow) deletes the target's row.
+    virtual void updateListView(BatchWizTargetClass& target, unsigned int mode) = 0;
+    // The icon index of the target's row, -1 when none.
+    virtual int imageIndex(const BatchWizTargetClass& target) = 0;
+    // Around removing or adding many rows at once.
+    virtual void beginUpdate() {}
+    virtual void endUpdate() {}
+    // The list now holds exactly one target.
+    virtual void autoSizeColumns() {}
+};
+
+// File types of a file dialog, as setFileTypeItems describes them for the window's dialog.
+struct KyFileTypeItems {
+    StrStore defaultExtension;
+    StrStore names[2];
+    StrStore masks[2];
+    int count = 0;
+    int selected = 0;
+};
+
+class KyBatchListDialogs {
+public:
+    virtual ~KyBatchListDialogs() = default;
+    // Shows the open (save) dialog with the title, the file types, the initial file (may be empty)
+    // and the default folder; false when cancelled, else name holds the chosen file.
+    virtual bool chooseFile(bool save, const char16_t* title, const KyFileTypeItems& types, const StrStore& initialFile,
+                            const StrStore& defaultFolder, StrStore& name) = 0;
+    // Copies the window's option controls into BatchWizClass::batch2 before a save.
+    virtual void updateOptions() {}
+};
+
+// The window's target list view and dialogs (null when none exists).
+void KySetBatchTargetListView(KyBatchTargetListView* view);
+KyBatchTargetListView* KyGetBatchTargetListView();
+void KySetBatchListDialogs(KyBatchListDialogs* dialogs);
+KyBatchListDialogs* KyGetBatchListDialogs();

@@ -1,0 +1,117 @@
+// BatchWizClass: the Batch Wizard's values in the settings store (Editor\BatchWizard).
+#include "BatchWizClass.h"
+
+#include "KyRegistryExW.h"
+
+namespace {
+
+constexpr unsigned int Created = 0x1;
+constexpr unsigned int NotCreated = 0x0;
+// A stored limit maximum of exactly this is an older default and reads as the current one.
+constexpr unsigned long long OldLimitMaximum = 9999;
+constexpr unsigned long long LimitMaximum = 30000;
+
+}  // namespace
+
+void BatchWizClass::readRegistryInfo_Wizard(KyRegistryExW& registry, BatchWizClass& options,
+                                            const StrStore& appDataFolder, bool& ok)
+{
+    BatchWizClass& b = options;
+    if (b.getString(0x1).length == 0) b.setString((StrStore(appDataFolder) << u"/batchreport.html").c_str(), 0x1);
+    if (b.getString(0x8).length == 0)
+        b.setString((StrStore(appDataFolder) << u"/batchreporttemplate.css").c_str(), 0x4);
+
+    ok = registry.OpenKey(RegistryKey, true) && ok;
+    ok = registry.ReadInteger(u"Flags40", b.flags40, Created) && ok;
+    ok = registry.ReadInteger(u"Flags2", b.flags2, Created) && ok;
+    ok = registry.ReadInteger(u"Tool", b.tool, Created) && ok;
+    ok = registry.ReadString(u"JobSubtype", b.jobSubtype, Created) && ok;
+
+    // Each global text starts from the options' current value (the open list's own when it has one).
+    struct GlobalText {
+        const char16_t* name;
+        unsigned int selector, setBit, readFlags;
+    };
+    const GlobalText texts[] = {
+        {u"DefaultCITargetStrings", 0x100, 0x200, Created},
+        {u"DefaultReportFileV220", 0x1, 0x1, NotCreated},
+        {u"DefaultCSSFileV220", 0x8, 0x4, NotCreated},
+        {u"DefaultHTMLFooterFileV220", 0x40, 0x40, NotCreated},
+    };
+    StrStore work;
+    for (const GlobalText& t : texts) {
+        work = b.getString(t.selector | 0x2);
+        ok = registry.ReadString(t.name, work, t.readFlags) && ok;
+        b.setString(work.c_str(), t.setBit);
+    }
+    ok = registry.ReadString(u"DefaultHTMLScriptsV220", b.htmlReportScripts, Created) && ok;
+    work = b.lastReportFile;
+    ok = registry.ReadString(u"LastReportFile", work, NotCreated) && ok;
+    b.setLastReportFilename(work.c_str());
+
+    ok = registry.ReadString(u"LastOpenListFile", b.lastOpenListFile, NotCreated) && ok;
+    ok = registry.ReadString(u"LastOpenDirectory", b.lastOpenDirectory, NotCreated) && ok;
+    ok = registry.ReadString(u"LastAddFilesDirectory", b.lastAddFilesDirectory, NotCreated) && ok;
+    ok = registry.ReadString(u"LastAddDirectory", b.lastAddDirectory, NotCreated) && ok;
+    ok = registry.ReadString(u"FollowLinksDefaultExt2", b.followLinksExtensions, Created) && ok;
+    ok = registry.ReadString(u"FollowLinksDefaultNoFollowExt", b.noFollowExtensions, Created) && ok;
+    ok = registry.ReadString(u"FollowLinksDefaultMIMETypes", b.followLinksMediaTypes, Created) && ok;
+
+    ok = registry.ReadInteger(u"ReportsPerPage", b.reportsPerPage, Created) && ok;
+    if (b.reportsPerPage <= 0) b.reportsPerPage = 1;
+    ok = registry.ReadInteger(u"TargetListLimit", b.targetListLimit, Created) && ok;
+    ok = registry.ReadInteger(u"TargetListLimitMaximum", b.targetListLimitMaximum, Created) && ok;
+    if (b.targetListLimitMaximum == OldLimitMaximum) b.targetListLimitMaximum = LimitMaximum;
+    ok = registry.ReadInteger(u"URLDownloadTimeout", b.urlDownloadTimeout, Created) && ok;
+    ok = registry.ReadInteger(u"MaxConcurrentHTTPRequests", b.maxConcurrentHTTPRequests, Created) && ok;
+    if (b.maxConcurrentHTTPRequests <= 0) b.maxConcurrentHTTPRequests = 1;
+    if (registry.ValueExists(u"PreRequestWait") && !registry.ValueExists(u"PreRequestWait_ms")) {
+        int seconds = 0;
+        ok = registry.ReadInteger(u"PreRequestWait", seconds, NotCreated) && ok;
+        b.preRequestWaitMs = seconds * 1000;
+    }
+    ok = registry.ReadInteger(u"PreRequestWait_ms", b.preRequestWaitMs, Created) && ok;
+    ok = registry.ReadInteger(u"ReportNavSpread", b.reportNavSpread, Created) && ok;
+    ok = registry.ReadInteger(u"ReportSourceSpread", b.reportSourceSpread, Created) && ok;
+    registry.CloseKey();
+    b.state |= StateSettingsRead;
+}
+
+bool BatchWizClass::writeToRegistry_Wizard(KyRegistryExW& registry, const BatchWizClass& options, bool windowCreated)
+{
+    const BatchWizClass& b = options;
+    if (!registry.OpenKey(RegistryKey, true)) return false;
+    bool ok = true;
+    auto integer = [&](const char16_t* name, long long value) {
+        ok = registry.WriteInteger(name, static_cast<int>(value)) && ok;
+    };
+    auto text = [&](const char16_t* name, const StrStore& value) { ok = registry.WriteString(name, value, 0) && ok; };
+    integer(u"Flags40", static_cast<int32_t>(b.flags40));
+    integer(u"Flags2", static_cast<int32_t>(b.flags2));
+    integer(u"Tool", b.tool);
+    text(u"JobSubtype", b.jobSubtype);
+    text(u"DefaultCITargetStrings", b.getString(0x102));
+    text(u"DefaultReportFileV220", b.getString(0x3));
+    text(u"DefaultCSSFileV220", b.getString(0xa));
+    text(u"DefaultHTMLFooterFileV220", b.getString(0x42));
+    text(u"LastReportFile", b.lastReportFile);
+    if (b.openListFile.length > 0)
+        text(u"LastOpenListFile", b.openListFile);
+    else if (windowCreated)
+        text(u"LastOpenListFile", StrStore());
+    text(u"LastOpenDirectory", b.lastOpenDirectory);
+    text(u"LastAddFilesDirectory", b.lastAddFilesDirectory);
+    text(u"LastAddDirectory", b.lastAddDirectory);
+    text(u"FollowLinksDefaultExt2", b.followLinksExtensions);
+    text(u"FollowLinksDefaultNoFollowExt", b.noFollowExtensions);
+    text(u"FollowLinksDefaultMIMETypes", b.followLinksMediaTypes);
+    integer(u"ReportsPerPage", b.reportsPerPage);
+    integer(u"TargetListLimit", static_cast<long long>(b.targetListLimit));
+    integer(u"URLDownloadTimeout", b.urlDownloadTimeout);
+    integer(u"MaxConcurrentHTTPRequests", b.maxConcurrentHTTPRequests);
+    integer(u"PreRequestWait_ms", b.preRequestWaitMs);
+    integer(u"ReportNavSpread", b.reportNavSpread);
+    integer(u"ReportSourceSpread", b.reportSourceSpread);
+    registry.CloseKey();
+    return ok;
+}

@@ -1,0 +1,106 @@
+// fileinfoextraclass: the web origin of a document or a Batch Wizard URL target: where it comes
+// from and how it is asked for (URL, agent, Accept-Language, POST data, credentials, request flags),
+// with the record forms that target lists embed: the attributes of one XML element ("fiec" in a
+// list) and the older "<FIEC>" ... "</FIEC>" block of text lines (read only here).
+//
+// This holds the request settings; fetching (the HTTP client, its events, the response facts and
+// the progress log) comes with the web fetch.
+//
+// Credentials never reach a file in the clear: saveToNode writes user name and password in the
+// protected-secret form (KyRegistryExW::protectSecret, which throws KySecretsError when a secret
+// cannot be protected, so that nothing is written in its place). Readers take protected values,
+// values of the older scrambler and plain values; a protected value that this account cannot read
+// (another user's list, a tampered file) reads as an empty text.
+//
+// Agents, charsets and media types are interned in three program-wide pools (any thread); a web
+// origin itself is used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "StrStore.h"
+#include "StringArrayStoreEx.h"
+
+class FileStore;
+class KyNodeClass;
+
+// Credentials of a web origin.
+class KyAuthStore {
+public:
+    StrStore username;
+    StrStore password;
+};
+
+class fileinfoextraclass {
+public:
+    // Request flags.
+    static constexpr uint32_t FlagCredentials = 0x1;
+    static constexpr uint32_t FlagRedirected = 0x2;
+    static constexpr uint32_t FlagHttp10 = 0x4;
+    static constexpr uint32_t FlagNoCookies = 0x8;
+    static constexpr uint32_t FlagNoEmptyMessage = 0x10;
+    static constexpr uint32_t FlagHttps = 0x20;
+    static constexpr uint32_t FlagQuiet = 0x40;
+    // copyFrom bits.
+    static constexpr unsigned int CopyRequest = 0x1;  // agent, language, HTTP version and cookie bits
+    static constexpr unsigned int CopyCredentials = 0x2;
+    static constexpr unsigned int CopyReferrer = 0x4;  // referrer = the other's final address
+    // The version of the text block this reader understands fully (credentials scrambled from it on).
+    static constexpr int TextRecordVersion = 2;
+
+    fileinfoextraclass();
+    fileinfoextraclass(const fileinfoextraclass& other);
+    fileinfoextraclass& operator=(const fileinfoextraclass& other);
+    ~fileinfoextraclass();
+
+    // See the copyFrom bits; other may be null (defaults instead).
+    void copyFrom(const fileinfoextraclass* other, unsigned int flags);
+    // Copies both texts; null deletes the credentials.
+    void setAuth(const KyAuthStore* source);
+    // Nothing when equal to the stored text; otherwise the credentials are made when missing.
+    void setUsername(const char16_t* text);
+    void setPassword(const char16_t* text);
+    const char16_t* getUsername() const { return auth ? auth->username.c_str() : u""; }
+    const char16_t* getPassword() const { return auth ? auth->password.c_str() : u""; }
+    // Null or exactly "(none)" removes the POST data; any other text (an empty one too) sets it.
+    void setSendStream(const char16_t* text);
+    void setAgent(const char16_t* text);
+    // The agent to send (never null): the configured one, the browser-like one for its host, or
+    // the default.
+    StrStore getUserAgent_NonNull() const;
+    // Clears the results of a previous fetch.
+    void reset();
+    void shrink_to_fit();
+
+    // ---- record forms ----
+    // Writes the attributes onto element (adding missing ones, removing those not to be written).
+    void saveToNode(KyNodeClass& element) const;
+    // A new web origin from the element's attributes (the caller owns it); null for null.
+    static fileinfoextraclass* loadFromNode(const KyNodeClass* element);
+    // Reads a text block whose "<FIEC>" line is just before line first; next gets the line after
+    // "</FIEC>". A new web origin (the caller owns it), or null when the block does not end.
+    static fileinfoextraclass* loadFromFileStore(FileStore& store, unsigned long long first, unsigned long long* next);
+
+    // The pools of interned texts (never shrunk while the program runs).
+    static StringArrayStoreEx agentPool;
+    static StringArrayStoreEx charsetPool;
+    static StringArrayStoreEx mediaTypePool;
+
+    // ---- fields, in order ----
+    StrStore acceptLanguage;
+    StrStore referrer;            // never saved
+    KyAuthStore* auth = nullptr;  // owned; null: no credentials
+    StrStore bodyFile;
+    StrStore urlNoAnchor;
+    StrStore redirectLocation;
+    const StrStore* charset = nullptr;    // pooled
+    StrStore url;                         // as entered (may carry an anchor)
+    const StrStore* agent = nullptr;      // pooled; empty: no User-Agent header
+    const StrStore* mediaType = nullptr;  // pooled
+    StrStore* sendStream = nullptr;       // owned; null: a GET
+    uint32_t flags = 0;
+
+private:
+    bool agentIsDefault() const;
+};
