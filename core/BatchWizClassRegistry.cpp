@@ -65,7 +65,14 @@ void BatchWizClass::readRegistryInfo_Wizard(KyRegistryExW& registry, BatchWizCla
     ok = registry.ReadInteger(u"URLDownloadTimeout", b.urlDownloadTimeout, Created) && ok;
     ok = registry.ReadInteger(u"MaxConcurrentHTTPRequests", b.maxConcurrentHTTPRequests, Created) && ok;
     if (b.maxConcurrentHTTPRequests <= 0) b.maxConcurrentHTTPRequests = 1;
-    if (registry.ValueExists(u"PreRequestWait") && !registry.ValueExists(u"PreRequestWait_ms")) {
+    // The older wait in seconds counts only where the millisecond value was never stored (in the
+    // user's key or, while the fall-back is on, the default user's).
+    auto found = [&registry](const char16_t* name) {
+        return registry.ValueExists(name)
+               || ((registry.flags & KyRegistryExW::KeyHasFallback) && registry.fallback
+                   && registry.fallback->ValueExists(name));
+    };
+    if (found(u"PreRequestWait") && !found(u"PreRequestWait_ms")) {
         int seconds = 0;
         ok = registry.ReadInteger(u"PreRequestWait", seconds, NotCreated) && ok;
         b.preRequestWaitMs = seconds * 1000;

@@ -29,7 +29,6 @@ constexpr const char16_t* InterfaceKey = u"Software\\Brightfold\\Quillmark v4\\E
 constexpr const char16_t* OptionsKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\Options";
 constexpr const char16_t* ToolsKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\Tools";
 constexpr const char16_t* FileFiltersKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\Shell\\FileFilters";
-constexpr const char16_t* BatchWizardKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\BatchWizard";
 constexpr const char16_t* UsernamesKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\OpenFromWebUsernames";
 constexpr const char16_t* PasswordsKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\OpenFromWebPasswords";
 
@@ -65,8 +64,6 @@ template <>
 prgconfigclass* recordIn(prgclass& program) { return program.configRecord; }
 template <>
 toolsclass* recordIn(prgclass& program) { return program.toolSettings; }
-template <>
-BatchWizClass* recordIn(prgclass& program) { return program.batchOptions; }
 
 // The field Member of the record of its class that the program object holds.
 template <auto Member>
@@ -89,13 +86,10 @@ long long split50(long long v) { return v < 5 || v > 95 ? 50 : v; }
 long long scratchPadSplit(long long v) { return v < 5 || v > 100 ? 50 : v; }
 long long notNegative(long long v) { return v < 0 ? 0 : v; }
 long long lineLengthToParse(long long v) { return v <= 255 ? 256 : v; }
-long long atLeastOne(long long v) { return v <= 0 ? 1 : v; }
-long long limitMaximum(long long v) { return v == 9999 ? 30000 : v; }
 
 using I = interfaceclass;
 using C = prgconfigclass;
 using T = toolsclass;
-using B = BatchWizClass;
 
 // Editor\Interface, apart from the values with steps of their own (the font, the folders with
 // fall-backs, the quick update message's day number).
@@ -184,47 +178,6 @@ const Row FileFiltersRows[] = {
     {u"ShellListFileFilter2", field<&I::shellListFileFilter2>, Created, Written},
 };
 
-// Editor\BatchWizard: the four leading values, then the folders, lists and numbers. The global
-// options, the script list, the last report file, "LastOpenListFile" and the older wait have steps
-// of their own.
-const Row WizardRowsHead[] = {
-    {u"Flags40", field<&B::flags40>, Created, Written},
-    {u"Flags2", field<&B::flags2>, Created, Written},
-    {u"Tool", field<&B::tool>, Created, Written},
-    {u"JobSubtype", field<&B::jobSubtype>, Created, Written},
-};
-const Row WizardRowsTail[] = {
-    {u"LastOpenDirectory", field<&B::lastOpenDirectory>, NotCreated, Written},
-    {u"LastAddFilesDirectory", field<&B::lastAddFilesDirectory>, NotCreated, Written},
-    {u"LastAddDirectory", field<&B::lastAddDirectory>, NotCreated, Written},
-    {u"FollowLinksDefaultExt2", field<&B::followLinksExtensions>, Created, Written},
-    {u"FollowLinksDefaultNoFollowExt", field<&B::noFollowExtensions>, Created, Written},
-    {u"FollowLinksDefaultMIMETypes", field<&B::followLinksMediaTypes>, Created, Written},
-    {u"ReportsPerPage", field<&B::reportsPerPage>, Created, Written, atLeastOne},
-    {u"TargetListLimit", field<&B::targetListLimit>, Created, Written},
-    {u"TargetListLimitMaximum", field<&B::targetListLimitMaximum>, Created, ReadOnly, limitMaximum},
-    {u"URLDownloadTimeout", field<&B::urlDownloadTimeout>, Created, Written},
-    {u"MaxConcurrentHTTPRequests", field<&B::maxConcurrentHTTPRequests>, Created, Written, atLeastOne},
-    {u"PreRequestWait_ms", field<&B::preRequestWaitMs>, Created, Written},
-    {u"ReportNavSpread", field<&B::reportNavSpread>, Created, Written},
-    {u"ReportSourceSpread", field<&B::reportSourceSpread>, Created, Written},
-};
-
-// The global text options of the Batch Wizard: getString selector, setString bit.
-struct WizardOption {
-    const char16_t* name;
-    unsigned int selector;
-    unsigned int globalBit;
-    unsigned int read;
-};
-const WizardOption WizardOptions[] = {
-    {u"DefaultCITargetStrings", 0x100, 0x200, Created},
-    {u"DefaultReportFileV220", 0x1, 0x1, NotCreated},
-    {u"DefaultCSSFileV220", 0x8, 0x4, NotCreated},
-    {u"DefaultHTMLFooterFileV220", 0x40, 0x40, NotCreated},
-};
-constexpr unsigned int LastReportSelector = 0x80;
-
 // ---- reading and writing rows ----
 
 template <class... F>
@@ -276,13 +229,6 @@ bool writeRows(KyRegistryExW& registry, prgclass& program, std::span<const Row> 
              && ok;
     }
     return ok;
-}
-
-// Whether the open key or, while the fall-back is on, the default user's key holds the value.
-bool valueFound(KyRegistryExW& registry, const char16_t* name)
-{
-    if (registry.ValueExists(name)) return true;
-    return (registry.flags & KyRegistryExW::KeyHasFallback) && registry.fallback && registry.fallback->ValueExists(name);
 }
 
 void joinPath(StrStore& out, const StrStore& folder, const char16_t* name)
@@ -413,41 +359,8 @@ bool prgclass::readRegistryInfo()
 
 void prgclass::readRegistryInfo_Wizard(bool& ok, StrStore& work)
 {
-    KyRegistryExW& reg = *registry;
-    BatchWizClass& wizard = *batchOptions;
-    if (wizard.getString(0x1).getLength() == 0) {
-        joinPath(work, appDataFolder, u"batchreport.html");
-        wizard.setString(work.c_str(), 0x1);
-    }
-    if (wizard.getString(0x8).getLength() == 0) {
-        joinPath(work, appDataFolder, u"batchreporttemplate.css");
-        wizard.setString(work.c_str(), 0x4);
-    }
-
-    ok = reg.OpenKey(BatchWizardKey, true) && ok;
-    ok = readRows(reg, *this, WizardRowsHead) && ok;
-    for (const WizardOption& option : WizardOptions) {
-        work = wizard.getString(option.selector);
-        ok = reg.ReadString(option.name, work, option.read) && ok;
-        wizard.setString(work.c_str(), option.globalBit);
-    }
-    work = wizard.htmlReportScripts;
-    ok = reg.ReadString(u"DefaultHTMLScriptsV220", work, Created) && ok;
-    wizard.htmlReportScripts = work;
-    work = wizard.getString(LastReportSelector);
-    ok = reg.ReadString(u"LastReportFile", work, NotCreated) && ok;
-    wizard.setLastReportFilename(work.c_str());
-    ok = reg.ReadString(u"LastOpenListFile", wizard.lastOpenListFile, NotCreated) && ok;
-
-    // The older wait in seconds counts only where the millisecond value was never stored.
-    if (valueFound(reg, u"PreRequestWait") && !valueFound(reg, u"PreRequestWait_ms")) {
-        int seconds = wizard.preRequestWaitMs;
-        ok = reg.ReadInteger(u"PreRequestWait", seconds, NotCreated) && ok;
-        wizard.preRequestWaitMs = seconds * 1000;
-    }
-    ok = readRows(reg, *this, WizardRowsTail) && ok;
-    reg.CloseKey();
-    wizard.state |= BatchWizClass::StateSettingsRead;
+    (void)work;
+    BatchWizClass::readRegistryInfo_Wizard(*registry, *batchOptions, appDataFolder, ok);
 }
 
 // ---- writing ----
@@ -499,19 +412,9 @@ bool prgclass::writeToRegistry()
     ok = writeRows(reg, *this, OptionsRowsAfter) && ok;
     reg.CloseKey();
 
-    BatchWizClass& wizard = *batchOptions;
-    ok = reg.OpenKey(BatchWizardKey, true) && ok;
-    ok = writeRows(reg, *this, WizardRowsHead) && ok;
-    for (const WizardOption& option : WizardOptions)
-        ok = reg.WriteString(option.name, wizard.getString(option.selector), 0) && ok;
-    ok = reg.WriteString(u"LastReportFile", wizard.getString(LastReportSelector), 0) && ok;
-    // A stored list name stays unless a list is open, or the window was opened and left without one.
-    if (wizard.openListFile.getLength() > 0)
-        ok = reg.WriteString(u"LastOpenListFile", wizard.openListFile, 0) && ok;
-    else if (runtime.flags & volatileclass::FlagBatchWizardCreated)
-        ok = reg.WriteString(u"LastOpenListFile", u"", 0) && ok;
-    ok = writeRows(reg, *this, WizardRowsTail) && ok;
-    reg.CloseKey();
+    ok = BatchWizClass::writeToRegistry_Wizard(reg, *batchOptions,
+                                               (runtime.flags & volatileclass::FlagBatchWizardCreated) != 0)
+         && ok;
 
     ok = reg.OpenKey(ToolsKey, true) && ok;
     ok = writeRows(reg, *this, ToolsRows) && ok;

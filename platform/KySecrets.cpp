@@ -271,6 +271,7 @@ struct Secret {
     decltype(&g_list_free_full) listFreeFull;
     decltype(&g_object_unref) objectUnref;
     decltype(&g_clear_error) clearError;
+    decltype(&secret_password_clear_sync) clearSync;
 };
 
 // Null when libsecret cannot be loaded: no Secret Service then answers.
@@ -295,7 +296,8 @@ const Secret* secretApi()
                && KY_LAZY_BIND(lib, api.hashLookup, g_hash_table_lookup)
                && KY_LAZY_BIND(lib, api.hashUnref, g_hash_table_unref)
                && KY_LAZY_BIND(lib, api.listFreeFull, g_list_free_full)
-               && KY_LAZY_BIND(lib, api.objectUnref, g_object_unref) && KY_LAZY_BIND(lib, api.clearError, g_clear_error);
+               && KY_LAZY_BIND(lib, api.objectUnref, g_object_unref) && KY_LAZY_BIND(lib, api.clearError, g_clear_error)
+               && KY_LAZY_BIND(lib, api.clearSync, secret_password_clear_sync);
     });
     return library.get();
 }
@@ -449,10 +451,11 @@ std::function<bool(const std::string&)> itemForgetter;
 bool clearInService(const std::string& id)
 {
     if (!secretServiceAnswers()) return false;
+    const Secret& g = *secretApi();
     GError* error = nullptr;
-    secret_password_clear_sync(itemSchema(), nullptr, &error, "id", id.c_str(), nullptr);
+    g.clearSync(itemSchema(), nullptr, &error, "id", id.c_str(), nullptr);
     const bool ok = error == nullptr;
-    g_clear_error(&error);
+    g.clearError(&error);
     // Cleared, or there was no such item: either way no item with the id remains.
     return ok;
 }
