@@ -3,6 +3,8 @@
 // dialogs without an owner.
 #pragma once
 
+#include <functional>
+
 class KyTDInfo;
 class QWidget;
 
@@ -35,6 +37,15 @@ public:
     virtual int currentDPI() const { return 96; }
     // The point size of the main window's font.
     virtual int fontPointSize() const { return 9; }
+    // Takes an editor document that is no longer wanted onto the deferred-deletion list, which the
+    // idle clean-up empties by calling dispose (after pointing any view that still shows document
+    // elsewhere). False when the window keeps no such list: the caller disposes of it at once.
+    virtual bool deferDeletion(void* document, std::function<void()> dispose)
+    {
+        (void)document;
+        (void)dispose;
+        return false;
+    }
 };
 
 // Registers the main window (null when it goes). Call it on the user-interface thread: the link is

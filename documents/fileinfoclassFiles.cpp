@@ -1,0 +1,581 @@
+// The document record's files: loading with code-page choice and the encoding check, saving in
+// the document's code page, copies, engine jobs and the file-time watch.
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "FileStore.h"
+#include "KyClockService.h"
+#include "KyConsole.h"
+#include "KyEdit.h"
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "KyException.h"
+#include "KyFile.h"
+#include "KyFileOps.h"
+#include "KyMainWindowLink.h"
+#include "KyMemoryStream.h"
+#include "KyPath.h"
+#include "KyUtf8Check.h"
+#include "KyWide.h"
+#include "QXEBinding.h"
+#include "QXEWrappers.h"
+#include "fileinfoclass.h"
+#include "interfaceclass.h"
+#include "prgclass.h"
+
+namespace {
+
+// The declaration search of the guessers reads the bytes as HTML.
+constexpr int GuessAsHtml = 1;
+
+bool isUnicode(codepage_t cp) { return FileStore::isUnicodeCodePage(cp); }
+
+void appendUtf16(std::string& out, const std::u16string& text, bool bigEndian)
+{
+    out.reserve(out.size() + text.size() * 2);
+    for (char16_t c : text) {
+        const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    }
+}
+
+void appendUtf32(std::string& out, const std::u16string& text, bool bigEndian)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t cp = text[i];
+        if (KyWide::isHighSurrogate(text[i]) && i + 1 < text.size() && KyWide::isLowSurrogate(text[i + 1]))
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
+        for (int b = 0; b < 4; ++b) {
+            const int shift = bigEndian ? (3 - b) * 8 : b * 8;
+            out += static_cast<char>((cp >> shift) & 0xFF);
+        }
+    }
+}
+
+std::u16string decodeUtf16(const char* data, size_t size, bool bigEndian)
+{
+    std::u16string out(size / 2, u'\0');
+    const auto* b = reinterpret_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = bigEndian ? static_cast<char16_t>(b[2 * i] << 8 | b[2 * i + 1]) : static_cast<char16_t>(b[2 * i + 1] << 8 | b[2 * i]);
+    return out;
+}
+
+std::u16string decodeUtf32(const char* data, size_t size, bool bigEndian)
+{
+    std::u16string out;
+    const auto* b = reinterpret_cast<const unsigned char*>(data);
+    for (size_t i = 0; i + 3 < size; i += 4) {
+        const char32_t cp = bigEndian ? (char32_t(b[i]) << 24 | char32_t(b[i + 1]) << 16 | char32_t(b[i + 2]) << 8 | b[i + 3])
+                                      : (char32_t(b[i + 3]) << 24 | char32_t(b[i + 2]) << 16 | char32_t(b[i + 1]) << 8 | b[i]);
+        if (cp >= 0x10000 && cp <= 0x10FFFF) {
+            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            out += cp <= 0xFFFF ? static_cast<char16_t>(cp) : u'\uFFFD';
+        }
+    }
+    return out;
+}
+
+// The bytes of a document in a code page, a byte-order mark first when asked and the code page
+// has one.
+std::string encodeDocument(KyEditDocument& document, codepage_t cp, bool mark)
+{
+    size_t size = 0;
+    const char* utf8 = document.utf8(size);
+    std::string out;
+    if (cp == KyCodePage::CP_UTF8) {
+        out.reserve(size + 3);
+        if (mark) out = "\xEF\xBB\xBF";
+        out.append(utf8, size);
+        return out;
+    }
+    const std::u16string text = KyWide::fromUtf8(std::string_view(utf8, size));
+    switch (cp) {
+    case 1200:
+        if (mark) out = "\xFF\xFE";
+        appendUtf16(out, text, false);
+        return out;
+    case 1201:
+        if (mark) out = "\xFE\xFF";
+        appendUtf16(out, text, true);
+        return out;
+    case 12000:
+        if (mark) out = std::string("\xFF\xFE\0\0", 4);
+        appendUtf32(out, text, false);
+        return out;
+    case 12001:
+        if (mark) out = std::string("\0\0\xFE\xFF", 4);
+        appendUtf32(out, text, true);
+        return out;
+    default:
+        break;
+    }
+    if (!KyCodePage::encode(cp, 0, text.data(), text.size(), out))
+        throw Exception(u"The text cannot be written in code page " + KyWide::format(u"%d", cp) + u".");
+    return out;
+}
+
+// Top line and caret of the views showing a document, kept across a reload of its text.
+struct ViewPlaces {
+    struct Place {
+        KyEditView* view;
+        long topLine;
+        int64_t caret;
+    };
+    std::vector<Place> places;
+    explicit ViewPlaces(KyEditDocument* document)
+    {
+        if (!document) return;
+        for (KyEditView* view : document->views()) {
+            places.push_back({view, view->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), view->cursorOffset()});
+            view->setUpdatesEnabled(false);
+        }
+    }
+    ~ViewPlaces()
+    {
+        for (const Place& p : places) {
+            p.view->setCursorOffsetRaw(p.caret);
+            p.view->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, p.topLine);
+            p.view->setUpdatesEnabled(true);
+        }
+    }
+};
+
+void statusError(const char16_t* text)
+{
+    if (KyMainWindowLink* window = KyGetMainWindowLink()) window->displayMessage(text, u"", 513, nullptr, nullptr);
+}
+
+bool readFileTime(const char16_t* path, FILETIME& time, uint32_t& size)
+{
+    unsigned long high = 0;
+    if (!KyFileOps::getLastWriteTime(path, time, &high)) return false;
+    uint64_t whole = 0;
+    if (!KyFile::getFileSize(path, whole)) return false;
+    size = static_cast<uint32_t>(whole);
+    return true;
+}
+
+}  // namespace
+
+// ---- the edit document's files ----
+
+bool KyLoadEditDocument(KyEditDocument* document, const char* data, size_t size, codepage_t cp)
+{
+    if (!document) return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(data);
+    // A byte-order mark decides, as the control detects it.
+    bool mark = false;
+    if (size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        cp = KyCodePage::CP_UTF8;
+        mark = true;
+    } else if (size >= 2 && b[0] == 0xFF && b[1] == 0xFE && cp != 12000) {
+        cp = 1200;
+        mark = true;
+    } else if (size >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+        cp = 1201;
+        mark = true;
+    } else if ((cp == 12000 && size >= 4 && b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0)
+               || (cp == 12001 && size >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF)) {
+        mark = true;
+    }
+    if (cp == KyCodePage::CP_UTF8) {
+        const size_t skip = mark ? 3 : 0;
+        document->setUtf8(data + skip, size - skip);
+    } else {
+        std::u16string text;
+        if (cp == 1200 || cp == 1201) {
+            const size_t skip = mark ? 2 : 0;
+            text = decodeUtf16(data + skip, size - skip, cp == 1201);
+        } else if (cp == 12000 || cp == 12001) {
+            const size_t skip = mark ? 4 : 0;
+            text = decodeUtf32(data + skip, size - skip, cp == 12001);
+        } else if (!KyCodePage::decode(cp, 0, data, size, text)) {
+            return false;
+        }
+        const std::string utf8 = KyWide::toUtf8(text);
+        document->setUtf8(utf8.data(), utf8.size());
+    }
+    document->codePage = cp;
+    document->preamble = mark;
+    return true;
+}
+
+void KySaveToFile(KyEditDocument* document, const char16_t* fileName, codepage_t cp, bool byteOrderMark,
+                  uint32_t* bomFlags)
+{
+    if (!document) throw Exception(u"KySaveToFile(): source is nullptr");
+    if (bomFlags) {
+        unsigned int flags = 0;
+        if (byteOrderMark) FileStore::setBOMOutFlagsForCodePage(cp, flags);
+        *bomFlags = flags;
+    }
+    if (cp < 0) {
+        cp = document->codePage;
+        byteOrderMark = document->preamble;
+    }
+    const std::string bytes = encodeDocument(*document, cp, byteOrderMark && isUnicode(cp));
+    KyFile::SaveFile out;
+    const std::u16string name(fileName ? fileName : u"");
+    auto fail = [&name]() {
+        const int error = errno;
+        throw Exception(u"Cannot write the file \"" + name + u"\": " + KyConsole::errorText(static_cast<unsigned long>(error)));
+    };
+    if (name.empty() || !out.open(name.c_str(), false)) fail();
+    if (!KyFile::write(out.file(), bytes.data(), bytes.size())) {
+        const int error = errno;
+        out.abandon();
+        errno = error;
+        fail();
+    }
+    if (!out.commit()) fail();
+}
+
+// ---- loading ----
+
+int fileinfoclass::load2(LoadArgsClass& args)
+{
+    if (!args.doc) return -2;
+    if (args.fileName && *args.fileName && !KyFileOps::exists(args.fileName)) return -3;
+    fileinfoclass* record = args.record;
+    // The views keep their caret and top line whatever comes of the load.
+    ViewPlaces places(args.doc);
+
+    unsigned int found = 0;
+    codepage_t guess = -1;
+    KyMemoryStream given;
+    if (args.stream) given.Write(args.stream->data(), args.stream->size());
+    if (args.fileName && *args.fileName)
+        guess = FileStore::guessCodePageFromFile(args.fileName, GuessAsHtml, &found, 0);
+    else if (args.stream)
+        guess = FileStore::guessCodePageFromStream(&given, GuessAsHtml, &found, 0);
+    if (record) record->bomFlags = found == FileStore::BomNone ? 0 : found;
+    // The web charset's preference for UTF-16 comes with web fetch; it never applies here yet.
+    codepage_t cp = args.codePage >= 0 ? args.codePage : guess >= 0 ? guess : 0;
+
+    KyUnicode::CheckEncodingArgsClass check;
+    if (args.fileName && *args.fileName)
+        check.fileName = args.fileName;
+    else
+        check.stream = &given;
+    KyMemoryStream* bytes = nullptr;
+    if (record) {
+        record->state &= ~FIS_ENCODING_CHECK_FAILED;
+        // A byte-order mark decides the check's code page as it decides the load's.
+        const codepage_t checked = found == FileStore::BomUtf8 ? KyCodePage::CP_UTF8 : cp;
+        check.codePage = checked;
+        if (!check.checkEncoding()) {
+            record->state |= FIS_ENCODING_CHECK_FAILED;
+            if (check.errors && check.errors->hasError() && args.errorText) {
+                if (args.errorText->getLength()) args.errorText->append(u", ");
+                if (check.errors->text) args.errorText->append(check.errors->text->c_str());
+            }
+            return -4;
+        }
+        record->state |= FIS_ENCODING_CHECKED;
+        bytes = check.getStreamToLoad();
+    }
+    KyMemoryStream loaded;
+    if (!bytes) {
+        if (args.fileName && *args.fileName) {
+            try {
+                loaded.LoadFromFile(args.fileName);
+            } catch (const Exception& e) {
+                if (args.errorText) args.errorText->append(e.ToString().c_str());
+                return -4;
+            }
+            bytes = &loaded;
+        } else if (!record) {
+            return 0;   // without a record a stream is not loaded
+        } else {
+            bytes = &given;
+        }
+    }
+    if (!KyLoadEditDocument(args.doc, bytes->Memory(), static_cast<size_t>(bytes->Size()), cp)) {
+        if (args.errorText) args.errorText->append(u"The text cannot be read in its code page.");
+        return -4;
+    }
+    return 0;
+}
+
+int fileinfoclass::load(LoadArgsClass& args)
+{
+    loadError.setString(u"");
+    if (state & FIS_REDETECT_CODE_PAGE) {
+        args.codePage = -1;
+        state &= ~FIS_REDETECT_CODE_PAGE;
+    } else {
+        args.codePage = sourceCodePage;
+    }
+    args.errorText = &loadError;
+    args.doc = editDoc;
+    args.record = this;
+    if (load2(args) < 0) return -1;
+    sourceCodePage = codePage = editDoc->codePage;
+    sourceBom = bom = editDoc->preamble;
+    editDoc->setModified(false);
+    updateForFileSavedStatusChange();
+    if (args.fileName && *args.fileName) setFileTime(args.fileName);
+    longLines = -1;
+    if (state & FIS_BROWSER_SOURCE) reset_Handles(0x13);
+    return 0;
+}
+
+int fileinfoclass::reload()
+{
+    if (!localFile) return 0;   // a web document's reload comes with web fetch
+    int result = 1;
+    try {
+        LoadArgsClass args;
+        args.fileName = path.c_str();
+        if (load(args) < 0) return -1;
+    } catch (const Exception&) {
+        return -1;
+    }
+    reset_Handles(3);
+    return result;
+}
+
+void fileinfoclass::setFileTime(const char16_t* fileName)
+{
+    if (!fileName) return;
+    if (readFileTime(fileName, fileTime, fileSize)) {
+        hasFileTime = true;
+        return;
+    }
+    statusError(u"fileinfoclass::setFileTime() failed");
+    fileTime = FILETIME();
+    fileSize = 0;
+    hasFileTime = false;
+}
+
+int fileinfoclass::hasFileTimeChangedEx(unsigned int flags)
+{
+    if (!localFile) return 0;
+    const int64_t now = KyClockService::current().milliseconds();
+    if (lastFileCheck + FileCheckInterval >= now) return 0;
+    const bool exists = KyFileOps::exists(path.c_str());
+    if (exists) {
+        if (!hasFileTime) return -1;
+        FILETIME time;
+        uint32_t size = 0;
+        if (!readFileTime(path.c_str(), time, size)) return -1;
+        lastFileCheck = now;
+        return time.dwLowDateTime != fileTime.dwLowDateTime || time.dwHighDateTime != fileTime.dwHighDateTime
+                       || size != fileSize
+                   ? 1
+                   : 0;
+    }
+    if (!hasFileTime && !(flags & 1)) return -1;
+    if (!(flags & 1)) return 2;
+    if (!hasFileTime && fileSize == 0) return 0;
+    fileTime = FILETIME();
+    hasFileTime = false;
+    fileSize = 0;
+    if (editDoc) editDoc->setModified(true);
+    updateForFileSavedStatusChange();
+    return 2;
+}
+
+// ---- code pages ----
+
+bool fileinfoclass::guessCodePage(codepage_t& out)
+{
+    if ((state & FIS_ENCODING_CHECKED) || sourceCodePage >= 0 || !editDoc) return false;
+    std::string joined;
+    for (int64_t i = 0; i < editDoc->lineCount() && joined.size() <= 2048; ++i) joined += KyWide::toUtf8(editDoc->line(i));
+    joined.push_back(0);
+    const codepage_t cp = FileStore::guessCodePageFromStream(joined.data(), joined.size() - 1, GuessAsHtml);
+    if (cp < 0) return false;
+    out = cp;
+    return true;
+}
+
+void fileinfoclass::setCodePage(codepage_t cp, bool force)
+{
+    if (!editDoc) return;
+    if (force) {
+        editDoc->codePage = codePage = sourceCodePage = cp;
+    } else if (codePage == -1 && editDoc->codePage == 0) {
+        editDoc->codePage = codePage = cp;
+        if (sourceCodePage == -1) sourceCodePage = cp;
+    }
+}
+
+void fileinfoclass::setCodePageEx(codepage_t cp, bool byteOrderMark, unsigned int flags)
+{
+    if (flags & 1) {
+        codePage = cp;
+        bom = byteOrderMark;
+    } else {
+        sourceCodePage = cp;
+        sourceBom = byteOrderMark;
+    }
+}
+
+// ---- saving ----
+
+int fileinfoclass::saveToFileNormal()
+{
+    const int result = saveToFileEx(path.c_str(), sourceCodePage, sourceBom, 0);
+    if (result == 0 && sourceCodePage >= 0 && codePage < 0) {
+        codePage = sourceCodePage;
+        bom = sourceBom;
+    }
+    return result;
+}
+
+bool fileinfoclass::deleteCopyFile(StrStore& copyField, bool preview)
+{
+    if (!copyField.getLength()) return true;
+    if (!KyFileOps::deleteFile(copyField.c_str()) && errno != ENOENT && preview) return false;
+    copyField.setString(u"");
+    return true;
+}
+
+std::u16string fileinfoclass::createCopyName(bool preview)
+{
+    StrStore base;
+    getFilename(base, 0x40);
+    const std::u16string whole(base.c_str());
+    const size_t slash = whole.find_last_of(u'/');
+    const std::u16string folder = slash == std::u16string::npos ? u"." : whole.substr(0, slash);
+    const std::u16string file = slash == std::u16string::npos ? whole : whole.substr(slash + 1);
+    // Created exclusively: a name that another writer takes between test and write is skipped.
+    for (unsigned long long n = 0; n < 100000; ++n) {
+        std::u16string name = folder + (preview ? u"/~qmv_wb" : u"/~qmv_");
+        if (n) name += KyWide::format(u"%I64u", n);
+        name += u"_" + file;
+        const int fd = ::open(KyPath::toBytes(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
+int fileinfoclass::saveToFileEx(const char16_t* fileName, codepage_t cp, bool byteOrderMark, unsigned int flags)
+{
+    if (!editDoc) return -2;
+    loadError.setString(u"");
+    if (cp == -1) {
+        codepage_t guessed = -1;
+        if (guessCodePage(guessed)) {
+            cp = guessed;
+            if (codePage == -1 && editDoc->codePage == 0) {
+                editDoc->codePage = codePage = guessed;
+                if (sourceCodePage == -1) sourceCodePage = guessed;
+            }
+        }
+    }
+    if (flags & (SaveTempCopy | SaveCopyTo | SavePreviewCopy)) {
+        std::u16string target;
+        if (flags & (SaveTempCopy | SavePreviewCopy)) {
+            const bool preview = (flags & SavePreviewCopy) != 0;
+            StrStore& field = preview ? previewCopyPath : tempCopyPath;
+            if (!deleteCopyFile(field, preview)) return 1;
+            target = fileName && *fileName ? std::u16string(fileName) : createCopyName(preview);
+            if (target.empty()) throw Exception(u"Cannot create a copy beside \"" + std::u16string(path.c_str()) + u"\".");
+            field.setString(target.c_str());
+        } else {
+            if (!fileName || !*fileName) return -3;
+            target = fileName;
+        }
+        // The copy is written from the document's own text; the record's state stays.
+        if (cp >= 0)
+            KySaveToFile(editDoc, target.c_str(), cp, byteOrderMark, nullptr);
+        else
+            KySaveToFile(editDoc, target.c_str(), KyCodePage::CP_UTF8, true, nullptr);
+        return 0;
+    }
+    if (cp >= 0) {
+        uint32_t written = 0;
+        KySaveToFile(editDoc, fileName, cp, byteOrderMark, &written);
+        bomFlags = written;
+    } else {
+        KySaveToFile(editDoc, fileName, -1, false, nullptr);
+    }
+    editDoc->setModified(false);
+    updateForFileSavedStatusChange();
+    if (state & FIS_BROWSER_SOURCE) {
+        state &= ~FIS_BROWSER_SOURCE;
+        if (getTabColor() == BrowserSourceTabColor) tabColor = DefaultTabColor;
+        update();
+    }
+    state &= ~FIS_BROWSER_COPY;
+    if (fileName && *fileName) setFileTime(fileName);
+    return 0;
+}
+
+// ---- engine jobs ----
+
+void fileinfoclass::saveEditToJob(int64_t job, unsigned int flags)
+{
+    if (flags & 2) {
+        KyEdit::saveDocToJob(editDoc, nullptr, job, this, flags);
+        return;
+    }
+    jobView = nullptr;
+    if ((flags & 1) && activeView && activeView->editDocument() == editDoc) jobView = activeView;
+    KyEdit::saveDocToJob(editDoc, jobView, job, this, flags);
+    if (jobView && jobView->hasSelection())
+        state |= FIS_SELECTION_IN_JOB;
+    else
+        state &= ~FIS_SELECTION_IN_JOB;
+}
+
+void fileinfoclass::setQXEJobStuff(int64_t job)
+{
+    if (job < 0 || !QXEIsBound()) return;
+    setQXEJobStuff_SourceCodePage(job, sourceCodePage);
+    const bool unicode = editDoc && isUnicode(editDoc->codePage);
+    QXESetFlag(job, QXEJobWordOptions, QXEJobOptUnicodeSource, unicode ? 1 : 0);
+    if (bomFlags) QXESetInteger(job, QXEJobIntByteOrderMark, static_cast<int32_t>(bomFlags));
+    if (state & FIS_WEB_JOB_FLAG) QXESetFlag(job, QXEJobWordByteOrderMark, QXEMarkWebRequestFlag, 1);
+}
+
+// ---- text tests ----
+
+bool fileinfoclass::hasLongLines(bool& counted, int64_t& longest, int64_t& line)
+{
+    longest = 0;
+    line = 0;
+    if (longLines >= 0) {
+        counted = false;
+        return longLines == 1;
+    }
+    counted = true;
+    const int64_t limit =
+        prg && prg->interfaceRecord ? static_cast<int64_t>(prg->interfaceRecord->maxLineLengthToParse) : KyEditDocument::DefaultParseLimit;
+    bool found = false;
+    if (editDoc) {
+        for (int64_t i = 0; i < editDoc->lineCount(); ++i) {
+            const int64_t n = editDoc->lineLength(i);
+            if (n > longest) {
+                longest = n;
+                line = i + 1;
+            }
+            if (n > limit) found = true;
+        }
+    }
+    longLines = found ? 1 : 0;
+    return found;
+}
+
+bool fileinfoclass::isXHTML(KyEditDocument* document)
+{
+    if (!document) return false;
+    for (int64_t i = 0; i < 2 && i < document->lineCount(); ++i) {
+        std::u16string text = document->line(i);
+        if (text.size() < 9 || KyWide::nicmp(text.c_str(), u"<!doctype", 9) != 0) continue;
+        KyWide::lowerInPlace(text.data(), text.size());
+        if (text.find(u"xhtml") != std::u16string::npos) return true;
+    }
+    return false;
+}
