@@ -137,8 +137,9 @@ private:
         int handle;
         int data;
     };
-    QsciDocument doc;
+    // The control goes last: the document's handle releases its text through it.
     std::unique_ptr<QsciScintilla> editor;   // owned: the hidden control
+    QsciDocument doc;
     std::map<std::u16string, Marker> markers[2];
     std::vector<KyEditView*> shownIn;
     std::u16string activeColorScheme;
