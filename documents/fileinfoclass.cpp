@@ -25,7 +25,6 @@ namespace {
 // Bits of the interface settings read here.
 constexpr uint32_t Flags2SortMessages = 0x20;        // Flags2V45: the messages list starts sorted (7)
 constexpr uint32_t Flags5ResultTabColors = 0x20000;   // Flags5: tabs take the colour of the result
-constexpr uint32_t Flags40NoSyntaxHighlighting = 0x200000;   // program Flags40
 
 int styleNumber() { return prg ? prg->styleInUse : 0; }
 bool darkStyle() { return styleNumber() >= 1 && styleNumber() <= 3; }
@@ -265,7 +264,7 @@ void fileinfoclass::update()
         kind = guessed >= 0 ? guessed : -1;
     }
     unsigned int options = darkStyle() ? parserclass::SetDark : 0;
-    if (prg && prg->configRecord && (prg->configRecord->flags40 & Flags40NoSyntaxHighlighting) == 0)
+    if (prg && prg->configRecord && (prg->configRecord->flags40 & prgconfigclass::SyntaxHighlighting) == 0)
         options |= parserclass::SetNoHighlighting;
     parserclass::set(parserclass::getParserClassPointer(table, 2, kind, nullptr), editDoc, options);
     editDoc->maxLineLengthToParse = limit;
