@@ -293,7 +293,9 @@ bool isCursorOffsetGood(KyEditDocument* document, int64_t offset, int64_t& out)
     const int64_t start = document->lineStart(line);
     const int64_t n = document->lineLength(line);
     if (offset >= start && offset <= start + n) return true;
-    out = start + n + 1;
+    // Past the line's text: the start of the next line (the line end may be two characters).
+    const int64_t next = document->lineStart(line + 1);
+    out = next >= 0 ? next : start + n;
     return false;
 }
 
