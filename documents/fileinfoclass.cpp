@@ -9,6 +9,7 @@
 #include "KyFileOps.h"
 #include "KyMainWindowLink.h"
 #include "KyTaskDialogMBW.h"
+#include "KyEditSetup.h"
 #include "KyWide.h"
 #include "PathProcessorW.h"
 #include "QXEBinding.h"
@@ -57,20 +58,6 @@ std::u16string filePartOf(const char16_t* path)
 }
 
 }  // namespace
-
-KyEditDocument* KyMasterEditDocument = nullptr;
-
-void KyInitializeEditDoc(KyEditDocument* document, unsigned int flags)
-{
-    if (!document) return;
-    if (KyMasterEditDocument && KyMasterEditDocument != document) document->schemes = KyMasterEditDocument->schemes;
-    document->maxLineLengthToParse =
-        prg && prg->interfaceRecord ? static_cast<int>(prg->interfaceRecord->maxLineLengthToParse) : KyEditDocument::DefaultParseLimit;
-    if (flags & 1) {
-        parserclass* html = parserclass::getParserClassPointer(parserclass::table(), 2, fileinfoclass::KindHTML, nullptr);
-        parserclass::set(html, document, darkStyle() ? parserclass::SetDark : 0);
-    }
-}
 
 // ---- construction ----
 

@@ -212,20 +212,3 @@ private:
     std::u16string createCopyName(bool preview);
     void deleteSnapshotChain();
 };
-
-// Writes an edit document to a file: code page -1 in the document's own encoding and preamble,
-// else in that code page with a byte-order mark when asked (and when the code page has one).
-// bomFlags (when given) receive the flags of the mark written (FileStore::setBOMOutFlagsForCodePage).
-// The file is written beside the target and renamed over it (KyFile::SaveFile); a failure throws
-// Exception with the reason and leaves the target as it was. A null document throws
-// "KySaveToFile(): source is nullptr".
-void KySaveToFile(KyEditDocument* document, const char16_t* fileName, codepage_t codePage, bool byteOrderMark,
-                  uint32_t* bomFlags);
-// Loads bytes in a code page into an edit document: a byte-order mark at the start decides the
-// code page and sets the preamble. False (document unchanged) when the bytes cannot be decoded.
-bool KyLoadEditDocument(KyEditDocument* document, const char* data, size_t size, codepage_t codePage);
-// Sets up a new edit document: the master document's schemes, the parse limit, with flag 1 the
-// HTML parser entry (dark with a dark style).
-void KyInitializeEditDoc(KyEditDocument* document, unsigned int flags);
-// The document whose schemes every other document shares (the main window's MasterEditDocument).
-extern KyEditDocument* KyMasterEditDocument;

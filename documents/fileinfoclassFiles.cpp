@@ -8,6 +8,7 @@
 #include "KyClockService.h"
 #include "KyConsole.h"
 #include "KyEdit.h"
+#include "KyEditSetup.h"
 #include "KyEditDocument.h"
 #include "KyEditView.h"
 #include "KyException.h"
@@ -30,94 +31,6 @@ namespace {
 constexpr int GuessAsHtml = 1;
 
 bool isUnicode(codepage_t cp) { return FileStore::isUnicodeCodePage(cp); }
-
-void appendUtf16(std::string& out, const std::u16string& text, bool bigEndian)
-{
-    out.reserve(out.size() + text.size() * 2);
-    for (char16_t c : text) {
-        const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
-        out += bigEndian ? hi : lo;
-        out += bigEndian ? lo : hi;
-    }
-}
-
-void appendUtf32(std::string& out, const std::u16string& text, bool bigEndian)
-{
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t cp = text[i];
-        if (KyWide::isHighSurrogate(text[i]) && i + 1 < text.size() && KyWide::isLowSurrogate(text[i + 1]))
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
-        for (int b = 0; b < 4; ++b) {
-            const int shift = bigEndian ? (3 - b) * 8 : b * 8;
-            out += static_cast<char>((cp >> shift) & 0xFF);
-        }
-    }
-}
-
-std::u16string decodeUtf16(const char* data, size_t size, bool bigEndian)
-{
-    std::u16string out(size / 2, u'\0');
-    const auto* b = reinterpret_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = bigEndian ? static_cast<char16_t>(b[2 * i] << 8 | b[2 * i + 1]) : static_cast<char16_t>(b[2 * i + 1] << 8 | b[2 * i]);
-    return out;
-}
-
-std::u16string decodeUtf32(const char* data, size_t size, bool bigEndian)
-{
-    std::u16string out;
-    const auto* b = reinterpret_cast<const unsigned char*>(data);
-    for (size_t i = 0; i + 3 < size; i += 4) {
-        const char32_t cp = bigEndian ? (char32_t(b[i]) << 24 | char32_t(b[i + 1]) << 16 | char32_t(b[i + 2]) << 8 | b[i + 3])
-                                      : (char32_t(b[i + 3]) << 24 | char32_t(b[i + 2]) << 16 | char32_t(b[i + 1]) << 8 | b[i]);
-        if (cp >= 0x10000 && cp <= 0x10FFFF) {
-            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            out += cp <= 0xFFFF ? static_cast<char16_t>(cp) : u'\uFFFD';
-        }
-    }
-    return out;
-}
-
-// The bytes of a document in a code page, a byte-order mark first when asked and the code page
-// has one.
-std::string encodeDocument(KyEditDocument& document, codepage_t cp, bool mark)
-{
-    size_t size = 0;
-    const char* utf8 = document.utf8(size);
-    std::string out;
-    if (cp == KyCodePage::CP_UTF8) {
-        out.reserve(size + 3);
-        if (mark) out = "\xEF\xBB\xBF";
-        out.append(utf8, size);
-        return out;
-    }
-    const std::u16string text = KyWide::fromUtf8(std::string_view(utf8, size));
-    switch (cp) {
-    case 1200:
-        if (mark) out = "\xFF\xFE";
-        appendUtf16(out, text, false);
-        return out;
-    case 1201:
-        if (mark) out = "\xFE\xFF";
-        appendUtf16(out, text, true);
-        return out;
-    case 12000:
-        if (mark) out = std::string("\xFF\xFE\0\0", 4);
-        appendUtf32(out, text, false);
-        return out;
-    case 12001:
-        if (mark) out = std::string("\0\0\xFE\xFF", 4);
-        appendUtf32(out, text, true);
-        return out;
-    default:
-        break;
-    }
-    if (!KyCodePage::encode(cp, 0, text.data(), text.size(), out))
-        throw Exception(u"The text cannot be written in code page " + KyWide::format(u"%d", cp) + u".");
-    return out;
-}
 
 // Top line and caret of the views showing a document, kept across a reload of its text.
 struct ViewPlaces {
@@ -161,79 +74,6 @@ bool readFileTime(const char16_t* path, FILETIME& time, uint32_t& size)
 }
 
 }  // namespace
-
-// ---- the edit document's files ----
-
-bool KyLoadEditDocument(KyEditDocument* document, const char* data, size_t size, codepage_t cp)
-{
-    if (!document) return false;
-    const auto* b = reinterpret_cast<const unsigned char*>(data);
-    // A byte-order mark decides, as the control detects it.
-    bool mark = false;
-    if (size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-        cp = KyCodePage::CP_UTF8;
-        mark = true;
-    } else if (size >= 2 && b[0] == 0xFF && b[1] == 0xFE && cp != 12000) {
-        cp = 1200;
-        mark = true;
-    } else if (size >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
-        cp = 1201;
-        mark = true;
-    } else if ((cp == 12000 && size >= 4 && b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0)
-               || (cp == 12001 && size >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF)) {
-        mark = true;
-    }
-    if (cp == KyCodePage::CP_UTF8) {
-        const size_t skip = mark ? 3 : 0;
-        document->setUtf8(data + skip, size - skip);
-    } else {
-        std::u16string text;
-        if (cp == 1200 || cp == 1201) {
-            const size_t skip = mark ? 2 : 0;
-            text = decodeUtf16(data + skip, size - skip, cp == 1201);
-        } else if (cp == 12000 || cp == 12001) {
-            const size_t skip = mark ? 4 : 0;
-            text = decodeUtf32(data + skip, size - skip, cp == 12001);
-        } else if (!KyCodePage::decode(cp, 0, data, size, text)) {
-            return false;
-        }
-        const std::string utf8 = KyWide::toUtf8(text);
-        document->setUtf8(utf8.data(), utf8.size());
-    }
-    document->codePage = cp;
-    document->preamble = mark;
-    return true;
-}
-
-void KySaveToFile(KyEditDocument* document, const char16_t* fileName, codepage_t cp, bool byteOrderMark,
-                  uint32_t* bomFlags)
-{
-    if (!document) throw Exception(u"KySaveToFile(): source is nullptr");
-    if (bomFlags) {
-        unsigned int flags = 0;
-        if (byteOrderMark) FileStore::setBOMOutFlagsForCodePage(cp, flags);
-        *bomFlags = flags;
-    }
-    if (cp < 0) {
-        cp = document->codePage;
-        byteOrderMark = document->preamble;
-    }
-    const std::string bytes = encodeDocument(*document, cp, byteOrderMark && isUnicode(cp));
-    KyFile::SaveFile out;
-    const std::u16string name(fileName ? fileName : u"");
-    auto fail = [&name]() {
-        const int error = errno;
-        throw Exception(u"Cannot write the file \"" + name + u"\": " + KyConsole::errorText(static_cast<unsigned long>(error)));
-    };
-    if (name.empty() || !out.open(name.c_str(), false)) fail();
-    if (!KyFile::write(out.file(), bytes.data(), bytes.size())) {
-        const int error = errno;
-        out.abandon();
-        errno = error;
-        fail();
-    }
-    if (!out.commit()) fail();
-}
 
 // ---- loading ----
 

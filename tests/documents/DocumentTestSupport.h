@@ -5,6 +5,7 @@
 #include "../core/GuiTestSupport.h"
 #include "../core/ProgramTestSupport.h"
 #include "KyEditDocument.h"
+#include "KyEditSetup.h"
 #include "KyWide.h"
 #include "fileinfoclass.h"
 #include "parserclass.h"

@@ -4,6 +4,7 @@
 #include "KyEditView.h"
 #include "KyRegistryExW.h"
 #include "KySchemeSet.h"
+#include "interfaceclass.h"
 #include "prgconfigclass.h"
 
 using namespace doctest;
@@ -225,6 +226,49 @@ TEST_F(DocumentRecord, BaseAddressesAndTextTests)
     EXPECT_EQ(line, 2);
     EXPECT_TRUE(record.hasLongLines(counted, longest, line));
     EXPECT_FALSE(counted);
+}
+
+TEST_F(DocumentRecord, TabsTakeTheResultsColourUntilTheTextChanges)
+{
+    fileinfoclass record(nullptr);
+    EXPECT_EQ(record.getTabColor(), fileinfoclass::DefaultTabColor);
+    box.program->interfaceRecord->flags5 |= 0x20000;
+    EXPECT_EQ(record.getTabColor(), fileinfoclass::DefaultTabColor);   // no result yet
+    record.setWBSource(true);
+    EXPECT_EQ(record.getTabColor(), fileinfoclass::BrowserSourceTabColor);
+    StrStore name;
+    EXPECT_EQ(u8(record.getFilename(name, 0x10).c_str()), "WB Source");
+    record.setWBSource(false);
+    EXPECT_EQ(record.getTabColor(), fileinfoclass::DefaultTabColor);
+    record.setDocChanged2();
+    EXPECT_TRUE(record.state & fileinfoclass::FIS_CHANGED_SINCE_RESULTS);
+}
+
+// A main window that keeps disposed edit documents for its idle clean-up.
+class DeferringWindow : public coretest::RecordingMainWindow {
+public:
+    bool deferDeletion(void* document, std::function<void()> dispose) override
+    {
+        kept.emplace_back(document, std::move(dispose));
+        return true;
+    }
+    std::vector<std::pair<void*, std::function<void()>>> kept;
+};
+
+TEST_F(DocumentRecord, EditDocumentsGoToTheWindowsDeferredDeletionList)
+{
+    DeferringWindow window;
+    auto record = std::make_unique<fileinfoclass>(nullptr);
+    KyEditDocument* doc = record->editDoc;
+    KyEditView view;
+    view.showDocument(doc);
+    record.reset();
+    ASSERT_EQ(window.kept.size(), 1u);
+    EXPECT_EQ(window.kept[0].first, doc);
+    // Still whole until the clean-up: the view shows it without harm.
+    EXPECT_EQ(view.editDocument(), doc);
+    window.kept[0].second();
+    EXPECT_EQ(view.editDocument(), nullptr);
 }
 
 }  // namespace

@@ -238,6 +238,55 @@ TEST(KyEditStores, TypeSniffingCopiesAtMost25Lines)
     EXPECT_EQ(store.getLineCount(), 100u);
 }
 
+TEST(KyEditSetup, ExactScrollBarsOnlyUpToTheConfiguredSize)
+{
+    KyEditDocument small, large;
+    small.setText(std::u16string(DefaultPreciseScrollbarsMaxSize, u'x'));
+    large.setText(std::u16string(DefaultPreciseScrollbarsMaxSize + 1, u'x'));
+    KyEditView view;
+    KySetEditDocument(&view, &small);
+    EXPECT_EQ(view.editDocument(), &small);
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETSCROLLWIDTHTRACKING), 1);
+    KySetEditDocument(&view, &large);
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETSCROLLWIDTHTRACKING), 0);
+}
+
+TEST(KyEditSetup, ALineStyleSetTwiceLeavesOneMarker)
+{
+    KyEditDocument doc;
+    doc.setText(u"a\nb\nc\n");
+    KySetLineStyle(&doc, 1, 2);
+    KySetLineStyle(&doc, 1, 3);
+    EXPECT_EQ(doc.markerCount(KyEditDocument::MarkerSetLineStyles), 1u);
+    EXPECT_EQ(KyEdit::getLineStyle(&doc, 1), 3);
+    EXPECT_EQ(doc.markerLine(KyEditDocument::MarkerSetLineStyles, u"line1"), 1);
+}
+
+TEST(KyEditSetup, SavingReportsTheMarkWritten)
+{
+    enginetest::TempDir dir;
+    KyEditDocument doc;
+    doc.setText(u"\u00e9");
+    using namespace std::string_literals;
+    const struct {
+        codepage_t codePage;
+        bool mark;
+        uint32_t flags;
+        std::string bytes;
+    } cases[] = {
+        {1200, true, 4, "\xFF\xFE\xE9\x00"s}, {1201, true, 2, "\xFE\xFF\x00\xE9"s}, {65001, true, 1, "\xEF\xBB\xBF\xC3\xA9"s},
+        {1252, true, 0, "\xE9"s},             {1200, false, 0, "\xE9\x00"s},          {65001, false, 0, "\xC3\xA9"s},
+    };
+    for (const auto& c : cases) {
+        uint32_t flags = 99;
+        const std::string path = dir.file("out.txt");
+        KySaveToFile(&doc, u16(path).c_str(), c.codePage, c.mark, &flags);
+        EXPECT_EQ(flags, c.flags) << c.codePage;
+        EXPECT_EQ(readBytes(path), c.bytes) << c.codePage;
+    }
+    EXPECT_THROW(KySaveToFile(nullptr, u"/tmp/x", 65001, false, nullptr), Exception);
+}
+
 class KyEditJobs : public ::testing::Test {
 protected:
     void SetUp() override
