@@ -113,7 +113,12 @@ void parserclass::initializeParsers(Table& table)
     readFromRegistry(&table, RegistryKey);
 }
 
-int parserclass::readFromRegistry(Table* table, const char16_t* keyPath)
+namespace {
+
+// Opens (making it) each entry's subkey in turn and runs step on it; 0 when every open and step
+// succeeded, -2 when any failed (the others still run), -1 without a table.
+template <class Step>
+int eachEntryKey(parserclass::Table* table, const char16_t* keyPath, Step step)
 {
     if (!table) return -1;
     KyRegistryExW registry;
@@ -127,40 +132,39 @@ int parserclass::readFromRegistry(Table* table, const char16_t* keyPath)
             ok = false;
             continue;
         }
-        ok &= registry.ReadInteger(u"ParserFlags", entry->flags, 0x1);
-        ok &= registry.ReadInteger(u"FileType", entry->kind, 0x1);
-        ok &= registry.ReadString(u"Delimiters", entry->delimiters, 0x1);
-        ok &= registry.ReadString(u"Description", entry->description, 0x1);
-        ok &= registry.ReadString(u"FileExtensions", entry->extensions, 0x1);
-        registry.ReadString(u"SchemeFileV220-x64", entry->schemeFilePath, 0);
+        ok &= step(registry, *entry);
         registry.CloseKey();
     }
     return ok ? 0 : -2;
 }
 
+}  // namespace
+
+int parserclass::readFromRegistry(Table* table, const char16_t* keyPath)
+{
+    return eachEntryKey(table, keyPath, [](KyRegistryExW& registry, parserclass& entry) {
+        bool ok = registry.ReadInteger(u"ParserFlags", entry.flags, 0x1);
+        ok &= registry.ReadInteger(u"FileType", entry.kind, 0x1);
+        ok &= registry.ReadString(u"Delimiters", entry.delimiters, 0x1);
+        ok &= registry.ReadString(u"Description", entry.description, 0x1);
+        ok &= registry.ReadString(u"FileExtensions", entry.extensions, 0x1);
+        // The scheme path is not stored back: a moved installation finds its files anew.
+        registry.ReadString(u"SchemeFileV220-x64", entry.schemeFilePath, 0);
+        return ok;
+    });
+}
+
 int parserclass::writeToRegistry(Table* table, const char16_t* keyPath)
 {
-    if (!table) return -1;
-    KyRegistryExW registry;
-    settings(registry);
-    if (!registry.registry) return 0;
-    bool ok = true;
-    for (size_t i = 0; i < table->size(); ++i) {
-        parserclass* entry = table->at(i);
-        if (!entry) continue;
-        if (!registry.OpenKey(subkeyOf(*entry, keyPath).c_str(), true)) {
-            ok = false;
-            continue;
-        }
-        ok &= registry.WriteInteger(u"ParserFlags", static_cast<int>(entry->flags));
-        ok &= registry.WriteInteger(u"FileType", entry->kind);
-        ok &= registry.WriteString(u"Delimiters", entry->delimiters, 0);
-        ok &= registry.WriteString(u"Description", entry->description, 0);
-        ok &= registry.WriteString(u"FileExtensions", entry->extensions, 0);
-        ok &= registry.WriteString(u"SchemeFileV220-x64", entry->schemeFilePath, 0);
-        registry.CloseKey();
-    }
-    return ok ? 0 : -2;
+    return eachEntryKey(table, keyPath, [](KyRegistryExW& registry, parserclass& entry) {
+        bool ok = registry.WriteInteger(u"ParserFlags", static_cast<int>(entry.flags));
+        ok &= registry.WriteInteger(u"FileType", entry.kind);
+        ok &= registry.WriteString(u"Delimiters", entry.delimiters, 0);
+        ok &= registry.WriteString(u"Description", entry.description, 0);
+        ok &= registry.WriteString(u"FileExtensions", entry.extensions, 0);
+        ok &= registry.WriteString(u"SchemeFileV220-x64", entry.schemeFilePath, 0);
+        return ok;
+    });
 }
 
 // ---- schemes ----

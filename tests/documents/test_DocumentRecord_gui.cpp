@@ -103,6 +103,15 @@ TEST_F(DocumentRecord, AFirstRunStoresEveryEntryOfTheTable)
     EXPECT_FALSE(registry.ValueExists(u"SchemeFileV220-x64"));
     registry.CloseKey();
     EXPECT_TRUE(registry.OpenKeyReadOnly(u"Software\\Brightfold\\Quillmark v4\\FileTypesAndParsers\\V9_COLOR_default-dark"));
+    registry.CloseKey();
+
+    // What the options change is written back and read by the next run.
+    parserclass::getParserClassPointer(box.parsers.get(), 1, 0, u"css")->extensions.setString(u"css,less,scss,sass");
+    EXPECT_EQ(parserclass::writeToRegistry(box.parsers.get(), parserclass::RegistryKey), 0);
+    parserclass::Table next(true);
+    parserclass::initializeParsers(next);
+    EXPECT_EQ(parserclass::readFromRegistry(&next, parserclass::RegistryKey), 0);
+    EXPECT_EQ(u8(parserclass::getParserClassPointer(&next, 2, 11, nullptr)->extensions.c_str()), "css,less,scss,sass");
 }
 
 TEST_F(DocumentRecord, AMissingSchemeFileStopsTheLoadingThere)
