@@ -20,6 +20,13 @@ namespace {
 
 bool isUnicode(codepage_t cp) { return FileStore::isUnicodeCodePage(cp); }
 
+// The code pages whose encoder takes flags (KyCodePage.h lists those that take none).
+bool takesEncodingFlags(codepage_t cp)
+{
+    return !(cp == 42 || (cp >= 50220 && cp <= 50229) || (cp >= 57002 && cp <= 57011) || cp == 65000 || cp == 54936
+             || cp == 65001);
+}
+
 void appendUtf16(std::string& out, const std::u16string& text, bool bigEndian)
 {
     out.reserve(out.size() + text.size() * 2);
@@ -103,8 +110,16 @@ std::string encodeDocument(KyEditDocument& document, codepage_t cp, bool mark)
     default:
         break;
     }
-    if (!KyCodePage::encode(cp, 0, text.data(), text.size(), out))
+    // A character the code page cannot hold would be written as "?" or a look-alike and be lost
+    // on the next load: such a save is refused, so that the user can choose another encoding.
+    const bool checkable = takesEncodingFlags(cp);
+    bool lost = false;
+    if (!KyCodePage::encode(cp, checkable ? KyCodePage::WC_NO_BEST_FIT_CHARS : 0, text.data(), text.size(), out,
+                            nullptr, checkable ? &lost : nullptr))
         throw Exception(u"The text cannot be written in code page " + KyWide::format(u"%d", cp) + u".");
+    if (lost)
+        throw Exception(u"The text holds characters that code page " + KyWide::format(u"%d", cp)
+                        + u" cannot represent. Save it in a Unicode encoding such as UTF-8.");
     return out;
 }
 

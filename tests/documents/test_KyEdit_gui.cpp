@@ -285,6 +285,17 @@ TEST(KyEditSetup, SavingReportsTheMarkWritten)
         EXPECT_EQ(readBytes(path), c.bytes) << c.codePage;
     }
     EXPECT_THROW(KySaveToFile(nullptr, u"/tmp/x", 65001, false, nullptr), Exception);
+
+    // Characters the code page cannot hold refuse the save instead of turning into "?".
+    const std::string kept = dir.write("kept.txt", "old");
+    doc.setText(u"caf\u00e9 \u65e5\u672c \u0100");
+    for (codepage_t cp : {1252, 28591, 0}) {
+        EXPECT_THROW(KySaveToFile(&doc, u16(kept).c_str(), cp, false, nullptr), Exception) << cp;
+        EXPECT_EQ(readBytes(kept), "old");
+    }
+    doc.setText(u"caf\u00e9 \u20ac");
+    KySaveToFile(&doc, u16(kept).c_str(), 1252, false, nullptr);
+    EXPECT_EQ(readBytes(kept), "caf\xE9 \x80");
 }
 
 class KyEditJobs : public ::testing::Test {
