@@ -253,6 +253,27 @@ TEST_F(DocumentRecord, TabsTakeTheResultsColourUntilTheTextChanges)
     EXPECT_TRUE(record.state & fileinfoclass::FIS_CHANGED_SINCE_RESULTS);
 }
 
+TEST_F(DocumentRecord, ACopyTakesOverTheResultAndTheSettings)
+{
+    fileinfoclass old(nullptr);
+    old.localFile = true;
+    old.path.setString(u"/srv/a.html");
+    old.sourceCodePage = 1252;
+    old.kind = 1;
+    old.results = 77;   // a handle that moves, not one to free
+    old.jobsubtype = 2;
+    fileinfoclass next(nullptr);
+    next.copyFrom(&old, 0);
+    EXPECT_EQ(next.results, 77);
+    EXPECT_EQ(old.results, -1);
+    EXPECT_EQ(next.jobsubtype, 2);
+    EXPECT_EQ(next.sourceCodePage, 1252);
+    EXPECT_EQ(u8(next.path.c_str()), "/srv/a.html");
+    EXPECT_EQ(next.getFileType(), 1);
+    next.results = -1;
+    EXPECT_TRUE(box.sandbox.boxes.boxes.empty());
+}
+
 // A main window that keeps disposed edit documents for its idle clean-up.
 class DeferringWindow : public coretest::RecordingMainWindow {
 public:
