@@ -226,13 +226,23 @@ TEST_F(DocumentFiles, CopiesAreNamedBesideTheDocumentAndNeverOverwriteAnotherFil
     EXPECT_TRUE(fs::exists(box.file("~qmv__index.html")));
 }
 
-TEST_F(DocumentFiles, TheFileWatchChecksTheDiskAtMostEveryHalfSecond)
-{
+// A file opened and checked once, unchanged, on a fake clock.
+class FileWatch : public DocumentFiles {
+protected:
+    void SetUp() override
+    {
+        path = copyOf("round_trip/utf8_declared.html", "watched.html");
+        record = openRecord(path);
+        clock.advance(1000);
+        EXPECT_EQ(record->hasFileTimeChangedEx(1), 0);
+    }
     KyFakeClock clock;
-    const std::string path = copyOf("round_trip/utf8_declared.html", "watched.html");
-    auto record = openRecord(path);
-    clock.advance(1000);
-    EXPECT_EQ(record->hasFileTimeChangedEx(1), 0);
+    std::string path;
+    std::unique_ptr<fileinfoclass> record;
+};
+
+TEST_F(FileWatch, TheDiskIsCheckedAtMostEveryHalfSecond)
+{
     // Within 500 ms the answer is 0 without a look at the disk, even with the file gone.
     fs::remove(path);
     clock.advance(400);
@@ -247,13 +257,8 @@ TEST_F(DocumentFiles, TheFileWatchChecksTheDiskAtMostEveryHalfSecond)
     EXPECT_EQ(record->hasFileTimeChangedEx(0), -1);
 }
 
-TEST_F(DocumentFiles, TheFileWatchSeesAChangedFileUntilItIsLoadedAgain)
+TEST_F(FileWatch, AChangedFileIsReportedUntilItIsLoadedAgain)
 {
-    KyFakeClock clock;
-    const std::string path = copyOf("round_trip/utf8_declared.html", "changing.html");
-    auto record = openRecord(path);
-    clock.advance(1000);
-    EXPECT_EQ(record->hasFileTimeChangedEx(1), 0);
     writeBytes(path, readBytes(path) + "<!-- more -->");
     clock.advance(600);
     EXPECT_EQ(record->hasFileTimeChangedEx(1), 1);
