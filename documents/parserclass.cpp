@@ -77,6 +77,24 @@ parserclass::Table* parserclass::table()
 
 void parserclass::useTable(Table* table) { installedTable = table; }
 
+parserclass::Table* parserclass::makeRuntimeTable()
+{
+    if (!prg) return nullptr;
+    if (!prg->runtime.parsers) {
+        prg->runtime.parsers = new Table(true);
+        initializeParsers(*prg->runtime.parsers);
+    }
+    return prg->runtime.parsers;
+}
+
+void parserclass::releaseRuntimeTable()
+{
+    if (!prg || !prg->runtime.parsers) return;
+    writeToRegistry(prg->runtime.parsers, RegistryKey);
+    delete prg->runtime.parsers;
+    prg->runtime.parsers = nullptr;
+}
+
 void parserclass::buildSchemePath()
 {
     schemeFilePath.setString(u"");

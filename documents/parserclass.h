@@ -53,6 +53,13 @@ public:
     // Installs a table for use without a program object (null: none). Not owned.
     static void useTable(Table* table);
 
+    // Makes the run-time state's table (built-in entries, then the settings) unless it has one; the
+    // main window's constructor calls it. Null without a program object.
+    static Table* makeRuntimeTable();
+    // Writes the run-time state's table back to the settings and frees it (before the run-time state
+    // goes; its layer cannot free parser entries).
+    static void releaseRuntimeTable();
+
     // Appends the built-in entries in order, then reads the overrides from the settings.
     static void initializeParsers(Table& table);
     static void initializeParser(Table& table, const char16_t* description, const char16_t* key, int kind,

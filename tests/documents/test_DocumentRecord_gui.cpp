@@ -274,6 +274,21 @@ TEST_F(DocumentRecord, ACopyTakesOverTheResultAndTheSettings)
     EXPECT_TRUE(box.sandbox.boxes.boxes.empty());
 }
 
+TEST_F(DocumentRecord, TheRunTimeStateHoldsTheTableForTheRun)
+{
+    parserclass::Table* table = parserclass::makeRuntimeTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(parserclass::table(), table);
+    EXPECT_EQ(parserclass::makeRuntimeTable(), table);
+    EXPECT_EQ(table->size(), 21u);
+    parserclass::getParserClassPointer(table, 2, 16, nullptr)->flags &= ~parserclass::FlagHighlighting;
+    parserclass::releaseRuntimeTable();
+    EXPECT_EQ(box.program->runtime.parsers, nullptr);
+    EXPECT_EQ(parserclass::table(), box.parsers.get());
+    box.buildParsers();
+    EXPECT_FALSE(parserclass::getParserClassPointer(box.parsers.get(), 2, 16, nullptr)->flags & parserclass::FlagHighlighting);
+}
+
 // A main window that keeps disposed edit documents for its idle clean-up.
 class DeferringWindow : public coretest::RecordingMainWindow {
 public:
