@@ -24,6 +24,7 @@
 
 #include "KyClock.h"
 #include "KyCodePage.h"
+#include "KyServices.h"
 #include "PointerArrayManagerT.h"
 #include "StrStore.h"
 
@@ -142,6 +143,13 @@ public:
     bool guessCodePage(codepage_t& out);
     void setCodePage(codepage_t cp, bool force);
     void setCodePageEx(codepage_t cp, bool byteOrderMark, unsigned int flags);
+    // The display name of the source code page (flag 4: the current one): flag 1 as " [name]", flag
+    // 2 appends to out, flag 8 adds "."; nothing for a code page without a name.
+    void getSourceCodePageString(StrStore& out, unsigned int flags) const;
+    // The display name of a code page (the encoding table's first entry), or null.
+    static const char16_t* codePageName(codepage_t cp);
+    // Preselects the save dialog's file type: saveFilterIndex, else the one for the kind and path.
+    void setSaveDialog_Filter(KyDialogs::FileRequest* request) const;
     int saveToFileNormal();
     int saveToFileEx(const char16_t* fileName, codepage_t cp, bool byteOrderMark, unsigned int flags);
     void saveEditToJob(int64_t job, unsigned int flags);

@@ -257,6 +257,75 @@ void fileinfoclass::setCodePageEx(codepage_t cp, bool byteOrderMark, unsigned in
     }
 }
 
+namespace {
+
+// The encodings the editor names, in the order of its encoding list.
+const struct {
+    codepage_t codePage;
+    const char16_t* name;
+} encodingNames[] = {
+    {65001, u"Unicode (UTF-8)"},
+    {1200, u"Unicode (UTF-16 little-endian)"},
+    {1201, u"Unicode (UTF-16 big-endian)"},
+    {12000, u"Unicode (UTF-32 little-endian)"},
+    {12001, u"Unicode (UTF-32 big-endian)"},
+    {65000, u"Unicode (UTF-7)"},
+    {0, u"Western European (Windows)"},
+    {1252, u"Western European (Windows)"},
+    {28591, u"Western European (ISO)"},
+    {28605, u"Latin 9 (ISO)"},
+    {1250, u"Central European (Windows)"},
+    {28592, u"Central European (ISO)"},
+    {1251, u"Cyrillic (Windows)"},
+    {20866, u"Cyrillic (KOI8-R)"},
+    {1253, u"Greek (Windows)"},
+    {1254, u"Turkish (Windows)"},
+    {1255, u"Hebrew (Windows)"},
+    {1256, u"Arabic (Windows)"},
+    {1257, u"Baltic (Windows)"},
+    {1258, u"Vietnamese (Windows)"},
+    {874, u"Thai (Windows)"},
+    {932, u"Japanese (Shift-JIS)"},
+    {50220, u"Japanese (JIS)"},
+    {51932, u"Japanese (EUC)"},
+    {936, u"Chinese Simplified (GB2312)"},
+    {54936, u"Chinese Simplified (GB18030)"},
+    {950, u"Chinese Traditional (Big5)"},
+    {949, u"Korean"},
+    {437, u"OEM United States"},
+    {20127, u"US-ASCII"},
+};
+
+}  // namespace
+
+const char16_t* fileinfoclass::codePageName(codepage_t cp)
+{
+    for (const auto& entry : encodingNames)
+        if (entry.codePage == cp) return entry.name;
+    return nullptr;
+}
+
+void fileinfoclass::getSourceCodePageString(StrStore& out, unsigned int flags) const
+{
+    if (!(flags & 2)) out.setString(u"");
+    const char16_t* name = codePageName((flags & 4) ? codePage : sourceCodePage);
+    if (name) {
+        if (flags & 1) out.append(u" [");
+        out.append(name);
+        if (flags & 1) out.append(u"]");
+    }
+    if (flags & 8) out.append(u".");
+}
+
+void fileinfoclass::setSaveDialog_Filter(KyDialogs::FileRequest* request) const
+{
+    if (!request) return;
+    if (saveFilterIndex != 0)
+        request->filterIndex = saveFilterIndex;
+    else if (prg && prg->interfaceRecord)
+        request->filterIndex = prg->interfaceRecord->getDialogFilterIndex(getFileType(), path);
+}
+
 // ---- saving ----
 
 int fileinfoclass::saveToFileNormal()

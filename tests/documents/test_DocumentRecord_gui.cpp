@@ -289,6 +289,27 @@ TEST_F(DocumentRecord, TheRunTimeStateHoldsTheTableForTheRun)
     EXPECT_FALSE(parserclass::getParserClassPointer(box.parsers.get(), 2, 16, nullptr)->flags & parserclass::FlagHighlighting);
 }
 
+TEST_F(DocumentRecord, CodePagesHaveDisplayNames)
+{
+    fileinfoclass record(nullptr);
+    record.sourceCodePage = 65001;
+    record.codePage = 1252;
+    StrStore out(u"Saved as");
+    record.getSourceCodePageString(out, 11);
+    EXPECT_EQ(u8(out.c_str()), "Saved as [Unicode (UTF-8)].");
+    record.getSourceCodePageString(out, 15);
+    EXPECT_EQ(u8(out.c_str()), "Saved as [Unicode (UTF-8)]. [Western European (Windows)].");
+    record.getSourceCodePageString(out, 0);
+    EXPECT_EQ(u8(out.c_str()), "Unicode (UTF-8)");
+    record.sourceCodePage = 12345;
+    record.getSourceCodePageString(out, 1);
+    EXPECT_EQ(u8(out.c_str()), "");
+    KyDialogs::FileRequest request;
+    record.saveFilterIndex = 4;
+    record.setSaveDialog_Filter(&request);
+    EXPECT_EQ(request.filterIndex, 4);
+}
+
 // A main window that keeps disposed edit documents for its idle clean-up.
 class DeferringWindow : public coretest::RecordingMainWindow {
 public:
