@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 class KyTDInfo;
 class QWidget;
@@ -125,6 +126,17 @@ public:
     {
         (void)structure;
         (void)scratchPad;
+        return false;
+    }
+
+    // ---- documents ----
+    // Takes an editor document that is no longer wanted onto the deferred-deletion list, which the
+    // idle clean-up empties by calling dispose (after pointing any view that still shows document
+    // elsewhere). False when the window keeps no such list: the caller disposes of it at once.
+    virtual bool deferDeletion(void* document, std::function<void()> dispose)
+    {
+        (void)document;
+        (void)dispose;
         return false;
     }
 };

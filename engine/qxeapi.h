@@ -95,6 +95,7 @@ enum QXEJobOption {
     QXEJobOptShowProgress = 0x20000,   /* show progress; -E bit 0x40 and FastCGI requests clear it */
     QXEJobPairXSet = 0x1000000,        /* option pair X given (-X n) */
     QXEJobPairXValue = 0x2000000,      /* option pair X's value */
+    QXEJobOptUnicodeSource = 0x800000, /* the editor's document was read in a Unicode code page */
     QXEJobOptLeadingV0 = 0x20000000,   /* a leading "-V0" was given */
     QXEJobOptCallerOption = 0x40000000 /* -E bit 0x20 and FastCGI requests set it */
 };
@@ -112,7 +113,8 @@ enum QXEJobReport {
 enum QXEByteOrderMark {
     QXEMarkUtf8 = 0x1,
     QXEMarkUtf16BigEndian = 0x2,
-    QXEMarkUtf16LittleEndian = 0x4
+    QXEMarkUtf16LittleEndian = 0x4,
+    QXEMarkWebRequestFlag = 0x100      /* word 2003 only: the document's web request asked for it */
 };
 
 /* ---- Job integers (5000s) and their values ---- */
@@ -123,7 +125,9 @@ enum QXEJobInteger {
     QXEJobIntMode = 5004,              /* QXEValidationMode */
     QXEJobIntCodePage = 5008,          /* the source's code page (-1 not given) */
     QXEJobIntTrimmed = 5009,           /* set to 1 when a processed Batch Wizard target is trimmed */
-    QXEJobIntByteOrderMark = 5013      /* QXEByteOrderMark bits */
+    QXEJobIntLineEnds = 5011,          /* the editor's line-end type of the lines sent (3); stored */
+    QXEJobIntByteOrderMark = 5013,     /* QXEByteOrderMark bits */
+    QXEJobIntLeadingLines = 5014       /* blank lines sent ahead of a selection; stored */
 };
 
 enum QXESourceKind {

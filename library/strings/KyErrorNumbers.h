@@ -49,6 +49,24 @@ inline constexpr long long PointerArraySearchExact = 20120817128;  // searchBina
 inline constexpr long long PointerArraySet = 20120817129;       // setPointerNew() failed
 inline constexpr int PointerArrayResetAfter = 2017030800;       // reset_After() failed
 
+// ---- the editor control wrapper (KyEdit): an operation given a control it does not serve ----
+inline constexpr int EditAddLine = 2017010900;            // addLine
+inline constexpr int EditBeginUpdate = 2017010901;        // beginUpdate
+inline constexpr int EditCanRedo = 2017010902;            // canRedo
+inline constexpr int EditCanUndo = 2017010903;            // canUndo
+inline constexpr int EditEndUpdate = 2017010904;          // endUpdate
+inline constexpr int EditGetLine = 2017010905;            // getLine
+inline constexpr int EditGetSelection = 2017010906;       // getSelection
+inline constexpr int EditGetSource = 2017010907;          // getSource
+inline constexpr int EditIsEmpty = 2017010908;            // isEmpty
+inline constexpr int EditIsReadOnly = 2017010909;         // isReadOnly
+inline constexpr int EditIsTextSelected = 2017010910;     // isTextSelected
+inline constexpr int EditRedo = 2017010911;               // redo
+inline constexpr int EditUndo = 2017010913;               // undo
+inline constexpr int EditReset = 2017010914;              // reset
+inline constexpr int EditGetCursorPoint = 2017010500;     // getCursorTPoint
+inline constexpr int EditSetCursor = 2017012401;          // setCursor
+
 // ---- files: loading (FileStore) ----
 inline constexpr int FileNoStream = 9805261;                // loadFileEx without a file
 inline constexpr int FileOpenFailed = 2006040600;           // cannot open the file for reading

@@ -1,0 +1,331 @@
+// The edit document: text, offsets in UTF-16 code units, state and named markers.
+#include "KyEditDocument.h"
+
+#include "KyQsci.h"
+
+#include "KyEditView.h"
+#include "KyWide.h"
+
+namespace {
+
+// Marker numbers of the control for the two named sets (below the fold markers).
+constexpr int MarkerNumber[2] = {20, 21};
+constexpr int Utf16Index = QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16;
+
+}  // namespace
+
+KyEditDocument::KyEditDocument() : editor(std::make_unique<QsciScintilla>())
+{
+    editor->setUtf8(true);
+    doc = editor->document();
+    send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX, Utf16Index);
+    QObject::connect(editor.get(), &QsciScintilla::textChanged, [this] { changed(); });
+    QObject::connect(editor.get(), &QsciScintilla::modificationChanged, [this](bool) { modifiedMaybeChanged(); });
+}
+
+KyEditDocument::~KyEditDocument()
+{
+    const std::vector<KyEditView*> attached = shownIn;
+    for (KyEditView* view : attached) view->showDocument(nullptr);
+    onChanged = nullptr;
+    onModifiedChanged = nullptr;
+    QObject::disconnect(editor.get(), nullptr, nullptr, nullptr);
+}
+
+long KyEditDocument::send(unsigned int message, unsigned long wParam, long lParam) const
+{
+    return editor->SendScintilla(message, wParam, lParam);
+}
+
+// ---- text ----
+
+int64_t KyEditDocument::lineCount() const
+{
+    const int64_t lines = send(QsciScintillaBase::SCI_GETLINECOUNT);
+    const int64_t lastStart = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lines - 1));
+    const int64_t end = send(QsciScintillaBase::SCI_GETLENGTH);
+    // A final line end does not start another line; an empty text has none.
+    return lastStart == end ? lines - 1 : lines;
+}
+
+std::u16string KyEditDocument::line(int64_t index) const
+{
+    if (index < 0 || index >= lineCount()) return {};
+    const int64_t start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(index));
+    const int64_t end = send(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(index));
+    size_t size = 0;
+    const char* bytes = utf8(size);
+    return KyWide::fromUtf8(std::string_view(bytes + start, static_cast<size_t>(end - start)));
+}
+
+int64_t KyEditDocument::lineStart(int64_t index) const
+{
+    if (index < 0 || index >= send(QsciScintillaBase::SCI_GETLINECOUNT)) return -1;
+    return send(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(index), Utf16Index);
+}
+
+int64_t KyEditDocument::lineLength(int64_t index) const
+{
+    if (index < 0 || index >= send(QsciScintillaBase::SCI_GETLINECOUNT)) return 0;
+    const long start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(index));
+    const long end = send(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(index));
+    return send(QsciScintillaBase::SCI_COUNTCODEUNITS, static_cast<unsigned long>(start), end);
+}
+
+int64_t KyEditDocument::lineFromOffset(int64_t offset) const
+{
+    if (offset <= 0) return 0;
+    return send(QsciScintillaBase::SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(offset), Utf16Index);
+}
+
+int64_t KyEditDocument::length() const
+{
+    if (cachedLength >= 0) return cachedLength;
+    const long lines = send(QsciScintillaBase::SCI_GETLINECOUNT);
+    const long lastStart = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lines - 1));
+    const long end = send(QsciScintillaBase::SCI_GETLENGTH);
+    const int64_t result = send(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(lines - 1),
+                                Utf16Index)
+                           + send(QsciScintillaBase::SCI_COUNTCODEUNITS, static_cast<unsigned long>(lastStart), end);
+    const_cast<KyEditDocument*>(this)->cachedLength = result;
+    return result;
+}
+
+std::u16string KyEditDocument::text() const
+{
+    size_t size = 0;
+    const char* bytes = utf8(size);
+    return KyWide::fromUtf8(std::string_view(bytes, size));
+}
+
+std::u16string KyEditDocument::textRange(int64_t start, int64_t end) const
+{
+    const int64_t a = positionFromOffset(start);
+    const int64_t b = positionFromOffset(end);
+    if (a < 0 || b < a) return {};
+    size_t size = 0;
+    const char* bytes = utf8(size);
+    return KyWide::fromUtf8(std::string_view(bytes + a, static_cast<size_t>(b - a)));
+}
+
+const char* KyEditDocument::utf8(size_t& size) const
+{
+    size = static_cast<size_t>(send(QsciScintillaBase::SCI_GETLENGTH));
+    return static_cast<const char*>(editor->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+}
+
+int64_t KyEditDocument::positionFromOffset(int64_t offset) const
+{
+    if (offset < 0) return -1;
+    if (offset >= length()) return send(QsciScintillaBase::SCI_GETLENGTH);
+    const int64_t lineIndex = lineFromOffset(offset);
+    const long start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lineIndex));
+    const int64_t within = offset - lineStart(lineIndex);
+    return send(QsciScintillaBase::SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(start), static_cast<long>(within));
+}
+
+int64_t KyEditDocument::offsetFromPosition(int64_t position) const
+{
+    if (position <= 0) return 0;
+    const long lineIndex = send(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+    const long start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lineIndex));
+    return lineStart(lineIndex) + send(QsciScintillaBase::SCI_COUNTCODEUNITS, static_cast<unsigned long>(start),
+                                       static_cast<long>(position));
+}
+
+void KyEditDocument::setUtf8(const char* data, size_t size)
+{
+    const bool wasReadOnly = isReadOnly();
+    if (wasReadOnly) setReadOnly(false);
+    send(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
+    ++updateDepth;
+    send(QsciScintillaBase::SCI_CLEARALL);
+    // Appending by length keeps zero bytes, which a NUL-terminated set would cut off.
+    if (size) editor->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(size), data);
+    --updateDepth;
+    send(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    send(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
+    if (wasReadOnly) setReadOnly(true);
+    changedInUpdate = false;
+    changed();
+    setModified(false);
+}
+
+void KyEditDocument::setText(const std::u16string& text)
+{
+    const std::string bytes = KyWide::toUtf8(text);
+    setUtf8(bytes.data(), bytes.size());
+}
+
+void KyEditDocument::clear() { setUtf8("", 0); }
+
+void KyEditDocument::appendLine(const std::u16string& text)
+{
+    size_t size = 0;
+    const char* bytes = utf8(size);
+    std::string add;
+    if (size && bytes[size - 1] != '\n' && bytes[size - 1] != '\r') {
+        const std::string_view all(bytes, size);
+        const size_t eol = all.find_first_of("\r\n");
+        if (eol == std::string_view::npos || (all[eol] == '\r' && eol + 1 < size && all[eol + 1] == '\n'))
+            add = "\r\n";
+        else
+            add = std::string(1, all[eol]);
+    }
+    add += KyWide::toUtf8(text);
+    editor->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(add.size()), add.data());
+}
+
+void KyEditDocument::insertText(int64_t offset, const std::u16string& text)
+{
+    const int64_t position = positionFromOffset(offset);
+    if (position < 0) return;
+    const std::string bytes = KyWide::toUtf8(text);
+    editor->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<uintptr_t>(position), bytes.c_str());
+}
+
+void KyEditDocument::deleteRange(int64_t offset, int64_t count)
+{
+    const int64_t a = positionFromOffset(offset);
+    const int64_t b = positionFromOffset(offset + count);
+    if (a < 0 || b <= a) return;
+    send(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(a), static_cast<long>(b - a));
+}
+
+void KyEditDocument::beginCompound()
+{
+    if (compoundDepth++ == 0) send(QsciScintillaBase::SCI_BEGINUNDOACTION);
+}
+
+void KyEditDocument::endCompound()
+{
+    if (compoundDepth > 0 && --compoundDepth == 0) send(QsciScintillaBase::SCI_ENDUNDOACTION);
+}
+
+void KyEditDocument::beginUpdate() { ++updateDepth; }
+
+void KyEditDocument::endUpdate()
+{
+    if (updateDepth > 0 && --updateDepth == 0 && changedInUpdate) {
+        changedInUpdate = false;
+        if (onChanged) onChanged(*this);
+    }
+}
+
+void KyEditDocument::changed()
+{
+    cachedLength = -1;
+    if (updateDepth > 0) {
+        changedInUpdate = true;
+        return;
+    }
+    if (onChanged) onChanged(*this);
+}
+
+// ---- state ----
+
+bool KyEditDocument::isModified() const { return forcedModified || send(QsciScintillaBase::SCI_GETMODIFY) != 0; }
+
+void KyEditDocument::setModified(bool modified)
+{
+    forcedModified = modified;
+    if (!modified) send(QsciScintillaBase::SCI_SETSAVEPOINT);
+    modifiedMaybeChanged();
+}
+
+void KyEditDocument::modifiedMaybeChanged()
+{
+    const bool now = isModified();
+    if (now == lastModified) return;
+    lastModified = now;
+    if (onModifiedChanged) onModifiedChanged(*this, now);
+}
+
+bool KyEditDocument::isReadOnly() const { return send(QsciScintillaBase::SCI_GETREADONLY) != 0; }
+
+void KyEditDocument::setReadOnly(bool readOnly) { send(QsciScintillaBase::SCI_SETREADONLY, readOnly ? 1 : 0); }
+
+bool KyEditDocument::canUndo() const { return send(QsciScintillaBase::SCI_CANUNDO) != 0; }
+
+bool KyEditDocument::canRedo() const { return send(QsciScintillaBase::SCI_CANREDO) != 0; }
+
+// ---- markers ----
+
+bool KyEditDocument::setMarker(int set, const std::u16string& name, int64_t lineIndex, int data)
+{
+    set &= 1;
+    if (lineIndex < 0 || lineIndex >= send(QsciScintillaBase::SCI_GETLINECOUNT)) return false;
+    deleteMarker(set, name);
+    const int handle = static_cast<int>(
+        send(QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(lineIndex), MarkerNumber[set]));
+    if (handle < 0) return false;
+    markers[set][name] = Marker{handle, data};
+    return true;
+}
+
+bool KyEditDocument::hasMarker(int set, const std::u16string& name) const { return markers[set & 1].count(name) != 0; }
+
+int64_t KyEditDocument::markerLine(int set, const std::u16string& name) const
+{
+    const auto found = markers[set & 1].find(name);
+    if (found == markers[set & 1].end()) return -1;
+    return send(QsciScintillaBase::SCI_MARKERLINEFROMHANDLE, static_cast<unsigned long>(found->second.handle));
+}
+
+int KyEditDocument::markerData(int set, const std::u16string& name) const
+{
+    const auto found = markers[set & 1].find(name);
+    return found == markers[set & 1].end() ? 0 : found->second.data;
+}
+
+void KyEditDocument::deleteMarker(int set, const std::u16string& name)
+{
+    auto& names = markers[set & 1];
+    const auto found = names.find(name);
+    if (found == names.end()) return;
+    send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(found->second.handle));
+    names.erase(found);
+}
+
+void KyEditDocument::clearMarkers(int set)
+{
+    set &= 1;
+    send(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(MarkerNumber[set]));
+    markers[set].clear();
+}
+
+int KyEditDocument::lineMarkerData(int set, int64_t lineIndex) const
+{
+    int best = -1;
+    int data = 0;
+    for (const auto& [name, marker] : markers[set & 1]) {
+        if (marker.handle > best
+            && send(QsciScintillaBase::SCI_MARKERLINEFROMHANDLE, static_cast<unsigned long>(marker.handle)) == lineIndex) {
+            best = marker.handle;
+            data = marker.data;
+        }
+    }
+    return data;
+}
+
+// ---- schemes and views ----
+
+void KyEditDocument::setSchemes(const std::u16string& colorScheme, const std::u16string& syntaxScheme)
+{
+    if (colorScheme == activeColorScheme && syntaxScheme == activeSyntaxScheme) return;
+    activeColorScheme = colorScheme;
+    activeSyntaxScheme = syntaxScheme;
+    for (KyEditView* view : shownIn) view->applySchemes();
+}
+
+void KyEditDocument::attachView(KyEditView* view)
+{
+    for (KyEditView* shown : shownIn)
+        if (shown == view) return;
+    shownIn.push_back(view);
+}
+
+void KyEditDocument::detachView(KyEditView* view)
+{
+    std::erase(shownIn, view);
+}

@@ -1,0 +1,156 @@
+// KyEditDocument: the edit document, one text that any number of edit views (KyEditView) show.
+//
+// The text lives in a QsciDocument. A hidden QsciScintilla of the document's own carries out the
+// text operations, so that a document needs no visible view. The document keeps what the views
+// share: the text with its undo history and save point, read-only state, markers, the code page
+// and preamble (byte-order mark) it was read with, the scheme names, word separators and parse
+// limit, and a Tag that points back to its owner (the document record).
+//
+// Offsets, lines and columns count UTF-16 code units, as the rest of the system does, although the
+// control holds UTF-8: they are converted through the control's UTF-16 line index, never by
+// scanning the text. Lines follow the form of a string list: an empty document has no lines, and a
+// final line end does not start another line. Line ends are kept as they were read.
+//
+// Markers: two named sets (set 0 the message marks, set 1 the line styles). A name maps to one
+// marker handle of the control and a data value; the control moves the marker with its line.
+//
+// User-interface thread only. The views attached to a document are detached when it goes.
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KyQsci.h"
+
+#include "KyCodePage.h"
+
+class KyEditView;
+class KySchemeSet;
+class QsciScintilla;
+
+class KyEditDocument {
+public:
+    // Marker numbers of the control used by the two named sets.
+    static constexpr int MarkerSetMessages = 0;
+    static constexpr int MarkerSetLineStyles = 1;
+    static constexpr int DefaultParseLimit = 2000;
+
+    KyEditDocument();
+    ~KyEditDocument();
+    KyEditDocument(const KyEditDocument&) = delete;
+    KyEditDocument& operator=(const KyEditDocument&) = delete;
+
+    const QsciDocument& document() const { return doc; }
+    // The hidden control that works on the text (never shown).
+    QsciScintilla& host() const { return *editor; }
+    long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
+
+    // ---- text ----
+    int64_t lineCount() const;
+    // The line's text without its line end; empty outside 0 .. lineCount() - 1.
+    std::u16string line(int64_t index) const;
+    // Start offset and length (without the line end) of a line; -1 start outside the lines.
+    int64_t lineStart(int64_t index) const;
+    int64_t lineLength(int64_t index) const;
+    // The line that holds an offset (an offset at or past the end: the last line).
+    int64_t lineFromOffset(int64_t offset) const;
+    // Characters (UTF-16 code units) of the whole text.
+    int64_t length() const;
+    std::u16string text() const;
+    std::u16string textRange(int64_t start, int64_t end) const;
+    // The control's UTF-8 bytes: valid until the next change.
+    const char* utf8(size_t& size) const;
+
+    // Offsets and the control's byte positions.
+    int64_t positionFromOffset(int64_t offset) const;
+    int64_t offsetFromPosition(int64_t position) const;
+
+    // Replaces the whole text (UTF-8 bytes); the undo history is cleared and the text is saved.
+    void setUtf8(const char* data, size_t size);
+    void setText(const std::u16string& text);
+    void clear();
+    // Appends a line: a line end ("\r\n", or the text's first one) goes before it when the text does
+    // not end with one.
+    void appendLine(const std::u16string& text);
+    void insertText(int64_t offset, const std::u16string& text);
+    void deleteRange(int64_t offset, int64_t count);
+
+    // Compound edits nest; the outermost end closes one undo step.
+    void beginCompound();
+    void endCompound();
+    // Begin/end update: changes between them notify the change listener once, at the end.
+    void beginUpdate();
+    void endUpdate();
+
+    // ---- state ----
+    bool isModified() const;
+    // false sets the save point; true marks the text modified until the next save point.
+    void setModified(bool modified);
+    bool isReadOnly() const;
+    void setReadOnly(bool readOnly);
+    bool canUndo() const;
+    bool canRedo() const;
+
+    // Called after each change of the text (once per update); whoever owns the document sets it.
+    std::function<void(KyEditDocument&)> onChanged;
+    // Called when the modified state changes.
+    std::function<void(KyEditDocument&, bool modified)> onModifiedChanged;
+
+    // ---- markers ----
+    // Adds (or moves) the named marker of a set to a line with a data value; false for a bad line.
+    bool setMarker(int set, const std::u16string& name, int64_t line, int data);
+    bool hasMarker(int set, const std::u16string& name) const;
+    // The marker's current line, -1 when it does not exist.
+    int64_t markerLine(int set, const std::u16string& name) const;
+    int markerData(int set, const std::u16string& name) const;
+    void deleteMarker(int set, const std::u16string& name);
+    void clearMarkers(int set);
+    size_t markerCount(int set) const { return markers[set & 1].size(); }
+    // The data value of the last marker of the set on a line; 0 when none.
+    int lineMarkerData(int set, int64_t line) const;
+
+    // ---- settings the views show ----
+    void setSchemes(const std::u16string& colorScheme, const std::u16string& syntaxScheme);
+    const std::u16string& colorScheme() const { return activeColorScheme; }
+    const std::u16string& syntaxScheme() const { return activeSyntaxScheme; }
+    std::shared_ptr<const KySchemeSet> schemes;   // shared with the master document
+    std::u16string separators;
+    int maxLineLengthToParse = DefaultParseLimit;
+
+    codepage_t codePage = 0;   // the code page the text was read in (0: ANSI)
+    bool preamble = false;     // a byte-order mark was read / is written
+    void* Tag = nullptr;       // the owner (the document record); not owned
+
+    // Views showing the document (kept by KyEditView).
+    void attachView(KyEditView* view);
+    void detachView(KyEditView* view);
+    const std::vector<KyEditView*>& views() const { return shownIn; }
+
+private:
+    struct Marker {
+        int handle;
+        int data;
+    };
+    // The control goes last: the document's handle releases its text through it.
+    std::unique_ptr<QsciScintilla> editor;   // owned: the hidden control
+    QsciDocument doc;
+    std::map<std::u16string, Marker> markers[2];
+    std::vector<KyEditView*> shownIn;
+    std::u16string activeColorScheme;
+    std::u16string activeSyntaxScheme;
+    bool forcedModified = false;
+    bool lastModified = false;
+    int compoundDepth = 0;
+    int updateDepth = 0;
+    bool changedInUpdate = false;
+    int64_t cachedLength = -1;
+
+    void changed();
+    void modifiedMaybeChanged();
+};

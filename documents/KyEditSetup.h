@@ -1,0 +1,46 @@
+// Setting up edit documents and views, and reading and writing an edit document's text in a code
+// page.
+//
+// Every edit document shares the schemes of the master document (the main window's
+// MasterEditDocument, loaded once from the parser table's scheme files). Saving writes a temporary
+// file beside the target and renames it over the target (KyFile::SaveFile: a link stays a link, a
+// device or pipe is written in place); a failure throws Exception with the reason and leaves the
+// target as it was. User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "KyCodePage.h"
+
+class KyEditDocument;
+class KyEditView;
+
+// The document whose schemes every other document shares; null until the main window makes it.
+extern KyEditDocument* KyMasterEditDocument;
+
+constexpr int64_t DefaultPreciseScrollbarsMaxSize = 200000;
+
+// Sets up a new edit document: the master document's schemes, the parse limit; flag 1 applies the
+// HTML parser entry (dark under a dark style). Flag 0x40 (documents of records) adds nothing here:
+// the record listens to its document itself.
+void KyInitializeEditDoc(KyEditDocument* document, unsigned int flags);
+
+// Shows a document in a view, with exact scroll bars only up to "EditorPreciseScrollbarsMaxSize"
+// characters; then KyEditDocumentShown (the main window resets its dynamic help there).
+void KySetEditDocument(KyEditView* view, KyEditDocument* document);
+extern std::function<void(KyEditView*, KyEditDocument*)> KyEditDocumentShown;
+
+// Writes a document: code page -1 in the document's own encoding and preamble, else in that code
+// page with a byte-order mark when asked and the code page has one. bomFlags (when given) receive
+// FileStore::setBOMOutFlagsForCodePage's flags for the request (0 without a mark). A null document
+// throws "KySaveToFile(): source is nullptr".
+void KySaveToFile(KyEditDocument* document, const char16_t* fileName, codepage_t codePage, bool byteOrderMark,
+                  uint32_t* bomFlags);
+// Loads bytes in a code page into a document: a byte-order mark at the start decides the code page
+// and sets the preamble. False (document unchanged) when the bytes cannot be decoded.
+bool KyLoadEditDocument(KyEditDocument* document, const char* data, size_t size, codepage_t codePage);
+
+// Marks a line with a style number: the line-style marker named "line" and the line number; a
+// previous marker of that name goes.
+void KySetLineStyle(KyEditDocument* document, int64_t line, int style);

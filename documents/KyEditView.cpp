@@ -1,0 +1,330 @@
+// The edit view: documents, editor commands with their hooks, offsets and highlights.
+#include "KyEditView.h"
+
+#include <QKeyEvent>
+
+#include "KyQsci.h"
+
+#include "KyEditDocument.h"
+#include "KySchemeSet.h"
+#include "KyWide.h"
+
+KyEditView::KyEditView(QWidget* parent) : QsciScintilla(parent)
+{
+    setUtf8(true);
+    setAutoIndent(false);   // sedNewLine indents; the control's own would indent twice
+    SendScintilla(SCI_SETBACKSPACEUNINDENTS, 1);
+    SendScintilla(SCI_INDICSETSTYLE, HighlightIndicator, INDIC_STRAIGHTBOX);
+    SendScintilla(SCI_INDICSETFORE, HighlightIndicator, QColor(0x00, 0xFF, 0x00));
+    SendScintilla(SCI_INDICSETALPHA, HighlightIndicator, 120);
+    connect(this, &QsciScintillaBase::SCN_CHARADDED, [this](int ch) {
+        if (charFromCommand || !afterCommand) return;
+        afterCommand(*this, sedChar, static_cast<char16_t>(ch));
+    });
+}
+
+KyEditView::~KyEditView()
+{
+    if (shown) shown->detachView(this);
+    QsciLexer* old = lexer();
+    setLexer(nullptr);
+    delete old;
+}
+
+void KyEditView::showDocument(KyEditDocument* document)
+{
+    if (shown == document) return;
+    if (shown) shown->detachView(this);
+    shown = document;
+    if (document) {
+        setDocument(document->document());
+        document->attachView(this);
+    } else {
+        setDocument(QsciDocument());
+    }
+    setUtf8(true);
+    // New lines follow the line ends the text already has.
+    size_t size = 0;
+    const char* bytes = document ? document->utf8(size) : "";
+    const std::string_view all(bytes, size);
+    const size_t eol = all.find_first_of("\r\n");
+    if (eol != std::string_view::npos && all[eol] == '\r')
+        setEolMode(eol + 1 < size && all[eol + 1] == '\n' ? EolWindows : EolMac);
+    else
+        setEolMode(EolUnix);
+    applySchemes();
+}
+
+void KyEditView::applySchemes()
+{
+    const KySchemeSet::Scheme* color = nullptr;
+    const KySchemeSet::Scheme* syntax = nullptr;
+    if (shown && shown->schemes) {
+        color = shown->schemes->find(shown->colorScheme(), true);
+        syntax = shown->schemes->find(shown->syntaxScheme(), false);
+    }
+    QsciLexer* old = lexer();
+    QsciLexer* made = syntax ? KySchemeSet::makeLexer(syntax->lexer, this) : nullptr;
+    const QColor fore = color ? color->fore : QColor(Qt::black);
+    const QColor back = color ? color->back : QColor(Qt::white);
+    if (made) {
+        made->setDefaultPaper(back);
+        made->setPaper(back, -1);
+        made->setDefaultColor(fore);
+        for (const KySchemeSet::StyleColour& style : syntax->styles) {
+            if (style.fore.isValid()) made->setColor(style.fore, style.style);
+            if (style.back.isValid()) made->setPaper(style.back, style.style);
+            if (style.bold >= 0) {
+                QFont font = made->font(style.style);
+                font.setBold(style.bold != 0);
+                made->setFont(font, style.style);
+            }
+        }
+    }
+    setLexer(made);
+    delete old;
+    if (!made) {
+        setPaper(back);
+        setColor(fore);
+        if (syntax && !syntax->lexer.empty()) {
+            // A lexer of the control that has no lexer class: chosen by name, styled by number.
+            SendScintilla(SCI_SETLEXERLANGUAGE, 0UL, syntax->lexer.c_str());
+            SendScintilla(SCI_SETKEYWORDS, 0UL, syntax->keywords.c_str());
+            for (const KySchemeSet::StyleColour& style : syntax->styles) {
+                if (style.fore.isValid()) SendScintilla(SCI_STYLESETFORE, style.style, style.fore);
+                if (style.back.isValid()) SendScintilla(SCI_STYLESETBACK, style.style, style.back);
+                if (style.bold >= 0) SendScintilla(SCI_STYLESETBOLD, style.style, static_cast<long>(style.bold));
+            }
+            SendScintilla(SCI_COLOURISE, 0UL, -1L);
+        }
+    }
+    if (color && color->caretLine.isValid()) setCaretLineBackgroundColor(color->caretLine);
+    if (color && color->selection.isValid()) setSelectionBackgroundColor(color->selection);
+    if (shown && !shown->separators.empty()) {
+        // Word characters are what the separators leave over among the printable ASCII characters.
+        std::string word;
+        for (char c = '!'; c <= '~'; ++c)
+            if (shown->separators.find(static_cast<char16_t>(c)) == std::u16string::npos) word += c;
+        SendScintilla(SCI_SETWORDCHARS, 0UL, word.c_str());
+    }
+}
+
+// ---- commands ----
+
+void KyEditView::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier);
+    EditorCommand command = sedNone;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (mods == Qt::NoModifier || mods == Qt::ShiftModifier) command = sedNewLine;
+        break;
+    case Qt::Key_Tab:
+        if (mods == Qt::NoModifier) command = sedTab;
+        break;
+    case Qt::Key_Backtab:
+        command = sedUnIndent;
+        break;
+    case Qt::Key_Backspace:
+        if (mods == Qt::NoModifier || mods == Qt::ShiftModifier) command = sedBackspaceOrUnindent;
+        break;
+    default:
+        break;
+    }
+    if (command != sedNone) {
+        executeCommand(command);
+        event->accept();
+        return;
+    }
+    const QString typed = event->text();
+    if (!typed.isEmpty() && typed.at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+        EditorCommand asked = sedChar;
+        char16_t arg = typed.at(0).unicode();
+        bool allow = true;
+        if (beforeCommand) beforeCommand(*this, asked, arg, allow);
+        if (!allow) {
+            event->accept();
+            return;
+        }
+        if (asked != sedChar || arg != typed.at(0).unicode()) {
+            runCommand(asked, arg, {});
+            if (afterCommand) afterCommand(*this, asked, arg);
+            event->accept();
+            return;
+        }
+        // The control types it; its character-added notification reports sedChar.
+    }
+    QsciScintilla::keyPressEvent(event);
+}
+
+bool KyEditView::executeCommand(EditorCommand command, char16_t arg, const std::u16string& text)
+{
+    bool allow = true;
+    if (beforeCommand) beforeCommand(*this, command, arg, allow);
+    if (!allow) return false;
+    runCommand(command, arg, text);
+    if (afterCommand) afterCommand(*this, command, arg);
+    return true;
+}
+
+void KyEditView::runCommand(EditorCommand command, char16_t arg, const std::u16string& text)
+{
+    charFromCommand = true;
+    switch (command) {
+    case sedChar: {
+        const std::string bytes = KyWide::toUtf8(std::u16string(1, arg));
+        SendScintilla(SCI_REPLACESEL, 0UL, bytes.c_str());
+        break;
+    }
+    case sedStr: {
+        const std::string bytes = KyWide::toUtf8(text);
+        SendScintilla(SCI_REPLACESEL, 0UL, bytes.c_str());
+        break;
+    }
+    case sedNewLine: {
+        const long line = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS));
+        SendScintilla(SCI_BEGINUNDOACTION);
+        SendScintilla(SCI_NEWLINE);
+        if (autoIndentOn) {
+            const int indent = lineIndentation(line);
+            if (indent > 0) {
+                const long now = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS));
+                SendScintilla(SCI_SETLINEINDENTATION, now, indent);
+                SendScintilla(SCI_GOTOPOS, SendScintilla(SCI_GETLINEINDENTPOSITION, now));
+            }
+        }
+        SendScintilla(SCI_ENDUNDOACTION);
+        break;
+    }
+    case sedTab:
+    case sedIndent:
+        SendScintilla(SCI_TAB);
+        break;
+    case sedUnIndent:
+        SendScintilla(SCI_BACKTAB);
+        break;
+    case sedBackspace:
+        SendScintilla(SCI_DELETEBACKNOTLINE);
+        break;
+    case sedBackspaceOrUnindent:
+        SendScintilla(SCI_DELETEBACK);
+        break;
+    case sedDelete:
+        SendScintilla(SCI_CLEAR);
+        break;
+    case sedIndentToPrevIndent:
+        indentToPrevious();
+        break;
+    case sedDeleteLine:
+        SendScintilla(SCI_LINEDELETE);
+        break;
+    case sedDeleteToLineEnd:
+        SendScintilla(SCI_DELLINERIGHT);
+        break;
+    case sedDeletePrevWord:
+        SendScintilla(SCI_DELWORDLEFT);
+        break;
+    case sedDeleteWord:
+        SendScintilla(SCI_DELWORDRIGHT);
+        break;
+    case sedUndo:
+        undo();
+        break;
+    case sedRedo:
+        redo();
+        break;
+    case sedCopy:
+        copy();
+        break;
+    case sedCut:
+        cut();
+        break;
+    case sedPaste:
+        paste();
+        break;
+    case sedSelectAll:
+        selectAll(true);
+        break;
+    case sedNone:
+        break;
+    }
+    charFromCommand = false;
+}
+
+int KyEditView::lineIndentation(long line) const
+{
+    // The nearest line at or above that is not blank gives the indentation.
+    for (long l = line; l >= 0; --l) {
+        const long indentPos = SendScintilla(SCI_GETLINEINDENTPOSITION, l);
+        if (indentPos < SendScintilla(SCI_GETLINEENDPOSITION, l)) return static_cast<int>(SendScintilla(SCI_GETLINEINDENTATION, l));
+    }
+    return 0;
+}
+
+void KyEditView::indentToPrevious()
+{
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS));
+    const int current = static_cast<int>(SendScintilla(SCI_GETLINEINDENTATION, line));
+    const int previous = line > 0 ? lineIndentation(line - 1) : 0;
+    const int step = indentStep > 0 ? indentStep : 1;
+    const int target = previous > current ? previous : current + step;
+    SendScintilla(SCI_SETLINEINDENTATION, line, target);
+    const long indentPos = SendScintilla(SCI_GETLINEINDENTPOSITION, line);
+    if (SendScintilla(SCI_GETCURRENTPOS) < indentPos) SendScintilla(SCI_GOTOPOS, indentPos);
+}
+
+// ---- offsets ----
+
+int64_t KyEditView::cursorOffset() const
+{
+    return shown ? shown->offsetFromPosition(SendScintilla(SCI_GETCURRENTPOS)) : 0;
+}
+
+void KyEditView::setCursorOffsetRaw(int64_t offset)
+{
+    if (!shown) return;
+    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(shown->positionFromOffset(offset)));
+}
+
+bool KyEditView::hasSelection() const
+{
+    return SendScintilla(SCI_GETSELECTIONSTART) != SendScintilla(SCI_GETSELECTIONEND);
+}
+
+void KyEditView::selectionOffsets(int64_t& start, int64_t& end) const
+{
+    start = end = 0;
+    if (!shown) return;
+    start = shown->offsetFromPosition(SendScintilla(SCI_GETSELECTIONSTART));
+    end = shown->offsetFromPosition(SendScintilla(SCI_GETSELECTIONEND));
+}
+
+void KyEditView::setSelectionOffsets(int64_t anchor, int64_t caret)
+{
+    if (!shown) return;
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(shown->positionFromOffset(anchor)),
+                  static_cast<long>(shown->positionFromOffset(caret)));
+}
+
+std::u16string KyEditView::selectedText16() const
+{
+    int64_t start = 0, end = 0;
+    selectionOffsets(start, end);
+    return shown && end > start ? shown->textRange(start, end) : std::u16string();
+}
+
+void KyEditView::addHighlightOffsets(int64_t offset, int64_t length)
+{
+    if (!shown) return;
+    const int64_t a = shown->positionFromOffset(offset);
+    const int64_t b = shown->positionFromOffset(offset + length);
+    SendScintilla(SCI_SETINDICATORCURRENT, HighlightIndicator);
+    SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(a), static_cast<long>(b - a));
+}
+
+void KyEditView::clearHighlights()
+{
+    SendScintilla(SCI_SETINDICATORCURRENT, HighlightIndicator);
+    SendScintilla(SCI_INDICATORCLEARRANGE, 0UL, SendScintilla(SCI_GETLENGTH));
+}

@@ -1,0 +1,91 @@
+// KyEditView: the edit view, a QsciScintilla that shows one KyEditDocument (or none).
+//
+// Editing keys are named commands (EditorCommand). A key press that stands for a command, and
+// every command a caller carries out through executeCommand, first goes to beforeCommand, which
+// may change the command or its argument or forbid it; afterCommand hears of it once done. Typed
+// characters are sedChar: the view reports them to afterCommand from the control's character-added
+// notification.
+//
+// Cursor, selection and scrolling belong to the view; text, markers and undo to the document, so
+// that two views of one document see each other's changes. Highlights are indicators of the
+// control (HighlightIndicator). The lexer and colours follow the document's scheme names.
+// User-interface thread only.
+#pragma once
+
+#include "KyQsci.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class KyEditDocument;
+
+// The editor commands of the views (keys and callers name them).
+enum EditorCommand {
+    sedNone,
+    sedChar,                  // arg: the character
+    sedStr,                   // the text of executeCommand's string argument
+    sedNewLine,
+    sedTab,
+    sedBackspace,
+    sedBackspaceOrUnindent,
+    sedDelete,
+    sedIndent,
+    sedUnIndent,
+    sedIndentToPrevIndent,    // indents the line to the next indentation of the lines above
+    sedDeleteLine,
+    sedDeleteToLineEnd,
+    sedDeletePrevWord,
+    sedDeleteWord,
+    sedUndo,
+    sedRedo,
+    sedCopy,
+    sedCut,
+    sedPaste,
+    sedSelectAll,
+};
+
+class KyEditView : public QsciScintilla {
+public:
+    static constexpr int HighlightIndicator = 8;
+
+    explicit KyEditView(QWidget* parent = nullptr);
+    ~KyEditView() override;
+
+    // Shows a document (null: none); the view follows its schemes.
+    void showDocument(KyEditDocument* document);
+    KyEditDocument* editDocument() const { return shown; }
+
+    // Carries out a command through the hooks; false when beforeCommand forbade it.
+    bool executeCommand(EditorCommand command, char16_t arg = 0, const std::u16string& text = {});
+
+    std::function<void(KyEditView& view, EditorCommand& command, char16_t& arg, bool& allow)> beforeCommand;
+    std::function<void(KyEditView& view, EditorCommand command, char16_t arg)> afterCommand;
+
+    // Cursor and selection in UTF-16 offsets of the document.
+    int64_t cursorOffset() const;
+    void setCursorOffsetRaw(int64_t offset);
+    bool hasSelection() const;
+    void selectionOffsets(int64_t& start, int64_t& end) const;
+    void setSelectionOffsets(int64_t anchor, int64_t caret);
+    std::u16string selectedText16() const;
+    void addHighlightOffsets(int64_t offset, int64_t length);
+    void clearHighlights();
+
+    bool autoIndentOn = true;
+    int indentStep = 1;
+
+    // Applies the document's colour and syntax schemes (the document calls it when they change).
+    void applySchemes();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    KyEditDocument* shown = nullptr;
+    bool charFromCommand = false;
+    void runCommand(EditorCommand command, char16_t arg, const std::u16string& text);
+    void indentToPrevious();
+    // The position's line and its indentation in columns.
+    int lineIndentation(long line) const;
+};

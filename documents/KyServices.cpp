@@ -1,0 +1,319 @@
+// The desktop services: their Qt forms and their fakes.
+#include "KyServices.h"
+
+#include <QClipboard>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMimeData>
+#include <QThread>
+
+#include "KyProcess.h"
+
+namespace {
+
+QString qs(const std::u16string& s) { return QString::fromStdU16String(s); }
+
+// ---- Qt forms ----
+
+class QtDialogs : public KyDialogs {
+public:
+    bool openFile(QWidget* owner, FileRequest& request, std::vector<std::u16string>& chosen) override
+    {
+        QFileDialog dialog(owner, qs(request.title), qs(request.folder));
+        dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        return run(dialog, request, chosen);
+    }
+    bool saveFile(QWidget* owner, FileRequest& request, std::u16string& chosen) override
+    {
+        QFileDialog dialog(owner, qs(request.title), qs(request.folder));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.selectFile(qs(request.fileName));
+        std::vector<std::u16string> files;
+        if (!run(dialog, request, files) || files.empty()) return false;
+        chosen = files.front();
+        return true;
+    }
+    bool chooseFolder(QWidget* owner, const std::u16string& title, std::u16string& folder) override
+    {
+        const QString chosen = QFileDialog::getExistingDirectory(owner, qs(title), qs(folder));
+        if (chosen.isEmpty()) return false;
+        folder = chosen.toStdU16String();
+        return true;
+    }
+    bool chooseColor(QWidget* owner, int32_t& color) override
+    {
+        const QColor initial(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+        const QColor chosen = QColorDialog::getColor(initial, owner);
+        if (!chosen.isValid()) return false;
+        color = chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16);
+        return true;
+    }
+    bool chooseFont(QWidget* owner, QFont& font) override
+    {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, font, owner);
+        if (ok) font = chosen;
+        return ok;
+    }
+    bool chooseEncoding(QWidget* owner, const std::u16string& title, codepage_t& codePage, bool& byteOrderMark) override
+    {
+        static const struct {
+            const char* name;
+            codepage_t codePage;
+            bool mark;
+        } encodings[] = {
+            {"Unicode (UTF-8)", 65001, false},          {"Unicode (UTF-8) with byte-order mark", 65001, true},
+            {"Unicode (UTF-16 little-endian)", 1200, true}, {"Unicode (UTF-16 big-endian)", 1201, true},
+            {"Western European (Windows-1252)", 1252, false}, {"Western European (ISO 8859-1)", 28591, false},
+            {"Central European (Windows-1250)", 1250, false}, {"Cyrillic (Windows-1251)", 1251, false},
+            {"Japanese (Shift-JIS)", 932, false},        {"Chinese Simplified (GBK)", 936, false},
+        };
+        QStringList items;
+        int current = 0;
+        for (size_t i = 0; i < std::size(encodings); ++i) {
+            items << QString::fromLatin1(encodings[i].name);
+            if (encodings[i].codePage == codePage && encodings[i].mark == byteOrderMark) current = static_cast<int>(i);
+        }
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(owner, qs(title), QStringLiteral("Encoding:"), items, current, false, &ok);
+        if (!ok) return false;
+        const int index = static_cast<int>(items.indexOf(chosen));
+        if (index < 0) return false;
+        codePage = encodings[index].codePage;
+        byteOrderMark = encodings[index].mark;
+        return true;
+    }
+
+private:
+    static bool run(QFileDialog& dialog, FileRequest& request, std::vector<std::u16string>& chosen)
+    {
+        QStringList filters;
+        for (const std::u16string& f : request.filters) filters << qs(f);
+        if (!filters.isEmpty()) {
+            dialog.setNameFilters(filters);
+            const int index = request.filterIndex >= 1 && request.filterIndex <= filters.size() ? request.filterIndex : 1;
+            dialog.selectNameFilter(filters.at(index - 1));
+        }
+        if (dialog.exec() != QDialog::Accepted) return false;
+        chosen.clear();
+        for (const QString& f : dialog.selectedFiles()) chosen.push_back(f.toStdU16String());
+        if (!filters.isEmpty()) request.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+        return !chosen.empty();
+    }
+};
+
+class QtKeyState : public KyKeyState {
+public:
+    Qt::KeyboardModifiers modifiers() const override { return QGuiApplication::queryKeyboardModifiers(); }
+};
+
+class QtClipboard : public KyClipboard {
+public:
+    bool setText(const std::u16string& text) override
+    {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard) return false;
+        clipboard->setText(qs(text));
+        return true;
+    }
+
+protected:
+    int tryRead(std::u16string& text) override
+    {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+        if (!data) return -1;   // the owner is busy handing it over
+        if (!data->hasText()) return 0;
+        text = data->text().toStdU16String();
+        return 1;
+    }
+};
+
+class ProcessLauncher : public KyLauncher {
+public:
+    bool openWithDesktop(const std::u16string& target) override { return KyProcess::openWithDesktop(target); }
+    bool start(const std::u16string& program, const std::vector<std::u16string>& arguments) override
+    {
+        std::vector<std::u16string> argv{program};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        long pid = 0;
+        if (!KyProcess::spawn(program, argv, &pid)) return false;
+        KyProcess::reapInBackground(pid);
+        return true;
+    }
+};
+
+KyDialogs* installedDialogs = nullptr;
+KyKeyState* installedKeys = nullptr;
+KyClipboard* installedClipboard = nullptr;
+KyLauncher* installedLauncher = nullptr;
+
+}  // namespace
+
+// ---- dialogs ----
+
+KyDialogs& KyDialogs::current()
+{
+    static QtDialogs qt;
+    return installedDialogs ? *installedDialogs : qt;
+}
+
+void KyDialogs::install(KyDialogs* dialogs) { installedDialogs = dialogs; }
+
+KyFakeDialogs::KyFakeDialogs() : previous(installedDialogs) { install(this); }
+
+KyFakeDialogs::~KyFakeDialogs() { install(previous); }
+
+KyFakeDialogs::Answer KyFakeDialogs::next(const char* what)
+{
+    asked.emplace_back(what);
+    if (script.empty()) {
+        Answer cancelled;
+        cancelled.ok = false;
+        return cancelled;
+    }
+    Answer answer = script.front();
+    script.pop_front();
+    return answer;
+}
+
+bool KyFakeDialogs::openFile(QWidget*, FileRequest& request, std::vector<std::u16string>& chosen)
+{
+    requests.push_back(request);
+    const Answer a = next("open");
+    if (!a.ok || a.files.empty()) return false;
+    chosen = a.files;
+    if (a.filterIndex) request.filterIndex = a.filterIndex;
+    return true;
+}
+
+bool KyFakeDialogs::saveFile(QWidget*, FileRequest& request, std::u16string& chosen)
+{
+    requests.push_back(request);
+    const Answer a = next("save");
+    if (!a.ok || a.files.empty()) return false;
+    chosen = a.files.front();
+    if (a.filterIndex) request.filterIndex = a.filterIndex;
+    return true;
+}
+
+bool KyFakeDialogs::chooseFolder(QWidget*, const std::u16string&, std::u16string& folder)
+{
+    const Answer a = next("folder");
+    if (!a.ok || a.files.empty()) return false;
+    folder = a.files.front();
+    return true;
+}
+
+bool KyFakeDialogs::chooseColor(QWidget*, int32_t& color)
+{
+    const Answer a = next("color");
+    if (a.ok) color = a.color;
+    return a.ok;
+}
+
+bool KyFakeDialogs::chooseFont(QWidget*, QFont& font)
+{
+    const Answer a = next("font");
+    if (a.ok) font = a.font;
+    return a.ok;
+}
+
+bool KyFakeDialogs::chooseEncoding(QWidget*, const std::u16string&, codepage_t& codePage, bool& byteOrderMark)
+{
+    const Answer a = next("encoding");
+    if (!a.ok) return false;
+    codePage = a.codePage;
+    byteOrderMark = a.byteOrderMark;
+    return true;
+}
+
+// ---- key state ----
+
+KyKeyState& KyKeyState::current()
+{
+    static QtKeyState qt;
+    return installedKeys ? *installedKeys : qt;
+}
+
+void KyKeyState::install(KyKeyState* keys) { installedKeys = keys; }
+
+KyFakeKeyState::KyFakeKeyState() : previous(installedKeys) { install(this); }
+
+KyFakeKeyState::~KyFakeKeyState() { install(previous); }
+
+// ---- clipboard ----
+
+bool KyClipboard::getText(std::u16string& text)
+{
+    for (int attempt = 1; attempt <= ReadTries; ++attempt) {
+        const int result = tryRead(text);
+        if (result >= 0) return result == 1;
+        if (attempt < ReadTries) pause(ReadRetryMs);
+    }
+    return false;
+}
+
+void KyClipboard::pause(int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }
+
+KyClipboard& KyClipboard::current()
+{
+    static QtClipboard qt;
+    return installedClipboard ? *installedClipboard : qt;
+}
+
+void KyClipboard::install(KyClipboard* clipboard) { installedClipboard = clipboard; }
+
+KyFakeClipboard::KyFakeClipboard() : previous(installedClipboard) { install(this); }
+
+KyFakeClipboard::~KyFakeClipboard() { install(previous); }
+
+bool KyFakeClipboard::setText(const std::u16string& text)
+{
+    content = text;
+    hasText = true;
+    return true;
+}
+
+int KyFakeClipboard::tryRead(std::u16string& text)
+{
+    ++reads;
+    if (busyReads > 0) {
+        --busyReads;
+        return -1;
+    }
+    if (!hasText) return 0;
+    text = content;
+    return 1;
+}
+
+// ---- launcher ----
+
+KyLauncher& KyLauncher::current()
+{
+    static ProcessLauncher process;
+    return installedLauncher ? *installedLauncher : process;
+}
+
+void KyLauncher::install(KyLauncher* launcher) { installedLauncher = launcher; }
+
+KyFakeLauncher::KyFakeLauncher() : previous(installedLauncher) { install(this); }
+
+KyFakeLauncher::~KyFakeLauncher() { install(previous); }
+
+bool KyFakeLauncher::openWithDesktop(const std::u16string& target)
+{
+    opened.push_back(target);
+    return answer;
+}
+
+bool KyFakeLauncher::start(const std::u16string& program, const std::vector<std::u16string>& arguments)
+{
+    std::vector<std::u16string> call{program};
+    call.insert(call.end(), arguments.begin(), arguments.end());
+    started.push_back(call);
+    return answer;
+}

@@ -1,0 +1,490 @@
+// The document record's files: loading with code-page choice and the encoding check, saving in
+// the document's code page, copies, engine jobs and the file-time watch.
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "FileStore.h"
+#include "KyClockService.h"
+#include "KyConsole.h"
+#include "KyEdit.h"
+#include "KyEditSetup.h"
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "KyException.h"
+#include "KyFile.h"
+#include "KyFileOps.h"
+#include "KyMainWindowLink.h"
+#include "KyMemoryStream.h"
+#include "KyPath.h"
+#include "KyUtf8Check.h"
+#include "KyWide.h"
+#include "QXEBinding.h"
+#include "QXEWrappers.h"
+#include "fileinfoclass.h"
+#include "interfaceclass.h"
+#include "prgclass.h"
+
+namespace {
+
+// The declaration search of the guessers reads the bytes as HTML.
+constexpr int GuessAsHtml = 1;
+
+bool isUnicode(codepage_t cp) { return FileStore::isUnicodeCodePage(cp); }
+
+// Top line and caret of the views showing a document, kept across a reload of its text.
+struct ViewPlaces {
+    struct Place {
+        KyEditView* view;
+        long topLine;
+        int64_t caret;
+    };
+    std::vector<Place> places;
+    explicit ViewPlaces(KyEditDocument* document)
+    {
+        if (!document) return;
+        for (KyEditView* view : document->views()) {
+            places.push_back({view, view->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), view->cursorOffset()});
+            view->setUpdatesEnabled(false);
+        }
+    }
+    ~ViewPlaces()
+    {
+        for (const Place& p : places) {
+            p.view->setCursorOffsetRaw(p.caret);
+            p.view->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, p.topLine);
+            p.view->setUpdatesEnabled(true);
+        }
+    }
+};
+
+void statusError(const char16_t* text)
+{
+    if (KyMainWindowLink* window = KyGetMainWindowLink()) window->displayMessage(text, u"", 513, nullptr, nullptr);
+}
+
+bool readFileTime(const char16_t* path, FILETIME& time, uint32_t& size)
+{
+    unsigned long high = 0;
+    if (!KyFileOps::getLastWriteTime(path, time, &high)) return false;
+    uint64_t whole = 0;
+    if (!KyFile::getFileSize(path, whole)) return false;
+    size = static_cast<uint32_t>(whole);
+    return true;
+}
+
+}  // namespace
+
+// ---- loading ----
+
+int fileinfoclass::load2(LoadArgsClass& args)
+{
+    if (!args.doc) return -2;
+    if (args.fileName && *args.fileName && !KyFileOps::exists(args.fileName)) return -3;
+    fileinfoclass* record = args.record;
+    // The views keep their caret and top line whatever comes of the load.
+    ViewPlaces places(args.doc);
+
+    unsigned int found = 0;
+    codepage_t guess = -1;
+    KyMemoryStream given;
+    if (args.stream) given.Write(args.stream->data(), args.stream->size());
+    if (args.fileName && *args.fileName)
+        guess = FileStore::guessCodePageFromFile(args.fileName, GuessAsHtml, &found, 0);
+    else if (args.stream)
+        guess = FileStore::guessCodePageFromStream(&given, GuessAsHtml, &found, 0);
+    if (record) record->bomFlags = found == FileStore::BomNone ? 0 : found;
+    // The web charset's preference for UTF-16 comes with web fetch; it never applies here yet.
+    codepage_t cp = args.codePage >= 0 ? args.codePage : guess >= 0 ? guess : 0;
+
+    KyUnicode::CheckEncodingArgsClass check;
+    if (args.fileName && *args.fileName)
+        check.fileName = args.fileName;
+    else
+        check.stream = &given;
+    KyMemoryStream* bytes = nullptr;
+    if (record) {
+        record->state &= ~FIS_ENCODING_CHECK_FAILED;
+        // A byte-order mark decides the check's code page as it decides the load's.
+        const codepage_t checked = found == FileStore::BomUtf8 ? KyCodePage::CP_UTF8 : cp;
+        check.codePage = checked;
+        if (!check.checkEncoding()) {
+            record->state |= FIS_ENCODING_CHECK_FAILED;
+            if (check.errors && check.errors->hasError() && args.errorText) {
+                if (args.errorText->getLength()) args.errorText->append(u", ");
+                if (check.errors->text) args.errorText->append(check.errors->text->c_str());
+            }
+            return -4;
+        }
+        record->state |= FIS_ENCODING_CHECKED;
+        bytes = check.getStreamToLoad();
+    }
+    KyMemoryStream loaded;
+    if (!bytes) {
+        if (args.fileName && *args.fileName) {
+            try {
+                loaded.LoadFromFile(args.fileName);
+            } catch (const Exception& e) {
+                if (args.errorText) args.errorText->append(e.ToString().c_str());
+                return -4;
+            }
+            bytes = &loaded;
+        } else if (!record) {
+            return 0;   // without a record a stream is not loaded
+        } else {
+            bytes = &given;
+        }
+    }
+    if (!KyLoadEditDocument(args.doc, bytes->Memory(), static_cast<size_t>(bytes->Size()), cp)) {
+        if (args.errorText) args.errorText->append(u"The text cannot be read in its code page.");
+        return -4;
+    }
+    return 0;
+}
+
+int fileinfoclass::load(LoadArgsClass& args)
+{
+    loadError.setString(u"");
+    if (state & FIS_REDETECT_CODE_PAGE) {
+        args.codePage = -1;
+        state &= ~FIS_REDETECT_CODE_PAGE;
+    } else {
+        args.codePage = sourceCodePage;
+    }
+    args.errorText = &loadError;
+    args.doc = editDoc;
+    args.record = this;
+    if (load2(args) < 0) return -1;
+    sourceCodePage = codePage = editDoc->codePage;
+    sourceBom = bom = editDoc->preamble;
+    editDoc->setModified(false);
+    updateForFileSavedStatusChange();
+    if (args.fileName && *args.fileName) setFileTime(args.fileName);
+    longLines = -1;
+    if (state & FIS_BROWSER_SOURCE) reset_Handles(0x13);
+    return 0;
+}
+
+int fileinfoclass::reload()
+{
+    if (!localFile) return 0;   // a web document's reload comes with web fetch
+    int result = 1;
+    try {
+        LoadArgsClass args;
+        args.fileName = path.c_str();
+        if (load(args) < 0) return -1;
+    } catch (const Exception&) {
+        return -1;
+    }
+    reset_Handles(3);
+    return result;
+}
+
+void fileinfoclass::setFileTime(const char16_t* fileName)
+{
+    if (!fileName) return;
+    if (readFileTime(fileName, fileTime, fileSize)) {
+        hasFileTime = true;
+        return;
+    }
+    statusError(u"fileinfoclass::setFileTime() failed");
+    fileTime = FILETIME();
+    fileSize = 0;
+    hasFileTime = false;
+}
+
+int fileinfoclass::hasFileTimeChangedEx(unsigned int flags)
+{
+    if (!localFile) return 0;
+    const int64_t now = KyClockService::current().milliseconds();
+    if (lastFileCheck + FileCheckInterval >= now) return 0;
+    const bool exists = KyFileOps::exists(path.c_str());
+    if (exists) {
+        if (!hasFileTime) return -1;
+        FILETIME time;
+        uint32_t size = 0;
+        if (!readFileTime(path.c_str(), time, size)) return -1;
+        lastFileCheck = now;
+        return time.dwLowDateTime != fileTime.dwLowDateTime || time.dwHighDateTime != fileTime.dwHighDateTime
+                       || size != fileSize
+                   ? 1
+                   : 0;
+    }
+    if (!hasFileTime && !(flags & 1)) return -1;
+    if (!(flags & 1)) return 2;
+    if (!hasFileTime && fileSize == 0) return 0;
+    fileTime = FILETIME();
+    hasFileTime = false;
+    fileSize = 0;
+    if (editDoc) editDoc->setModified(true);
+    updateForFileSavedStatusChange();
+    return 2;
+}
+
+// ---- code pages ----
+
+bool fileinfoclass::guessCodePage(codepage_t& out)
+{
+    if ((state & FIS_ENCODING_CHECKED) || sourceCodePage >= 0 || !editDoc) return false;
+    std::string joined;
+    for (int64_t i = 0; i < editDoc->lineCount() && joined.size() <= 2048; ++i) joined += KyWide::toUtf8(editDoc->line(i));
+    joined.push_back(0);
+    const codepage_t cp = FileStore::guessCodePageFromStream(joined.data(), joined.size() - 1, GuessAsHtml);
+    if (cp < 0) return false;
+    out = cp;
+    return true;
+}
+
+void fileinfoclass::setCodePage(codepage_t cp, bool force)
+{
+    if (!editDoc) return;
+    if (force) {
+        editDoc->codePage = codePage = sourceCodePage = cp;
+    } else if (codePage == -1 && editDoc->codePage == 0) {
+        editDoc->codePage = codePage = cp;
+        if (sourceCodePage == -1) sourceCodePage = cp;
+    }
+}
+
+void fileinfoclass::setCodePageEx(codepage_t cp, bool byteOrderMark, unsigned int flags)
+{
+    if (flags & 1) {
+        codePage = cp;
+        bom = byteOrderMark;
+    } else {
+        sourceCodePage = cp;
+        sourceBom = byteOrderMark;
+    }
+}
+
+namespace {
+
+// The encodings the editor names, in the order of its encoding list.
+const struct {
+    codepage_t codePage;
+    const char16_t* name;
+} encodingNames[] = {
+    {65001, u"Unicode (UTF-8)"},
+    {1200, u"Unicode (UTF-16 little-endian)"},
+    {1201, u"Unicode (UTF-16 big-endian)"},
+    {12000, u"Unicode (UTF-32 little-endian)"},
+    {12001, u"Unicode (UTF-32 big-endian)"},
+    {65000, u"Unicode (UTF-7)"},
+    {0, u"Western European (Windows)"},
+    {1252, u"Western European (Windows)"},
+    {28591, u"Western European (ISO)"},
+    {28605, u"Latin 9 (ISO)"},
+    {1250, u"Central European (Windows)"},
+    {28592, u"Central European (ISO)"},
+    {1251, u"Cyrillic (Windows)"},
+    {20866, u"Cyrillic (KOI8-R)"},
+    {1253, u"Greek (Windows)"},
+    {1254, u"Turkish (Windows)"},
+    {1255, u"Hebrew (Windows)"},
+    {1256, u"Arabic (Windows)"},
+    {1257, u"Baltic (Windows)"},
+    {1258, u"Vietnamese (Windows)"},
+    {874, u"Thai (Windows)"},
+    {932, u"Japanese (Shift-JIS)"},
+    {50220, u"Japanese (JIS)"},
+    {51932, u"Japanese (EUC)"},
+    {936, u"Chinese Simplified (GB2312)"},
+    {54936, u"Chinese Simplified (GB18030)"},
+    {950, u"Chinese Traditional (Big5)"},
+    {949, u"Korean"},
+    {437, u"OEM United States"},
+    {20127, u"US-ASCII"},
+};
+
+}  // namespace
+
+const char16_t* fileinfoclass::codePageName(codepage_t cp)
+{
+    for (const auto& entry : encodingNames)
+        if (entry.codePage == cp) return entry.name;
+    return nullptr;
+}
+
+void fileinfoclass::getSourceCodePageString(StrStore& out, unsigned int flags) const
+{
+    if (!(flags & 2)) out.setString(u"");
+    const char16_t* name = codePageName((flags & 4) ? codePage : sourceCodePage);
+    if (name) {
+        if (flags & 1) out.append(u" [");
+        out.append(name);
+        if (flags & 1) out.append(u"]");
+    }
+    if (flags & 8) out.append(u".");
+}
+
+void fileinfoclass::setSaveDialog_Filter(KyDialogs::FileRequest* request) const
+{
+    if (!request) return;
+    if (saveFilterIndex != 0)
+        request->filterIndex = saveFilterIndex;
+    else if (prg && prg->interfaceRecord)
+        request->filterIndex = prg->interfaceRecord->getDialogFilterIndex(getFileType(), path);
+}
+
+// ---- saving ----
+
+int fileinfoclass::saveToFileNormal()
+{
+    const int result = saveToFileEx(path.c_str(), sourceCodePage, sourceBom, 0);
+    if (result == 0 && sourceCodePage >= 0 && codePage < 0) {
+        codePage = sourceCodePage;
+        bom = sourceBom;
+    }
+    return result;
+}
+
+bool fileinfoclass::deleteCopyFile(StrStore& copyField, bool preview)
+{
+    if (!copyField.getLength()) return true;
+    if (!KyFileOps::deleteFile(copyField.c_str()) && errno != ENOENT && preview) return false;
+    copyField.setString(u"");
+    return true;
+}
+
+std::u16string fileinfoclass::createCopyName(bool preview)
+{
+    StrStore base;
+    getFilename(base, 0x40);
+    const std::u16string whole(base.c_str());
+    const size_t slash = whole.find_last_of(u'/');
+    const std::u16string folder = slash == std::u16string::npos ? u"." : whole.substr(0, slash);
+    const std::u16string file = slash == std::u16string::npos ? whole : whole.substr(slash + 1);
+    // Created exclusively: a name that another writer takes between test and write is skipped.
+    for (unsigned long long n = 0; n < 100000; ++n) {
+        std::u16string name = folder + (preview ? u"/~qmv_wb" : u"/~qmv_");
+        if (n) name += KyWide::format(u"%I64u", n);
+        name += u"_" + file;
+        const int fd = ::open(KyPath::toBytes(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
+int fileinfoclass::saveToFileEx(const char16_t* fileName, codepage_t cp, bool byteOrderMark, unsigned int flags)
+{
+    if (!editDoc) return -2;
+    loadError.setString(u"");
+    if (cp == -1) {
+        codepage_t guessed = -1;
+        if (guessCodePage(guessed)) {
+            cp = guessed;
+            if (codePage == -1 && editDoc->codePage == 0) {
+                editDoc->codePage = codePage = guessed;
+                if (sourceCodePage == -1) sourceCodePage = guessed;
+            }
+        }
+    }
+    if (flags & (SaveTempCopy | SaveCopyTo | SavePreviewCopy)) {
+        std::u16string target;
+        if (flags & (SaveTempCopy | SavePreviewCopy)) {
+            const bool preview = (flags & SavePreviewCopy) != 0;
+            StrStore& field = preview ? previewCopyPath : tempCopyPath;
+            if (!deleteCopyFile(field, preview)) return 1;
+            target = fileName && *fileName ? std::u16string(fileName) : createCopyName(preview);
+            if (target.empty()) throw Exception(u"Cannot create a copy beside \"" + std::u16string(path.c_str()) + u"\".");
+            field.setString(target.c_str());
+        } else {
+            if (!fileName || !*fileName) return -3;
+            target = fileName;
+        }
+        // The copy is written from the document's own text; the record's state stays.
+        if (cp >= 0)
+            KySaveToFile(editDoc, target.c_str(), cp, byteOrderMark, nullptr);
+        else
+            KySaveToFile(editDoc, target.c_str(), KyCodePage::CP_UTF8, true, nullptr);
+        return 0;
+    }
+    if (cp >= 0) {
+        uint32_t written = 0;
+        KySaveToFile(editDoc, fileName, cp, byteOrderMark, &written);
+        bomFlags = written;
+    } else {
+        KySaveToFile(editDoc, fileName, -1, false, nullptr);
+    }
+    editDoc->setModified(false);
+    updateForFileSavedStatusChange();
+    if (state & FIS_BROWSER_SOURCE) {
+        state &= ~FIS_BROWSER_SOURCE;
+        if (getTabColor() == BrowserSourceTabColor) tabColor = DefaultTabColor;
+        update();
+    }
+    state &= ~FIS_BROWSER_COPY;
+    if (fileName && *fileName) setFileTime(fileName);
+    return 0;
+}
+
+// ---- engine jobs ----
+
+void fileinfoclass::saveEditToJob(int64_t job, unsigned int flags)
+{
+    if (flags & 2) {
+        KyEdit::saveDocToJob(editDoc, nullptr, job, this, flags);
+        return;
+    }
+    jobView = nullptr;
+    if ((flags & 1) && activeView && activeView->editDocument() == editDoc) jobView = activeView;
+    KyEdit::saveDocToJob(editDoc, jobView, job, this, flags);
+    if (jobView && jobView->hasSelection())
+        state |= FIS_SELECTION_IN_JOB;
+    else
+        state &= ~FIS_SELECTION_IN_JOB;
+}
+
+void fileinfoclass::setQXEJobStuff(int64_t job)
+{
+    if (job < 0 || !QXEIsBound()) return;
+    setQXEJobStuff_SourceCodePage(job, sourceCodePage);
+    const bool unicode = editDoc && isUnicode(editDoc->codePage);
+    QXESetFlag(job, QXEJobWordOptions, QXEJobOptUnicodeSource, unicode ? 1 : 0);
+    if (bomFlags) QXESetInteger(job, QXEJobIntByteOrderMark, static_cast<int32_t>(bomFlags));
+    if (state & FIS_WEB_JOB_FLAG) QXESetFlag(job, QXEJobWordByteOrderMark, QXEMarkWebRequestFlag, 1);
+}
+
+// ---- text tests ----
+
+bool fileinfoclass::hasLongLines(bool& counted, int64_t& longest, int64_t& line)
+{
+    longest = 0;
+    line = 0;
+    if (longLines >= 0) {
+        counted = false;
+        return longLines == 1;
+    }
+    counted = true;
+    const int64_t limit =
+        prg && prg->interfaceRecord ? static_cast<int64_t>(prg->interfaceRecord->maxLineLengthToParse) : KyEditDocument::DefaultParseLimit;
+    bool found = false;
+    if (editDoc) {
+        for (int64_t i = 0; i < editDoc->lineCount(); ++i) {
+            const int64_t n = editDoc->lineLength(i);
+            if (n > longest) {
+                longest = n;
+                line = i + 1;
+            }
+            if (n > limit) found = true;
+        }
+    }
+    longLines = found ? 1 : 0;
+    return found;
+}
+
+bool fileinfoclass::isXHTML(KyEditDocument* document)
+{
+    if (!document) return false;
+    for (int64_t i = 0; i < 2 && i < document->lineCount(); ++i) {
+        std::u16string text = document->line(i);
+        if (text.size() < 9 || KyWide::nicmp(text.c_str(), u"<!doctype", 9) != 0) continue;
+        KyWide::lowerInPlace(text.data(), text.size());
+        if (text.find(u"xhtml") != std::u16string::npos) return true;
+    }
+    return false;
+}

@@ -1,0 +1,378 @@
+// The editor control wrapper on real views offscreen: offsets in UTF-16 code units, the cursor,
+// inserted editing keys through the command hooks, views sharing a document, highlighting, the
+// dispatchers' error numbers and the hand-off of lines to an engine job (against the spy engine).
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "../engine/EngineTestSupport.h"
+#include "DocumentTestSupport.h"
+#include "FileStore.h"
+#include "KyEdit.h"
+#include "KyEditView.h"
+#include "KyErrorNumbers.h"
+#include "KyException.h"
+#include "qxespy.h"
+
+using namespace doctest;
+
+namespace {
+
+struct Views {
+    KyEditDocument doc;
+    KyEditView view;
+    explicit Views(const std::u16string& text)
+    {
+        doc.setText(text);
+        view.resize(500, 300);
+        view.showDocument(&doc);
+    }
+    char16_t charAtCursor() const
+    {
+        const std::u16string all = doc.text();
+        const int64_t at = view.cursorOffset();
+        return at < static_cast<int64_t>(all.size()) ? all[at] : 0;
+    }
+};
+
+TEST(KyEditOffsets, CountUtf16CodeUnits)
+{
+    Views v(u"a\U0001F600b\tc\r\nsecond line");
+    EXPECT_EQ(v.doc.lineCount(), 2);
+    EXPECT_EQ(v.doc.lineLength(0), 6);
+    EXPECT_EQ(v.doc.lineStart(1), 8);
+    EXPECT_EQ(v.doc.length(), 19);
+    ASSERT_TRUE(KyEdit::setCursorOffset(&v.view, 3, 0));
+    EXPECT_EQ(v.charAtCursor(), u'b');
+    EXPECT_EQ(v.view.cursorOffset(), 3);
+    const KyEdit::Point point = KyEdit::getCursorTPoint(&v.view);
+    EXPECT_EQ(point.y, 0);
+    EXPECT_EQ(point.x, 3);
+    EXPECT_EQ(v.doc.textRange(1, 4), u"\U0001F600b");
+    EXPECT_FALSE(KyEdit::setCursorOffset(&v.view, 20, 0));
+    EXPECT_FALSE(KyEdit::setCursorOffset(&v.view, -1, 0));
+    // An offset inside the line end is corrected to the start of the next line.
+    int64_t good = 0;
+    EXPECT_FALSE(KyEdit::isCursorOffsetGood(&v.doc, 7, good));
+    EXPECT_EQ(good, 8);
+    EXPECT_TRUE(KyEdit::isCursorOffsetGood(&v.doc, 6, good));
+    EXPECT_EQ(KyEdit::getLineSegmentStart(&v.doc, 1), 8);
+    EXPECT_EQ(KyEdit::getLineSegmentStart(&v.doc, 2), -1);
+    EXPECT_EQ(KyEdit::getLineSegmentStart(&v.doc, -1), -1);
+}
+
+TEST(KyEditOffsets, SetCursorStopsAtTheLineEnd)
+{
+    Views v(u"short\r\nlonger line\r\n");
+    KyEdit::setCursor(&v.view, 0, 40, 4);
+    EXPECT_EQ(v.view.cursorOffset(), 5);
+    KyEdit::setCursor(&v.view, 1, 3, 4);
+    EXPECT_EQ(v.view.cursorOffset(), 10);
+    KyEdit::setCursor(&v.view, -1, 0, 4);
+    EXPECT_EQ(v.view.cursorOffset(), 7);
+    KyEdit::setCursor(&v.view, 2, 0, 4);   // at the line count: nothing
+    EXPECT_EQ(v.view.cursorOffset(), 7);
+}
+
+TEST(KyEditKeys, InsertTextBasicCarriesOutEditingKeysAsCommands)
+{
+    Views v(u"<ul");
+    v.view.setIndentationsUseTabs(true);
+    std::vector<EditorCommand> seen;
+    v.view.beforeCommand = [&](KyEditView&, EditorCommand& command, char16_t&, bool&) { seen.push_back(command); };
+    KyEdit::setCursorOffset(&v.view, 3, 0);
+    KyEdit::insertText_Basic(&v.view, u"ul\r\n\tli", 0x80);
+    EXPECT_EQ(seen, (std::vector<EditorCommand>{sedNewLine, sedTab}));
+    EXPECT_EQ(v.doc.line(0), u"<ul ul");
+    EXPECT_EQ(v.doc.line(1), u"\tli");
+    EXPECT_EQ(v.doc.lineCount(), 2);
+
+    // After a space no extra space; a hook that forbids the tab stops it.
+    Views w(u"x ");
+    w.view.beforeCommand = [](KyEditView&, EditorCommand& command, char16_t&, bool& allow) {
+        if (command == sedTab) allow = false;
+    };
+    KyEdit::setCursorOffset(&w.view, 2, 0);
+    KyEdit::insertText_Basic(&w.view, u"a\tb", 0x80);
+    EXPECT_EQ(w.doc.text(), u"x ab");
+}
+
+TEST(KyEditKeys, TypedKeysGoThroughTheHooks)
+{
+    Views v(u"");
+    v.view.show();
+    std::vector<std::pair<EditorCommand, char16_t>> after;
+    v.view.afterCommand = [&](KyEditView&, EditorCommand command, char16_t arg) { after.emplace_back(command, arg); };
+    QTest::keyClicks(&v.view, "ab");
+    QTest::keyClick(&v.view, Qt::Key_Return);
+    EXPECT_EQ(after, (std::vector<std::pair<EditorCommand, char16_t>>{{sedChar, u'a'}, {sedChar, u'b'}, {sedNewLine, 0}}));
+    v.view.beforeCommand = [](KyEditView&, EditorCommand& command, char16_t& arg, bool& allow) {
+        if (command == sedChar && arg == u'z') allow = false;
+        if (command == sedChar && arg == u'q') arg = u'Q';
+    };
+    QTest::keyClicks(&v.view, "zq");
+    EXPECT_EQ(v.doc.line(1), u"Q");
+    // The indentation of the line above comes with a new line; sedIndentToPrevIndent reaches it.
+    v.doc.setText(u"    one\n");
+    v.view.setCursorOffsetRaw(7);
+    v.view.executeCommand(sedNewLine);
+    EXPECT_EQ(v.doc.line(1), u"    ");
+    v.doc.setText(u"    one\ntwo");
+    v.view.setCursorOffsetRaw(8);
+    v.view.setIndentationsUseTabs(false);
+    v.view.executeCommand(sedIndentToPrevIndent);
+    EXPECT_EQ(v.doc.line(1), u"    two");
+}
+
+TEST(KyEditSharing, TwoViewsOfOneDocumentSeeEachOther)
+{
+    KyEditDocument doc;
+    doc.setText(u"first\nsecond\n");
+    KyEditView one, two;
+    one.showDocument(&doc);
+    two.showDocument(&doc);
+    one.show();
+    one.setFocus();
+    KyEdit::setCursorOffset(&one, 0, 0);
+    QTest::keyClicks(&one, "typed ");
+    EXPECT_EQ(two.text().toStdU16String(), u"typed first\nsecond\n");
+    EXPECT_TRUE(doc.isModified());
+    ASSERT_TRUE(doc.setMarker(KyEditDocument::MarkerSetLineStyles, u"line1", 1, 3));
+    EXPECT_EQ(two.SendScintilla(QsciScintillaBase::SCI_MARKERGET, 1) != 0, true);
+    two.setCursorOffsetRaw(0);
+    two.executeCommand(sedNewLine);
+    EXPECT_EQ(doc.markerLine(KyEditDocument::MarkerSetLineStyles, u"line1"), 2);
+    EXPECT_EQ(KyEdit::getLineStyle(&doc, 2), 3);
+    doc.setMarker(KyEditDocument::MarkerSetLineStyles, u"line1", 0, 5);
+    EXPECT_EQ(doc.markerCount(KyEditDocument::MarkerSetLineStyles), 1u);
+    EXPECT_EQ(KyEdit::getLineStyle(&doc, 0), 5);
+    EXPECT_EQ(KyEdit::getLineStyle(&doc, 2), 0);
+}
+
+TEST(KyEditSchemes, ATagIsColouredUnlikePlainText)
+{
+    DocumentSandbox box;
+    box.buildParsers();
+    KyEditDocument master;
+    ASSERT_EQ(parserclass::loadLMDSchemes(box.parsers.get(), &master), 0);
+    KyMasterEditDocument = &master;
+    {
+        fileinfoclass record(nullptr);
+        record.editDoc->setText(u"<p>plain words here</p>");
+        KyEditView view;
+        view.resize(400, 80);
+        view.showDocument(record.editDoc);
+        parserclass::set(parserclass::getParserClassPointer(box.parsers.get(), 2, 1, nullptr), record.editDoc, 0);
+        view.show();
+        view.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+        const QImage image = view.grab().toImage();
+        bool navy = false, black = false;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.blue() > 100 && c.red() < 40 && c.green() < 40) navy = true;
+                if (c.blue() < 40 && c.red() < 40 && c.green() < 40) black = true;
+            }
+        EXPECT_TRUE(navy) << "the tag's colour";
+        EXPECT_TRUE(black) << "the plain text's colour";
+        EXPECT_NE(view.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 1), view.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 5));
+    }
+    KyMasterEditDocument = nullptr;
+}
+
+TEST(KyEditDispatch, ControlsItDoesNotServeRaiseTheirNumbers)
+{
+    QObject other;
+    const struct {
+        std::function<void()> call;
+        int number;
+    } cases[] = {
+        {[&] { KyEdit::addLine(&other, u"x"); }, KyErr::EditAddLine},
+        {[&] { KyEdit::beginUpdate(&other); }, KyErr::EditBeginUpdate},
+        {[&] { KyEdit::getSelection(&other); }, KyErr::EditGetSelection},
+        {[&] { KyEdit::getCursorTPoint(&other); }, KyErr::EditGetCursorPoint},
+        {[&] { KyEdit::setCursor(&other, 0, 0, 0); }, KyErr::EditSetCursor},
+        {[&] { KyEdit::reset(&other); }, KyErr::EditReset},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << "no exception for " << c.number;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.ToString(), KyErr::text(c.number));
+        }
+    }
+    // A memo and a document are served.
+    QPlainTextEdit memo;
+    KyEdit::addLine(&memo, u"one");
+    KyEdit::addLine(&memo, u"two");
+    EXPECT_EQ(KyEdit::getLine(&memo, 1), u"two");
+    EXPECT_FALSE(KyEdit::isEmpty(&memo));
+    KyEditDocument doc;
+    KyEditDocumentRef ref(&doc);
+    KyEdit::addLine(&ref, u"a");
+    KyEdit::addLine(&ref, u"b");
+    EXPECT_EQ(doc.text(), u"a\r\nb");
+    EXPECT_FALSE(KyEdit::isReadOnly(&ref));
+    KyEditView view;
+    view.showDocument(&doc);
+    doc.setText(u" \t\n\t ");
+    EXPECT_TRUE(KyEdit::isEmpty(&view));
+    EXPECT_FALSE(KyEdit::getDefaultFontName_Memo().empty());
+}
+
+TEST(KyEditStores, TypeSniffingCopiesAtMost25Lines)
+{
+    KyEditDocument doc;
+    std::u16string text;
+    for (int i = 0; i < 100; ++i) text += u"line\n";
+    doc.setText(text);
+    FileStore store;
+    KyEdit::setFileStoreFromEditArgsClass args;
+    args.document = &doc;
+    args.target = &store;
+    args.flags = KyEdit::setFileStoreFromEditArgsClass::First25Lines;
+    KyEdit::setFileStoreFromEdit(args);
+    EXPECT_EQ(store.getLineCount(), 25u);
+    args.flags = 0;
+    KyEdit::setFileStoreFromEdit(args);
+    EXPECT_EQ(store.getLineCount(), 100u);
+}
+
+TEST(KyEditSetup, ExactScrollBarsOnlyUpToTheConfiguredSize)
+{
+    KyEditDocument small, large;
+    small.setText(std::u16string(DefaultPreciseScrollbarsMaxSize, u'x'));
+    large.setText(std::u16string(DefaultPreciseScrollbarsMaxSize + 1, u'x'));
+    KyEditView view;
+    KySetEditDocument(&view, &small);
+    EXPECT_EQ(view.editDocument(), &small);
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETSCROLLWIDTHTRACKING), 1);
+    KySetEditDocument(&view, &large);
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETSCROLLWIDTHTRACKING), 0);
+}
+
+TEST(KyEditSetup, ALineStyleSetTwiceLeavesOneMarker)
+{
+    KyEditDocument doc;
+    doc.setText(u"a\nb\nc\n");
+    KySetLineStyle(&doc, 1, 2);
+    KySetLineStyle(&doc, 1, 3);
+    EXPECT_EQ(doc.markerCount(KyEditDocument::MarkerSetLineStyles), 1u);
+    EXPECT_EQ(KyEdit::getLineStyle(&doc, 1), 3);
+    EXPECT_EQ(doc.markerLine(KyEditDocument::MarkerSetLineStyles, u"line1"), 1);
+}
+
+TEST(KyEditSetup, SavingReportsTheMarkWritten)
+{
+    enginetest::TempDir dir;
+    KyEditDocument doc;
+    doc.setText(u"\u00e9");
+    using namespace std::string_literals;
+    const struct {
+        codepage_t codePage;
+        bool mark;
+        uint32_t flags;
+        std::string bytes;
+    } cases[] = {
+        {1200, true, 4, "\xFF\xFE\xE9\x00"s}, {1201, true, 2, "\xFE\xFF\x00\xE9"s}, {65001, true, 1, "\xEF\xBB\xBF\xC3\xA9"s},
+        {1252, true, 0, "\xE9"s},             {1200, false, 0, "\xE9\x00"s},          {65001, false, 0, "\xC3\xA9"s},
+    };
+    for (const auto& c : cases) {
+        uint32_t flags = 99;
+        const std::string path = dir.file("out.txt");
+        KySaveToFile(&doc, u16(path).c_str(), c.codePage, c.mark, &flags);
+        EXPECT_EQ(flags, c.flags) << c.codePage;
+        EXPECT_EQ(readBytes(path), c.bytes) << c.codePage;
+    }
+    EXPECT_THROW(KySaveToFile(nullptr, u"/tmp/x", 65001, false, nullptr), Exception);
+
+    // Characters the code page cannot hold refuse the save instead of turning into "?".
+    const std::string kept = dir.write("kept.txt", "old");
+    doc.setText(u"caf\u00e9 \u65e5\u672c \u0100");
+    for (codepage_t cp : {1252, 28591, 0}) {
+        EXPECT_THROW(KySaveToFile(&doc, u16(kept).c_str(), cp, false, nullptr), Exception) << cp;
+        EXPECT_EQ(readBytes(kept), "old");
+    }
+    doc.setText(u"caf\u00e9 \u20ac");
+    KySaveToFile(&doc, u16(kept).c_str(), 1252, false, nullptr);
+    EXPECT_EQ(readBytes(kept), "caf\xE9 \x80");
+}
+
+class KyEditJobs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
+        ASSERT_TRUE(spy.bind([this](const char* name) { return KyDynLib::symbol(engine.module, name); }));
+        spy.reset();
+        job = QXEGetNewHandle(QXEKindJob);
+        marked = spy.callCount();
+    }
+    std::vector<std::string> calls() const
+    {
+        std::vector<std::string> all = spy.calls();
+        return std::vector<std::string>(all.begin() + marked, all.end());
+    }
+    static std::string set(int32_t id, int64_t value, int64_t job)
+    {
+        return enginetest::spyCall("QXESetInteger", job, id, value) + " -> 0";
+    }
+    static std::string line(const char* text, int64_t job)
+    {
+        return enginetest::spyCall("QXESetStringW", job, QXEJobTextAppendLines, std::string("\"") + text + "\"") + " -> 0";
+    }
+
+    enginetest::ConfigFolder configFolder;
+    enginetest::BoundEngine engine{enginetest::engineFileIn(QXE_SPY_ENGINE_DIR)};
+    QXESpyControl spy;
+    int64_t job = -1;
+    int64_t marked = 0;
+};
+
+TEST_F(KyEditJobs, TheWholeDocumentGoesLineByLine)
+{
+    fileinfoclass record(nullptr);
+    record.editDoc->setText(u"first\r\n\r\nthird");
+    KyEdit::saveDocToJob(record.editDoc, nullptr, job, &record, 0);
+    EXPECT_EQ(calls(), (std::vector<std::string>{set(QXEJobIntSourceOption, 0, job), set(QXEJobIntLineEnds, 3, job),
+                                                 line("first", job), line("", job), line("third", job)}));
+}
+
+TEST_F(KyEditJobs, ASelectionGoesToItsOwnLineAndColumn)
+{
+    KyEditDocument doc;
+    doc.setText(u"zero\r\none\r\n    two and\r\nthree more\r\nfour");
+    KyEditView view;
+    view.showDocument(&doc);
+    view.setSelectionOffsets(doc.lineStart(2) + 4, doc.lineStart(3) + 5);
+    KyEdit::saveDocToJob(&doc, &view, job, nullptr, 1);
+    EXPECT_EQ(calls(), (std::vector<std::string>{set(QXEJobIntSourceOption, 0, job), line("", job), line("", job),
+                                                 line("    two and", job), line("three", job),
+                                                 set(QXEJobIntLeadingLines, 2, job)}));
+    // Flags 3 send the whole document.
+    marked = spy.callCount();
+    KyEdit::saveDocToJob(&doc, &view, job, nullptr, 3);
+    EXPECT_EQ(calls().size(), 6u);
+    // A selection from the very start: no leading lines and no 5014.
+    marked = spy.callCount();
+    view.setSelectionOffsets(0, 3);
+    KyEdit::saveDocToJob(&doc, &view, job, nullptr, 1);
+    EXPECT_EQ(calls(), (std::vector<std::string>{set(QXEJobIntSourceOption, 0, job), line("zer", job)}));
+}
+
+TEST_F(KyEditJobs, JobSettingsCarryTheCodePageAndMarks)
+{
+    fileinfoclass record(nullptr);
+    record.sourceCodePage = 1200;
+    record.editDoc->codePage = 1200;
+    record.bomFlags = 4;
+    record.setQXEJobStuff(job);
+    EXPECT_EQ(calls(), (std::vector<std::string>{
+                           set(QXEJobIntCodePage, 1200, job),
+                           enginetest::spyCall("QXESetFlag", job, QXEJobWordOptions, QXEJobOptUnicodeSource, 1) + " -> 0",
+                           set(QXEJobIntByteOrderMark, 4, job)}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }

@@ -1,0 +1,90 @@
+// The desktop services' fakes and the action registry: scripted answers, the clipboard's retries,
+// the clock, and tables whose repeated shortcut is refused whole.
+#include <QTest>
+#include <QWidget>
+
+#include "../core/GuiTestSupport.h"
+#include "KyActionRegistry.h"
+#include "KyClockService.h"
+#include "KyServices.h"
+
+namespace {
+
+TEST(Services, FakesInstallThemselvesAndAnswerAsScripted)
+{
+    {
+        KyFakeDialogs dialogs;
+        EXPECT_EQ(&KyDialogs::current(), &dialogs);
+        KyFakeDialogs::Answer pick;
+        pick.files = {u"/srv/a.html"};
+        pick.filterIndex = 3;
+        dialogs.script.push_back(pick);
+        KyDialogs::FileRequest request;
+        request.filters = {u"All (*)", u"HTML (*.html)", u"CSS (*.css)"};
+        std::u16string chosen;
+        EXPECT_TRUE(KyDialogs::current().saveFile(nullptr, request, chosen));
+        EXPECT_EQ(chosen, u"/srv/a.html");
+        EXPECT_EQ(request.filterIndex, 3);
+        codepage_t cp = 0;
+        bool bom = false;
+        EXPECT_FALSE(KyDialogs::current().chooseEncoding(nullptr, u"Save", cp, bom));   // nothing scripted: cancelled
+        EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"save", "encoding"}));
+    }
+    EXPECT_EQ(dynamic_cast<KyFakeDialogs*>(&KyDialogs::current()), nullptr);
+
+    KyFakeKeyState keys;
+    keys.held = Qt::ShiftModifier;
+    EXPECT_TRUE(KyKeyState::current().isShiftDown());
+    EXPECT_FALSE(KyKeyState::current().isControlDown());
+
+    KyFakeLauncher launcher;
+    EXPECT_TRUE(KyLauncher::current().start(u"/usr/bin/editor", {u"a b.html"}));
+    EXPECT_EQ(launcher.started, (std::vector<std::vector<std::u16string>>{{u"/usr/bin/editor", u"a b.html"}}));
+
+    KyFakeClock clock(5000);
+    EXPECT_EQ(KyClockService::current().milliseconds(), 5000);
+    clock.advance(-7000);   // signed: a clock may be set before its start
+    EXPECT_EQ(KyClockService::current().milliseconds(), -2000);
+    EXPECT_EQ(KyClockService::current().localTime().wYear, 2026);
+}
+
+TEST(Services, TheClipboardIsReadThreeTimes100MsApart)
+{
+    KyFakeClipboard clipboard;
+    clipboard.setText(u"<qmvclip>");
+    clipboard.busyReads = 2;
+    std::u16string text;
+    EXPECT_TRUE(KyClipboard::current().getText(text));
+    EXPECT_EQ(text, u"<qmvclip>");
+    EXPECT_EQ(clipboard.reads, 3);
+    EXPECT_EQ(clipboard.pauses, (std::vector<int>{100, 100}));
+    clipboard.busyReads = 3;
+    clipboard.reads = 0;
+    EXPECT_FALSE(KyClipboard::current().getText(text));
+    EXPECT_EQ(clipboard.reads, 3);
+}
+
+TEST(Services, ActionTablesRefuseARepeatedShortcutWhole)
+{
+    QWidget window;
+    KyActionRegistry registry(&window);
+    int saved = 0;
+    std::u16string error;
+    ASSERT_TRUE(registry.add({{u"FileSave", u"&Save", "Ctrl+S", [&] { ++saved; }},
+                              {u"FileOpen", u"&Open...", "Ctrl+O", nullptr}},
+                             &error));
+    EXPECT_FALSE(registry.add({{u"SearchFind", u"&Find...", "Ctrl+F", nullptr},
+                               {u"FileSaveAll", u"Save &All", "ctrl+s", nullptr}},
+                              &error));
+    EXPECT_EQ(error, u"The shortcut Ctrl+S of \"FileSaveAll\" is taken by \"FileSave\".");
+    EXPECT_EQ(registry.find(u"SearchFind"), nullptr);
+    EXPECT_FALSE(registry.add({{u"FileOpen", u"Again", nullptr, nullptr}}, &error));
+    EXPECT_EQ(registry.size(), 2u);
+    registry.find(u"FileSave")->trigger();
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(registry.find(u"FileSave")->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
