@@ -315,11 +315,11 @@ protected:
     }
     static std::string set(int32_t id, int64_t value, int64_t job)
     {
-        return enginetest::spyCall("QXESetInteger", job, id, value) + " -> 0";
+        return spyCall("QXESetInteger", job, id, value) + " -> 0";
     }
     static std::string line(const char* text, int64_t job)
     {
-        return enginetest::spyCall("QXESetStringW", job, QXEJobTextAppendLines, std::string("\"") + text + "\"") + " -> 0";
+        return spyCall("QXESetStringW", job, QXEJobTextAppendLines, std::string("\"") + text + "\"") + " -> 0";
     }
 
     enginetest::ConfigFolder configFolder;
@@ -369,7 +369,7 @@ TEST_F(KyEditJobs, JobSettingsCarryTheCodePageAndMarks)
     record.setQXEJobStuff(job);
     EXPECT_EQ(calls(), (std::vector<std::string>{
                            set(QXEJobIntCodePage, 1200, job),
-                           enginetest::spyCall("QXESetFlag", job, QXEJobWordOptions, QXEJobOptUnicodeSource, 1) + " -> 0",
+                           spyCall("QXESetFlag", job, QXEJobWordOptions, QXEJobOptUnicodeSource, 1) + " -> 0",
                            set(QXEJobIntByteOrderMark, 4, job)}));
 }
 
