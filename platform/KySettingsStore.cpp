@@ -508,8 +508,41 @@ bool KySettingsStore::writeValue(KyHKEY root, std::u16string_view key, std::u16s
     sqlite3_bind_int64(s, 1, id);
     bindText(s, 2, KyWide::toUtf8(name));
     bindText(s, 3, fold(name));
-    sqlite3_bind_int(s, 4, static_cast<int>(value.type));
     std::u16string joined;
+    bindValue(s, value, joined);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) fail("write value");
+    tx.commit();
+    return true;
+}
+
+bool KySettingsStore::createValue(KyHKEY root, std::u16string_view key, std::u16string_view name,
+                                  const KySettingsValue& value)
+{
+    if (isReadOnlyRoot(root) || value.type == KySettingsType::None) return false;
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    Transaction tx(*this, true);
+    const int64_t id = findKey(root, key, true);
+    if (id == 0) return false;
+    sqlite3_stmt* s = statement("INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+                                " ON CONFLICT(key, fold) DO NOTHING");
+    sqlite3_bind_int64(s, 1, id);
+    bindText(s, 2, KyWide::toUtf8(name));
+    bindText(s, 3, fold(name));
+    std::u16string joined;
+    bindValue(s, value, joined);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) fail("create value");
+    const bool created = sqlite3_changes(db) > 0;
+    tx.commit();
+    return created;
+}
+
+void KySettingsStore::bindValue(sqlite3_stmt* s, const KySettingsValue& value, std::u16string& joined)
+{
+    sqlite3_bind_int(s, 4, static_cast<int>(value.type));
     switch (value.type) {
     case KySettingsType::Integer:
         sqlite3_bind_int64(s, 5, static_cast<int32_t>(value.number));
@@ -532,11 +565,6 @@ bool KySettingsStore::writeValue(KyHKEY root, std::u16string_view key, std::u16s
         bindBlob(s, 5, value.bytes.data(), value.bytes.size());
         break;
     }
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE) fail("write value");
-    tx.commit();
-    return true;
 }
 
 bool KySettingsStore::deleteValue(KyHKEY root, std::u16string_view key, std::u16string_view name)
