@@ -145,8 +145,7 @@ bool CheckAlreadyInstance(void* window, const char16_t* text)
 {
     if (!window) return false;
     const char16_t* line = text && *text ? text : u"-BringToFront";
-    QMVGetEditorLinks().postToEditor(window, line);
-    return true;
+    return QMVGetEditorLinks().postToEditor(window, line);
 }
 
 int RunArgs(QWidget* window, const char16_t* line)

@@ -33,7 +33,8 @@ bool QMVOpenUserKey(KyRegistryExW& registry, const char16_t* key);
 void initializeQMVQEPreCreateFormRegLoad();
 
 // Null window: false. Otherwise posts text ("-BringToFront" when null or empty) to the running
-// editor's message window and returns true (also when the post failed: the line is then lost).
+// editor's message window: true when it was posted, false when the post failed (a line that is
+// too long, or an editor that went away), so the caller can say the line was lost.
 bool CheckAlreadyInstance(void* window, const char16_t* text);
 
 // Runs the command line: "-x" or "-X" first (any line whose second character is one of them)

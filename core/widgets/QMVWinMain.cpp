@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int ExitSettingsNotRead = 1;
+constexpr int ExitSettingsNotRead = 1;   // also: a line for the running editor not delivered
 constexpr int ExitAssociationsRemoved = 6;
 constexpr int ExitHandedOver = 7;
 constexpr int ExitEngineDialogOpen = 10;
@@ -78,6 +78,18 @@ bool checkWaitingUpdate()
     return false;
 }
 
+// Hands the line to the running editor: 7, or 1 with a message when it could not be handed over
+// (the line would otherwise be lost while the caller believes it delivered).
+int handOver(void* running, const char16_t* line)
+{
+    if (CheckAlreadyInstance(running, line)) return ExitHandedOver;
+    KyTaskDialogMBW(nullptr,
+                    u"The command line could not be handed to the running editor (it may be longer than 65,536 "
+                    u"bytes, or the editor may have ended).",
+                    u"Quillmark: Could Not Hand Over", MB_SETFOREGROUND | MB_ICONERROR, u"Command line not delivered.");
+    return ExitSettingsNotRead;
+}
+
 }  // namespace
 
 int initializeQMVQEPreCreateForm(bool& exitNow)
@@ -88,14 +100,10 @@ int initializeQMVQEPreCreateForm(bool& exitNow)
     volatileclass& state = prg->runtime;
 
     if (void* running = links.findEditorWindow(state.messageWindowName)) {
-        if (state.commandLine.getLength() > 0) {
-            CheckAlreadyInstance(running, state.commandLine.c_str());
-            return ExitHandedOver;
-        }
-        if (!(prg->interfaceRecord->flags2 & interfaceclass::Flags2AskSecondInstance)) {
-            CheckAlreadyInstance(running, nullptr);
-            return ExitHandedOver;
-        }
+        if (state.commandLine.getLength() > 0)
+            return handOver(running, state.commandLine.c_str());
+        if (!(prg->interfaceRecord->flags2 & interfaceclass::Flags2AskSecondInstance))
+            return handOver(running, nullptr);
         KyTDInfo info;
         info.setFooterInfo(u"This question can be disabled in the 'Startup' page at 'Options > Editor Options'.", 0);
         const int answer = KyTaskDialogMBW(
@@ -105,10 +113,7 @@ int initializeQMVQEPreCreateForm(bool& exitNow)
             u"and/or disabling/enabling flags.\n\nDo you still want to run another instance?",
             u"Quillmark: Run Another Instance?", MB_SETFOREGROUND | MB_ICONQUESTION | MB_YESNO,
             u"Run another instance?", &info);
-        if (answer == IDNO) {
-            CheckAlreadyInstance(running, nullptr);
-            return ExitHandedOver;
-        }
+        if (answer == IDNO) return handOver(running, nullptr);
         CreateSplashForm();
     }
 

@@ -6,6 +6,7 @@
 
 #include "QMVWinMain.h"
 #include "TQMVQEForm.h"
+#include "TQXEEditorMessageWindow.h"
 
 #include <string>
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     if (!arguments.empty()) processCommandLine += u" " + arguments;
 
     InserterClass::install();
+    TQXEEditorMessageWindow::installEditorLinks();
     const int exitCode = wWinMain(arguments, processCommandLine, [] { return new TQMVQEForm(); });
     // Exit statuses are 8 bits; the editor's codes all fit.
     return exitCode >= 0 && exitCode <= 255 ? exitCode : 255;
