@@ -165,8 +165,10 @@ void importOptionsFile(Run& run, std::u16string& rest, bool batchWizard)
         if (prg->batchOptions) prg->batchOptions->setBWOfile(file.c_str());
         return;
     }
+    // Without an engine the program is quitting already; loading one here would quit it again.
+    if (!prg->runtime.isEngineLoaded() || !QXEIsBound()) return;
     const int64_t configuration = prg->runtime.getEditorConfiguration();
-    if (configuration >= 0 && QXEIsBound()) QXESetStringW(configuration, QXEConfigTextImportOptions, file.c_str());
+    if (configuration >= 0) QXESetStringW(configuration, QXEConfigTextImportOptions, file.c_str());
 }
 
 void integratedBrowserTip(Run& run)
