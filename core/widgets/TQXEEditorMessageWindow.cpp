@@ -44,7 +44,7 @@ TQXEEditorMessageWindow::TQXEEditorMessageWindow(QObject* owner) : QObject(owner
     } else {
         debugLog(u"TQXEEditorMessageWindow: no message window: " + KyWide::fromUtf8(std::strerror(errno)));
     }
-    QXEEditorMessageWindow = this;
+    if (!QXEEditorMessageWindow) QXEEditorMessageWindow = this;
 }
 
 TQXEEditorMessageWindow::~TQXEEditorMessageWindow()
