@@ -37,6 +37,12 @@ void initializeQMVQEPreCreateFormRegLoad();
 // too long, or an editor that went away), so the caller can say the line was lost.
 bool CheckAlreadyInstance(void* window, const char16_t* text);
 
+// The line a second editor hands to the running one: a list of files (a line whose first word is
+// no option) has each relative name made full against this process's folder, since the running
+// editor works in a folder of its own; web addresses, file URLs and any line of a command stay as
+// they are. Every name is written between double quotes.
+std::u16string QMVHandOverLine(const std::u16string& line);
+
 // Runs the command line: "-x" or "-X" first (any line whose second character is one of them)
 // removes the file associations and gives 0; anything else is queued in front as one command,
 // giving 1. Sets the command-line-given flag.

@@ -101,7 +101,8 @@ int initializeQMVQEPreCreateForm(bool& exitNow)
 
     if (void* running = links.findEditorWindow(state.messageWindowName)) {
         if (state.commandLine.getLength() > 0)
-            return handOver(running, state.commandLine.c_str());
+            return handOver(running, QMVHandOverLine(std::u16string(state.commandLine.c_str(),
+                                                                    state.commandLine.getLength())).c_str());
         if (!(prg->interfaceRecord->flags2 & interfaceclass::Flags2AskSecondInstance))
             return handOver(running, nullptr);
         KyTDInfo info;
