@@ -124,6 +124,9 @@ private:
     bool namesUnder(KyHKEY root, std::u16string_view key, std::vector<std::u16string>& out, const char* sql,
                     const char* what);
 
+    // writeValue (replace) and createValue (only when absent); true when a row was written.
+    bool insertValue(KyHKEY root, std::u16string_view key, std::u16string_view name, const KySettingsValue& value,
+                     bool replace);
     // Binds the value's type and data as parameters 4 and 5 of s.
     void bindValue(sqlite3_stmt* s, const KySettingsValue& value, std::u16string& joined);
 

@@ -147,10 +147,7 @@ BENCHMARK(BM_HandOverAgainstBareSocket)->UseManualTime()->Iterations(40)->Unit(b
 
 double secondsOf(const std::string& program, const std::vector<std::string>& arguments, int expected)
 {
-    const auto start = Clock::now();
-    const int code = qmvtest::ProcessSandbox::run(program, arguments);
-    const double s = std::chrono::duration<double>(Clock::now() - start).count();
-    return code == expected ? s : -1;
+    return qmvtest::ProcessSandbox::secondsOf(program, arguments, expected);
 }
 
 void BM_SecondQmvWallTime(benchmark::State& state)
