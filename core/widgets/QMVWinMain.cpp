@@ -160,6 +160,19 @@ int wWinMain(const std::u16string& commandLine, const std::u16string& processCom
         program->runtime.processCommandLine.setString(processCommandLine.c_str());
         processCommandLineArguments();
 
+        // A line for a running editor goes over before the application object is made, which is
+        // most of a second editor's time; should that fail, the full start-up below decides again.
+        volatileclass& state = program->runtime;
+        if (state.commandLine.getLength() > 0)
+            if (void* running = QMVGetEditorLinks().findEditorWindow(state.messageWindowName)) {
+                const std::u16string line(state.commandLine.c_str(), state.commandLine.getLength());
+                if (CheckAlreadyInstance(running, QMVHandOverLine(line).c_str())) {
+                    program.reset();
+                    StrStore::exiting();
+                    return ExitHandedOver;
+                }
+            }
+
         // Qt is given no argument of ours: every one of them stays the editor's own.
         static int qtArgc = 1;
         static char qtProgram[] = "qmv";
