@@ -123,6 +123,14 @@ std::function<void(unsigned int ms)> QMVCmdSetSleep(std::function<void(unsigned 
 int SendMessageToEditor(const char16_t* text, unsigned int flags)
 {
     cmdvolatileclass& state = *cmdvolatile;
+    // A web request never starts or commands a desktop program on the server.
+    if (state.fastCGI.fastCGIMode) {
+        if (flags & 0x1)
+            state.error(nullptr, u"The editor is not started or commanded from a FastCGI request.",
+                        u"Quillmark: Could Not Open Editor", MB_SETFOREGROUND | MB_ICONERROR, u"Can't open editor.",
+                        nullptr);
+        return -1;
+    }
     const bool hasText = text && *text;
     bool found = !state.editorMessageWindow.empty();
 

@@ -11,6 +11,9 @@
 // Names and addresses are handed over between double quotes (KyCommandWord::quoteAlways), so the
 // editor reads each as one word whatever it holds.
 //
+// In a FastCGI request nothing is handed over and no editor is started: -1 (reported when a start
+// was asked for).
+//
 // Every wait (lock rounds, polls for the started editor's window, -Q's wait for the editor to end)
 // goes through QMVCmdSleep, which tests replace. Runs on the processor's one thread.
 #pragma once
