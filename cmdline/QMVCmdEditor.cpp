@@ -79,7 +79,7 @@ bool startEditor(cmdvolatileclass& state, bool hasText)
         argv.emplace_back(file->c_str(), file->length);
     }
     long pid = 0;
-    if (KyProcess::spawn(program, argv, &pid)) {
+    if (KyProcess::spawnDetached(program, argv, &pid)) {
         KyProcess::reapInBackground(pid);
         return true;
     }
