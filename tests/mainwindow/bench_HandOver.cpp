@@ -145,19 +145,16 @@ void BM_HandOverAgainstBareSocket(benchmark::State& state)
 }
 BENCHMARK(BM_HandOverAgainstBareSocket)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
-double secondsOf(const std::string& program, const std::vector<std::string>& arguments, int expected)
-{
-    return qmvtest::ProcessSandbox::secondsOf(program, arguments, expected);
-}
+using qmvtest::ProcessSandbox;
 
 void BM_SecondQmvWallTime(benchmark::State& state)
 {
     qmvtest::ProcessSandbox sandbox;
     const std::string page = sandbox.sandbox.path("home") + "/page.html";
     std::ofstream(page) << "<p>x\n";
-    secondsOf(QMV_PROGRAM, {"-quietstart", "-Quit"}, 0);   // settings made, caches warm
+    ProcessSandbox::secondsOf(QMV_PROGRAM, {"-quietstart", "-Quit"}, 0);   // settings made, caches warm
     std::vector<double> full;
-    for (int i = 0; i < 5; ++i) full.push_back(secondsOf(QMV_PROGRAM, {"-quietstart", "-Quit"}, 0));
+    for (int i = 0; i < 5; ++i) full.push_back(ProcessSandbox::secondsOf(QMV_PROGRAM, {"-quietstart", "-Quit"}, 0));
 
     long editor = 0;
     const std::vector<std::u16string> argv{KyWide::fromUtf8(QMV_PROGRAM), u"-quietstart"};
@@ -170,8 +167,8 @@ void BM_SecondQmvWallTime(benchmark::State& state)
 
     std::vector<double> second, qmvcmd;
     for (auto _ : state) {
-        const double s = secondsOf(QMV_PROGRAM, {page}, 7);
-        const double c = secondsOf(QMVCMD_PROGRAM, {"-O", page}, 0);
+        const double s = ProcessSandbox::secondsOf(QMV_PROGRAM, {page}, 7);
+        const double c = ProcessSandbox::secondsOf(QMVCMD_PROGRAM, {"-O", page}, 0);
         if (s < 0 || c < 0) {
             state.SkipWithError("a hand-over failed");
             break;
@@ -180,7 +177,7 @@ void BM_SecondQmvWallTime(benchmark::State& state)
         second.push_back(s);
         qmvcmd.push_back(c);
     }
-    secondsOf(QMVCMD_PROGRAM, {"-Q"}, 0);
+    ProcessSandbox::secondsOf(QMVCMD_PROGRAM, {"-Q"}, 0);
     int code = 0;
     if (!KyProcess::waitFor(editor, 5000, code)) {
         ::kill(static_cast<pid_t>(editor), SIGKILL);
