@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "FileStore.h"
+#include "KyCommandWord.h"
 #include "KyPath.h"
 #include "KyTaskDialogMBW.h"
 #include "KyWide.h"
@@ -169,7 +170,7 @@ bool commandBatchWizard(cmdvolatileclass& state, const StrStore& word)
     if (SendMessageToEditor_VEO() < 0 || SendMessageToEditor_BWO() < 0)
         return false;
     if (state.document.length)
-        text << u" \"" << state.document.c_str() << u"\"";
+        text << u" " << KyCommandWord::quoteAlways(std::u16string_view(state.document.c_str(), state.document.length)).c_str();
     return SendMessageToEditor(text.c_str(), 0x1) >= 0;
 }
 
@@ -195,9 +196,9 @@ bool commandQuit()
         handedOver = SendMessageToEditor_BWO() >= 0;
     if (SendMessageToEditor(u"-Quit", 0x2) >= 0) {
         do {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+            QMVCmdSleep(1000);
         } while (QMVCmdUpdateEditorWindow());
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        QMVCmdSleep(2000);
     }
     return handedOver;
 }

@@ -65,7 +65,7 @@ public:
     bool notifyBit8 = false;
     bool notifyBit16 = false;
     ErrorStore2 errorRecord;   // engine runs and configuration loading
-    void* editorMessageWindow = nullptr;   // as last looked up (QMVCmdUpdateEditorWindow)
+    std::u16string editorMessageWindow;     // its socket, as last looked up (QMVCmdUpdateEditorWindow); empty: none
     StrStore* msgWindowLine = nullptr;      // owned; -msgwindow of a command-file line
     StrStore* msgWindowProcess = nullptr;   // owned; -msgwindow of the process's command line
     StrStore* iniFileProcess = nullptr;     // owned; -inifile of the process's command line

@@ -35,6 +35,27 @@ public:
     virtual void exiting() {}
     // Deletes the window, which unregisters itself.
     virtual void destroyWindow() {}
+
+    // ---- what the queued commands ask of the window (CommandArgumentStuff) ----
+    // Defaults do nothing (openFileAux answers -1: nothing loaded).
+
+    // FormStateStuff(window, flags): 0x81 shows and raises it.
+    virtual void formStateStuff(unsigned int flags) { (void)flags; }
+    virtual void optionsWizardClick() {}
+    virtual void fileStartProcessingClick() {}
+    // Loads a target list (mode 4); 0 on success.
+    virtual int openFileAux(const char16_t* file, int mode)
+    {
+        (void)file;
+        (void)mode;
+        return -1;
+    }
+    // The window's status bar (null text with flag 1 clears it).
+    virtual void updateStatusBar2(const char16_t* text, unsigned int flags)
+    {
+        (void)text;
+        (void)flags;
+    }
 };
 
 // Registers the Batch Wizard window (null when it goes).

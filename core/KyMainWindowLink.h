@@ -139,6 +139,59 @@ public:
         (void)dispose;
         return false;
     }
+
+    // ---- what the queued commands ask of the main window (CommandArgumentStuff) ----
+    // Each default does nothing (and answers 0 or null), so a main window without the command yet
+    // simply passes it over.
+
+    // FormStateStuff(main window, flags): flag 1 restores, shows, raises and focuses the window.
+    virtual void formStateStuff(unsigned int flags) { (void)flags; }
+    // The window that has the foreground now, and giving it back afterwards.
+    virtual void* foregroundWindow() const { return nullptr; }
+    virtual void setForegroundWindow(void* window) { (void)window; }
+    // Opens a file in a new tab (an open file's tab is selected instead); optionValue 0x10 marks
+    // names from the command queue. The tab code's result (negative: failed, reported there).
+    virtual int addNewFileTab(const char16_t* file, unsigned int optionValue)
+    {
+        (void)file;
+        (void)optionValue;
+        return 0;
+    }
+    virtual void searchFindNextClick() {}
+    // The engine's validator options dialog (ShowValidatorOptions(null, flags)).
+    virtual void showValidatorOptions(unsigned int flags) { (void)flags; }
+    virtual void optionsHTMLConfigurationEditorClick() {}
+    // The editor options dialog; page 1 opens it on the file-types page.
+    virtual void optionsEditorOptionsClickWork(int page) { (void)page; }
+    virtual void maximizeWebBrowserPanel() {}
+    virtual void fileExitClick() {}
+    virtual void viewWebBrowserClick() {}
+    virtual void wbClickWork(unsigned int flags) { (void)flags; }
+    virtual void updateCheck(unsigned int flags) { (void)flags; }
+    virtual void checkForFileTimeChange(int flags) { (void)flags; }
+    // The active document's Links sheet icon (fileinfoclass::updateResults_LinksSheetImageIndex),
+    // its Links results (fileinfoclass::updateLinksResults) and the link-check buttons.
+    virtual void updateLinksSheetImageIndex(int flags) { (void)flags; }
+    virtual void updateLinksResults(int flags) { (void)flags; }
+    virtual void updateLinkCheckButtons() {}
+    // One-time tip (showTipOnForm with the interface value TipFlags and that bit) and the
+    // tip-of-the-day window (ShowStartupTips).
+    virtual void showTipOnForm(const char16_t* text, unsigned int bit)
+    {
+        (void)text;
+        (void)bit;
+    }
+    virtual void showStartupTips(unsigned int flags) { (void)flags; }
+    // DashXStuff: removes the file associations; restores the previous view-source editor.
+    virtual void deleteAssociationsFromRegistry() {}
+    virtual void restoreSourceViewer(unsigned int flags) { (void)flags; }
+    // showBatchWizard(null, flags): shows the Batch Wizard window, making it when needed (flag 1:
+    // a target list will be loaded); the window afterwards, or null.
+    virtual class KyBatchWizardLink* showBatchWizard(unsigned int flags)
+    {
+        (void)flags;
+        return nullptr;
+    }
 };
 
 // Registers the main window (null when it goes). Call it on the user-interface thread: the link is

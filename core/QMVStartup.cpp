@@ -5,6 +5,7 @@
 
 #include "KyCommandWord.h"
 #include "KyMainWindowLink.h"
+#include "KyPath.h"
 #include "KyRegistryExW.h"
 #include "KyWide.h"
 #include "QMVEditorLinks.h"
@@ -77,6 +78,18 @@ void takeLeadingOptions(volatileclass& state)
     state.commandLine.setStringAndStringLength(rest.c_str(), static_cast<long long>(rest.size()));
 }
 
+// "http:", "file:" and the like: letters first, then letters, digits, "+", "-" or ".", then ":".
+bool hasUrlScheme(const std::u16string& word)
+{
+    if (word.empty() || !KyWide::isAsciiAlpha(word[0])) return false;
+    for (size_t i = 1; i < word.size(); ++i) {
+        const char16_t c = word[i];
+        if (c == u':') return i > 1;
+        if (!KyWide::isAsciiAlnum(c) && c != u'+' && c != u'-' && c != u'.') return false;
+    }
+    return false;
+}
+
 bool holdsBatchOption(const StrStore& line)
 {
     if (StrStore::containsArgumentNoCase(line.c_str(), u"-b")) return true;
@@ -145,8 +158,22 @@ bool CheckAlreadyInstance(void* window, const char16_t* text)
 {
     if (!window) return false;
     const char16_t* line = text && *text ? text : u"-BringToFront";
-    QMVGetEditorLinks().postToEditor(window, line);
-    return true;
+    return QMVGetEditorLinks().postToEditor(window, line);
+}
+
+std::u16string QMVHandOverLine(const std::u16string& line)
+{
+    std::u16string rest = line;
+    std::u16string word;
+    if (!KyCommandWord::next(rest, word) || word[0] == u'-') return line;
+    std::u16string out;
+    do {
+        std::u16string full;
+        const bool keep = word[0] == u'/' || hasUrlScheme(word) || !KyPath::getFullPathName(word.c_str(), full);
+        if (!out.empty()) out += u' ';
+        out += KyCommandWord::quoteAlways(keep ? word : full);
+    } while (KyCommandWord::next(rest, word));
+    return out;
 }
 
 int RunArgs(QWidget* window, const char16_t* line)

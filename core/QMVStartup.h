@@ -33,8 +33,15 @@ bool QMVOpenUserKey(KyRegistryExW& registry, const char16_t* key);
 void initializeQMVQEPreCreateFormRegLoad();
 
 // Null window: false. Otherwise posts text ("-BringToFront" when null or empty) to the running
-// editor's message window and returns true (also when the post failed: the line is then lost).
+// editor's message window: true when it was posted, false when the post failed (a line that is
+// too long, or an editor that went away), so the caller can say the line was lost.
 bool CheckAlreadyInstance(void* window, const char16_t* text);
+
+// The line a second editor hands to the running one: a list of files (a line whose first word is
+// no option) has each relative name made full against this process's folder, since the running
+// editor works in a folder of its own; web addresses, file URLs and any line of a command stay as
+// they are. Every name is written between double quotes.
+std::u16string QMVHandOverLine(const std::u16string& line);
 
 // Runs the command line: "-x" or "-X" first (any line whose second character is one of them)
 // removes the file associations and gives 0; anything else is queued in front as one command,

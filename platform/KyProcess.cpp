@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <mutex>
 #include <pthread.h>
@@ -63,7 +64,25 @@ std::u16string schemeOf(const std::u16string& text)
 
 }  // namespace
 
+namespace {
+
+bool spawnWith(const std::u16string& program, const std::vector<std::u16string>& argv, long* pid, bool detached);
+
+}  // namespace
+
 bool spawn(const std::u16string& program, const std::vector<std::u16string>& argv, long* pid)
+{
+    return spawnWith(program, argv, pid, false);
+}
+
+bool spawnDetached(const std::u16string& program, const std::vector<std::u16string>& argv, long* pid)
+{
+    return spawnWith(program, argv, pid, true);
+}
+
+namespace {
+
+bool spawnWith(const std::u16string& program, const std::vector<std::u16string>& argv, long* pid, bool detached)
 {
     if (program.empty()) {
         errno = ENOENT;
@@ -93,10 +112,20 @@ bool spawn(const std::u16string& program, const std::vector<std::u16string>& arg
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short spawnFlags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (detached) {
+        spawnFlags |= POSIX_SPAWN_SETSID;
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawnattr_setflags(&attributes, spawnFlags);
 
     pid_t child = -1;
-    const int rc = posix_spawn(&child, file.c_str(), nullptr, &attributes, pointers.data(), environ);
+    const int rc = posix_spawn(&child, file.c_str(), &actions, &attributes, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (rc != 0) {
         errno = rc;
@@ -106,6 +135,8 @@ bool spawn(const std::u16string& program, const std::vector<std::u16string>& arg
         *pid = child;
     return true;
 }
+
+}  // namespace
 
 std::u16string findProgram(const std::u16string& name)
 {

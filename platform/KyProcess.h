@@ -15,6 +15,12 @@ namespace KyProcess {
 // errno set when the program cannot be started (missing, not executable, ...).
 bool spawn(const std::u16string& program, const std::vector<std::u16string>& argv, long* pid);
 
+// The same for a program that outlives the caller (the editor started by qmvcmd): its standard
+// input, output and error are /dev/null and it runs in a session of its own, so it holds no pipe of
+// the caller open (a shell reading the caller's output does not wait for it) and a signal to the
+// caller's terminal does not reach it.
+bool spawnDetached(const std::u16string& program, const std::vector<std::u16string>& argv, long* pid);
+
 // Where a program name is found: a name holding "/" is taken as it is; any other name is looked
 // up in the running program's folder, then in the folders of PATH (executable files only). Empty
 // when it is not found.

@@ -546,18 +546,44 @@ bool KySettingsStore::readValue(KyHKEY root, std::u16string_view key, std::u16st
 bool KySettingsStore::writeValue(KyHKEY root, std::u16string_view key, std::u16string_view name,
                                  const KySettingsValue& value)
 {
+    return insertValue(root, key, name, value, true);
+}
+
+bool KySettingsStore::createValue(KyHKEY root, std::u16string_view key, std::u16string_view name,
+                                  const KySettingsValue& value)
+{
+    return insertValue(root, key, name, value, false);
+}
+
+bool KySettingsStore::insertValue(KyHKEY root, std::u16string_view key, std::u16string_view name,
+                                  const KySettingsValue& value, bool replace)
+{
     if (isReadOnlyRoot(root) || value.type == KySettingsType::None) return false;
     std::lock_guard<std::recursive_mutex> hold(lock);
     Transaction tx(*this, true);
-    const int64_t id = findKey(root, key, false);
+    // Only a value made when absent (a lock between processes) makes its key.
+    const int64_t id = findKey(root, key, !replace);
     if (id == 0) return false;
-    sqlite3_stmt* s = statement("INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
-                                " ON CONFLICT(key, fold) DO UPDATE SET type=excluded.type, data=excluded.data");
+    sqlite3_stmt* s = statement(replace ? "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+                                          " ON CONFLICT(key, fold) DO UPDATE SET type=excluded.type, data=excluded.data"
+                                        : "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+                                          " ON CONFLICT(key, fold) DO NOTHING");
     sqlite3_bind_int64(s, 1, id);
     bindText(s, 2, KyWide::toUtf8(name));
     bindText(s, 3, fold(name));
-    sqlite3_bind_int(s, 4, static_cast<int>(value.type));
     std::u16string joined;
+    bindValue(s, value, joined);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) fail(replace ? "write value" : "create value");
+    const bool written = sqlite3_changes(db) > 0;
+    tx.commit();
+    return written;
+}
+
+void KySettingsStore::bindValue(sqlite3_stmt* s, const KySettingsValue& value, std::u16string& joined)
+{
+    sqlite3_bind_int(s, 4, static_cast<int>(value.type));
     switch (value.type) {
     case KySettingsType::Integer:
         sqlite3_bind_int64(s, 5, static_cast<int32_t>(value.number));
@@ -580,11 +606,6 @@ bool KySettingsStore::writeValue(KyHKEY root, std::u16string_view key, std::u16s
         bindBlob(s, 5, value.bytes.data(), value.bytes.size());
         break;
     }
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE) fail("write value");
-    tx.commit();
-    return true;
 }
 
 bool KySettingsStore::deleteValue(KyHKEY root, std::u16string_view key, std::u16string_view name)

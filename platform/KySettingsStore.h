@@ -98,6 +98,10 @@ public:
     bool readValue(KyHKEY root, std::u16string_view key, std::u16string_view name, KySettingsValue& out);
     // Writes into an existing key; false when the key does not exist or the root is read-only.
     bool writeValue(KyHKEY root, std::u16string_view key, std::u16string_view name, const KySettingsValue& value);
+    // Writes the value only when the key has no value of that name, in one transaction (the key
+    // is made when missing): false when the value exists already, so two processes racing for it
+    // cannot both succeed. Serves as a lock between processes.
+    bool createValue(KyHKEY root, std::u16string_view key, std::u16string_view name, const KySettingsValue& value);
     bool deleteValue(KyHKEY root, std::u16string_view key, std::u16string_view name);
     // false when oldName does not exist or newName names another existing value.
     bool renameValue(KyHKEY root, std::u16string_view key, std::u16string_view oldName, std::u16string_view newName);
@@ -119,6 +123,12 @@ private:
     // The names sql (one parameter: the key id) lists under the key; false when the key does not exist.
     bool namesUnder(KyHKEY root, std::u16string_view key, std::vector<std::u16string>& out, const char* sql,
                     const char* what);
+
+    // writeValue (replace) and createValue (only when absent); true when a row was written.
+    bool insertValue(KyHKEY root, std::u16string_view key, std::u16string_view name, const KySettingsValue& value,
+                     bool replace);
+    // Binds the value's type and data as parameters 4 and 5 of s.
+    void bindValue(sqlite3_stmt* s, const KySettingsValue& value, std::u16string& joined);
 
     std::string path;
     sqlite3* db = nullptr;

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int ExitSettingsNotRead = 1;
+constexpr int ExitSettingsNotRead = 1;   // also: a line for the running editor not delivered
 constexpr int ExitAssociationsRemoved = 6;
 constexpr int ExitHandedOver = 7;
 constexpr int ExitEngineDialogOpen = 10;
@@ -89,6 +89,18 @@ bool checkWaitingUpdate()
     return false;
 }
 
+// Hands the line to the running editor: 7, or 1 with a message when it could not be handed over
+// (the line would otherwise be lost while the caller believes it delivered).
+int handOver(void* running, const char16_t* line)
+{
+    if (CheckAlreadyInstance(running, line)) return ExitHandedOver;
+    KyTaskDialogMBW(nullptr,
+                    u"The command line could not be handed to the running editor (it may be longer than 65,536 "
+                    u"bytes, or the editor may have ended).",
+                    u"Quillmark: Could Not Hand Over", MB_SETFOREGROUND | MB_ICONERROR, u"Command line not delivered.");
+    return ExitSettingsNotRead;
+}
+
 }  // namespace
 
 int initializeQMVQEPreCreateForm(bool& exitNow)
@@ -99,14 +111,11 @@ int initializeQMVQEPreCreateForm(bool& exitNow)
     volatileclass& state = prg->runtime;
 
     if (void* running = links.findEditorWindow(state.messageWindowName)) {
-        if (state.commandLine.getLength() > 0) {
-            CheckAlreadyInstance(running, state.commandLine.c_str());
-            return ExitHandedOver;
-        }
-        if (!(prg->interfaceRecord->flags2 & interfaceclass::Flags2AskSecondInstance)) {
-            CheckAlreadyInstance(running, nullptr);
-            return ExitHandedOver;
-        }
+        if (state.commandLine.getLength() > 0)
+            return handOver(running, QMVHandOverLine(std::u16string(state.commandLine.c_str(),
+                                                                    state.commandLine.getLength())).c_str());
+        if (!(prg->interfaceRecord->flags2 & interfaceclass::Flags2AskSecondInstance))
+            return handOver(running, nullptr);
         KyTDInfo info;
         info.setFooterInfo(u"This question can be disabled in the 'Startup' page at 'Options > Editor Options'.", 0);
         const int answer = KyTaskDialogMBW(
@@ -116,10 +125,7 @@ int initializeQMVQEPreCreateForm(bool& exitNow)
             u"and/or disabling/enabling flags.\n\nDo you still want to run another instance?",
             u"Quillmark: Run Another Instance?", MB_SETFOREGROUND | MB_ICONQUESTION | MB_YESNO,
             u"Run another instance?", &info);
-        if (answer == IDNO) {
-            CheckAlreadyInstance(running, nullptr);
-            return ExitHandedOver;
-        }
+        if (answer == IDNO) return handOver(running, nullptr);
         CreateSplashForm();
     }
 
@@ -164,6 +170,19 @@ int wWinMain(const std::u16string& commandLine, const std::u16string& processCom
         program->runtime.commandLine.setString(commandLine.c_str());
         program->runtime.processCommandLine.setString(processCommandLine.c_str());
         processCommandLineArguments();
+
+        // A line for a running editor goes over before the application object is made, which is
+        // most of a second editor's time; should that fail, the full start-up below decides again.
+        volatileclass& state = program->runtime;
+        if (state.commandLine.getLength() > 0)
+            if (void* running = QMVGetEditorLinks().findEditorWindow(state.messageWindowName)) {
+                const std::u16string line(state.commandLine.c_str(), state.commandLine.getLength());
+                if (CheckAlreadyInstance(running, QMVHandOverLine(line).c_str())) {
+                    program.reset();
+                    StrStore::exiting();
+                    return ExitHandedOver;
+                }
+            }
 
         // Qt is given no argument of ours: every one of them stays the editor's own.
         static int qtArgc = 1;

@@ -7,8 +7,9 @@
 // the caller's factory, whose constructor loads the engine), initializeQMVQE and the message loop;
 // then the update holder's exiting step, the program object's deletion and the shared library's
 // exit hooks. The result is the exit code:
-//   0 normal run, 1 settings not read, 6 -x done, 7 handed to a running editor or a second instance
-//   declined, 10 an engine options dialog or configuration editor is open in another process.
+//   0 normal run, 1 settings not read or the line not handed to a running editor, 6 -x done, 7 handed
+//   to a running editor or a second instance declined, 10 an engine options dialog or configuration
+//   editor is open in another process.
 //
 // Include the library's headers before this one (Qt defines "slots" as a macro).
 #pragma once

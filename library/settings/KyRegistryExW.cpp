@@ -580,9 +580,19 @@ bool KyRegistryExW::QuickValueExistsReg(const char16_t* name, const char16_t* ke
 
 bool KyRegistryExW::QuickCreateValueReg(const char16_t* name, const char16_t* key)
 {
+    // One transaction that fails when the value exists: two processes cannot both take the lock.
     KyRegistryExW wrapper(0u);
-    wrapper.OpenKey(key, true);
-    return wrapper.WriteString(name, u"empty", 0);
+    if (!wrapper.registry || !name || !key) return false;
+    KySettingsValue value;
+    value.type = KySettingsType::Text;
+    value.text = u"empty";
+    std::u16string path(key);
+    while (!path.empty() && path.front() == u'\\') path.erase(0, 1);
+    try {
+        return wrapper.registry->store().createValue(HKEY_CURRENT_USER, path, name, value);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool KyRegistryExW::QuickDeleteValueReg(const char16_t* name, const char16_t* key)

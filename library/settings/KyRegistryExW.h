@@ -73,7 +73,9 @@ public:
     // Without flag 0x1 out is emptied first; path is appended unchanged.
     void getIniWritePath(StrStore& out, const StrStore& path, unsigned int flags) const;
 
-    // A temporary wrapper on HKEY_CURRENT_USER opens key (creating it) for each.
+    // A temporary wrapper on HKEY_CURRENT_USER opens key (creating it) for each. QuickCreateValueReg
+    // writes "empty" only when the value does not exist, in one step: false when it existed (or the
+    // settings store cannot be used), so it serves as a lock between processes.
     static bool QuickValueExistsReg(const char16_t* name, const char16_t* key);
     static bool QuickCreateValueReg(const char16_t* name, const char16_t* key);
     static bool QuickDeleteValueReg(const char16_t* name, const char16_t* key);

@@ -12,6 +12,11 @@ std::u16string quote(std::u16string_view word)
         needsQuotes = needsQuotes || c == u'"' || KyWide::isSpace(c);
     if (!needsQuotes)
         return std::u16string(word);
+    return quoteAlways(word);
+}
+
+std::u16string quoteAlways(std::u16string_view word)
+{
     std::u16string out;
     out.reserve(word.size() + 2);
     out += u'"';

@@ -22,6 +22,9 @@ namespace KyCommandWord {
 
 // The word as it is written on a command line.
 std::u16string quote(std::u16string_view word);
+// The word between double quotes whatever it holds (each double quote inside doubled): the form
+// in which names are handed to the editor.
+std::u16string quoteAlways(std::u16string_view word);
 // Appends quote(word) to line, after a blank when line is not empty.
 void append(std::u16string& line, std::u16string_view word);
 

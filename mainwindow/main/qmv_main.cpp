@@ -2,10 +2,12 @@
 // (each quoted as KyCommandWord quotes it), so that every argument reaches the editor as one word.
 #include "InserterClass.h"
 #include "KyCommandWord.h"
+#include "KyPath.h"
 #include "KyWide.h"
 
 #include "QMVWinMain.h"
 #include "TQMVQEForm.h"
+#include "TQXEEditorMessageWindow.h"
 
 #include <string>
 
@@ -13,11 +15,13 @@ int main(int argc, char** argv)
 {
     std::u16string arguments;
     for (int i = 1; i < argc; ++i)
-        KyCommandWord::append(arguments, KyWide::fromUtf8(argv[i] ? argv[i] : ""));
+        // As bytes: a file name that is not UTF-8 reaches the editor (or a running one) unchanged.
+        KyCommandWord::append(arguments, KyPath::fromBytes(argv[i] ? argv[i] : ""));
     std::u16string processCommandLine = KyCommandWord::quote(KyWide::fromUtf8(argc > 0 && argv[0] ? argv[0] : "qmv"));
     if (!arguments.empty()) processCommandLine += u" " + arguments;
 
     InserterClass::install();
+    TQXEEditorMessageWindow::installEditorLinks();
     const int exitCode = wWinMain(arguments, processCommandLine, [] { return new TQMVQEForm(); });
     // Exit statuses are 8 bits; the editor's codes all fit.
     return exitCode >= 0 && exitCode <= 255 ? exitCode : 255;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "KyMessageBox.h"
 #include "KyRegistryExW.h"
 #include "KyWide.h"
+#include "QMVCmdEditor.h"
 #include "QMVCmdEntry.h"
 #include "qxeapi.h"
 #include "qxespy.h"
@@ -76,9 +78,14 @@ public:
         setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
         setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
         setenv("QXE_CONFIG_DIR", dir.file("engine").c_str(), 1);
+        // The editor's message window: no editor of another test is ever found.
+        std::filesystem::create_directories(dir.file("runtime"));
+        ::chmod(dir.file("runtime").c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", dir.file("runtime").c_str(), 1);
     }
     ~IsolatedUser()
     {
+        unsetenv("XDG_RUNTIME_DIR");
         unsetenv("XDG_CONFIG_HOME");
         unsetenv("XDG_DATA_HOME");
         unsetenv("QXE_CONFIG_DIR");
@@ -142,9 +149,12 @@ protected:
         ASSERT_NE(spyModule, nullptr) << KyDynLib::lastError();
         ASSERT_TRUE(spy.bind([this](const char* name) { return KyDynLib::symbol(spyModule, name); }));
         spy.reset();
+        // The waits for an editor (lock rounds, polls) are counted, not slept.
+        QMVCmdSetSleep([this](unsigned int ms) { sleptMs += ms; });
     }
     void TearDown() override
     {
+        QMVCmdSetSleep(nullptr);
         if (spyModule)
             KyDynLib::unload(spyModule);
         std::filesystem::current_path(savedFolder);
@@ -267,6 +277,7 @@ protected:
     IsolatedUser user;
     KyMessageBoxRecorder boxes;
     KyDynLib::Handle spyModule = nullptr;
+    unsigned long long sleptMs = 0;   // what the hand-over waited, in total
     std::filesystem::path savedFolder;
     int savedInput = -1;
     QXESpyControl spy;

@@ -17,12 +17,15 @@
 #include <vector>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "FastCGITestSupport.h"
 #include "KyDynLib.h"
 #include "KyErrorNumbers.h"
+#include "KyFastCGI.h"
+#include "KyMessageWindow.h"
 #include "KyMessageBox.h"
 #include "KyProcess.h"
 #include "KyRegistryExW.h"
@@ -415,6 +418,29 @@ TEST_F(Responder, SettingAllowsWholeCommandLines)
     EXPECT_EQ(reply.err.count(1), 0u);
     EXPECT_EQ(reply.out.at(1), CgiHeader);
     EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}}));
+}
+
+TEST_F(Responder, ARequestNeverStartsOrCommandsTheEditor)
+{
+    IsolatedUser::setInteger(FastCGIAllowCommandLinesSetting, 1);
+    TempDir runtime;
+    ::chmod(runtime.path.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
+    {
+        KyMessageWindow::Listener editor;
+        ASSERT_TRUE(editor.listen(nullptr));
+        for (const char* line : {"-O /tmp/page.html", "-W example.org", "-Q", "-3"}) {
+            serve(request(1, {{"COMMANDLINEARGS", line}}));
+            std::u16string text;
+            KyMessageWindow::Received got;
+            while ((got = editor.receive(text)) == KyMessageWindow::Received::Dropped) {}
+            EXPECT_EQ(got, KyMessageWindow::Received::Nothing) << line;
+        }
+        Reply reply = serve(request(1, {{"COMMANDLINEARGS", "-O /tmp/page.html"}}));
+        EXPECT_NE(reply.err[1].find("The editor is not started or commanded from a FastCGI request."), std::string::npos)
+            << reply.err[1];
+    }
+    unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(Responder, ARequestLineGoesToTheRunnerAndAThrowingRunnerLeavesThePlainOutput)

@@ -156,3 +156,27 @@ TEST_F(CommandLine, EarlyFlagWordsAreReadBeforeTheOtherSettings)
 }
 
 }  // namespace
+
+TEST(HandOverLine, FileListsGoOverInFullCommandsAsTheyAre)
+{
+    const std::string cwd = std::filesystem::current_path().string();
+    struct Case {
+        const char16_t* line;
+        std::string sent;
+    };
+    const Case table[] = {
+        {u"a.html \"b c.html\"", "\"" + cwd + "/a.html\" \"" + cwd + "/b c.html\""},
+        {u"/abs/x.html http://example.org/ file:///d/e.html", "\"/abs/x.html\" \"http://example.org/\" \"file:///d/e.html\""},
+        {u"\"q\"\"uote.html\"", "\"" + cwd + "/q\"\"uote.html\""},
+        {u"-b2X list.lst", "-b2X list.lst"},
+        {u"-BringToFront", "-BringToFront"},
+    };
+    for (const Case& c : table) EXPECT_EQ(u8(QMVHandOverLine(c.line)), c.sent) << u8(std::u16string(c.line));
+}
+
+TEST_F(CommandLine, ALineThatCannotBePostedIsReported)
+{
+    QMVGetEditorLinks().postToEditor = [](void*, const char16_t*) { return false; };
+    int window = 0;
+    EXPECT_FALSE(CheckAlreadyInstance(&window, u"page.html"));
+}

@@ -69,9 +69,20 @@ TEST_F(Startup, ALineForARunningEditorIsHandedOver)
 {
     running = true;
     EXPECT_EQ(decide(u"\"my page.html\""), 7);
-    EXPECT_EQ(posted, (std::vector<std::string>{"\"my page.html\""}));
+    // The running editor works in its own folder: the name goes over in full.
+    const std::string cwd = std::filesystem::current_path().string();
+    EXPECT_EQ(posted, (std::vector<std::string>{"\"" + cwd + "/my page.html\""}));
     EXPECT_EQ(program->runtime.commandCount(), 0u);
     EXPECT_TRUE(sandbox.boxes.boxes.empty());
+}
+
+TEST_F(Startup, ALineThatCannotBeHandedOverEndsWithOneAndSaysSo)
+{
+    running = true;
+    QMVGetEditorLinks().postToEditor = [](void*, const char16_t*) { return false; };
+    EXPECT_EQ(decide(u"page.html"), 1) << "never 7: the line was not delivered";
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].caption), "Quillmark: Could Not Hand Over");
 }
 
 TEST_F(Startup, WithoutTheQuestionARunningEditorIsBroughtToFront)

@@ -22,11 +22,13 @@ const std::vector<std::u16string> wordsThatNeedCare = {
 TEST(KyCommandWord, QuoteThenNextGivesTheWordBackAsOneWord)
 {
     for (const std::u16string& word : wordsThatNeedCare) {
-        std::u16string text = KyCommandWord::quote(word) + u"  rest";
-        std::u16string back;
-        ASSERT_TRUE(KyCommandWord::next(text, back)) << u8(word);
-        EXPECT_EQ(u8(back), u8(word));
-        EXPECT_EQ(u8(text), "  rest") << u8(word);
+        for (const std::u16string& quoted : {KyCommandWord::quote(word), KyCommandWord::quoteAlways(word)}) {
+            std::u16string text = quoted + u"  rest";
+            std::u16string back;
+            ASSERT_TRUE(KyCommandWord::next(text, back)) << u8(word);
+            EXPECT_EQ(u8(back), u8(word));
+            EXPECT_EQ(u8(text), "  rest") << u8(word);
+        }
     }
 }
 
@@ -36,6 +38,7 @@ TEST(KyCommandWord, QuotesOnlyWhatNeedsIt)
     EXPECT_EQ(u8(KyCommandWord::quote(u"a b")), "\"a b\"");
     EXPECT_EQ(u8(KyCommandWord::quote(u"x\"y")), "\"x\"\"y\"");
     EXPECT_EQ(u8(KyCommandWord::quote(u"")), "\"\"");
+    EXPECT_EQ(u8(KyCommandWord::quoteAlways(u"page.html")), "\"page.html\"");
 }
 
 TEST(KyCommandWord, AJoinedLineSplitsIntoItsWords)

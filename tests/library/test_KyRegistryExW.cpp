@@ -282,6 +282,7 @@ TEST_F(RegistryTest, OpenAndExistence)
 
     EXPECT_FALSE(KyRegistryExW::QuickValueExistsReg(u"Mark", Product));
     EXPECT_TRUE(KyRegistryExW::QuickCreateValueReg(u"Mark", Product));
+    EXPECT_FALSE(KyRegistryExW::QuickCreateValueReg(u"MARK", Product)) << "taken already: the lock is held";
     EXPECT_TRUE(KyRegistryExW::QuickValueExistsReg(u"mark", Product));
     EXPECT_TRUE(KyRegistryExW::QuickDeleteValueReg(u"Mark", Product));
     EXPECT_FALSE(KyRegistryExW::QuickValueExistsReg(u"Mark", Product));

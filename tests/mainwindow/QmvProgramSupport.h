@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,15 @@ public:
         ::kill(static_cast<pid_t>(pid), SIGKILL);
         KyProcess::wait(pid);
         return -1;
+    }
+
+    // Runs the program and returns its wall time in seconds, or -1 when it ended with another code.
+    static double secondsOf(const std::string& program, const std::vector<std::string>& arguments, int expected = 0)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const int code = run(program, arguments);
+        const auto end = std::chrono::steady_clock::now();
+        return code == expected ? std::chrono::duration<double>(end - start).count() : -1;
     }
 
     coretest::Sandbox sandbox;

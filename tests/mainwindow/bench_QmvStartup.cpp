@@ -12,13 +12,11 @@
 
 namespace {
 
+using qmvtest::ProcessSandbox;
+
 double secondsOf(const std::string& program, const std::vector<std::string>& arguments)
 {
-    const auto start = std::chrono::steady_clock::now();
-    const int code = qmvtest::ProcessSandbox::run(program, arguments);
-    const auto end = std::chrono::steady_clock::now();
-    if (code != 0) return -1;
-    return std::chrono::duration<double>(end - start).count();
+    return ProcessSandbox::secondsOf(program, arguments);
 }
 
 void BM_QmvQuietStartQuitAgainstBareQt(benchmark::State& state)

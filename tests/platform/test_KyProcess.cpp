@@ -174,3 +174,24 @@ TEST(KyMd5, DigestBytes)
     ASSERT_TRUE(KyMd5::digest(nullptr, 10, out));
     EXPECT_EQ(out[0], 0xd4);   // the digest of no bytes
 }
+
+TEST(KyProcess, DetachedProgramHoldsNoPipeOfTheCallerAndHasItsOwnSession)
+{
+    const fs::path out = fs::temp_directory_path() / ("qm-detached-" + std::to_string(::getpid()));
+    // $$ is the shell itself also inside $(...), whose own output is the capture.
+    const std::string script = "r=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2; ps -o sid= -p $$ | tr -d ' ');"
+                               " printf '%s\\n%s\\n' \"$r\" $$ > '" + out.string() + "'";
+    long pid = -1;
+    ASSERT_TRUE(KyProcess::spawnDetached(u"/bin/sh", {u"sh", u"-c", KyWide::fromUtf8(script)}, &pid));
+    EXPECT_EQ(KyProcess::wait(pid), 0);
+    std::ifstream in(out);
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(in, line)) lines.push_back(line);
+    fs::remove(out);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "/dev/null");
+    EXPECT_EQ(lines[1], "/dev/null");
+    EXPECT_EQ(lines[2], "/dev/null");
+    EXPECT_EQ(lines[3], lines[4]) << "the child leads a session of its own";
+}

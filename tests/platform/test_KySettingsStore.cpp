@@ -426,3 +426,41 @@ TEST_F(SettingsStoreTest, RegistryObjectOpensReadsAndWrites)
 }
 
 }  // namespace
+
+namespace {
+
+// Many processes race to create one value: exactly one of them gets it.
+TEST_F(SettingsStoreTest, CreateValueSucceedsForExactlyOneOfRacingProcesses)
+{
+    const std::string file = KySettingsStore::forUser()->file();
+    { KySettingsStore(file).createKey(HKEY_CURRENT_USER, u"Software\\Race"); }
+    constexpr int Racers = 8;
+    pid_t children[Racers];
+    for (pid_t& child : children) {
+        child = ::fork();
+        if (child == 0) {
+            try {
+                KySettingsStore own(file);
+                ::_exit(own.createValue(HKEY_CURRENT_USER, u"Software\\Race", u"Lock", text(u"empty")) ? 0 : 1);
+            } catch (...) {
+                ::_exit(2);
+            }
+        }
+    }
+    int winners = 0;
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 2);
+        winners += WEXITSTATUS(status) == 0;
+    }
+    EXPECT_EQ(winners, 1);
+    KySettingsStore store(file);
+    EXPECT_FALSE(store.createValue(HKEY_CURRENT_USER, u"Software\\Race", u"LOCK", text(u"x")));
+    EXPECT_TRUE(store.deleteValue(HKEY_CURRENT_USER, u"Software\\Race", u"Lock"));
+    EXPECT_TRUE(store.createValue(HKEY_CURRENT_USER, u"Software\\New\\Key", u"Lock", text(u"empty")))
+        << "the key is made when missing";
+}
+
+}  // namespace

@@ -1,0 +1,354 @@
+// The editor's queued-command processor: the command table and its commands.
+#include "CommandArgumentStuff.h"
+
+#include <atomic>
+#include <mutex>
+#include <random>
+#include <string>
+
+#include "BatchWizClass.h"
+#include "GlobalConfigClass.h"
+#include "KyBatchWizardLink.h"
+#include "KyCommandWord.h"
+#include "KyMainWindowLink.h"
+#include "KyWide.h"
+#include "PathProcessorW.h"
+#include "QXEBinding.h"
+#include "StrStore.h"
+#include "interfaceclass.h"
+#include "prgclass.h"
+#include "qxeapi.h"
+
+namespace CommandArgumentStuff {
+
+namespace {
+
+std::atomic<int> lastPercent{0};
+// Set while a call runs: a nested call (from a command's event loop) returns at once without
+// touching the command mutex its own thread holds.
+bool processing = false;
+
+// ---- one-time tips ----
+
+constexpr uint32_t TipResultsMessageTab = 0x4;
+constexpr uint32_t TipFullScreen = 0x20;
+constexpr uint32_t TipIntegratedBrowser = 0x40;
+constexpr uint32_t TipBrowserDocking = 0x100;
+constexpr uint32_t TipPhpSyntaxCheck = 0x4000;
+
+constexpr const char16_t* TextResultsMessageTab
+    = u"The 'Main' tab (in the Results Window) may not contain all validator messages. Some messages may be in "
+      u"other tabs, like the 'Grouped', 'Accessibility', or 'Styles' tab.\n\nTo quickly see all the errors or all the "
+      u"warnings, select the 'Errors' or 'Warnings' tab.";
+constexpr const char16_t* TextFullScreen
+    = u"The editor is starting in full screen mode. Because of this, the window title bar, status bar, and other "
+      u"components may not be visible. To toggle full screen mode, select 'View->Full Screen' or press F10.";
+constexpr const char16_t* TextBrowserModes
+    = u"It is important to know that the integrated web browser operates in one of two modes, browse or preview.\n\n"
+      u"In browse mode, you can browse the web and validate the HTML source of the pages (useful for checking ASP and "
+      u"PHP pages).\n\nIn preview mode, you can preview how the currently selected document (the one being edited) "
+      u"will look. You can toggle the mode from the options button on the browser toolbar. See help for more "
+      u"information.";
+constexpr const char16_t* TextBrowserDocking
+    = u"The integrated web browser can be docked and undocked. Consider undocking it and making it larger for a "
+      u"bigger browser window.\n\nOn a multi-monitor system, it can be undocked and moved to another monitor.";
+constexpr const char16_t* TextPhpSyntaxCheck
+    = u"PHP syntax checking messages can be included in the validator messages with an optional free download.\n\n"
+      u"See the 'PHP Checker' options page in the 'Validator Engine Options' or visit the following page for more "
+      u"information:\n";
+
+uint32_t tipFlags()
+{
+    return prg && prg->interfaceRecord ? prg->interfaceRecord->tipFlags : 0;
+}
+
+// ---- matching ----
+
+bool exact(const std::u16string& word, const char16_t* command)
+{
+    return word.size() == KyWide::len(command) && KyWide::nicmp(word.c_str(), command, word.size()) == 0;
+}
+
+bool exactCase(const std::u16string& word, const char16_t* command)
+{
+    return word == command;
+}
+
+bool prefix(const std::u16string& word, const char16_t* command, size_t n)
+{
+    return word.size() >= n && KyWide::nicmp(word.c_str(), command, n) == 0;
+}
+
+// The working set of one call: the main window, the foreground window of step 4, the stop mark.
+struct Run {
+    KyMainWindowLink* mainWindow = nullptr;
+    void* foreground = nullptr;
+    bool stop = false;
+
+    void toFront()
+    {
+        if (mainWindow) mainWindow->formStateStuff(1);
+    }
+    void giveForegroundBack()
+    {
+        if (mainWindow) mainWindow->setForegroundWindow(foreground);
+    }
+};
+
+void setStatus(Run& run, const std::u16string& text, unsigned int flags)
+{
+    if (run.mainWindow) run.mainWindow->setStatusBarText(text.c_str(), flags);
+}
+
+// ---- commands ----
+
+void linkCheckMessage(Run& run, std::u16string& rest)
+{
+    std::u16string percent;
+    KyCommandWord::next(rest, percent);
+    std::u16string status = u"Checking links... ";
+    if (percent != u"101") {
+        const int value = static_cast<int>(KyWide::toLong(percent.c_str()));
+        const int last = lastPercent.load();
+        if (value - last >= 25 || last - value >= 25) {
+            if (run.mainWindow) run.mainWindow->updateLinksSheetImageIndex(2);
+            lastPercent = value;
+        }
+        status += percent + u"%";
+    } else {
+        lastPercent = 0;
+        if (run.mainWindow) {
+            run.mainWindow->updateLinksSheetImageIndex(2);
+            run.mainWindow->updateLinksResults(42);
+            run.mainWindow->updateLinkCheckButtons();
+        }
+        status += u"completed.";
+    }
+    setStatus(run, status, 0x4);
+    KyBatchWizardLink* batchWizard = KyGetBatchWizardLink();
+    if (batchWizard && batchWizard->isRunning()) batchWizard->updateStatusBar2(status.c_str(), 2);
+}
+
+void batchWizardRun(Run& run, const std::u16string& word, std::u16string& rest)
+{
+    prg->runtime.flags |= volatileclass::FlagQuietStart;
+    std::u16string file;
+    KyCommandWord::next(rest, file);
+    const bool existed = KyGetBatchWizardLink() != nullptr;
+    KyBatchWizardLink* window = run.mainWindow ? run.mainWindow->showBatchWizard(file.empty() ? 0 : 1) : nullptr;
+    if (!window) return;
+    if (existed || !(prg->runtime.flags & volatileclass::FlagMinimizedStart)) window->formStateStuff(0x81);
+
+    // The third character picks the tool: none, '1' or a non-digit 1; '2'..'9' that tool; '0' keeps it.
+    const char16_t third = word.size() > 2 ? word[2] : u'1';
+    if (prg->batchOptions && third != u'0')
+        prg->batchOptions->tool = third >= u'2' && third <= u'9' ? static_cast<int32_t>(third - u'0') : 1;
+    const bool start = !(word.size() > 3 && (word[3] == u'X' || word[3] == u'x'));
+
+    window->updateStatusBar2(nullptr, 1);
+    if (!file.empty() && window->openFileAux(file.c_str(), 4) == 0 && start) {
+        run.stop = true;
+        window->fileStartProcessingClick();
+    }
+}
+
+void importOptionsFile(Run& run, std::u16string& rest, bool batchWizard)
+{
+    prg->runtime.flags |= volatileclass::FlagQuietStart;
+    std::u16string file;
+    KyCommandWord::next(rest, file);
+    if (file.empty()) return;
+    std::u16string status = batchWizard ? u"Importing BWO file \"" : u"Importing VEO file \"";
+    status += file + u"\".";
+    setStatus(run, status, 0x8);
+    if (batchWizard) {
+        if (prg->batchOptions) prg->batchOptions->setBWOfile(file.c_str());
+        return;
+    }
+    // Without an engine the program is quitting already; loading one here would quit it again.
+    if (!prg->runtime.isEngineLoaded() || !QXEIsBound()) return;
+    const int64_t configuration = prg->runtime.getEditorConfiguration();
+    if (configuration >= 0) QXESetStringW(configuration, QXEConfigTextImportOptions, file.c_str());
+}
+
+void integratedBrowserTip(Run& run)
+{
+    if (!run.mainWindow) return;
+    bool modes = false;
+    if (tipFlags() & TipIntegratedBrowser) {
+        std::mt19937 generator(std::random_device{}());
+        modes = std::uniform_int_distribution<int>(0, 1)(generator) == 0;
+    }
+    if (modes)
+        run.mainWindow->showTipOnForm(TextBrowserModes, TipIntegratedBrowser);
+    else
+        run.mainWindow->showTipOnForm(TextBrowserDocking, TipBrowserDocking);
+}
+
+void openFiles(Run& run, const std::u16string& first, std::u16string& rest)
+{
+    std::u16string name = first;
+    StrStore trimmed(name.c_str());
+    trimmed.chopSpaces();
+    if (trimmed.getLength() == 0) return;
+    run.toFront();
+    bool more = true;
+    StrStore path(trimmed);
+    while (more) {
+        PathProcessorW::normalizeFile(path);
+        PathProcessorW::getAbsoluteFilePath(path);
+        if (GlobalConfigClass* log = GlobalConfigClass::debugLogger()) {
+            StrStore line(u"CommandArgumentStuff::process(): addNewFileTab ");
+            line << path;
+            log->DebugLog(line.c_str());
+        }
+        if (run.mainWindow) run.mainWindow->addNewFileTab(path.c_str(), 0x10);
+        more = KyCommandWord::next(rest, name);
+        path.setString(name.c_str());
+    }
+}
+
+// Runs one command line; sets run.stop for a stop mark.
+void runOne(Run& run, const std::u16string& text)
+{
+    std::u16string rest = text;
+    std::u16string word;
+    const bool any = KyCommandWord::next(rest, word);
+    KyMainWindowLink* w = run.mainWindow;
+
+    if (exact(word, u"-LinkCheckMessage")) {
+        linkCheckMessage(run, rest);
+    } else if (exactCase(word, u"-SearchNext")) {
+        if (w) w->searchFindNextClick();
+    } else if (exactCase(word, u"-1")) {
+        run.toFront();
+        if (w) w->showValidatorOptions(1);
+        run.giveForegroundBack();
+    } else if (exactCase(word, u"-2")) {
+        run.toFront();
+        if (w) w->optionsHTMLConfigurationEditorClick();
+        run.giveForegroundBack();
+    } else if (exactCase(word, u"-3")) {
+        if (KyBatchWizardLink* window = w ? w->showBatchWizard(1) : nullptr) {
+            window->formStateStuff(0x81);
+            window->optionsWizardClick();
+        }
+        run.giveForegroundBack();
+    } else if (exactCase(word, u"-4")) {
+        run.toFront();
+        if (w) w->optionsEditorOptionsClickWork(0);
+        run.giveForegroundBack();
+    } else if (exactCase(word, u"-6")) {
+        // consumed
+    } else if (exact(word, u"-BringToFront")) {
+        run.toFront();
+    } else if (exact(word, u"-x")) {
+        if (w) {
+            w->deleteAssociationsFromRegistry();
+            w->restoreSourceViewer(1);
+        }
+    } else if (prefix(word, u"-bwofile", 8)) {
+        importOptionsFile(run, rest, true);
+    } else if (prefix(word, u"-b", 2)) {
+        batchWizardRun(run, word, rest);
+    } else if (prefix(word, u"-Quit", 5)) {
+        prg->runtime.flags |= volatileclass::FlagQuitRequested | volatileclass::FlagQuietStart;
+        run.stop = true;
+    } else if (exactCase(word, u"-IFACETIPFLAGRESULTSMESSAGETAB")) {
+        if (w) w->showTipOnForm(TextResultsMessageTab, TipResultsMessageTab);
+    } else if (exactCase(word, u"-IFACETIPFLAGFULLSCREEN")) {
+        if (w) w->showTipOnForm(TextFullScreen, TipFullScreen);
+    } else if (exactCase(word, u"-IFACETIPFLAGINTEGRATEDBROWSER")) {
+        integratedBrowserTip(run);
+    } else if (exactCase(word, u"-IFACETIPFLAGPHPSYNTAXCHECK")) {
+        if (w && (tipFlags() & TipPhpSyntaxCheck)) {
+            std::u16string tip = TextPhpSyntaxCheck;
+            tip += GlobalConfigClass::MakerWebSite;
+            tip += u"/php-script-checker.php";
+            w->showTipOnForm(tip.c_str(), TipPhpSyntaxCheck);
+        }
+    } else if (exact(word, u"-PAUSE")) {
+        run.stop = true;
+    } else if (exact(word, u"-ShowStartupTips")) {
+        if (w) w->showStartupTips(0);
+    } else if (exact(word, u"-CheckForUpdates")) {
+        if (w) w->updateCheck(0x200000);
+        prg->runtime.flags &= ~volatileclass::FlagUpdateCheckDue;
+    } else if (exact(word, u"-CheckForUpdates2")) {
+        if (w) w->updateCheck(0);
+    } else if (exact(word, u"-CheckForUpdates3")) {
+        if (w) w->updateCheck(3);
+    } else if (exact(word, u"-CheckForFileTimeChange")) {
+        if (w) w->checkForFileTimeChange(100);
+    } else if (exact(word, u"-EditorOptionsOpenFileTypesPage")) {
+        if (w) w->optionsEditorOptionsClickWork(1);
+    } else if (exact(word, u"-MaximizeWebBrowserPanelSPX")) {
+        if (w) w->maximizeWebBrowserPanel();
+    } else if (prefix(word, u"-veofile", 8)) {
+        prg->runtime.flags |= volatileclass::FlagQuietStart;
+        importOptionsFile(run, rest, false);
+    } else if (exact(word, u"-FileExit")) {
+        if (w) w->fileExitClick();
+    } else if (exactCase(word, u"-ViewWebBrowserClick")) {
+        if (w) w->viewWebBrowserClick();
+    } else if (exactCase(word, u"-WBClickWorkFlag4")) {
+        if (w) w->wbClickWork(4);
+    } else if (any) {
+        openFiles(run, word, rest);
+    }
+}
+
+// While the Batch Wizard processes, a command waits in its window's list (once per text).
+bool parkWithBatchWizard(const std::u16string& text)
+{
+    if (!prg->isBatchWizardProcessing()) return false;
+    KyBatchWizardLink* batchWizard = KyGetBatchWizardLink();
+    if (!batchWizard) return false;
+    std::lock_guard<std::recursive_mutex> hold(prg->runtime.commandLock());
+    StringArrayStore& waiting = batchWizard->waitingCommands();
+    for (size_t i = 0; i < waiting.getCount(); ++i) {
+        const StrStore* entry = waiting.getStrStorePtr(static_cast<long long>(i));
+        if (entry && std::u16string_view(entry->c_str(), entry->getLength()) == text) return true;
+    }
+    waiting.addStringEx2(text.c_str(), 1, nullptr, 0x20 | 0x40);
+    return true;
+}
+
+}  // namespace
+
+void process()
+{
+    if (!prg || prg->runtime.commandCount() == 0) return;
+    if (KyBatchWizardLink* batchWizard = KyGetBatchWizardLink())
+        if (batchWizard->hasCurrentJob() || batchWizard->isRunning()) return;
+    if (processing) return;
+    std::unique_lock<std::mutex> hold(prg->commandMutex, std::try_to_lock);
+    if (!hold.owns_lock()) return;
+    processing = true;
+    struct Done {
+        ~Done() { processing = false; }
+    } done;
+
+    Run run;
+    run.mainWindow = KyGetMainWindowLink();
+    if (run.mainWindow) run.foreground = run.mainWindow->foregroundWindow();
+    StrStore entry;
+    while (!run.stop && prg->runtime.takeFirstCommand(entry)) {
+        const std::u16string text(entry.c_str(), entry.getLength());
+        if (text.empty()) continue;
+        if (parkWithBatchWizard(text)) continue;
+        runOne(run, text);
+    }
+}
+
+int lastLinkCheckPercent()
+{
+    return lastPercent.load();
+}
+
+void resetLinkCheckPercent()
+{
+    lastPercent = 0;
+}
+
+}  // namespace CommandArgumentStuff
