@@ -152,7 +152,7 @@ int SendMessageToEditor(const char16_t* text, unsigned int flags)
             KyRegistryExW::QuickDeleteValueReg(StartLockValue, KyRegFunctions::ProductKey);
             if (!started) return -1;
             if (!found) {
-                state.returnCode = QMVCMD_RC_EDITOR_TIMEOUT;
+                state.returnCode = ReturnEditorTimeout;
                 return -3;
             }
         }

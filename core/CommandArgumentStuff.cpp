@@ -162,7 +162,7 @@ void importOptionsFile(Run& run, std::u16string& rest, bool batchWizard)
     status += file + u"\".";
     setStatus(run, status, 0x8);
     if (batchWizard) {
-        if (prg->batchOptions) prg->batchOptions->setBWOfile(file.c_str());
+        BatchWizClass::setBWOfile(file.c_str());
         return;
     }
     // Without an engine the program is quitting already; loading one here would quit it again.

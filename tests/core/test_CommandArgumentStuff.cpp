@@ -173,7 +173,7 @@ TEST_F(Commands, BwoFileAndBringToFrontAreNoBatchWizardRun)
 {
     EXPECT_EQ(run({u"-bwofile x.bwo"}), Calls{});
     EXPECT_EQ(window.statusTexts.back().first, "Importing BWO file \"x.bwo\".");
-    EXPECT_EQ(program->batchOptions->optionsFile.c_str(), std::u16string(u"x.bwo"));
+    EXPECT_EQ(BatchWizClass::pendingBWOfile().c_str(), std::u16string(u"x.bwo"));
     EXPECT_TRUE(state().flags & volatileclass::FlagQuietStart);
     EXPECT_EQ(run({u"-BringToFront"}), Calls{"formStateStuff(1)"});
     EXPECT_EQ(window.batchWizard, nullptr);
