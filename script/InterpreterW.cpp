@@ -115,7 +115,10 @@ int InterpreterW::processUserFunctionRP(VarStore& result, ErrorStore2& err, cons
         prg.flags &= ~KyProgramStore::OwnsError;
         prg.error = &err;
     }
-    if (callDepth == 0) steps = 0;
+    if (callDepth == 0) {
+        steps = 0;
+        ++symbolEpoch;
+    }
     const uint64_t savedCursor = prg.cursor;
     VarStore* const savedTarget = returnTarget;
     returnTarget = &result;
@@ -230,4 +233,17 @@ StrStore& InterpreterW::getValueStringRP(ErrorStore2& err, StrStore& out, int co
         }
     }
     return out;
+}
+
+VariableStoreWithName* InterpreterW::findGlobal(const KyTokenClass* nameToken, bool create)
+{
+    GlobalCacheEntry& entry = globalCache[(reinterpret_cast<uintptr_t>(nameToken) / sizeof(KyTokenClass)) % GlobalCacheSize];
+    const StrStore& name = nameToken->text;
+    // The name is compared as well: the tokens of a function value that is gone may be reused.
+    if (entry.token == nameToken && entry.epoch == symbolEpoch && entry.variable->name.length == name.length
+        && std::char_traits<char16_t>::compare(entry.variable->name.c_str(), name.c_str(), name.length) == 0)
+        return entry.variable;
+    VariableStoreWithName* variable = create ? globals.getVar_WithCreate(name) : globals.getVar(&name);
+    if (variable) entry = GlobalCacheEntry{nameToken, variable, symbolEpoch};
+    return variable;
 }

@@ -47,6 +47,7 @@ public:
     };
     StrStore computedName{0, 0, 0};
     const KyStuff::StringBase* name = nullptr;   // the name token's text or computedName
+    const KyToken::KyTokenClass* nameToken = nullptr;   // null for a computed name
     std::vector<Step> steps;
 };
 
@@ -184,6 +185,9 @@ public:
     VarStore* resolveReference(KyVariablePath& path, KyProgramStore& prg, bool writing);
     // The value a resolved path names now (created when writing), or null.
     VarStore* walkPath(const KyVariablePath& path, KyProgramStore& prg, bool writing);
+    // var, found before an evaluation that began at symbolEpoch epoch, or the path walked again when
+    // that evaluation may have freed it.
+    VarStore* refind(VarStore* var, const KyVariablePath& path, uint64_t epoch, KyProgramStore& prg);
     // The variable of the next token's name, or of a computed name "(" expression ")".
     VarStore* processVariable_GetName(KyVariablePath& path, KyProgramStore& prg, bool writing);
     // Reads one "[" or "." step (its token consumed) into step and applies it to container.
@@ -209,7 +213,14 @@ public:
     bool process_addTarget(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
     bool process_getEngineVar(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
 
+    // The global variable a name token names (created when create is true), through a small
+    // cache by token; a cached entry is used only while no global was deleted since it was made.
+    VariableStoreWithName* findGlobal(const KyToken::KyTokenClass* nameToken, bool create);
+
     // ---- state ----
+    // Counts deletions of global variables; whatever deletes one (unDefine) increments it first.
+    // Each host call increments it too, as the host may delete variables between calls.
+    uint64_t symbolEpoch = 0;
     KyScriptHost* host = nullptr;        // not owned
     ErrorStore2 error;
     StrStore workText;                   // scratch of the built-ins
@@ -240,6 +251,14 @@ private:
     // The compound assignments, "++" and "--" on a resolved variable.
     void assignCompound(VarStore& var, const KyToken::KyTokenClass* op, VarStore& result, KyProgramStore& prg,
                         bool valueWanted, const KyVariablePath& path);
+
+    struct GlobalCacheEntry {
+        const KyToken::KyTokenClass* token = nullptr;
+        VariableStoreWithName* variable = nullptr;
+        uint64_t epoch = 0;
+    };
+    static constexpr size_t GlobalCacheSize = 256;
+    GlobalCacheEntry globalCache[GlobalCacheSize];
 
     const std::atomic<bool>* stopRequest = nullptr;
     VarStore* returnTarget = nullptr;   // the running user-function call's result

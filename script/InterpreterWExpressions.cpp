@@ -1,6 +1,7 @@
 // InterpreterW: the evaluator (getVar), its handler table by token kind, the binary operators with
 // their grouping, truth, and the argument readers getInteger and getString.
 #include <array>
+#include <new>
 #include <vector>
 
 #include "InterpreterW.h"
@@ -101,8 +102,44 @@ size_t textLength(const VarStore& v)
 // One operator waiting for its right operand, or a unary "!" or "-" waiting for the rest.
 struct Pending {
     VarStore left;
-    const KyTokenClass* op;
-    bool unary;
+    const KyTokenClass* op = nullptr;
+    bool unary = false;
+};
+
+// The waiting operators of one expression: the first few in place (made only when used, as most
+// expressions have none), the rest on the heap.
+class PendingStack {
+public:
+    PendingStack() = default;
+    PendingStack(const PendingStack&) = delete;
+    PendingStack& operator=(const PendingStack&) = delete;
+    ~PendingStack()
+    {
+        while (used > 0) pop();
+    }
+    bool empty() const { return used == 0; }
+    Pending& push(const KyTokenClass* op, bool unary)
+    {
+        Pending* p = used < InPlace ? new (slot(used)) Pending() : &overflow.emplace_back();
+        ++used;
+        p->op = op;
+        p->unary = unary;
+        return *p;
+    }
+    Pending& back() { return used <= InPlace ? *slot(used - 1) : overflow.back(); }
+    void pop()
+    {
+        if (used > InPlace) overflow.pop_back();
+        else slot(used - 1)->~Pending();
+        --used;
+    }
+
+private:
+    static constexpr size_t InPlace = 4;
+    Pending* slot(size_t i) { return reinterpret_cast<Pending*>(storage) + i; }
+    alignas(Pending) unsigned char storage[InPlace * sizeof(Pending)];
+    std::vector<Pending> overflow;
+    size_t used = 0;
 };
 
 // Unary "-": integers and floats negated, a string by its 32-bit reading, anything else 0.
@@ -168,7 +205,7 @@ void InterpreterW::getVar(VarStore& result, KyProgramStore& prg, bool valueWante
     // Operators group from the right: "a - b - c" is a - (b - c), and a unary "!" or "-" applies to
     // the whole rest. Operands are read left to right and the waiting operators kept here, so a
     // long chain does not recurse.
-    std::vector<Pending> pending;
+    PendingStack pending;
     for (;;) {
         if (prg.returnSeen || prg.isError()) return;
         if (prg.cursor >= prg.count) {
@@ -177,14 +214,14 @@ void InterpreterW::getVar(VarStore& result, KyProgramStore& prg, bool valueWante
         }
         const KyTokenClass* t = prg.getTokenAt(prg.cursor++);
         if (t->kind == tkNot || t->kind == tkMinus) {
-            pending.push_back(Pending{VarStore(), t, true});
+            pending.push(t, true);
             continue;
         }
         if (!dispatch(result, prg, t, valueWanted)) break;
         if (prg.isError()) return;
 
         // A call of the value, or one method applied to it.
-        if (const KyTokenClass* next = prg.peekToken()) {
+        if (const KyTokenClass* next = prg.getTokenAt(prg.cursor)) {
             if (next->kind == tkLeftPar) {
                 ++prg.cursor;
                 processVariable_DotFunction(result, prg, &result, next);
@@ -198,7 +235,7 @@ void InterpreterW::getVar(VarStore& result, KyProgramStore& prg, bool valueWante
             if (prg.isError()) return;
         }
 
-        const KyTokenClass* op = prg.peekToken();
+        const KyTokenClass* op = prg.getTokenAt(prg.cursor);
         if (!op || op->isQuoted() || !(op->flags & KyTokenClass::FlagBinary)) break;
         ++prg.cursor;
         if (op->flags & KyTokenClass::FlagChild) {
@@ -218,8 +255,7 @@ void InterpreterW::getVar(VarStore& result, KyProgramStore& prg, bool valueWante
             break;
         }
         if (!isBinaryKind(op->kind)) throw Exception(KyErr::text(KyErr::ScriptNoBinaryMeaning));
-        pending.push_back(Pending{VarStore(), op, false});
-        pending.back().left.move(result);
+        pending.push(op, false).left.move(result);
     }
     while (!pending.empty() && !prg.isError() && !prg.returnSeen) {
         Pending& p = pending.back();
@@ -232,7 +268,7 @@ void InterpreterW::getVar(VarStore& result, KyProgramStore& prg, bool valueWante
         } else {
             negate(result);
         }
-        pending.pop_back();
+        pending.pop();
     }
 }
 

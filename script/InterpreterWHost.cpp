@@ -32,12 +32,12 @@ bool InterpreterW::process_ProgressMessage(VarStore& result, KyProgramStore& prg
     if (prg.isError()) return false;
     unsigned flags = 0;
     int type = 1;
-    const KyTokenClass* next = prg.peekToken();
+    const KyTokenClass* next = prg.getTokenAt(prg.cursor);
     if (next && next->kind == tkComma) {
         ++prg.cursor;
         flags = static_cast<unsigned>(getInteger(prg)) & 0xFFFF;
         if (prg.isError()) return false;
-        next = prg.peekToken();
+        next = prg.getTokenAt(prg.cursor);
         if (next && next->kind == tkComma) {
             ++prg.cursor;
             type = static_cast<int>(getInteger(prg));

@@ -32,7 +32,7 @@ void InterpreterW::processProgramStatement(VarStore& result, KyProgramStore& prg
     const uint64_t start = prg.cursor;
     getVar(result, prg, valueWanted);
     if (prg.isError() || prg.returnSeen) return;
-    const KyTokenClass* next = prg.peekToken();
+    const KyTokenClass* next = prg.getTokenAt(prg.cursor);
     if (next && next->kind == tkSemicolon && !next->isQuoted()) {
         ++prg.cursor;
     } else if (prg.cursor == start && next) {
@@ -94,7 +94,7 @@ bool InterpreterW::process_if(VarStore&, KyProgramStore& prg, const KyTokenClass
             if (taken) processProgramStatement(condition, prg, false);
             else skipBody(prg);
             if (prg.isError() || prg.returnSeen) return false;
-            const KyTokenClass* next = prg.peekToken();
+            const KyTokenClass* next = prg.getTokenAt(prg.cursor);
             if (!next || next->isQuoted()) return false;
             if (next->kind == kw_else) {
                 ++prg.cursor;
@@ -155,7 +155,7 @@ bool InterpreterW::process_for(VarStore&, KyProgramStore& prg, const KyTokenClas
 {
     if (!prg.checkForLeftPar(u" for for loop")) return false;
     const KyTokenClass* open = prg.getTokenAt(prg.cursor - 1);
-    const KyTokenClass* next = prg.peekToken();
+    const KyTokenClass* next = prg.getTokenAt(prg.cursor);
     if (next && next->kind == tkSemicolon) ++prg.cursor;
     else processProgramStatement(prg);
     if (prg.isError() || prg.returnSeen) return false;
@@ -171,7 +171,7 @@ bool InterpreterW::process_for(VarStore&, KyProgramStore& prg, const KyTokenClas
     }
     bool hasStep = false;
     uint64_t stepStart = 0;
-    next = prg.peekToken();
+    next = prg.getTokenAt(prg.cursor);
     if (next && next->kind == tkRightPar) {
         ++prg.cursor;
     } else {
@@ -226,7 +226,7 @@ bool InterpreterW::processUnSet(VarStore&, KyProgramStore& prg, const KyTokenCla
         VarStore* value = processVariable_GetRef(name, prg, false);
         if (prg.isError()) return false;
         if (value && value->type != VarStore::DATATYPE_UNDEFINED) value->reset();
-        const KyTokenClass* next = prg.peekToken();
+        const KyTokenClass* next = prg.getTokenAt(prg.cursor);
         if (next && next->kind == tkComma) {
             ++prg.cursor;
             continue;
@@ -243,8 +243,9 @@ bool InterpreterW::process_unDefine(VarStore&, KyProgramStore& prg, const KyToke
         StrStore name;
         getString(name, prg);
         if (prg.isError()) return false;
+        ++symbolEpoch;
         globals.deleteSymbol(name.c_str());
-        const KyTokenClass* next = prg.peekToken();
+        const KyTokenClass* next = prg.getTokenAt(prg.cursor);
         if (next && next->kind == tkComma) {
             ++prg.cursor;
             continue;
@@ -266,7 +267,7 @@ bool InterpreterW::process_function(VarStore& result, KyProgramStore& prg, const
     body.error = new ErrorStore2();
     body.flags |= KyProgramStore::OwnsTokens | KyProgramStore::OwnsError;
 
-    const KyTokenClass* brace = prg.peekToken();
+    const KyTokenClass* brace = prg.getTokenAt(prg.cursor);
     if (!brace || brace->kind != tkLeftBrace || !brace->isLinked()) return true;
     const uint64_t first = prg.cursor;
     const uint64_t last = static_cast<uint64_t>(brace->value);

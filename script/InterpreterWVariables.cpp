@@ -62,6 +62,8 @@ VarStore* InterpreterW::processVariable_GetName(KyVariablePath& path, KyProgramS
         path.name = &path.computedName;
     } else {
         path.name = &t->text;
+        path.nameToken = t;
+        return findGlobal(t, writing);
     }
     if (writing) return globals.getVar_WithCreate(*path.name);
     return globals.getVar(path.name);
@@ -145,7 +147,7 @@ VarStore* InterpreterW::resolveReference(KyVariablePath& path, KyProgramStore& p
     VarStore* value = processVariable_GetName(path, prg, writing);
     if (prg.isError()) return nullptr;
     for (;;) {
-        const KyTokenClass* next = prg.peekToken();
+        const KyTokenClass* next = prg.getTokenAt(prg.cursor);
         if (!next || next->isQuoted() || (next->kind != tkLeftBracket && next->kind != tkDot)) return value;
         ++prg.cursor;
         path.steps.emplace_back();
@@ -160,13 +162,22 @@ VarStore* InterpreterW::resolveReference(KyVariablePath& path, KyProgramStore& p
 VarStore* InterpreterW::walkPath(const KyVariablePath& path, KyProgramStore& prg, bool writing)
 {
     if (!path.name) return nullptr;
-    VarStore* value = writing ? globals.getVar_WithCreate(*path.name) : globals.getVar(path.name);
+    VarStore* value = path.nameToken ? findGlobal(path.nameToken, writing)
+                      : writing      ? globals.getVar_WithCreate(*path.name)
+                                     : globals.getVar(path.name);
     for (const KyVariablePath::Step& step : path.steps) {
         KyVariablePath::Step copy = step;
         value = applyStep(value, copy, prg, writing);
         if (prg.isError()) return nullptr;
     }
     return value;
+}
+
+VarStore* InterpreterW::refind(VarStore* var, const KyVariablePath& path, uint64_t epoch, KyProgramStore& prg)
+{
+    // A variable itself goes only when a global is deleted; an element whenever its container changes.
+    if (path.steps.empty() && epoch == symbolEpoch) return var;
+    return walkPath(path, prg, true);
 }
 
 VarStore* InterpreterW::processVariable_GetRef(StrStore& name, KyProgramStore& prg, bool writing)
@@ -193,19 +204,23 @@ bool InterpreterW::processVariable(VarStore& result, KyProgramStore& prg, const 
             result.reset();
             return false;
         }
+        const uint64_t beforePostfix = prg.cursor;
         if (applyPostfix(result, prg, var, &path)) return !prg.isError();
         if (prg.isError()) return false;
-        var = walkPath(path, prg, true);
-        if (!var) return false;
+        if (prg.cursor != beforePostfix) {
+            var = walkPath(path, prg, true);
+            if (!var) return false;
+        }
 
         const KyTokenClass* op = prg.getNextToken();
         if (!op) return false;
         switch (op->isQuoted() ? 0u : op->kind) {
         case tkAssign: {
             VarStore value;
+            const uint64_t epoch = symbolEpoch;
             getVar(value, prg, true);
             if (prg.isError()) return false;
-            var = walkPath(path, prg, true);
+            var = refind(var, path, epoch, prg);
             if (!var) return false;
             if (valueWanted) {
                 *var = value;
@@ -252,9 +267,10 @@ void InterpreterW::assignCompound(VarStore& target, const KyTokenClass* op, VarS
         return;
     }
     VarStore right;
+    const uint64_t epoch = symbolEpoch;
     getVar(right, prg, true);
     if (prg.isError()) return;
-    VarStore* var = walkPath(path, prg, true);
+    VarStore* var = refind(&target, path, epoch, prg);
     if (!var) return;
     const long long r = integerReading(right);
     const auto integers = [&](long long v) { var->setValueInt(v); };
@@ -287,7 +303,7 @@ bool InterpreterW::processFastRead(VarStore& result, KyProgramStore& prg, const 
 {
     const KyTokenClass* name = prg.getNextToken();
     if (!name) return false;
-    const VariableStoreWithName* var = globals.getVar(&name->text);
+    const VariableStoreWithName* var = findGlobal(name, false);
     if (!var || var->type == VarStore::DATATYPE_UNDEFINED) {
         prg.ungetToken();
         StrStore text(u"undefined variable '$");
@@ -307,7 +323,7 @@ bool InterpreterW::processFastAssign(VarStore& result, KyProgramStore& prg, cons
     getVar(result, prg, true);
     if (prg.isError()) return false;
     // Found after the right side, which may have removed or replaced the variable.
-    static_cast<VarStore&>(*globals.getVar_WithCreate(name->text)) = result;
+    static_cast<VarStore&>(*findGlobal(name, true)) = result;
     return true;
 }
 
@@ -316,7 +332,7 @@ bool InterpreterW::processFastAssign(VarStore& result, KyProgramStore& prg, cons
 bool InterpreterW::applyPostfix(VarStore& result, KyProgramStore& prg, VarStore* value, const KyVariablePath* path)
 {
     for (;;) {
-        const KyTokenClass* next = prg.peekToken();
+        const KyTokenClass* next = prg.getTokenAt(prg.cursor);
         if (!next || next->isQuoted()) return false;
         if (next->kind == tkLeftPar) {
             ++prg.cursor;
@@ -337,7 +353,7 @@ bool InterpreterW::applyPostfix(VarStore& result, KyProgramStore& prg, VarStore*
 void InterpreterW::skipMethodParentheses(KyProgramStore& prg, const KyTokenClass*)
 {
     // The compiler removes the "(" after some names; then only the ")" that closes it is left.
-    const KyTokenClass* next = prg.peekToken();
+    const KyTokenClass* next = prg.getTokenAt(prg.cursor);
     if (next && next->kind == tkLeftPar && next->isLinked()) {
         prg.setCurrentTokenIndex(static_cast<uint64_t>(next->value) + 1);
         return;
@@ -424,7 +440,7 @@ bool InterpreterW::processVariable_DotFunction(VarStore& result, KyProgramStore&
         // A key of an array that holds a function value is called like a method.
         if (const VarStore* element = value->getVarWithKey(method->text.c_str(), method->text.length);
             element && element->type == VarStore::DATATYPE_FUNCTION) {
-            const KyTokenClass* open = prg.peekToken();
+            const KyTokenClass* open = prg.getTokenAt(prg.cursor);
             if (open && open->kind == tkLeftPar) ++prg.cursor;
             const VarStore function(*element);
             processVariable_Function(result, prg, function);
