@@ -15,10 +15,11 @@ namespace {
 TEST(InterpreterLimits, AnEndlessLoopEndsSoonAfterTheStopRequest)
 {
     for (const char* loop : {"while (1) { }", "do { $i = 1; } while (1);", "for ($i = 0; 1; $i++) { }",
-                             "$f = function() { $f(); }; $f();"}) {
+                             "$v = function() { $x = 1; }; while (1) { $v(); }", "while (1) { pass(); }"}) {
         InterpreterW interpreter;
         TempDir dir;
-        ASSERT_FALSE(loadScript(interpreter, dir, std::string("function spin() { ") + loop + " }").hasError());
+        ASSERT_FALSE(loadScript(interpreter, dir, std::string("function spin() { ") + loop + " } function pass() { }")
+                         .hasError());
         std::atomic<bool> stop{false};
         interpreter.setStopRequest(&stop);
         ErrorStore2 err;
@@ -35,12 +36,9 @@ TEST(InterpreterLimits, AnEndlessLoopEndsSoonAfterTheStopRequest)
         stop = true;
         worker.join();
         EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - requested).count(), 100) << loop;
-        const int expected = std::string(loop).find("function") != std::string::npos ? KyErr::ScriptCallsTooDeep
-                                                                                      : KyErr::ScriptStopped;
-        if (expected == KyErr::ScriptStopped) {
-            EXPECT_EQ(err.number, KyErr::ScriptStopped) << loop;
-            EXPECT_NE(KyWide::toUtf8(err.text->c_str()).find("script stopped by request"), std::string::npos);
-        }
+        EXPECT_EQ(err.number, KyErr::ScriptStopped) << loop;
+        ASSERT_TRUE(err.text);
+        EXPECT_NE(KyWide::toUtf8(err.text->c_str()).find("script stopped by request"), std::string::npos);
     }
 }
 

@@ -1,5 +1,7 @@
 // qmvscript over the script fixtures: each row runs functions of a fixture folder and compares the
 // printed JSON (result, globals, error) with the expected file beside the scripts.
+#include <cctype>
+
 #include "ScriptTestSupport.h"
 
 using namespace scripttest;
@@ -16,6 +18,15 @@ struct Row {
 };
 
 class RunnerFixtures : public ::testing::TestWithParam<Row> {};
+
+// Tests are named after their expected file.
+std::string rowName(const ::testing::TestParamInfo<Row>& info)
+{
+    std::string name;
+    for (const char* c = info.param.expected; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
+}
 
 TEST_P(RunnerFixtures, PrintsTheExpectedJson)
 {
@@ -40,15 +51,15 @@ std::vector<Row> rows(const std::string& folder, const std::string& script,
 
 INSTANTIATE_TEST_SUITE_P(Operators, RunnerFixtures,
                          ::testing::ValuesIn(rows("operators", "operators.qms",
-                                                  {{"table", 0}, {"divideByZero", 1}, {"moduloByZero", 1}})));
+                                                  {{"table", 0}, {"divideByZero", 1}, {"moduloByZero", 1}})), rowName);
 INSTANTIATE_TEST_SUITE_P(BoundComparison, RunnerFixtures,
                          ::testing::ValuesIn(rows("bound-comparison", "bound.qms",
-                                                  {{"beforeParenthesis", 0}, {"beforeAnd", 0}})));
+                                                  {{"beforeParenthesis", 0}, {"beforeAnd", 0}})), rowName);
 INSTANTIATE_TEST_SUITE_P(ControlFlow, RunnerFixtures,
                          ::testing::ValuesIn(rows("control-flow", "control.qms",
                                                   {{"doUntil", 1}, {"forWithoutParts", 1}, {"forToThree", 0},
                                                    {"returnInsideWhile", 0}, {"conditionTruth", 0},
-                                                   {"elseifChain", 0}, {"selfCalling", 1}})));
+                                                   {"elseifChain", 0}, {"selfCalling", 1}})), rowName);
 INSTANTIATE_TEST_SUITE_P(Variables, RunnerFixtures,
                          ::testing::ValuesIn(rows("variables", "variables.qms",
                                                   {{"readNeverAssigned", 1}, {"plainReadUndefined", 1},
@@ -56,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Variables, RunnerFixtures,
                                                    {"negativeIndexWrite", 1}, {"appendAndGaps", 0},
                                                    {"dotAndKey", 0}, {"incrementString", 0}, {"computedName", 0},
                                                    {"unknownMethod", 1}, {"isSetOfUndefined", 0},
-                                                   {"unsetKeepsLength", 0}, {"staleElement", 0}})));
+                                                   {"unsetKeepsLength", 0}, {"staleElement", 0}})), rowName);
 INSTANTIATE_TEST_SUITE_P(
     Calls, RunnerFixtures,
     ::testing::Values(
@@ -69,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"presets/useHookVariables.json",
             {"--set", "target={\"name\":\"a.html\",\"errors\":3}", "--set", "counter=41", "presets/presets.qms",
              "useHookVariables"},
-            0}));
+            0}),
+    rowName);
 
 TEST(Runner, AMissingFileIsALoadErrorAndNoFunctionRuns)
 {
