@@ -169,6 +169,8 @@ public:
     bool processEndBracket(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
     // Records an error and answers true when "+" of the two would build a string beyond MaxStringLength.
     static bool addWouldBeTooLong(const VarStore& left, const VarStore& right, KyProgramStore& prg);
+    // Records 2012051801 for a token that starts no expression.
+    static void recordBadToken(KyProgramStore& prg, const KyToken::KyTokenClass* t);
     // Records that a built-in is not available in this version.
     bool builtinNotAvailable(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
 

@@ -280,10 +280,15 @@ bool InterpreterW::dispatch(VarStore& result, KyProgramStore& prg, const KyToken
         processUserFunction(result, prg, t);
         return true;
     }
+    recordBadToken(prg, t);
+    return false;
+}
+
+void InterpreterW::recordBadToken(KyProgramStore& prg, const KyTokenClass* t)
+{
     StrStore text(u"bad token '");
     text << t->text << u"' where expression or function expected";
     prg.setErrorWithSource(KyErr::ScriptBadToken, text);
-    return false;
 }
 
 bool InterpreterW::builtinNotAvailable(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool)

@@ -38,9 +38,7 @@ void InterpreterW::processProgramStatement(VarStore& result, KyProgramStore& prg
     } else if (prg.cursor == start && next) {
         // A statement that reads nothing (a stray "]") would be run again for ever.
         ++prg.cursor;
-        StrStore text(u"bad token '");
-        text << next->text << u"' where expression or function expected";
-        prg.setErrorWithSource(KyErr::ScriptBadToken, text);
+        recordBadToken(prg, next);
     }
 }
 
