@@ -170,7 +170,8 @@ enum QXEValidationMode {
 enum QXEConfigWord {
     QXEConfigWordNetwork = 1004,       /* network options */
     QXEConfigWordLogging = 1006,       /* logging options */
-    QXEConfigWordTidyMessages = 1029   /* message group: HTML Tidy's messages */
+    QXEConfigWordTidyMessages = 1029,  /* message group: HTML Tidy's messages */
+    QXEConfigWordScriptPermissions = 1039  /* user-function scripts: bit 0x1 file and process functions may act */
 };
 
 enum QXEConfigBit {

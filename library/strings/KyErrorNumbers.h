@@ -139,6 +139,40 @@ inline constexpr int ValueFloatDivisionByZero = 2013020400;    // floating-point
 inline constexpr int ValueModuloByZero = 2018062101;        // modulo by zero
 inline constexpr int ValueArrayNullKey = 2012052500;        // an array element with a null key
 
+// ---- script interpreter ----
+inline constexpr int ScriptUndefinedFunction = 99121301;    // a call of a user function that is not defined
+inline constexpr int ScriptEndBracketExpected = 99072001;   // ']' expected after an array index
+inline constexpr int ScriptForSemicolonExpected = 98081401; // ';' expected after a for loop's condition
+inline constexpr int ScriptWhileExpected = 98081701;        // "while" expected after a do block
+inline constexpr int ScriptEmptyVariableName = 2012051702;  // a computed variable name is empty
+inline constexpr int ScriptCallWhereVariable = 2012051703;  // "(" directly after a variable
+inline constexpr int ScriptUndefinedVariable = 2012051705;  // reading an undefined variable or element
+inline constexpr int ScriptVariableException = 2012051706;  // an exception inside a variable expression
+inline constexpr int ScriptBadToken = 2012051801;           // a token that starts no expression
+inline constexpr int ScriptNoBinaryMeaning = 2012051804;    // an operator token without a binary meaning (thrown)
+inline constexpr int ScriptExpressionException = 2012051805;   // an exception inside an expression
+inline constexpr int ScriptBadIndexType = 2012052800;       // an index that is neither integer nor string
+inline constexpr int ScriptNegativeIndex = 2012052900;      // a negative index
+inline constexpr int ScriptKeyWithoutContainer = 2012053000;   // a key step without a container
+inline constexpr int ScriptUnsetNeedsVariable = 2012053002; // unset() of something that is no variable
+inline constexpr int ScriptAddTargetNeedsVariable = 2012053100;   // addTarget() of something that is no variable
+inline constexpr int ScriptAddTargetNeedsArray = 2012053101;      // addTarget() of a missing or non-array variable
+inline constexpr int ScriptCompoundOnUndefined = 2012070400;    // a compound assignment to an undefined value
+inline constexpr int ScriptUnknownMethod = 2012101000;      // a method name that is no method
+inline constexpr int ScriptBoundOperator = 2013012901;      // a bound string on an operator other than == or != (thrown)
+inline constexpr int ScriptMethodException = 2013090906;    // an exception inside a value method
+inline constexpr int ScriptFastUndefinedVariable = 2013101801;  // a plain read of an undefined variable
+inline constexpr int ScriptIfException = 2011041248;        // an exception inside an if statement
+inline constexpr int ScriptNotAFunction = 2014052801;       // calling a value that is no function value
+inline constexpr int ScriptEngineVarException = 2020121800; // an exception inside getEngineVar()
+inline constexpr int ScriptBuiltinNotAvailable = 2026121401;    // a built-in this version does not provide
+inline constexpr int ScriptStopped = 2026121402;            // the host asked the running script to stop
+inline constexpr int ScriptCallsTooDeep = 2026121403;       // user-function, eval or function-value calls nested too deep
+inline constexpr int ScriptNestingTooDeep = 2026121404;     // expressions or statements nested too deep
+inline constexpr int ScriptStepLimit = 2026121405;          // the host's step limit was reached
+inline constexpr int ScriptStringTooLong = 2026121406;      // "+" would build a string beyond the limit
+inline constexpr int ScriptIndexTooLarge = 2026121407;      // an array index beyond the limit
+
 // ---- application core ----
 inline constexpr int DebugLogFailed = 2022060600;           // writing a debug-log line threw
 inline constexpr int FormPlacementLoad = 2018031901;        // loadFormStuff failed

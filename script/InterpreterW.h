@@ -1,0 +1,271 @@
+// InterpreterW: the interpreter of user-function scripts, the system's small dollar-variable language.
+//
+// One interpreter belongs to one host (the Batch Wizard job, or a test or the command-line script
+// runner). The host loads the user-function files once (setFunctionProgram) and then calls named
+// functions without arguments (processUserFunctionRP); data passes both ways through the global
+// variables (`globals`), which persist between calls until the interpreter is destroyed.
+//
+// Errors of a script are recorded, not thrown: the first error goes into the program's error record
+// (during a host call: the host's record) and every operation does nothing while that record holds
+// an error, so the call ends. Exceptions are left for internal failures; their text starts with a
+// ten-digit number and ": ", and they pass through processUserFunctionRP to the host after the cursor
+// and the return-seen flag were put back.
+//
+// Limits (a script is untrusted input): nested user-function calls, eval and function-value calls
+// are limited to MaxCallDepth levels, nested expressions and statements to MaxNestingDepth levels;
+// every loop back-edge, user-function call and function-value call checks the host's stop request
+// and the step limit. Each limit records an error of its own.
+//
+// Not thread-safe and not re-entrant across threads: the host serialises its calls.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "ErrorStore2.h"
+#include "FileStore.h"
+#include "IntStoreW.h"
+#include "KyToken.h"
+#include "StrStore.h"
+#include "StrStoreEx.h"
+#include "SymbolValueStoreW.h"
+#include "VarStore.h"
+
+class KyScriptHost;
+
+// The resolved form of a variable expression: the variable's name and the keys and indexes of its
+// steps, with every index expression already evaluated. A path is walked again after anything that
+// may have freed the values on the way (an assignment's right side, a method's arguments), so no
+// pointer into the variables is held across an evaluation.
+class KyVariablePath {
+public:
+    struct Step {
+        bool isKey = false;
+        StrStore key{0, 0, 0};   // isKey
+        long long index = 0;     // !isKey
+    };
+    StrStore computedName{0, 0, 0};
+    const KyStuff::StringBase* name = nullptr;   // the name token's text or computedName
+    const KyToken::KyTokenClass* nameToken = nullptr;   // null for a computed name
+    std::vector<Step> steps;
+};
+
+class InterpreterW {
+public:
+    // processUserFunctionRP flags.
+    static constexpr unsigned CallUndefinedIsNoError = 0x1;   // an undefined name answers 1
+    static constexpr unsigned CallKeepError = 0x2;            // err is not cleared first
+    static constexpr unsigned CallLogProgress = 0x10;         // verbose progress line before the call
+    // processUserFunctionRP results.
+    static constexpr int CallRan = 0;
+    static constexpr int CallUndefined = 1;
+    static constexpr int CallNoProgram = 2;
+    // setFunctionProgram flag: names is a ";"-separated list of files.
+    static constexpr unsigned LoadFileList = 0x1;
+    // Permission word bit: the file and process built-ins may act.
+    static constexpr uint32_t PermitFileFunctions = 0x1;
+    // processBlockLoop flags.
+    static constexpr unsigned BlockOneStatement = 0x1;
+    static constexpr unsigned BlockValueWanted = 0x2;
+
+    static constexpr unsigned MaxCallDepth = 256;
+    static constexpr unsigned MaxNestingDepth = 2000;
+    // Longest string "+" and "+=" build (characters).
+    static constexpr size_t MaxStringLength = size_t(1) << 27;
+    // Highest array index a script may write.
+    static constexpr long long MaxArrayIndex = 10000000;
+
+    InterpreterW();
+    ~InterpreterW();
+    InterpreterW(const InterpreterW&) = delete;
+    InterpreterW& operator=(const InterpreterW&) = delete;
+
+    // ---- host side (InterpreterW.cpp) ----
+    // Negative handle: permissions 0; else the engine's answer to QXEGetFlag(handle, 1039, 0).
+    void initializeFromConfig(int64_t configHandle);
+    // Loads and compiles the user functions; the outcome is in err (an error, or err unchanged).
+    // extra lines (may be null) are appended after the files.
+    void setFunctionProgram(ErrorStore2& err, const StrStore& names, const FileStore* extra, unsigned flags);
+    // Runs every definition of name in source order. startIndex -1: looked up; else a function-table
+    // index to start from. Returns CallRan (also after an error, which is then in err), CallUndefined
+    // (flag CallUndefinedIsNoError) or CallNoProgram.
+    int processUserFunctionRP(VarStore& result, ErrorStore2& err, const KyStuff::StringBase& name,
+                              int64_t startIndex, unsigned flags);
+    // The host-bound value tables of getValueInt and getValueString; out is emptied first.
+    int getValueIntRP(ErrorStore2& err, int code);
+    StrStore& getValueStringRP(ErrorStore2& err, StrStore& out, int code);
+
+    // Null detaches the host. Not owned.
+    void setHost(KyScriptHost* newHost) { host = newHost; }
+    // Checked at every loop back-edge and call; null for none. Not owned; must outlive the calls.
+    void setStopRequest(const std::atomic<bool>* flag) { stopRequest = flag; }
+    // Loop back-edges and calls a host call may take (0: no limit); counted afresh by each host call.
+    void setStepLimit(uint64_t limit) { stepLimit = limit; }
+    void setPermissions(uint32_t word) { permissions = word; }
+    uint32_t getPermissions() const { return permissions; }
+    bool hasProgram() const { return program != nullptr; }
+
+    // ---- script calls (InterpreterW.cpp) ----
+    // A script's call name() of a user function; the cursor is after the name.
+    void processUserFunction(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* nameToken);
+    // False (with an error recorded) when the stop request is set or the step limit is reached.
+    bool checkRunLimits(KyProgramStore& prg);
+    // Counts one nested user-function call, eval or function-value call while it lives; ok() is
+    // false (with the depth error recorded) beyond MaxCallDepth.
+    class CallDepthGuard {
+    public:
+        CallDepthGuard(InterpreterW& interpreter, KyProgramStore& prg);
+        ~CallDepthGuard();
+        CallDepthGuard(const CallDepthGuard&) = delete;
+        CallDepthGuard& operator=(const CallDepthGuard&) = delete;
+        bool ok() const { return entered; }
+
+    private:
+        InterpreterW& owner;
+        bool entered = false;
+    };
+
+    // ---- statements (InterpreterWStatements.cpp) ----
+    void processProgramStatement(VarStore& result, KyProgramStore& prg, bool valueWanted);
+    void processProgramStatement(KyProgramStore& prg);
+    void processBlockLoop(VarStore& result, KyProgramStore& prg, unsigned flags);
+    // Reached from getVar after the keyword; the result of a statement handler is whether the
+    // expression goes on (see Handler).
+    bool processBlock(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* brace, bool valueWanted);
+    bool process_if(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool processWhile(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_do(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_for(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_return(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_function(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool processUnSet(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_unDefine(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    // Calls a function value; the "(" is consumed.
+    void processVariable_Function(VarStore& result, KyProgramStore& prg, const VarStore& function);
+    // Skips a body whose condition was false: a "{" block, or one statement up to its ";".
+    void skipBody(KyProgramStore& prg);
+
+    // ---- expressions (InterpreterWExpressions.cpp) ----
+    void getVar(VarStore& result, KyProgramStore& prg, bool valueWanted);
+    long long getInteger(KyProgramStore& prg);
+    void getString(StrStore& out, KyProgramStore& prg);
+    // Truth of a condition; the integer reading of an operand.
+    static bool isTrue(const VarStore& v);
+    static long long integerReading(const VarStore& v);
+    // left = left <op> right, for every binary operator kind.
+    void combine(VarStore& left, const KyToken::KyTokenClass* op, const VarStore& right, KyProgramStore& prg);
+
+    // A handler of one token kind; the token is consumed. True when a value was produced and the
+    // expression goes on with its postfix call and binary operator; false when it is complete.
+    using Handler = bool (InterpreterW::*)(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t,
+                                           bool valueWanted);
+    // The handler of a kind, or null for the default path (a user-function call or a bad token).
+    static Handler handlerFor(uint32_t kind);
+    // Constants, "(" expression ")", "}" and ";" (no value), "]" (ends an index expression).
+    bool processConstant(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool processParenthesis(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool processNoValue(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool processEndBracket(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    // Records an error and answers true when "+" of the two would build a string beyond MaxStringLength.
+    static bool addWouldBeTooLong(const VarStore& left, const VarStore& right, KyProgramStore& prg);
+    // Records 2012051801 for a token that starts no expression.
+    static void recordBadToken(KyProgramStore& prg, const KyToken::KyTokenClass* t);
+    // Records that a built-in is not available in this version.
+    bool builtinNotAvailable(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+
+    // ---- variables (InterpreterWVariables.cpp) ----
+    bool processVariable(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool processFastRead(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool processFastAssign(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    // Resolves the variable expression after a marker: its name and reference chain. With writing
+    // every missing variable, key or element is created undefined and a non-array container becomes
+    // an array; without it nothing is created and a missing step gives null. name receives the
+    // variable's name.
+    VarStore* processVariable_GetRef(StrStore& name, KyProgramStore& prg, bool writing);
+    // The same, recording the resolved steps in path (for walkPath after an evaluation).
+    VarStore* resolveReference(KyVariablePath& path, KyProgramStore& prg, bool writing);
+    // The value a resolved path names now (created when writing), or null.
+    VarStore* walkPath(const KyVariablePath& path, KyProgramStore& prg, bool writing);
+    // var, found before an evaluation that began at symbolEpoch epoch, or the path walked again when
+    // that evaluation may have freed it.
+    VarStore* refind(VarStore* var, const KyVariablePath& path, uint64_t epoch, KyProgramStore& prg);
+    // The variable of the next token's name, or of a computed name "(" expression ")".
+    VarStore* processVariable_GetName(KyVariablePath& path, KyProgramStore& prg, bool writing);
+    // Reads one "[" or "." step (its token consumed) into step and applies it to container.
+    VarStore* processVariable_ProcessIndex(VarStore* container, KyToken::KyTokenType kind, KyProgramStore& prg,
+                                           bool writing, KyVariablePath::Step& step);
+    // Applies a resolved step; null when it names nothing (or on an error, then recorded).
+    VarStore* applyStep(VarStore* container, KyVariablePath::Step& step, KyProgramStore& prg, bool writing);
+    // A call "(" or a chain of methods after a value; true when handled (the expression is complete).
+    // With a path the value is found again after each method.
+    bool applyPostfix(VarStore& result, KyProgramStore& prg, VarStore* value, const KyVariablePath* path);
+    void processVariable_VarUndefined(KyProgramStore& prg);
+    // True: handled, the expression is complete; false: value changed in place, evaluation goes on.
+    bool processVariable_DotFunction(VarStore& result, KyProgramStore& prg, VarStore* value,
+                                     const KyToken::KyTokenClass* method);
+    // After an argument-less method's name: skips its "(" ... ")" (or, where the compiler removed the
+    // "(", up to the ")" that closes it).
+    void skipMethodParentheses(KyProgramStore& prg, const KyToken::KyTokenClass* method);
+
+    // ---- host keywords (InterpreterWHost.cpp) ----
+    bool process_CurrentTarget(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_ProgressMessage(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t,
+                                 bool valueWanted);
+    bool process_addTarget(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_getEngineVar(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+
+    // The global variable a name token names (created when create is true), through a small
+    // cache by token; a cached entry is used only while no global was deleted since it was made.
+    VariableStoreWithName* findGlobal(const KyToken::KyTokenClass* nameToken, bool create);
+
+    // ---- state ----
+    // Counts deletions of global variables; whatever deletes one (unDefine) increments it first.
+    // Each host call increments it too, as the host may delete variables between calls.
+    uint64_t symbolEpoch = 0;
+    KyScriptHost* host = nullptr;        // not owned
+    ErrorStore2 error;
+    StrStore workText;                   // scratch of the built-ins
+    StrStoreEx workLocatedText;          // scratch of the built-ins
+    KyProgramStore* program = nullptr;   // owned; null when none is loaded
+    uint32_t permissions = 0;
+    StrStore checkText;                  // scratch of the attribute-value checks
+    IntStoreW runCounter;                // one element; read by getValueInt(13)
+    SymbolValueStoreW globals;
+
+private:
+    // Counts nested getVar levels while it lives; ok() false (error recorded) beyond MaxNestingDepth.
+    class NestingGuard {
+    public:
+        NestingGuard(InterpreterW& interpreter, KyProgramStore& prg);
+        ~NestingGuard() { --owner.nesting; }
+        bool ok() const { return fine; }
+
+    private:
+        InterpreterW& owner;
+        bool fine;
+    };
+
+    // True when index names an entry of the program's function table.
+    static bool functionsHaveEntry(const KyProgramStore& prg, long long index);
+    // Reads the next token as a value or statement into result (getVar step 3 and 4).
+    bool dispatch(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    // The compound assignments, "++" and "--" on a resolved variable.
+    void assignCompound(VarStore& var, const KyToken::KyTokenClass* op, VarStore& result, KyProgramStore& prg,
+                        bool valueWanted, const KyVariablePath& path);
+
+    struct GlobalCacheEntry {
+        const KyToken::KyTokenClass* token = nullptr;
+        VariableStoreWithName* variable = nullptr;
+        uint64_t epoch = 0;
+    };
+    static constexpr size_t GlobalCacheSize = 256;
+    GlobalCacheEntry globalCache[GlobalCacheSize];
+
+    const std::atomic<bool>* stopRequest = nullptr;
+    VarStore* returnTarget = nullptr;   // the running user-function call's result
+    uint64_t stepLimit = 0;
+    uint64_t steps = 0;
+    unsigned callDepth = 0;
+    unsigned nesting = 0;
+};

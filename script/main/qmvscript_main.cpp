@@ -1,0 +1,19 @@
+// qmvscript: the command-line script runner (KyScriptRunner.h).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "KyScriptRunner.h"
+#include "KyWide.h"
+
+int main(int argc, char** argv)
+{
+    std::vector<std::u16string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(KyWide::fromUtf8(argv[i]));
+    std::string out;
+    std::string err;
+    const int status = KyScriptRunner::run(args, out, err);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fwrite(err.data(), 1, err.size(), stderr);
+    return status;
+}

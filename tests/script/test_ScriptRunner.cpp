@@ -1,0 +1,115 @@
+// qmvscript over the script fixtures: each row runs functions of a fixture folder and compares the
+// printed JSON (result, globals, error) with the expected file beside the scripts.
+#include <cctype>
+
+#include "ScriptTestSupport.h"
+
+using namespace scripttest;
+
+namespace {
+
+const std::string Fixtures = std::string(QM_TEST_DATA) + "/fixtures";
+const std::string Calls = "calls-across-files/first.qms;;calls-across-files/second.qms";
+
+struct Row {
+    const char* expected;                 // relative to the fixtures folder
+    std::vector<std::string> arguments;   // files and functions (and options)
+    int status;
+};
+
+class RunnerFixtures : public ::testing::TestWithParam<Row> {};
+
+// Tests are named after their expected file.
+std::string rowName(const ::testing::TestParamInfo<Row>& info)
+{
+    std::string name;
+    for (const char* c = info.param.expected; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
+}
+
+TEST_P(RunnerFixtures, PrintsTheExpectedJson)
+{
+    const Row& row = GetParam();
+    const Outcome outcome = run(Fixtures, QMVSCRIPT_PROGRAM, row.arguments);
+    EXPECT_EQ(outcome.status, row.status) << outcome.err;
+    EXPECT_EQ(outcome.out, readFile(Fixtures + "/" + row.expected));
+    EXPECT_EQ(outcome.err, "");
+}
+
+std::vector<Row> rows(const std::string& folder, const std::string& script,
+                      const std::vector<std::pair<std::string, int>>& functions)
+{
+    std::vector<Row> out;
+    for (const auto& [function, status] : functions) {
+        static std::vector<std::string> names;   // keeps the expected paths alive for the rows
+        names.push_back(folder + "/" + function + ".json");
+        out.push_back(Row{names.back().c_str(), {folder + "/" + script, function}, status});
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Operators, RunnerFixtures,
+                         ::testing::ValuesIn(rows("operators", "operators.qms",
+                                                  {{"table", 0}, {"divideByZero", 1}, {"moduloByZero", 1}})), rowName);
+INSTANTIATE_TEST_SUITE_P(BoundComparison, RunnerFixtures,
+                         ::testing::ValuesIn(rows("bound-comparison", "bound.qms",
+                                                  {{"beforeParenthesis", 0}, {"beforeAnd", 0}})), rowName);
+INSTANTIATE_TEST_SUITE_P(ControlFlow, RunnerFixtures,
+                         ::testing::ValuesIn(rows("control-flow", "control.qms",
+                                                  {{"doUntil", 1}, {"forWithoutParts", 1}, {"forToThree", 0},
+                                                   {"returnInsideWhile", 0}, {"conditionTruth", 0},
+                                                   {"elseifChain", 0}, {"selfCalling", 1}})), rowName);
+INSTANTIATE_TEST_SUITE_P(Variables, RunnerFixtures,
+                         ::testing::ValuesIn(rows("variables", "variables.qms",
+                                                  {{"readNeverAssigned", 1}, {"plainReadUndefined", 1},
+                                                   {"compoundOnUndefined", 1}, {"negativeIndexRead", 1},
+                                                   {"negativeIndexWrite", 1}, {"appendAndGaps", 0},
+                                                   {"dotAndKey", 0}, {"incrementString", 0}, {"computedName", 0},
+                                                   {"unknownMethod", 1}, {"isSetOfUndefined", 0},
+                                                   {"unsetKeepsLength", 0}, {"staleElement", 0}})), rowName);
+INSTANTIATE_TEST_SUITE_P(
+    Calls, RunnerFixtures,
+    ::testing::Values(
+        // Both definitions run, in file order; a return in the first ends the whole call.
+        Row{"calls-across-files/onHook-returnsEarly.json", {Calls, "onHook", "returnsEarly"}, 0},
+        // The host's flags make an undefined name no error; a script's call of one is.
+        Row{"calls-across-files/notDefinedAnywhere.json", {Calls, "notDefinedAnywhere"}, 0},
+        Row{"calls-across-files/callsMissing.json", {Calls, "callsMissing"}, 1},
+        Row{"calls-across-files/callsNoParentheses.json", {Calls, "callsNoParentheses"}, 1},
+        Row{"presets/useHookVariables.json",
+            {"--set", "target={\"name\":\"a.html\",\"errors\":3}", "--set", "counter=41", "presets/presets.qms",
+             "useHookVariables"},
+            0}),
+    rowName);
+
+TEST(Runner, AMissingFileIsALoadErrorAndNoFunctionRuns)
+{
+    const Outcome outcome = run(Fixtures, QMVSCRIPT_PROGRAM, {"operators/operators.qms;operators/absent.qms", "table"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "{\"result\":null,\"globals\":{},\"error\":{\"number\":2006040600,\"text\":\"can't open "
+                           "\\\"operators\\/absent.qms\\\" in 1 try(ies); error 2: No such file or directory\"}}\n");
+}
+
+TEST(Runner, BadUsageExitsWithTwoAndPrintsTheUsage)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, {"operators/operators.qms"}, {"--set", "x=[1", "operators/operators.qms", "table"},
+          {"--set", "=1", "operators/operators.qms", "table"}, {"--verbose", "operators/operators.qms", "table"}}) {
+        const Outcome outcome = run(Fixtures, QMVSCRIPT_PROGRAM, arguments);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_NE(outcome.err.find("usage: qmvscript"), std::string::npos);
+    }
+}
+
+TEST(Runner, ATokenizerErrorIsALoadError)
+{
+    TempDir dir;
+    dir.write("broken.qms", "function f() { $x = 1;\n");
+    const Outcome outcome = run(dir.path(), QMVSCRIPT_PROGRAM, {"broken.qms", "f"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.out.find("\"number\":2011062901"), std::string::npos) << outcome.out;
+}
+
+}  // namespace
