@@ -209,7 +209,8 @@ std::vector<unsigned char> seal(const Key& key, std::u16string_view clear)
                     && c.encryptUpdate(ctx.get(), body, &len, plain.data(), static_cast<int>(plain.size())) == 1
                     && c.encryptFinal(ctx.get(), body + len, &tail) == 1
                     && c.cipherControl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(TagBytes), tag) == 1;
-    explicit_bzero(plain.data(), plain.size());
+    // An empty secret has no buffer to wipe.
+    if (!plain.empty()) explicit_bzero(plain.data(), plain.size());
     if (!ok) throw KySecretsError("the secret cannot be encrypted");
     return out;
 }

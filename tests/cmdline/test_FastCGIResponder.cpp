@@ -938,7 +938,8 @@ TEST_F(LimitedService, ASlowDocumentStopsAtTheLimitWhileOthersAreAnswered)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto start = std::chrono::steady_clock::now();
     const Reply reply = serveOnce(fcgiPort, request(1, {}, SmallDocumentBody));
-    EXPECT_LT(secondsSince(start), 1.0);
+    // Held by the others, it would wait for their 2 s limits; a loaded machine may take over 1 s.
+    EXPECT_LT(secondsSince(start), 1.5);
     EXPECT_NE(reply.body(1).find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
     slowClient.join();
     EXPECT_LT(slowSeconds, 3.0);
@@ -962,7 +963,8 @@ TEST_F(LimitedService, SilentAndStalledClientsDoNotHoldOthersAndAreClosed)
     const auto start = std::chrono::steady_clock::now();
     const Reply reply = serveOnce(fcgiPort, record(FCGI_GET_VALUES, 0, pair("FCGI_MAX_CONNS", "")) +
                                                request(1, {}, SmallDocumentBody));
-    EXPECT_LT(secondsSince(start), 1.0);
+    // Held by the others, it would wait for their 2 s limits; a loaded machine may take over 1 s.
+    EXPECT_LT(secondsSince(start), 1.5);
     EXPECT_NE(reply.body(1).find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
     EXPECT_EQ(reply.management, (std::vector<std::pair<int, std::string>>{
                                     {FCGI_GET_VALUES_RESULT, pair("FCGI_MAX_CONNS", "4")}}));

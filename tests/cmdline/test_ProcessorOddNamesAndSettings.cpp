@@ -126,6 +126,13 @@ TEST_F(Surroundings, AWebServerAccountWithAHomeItCannotWrite)
     const std::string setpriv = "/usr/bin/setpriv";
     if (geteuid() != 0 || !std::filesystem::exists(setpriv))
         GTEST_SKIP() << "running as another account needs root and setpriv";
+    // The account must reach the program and its engine (a build tree under /root is closed to it).
+    for (std::filesystem::path p = std::filesystem::path(QMVCMD_PROGRAM).parent_path(); p != p.root_path();
+         p = p.parent_path()) {
+        struct stat st {};
+        if (stat(p.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            GTEST_SKIP() << "other accounts cannot enter " << p.string();
+    }
     unsetenv("QXE_CONFIG_DIR");
     unsetenv("XDG_CONFIG_HOME");
     const std::string home = user.dir.file("www-home");

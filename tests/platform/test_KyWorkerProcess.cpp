@@ -14,6 +14,14 @@
 
 namespace {
 
+// The address sanitizer reserves terabytes of address space and keeps freed memory in quarantine:
+// address-space limits and memory given back are the real allocator's behaviour, not its.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool RealAllocator = false;
+#else
+constexpr bool RealAllocator = true;
+#endif
+
 TEST(KyWorkerProcess, TheEndingSaysHowTheWorkerEnded)
 {
     struct Case {
@@ -24,7 +32,8 @@ TEST(KyWorkerProcess, TheEndingSaysHowTheWorkerEnded)
     };
     const Case cases[] = {
         {"exit code", [] { KyWorkerProcess::exitNow(7); }, false, 7},
-        {"crash", [] { std::raise(SIGSEGV); }, true, SIGSEGV},
+        // The default action, so that a sanitizer's own handler does not turn the crash into an exit.
+        {"crash", [] { std::signal(SIGSEGV, SIG_DFL); std::raise(SIGSEGV); }, true, SIGSEGV},
         {"abort", [] { std::abort(); }, true, SIGABRT},
     };
     for (const Case& c : cases) {
@@ -71,6 +80,7 @@ TEST(KyWorkerProcess, AKilledWorkerIsSeenThroughItsExitHandle)
 
 TEST(KyWorkerProcess, TheAddressSpaceLimitMakesLargeAllocationsFail)
 {
+    if (!RealAllocator) GTEST_SKIP() << "the address sanitizer replaces the allocator";
     // The limit lies above what the process maps already.
     const uint64_t mapped = [] {
         FILE* f = std::fopen("/proc/self/statm", "r");
@@ -121,6 +131,7 @@ TEST(KyWorkerProcess, AWorkerEndsWithTheThreadThatStartedIt)
 
 TEST(KyWorkerProcess, FreedMemoryGoesBackAboveTheLimitOnly)
 {
+    if (!RealAllocator) GTEST_SKIP() << "the address sanitizer replaces the allocator";
     const long pid = KyWorkerProcess::start({});
     ASSERT_GE(pid, 0);
     if (pid == 0) {
