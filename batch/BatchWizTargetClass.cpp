@@ -7,6 +7,7 @@
 #include "BatchWizClass.h"
 #include "ErrorStore2.h"
 #include "FileStore.h"
+#include "KyErrorNumbers.h"
 #include "KyException.h"
 #include "KyFileOps.h"
 #include "KyPath.h"
@@ -32,7 +33,6 @@ std::atomic<unsigned long long> targetCounter{0};
 
 constexpr long long SummaryCap = 99;
 constexpr size_t FilePartLimit = 80;
-constexpr int ErrorNumberTargetProblem = 2008052802;
 
 bool programExiting()
 {
@@ -189,7 +189,7 @@ StrStore& BatchWizTargetClass::getStringAux(StrStore& out, unsigned int bit) con
     } else if (bit & 0x800) {
         if (flLimitTo) out = *flLimitTo;
     } else if (bit & 0x1000) {
-        throw Exception(u"2012091000");
+        throw Exception(KyErr::text(KyErr::BatchTargetNoSuchText));
     } else if (bit & 0x2000) {
         out << u"target: \"" << target << u"\", flags: " << KyWide::format(u"%u", flags).c_str() << u", flags2: "
             << KyWide::format(u"%u", flags2).c_str();
@@ -233,11 +233,11 @@ void BatchWizTargetClass::setString(const char16_t* text, unsigned int bit)
     } else if (bit & 0x10) {
         setFLLimitTo(text);
     } else if (bit & 0x20) {
-        throw Exception(u"2012091001");
+        throw Exception(KyErr::text(KyErr::BatchTargetNoSuchSetter));
     } else if (bit & 0x40) {
         if (*text) {
             if (!errors) errors = new ErrorStore2;
-            errors->add(ErrorNumberTargetProblem, text);
+            errors->add(KyErr::BatchTargetProblem, text);
         }
     } else if (bit & 0x80) {
         if (fiecptr) fiecptr->acceptLanguage.setString(text);

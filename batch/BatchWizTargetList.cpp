@@ -8,6 +8,7 @@
 #include "BatchWizardJobClass.h"
 #include "ErrorStore2.h"
 #include "FileStore.h"
+#include "KyErrorNumbers.h"
 #include "KyNodeClass.h"
 #include "KyPath.h"
 #include "KySecrets.h"
@@ -24,7 +25,6 @@ constexpr const char16_t* CurrentVersion = u"8";
 constexpr int CurrentVersionNumber = 8;
 constexpr int LastOldVersion = 7;
 constexpr int LastOldExcludeVersion = 6;
-constexpr int ErrorNumberNoRoot = 2004120706;
 constexpr const char16_t* TextMarker = u"<QXEBATCHWIZARDTARGETLIST>";
 constexpr const char16_t* TextEndMarker = u"</QXEBATCHWIZARDTARGETLIST>";
 constexpr const char16_t* ListExtension = u"lst";
@@ -359,12 +359,12 @@ int BatchWizTargetClass::loadArrayAuxXML(BatchWizTargetList& list, FileStore& st
     KyNodeClass tree;
     if (tree.loadNodeTree(store, 3) < 0) {
         if (tree.errors) errors << *tree.errors;
-        if (!errors.hasError()) errors.add(ErrorNumberNoRoot, u"the XML form of the list cannot be read");
+        if (!errors.hasError()) errors.add(KyErr::BatchListNoRoot, u"the XML form of the list cannot be read");
         return -1;
     }
     KyNodeClass* root = tree.getFirstChildNodeWithTagName(RootName, true);
     if (!root) {
-        errors.add(ErrorNumberNoRoot, (StrStore(u"can't find \"") << RootName << u"\" tag").c_str());
+        errors.add(KyErr::BatchListNoRoot, (StrStore(u"can't find \"") << RootName << u"\" tag").c_str());
         return -3;
     }
     version = root->getAttributeValueInt(u"version", 1);

@@ -4,6 +4,7 @@
 #include "FileStore.h"
 #include "GlobalConfigClass.h"
 #include "KyBatchWizardLink.h"
+#include "KyErrorNumbers.h"
 #include "KyException.h"
 #include "KyNodeClass.h"
 #include "KyPath.h"
@@ -33,7 +34,7 @@ constexpr int32_t SourceSpreadForNegative = 10;
 
 [[noreturn]] void noSuchString()
 {
-    throw Exception(u"2011092700: retval is nullptr");
+    throw Exception(KyErr::text(KyErr::BatchOptionNoSuchText) + u": retval is nullptr");
 }
 
 const StrStore& listString(int number)

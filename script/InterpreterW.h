@@ -82,7 +82,7 @@ public:
     InterpreterW& operator=(const InterpreterW&) = delete;
 
     // ---- host side (InterpreterW.cpp) ----
-    // Negative handle: permissions 0; else the engine's answer to QXEGetFlag(handle, 1039, 0).
+    // Negative handle: permissions 0; else the engine's answer to QXEGetFlag(handle, QXEConfigWordScriptPermissions, 0).
     void initializeFromConfig(int64_t configHandle);
     // Loads and compiles the user functions; the outcome is in err (an error, or err unchanged).
     // extra lines (may be null) are appended after the files.
@@ -169,7 +169,7 @@ public:
     bool processEndBracket(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
     // Records an error and answers true when "+" of the two would build a string beyond MaxStringLength.
     static bool addWouldBeTooLong(const VarStore& left, const VarStore& right, KyProgramStore& prg);
-    // Records 2012051801 for a token that starts no expression.
+    // Records KyErr::ScriptBadToken for a token that starts no expression.
     static void recordBadToken(KyProgramStore& prg, const KyToken::KyTokenClass* t);
     // Records that a built-in is not available in this version.
     bool builtinNotAvailable(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);

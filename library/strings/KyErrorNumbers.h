@@ -201,4 +201,12 @@ inline constexpr int IniWriteText = 2011061717;             // WriteString(const
 inline constexpr int IniWriteStrStore = 2011061718;         // WriteString(const StrStore&) ...
 inline constexpr int IniWriteStdString = 2011061720;        // WriteString(const std::u16string&) ...
 
+
+// ---- Batch Wizard ----
+inline constexpr int BatchOptionNoSuchText = 2011092700;    // BatchWizClass::getString: no text for the selector
+inline constexpr int BatchTargetNoSuchText = 2012091000;    // BatchWizTargetClass::getStringAux: bit 0x1000
+inline constexpr int BatchTargetNoSuchSetter = 2012091001;  // BatchWizTargetClass::setString: bit 0x20
+inline constexpr int BatchTargetProblem = 2008052802;       // a target's error recorded through setString 0x40
+inline constexpr int BatchListNoRoot = 2004120706;          // a target list without its root element
+
 }  // namespace KyErr

@@ -216,7 +216,7 @@ TEST_F(Shutdown, AQuitRequestSkipsTheQuestionsAndTheListOfOpenDocuments)
     EXPECT_FALSE(window.called("saveLastOpenFiles(0)"));
     EXPECT_FALSE(window.called("closeAllFiles(0xb)"));
     EXPECT_TRUE(engineCalls("QXEHTMLConfiguration").empty()) << "no exit check 256";
-    EXPECT_EQ(engineCalls("QXESetFlag2"), (std::vector<std::string>{"QXESetFlag2(26000, 1, 1)"}));
+    EXPECT_EQ(engineCalls("QXESetFlag2"), (std::vector<std::string>{spyCall("QXESetFlag2", QXEGlobalWordControl, QXEControlStopLinks, 1)}));
     EXPECT_TRUE(stored(u"Flags40"));
 }
 
@@ -332,7 +332,7 @@ TEST_F(Shutdown, TheLinkCheckWaitAsksTwiceAndGivesUpAfterTenMinutes)
     EXPECT_TRUE(std::any_of(window.statusTexts.begin(), window.statusTexts.end(), [](const auto& s) {
         return s.first == "<blink><b>Stopping link check</b> before exiting...</blink>" && s.second == 0x28;
     }));
-    EXPECT_TRUE(engineCalls("QXESetFlag2") == (std::vector<std::string>{"QXESetFlag2(26000, 1, 1)"}));
+    EXPECT_TRUE(engineCalls("QXESetFlag2") == (std::vector<std::string>{spyCall("QXESetFlag2", QXEGlobalWordControl, QXEControlStopLinks, 1)}));
     // The threads still run: the engine stays loaded however the program ends.
     program->runtime.unloadDLL();
     EXPECT_TRUE(program->runtime.isEngineLoaded());
@@ -346,7 +346,8 @@ TEST_F(Shutdown, ForcingTheShutdownStopsTheEngineAndEndsTheWait)
     EXPECT_EQ(boxCaptions(), (std::vector<std::string>{ForceCaption}));
     EXPECT_EQ(window.waits, 11) << "the first question comes once more than 5,000 ms have passed";
     EXPECT_EQ(engineCalls("QXESetFlag2"),
-              (std::vector<std::string>{"QXESetFlag2(26000, 1, 1)", "QXESetFlag2(26000, 64, 1)"}));
+              (std::vector<std::string>{spyCall("QXESetFlag2", QXEGlobalWordControl, QXEControlStopLinks, 1),
+                                        spyCall("QXESetFlag2", QXEGlobalWordControl, QXEControlForcedStop, 1)}));
 }
 
 TEST_F(Shutdown, WithoutLinkChecksTheWindowIsHiddenAtOnce)

@@ -82,7 +82,7 @@ TEST_F(ShutdownClose, ClosingTheWindowAsksWaitsForLinkChecksAndStoresTheSettings
     EXPECT_EQ(u8(sandbox.boxes.boxes[0].caption), "Quillmark: Force Shutdown?");
     const std::vector<std::string> calls = spy.calls();
     EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
-                            [](const std::string& c) { return c.rfind("QXESetFlag2(26000, 64, 1)", 0) == 0; }));
+                            [](const std::string& c) { return c.rfind(spyCall("QXESetFlag2", QXEGlobalWordControl, QXEControlForcedStop, 1), 0) == 0; }));
     EXPECT_EQ(form->StatusBarLabel->text(), QStringLiteral("Stopping link check before exiting..."));
     EXPECT_EQ(stored(u"TabWidth").number, 7);
     EXPECT_EQ(static_cast<uint32_t>(stored(u"Flags2V45").number), 0x0BADF00Du);

@@ -59,7 +59,7 @@ TEST_F(InterpreterHost, PermissionsAreTheEnginesAnswerForTheConfiguration)
     spy.scriptInteger("QXEGetFlag", QXEConfigWordScriptPermissions, 5, 1);
     interpreter.initializeFromConfig(12);
     EXPECT_EQ(interpreter.getPermissions(), 5u);
-    EXPECT_EQ(spy.calls(), std::vector<std::string>{"QXEGetFlag(12, 1039, 0) -> 5"});
+    EXPECT_EQ(spy.calls(), std::vector<std::string>{spyCall("QXEGetFlag", 12, QXEConfigWordScriptPermissions, 0) + " -> 5"});
 }
 
 TEST_F(InterpreterHost, IntegerValuesComeFromTheTargetsResults)
@@ -75,7 +75,8 @@ TEST_F(InterpreterHost, IntegerValuesComeFromTheTargetsResults)
     spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntComments, 2, 1);
     EXPECT_EQ(interpreter.getValueIntRP(err, 1), 4);
     EXPECT_EQ(interpreter.getValueIntRP(err, 4), 2);
-    EXPECT_EQ(spy.calls(), (std::vector<std::string>{"QXEGetIntegerEZ(70, 6000) -> 4", "QXEGetIntegerEZ(70, 6008) -> 2"}));
+    EXPECT_EQ(spy.calls(), (std::vector<std::string>{spyCall("QXEGetIntegerEZ", 70, QXEResultIntErrors) + " -> 4",
+                                        spyCall("QXEGetIntegerEZ", 70, QXEResultIntComments) + " -> 2"}));
     const int month = interpreter.getValueIntRP(err, 101);
     EXPECT_GE(month, 1);
     EXPECT_LE(month, 12);

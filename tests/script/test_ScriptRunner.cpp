@@ -2,6 +2,7 @@
 // printed JSON (result, globals, error) with the expected file beside the scripts.
 #include <cctype>
 
+#include "KyErrorNumbers.h"
 #include "ScriptTestSupport.h"
 
 using namespace scripttest;
@@ -87,7 +88,8 @@ TEST(Runner, AMissingFileIsALoadErrorAndNoFunctionRuns)
 {
     const Outcome outcome = run(Fixtures, QMVSCRIPT_PROGRAM, {"operators/operators.qms;operators/absent.qms", "table"});
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.out, "{\"result\":null,\"globals\":{},\"error\":{\"number\":2006040600,\"text\":\"can't open "
+    EXPECT_EQ(outcome.out, "{\"result\":null,\"globals\":{},\"error\":{\"number\":" + std::to_string(KyErr::FileOpenFailed) +
+                               ",\"text\":\"can't open "
                            "\\\"operators\\/absent.qms\\\" in 1 try(ies); error 2: No such file or directory\"}}\n");
 }
 
