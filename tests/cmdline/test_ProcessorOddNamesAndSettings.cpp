@@ -1,50 +1,17 @@
 // qmvcmd where the machine is not as expected: file names that are not UTF-8, settings that cannot
 // be kept (a folder the user cannot write, a damaged store, a folder of another user), and an
 // engine library that cannot be loaded or bound.
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "../platform/ProgramRunSupport.h"
 #include "ProcessorTestSupport.h"
 
 using namespace qmvtest;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-// Starts a program with argument bytes exactly as given (no text conversion on the way), its input
-// from /dev/null and its output and error in files of the folder.
-Outcome startWithBytes(const TempDir& dir, const std::string& program, const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> args{program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string outFile = dir.file("stdout.txt"), errFile = dir.file("stderr.txt");
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    Outcome outcome;
-    if (posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            outcome.status = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&files);
-    outcome.out = readFile(outFile);
-    outcome.err = readFile(errFile);
-    return outcome;
-}
+using programtest::Outcome;  // argument bytes pass exactly as given
 
 size_t occurrences(const std::string& text, const std::string& what)
 {
@@ -56,7 +23,7 @@ size_t occurrences(const std::string& text, const std::string& what)
 
 class Surroundings : public ::testing::Test {
 protected:
-    Outcome qmvcmd(const std::vector<std::string>& arguments) { return startWithBytes(user.dir, QMVCMD_PROGRAM, arguments); }
+    Outcome qmvcmd(const std::vector<std::string>& arguments) { return programtest::run(QMVCMD_PROGRAM, arguments); }
     IsolatedUser user;
 };
 
@@ -92,7 +59,7 @@ TEST_F(Surroundings, AProgramFolderNamedWithBytesThatAreNotUtf8)
     std::filesystem::copy_file(QMVCMD_PROGRAM, folder + "/qmvcmd");
     std::filesystem::copy_file(std::filesystem::path(QMVCMD_PROGRAM).parent_path() / "qxevalidatorV220-x64.so",
                                folder + "/qxevalidatorV220-x64.so");
-    const Outcome o = startWithBytes(user.dir, folder + "/qmvcmd", {"-R2", fixture("invalid.html")});
+    const Outcome o = programtest::run(folder + "/qmvcmd", {"-R2", fixture("invalid.html")});
     EXPECT_EQ(o.status, InvalidCount) << o.err;
 }
 
@@ -142,7 +109,7 @@ TEST_F(Surroundings, AWebServerAccountWithAHomeItCannotWrite)
     const char* savedHome = getenv("HOME");
     const std::string saved = savedHome ? savedHome : "";
     setenv("HOME", home.c_str(), 1);
-    const Outcome o = startWithBytes(user.dir, setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups",
+    const Outcome o = programtest::run(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups",
                                                          QMVCMD_PROGRAM, "-R2", fixture("invalid.html")});
     if (savedHome)
         setenv("HOME", saved.c_str(), 1);

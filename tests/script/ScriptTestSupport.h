@@ -2,21 +2,15 @@
 // as JSON, and running qmvscript in a folder with its output captured.
 #pragma once
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "../engine/EngineTestSupport.h"
+#include "../platform/ProgramRunSupport.h"
 #include "InterpreterW.h"
 #include "KyWide.h"
-
-extern char** environ;
 
 namespace scripttest {
 
@@ -60,38 +54,12 @@ inline std::string global(const InterpreterW& interpreter, const char16_t* name)
     return json(interpreter.globals.getVar(name));
 }
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using programtest::Outcome;
 
-// Runs a program in a folder, its input from /dev/null and its output and error captured in files
-// of a temporary folder.
+// Runs a program in a folder with its output and error captured.
 inline Outcome run(const std::string& folder, const std::string& program, const std::vector<std::string>& arguments)
 {
-    TempDir capture;
-    std::vector<std::string> args{program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string outFile = capture.file("stdout.txt"), errFile = capture.file("stderr.txt");
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addchdir_np(&files, folder.c_str());
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    Outcome outcome;
-    if (posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&files);
-    outcome.out = readFile(outFile);
-    outcome.err = readFile(errFile);
-    return outcome;
+    return programtest::run(program, arguments, folder);
 }
 
 }  // namespace scripttest

@@ -1,0 +1,63 @@
+// Running a program from a test: its argument bytes exactly as given, its input from /dev/null, its
+// output and error captured through files of a private temporary folder, optionally in a folder.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace programtest {
+
+struct Outcome {
+    int status = -1;  // exit status, or -1 when the program could not start or was killed
+    std::string out, err;
+};
+
+inline std::string readWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline Outcome run(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& folder = {})
+{
+    std::string capture = (std::filesystem::temp_directory_path() / "qm-run-XXXXXX").string();
+    Outcome outcome;
+    if (!mkdtemp(capture.data())) return outcome;
+    std::vector<std::string> args{program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string outFile = capture + "/stdout.txt", errFile = capture + "/stderr.txt";
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&files, folder.c_str());
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&files);
+    outcome.out = readWhole(outFile);
+    outcome.err = readWhole(errFile);
+    std::error_code ignored;
+    std::filesystem::remove_all(capture, ignored);
+    return outcome;
+}
+
+}  // namespace programtest
