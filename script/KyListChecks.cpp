@@ -247,17 +247,26 @@ void readStringArguments(InterpreterW& interpreter, KyProgramStore& prg, std::ve
     }
 }
 
+// Reads "(" flags "," check "," of checkArray and checkArrayKeys; false after an error.
+bool readFlagsAndCheck(InterpreterW& interpreter, KyProgramStore& prg, const char16_t* context, uint32_t& flags,
+                       int32_t& check)
+{
+    if (!prg.checkForLeftPar(context)) return false;
+    flags = static_cast<uint32_t>(interpreter.getInteger(prg));
+    if (prg.isError() || !InterpreterW::expectComma(prg, context)) return false;
+    check = static_cast<int32_t>(static_cast<uint32_t>(interpreter.getInteger(prg)));
+    return !prg.isError() && InterpreterW::expectComma(prg, context);
+}
+
 }  // namespace
 
 bool InterpreterW::process_checkArray(VarStore& result, KyProgramStore& prg, const KyTokenClass*, bool)
 {
     const char16_t* const context = u" for checkArray()";
     result.reset();
-    if (!prg.checkForLeftPar(context)) return false;
-    const auto flags = static_cast<uint32_t>(getInteger(prg));
-    if (prg.isError() || !expectComma(prg, context)) return false;
-    const auto check = static_cast<int32_t>(static_cast<uint32_t>(getInteger(prg)));
-    if (prg.isError() || !expectComma(prg, context)) return false;
+    uint32_t flags = 0;
+    int32_t check = 0;
+    if (!readFlagsAndCheck(*this, prg, context, flags, check)) return false;
     VarStore value;
     getVar(value, prg, true);
     std::vector<StrStore> allowed;
@@ -271,11 +280,9 @@ bool InterpreterW::process_checkArrayKeys(VarStore& result, KyProgramStore& prg,
 {
     const char16_t* const context = u" for checkArrayKeys()";
     result.reset();
-    if (!prg.checkForLeftPar(context)) return false;
-    const auto flags = static_cast<uint32_t>(getInteger(prg));
-    if (prg.isError() || !expectComma(prg, context)) return false;
-    const auto check = static_cast<int32_t>(static_cast<uint32_t>(getInteger(prg)));
-    if (prg.isError() || !expectComma(prg, context)) return false;
+    uint32_t flags = 0;
+    int32_t check = 0;
+    if (!readFlagsAndCheck(*this, prg, context, flags, check)) return false;
     // The bounds min (flag 0x2) and max (flag 0x4) are read and not used.
     for (const uint32_t bound : {0x2u, 0x4u}) {
         if (check != 1 || !(flags & bound)) continue;

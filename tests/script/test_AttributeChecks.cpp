@@ -178,6 +178,8 @@ TEST(AttributeChecks, ChecksReturnValuesThatExpressionsUse)
                             "$sum = checkStringEx(0, 18, 'a,b') + 1;\n"
                             "$text = convertStringEx(8, 'a?b') + '!';\n"
                             "$n = dissect(3, 'a,b,c').arrayLength();\n"
+                            // Written apart from its name, the call keeps its "(".
+                            "$spaced = checkStringEx (0, 18, 'a,b');\n"
                             "}\n")
                      .hasError());
     ErrorStore2 err;
@@ -187,6 +189,7 @@ TEST(AttributeChecks, ChecksReturnValuesThatExpressionsUse)
     EXPECT_EQ(global(interpreter, u"sum"), "2");
     EXPECT_EQ(global(interpreter, u"text"), "\"a!\"");
     EXPECT_EQ(global(interpreter, u"n"), "3");
+    EXPECT_EQ(global(interpreter, u"spaced"), "1");
 }
 
 }  // namespace
