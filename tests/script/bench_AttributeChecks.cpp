@@ -24,7 +24,7 @@ std::u16string text(int64_t kind)
     switch (kind) {
     case 0: return std::u16string(100000, u'a');                 // longer than PCRE2 compiles
     case 1: return repeat(u"\\d", 50000);                        // 100,000 characters that pass
-    case 2: return std::u16string(60000, u'a') + u"{";           // backtracks until the limit
+    case 2: return std::u16string(30000, u'a') + u"{";           // backtracks until the match limit
     case 3: return repeat(u"(?:b|c)+|", 4000) + u"[^x]{2,}";      // 36,008 characters that pass
     default: return u"^[a-z]+$";
     }

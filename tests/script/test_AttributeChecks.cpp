@@ -122,7 +122,7 @@ TEST(AttributeChecks, LongTextsEndWithinTheMatchLimits)
     EXPECT_EQ(KyStringChecks::checkStringExRP(globals, syntax, 0, 74, StrStore(std::u16string(100000, u'a'))), 0);
     EXPECT_EQ(detail(globals, u"checkstringex74details"), "\"regular expression is too large\"");
     // A pattern PCRE2 accepts (the "{" is a literal) that the syntax pattern can only reject by
-    // trying every way to split the run of letters: without the limits it would not end.
+    // trying every way to split the run of letters: the match limit ends the search, as no match.
     EXPECT_EQ(KyStringChecks::checkStringExRP(globals, syntax, 0, 74, StrStore(std::u16string(30000, u'a') + u"{")), 0);
     EXPECT_EQ(detail(globals, u"checkstringex74details"), "\"\"");
     EXPECT_EQ(KyStringChecks::checkStringExRP(globals, syntax, 0, 74, StrStore(std::u16string(30000, u'a'))), 1);
