@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "KyDynLib.h"
@@ -29,6 +30,13 @@ struct Pcre2 {
     decltype(&pcre2_get_ovector_pointer) ovectorPointer;
     decltype(&pcre2_get_ovector_count) ovectorCount;
     decltype(&pcre2_substring_number_from_name) numberFromName;
+    decltype(&pcre2_match_context_create) matchContextCreate;
+    decltype(&pcre2_match_context_free) matchContextFree;
+    decltype(&pcre2_set_match_limit) setMatchLimit;
+    decltype(&pcre2_set_depth_limit) setDepthLimit;
+    decltype(&pcre2_jit_stack_create) jitStackCreate;
+    decltype(&pcre2_jit_stack_free) jitStackFree;
+    decltype(&pcre2_jit_stack_assign) jitStackAssign;
 };
 
 KyLazyTable<Pcre2>& pcre2Library()
@@ -47,7 +55,14 @@ KyLazyTable<Pcre2>& pcre2Library()
                && KY_LAZY_BIND(lib, api.match, pcre2_match)
                && KY_LAZY_BIND(lib, api.ovectorPointer, pcre2_get_ovector_pointer)
                && KY_LAZY_BIND(lib, api.ovectorCount, pcre2_get_ovector_count)
-               && KY_LAZY_BIND(lib, api.numberFromName, pcre2_substring_number_from_name);
+               && KY_LAZY_BIND(lib, api.numberFromName, pcre2_substring_number_from_name)
+               && KY_LAZY_BIND(lib, api.matchContextCreate, pcre2_match_context_create)
+               && KY_LAZY_BIND(lib, api.matchContextFree, pcre2_match_context_free)
+               && KY_LAZY_BIND(lib, api.setMatchLimit, pcre2_set_match_limit)
+               && KY_LAZY_BIND(lib, api.setDepthLimit, pcre2_set_depth_limit)
+               && KY_LAZY_BIND(lib, api.jitStackCreate, pcre2_jit_stack_create)
+               && KY_LAZY_BIND(lib, api.jitStackFree, pcre2_jit_stack_free)
+               && KY_LAZY_BIND(lib, api.jitStackAssign, pcre2_jit_stack_assign);
     });
     return library;
 }
@@ -89,6 +104,42 @@ Regex::~Regex()
 {
     if (code)
         pcre2()->codeFree(code);
+}
+
+// A context or stack exists only when PCRE2 is bound.
+void Regex::MatchContextDeleter::operator()(pcre2_match_context* context) const
+{
+    pcre2()->matchContextFree(context);
+}
+
+void Regex::JitStackDeleter::operator()(pcre2_jit_stack* stack) const
+{
+    pcre2()->jitStackFree(stack);
+}
+
+bool Regex::setLimits(const Limits& limits)
+{
+    const Pcre2* api = pcre2();
+    if (!api)
+        return false;
+    std::unique_ptr<pcre2_match_context, MatchContextDeleter> context(api->matchContextCreate(nullptr));
+    if (!context)
+        return false;
+    std::unique_ptr<pcre2_jit_stack, JitStackDeleter> stack;
+    if (limits.jitStackBytes != 0) {
+        stack.reset(api->jitStackCreate(std::min<size_t>(32 * 1024, limits.jitStackBytes), limits.jitStackBytes,
+                                        nullptr));
+        if (!stack)
+            return false;
+        api->jitStackAssign(context.get(), nullptr, stack.get());
+    }
+    if (limits.matchLimit != 0)
+        api->setMatchLimit(context.get(), limits.matchLimit);
+    if (limits.depthLimit != 0)
+        api->setDepthLimit(context.get(), limits.depthLimit);
+    matchContext = std::move(context);
+    jitStack = std::move(stack);
+    return true;
 }
 
 bool Regex::compile(std::u16string_view pattern, unsigned options, Error& error)
@@ -158,7 +209,7 @@ int Regex::search(std::u16string_view subject, Error& error) const
         setError(error, PCRE2_ERROR_NOMEMORY, 0, false);
         return -1;
     }
-    const int rc = api.match(code, units(subject), subject.size(), 0, matchOptions, md.get(), nullptr);
+    const int rc = api.match(code, units(subject), subject.size(), 0, matchOptions, md.get(), matchContext.get());
     if (rc >= 0)
         return 1;
     if (rc == PCRE2_ERROR_NOMATCH)
@@ -265,7 +316,7 @@ bool Regex::replace(std::u16string_view subject, std::u16string_view replacement
     size_t copied = 0;     // subject units already in out
     uint32_t retry = 0;    // set after an empty match: try for a non-empty one at the same place
     for (;;) {
-        const int rc = api.match(code, text, size, start, matchOptions | retry, md.get(), nullptr);
+        const int rc = api.match(code, text, size, start, matchOptions | retry, md.get(), matchContext.get());
         if (rc == PCRE2_ERROR_NOMATCH) {
             if (retry == 0 || start >= size)
                 break;

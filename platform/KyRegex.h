@@ -15,11 +15,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 struct pcre2_real_code_16;
+struct pcre2_real_match_context_16;
+struct pcre2_real_jit_stack_16;
 
 namespace KyRegex {
 
@@ -54,7 +58,20 @@ public:
     bool isCompiled() const { return code != nullptr; }
     unsigned groupCount() const { return groups; }
 
-    // 1 when the pattern matches somewhere in subject, 0 when not, -1 on a matching error.
+    // Bounds of every later search, so that a pattern that backtracks without end on a long subject
+    // stops: matchLimit bounds PCRE2's match steps (with and without JIT), depthLimit its backtracking
+    // depth (without JIT), jitStackBytes the stack a JIT match may grow to (PCRE2 starts with 32 KB).
+    // 0 keeps PCRE2's default. A search over a limit fails with PCRE2's error for it.
+    struct Limits {
+        uint32_t matchLimit = 0;
+        uint32_t depthLimit = 0;
+        size_t jitStackBytes = 0;
+    };
+    // False when PCRE2 cannot make the match context or the JIT stack; the limits are then unchanged.
+    bool setLimits(const Limits& limits);
+
+    // 1 when the pattern matches somewhere in subject, 0 when not, -1 on a matching error (a limit
+    // of setLimits too).
     int search(std::u16string_view subject, Error& error) const;
 
     // out becomes subject with every match replaced by replacement (see the syntax above).
@@ -69,7 +86,16 @@ private:
     };
     void parseReplacement(std::u16string_view replacement, std::vector<Piece>& pieces) const;
 
+    struct MatchContextDeleter {
+        void operator()(pcre2_real_match_context_16* context) const;
+    };
+    struct JitStackDeleter {
+        void operator()(pcre2_real_jit_stack_16* stack) const;
+    };
+
     pcre2_real_code_16* code = nullptr;
+    std::unique_ptr<pcre2_real_match_context_16, MatchContextDeleter> matchContext;   // null: defaults
+    std::unique_ptr<pcre2_real_jit_stack_16, JitStackDeleter> jitStack;               // null: PCRE2's own
     unsigned groups = 0;
     unsigned matchOptions = 0;
     bool crlfNewline = true;

@@ -196,6 +196,8 @@ bool isLower(char16_t c)
 bool isSpace(char16_t c)
 {
     if (c <= 0xFF) return (c >= 9 && c <= 13) || c == 32;
+    // As iswspace: the no-break spaces (U+00A0 above, U+2007, U+202F) are no white space.
+    if (c == 0x2007 || c == 0x202F) return false;
     const KyIcu* icu = kyIcu();
     return icu && icu->isWhiteSpace(c);
 }

@@ -48,7 +48,7 @@ bool isAlpha(char16_t c);        // IsCharAlphaW
 bool isAlnum(char16_t c);        // IsCharAlphaNumericW
 bool isUpper(char16_t c);        // IsCharUpperW
 bool isLower(char16_t c);        // IsCharLowerW
-bool isSpace(char16_t c);        // iswspace: 9-13, 32, and Unicode white space above U+00FF
+bool isSpace(char16_t c);        // iswspace: 9-13, 32, and Unicode white space above U+00FF but no no-break space
 inline bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }   // iswdigit: '0'..'9' only
 // iswxdigit: 0-9, a-f, A-F
 inline bool isXDigit(char16_t c) { return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }

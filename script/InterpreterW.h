@@ -26,6 +26,7 @@
 #include "ErrorStore2.h"
 #include "FileStore.h"
 #include "IntStoreW.h"
+#include "KyStringChecks.h"
 #include "KyToken.h"
 #include "StrStore.h"
 #include "StrStoreEx.h"
@@ -214,6 +215,23 @@ public:
                                  bool valueWanted);
     bool process_addTarget(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
     bool process_getEngineVar(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+
+    // ---- attribute-value checks, conversions and dissection (KyStringChecks, KyListChecks, KyConversions) ----
+    bool process_checkString(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_checkStringEx(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t,
+                               bool valueWanted);
+    bool process_checkArray(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_checkArrayKeys(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t,
+                                bool valueWanted);
+    bool process_convertString(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t,
+                               bool valueWanted);
+    bool process_convertStringEx(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t,
+                                 bool valueWanted);
+    bool process_dissect(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    // Consumes the "," between two arguments, or records KyErr::ScriptCommaExpected with the context.
+    static bool expectComma(KyProgramStore& prg, const char16_t* context);
+    // The syntax pattern of checkStringEx's check 74, compiled on first use.
+    KyRegexSyntaxCheck regexSyntaxCheck;
 
     // The global variable a name token names (created when create is true), through a small
     // cache by token; a cached entry is used only while no global was deleted since it was made.

@@ -18,9 +18,9 @@ constexpr uint32_t LastHostKind = host_getEngineVar;
 // The built-ins whose handlers come with their own parts of the interpreter; until then a call
 // records that the built-in is not available.
 constexpr KyTokenType LaterBuiltins[] = {
-    kw_ShellExecute, kw_beginsWithCase, kw_beginsWithNoCase, kw_checkArray, kw_checkArrayKeys, kw_checkString,
-    kw_checkStringEx, kw_checkVersion, kw_clearCookies, kw_convertString, kw_convertStringEx, kw_date,
-    kw_decodeUrl, kw_deleteFile, kw_dissect, kw_encodeUrl, kw_endsWithCase, kw_endsWithNoCase, kw_eval,
+    kw_ShellExecute, kw_beginsWithCase, kw_beginsWithNoCase,
+    kw_checkVersion, kw_clearCookies, kw_date,
+    kw_decodeUrl, kw_deleteFile, kw_encodeUrl, kw_endsWithCase, kw_endsWithNoCase, kw_eval,
     kw_existsFile, kw_existsFolder, kw_getFileInfo, kw_getMidString, kw_getSourceLine, kw_getStringBetween,
     kw_getValueFloat, kw_getValueInt, kw_getValueString, kw_htmlspecialchars, kw_isDefined,
     kw_isDestructiveFunctionsEnabled, kw_isSet, kw_isSetAny, kw_json_decode, kw_json_encode, kw_ltrim,
@@ -60,6 +60,14 @@ const HandlerTables& handlerTables()
         k[kw_unDefine] = &InterpreterW::process_unDefine;
         k[kw_unset] = &InterpreterW::processUnSet;
         k[kw_while] = &InterpreterW::processWhile;
+        // attribute-value checks, conversions and dissection
+        k[kw_checkString] = &InterpreterW::process_checkString;
+        k[kw_checkStringEx] = &InterpreterW::process_checkStringEx;
+        k[kw_checkArray] = &InterpreterW::process_checkArray;
+        k[kw_checkArrayKeys] = &InterpreterW::process_checkArrayKeys;
+        k[kw_convertString] = &InterpreterW::process_convertString;
+        k[kw_convertStringEx] = &InterpreterW::process_convertStringEx;
+        k[kw_dissect] = &InterpreterW::process_dissect;
         auto& h = t.hostKinds;
         h[host_CurrentTarget - FirstHostKind] = &InterpreterW::process_CurrentTarget;
         h[host_CurrentTargetWithRedirect - FirstHostKind] = &InterpreterW::process_CurrentTarget;

@@ -116,6 +116,7 @@ inline constexpr int XmlCDataNotClosed = 2004120901;        // '<![CDATA[' witho
 // ---- script language: lexer and token compiler ----
 inline constexpr int ScriptLeftParExpected = 98012902;      // '(' expected
 inline constexpr int ScriptRightParExpected = 98012903;     // ')' expected
+inline constexpr int ScriptCommaExpected = 98081402;        // ',' expected between arguments
 inline constexpr int ScriptUnterminatedString = 98012904;   // a string without its closing quotation mark
 inline constexpr int ScriptUnknownCharacter = 98012905;     // a character that starts no token
 inline constexpr int ScriptUnterminatedComment = 98081601;  // '/*' without '*/'
@@ -172,6 +173,10 @@ inline constexpr int ScriptNestingTooDeep = 2026121404;     // expressions or st
 inline constexpr int ScriptStepLimit = 2026121405;          // the host's step limit was reached
 inline constexpr int ScriptStringTooLong = 2026121406;      // "+" would build a string beyond the limit
 inline constexpr int ScriptIndexTooLarge = 2026121407;      // an array index beyond the limit
+// attribute-value checks
+inline constexpr int ScriptCheckStringException = 2011041224;     // an exception inside checkString()
+inline constexpr int ScriptCheckStringExException = 2011041225;   // an exception inside checkStringEx()
+inline constexpr int ScriptCheckArrayNotArray = 2006051203;       // checkArray() of a value that is no array
 
 // ---- application core ----
 inline constexpr int DebugLogFailed = 2022060600;           // writing a debug-log line threw

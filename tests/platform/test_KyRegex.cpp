@@ -154,3 +154,21 @@ TEST(KyRegex, GroupCountAndRecompile)
     EXPECT_EQ(re.groupCount(), 0u);
     EXPECT_EQ(re.search(u"X", error), 1);
 }
+
+TEST(KyRegex, LimitsStopABacktrackingSearch)
+{
+    // Nested repetition that fails at the end tries every split of the run of letters.
+    const std::u16string subject = std::u16string(40, u'a') + u"!";
+    for (const unsigned options : {0u, static_cast<unsigned>(KyRegex::Compiled)}) {
+        Regex re;
+        KyRegex::Error error;
+        ASSERT_TRUE(re.compile(u"^(?:a+|b)*$", options, error));
+        ASSERT_TRUE(re.setLimits(Regex::Limits{100000, 1000, 256 * 1024}));
+        EXPECT_EQ(re.search(subject, error), -1) << options;
+        EXPECT_NE(show(error.message).find("limit"), std::string::npos) << show(error.message);
+        // Within the limits it still matches, also after a compile anew.
+        EXPECT_EQ(re.search(std::u16string(1000, u'a'), error), 1);
+        ASSERT_TRUE(re.compile(u"^(?:a+|b)*$", options, error));
+        EXPECT_EQ(re.search(subject, error), -1) << options;
+    }
+}

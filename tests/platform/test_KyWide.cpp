@@ -38,6 +38,8 @@ TEST(KyWide, CharacterClasses)
         {0x00C9, true, false, false, true, true},
         {0x00D7, false, false, false, false, true},   // multiplication sign
         {0x0661, false, false, false, false, true},   // Arabic-Indic one is no iswdigit
+        {0x2007, false, false, false, false, true},   // figure space: a no-break space
+        {0x202F, false, false, false, false, true},   // narrow no-break space
         {0x3000, false, true, false, false, true},    // ideographic space
         {0x4E2D, true, false, false, false, true},
         {0xD800, false, false, false, false, false},
