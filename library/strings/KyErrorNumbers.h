@@ -173,6 +173,11 @@ inline constexpr int ScriptStepLimit = 2026121405;          // the host's step l
 inline constexpr int ScriptStringTooLong = 2026121406;      // "+" would build a string beyond the limit
 inline constexpr int ScriptIndexTooLarge = 2026121407;      // an array index beyond the limit
 
+// ---- script language: built-ins of arrays, JSON and text ----
+inline constexpr int ScriptCommaExpected = 98081402;        // ',' expected between a built-in's arguments
+inline constexpr int ScriptJsonEncodeNeedsVariable = 2014040400;   // json_encode() of something that is no variable
+inline constexpr int ScriptJsonEncodeException = 2014040401;       // an exception inside json_encode()
+
 // ---- application core ----
 inline constexpr int DebugLogFailed = 2022060600;           // writing a debug-log line threw
 inline constexpr int FormPlacementLoad = 2018031901;        // loadFormStuff failed
