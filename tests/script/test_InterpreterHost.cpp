@@ -127,7 +127,8 @@ TEST_F(InterpreterHost, EngineVariablesTakeTheTypeOfTheEnginesRecord)
     host.resultsHandle = QXERunJob(0, -1, job, 0);
     ASSERT_GE(host.resultsHandle, 0);
     load("function f() { $title = getEngineVar('documenttitletext'); $count = getEngineVar('report_dup_page_title');"
-         " $none = getEngineVar('no_such_variable'); $empty = getEngineVar(''); $isInt = $count.isInt(); }");
+         " $none = getEngineVar('no_such_variable'); $empty = getEngineVar(''); $isInt = $count.isInt();"
+         " $name = 'documenttitletext'; $fromVariable = getEngineVar($name); }");
     ErrorStore2 err;
     call(interpreter, err, u"f");
     ASSERT_FALSE(err.hasError());
@@ -136,6 +137,7 @@ TEST_F(InterpreterHost, EngineVariablesTakeTheTypeOfTheEnginesRecord)
     EXPECT_EQ(global(interpreter, u"isInt"), "1");
     EXPECT_EQ(global(interpreter, u"none"), "null");
     EXPECT_EQ(global(interpreter, u"empty"), "null");
+    EXPECT_EQ(global(interpreter, u"fromVariable"), "\"T\"");
 }
 
 TEST_F(InterpreterHost, HostKeywordsReadTheTargetAndWriteProgressLines)

@@ -94,12 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(rows("arrays-json", "arraysJson.qms",
                              {{"hasValueStopsAtTheFirstFound", 0}, {"hasValueCases", 0}, {"hasValueWithoutClose", 1},
                               {"hasValueArgumentReplacesTheValue", 0}, {"encodeCases", 0},
-                              {"encodeNeedsAVariable", 1}, {"setToVarOfUndefined", 1}, {"setToVarCopies", 0}})),
+                              {"encodeNeedsAVariable", 1}, {"setToVarOfUndefined", 1}, {"setToVarCopies", 0},
+                              {"equivalence", 0}})),
     rowName);
 INSTANTIATE_TEST_SUITE_P(
     HostWithoutTarget, RunnerFixtures,
     ::testing::ValuesIn(rows("host", "host.qms",
-                             {{"progressPlain", 0}, {"progressAllFlags", 0}, {"progressWithoutClose", 1},
+                             {{"progressPlain", 0}, {"progressAllFlags", 0}, {"progressFromVariables", 0},
+                              {"progressWithoutClose", 1},
                               {"target", 0}, {"targetReadLater", 1}, {"targetCalled", 1}, {"addTargets", 0},
                               {"addTargetOfText", 1}, {"addTargetOfInteger", 1}, {"engineVarWithoutEngine", 0}})),
     rowName);
