@@ -250,8 +250,8 @@ public:
     bool process_decodeUrl(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
     // The "(" of a built-in's arguments (already removed by the compiler after some names) and the
     // "," between them; false with the error recorded when missing.
-    bool openArguments(KyProgramStore& prg, const KyToken::KyTokenClass* t, const StrStore& context);
-    bool expectComma(KyProgramStore& prg, const StrStore& context);
+    bool openArguments(KyProgramStore& prg, const KyToken::KyTokenClass* t, const char16_t* context);
+    bool expectComma(KyProgramStore& prg, const char16_t* context);
     // The shared bodies: prefix or suffix tests, searching, and trimming or case mapping in place.
     bool testEnds(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool noCase, bool suffix);
     bool searchText(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool noCase);

@@ -21,7 +21,7 @@ bool InterpreterW::process_json_decode(VarStore& result, KyProgramStore& prg, co
 {
     result.reset();
     if (!prg.checkForLeftPar(u" for json_decode()")) return false;
-    StrStore text;
+    StrStore text(0, 0, 0);
     getString(text, prg);
     if (prg.isError()) return false;
     // Malformed text records nothing: the value is what the reader built before the fault.

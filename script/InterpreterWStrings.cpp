@@ -27,19 +27,29 @@ bool leftParRemoved(const KyTokenClass* t)
     }
 }
 
-// " for name()", or the shared form of a family of built-ins.
-StrStore contextOf(const KyTokenClass* t)
+// " for name()", or the shared form of a family of built-ins: the context of their syntax errors.
+const char16_t* contextOf(const KyTokenClass* t)
 {
     switch (t->kind) {
-    case kw_beginsWithCase: case kw_beginsWithNoCase: return StrStore(u" for beginsWith()");
-    case kw_endsWithCase: case kw_endsWithNoCase: return StrStore(u" for endsWith()");
-    case kw_strcmp: case kw_stricmp: case kw_strncmp: case kw_strnicmp: return StrStore(u" for str[ni]cmp()");
-    case kw_replaceStringCase: case kw_replaceStringNoCase: return StrStore(u" for replaceString[No]Case()");
-    default: {
-        StrStore context(u" for ");
-        context << t->text << u"()";
-        return context;
-    }
+    case kw_beginsWithCase: case kw_beginsWithNoCase: return u" for beginsWith()";
+    case kw_endsWithCase: case kw_endsWithNoCase: return u" for endsWith()";
+    case kw_strcmp: case kw_stricmp: case kw_strncmp: case kw_strnicmp: return u" for str[ni]cmp()";
+    case kw_replaceStringCase: case kw_replaceStringNoCase: return u" for replaceString[No]Case()";
+    case kw_strpos: return u" for strpos()";
+    case kw_stripos: return t->text.length == 6 ? u" for stripos()" : u" for getStringStartIndex()";
+    case kw_strlen: return u" for strlen()";
+    case kw_getMidString: return u" for getMidString()";
+    case kw_getStringBetween: return u" for getStringBetween()";
+    case kw_ltrim: return u" for ltrim()";
+    case kw_rtrim: return u" for rtrim()";
+    case kw_trim: return u" for trim()";
+    case kw_toLower: return u" for toLower()";
+    case kw_toUpper: return u" for toUpper()";
+    case kw_pluralize: return u" for pluralize()";
+    case kw_htmlspecialchars: return u" for htmlspecialchars()";
+    case kw_encodeUrl: return u" for encodeUrl()";
+    case kw_decodeUrl: return u" for decodeUrl()";
+    default: return u"";
     }
 }
 
@@ -88,21 +98,21 @@ void setText(VarStore& result, const StrStore& text)
 
 // ---- argument lists ----
 
-bool InterpreterW::openArguments(KyProgramStore& prg, const KyTokenClass* t, const StrStore& context)
+bool InterpreterW::openArguments(KyProgramStore& prg, const KyTokenClass* t, const char16_t* context)
 {
     if (prg.isError()) return false;
     if (leftParRemoved(t)) return true;
-    return prg.checkForLeftPar(context.c_str());
+    return prg.checkForLeftPar(context);
 }
 
-bool InterpreterW::expectComma(KyProgramStore& prg, const StrStore& context)
+bool InterpreterW::expectComma(KyProgramStore& prg, const char16_t* context)
 {
     if (prg.isError()) return false;
     if (nextIs(prg, tkComma)) {
         ++prg.cursor;
         return true;
     }
-    return prg.printErrorMessage(KyErr::ScriptCommaExpected, context.c_str(), u"comma", 1);
+    return prg.printErrorMessage(KyErr::ScriptCommaExpected, context, u"comma", 1);
 }
 
 // ---- prefix and suffix tests ----
@@ -120,11 +130,11 @@ bool InterpreterW::process_endsWith(VarStore& result, KyProgramStore& prg, const
 bool InterpreterW::testEnds(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool noCase, bool suffix)
 {
     result.setValueInt(0);
-    const StrStore context = contextOf(t);
+    const char16_t* context = contextOf(t);
     if (!openArguments(prg, t, context)) return false;
-    StrStore subject;
+    StrStore subject(0, 0, 0);
     getString(subject, prg);
-    StrStore evaluated;
+    StrStore evaluated(0, 0, 0);
     for (long long position = 1; !prg.isError() && nextIs(prg, tkComma); ++position) {
         ++prg.cursor;
         // A string constant before "," or ")" is taken as it stands.
@@ -148,7 +158,7 @@ bool InterpreterW::testEnds(VarStore& result, KyProgramStore& prg, const KyToken
             return true;
         }
     }
-    return prg.checkForRightPar(context.c_str());
+    return prg.checkForRightPar(context);
 }
 
 // ---- searching, measuring and comparing ----
@@ -166,13 +176,13 @@ bool InterpreterW::process_stripos(VarStore& result, KyProgramStore& prg, const 
 bool InterpreterW::searchText(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool noCase)
 {
     result.setValueInt(-1);
-    const StrStore context = contextOf(t);
+    const char16_t* context = contextOf(t);
     if (!openArguments(prg, t, context)) return false;
-    StrStore text, needle;
+    StrStore text(0, 0, 0), needle(0, 0, 0);
     getString(text, prg);
     if (!expectComma(prg, context)) return false;
     getString(needle, prg);
-    if (!prg.checkForRightPar(context.c_str())) return false;
+    if (!prg.checkForRightPar(context)) return false;
     if (needle.length == 0 || needle.length > text.length) return true;
     for (size_t i = 0; i + needle.length <= text.length; ++i) {
         if (sameUnits(text.buffer + i, needle.buffer, needle.length, noCase)) {
@@ -186,11 +196,11 @@ bool InterpreterW::searchText(VarStore& result, KyProgramStore& prg, const KyTok
 bool InterpreterW::process_strlen(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool)
 {
     result.setValueInt(-1);
-    const StrStore context = contextOf(t);
+    const char16_t* context = contextOf(t);
     if (!openArguments(prg, t, context)) return false;
-    StrStore text;
+    StrStore text(0, 0, 0);
     getString(text, prg);
-    if (!prg.checkForRightPar(context.c_str())) return false;
+    if (!prg.checkForRightPar(context)) return false;
     result.setValueInt(static_cast<long long>(text.length));
     return true;
 }
@@ -200,9 +210,9 @@ bool InterpreterW::process_strcmp(VarStore& result, KyProgramStore& prg, const K
     result.setValueInt(0);
     const bool noCase = t->kind == kw_stricmp || t->kind == kw_strnicmp;
     const bool counted = t->kind == kw_strncmp || t->kind == kw_strnicmp;
-    const StrStore context = contextOf(t);
+    const char16_t* context = contextOf(t);
     if (!openArguments(prg, t, context)) return false;
-    StrStore a, b;
+    StrStore a(0, 0, 0), b(0, 0, 0);
     getString(a, prg);
     if (!expectComma(prg, context)) return false;
     getString(b, prg);
@@ -212,7 +222,7 @@ bool InterpreterW::process_strcmp(VarStore& result, KyProgramStore& prg, const K
         // A negative count is taken as a huge one, as the wide function's unsigned parameter does.
         limit = static_cast<size_t>(getInteger(prg));
     }
-    if (!prg.checkForRightPar(context.c_str())) return false;
+    if (!prg.checkForRightPar(context)) return false;
     result.setValueInt(compareTexts(a, b, noCase, limit));
     return true;
 }
@@ -222,16 +232,16 @@ bool InterpreterW::process_strcmp(VarStore& result, KyProgramStore& prg, const K
 bool InterpreterW::process_getMidString(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool)
 {
     result.reset();
-    const StrStore context = contextOf(t);
+    const char16_t* context = contextOf(t);
     if (!openArguments(prg, t, context)) return false;
-    StrStore text;
+    StrStore text(0, 0, 0);
     getString(text, prg);
     if (!expectComma(prg, context)) return false;
     const long long start = getInteger(prg);
     if (!expectComma(prg, context)) return false;
     const long long count = getInteger(prg);
-    if (!prg.checkForRightPar(context.c_str())) return false;
-    StrStore part;
+    if (!prg.checkForRightPar(context)) return false;
+    StrStore part(0, 0, 0);
     text.getMidString_WithLength(part, start, count);
     setText(result, part);
     return true;
@@ -240,9 +250,9 @@ bool InterpreterW::process_getMidString(VarStore& result, KyProgramStore& prg, c
 bool InterpreterW::process_getStringBetween(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool)
 {
     result.reset();
-    const StrStore context = contextOf(t);
+    const char16_t* context = contextOf(t);
     if (!openArguments(prg, t, context)) return false;
-    StrStore text, start, end;
+    StrStore text(0, 0, 0), start(0, 0, 0), end(0, 0, 0);
     getString(text, prg);
     if (!expectComma(prg, context)) return false;
     getString(start, prg);
@@ -253,8 +263,8 @@ bool InterpreterW::process_getStringBetween(VarStore& result, KyProgramStore& pr
         ++prg.cursor;
         flags = getInteger(prg);
     }
-    if (!prg.checkForRightPar(context.c_str())) return false;
-    StrStore between;
+    if (!prg.checkForRightPar(context)) return false;
+    StrStore between(0, 0, 0);
     if (start.length != 0 && end.length != 0) text.getStringBetween(between, start, end, flags & 1 ? 1 : 0);
     setText(result, between);
     return true;
@@ -263,9 +273,9 @@ bool InterpreterW::process_getStringBetween(VarStore& result, KyProgramStore& pr
 bool InterpreterW::process_replaceString(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool)
 {
     result.reset();
-    const StrStore context = contextOf(t);
+    const char16_t* context = contextOf(t);
     if (!openArguments(prg, t, context)) return false;
-    StrStore subject, search, replacement;
+    StrStore subject(0, 0, 0), search(0, 0, 0), replacement(0, 0, 0);
     getString(subject, prg);
     if (!expectComma(prg, context)) return false;
     getString(search, prg);
@@ -274,7 +284,7 @@ bool InterpreterW::process_replaceString(VarStore& result, KyProgramStore& prg, 
     if (prg.isError()) return false;
     subject.replaceStringEx(search, replacement, t->kind == kw_replaceStringCase, 0);
     setText(result, subject);
-    return prg.checkForRightPar(context.c_str());
+    return prg.checkForRightPar(context);
 }
 
 // ---- trimming and case ----
@@ -306,7 +316,7 @@ bool InterpreterW::process_toUpper(VarStore& result, KyProgramStore& prg, const 
 
 bool InterpreterW::changeText(VarStore& result, KyProgramStore& prg, const KyTokenClass* t)
 {
-    const StrStore context = contextOf(t);
+    const char16_t* context = contextOf(t);
     if (!openArguments(prg, t, context)) return false;
     result.reset();
     getVar(result, prg, true);
@@ -331,7 +341,7 @@ bool InterpreterW::changeText(VarStore& result, KyProgramStore& prg, const KyTok
         break;
     default: break;
     }
-    return prg.checkForRightPar(context.c_str());
+    return prg.checkForRightPar(context);
 }
 
 // ---- plural endings, HTML escaping and URL encoding ----
@@ -339,9 +349,9 @@ bool InterpreterW::changeText(VarStore& result, KyProgramStore& prg, const KyTok
 bool InterpreterW::process_pluralize(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool)
 {
     result.reset();
-    const StrStore context = contextOf(t);
+    const char16_t* context = contextOf(t);
     if (!openArguments(prg, t, context)) return false;
-    StrStore word;
+    StrStore word(0, 0, 0);
     getString(word, prg);
     if (!expectComma(prg, context)) return false;
     const long long count = getInteger(prg);
@@ -350,7 +360,7 @@ bool InterpreterW::process_pluralize(VarStore& result, KyProgramStore& prg, cons
         ++prg.cursor;
         mode = getInteger(prg);
     }
-    if (!prg.checkForRightPar(context.c_str())) return false;
+    if (!prg.checkForRightPar(context)) return false;
     if (mode == 1) {
         word << (count == 1 ? u"y" : u"ies");
     } else if (mode == 0 && count != 1) {
@@ -367,13 +377,13 @@ bool InterpreterW::process_htmlspecialchars(VarStore& result, KyProgramStore& pr
     // apostrophes stay (4), an apostrophe becomes "&apos;" instead of "&#39;" (0x20).
     constexpr long long KeepAngles = 0x2, KeepQuotes = 0x4, NamedApostrophe = 0x20;
     result.reset();
-    const StrStore context = contextOf(t);
+    const char16_t* context = contextOf(t);
     if (!openArguments(prg, t, context)) return false;
     const long long flags = getInteger(prg);
     if (!expectComma(prg, context)) return false;
-    StrStore text;
+    StrStore text(0, 0, 0);
     getString(text, prg);
-    if (!prg.checkForRightPar(context.c_str())) return false;
+    if (!prg.checkForRightPar(context)) return false;
     StrStore escaped(0, text.length + text.length / 8 + 1);
     for (size_t i = 0; i < text.length; ++i) {
         const char16_t c = text.buffer[i];
@@ -391,11 +401,11 @@ bool InterpreterW::process_htmlspecialchars(VarStore& result, KyProgramStore& pr
 bool InterpreterW::process_encodeUrl(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool)
 {
     result.reset();
-    const StrStore context = contextOf(t);
+    const char16_t* context = contextOf(t);
     if (!openArguments(prg, t, context)) return false;
-    StrStore text;
+    StrStore text(0, 0, 0);
     getString(text, prg);
-    if (!prg.checkForRightPar(context.c_str())) return false;
+    if (!prg.checkForRightPar(context)) return false;
     StrStore encoded(0, 0, 0);
     encoded.encodeURL(text.c_str(), 0);
     setText(result, encoded);
@@ -405,11 +415,11 @@ bool InterpreterW::process_encodeUrl(VarStore& result, KyProgramStore& prg, cons
 bool InterpreterW::process_decodeUrl(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool)
 {
     result.reset();
-    const StrStore context = contextOf(t);
+    const char16_t* context = contextOf(t);
     if (!openArguments(prg, t, context)) return false;
-    StrStore text;
+    StrStore text(0, 0, 0);
     getString(text, prg);
-    if (!prg.checkForRightPar(context.c_str())) return false;
+    if (!prg.checkForRightPar(context)) return false;
     text.percentDecode_utf8(0);
     setText(result, text);
     return true;
