@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "ErrorStore2.h"
@@ -252,6 +253,10 @@ public:
     // "," between them; false with the error recorded when missing.
     bool openArguments(KyProgramStore& prg, const KyToken::KyTokenClass* t, const char16_t* context);
     bool expectComma(KyProgramStore& prg, const char16_t* context);
+    // Opens the arguments and reads texts separated by ","; false when an error is recorded.
+    bool readTexts(KyProgramStore& prg, const KyToken::KyTokenClass* t, std::initializer_list<StrStore*> texts);
+    // A further integer argument after ",", or absent when none follows.
+    long long optionalInteger(KyProgramStore& prg, long long absent);
     // The shared bodies: prefix or suffix tests, searching, and trimming or case mapping in place.
     bool testEnds(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool noCase, bool suffix);
     bool searchText(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool noCase);

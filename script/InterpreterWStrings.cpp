@@ -105,6 +105,27 @@ bool InterpreterW::openArguments(KyProgramStore& prg, const KyTokenClass* t, con
     return prg.checkForLeftPar(context);
 }
 
+bool InterpreterW::readTexts(KyProgramStore& prg, const KyTokenClass* t, std::initializer_list<StrStore*> texts)
+{
+    const char16_t* context = contextOf(t);
+    if (!openArguments(prg, t, context)) return false;
+    bool first = true;
+    for (StrStore* text : texts) {
+        if (!first && !expectComma(prg, context)) return false;
+        first = false;
+        getString(*text, prg);
+        if (prg.isError()) return false;
+    }
+    return true;
+}
+
+long long InterpreterW::optionalInteger(KyProgramStore& prg, long long absent)
+{
+    if (prg.isError() || !nextIs(prg, tkComma)) return absent;
+    ++prg.cursor;
+    return getInteger(prg);
+}
+
 bool InterpreterW::expectComma(KyProgramStore& prg, const char16_t* context)
 {
     if (prg.isError()) return false;
@@ -176,13 +197,8 @@ bool InterpreterW::process_stripos(VarStore& result, KyProgramStore& prg, const 
 bool InterpreterW::searchText(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool noCase)
 {
     result.setValueInt(-1);
-    const char16_t* context = contextOf(t);
-    if (!openArguments(prg, t, context)) return false;
     StrStore text(0, 0, 0), needle(0, 0, 0);
-    getString(text, prg);
-    if (!expectComma(prg, context)) return false;
-    getString(needle, prg);
-    if (!prg.checkForRightPar(context)) return false;
+    if (!readTexts(prg, t, {&text, &needle}) || !prg.checkForRightPar(contextOf(t))) return false;
     if (needle.length == 0 || needle.length > text.length) return true;
     for (size_t i = 0; i + needle.length <= text.length; ++i) {
         if (sameUnits(text.buffer + i, needle.buffer, needle.length, noCase)) {
@@ -196,11 +212,8 @@ bool InterpreterW::searchText(VarStore& result, KyProgramStore& prg, const KyTok
 bool InterpreterW::process_strlen(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool)
 {
     result.setValueInt(-1);
-    const char16_t* context = contextOf(t);
-    if (!openArguments(prg, t, context)) return false;
     StrStore text(0, 0, 0);
-    getString(text, prg);
-    if (!prg.checkForRightPar(context)) return false;
+    if (!readTexts(prg, t, {&text}) || !prg.checkForRightPar(contextOf(t))) return false;
     result.setValueInt(static_cast<long long>(text.length));
     return true;
 }
@@ -211,11 +224,8 @@ bool InterpreterW::process_strcmp(VarStore& result, KyProgramStore& prg, const K
     const bool noCase = t->kind == kw_stricmp || t->kind == kw_strnicmp;
     const bool counted = t->kind == kw_strncmp || t->kind == kw_strnicmp;
     const char16_t* context = contextOf(t);
-    if (!openArguments(prg, t, context)) return false;
     StrStore a(0, 0, 0), b(0, 0, 0);
-    getString(a, prg);
-    if (!expectComma(prg, context)) return false;
-    getString(b, prg);
+    if (!readTexts(prg, t, {&a, &b})) return false;
     size_t limit = SIZE_MAX;
     if (counted) {
         if (!expectComma(prg, context)) return false;
@@ -233,10 +243,8 @@ bool InterpreterW::process_getMidString(VarStore& result, KyProgramStore& prg, c
 {
     result.reset();
     const char16_t* context = contextOf(t);
-    if (!openArguments(prg, t, context)) return false;
     StrStore text(0, 0, 0);
-    getString(text, prg);
-    if (!expectComma(prg, context)) return false;
+    if (!readTexts(prg, t, {&text}) || !expectComma(prg, context)) return false;
     const long long start = getInteger(prg);
     if (!expectComma(prg, context)) return false;
     const long long count = getInteger(prg);
@@ -250,20 +258,10 @@ bool InterpreterW::process_getMidString(VarStore& result, KyProgramStore& prg, c
 bool InterpreterW::process_getStringBetween(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool)
 {
     result.reset();
-    const char16_t* context = contextOf(t);
-    if (!openArguments(prg, t, context)) return false;
     StrStore text(0, 0, 0), start(0, 0, 0), end(0, 0, 0);
-    getString(text, prg);
-    if (!expectComma(prg, context)) return false;
-    getString(start, prg);
-    if (!expectComma(prg, context)) return false;
-    getString(end, prg);
-    long long flags = 0;
-    if (!prg.isError() && nextIs(prg, tkComma)) {
-        ++prg.cursor;
-        flags = getInteger(prg);
-    }
-    if (!prg.checkForRightPar(context)) return false;
+    if (!readTexts(prg, t, {&text, &start, &end})) return false;
+    const long long flags = optionalInteger(prg, 0);
+    if (!prg.checkForRightPar(contextOf(t))) return false;
     StrStore between(0, 0, 0);
     if (start.length != 0 && end.length != 0) text.getStringBetween(between, start, end, flags & 1 ? 1 : 0);
     setText(result, between);
@@ -273,18 +271,11 @@ bool InterpreterW::process_getStringBetween(VarStore& result, KyProgramStore& pr
 bool InterpreterW::process_replaceString(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool)
 {
     result.reset();
-    const char16_t* context = contextOf(t);
-    if (!openArguments(prg, t, context)) return false;
     StrStore subject(0, 0, 0), search(0, 0, 0), replacement(0, 0, 0);
-    getString(subject, prg);
-    if (!expectComma(prg, context)) return false;
-    getString(search, prg);
-    if (!expectComma(prg, context)) return false;
-    getString(replacement, prg);
-    if (prg.isError()) return false;
+    if (!readTexts(prg, t, {&subject, &search, &replacement})) return false;
     subject.replaceStringEx(search, replacement, t->kind == kw_replaceStringCase, 0);
     setText(result, subject);
-    return prg.checkForRightPar(context);
+    return prg.checkForRightPar(contextOf(t));
 }
 
 // ---- trimming and case ----
@@ -350,16 +341,10 @@ bool InterpreterW::process_pluralize(VarStore& result, KyProgramStore& prg, cons
 {
     result.reset();
     const char16_t* context = contextOf(t);
-    if (!openArguments(prg, t, context)) return false;
     StrStore word(0, 0, 0);
-    getString(word, prg);
-    if (!expectComma(prg, context)) return false;
+    if (!readTexts(prg, t, {&word}) || !expectComma(prg, context)) return false;
     const long long count = getInteger(prg);
-    long long mode = 0;
-    if (!prg.isError() && nextIs(prg, tkComma)) {
-        ++prg.cursor;
-        mode = getInteger(prg);
-    }
+    const long long mode = optionalInteger(prg, 0);
     if (!prg.checkForRightPar(context)) return false;
     if (mode == 1) {
         word << (count == 1 ? u"y" : u"ies");
@@ -401,11 +386,8 @@ bool InterpreterW::process_htmlspecialchars(VarStore& result, KyProgramStore& pr
 bool InterpreterW::process_encodeUrl(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool)
 {
     result.reset();
-    const char16_t* context = contextOf(t);
-    if (!openArguments(prg, t, context)) return false;
     StrStore text(0, 0, 0);
-    getString(text, prg);
-    if (!prg.checkForRightPar(context)) return false;
+    if (!readTexts(prg, t, {&text}) || !prg.checkForRightPar(contextOf(t))) return false;
     StrStore encoded(0, 0, 0);
     encoded.encodeURL(text.c_str(), 0);
     setText(result, encoded);
@@ -415,11 +397,8 @@ bool InterpreterW::process_encodeUrl(VarStore& result, KyProgramStore& prg, cons
 bool InterpreterW::process_decodeUrl(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool)
 {
     result.reset();
-    const char16_t* context = contextOf(t);
-    if (!openArguments(prg, t, context)) return false;
     StrStore text(0, 0, 0);
-    getString(text, prg);
-    if (!prg.checkForRightPar(context)) return false;
+    if (!readTexts(prg, t, {&text}) || !prg.checkForRightPar(contextOf(t))) return false;
     text.percentDecode_utf8(0);
     setText(result, text);
     return true;
