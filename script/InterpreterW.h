@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "ErrorStore2.h"
@@ -203,8 +204,9 @@ public:
     bool applyPostfix(VarStore& result, KyProgramStore& prg, VarStore* value, const KyVariablePath* path);
     void processVariable_VarUndefined(KyProgramStore& prg);
     // True: handled, the expression is complete; false: value changed in place, evaluation goes on.
+    // path (when given) finds value again after a method's arguments were evaluated.
     bool processVariable_DotFunction(VarStore& result, KyProgramStore& prg, VarStore* value,
-                                     const KyToken::KyTokenClass* method);
+                                     const KyToken::KyTokenClass* method, const KyVariablePath* path = nullptr);
     // After an argument-less method's name: skips its "(" ... ")" (or, where the compiler removed the
     // "(", up to the ")" that closes it).
     void skipMethodParentheses(KyProgramStore& prg, const KyToken::KyTokenClass* method);
@@ -232,6 +234,49 @@ public:
     static bool expectComma(KyProgramStore& prg, const char16_t* context);
     // The syntax pattern of checkStringEx's check 74, compiled on first use.
     KyRegexSyntaxCheck regexSyntaxCheck;
+    // ---- built-ins of arrays, JSON, value tests (InterpreterWArraysJson.cpp) and text (InterpreterWStrings.cpp) ----
+    bool process_json_decode(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_json_encode(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    // Value methods with arguments, reached from processVariable_DotFunction with the cursor on the
+    // "(" after the method's name. path (when given) finds value again after an argument was
+    // evaluated; value may be result itself. The results are those of processVariable_DotFunction.
+    bool process_hasValue(VarStore& result, KyProgramStore& prg, VarStore* value, const KyToken::KyTokenClass* method,
+                          const KyVariablePath* path);
+    bool process_insert(VarStore& result, KyProgramStore& prg, VarStore* value, const KyToken::KyTokenClass* method,
+                        const KyVariablePath* path);
+    bool process_setToVar(VarStore& result, KyProgramStore& prg, VarStore* value, const KyToken::KyTokenClass* method,
+                          const KyVariablePath* path);
+    bool process_beginsWith(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_endsWith(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_strpos(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_stripos(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_strlen(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_strcmp(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_getMidString(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_getStringBetween(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t,
+                                  bool valueWanted);
+    bool process_replaceString(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_ltrim(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_rtrim(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_trim(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_toLower(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_toUpper(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_pluralize(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_htmlspecialchars(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t,
+                                  bool valueWanted);
+    bool process_encodeUrl(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_decodeUrl(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    // The "(" of a built-in's arguments (already removed by the compiler after some names) and the
+    // "," between them; false with the error recorded when missing.
+    bool openArguments(KyProgramStore& prg, const KyToken::KyTokenClass* t, const char16_t* context);
+    // Opens the arguments and reads texts separated by ","; false when an error is recorded.
+    bool readTexts(KyProgramStore& prg, const KyToken::KyTokenClass* t, std::initializer_list<StrStore*> texts);
+    // A further integer argument after ",", or absent when none follows.
+    long long optionalInteger(KyProgramStore& prg, long long absent);
+    // The shared bodies: prefix or suffix tests, searching, and trimming or case mapping in place.
+    bool testEnds(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool noCase, bool suffix);
+    bool searchText(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool noCase);
+    bool changeText(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t);
 
     // The global variable a name token names (created when create is true), through a small
     // cache by token; a cached entry is used only while no global was deleted since it was made.

@@ -18,16 +18,11 @@ constexpr uint32_t LastHostKind = host_getEngineVar;
 // The built-ins whose handlers come with their own parts of the interpreter; until then a call
 // records that the built-in is not available.
 constexpr KyTokenType LaterBuiltins[] = {
-    kw_ShellExecute, kw_beginsWithCase, kw_beginsWithNoCase,
-    kw_checkVersion, kw_clearCookies, kw_date,
-    kw_decodeUrl, kw_deleteFile, kw_encodeUrl, kw_endsWithCase, kw_endsWithNoCase, kw_eval,
-    kw_existsFile, kw_existsFolder, kw_getFileInfo, kw_getMidString, kw_getSourceLine, kw_getStringBetween,
-    kw_getValueFloat, kw_getValueInt, kw_getValueString, kw_htmlspecialchars, kw_isDefined,
-    kw_isDestructiveFunctionsEnabled, kw_isSet, kw_isSetAny, kw_json_decode, kw_json_encode, kw_ltrim,
-    kw_matchCase, kw_matchNoCase, kw_matchNumber, kw_matchRegEx, kw_playSound, kw_pluralize, kw_random,
-    kw_readFile, kw_replaceRegEx, kw_replaceStringCase, kw_replaceStringNoCase, kw_resetLinkCache, kw_rtrim,
-    kw_setInt, kw_setPriority, kw_sleep, kw_strcmp, kw_stricmp, kw_stripos, kw_strlen, kw_strncmp, kw_strnicmp,
-    kw_strpos, kw_time, kw_toFloat, kw_toInt, kw_toLower, kw_toString, kw_toStringF, kw_toUpper, kw_trim,
+    kw_ShellExecute, kw_checkVersion, kw_clearCookies, kw_date, kw_deleteFile, kw_eval, kw_existsFile,
+    kw_existsFolder, kw_getFileInfo, kw_getSourceLine, kw_getValueFloat, kw_getValueInt, kw_getValueString,
+    kw_isDefined, kw_isDestructiveFunctionsEnabled, kw_isSet, kw_isSetAny, kw_matchCase, kw_matchNoCase,
+    kw_matchNumber, kw_matchRegEx, kw_playSound, kw_random, kw_readFile, kw_replaceRegEx, kw_resetLinkCache,
+    kw_setInt, kw_setPriority, kw_sleep, kw_time, kw_toFloat, kw_toInt, kw_toString, kw_toStringF,
     kw_writeFile,
 };
 
@@ -75,6 +70,27 @@ const HandlerTables& handlerTables()
         h[host_addTarget - FirstHostKind] = &InterpreterW::process_addTarget;
         h[host_addTarget_ASync - FirstHostKind] = &InterpreterW::process_addTarget;
         h[host_getEngineVar - FirstHostKind] = &InterpreterW::process_getEngineVar;
+        // Built-ins of arrays, JSON and text.
+        k[kw_json_decode] = &InterpreterW::process_json_decode;
+        k[kw_json_encode] = &InterpreterW::process_json_encode;
+        k[kw_beginsWithCase] = k[kw_beginsWithNoCase] = &InterpreterW::process_beginsWith;
+        k[kw_endsWithCase] = k[kw_endsWithNoCase] = &InterpreterW::process_endsWith;
+        k[kw_strpos] = &InterpreterW::process_strpos;
+        k[kw_stripos] = &InterpreterW::process_stripos;
+        k[kw_strlen] = &InterpreterW::process_strlen;
+        k[kw_strcmp] = k[kw_stricmp] = k[kw_strncmp] = k[kw_strnicmp] = &InterpreterW::process_strcmp;
+        k[kw_getMidString] = &InterpreterW::process_getMidString;
+        k[kw_getStringBetween] = &InterpreterW::process_getStringBetween;
+        k[kw_replaceStringCase] = k[kw_replaceStringNoCase] = &InterpreterW::process_replaceString;
+        k[kw_ltrim] = &InterpreterW::process_ltrim;
+        k[kw_rtrim] = &InterpreterW::process_rtrim;
+        k[kw_trim] = &InterpreterW::process_trim;
+        k[kw_toLower] = &InterpreterW::process_toLower;
+        k[kw_toUpper] = &InterpreterW::process_toUpper;
+        k[kw_pluralize] = &InterpreterW::process_pluralize;
+        k[kw_htmlspecialchars] = &InterpreterW::process_htmlspecialchars;
+        k[kw_encodeUrl] = &InterpreterW::process_encodeUrl;
+        k[kw_decodeUrl] = &InterpreterW::process_decodeUrl;
         return t;
     }();
     return tables;

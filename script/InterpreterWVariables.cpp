@@ -342,7 +342,7 @@ bool InterpreterW::applyPostfix(VarStore& result, KyProgramStore& prg, VarStore*
         const KyTokenClass* method = prg.getTokenAt(prg.cursor + 1);
         if (!method || !method->isCall) return false;
         prg.cursor += 2;
-        if (processVariable_DotFunction(result, prg, value, method) || prg.isError()) return true;
+        if (processVariable_DotFunction(result, prg, value, method, path) || prg.isError()) return true;
         if (path) {
             value = walkPath(*path, prg, true);
             if (!value) return true;
@@ -367,7 +367,7 @@ void InterpreterW::skipMethodParentheses(KyProgramStore& prg, const KyTokenClass
 }
 
 bool InterpreterW::processVariable_DotFunction(VarStore& result, KyProgramStore& prg, VarStore* value,
-                                               const KyTokenClass* method)
+                                               const KyTokenClass* method, const KyVariablePath* path)
 {
     try {
         if (method->kind == tkLeftPar) {
@@ -430,11 +430,9 @@ bool InterpreterW::processVariable_DotFunction(VarStore& result, KyProgramStore&
                                                                             : VarStore::DATATYPE_SET_NOCASE);
             });
         case kw_hasValue:
-        case kw_hasValueNoCase:
-        case kw_insert:
-        case kw_setToVar:
-            builtinNotAvailable(result, prg, method, true);
-            return true;
+        case kw_hasValueNoCase: return process_hasValue(result, prg, value, method, path);
+        case kw_insert: return process_insert(result, prg, value, method, path);
+        case kw_setToVar: return process_setToVar(result, prg, value, method, path);
         default: break;
         }
         // A key of an array that holds a function value is called like a method.

@@ -1,15 +1,47 @@
 // The command-line script runner: arguments, presets, the calls and the JSON report.
 #include "KyScriptRunner.h"
 
+#include <cstdio>
+#include <utility>
+
 #include "InterpreterW.h"
+#include "KyScriptHost.h"
 #include "KyWide.h"
 
 namespace {
 
 constexpr const char* Usage =
-    "usage: qmvscript [--permit-files] [--set NAME=JSON]... FILES FUNCTION...\n"
+    "usage: qmvscript [--permit-files] [--target TEXT] [--set NAME=JSON]... FILES FUNCTION...\n"
     "  FILES      user-function files separated by \";\"\n"
-    "  FUNCTION   functions to call in order, without arguments\n";
+    "  FUNCTION   functions to call in order, without arguments\n"
+    "  --target   the current target of the calls (none without it)\n";
+
+// The stand-in job: an optional current target without engine handles, and every progress line
+// handed to the sink.
+class RunnerHost : public KyScriptHost {
+public:
+    explicit RunnerHost(KyScriptRunner::ProgressSink sink) : sink(std::move(sink)) {}
+
+    bool hasCurrentTarget() const override { return hasTarget; }
+    int64_t currentTargetResultsHandle() const override { return -1; }
+    int64_t currentTargetJobHandle() const override { return -1; }
+    void currentTargetFullName(StrStore& out) const override { out = target; }
+    void currentTargetWithRedirect(StrStore& out) const override { out = target; }
+    int64_t lastResultsHandle() const override { return -1; }
+    void progress_AddLine(int type, const StrStore& text, unsigned flags) override
+    {
+        char head[48];
+        std::snprintf(head, sizeof head, "progress %d 0x%X: ", type, flags);
+        sink(std::string(head) + KyWide::toUtf8(std::u16string_view(text.c_str(), text.length)) + "\n");
+    }
+    bool displayProgressLineVerbosity(int) const override { return true; }
+
+    bool hasTarget = false;
+    StrStore target;
+
+private:
+    KyScriptRunner::ProgressSink sink;
+};
 
 void appendJson(std::string& out, const VarStore& value)
 {
@@ -65,14 +97,20 @@ void report(std::string& out, const VarStore& result, const InterpreterW& interp
 
 }  // namespace
 
-int KyScriptRunner::run(const std::vector<std::u16string>& args, std::string& out, std::string& err)
+int KyScriptRunner::run(const std::vector<std::u16string>& args, std::string& out, std::string& err,
+                        const ProgressSink& progress)
 {
+    RunnerHost host(progress ? progress : ProgressSink([&err](std::string_view line) { err += line; }));
     InterpreterW interpreter;
+    interpreter.setHost(&host);
     size_t i = 0;
     for (; i < args.size(); ++i) {
         const std::u16string& arg = args[i];
         if (arg == u"--permit-files") {
             interpreter.setPermissions(InterpreterW::PermitFileFunctions);
+        } else if (arg == u"--target" && i + 1 < args.size()) {
+            host.hasTarget = true;
+            host.target = StrStore(args[++i]);
         } else if (arg == u"--set" && i + 1 < args.size()) {
             const std::u16string& preset = args[++i];
             const size_t equals = preset.find(u'=');

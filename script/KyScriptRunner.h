@@ -1,17 +1,22 @@
 // The command-line script runner behind qmvscript: loads user-function files, calls functions the
 // way the Batch Wizard calls its hooks, and reports the outcome as one JSON object.
 //
-//   qmvscript [--permit-files] [--set NAME=JSON]... FILES FUNCTION...
+//   qmvscript [--permit-files] [--target TEXT] [--set NAME=JSON]... FILES FUNCTION...
 //
 // FILES is a ";"-separated list loaded into one program; each FUNCTION is called in order with the
 // host's flags (an undefined name is no error) until one records an error. --set presets a global
 // variable from a JSON value before the first call; --permit-files lets the file and process
-// built-ins act. The JSON object holds "result" (the last call's value), "globals" (every global
+// built-ins act; --target makes TEXT the current target (its name and its address after
+// redirects). The JSON object holds "result" (the last call's value), "globals" (every global
 // variable by name; values JSON cannot express are null) and "error" (null, or "number" and
-// "text"). A test and debug tool: no engine is loaded and there is no host job.
+// "text"). A test and debug tool: no engine is loaded; a stand-in host job gives the target and
+// hands each progress line, "progress KIND FLAGS: TEXT" (FLAGS in hexadecimal), to the progress
+// sink as it is written.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace KyScriptRunner {
@@ -20,8 +25,13 @@ inline constexpr int ExitOk = 0;
 inline constexpr int ExitScriptError = 1;
 inline constexpr int ExitLoadOrUsage = 2;
 
+// Receives one progress line (UTF-8, with its line feed).
+using ProgressSink = std::function<void(std::string_view line)>;
+
 // Runs one command line (the arguments after the program name). out receives the JSON object and a
-// line feed, err the usage text after bad usage. Returns the exit status.
-int run(const std::vector<std::u16string>& args, std::string& out, std::string& err);
+// line feed, err the usage text after bad usage. Progress lines go to progress, or are appended to
+// err without one. Returns the exit status.
+int run(const std::vector<std::u16string>& args, std::string& out, std::string& err,
+        const ProgressSink& progress = {});
 
 }  // namespace KyScriptRunner

@@ -178,6 +178,10 @@ inline constexpr int ScriptCheckStringException = 2011041224;     // an exceptio
 inline constexpr int ScriptCheckStringExException = 2011041225;   // an exception inside checkStringEx()
 inline constexpr int ScriptCheckArrayNotArray = 2006051203;       // checkArray() of a value that is no array
 
+// ---- script language: built-ins of arrays, JSON and text ----
+inline constexpr int ScriptJsonEncodeNeedsVariable = 2014040400;   // json_encode() of something that is no variable
+inline constexpr int ScriptJsonEncodeException = 2014040401;       // an exception inside json_encode()
+
 // ---- application core ----
 inline constexpr int DebugLogFailed = 2022060600;           // writing a debug-log line threw
 inline constexpr int FormPlacementLoad = 2018031901;        // loadFormStuff failed

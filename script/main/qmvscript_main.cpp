@@ -1,6 +1,7 @@
 // qmvscript: the command-line script runner (KyScriptRunner.h).
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "KyScriptRunner.h"
@@ -12,7 +13,11 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) args.push_back(KyWide::fromUtf8(argv[i]));
     std::string out;
     std::string err;
-    const int status = KyScriptRunner::run(args, out, err);
+    // Progress lines are shown as they are written, before the report.
+    const int status = KyScriptRunner::run(args, out, err, [](std::string_view line) {
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+    });
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fwrite(err.data(), 1, err.size(), stderr);
     return status;

@@ -119,6 +119,27 @@ TEST_F(InterpreterHost, EngineVariablesBecomeValues)
     EXPECT_EQ(calls[0].rfind("QMVGetEngineVar_BatchWizard(70, \"report_dup_page_title\"", 0), 0u) << calls[0];
 }
 
+TEST_F(InterpreterHost, EngineVariablesTakeTheTypeOfTheEnginesRecord)
+{
+    // A real validation behind the spy: its results hold a title (text) and a count (integer).
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    QXESetStringW(job, QXEJobTextAppendLines, u"<title>T</title><p>x");
+    host.resultsHandle = QXERunJob(0, -1, job, 0);
+    ASSERT_GE(host.resultsHandle, 0);
+    load("function f() { $title = getEngineVar('documenttitletext'); $count = getEngineVar('report_dup_page_title');"
+         " $none = getEngineVar('no_such_variable'); $empty = getEngineVar(''); $isInt = $count.isInt();"
+         " $name = 'documenttitletext'; $fromVariable = getEngineVar($name); }");
+    ErrorStore2 err;
+    call(interpreter, err, u"f");
+    ASSERT_FALSE(err.hasError());
+    EXPECT_EQ(global(interpreter, u"title"), "\"T\"");
+    EXPECT_EQ(global(interpreter, u"count"), "1");
+    EXPECT_EQ(global(interpreter, u"isInt"), "1");
+    EXPECT_EQ(global(interpreter, u"none"), "null");
+    EXPECT_EQ(global(interpreter, u"empty"), "null");
+    EXPECT_EQ(global(interpreter, u"fromVariable"), "\"T\"");
+}
+
 TEST_F(InterpreterHost, HostKeywordsReadTheTargetAndWriteProgressLines)
 {
     load("function f() { $name = CurrentTarget; $final = CurrentTargetWithRedirect; "

@@ -1,6 +1,7 @@
 // qmvscript over the script fixtures: each row runs functions of a fixture folder and compares the
 // printed JSON (result, globals, error) with the expected file beside the scripts.
 #include <cctype>
+#include <fstream>
 
 #include "KyErrorNumbers.h"
 #include "ScriptTestSupport.h"
@@ -29,13 +30,21 @@ std::string rowName(const ::testing::TestParamInfo<Row>& info)
     return name;
 }
 
+// The progress lines a row writes to standard error are in a file beside its JSON, named
+// <function>.stderr.txt; without one nothing may be written there.
+std::string expectedStandardError(const std::string& expectedJson)
+{
+    const std::string path = expectedJson.substr(0, expectedJson.size() - 5) + ".stderr.txt";
+    return std::ifstream(path).good() ? readFile(path) : std::string();
+}
+
 TEST_P(RunnerFixtures, PrintsTheExpectedJson)
 {
     const Row& row = GetParam();
     const Outcome outcome = run(Fixtures, QMVSCRIPT_PROGRAM, row.arguments);
     EXPECT_EQ(outcome.status, row.status) << outcome.err;
     EXPECT_EQ(outcome.out, readFile(Fixtures + "/" + row.expected));
-    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.err, expectedStandardError(Fixtures + "/" + row.expected));
 }
 
 std::vector<Row> rows(const std::string& folder, const std::string& script,
@@ -70,6 +79,39 @@ INSTANTIATE_TEST_SUITE_P(Variables, RunnerFixtures,
                                                    {"unknownMethod", 1}, {"isSetOfUndefined", 0},
                                                    {"unsetKeepsLength", 0}, {"staleElement", 0}})), rowName);
 INSTANTIATE_TEST_SUITE_P(
+    Strings, RunnerFixtures,
+    ::testing::ValuesIn(rows("strings", "strings.qms",
+                             {{"prefixes", 0}, {"prefixSkipsTheRest", 0}, {"prefixEvaluatesUntilFound", 0},
+                              {"searches", 0}, {"comparisons", 0}, {"substrings", 0}, {"replacing", 0},
+                              {"trimming", 0}, {"plurals", 0}, {"escaping", 0}, {"urls", 0}, {"missingComma", 1},
+                              {"missingRightPar", 1}, {"missingLeftPar", 1}, {"errorInArgument", 1}})),
+    rowName);
+// Constants, variables and a "(" the compiler keeps give the same results.
+INSTANTIATE_TEST_SUITE_P(StringForms, RunnerFixtures,
+                         ::testing::ValuesIn(rows("strings", "equivalence.qms", {{"equivalence", 0}})), rowName);
+INSTANTIATE_TEST_SUITE_P(
+    ArraysJson, RunnerFixtures,
+    ::testing::ValuesIn(rows("arrays-json", "arraysJson.qms",
+                             {{"hasValueStopsAtTheFirstFound", 0}, {"hasValueCases", 0}, {"hasValueWithoutClose", 1},
+                              {"hasValueArgumentReplacesTheValue", 0}, {"encodeCases", 0},
+                              {"encodeNeedsAVariable", 1}, {"setToVarOfUndefined", 1}, {"setToVarCopies", 0},
+                              {"equivalence", 0}})),
+    rowName);
+INSTANTIATE_TEST_SUITE_P(
+    HostWithoutTarget, RunnerFixtures,
+    ::testing::ValuesIn(rows("host", "host.qms",
+                             {{"progressPlain", 0}, {"progressAllFlags", 0}, {"progressFromVariables", 0},
+                              {"progressWithoutClose", 1},
+                              {"target", 0}, {"targetReadLater", 1}, {"targetCalled", 1}, {"addTargets", 0},
+                              {"addTargetOfText", 1}, {"addTargetOfInteger", 1}, {"engineVarWithoutEngine", 0}})),
+    rowName);
+INSTANTIATE_TEST_SUITE_P(
+    HostWithTarget, RunnerFixtures,
+    ::testing::Values(Row{"host/targetGiven.json", {"--target", "C:\\site\\page.html", "host/host.qms", "target"}, 0},
+                      Row{"host/targetGivenReadLater.json",
+                          {"--target", "C:\\site\\page.html", "host/host.qms", "targetReadLater"}, 0}),
+    rowName);
+INSTANTIATE_TEST_SUITE_P(
     Calls, RunnerFixtures,
     ::testing::Values(
         // Both definitions run, in file order; a return in the first ends the whole call.
@@ -97,7 +139,8 @@ TEST(Runner, BadUsageExitsWithTwoAndPrintsTheUsage)
 {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{}, {"operators/operators.qms"}, {"--set", "x=[1", "operators/operators.qms", "table"},
-          {"--set", "=1", "operators/operators.qms", "table"}, {"--verbose", "operators/operators.qms", "table"}}) {
+          {"--set", "=1", "operators/operators.qms", "table"}, {"--verbose", "operators/operators.qms", "table"},
+          {"--target"}}) {
         const Outcome outcome = run(Fixtures, QMVSCRIPT_PROGRAM, arguments);
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.out, "");
