@@ -18,17 +18,16 @@ constexpr uint32_t LastHostKind = host_getEngineVar;
 // The built-ins whose handlers come with their own parts of the interpreter; until then a call
 // records that the built-in is not available.
 constexpr KyTokenType LaterBuiltins[] = {
-    kw_ShellExecute, kw_beginsWithCase, kw_beginsWithNoCase, kw_checkArray, kw_checkArrayKeys, kw_checkString,
-    kw_checkStringEx, kw_checkVersion, kw_clearCookies, kw_convertString, kw_convertStringEx, kw_date,
-    kw_decodeUrl, kw_deleteFile, kw_dissect, kw_encodeUrl, kw_endsWithCase, kw_endsWithNoCase, kw_eval,
-    kw_existsFile, kw_existsFolder, kw_getFileInfo, kw_getMidString, kw_getSourceLine, kw_getStringBetween,
-    kw_getValueFloat, kw_getValueInt, kw_getValueString, kw_htmlspecialchars, kw_isDefined,
-    kw_isDestructiveFunctionsEnabled, kw_isSet, kw_isSetAny, kw_json_decode, kw_json_encode, kw_ltrim,
-    kw_matchCase, kw_matchNoCase, kw_matchNumber, kw_matchRegEx, kw_playSound, kw_pluralize, kw_random,
-    kw_readFile, kw_replaceRegEx, kw_replaceStringCase, kw_replaceStringNoCase, kw_resetLinkCache, kw_rtrim,
-    kw_setInt, kw_setPriority, kw_sleep, kw_strcmp, kw_stricmp, kw_stripos, kw_strlen, kw_strncmp, kw_strnicmp,
-    kw_strpos, kw_time, kw_toFloat, kw_toInt, kw_toLower, kw_toString, kw_toStringF, kw_toUpper, kw_trim,
-    kw_writeFile,
+    kw_beginsWithCase, kw_beginsWithNoCase, kw_checkArray, kw_checkArrayKeys, kw_checkString,
+    kw_checkStringEx, kw_convertString, kw_convertStringEx,
+    kw_decodeUrl, kw_dissect, kw_encodeUrl, kw_endsWithCase, kw_endsWithNoCase,
+    kw_getMidString, kw_getStringBetween,
+    kw_htmlspecialchars,
+    kw_json_decode, kw_json_encode, kw_ltrim,
+    kw_pluralize,
+    kw_replaceStringCase, kw_replaceStringNoCase, kw_rtrim,
+    kw_strcmp, kw_stricmp, kw_stripos, kw_strlen, kw_strncmp, kw_strnicmp,
+    kw_strpos, kw_toLower, kw_toUpper, kw_trim,
 };
 
 using Handler = InterpreterW::Handler;
@@ -60,6 +59,35 @@ const HandlerTables& handlerTables()
         k[kw_unDefine] = &InterpreterW::process_unDefine;
         k[kw_unset] = &InterpreterW::processUnSet;
         k[kw_while] = &InterpreterW::processWhile;
+        // Built-ins of values and matching, and of files, processes, time and the system.
+        k[kw_toInt] = &InterpreterW::process_toInt;
+        k[kw_toFloat] = &InterpreterW::process_toFloat;
+        k[kw_toString] = &InterpreterW::process_toString;
+        k[kw_toStringF] = &InterpreterW::process_toStringF;
+        k[kw_getValueInt] = k[kw_getValueString] = k[kw_getValueFloat] = &InterpreterW::process_getValue;
+        k[kw_isDefined] = &InterpreterW::process_isDefined;
+        k[kw_isSet] = k[kw_isSetAny] = &InterpreterW::process_isSet;
+        k[kw_setInt] = &InterpreterW::process_setInt;
+        k[kw_eval] = &InterpreterW::process_eval;
+        k[kw_random] = &InterpreterW::process_random;
+        k[kw_matchCase] = k[kw_matchNoCase] = k[kw_matchNumber] = &InterpreterW::process_matchCase;
+        k[kw_matchRegEx] = &InterpreterW::process_matchRegEx;
+        k[kw_replaceRegEx] = &InterpreterW::process_replaceRegEx;
+        k[kw_ShellExecute] = &InterpreterW::process_ShellExecute;
+        k[kw_deleteFile] = &InterpreterW::process_deleteFile;
+        k[kw_existsFile] = k[kw_existsFolder] = &InterpreterW::process_existsFile;
+        k[kw_getFileInfo] = &InterpreterW::process_getFileInfo;
+        k[kw_readFile] = &InterpreterW::process_readFile;
+        k[kw_writeFile] = &InterpreterW::writeFileRP;
+        k[kw_date] = k[kw_time] = &InterpreterW::processTime;
+        k[kw_sleep] = &InterpreterW::process_sleep;
+        k[kw_setPriority] = &InterpreterW::process_setPriority;
+        k[kw_playSound] = &InterpreterW::process_playSound;
+        k[kw_clearCookies] = &InterpreterW::process_clearCookies;
+        k[kw_resetLinkCache] = &InterpreterW::process_resetLinkCache;
+        k[kw_getSourceLine] = &InterpreterW::process_getSourceLine;
+        k[kw_checkVersion] = &InterpreterW::process_checkVersion;
+        k[kw_isDestructiveFunctionsEnabled] = &InterpreterW::process_isDestructiveFunctionsEnabled;
         auto& h = t.hostKinds;
         h[host_CurrentTarget - FirstHostKind] = &InterpreterW::process_CurrentTarget;
         h[host_CurrentTargetWithRedirect - FirstHostKind] = &InterpreterW::process_CurrentTarget;

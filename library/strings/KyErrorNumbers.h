@@ -116,6 +116,7 @@ inline constexpr int XmlCDataNotClosed = 2004120901;        // '<![CDATA[' witho
 // ---- script language: lexer and token compiler ----
 inline constexpr int ScriptLeftParExpected = 98012902;      // '(' expected
 inline constexpr int ScriptRightParExpected = 98012903;     // ')' expected
+inline constexpr int ScriptCommaExpected = 98081402;        // ',' expected between arguments
 inline constexpr int ScriptUnterminatedString = 98012904;   // a string without its closing quotation mark
 inline constexpr int ScriptUnknownCharacter = 98012905;     // a character that starts no token
 inline constexpr int ScriptUnterminatedComment = 98081601;  // '/*' without '*/'
@@ -139,6 +140,18 @@ inline constexpr int ValueFloatDivisionByZero = 2013020400;    // floating-point
 inline constexpr int ValueModuloByZero = 2018062101;        // modulo by zero
 inline constexpr int ValueArrayNullKey = 2012052500;        // an array element with a null key
 
+// ---- script built-ins: values, matching and conversion; files, processes, time and system ----
+inline constexpr int ScriptToStringFFormat = 2011041274;    // toStringF(): a format other than one float conversion
+inline constexpr int ScriptReplaceRegExFailed = 2011071700; // replaceRegEx(): a pattern that does not compile
+inline constexpr int ScriptIsSetNeedsVariable = 2012053002; // isSet() (and unset()) of something that is no variable
+inline constexpr int ScriptIsSetAnyNeedsVariable = 2016090906;   // isSetAny() of something that is no variable
+inline constexpr int ScriptEvalSyntax = 2014052101;         // eval(): the code does not tokenize
+inline constexpr int ScriptEvalExecute = 2014052102;        // eval(): the code recorded an error while it ran
+inline constexpr int ScriptRandomNegative = 2005081901;     // random() of a negative bound
+inline constexpr int ScriptShellExecuteNeedsVariable = 2012061501;  // ShellExecute() of something that is no variable
+inline constexpr int ScriptShellExecuteNeedsArray = 2012061502;     // ShellExecute() of a missing or non-array variable
+inline constexpr int ScriptBadPriority = 98122401;          // setPriority() of a level other than 1, 2, 3
+
 // ---- script interpreter ----
 inline constexpr int ScriptUndefinedFunction = 99121301;    // a call of a user function that is not defined
 inline constexpr int ScriptEndBracketExpected = 99072001;   // ']' expected after an array index
@@ -154,7 +167,7 @@ inline constexpr int ScriptExpressionException = 2012051805;   // an exception i
 inline constexpr int ScriptBadIndexType = 2012052800;       // an index that is neither integer nor string
 inline constexpr int ScriptNegativeIndex = 2012052900;      // a negative index
 inline constexpr int ScriptKeyWithoutContainer = 2012053000;   // a key step without a container
-inline constexpr int ScriptUnsetNeedsVariable = 2012053002; // unset() of something that is no variable
+inline constexpr int ScriptUnsetNeedsVariable = ScriptIsSetNeedsVariable;   // unset() of something that is no variable
 inline constexpr int ScriptAddTargetNeedsVariable = 2012053100;   // addTarget() of something that is no variable
 inline constexpr int ScriptAddTargetNeedsArray = 2012053101;      // addTarget() of a missing or non-array variable
 inline constexpr int ScriptCompoundOnUndefined = 2012070400;    // a compound assignment to an undefined value
