@@ -5,7 +5,6 @@
 // sleep under a stop request, the priority of every thread, repeatable random numbers per thread,
 // the default date and time forms, and the target address of getValueString(70). The engine is the
 // spy variant.
-#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -19,6 +18,7 @@
 #include <regex>
 #include <thread>
 
+#include "../platform/ThreadRightsTestSupport.h"
 #include "KyErrorNumbers.h"
 #include "KyProcess.h"
 #include "KyScriptClock.h"
@@ -61,16 +61,6 @@ public:
     void progress_AddLine(int, const StrStore&, unsigned) override {}
     bool displayProgressLineVerbosity(int) const override { return false; }
 };
-
-// Capabilities belong to a thread: without these, root too is refused by a folder's mode bits.
-bool dropFileOverridesInThisThread()
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (::syscall(SYS_capget, &header, data) != 0) return false;
-    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) data[0].effective &= ~(1u << cap);
-    return ::syscall(SYS_capset, &header, data) == 0;
-}
 
 // The NUL-separated arguments qm_print_args wrote, once the file is there (it renames it in place).
 std::vector<std::string> recordedArguments(const std::string& file)
@@ -165,7 +155,7 @@ TEST_F(ScriptSystem, WriteFileIntoAReadOnlyFolderFailsAndKeepsTheOldFile)
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     // The script runs on a thread of its own, which gives up the rights that let root write anyway.
     std::thread writer([&] {
-        if (!dropFileOverridesInThisThread()) {
+        if (!threadrights::dropFileOverridesInThisThread()) {
             ADD_FAILURE() << "cannot drop the file capabilities";
             return;
         }
@@ -209,17 +199,30 @@ TEST_F(ScriptSystem, ShellExecuteHandsTheParametersOverAsArgumentsInTheFolder)
 {
     const fs::path folder = fs::path(dir.path()) / "work";
     fs::create_directories(folder);
-    setenv("QM_PRINT_ARGS_OUT", "args.bin", 1);   // relative: written in the started program's folder
-    const ErrorStore2 err = run(std::string("$run['File'] = '") + QM_PRINT_ARGS + "'; $run['Parameters'] = "
-                                "'a \"b c\" ;rm $(touch pwned) `id`'; $run['Directory'] = '" + folder.string()
-                                + "'; $started = ShellExecute($run);");
-    unsetenv("QM_PRINT_ARGS_OUT");
-    EXPECT_FALSE(err.hasError()) << errorText(err);
-    EXPECT_EQ(global(interpreter, u"started"), "1");
-    EXPECT_EQ(recordedArguments((folder / "args.bin").string()),
-              (std::vector<std::string>{QM_PRINT_ARGS, "a", "b c", ";rm", "$(touch", "pwned)", "`id`"}));
-    EXPECT_FALSE(fs::exists(folder / "pwned"));
-    EXPECT_EQ(global(interpreter, u"run").find("returncode"), std::string::npos);
+    const struct {
+        const char* parameters;   // as the script's string holds them
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"a \\\"b c\\\" ;rm", {"a", "b c", ";rm"}},
+        {"x; touch pwned && echo $(touch pwned) `id` | cat > pwned", {"x;", "touch", "pwned", "&&", "echo", "$(touch",
+                                                                      "pwned)", "`id`", "|", "cat", ">", "pwned"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        fs::remove(folder / "args.bin");
+        setenv("QM_PRINT_ARGS_OUT", "args.bin", 1);   // relative: written in the started program's folder
+        const ErrorStore2 err = run(std::string("$run['File'] = '") + QM_PRINT_ARGS + "'; $run['Parameters'] = \""
+                                    + c.parameters + "\"; $run['Directory'] = '" + folder.string()
+                                    + "'; $started = ShellExecute($run);");
+        unsetenv("QM_PRINT_ARGS_OUT");
+        EXPECT_FALSE(err.hasError()) << errorText(err);
+        EXPECT_EQ(global(interpreter, u"started"), "1");
+        std::vector<std::string> expected{QM_PRINT_ARGS};
+        expected.insert(expected.end(), c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(recordedArguments((folder / "args.bin").string()), expected) << c.parameters;
+        EXPECT_FALSE(fs::exists(folder / "pwned"));
+        EXPECT_EQ(global(interpreter, u"run").find("returncode"), std::string::npos);
+    }
 }
 
 TEST_F(ScriptSystem, ShellExecuteGivesWhatIsNoProgramToTheDesktopOpener)
@@ -271,7 +274,7 @@ TEST_F(ScriptSystem, ShellExecuteReportsWhyNothingStarted)
     };
     for (const auto& c : cases) {
         std::thread runner([&] {
-            ASSERT_TRUE(dropFileOverridesInThisThread());
+            ASSERT_TRUE(threadrights::dropFileOverridesInThisThread());
             const ErrorStore2 err = run(c.record + " $r = ShellExecute($p); $code = $p['returncode'];");
             EXPECT_FALSE(err.hasError()) << errorText(err);
         });
