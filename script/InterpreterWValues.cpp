@@ -286,7 +286,17 @@ bool InterpreterW::process_eval(VarStore& result, KyProgramStore& prg, const KyT
         rewordEvalError(*prg.error, KyErr::ScriptEvalSyntax, u"eval() tokenize/syntax error: ");
         return false;
     }
-    processBlockLoop(result, store, BlockValueWanted);
+    {
+        // A return inside an if or a loop of the code gives its value to eval(), not to the
+        // user function that called eval().
+        struct ReturnTo {
+            VarStore*& slot;
+            VarStore* saved;
+            ~ReturnTo() { slot = saved; }
+        } returnTo{returnTarget, returnTarget};
+        returnTarget = &result;
+        processBlockLoop(result, store, BlockValueWanted);
+    }
     if (prg.isError()) {
         rewordEvalError(*prg.error, KyErr::ScriptEvalExecute, u"eval() execute error: ");
         return false;
