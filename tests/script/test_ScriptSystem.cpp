@@ -169,6 +169,28 @@ TEST_F(ScriptSystem, WriteFileIntoAReadOnlyFolderFailsAndKeepsTheOldFile)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+TEST_F(ScriptSystem, WriteFileThroughALinkKeepsTheLink)
+{
+    const std::string target = dir.write("real.txt", "old\n");
+    const std::string link = dir.file("link.txt");
+    fs::create_symlink(target, link);
+    EXPECT_FALSE(run("$r = writeFile('" + link + "', 'new');").hasError());
+    EXPECT_EQ(global(interpreter, u"r"), "0");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readFile(target), "new\n");
+}
+
+TEST_F(ScriptSystem, WriteFileToTheStandardStreamsStampsLinesOnRequest)
+{
+    dir.write("streams.qms", "function f() { $list[] = 'one'; $list[] = 'two'; writeFile('', $list, 0x18); "
+                             "writeFile('', 'err', 0x10); writeFile('', 'stamped', 0x30); }");
+    const Outcome outcome = scripttest::run(dir.path(), QMVSCRIPT_PROGRAM, {"streams.qms", "f"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out.rfind("one\ntwo\n{", 0), 0u) << outcome.out;
+    EXPECT_TRUE(std::regex_match(outcome.err, std::regex("err\n\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d: stamped\n")))
+        << outcome.err;
+}
+
 // ---- getFileInfo ----
 
 TEST_F(ScriptSystem, FileInfoGivesTheLastWriteTimeInUtc)
