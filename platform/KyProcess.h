@@ -46,9 +46,9 @@ bool openWithDesktop(const std::u16string& target);
 std::u16string setDesktopOpener(const std::u16string& program);
 
 // The desktop's "open" of a file, as a script asks for it. An executable file (a name holding "/"
-// taken as it is, any other looked up as findProgram does) is started with the arguments after its
-// argv[0] (the file as given), in folder (empty: the current folder), and left running; no shell
-// reads anything. Any other file goes to openWithDesktop (arguments and folder unused). Returns
+// taken as it is, relative to the current folder and not to `folder`; any other looked up as
+// findProgram does) is started with the arguments after its argv[0] (the file as given), in folder
+// (empty: the current folder), and left running; no shell reads anything. Any other file goes to openWithDesktop (arguments and folder unused). Returns
 // ShellStarted, or why nothing was started in the form such callers report it.
 constexpr int ShellStarted = 0;
 constexpr int ShellNotFound = 2;        // no such file, program or folder

@@ -393,9 +393,8 @@ bool InterpreterW::process_resetLinkCache(VarStore& result, KyProgramStore& prg,
 
 bool InterpreterW::process_getSourceLine(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool)
 {
-    result.reset();
     if (!builtinOpen(prg, t)) return false;
-    (void)getInteger(prg);
+    (void)getInteger(prg);   // which line: none is kept
     if (!builtinClose(prg, t)) return false;
     result.reset();
     return true;
