@@ -5,9 +5,11 @@
 #include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
+#include <dirent.h>
 #include <mutex>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -66,7 +68,8 @@ std::u16string schemeOf(const std::u16string& text)
 
 namespace {
 
-bool spawnWith(const std::u16string& program, const std::vector<std::u16string>& argv, long* pid, bool detached);
+bool spawnWith(const std::u16string& program, const std::vector<std::u16string>& argv, long* pid, bool detached,
+               const std::u16string& folder = {});
 
 }  // namespace
 
@@ -82,7 +85,8 @@ bool spawnDetached(const std::u16string& program, const std::vector<std::u16stri
 
 namespace {
 
-bool spawnWith(const std::u16string& program, const std::vector<std::u16string>& argv, long* pid, bool detached)
+bool spawnWith(const std::u16string& program, const std::vector<std::u16string>& argv, long* pid, bool detached,
+               const std::u16string& folder)
 {
     if (program.empty()) {
         errno = ENOENT;
@@ -121,6 +125,9 @@ bool spawnWith(const std::u16string& program, const std::vector<std::u16string>&
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     }
+    const std::string folderBytes = KyPath::toBytes(folder);
+    if (!folderBytes.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folderBytes.c_str());
     posix_spawnattr_setflags(&attributes, spawnFlags);
 
     pid_t child = -1;
@@ -273,6 +280,56 @@ std::u16string setDesktopOpener(const std::u16string& program)
     std::u16string previous = openerProgram;
     openerProgram = program;
     return previous;
+}
+
+int shellOpen(const std::u16string& file, const std::vector<std::u16string>& arguments, const std::u16string& folder)
+{
+    if (file.empty())
+        return ShellNotFound;
+    // Made full first: the child changes into folder before the program is looked up.
+    std::u16string program = findProgram(file);
+    if (!program.empty() && !KyPath::getFullPathName(program.c_str(), program))
+        program.clear();
+    if (!program.empty() && isExecutableFile(KyPath::toBytes(program))) {
+        std::vector<std::u16string> argv{file};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        long pid = -1;
+        if (!spawnWith(program, argv, &pid, false, folder))
+            return errno == EACCES || errno == EPERM ? ShellAccessDenied
+                   : errno == ENOENT || errno == ENOTDIR ? ShellNotFound
+                                                         : ShellNoProgram;
+        reapInBackground(pid);
+        return ShellStarted;
+    }
+    if (!isOpenableByDesktop(file))
+        return ShellNoProgram;
+    if (schemeOf(file).empty()) {
+        std::u16string full;
+        if (!KyPath::getFullPathName(file.c_str(), full) || !KyPath::fileExists(full.c_str()))
+            return ShellNotFound;
+    }
+    if (openWithDesktop(file))
+        return ShellStarted;
+    return errno == EACCES ? ShellAccessDenied : ShellNoProgram;
+}
+
+bool setNiceForAllThreads(int nice)
+{
+    // On Linux a nice value belongs to a thread: each task of the process is set on its own.
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks)
+        return ::setpriority(PRIO_PROCESS, 0, nice) == 0;
+    bool all = true;
+    while (const dirent* entry = ::readdir(tasks)) {
+        char* end = nullptr;
+        const long tid = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != 0)
+            continue;
+        if (::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) != 0)
+            all = false;
+    }
+    ::closedir(tasks);
+    return all;
 }
 
 bool writeStd(int which, std::string_view bytes)

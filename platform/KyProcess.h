@@ -45,6 +45,22 @@ bool openWithDesktop(const std::u16string& target);
 // The opener program (empty: "xdg-open"). Returns the previous setting. For tests.
 std::u16string setDesktopOpener(const std::u16string& program);
 
+// The desktop's "open" of a file, as a script asks for it. An executable file (a name holding "/"
+// taken as it is, relative to the current folder and not to `folder`; any other looked up as
+// findProgram does) is started with the arguments after its argv[0] (the file as given), in folder
+// (empty: the current folder), and left running; no shell reads anything. Any other file goes to openWithDesktop (arguments and folder unused). Returns
+// ShellStarted, or why nothing was started in the form such callers report it.
+constexpr int ShellStarted = 0;
+constexpr int ShellNotFound = 2;        // no such file, program or folder
+constexpr int ShellAccessDenied = 5;
+constexpr int ShellNoProgram = 31;      // refused (a scheme other than http, https, mailto, file) or no opener
+int shellOpen(const std::u16string& file, const std::vector<std::u16string>& arguments, const std::u16string& folder);
+
+// Sets the scheduling priority (nice value, -20 .. 19) of every thread of this program; threads
+// started later inherit it from the thread that starts them. False when any thread refused (a
+// lower value than before needs the right to raise priority).
+bool setNiceForAllThreads(int nice);
+
 // Writes the bytes to standard output (which = 1) or standard error (which = 2) with unbuffered
 // writes. A closed pipe makes the write fail instead of ending the process.
 bool writeStd(int which, std::string_view bytes);

@@ -173,8 +173,6 @@ public:
     static bool addWouldBeTooLong(const VarStore& left, const VarStore& right, KyProgramStore& prg);
     // Records KyErr::ScriptBadToken for a token that starts no expression.
     static void recordBadToken(KyProgramStore& prg, const KyToken::KyTokenClass* t);
-    // Records that a built-in is not available in this version.
-    bool builtinNotAvailable(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
 
     // ---- variables (InterpreterWVariables.cpp) ----
     bool processVariable(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
@@ -277,6 +275,54 @@ public:
     bool testEnds(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool noCase, bool suffix);
     bool searchText(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool noCase);
     bool changeText(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t);
+    // ---- built-ins: values and matching (InterpreterWValues.cpp), files and system (InterpreterWSystem.cpp) ----
+    bool process_toInt(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_toFloat(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_toString(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_toStringF(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    // getValueInt, getValueString and getValueFloat.
+    bool process_getValue(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_isDefined(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    // isSet and isSetAny.
+    bool process_isSet(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_setInt(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_eval(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_random(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    // matchCase, matchNoCase and matchNumber.
+    bool process_matchCase(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_matchRegEx(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_replaceRegEx(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_ShellExecute(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_deleteFile(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    // existsFile and existsFolder.
+    bool process_existsFile(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_getFileInfo(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_readFile(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool writeFileRP(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    // date and time.
+    bool processTime(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_sleep(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_setPriority(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_playSound(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_clearCookies(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_resetLinkCache(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t,
+                                bool valueWanted);
+    bool process_getSourceLine(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_checkVersion(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    bool process_isDestructiveFunctionsEnabled(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t,
+                                               bool valueWanted);
+    // The argument list of built-in t: its "(" (which the compiler removed after some names), a ","
+    // between arguments, its ")"; each records the syntax error with " for NAME()" and answers false.
+    bool builtinOpen(KyProgramStore& prg, const KyToken::KyTokenClass* t);
+    bool builtinComma(KyProgramStore& prg, const KyToken::KyTokenClass* t);
+    bool builtinClose(KyProgramStore& prg, const KyToken::KyTokenClass* t);
+    // Consumes a "," when one is next.
+    static bool nextIsComma(KyProgramStore& prg);
+    // Skips the arguments left unread up to and including the ")" of the built-in's list.
+    static void skipRestOfArguments(KyProgramStore& prg);
+    // Waits in slices of the script clock (KyScriptClock.h); false, with the stop recorded, when the
+    // host's stop request ended the wait.
+    bool pauseFor(KyProgramStore& prg, unsigned long long milliseconds);
 
     // The global variable a name token names (created when create is true), through a small
     // cache by token; a cached entry is used only while no global was deleted since it was made.

@@ -15,17 +15,6 @@ constexpr size_t KeywordKinds = kw_writeFile + 1;
 constexpr uint32_t FirstHostKind = host_CurrentTarget;
 constexpr uint32_t LastHostKind = host_getEngineVar;
 
-// The built-ins whose handlers come with their own parts of the interpreter; until then a call
-// records that the built-in is not available.
-constexpr KyTokenType LaterBuiltins[] = {
-    kw_ShellExecute, kw_checkVersion, kw_clearCookies, kw_date, kw_deleteFile, kw_eval, kw_existsFile,
-    kw_existsFolder, kw_getFileInfo, kw_getSourceLine, kw_getValueFloat, kw_getValueInt, kw_getValueString,
-    kw_isDefined, kw_isDestructiveFunctionsEnabled, kw_isSet, kw_isSetAny, kw_matchCase, kw_matchNoCase,
-    kw_matchNumber, kw_matchRegEx, kw_playSound, kw_random, kw_readFile, kw_replaceRegEx, kw_resetLinkCache,
-    kw_setInt, kw_setPriority, kw_sleep, kw_time, kw_toFloat, kw_toInt, kw_toString, kw_toStringF,
-    kw_writeFile,
-};
-
 using Handler = InterpreterW::Handler;
 
 struct HandlerTables {
@@ -38,7 +27,6 @@ const HandlerTables& handlerTables()
     static const HandlerTables tables = [] {
         HandlerTables t;
         auto& k = t.keywords;
-        for (KyTokenType kind : LaterBuiltins) k[kind] = &InterpreterW::builtinNotAvailable;
         k[tkFloat] = k[tkInt] = k[tkString] = &InterpreterW::processConstant;
         k[tkLeftBrace] = &InterpreterW::processBlock;
         k[tkLeftPar] = &InterpreterW::processParenthesis;
@@ -63,6 +51,35 @@ const HandlerTables& handlerTables()
         k[kw_convertString] = &InterpreterW::process_convertString;
         k[kw_convertStringEx] = &InterpreterW::process_convertStringEx;
         k[kw_dissect] = &InterpreterW::process_dissect;
+        // Built-ins of values and matching, and of files, processes, time and the system.
+        k[kw_toInt] = &InterpreterW::process_toInt;
+        k[kw_toFloat] = &InterpreterW::process_toFloat;
+        k[kw_toString] = &InterpreterW::process_toString;
+        k[kw_toStringF] = &InterpreterW::process_toStringF;
+        k[kw_getValueInt] = k[kw_getValueString] = k[kw_getValueFloat] = &InterpreterW::process_getValue;
+        k[kw_isDefined] = &InterpreterW::process_isDefined;
+        k[kw_isSet] = k[kw_isSetAny] = &InterpreterW::process_isSet;
+        k[kw_setInt] = &InterpreterW::process_setInt;
+        k[kw_eval] = &InterpreterW::process_eval;
+        k[kw_random] = &InterpreterW::process_random;
+        k[kw_matchCase] = k[kw_matchNoCase] = k[kw_matchNumber] = &InterpreterW::process_matchCase;
+        k[kw_matchRegEx] = &InterpreterW::process_matchRegEx;
+        k[kw_replaceRegEx] = &InterpreterW::process_replaceRegEx;
+        k[kw_ShellExecute] = &InterpreterW::process_ShellExecute;
+        k[kw_deleteFile] = &InterpreterW::process_deleteFile;
+        k[kw_existsFile] = k[kw_existsFolder] = &InterpreterW::process_existsFile;
+        k[kw_getFileInfo] = &InterpreterW::process_getFileInfo;
+        k[kw_readFile] = &InterpreterW::process_readFile;
+        k[kw_writeFile] = &InterpreterW::writeFileRP;
+        k[kw_date] = k[kw_time] = &InterpreterW::processTime;
+        k[kw_sleep] = &InterpreterW::process_sleep;
+        k[kw_setPriority] = &InterpreterW::process_setPriority;
+        k[kw_playSound] = &InterpreterW::process_playSound;
+        k[kw_clearCookies] = &InterpreterW::process_clearCookies;
+        k[kw_resetLinkCache] = &InterpreterW::process_resetLinkCache;
+        k[kw_getSourceLine] = &InterpreterW::process_getSourceLine;
+        k[kw_checkVersion] = &InterpreterW::process_checkVersion;
+        k[kw_isDestructiveFunctionsEnabled] = &InterpreterW::process_isDestructiveFunctionsEnabled;
         auto& h = t.hostKinds;
         h[host_CurrentTarget - FirstHostKind] = &InterpreterW::process_CurrentTarget;
         h[host_CurrentTargetWithRedirect - FirstHostKind] = &InterpreterW::process_CurrentTarget;
@@ -313,15 +330,6 @@ void InterpreterW::recordBadToken(KyProgramStore& prg, const KyTokenClass* t)
     StrStore text(u"bad token '");
     text << t->text << u"' where expression or function expected";
     prg.setErrorWithSource(KyErr::ScriptBadToken, text);
-}
-
-bool InterpreterW::builtinNotAvailable(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool)
-{
-    result.reset();
-    StrStore text(u"built-in function '");
-    text << t->text << u"()' is not available in this version";
-    prg.setErrorWithSource(KyErr::ScriptBuiltinNotAvailable, text);
-    return false;
 }
 
 bool InterpreterW::processConstant(VarStore& result, KyProgramStore&, const KyTokenClass* t, bool)

@@ -204,8 +204,8 @@ bool InterpreterW::process_return(VarStore& result, KyProgramStore& prg, const K
     if (result.type != VarStore::DATATYPE_UNDEFINED) result.reset();
     getVar(result, prg, true);
     // A return inside an if or a loop evaluates into that statement's scratch value: its value goes
-    // to the call all the same.
-    if (!prg.isError() && returnTarget && returnTarget != &result && &prg == program) *returnTarget = result;
+    // to the call (or the eval) all the same. A function value's body has no target.
+    if (!prg.isError() && returnTarget && returnTarget != &result) *returnTarget = result;
     prg.returnSeen = true;
     return false;
 }

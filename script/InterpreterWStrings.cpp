@@ -12,21 +12,6 @@ using namespace KyToken;
 
 namespace {
 
-// The names after which the compiler removes a "(" that directly follows them (their call flag
-// is set): their arguments start right after the name.
-bool leftParRemoved(const KyTokenClass* t)
-{
-    if (!t->isCall) return false;
-    switch (t->kind) {
-    case kw_beginsWithCase: case kw_beginsWithNoCase: case kw_endsWithCase: case kw_endsWithNoCase:
-    case kw_getMidString: case kw_getStringBetween: case kw_strcmp: case kw_stricmp: case kw_stripos:
-    case kw_strncmp: case kw_strnicmp: case kw_toLower: case kw_toUpper:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // " for name()", or the shared form of a family of built-ins: the context of their syntax errors.
 const char16_t* contextOf(const KyTokenClass* t)
 {
@@ -101,7 +86,7 @@ void setText(VarStore& result, const StrStore& text)
 bool InterpreterW::openArguments(KyProgramStore& prg, const KyTokenClass* t, const char16_t* context)
 {
     if (prg.isError()) return false;
-    if (leftParRemoved(t)) return true;
+    if (t->isCall && compilerRemovesLeftPar(t->kind)) return true;
     return prg.checkForLeftPar(context);
 }
 

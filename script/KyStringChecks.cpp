@@ -626,9 +626,7 @@ int checkStringExRP_Aux74(SymbolValueStoreW& details, KyRegexSyntaxCheck& syntax
 bool InterpreterW::expectComma(KyProgramStore& prg, const char16_t* context)
 {
     if (prg.isError()) return false;
-    const KyTokenClass* t = prg.getNextToken();
-    if (t && t->kind == KyToken::tkComma) return true;
-    if (t) prg.ungetToken();
+    if (nextIsComma(prg)) return true;
     return prg.printErrorMessage(KyErr::ScriptCommaExpected, context, u"comma", 1);
 }
 

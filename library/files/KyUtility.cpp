@@ -200,6 +200,11 @@ int openProgram(void* owner, unsigned short /*show*/, const StrStore& parameters
     return 1;
 }
 
+void splitCommandLine(const std::u16string& text, std::vector<std::u16string>& args)
+{
+    splitArguments(text, 0, args);
+}
+
 void write_std(const StringBase& text, unsigned long stdHandle)
 {
     const int which = stdNumber(stdHandle);

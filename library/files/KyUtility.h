@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "KyHash.h"
 #include "StrStore.h"
@@ -32,6 +34,12 @@ void DeleteFileW(const char16_t* fileName);
 // Application" message.
 int openProgram(void* owner, unsigned short show, const StrStore& parameters, const StrStore& program,
                 unsigned int flags);
+
+// Appends the arguments of a command-line text to args, read as a program's C run-time reads its
+// command line: blanks separate, double quotes group, 2n backslashes before a quote give n
+// backslashes, 2n + 1 give n and a literal quote, and "" inside quotes is a literal quote. Nothing
+// else is special: ";", "$(...)" and "'" are plain characters.
+void splitCommandLine(const std::u16string& text, std::vector<std::u16string>& args);
 
 // Writes the text and a line feed as UTF-8 to standard output (STD_OUTPUT_HANDLE) or standard
 // error (STD_ERROR_HANDLE); other handles and failed writes write nothing, without a report.

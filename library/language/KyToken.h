@@ -195,6 +195,11 @@ enum KyTokenType : uint32_t {
     host_getEngineVar = 20006,
 };
 
+// True for the built-ins whose "(" the compiler removes when it follows their name (those that
+// take a string or a value first: toInt, isSet, matchNoCase, strcmp ...). Their argument list
+// then ends at a ")" that has no "(" before it.
+bool compilerRemovesLeftPar(uint32_t kind);
+
 // One token.
 class KyTokenClass {
 public:

@@ -683,3 +683,8 @@ void KyProgramStore::skipBlockUntilFast(char16_t close, char16_t open)
     message << close << u"'";
     errorRecord().setError(KyErr::ScriptBlockNotClosed, message);
 }
+
+bool KyToken::compilerRemovesLeftPar(uint32_t kind)
+{
+    return isStringArgBuiltin(kind);
+}

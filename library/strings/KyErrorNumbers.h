@@ -140,6 +140,18 @@ inline constexpr int ValueFloatDivisionByZero = 2013020400;    // floating-point
 inline constexpr int ValueModuloByZero = 2018062101;        // modulo by zero
 inline constexpr int ValueArrayNullKey = 2012052500;        // an array element with a null key
 
+// ---- script built-ins: values, matching and conversion; files, processes, time and system ----
+inline constexpr int ScriptToStringFFormat = 2011041274;    // toStringF(): a format other than one float conversion
+inline constexpr int ScriptReplaceRegExFailed = 2011071700; // replaceRegEx(): a pattern that does not compile
+inline constexpr int ScriptIsSetNeedsVariable = 2012053002; // isSet() (and unset()) of something that is no variable
+inline constexpr int ScriptIsSetAnyNeedsVariable = 2016090906;   // isSetAny() of something that is no variable
+inline constexpr int ScriptEvalSyntax = 2014052101;         // eval(): the code does not tokenize
+inline constexpr int ScriptEvalExecute = 2014052102;        // eval(): the code recorded an error while it ran
+inline constexpr int ScriptRandomNegative = 2005081901;     // random() of a negative bound
+inline constexpr int ScriptShellExecuteNeedsVariable = 2012061501;  // ShellExecute() of something that is no variable
+inline constexpr int ScriptShellExecuteNeedsArray = 2012061502;     // ShellExecute() of a missing or non-array variable
+inline constexpr int ScriptBadPriority = 98122401;          // setPriority() of a level other than 1, 2, 3
+
 // ---- script interpreter ----
 inline constexpr int ScriptUndefinedFunction = 99121301;    // a call of a user function that is not defined
 inline constexpr int ScriptEndBracketExpected = 99072001;   // ']' expected after an array index
@@ -155,7 +167,7 @@ inline constexpr int ScriptExpressionException = 2012051805;   // an exception i
 inline constexpr int ScriptBadIndexType = 2012052800;       // an index that is neither integer nor string
 inline constexpr int ScriptNegativeIndex = 2012052900;      // a negative index
 inline constexpr int ScriptKeyWithoutContainer = 2012053000;   // a key step without a container
-inline constexpr int ScriptUnsetNeedsVariable = 2012053002; // unset() of something that is no variable
+inline constexpr int ScriptUnsetNeedsVariable = ScriptIsSetNeedsVariable;   // unset() of something that is no variable
 inline constexpr int ScriptAddTargetNeedsVariable = 2012053100;   // addTarget() of something that is no variable
 inline constexpr int ScriptAddTargetNeedsArray = 2012053101;      // addTarget() of a missing or non-array variable
 inline constexpr int ScriptCompoundOnUndefined = 2012070400;    // a compound assignment to an undefined value
@@ -166,7 +178,6 @@ inline constexpr int ScriptFastUndefinedVariable = 2013101801;  // a plain read 
 inline constexpr int ScriptIfException = 2011041248;        // an exception inside an if statement
 inline constexpr int ScriptNotAFunction = 2014052801;       // calling a value that is no function value
 inline constexpr int ScriptEngineVarException = 2020121800; // an exception inside getEngineVar()
-inline constexpr int ScriptBuiltinNotAvailable = 2026121401;    // a built-in this version does not provide
 inline constexpr int ScriptStopped = 2026121402;            // the host asked the running script to stop
 inline constexpr int ScriptCallsTooDeep = 2026121403;       // user-function, eval or function-value calls nested too deep
 inline constexpr int ScriptNestingTooDeep = 2026121404;     // expressions or statements nested too deep

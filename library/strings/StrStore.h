@@ -288,6 +288,9 @@ public:
     // format is refused (false) and the text stays as it was.
     bool appendHexEx(unsigned long long value, const char16_t* format);   // under 128 characters
     bool setStringToFloat(double value, const char16_t* format);          // under 64 characters
+    // The same at any length; a refused format leaves the text as it was and puts the reason into
+    // reason ("more than one conversion", ...).
+    bool setStringToFloat(double value, const char16_t* format, StrStore& reason);
 
     long long convertToUpperEx();        // the lower-case letters that were there
     long long convertToLowerEx();        // the upper-case letters that were there

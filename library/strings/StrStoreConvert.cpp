@@ -22,9 +22,14 @@ enum class Width { Int32, Int64, Size, LongDouble };
 // True when format holds exactly one conversion and it is numeric of the wanted kind (d i u o x X,
 // or f F e E g G), with flags, width and precision as plain digits: a format from outside must not
 // read more arguments than the one value, nor write through %n or read text through %s.
-bool checkNumberFormat(const char16_t* format, bool floating, Width& width)
+// reason (when given) receives why a format is refused.
+bool checkNumberFormat(const char16_t* format, bool floating, Width& width, const char16_t** reason = nullptr)
 {
-    if (!format) return false;
+    const auto refuse = [reason](const char16_t* why) {
+        if (reason) *reason = why;
+        return false;
+    };
+    if (!format) return refuse(u"no format");
     int conversions = 0;
     for (const char16_t* p = format; *p;) {
         if (*p++ != u'%') continue;
@@ -75,12 +80,14 @@ bool checkNumberFormat(const char16_t* format, bool floating, Width& width)
         else
             ok = w != Width::LongDouble &&
                  (c == u'd' || c == u'i' || c == u'u' || c == u'o' || c == u'x' || c == u'X');
-        if (!ok) return false;
+        if (!ok)
+            return refuse(floating ? u"a conversion other than one floating-point number (e, E, f, F, g, G)"
+                                   : u"a conversion other than one integer (d, i, u, o, x, X)");
         width = w;
-        ++conversions;
+        if (++conversions > 1) return refuse(u"more than one conversion");
         ++p;
     }
-    return conversions == 1;
+    return conversions == 1 || refuse(u"no conversion");
 }
 
 // Replaces s's buffer by text, an optional space, and the old text, in a buffer of
@@ -309,6 +316,20 @@ bool StrStore::setStringToFloat(double value, const char16_t* format)
                          ? KyWide::formatTo(text, 64, format, static_cast<long double>(value))
                          : KyWide::formatTo(text, 64, format, value);
     setStringAndStringLength(text, static_cast<long long>(n < 64 ? n : 63));
+    return true;
+}
+
+bool StrStore::setStringToFloat(double value, const char16_t* format, StrStore& reason)
+{
+    Width width = Width::Int32;
+    const char16_t* why = nullptr;
+    if (!checkNumberFormat(format, true, width, &why)) {
+        reason.setString(why);
+        return false;
+    }
+    const std::u16string text = width == Width::LongDouble ? KyWide::format(format, static_cast<long double>(value))
+                                                           : KyWide::format(format, value);
+    setStringAndStringLength(text.data(), static_cast<long long>(text.size()));
     return true;
 }
 

@@ -1,14 +1,13 @@
 // The document record's files: byte-identical load and save in every encoding, the encoding check,
 // saves that fail without harming the old file, copy names taken exclusively, and the file-time
 // watch on a fake clock.
-#include <linux/capability.h>
 #include <sys/mount.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <thread>
 
+#include "../platform/ThreadRightsTestSupport.h"
 #include "DocumentTestSupport.h"
 #include "KyClockService.h"
 #include "KyEditView.h"
@@ -151,16 +150,6 @@ TEST_F(DocumentFiles, ASmallTmpfsThatFillsUpKeepsTheOldFile)
     ::umount(mountPoint.c_str());
 }
 
-// Capabilities belong to a thread: without these, root too is refused by a folder's mode bits.
-bool dropFileOverridesInThisThread()
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (::syscall(SYS_capget, &header, data) != 0) return false;
-    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) data[0].effective &= ~(1u << cap);
-    return ::syscall(SYS_capset, &header, data) == 0;
-}
-
 TEST_F(DocumentFiles, AReadOnlyFolderFailsTheSaveAndKeepsTheOldFile)
 {
     const fs::path folder = box.sandbox.sandbox.root / "locked";
@@ -171,7 +160,7 @@ TEST_F(DocumentFiles, AReadOnlyFolderFailsTheSaveAndKeepsTheOldFile)
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     // The save runs on a thread of its own, which can give up the rights that let root write anyway.
     std::thread saver([&] {
-        if (!dropFileOverridesInThisThread()) {
+        if (!threadrights::dropFileOverridesInThisThread()) {
             ADD_FAILURE() << "cannot drop the file capabilities";
             return;
         }

@@ -289,6 +289,33 @@ TEST(StrStoreConvert, FloatFormats)
     }
 }
 
+TEST(StrStoreConvert, FloatFormatsAtAnyLengthWithTheReasonOfARefusal)
+{
+    StrStore s;
+    StrStore reason;
+    EXPECT_TRUE(s.setStringToFloat(1e300, u"%f", reason));
+    EXPECT_EQ(s.length, 308u);   // 301 digits, a point and six decimals
+    EXPECT_TRUE(s.setStringToFloat(0.125, u"[%-8.3f]", reason));
+    EXPECT_EQ(text(s), u"[0.125   ]");
+    const struct {
+        const char16_t* format;
+        const char16_t* reason;
+    } refused[] = {
+        {u"%s", u"a conversion other than one floating-point number (e, E, f, F, g, G)"},
+        {u"%n", u"a conversion other than one floating-point number (e, E, f, F, g, G)"},
+        {u"%d%d", u"a conversion other than one floating-point number (e, E, f, F, g, G)"},
+        {u"%f and %f", u"more than one conversion"},
+        {u"100%%", u"no conversion"},
+        {nullptr, u"no format"},
+    };
+    for (const auto& r : refused) {
+        StrStore kept(u"keep");
+        EXPECT_FALSE(kept.setStringToFloat(1.0, r.format, reason));
+        EXPECT_EQ(text(kept), u"keep");
+        EXPECT_EQ(text(reason), r.reason);
+    }
+}
+
 // ---------------------------------------------------------------- case
 
 TEST(StrStoreConvert, CaseOperations)

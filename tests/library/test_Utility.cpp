@@ -406,6 +406,27 @@ TEST(openProgram, ShellTextIsNeverInterpreted)
     EXPECT_NE(std::find(args.begin(), args.end(), "$(id)"), args.end());
 }
 
+TEST(splitCommandLine, WordsByTheRunTimeRules)
+{
+    const struct {
+        const char16_t* text;
+        std::vector<std::u16string> words;
+    } cases[] = {
+        {u"a \"b c\" ;rm", {u"a", u"b c", u";rm"}},
+        {u"  $(id)\t`id` 'x y'  ", {u"$(id)", u"`id`", u"'x", u"y'"}},
+        {u"\"say \"\"hi\"\"\" a\\\\\"b c\" d\\\"e", {u"say \"hi\"", u"a\\b c", u"d\"e"}},
+        {u"\"\"", {u""}},
+        {u"", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::u16string> words{u"kept"};
+        KyStuff::splitCommandLine(c.text, words);
+        std::vector<std::u16string> expected{u"kept"};
+        expected.insert(expected.end(), c.words.begin(), c.words.end());
+        EXPECT_EQ(words, expected) << KyWide::toUtf8(c.text);
+    }
+}
+
 TEST(openProgram, WaitsOnlyWithFlag8)
 {
     {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -92,6 +93,28 @@ TEST(KyProcess, ExitCodesAndStartFailures)
     EXPECT_FALSE(KyProcess::spawn(u"", {}, &pid));
     // A folder is not a program.
     EXPECT_FALSE(KyProcess::spawn(KyWide::fromUtf8(fs::temp_directory_path().string()), {u"x"}, &pid));
+}
+
+TEST(KyProcess, ShellOpenStartsARelativeProgramOfTheCurrentFolderInTheGivenFolder)
+{
+    const fs::path base = fs::temp_directory_path() / ("qm-shell-" + std::to_string(::getpid()));
+    fs::create_directories(base / "bin");
+    fs::create_directories(base / "work");
+    fs::copy_file(QM_PRINT_ARGS, base / "bin" / "prog", fs::copy_options::overwrite_existing);
+    const fs::path before = fs::current_path();
+    fs::current_path(base);
+    ::setenv("QM_PRINT_ARGS_OUT", "args.bin", 1);   // written in the program's own folder
+    const int started = KyProcess::shellOpen(u"bin/prog", {u"a b", u";x"}, u"work");
+    ::unsetenv("QM_PRINT_ARGS_OUT");
+    fs::current_path(before);
+    EXPECT_EQ(started, KyProcess::ShellStarted);
+    const fs::path record = base / "work" / "args.bin";
+    for (int i = 0; i < 500 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(readText(record.string()), std::string("bin/prog\0a b\0;x\0", 16));
+    EXPECT_EQ(KyProcess::shellOpen(u"bin/prog", {}, (base / "absent").u16string()), KyProcess::ShellNotFound);
+    EXPECT_EQ(KyProcess::shellOpen(u"", {}, u""), KyProcess::ShellNotFound);
+    EXPECT_EQ(KyProcess::shellOpen(u"ftp://example.com/", {}, u""), KyProcess::ShellNoProgram);
+    fs::remove_all(base);
 }
 
 TEST(KyProcess, WaitForTimesOut)
