@@ -64,6 +64,7 @@ std::u16string filePartOf(const char16_t* path)
 
 fileinfoclass::fileinfoclass(PointerArrayManagerT<fileinfoclass>* list) : openList(list)
 {
+    messages.setSaved(false);
     if (prg && prg->interfaceRecord && (prg->interfaceRecord->flags2 & Flags2SortMessages)) messageSort = 7;
     tabColor = systemColor(DefaultTabColor);
     editDoc = new KyEditDocument();
