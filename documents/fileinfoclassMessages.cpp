@@ -163,7 +163,8 @@ void fileinfoclass::update_msginfoarray()
         m->line = QXEGetInteger2EZ(results, QXEMessageLine, i);
         m->character = static_cast<int32_t>(QXEGetInteger2EZ(results, QXEMessageCharacter, i));
         m->spanLength = static_cast<int32_t>(QXEGetInteger2EZ(results, QXEMessageSpan, i));
-        m->flags = static_cast<uint32_t>(QXEGetInteger2EZ(results, QXEMessageFlags, i));
+        // A failed query (negative) is no flags, not all of them.
+        m->flags = static_cast<uint32_t>(std::max<int64_t>(0, QXEGetInteger2EZ(results, QXEMessageFlags, i)));
         m->text.setString(QXEGetString2W(results, QXEMessageText, i));
         if (const char16_t* exact = QXEGetString2W(results, QXEMessageExactText, i)) m->matchText = std::make_unique<StrStore>(exact);
         m->category.setString(QXEGetString2W(results, QXEMessageCategory, i));

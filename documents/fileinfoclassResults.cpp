@@ -270,7 +270,7 @@ int fileinfoclass::updateLineResults(uint32_t flags)
     if (!view || !editDoc) return -1;
     if (flags & 2) setTag(view, nullptr);
     KyEditView* active = activeView && activeView->editDocument() == editDoc ? activeView : nullptr;
-    const int64_t line = active ? KyEdit::getPLine(active) : 1;
+    const int64_t line = active ? KyEdit::getPLine(active) + 1 : 1;
     if (tagOf(view) == this && line == lineResultsLine) return 2;
     updateMessagesFromBookmarks();
     UpdateBracket bracket(view);

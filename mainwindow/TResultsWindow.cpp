@@ -109,7 +109,8 @@ QSize TResultsHtmlDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
 
 // ---- the window ----
 
-TResultsWindow::TResultsWindow(QWidget* parent) : QWidget(parent), master(new KyEditDocument())
+TResultsWindow::TResultsWindow(QWidget* parent)
+    : QWidget(parent), master(new KyEditDocument()), own{new KyEditDocument(), new KyEditDocument(), new KyEditDocument()}
 {
     views.images[0] = square(QColor(0xE6, 0x00, 0x00));
     views.images[1] = square(QColor(0xFF, 0xFF, 0x00));
@@ -178,6 +179,9 @@ TResultsWindow::TResultsWindow(QWidget* parent) : QWidget(parent), master(new Ky
     prompt->hide();
     views.messagesPanel = prompt;
     views.masterDocument = master;
+    views.messageEdit->showDocument(own[0]);
+    views.progressEdit->showDocument(own[1]);
+    scratch->showDocument(own[2]);
 
     auto* splitter = new QSplitter();
     splitter->addWidget(views.pageControl);
@@ -197,4 +201,6 @@ TResultsWindow::~TResultsWindow()
     if (KyGetResultsViews() == &views) KySetResultsViews(nullptr);
     for (KyEditView* view : {views.structureEdit, views.structureEdit2}) view->showDocument(nullptr);
     delete master;
+    // The views detach themselves from documents that go first.
+    for (KyEditDocument* document : own) delete document;
 }

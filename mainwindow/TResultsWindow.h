@@ -35,4 +35,6 @@ public:
 
 private:
     KyEditDocument* master;   // owned: what the structure views show without a result
+    // Owned: the texts of the Message Window, the Response sheet and the scratch pad.
+    KyEditDocument* own[3];
 };
