@@ -259,11 +259,16 @@ bool KyEditDocument::setMarker(int set, const std::u16string& name, int64_t line
 {
     set &= 1;
     if (lineIndex < 0 || lineIndex >= send(QsciScintillaBase::SCI_GETLINECOUNT)) return false;
-    deleteMarker(set, name);
+    // One lookup: an existing marker of that name is moved, a new one is made in place.
+    auto [at, made] = markers[set].try_emplace(name, Marker{-1, data});
+    if (!made) send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(at->second.handle));
     const int handle = static_cast<int>(
         send(QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(lineIndex), markerNumber(set, data)));
-    if (handle < 0) return false;
-    markers[set][name] = Marker{handle, data};
+    if (handle < 0) {
+        markers[set].erase(at);
+        return false;
+    }
+    at->second = Marker{handle, data};
     return true;
 }
 

@@ -24,7 +24,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,7 +147,7 @@ private:
     // The control goes last: the document's handle releases its text through it.
     std::unique_ptr<QsciScintilla> editor;   // owned: the hidden control
     QsciDocument doc;
-    std::map<std::u16string, Marker> markers[2];
+    std::unordered_map<std::u16string, Marker> markers[2];
     std::vector<KyEditView*> shownIn;
     std::u16string activeColorScheme;
     std::u16string activeSyntaxScheme;

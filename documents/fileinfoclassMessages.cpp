@@ -109,6 +109,12 @@ void fileinfoclass::setHandle_ValResults(int64_t handle, uint32_t flags)
 void fileinfoclass::clearMessages()
 {
     currentMessage = nullptr;
+    // All marks go at once: one by one, the control looks each up through every line.
+    if (editDoc && messages.size()) {
+        editDoc->clearMarkers(KyEditDocument::MarkerSetMessages);
+        for (size_t i = 0; i < messages.size(); ++i)
+            if (msginfoclass* m = messages.at(i)) m->markNumber = -1;
+    }
     messages.clear();
     delete messages.options;
     messages.options = nullptr;

@@ -50,10 +50,7 @@ uint32_t flags40() { return prg && prg->configRecord ? prg->configRecord->flags4
 
 QTreeWidgetItem* messageRow(const msginfoclass* m, const QString& third)
 {
-    auto* item = new QTreeWidgetItem();
-    item->setText(0, qs(m->typeName));
-    item->setText(1, qs(m->lineText));
-    item->setText(2, third);
+    auto* item = new QTreeWidgetItem(QStringList{qs(m->typeName), qs(m->lineText), third});
     item->setData(0, KyResultsViews::RoleData, QVariant::fromValue(static_cast<void*>(const_cast<msginfoclass*>(m))));
     item->setData(0, KyResultsViews::RoleImage, m->imageIndex);
     return item;
@@ -109,9 +106,8 @@ int fileinfoclass::getLineStyle(int64_t line) const
 void fileinfoclass::setLineStyle(int64_t line, int style)
 {
     if (!editDoc) return;
-    const std::u16string name = u"line" + decimal(line);
-    editDoc->deleteMarker(KyEditDocument::MarkerSetLineStyles, name);
-    editDoc->setMarker(KyEditDocument::MarkerSetLineStyles, name, line, style);
+    // setMarker replaces a marker of the same name.
+    editDoc->setMarker(KyEditDocument::MarkerSetLineStyles, u"line" + decimal(line), line, style);
 }
 
 void fileinfoclass::updateLineHighlighting()
