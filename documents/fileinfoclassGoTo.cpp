@@ -25,12 +25,6 @@ constexpr const char16_t* KeywordDensity = u"Keyword density: ";
 uint32_t flags2() { return prg && prg->interfaceRecord ? prg->interfaceRecord->flags2 : 0; }
 uint32_t flags5() { return prg && prg->interfaceRecord ? prg->interfaceRecord->flags5 : 0; }
 
-std::u16string decimal(long long n)
-{
-    const std::string digits = std::to_string(n);
-    return std::u16string(digits.begin(), digits.end());
-}
-
 bool isWordChar(char16_t c) { return KyWide::isAsciiAlnum(c) || c == u'_' || c > 0x7F; }
 
 // A word as a literal part of a regular expression.
@@ -81,7 +75,7 @@ void fileinfoclass::goToMessage(const msginfoclass* message, uint32_t flags)
     }
     if (!view || !view->editDocument() || !editDoc) return;
     KyEditDocument* shown = view->editDocument();
-    const std::u16string name = u"mark" + decimal(message->markNumber);
+    const std::u16string name = u"mark" + KyWide::decimal(message->markNumber);
     const int64_t markLine = shown->markerLine(KyEditDocument::MarkerSetMessages, name);
     if (markLine < 0) return;
     const int64_t start = shown->lineStart(markLine) + std::min<int64_t>(shown->markerData(KyEditDocument::MarkerSetMessages, name),
@@ -128,8 +122,8 @@ void fileinfoclass::setMessageWindowText(const msginfoclass* message) const
             lines.addLine_Raw(StrStore(u"---"));
             ++count;
         }
-        const std::u16string summary = decimal(static_cast<long long>(count)) + u" message" + (count == 1 ? u"" : u"s")
-                                       + u" for line " + decimal(message->line);
+        const std::u16string summary = KyWide::decimal(static_cast<long long>(count)) + u" message" + (count == 1 ? u"" : u"s")
+                                       + u" for line " + KyWide::decimal(message->line);
         lines.addLine_Raw(StrStore(summary.c_str()));
     }
     setMessageWindowLines(lines);

@@ -48,13 +48,7 @@ bool phpTipQueued = false;
 uint32_t interfaceFlags2() { return prg && prg->interfaceRecord ? prg->interfaceRecord->flags2 : 0; }
 
 
-std::u16string decimal(long long n)
-{
-    const std::string digits = std::to_string(n);
-    return std::u16string(digits.begin(), digits.end());
-}
-
-std::u16string markName(int n) { return u"mark" + decimal(n); }
+std::u16string markName(int n) { return u"mark" + KyWide::decimal(n); }
 
 int compareNoCase(const StrStore& a, const StrStore& b) { return KyWide::icmp(a.c_str(), b.c_str()); }
 
@@ -224,7 +218,7 @@ void fileinfoclass::update_msginfoarray()
             else if (grouped)
                 ++counters[CounterGroupedFirst + m->imageIndex];
         }
-        if (m->line > 0) m->lineText.setString(decimal(m->line).c_str());
+        if (m->line > 0) m->lineText.setString(KyWide::decimal(m->line).c_str());
     }
     for (int group = 0; group < 4; ++group) {
         int sum = 0;
@@ -295,7 +289,7 @@ void fileinfoclass::updateMessagesFromBookmarks()
         if (now <= 0 || now == m->line) continue;
         m->line = now;
         QXESetInteger2(results, QXEMessageLine, m->messageNumber, static_cast<int32_t>(now));
-        m->lineText.setString(decimal(now).c_str());
+        m->lineText.setString(KyWide::decimal(now).c_str());
         changed = true;
     }
     if (changed) updateLineHighlighting();
@@ -320,17 +314,17 @@ void fileinfoclass::exportMessagesAux(const msginfoclass* m, StrStore& out, int6
     out.setString(u"");
     if (!m) return;
     if (index >= 0) {
-        out.setString(decimal(index + 1).c_str());
+        out.setString(KyWide::decimal(index + 1).c_str());
         out.append(u". ");
     }
     out.append(m->typeName.c_str());
     if (m->line > 0) {
         out.append(u" in line ");
-        out.append(decimal(m->line).c_str());
+        out.append(KyWide::decimal(m->line).c_str());
     }
     if (m->character > 0) {
         out.append(u" at character ");
-        out.append(decimal(m->character).c_str());
+        out.append(KyWide::decimal(m->character).c_str());
     }
     out.append(u": ");
     m->getMessageExportText(out, true);

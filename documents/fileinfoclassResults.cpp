@@ -35,12 +35,6 @@ using Sheet = KyResultsViews::Sheet;
 QString qs(const char16_t* text) { return QString::fromUtf16(text ? text : u""); }
 QString qs(const StrStore& text) { return QString::fromUtf16(text.c_str()); }
 
-std::u16string decimal(long long n)
-{
-    const std::string digits = std::to_string(n);
-    return std::u16string(digits.begin(), digits.end());
-}
-
 void* tagOf(const QObject* view) { return KyResultsViews::viewTag(view); }
 void setTag(QObject* view, void* record) { KyResultsViews::setViewTag(view, record); }
 
@@ -107,7 +101,7 @@ void fileinfoclass::setLineStyle(int64_t line, int style)
 {
     if (!editDoc) return;
     // setMarker replaces a marker of the same name.
-    editDoc->setMarker(KyEditDocument::MarkerSetLineStyles, u"line" + decimal(line), line, style);
+    editDoc->setMarker(KyEditDocument::MarkerSetLineStyles, u"line" + KyWide::decimal(line), line, style);
 }
 
 void fileinfoclass::updateLineHighlighting()
@@ -308,7 +302,7 @@ void fileinfoclass::updateTreeViewNewResults_GetColoredSquare(StrStore& out, int
     out.setString(u"");
     const bool normalDpi = !KyGetMainWindowLink() || KyGetMainWindowLink()->currentDPI() == 96;
     if (normalDpi) {
-        out.setString((u"<img src=\"idx:" + decimal(imageIndex) + u"\"> ").c_str());
+        out.setString((u"<img src=\"idx:" + KyWide::decimal(imageIndex) + u"\"> ").c_str());
         return;
     }
     static const char16_t* const colors[5] = {u"#e60000", u"#ffff00", u"#0000ff", u"#00e600", u"#c0c0c0"};
@@ -508,7 +502,7 @@ void fileinfoclass::updateResults_WindowTabCaptions()
     const bool counted = results >= 0 && messages.options && messages.options->count >= CounterCount;
     for (const Caption& c : captions) {
         std::u16string text = std::u16string(c.name) + u" (";
-        if (counted) text += decimal(messageCounter(c.counter));
+        if (counted) text += KyWide::decimal(messageCounter(c.counter));
         text += u")";
         views->setSheetCaption(c.sheet, text.c_str());
         if (!counted) views->setSheetImage(c.sheet, msginfoclass::ImageNone);

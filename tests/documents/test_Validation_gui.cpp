@@ -9,9 +9,11 @@
 #include "KyDynLib.h"
 #include "KyEdit.h"
 #include "KyEditView.h"
+#include "KyResultsViews.h"
 #include "KyServices.h"
 #include "KyValidationRuns.h"
 #include "QXEWrappers.h"
+#include "WindowControl.h"
 #include "interfaceclass.h"
 #include "msginfoclass.h"
 #include "prgconfigclass.h"
@@ -19,7 +21,10 @@
 #include "tabinfoclass.h"
 #include "toolsclass.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QRegularExpression>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -230,13 +235,17 @@ TEST_F(Validation, StyleAndAccessibilityMessagesShareNoCategory)
 
 TEST_F(Validation, RealEngineCountsMatchTheResult)
 {
-    record->editDoc->setText(u"<!DOCTYPE html>\n<html><head><title>t</title></head>\n<body><p>one<i>two</p>\n<zz>x</zz>\n</body></html>");
-    record->kind = record->forcedKind = 1;
+    int rc = -1;
+    record = doctest::openRecord(doctest::fixture("counted_messages/page.html"), &rc);
+    ASSERT_EQ(rc, 0);
+    window.active = record.get();
     ASSERT_EQ(runValidation(record.get(), 0, 0), 0);
     record->update_msginfoarray();
     EXPECT_EQ(record->messageCounter(fileinfoclass::CounterErrors), QXEGetIntegerEZ(record->results, QXEResultIntErrors));
     EXPECT_EQ(record->messageCounter(fileinfoclass::CounterWarnings), QXEGetIntegerEZ(record->results, QXEResultIntWarnings));
-    EXPECT_GT(record->messageCounter(0), 0);
+    EXPECT_GE(record->messageCounter(fileinfoclass::CounterErrors), 1);
+    EXPECT_GE(record->messageCounter(fileinfoclass::CounterWarnings), 2);
+    EXPECT_EQ(record->messageCounter(0), QXEGetIntegerEZ(record->results, QXEResultIntMessages));
     for (size_t i = 0; i < record->messages.size(); ++i) EXPECT_GE(record->messages.at(i)->markNumber, 0);
 }
 
@@ -376,6 +385,33 @@ TEST_F(Validation, QuotedWordsAreSearchedInTurnAndLiterally)
     const QRegularExpression re(QString::fromStdString(pattern));
     EXPECT_EQ(re.match(QStringLiteral("use c++ here; not cc")).capturedStart(), 4);
     EXPECT_FALSE(re.match(QStringLiteral("ccc")).hasMatch());
+}
+
+TEST_F(Validation, TheMessageWindowListsEveryMessageOfTheLine)
+{
+    KyEditDocument text;
+    KyEditView messageWindow;
+    messageWindow.showDocument(&text);
+    KyResultsViews views;
+    views.messageEdit = &messageWindow;
+    KySetResultsViews(&views);
+    record->editDoc->setText(u"a\r\nb\r\nc\r\nd\r\ne");
+    attach(script({{1, 4, 0, 0, u""}, {2, 4, 0, 1, u"Fonts"}, {2, 3, 0, 0, u""}, {4, 4, 0, 2, u""}}));
+    record->messages.at(0)->text.setString(u"first");
+    record->messages.at(1)->text.setString(u"second");
+    record->messages.at(3)->text.setString(u"third");
+    prg->interfaceRecord->flags5 |= 0x2000;
+    record->setMessageWindowText(record->messages.at(0));
+    std::vector<std::string> lines;
+    for (int64_t i = 0; i < text.lineCount(); ++i) lines.push_back(u8(text.line(i)));
+    EXPECT_EQ(lines, (std::vector<std::string>{"first", "---", "(Styles) second", "---", "(Accessibility) third", "---",
+                                               "3 messages for line 4"}));
+    record->setMessageWindowText(record->messages.at(2));
+    EXPECT_EQ(u8(text.line(text.lineCount() - 1)), "1 message for line 3");
+    prg->interfaceRecord->flags5 &= ~0x2000u;
+    record->setMessageWindowText(record->messages.at(0));
+    EXPECT_EQ(text.lineCount(), 2);
+    KySetResultsViews(nullptr);
 }
 
 // ---- flashes and line styles ----
@@ -536,6 +572,25 @@ TEST_F(Validation, MemorySourcesDecodeOnceWithTheirExactLength)
         EXPECT_EQ(sent, c.lines) << c.codePage;
         EXPECT_TRUE(called(spyCall("QXESetInteger", job, QXEJobIntCodePage, c.codePage))) << c.codePage;
     }
+}
+
+TEST(WindowControlGuard, ShowsTheHourglassForItsScopeAndRestoresTheCaption)
+{
+    QWidget form;
+    form.setWindowTitle(QStringLiteral("before"));
+    {
+        WindowControl guard(3, &form);
+        guard.setCursor(WindowControl::Hourglass);
+        guard.setCursor(WindowControl::Hourglass);
+        ASSERT_TRUE(QApplication::overrideCursor());
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        form.setWindowTitle(QStringLiteral("during"));
+        WindowControl idle(0, &form);
+        idle.setCursor(Qt::IBeamCursor);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_FALSE(QApplication::overrideCursor());
+    EXPECT_EQ(form.windowTitle().toStdString(), "before");
 }
 
 TEST_F(Validation, RevalidatingWithoutAPreviousDocumentSaysSo)
