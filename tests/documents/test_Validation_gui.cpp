@@ -127,6 +127,19 @@ protected:
     std::unique_ptr<fileinfoclass> record;
 };
 
+// One editor pane: its tab row showing a document list. The tab row outlives the entry.
+struct Pane {
+    Pane()
+    {
+        auto* entry = new tabinfoclass(&bar, nullptr);
+        entry->documents = &list;
+        tabs.add(entry);
+    }
+    KyDocumentTabBar bar;
+    PointerArrayManagerT<fileinfoclass> list{true};
+    PointerArrayManagerT<tabinfoclass> tabs{true};
+};
+
 // ---- job settings ----
 
 TEST_F(Validation, JobTypesFollowTheDocumentKind)
@@ -460,12 +473,10 @@ TEST_F(Validation, ErrorLinesBeatWarningLinesBeatMessageLines)
 
 TEST_F(Validation, ClosingTabsSelectsAsTheUserExpects)
 {
-    KyDocumentTabBar bar;   // outlives the entries that point to it
-    PointerArrayManagerT<fileinfoclass> list(true);
-    PointerArrayManagerT<tabinfoclass> tabs(true);
-    auto* entry = new tabinfoclass(&bar, nullptr);
-    entry->documents = &list;
-    tabs.add(entry);
+    Pane pane;
+    KyDocumentTabBar& bar = pane.bar;
+    PointerArrayManagerT<fileinfoclass>& list = pane.list;
+    PointerArrayManagerT<tabinfoclass>& tabs = pane.tabs;
     std::vector<fileinfoclass*> records;
     for (int i = 0; i < 4; ++i) {
         records.push_back(new fileinfoclass(&list));
@@ -501,12 +512,10 @@ TEST_F(Validation, ClosingTabsSelectsAsTheUserExpects)
 
 TEST_F(Validation, ToolsMakeUndoableVersions)
 {
-    KyDocumentTabBar bar;   // outlives the entries that point to it
-    PointerArrayManagerT<fileinfoclass> list(true);
-    PointerArrayManagerT<tabinfoclass> tabs(true);
-    auto* entry = new tabinfoclass(&bar, nullptr);
-    entry->documents = &list;
-    tabs.add(entry);
+    Pane pane;
+    KyDocumentTabBar& bar = pane.bar;
+    PointerArrayManagerT<fileinfoclass>& list = pane.list;
+    PointerArrayManagerT<tabinfoclass>& tabs = pane.tabs;
     prg->runtime.tabs = &tabs;
     auto* old = new fileinfoclass(&list);
     list.add(old);
