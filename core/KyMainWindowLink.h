@@ -7,7 +7,10 @@
 #include <functional>
 
 class KyTDInfo;
+class QObject;
 class QWidget;
+class fileinfoclass;
+class msginfoclass;
 class StrStore;
 class StrStoreEx;
 struct KyFont;
@@ -139,6 +142,72 @@ public:
         (void)dispose;
         return false;
     }
+
+    // ---- documents, tabs and results (the documents layer calls these) ----
+    // Each default does nothing and answers as a window without that part would.
+
+    // selectTab(tab control, record, flags, out): selects the record's tab and shows its document
+    // in that pane; 6 while tab handling is off, 5 while another selection runs (unless 0x8000).
+    virtual int selectTab(QObject* tabControl, fileinfoclass* record, unsigned int flags)
+    {
+        (void)tabControl;
+        (void)record;
+        (void)flags;
+        return 0;
+    }
+    // Selects the tab at index (past the end: the last; negative: the current or first); null
+    // control: the current one. 6 while tab handling is off, 4 without tabs, -5 without control.
+    virtual int selectTabWithIndex(QObject* tabControl, int index, unsigned int flags)
+    {
+        (void)tabControl;
+        (void)index;
+        (void)flags;
+        return 0;
+    }
+    // The two tab-handling switches (tab change, tab selection); setters answer the old state.
+    virtual bool setTabChangeHandling(bool on)
+    {
+        (void)on;
+        return true;
+    }
+    virtual bool setTabSelectionHandling(bool on)
+    {
+        (void)on;
+        return true;
+    }
+    // Searches in the active editor view: flag 1 a new search, 2 a regular expression, 4 case
+    // ignored. lastPattern is the record's last pattern (a repeat continues with the next match).
+    virtual void search(StrStore& lastPattern, const char16_t* pattern, unsigned int flags)
+    {
+        (void)lastPattern;
+        (void)pattern;
+        (void)flags;
+    }
+    // The next message of the active results sheet (flags 4, 8, 0x10, 0x20 choose the sheet first).
+    virtual void ViewNextMessageAux(QObject* sender, unsigned int flags)
+    {
+        (void)sender;
+        (void)flags;
+    }
+    // Shows the message (null with 0x10: the selected one of a view) in the editor.
+    virtual void updateForSelectedMessage(const msginfoclass* message, unsigned int flags)
+    {
+        (void)message;
+        (void)flags;
+    }
+    // Repaints the editor views that show the document (null: both) when line highlighting is on.
+    virtual void invalidateEditors(void* editDocument) { (void)editDocument; }
+    // The main page control shows its editors sheet; the main tab control's index (0 Editor,
+    // 1 Preview, 2 Browser, 3 Vertical Split, 4 Horizontal Split); showing the editors sheet.
+    virtual bool isEditorsSheetActive() const { return true; }
+    virtual int mainTabIndex() const { return 0; }
+    virtual void showEditorsSheet() {}
+    // Shows the active document's result counts in the status bar.
+    virtual void updateStatusBarText() {}
+    // The document of the active editor pane, or null.
+    virtual fileinfoclass* getActiveFileInfoClassPtr() const { return nullptr; }
+    // The message whose words were searched last (the selection de-bounce reads it).
+    virtual void setLastSearchedMessage(const msginfoclass* message) { (void)message; }
 
     // ---- what the queued commands ask of the main window (CommandArgumentStuff) ----
     // Each default does nothing (and answers 0 or null), so a main window without the command yet

@@ -8,8 +8,12 @@
 
 namespace {
 
-// Marker numbers of the control for the two named sets (below the fold markers).
-constexpr int MarkerNumber[2] = {20, 21};
+// Marker number of a marker of a set (below the fold markers).
+int markerNumber(int set, int data)
+{
+    if (set == KyEditDocument::MarkerSetMessages) return KyEditDocument::MessageMarker;
+    return KyEditDocument::LineStyleMarker + (data >= 1 && data <= 3 ? data - 1 : 0);
+}
 constexpr int Utf16Index = QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16;
 
 }  // namespace
@@ -255,11 +259,16 @@ bool KyEditDocument::setMarker(int set, const std::u16string& name, int64_t line
 {
     set &= 1;
     if (lineIndex < 0 || lineIndex >= send(QsciScintillaBase::SCI_GETLINECOUNT)) return false;
-    deleteMarker(set, name);
+    // One lookup: an existing marker of that name is moved, a new one is made in place.
+    auto [at, made] = markers[set].try_emplace(name, Marker{-1, data});
+    if (!made) send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(at->second.handle));
     const int handle = static_cast<int>(
-        send(QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(lineIndex), MarkerNumber[set]));
-    if (handle < 0) return false;
-    markers[set][name] = Marker{handle, data};
+        send(QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(lineIndex), markerNumber(set, data)));
+    if (handle < 0) {
+        markers[set].erase(at);
+        return false;
+    }
+    at->second = Marker{handle, data};
     return true;
 }
 
@@ -290,12 +299,24 @@ void KyEditDocument::deleteMarker(int set, const std::u16string& name)
 void KyEditDocument::clearMarkers(int set)
 {
     set &= 1;
-    send(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(MarkerNumber[set]));
+    if (set == MarkerSetMessages) {
+        send(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(MessageMarker));
+    } else {
+        for (int style = 1; style <= 3; ++style)
+            send(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(markerNumber(set, style)));
+    }
     markers[set].clear();
 }
 
 int KyEditDocument::lineMarkerData(int set, int64_t lineIndex) const
 {
+    if ((set & 1) == MarkerSetLineStyles) {
+        if (lineIndex < 0) return 0;
+        const long bits = send(QsciScintillaBase::SCI_MARKERGET, static_cast<unsigned long>(lineIndex));
+        for (int style = 1; style <= 3; ++style)
+            if (bits & (1L << markerNumber(set, style))) return style;
+        return 0;
+    }
     int best = -1;
     int data = 0;
     for (const auto& [name, marker] : markers[set & 1]) {

@@ -12,7 +12,10 @@
 // final line end does not start another line. Line ends are kept as they were read.
 //
 // Markers: two named sets (set 0 the message marks, set 1 the line styles). A name maps to one
-// marker handle of the control and a data value; the control moves the marker with its line.
+// marker handle of the control and a data value; the control moves the marker with its line. A
+// line style (data 1 to 3) is a marker number of its own (LineStyleMarker + data - 1), so that a
+// line's style is read from the line alone and each view paints it as a background; FlashMarker is
+// the focus-line flash, which only the flashing view defines as visible.
 //
 // User-interface thread only. The views attached to a document are detached when it goes.
 #pragma once
@@ -21,7 +24,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +43,9 @@ public:
     static constexpr int MarkerSetMessages = 0;
     static constexpr int MarkerSetLineStyles = 1;
     static constexpr int DefaultParseLimit = 2000;
+    static constexpr int MessageMarker = 20;
+    static constexpr int LineStyleMarker = 21;   // 21, 22, 23: error, warning, message lines
+    static constexpr int FlashMarker = 24;
 
     KyEditDocument();
     ~KyEditDocument();
@@ -112,7 +118,8 @@ public:
     void deleteMarker(int set, const std::u16string& name);
     void clearMarkers(int set);
     size_t markerCount(int set) const { return markers[set & 1].size(); }
-    // The data value of the last marker of the set on a line; 0 when none.
+    // Set 0: the data value of the last marker on a line; set 1: the line's style (the most severe,
+    // 1 before 2 before 3). 0 when none.
     int lineMarkerData(int set, int64_t line) const;
 
     // ---- settings the views show ----
@@ -140,7 +147,7 @@ private:
     // The control goes last: the document's handle releases its text through it.
     std::unique_ptr<QsciScintilla> editor;   // owned: the hidden control
     QsciDocument doc;
-    std::map<std::u16string, Marker> markers[2];
+    std::unordered_map<std::u16string, Marker> markers[2];
     std::vector<KyEditView*> shownIn;
     std::u16string activeColorScheme;
     std::u16string activeSyntaxScheme;

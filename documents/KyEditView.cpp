@@ -17,6 +17,15 @@ KyEditView::KyEditView(QWidget* parent) : QsciScintilla(parent)
     SendScintilla(SCI_INDICSETSTYLE, HighlightIndicator, INDIC_STRAIGHTBOX);
     SendScintilla(SCI_INDICSETFORE, HighlightIndicator, QColor(0x00, 0xFF, 0x00));
     SendScintilla(SCI_INDICSETALPHA, HighlightIndicator, 120);
+    // Message marks are invisible; line styles and the flash paint the line's background (the
+    // flash only in the view that flashes, see setFlashColor).
+    SendScintilla(SCI_MARKERDEFINE, KyEditDocument::MessageMarker, SC_MARK_EMPTY);
+    const QColor styleColors[3] = {QColor(0xFF, 0xD0, 0xD0), QColor(0xFF, 0xFF, 0xC0), QColor(0xD8, 0xE8, 0xFF)};
+    for (int i = 0; i < 3; ++i) {
+        SendScintilla(SCI_MARKERDEFINE, KyEditDocument::LineStyleMarker + i, SC_MARK_BACKGROUND);
+        SendScintilla(SCI_MARKERSETBACK, KyEditDocument::LineStyleMarker + i, styleColors[i]);
+    }
+    setFlashColor(-1);
     connect(this, &QsciScintillaBase::SCN_CHARADDED, [this](int ch) {
         if (charFromCommand || !afterCommand) return;
         afterCommand(*this, sedChar, static_cast<char16_t>(ch));
@@ -53,6 +62,29 @@ void KyEditView::showDocument(KyEditDocument* document)
     else
         setEolMode(EolUnix);
     applySchemes();
+}
+
+void KyEditView::setFlashColor(int32_t color)
+{
+    if (color < 0) {
+        SendScintilla(SCI_MARKERDEFINE, KyEditDocument::FlashMarker, SC_MARK_EMPTY);
+        return;
+    }
+    SendScintilla(SCI_MARKERDEFINE, KyEditDocument::FlashMarker, SC_MARK_BACKGROUND);
+    // 0x00BBGGRR, as the settings keep colours.
+    SendScintilla(SCI_MARKERSETBACK, KyEditDocument::FlashMarker,
+                  QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+}
+
+bool KyEditView::showsLineStyles() const
+{
+    return SendScintilla(SCI_MARKERSYMBOLDEFINED, KyEditDocument::LineStyleMarker) == SC_MARK_BACKGROUND;
+}
+
+void KyEditView::setLineStylesShown(bool on)
+{
+    for (int i = 0; i < 3; ++i)
+        SendScintilla(SCI_MARKERDEFINE, KyEditDocument::LineStyleMarker + i, on ? SC_MARK_BACKGROUND : SC_MARK_EMPTY);
 }
 
 void KyEditView::applySchemes()

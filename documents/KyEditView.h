@@ -72,6 +72,12 @@ public:
     void addHighlightOffsets(int64_t offset, int64_t length);
     void clearHighlights();
 
+    // The flash marker's background in this view (0x00BBGGRR); -1 hides it (other views' flashes).
+    void setFlashColor(int32_t color);
+    // Whether this view paints the document's line styles.
+    bool showsLineStyles() const;
+    void setLineStylesShown(bool on);
+
     bool autoIndentOn = true;
     int indentStep = 1;
 

@@ -8,6 +8,7 @@
 #include "KyFileName.h"
 #include "KyFileOps.h"
 #include "KyMainWindowLink.h"
+#include "KyResultsViews.h"
 #include "KyTaskDialogMBW.h"
 #include "KyEditSetup.h"
 #include "KyWide.h"
@@ -63,6 +64,7 @@ std::u16string filePartOf(const char16_t* path)
 
 fileinfoclass::fileinfoclass(PointerArrayManagerT<fileinfoclass>* list) : openList(list)
 {
+    messages.setSaved(false);
     if (prg && prg->interfaceRecord && (prg->interfaceRecord->flags2 & Flags2SortMessages)) messageSort = 7;
     tabColor = systemColor(DefaultTabColor);
     editDoc = new KyEditDocument();
@@ -75,6 +77,7 @@ fileinfoclass::~fileinfoclass()
 {
     deleteSnapshotChain();
     reset_Handles(1);
+    deleteWordLists(3);
     deleteEditDoc(resultDoc);
     if (editDoc) {
         editDoc->onModifiedChanged = nullptr;
@@ -433,6 +436,8 @@ int fileinfoclass::reset_Handles(unsigned int flags)
             for (KyEditView* view : editDoc->views()) view->clearHighlights();
         if (!(flags & 8)) freeHandle(results, 0);
         results = -1;
+        clearMessages();
+        if (KyResultsViews* views = KyGetResultsViews()) views->forgetRecord(this);
         docFlags &= ~DOC_RESULT_LOADED;
         deleteEditDoc(resultDoc);
     }
@@ -473,7 +478,7 @@ void fileinfoclass::copyFrom(fileinfoclass* source, unsigned int flags)
     tagCountView = source->tagCountView;
     tagCountSort = source->tagCountSort;
     path.setString(source->path.c_str());
-    currentMessage = nullptr;
+    clearMessages();
     majorUndo = nullptr;
     majorRedo = nullptr;
     if (editDoc && source->editDoc) {

@@ -11,9 +11,15 @@
 // pipes are written in place), so a failed save raises Exception and leaves the old file whole and
 // the document modified. Copies for outside programs and the preview are created exclusively.
 //
-// Not built yet, kept as forward declarations: the message array and results views, the links,
-// the web origin (a web document's reload answers 0 until web fetch exists), tabs and the
-// open-documents list. Their integer queries answer -1.
+// Messages and results (fileinfoclassMessages.cpp, fileinfoclassResults.cpp, fileinfoclassGoTo.cpp):
+// attaching a validation result only clears the message array's filled mark; every reader calls
+// update_msginfoarray, which builds the messages, their 23 counters and the categories once per
+// result and places one mark per message line. The results views are the main window's
+// (KyResultsViews, registered by it); each view's "Tag" property names the record it shows, and a
+// refresh answers 0 filled, 1 no result (the prompt panel shows), 2 already showing, -1 no view.
+//
+// Not built yet: the links and the web origin (a web document's reload answers 0 until web fetch
+// exists). Their integer queries answer -1.
 //
 // User-interface thread; the Batch Wizard's work thread may read a record (name, kind, job
 // settings, text) while the user-interface thread leaves it alone.
@@ -27,10 +33,17 @@
 #include "KyServices.h"
 #include "PointerArrayManagerT.h"
 #include "StrStore.h"
+#include "msginfoclass.h"
 
+#include <vector>
+
+class FileStore;
 class KyEditDocument;
 class KyEditView;
+class KyMessageCategory;
+class QTreeWidget;
 class QWidget;
+class StringArrayStore;
 class fileinfoextraclass;
 class msginfoclass;
 class parserclass;
@@ -157,6 +170,92 @@ public:
     bool hasLongLines(bool& counted, int64_t& longest, int64_t& line);
     static bool isXHTML(KyEditDocument* document);
 
+    // ---- messages (fileinfoclassMessages.cpp) ----
+    // Message counters (the message array's options).
+    static constexpr int CounterMessages = 0;
+    static constexpr int CounterMainFirst = 1;         // 1-4 main list: error, warning, message, comment
+    static constexpr int CounterGroupedFirst = 5;      // 5-8
+    static constexpr int CounterStyleFirst = 9;        // 9-12
+    static constexpr int CounterAccessFirst = 13;      // 13-16
+    static constexpr int CounterMainSum = 17;          // 17-20 the sums of the four groups
+    static constexpr int CounterErrors = 21;
+    static constexpr int CounterWarnings = 22;
+    static constexpr int CounterCount = 23;
+    // Marks made at most (mark0 .. mark10000).
+    static constexpr int MaxMessageMarks = 10001;
+
+    // The "Too many bookmarks." warning was shown in this run.
+    static bool bookmarksWarningShown;
+    // Attaches a results handle (owned from now on); flag 2 keeps a valid result and frees handle.
+    void setHandle_ValResults(int64_t handle, uint32_t flags);
+    void update_msginfoarray();
+    void updateMessageBookmarks();
+    void updateMessagesFromBookmarks();
+    // Counter n; throws Exception "int &IntStoreW::operator[]: bad index" beyond the counters.
+    int messageCounter(int n) const;
+    bool messagesFilled() const { return messages.isSaved(); }
+    // Flags: 2 XML, 0x20 CSV, 8 the current message only, else text. Into the target's edit
+    // document, or to the clipboard (CR LF between lines) without a target.
+    void exportMessages(fileinfoclass* target, uint32_t flags);
+    bool exportMessagesWork(FileStore& out, uint32_t flags);
+    static void exportMessagesAux(const msginfoclass* message, StrStore& out, int64_t index);
+    // Form 1 XML, 2 CSV lines of a result: 0, -2 negative handle, -1 no store.
+    static int loadFileStoreFromResult(FileStore* out, int64_t handle, int form);
+    // Flags: 4 leaves the text alone (else loads it from the result), 1 marks it modified, 2 builds
+    // resultDoc from the structure lines. 0, -2 no line count, -1 a missing line.
+    int loadEditFromResult(int64_t handle, uint32_t flags);
+    // Sorts a messages list: flag 1 with a column (0 type, 1 line, 2 text) is a column click.
+    void SortMessages(QTreeWidget* view, int column, uint32_t flags);
+    // Compare of two rows (caption, line text, text) by a sort state; 0 when equal.
+    static int SortMessages2(const std::u16string (&a)[3], const std::u16string (&b)[3], uint32_t state);
+    static int SortMessages3(const char16_t* typeName);
+
+    // ---- line styles and message marks (fileinfoclassResults.cpp) ----
+    int getLineStyle(int64_t line) const;
+    void setLineStyle(int64_t line, int style);
+    // The 1-based line of message mark n, -1 when it does not exist.
+    int64_t getMarkLineNumber(KyEditDocument* document, int n) const;
+    void deleteMarkLineNumber(KyEditDocument* document, int n);
+    void updateLineHighlighting();
+
+    // ---- results views (fileinfoclassResults.cpp) ----
+    void updateResults(uint32_t flags);
+    int updateMessageResults(QTreeWidget* view, uint32_t flags);
+    int updateLineResults(uint32_t flags);
+    int updateTreeViewNewResults(int which, uint32_t flags);
+    static void updateTreeViewNewResults_GetColoredSquare(StrStore& out, int imageIndex);
+    int updateStructureResults(uint32_t flags);
+    int updateProgressResults(uint32_t flags);
+    void updateResults_WindowTabCaptions();
+    void updateMessagePanel(QWidget* view);
+    StrStore& getOpenDocs_Results(StrStore& out);
+    void setNumFinds_Done();
+    static void reset_ResultsAux(PointerArrayManagerT<fileinfoclass>* list);
+    // column -1: none. Flag 1: a column click.
+    static void sortOpenedFiles(int column, uint32_t flags);
+    void sortTagCount(int column, uint32_t flags);
+    // The open-documents rows: flags 1 add, 2 remove, 4 refresh (a missing row is added), 8 sort.
+    static void updateOpenDocuments(fileinfoclass* record, uint32_t flags);
+    static void updateOpenDocuments(fileinfoclass* oldRecord, fileinfoclass* newRecord, uint32_t flags);
+    void updateOpenedFiles_Add(uint32_t flags);
+    static void updateResource(uint32_t flags);
+    static fileinfoclass* getFileInfoClassPtr(PointerArrayManagerT<fileinfoclass>* list, const KyEditDocument* document);
+    static bool areAllFilesSaved(PointerArrayManagerT<fileinfoclass>* list);
+    // "JSON Lines", "NDJSON", the parser's name, "JSON" or "Unknown".
+    StrStore getTypeName() const;
+    void jumpToFirstErrorOrWarning_Prepare();
+    void jumpToFirstErrorOrWarning(QObject* sender, uint32_t flags);
+
+    // ---- going to a message (fileinfoclassGoTo.cpp) ----
+    // Flag 1: only the Message Window and the sheet, the caret stays.
+    void goToMessage(const msginfoclass* message, uint32_t flags);
+    void setMessageWindowText(const msginfoclass* message) const;
+    // The Message Window shows text (when not empty) and "---".
+    static void setMessageWindowText(const char16_t* text, uint32_t flags);
+    void goToMessage_Aux(const msginfoclass& message);
+    static StrStore* getNextWord(const msginfoclass& message, StringArrayStore*& list, uint64_t& cursor);
+    void goToMessage_AuxAux(const msginfoclass& message, StrStore& shown, const StrStore& pattern, uint32_t flags);
+
     // The view that the main window shows as active, when it shows this record (for jobs and for
     // keeping caret and top line across a load); the main window sets it.
     static KyEditView* activeView;
@@ -212,8 +311,15 @@ public:
     KyEditDocument* editDoc = nullptr;      // owned
     int64_t lastFileCheck = 0;
     StrStore searchPattern;
+    PointerArrayManagerExT<msginfoclass> messages{true};   // its saved flag is the filled mark
+    std::vector<KyMessageCategory> categories;              // sorted by name, case ignored
+    StringArrayStore* wordLists[3] = {nullptr, nullptr, nullptr};   // owned
+    uint64_t wordCursors[3] = {0, 0, 0};
 
 private:
+    // Deletes the messages (and their marks), the counters and the categories.
+    void clearMessages();
+    void deleteWordLists(int count);
     // Deletes the previous copy file of a kind; false when a preview copy is still in use.
     bool deleteCopyFile(StrStore& copyField, bool preview);
     // Creates the copy file beside the document exclusively; its path, or empty on failure.

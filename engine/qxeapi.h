@@ -91,7 +91,12 @@ enum QXEJobOption {
     QXEJobPairBValue = 0x100,          /* option pair B's value */
     QXEJobPairCSet = 0x200,            /* option pair C given (-E: 1) */
     QXEJobPairCValue = 0x400,          /* option pair C's value */
+    QXEJobOptFileTool = 0x800,         /* with 0x2 and 0x10: the editor's tool or validation of a file */
     QXEJobOptNoDialogs = 0x1000,       /* the engine must not show dialogs */
+    QXEJobOptEditorLines = 0x2000,     /* the editor sent the document's lines */
+    QXEJobOptEditorRun = 0x4000,       /* an editor validation */
+    QXEJobOptEditorResults = 0x8000,   /* the editor keeps the results */
+    QXEJobOptEditorOption = 0x40000,   /* the editor's option, on unless its caller turns it off */
     QXEJobOptShowProgress = 0x20000,   /* show progress; -E bit 0x40 and FastCGI requests clear it */
     QXEJobPairXSet = 0x1000000,        /* option pair X given (-X n) */
     QXEJobPairXValue = 0x2000000,      /* option pair X's value */
@@ -106,7 +111,10 @@ enum QXEJobReport {
     QXEJobReportNotifyA = 0x2,         /* -E bit 0x4 */
     QXEJobReportNotifyB = 0x4,         /* -E bit 0x8, or the report goes to standard output */
     QXEJobReportNotifyC = 0x8,         /* -E bit 0x10 */
-    QXEJobReportNotifyText = 0x100     /* -E bit 0x80: job text 8012 holds the notification text */
+    QXEJobReportCallerFlag = 0x20,     /* the editor's Validate command asked for it */
+    QXEJobReportNotifyText = 0x100,    /* -E bit 0x80: job text 8012 holds the notification text */
+    QXEJobReportSelection = 0x200,     /* only the selected text was sent */
+    QXEJobReportBrowserSource = 0x400  /* the document is the browser's source */
 };
 
 /* Bits of word 2003 and of job integer 5013: the source had a byte-order mark. */
@@ -114,6 +122,7 @@ enum QXEByteOrderMark {
     QXEMarkUtf8 = 0x1,
     QXEMarkUtf16BigEndian = 0x2,
     QXEMarkUtf16LittleEndian = 0x4,
+    QXEMarkNone = 0x8,                 /* word 2003 only: the memory source had no mark */
     QXEMarkWebRequestFlag = 0x100      /* word 2003 only: the document's web request asked for it */
 };
 
@@ -271,13 +280,15 @@ enum QXEJobIndexed {
 /* ---- Results: flag words (3000s), integers (6000s), texts (9000s) ---- */
 enum QXEResultWord {
     QXEResultWordTool = 3000,          /* QXEResultNoOutput, QXEResultUnchanged */
-    QXEResultWordStatus = 3001         /* QXEResultFailed */
+    QXEResultWordStatus = 3001,        /* QXEResultFailed */
+    QXEResultWordFlags = 3002          /* QXEResultPhpSyntax; stored, the stand-in sets none */
 };
 
 enum QXEResultBit {
     QXEResultNoOutput = 0x1,           /* word 3000: the tool made no output */
     QXEResultFailed = 0x2,             /* word 3001: the job reported an error (8007 says which) */
-    QXEResultUnchanged = 0x10          /* word 3000: the tool changed nothing */
+    QXEResultUnchanged = 0x10,         /* word 3000: the tool changed nothing */
+    QXEResultPhpSyntax = 0x20          /* word 3002: the document's PHP syntax was checked */
 };
 
 enum QXEResultInteger {

@@ -545,6 +545,12 @@ std::u16string vformat(const char16_t* fmt, va_list apIn)
     return out;
 }
 
+std::u16string decimal(long long n)
+{
+    const std::string digits = std::to_string(n);
+    return std::u16string(digits.begin(), digits.end());
+}
+
 std::u16string format(const char16_t* fmt, ...)
 {
     va_list ap;

@@ -87,6 +87,8 @@ inline int32_t wtoi(const char16_t* s) { return toLong(s); }          // _wtoi
 // %p, %% with flags, width, precision and '*'. %n is never honoured (written as text).
 std::u16string vformat(const char16_t* fmt, va_list ap);
 std::u16string format(const char16_t* fmt, ...);
+// n in decimal, as format(u"%I64d", n) but without the formatter (for hot loops).
+std::u16string decimal(long long n);
 // Bounded forms: write at most cap-1 units and a NUL. Return the full length the result needed
 // (as snprintf does), so a return >= cap means it was cut.
 size_t vformatTo(char16_t* buf, size_t cap, const char16_t* fmt, va_list ap);

@@ -142,9 +142,9 @@ TEST(KyEditSharing, TwoViewsOfOneDocumentSeeEachOther)
     two.executeCommand(sedNewLine);
     EXPECT_EQ(doc.markerLine(KyEditDocument::MarkerSetLineStyles, u"line1"), 2);
     EXPECT_EQ(KyEdit::getLineStyle(&doc, 2), 3);
-    doc.setMarker(KyEditDocument::MarkerSetLineStyles, u"line1", 0, 5);
+    doc.setMarker(KyEditDocument::MarkerSetLineStyles, u"line1", 0, 2);
     EXPECT_EQ(doc.markerCount(KyEditDocument::MarkerSetLineStyles), 1u);
-    EXPECT_EQ(KyEdit::getLineStyle(&doc, 0), 5);
+    EXPECT_EQ(KyEdit::getLineStyle(&doc, 0), 2);
     EXPECT_EQ(KyEdit::getLineStyle(&doc, 2), 0);
 }
 

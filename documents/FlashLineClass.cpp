@@ -1,0 +1,138 @@
+// Focus-line flashes.
+#include "FlashLineClass.h"
+
+#include <QTimer>
+
+#include "KyClockService.h"
+#include "KyEdit.h"
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "prgclass.h"
+#include "prgconfigclass.h"
+
+namespace {
+
+int focusTime() { return prg && prg->configRecord ? prg->configRecord->focusTime : 500; }
+
+}  // namespace
+
+FlashLineClass::FlashLineClass(KyEditView* v, int64_t at, int32_t c)
+    : view(v), doc(v ? v->editDocument() : nullptr), color(c), offset(at)
+{
+    if (!view || !doc) return;
+    view->setFlashColor(color);
+    markerHandle = static_cast<int>(doc->send(QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(line()),
+                                              KyEditDocument::FlashMarker));
+}
+
+FlashLineClass::~FlashLineClass()
+{
+    if (doc && markerHandle >= 0) doc->send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(markerHandle));
+}
+
+int64_t FlashLineClass::line() const { return doc ? doc->lineFromOffset(offset) : -1; }
+
+bool FlashLineClass::isFinished() const
+{
+    return finished || (paintedAt >= 0 && KyClockService::current().milliseconds() - paintedAt >= focusTime());
+}
+
+void FlashLineClass::add(List* list, FlashLineClass* entry)
+{
+    if (!list || !entry) return;
+    while (FlashLineClass* old = getEditWithOffset(list, entry->view, static_cast<uint64_t>(entry->offset))) list->remove(old);
+    list->add(entry);
+}
+
+size_t FlashLineClass::dropFinishedBefore(List* list, size_t index)
+{
+    size_t i = 0;
+    while (i < index && i < list->size()) {
+        FlashLineClass* e = list->at(i);
+        if (e && e->isFinished()) {
+            list->removePointerAtIndex(i);
+            --index;
+        } else {
+            ++i;
+        }
+    }
+    return index;
+}
+
+FlashLineClass* FlashLineClass::getEditWithOffset(List* list, const KyEditView* v, uint64_t at)
+{
+    if (!list) return nullptr;
+    for (size_t i = 0; i < list->size(); ++i) {
+        FlashLineClass* e = list->at(i);
+        if (!e || e->view != v || static_cast<uint64_t>(e->offset) != at) continue;
+        dropFinishedBefore(list, i);
+        return e;
+    }
+    dropFinishedBefore(list, list->size());
+    return nullptr;
+}
+
+FlashLineClass* FlashLineClass::getEditWithScrollLine(List* list, const KyEditView* v, int64_t lineIndex)
+{
+    if (!list || !v || !v->editDocument()) return nullptr;
+    for (size_t i = 0; i < list->size(); ++i) {
+        FlashLineClass* e = list->at(i);
+        if (!e || e->isFinished() || e->view != v || e->line() != lineIndex) continue;
+        dropFinishedBefore(list, i);
+        e->startTimer();
+        return e;
+    }
+    dropFinishedBefore(list, list->size());
+    return nullptr;
+}
+
+void FlashLineClass::deleteDocAll(List* list, const KyEditDocument* document)
+{
+    if (!list) return;
+    for (size_t i = list->size(); i-- > 0;)
+        if (FlashLineClass* e = list->at(i); e && e->doc == document) list->removePointerAtIndex(i);
+}
+
+void FlashLineClass::deleteEditAll(List* list, const KyEditView* v)
+{
+    if (!list) return;
+    for (size_t i = list->size(); i-- > 0;)
+        if (FlashLineClass* e = list->at(i); e && e->view == v) list->removePointerAtIndex(i);
+}
+
+void FlashLineClass::install(List* list)
+{
+    if (!list) {
+        KyEdit::flashLineHandler = nullptr;
+        return;
+    }
+    KyEdit::flashLineHandler = [list](KyEditView* v, KyEditDocument*, int64_t at) {
+        const int32_t color = prg && prg->configRecord ? prg->configRecord->focusLineBgColor : 0x00008000;
+        add(list, new FlashLineClass(v, at, color));
+        v->update();
+    };
+}
+
+void FlashLineClass::startTimer()
+{
+    if (timer) return;
+    paintedAt = KyClockService::current().milliseconds();
+    timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    timer->setInterval(focusTime());
+    QObject::connect(timer.get(), &QTimer::timeout, [this] { onTimer(); });
+    timer->start();
+}
+
+void FlashLineClass::onTimer()
+{
+    finished = true;
+    if (!repaint || !view) return;
+    if (doc && view->editDocument() != doc) return;
+    // The marker goes now, so the line is painted normally at once.
+    if (doc && markerHandle >= 0) {
+        doc->send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(markerHandle));
+        markerHandle = -1;
+    }
+    view->update();
+}

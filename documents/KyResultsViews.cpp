@@ -1,0 +1,88 @@
+// The registered results views and the helpers of their tags, rows and sheet tabs.
+#include "KyResultsViews.h"
+
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVariant>
+
+#include "KyEditView.h"
+
+namespace {
+KyResultsViews* registered = nullptr;
+constexpr const char* TagProperty = "Tag";
+}  // namespace
+
+void KySetResultsViews(KyResultsViews* views) { registered = views; }
+KyResultsViews* KyGetResultsViews() { return registered; }
+
+int KyResultsViews::tabIndex(Sheet sheet) const
+{
+    if (!pageControl || sheet < 0 || sheet >= SheetCount || !sheets[sheet]) return -1;
+    return pageControl->indexOf(sheets[sheet]);
+}
+
+KyResultsViews::Sheet KyResultsViews::activeSheet() const
+{
+    if (!pageControl) return SheetCount;
+    QWidget* current = pageControl->currentWidget();
+    for (int i = 0; i < SheetCount; ++i)
+        if (current && sheets[i] == current) return static_cast<Sheet>(i);
+    return SheetCount;
+}
+
+void KyResultsViews::setActiveSheet(Sheet sheet)
+{
+    const int index = tabIndex(sheet);
+    if (index >= 0) pageControl->setCurrentIndex(index);
+}
+
+void KyResultsViews::setSheetImage(Sheet sheet, int imageIndex)
+{
+    const int index = tabIndex(sheet);
+    if (index < 0) return;
+    pageControl->tabBar()->setTabData(index, imageIndex);
+    pageControl->setTabIcon(index, imageIndex >= 0 && imageIndex < 5 ? images[imageIndex] : QIcon());
+}
+
+int KyResultsViews::sheetImage(Sheet sheet) const
+{
+    const int index = tabIndex(sheet);
+    if (index < 0) return -1;
+    const QVariant data = pageControl->tabBar()->tabData(index);
+    return data.isValid() ? data.toInt() : -1;
+}
+
+void KyResultsViews::setSheetCaption(Sheet sheet, const char16_t* caption)
+{
+    const int index = tabIndex(sheet);
+    if (index >= 0) pageControl->setTabText(index, QString::fromUtf16(caption));
+}
+
+void* KyResultsViews::viewTag(const QObject* view)
+{
+    return view ? view->property(TagProperty).value<void*>() : nullptr;
+}
+
+void KyResultsViews::setViewTag(QObject* view, void* record)
+{
+    if (view) view->setProperty(TagProperty, QVariant::fromValue(record));
+}
+
+void* KyResultsViews::rowData(const QTreeWidgetItem* item)
+{
+    return item ? item->data(0, RoleData).value<void*>() : nullptr;
+}
+
+void KyResultsViews::forgetRecord(void* record)
+{
+    for (QTreeWidget* view : {resultsList, errorsList, warningsList, lineList, groupedTree, accessibilityTree, styleTree,
+                              tagCountList}) {
+        if (!view || viewTag(view) != record) continue;
+        view->clear();
+        setViewTag(view, nullptr);
+    }
+    for (KyEditView* view : {structureEdit, structureEdit2, progressEdit})
+        if (view && viewTag(view) == record) setViewTag(view, nullptr);
+    if (pageControl && viewTag(pageControl) == record) setViewTag(pageControl, nullptr);
+}

@@ -1,0 +1,204 @@
+// Going to a message: the Message Window, the caret on the message's mark with its span, and the
+// word search of messages without a place.
+#include "fileinfoclass.h"
+
+#include "FileStore.h"
+#include "KyEdit.h"
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "KyMainWindowLink.h"
+#include "KyResultsViews.h"
+#include "KyWide.h"
+#include "StringArrayStore.h"
+#include "interfaceclass.h"
+#include "prgclass.h"
+
+namespace {
+
+constexpr uint32_t Flags2SelectSpan = 0x2000;
+constexpr uint32_t Flags5AllMessagesOfLine = 0x2000;
+
+// Message ids whose quoted words are searched.
+constexpr int32_t WordListIds[2][2] = {{2004012800, 2021120200}, {2010101800, 2021120201}};
+constexpr const char16_t* KeywordDensity = u"Keyword density: ";
+
+uint32_t flags2() { return prg && prg->interfaceRecord ? prg->interfaceRecord->flags2 : 0; }
+uint32_t flags5() { return prg && prg->interfaceRecord ? prg->interfaceRecord->flags5 : 0; }
+
+bool isWordChar(char16_t c) { return KyWide::isAsciiAlnum(c) || c == u'_' || c > 0x7F; }
+
+// A word as a literal part of a regular expression.
+std::u16string escapeForPattern(const std::u16string& word)
+{
+    std::u16string out;
+    for (char16_t c : word) {
+        if (std::u16string_view(u"\\^$.|?*+()[]{}").find(c) != std::u16string_view::npos) out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+// "\b" + word + "\b", with a boundary only next to a word character (so "c++" still matches).
+std::u16string wholeWord(const std::u16string& word)
+{
+    if (word.empty()) return word;
+    return (isWordChar(word.front()) ? u"\\b" : u"") + escapeForPattern(word) + (isWordChar(word.back()) ? u"\\b" : u"");
+}
+
+void setMessageWindowLines(FileStore& lines)
+{
+    KyResultsViews* views = KyGetResultsViews();
+    if (!views || !views->messageEdit) return;
+    KyEdit::set(views->messageEdit, lines, 2);
+    KyEdit::setCursor(views->messageEdit, 0, 0, 4);
+}
+
+}  // namespace
+
+void fileinfoclass::goToMessage(const msginfoclass* message, uint32_t flags)
+{
+    if (!message) return;
+    KyEditView* view = activeView;
+    if (view) {
+        view->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, view->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+        view->clearHighlights();
+    }
+    currentMessage = const_cast<msginfoclass*>(message);
+    setMessageWindowText(message);
+    KyMainWindowLink* window = KyGetMainWindowLink();
+    if (window && !window->isEditorsSheetActive() && window->mainTabIndex() != 3 && window->mainTabIndex() != 4)
+        window->showEditorsSheet();
+    if (flags & 1) return;
+    if (message->markNumber < 0) {
+        goToMessage_Aux(*message);
+        return;
+    }
+    if (!view || !view->editDocument() || !editDoc) return;
+    KyEditDocument* shown = view->editDocument();
+    const std::u16string name = u"mark" + KyWide::decimal(message->markNumber);
+    const int64_t markLine = shown->markerLine(KyEditDocument::MarkerSetMessages, name);
+    if (markLine < 0) return;
+    const int64_t start = shown->lineStart(markLine) + std::min<int64_t>(shown->markerData(KyEditDocument::MarkerSetMessages, name),
+                                                                          shown->lineLength(markLine));
+    KyEdit::setCursorOffset(view, start, 3);
+    view->update();
+    if (message->character <= 0 || message->spanLength <= 0) return;
+    const int64_t line = shown->lineFromOffset(start);
+    const int64_t end = std::min<int64_t>(start + message->spanLength, shown->lineStart(line) + shown->lineLength(line));
+    if (end <= start) {
+        view->setCursorOffsetRaw(start);
+        return;
+    }
+    if (view->wrapMode() != QsciScintilla::WrapWord) {
+        view->setCursorOffsetRaw(end);
+        view->ensureCursorVisible();
+        view->setCursorOffsetRaw(start);
+        view->ensureCursorVisible();
+    }
+    if (flags2() & Flags2SelectSpan) {
+        view->setSelectionOffsets(start, end);
+    } else {
+        view->setCursorOffsetRaw(start);
+        view->addHighlightOffsets(start, end - start);
+    }
+}
+
+void fileinfoclass::setMessageWindowText(const msginfoclass* message) const
+{
+    if (!message) return;
+    FileStore lines;
+    lines.addLine_Raw(message->text);
+    lines.addLine_Raw(StrStore(u"---"));
+    if ((flags5() & Flags5AllMessagesOfLine) && message->line > 0 && messages.size()) {
+        uint64_t count = 1;
+        for (size_t i = 0; i < messages.size(); ++i) {
+            const msginfoclass* other = messages.at(i);
+            if (!other || other == message || other->line != message->line) continue;
+            StrStore text((other->flags & msginfoclass::FlagStyle)           ? u"(Styles) "
+                          : (other->flags & msginfoclass::FlagAccessibility) ? u"(Accessibility) "
+                                                                             : u"");
+            text.append(other->text.c_str());
+            lines.addLine_Raw(text);
+            lines.addLine_Raw(StrStore(u"---"));
+            ++count;
+        }
+        const std::u16string summary = KyWide::decimal(static_cast<long long>(count)) + u" message" + (count == 1 ? u"" : u"s")
+                                       + u" for line " + KyWide::decimal(message->line);
+        lines.addLine_Raw(StrStore(summary.c_str()));
+    }
+    setMessageWindowLines(lines);
+}
+
+void fileinfoclass::setMessageWindowText(const char16_t* text, uint32_t flags)
+{
+    (void)flags;
+    FileStore lines;
+    if (text && *text) lines.addLine_Raw(StrStore(text));
+    lines.addLine_Raw(StrStore(u"---"));
+    setMessageWindowLines(lines);
+}
+
+StrStore* fileinfoclass::getNextWord(const msginfoclass& message, StringArrayStore*& list, uint64_t& cursor)
+{
+    if (!list) {
+        list = new StringArrayStore();
+        cursor = 0;
+        const std::u16string text(message.text.c_str());
+        const size_t colon = text.find(u": ");
+        const size_t stop = colon == std::u16string::npos ? colon : text.find(u". ", colon + 2);
+        if (stop != std::u16string::npos) {
+            const std::u16string part = text.substr(colon + 2, stop - colon - 2);
+            list->setArrayFromString_Append(part.c_str(), u',', 7);
+            for (size_t i = 0; i < list->size(); ++i) {
+                StrStore* word = list->at(i);
+                const std::u16string w(word->c_str());
+                const size_t blank = w.find(u' ');
+                if (blank != std::u16string::npos) word->setString(w.substr(0, blank).c_str());
+            }
+        }
+    }
+    if (cursor >= list->size()) {
+        cursor = 0;
+        return nullptr;
+    }
+    StrStore* word = list->at(cursor);
+    cursor = cursor + 1 >= list->size() ? 0 : cursor + 1;
+    return word;
+}
+
+void fileinfoclass::goToMessage_Aux(const msginfoclass& message)
+{
+    int kind = -1;
+    for (int k = 0; k < 2 && kind < 0; ++k)
+        if (message.messageId == WordListIds[k][0] || message.messageId == WordListIds[k][1]) kind = k;
+    if (kind < 0 && message.messageId == -1 && KyWide::ncmp(message.text.c_str(), KeywordDensity, 17) == 0) kind = 2;
+    if (kind < 0) return;
+    StrStore* word = getNextWord(message, wordLists[kind], wordCursors[kind]);
+    if (!word) return;
+    const std::u16string w(word->c_str());
+    StrStore pattern;
+    StrStore shown;
+    if (kind == 1) {
+        pattern.setString((escapeForPattern(w) + u"\\s+" + escapeForPattern(w)).c_str());
+        shown.setString((w + u" " + w).c_str());
+    } else {
+        pattern.setString(wholeWord(w).c_str());
+        shown.setString(w.c_str());
+    }
+    goToMessage_AuxAux(message, shown, pattern, kind == 0 ? 3 : 7);
+}
+
+void fileinfoclass::goToMessage_AuxAux(const msginfoclass& message, StrStore& shown, const StrStore& pattern, uint32_t flags)
+{
+    std::u16string printable;
+    for (const char16_t* p = shown.c_str(); *p; ++p)
+        if (*p >= 0x20 && *p != 0x7F) printable += *p;
+    shown.setString(printable.c_str());
+    shown.limitText(40);
+    KyMainWindowLink* window = KyGetMainWindowLink();
+    if (!window) return;
+    const std::u16string text = u"Searching for \"" + std::u16string(shown.c_str()) + u"\". Press F3 to find the next match (if any).";
+    window->setStatusBarText(text.c_str(), 8);
+    window->setLastSearchedMessage(&message);
+    window->search(searchPattern, pattern.c_str(), flags);
+}

@@ -1,0 +1,498 @@
+// The document record's validation messages: attaching a result, the message array with its
+// counters and categories, the message marks, export and the sort of a messages list.
+#include "fileinfoclass.h"
+
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "FileStore.h"
+#include "GlobalConfigClass.h"
+#include "KyCharRef.h"
+#include "KyEdit.h"
+#include "KyEditDocument.h"
+#include "KyEditSetup.h"
+#include "KyException.h"
+#include "KyMainWindowLink.h"
+#include "KyResultsViews.h"
+#include "KyServices.h"
+#include "KyValidationRuns.h"
+#include "KyWide.h"
+#include "QXEBinding.h"
+#include "QXEWrappers.h"
+#include "StringArrayStore.h"
+#include "interfaceclass.h"
+#include "prgclass.h"
+
+bool fileinfoclass::bookmarksWarningShown = false;
+
+namespace {
+
+// Interface settings bits read here.
+constexpr uint32_t Flags2GroupedInMain = 0x10;
+constexpr uint32_t Flags2StyleInMain = 0x40;
+constexpr uint32_t Flags2AccessibilityInMain = 0x1000;
+constexpr uint32_t TipFlagsPhpSyntax = 0x4000;
+
+// Sort state bits of a messages list.
+constexpr uint32_t SortAscending = 0x1;
+constexpr uint32_t SortByType = 0x2;
+constexpr uint32_t SortOn = 0x4;
+constexpr uint32_t SortByLine = 0x8;
+constexpr uint32_t SortByText = 0x10;
+
+bool phpTipQueued = false;
+
+uint32_t interfaceFlags2() { return prg && prg->interfaceRecord ? prg->interfaceRecord->flags2 : 0; }
+
+
+std::u16string markName(int n) { return u"mark" + KyWide::decimal(n); }
+
+int compareNoCase(const StrStore& a, const StrStore& b) { return KyWide::icmp(a.c_str(), b.c_str()); }
+
+// The line sub-item as a number: empty is 999999999; false when it is not a number.
+bool lineValue(const std::u16string& text, long long& value)
+{
+    if (text.empty()) {
+        value = 999999999;
+        return true;
+    }
+    value = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9') return false;
+        value = value * 10 + (c - u'0');
+    }
+    return true;
+}
+
+int sign(long long v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+}  // namespace
+
+// ---- attaching a result ----
+
+void fileinfoclass::setHandle_ValResults(int64_t handle, uint32_t flags)
+{
+    if (handle < 0) return;
+    if ((flags & 2) && results >= 0) {
+        freeHandle(handle, 0);
+        return;
+    }
+    if (handle == results) return;
+    reset_Handles(1);
+    deleteWordLists(2);
+    results = handle;
+    if ((state & FIS_COUNT_IS_FINDS) || replaceCount != -1) {
+        state &= ~FIS_COUNT_IS_FINDS;
+        replaceCount = -1;
+        updateOpenDocuments(this, 4);
+    }
+    state &= ~FIS_CHANGED_SINCE_RESULTS;
+    linkCheckStopped = false;
+    numLinks = 0;
+    if (QXEIsBound()) {
+        const int64_t index = QXEGetInteger4EZW(handle, QXEVariableIndex, u"links");
+        if (index >= 0) numLinks = static_cast<uint64_t>(std::max<int64_t>(0, QXEGetInteger2EZ(handle, QXEVariableLength, index)));
+    }
+    update();
+    state |= FIS_JUMP_PENDING;
+}
+
+void fileinfoclass::clearMessages()
+{
+    currentMessage = nullptr;
+    // All marks go at once: one by one, the control looks each up through every line.
+    if (editDoc && messages.size()) {
+        editDoc->clearMarkers(KyEditDocument::MarkerSetMessages);
+        for (size_t i = 0; i < messages.size(); ++i)
+            if (msginfoclass* m = messages.at(i)) m->markNumber = -1;
+    }
+    messages.clear();
+    delete messages.options;
+    messages.options = nullptr;
+    messages.setSaved(false);
+    categories.clear();
+}
+
+void fileinfoclass::deleteWordLists(int count)
+{
+    for (int i = 0; i < count && i < 3; ++i) {
+        delete wordLists[i];
+        wordLists[i] = nullptr;
+        wordCursors[i] = 0;
+    }
+}
+
+int fileinfoclass::messageCounter(int n) const
+{
+    if (!messages.options || n < 0 || static_cast<size_t>(n) >= messages.options->count)
+        throw Exception(u"int &IntStoreW::operator[]: bad index");
+    return messages.options->values[n];
+}
+
+// ---- building the messages ----
+
+void fileinfoclass::update_msginfoarray()
+{
+    if (messages.isSaved()) return;
+    clearMessages();
+    if (results < 0 || !QXEIsBound()) {
+        messages.setSaved(true);
+        return;
+    }
+    resultFlags = static_cast<uint32_t>(QXEGetFlag(results, QXEResultWordFlags, 0));
+    if ((resultFlags & QXEResultPhpSyntax) && !phpTipQueued && prg && prg->interfaceRecord
+        && (prg->interfaceRecord->tipFlags & TipFlagsPhpSyntax)) {
+        phpTipQueued = true;
+        prg->runtime.addCommand(u"-IFACETIPFLAGPHPSYNTAXCHECK", 2);
+    }
+    const int64_t n = std::max<int64_t>(0, QXEGetIntegerEZ(results, QXEResultIntMessages));
+    messages.options = new IntStoreW(CounterCount, 0);
+    int* counters = messages.options->values;
+    counters[CounterMessages] = static_cast<int>(n);
+    messages.reserve(static_cast<size_t>(n));
+    const uint32_t flags2 = interfaceFlags2();
+    for (int64_t i = 1; i <= n; ++i) {
+        auto* m = new msginfoclass();
+        messages.add(m);
+        m->messageNumber = static_cast<int32_t>(i);
+        m->document = this;
+        m->type = static_cast<int32_t>(QXEGetInteger2EZ(results, QXEMessageType, i));
+        m->line = QXEGetInteger2EZ(results, QXEMessageLine, i);
+        m->character = static_cast<int32_t>(QXEGetInteger2EZ(results, QXEMessageCharacter, i));
+        m->spanLength = static_cast<int32_t>(QXEGetInteger2EZ(results, QXEMessageSpan, i));
+        // A failed query (negative) is no flags, not all of them.
+        m->flags = static_cast<uint32_t>(std::max<int64_t>(0, QXEGetInteger2EZ(results, QXEMessageFlags, i)));
+        m->text.setString(QXEGetString2W(results, QXEMessageText, i));
+        if (const char16_t* exact = QXEGetString2W(results, QXEMessageExactText, i)) m->matchText = std::make_unique<StrStore>(exact);
+        m->category.setString(QXEGetString2W(results, QXEMessageCategory, i));
+        m->messageId = static_cast<int32_t>(QXEGetInteger2EZ(results, QXEMessageId, i));
+        m->typeName.setString(QXEGetString6W(QXETypeNames, m->type));
+
+        bool grouped = true;
+        const bool style = (m->flags & msginfoclass::FlagStyle) != 0;
+        const bool access = (m->flags & msginfoclass::FlagAccessibility) != 0;
+        if (!m->category.getLength()) {
+            if (style || access) {
+                m->category.setString(u"No Category");
+            } else {
+                m->inMainList = 1;
+                grouped = false;
+            }
+        }
+        if (style && (flags2 & Flags2StyleInMain)) m->inMainList = 1;
+        if (access && (flags2 & Flags2AccessibilityInMain)) m->inMainList = 1;
+        if (grouped && !style && !access && (flags2 & Flags2GroupedInMain)) m->inMainList = 1;
+
+        if (grouped) {
+            const auto at = std::lower_bound(categories.begin(), categories.end(), m->category,
+                                             [](const KyMessageCategory& c, const StrStore& name) {
+                                                 return compareNoCase(c.name, name) < 0;
+                                             });
+            if (at != categories.end() && compareNoCase(at->name, m->category) == 0) {
+                at->options[3] |= m->getFileInfoCatFlags();
+            } else {
+                KyMessageCategory entry;
+                entry.name.setString(m->category.c_str());
+                StrStore escaped;
+                KyStuff::replaceHTMLSpecialCharsEx(escaped, m->category, nullptr, 4);
+                entry.boldName.setString(u"<b>");
+                entry.boldName.append(escaped.c_str());
+                entry.boldName.append(u"</b>");
+                entry.options[3] = m->getFileInfoCatFlags();
+                categories.insert(at, std::move(entry));
+            }
+        }
+
+        m->imageIndex = msginfoclass::imageIndexOfType(m->type);
+        if (m->type == msginfoclass::TypeError) ++counters[CounterErrors];
+        if (m->type == msginfoclass::TypeWarning) ++counters[CounterWarnings];
+        if (m->imageIndex >= 0) {
+            if (m->inMainList) ++counters[CounterMainFirst + m->imageIndex];
+            if (style)
+                ++counters[CounterStyleFirst + m->imageIndex];
+            else if (access)
+                ++counters[CounterAccessFirst + m->imageIndex];
+            else if (grouped)
+                ++counters[CounterGroupedFirst + m->imageIndex];
+        }
+        if (m->line > 0) m->lineText.setString(KyWide::decimal(m->line).c_str());
+    }
+    for (int group = 0; group < 4; ++group) {
+        int sum = 0;
+        for (int t = 0; t < 4; ++t) sum += counters[CounterMainFirst + group * 4 + t];
+        counters[CounterMainSum + group] = sum;
+    }
+    messages.setSaved(true);
+    updateMessageBookmarks();
+}
+
+// ---- marks ----
+
+void fileinfoclass::updateMessageBookmarks()
+{
+    const int64_t count = messages.options && messages.options->count > 0 ? messages.options->values[0] : -1;
+    if (!editDoc) return;
+    editDoc->clearMarkers(KyEditDocument::MarkerSetMessages);
+    const int64_t lines = editDoc->lineCount();
+    const int64_t length = editDoc->length();
+    int k = 0;
+    for (size_t i = 0; i < messages.size() && static_cast<int64_t>(i) < count; ++i) {
+        msginfoclass* m = messages.at(i);
+        if (!m) continue;
+        m->markNumber = -1;
+        if (k >= MaxMessageMarks) {
+            if (!bookmarksWarningShown) {
+                bookmarksWarningShown = true;
+                if (KyMainWindowLink* window = KyGetMainWindowLink())
+                    window->displayMessage(
+                        u"The maximum number of bookmarks has been exceeded. This is usually caused by more messages than "
+                        u"can be properly bookmarked. Clicking on some messages may not take you to the correct location "
+                        u"in the document. One possible solution to this problem is to reduce the maximum number of "
+                        u"errors and/or warnings Quillmark will generate before aborting. This can be set in the "
+                        u"Validator Engine Options. This message is only displayed once per session.",
+                        u"Quillmark: Maximum Number of Bookmarks Exceeded", 0x102, u"Too many bookmarks.", nullptr);
+            }
+            continue;
+        }
+        if (m->line <= 0) continue;
+        int64_t lineIndex = m->line - 1;
+        int64_t start = KyEdit::getLineSegmentStart(editDoc, lineIndex);
+        if (start < 0) {
+            if (lines == 0 || m->line <= lines) continue;
+            lineIndex = lines - 1;
+            start = editDoc->lineStart(lineIndex);
+            m->character = -1;
+        }
+        int64_t offset = start;
+        if (m->character > 0) offset = std::min(start + m->character - 1, start + editDoc->lineLength(lineIndex));
+        // A stale result may point outside the text: no mark, and no wait either.
+        if (offset < 0 || offset > length) continue;
+        if (!editDoc->setMarker(KyEditDocument::MarkerSetMessages, markName(k), lineIndex, static_cast<int>(offset - start)))
+            continue;
+        m->markNumber = k++;
+    }
+    updateLineHighlighting();
+}
+
+void fileinfoclass::updateMessagesFromBookmarks()
+{
+    if (results < 0 || !QXEIsBound()) return;
+    update_msginfoarray();
+    bool changed = false;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        msginfoclass* m = messages.at(i);
+        if (!m || m->markNumber < 0) continue;
+        const int64_t now = getMarkLineNumber(editDoc, m->markNumber);
+        if (now <= 0 || now == m->line) continue;
+        m->line = now;
+        QXESetInteger2(results, QXEMessageLine, m->messageNumber, static_cast<int32_t>(now));
+        m->lineText.setString(KyWide::decimal(now).c_str());
+        changed = true;
+    }
+    if (changed) updateLineHighlighting();
+}
+
+int64_t fileinfoclass::getMarkLineNumber(KyEditDocument* document, int n) const
+{
+    if (!document) return -1;
+    const int64_t index = document->markerLine(KyEditDocument::MarkerSetMessages, markName(n));
+    return index < 0 ? -1 : index + 1;
+}
+
+void fileinfoclass::deleteMarkLineNumber(KyEditDocument* document, int n)
+{
+    if (document) document->deleteMarker(KyEditDocument::MarkerSetMessages, markName(n));
+}
+
+// ---- export ----
+
+void fileinfoclass::exportMessagesAux(const msginfoclass* m, StrStore& out, int64_t index)
+{
+    out.setString(u"");
+    if (!m) return;
+    if (index >= 0) {
+        out.setString(KyWide::decimal(index + 1).c_str());
+        out.append(u". ");
+    }
+    out.append(m->typeName.c_str());
+    if (m->line > 0) {
+        out.append(u" in line ");
+        out.append(KyWide::decimal(m->line).c_str());
+    }
+    if (m->character > 0) {
+        out.append(u" at character ");
+        out.append(KyWide::decimal(m->character).c_str());
+    }
+    out.append(u": ");
+    m->getMessageExportText(out, true);
+    out.append(index >= 0 ? u"\n\n" : u"\n");
+}
+
+int fileinfoclass::loadFileStoreFromResult(FileStore* out, int64_t handle, int form)
+{
+    if (handle < 0) return -2;
+    if (!out) return -1;
+    if (form != 1 && form != 2) return 0;
+    out->reset(0);
+    const int32_t id = form == 1 ? QXEResultLineXml : QXEResultLineCsv;
+    if (!QXEIsBound()) return 0;
+    for (int64_t j = 0;; ++j) {
+        const char16_t* line = QXEGetString2W(handle, id, j);
+        if (!line) break;
+        out->addLine_Raw(StrStore(line));
+    }
+    return 0;
+}
+
+bool fileinfoclass::exportMessagesWork(FileStore& out, uint32_t flags)
+{
+    if (flags & 2) return loadFileStoreFromResult(&out, results, 1) >= 0;
+    if (flags & 0x20) return loadFileStoreFromResult(&out, results, 2) >= 0;
+    update_msginfoarray();
+    StrStore line;
+    if (flags & 8) {
+        if (!currentMessage) return false;
+        bool found = false;
+        for (size_t i = 0; i < messages.size() && !found; ++i) found = messages.at(i) == currentMessage;
+        if (!found) return false;
+        exportMessagesAux(currentMessage, line, -1);
+        out.addLine_Raw(line);
+        return true;
+    }
+    StrStore name;
+    getFilename(name, 10);
+    line.setString(u"Validator message export for \"");
+    line.append(name.c_str());
+    line.append(u"\":");
+    out.addLine_Raw(line);
+    line.setString(GlobalConfigClass::getGeneratedBy().c_str());
+    line.append(u"\n\n");
+    out.addLine_Raw(line);
+    const int64_t count = messages.options ? messageCounter(CounterMessages) : 0;
+    for (int64_t i = 0; i < count && static_cast<size_t>(i) < messages.size(); ++i) {
+        exportMessagesAux(messages.at(static_cast<size_t>(i)), line, i);
+        out.addLine_Raw(line);
+    }
+    return true;
+}
+
+void fileinfoclass::exportMessages(fileinfoclass* target, uint32_t flags)
+{
+    FileStore lines;
+    if (!exportMessagesWork(lines, flags)) return;
+    if (target && target->editDoc) {
+        KyEditDocumentRef ref(target->editDoc);
+        KyEdit::set(&ref, lines, 0);
+        return;
+    }
+    if (target) return;
+    StrStore whole;
+    lines.getWholeFile(whole, 7);
+    KyClipboard::current().setText(std::u16string(whole.c_str()));
+}
+
+// ---- the result's text and structure ----
+
+int fileinfoclass::loadEditFromResult(int64_t handle, uint32_t flags)
+{
+    if (!(flags & 4) && editDoc) {
+        if (sourceCodePage >= 0) {
+            editDoc->codePage = sourceCodePage;
+            editDoc->preamble = sourceBom;
+        }
+        KyLoadDocFromResult(editDoc, this, handle);
+    }
+    if ((flags & 1) && editDoc) {
+        editDoc->setModified(true);
+        updateForFileSavedStatusChange();
+    }
+    if ((flags & 2) && !(docFlags & DOC_RESULT_LOADED)) {
+        deleteEditDoc(resultDoc);
+        resultDoc = new KyEditDocument();
+        KyInitializeEditDoc(resultDoc, 1);
+        resultDoc->clear();
+        if (handle >= 0 && QXEIsBound()) {
+            const int64_t m = QXEGetIntegerEZ(handle, QXEResultIntStructureLines);
+            if (m < 0) return -2;
+            std::u16string text;
+            for (int64_t j = 0; j < m; ++j) {
+                const char16_t* line = QXEGetString2W(handle, QXEResultLineStructure, j);
+                if (!line) {
+                    resultDoc->setText(text);
+                    return -1;
+                }
+                if (j) text += u"\r\n";
+                text += line;
+            }
+            resultDoc->setText(text);
+        }
+        docFlags |= DOC_RESULT_LOADED;
+    }
+    return 0;
+}
+
+// ---- sorting a messages list ----
+
+int fileinfoclass::SortMessages3(const char16_t* typeName)
+{
+    static const char16_t* const names[] = {u"Error", u"Warning", u"Message", u"Comment"};
+    for (int i = 0; i < 4; ++i)
+        if (KyWide::icmp(typeName ? typeName : u"", names[i]) == 0) return i + 1;
+    return -1;
+}
+
+int fileinfoclass::SortMessages2(const std::u16string (&a)[3], const std::u16string (&b)[3], uint32_t state)
+{
+    const int direction = (state & SortAscending) ? 1 : -1;
+    auto byLine = [&]() {
+        long long x = 0, y = 0;
+        if (!lineValue(a[1], x) || !lineValue(b[1], y)) return 0;
+        return direction * sign(x - y);
+    };
+    if (state & SortByType) return direction * sign(SortMessages3(a[0].c_str()) - SortMessages3(b[0].c_str()));
+    if (state & SortByLine) return byLine();
+    if (state & SortByText) {
+        const int c = KyWide::icmp(a[2].c_str(), b[2].c_str());
+        return c ? direction * sign(c) : byLine();
+    }
+    return 0;
+}
+
+void fileinfoclass::SortMessages(QTreeWidget* view, int column, uint32_t flags)
+{
+    if (!view) return;
+    if (column >= 0 && (flags & 1)) {
+        static const uint32_t keys[3] = {SortByType, SortByLine, SortByText};
+        if (column > 2) return;
+        const uint32_t key = keys[column];
+        if (messageSort & key)
+            messageSort ^= SortAscending;
+        else
+            messageSort = key | SortAscending;
+        messageSort |= SortOn;
+    } else if (column < 0 && (flags & 1)) {
+        return;
+    }
+    if (!(messageSort & SortOn)) return;
+    struct Row {
+        QTreeWidgetItem* item;
+        std::u16string texts[3];
+    };
+    std::vector<Row> rows;
+    rows.reserve(static_cast<size_t>(view->topLevelItemCount()));
+    while (view->topLevelItemCount() > 0) {
+        QTreeWidgetItem* item = view->takeTopLevelItem(0);
+        Row row{item, {}};
+        for (int c = 0; c < 3; ++c) row.texts[c] = item->text(c).toStdU16String();
+        rows.push_back(std::move(row));
+    }
+    const uint32_t state = messageSort;
+    std::stable_sort(rows.begin(), rows.end(),
+                     [state](const Row& x, const Row& y) { return SortMessages2(x.texts, y.texts, state) < 0; });
+    QList<QTreeWidgetItem*> items;
+    for (Row& row : rows) items.append(row.item);
+    view->addTopLevelItems(items);
+}

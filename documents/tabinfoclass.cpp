@@ -1,0 +1,248 @@
+// Document tabs: the coloured tab row and the tab operations over every pane of a document list.
+#include "tabinfoclass.h"
+
+#include <QPainter>
+#include <QStyleOptionTab>
+#include <QVariant>
+
+#include <vector>
+
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "KyException.h"
+#include "KyMainWindowLink.h"
+#include "StrStore.h"
+#include "fileinfoclass.h"
+
+namespace {
+
+QColor colorOf(int32_t color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
+
+// The pane entries of a list, in tab-list order.
+template <class Visit>
+int forEntries(PointerArrayManagerT<tabinfoclass>* tabs, PointerArrayManagerT<fileinfoclass>* list, Visit visit)
+{
+    for (size_t i = 0; i < tabs->size(); ++i) {
+        tabinfoclass* entry = tabs->at(i);
+        if (!entry || entry->documents != list) continue;
+        if (!entry->tabControl) return -3;
+        if (const int rc = visit(*entry); rc < 0) return rc;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// ---- the tab row ----
+
+KyDocumentTabBar::KyDocumentTabBar(QWidget* parent) : QTabBar(parent) {}
+
+void KyDocumentTabBar::setTabColorAndImage(int index, int32_t color, int image)
+{
+    if (index < 0 || static_cast<size_t>(index) >= extras.size()) return;
+    extras[static_cast<size_t>(index)] = Extra{color, image};
+    QPixmap mark;
+    if (image == ImageModified) {
+        mark = QPixmap(8, 8);
+        mark.fill(QColor(0xD0, 0x30, 0x30));
+    }
+    setTabIcon(index, mark.isNull() ? QIcon() : QIcon(mark));
+    update();
+}
+
+int32_t KyDocumentTabBar::tabColor(int index) const
+{
+    return index >= 0 && static_cast<size_t>(index) < extras.size() ? extras[static_cast<size_t>(index)].color : -1;
+}
+
+int KyDocumentTabBar::tabImage(int index) const
+{
+    return index >= 0 && static_cast<size_t>(index) < extras.size() ? extras[static_cast<size_t>(index)].image : -1;
+}
+
+void KyDocumentTabBar::tabInserted(int index)
+{
+    extras.insert(extras.begin() + index, Extra{});
+    QTabBar::tabInserted(index);
+}
+
+void KyDocumentTabBar::tabRemoved(int index)
+{
+    if (index >= 0 && static_cast<size_t>(index) < extras.size()) extras.erase(extras.begin() + index);
+    QTabBar::tabRemoved(index);
+}
+
+void KyDocumentTabBar::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(this);
+        for (int i = 0; i < count(); ++i)
+            if (tabColor(i) >= 0) painter.fillRect(tabRect(i).adjusted(1, 2, -1, 0), colorOf(tabColor(i)));
+    }
+    QTabBar::paintEvent(event);
+}
+
+// ---- entries ----
+
+tabinfoclass::tabinfoclass(KyDocumentTabBar* tabs, QWidget* tabPanel) : tabControl(tabs), panel(tabPanel)
+{
+    if (tabControl) tabControl->setProperty("Tag", QVariant::fromValue(static_cast<void*>(this)));
+}
+
+tabinfoclass::~tabinfoclass()
+{
+    if (tabControl) tabControl->setProperty("Tag", QVariant());
+}
+
+int tabinfoclass::getFileInfoClassIndex(const fileinfoclass* record) const
+{
+    return getFileInfoClassIndex(tabControl, record);
+}
+
+bool tabinfoclass::isShowing(const fileinfoclass* record) const
+{
+    return record && editView && editView->editDocument() == record->editDoc;
+}
+
+int tabinfoclass::getFileInfoClassIndex(const QTabBar* control, const fileinfoclass* record)
+{
+    if (!control) return -1;
+    if (!record) return control->currentIndex();
+    for (int i = 0; i < control->count(); ++i)
+        if (control->tabData(i).value<void*>() == record) return i;
+    return -1;
+}
+
+fileinfoclass* tabinfoclass::getFileInfoClassPtr(const QTabBar* control, int index)
+{
+    if (!control || control->count() == 0) return nullptr;
+    if (index == -1) index = control->currentIndex();
+    if (index < 0 || index >= control->count()) return nullptr;
+    return static_cast<fileinfoclass*>(control->tabData(index).value<void*>());
+}
+
+void tabinfoclass::setTab(KyDocumentTabBar* control, int index, fileinfoclass* record)
+{
+    StrStore caption;
+    StrStore hint;
+    record->getFilename(caption, 0x10);
+    record->getFilename(hint, 0xA);
+    control->setTabText(index, QString::fromUtf16(caption.c_str()));
+    control->setTabToolTip(index, QString::fromUtf16(hint.c_str()));
+    control->setTabData(index, QVariant::fromValue(static_cast<void*>(record)));
+    const bool modified = record->editDoc && record->editDoc->isModified();
+    control->setTabColorAndImage(index, record->getTabColor(), modified ? KyDocumentTabBar::ImageModified : -1);
+}
+
+// ---- operations ----
+
+int tabinfoclass::addNewTabNew(PointerArrayManagerT<tabinfoclass>* tabs, PointerArrayManagerT<fileinfoclass>* list,
+                               fileinfoclass* record)
+{
+    if (!tabs || !list || !record) return -2;
+    bool unselected = false;
+    int rc = forEntries(tabs, list, [&](tabinfoclass& entry) {
+        const int index = entry.tabControl->addTab(QString());
+        if (index < 0) return -5;
+        setTab(entry.tabControl, index, record);
+        if (entry.tabControl->currentIndex() < 0) unselected = true;
+        return 0;
+    });
+    if (rc < 0 || !unselected) return rc;
+    return forEntries(tabs, list, [](tabinfoclass& entry) {
+        if (entry.tabControl->currentIndex() < 0) entry.tabControl->setCurrentIndex(entry.tabControl->count() - 1);
+        return 0;
+    });
+}
+
+void tabinfoclass::deleteTab(PointerArrayManagerT<tabinfoclass>* tabs, fileinfoclass* record,
+                             PointerArrayManagerT<fileinfoclass>* list, unsigned int flags)
+{
+    if (!tabs || !record || !list)
+        throw Exception(u"tabinfoclass::DeleteTab(PointerArrayManagerW(): a needed parameter is nullptr");
+    KyMainWindowLink* window = KyGetMainWindowLink();
+    const bool changeWas = window ? window->setTabChangeHandling(false) : true;
+    const bool selectionWas = window ? window->setTabSelectionHandling(false) : true;
+    struct Remembered {
+        QTabBar* control;
+        int index;
+    };
+    std::vector<Remembered> toSelect;
+    for (size_t i = 0; i < tabs->size(); ++i) {
+        tabinfoclass* entry = tabs->at(i);
+        if (!entry || entry->documents != list || !entry->tabControl) continue;
+        QTabBar* control = entry->tabControl;
+        const int selected = control->currentIndex();
+        const int index = getFileInfoClassIndex(control, record);
+        if (index < 0) continue;
+        control->removeTab(index);
+        int next = index < selected ? selected - 1 : selected;
+        if (next >= control->count()) next = control->count() - 1;
+        if (!(flags & 2) && next >= 0) control->setCurrentIndex(next);
+        toSelect.push_back(Remembered{control, next});
+    }
+    if (window && !(flags & 2)) window->setTabSelectionHandling(selectionWas);
+    if (flags & 1) list->removePointer_NoDelete(record);
+    if (!(flags & 2) && window)
+        for (const Remembered& r : toSelect)
+            if (r.control->count() > 0) window->selectTabWithIndex(r.control, r.index, (flags & 0x1004) | 0x40);
+    if (window) {
+        window->setTabSelectionHandling(selectionWas);
+        window->setTabChangeHandling(changeWas);
+    }
+    if (flags & 1) delete record;
+}
+
+int tabinfoclass::updateTab(PointerArrayManagerT<tabinfoclass>* tabs, fileinfoclass* record,
+                            PointerArrayManagerT<fileinfoclass>* list, unsigned int flags)
+{
+    if (!tabs || !list) return -2;
+    if (!record) return (flags & 1) ? 1 : -4;
+    return forEntries(tabs, list, [&](tabinfoclass& entry) {
+        const int index = getFileInfoClassIndex(entry.tabControl, record);
+        if (index >= 0) setTab(entry.tabControl, index, record);
+        return 0;
+    });
+}
+
+int tabinfoclass::updateForFileInfoChange(PointerArrayManagerT<tabinfoclass>* tabs, fileinfoclass* newRecord,
+                                          fileinfoclass* oldRecord, PointerArrayManagerT<fileinfoclass>* list,
+                                          unsigned int flags)
+{
+    if (!tabs || !newRecord || !oldRecord || !list) return -2;
+    if (flags & 2) fileinfoclass::updateOpenDocuments(oldRecord, newRecord, 1);
+    if (flags & 1) {
+        long long at = -1;
+        for (size_t i = 0; i < list->size() && at < 0; ++i)
+            if (list->at(i) == oldRecord) at = static_cast<long long>(i);
+        if (at < 0) throw Exception(u"tabinfoclass::UpdateForFileInfoChange(): index is negative, flag 1 set");
+        // The old record lives on as the new one's undo snapshot: the slot changes hands, nothing is freed.
+        list->items[at] = newRecord;
+    }
+    KyMainWindowLink* window = KyGetMainWindowLink();
+    const int rc = forEntries(tabs, list, [&](tabinfoclass& entry) {
+        const int index = getFileInfoClassIndex(entry.tabControl, oldRecord);
+        if (index >= 0) {
+            entry.tabControl->setTabData(index, QVariant::fromValue(static_cast<void*>(newRecord)));
+            if (!(flags & 8) && window) window->selectTab(entry.tabControl, newRecord, 1);
+        }
+        if (entry.editView && oldRecord->editDoc && entry.editView->editDocument() == oldRecord->editDoc)
+            entry.editView->showDocument(newRecord->editDoc);
+        return 0;
+    });
+    if (rc < 0) return rc;
+    if (flags & 4) updateTab(tabs, newRecord, list, 1);
+    return 0;
+}
+
+void tabinfoclass::updateTabColors(PointerArrayManagerT<tabinfoclass>* tabs)
+{
+    if (!tabs) return;
+    for (size_t i = 0; i < tabs->size(); ++i) {
+        tabinfoclass* entry = tabs->at(i);
+        if (!entry) continue;
+        if (!entry->tabControl) return;
+        for (int t = 0; t < entry->tabControl->count(); ++t)
+            if (fileinfoclass* record = getFileInfoClassPtr(entry->tabControl, t)) setTab(entry->tabControl, t, record);
+    }
+}

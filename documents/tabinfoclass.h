@@ -1,0 +1,88 @@
+// tabinfoclass: one editor pane's tab row bound to the document list it shows; KyDocumentTabBar,
+// the tab row itself.
+//
+// A tab's data is its document record (fileinfoclass*, not owned); it shows the record's tab
+// caption, its path or address as hint, image 5 while the document is modified (else -1) and the
+// record's tab colour, which KyDocumentTabBar paints behind the tab. A record has one tab in every
+// entry whose `documents` is the record's list. The main window owns the entries (the run-time
+// state's tab list) and sets `documents` and `editView`; the static operations below work on every
+// entry of a tab list. Results: 0, -2 a required argument is null, -3 an entry without tab row,
+// -4 no record, -5 a tab could not be made. User-interface thread only.
+#pragma once
+
+#include <QTabBar>
+
+#include <cstdint>
+#include <vector>
+
+#include "PointerArrayManagerT.h"
+
+class KyEditView;
+class QWidget;
+class fileinfoclass;
+
+class KyDocumentTabBar : public QTabBar {
+public:
+    static constexpr int ImageModified = 5;
+
+    explicit KyDocumentTabBar(QWidget* parent = nullptr);
+    // Colour 0x00BBGGRR; image 5 or -1.
+    void setTabColorAndImage(int index, int32_t color, int image);
+    int32_t tabColor(int index) const;
+    int tabImage(int index) const;
+
+protected:
+    void tabInserted(int index) override;
+    void tabRemoved(int index) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Extra {
+        int32_t color = -1;
+        int image = -1;
+    };
+    std::vector<Extra> extras;
+};
+
+class tabinfoclass {
+public:
+    tabinfoclass(KyDocumentTabBar* tabs, QWidget* tabPanel);
+    ~tabinfoclass();
+    tabinfoclass(const tabinfoclass&) = delete;
+    tabinfoclass& operator=(const tabinfoclass&) = delete;
+
+    KyDocumentTabBar* getTabControl() const { return tabControl; }
+    int getFileInfoClassIndex(const fileinfoclass* record) const;
+    // The record is given, the entry has a view and the view shows the record's document.
+    bool isShowing(const fileinfoclass* record) const;
+
+    static int addNewTabNew(PointerArrayManagerT<tabinfoclass>* tabs, PointerArrayManagerT<fileinfoclass>* list,
+                            fileinfoclass* record);
+    // Flags: 1 also take the record out of the list and delete it, 2 select no tab afterwards;
+    // 0x4 and 0x1000 go to the selection. Throws Exception for a null tab list, record or list.
+    static void deleteTab(PointerArrayManagerT<tabinfoclass>* tabs, fileinfoclass* record,
+                          PointerArrayManagerT<fileinfoclass>* list, unsigned int flags);
+    // Refreshes the record's tab in every pane; null record: 1 with flag 1, else -4.
+    static int updateTab(PointerArrayManagerT<tabinfoclass>* tabs, fileinfoclass* record,
+                         PointerArrayManagerT<fileinfoclass>* list, unsigned int flags);
+    // A new record takes the old one's place: flag 2 its open-documents rows, 1 its place in the
+    // list (Exception when it is not there), always its tabs (selected unless flag 8), 4 the tab
+    // refreshed. A view that showed the old document shows the new one.
+    static int updateForFileInfoChange(PointerArrayManagerT<tabinfoclass>* tabs, fileinfoclass* newRecord,
+                                       fileinfoclass* oldRecord, PointerArrayManagerT<fileinfoclass>* list,
+                                       unsigned int flags);
+    static void updateTabColors(PointerArrayManagerT<tabinfoclass>* tabs);
+
+    // With a null record the selected index; else the index of the record's first tab; -1 none.
+    static int getFileInfoClassIndex(const QTabBar* control, const fileinfoclass* record);
+    // Null for no control, no tabs or an index outside them; -1 means the selected tab.
+    static fileinfoclass* getFileInfoClassPtr(const QTabBar* control, int index);
+
+    PointerArrayManagerT<fileinfoclass>* documents = nullptr;   // not owned
+    KyDocumentTabBar* tabControl = nullptr;                     // not owned
+    KyEditView* editView = nullptr;                             // not owned
+    QWidget* panel = nullptr;                                   // not owned
+
+private:
+    static void setTab(KyDocumentTabBar* control, int index, fileinfoclass* record);
+};

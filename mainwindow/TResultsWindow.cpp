@@ -1,0 +1,206 @@
+// The results window: its sheets, views, images and the rich-text tree delegate.
+#include "TResultsWindow.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+
+namespace {
+
+QIcon square(const QColor& color)
+{
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.fillRect(1, 1, 10, 10, color);
+    painter.setPen(Qt::black);
+    painter.drawRect(1, 1, 9, 9);
+    return QIcon(pixmap);
+}
+
+QTreeWidget* reportList(const QStringList& columns, const QList<int>& widths)
+{
+    auto* list = new QTreeWidget();
+    list->setRootIsDecorated(false);
+    list->setColumnCount(static_cast<int>(columns.size()));
+    list->setHeaderLabels(columns);
+    for (int i = 0; i < widths.size(); ++i)
+        if (widths[i] > 0) list->setColumnWidth(i, widths[i]);
+    list->header()->setStretchLastSection(true);
+    list->setUniformRowHeights(true);
+    return list;
+}
+
+QTreeWidget* htmlTree(QAbstractItemDelegate* delegate)
+{
+    auto* tree = new QTreeWidget();
+    tree->setHeaderHidden(true);
+    tree->setItemDelegate(delegate);
+    return tree;
+}
+
+KyEditView* readOnlyView()
+{
+    auto* view = new KyEditView();
+    view->setReadOnly(true);
+    return view;
+}
+
+// A sheet page holding one view that fills it.
+QWidget* page(QWidget* view)
+{
+    auto* sheet = new QWidget();
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    return sheet;
+}
+
+QTextDocument* htmlDocument(const QString& html, const QIcon (&icons)[5], const QFont& font)
+{
+    auto* doc = new QTextDocument();
+    doc->setDefaultFont(font);
+    for (int i = 0; i < 5; ++i)
+        doc->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("idx:%1").arg(i)), icons[i].pixmap(12, 12).toImage());
+    doc->setHtml(html);
+    return doc;
+}
+
+}  // namespace
+
+// ---- the delegate ----
+
+TResultsHtmlDelegate::TResultsHtmlDelegate(const QIcon (&images)[5], QObject* parent)
+    : QStyledItemDelegate(parent), icons(images)
+{
+}
+
+void TResultsHtmlDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString html = opt.text;
+    opt.text.clear();
+    opt.widget->style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    std::unique_ptr<QTextDocument> doc(htmlDocument(html, icons, opt.font));
+    painter->save();
+    painter->translate(opt.rect.topLeft());
+    doc->drawContents(painter, QRectF(0, 0, opt.rect.width(), opt.rect.height()));
+    painter->restore();
+}
+
+QSize TResultsHtmlDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    std::unique_ptr<QTextDocument> doc(htmlDocument(opt.text, icons, opt.font));
+    return QSize(static_cast<int>(doc->idealWidth()), static_cast<int>(doc->size().height()));
+}
+
+// ---- the window ----
+
+TResultsWindow::TResultsWindow(QWidget* parent)
+    : QWidget(parent), master(new KyEditDocument()), own{new KyEditDocument(), new KyEditDocument(), new KyEditDocument()}
+{
+    views.images[0] = square(QColor(0xE6, 0x00, 0x00));
+    views.images[1] = square(QColor(0xFF, 0xFF, 0x00));
+    views.images[2] = square(QColor(0x00, 0x00, 0xFF));
+    views.images[3] = square(QColor(0x00, 0xE6, 0x00));
+    views.images[4] = square(QColor(0xC0, 0xC0, 0xC0));
+    auto* delegate = new TResultsHtmlDelegate(views.images, this);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    views.pageControl = new QTabWidget();
+    views.pageControl->setObjectName(QStringLiteral("ResultsPageControl"));
+    const QStringList messageColumns{QStringLiteral("Type"), QStringLiteral("Line"), QStringLiteral("Message")};
+    const QList<int> messageWidths{100, 40, 0};
+    views.resultsList = reportList(messageColumns, messageWidths);
+    views.errorsList = reportList(messageColumns, messageWidths);
+    views.warningsList = reportList(messageColumns, messageWidths);
+    views.lineList = reportList(messageColumns, messageWidths);
+    views.groupedTree = htmlTree(delegate);
+    views.accessibilityTree = htmlTree(delegate);
+    views.styleTree = htmlTree(delegate);
+    views.tagCountList = reportList({QStringLiteral("Element"), QStringLiteral("Used"), QStringLiteral("Start"),
+                                     QStringLiteral("End"), QStringLiteral("Percent")},
+                                    {65, 45, 45, 40, 60});
+    views.structureEdit = readOnlyView();
+    views.structureEdit2 = readOnlyView();
+    views.progressEdit = readOnlyView();
+    views.messageEdit = readOnlyView();
+    views.messageEdit->setObjectName(QStringLiteral("ResultsMessageEdit"));
+    views.structureSplitter = new QSplitter();
+    views.structureSplitter->addWidget(views.tagCountList);
+    views.structureSplitter->addWidget(views.structureEdit);
+    views.openedList = reportList({QStringLiteral("Name"), QStringLiteral("Results"), QStringLiteral("Parser"),
+                                   QStringLiteral("Full Name")},
+                                  {130, 60, 60, 500});
+    views.openedList->setObjectName(QStringLiteral("OpenedListView"));
+    auto* links = new QWidget();
+    auto* scratch = readOnlyView();
+
+    struct SheetDef {
+        KyResultsViews::Sheet sheet;
+        const char* caption;
+        QWidget* view;
+    };
+    const SheetDef defs[] = {
+        {KyResultsViews::MainSheet, "Main ()", views.resultsList},
+        {KyResultsViews::ErrorsSheet, "Errors ()", views.errorsList},
+        {KyResultsViews::WarningsSheet, "Warnings ()", views.warningsList},
+        {KyResultsViews::LineSheet, "Line", views.lineList},
+        {KyResultsViews::GroupedSheet, "Grouped ()", views.groupedTree},
+        {KyResultsViews::AccessibilitySheet, "Access ()", views.accessibilityTree},
+        {KyResultsViews::StylesSheet, "CSS ()", views.styleTree},
+        {KyResultsViews::LinksSheet, "Links", links},
+        {KyResultsViews::StructureSheet, "Structure", views.structureSplitter},
+        {KyResultsViews::ScratchSheet, "Scratch", scratch},
+        {KyResultsViews::ResponseSheet, "Response", views.progressEdit},
+    };
+    for (const SheetDef& def : defs) {
+        views.sheets[def.sheet] = page(def.view);
+        views.pageControl->addTab(views.sheets[def.sheet], QString::fromLatin1(def.caption));
+    }
+    auto* prompt = new QLabel();
+    prompt->setWordWrap(true);
+    prompt->setAlignment(Qt::AlignCenter);
+    prompt->setObjectName(QStringLiteral("MessagesPanel"));
+    prompt->hide();
+    views.messagesPanel = prompt;
+    views.masterDocument = master;
+    views.messageEdit->showDocument(own[0]);
+    views.progressEdit->showDocument(own[1]);
+    scratch->showDocument(own[2]);
+
+    auto* splitter = new QSplitter();
+    splitter->addWidget(views.pageControl);
+    splitter->addWidget(views.messageEdit);
+    layout->addWidget(splitter);
+    // The open-documents list and the Document Structure view live in the main window's panels;
+    // until it places them they stay hidden children of this window.
+    for (QWidget* docked : {static_cast<QWidget*>(views.openedList), static_cast<QWidget*>(views.structureEdit2)}) {
+        docked->setParent(this);
+        docked->hide();
+    }
+    KySetResultsViews(&views);
+}
+
+TResultsWindow::~TResultsWindow()
+{
+    if (KyGetResultsViews() == &views) KySetResultsViews(nullptr);
+    for (KyEditView* view : {views.structureEdit, views.structureEdit2}) view->showDocument(nullptr);
+    delete master;
+    // The views detach themselves from documents that go first.
+    for (KyEditDocument* document : own) delete document;
+}

@@ -1,0 +1,614 @@
+// Validation and tool runs, the message array with its counters, categories and marks, export,
+// going to a message, flashes, line styles and tabs: against the spy engine (scripted answers) and
+// the real engine inside it.
+#include "DocumentTestSupport.h"
+
+#include "../engine/EngineTestSupport.h"
+#include "FlashLineClass.h"
+#include "KyClockService.h"
+#include "KyDynLib.h"
+#include "KyEdit.h"
+#include "KyEditView.h"
+#include "KyResultsViews.h"
+#include "KyServices.h"
+#include "KyValidationRuns.h"
+#include "QXEWrappers.h"
+#include "WindowControl.h"
+#include "interfaceclass.h"
+#include "msginfoclass.h"
+#include "prgconfigclass.h"
+#include "qxespy.h"
+#include "tabinfoclass.h"
+#include "toolsclass.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QRegularExpression>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+using doctest::u16;
+using doctest::u8;
+
+// The main window as the documents layer sees it: records what it is asked.
+class FakeWindow : public coretest::RecordingMainWindow {
+public:
+    int displayMessage(const char16_t* text, const char16_t*, unsigned int flags, const char16_t* instruction,
+                       KyTDInfo*) override
+    {
+        messages.push_back(u8(instruction ? instruction : u"") + "|" + u8(text ? text : u"") + "|" + std::to_string(flags));
+        return 0;
+    }
+    fileinfoclass* getActiveFileInfoClassPtr() const override { return active; }
+    void search(StrStore&, const char16_t* pattern, unsigned int flags) override
+    {
+        searches.push_back(u8(pattern) + "/" + std::to_string(flags));
+    }
+    int selectTabWithIndex(QObject*, int index, unsigned int) override
+    {
+        selected.push_back(index);
+        return 0;
+    }
+    std::vector<std::string> messages;
+    std::vector<std::string> searches;
+    std::vector<int> selected;
+    fileinfoclass* active = nullptr;
+};
+
+class Validation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
+        ASSERT_TRUE(spy.bind([this](const char* name) { return KyDynLib::symbol(engine.module, name); }));
+        spy.reset();
+        prg->runtime.configurationHandle = QXEGetNewHandle(QXEKindEditorConfiguration);
+        fileinfoclass::bookmarksWarningShown = false;
+        record = std::make_unique<fileinfoclass>(nullptr);
+        window.active = record.get();
+    }
+    // The calls since the last mark (a spy reset would free the configuration too).
+    std::vector<std::string> calls() const
+    {
+        std::vector<std::string> all = spy.calls();
+        return std::vector<std::string>(all.begin() + marked, all.end());
+    }
+    void mark() { marked = spy.callCount(); }
+    int64_t marked = 0;
+    bool called(const std::string& text) const
+    {
+        for (const std::string& c : calls())
+            if (c.find(text) != std::string::npos) return true;
+        return false;
+    }
+    // Scripts a result of messages on handle 777: per message {type, line, character, flags, category}.
+    struct Scripted {
+        int type;
+        int line;
+        int character;
+        int flags;
+        const char16_t* category;
+    };
+    int64_t script(const std::vector<Scripted>& list)
+    {
+        spy.scriptInteger("QXEGetFlag", QXEResultWordFlags, 0, -1);
+        spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntMessages, static_cast<int64_t>(list.size()), -1);
+        for (const Scripted& m : list) {
+            spy.scriptInteger("QXEGetInteger2EZ", QXEMessageType, m.type, 1);
+            spy.scriptInteger("QXEGetInteger2EZ", QXEMessageLine, m.line, 1);
+            spy.scriptInteger("QXEGetInteger2EZ", QXEMessageCharacter, m.character, 1);
+            spy.scriptInteger("QXEGetInteger2EZ", QXEMessageSpan, 0, 1);
+            spy.scriptInteger("QXEGetInteger2EZ", QXEMessageFlags, m.flags, 1);
+            spy.scriptText("QXEGetString2W", QXEMessageText, u"text", 1);
+            spy.scriptText("QXEGetString2W", QXEMessageExactText, nullptr, 1);
+            spy.scriptText("QXEGetString2W", QXEMessageCategory, m.category, 1);
+            spy.scriptInteger("QXEGetInteger2EZ", QXEMessageId, 7, 1);
+        }
+        return 777;
+    }
+    void attach(int64_t handle)
+    {
+        record->results = handle;   // a scripted handle: the engine never made it
+        record->update_msginfoarray();
+    }
+    void TearDown() override
+    {
+        if (record) record->results = -1;
+    }
+
+    doctest::DocumentSandbox sandbox;
+    prgclass* prg = sandbox.program;
+    FakeWindow window;
+    enginetest::BoundEngine engine{enginetest::engineFileIn(QXE_SPY_ENGINE_DIR)};
+    QXESpyControl spy;
+    std::unique_ptr<fileinfoclass> record;
+};
+
+// One editor pane: its tab row showing a document list. The tab row outlives the entry.
+struct Pane {
+    Pane()
+    {
+        auto* entry = new tabinfoclass(&bar, nullptr);
+        entry->documents = &list;
+        tabs.add(entry);
+    }
+    KyDocumentTabBar bar;
+    PointerArrayManagerT<fileinfoclass> list{true};
+    PointerArrayManagerT<tabinfoclass> tabs{true};
+};
+
+// ---- job settings ----
+
+TEST_F(Validation, JobTypesFollowTheDocumentKind)
+{
+    const struct {
+        int kind;
+        int type;
+    } cases[] = {{11, 10}, {13, 14}, {38, 19}, {39, 20}, {42, 21}, {43, 22}, {1, 6}};
+    record->editDoc->setText(u"<p>x</p>");
+    for (const auto& c : cases) {
+        mark();
+        record->kind = c.kind;
+        record->forcedKind = c.kind;
+        ASSERT_EQ(runValidation(record.get(), 0, 0), 0) << c.kind;
+        EXPECT_TRUE(called(", 5001, " + std::to_string(c.type) + ") -> 0")) << c.kind;
+    }
+    // Mode -2: links only (type 8), no mode.
+    mark();
+    ASSERT_EQ(runValidation(record.get(), KyValidate::ModeLinksOnly, 0), 0);
+    EXPECT_TRUE(called(", 5001, 8) -> 0"));
+    EXPECT_FALSE(called(", 5004, "));
+}
+
+TEST_F(Validation, StoredModeElseTheDefaultModeByName)
+{
+    record->editDoc->setText(u"<p>x</p>");
+    prg->interfaceRecord->defaultValidationMode.setString(u"Errors only");
+    ASSERT_EQ(runValidation(record.get(), KyValidate::ModeStored, 0), 0);
+    EXPECT_TRUE(called(", 5004, 2) -> 0"));
+    mark();
+    record->set_jobsubtype(3);
+    ASSERT_EQ(runValidation(record.get(), KyValidate::ModeStored, 0), 0);
+    EXPECT_TRUE(called(", 5004, 3) -> 0"));
+}
+
+TEST_F(Validation, OnlyTheSelectionIsSentAsAValidation)
+{
+    record->editDoc->setText(u"<p>one</p>\r\n<p>two</p>");
+    record->kind = record->forcedKind = 11;
+    KyEditView view;
+    view.showDocument(record->editDoc);
+    view.setSelectionOffsets(0, 5);
+    fileinfoclass::activeView = &view;
+    prg->interfaceRecord->flags5 |= 0x00800000;
+    ASSERT_EQ(runValidation(record.get(), 0, 0), 0);
+    fileinfoclass::activeView = nullptr;
+    EXPECT_TRUE(called(", 5001, 10) -> 0"));
+    EXPECT_TRUE(called(", 5001, 6) -> 0"));
+    EXPECT_TRUE(called(", 2002, 512, 1) -> 0"));
+}
+
+TEST_F(Validation, FailuresFreeTheJobAndSayWhichStepFailed)
+{
+    record->editDoc->setText(u"<p>x</p>");
+    spy.scriptInteger("QXESetInteger", QXEJobIntMode, QXEFailBadId, 1);
+    EXPECT_EQ(runValidation(record.get(), 1, 0), -2);
+    EXPECT_TRUE(called("QXEFreeHandle("));
+    EXPECT_LT(record->results, 0);
+
+    mark();
+    // The first flag call is the job settings' own (not checked); the second is the run's.
+    spy.scriptInteger("QXESetFlag", QXEJobWordOptions, QXEFailBadId, 2);
+    EXPECT_EQ(runValidation(record.get(), 0, 0), -6);
+
+    mark();
+    const size_t boxes = sandbox.sandbox.boxes.boxes.size();
+    window.statusTexts.clear();
+    spy.scriptInteger("QXERunJob", QXE_SPY_ANY_ID, QXEFailStopped, 1);
+    EXPECT_EQ(runValidation(record.get(), 0, 0), -3);
+    EXPECT_EQ(window.statusTexts.back().first, "Validation failed.");
+    EXPECT_EQ(sandbox.sandbox.boxes.boxes.size(), boxes);
+    EXPECT_EQ(runValidation(nullptr, 0, 0), -7);
+}
+
+// ---- messages, counters, categories ----
+
+TEST_F(Validation, TypesGiveImagesAndCounters)
+{
+    record->editDoc->setText(u"a\r\nb\r\nc");
+    attach(script({{1, 1, 0, 0, u""}, {2, 1, 0, 0, u""}, {3, 2, 0, 0, u""}, {4, 2, 0, 0, u""}, {5, 3, 0, 0, u""}}));
+    std::vector<int> images;
+    for (size_t i = 0; i < record->messages.size(); ++i) images.push_back(record->messages.at(i)->imageIndex);
+    EXPECT_EQ(images, (std::vector<int>{0, 1, 3, 2, -1}));
+    std::vector<int> counters;
+    for (int i = 0; i < fileinfoclass::CounterCount; ++i) counters.push_back(record->messageCounter(i));
+    //                                   0  main 1-4    grouped    style      access     sums 17-20   21 22
+    EXPECT_EQ(counters, (std::vector<int>{5, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 1, 1}));
+    EXPECT_THROW(record->messageCounter(23), Exception);
+}
+
+TEST_F(Validation, StyleAndAccessibilityMessagesShareNoCategory)
+{
+    attach(script({{1, 0, 0, 1, u""}, {2, 0, 0, 2, u""}, {2, 0, 0, 0, u"links"}, {1, 0, 0, 0, u"Forms"}}));
+    ASSERT_EQ(record->categories.size(), 3u);
+    EXPECT_EQ(u8(record->categories[0].name.c_str()), "Forms");
+    EXPECT_EQ(u8(record->categories[1].name.c_str()), "links");
+    EXPECT_EQ(u8(record->categories[2].name.c_str()), "No Category");
+    EXPECT_EQ(record->categories[2].options[3], 6);
+    EXPECT_EQ(u8(record->categories[2].boldName.c_str()), "<b>No Category</b>");
+    // Grouped messages are in the main list only with flags2 0x10 (off here).
+    EXPECT_EQ(record->messageCounter(fileinfoclass::CounterMainSum), 0);
+    EXPECT_EQ(record->messageCounter(fileinfoclass::CounterGroupedFirst), 1);
+    EXPECT_EQ(record->messageCounter(fileinfoclass::CounterStyleFirst), 1);
+    EXPECT_EQ(record->messageCounter(fileinfoclass::CounterAccessFirst + 1), 1);
+}
+
+TEST_F(Validation, RealEngineCountsMatchTheResult)
+{
+    int rc = -1;
+    record = doctest::openRecord(doctest::fixture("counted_messages/page.html"), &rc);
+    ASSERT_EQ(rc, 0);
+    window.active = record.get();
+    ASSERT_EQ(runValidation(record.get(), 0, 0), 0);
+    record->update_msginfoarray();
+    EXPECT_EQ(record->messageCounter(fileinfoclass::CounterErrors), QXEGetIntegerEZ(record->results, QXEResultIntErrors));
+    EXPECT_EQ(record->messageCounter(fileinfoclass::CounterWarnings), QXEGetIntegerEZ(record->results, QXEResultIntWarnings));
+    EXPECT_GE(record->messageCounter(fileinfoclass::CounterErrors), 1);
+    EXPECT_GE(record->messageCounter(fileinfoclass::CounterWarnings), 2);
+    EXPECT_EQ(record->messageCounter(0), QXEGetIntegerEZ(record->results, QXEResultIntMessages));
+    for (size_t i = 0; i < record->messages.size(); ++i) EXPECT_GE(record->messages.at(i)->markNumber, 0);
+}
+
+// ---- marks ----
+
+TEST_F(Validation, MarksFollowEditsAndTellTheEngine)
+{
+    std::u16string text;
+    for (int i = 1; i <= 20; ++i) text += u"line " + u16(std::to_string(i)) + u"\r\n";
+    record->editDoc->setText(text);
+    attach(script({{1, 12, 3, 0, u""}, {2, 90, 4, 0, u""}}));
+    EXPECT_EQ(record->getMarkLineNumber(record->editDoc, 0), 12);
+    // Past the end: the last line, no character.
+    EXPECT_EQ(record->getMarkLineNumber(record->editDoc, 1), record->editDoc->lineCount());
+    EXPECT_EQ(record->messages.at(1)->character, -1);
+    record->editDoc->insertText(0, u"new\r\nnew\r\n");
+    mark();
+    record->updateMessagesFromBookmarks();
+    EXPECT_EQ(record->messages.at(0)->line, 14);
+    EXPECT_EQ(u8(record->messages.at(0)->lineText.c_str()), "14");
+    EXPECT_TRUE(called(spyCall("QXESetInteger2", 777, QXEMessageLine, 1, 14)));
+}
+
+TEST_F(Validation, MarksStopAtTheLimitAndWarnOncePerRun)
+{
+    record->editDoc->setText(u"one line");
+    for (int run = 0; run < 2; ++run) {
+        mark();
+        spy.scriptInteger("QXEGetFlag", QXEResultWordFlags, 0, -1);
+        spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntMessages, 10002, -1);
+        spy.scriptInteger("QXEGetInteger2EZ", QXEMessageType, 1, -1);
+        spy.scriptInteger("QXEGetInteger2EZ", QXEMessageLine, 1, -1);
+        record->results = -1;
+        record->messages.setSaved(false);
+        attach(777);
+    }
+    EXPECT_EQ(record->messages.at(10000)->markNumber, 10000);
+    EXPECT_EQ(record->messages.at(10001)->markNumber, -1);
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].substr(0, 20), "Too many bookmarks.|");
+    EXPECT_EQ(window.messages[0].substr(window.messages[0].size() - 4), "|258");
+}
+
+// ---- export and sort ----
+
+TEST_F(Validation, ExportLineNamesTypePlaceAndGroup)
+{
+    msginfoclass m;
+    m.typeName.setString(u"Error");
+    m.line = 12;
+    m.character = 3;
+    m.category.setString(u"Links");
+    m.text.setString(u"broken link");
+    StrStore out;
+    fileinfoclass::exportMessagesAux(&m, out, 4);
+    EXPECT_EQ(u8(out.c_str()), "5. Error in line 12 at character 3: (Grouped->Links) broken link\n\n");
+    m.flags = msginfoclass::FlagStyle;
+    m.line = 0;
+    fileinfoclass::exportMessagesAux(&m, out, -1);
+    EXPECT_EQ(u8(out.c_str()), "Error at character 3: (Styles->Links) broken link\n");
+}
+
+TEST_F(Validation, SortKeysAndDirections)
+{
+    using Row = std::u16string[3];
+    const Row error{u"Error", u"5", u"b"}, warning{u"warning", u"", u"B"}, other{u"Other", u"2", u"a"};
+    EXPECT_LT(fileinfoclass::SortMessages2(error, warning, 0x7), 0);
+    EXPECT_GT(fileinfoclass::SortMessages2(error, warning, 0x6), 0);
+    EXPECT_LT(fileinfoclass::SortMessages2(other, error, 0x7), 0);
+    // Equal texts fall back to the line; an empty line sorts last ascending.
+    EXPECT_LT(fileinfoclass::SortMessages2(error, warning, 0x15), 0);
+    EXPECT_LT(fileinfoclass::SortMessages2(other, warning, 0xD), 0);
+}
+
+// ---- going to a message ----
+
+TEST_F(Validation, TheSpanStopsAtTheLineEnd)
+{
+    std::u16string text;
+    for (int i = 1; i <= 20; ++i) text += u"0123456789\r\n";
+    record->editDoc->setText(text);
+    attach(script({{1, 12, 5, 0, u""}}));
+    msginfoclass* m = record->messages.at(0);
+    m->spanLength = 8;
+    KyEditView view;
+    view.showDocument(record->editDoc);
+    fileinfoclass::activeView = &view;
+    const int64_t start = record->editDoc->lineStart(11) + 4;
+    for (bool select : {true, false}) {
+        prg->interfaceRecord->flags2 = select ? (prg->interfaceRecord->flags2 | 0x2000) : (prg->interfaceRecord->flags2 & ~0x2000u);
+        record->goToMessage(m, 0);
+        int64_t a = 0, b = 0;
+        view.selectionOffsets(a, b);
+        if (select) {
+            EXPECT_EQ(a, start);
+            EXPECT_EQ(b, start + 6);
+        } else {
+            EXPECT_EQ(a, b);
+            EXPECT_EQ(view.cursorOffset(), start);
+            const long on = view.SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, KyEditView::HighlightIndicator, start + 5);
+            const long off = view.SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, KyEditView::HighlightIndicator, start + 6);
+            EXPECT_EQ(on, 1);
+            EXPECT_EQ(off, 0);
+        }
+    }
+    fileinfoclass::activeView = nullptr;
+    EXPECT_EQ(record->currentMessage, m);
+}
+
+TEST_F(Validation, QuotedWordsAreSearchedInTurnAndLiterally)
+{
+    spy.scriptInteger("QXEGetFlag", QXEResultWordFlags, 0, -1);
+    attach(script({{4, 0, 0, 0, u""}}));
+    msginfoclass* m = record->messages.at(0);
+    m->messageId = 2004012800;
+    m->text.setString(u"Repeated words: alpha, beta gamma,, delta. Fix them.");
+    for (int i = 0; i < 4; ++i) record->goToMessage(m, 0);
+    EXPECT_EQ(window.searches, (std::vector<std::string>{"\\balpha\\b/3", "\\bbeta\\b/3", "\\bdelta\\b/3", "\\balpha\\b/3"}));
+    EXPECT_EQ(window.statusTexts.back().first, "Searching for \"alpha\". Press F3 to find the next match (if any).");
+    EXPECT_EQ(window.statusTexts.back().second, 8u);
+    // Flag 1 only fills the Message Window.
+    record->goToMessage(m, 1);
+    EXPECT_EQ(window.searches.size(), 4u);
+
+    msginfoclass plus;
+    plus.messageId = 2004012800;
+    plus.text.setString(u"Words: c++. x");
+    StringArrayStore* list = nullptr;
+    uint64_t cursor = 0;
+    StrStore* word = fileinfoclass::getNextWord(plus, list, cursor);
+    ASSERT_TRUE(word);
+    record->wordLists[0] = list;
+    record->wordCursors[0] = 0;
+    record->goToMessage_Aux(plus);
+    const std::string pattern = window.searches.back().substr(0, window.searches.back().find('/'));
+    EXPECT_EQ(pattern, "\\bc\\+\\+");
+    const QRegularExpression re(QString::fromStdString(pattern));
+    EXPECT_EQ(re.match(QStringLiteral("use c++ here; not cc")).capturedStart(), 4);
+    EXPECT_FALSE(re.match(QStringLiteral("ccc")).hasMatch());
+}
+
+TEST_F(Validation, TheMessageWindowListsEveryMessageOfTheLine)
+{
+    KyEditDocument text;
+    KyEditView messageWindow;
+    messageWindow.showDocument(&text);
+    KyResultsViews views;
+    views.messageEdit = &messageWindow;
+    KySetResultsViews(&views);
+    record->editDoc->setText(u"a\r\nb\r\nc\r\nd\r\ne");
+    attach(script({{1, 4, 0, 0, u""}, {2, 4, 0, 1, u"Fonts"}, {2, 3, 0, 0, u""}, {4, 4, 0, 2, u""}}));
+    record->messages.at(0)->text.setString(u"first");
+    record->messages.at(1)->text.setString(u"second");
+    record->messages.at(3)->text.setString(u"third");
+    prg->interfaceRecord->flags5 |= 0x2000;
+    record->setMessageWindowText(record->messages.at(0));
+    std::vector<std::string> lines;
+    for (int64_t i = 0; i < text.lineCount(); ++i) lines.push_back(u8(text.line(i)));
+    EXPECT_EQ(lines, (std::vector<std::string>{"first", "---", "(Styles) second", "---", "(Accessibility) third", "---",
+                                               "3 messages for line 4"}));
+    record->setMessageWindowText(record->messages.at(2));
+    EXPECT_EQ(u8(text.line(text.lineCount() - 1)), "1 message for line 3");
+    prg->interfaceRecord->flags5 &= ~0x2000u;
+    record->setMessageWindowText(record->messages.at(0));
+    EXPECT_EQ(text.lineCount(), 2);
+    KySetResultsViews(nullptr);
+}
+
+// ---- flashes and line styles ----
+
+TEST_F(Validation, AFlashLastsItsFocusTimeAndOneEntryPerPlace)
+{
+    KyFakeClock clock;
+    record->editDoc->setText(u"one\r\ntwo\r\nthree");
+    KyEditView view;
+    view.showDocument(record->editDoc);
+    FlashLineClass::List list(true);
+    const int64_t at = record->editDoc->lineStart(1);
+    FlashLineClass::add(&list, new FlashLineClass(&view, at, 0x00FF00));
+    FlashLineClass::add(&list, new FlashLineClass(&view, at, 0x00FF00));
+    EXPECT_EQ(list.size(), 1u);
+    auto flashed = [&] {
+        return (record->editDoc->send(QsciScintillaBase::SCI_MARKERGET, 1) & (1L << KyEditDocument::FlashMarker)) != 0;
+    };
+    EXPECT_TRUE(FlashLineClass::getEditWithScrollLine(&list, &view, 1));
+    EXPECT_TRUE(flashed());
+    clock.advance(prg->configRecord->focusTime - 1);
+    EXPECT_TRUE(FlashLineClass::getEditWithScrollLine(&list, &view, 1));
+    clock.advance(1);
+    EXPECT_FALSE(FlashLineClass::getEditWithScrollLine(&list, &view, 1));
+    EXPECT_EQ(list.size(), 0u);
+    EXPECT_FALSE(flashed());
+}
+
+TEST_F(Validation, ErrorLinesBeatWarningLinesBeatMessageLines)
+{
+    prg->configRecord->flags40 |= prgconfigclass::LineHighlighting | prgconfigclass::ErrorLinesMaroon
+                                  | prgconfigclass::WarningLinesYellow | prgconfigclass::MessageLinesBlue;
+    record->editDoc->setText(u"a\r\nb\r\nc\r\nd");
+    attach(script({{2, 1, 0, 0, u""}, {1, 1, 0, 0, u""}, {4, 2, 0, 0, u""}, {2, 2, 0, 0, u""}, {4, 3, 0, 0, u""},
+                   {1, 3, 0, 0, u""}, {4, 3, 0, 0, u""}}));
+    EXPECT_EQ(record->getLineStyle(0), 1);
+    EXPECT_EQ(record->getLineStyle(1), 2);
+    EXPECT_EQ(record->getLineStyle(2), 1);
+    EXPECT_EQ(record->getLineStyle(3), 0);
+    prg->configRecord->flags40 &= ~prgconfigclass::LineHighlighting;
+    record->updateLineHighlighting();
+    EXPECT_EQ(record->getLineStyle(0), 0);
+}
+
+// ---- tabs ----
+
+TEST_F(Validation, ClosingTabsSelectsAsTheUserExpects)
+{
+    Pane pane;
+    KyDocumentTabBar& bar = pane.bar;
+    PointerArrayManagerT<fileinfoclass>& list = pane.list;
+    PointerArrayManagerT<tabinfoclass>& tabs = pane.tabs;
+    std::vector<fileinfoclass*> records;
+    for (int i = 0; i < 4; ++i) {
+        records.push_back(new fileinfoclass(&list));
+        list.add(records.back());
+        ASSERT_EQ(tabinfoclass::addNewTabNew(&tabs, &list, records.back()), 0);
+    }
+    EXPECT_EQ(bar.currentIndex(), 0);
+    // The selected last tab goes: the new last is selected.
+    bar.setCurrentIndex(3);
+    tabinfoclass::deleteTab(&tabs, records[3], &list, 1);
+    EXPECT_EQ(bar.currentIndex(), 2);
+    EXPECT_EQ(tabinfoclass::getFileInfoClassPtr(&bar, -1), records[2]);
+    EXPECT_EQ(window.selected, (std::vector<int>{2}));
+    // One left of the selected one goes: the same document stays selected.
+    tabinfoclass::deleteTab(&tabs, records[0], &list, 1);
+    EXPECT_EQ(tabinfoclass::getFileInfoClassPtr(&bar, -1), records[2]);
+    // Flag 2: nothing is selected by the window.
+    window.selected.clear();
+    tabinfoclass::deleteTab(&tabs, records[1], &list, 3);
+    EXPECT_TRUE(window.selected.empty());
+    EXPECT_EQ(list.size(), 1u);
+    EXPECT_THROW(tabinfoclass::deleteTab(&tabs, nullptr, &list, 0), Exception);
+    // A modified document's tab shows image 5.
+    records[2]->editDoc->setText(u"x");
+    records[2]->editDoc->setModified(true);
+    tabinfoclass::updateTab(&tabs, records[2], &list, 0);
+    EXPECT_EQ(bar.tabImage(0), KyDocumentTabBar::ImageModified);
+    EXPECT_EQ(tabinfoclass::updateTab(&tabs, nullptr, &list, 1), 1);
+    EXPECT_EQ(tabinfoclass::updateTab(&tabs, nullptr, &list, 0), -4);
+}
+
+// ---- tools ----
+
+TEST_F(Validation, ToolsMakeUndoableVersions)
+{
+    Pane pane;
+    KyDocumentTabBar& bar = pane.bar;
+    PointerArrayManagerT<fileinfoclass>& list = pane.list;
+    PointerArrayManagerT<tabinfoclass>& tabs = pane.tabs;
+    prg->runtime.tabs = &tabs;
+    auto* old = new fileinfoclass(&list);
+    list.add(old);
+    old->kind = old->forcedKind = 11;
+    old->editDoc->setText(u"<P CLASS=x>Hi</P>");
+    tabinfoclass::addNewTabNew(&tabs, &list, old);
+    window.active = old;
+
+    // HTML Tidy on a CSS document asks first; "no" runs nothing.
+    spy.scriptInteger("QXEDisplayMessage", QXE_SPY_ANY_ID, 2, 1);
+    EXPECT_EQ(runTool(nullptr, QXEJobTypeTidyAsk, 1), 1);
+    EXPECT_EQ(window.statusTexts.back().first, "Processing not done.");
+    EXPECT_FALSE(called("QXEGetNewHandle(2)"));
+
+    old->kind = old->forcedKind = 1;
+    ASSERT_EQ(runTool(nullptr, QXEJobTypeLowercase, 1), 0);
+    fileinfoclass* fresh = list.at(0);
+    ASSERT_NE(fresh, old);
+    EXPECT_EQ(tabinfoclass::getFileInfoClassPtr(&bar, 0), fresh);
+    EXPECT_EQ(fresh->majorUndo, old);
+    EXPECT_EQ(u8(old->undoCaption.c_str()), "Lowercase");
+    EXPECT_EQ(fresh->editDoc->text(), u"<p class=x>Hi</p>");
+    EXPECT_TRUE(fresh->editDoc->isModified());
+
+    // Nothing to change: the same record stays.
+    window.active = fresh;
+    ASSERT_EQ(runTool(nullptr, QXEJobTypeLowercase, 1), 0);
+    EXPECT_EQ(list.at(0), fresh);
+    EXPECT_EQ(window.statusTexts.back().first, "Lowercase did not change anything.");
+
+    spy.scriptInteger("QXEGetFlag", QXEResultWordTool, 0, -1);
+    spy.scriptInteger("QXEGetInteger2EZ", QXEResultChangedValues, 0, 1);
+    ASSERT_EQ(runTool(nullptr, QXEJobTypeQuote, 0), 0);
+    EXPECT_EQ(window.statusTexts.back().first, "0 attribute values quoted or changed.");
+    prg->runtime.tabs = nullptr;
+}
+
+// ---- memory sources ----
+
+TEST_F(Validation, MemorySourcesDecodeOnceWithTheirExactLength)
+{
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    const struct {
+        std::string bytes;
+        const char16_t* charset;
+        std::vector<std::string> lines;
+        int codePage;
+    } cases[] = {
+        {std::string("\xFF\xFE" "a\0b\0\n\0c\0", 10), u"UTF-16", {"ab", "c"}, 1200},
+        {std::string("\xFE\xFF\0a\0b\0\r\0\n\0c", 12), u"utf-16", {"ab", "c"}, 1201},
+        {std::string("\xFF\xFE" "a\0b", 5), nullptr, {"a\xEF\xBF\xBD"}, 1200},
+        {std::string("\xEF\xBB\xBF" "x\xC3\xA9\r\ny"), nullptr, {"x\xC3\xA9", "y"}, 65001},
+    };
+    for (const auto& c : cases) {
+        mark();
+        saveMemoryStreamToJobBuffer(&c.bytes, job, c.charset, 0);
+        std::vector<std::string> sent;
+        for (const std::string& call : calls())
+            if (call.rfind("QXESetStringW(", 0) == 0) {
+                const size_t q = call.find('"');
+                sent.push_back(call.substr(q + 1, call.rfind('"') - q - 1));
+            }
+        EXPECT_EQ(sent, c.lines) << c.codePage;
+        EXPECT_TRUE(called(spyCall("QXESetInteger", job, QXEJobIntCodePage, c.codePage))) << c.codePage;
+    }
+}
+
+TEST(WindowControlGuard, ShowsTheHourglassForItsScopeAndRestoresTheCaption)
+{
+    QWidget form;
+    form.setWindowTitle(QStringLiteral("before"));
+    {
+        WindowControl guard(3, &form);
+        guard.setCursor(WindowControl::Hourglass);
+        guard.setCursor(WindowControl::Hourglass);
+        ASSERT_TRUE(QApplication::overrideCursor());
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        form.setWindowTitle(QStringLiteral("during"));
+        WindowControl idle(0, &form);
+        idle.setCursor(Qt::IBeamCursor);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_FALSE(QApplication::overrideCursor());
+    EXPECT_EQ(form.windowTitle().toStdString(), "before");
+}
+
+TEST_F(Validation, RevalidatingWithoutAPreviousDocumentSaysSo)
+{
+    EXPECT_EQ(KyRevalidateLastDocument(nullptr), 1);
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].substr(0, 27), "Validate a document first.|");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }

@@ -1,0 +1,192 @@
+// The results window filled by a document record: prompt and captions without a result, sheet
+// images, refreshes that are not repeated, the Line list, the open-documents Results column, tag
+// counts and a rendering that shows something; against the spy engine (scripted) and the engine.
+#include "../core/GuiTestSupport.h"
+#include "../core/ProgramTestSupport.h"
+#include "../engine/EngineTestSupport.h"
+#include "KyDynLib.h"
+#include "KyEdit.h"
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "KyResultsViews.h"
+#include "KyValidationRuns.h"
+#include "TResultsWindow.h"
+#include "fileinfoclass.h"
+#include "qxespy.h"
+
+#include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace {
+
+using coretest::u8;
+
+std::string text(const QString& s) { return s.toStdString(); }
+
+class ResultsWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
+        ASSERT_TRUE(spy.bind([this](const char* name) { return KyDynLib::symbol(engine.module, name); }));
+        spy.reset();
+        prg = &sandbox.make();
+        prg->runtime.configurationHandle = QXEGetNewHandle(QXEKindEditorConfiguration);
+        window.resize(900, 400);
+        window.show();
+        record = std::make_unique<fileinfoclass>(nullptr);
+        view.showDocument(record->editDoc);
+        fileinfoclass::activeView = &view;
+    }
+    void TearDown() override
+    {
+        fileinfoclass::activeView = nullptr;
+        if (record && record->results == 777) record->results = -1;
+    }
+    KyResultsViews& views() { return window.views; }
+    std::string caption(KyResultsViews::Sheet sheet) { return text(views().pageControl->tabText(views().tabIndex(sheet))); }
+    // A scripted result 777 of messages {type, line}.
+    void scriptResult(const std::vector<std::pair<int, int>>& list, int errors = 0, int warnings = 0)
+    {
+        spy.scriptInteger("QXEGetFlag", QXEResultWordFlags, 0, -1);
+        spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntMessages, static_cast<int64_t>(list.size()), -1);
+        spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntErrors, errors, -1);
+        spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntWarnings, warnings, -1);
+        for (const auto& [type, line] : list) {
+            spy.scriptInteger("QXEGetInteger2EZ", QXEMessageType, type, 1);
+            spy.scriptInteger("QXEGetInteger2EZ", QXEMessageLine, line, 1);
+        }
+        record->results = 777;
+    }
+
+    coretest::ProgramSandbox sandbox;
+    prgclass* prg = nullptr;
+    enginetest::ConfigFolder config;
+    enginetest::BoundEngine engine{enginetest::engineFileIn(QXE_SPY_ENGINE_DIR)};
+    QXESpyControl spy;
+    TResultsWindow window;
+    KyEditView view;
+    std::unique_ptr<fileinfoclass> record;
+};
+
+TEST_F(ResultsWindow, WithoutAResultThePromptShows)
+{
+    record->editDoc->setText(u"<p>x</p>");
+    views().setActiveSheet(KyResultsViews::MainSheet);
+    record->updateResults(0);
+    EXPECT_EQ(caption(KyResultsViews::MainSheet), "Main ()");
+    EXPECT_EQ(caption(KyResultsViews::AccessibilitySheet), "Access ()");
+    for (auto sheet : {KyResultsViews::MainSheet, KyResultsViews::ErrorsSheet, KyResultsViews::WarningsSheet,
+                       KyResultsViews::GroupedSheet, KyResultsViews::StylesSheet, KyResultsViews::AccessibilitySheet})
+        EXPECT_EQ(views().sheetImage(sheet), 4) << sheet;
+    auto* prompt = static_cast<QLabel*>(views().messagesPanel);
+    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_EQ(prompt->text().toStdU16String(), volatileclass::getString2(1));
+    EXPECT_FALSE(views().resultsList->isVisible());
+    EXPECT_EQ(record->updateMessageResults(views().resultsList, 0), 1);
+    EXPECT_FALSE(views().pageControl->isTabVisible(views().tabIndex(KyResultsViews::ResponseSheet)));
+}
+
+TEST_F(ResultsWindow, CaptionsCountAndImagesShowTheWorstType)
+{
+    record->editDoc->setText(u"a\r\nb");
+    scriptResult({{3, 1}, {3, 2}});
+    views().setActiveSheet(KyResultsViews::MainSheet);
+    record->updateResults(0);
+    EXPECT_EQ(caption(KyResultsViews::MainSheet), "Main (2)");
+    EXPECT_EQ(views().sheetImage(KyResultsViews::MainSheet), 3);
+    EXPECT_EQ(views().sheetImage(KyResultsViews::ErrorsSheet), 4);
+    EXPECT_EQ(views().resultsList->topLevelItemCount(), 2);
+    EXPECT_FALSE(views().messagesPanel->isVisible());
+    // An unforced second refresh leaves the list alone; a forced one fills it again.
+    QTreeWidgetItem* first = views().resultsList->topLevelItem(0);
+    EXPECT_EQ(record->updateMessageResults(views().resultsList, 0), 2);
+    EXPECT_EQ(views().resultsList->topLevelItem(0), first);
+    EXPECT_EQ(record->updateMessageResults(views().resultsList, 2), 0);
+    // The results went: the list is emptied with them.
+    record->results = -1;
+    record->reset_Handles(1 | 8);
+    EXPECT_EQ(views().resultsList->topLevelItemCount(), 0);
+}
+
+TEST_F(ResultsWindow, TheLineListShowsTheCaretLine)
+{
+    record->editDoc->setText(u"a\r\nb\r\nc");
+    scriptResult({{1, 1}});
+    views().setActiveSheet(KyResultsViews::LineSheet);
+    KyEdit::setCursorOffset(&view, record->editDoc->lineStart(1), 0);
+    EXPECT_EQ(record->updateLineResults(0), 0);
+    ASSERT_EQ(views().lineList->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = views().lineList->topLevelItem(0);
+    EXPECT_EQ(text(row->text(0)) + "|" + text(row->text(1)) + "|" + text(row->text(2)), "Message|2|No messages for this line.");
+    EXPECT_EQ(row->data(0, KyResultsViews::RoleImage).toInt(), 2);
+    KyEditDocument* messageWindow = views().messageEdit->editDocument();
+    ASSERT_TRUE(messageWindow);
+    ASSERT_EQ(messageWindow->lineCount(), 2);
+    EXPECT_EQ(u8(messageWindow->line(0)) + "|" + u8(messageWindow->line(1)), "No messages for this line.|---");
+    EXPECT_EQ(record->updateLineResults(0), 2);
+}
+
+TEST_F(ResultsWindow, OpenDocumentsResultsColumn)
+{
+    const struct {
+        int errors, warnings, replaceCount;
+        bool finds;
+        const char* shown;
+    } cases[] = {
+        {120, 7, -1, false, "99e,07w"}, {3, 0, -1, false, "03e,00w"}, {0, 0, 1200, false, "999 repl."},
+        {0, 0, 5, true, "05 finds"},
+    };
+    for (const auto& c : cases) {
+        spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntErrors, c.errors, 1);
+        spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntWarnings, c.warnings, 1);
+        record->results = 777;
+        record->replaceCount = c.replaceCount;
+        record->state = c.finds ? fileinfoclass::FIS_COUNT_IS_FINDS : 0;
+        StrStore out;
+        EXPECT_EQ(u8(record->getOpenDocs_Results(out)), c.shown);
+    }
+    record->results = -1;
+    record->replaceCount = -1;
+    StrStore out;
+    EXPECT_EQ(u8(record->getOpenDocs_Results(out)), "");
+    // A refresh of a record without a row adds one.
+    fileinfoclass::updateOpenDocuments(record.get(), 4);
+    ASSERT_EQ(views().openedList->topLevelItemCount(), 1);
+    EXPECT_EQ(text(views().openedList->topLevelItem(0)->text(0)), "[Untitled]");
+}
+
+TEST_F(ResultsWindow, RealResultFillsTreesStructureAndPaints)
+{
+    record->editDoc->setText(u"<!DOCTYPE html>\n<html><head><title>t</title></head>\n<body><p>one<i>two</p>\n<img src=x>\n"
+                             u"<br></b><hr></body></html>");
+    record->forcedKind = 1;
+    ASSERT_EQ(runValidation(record.get(), 0, 0), 0);
+    views().setActiveSheet(KyResultsViews::MainSheet);
+    record->updateResults(0);
+    EXPECT_GT(views().resultsList->topLevelItemCount(), 0);
+    // Tag counts: an end tag without its start tag has "-" as percent.
+    views().setActiveSheet(KyResultsViews::StructureSheet);
+    record->updateResults(0);
+    bool dash = false;
+    for (int i = 0; i < views().tagCountList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = views().tagCountList->topLevelItem(i);
+        if (row->text(2) == QStringLiteral("0")) dash = dash || row->text(4) == QStringLiteral("-");
+    }
+    EXPECT_TRUE(dash);
+    EXPECT_EQ(views().structureEdit->editDocument(), record->resultDoc);
+    // The grouped tree without grouped messages says so.
+    EXPECT_EQ(record->updateTreeViewNewResults(0, 0), 0);
+    ASSERT_EQ(views().groupedTree->topLevelItemCount(), 1);
+    EXPECT_EQ(text(views().groupedTree->topLevelItem(0)->text(0)), "<img src=\"idx:4\"> <b>No messages here</b>");
+    views().setActiveSheet(KyResultsViews::GroupedSheet);
+    window.repaint();
+    EXPECT_FALSE(coretest::isBlank(views().groupedTree->viewport()->grab().toImage()));
+    EXPECT_EQ(record->updateTreeViewNewResults(3, 0), -7);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
