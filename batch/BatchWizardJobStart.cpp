@@ -7,6 +7,7 @@
 #include "BatchWizClass.h"
 #include "FileStore.h"
 #include "GlobalConfigClass.h"
+#include "KyException.h"
 #include "KyBatchClock.h"
 #include "KyBatchWizardWindow.h"
 #include "KyCharRef.h"
@@ -41,6 +42,16 @@ VarStore* keyed(VarStore& array, const char16_t* key)
     const StrStore text(key);
     name.setValue(&text);
     return array.getVarAtIndex_WithCreate_WithKey(name, 0);
+}
+
+// An option text; a list text while no list options exist is empty.
+StrStore optionText(const BatchWizClass& options, unsigned int selector)
+{
+    try {
+        return options.getString(selector);
+    } catch (const Exception&) {
+        return StrStore(u"");
+    }
 }
 
 }  // namespace
@@ -144,7 +155,7 @@ uint32_t BatchWizardJobClass::process_InitializePart1(PointerArrayManagerT<filei
     const bool reports = reportTool(tool) || documentRun;
     if (reports) {
         std::lock_guard lock(jobVarsMutex);
-        setJobVar_WithKey(o.getString(documentRun ? 0x1 : 0x3).c_str(), u"filename", true);
+        setJobVar_WithKey(optionText(o, documentRun ? 0x1 : 0x3).c_str(), u"filename", true);
     }
     process_InitializePart1_UserFunctions();
     if (reports) process_InitializePart1_ReportFilename();
@@ -160,11 +171,11 @@ uint32_t BatchWizardJobClass::process_InitializePart1(PointerArrayManagerT<filei
     }
     if (stopped()) return controlWord.load();
 
-    excludeStrings.setArrayFromString_Append(o.getString(0x20).c_str(), u';', 5);
-    setString(2, o.getString(0x102).c_str());
-    excludeLinkStrings.setArrayFromString_Append(o.getString(0x800).c_str(), u';', 5);
-    checkOnlyLinkStrings.setArrayFromString_Append(o.getString(0x1000).c_str(), u';', 5);
-    processOnlyStrings.setArrayFromString_Append(o.getString(0x2000).c_str(), u';', 5);
+    excludeStrings.setArrayFromString_Append(optionText(o, 0x20).c_str(), u';', 5);
+    setString(2, optionText(o, 0x102).c_str());
+    excludeLinkStrings.setArrayFromString_Append(optionText(o, 0x800).c_str(), u';', 5);
+    checkOnlyLinkStrings.setArrayFromString_Append(optionText(o, 0x1000).c_str(), u';', 5);
+    processOnlyStrings.setArrayFromString_Append(optionText(o, 0x2000).c_str(), u';', 5);
     listTargets = window.listTargets();
     const uint64_t n = listTargets ? listTargets->size() : 0;
     tool = o.tool;
