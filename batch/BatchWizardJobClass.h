@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "BatchWizTargetClass.h"
@@ -177,6 +178,8 @@ public:
     // Moves the targets found by following links into targets; true when any were waiting.
     bool process_MoveFollowedLinksToMainArray() { return false; }
     void reports_Compile_All() {}
+    // The link-check phase after the passes.
+    void ProcessArrayLinkCheck() {}
 
     // ---- progress (BatchWizardJobProgress.cpp) ----
     void progress_AddLine(uint32_t kind, const char16_t* text, uint32_t flags);
@@ -216,6 +219,9 @@ public:
     // jobVarsMutex.
     void setJobVar_WithKey(const char16_t* text, const char16_t* key, bool report = false);
     void setJobVarInt_WithKey(long long value, const char16_t* key, bool report = false);
+    // Whether _JOB[key] is true: a text whose leading decimal number is not 0, a number not 0.
+    // Caller holds jobVarsMutex.
+    bool isJobVarTrue(const char16_t* key) const;
     // Runs a user function under jobVarsMutex; false when user functions are off or it failed
     // (the error line given). flags 0x10: the verbose "Executing user function" line.
     bool processUserFunction_CS(const char16_t* name, int64_t startIndex, BatchWizTargetClass* target,
@@ -294,6 +300,9 @@ private:
     VarStore* reportArray() const;
     // The first waiting line's slot for a new line, reused when one exists.
     void cacheLine(uint32_t kind, const char16_t* text, uint32_t flags);
+    // The targets that entered the queue, for the control thread's tests (the targets' own flag
+    // words are being changed by the work thread meanwhile).
+    std::unordered_set<const BatchWizTargetClass*> queuedTargets;
     size_t workQueueFree = 0;  // no null slot below this index
     size_t workQueueHead = 0;  // no target below this index
 };

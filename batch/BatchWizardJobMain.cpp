@@ -40,6 +40,12 @@ void BatchWizardJobClass::process_MainStart()
         while (workThread.load()) clock.sleep(EndWaitMs);
     }
     processUserFunction_CS(u"onFinishedMainProcessing", -1, nullptr, 0x10);
+    bool linkChecking = false;
+    {
+        std::lock_guard lock(jobVarsMutex);
+        linkChecking = isJobVarTrue(u"linkcheck");
+    }
+    if (linkChecking) ProcessArrayLinkCheck();
 }
 
 bool BatchWizardJobClass::process_Pass()

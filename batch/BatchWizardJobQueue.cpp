@@ -34,7 +34,7 @@ void BatchWizardJobClass::startDLLWorkThread()
 
 bool BatchWizardJobClass::process_ReadyForDLLPreCheck(BatchWizTargetClass* target)
 {
-    if (!target || (target->flags2 & Flag2Queued)) return false;
+    if (!target || queuedTargets.contains(target)) return false;
     if (target->flags & BatchWizTargetClass::FlagStarted) return false;
     if ((target->flags & BatchWizTargetClass::FlagURL) && !(target->flags & BatchWizTargetClass::FlagDownloadStarted))
         return false;
@@ -51,7 +51,7 @@ void BatchWizardJobClass::process_ReadyForDLL(BatchWizTargetClass* target, bool 
     {
         std::lock_guard lock(workQueueMutex);
         // A target enters the queue once in a run, whoever offers it.
-        if (target->flags2 & Flag2Queued) return;
+        if (!queuedTargets.insert(target).second) return;
         jobFlags.fetch_and(~JobQueueEmpty);
         target->flags2 |= Flag2Queued;
         if (workQueueSparse) {

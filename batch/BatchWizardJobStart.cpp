@@ -479,6 +479,18 @@ StrStore* BatchWizardJobClass::getJobVar(const char16_t* key) const
     return value ? value->getValueString2_Ptr() : nullptr;
 }
 
+bool BatchWizardJobClass::isJobVarTrue(const char16_t* key) const
+{
+    const VarStore* value = getJobVarValue(key);
+    if (!value) return false;
+    switch (value->getDataType()) {
+        case VarStore::DATATYPE_STRING: return VarStore::readInt32(value->text) != 0;
+        case VarStore::DATATYPE_INT64: return value->payload.i64 != 0;
+        case VarStore::DATATYPE_DOUBLE: return VarStore::truncToInt64(value->payload.dbl) != 0;
+        default: return false;
+    }
+}
+
 void BatchWizardJobClass::setJobVar_WithKey(const char16_t* text, const char16_t* key, bool report)
 {
     VarStore* job = interpreter.globals.getVar_WithCreate(u"_JOB");

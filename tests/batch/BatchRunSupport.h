@@ -55,7 +55,10 @@ public:
         ++handOvers;
         if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
             offWindowThread = true;
-        if (auto current = this->job()) seenJob = current;
+        if (auto current = this->job()) {
+            seenJob = current;
+            if (holdJob) held = current;
+        }
         const KyBatchPendingProgress values = job.progress_TakePending();
         if (values.overall) overall.emplace_back(values.overallValue, values.overallMode);
         if (values.status) status.push_back(values.statusValue);
@@ -92,6 +95,8 @@ public:
     std::vector<std::pair<int32_t, uint32_t>> overall;
     std::vector<uint32_t> status;
     std::weak_ptr<BatchWizardJobClass> seenJob;
+    bool holdJob = false;  // keep a reference as a progress timer does while it reads the job
+    std::shared_ptr<BatchWizardJobClass> held;
     int handOvers = 0;
     bool offWindowThread = false;
 };
@@ -131,22 +136,28 @@ public:
 };
 
 // Records the targets it processes; each takes 1 to 5 ms. A target whose text ends with failOn
-// throws; block (when set) runs before the first target.
+// throws; block (when set) runs inside the first target. With a window it counts the targets it
+// was given while the window no longer held their job.
 class FakeStep : public KyBatchTargetStep {
 public:
-    FakeStep() { KySetBatchTargetStep(this); }
+    explicit FakeStep(KyBatchWizardWindow* window = nullptr) : window(window) { KySetBatchTargetStep(this); }
     ~FakeStep() override { KySetBatchTargetStep(nullptr); }
     void process(BatchWizardJobClass& job, BatchWizTargetClass& target) override
     {
         const std::string text = u8(target.target);
+        size_t count = 0;
         {
             std::lock_guard lock(mutex);
             processed.push_back(text);
-            if (processed.size() == 1 && block) block();
+            count = processed.size();
         }
+        started.fetch_add(1);
+        if (count == 1 && block) block();
+        // The job is the window's current one for as long as the work thread uses it.
+        if (window && window->job().get() != &job) jobGone.fetch_add(1);
         target.flags |= BatchWizTargetClass::FlagStarted;
         job.targetsStarted.fetch_add(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1 + processed.size() % 5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1 + count % 5));
         if (!failOn.empty() && text.size() >= failOn.size() && text.compare(text.size() - failOn.size(), failOn.size(), failOn) == 0)
             throw Exception(u"the engine refused it");
     }
@@ -156,6 +167,9 @@ public:
         return processed;
     }
 
+    KyBatchWizardWindow* window;
+    std::atomic<int> jobGone{0};
+    std::atomic<int> started{0};
     std::mutex mutex;
     std::vector<std::string> processed;
     std::string failOn;

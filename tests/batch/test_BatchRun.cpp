@@ -44,8 +44,8 @@ protected:
     }
 
     FakeClock clock;
-    FakeStep step;
     FakeWindow window;
+    FakeStep step{&window};
 };
 
 TEST_F(BatchRun, FiftyTargetsAreEachProcessedOnceAndTheRunEndsClean)
@@ -108,6 +108,61 @@ TEST_F(BatchRun, AThrowingPhaseShowsItsBoxAndTheEndStepsStillRun)
     EXPECT_TRUE(step.all().empty());
     EXPECT_FALSE(window.job());
     EXPECT_EQ(window.windowFlags.load() & KyBatchWizardWindow::WindowProcessing, 0u);
+}
+
+// The control thread fails while the work thread is busy with the queue: the job goes only after the
+// work thread has let go of it.
+TEST_F(BatchRun, AFailingMainPhaseReleasesTheJobOnlyAfterTheWorkThreadHasEnded)
+{
+    addFileTargets(window.targets, 150);
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    step.block = [&] {
+        std::unique_lock lock(gate);
+        opened.wait(lock, [&] { return open; });
+    };
+    std::atomic<bool> thrown{false};
+    clock.onSleep = [&](unsigned int ms) {
+        // The back-pressure wait of the control thread with more than 100 targets queued, while the
+        // work thread is inside its first target.
+        if (ms != 1000 || thrown.load()) return;
+        while (step.started.load() == 0) std::this_thread::yield();
+        thrown.store(true);
+        throw Exception(u"the downloads failed");
+    };
+    startRun(window);
+    ASSERT_TRUE(waitFor([&] { return thrown.load(); }));
+    // The control thread now waits in its end steps for the work thread (which waits for nothing).
+    const size_t waits = clock.waitCount();
+    ASSERT_TRUE(waitFor([&] { return clock.waitCount() > waits + 5; }));
+    EXPECT_TRUE(window.job());
+    {
+        std::lock_guard lock(gate);
+        open = true;
+    }
+    opened.notify_all();
+    ASSERT_TRUE(waitForRun());
+    ASSERT_TRUE(thrown.load());
+    const std::vector<std::string> boxes = jobBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("2011031502: the downloads failed", 0), 0u) << boxes[0];
+    EXPECT_EQ(step.all().size(), 1u);  // the queue was emptied: the run stops
+    EXPECT_EQ(step.jobGone.load(), 0);
+    EXPECT_TRUE(window.seenJob.expired());
+}
+
+TEST_F(BatchRun, AJobTheWindowStillReadsOutlivesTheRunUntilTheWindowLetsGo)
+{
+    addFileTargets(window.targets, 3);
+    window.holdJob = true;
+    startRun(window);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_FALSE(window.job());
+    ASSERT_TRUE(window.held);
+    EXPECT_EQ(window.held->targetsStarted.load(), 3);
+    window.held.reset();
+    EXPECT_TRUE(window.seenJob.expired());
 }
 
 TEST_F(BatchRun, AThrowingEndStepStillLeavesTheProcessingStateAndFreesTheJob)
