@@ -33,6 +33,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "BatchWizClass.h"
 #include "BatchWizTargetClass.h"
 #include "ErrorStore2.h"
 #include "InterpreterW.h"
@@ -40,7 +41,6 @@
 #include "StringArrayStore.h"
 #include "VarStore.h"
 
-class BatchWizClass;
 class FileStore;
 class KyBatchWizardWindow;
 class TBatchJobThread;
@@ -230,6 +230,12 @@ public:
                                   uint32_t flags);
 
     // ---- options ----
+    // Validate, Link check and Spell check: the tools that write reports and may check links.
+    static bool isReportTool(int32_t tool)
+    {
+        return tool == BatchWizClass::ToolValidate || tool == BatchWizClass::ToolLinkCheck
+               || tool == BatchWizClass::ToolSpellCheck;
+    }
     // The program's current Batch Wizard options (defaults without a program object).
     static const BatchWizClass& options();
     bool verbose() const;

@@ -20,9 +20,7 @@ void BatchWizardJobClass::process_MainStart()
     const auto stopped = [this] { return (controlWord.load() & KyBatchWizardWindow::ControlStop) != 0; };
     if (stopped()) return;
     jobFlags.fetch_or(JobMainPhase);
-    const bool reportTool = tool == BatchWizClass::ToolValidate || tool == BatchWizClass::ToolLinkCheck
-                            || tool == BatchWizClass::ToolSpellCheck;
-    mainProgressSpan = !reportTool && !(runFlags & RunDocuments) ? 85.0 : 80.0;
+    mainProgressSpan = !isReportTool(tool) && !(runFlags & RunDocuments) ? 85.0 : 80.0;
     progress_AddLine(KindAlways, u"Processing targets...", 1);
     for (size_t i = 0; i < targets.size(); ++i)
         if (BatchWizTargetClass* target = targets.at(i)) target->reset(9);

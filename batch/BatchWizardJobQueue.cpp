@@ -2,8 +2,6 @@
 // back-pressure, and the stop and pause signals of the two threads.
 #include "BatchWizardJobClass.h"
 
-#include <QCoreApplication>
-
 #include "KyBatchClock.h"
 #include "KyBatchTargetStep.h"
 #include "KyBatchWizardWindow.h"
@@ -12,6 +10,8 @@
 #include "KyWindowHelpers.h"
 #include "QXEBinding.h"
 #include "TBatchJobThread.h"
+
+#include <QCoreApplication>
 
 namespace {
 

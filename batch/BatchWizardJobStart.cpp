@@ -2,8 +2,6 @@
 // functions they need, and the job's small services.
 #include "BatchWizardJobClass.h"
 
-#include <QThread>
-
 #include "BatchWizClass.h"
 #include "FileStore.h"
 #include "GlobalConfigClass.h"
@@ -13,7 +11,6 @@
 #include "KyCharRef.h"
 #include "KyClock.h"
 #include "KyDateTime.h"
-#include "KyPath.h"
 #include "KyWide.h"
 #include "PathProcessorW.h"
 #include "QXEBinding.h"
@@ -29,12 +26,6 @@ constexpr uint32_t OptionMessageReportsOnlyBad = 0x8;  // flags40
 constexpr uint32_t Option2Quiet = 0x1000;              // flags2
 constexpr int64_t DefaultStdoutInterval = 5000;
 constexpr const char16_t* VersionText = u"22.0300";
-
-bool reportTool(int32_t tool)
-{
-    return tool == BatchWizClass::ToolValidate || tool == BatchWizClass::ToolLinkCheck
-           || tool == BatchWizClass::ToolSpellCheck;
-}
 
 VarStore* keyed(VarStore& array, const char16_t* key)
 {
@@ -152,7 +143,7 @@ uint32_t BatchWizardJobClass::process_InitializePart1(PointerArrayManagerT<filei
         PathProcessorW::getFilenameFromPath(listFileName, o.openListFile.c_str(), false);
         KyStuff::replaceHTMLSpecialCharsEx(listFileNameHTML, listFileName, nullptr, 0);
     }
-    const bool reports = reportTool(tool) || documentRun;
+    const bool reports = isReportTool(tool) || documentRun;
     if (reports) {
         std::lock_guard lock(jobVarsMutex);
         setJobVar_WithKey(optionText(o, documentRun ? 0x1 : 0x3).c_str(), u"filename", true);
@@ -161,7 +152,7 @@ uint32_t BatchWizardJobClass::process_InitializePart1(PointerArrayManagerT<filei
     if (reports) process_InitializePart1_ReportFilename();
     const auto stopped = [this] { return (controlWord.load() & KyBatchWizardWindow::ControlStop) != 0; };
     if (!stopped()) stateFlags.fetch_and(~StateExternalStyleSheet);
-    if (!stopped() && reportTool(tool)) process_InitializePart1_StyleSheet();
+    if (!stopped() && isReportTool(tool)) process_InitializePart1_StyleSheet();
     if (!stopped()) process_InitializePart1_GetFooter();
     if (documentRun && !stopped()) {
         // Document runs need the editor's document records, which this version does not hand over.
@@ -203,7 +194,7 @@ void BatchWizardJobClass::makeTemporaryList()
         for (size_t i = 0; i < listTargets->size(); ++i) {
             BatchWizTargetClass* source = listTargets->at(i);
             if (!source || !(source->flags & BatchWizTargetClass::FlagProcess)) continue;
-            if ((source->flags & BatchWizTargetClass::FlagURL) && !reportTool(tool)) continue;
+            if ((source->flags & BatchWizTargetClass::FlagURL) && !isReportTool(tool)) continue;
             if (tool == BatchWizClass::ToolValidate && (source->flags & BatchWizTargetClass::FlagNeverValidate))
                 continue;
             std::unique_ptr<BatchWizTargetClass> copy(BatchWizTargetClass::newTargetFrom(source, 0x10 | 1));

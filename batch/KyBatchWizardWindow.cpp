@@ -4,11 +4,11 @@
 
 #include <exception>
 
+#include "KyBatchTargetStep.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
-
-#include "KyBatchTargetStep.h"
 
 namespace {
 std::atomic<KyBatchTargetStep*> targetStep{nullptr};

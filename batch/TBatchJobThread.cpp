@@ -129,9 +129,8 @@ void TBatchJobThread::Execute_Finally(std::shared_ptr<BatchWizardJobClass>& job)
         job->progress_SetOverall(0, 8);
         job->progress_SetStatus(4);
         job->processUserFunction_CS(u"onProcessingComplete", -1, nullptr, 0);
-        const bool reports = job->tool == BatchWizClass::ToolValidate || job->tool == BatchWizClass::ToolLinkCheck
-                             || job->tool == BatchWizClass::ToolSpellCheck
-                             || (job->runFlags & BatchWizardJobClass::RunDocuments);
+        const bool reports =
+            BatchWizardJobClass::isReportTool(job->tool) || (job->runFlags & BatchWizardJobClass::RunDocuments);
         if (reports)
             job->progress_AddLine(BatchWizardJobClass::KindAlways,
                                   u"Processing complete. Tip: Press Ctrl+R to open or re-open the last report file.",

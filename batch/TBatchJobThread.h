@@ -18,9 +18,9 @@
 #include <cstdint>
 #include <memory>
 
-#include <QThread>
-
 #include "PointerArrayManagerT.h"
+
+#include <QThread>
 
 class BatchWizardJobClass;
 class KyBatchWizardWindow;
