@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "BatchRunSupport.h"
+#include "FileStore.h"
 #include "GlobalConfigClass.h"
 
 using namespace batchtest;
@@ -301,6 +302,25 @@ TEST_F(BatchJob, MemoryLimitGivesOneLineAndStopsTheWorkEveryTime)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("Memory is too low.", 0), 0u);
     EXPECT_TRUE(job.jobFlags.load() & BatchWizardJobClass::JobStopWork);
+}
+
+TEST_F(BatchJob, AReportFileThatCannotBeWrittenGivesAnErrorLine)
+{
+    FileStore store;
+    store.addLine_Raw(StrStore(u"<p>report</p>"));
+    const std::string good = temp("report.html");
+    job.writeFileStore_Work(StrStore(w(good)), &store, 0);
+    store.addLine_Raw(StrStore(u"<p>more</p>"));  // a written store is emptied
+    job.writeFileStore_Work(StrStore(w(good)), &store, 1);
+    EXPECT_EQ(readFile(good), "\xEF\xBB\xBF<p>report</p>\r\n<p>more</p>\r\n");
+    store.addLine_Raw(StrStore(u"<p>lost</p>"));
+    const std::string bad = temp("missing/report.html");
+    job.writeFileStore_Work(StrStore(w(bad)), &store, 1);
+    job.writeFileStore_Work(StrStore(w(bad)), nullptr, 0);
+    const std::vector<std::string> lines = drainLines(job);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("*** Error appending to report file \"" + bad + "\". ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 3), "***");
 }
 
 struct IntervalCase {

@@ -116,6 +116,10 @@ TEST_F(BatchPhases, AValidatorOptionsFileMakesTheRunsOwnConfiguration)
     const std::vector<std::string> got = lines();
     EXPECT_NE(std::find(got.begin(), got.end(), "Using VEO (validator engine options) file \"/opt/site.veo\"."),
               got.end());
+    // The run's configuration goes with the job.
+    spy.scriptInteger("QXEFreeHandle", QXE_SPY_ANY_ID, 0, 1);
+    job.reset();
+    EXPECT_EQ(callsOf({"QXEFreeHandle"}), std::vector<std::string>{spyCall("QXEFreeHandle", 41, 0) + " -> 0"});
 }
 
 TEST_F(BatchPhases, AValidatorOptionsFileThatFailsKeepsTheEditorsConfiguration)
