@@ -75,7 +75,14 @@ void BatchWizardJobClass::process_ReadyForDLL(BatchWizTargetClass* target, bool 
 BatchWizTargetClass* BatchWizardJobClass::getTargetReadyForDLLProcessing()
 {
     KyBatchClock& clock = KyBatchClockCurrent();
-    if (controlWord.load() & KyBatchWizardWindow::ControlPause) Pause_DLLThread();
+    const auto stopped = [this] {
+        return (controlWord.load() & KyBatchWizardWindow::ControlStop) || (jobFlags.load() & JobStopWork);
+    };
+    if (controlWord.load() & KyBatchWizardWindow::ControlPause) {
+        Pause_DLLThread();
+        // A run stopped during the pause starts no further target.
+        if (stopped()) return nullptr;
+    }
     for (;;) {
         {
             std::lock_guard lock(workQueueMutex);
@@ -94,11 +101,12 @@ BatchWizTargetClass* BatchWizardJobClass::getTargetReadyForDLLProcessing()
             workQueueHead = workQueue.size();
             jobFlags.fetch_or(JobQueueEmpty);
         }
-        if ((controlWord.load() & KyBatchWizardWindow::ControlStop) || (jobFlags.load() & JobStopWork)
-            || !workThread.load())
-            return nullptr;
+        if (stopped() || !workThread.load()) return nullptr;
         clock.sleep(IdleWaitMs);
-        if (controlWord.load() & KyBatchWizardWindow::ControlPause) Pause_DLLThread();
+        if (controlWord.load() & KyBatchWizardWindow::ControlPause) {
+            Pause_DLLThread();
+            if (stopped()) return nullptr;
+        }
     }
 }
 

@@ -218,6 +218,7 @@ TEST_F(BatchRun, PauseStopsTheWorkThreadFirstAndStopWhilePausedEndsOnceThePauseI
     window.controlWord.fetch_and(~KyBatchWizardWindow::ControlPause);
     ASSERT_TRUE(waitForRun());
     EXPECT_EQ(window.count("*** Processing aborted due to problem or by user request. ***"), 1);
+    EXPECT_EQ(step.all().size(), 1u);  // nothing starts after a stop
     EXPECT_FALSE(window.job());
 }
 
