@@ -219,6 +219,8 @@ public:
     // jobVarsMutex.
     void setJobVar_WithKey(const char16_t* text, const char16_t* key, bool report = false);
     void setJobVarInt_WithKey(long long value, const char16_t* key, bool report = false);
+    // A copy of _JOB[key] when it is a non-empty text (takes jobVarsMutex).
+    bool getJobVarText(const char16_t* key, StrStore& out);
     // Whether _JOB[key] is true: a text whose leading decimal number is not 0, a number not 0.
     // Caller holds jobVarsMutex.
     bool isJobVarTrue(const char16_t* key) const;

@@ -75,15 +75,20 @@ bool BatchWizardJobClass::process_Pass()
 
     if (process_MoveFollowedLinksToMainArray()) anotherPass = true;
     if (stopped() || workEnded()) return false;
-    if (anotherPass || (jobFlags.load() & JobRetryDownload)) {
-        if (!quiet())
-            progress_AddLine(KindNotQuiet, u"Making another pass to validate the remaining and followed links...", 1);
+    // Between passes: pause when the work thread has paused or ended, start downloads, let the
+    // engine catch up.
+    const auto prepareNextPass = [&] {
         if (pauseWanted() && (workPaused() || !workThread.load())) checkForPause_Pause();
         initiateHTTPDownloads();
         waitForHTTPDownloads_Work();
         slowDownControlThread();
         anotherPass = true;
         return true;
+    };
+    if (anotherPass || (jobFlags.load() & JobRetryDownload)) {
+        if (!quiet())
+            progress_AddLine(KindNotQuiet, u"Making another pass to validate the remaining and followed links...", 1);
+        return prepareNextPass();
     }
     if (jobFlags.load() & JobQueueEmpty) {
         // The work thread found nothing to do and this pass queued nothing: it may end.
@@ -95,13 +100,8 @@ bool BatchWizardJobClass::process_Pass()
     else if (!queuedAny)
         // Nothing new while the engine still works: wait instead of spinning over the list.
         KyBatchClockCurrent().sleep(AfterPassesWaitMs);
-    if (process_MoveFollowedLinksToMainArray()) anotherPass = true;
-    if (pauseWanted() && (workPaused() || !workThread.load())) checkForPause_Pause();
-    initiateHTTPDownloads();
-    waitForHTTPDownloads_Work();
-    slowDownControlThread();
-    anotherPass = true;
-    return true;
+    process_MoveFollowedLinksToMainArray();
+    return prepareNextPass();
 }
 
 void BatchWizardJobClass::process_Finalize(uint32_t)

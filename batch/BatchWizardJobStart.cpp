@@ -215,12 +215,7 @@ void BatchWizardJobClass::makeTemporaryList()
 void BatchWizardJobClass::process_InitializePart1_BWO()
 {
     StrStore name;
-    {
-        std::lock_guard lock(jobVarsMutex);
-        const VarStore* value = getJobVarValue(u"bwofile");
-        if (!value || !value->isString() || !value->text || value->text->length == 0) return;
-        name = *value->text;
-    }
+    if (!getJobVarText(u"bwofile", name)) return;
     StrStore line;
     if (!quiet()) {
         line << u"Using BWO (Batch Wizard options) file \"" << name << u"\".";
@@ -314,12 +309,7 @@ void BatchWizardJobClass::process_InitializePart2(uint32_t)
 void BatchWizardJobClass::process_InitializePart2_VEO()
 {
     StrStore name;
-    {
-        std::lock_guard lock(jobVarsMutex);
-        const VarStore* value = getJobVarValue(u"veofile");
-        if (!value || !value->isString() || !value->text || value->text->length == 0) return;
-        name = *value->text;
-    }
+    if (!getJobVarText(u"veofile", name)) return;
     StrStore line;
     if (!quiet()) {
         line << u"Using VEO (validator engine options) file \"" << name << u"\".";
@@ -468,6 +458,15 @@ StrStore* BatchWizardJobClass::getJobVar(const char16_t* key) const
 {
     VarStore* value = getJobVarValue(key);
     return value ? value->getValueString2_Ptr() : nullptr;
+}
+
+bool BatchWizardJobClass::getJobVarText(const char16_t* key, StrStore& out)
+{
+    std::lock_guard lock(jobVarsMutex);
+    const VarStore* value = getJobVarValue(key);
+    if (!value || !value->isString() || !value->text || value->text->length == 0) return false;
+    out = *value->text;
+    return true;
 }
 
 bool BatchWizardJobClass::isJobVarTrue(const char16_t* key) const

@@ -40,6 +40,23 @@ std::u16string messageOf(const std::exception& e)
     return KyWide::fromUtf8(e.what());
 }
 
+// Runs steps; false with failure set when they threw.
+template <class Steps>
+bool runCaught(Steps&& steps, std::u16string& failure)
+{
+    try {
+        steps();
+        return true;
+    } catch (const Exception& e) {
+        failure = e.Message;
+    } catch (const std::exception& e) {
+        failure = messageOf(e);
+    } catch (...) {
+        failure = u"unknown exception";
+    }
+    return false;
+}
+
 // "{number}: {message}" as a progress line (kind 1, flags 0x83).
 void exceptionLine(BatchWizardJobClass& job, int number, const std::u16string& message)
 {
@@ -79,27 +96,19 @@ void TBatchJobThread::run()
     debugLog(u"Batch Wizard: enter TBatchJobThread::Execute()");
     std::shared_ptr<BatchWizardJobClass> job;
     std::u16string failure;
-    bool failed = false;
-    try {
-        job = std::make_shared<BatchWizardJobClass>(window, editorConfiguration);
-        job->controlThread = this;
-        window.setJob(job);
-        job->process_InitializePart1(documents, runFlags);
-        job->process_InitializePart2(runFlags);
-        job->process_MainStart();
-        job->jobFlags.fetch_and(~BatchWizardJobClass::JobMainPhase);
-        job->process_Finalize(runFlags);
-    } catch (const Exception& e) {
-        failed = true;
-        failure = e.Message;
-    } catch (const std::exception& e) {
-        failed = true;
-        failure = messageOf(e);
-    } catch (...) {
-        failed = true;
-        failure = u"unknown exception";
-    }
-    if (failed) showJobException(KyErr::BatchJobPhaseFailed, failure, JobCaption);
+    const bool done = runCaught(
+        [&] {
+            job = std::make_shared<BatchWizardJobClass>(window, editorConfiguration);
+            job->controlThread = this;
+            window.setJob(job);
+            job->process_InitializePart1(documents, runFlags);
+            job->process_InitializePart2(runFlags);
+            job->process_MainStart();
+            job->jobFlags.fetch_and(~BatchWizardJobClass::JobMainPhase);
+            job->process_Finalize(runFlags);
+        },
+        failure);
+    if (!done) showJobException(KyErr::BatchJobPhaseFailed, failure, JobCaption);
     Execute_Finally(job);
     debugLog(u"Batch Wizard: exit TBatchJobThread::Execute()");
 }
@@ -124,33 +133,23 @@ void TBatchJobThread::Execute_Finally(std::shared_ptr<BatchWizardJobClass>& job)
         }
     } release{*this, job};
     std::u16string failure;
-    bool failed = false;
-    try {
-        job->progress_SetOverall(0, 8);
-        job->progress_SetStatus(4);
-        job->processUserFunction_CS(u"onProcessingComplete", -1, nullptr, 0);
-        const bool reports =
-            BatchWizardJobClass::isReportTool(job->tool) || (job->runFlags & BatchWizardJobClass::RunDocuments);
-        if (reports)
-            job->progress_AddLine(BatchWizardJobClass::KindAlways,
-                                  u"Processing complete. Tip: Press Ctrl+R to open or re-open the last report file.",
-                                  0x81);
-        else
-            job->progress_AddLine(BatchWizardJobClass::KindAlways, u"Processing complete.", 0x2081);
-        job->process_AfterProcessingComplete();
-        if (job->cachedLineCount.load() > 0) job->progress_DumpCacheAux2(true);
-        job->process_AfterProcessingComplete2();
-    } catch (const Exception& e) {
-        failed = true;
-        failure = e.Message;
-    } catch (const std::exception& e) {
-        failed = true;
-        failure = messageOf(e);
-    } catch (...) {
-        failed = true;
-        failure = u"unknown exception";
-    }
-    if (failed) showJobException(KyErr::BatchJobEndFailed, failure, JobCaption);
+    const bool done = runCaught(
+        [&] {
+            job->progress_SetOverall(0, 8);
+            job->progress_SetStatus(4);
+            job->processUserFunction_CS(u"onProcessingComplete", -1, nullptr, 0);
+            if (BatchWizardJobClass::isReportTool(job->tool) || (job->runFlags & BatchWizardJobClass::RunDocuments))
+                job->progress_AddLine(BatchWizardJobClass::KindAlways,
+                                      u"Processing complete. Tip: Press Ctrl+R to open or re-open the last report file.",
+                                      0x81);
+            else
+                job->progress_AddLine(BatchWizardJobClass::KindAlways, u"Processing complete.", 0x2081);
+            job->process_AfterProcessingComplete();
+            if (job->cachedLineCount.load() > 0) job->progress_DumpCacheAux2(true);
+            job->process_AfterProcessingComplete2();
+        },
+        failure);
+    if (!done) showJobException(KyErr::BatchJobEndFailed, failure, JobCaption);
 }
 
 // ---- engine work thread ----

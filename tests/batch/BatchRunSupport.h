@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -174,6 +175,29 @@ public:
     std::vector<std::string> processed;
     std::string failOn;
     std::function<void()> block;
+};
+
+// A gate a thread waits at until the test opens it.
+class Gate {
+public:
+    void wait()
+    {
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [this] { return isOpen; });
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(mutex);
+            isOpen = true;
+        }
+        opened.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool isOpen = false;
 };
 
 // Runs the window thread's events until condition holds; false after the time limit (a hung run).

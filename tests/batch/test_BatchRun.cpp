@@ -4,7 +4,6 @@
 // themselves.
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 
 #include "BatchRunSupport.h"
 
@@ -115,13 +114,8 @@ TEST_F(BatchRun, AThrowingPhaseShowsItsBoxAndTheEndStepsStillRun)
 TEST_F(BatchRun, AFailingMainPhaseReleasesTheJobOnlyAfterTheWorkThreadHasEnded)
 {
     addFileTargets(window.targets, 150);
-    std::mutex gate;
-    std::condition_variable opened;
-    bool open = false;
-    step.block = [&] {
-        std::unique_lock lock(gate);
-        opened.wait(lock, [&] { return open; });
-    };
+    Gate gate;
+    step.block = [&] { gate.wait(); };
     std::atomic<bool> thrown{false};
     clock.onSleep = [&](unsigned int ms) {
         // The back-pressure wait of the control thread with more than 100 targets queued, while the
@@ -137,11 +131,7 @@ TEST_F(BatchRun, AFailingMainPhaseReleasesTheJobOnlyAfterTheWorkThreadHasEnded)
     const size_t waits = clock.waitCount();
     ASSERT_TRUE(waitFor([&] { return clock.waitCount() > waits + 5; }));
     EXPECT_TRUE(window.job());
-    {
-        std::lock_guard lock(gate);
-        open = true;
-    }
-    opened.notify_all();
+    gate.open();
     ASSERT_TRUE(waitForRun());
     ASSERT_TRUE(thrown.load());
     const std::vector<std::string> boxes = jobBoxes();
@@ -184,24 +174,15 @@ TEST_F(BatchRun, AThrowingEndStepStillLeavesTheProcessingStateAndFreesTheJob)
 TEST_F(BatchRun, PauseStopsTheWorkThreadFirstAndStopWhilePausedEndsOnceThePauseIsCleared)
 {
     addFileTargets(window.targets, 4);
-    std::mutex gate;
-    std::condition_variable opened;
-    bool open = false;
-    step.block = [&] {
-        std::unique_lock lock(gate);
-        opened.wait(lock, [&] { return open; });
-    };
+    Gate gate;
+    step.block = [&] { gate.wait(); };
     startRun(window);
     ASSERT_TRUE(waitFor([&] {
         auto job = window.job();
         return job && job->queuedCount.load() == 3;
     }));
     window.controlWord.fetch_or(KyBatchWizardWindow::ControlPause);
-    {
-        std::lock_guard lock(gate);
-        open = true;
-    }
-    opened.notify_all();
+    gate.open();
     ASSERT_TRUE(waitFor([&] { return window.count("Control thread paused.") == 1; }));
     const std::vector<std::string> lines = window.allLines();
     const long work = find(lines, "DLL work thread paused with 3 jobs (with 0 bytes) waiting in the work queue.");
