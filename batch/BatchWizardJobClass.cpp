@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t OptionFollowLinksOnAdd = 0x400;    // BatchWizClass::flags40
 constexpr uint32_t OptionSubfoldersOnAdd = 0x400000;  // BatchWizClass::flags40
 
-uint32_t optionFlags()
+uint32_t addOptionFlags()
 {
     static const BatchWizClass defaults;
     return prg && prg->batchOptions ? prg->batchOptions->flags40 : defaults.flags40;
@@ -49,7 +49,7 @@ BatchWizTargetClass* BatchWizardJobClass::addTarget(BatchWizardJobClass* job, Ba
                                                           : KyBatchTargetListView::ShowInserted);
         }
     }
-    const uint32_t options = optionFlags();
+    const uint32_t options = addOptionFlags();
     if ((flags & AddApplySubfolderOption) && (target.flags & BatchWizTargetClass::FlagFolder)
         && (options & OptionSubfoldersOnAdd)) {
         target.flags |= BatchWizTargetClass::FlagSubfolders;

@@ -1,5 +1,20 @@
-// BatchWizardJobClass: one Batch Wizard run. This holds its target-adding step, which the window's
-// own list uses without a job; the run itself (threads, phases, add rules, reports) builds on it.
+// BatchWizardJobClass: one Batch Wizard run, and the target-adding step that the window's own list
+// uses without a job.
+//
+// A run: the control thread (TBatchJobThread) makes the job with its window, runs the phases
+// process_InitializePart1, process_InitializePart2, process_MainStart and process_Finalize, then its
+// end steps, and releases the job once the engine work thread (TBatchJobThreadForDLLWork) has ended.
+// The main phase feeds the work queue; the work thread takes one target at a time and runs the
+// installed per-target step (KyBatchTargetStep.h). Progress lines and values are cached here and
+// handed to the window in batches (BatchWizardJobProgress.cpp).
+//
+// Threads and locks: the phases, the passes and the back-pressure run on the control thread; the
+// takes, the pause of the work thread and the per-target step on the work thread; setStopDLLProcessing
+// and progress_AddLine on either (never on the user-interface thread). workQueueMutex guards the
+// queue and its byte count; jobVarsMutex the job variables and every user-function call;
+// progressMutex (timed) the progress cache and the pending values; the only nesting is jobVarsMutex
+// before progressMutex, and a thread holding progressMutex takes no other lock of the job.
+// controlWord (the window's), jobFlags and stateFlags change bit by bit with one atomic operation.
 //
 // addTarget request bits:
 //   0x1 list-view refresh mode 1 instead of 9; 0x2 kind by probing (folder when one exists, else a
@@ -11,7 +26,46 @@
 // credentials and POST data). User-interface thread, or any thread with 0x100.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+#include "BatchWizClass.h"
 #include "BatchWizTargetClass.h"
+#include "ErrorStore2.h"
+#include "InterpreterW.h"
+#include "StrStore.h"
+#include "StringArrayStore.h"
+#include "VarStore.h"
+
+class FileStore;
+class KyBatchWizardWindow;
+class TBatchJobThread;
+class TBatchJobThreadForDLLWork;
+class fileinfoclass;
+
+// One cached progress line.
+class ProgressCacheClass {
+public:
+    StrStore text;
+    uint32_t kind = 0;
+    uint32_t flags = 0;
+};
+
+// Progress values waiting for the window (BatchWizardJobClass::progress_TakePending).
+struct KyBatchPendingProgress {
+    bool overall = false;
+    uint32_t overallMode = 0;  // 1 reset, 2 add, 4 set, 8 full
+    int32_t overallValue = 0;
+    bool second = false;
+    int32_t secondValue = 0, secondCount = 0, secondTotal = 0;
+    uint32_t secondMode = 0;
+    bool status = false;
+    uint32_t statusValue = 0;
+};
 
 class BatchWizardJobClass {
 public:
@@ -21,9 +75,242 @@ public:
     static constexpr unsigned int AddShowExists = 0x400;
     static constexpr unsigned int AddNoDuplicateCheck = 0x1000;
 
+    // runFlags bits.
+    static constexpr uint32_t RunDocuments = 0x1;
+    // jobFlags bits.
+    static constexpr uint32_t JobLinksHandedToChecker = 0x1;
+    static constexpr uint32_t JobRetryDownload = 0x2;
+    static constexpr uint32_t JobMainPhase = 0x4;
+    static constexpr uint32_t JobStopWork = 0x8;
+    static constexpr uint32_t JobQueueEmpty = 0x10;
+    static constexpr uint32_t JobWorkPaused = 0x20;
+    static constexpr uint32_t JobCompilingReports = 0x40;
+    // stateFlags bits.
+    static constexpr uint32_t StateExternalStyleSheet = 0x1;
+    static constexpr uint32_t StateAllCaseInsensitive = 0x2;
+    static constexpr uint32_t StateNoneCaseInsensitive = 0x4;
+    static constexpr uint32_t StateAbortLineGiven = 0x10;
+    // Target flags2 bit: the target has entered the work queue (never cleared in a run).
+    static constexpr uint32_t Flag2Queued = 0x20;
+
+    // Progress kinds and line flags.
+    static constexpr uint32_t KindAlways = 1;
+    static constexpr uint32_t KindNotQuiet = 2;
+    static constexpr uint32_t KindVerbose = 3;
+    static constexpr uint32_t LineError = 0x2;
+    static constexpr uint32_t LineAbort = 0x4;          // the text is replaced by the abort line
+    static constexpr uint32_t LinePercentage = 0x8;     // replaces a waiting "% complete" line
+    static constexpr uint32_t LineNotShown = 0x20;      // debug-log copy only
+    static constexpr uint32_t LineHandOver = 0x80;      // hand the cache to the window at once
+    static constexpr uint32_t DebugLogMask = 0x2C06;    // with kind 1: copied to the debug log
+    static constexpr int HandOverCount = 30;
+    static constexpr const char16_t* AbortLine = u"*** Processing aborted due to problem or by user request. ***";
+
+    // Back-pressure limits of the work queue.
+    static constexpr uint64_t QueueByteLimit = 25000000;
+    static constexpr int32_t QueueCountLimit = 300;
+    static constexpr int32_t QueueCountResume = 275;
+
+    // Builds an empty job bound to the window (its controlWord and list) and to the editor's engine
+    // configuration (-1: none).
+    BatchWizardJobClass(KyBatchWizardWindow& window, int64_t editorConfiguration);
+    ~BatchWizardJobClass();
+    BatchWizardJobClass(const BatchWizardJobClass&) = delete;
+    BatchWizardJobClass& operator=(const BatchWizardJobClass&) = delete;
+
     // Makes a target from data and inserts it at its sorted place; the new target, or null when
     // nothing was added (no list or data, a duplicate, a kind it cannot make). A target without a
     // kind bit is returned without being inserted (the caller owns it).
     static BatchWizTargetClass* addTarget(BatchWizardJobClass* job, BatchWizTargetList* list, const void* data,
                                           unsigned int flags);
+
+    // ---- phases (BatchWizardJobStart.cpp, BatchWizardJobMain.cpp) ----
+    // documents: the editor documents of a document run, else null. Returns controlWord.
+    uint32_t process_InitializePart1(PointerArrayManagerT<fileinfoclass>* documents, uint32_t runFlags);
+    void process_InitializePart2(uint32_t runFlags);
+    // The passes that feed the work queue, with the work thread started and awaited.
+    void process_MainStart();
+    void process_Finalize(uint32_t runFlags);
+    void process_AfterProcessingComplete();
+    void process_AfterProcessingComplete2();
+
+    // ---- small services ----
+    // 1 exclude, 2 case-insensitive, 3 exclude-link, 4 check-only-link, 5 process-only strings.
+    void setString(int which, const char16_t* text);
+    bool isTargetCI(const StrStore& target) const;
+    bool isLowMem() const { return false; }
+    // The memory message once per run; every call stops the work thread and empties its queue.
+    void MemoryLimitReached();
+    // Writes a report file; flags bit 0 appends. A failure gives an error line.
+    void writeFileStore_Work(const StrStore& name, FileStore* store, uint32_t flags);
+    // The console interval (job variable stdout_interval; 0 when it does not exist), advancing
+    // nextStdoutCount past count when count has reached it. User-interface thread.
+    int64_t update_stdout_next_interval(uint64_t count);
+
+    // ---- work queue and threads (BatchWizardJobQueue.cpp) ----
+    void startDLLWorkThread();
+    bool process_ReadyForDLLPreCheck(BatchWizTargetClass* target);
+    void process_ReadyForDLL(BatchWizTargetClass* target, bool slowDown);
+    BatchWizTargetClass* getTargetReadyForDLLProcessing();
+    uint64_t getNumTargetsReadyForDLLProcessing_CS();
+    void setStopDLLProcessing();
+    void checkForPause_Pause();
+    void Pause_DLLThread();
+    void slowDownControlThread();
+    // Runs the calling thread's waiting events (the HTTP clients' events on the control thread).
+    static void drainMessages();
+    // Ends the work thread and waits until it has let go of the job (every way out of a run).
+    void stopAndAwaitWorkThread();
+    // The work thread's step for one target (the installed KyBatchTargetStep).
+    void process_SingleTarget(BatchWizTargetClass& target);
+    // Bytes of a target's downloaded document waiting for the engine (0 without a download).
+    static uint64_t downloadSize(const BatchWizTargetClass& target);
+
+    // ---- steps of later stages, called where they belong ----
+    void initiateHTTPDownloads() {}
+    void waitForHTTPDownloads_Work() {}
+    void AbortHttpCli(unsigned int flags) { (void)flags; }
+    int32_t activeHttpRequests() const { return 0; }
+    void process_InitializePart1_ReportFilename() {}
+    void process_InitializePart1_StyleSheet() {}
+    void process_InitializePart1_GetFooter() {}
+    void expandDirectories() {}
+    // Moves the targets found by following links into targets; true when any were waiting.
+    bool process_MoveFollowedLinksToMainArray() { return false; }
+    void reports_Compile_All() {}
+    // The link-check phase after the passes.
+    void ProcessArrayLinkCheck() {}
+
+    // ---- progress (BatchWizardJobProgress.cpp) ----
+    void progress_AddLine(uint32_t kind, const char16_t* text, uint32_t flags);
+    void progress_AddLine(int kind, const StrStore& text, unsigned flags)
+    {
+        progress_AddLine(static_cast<uint32_t>(kind), text.c_str(), flags);
+    }
+    bool displayProgressLineVerbosity(uint32_t kind) const;
+    bool displayProgressLineVerbosity(int kind) const { return displayProgressLineVerbosity(static_cast<uint32_t>(kind)); }
+    // The abort line, once per run.
+    void progress_AddAbortLine();
+    // Hands the cache to the window now; lock: take progressMutex around it.
+    void progress_DumpCacheAux2(bool lock);
+    void printError_InUserFunction(const char16_t* name, const ErrorStore2* error);
+    // Pending values; each is dropped when progressMutex is busy.
+    void progress_SetOverall(int32_t value, uint32_t mode);
+    void progress_SetSecond(int32_t value, int32_t count, int32_t total, uint32_t mode);
+    void progress_SetStatus(uint32_t value);
+    // For the window, holding progressMutex: the waiting lines in order (then none wait), and the
+    // pending values (then none are pending).
+    template <class Visit>
+    void progress_DrainCache(Visit&& visit)
+    {
+        const int32_t count = cachedLineCount.load();
+        for (int32_t i = 0; i < count; ++i)
+            if (const ProgressCacheClass* line = progressCache.at(i)) visit(*line);
+        cachedLineCount.store(0);
+    }
+    KyBatchPendingProgress progress_TakePending();
+
+    // ---- job variables and user functions ----
+    // _JOB[key] as text (numbers in their text form), null when absent or of another type.
+    // Caller holds jobVarsMutex.
+    StrStore* getJobVar(const char16_t* key) const;
+    VarStore* getJobVarValue(const char16_t* key) const;
+    // _JOB[key] (or report[key] with report true) becomes a text / an integer. Caller holds
+    // jobVarsMutex.
+    void setJobVar_WithKey(const char16_t* text, const char16_t* key, bool report = false);
+    void setJobVarInt_WithKey(long long value, const char16_t* key, bool report = false);
+    // A copy of _JOB[key] when it is a non-empty text (takes jobVarsMutex).
+    bool getJobVarText(const char16_t* key, StrStore& out);
+    // Whether _JOB[key] is true: a text whose leading decimal number is not 0, a number not 0.
+    // Caller holds jobVarsMutex.
+    bool isJobVarTrue(const char16_t* key) const;
+    // Runs a user function under jobVarsMutex; false when user functions are off or it failed
+    // (the error line given). flags 0x10: the verbose "Executing user function" line.
+    bool processUserFunction_CS(const char16_t* name, int64_t startIndex, BatchWizTargetClass* target,
+                                uint32_t flags);
+    bool processUserFunction_NoCS(const char16_t* name, int64_t startIndex, BatchWizTargetClass* target,
+                                  uint32_t flags);
+
+    // ---- options ----
+    // Validate, Link check and Spell check: the tools that write reports and may check links.
+    static bool isReportTool(int32_t tool)
+    {
+        return tool == BatchWizClass::ToolValidate || tool == BatchWizClass::ToolLinkCheck
+               || tool == BatchWizClass::ToolSpellCheck;
+    }
+    // The program's current Batch Wizard options (defaults without a program object).
+    static const BatchWizClass& options();
+    bool verbose() const;
+    bool quiet() const;
+
+    // ---- fields ----
+    KyBatchWizardWindow& window;
+    std::unique_ptr<BatchWizTargetList> followedTargets;
+    int32_t tool = 1;
+    int32_t numReportAssigned = 0;
+    uint32_t optionFlags = 0;
+    uint32_t optionFlags2 = 0;
+    uint32_t runFlags = 0;
+    bool anotherPass = true;
+    bool memoryLimitReached = false;
+    std::atomic<uint32_t> jobFlags{0};
+    BatchWizTargetList targets{true};
+    BatchWizTargetList* listTargets = nullptr;  // the window's; not owned
+    int32_t jobsubtypeindex = -1;
+    StrStore cssFilename;
+    std::atomic<uint32_t> stateFlags{0};
+    StringArrayStore excludeStrings;
+    PointerArrayManagerT<StrStore> ciStrings{true};
+    StringArrayStore excludeLinkStrings, checkOnlyLinkStrings, processOnlyStrings;
+    uint64_t startTick = 0, endTick = 0, linkCheckStartTick = 0;
+    int64_t hookStartIndexes[9] = {-2, -2, -2, -2, -2, -2, -2, -2, -2};
+    std::atomic<int32_t> targetsStarted{0};
+    std::atomic<uint64_t> targetsValidated{0};
+    std::atomic<uint32_t>& controlWord;  // the window's
+    std::atomic<uint64_t> queuedBytes{0};
+    std::atomic<int32_t> cachedLineCount{0};
+    PointerArrayManagerT<ProgressCacheClass> progressCache{true};
+    TBatchJobThread* controlThread = nullptr;  // not owned
+    std::atomic<TBatchJobThreadForDLLWork*> workThread{nullptr};  // not owned; null once ended
+    KyBatchPendingProgress pending;
+    int32_t sourcespread = 150;
+    uint64_t maxTargets = 0;
+    StrStore lineBuffer{512, u""};
+    StrStore workLineBuffer{512, u""};
+    std::mutex workQueueMutex;
+    // Slots of waiting targets (not owned); sparse after the first take: a taken slot becomes null
+    // and a new target fills the first null slot.
+    std::vector<BatchWizTargetClass*> workQueue;
+    bool workQueueSparse = false;
+    std::atomic<int32_t> queuedCount{0};
+    StrStore listFileName, listFileNameHTML;
+    int64_t editorConfigHandle = -1;
+    int64_t configHandle = -1;  // the run's own configuration from a VEO file; owned
+    InterpreterW interpreter;
+    bool userFunctionsOn = false;
+    ErrorStore2 functionError;
+    VarStore functionResult;
+    BatchWizTargetClass* currentTarget = nullptr;  // not owned
+    std::timed_mutex progressMutex;
+    std::mutex followedTargetsMutex;
+    std::mutex jobVarsMutex;
+    double mainProgressSpan = 80.0;
+    std::atomic<uint64_t> nextStdoutCount{0};
+
+private:
+    void process_InitializePart1_BWO();
+    void process_InitializePart1_UserFunctions();
+    void process_InitializePart2_VEO();
+    // One pass over targets; false when the passes must end.
+    bool process_Pass();
+    void makeTemporaryList();
+    VarStore* jobArray() const;
+    VarStore* reportArray() const;
+    // The first waiting line's slot for a new line, reused when one exists.
+    void cacheLine(uint32_t kind, const char16_t* text, uint32_t flags);
+    // The targets that entered the queue, for the control thread's tests (the targets' own flag
+    // words are being changed by the work thread meanwhile).
+    std::unordered_set<const BatchWizTargetClass*> queuedTargets;
+    size_t workQueueFree = 0;  // no null slot below this index
+    size_t workQueueHead = 0;  // no target below this index
 };

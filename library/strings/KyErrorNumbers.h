@@ -229,4 +229,12 @@ inline constexpr int BatchTargetNoSuchSetter = 2012091001;  // BatchWizTargetCla
 inline constexpr int BatchTargetProblem = 2008052802;       // a target's error recorded through setString 0x40
 inline constexpr int BatchListNoRoot = 2004120706;          // a target list without its root element
 
+// ---- Batch Wizard runs ----
+inline constexpr int BatchJobPhaseFailed = 2011031502;      // an exception ended the phases of a run
+inline constexpr int BatchJobEndFailed = 2021071600;        // an exception in the end steps of a run
+inline constexpr int BatchWorkThreadFailed = 2011031800;    // an exception ended the engine work thread
+inline constexpr int BatchTargetOutOfMemory = 2011032000;   // memory ran out while a target was processed
+inline constexpr int BatchTargetFailed = 2011032001;        // an exception while a target was processed
+inline constexpr int BatchQueueCountMismatch = 2011032401;  // the work queue's count differs from its slots
+
 }  // namespace KyErr

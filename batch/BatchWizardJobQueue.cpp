@@ -1,0 +1,233 @@
+// BatchWizardJobClass: the work queue between the control thread and the engine work thread, its
+// back-pressure, and the stop and pause signals of the two threads.
+#include "BatchWizardJobClass.h"
+
+#include "KyBatchClock.h"
+#include "KyBatchTargetStep.h"
+#include "KyBatchWizardWindow.h"
+#include "KyErrorNumbers.h"
+#include "KyException.h"
+#include "KyWindowHelpers.h"
+#include "QXEBinding.h"
+#include "TBatchJobThread.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+constexpr unsigned int IdleWaitMs = 250;
+constexpr unsigned int PauseWaitMs = 500;
+
+}  // namespace
+
+void BatchWizardJobClass::drainMessages()
+{
+    if (QCoreApplication::instance()) KyProcessMessages();
+}
+
+void BatchWizardJobClass::startDLLWorkThread()
+{
+    auto* thread = new TBatchJobThreadForDLLWork(*this);
+    workThread.store(thread);
+    thread->start();
+}
+
+bool BatchWizardJobClass::process_ReadyForDLLPreCheck(BatchWizTargetClass* target)
+{
+    if (!target || queuedTargets.contains(target)) return false;
+    if (target->flags & BatchWizTargetClass::FlagStarted) return false;
+    if ((target->flags & BatchWizTargetClass::FlagURL) && !(target->flags & BatchWizTargetClass::FlagDownloadStarted))
+        return false;
+    if ((target->flags & BatchWizTargetClass::FlagProcess) && !(target->flags & BatchWizTargetClass::FlagFolder))
+        return true;
+    target->flags |= BatchWizTargetClass::FlagStarted;
+    targetsStarted.fetch_add(1);
+    return false;
+}
+
+void BatchWizardJobClass::process_ReadyForDLL(BatchWizTargetClass* target, bool slowDown)
+{
+    if (!target) return;
+    {
+        std::lock_guard lock(workQueueMutex);
+        // A target enters the queue once in a run, whoever offers it.
+        if (!queuedTargets.insert(target).second) return;
+        jobFlags.fetch_and(~JobQueueEmpty);
+        target->flags2 |= Flag2Queued;
+        if (workQueueSparse) {
+            size_t i = workQueueFree;
+            while (i < workQueue.size() && workQueue[i]) ++i;
+            if (i == workQueue.size())
+                workQueue.push_back(target);
+            else
+                workQueue[i] = target;
+            workQueueFree = i + 1;
+            if (i < workQueueHead) workQueueHead = i;
+        } else {
+            workQueue.push_back(target);
+        }
+        queuedCount.fetch_add(1);
+        queuedBytes.fetch_add(downloadSize(*target));
+    }
+    if (slowDown) slowDownControlThread();
+}
+
+BatchWizTargetClass* BatchWizardJobClass::getTargetReadyForDLLProcessing()
+{
+    KyBatchClock& clock = KyBatchClockCurrent();
+    const auto stopped = [this] {
+        return (controlWord.load() & KyBatchWizardWindow::ControlStop) || (jobFlags.load() & JobStopWork);
+    };
+    if (controlWord.load() & KyBatchWizardWindow::ControlPause) {
+        Pause_DLLThread();
+        // A run stopped during the pause starts no further target.
+        if (stopped()) return nullptr;
+    }
+    for (;;) {
+        {
+            std::lock_guard lock(workQueueMutex);
+            workQueueSparse = true;
+            size_t i = workQueueHead;
+            while (i < workQueue.size() && !workQueue[i]) ++i;
+            if (i < workQueue.size()) {
+                BatchWizTargetClass* target = workQueue[i];
+                workQueue[i] = nullptr;
+                workQueueHead = i + 1;
+                if (i < workQueueFree) workQueueFree = i;
+                queuedCount.fetch_sub(1);
+                queuedBytes.fetch_sub(downloadSize(*target));
+                return target;
+            }
+            workQueueHead = workQueue.size();
+            jobFlags.fetch_or(JobQueueEmpty);
+        }
+        if (stopped() || !workThread.load()) return nullptr;
+        clock.sleep(IdleWaitMs);
+        if (controlWord.load() & KyBatchWizardWindow::ControlPause) {
+            Pause_DLLThread();
+            if (stopped()) return nullptr;
+        }
+    }
+}
+
+uint64_t BatchWizardJobClass::getNumTargetsReadyForDLLProcessing_CS()
+{
+    std::lock_guard lock(workQueueMutex);
+    return workQueue.size();
+}
+
+void BatchWizardJobClass::setStopDLLProcessing()
+{
+    jobFlags.fetch_or(JobStopWork);
+    std::lock_guard lock(workQueueMutex);
+    workQueue.clear();
+    workQueueSparse = false;
+    workQueueFree = workQueueHead = 0;
+    queuedCount.store(0);
+    queuedBytes.store(0);
+}
+
+void BatchWizardJobClass::checkForPause_Pause()
+{
+    StrStore line(u"Control thread paused.");
+    if (QXEIsBound() && QXEGetInteger3EZ(QXEGlobalIntLinkThreads) != 0)
+        line << u" Note: The link checker cannot be paused and will continue in the background.";
+    progress_AddLine(KindAlways, line.c_str(), 0x181);
+    KyBatchClock& clock = KyBatchClockCurrent();
+    while (controlWord.load() & KyBatchWizardWindow::ControlPause) clock.sleep(PauseWaitMs);
+}
+
+void BatchWizardJobClass::Pause_DLLThread()
+{
+    int32_t count = 0;
+    uint64_t bytes = 0;
+    {
+        std::lock_guard lock(workQueueMutex);
+        size_t slots = 0;
+        for (const BatchWizTargetClass* target : workQueue)
+            if (target) ++slots;
+        bytes = queuedBytes.load();
+        jobFlags.fetch_and(~JobQueueEmpty);
+        count = queuedCount.load();
+        if (static_cast<int64_t>(slots) != count) {
+            StrStore text{StrStore(KyErr::BatchQueueCountMismatch)};
+            text << u": readyforDLL_q_count mismatch";
+            throw Exception(text.c_str());
+        }
+    }
+    workLineBuffer.setString(u"DLL work thread paused with ");
+    workLineBuffer << StrStore(count) << u' ' << StrStore::pluralize(u"job", count) << u" (with "
+                   << StrStore(static_cast<unsigned long long>(bytes)) << u" bytes) waiting in the work queue.";
+    progress_AddLine(KindAlways, workLineBuffer.c_str(), 0x81);
+    jobFlags.fetch_or(JobWorkPaused);
+    KyBatchClock& clock = KyBatchClockCurrent();
+    while (controlWord.load() & KyBatchWizardWindow::ControlPause) clock.sleep(PauseWaitMs);
+    jobFlags.fetch_and(~JobWorkPaused);
+}
+
+void BatchWizardJobClass::slowDownControlThread()
+{
+    const auto mustLeave = [this] {
+        return (controlWord.load() & KyBatchWizardWindow::ControlStop) || (jobFlags.load() & JobStopWork)
+               || !workThread.load();
+    };
+    if (mustLeave()) return;
+    KyBatchClock& clock = KyBatchClockCurrent();
+    if (queuedBytes.load() > QueueByteLimit) {
+        lineBuffer.setString(u"Taking a break because over 25,000,000 bytes (");
+        lineBuffer << StrStore(static_cast<unsigned long long>(queuedBytes.load()))
+                   << u") to work on in the job queue.";
+        progress_AddLine(KindNotQuiet, lineBuffer.c_str(), 0x81);
+        while (queuedBytes.load() > QueueByteLimit && queuedCount.load() > 0) {
+            if (mustLeave()) return;
+            clock.sleep(PauseWaitMs);
+            drainMessages();
+        }
+        return;
+    }
+    const int32_t count = queuedCount.load();
+    if (count <= 100) return;
+    if (count <= 200) {
+        clock.sleep(1000);
+        return;
+    }
+    if (count <= QueueCountLimit) {
+        clock.sleep(3000);
+        return;
+    }
+    lineBuffer.setString(u"Taking a break because over 300 jobs (");
+    lineBuffer << StrStore(count) << u") to work on in the job queue.";
+    progress_AddLine(KindNotQuiet, lineBuffer.c_str(), 0x81);
+    while (queuedCount.load() > QueueCountResume) {
+        if (mustLeave()) return;
+        clock.sleep(PauseWaitMs);
+        drainMessages();
+    }
+}
+
+void BatchWizardJobClass::stopAndAwaitWorkThread()
+{
+    setStopDLLProcessing();
+    AbortHttpCli(2);
+    KyBatchClock& clock = KyBatchClockCurrent();
+    while (workThread.load()) {
+        clock.sleep(PauseWaitMs);
+        drainMessages();
+    }
+}
+
+void BatchWizardJobClass::process_SingleTarget(BatchWizTargetClass& target)
+{
+    if (KyBatchTargetStep* step = KyGetBatchTargetStep()) {
+        step->process(*this, target);
+        return;
+    }
+    target.flags |= BatchWizTargetClass::FlagStarted;
+    targetsStarted.fetch_add(1);
+}
+
+uint64_t BatchWizardJobClass::downloadSize(const BatchWizTargetClass&)
+{
+    // Downloaded documents are held with the web fetch, which this version does not have.
+    return 0;
+}

@@ -1,0 +1,201 @@
+// The control thread and the engine work thread of a Batch Wizard run.
+#include "TBatchJobThread.h"
+
+#include <exception>
+#include <new>
+
+#include "BatchWizClass.h"
+#include "BatchWizardJobClass.h"
+#include "GlobalConfigClass.h"
+#include "KyBatchWizardWindow.h"
+#include "KyErrorNumbers.h"
+#include "KyException.h"
+#include "KyTaskDialogMBW.h"
+#include "KyWide.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+constexpr const char16_t* SupportAddress = u"support@brightfold.example";
+constexpr const char16_t* JobCaption = u"Batch Wizard Job Exception (v22.0300)";
+constexpr const char16_t* WorkCaption = u"Batch Wizard Job Exception (DLL Work Thread) (v22.0300)";
+
+void debugLog(const char16_t* text)
+{
+    if (GlobalConfigClass* log = GlobalConfigClass::debugLogger()) log->DebugLog(text);
+}
+
+// Frees a finished thread object on the application's thread.
+void freeWhenFinished(QThread* thread)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    if (thread->thread() != app->thread()) thread->moveToThread(app->thread());
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+}
+
+std::u16string messageOf(const std::exception& e)
+{
+    return KyWide::fromUtf8(e.what());
+}
+
+// Runs steps; false with failure set when they threw.
+template <class Steps>
+bool runCaught(Steps&& steps, std::u16string& failure)
+{
+    try {
+        steps();
+        return true;
+    } catch (const Exception& e) {
+        failure = e.Message;
+    } catch (const std::exception& e) {
+        failure = messageOf(e);
+    } catch (...) {
+        failure = u"unknown exception";
+    }
+    return false;
+}
+
+// "{number}: {message}" as a progress line (kind 1, flags 0x83).
+void exceptionLine(BatchWizardJobClass& job, int number, const std::u16string& message)
+{
+    StrStore line{StrStore(number)};
+    line << u": " << message.c_str();
+    job.progress_AddLine(BatchWizardJobClass::KindAlways, line.c_str(), 0x83);
+}
+
+}  // namespace
+
+std::atomic<int> TBatchJobThread::live{0};
+
+void TBatchJobThread::showJobException(int number, const std::u16string& message, const char16_t* caption)
+{
+    StrStore text{StrStore(number)};
+    text << u": " << message.c_str() << u"\n\nPlease report this to " << SupportAddress << u".";
+    KyTaskDialogMBW(nullptr, text.c_str(), caption, MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+// ---- control thread ----
+
+TBatchJobThread::TBatchJobThread(KyBatchWizardWindow& window, PointerArrayManagerT<fileinfoclass>* documents,
+                                 uint32_t runFlags)
+    : window(window), documents(documents), runFlags(runFlags), editorConfiguration(window.editorConfiguration())
+{
+    live.fetch_add(1);
+    freeWhenFinished(this);
+}
+
+TBatchJobThread::~TBatchJobThread()
+{
+    live.fetch_sub(1);
+}
+
+void TBatchJobThread::run()
+{
+    debugLog(u"Batch Wizard: enter TBatchJobThread::Execute()");
+    std::shared_ptr<BatchWizardJobClass> job;
+    std::u16string failure;
+    const bool done = runCaught(
+        [&] {
+            job = std::make_shared<BatchWizardJobClass>(window, editorConfiguration);
+            job->controlThread = this;
+            window.setJob(job);
+            job->process_InitializePart1(documents, runFlags);
+            job->process_InitializePart2(runFlags);
+            job->process_MainStart();
+            job->jobFlags.fetch_and(~BatchWizardJobClass::JobMainPhase);
+            job->process_Finalize(runFlags);
+        },
+        failure);
+    if (!done) showJobException(KyErr::BatchJobPhaseFailed, failure, JobCaption);
+    Execute_Finally(job);
+    debugLog(u"Batch Wizard: exit TBatchJobThread::Execute()");
+}
+
+void TBatchJobThread::Execute_Finally(std::shared_ptr<BatchWizardJobClass>& job)
+{
+    if (!job) {
+        window.windowFlags.fetch_and(~KyBatchWizardWindow::WindowProcessing);
+        return;
+    }
+    // Whatever the end steps do, the window leaves the processing state, the work thread has let go
+    // of the job before it goes, and the job is freed.
+    struct Release {
+        TBatchJobThread& thread;
+        std::shared_ptr<BatchWizardJobClass>& job;
+        ~Release()
+        {
+            job->stopAndAwaitWorkThread();
+            thread.window.windowFlags.fetch_and(~KyBatchWizardWindow::WindowProcessing);
+            thread.window.setJob(nullptr);
+            job.reset();
+        }
+    } release{*this, job};
+    std::u16string failure;
+    const bool done = runCaught(
+        [&] {
+            job->progress_SetOverall(0, 8);
+            job->progress_SetStatus(4);
+            job->processUserFunction_CS(u"onProcessingComplete", -1, nullptr, 0);
+            if (BatchWizardJobClass::isReportTool(job->tool) || (job->runFlags & BatchWizardJobClass::RunDocuments))
+                job->progress_AddLine(BatchWizardJobClass::KindAlways,
+                                      u"Processing complete. Tip: Press Ctrl+R to open or re-open the last report file.",
+                                      0x81);
+            else
+                job->progress_AddLine(BatchWizardJobClass::KindAlways, u"Processing complete.", 0x2081);
+            job->process_AfterProcessingComplete();
+            if (job->cachedLineCount.load() > 0) job->progress_DumpCacheAux2(true);
+            job->process_AfterProcessingComplete2();
+        },
+        failure);
+    if (!done) showJobException(KyErr::BatchJobEndFailed, failure, JobCaption);
+}
+
+// ---- engine work thread ----
+
+TBatchJobThreadForDLLWork::TBatchJobThreadForDLLWork(BatchWizardJobClass& job) : job(job)
+{
+    TBatchJobThread::live.fetch_add(1);
+    freeWhenFinished(this);
+}
+
+TBatchJobThreadForDLLWork::~TBatchJobThreadForDLLWork()
+{
+    TBatchJobThread::live.fetch_sub(1);
+}
+
+void TBatchJobThreadForDLLWork::run()
+{
+    try {
+        while (!(job.controlWord.load() & KyBatchWizardWindow::ControlStop)) {
+            if ((job.jobFlags.load() & BatchWizardJobClass::JobStopWork) || !job.workThread.load()
+                || isInterruptionRequested())
+                break;
+            try {
+                BatchWizTargetClass* target = job.getTargetReadyForDLLProcessing();
+                if (!target) break;
+                job.process_SingleTarget(*target);
+                target->shrink_to_fit();
+            } catch (const EOutOfMemoryError& e) {
+                job.MemoryLimitReached();
+                exceptionLine(job, KyErr::BatchTargetOutOfMemory, e.Message);
+            } catch (const std::bad_alloc& e) {
+                job.MemoryLimitReached();
+                exceptionLine(job, KyErr::BatchTargetOutOfMemory, messageOf(e));
+            } catch (const Exception& e) {
+                exceptionLine(job, KyErr::BatchTargetFailed, e.Message);
+            } catch (const std::exception& e) {
+                exceptionLine(job, KyErr::BatchTargetFailed, messageOf(e));
+            }
+        }
+    } catch (const Exception& e) {
+        TBatchJobThread::showJobException(KyErr::BatchWorkThreadFailed, e.Message, WorkCaption);
+    } catch (const std::exception& e) {
+        TBatchJobThread::showJobException(KyErr::BatchWorkThreadFailed, messageOf(e), WorkCaption);
+    } catch (...) {
+        TBatchJobThread::showJobException(KyErr::BatchWorkThreadFailed, u"unknown exception", WorkCaption);
+    }
+    // The last access to the job: the control thread may release it from now on.
+    job.workThread.store(nullptr);
+}
