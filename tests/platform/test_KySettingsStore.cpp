@@ -167,6 +167,8 @@ TEST_F(SettingsStoreTest, DefaultUserTreeIsReadOnly)
     EXPECT_EQ(back.text, u"1");
 }
 
+// Each connection remembers where it found a key: keys that the other deletes and makes again
+// (with other ids) are found again at the next read.
 TEST_F(SettingsStoreTest, TwoConnectionsSeeEachOthersWrites)
 {
     const std::string file = KySettingsStore::forUser()->file();
@@ -176,6 +178,27 @@ TEST_F(SettingsStoreTest, TwoConnectionsSeeEachOthersWrites)
     KySettingsValue back;
     ASSERT_TRUE(a.readValue(HKEY_CURRENT_USER, u"K", u"V", back));
     EXPECT_EQ(back.text, u"from b");
+
+    const std::u16string key = u"Software\\App\\Options";
+    ASSERT_TRUE(b.createKey(HKEY_CURRENT_USER, key));
+    ASSERT_TRUE(b.writeValue(HKEY_CURRENT_USER, key, u"V", text(u"first")));
+    ASSERT_TRUE(a.readValue(HKEY_CURRENT_USER, key, u"V", back));
+    EXPECT_EQ(back.text, u"first");
+    ASSERT_TRUE(b.deleteKey(HKEY_CURRENT_USER, u"Software\\App"));
+    EXPECT_FALSE(a.readValue(HKEY_CURRENT_USER, key, u"V", back));
+    EXPECT_FALSE(a.keyExists(HKEY_CURRENT_USER, u"software\\app\\options"));
+    ASSERT_TRUE(b.createKey(HKEY_CURRENT_USER, u"Elsewhere\\Taking\\Ids"));
+    ASSERT_TRUE(b.createKey(HKEY_CURRENT_USER, key));
+    ASSERT_TRUE(b.writeValue(HKEY_CURRENT_USER, key, u"V", text(u"second")));
+    ASSERT_TRUE(a.readValue(HKEY_CURRENT_USER, u"SOFTWARE\\App\\Options", u"V", back));
+    EXPECT_EQ(back.text, u"second");
+    // A connection's own deletion and writes, seen by itself and by the other.
+    ASSERT_TRUE(a.deleteKey(HKEY_CURRENT_USER, key));
+    EXPECT_FALSE(a.keyExists(HKEY_CURRENT_USER, key));
+    ASSERT_TRUE(a.createKey(HKEY_CURRENT_USER, key));
+    ASSERT_TRUE(a.writeValue(HKEY_CURRENT_USER, key, u"V", text(u"third")));
+    ASSERT_TRUE(b.readValue(HKEY_CURRENT_USER, key, u"V", back));
+    EXPECT_EQ(back.text, u"third");
 }
 
 // Opening a store made before takes no write lock: a program starting while another one holds a
@@ -201,36 +224,6 @@ TEST_F(SettingsStoreTest, OpeningAnExistingStoreDoesNotWaitForAWriter)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(writer);
-}
-
-// A connection remembers where it found a key; another connection (another program) that deletes
-// and makes the key again is seen at the next read.
-TEST_F(SettingsStoreTest, KeysRemadeByAnotherConnectionAreFoundAgain)
-{
-    const std::string file = KySettingsStore::forUser()->file();
-    KySettingsStore reader(file), other(file);
-    ASSERT_TRUE(other.createKey(HKEY_CURRENT_USER, u"Software\\App\\Options"));
-    ASSERT_TRUE(other.writeValue(HKEY_CURRENT_USER, u"Software\\App\\Options", u"V", text(u"first")));
-    KySettingsValue back;
-    ASSERT_TRUE(reader.readValue(HKEY_CURRENT_USER, u"Software\\App\\Options", u"V", back));
-    EXPECT_EQ(back.text, u"first");
-
-    ASSERT_TRUE(other.deleteKey(HKEY_CURRENT_USER, u"Software\\App"));
-    EXPECT_FALSE(reader.readValue(HKEY_CURRENT_USER, u"Software\\App\\Options", u"V", back));
-    EXPECT_FALSE(reader.keyExists(HKEY_CURRENT_USER, u"software\\app\\options"));
-    ASSERT_TRUE(other.createKey(HKEY_CURRENT_USER, u"Elsewhere\\Taking\\Ids"));
-    ASSERT_TRUE(other.createKey(HKEY_CURRENT_USER, u"Software\\App\\Options"));
-    ASSERT_TRUE(other.writeValue(HKEY_CURRENT_USER, u"Software\\App\\Options", u"V", text(u"second")));
-    ASSERT_TRUE(reader.readValue(HKEY_CURRENT_USER, u"SOFTWARE\\App\\Options", u"V", back));
-    EXPECT_EQ(back.text, u"second");
-
-    // The reader's own deletion and writes are seen by itself and by the other.
-    ASSERT_TRUE(reader.deleteKey(HKEY_CURRENT_USER, u"Software\\App\\Options"));
-    EXPECT_FALSE(reader.keyExists(HKEY_CURRENT_USER, u"Software\\App\\Options"));
-    ASSERT_TRUE(reader.createKey(HKEY_CURRENT_USER, u"Software\\App\\Options"));
-    ASSERT_TRUE(reader.writeValue(HKEY_CURRENT_USER, u"Software\\App\\Options", u"V", text(u"third")));
-    ASSERT_TRUE(other.readValue(HKEY_CURRENT_USER, u"Software\\App\\Options", u"V", back));
-    EXPECT_EQ(back.text, u"third");
 }
 
 // Damage inside the file (not in its header or size) is found before anything is written to it.
