@@ -28,9 +28,11 @@ constexpr const char* FolderName = "quillmark";
 // group and others.
 bool privateFolder(const std::string& path)
 {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT || (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)) return false;
+        if (::lstat(path.c_str(), &st) != 0) return false;
+    }
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
         errno = EPERM;
         return false;
@@ -85,9 +87,9 @@ std::string fileNameOf(const std::string& name, size_t room)
     return hashed;
 }
 
-std::string socketBytes(const char16_t* name)
+// The socket of that name (the default one for null) in the folder dir.
+std::string socketBytesIn(const std::string& dir, const char16_t* name)
 {
-    const std::string dir = folderBytes();
     if (dir.empty()) return {};
     const std::u16string given = name && *name ? std::u16string(name) : std::u16string(DefaultName);
     const size_t room = sizeof(sockaddr_un{}.sun_path) - 1;
@@ -101,6 +103,11 @@ std::string socketBytes(const char16_t* name)
         return {};
     }
     return path;
+}
+
+std::string socketBytes(const char16_t* name)
+{
+    return socketBytesIn(folderBytes(), name);
 }
 
 bool addressOf(const std::string& path, sockaddr_un& address)
@@ -201,14 +208,15 @@ std::u16string socketPath(const char16_t* name)
 
 std::u16string find(const char16_t* name)
 {
+    // The folder is made and checked once per lookup.
+    const std::string dir = folderBytes();
     if (name) {
-        const std::string path = socketBytes(name);
+        const std::string path = socketBytesIn(dir, name);
         return !path.empty() && answers(path) ? KyPath::fromBytes(path) : std::u16string();
     }
-    const std::string preferred = socketBytes(nullptr);
+    const std::string preferred = socketBytesIn(dir, nullptr);
     if (preferred.empty()) return {};
     if (answers(preferred)) return KyPath::fromBytes(preferred);
-    const std::string dir = folderBytes();
     std::vector<std::string> others;
     if (DIR* d = ::opendir(dir.c_str())) {
         while (const dirent* entry = ::readdir(d)) {

@@ -107,6 +107,9 @@ void requireOwnFolder(const std::string& folder)
 
 bool makeFolders(const std::string& folder)
 {
+    // Made once: later runs find it.
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0) return true;
     std::string partial;
     size_t start = 0;
     while (start < folder.size()) {
@@ -126,26 +129,27 @@ class KySettingsStore::Transaction {
 public:
     Transaction(KySettingsStore& s, bool write) : store(s)
     {
-        exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+        if (write) store.prepareWriting();
+        store.step(write ? "BEGIN IMMEDIATE" : "BEGIN");
+        store.keyIdsSynced = false;
     }
     ~Transaction()
     {
-        if (!done) sqlite3_exec(store.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (done) return;
+        sqlite3_exec(store.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        // Keys made in the transaction are gone with it.
+        store.keyIdsValid = false;
     }
     void commit()
     {
-        exec("COMMIT");
+        store.step("COMMIT");
         done = true;
+        // The file holds what this connection saw and wrote, and nothing else: the ids kept match
+        // the data version its own commit gave the file.
+        if (store.keyIdsSynced) store.keyIdsVersion = store.dataVersion();
     }
 
 private:
-    void exec(const char* sql)
-    {
-        sqlite3_stmt* s = store.statement(sql);
-        const int rc = sqlite3_step(s);
-        sqlite3_reset(s);
-        if (rc != SQLITE_DONE) store.fail(sql);
-    }
     KySettingsStore& store;
     bool done = false;
 };
@@ -173,6 +177,7 @@ KySettingsStore::KySettingsStore(const std::string& file) : path(file)
     // Created 0600 before SQLite sees it; the journal files take the same mode.
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) throw KySettingsError("cannot create the settings file " + file + ": " + std::strerror(errno));
+    const FileHeader header = readHeader(fd);
     ::close(fd);
     const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
@@ -182,8 +187,10 @@ KySettingsStore::KySettingsStore(const std::string& file) : path(file)
         db = nullptr;
         throw KySettingsError("cannot open the settings file " + file + ": " + what);
     }
+    // Until it writes, the connection closes without a checkpoint (prepareWriting).
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     try {
-        initialise();
+        initialise(header);
     } catch (...) {
         for (auto& entry : statements) sqlite3_finalize(entry.second);
         sqlite3_close(db);
@@ -198,31 +205,33 @@ KySettingsStore::~KySettingsStore()
     if (db) sqlite3_close(db);
 }
 
-void KySettingsStore::initialise()
+void KySettingsStore::initialise(const FileHeader& header)
 {
     sqlite3_busy_timeout(db, BusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
-    // A damaged file (cut short, overwritten) is found before anything is written to it, and left
-    // as it is.
-    const std::string damage = quickCheck();
-    if (!damage.empty()) throw KySettingsError("the settings file " + path + " is damaged (" + damage + ")");
-    // journal_mode answers with a row; the others are plain statements.
-    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
-        sqlite3_stmt* s = statement(sql);
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        }
-        sqlite3_reset(s);
-        if (rc != SQLITE_DONE) fail(sql);
-    }
+    // A file that shows damage (cut short, overwritten) is named and left as it is. The header
+    // only raises the suspicion: a checkpoint of another process may be growing the file.
+    if (header.suspect) requireUndamaged();
+    if (!header.inWalMode) step("PRAGMA journal_mode=WAL");
     // A store made before has its tables and roots: reading that takes no write transaction.
     {
         sqlite3_stmt* s = statement("SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN ('keys','vals')");
-        const bool tables = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) == 2;
+        int rc = sqlite3_step(s);
+        const bool tables = rc == SQLITE_ROW && sqlite3_column_int(s, 0) == 2;
         sqlite3_reset(s);
+        if (rc != SQLITE_ROW) {
+            if (isDamage(rc)) requireUndamaged();
+            fail("tables");
+        }
         bool complete = tables;
-        for (const RootName& r : Roots)
-            complete = complete && rootId(r.root) != 0;
+        if (complete) {
+            s = statement("SELECT count(*) FROM keys WHERE parent=0 AND fold IN ('hkey_classes_root','hkey_current_user',"
+                          "'hkey_local_machine','hkey_users')");
+            rc = sqlite3_step(s);
+            complete = rc == SQLITE_ROW && sqlite3_column_int(s, 0) == static_cast<int>(std::size(Roots));
+            sqlite3_reset(s);
+            if (rc != SQLITE_ROW) fail("roots");
+        }
         if (complete) return;
     }
     Transaction tx(*this, true);
@@ -244,6 +253,77 @@ void KySettingsStore::initialise()
         }
     }
     tx.commit();
+}
+
+KySettingsStore::FileHeader KySettingsStore::readHeader(int fd)
+{
+    FileHeader header;
+    struct stat st;
+    unsigned char bytes[100];
+    if (::fstat(fd, &st) != 0 || st.st_size == 0) return header;
+    const bool whole = ::pread(fd, bytes, sizeof bytes, 0) == static_cast<ssize_t>(sizeof bytes);
+    if (!whole || std::memcmp(bytes, "SQLite format 3", 16) != 0) {
+        header.suspect = true;
+        return header;
+    }
+    const auto big = [&bytes](int at, int count) {
+        uint64_t n = 0;
+        for (int i = 0; i < count; ++i) n = n << 8 | bytes[at + i];
+        return n;
+    };
+    const uint64_t pageSize = big(16, 2) == 1 ? 65536 : big(16, 2);
+    // The page count is meaningful when its "valid for" counter is the change counter.
+    if (big(92, 4) == big(24, 4) && big(28, 4) * pageSize > static_cast<uint64_t>(st.st_size)) header.suspect = true;
+    header.inWalMode = bytes[18] == 2 && bytes[19] == 2;
+    return header;
+}
+
+void KySettingsStore::requireUndamaged()
+{
+    const std::string damage = quickCheck();
+    if (!damage.empty()) throw KySettingsError("the settings file " + path + " is damaged (" + damage + ")");
+}
+
+void KySettingsStore::prepareWriting()
+{
+    if (writing) return;
+    // A damaged file is found before anything is written to it, and left as it is.
+    requireUndamaged();
+    step("PRAGMA synchronous=FULL");
+    // A connection that wrote checkpoints when it closes, and the journal files go with the last.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    writing = true;
+}
+
+void KySettingsStore::step(const char* sql)
+{
+    sqlite3_stmt* s = statement(sql);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) fail(sql);
+}
+
+unsigned KySettingsStore::dataVersion()
+{
+    unsigned version = 0;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    return version;
+}
+
+void KySettingsStore::syncKeyIds()
+{
+    // Reading the header's counter begins the snapshot of a reading transaction, so the version
+    // below is the one the transaction reads.
+    step("PRAGMA data_version");
+    const unsigned version = dataVersion();
+    if (!keyIdsValid || version != keyIdsVersion) {
+        keyIds.clear();
+        keyIdsVersion = version;
+        keyIdsValid = true;
+    }
+    keyIdsSynced = true;
 }
 
 std::string KySettingsStore::quickCheck()
@@ -370,13 +450,20 @@ int64_t KySettingsStore::rootId(KyHKEY root)
 
 int64_t KySettingsStore::findKey(KyHKEY root, std::u16string_view key, bool create)
 {
+    syncKeyIds();
+    // Remembered by the path as given: the same key asked in another case is looked up once more.
+    std::u16string given(1, static_cast<char16_t>(root & 0xFFFF));
+    given += key;
+    if (auto known = keyIds.find(given); known != keyIds.end()) return known->second;
     int64_t id = rootId(root);
-    for (std::u16string_view part : splitKey(key)) {
-        if (id == 0) return 0;
-        const std::string folded = fold(part);
+    const std::vector<std::u16string_view> parts = splitKey(key);
+    std::vector<std::string> folded;
+    folded.reserve(parts.size());
+    for (std::u16string_view part : parts) folded.push_back(fold(part));
+    for (size_t i = 0; i < parts.size() && id != 0; ++i) {
         sqlite3_stmt* s = statement("SELECT id FROM keys WHERE parent=?1 AND fold=?2");
         sqlite3_bind_int64(s, 1, id);
-        bindText(s, 2, folded);
+        bindText(s, 2, folded[i]);
         int rc = sqlite3_step(s);
         int64_t next = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
         sqlite3_reset(s);
@@ -384,8 +471,8 @@ int64_t KySettingsStore::findKey(KyHKEY root, std::u16string_view key, bool crea
         if (next == 0 && create) {
             sqlite3_stmt* add = statement("INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)");
             sqlite3_bind_int64(add, 1, id);
-            bindText(add, 2, KyWide::toUtf8(part));
-            bindText(add, 3, folded);
+            bindText(add, 2, KyWide::toUtf8(parts[i]));
+            bindText(add, 3, folded[i]);
             rc = sqlite3_step(add);
             sqlite3_reset(add);
             if (rc != SQLITE_DONE) fail("create key");
@@ -393,6 +480,7 @@ int64_t KySettingsStore::findKey(KyHKEY root, std::u16string_view key, bool crea
         }
         id = next;
     }
+    if (id != 0) keyIds.emplace(std::move(given), id);
     return id;
 }
 
@@ -409,6 +497,9 @@ bool KySettingsStore::createKey(KyHKEY root, std::u16string_view key)
 {
     if (!isKnownRoot(root) || isReadOnlyRoot(root)) return false;
     std::lock_guard<std::recursive_mutex> hold(lock);
+    // Programs open their keys "creating when missing" at every start: a key that exists takes no
+    // write lock.
+    if (keyExists(root, key)) return true;
     Transaction tx(*this, true);
     const bool made = findKey(root, key, true) != 0;
     tx.commit();
@@ -447,7 +538,10 @@ bool KySettingsStore::deleteKey(KyHKEY root, std::u16string_view key)
     std::lock_guard<std::recursive_mutex> hold(lock);
     Transaction tx(*this, true);
     const int64_t id = findKey(root, key, false);
-    if (id != 0) deleteTree(id);
+    if (id != 0) {
+        deleteTree(id);
+        keyIdsValid = false;
+    }
     tx.commit();
     return id != 0;
 }

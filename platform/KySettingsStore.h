@@ -6,6 +6,11 @@
 // operation is its own transaction (WAL journal, busy timeout), so the editor and the command-line
 // processor can use the store at the same time and a crash loses nothing already written.
 //
+// Most runs only read: a connection that has written nothing leaves the journal files as they are
+// when it closes (no checkpoint, no write lock), so the next run finds them and need not create
+// them again, and the full damage check and the durable-commit setting wait for the first write.
+// Key paths are looked up once per state of the file: the ids found are kept until the file changes.
+//
 // HKEY_USERS (which holds ".DEFAULT", the default user profile) is read-only for the programs: a
 // store refuses writes under it unless setDefaultsWritable(true) was called (set-up and tests).
 //
@@ -60,7 +65,8 @@ public:
 class KySettingsStore {
 public:
     // Opens (and creates when needed) the database file; throws KySettingsError when it cannot, or
-    // when the file is damaged (it is then left as it is).
+    // when the file is damaged (it is then left as it is). Damage that shows in the file's header or
+    // size is found here; any other before the first write, or by the read that meets it.
     explicit KySettingsStore(const std::string& file);
     ~KySettingsStore();
     KySettingsStore(const KySettingsStore&) = delete;
@@ -112,10 +118,27 @@ public:
 private:
     class Transaction;
     sqlite3_stmt* statement(const char* sql);
+    void step(const char* sql);
     [[noreturn]] void fail(const char* what);
-    void initialise();
+    // What the file's first bytes and size say, read before SQLite opens it.
+    struct FileHeader {
+        bool inWalMode = false;   // false for a new file too
+        bool suspect = false;     // not a database, or shorter than its header says
+    };
+    static FileHeader readHeader(int fd);
+    void initialise(const FileHeader& header);
+    // Before the first write of the connection: the damage check and durable commits.
+    void prepareWriting();
+    // Throws KySettingsError naming the damage PRAGMA quick_check finds; throws on other errors too.
+    void requireUndamaged();
     // What PRAGMA quick_check finds wrong with the file ("" when nothing); throws on other errors.
     std::string quickCheck();
+    // SQLite's count of the changes of the file, by this connection or any other, as of the
+    // transaction's snapshot.
+    unsigned dataVersion();
+    // In a transaction: begins its snapshot and forgets the key ids when the file changed since
+    // they were found.
+    void syncKeyIds();
     // Key id of the path, or 0 when it does not exist; create adds the missing keys.
     int64_t findKey(KyHKEY root, std::u16string_view key, bool create);
     int64_t rootId(KyHKEY root);
@@ -135,6 +158,12 @@ private:
     std::unordered_map<const char*, sqlite3_stmt*> statements;
     std::recursive_mutex lock;
     bool defaultsWritable = false;
+    bool writing = false;   // prepareWriting has run
+    // Key ids by root and path as given, valid while the file's data version is keyIdsVersion.
+    std::unordered_map<std::u16string, int64_t> keyIds;
+    unsigned keyIdsVersion = 0;
+    bool keyIdsValid = false;
+    bool keyIdsSynced = false;   // syncKeyIds ran in the current transaction
 };
 
 // The registry object: a root, an access mask and the key opened last. Key names starting with a

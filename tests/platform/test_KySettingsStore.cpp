@@ -167,6 +167,8 @@ TEST_F(SettingsStoreTest, DefaultUserTreeIsReadOnly)
     EXPECT_EQ(back.text, u"1");
 }
 
+// Each connection remembers where it found a key: keys that the other deletes and makes again
+// (with other ids) are found again at the next read.
 TEST_F(SettingsStoreTest, TwoConnectionsSeeEachOthersWrites)
 {
     const std::string file = KySettingsStore::forUser()->file();
@@ -176,6 +178,27 @@ TEST_F(SettingsStoreTest, TwoConnectionsSeeEachOthersWrites)
     KySettingsValue back;
     ASSERT_TRUE(a.readValue(HKEY_CURRENT_USER, u"K", u"V", back));
     EXPECT_EQ(back.text, u"from b");
+
+    const std::u16string key = u"Software\\App\\Options";
+    ASSERT_TRUE(b.createKey(HKEY_CURRENT_USER, key));
+    ASSERT_TRUE(b.writeValue(HKEY_CURRENT_USER, key, u"V", text(u"first")));
+    ASSERT_TRUE(a.readValue(HKEY_CURRENT_USER, key, u"V", back));
+    EXPECT_EQ(back.text, u"first");
+    ASSERT_TRUE(b.deleteKey(HKEY_CURRENT_USER, u"Software\\App"));
+    EXPECT_FALSE(a.readValue(HKEY_CURRENT_USER, key, u"V", back));
+    EXPECT_FALSE(a.keyExists(HKEY_CURRENT_USER, u"software\\app\\options"));
+    ASSERT_TRUE(b.createKey(HKEY_CURRENT_USER, u"Elsewhere\\Taking\\Ids"));
+    ASSERT_TRUE(b.createKey(HKEY_CURRENT_USER, key));
+    ASSERT_TRUE(b.writeValue(HKEY_CURRENT_USER, key, u"V", text(u"second")));
+    ASSERT_TRUE(a.readValue(HKEY_CURRENT_USER, u"SOFTWARE\\App\\Options", u"V", back));
+    EXPECT_EQ(back.text, u"second");
+    // A connection's own deletion and writes, seen by itself and by the other.
+    ASSERT_TRUE(a.deleteKey(HKEY_CURRENT_USER, key));
+    EXPECT_FALSE(a.keyExists(HKEY_CURRENT_USER, key));
+    ASSERT_TRUE(a.createKey(HKEY_CURRENT_USER, key));
+    ASSERT_TRUE(a.writeValue(HKEY_CURRENT_USER, key, u"V", text(u"third")));
+    ASSERT_TRUE(b.readValue(HKEY_CURRENT_USER, key, u"V", back));
+    EXPECT_EQ(back.text, u"third");
 }
 
 // Opening a store made before takes no write lock: a program starting while another one holds a
@@ -196,9 +219,45 @@ TEST_F(SettingsStoreTest, OpeningAnExistingStoreDoesNotWaitForAWriter)
     KySettingsValue back;
     EXPECT_TRUE(reader.readValue(HKEY_CURRENT_USER, u"K", u"V", back));
     EXPECT_EQ(back.text, u"before");
+    // Programs open their keys "creating when missing": an existing key needs no write either.
+    EXPECT_TRUE(reader.createKey(HKEY_CURRENT_USER, u"K"));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(writer);
+}
+
+// Damage inside the file (not in its header or size) is found before anything is written to it.
+TEST_F(SettingsStoreTest, DamageInsideTheFileIsFoundBeforeTheFirstWrite)
+{
+    const std::string file = KySettingsStore::defaultFile();
+    std::filesystem::create_directories(folder + "/Brightfold/Quillmark");
+    {
+        // The only connection: it writes everything into the file when it closes.
+        KySettingsStore store(file);
+        ASSERT_TRUE(store.createKey(HKEY_CURRENT_USER, u"K"));
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(store.writeValue(HKEY_CURRENT_USER, u"K", KyWide::format(u"v%d", i),
+                                         text(std::u16string(3000, u'x'))));
+    }
+    // The last page holds the end of a long value's text: garbage there breaks the page chain.
+    const auto size = std::filesystem::file_size(file);
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(size - 4096));
+        const std::string junk(4096, '\xA5');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    std::ifstream before(file, std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+    try {
+        KySettingsStore store(file);
+        store.writeValue(HKEY_CURRENT_USER, u"K", u"new", text(u"x"));
+        ADD_FAILURE() << "a damaged store was written";
+    } catch (const KySettingsError& e) {
+        EXPECT_NE(std::string(e.what()).find("is damaged"), std::string::npos) << e.what();
+    }
+    std::ifstream after(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), original);
 }
 
 // Two processes create the same keys and write their own values at the same time: nothing is lost.
