@@ -26,6 +26,7 @@
 #include "ErrorStore2.h"
 #include "FileStore.h"
 #include "IntStoreW.h"
+#include "KyFastExpressions.h"
 #include "KyToken.h"
 #include "StrStore.h"
 #include "StrStoreEx.h"
@@ -246,6 +247,15 @@ private:
         bool fine;
     };
 
+    // Evaluates the simple expression at the cursor of the loaded program when its values allow
+    // (KyFastExpressions.h); false, with nothing changed, for the general path.
+    bool evaluateFast(VarStore& result, KyProgramStore& prg);
+    // The value of a single constant at the cursor of the loaded program, the cursor moved past it,
+    // where getVar would evaluate it; else null with nothing changed. Lives as long as the program.
+    const VarStore* fastConstant(KyProgramStore& prg);
+    // A variable operand's global, or null when it is missing.
+    VariableStoreWithName* fastVariable(KyFastExpressions::Operand& operand);
+
     // True when index names an entry of the program's function table.
     static bool functionsHaveEntry(const KyProgramStore& prg, long long index);
     // Reads the next token as a value or statement into result (getVar step 3 and 4).
@@ -261,6 +271,7 @@ private:
     };
     static constexpr size_t GlobalCacheSize = 256;
     GlobalCacheEntry globalCache[GlobalCacheSize];
+    KyFastExpressions fastExpressions;   // of the loaded program
 
     const std::atomic<bool>* stopRequest = nullptr;
     VarStore* returnTarget = nullptr;   // the running user-function call's result

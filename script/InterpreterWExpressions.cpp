@@ -202,6 +202,7 @@ void InterpreterW::getVar(VarStore& result, KyProgramStore& prg, bool valueWante
     if (prg.returnSeen) return;
     NestingGuard nested(*this, prg);
     if (!nested.ok()) return;
+    if (valueWanted && &prg == program && evaluateFast(result, prg)) return;
     // Operators group from the right: "a - b - c" is a - (b - c), and a unary "!" or "-" applies to
     // the whole rest. Operands are read left to right and the waiting operators kept here, so a
     // long chain does not recurse.
@@ -272,6 +273,97 @@ void InterpreterW::getVar(VarStore& result, KyProgramStore& prg, bool valueWante
     }
 }
 
+// ---- simple expressions ----
+
+namespace {
+
+// The integer result of a binary operator, as combine computes it for two integers.
+long long integerOperation(KyTokenType kind, long long l, long long r)
+{
+    const auto u = [](long long v) { return static_cast<uint64_t>(v); };
+    switch (kind) {
+    case tkMul: return static_cast<long long>(u(l) * u(r));
+    case tkMinus: return static_cast<long long>(u(l) - u(r));
+    case tkPlus: return static_cast<long long>(u(l) + u(r));
+    case tkBitAnd: return l & r;
+    case tkBitOr: return l | r;
+    case tkBitXor: return l ^ r;
+    case tkShl: return static_cast<long long>(u(l) << (r & 63));
+    case tkShr: return l >> (r & 63);
+    case tkEqual: case tkIdentical: return l == r;
+    case tkNotEqual: case tkNotIdentical: return l != r;
+    case tkGreater: return l > r;
+    case tkGreaterEqual: return l >= r;
+    case tkLess: return l < r;
+    case tkLessEqual: return l <= r;
+    case tkLogicalAnd: return l != 0 && r != 0;
+    case tkLogicalOr: return l != 0 || r != 0;
+    default: throw Exception(KyErr::text(KyErr::ScriptNoBinaryMeaning));
+    }
+}
+
+}  // namespace
+
+VariableStoreWithName* InterpreterW::fastVariable(KyFastExpressions::Operand& operand)
+{
+    // The program's tokens stay while the table lives, so the name need not be compared.
+    if (operand.variable && operand.epoch == symbolEpoch) return operand.variable;
+    operand.variable = globals.getVar(&operand.token->text);
+    operand.epoch = symbolEpoch;
+    return operand.variable;
+}
+
+bool InterpreterW::evaluateFast(VarStore& result, KyProgramStore& prg)
+{
+    KyFastExpressions::Expression* e = fastExpressions.at(prg, prg.cursor);
+    if (!e) return false;
+    if (e->operandCount == 1) {
+        KyFastExpressions::Operand& o = e->operands[0];
+        switch (o.kind) {
+        case KyFastExpressions::Operand::Integer: result.setValueInt(o.value); break;
+        case KyFastExpressions::Operand::Constant: processConstant(result, prg, o.token, true); break;
+        case KyFastExpressions::Operand::Variable: {
+            const VariableStoreWithName* var = fastVariable(o);
+            if (!var || var->type == VarStore::DATATYPE_UNDEFINED) return false;
+            result = *var;
+            break;
+        }
+        }
+        prg.cursor = e->end;
+        return true;
+    }
+    long long values[KyFastExpressions::MaxOperands];
+    for (size_t i = 0; i < e->operandCount; ++i) {
+        KyFastExpressions::Operand& o = e->operands[i];
+        if (o.kind == KyFastExpressions::Operand::Integer) {
+            values[i] = o.value;
+            continue;
+        }
+        const VariableStoreWithName* var = fastVariable(o);
+        if (!var || var->type != VarStore::DATATYPE_INT64) return false;
+        values[i] = var->payload.i64;
+    }
+    // Grouped from the right, as the general path does.
+    size_t i = e->operandCount - 1;
+    long long value = values[i];
+    while (i-- > 0) value = integerOperation(e->operators[i], values[i], value);
+    result.setValueInt(value);
+    prg.cursor = e->end;
+    return true;
+}
+
+const VarStore* InterpreterW::fastConstant(KyProgramStore& prg)
+{
+    // What getVar would find first: a finished call, an error or the nesting limit.
+    if (prg.returnSeen || prg.isError() || nesting >= MaxNestingDepth || &prg != program) return nullptr;
+    const KyFastExpressions::Expression* e = fastExpressions.at(prg, prg.cursor);
+    if (!e || e->operandCount != 1 || e->operands[0].kind == KyFastExpressions::Operand::Variable) return nullptr;
+    prg.cursor = e->end;
+    return &e->constant;
+}
+
+// ---- dispatch ----
+
 bool InterpreterW::dispatch(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool valueWanted)
 {
     if (const Handler handler = handlerFor(t->kind)) return (this->*handler)(result, prg, t, valueWanted);
@@ -302,9 +394,7 @@ bool InterpreterW::builtinNotAvailable(VarStore& result, KyProgramStore& prg, co
 
 bool InterpreterW::processConstant(VarStore& result, KyProgramStore&, const KyTokenClass* t, bool)
 {
-    if (t->kind == tkInt) result.setValueInt(t->value);
-    else if (t->kind == tkFloat) result.setValueFloat(t->getFloatValue());
-    else result.setValue(&t->text);
+    KyFastExpressions::setConstant(result, t);
     return true;
 }
 

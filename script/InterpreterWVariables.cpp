@@ -43,6 +43,20 @@ void recordUndefined(KyProgramStore& prg, int number)
     prg.setErrorWithSource(number, text);
 }
 
+// The name token at the cursor when a plain name follows: neither a computed name nor followed by
+// an index, a key, a call or a method; else null.
+const KyTokenClass* plainVariableName(const KyProgramStore& prg)
+{
+    const KyTokenClass* name = prg.getTokenAt(prg.cursor);
+    const KyTokenClass* next = prg.getTokenAt(prg.cursor + 1);
+    if (!name || !next || (name->kind == tkLeftPar && !name->isQuoted())) return nullptr;
+    if (next->isQuoted()) return name;
+    switch (next->kind) {
+    case tkLeftBracket: case tkDot: case tkLeftPar: case tkMethodDot: return nullptr;
+    default: return name;
+    }
+}
+
 }  // namespace
 
 // ---- names and reference chains ----
@@ -199,7 +213,16 @@ bool InterpreterW::processVariable(VarStore& result, KyProgramStore& prg, const 
 {
     try {
         KyVariablePath path;
-        VarStore* var = resolveReference(path, prg, true);
+        VarStore* var;
+        if (const KyTokenClass* name = plainVariableName(prg)) {
+            // No index, key, call or method: the chain and postfix steps would find nothing.
+            ++prg.cursor;
+            path.name = &name->text;
+            path.nameToken = name;
+            var = findGlobal(name, true);
+        } else {
+            var = resolveReference(path, prg, true);
+        }
         if (prg.isError() || !var) {
             result.reset();
             return false;
@@ -266,21 +289,24 @@ void InterpreterW::assignCompound(VarStore& target, const KyTokenClass* op, VarS
         processVariable_VarUndefined(prg);
         return;
     }
-    VarStore right;
+    // A constant right side is used where it lies, without a copy.
+    VarStore evaluated;
     const uint64_t epoch = symbolEpoch;
-    getVar(right, prg, true);
+    const VarStore* constant = fastConstant(prg);
+    if (!constant) getVar(evaluated, prg, true);
+    const VarStore& right = constant ? *constant : evaluated;
     if (prg.isError()) return;
     VarStore* var = refind(&target, path, epoch, prg);
     if (!var) return;
-    const long long r = integerReading(right);
+    const auto r = [&] { return integerReading(right); };
     const auto integers = [&](long long v) { var->setValueInt(v); };
     const auto left = [&] { return static_cast<uint64_t>(integerReading(*var)); };
     switch (op->kind) {
-    case tkAndAssign: integers(integerReading(*var) & r); break;
-    case tkOrAssign: integers(integerReading(*var) | r); break;
-    case tkXorAssign: integers(integerReading(*var) ^ r); break;
-    case tkShlAssign: integers(static_cast<long long>(left() << (r & 63))); break;
-    case tkShrAssign: integers(integerReading(*var) >> (r & 63)); break;
+    case tkAndAssign: integers(integerReading(*var) & r()); break;
+    case tkOrAssign: integers(integerReading(*var) | r()); break;
+    case tkXorAssign: integers(integerReading(*var) ^ r()); break;
+    case tkShlAssign: integers(static_cast<long long>(left() << (r() & 63))); break;
+    case tkShrAssign: integers(integerReading(*var) >> (r() & 63)); break;
     case tkDivAssign: var->op_Divide(right, prg.error); break;
     case tkModAssign: var->op_Modulo(right, prg.error); break;
     case tkSubAssign:
