@@ -220,19 +220,20 @@ bool InterpreterW::processVariable(VarStore& result, KyProgramStore& prg, const 
             path.name = &name->text;
             path.nameToken = name;
             var = findGlobal(name, true);
+            if (!var) return false;
         } else {
             var = resolveReference(path, prg, true);
-        }
-        if (prg.isError() || !var) {
-            result.reset();
-            return false;
-        }
-        const uint64_t beforePostfix = prg.cursor;
-        if (applyPostfix(result, prg, var, &path)) return !prg.isError();
-        if (prg.isError()) return false;
-        if (prg.cursor != beforePostfix) {
-            var = walkPath(path, prg, true);
-            if (!var) return false;
+            if (prg.isError() || !var) {
+                result.reset();
+                return false;
+            }
+            const uint64_t beforePostfix = prg.cursor;
+            if (applyPostfix(result, prg, var, &path)) return !prg.isError();
+            if (prg.isError()) return false;
+            if (prg.cursor != beforePostfix) {
+                var = walkPath(path, prg, true);
+                if (!var) return false;
+            }
         }
 
         const KyTokenClass* op = prg.getNextToken();
