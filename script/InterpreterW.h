@@ -250,11 +250,24 @@ private:
     // Evaluates the simple expression at the cursor of the loaded program when its values allow
     // (KyFastExpressions.h); false, with nothing changed, for the general path.
     bool evaluateFast(VarStore& result, KyProgramStore& prg);
+    // Runs the statement at the cursor of the loaded program when its first handler is all of it
+    // (KyFastExpressions::statementAt), doing what getVar does around that handler; false, with
+    // nothing changed, for the general path.
+    bool runFastStatement(VarStore& result, KyProgramStore& prg, bool valueWanted);
     // The value of a single constant at the cursor of the loaded program, the cursor moved past it,
     // where getVar would evaluate it; else null with nothing changed. Lives as long as the program.
     const VarStore* fastConstant(KyProgramStore& prg);
     // A variable operand's global, or null when it is missing.
-    VariableStoreWithName* fastVariable(KyFastExpressions::Operand& operand);
+    VariableStoreWithName* fastVariable(KyFastExpressions::Operand& operand)
+    {
+        // The program's tokens stay while the table lives, so the name need not be compared.
+        if (operand.variable && operand.epoch == symbolEpoch) return operand.variable;
+        operand.variable = globals.getVar(&operand.token->text);
+        operand.epoch = symbolEpoch;
+        return operand.variable;
+    }
+    // findGlobal for the name token at index of prg, remembered by index in the loaded program.
+    VariableStoreWithName* findGlobalAt(KyProgramStore& prg, uint64_t index, bool create);
 
     // True when index names an entry of the program's function table.
     static bool functionsHaveEntry(const KyProgramStore& prg, long long index);

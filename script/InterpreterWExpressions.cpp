@@ -304,13 +304,13 @@ long long integerOperation(KyTokenType kind, long long l, long long r)
 
 }  // namespace
 
-VariableStoreWithName* InterpreterW::fastVariable(KyFastExpressions::Operand& operand)
+VariableStoreWithName* InterpreterW::findGlobalAt(KyProgramStore& prg, uint64_t index, bool create)
 {
-    // The program's tokens stay while the table lives, so the name need not be compared.
-    if (operand.variable && operand.epoch == symbolEpoch) return operand.variable;
-    operand.variable = globals.getVar(&operand.token->text);
-    operand.epoch = symbolEpoch;
-    return operand.variable;
+    KyFastExpressions::VariableSlot* slot = &prg == program ? fastExpressions.variableSlotAt(prg, index) : nullptr;
+    if (slot && slot->variable && slot->epoch == symbolEpoch) return slot->variable;
+    VariableStoreWithName* variable = findGlobal(prg.getTokenAt(index), create);
+    if (slot && variable) *slot = KyFastExpressions::VariableSlot{variable, symbolEpoch};
+    return variable;
 }
 
 bool InterpreterW::evaluateFast(VarStore& result, KyProgramStore& prg)
@@ -349,6 +349,21 @@ bool InterpreterW::evaluateFast(VarStore& result, KyProgramStore& prg)
     while (i-- > 0) value = integerOperation(e->operators[i], values[i], value);
     result.setValueInt(value);
     prg.cursor = e->end;
+    return true;
+}
+
+bool InterpreterW::runFastStatement(VarStore& result, KyProgramStore& prg, bool valueWanted)
+{
+    if (&prg != program || fastExpressions.statementAt(prg, prg.cursor) == KyFastExpressions::StatementGeneral)
+        return false;
+    const KyTokenClass* t = prg.getTokenAt(prg.cursor);
+    const Handler handler = handlerFor(t->kind);
+    if (!handler) return false;
+    if (prg.returnSeen) return true;
+    NestingGuard nested(*this, prg);
+    if (!nested.ok()) return true;
+    ++prg.cursor;
+    (this->*handler)(result, prg, t, valueWanted);
     return true;
 }
 

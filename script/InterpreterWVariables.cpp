@@ -216,10 +216,9 @@ bool InterpreterW::processVariable(VarStore& result, KyProgramStore& prg, const 
         VarStore* var;
         if (const KyTokenClass* name = plainVariableName(prg)) {
             // No index, key, call or method: the chain and postfix steps would find nothing.
-            ++prg.cursor;
             path.name = &name->text;
             path.nameToken = name;
-            var = findGlobal(name, true);
+            var = findGlobalAt(prg, prg.cursor++, true);
             if (!var) return false;
         } else {
             var = resolveReference(path, prg, true);
@@ -344,13 +343,16 @@ bool InterpreterW::processFastRead(VarStore& result, KyProgramStore& prg, const 
 
 bool InterpreterW::processFastAssign(VarStore& result, KyProgramStore& prg, const KyTokenClass*, bool)
 {
+    const uint64_t nameIndex = prg.cursor;
     const KyTokenClass* name = prg.getNextToken();
     if (!name || !prg.getNextToken()) return false;
     result.reset();
-    getVar(result, prg, true);
+    // A simple right side without getVar's frame, where getVar would come to it.
+    if (prg.returnSeen || nesting >= MaxNestingDepth || &prg != program || !evaluateFast(result, prg))
+        getVar(result, prg, true);
     if (prg.isError()) return false;
     // Found after the right side, which may have removed or replaced the variable.
-    static_cast<VarStore&>(*findGlobal(name, true)) = result;
+    static_cast<VarStore&>(*findGlobalAt(prg, nameIndex, true)) = result;
     return true;
 }
 

@@ -42,6 +42,8 @@ void KyFastExpressions::reset(const KyProgramStore* prg)
     tokens = prg ? prg->tokens : nullptr;
     count = prg && prg->tokens ? prg->count : 0;
     known.assign(static_cast<size_t>(count), Unknown);
+    statements.assign(static_cast<size_t>(count), StatementUnknown);
+    variables.assign(static_cast<size_t>(count), VariableSlot());
     entries.clear();
     entries.resize(static_cast<size_t>(count));
 }
@@ -97,4 +99,28 @@ void KyFastExpressions::analyse(const KyProgramStore& prg, uint64_t index)
     e->end = i;
     entries[index] = std::move(e);
     known[index] = Simple;
+}
+
+KyFastExpressions::StatementKind KyFastExpressions::analyseStatement(const KyProgramStore& prg, uint64_t index)
+{
+    const KyTokenClass* marker = prg.getTokenAt(index);
+    const KyTokenClass* name = prg.getTokenAt(index + 1);
+    const KyTokenClass* op = prg.getTokenAt(index + 2);
+    if (!marker || !name || !op || marker->isQuoted() || name->isQuoted() || name->kind != tkName || op->isQuoted())
+        return StatementGeneral;
+    if (marker->kind == tkVarBeforeAssign)
+        return op->kind == tkAssign && at(prg, index + 3) ? StatementAssign : StatementGeneral;
+    if (marker->kind != tkVar) return StatementGeneral;
+    switch (op->kind) {
+    case tkIncrement:
+    case tkDecrement: {
+        const KyTokenClass* after = prg.getTokenAt(index + 3);
+        return after && endsExpression(after) ? StatementVariable : StatementGeneral;
+    }
+    case tkAndAssign: case tkShlAssign: case tkOrAssign: case tkShrAssign: case tkXorAssign: case tkDivAssign:
+    case tkSubAssign: case tkModAssign: case tkMulAssign: case tkAddAssign:
+        return at(prg, index + 3) ? StatementVariable : StatementGeneral;
+    default:
+        return StatementGeneral;
+    }
 }

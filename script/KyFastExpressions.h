@@ -52,6 +52,30 @@ public:
         if (known[index] == Unknown) analyse(prg, index);
         return known[index] == Simple ? entries[index].get() : nullptr;
     }
+
+    // Statements whose first handler reads exactly up to ";", ")", "]" or ",", so that nothing of the
+    // general evaluator around it would act: "$name = E", "$name <op>= E" with a simple E, and
+    // "$name++" or "$name--" before one of those tokens.
+    enum StatementKind : uint8_t { StatementUnknown, StatementGeneral, StatementAssign, StatementVariable };
+    StatementKind statementAt(const KyProgramStore& prg, uint64_t index)
+    {
+        if (prg.tokens != tokens || prg.count != count) reset(&prg);
+        if (index >= count) return StatementGeneral;
+        if (statements[index] == StatementUnknown) statements[index] = analyseStatement(prg, index);
+        return static_cast<StatementKind>(statements[index]);
+    }
+    // A global found by the name token at an index, valid while the interpreter's deletion count
+    // is still epoch (the program's tokens stay while the table lives).
+    struct VariableSlot {
+        VariableStoreWithName* variable = nullptr;   // not owned
+        uint64_t epoch = 0;
+    };
+    VariableSlot* variableSlotAt(const KyProgramStore& prg, uint64_t index)
+    {
+        if (prg.tokens != tokens || prg.count != count) reset(&prg);
+        return index < count ? &variables[index] : nullptr;
+    }
+
     void forget() { reset(nullptr); }
     // The value of an integer, float or string constant token.
     static void setConstant(VarStore& out, const KyToken::KyTokenClass* t);
@@ -60,9 +84,12 @@ private:
     enum State : uint8_t { Unknown, NotSimple, Simple };
     void reset(const KyProgramStore* prg);
     void analyse(const KyProgramStore& prg, uint64_t index);
+    StatementKind analyseStatement(const KyProgramStore& prg, uint64_t index);
 
     const void* tokens = nullptr;
     uint64_t count = 0;
     std::vector<uint8_t> known;
+    std::vector<uint8_t> statements;   // StatementKind by index
+    std::vector<VariableSlot> variables;
     std::vector<std::unique_ptr<Expression>> entries;
 };
