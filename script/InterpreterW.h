@@ -16,6 +16,10 @@
 // every loop back-edge, user-function call and function-value call checks the host's stop request
 // and the step limit. Each limit records an error of its own.
 //
+// Speed: the simple expressions and one-call statements of the loaded program are recognised once
+// (KyFastExpressions.h) and run without the general evaluator while their values allow it, with the
+// same results, errors and limits.
+//
 // Not thread-safe and not re-entrant across threads: the host serialises its calls.
 #pragma once
 

@@ -1,5 +1,7 @@
-// KyFastExpressions: the simple expressions of a loaded program, found once by the index of their
-// first token, so that InterpreterW::getVar evaluates them without its general machinery.
+// KyFastExpressions: what the interpreter remembers of its loaded program by token index, so that
+// code run again and again does not pay the general evaluator each time: the simple expressions
+// (by their first token), the statements that are one handler call (by their first token), and
+// the globals that name tokens found (by the name token, with the deletion count they were found at).
 //
 // A simple expression is one operand, or up to MaxOperands operands joined by the binary operators
 // whose integer meaning needs no error (no "/" or "%", no string bound to "==" or "!="), and ends
