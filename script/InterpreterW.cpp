@@ -30,6 +30,7 @@ void InterpreterW::initializeFromConfig(int64_t configHandle)
 
 void InterpreterW::setFunctionProgram(ErrorStore2& err, const StrStore& names, const FileStore* extra, unsigned flags)
 {
+    fastExpressions.forget();
     if (program) program->deleteStuff(0);
     delete program;
     program = nullptr;

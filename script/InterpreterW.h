@@ -16,6 +16,10 @@
 // every loop back-edge, user-function call and function-value call checks the host's stop request
 // and the step limit. Each limit records an error of its own.
 //
+// Speed: the simple expressions and one-call statements of the loaded program are recognised once
+// (KyFastExpressions.h) and run without the general evaluator while their values allow it, with the
+// same results, errors and limits.
+//
 // Not thread-safe and not re-entrant across threads: the host serialises its calls.
 #pragma once
 
@@ -27,6 +31,7 @@
 #include "ErrorStore2.h"
 #include "FileStore.h"
 #include "IntStoreW.h"
+#include "KyFastExpressions.h"
 #include "KyStringChecks.h"
 #include "KyToken.h"
 #include "StrStore.h"
@@ -355,6 +360,28 @@ private:
         bool fine;
     };
 
+    // Evaluates the simple expression at the cursor of the loaded program when its values allow
+    // (KyFastExpressions.h); false, with nothing changed, for the general path.
+    bool evaluateFast(VarStore& result, KyProgramStore& prg);
+    // Runs the statement at the cursor of the loaded program when its first handler is all of it
+    // (KyFastExpressions::statementAt), doing what getVar does around that handler; false, with
+    // nothing changed, for the general path.
+    bool runFastStatement(VarStore& result, KyProgramStore& prg, bool valueWanted);
+    // The value of a single constant at the cursor of the loaded program, the cursor moved past it,
+    // where getVar would evaluate it; else null with nothing changed. Lives as long as the program.
+    const VarStore* fastConstant(KyProgramStore& prg);
+    // A variable operand's global, or null when it is missing.
+    VariableStoreWithName* fastVariable(KyFastExpressions::Operand& operand)
+    {
+        // The program's tokens stay while the table lives, so the name need not be compared.
+        if (operand.variable && operand.epoch == symbolEpoch) return operand.variable;
+        operand.variable = globals.getVar(&operand.token->text);
+        operand.epoch = symbolEpoch;
+        return operand.variable;
+    }
+    // findGlobal for the name token at index of prg, remembered by index in the loaded program.
+    VariableStoreWithName* findGlobalAt(KyProgramStore& prg, uint64_t index, bool create);
+
     // True when index names an entry of the program's function table.
     static bool functionsHaveEntry(const KyProgramStore& prg, long long index);
     // Reads the next token as a value or statement into result (getVar step 3 and 4).
@@ -370,6 +397,7 @@ private:
     };
     static constexpr size_t GlobalCacheSize = 256;
     GlobalCacheEntry globalCache[GlobalCacheSize];
+    KyFastExpressions fastExpressions;   // of the loaded program
 
     const std::atomic<bool>* stopRequest = nullptr;
     VarStore* returnTarget = nullptr;   // the running user-function call's result

@@ -243,6 +243,7 @@ void InterpreterW::getVar(VarStore& result, KyProgramStore& prg, bool valueWante
     if (prg.returnSeen) return;
     NestingGuard nested(*this, prg);
     if (!nested.ok()) return;
+    if (valueWanted && &prg == program && evaluateFast(result, prg)) return;
     // Operators group from the right: "a - b - c" is a - (b - c), and a unary "!" or "-" applies to
     // the whole rest. Operands are read left to right and the waiting operators kept here, so a
     // long chain does not recurse.
@@ -313,6 +314,112 @@ void InterpreterW::getVar(VarStore& result, KyProgramStore& prg, bool valueWante
     }
 }
 
+// ---- simple expressions ----
+
+namespace {
+
+// The integer result of a binary operator, as combine computes it for two integers.
+long long integerOperation(KyTokenType kind, long long l, long long r)
+{
+    const auto u = [](long long v) { return static_cast<uint64_t>(v); };
+    switch (kind) {
+    case tkMul: return static_cast<long long>(u(l) * u(r));
+    case tkMinus: return static_cast<long long>(u(l) - u(r));
+    case tkPlus: return static_cast<long long>(u(l) + u(r));
+    case tkBitAnd: return l & r;
+    case tkBitOr: return l | r;
+    case tkBitXor: return l ^ r;
+    case tkShl: return static_cast<long long>(u(l) << (r & 63));
+    case tkShr: return l >> (r & 63);
+    case tkEqual: case tkIdentical: return l == r;
+    case tkNotEqual: case tkNotIdentical: return l != r;
+    case tkGreater: return l > r;
+    case tkGreaterEqual: return l >= r;
+    case tkLess: return l < r;
+    case tkLessEqual: return l <= r;
+    case tkLogicalAnd: return l != 0 && r != 0;
+    case tkLogicalOr: return l != 0 || r != 0;
+    default: throw Exception(KyErr::text(KyErr::ScriptNoBinaryMeaning));
+    }
+}
+
+}  // namespace
+
+VariableStoreWithName* InterpreterW::findGlobalAt(KyProgramStore& prg, uint64_t index, bool create)
+{
+    KyFastExpressions::VariableSlot* slot = &prg == program ? fastExpressions.variableSlotAt(prg, index) : nullptr;
+    if (slot && slot->variable && slot->epoch == symbolEpoch) return slot->variable;
+    VariableStoreWithName* variable = findGlobal(prg.getTokenAt(index), create);
+    if (slot && variable) *slot = KyFastExpressions::VariableSlot{variable, symbolEpoch};
+    return variable;
+}
+
+bool InterpreterW::evaluateFast(VarStore& result, KyProgramStore& prg)
+{
+    KyFastExpressions::Expression* e = fastExpressions.at(prg, prg.cursor);
+    if (!e) return false;
+    if (e->operandCount == 1) {
+        KyFastExpressions::Operand& o = e->operands[0];
+        switch (o.kind) {
+        case KyFastExpressions::Operand::Integer: result.setValueInt(o.value); break;
+        case KyFastExpressions::Operand::Constant: processConstant(result, prg, o.token, true); break;
+        case KyFastExpressions::Operand::Variable: {
+            const VariableStoreWithName* var = fastVariable(o);
+            if (!var || var->type == VarStore::DATATYPE_UNDEFINED) return false;
+            result = *var;
+            break;
+        }
+        }
+        prg.cursor = e->end;
+        return true;
+    }
+    long long values[KyFastExpressions::MaxOperands];
+    for (size_t i = 0; i < e->operandCount; ++i) {
+        KyFastExpressions::Operand& o = e->operands[i];
+        if (o.kind == KyFastExpressions::Operand::Integer) {
+            values[i] = o.value;
+            continue;
+        }
+        const VariableStoreWithName* var = fastVariable(o);
+        if (!var || var->type != VarStore::DATATYPE_INT64) return false;
+        values[i] = var->payload.i64;
+    }
+    // Grouped from the right, as the general path does.
+    size_t i = e->operandCount - 1;
+    long long value = values[i];
+    while (i-- > 0) value = integerOperation(e->operators[i], values[i], value);
+    result.setValueInt(value);
+    prg.cursor = e->end;
+    return true;
+}
+
+bool InterpreterW::runFastStatement(VarStore& result, KyProgramStore& prg, bool valueWanted)
+{
+    if (&prg != program || fastExpressions.statementAt(prg, prg.cursor) == KyFastExpressions::StatementGeneral)
+        return false;
+    const KyTokenClass* t = prg.getTokenAt(prg.cursor);
+    const Handler handler = handlerFor(t->kind);
+    if (!handler) return false;
+    if (prg.returnSeen) return true;
+    NestingGuard nested(*this, prg);
+    if (!nested.ok()) return true;
+    ++prg.cursor;
+    (this->*handler)(result, prg, t, valueWanted);
+    return true;
+}
+
+const VarStore* InterpreterW::fastConstant(KyProgramStore& prg)
+{
+    // What getVar would find first: a finished call, an error or the nesting limit.
+    if (prg.returnSeen || prg.isError() || nesting >= MaxNestingDepth || &prg != program) return nullptr;
+    const KyFastExpressions::Expression* e = fastExpressions.at(prg, prg.cursor);
+    if (!e || e->operandCount != 1 || e->operands[0].kind == KyFastExpressions::Operand::Variable) return nullptr;
+    prg.cursor = e->end;
+    return &e->constant;
+}
+
+// ---- dispatch ----
+
 bool InterpreterW::dispatch(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool valueWanted)
 {
     if (const Handler handler = handlerFor(t->kind)) return (this->*handler)(result, prg, t, valueWanted);
@@ -334,9 +441,7 @@ void InterpreterW::recordBadToken(KyProgramStore& prg, const KyTokenClass* t)
 
 bool InterpreterW::processConstant(VarStore& result, KyProgramStore&, const KyTokenClass* t, bool)
 {
-    if (t->kind == tkInt) result.setValueInt(t->value);
-    else if (t->kind == tkFloat) result.setValueFloat(t->getFloatValue());
-    else result.setValue(&t->text);
+    KyFastExpressions::setConstant(result, t);
     return true;
 }
 

@@ -30,7 +30,7 @@ void InterpreterW::processProgramStatement(VarStore& result, KyProgramStore& prg
 {
     if (prg.isError()) return;
     const uint64_t start = prg.cursor;
-    getVar(result, prg, valueWanted);
+    if (!runFastStatement(result, prg, valueWanted)) getVar(result, prg, valueWanted);
     if (prg.isError() || prg.returnSeen) return;
     const KyTokenClass* next = prg.getTokenAt(prg.cursor);
     if (next && next->kind == tkSemicolon && !next->isQuoted()) {

@@ -43,6 +43,20 @@ void recordUndefined(KyProgramStore& prg, int number)
     prg.setErrorWithSource(number, text);
 }
 
+// The name token at the cursor when a plain name follows: neither a computed name nor followed by
+// an index, a key, a call or a method; else null.
+const KyTokenClass* plainVariableName(const KyProgramStore& prg)
+{
+    const KyTokenClass* name = prg.getTokenAt(prg.cursor);
+    const KyTokenClass* next = prg.getTokenAt(prg.cursor + 1);
+    if (!name || !next || (name->kind == tkLeftPar && !name->isQuoted())) return nullptr;
+    if (next->isQuoted()) return name;
+    switch (next->kind) {
+    case tkLeftBracket: case tkDot: case tkLeftPar: case tkMethodDot: return nullptr;
+    default: return name;
+    }
+}
+
 }  // namespace
 
 // ---- names and reference chains ----
@@ -199,17 +213,26 @@ bool InterpreterW::processVariable(VarStore& result, KyProgramStore& prg, const 
 {
     try {
         KyVariablePath path;
-        VarStore* var = resolveReference(path, prg, true);
-        if (prg.isError() || !var) {
-            result.reset();
-            return false;
-        }
-        const uint64_t beforePostfix = prg.cursor;
-        if (applyPostfix(result, prg, var, &path)) return !prg.isError();
-        if (prg.isError()) return false;
-        if (prg.cursor != beforePostfix) {
-            var = walkPath(path, prg, true);
+        VarStore* var;
+        if (const KyTokenClass* name = plainVariableName(prg)) {
+            // No index, key, call or method: the chain and postfix steps would find nothing.
+            path.name = &name->text;
+            path.nameToken = name;
+            var = findGlobalAt(prg, prg.cursor++, true);
             if (!var) return false;
+        } else {
+            var = resolveReference(path, prg, true);
+            if (prg.isError() || !var) {
+                result.reset();
+                return false;
+            }
+            const uint64_t beforePostfix = prg.cursor;
+            if (applyPostfix(result, prg, var, &path)) return !prg.isError();
+            if (prg.isError()) return false;
+            if (prg.cursor != beforePostfix) {
+                var = walkPath(path, prg, true);
+                if (!var) return false;
+            }
         }
 
         const KyTokenClass* op = prg.getNextToken();
@@ -266,21 +289,24 @@ void InterpreterW::assignCompound(VarStore& target, const KyTokenClass* op, VarS
         processVariable_VarUndefined(prg);
         return;
     }
-    VarStore right;
+    // A constant right side is used where it lies, without a copy.
+    VarStore evaluated;
     const uint64_t epoch = symbolEpoch;
-    getVar(right, prg, true);
+    const VarStore* constant = fastConstant(prg);
+    if (!constant) getVar(evaluated, prg, true);
+    const VarStore& right = constant ? *constant : evaluated;
     if (prg.isError()) return;
     VarStore* var = refind(&target, path, epoch, prg);
     if (!var) return;
-    const long long r = integerReading(right);
+    const auto r = [&] { return integerReading(right); };
     const auto integers = [&](long long v) { var->setValueInt(v); };
     const auto left = [&] { return static_cast<uint64_t>(integerReading(*var)); };
     switch (op->kind) {
-    case tkAndAssign: integers(integerReading(*var) & r); break;
-    case tkOrAssign: integers(integerReading(*var) | r); break;
-    case tkXorAssign: integers(integerReading(*var) ^ r); break;
-    case tkShlAssign: integers(static_cast<long long>(left() << (r & 63))); break;
-    case tkShrAssign: integers(integerReading(*var) >> (r & 63)); break;
+    case tkAndAssign: integers(integerReading(*var) & r()); break;
+    case tkOrAssign: integers(integerReading(*var) | r()); break;
+    case tkXorAssign: integers(integerReading(*var) ^ r()); break;
+    case tkShlAssign: integers(static_cast<long long>(left() << (r() & 63))); break;
+    case tkShrAssign: integers(integerReading(*var) >> (r() & 63)); break;
     case tkDivAssign: var->op_Divide(right, prg.error); break;
     case tkModAssign: var->op_Modulo(right, prg.error); break;
     case tkSubAssign:
@@ -317,13 +343,16 @@ bool InterpreterW::processFastRead(VarStore& result, KyProgramStore& prg, const 
 
 bool InterpreterW::processFastAssign(VarStore& result, KyProgramStore& prg, const KyTokenClass*, bool)
 {
+    const uint64_t nameIndex = prg.cursor;
     const KyTokenClass* name = prg.getNextToken();
     if (!name || !prg.getNextToken()) return false;
     result.reset();
-    getVar(result, prg, true);
+    // A simple right side without getVar's frame, where getVar would come to it.
+    if (prg.returnSeen || nesting >= MaxNestingDepth || &prg != program || !evaluateFast(result, prg))
+        getVar(result, prg, true);
     if (prg.isError()) return false;
     // Found after the right side, which may have removed or replaced the variable.
-    static_cast<VarStore&>(*findGlobal(name, true)) = result;
+    static_cast<VarStore&>(*findGlobalAt(prg, nameIndex, true)) = result;
     return true;
 }
 

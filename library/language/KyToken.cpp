@@ -305,12 +305,6 @@ namespace {
 constexpr const char16_t* NoMoreTokensText = u"no more program tokens";
 }  // namespace
 
-KyTokenClass* KyProgramStore::getNextToken()
-{
-    if (cursor < count && tokens) return tokens->at(cursor++);
-    return getTokenError();
-}
-
 KyTokenClass* KyProgramStore::getNextToken_WithThrow()
 {
     if (cursor < count && tokens) return tokens->at(cursor++);

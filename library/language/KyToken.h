@@ -304,7 +304,11 @@ public:
 
     // ---- reading tokens ----
     // The token at cursor (the cursor moves past it), or getTokenError() at the end.
-    KyToken::KyTokenClass* getNextToken();
+    KyToken::KyTokenClass* getNextToken()
+    {
+        if (cursor < count && tokens) return tokens->at(cursor++);
+        return getTokenError();
+    }
     KyToken::KyTokenClass* getNextToken_WithThrow();
     // The token at cursor without moving, or null at the end.
     KyToken::KyTokenClass* peekToken() const;

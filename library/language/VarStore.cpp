@@ -94,12 +94,6 @@ bool VarStore::NumberText::equals(const KyStuff::StringBase* t, bool noCase) con
 
 // ---- life cycle ----
 
-VarStore::~VarStore()
-{
-    freeHeapPayload();
-    delete text;
-}
-
 void VarStore::freeHeapPayload() noexcept
 {
     switch (type) {
@@ -126,12 +120,6 @@ void VarStore::destruct_DATATYPE_100()
         throw Exception(u"VarStore::destruct_DATATYPE_100(): not updated for new type: "
                         + std::u16string(NumberText(static_cast<long long>(type)).c_str()));
     }
-}
-
-void VarStore::reset()
-{
-    destruct_DATATYPE_100();
-    type = DATATYPE_UNDEFINED;
 }
 
 void VarStore::setDataTypeAux(DataType t)
@@ -173,7 +161,7 @@ static bool isKnownType(unsigned t)
     return t <= 4 || (t >= 101 && t <= 105);
 }
 
-VarStore& VarStore::operator=(const VarStore& r)
+VarStore& VarStore::assign(const VarStore& r)
 {
     if (&r == this) return *this;
     if (!isKnownType(r.type))
@@ -319,16 +307,6 @@ void VarStore::setValue(const KyStuff::StringBase* s)
         return;
     }
     setStringValue(s->buffer, s->length);
-}
-
-void VarStore::setValueInt(long long value)
-{
-    storeInt(value);
-}
-
-void VarStore::setValueFloat(double value)
-{
-    storeFloat(value);
 }
 
 void VarStore::storeInt(long long v)

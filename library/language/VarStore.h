@@ -65,7 +65,11 @@ public:
     // ---- life cycle and assignment ----
     VarStore() = default;
     VarStore(const VarStore& r) { *this = r; }
-    ~VarStore();
+    ~VarStore()
+    {
+        if (type > 100) freeHeapPayload();
+        delete text;
+    }
 
     DataType getDataType() const { return type; }
     bool isString() const { return type == DATATYPE_STRING; }
@@ -73,11 +77,24 @@ public:
     bool isSet() const { return type == DATATYPE_SET_CASE || type == DATATYPE_SET_NOCASE; }
     ArrayData* getArray() const { return type == DATATYPE_ARRAY ? payload.array : nullptr; }
 
-    void reset();
+    void reset()
+    {
+        if (type > 100) destruct_DATATYPE_100();
+        type = DATATYPE_UNDEFINED;
+    }
     void setDataTypeAux(DataType t);
     void destruct_DATATYPE_100();
     // Sets are not copied (an empty set of r's kind results); the cached text is not copied.
-    VarStore& operator=(const VarStore& r);
+    VarStore& operator=(const VarStore& r)
+    {
+        // A number over a value without heap payload: the cached text stays, as in assign.
+        if (type <= DATATYPE_NODEPTR && (r.type == DATATYPE_INT64 || r.type == DATATYPE_DOUBLE)) {
+            type = r.type;
+            payload.bits = r.payload.bits;
+            return *this;
+        }
+        return assign(r);
+    }
     // Takes over r's string text or heap payload and leaves r undefined; numbers are copied.
     void move(VarStore& r);
     // The copy callback of value arrays.
@@ -87,8 +104,18 @@ public:
     SpecificLocation* makeAndGetLocation2();
     void resetFunction_WithCreate();
     void setValue(const KyStuff::StringBase* s);
-    void setValueInt(long long value);
-    void setValueFloat(double value);
+    void setValueInt(long long value)
+    {
+        if (type > 100) freeHeapPayload();
+        type = DATATYPE_INT64;
+        payload.i64 = value;
+    }
+    void setValueFloat(double value)
+    {
+        if (type > 100) freeHeapPayload();
+        type = DATATYPE_DOUBLE;
+        payload.dbl = value;
+    }
     VarStore& operator<<(const char16_t* s);
     // Appends to a string, merges into a set (see VarStoreArrays.cpp).
     VarStore& operator<<(const VarStore& r);
@@ -207,6 +234,7 @@ public:
     void getValueAsJSON(StrStore& out, bool append) const;
 
 private:
+    VarStore& assign(const VarStore& r);
     // Frees a heap payload of a known code above 100; never throws.
     void freeHeapPayload() noexcept;
     StrStore* ensureText(size_t reserve = 0) const;

@@ -78,6 +78,15 @@ INSTANTIATE_TEST_SUITE_P(Variables, RunnerFixtures,
                                                    {"dotAndKey", 0}, {"incrementString", 0}, {"computedName", 0},
                                                    {"unknownMethod", 1}, {"isSetOfUndefined", 0},
                                                    {"unsetKeepsLength", 0}, {"staleElement", 0}})), rowName);
+// The same expressions and statements run again while the values they read change type, go and
+// come back; every evaluation reads the values as they are.
+INSTANTIATE_TEST_SUITE_P(RepeatedExpressions, RunnerFixtures,
+                         ::testing::ValuesIn(rows("repeated-expressions", "repeated.qms",
+                                                  {{"typeChangesMidLoop", 0}, {"undefinedMidLoop", 1},
+                                                   {"redefinedMidLoop", 0}, {"compoundForms", 0},
+                                                   {"integerOperators", 0}, {"mixedOperands", 0},
+                                                   {"functionValueInLoop", 0}, {"incrementAFloat", 1},
+                                                   {"divideByZeroInLoop", 1}})), rowName);
 INSTANTIATE_TEST_SUITE_P(
     Strings, RunnerFixtures,
     ::testing::ValuesIn(rows("strings", "strings.qms",
