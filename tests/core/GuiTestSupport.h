@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdlib.h>
 #include <string>
 
@@ -23,6 +24,16 @@ inline bool isBlank(const QImage& image)
         for (int x = 0; x < image.width(); ++x)
             if (image.pixel(x, y) != first) return false;
     return true;
+}
+
+// The application of a widget benchmark: offscreen unless a platform is chosen.
+inline std::unique_ptr<QApplication> makeBenchApplication()
+{
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QApplication>(argc, argv);
 }
 
 inline int runGuiTests(int argc, char** argv)

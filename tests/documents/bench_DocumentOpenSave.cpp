@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 
+#include "../core/GuiTestSupport.h"
 #include "KyEditDocument.h"
 #include "KyQsci.h"
 #include "KyWide.h"
@@ -27,11 +28,7 @@ struct Setup {
     std::string source;
     Setup()
     {
-        if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "bench";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
+        app = coretest::makeBenchApplication();
         std::random_device rd;
         folder = std::filesystem::temp_directory_path() / ("qm-bench-" + std::to_string(rd()));
         std::filesystem::create_directories(folder);

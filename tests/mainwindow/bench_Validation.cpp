@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "../core/GuiTestSupport.h"
 #include "../core/CoreTestSupport.h"
 #include "KyDynLib.h"
 #include "KyEditDocument.h"
@@ -40,11 +41,7 @@ struct Setup {
 
     Setup()
     {
-        if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "bench";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
+        app = coretest::makeBenchApplication();
         std::filesystem::create_directories(sandbox.root / "engine");
         sandbox.env.set("QXE_CONFIG_DIR", sandbox.path("engine"));
         module = KyDynLib::load(std::string(QXE_ENGINE_DIR) + "/qxevalidatorV220-x64.so");
