@@ -106,8 +106,7 @@ bool InterpreterW::readTexts(KyProgramStore& prg, const KyTokenClass* t, std::in
 
 long long InterpreterW::optionalInteger(KyProgramStore& prg, long long absent)
 {
-    if (prg.isError() || !nextIs(prg, tkComma)) return absent;
-    ++prg.cursor;
+    if (prg.isError() || !nextIsComma(prg)) return absent;
     return getInteger(prg);
 }
 

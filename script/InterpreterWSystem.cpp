@@ -186,8 +186,7 @@ bool InterpreterW::process_getFileInfo(VarStore& result, KyProgramStore& prg, co
     if (!builtinOpen(prg, t)) return false;
     StrStore path;
     getString(path, prg);
-    long long what = 0;
-    if (!prg.isError() && nextIsComma(prg)) what = getInteger(prg);
+    const long long what = optionalInteger(prg, 0);
     if (!builtinClose(prg, t)) return false;
     if (what == 0 || path.length == 0) return true;
     FILETIME written;
@@ -209,7 +208,7 @@ bool InterpreterW::process_readFile(VarStore& result, KyProgramStore& prg, const
     if (!builtinOpen(prg, t)) return false;
     StrStore path;
     getString(path, prg);
-    if (!prg.isError() && nextIsComma(prg)) (void)getInteger(prg);   // flags: none has a meaning
+    (void)optionalInteger(prg, 0);   // flags: none has a meaning
     if (!builtinClose(prg, t)) return false;
     if (!(permissions & PermitFileFunctions) || path.length == 0) return true;
     FileStore file;
@@ -247,8 +246,7 @@ bool InterpreterW::writeFileRP(VarStore& result, KyProgramStore& prg, const KyTo
         }
         if (!byReference) getVar(computed, prg, true);
     }
-    long long flags = 0;
-    if (!prg.isError() && nextIsComma(prg)) flags = getInteger(prg);
+    const long long flags = optionalInteger(prg, 0);
     if (!builtinClose(prg, t)) return false;
     // Found again: the flags' expression may have changed the variables.
     const VarStore* value = !given ? nullptr : byReference ? walkPath(reference, prg, false) : &computed;
@@ -347,7 +345,7 @@ bool InterpreterW::process_playSound(VarStore& result, KyProgramStore& prg, cons
     if (!builtinOpen(prg, t)) return false;
     StrStore file;
     getString(file, prg);
-    if (!prg.isError() && nextIsComma(prg)) (void)getInteger(prg);
+    (void)optionalInteger(prg, 0);
     if (!builtinClose(prg, t)) return false;
     // This version plays no sounds: the answer is always "not played".
     result.setValueInt(0);

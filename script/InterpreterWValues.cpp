@@ -394,8 +394,7 @@ bool InterpreterW::process_replaceRegEx(VarStore& result, KyProgramStore& prg, c
     if (!builtinComma(prg, t)) return false;
     StrStore replacement;
     getString(replacement, prg);
-    long long flags = 0;
-    if (!prg.isError() && nextIsComma(prg)) flags = getInteger(prg);
+    const long long flags = optionalInteger(prg, 0);
     if (!builtinClose(prg, t)) return false;
     try {
         subject.replaceRegEx(pattern, replacement, regexOptions(flags));
