@@ -126,6 +126,13 @@ public:
     // its http or https scheme as "*", a file's folder, a folder itself; each ending with "/".
     StrStore& getDefaultLimitToText(StrStore& out, const char16_t* text) const;
 
+    // ---- message table (BatchWizTargetMessageTable.cpp) ----
+    // Appends the table of the engine's messages in results to reportText (nothing without one):
+    // one line per table piece, every engine text HTML-escaped; source excerpts from the lines of
+    // jobhandle, by the job's options and source spread. Needs a bound engine and the job; the
+    // engine work thread, with the target in its hands.
+    void report_AddMessageTable(int64_t results);
+
     // ---- making and copying ----
     // A new target of job from data (see the kinds; KindLink needs parent), or null.
     static BatchWizTargetClass* getNewTarget(BatchWizardJobClass* job, const void* data, BatchWizTargetClass* parent,

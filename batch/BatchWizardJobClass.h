@@ -243,6 +243,15 @@ public:
     bool verbose() const;
     bool quiet() const;
 
+    // ---- message texts (BatchWizardJobMessageText.cpp) ----
+    // getMessageText_HTML flag: append " [MSGID:<id>]", or " [MSGID:NONE]" for a negative id.
+    static constexpr uint32_t MessageTextAppendId = 0x2;
+    // out = the plain message text as HTML: escaped (quotes included), its web addresses made
+    // links that open in a new window, the id appended by flags, every unit valid UTF-16. A null
+    // text counts as empty. Any thread.
+    static StrStore& getMessageText_HTML(StrStore& out, const KyStuff::StringBase& text, int32_t msgId, uint32_t flags);
+    static StrStore& getMessageText_HTML(StrStore& out, const char16_t* text, int32_t msgId, uint32_t flags);
+
     // ---- fields ----
     KyBatchWizardWindow& window;
     std::unique_ptr<BatchWizTargetList> followedTargets;

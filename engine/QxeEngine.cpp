@@ -410,7 +410,7 @@ int64_t impl_QXEGetInteger2EZ(int64_t handle, int32_t id, int64_t index)
         case QXEMessageSpan: return m->span;
         case QXEMessageFlags: return m->flags;
         case QXEMessageId: return m->id;
-        default: return 1;  // QXEMessageRepeats: each message is reported once
+        default: return 0;  // QXEMessageRepeats: each message is reported once, never repeated
         }
     }
     case QXETagStarts: case QXETagEnds: case QXETagUses: {
@@ -712,9 +712,20 @@ const char16_t* impl_QXEGetString2W(int64_t handle, int32_t id, int64_t index)
         if (!j)
             return nullptr;
         std::lock_guard<std::mutex> lock(j->m);
-        if (index < 0 || index >= int64_t(j->d.lines.size()))
+        const std::vector<std::u16string>* lines = &j->d.lines;
+        if (readsFile(j->d)) {
+            if (!j->fileLines) {
+                Source src;
+                std::u16string error;
+                j->fileLines.emplace();
+                if (loadSource(j->d, src, error, true))
+                    *j->fileLines = std::move(src.lines);
+            }
+            lines = &*j->fileLines;
+        }
+        if (index < 0 || index >= int64_t(lines->size()))
             return nullptr;
-        return giveText(j->d.lines[size_t(index)]);
+        return giveText((*lines)[size_t(index)]);
     }
     if (*kind == Kind::Config) {
         if (id == QXEConfigModeName)

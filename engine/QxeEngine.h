@@ -50,6 +50,8 @@ struct Source {
     std::string_view lineBytes(int64_t n) const;
 };
 
+// Whether the job's source is the file named by QXEJobTextFile rather than its memory lines.
+bool readsFile(const JobData& job);
 // Reads the job's source (memory lines, else the file named by QXEJobTextFile). False with a reason.
 bool loadSource(const JobData& job, Source& src, std::u16string& error, bool wantLines);
 std::string encodeText(std::u16string_view text, int32_t codePage, bool bom);

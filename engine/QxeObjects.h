@@ -59,6 +59,9 @@ struct Job {
     std::mutex m;
     JobData d;
     std::u16string lastError;                   // QXEJobTextLastError
+    // QXEJobSourceLine of a job that reads a file: its lines, read on the first request after a
+    // run (runs themselves keep no lines).
+    std::optional<std::vector<std::u16string>> fileLines;
 };
 
 struct Message {

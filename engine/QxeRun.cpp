@@ -282,12 +282,16 @@ std::string_view Source::lineBytes(int64_t n) const
     return std::string_view(utf8).substr(begin, end - begin);
 }
 
-bool loadSource(const JobData& job, Source& src, std::u16string& error, bool wantLines)
+bool readsFile(const JobData& job)
 {
     const int64_t sourceKind = job.integer(QXEJobIntSource, 0);
-    const bool memory = sourceKind == QXESourceMemory || (sourceKind != QXESourceFile && !job.lines.empty());
+    return !(sourceKind == QXESourceMemory || (sourceKind != QXESourceFile && !job.lines.empty()));
+}
+
+bool loadSource(const JobData& job, Source& src, std::u16string& error, bool wantLines)
+{
     const int64_t codePage = job.integer(QXEJobIntCodePage, -1);
-    if (memory) {
+    if (!readsFile(job)) {
         src.lines = job.lines;
         src.codePage = codePage >= 0 ? int32_t(codePage) : -1;
         constexpr uint32_t anyMark = QXEMarkUtf8 | QXEMarkUtf16BigEndian | QXEMarkUtf16LittleEndian;
@@ -494,6 +498,7 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
         std::lock_guard<std::mutex> lock(job->m);
         data = job->d;
         job->lastError.clear();
+        job->fileLines.reset();
     }
     auto fail = [&](const std::u16string& error) {
         std::lock_guard<std::mutex> lock(job->m);

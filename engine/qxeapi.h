@@ -274,7 +274,7 @@ enum QXEJobText {
 };
 
 enum QXEJobIndexed {
-    QXEJobSourceLine = 10000           /* QXEGetString2W: memory source line i (from 0) */
+    QXEJobSourceLine = 10000           /* QXEGetString2W: source line i (from 0), of memory or file */
 };
 
 /* ---- Results: flag words (3000s), integers (6000s), texts (9000s) ---- */
@@ -310,6 +310,7 @@ enum QXEResultInteger {
 
 enum QXEResultText {
     QXEResultTextLinkBase = 9004,      /* base address for QXEAbsoluteLink, set by the caller */
+    QXEResultTextNote = 9005,          /* a note shown under messages with QXEMessageResultNote */
     QXEResultTextLinkProblem = 9006    /* why QXEAbsoluteLink gave an empty text */
 };
 
@@ -330,7 +331,7 @@ enum QXEMessageField {
     QXEMessageSpan = 15003,            /* length of what it points at; 0 none */
     QXEMessageFlags = 15013,           /* QXEMessageFlag bits */
     QXEMessageId = 15015,              /* the message's id */
-    QXEMessageRepeats = 15018,         /* how often it was reported */
+    QXEMessageRepeats = 15018,         /* how often it was repeated after the first time (0: once) */
     QXEMessageText = 12001,            /* the text */
     QXEMessageCategory = 12004,        /* the category's text, empty for none */
     QXEMessageExactText = 12006,       /* the text for exact-text matching */
@@ -347,7 +348,8 @@ enum QXEMessageTypeValue {
 
 enum QXEMessageFlag {
     QXEMessageStyle = 0x1,             /* a style message */
-    QXEMessageAccessibility = 0x2      /* an accessibility message */
+    QXEMessageAccessibility = 0x2,     /* an accessibility message */
+    QXEMessageResultNote = 0x40        /* the result's note (QXEResultTextNote) belongs under it */
 };
 
 /* Tag counts: integers of entry i (from 0), QXEGetInteger2EZ; its name is text 12003. */

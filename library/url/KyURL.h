@@ -137,6 +137,9 @@ public:
     static bool createUrlFromPath(StrStore& out, const char16_t* path);
     static long long getLinkStartIndex(const KyStuff::StringBase& text, unsigned long long from,
                                        const char16_t*& last);
+    // Wraps every web address of text in an HTML link, the address escaped in the link and its
+    // text. flags: 2 the links open in a new window; 4 text is plain text: the rest is escaped too
+    // (quotes included, references as well), so that an address is found before any escaping.
     static void linkLinksEx(StrStore& text, unsigned int flags);
 
 private:

@@ -177,17 +177,17 @@ bool startsReference(const char16_t* amp, const char16_t* end)
     return p < end && *p == u';';
 }
 
-// The address as HTML text and as a quoted attribute value. A reference already in it (the
-// caller escaped the message text first) is kept, so it is not escaped twice; textEnd lets a
-// reference whose ";" was left out of the address still count as one.
-void appendHtmlEscaped(StrStore& out, const char16_t* text, size_t length, const char16_t* textEnd)
+// A piece of the text as HTML text or as a quoted attribute value. Unless plain, a reference
+// already in it (the caller escaped the message text first) is kept, so it is not escaped twice;
+// textEnd lets a reference whose ";" was left out of the address still count as one.
+void appendHtmlEscaped(StrStore& out, const char16_t* text, size_t length, const char16_t* textEnd, bool plain)
 {
     const char16_t* const end = text + length;
     const char16_t* run = text;
     for (const char16_t* p = text; p < end; ++p) {
         const char16_t* replacement;
         switch (*p) {
-        case u'&': replacement = startsReference(p, textEnd) ? nullptr : u"&amp;"; break;
+        case u'&': replacement = !plain && startsReference(p, textEnd) ? nullptr : u"&amp;"; break;
         case u'<': replacement = u"&lt;"; break;
         case u'>': replacement = u"&gt;"; break;
         case u'"': replacement = u"&quot;"; break;
@@ -344,32 +344,41 @@ long long KyURL::getLinkStartIndex(const KyStuff::StringBase& text, unsigned lon
 
 void KyURL::linkLinksEx(StrStore& text, unsigned int flags)
 {
-    if (!text.buffer || text.length < 4 || KyStuff::getStringStartIndexNoCase(text.buffer, u"http") < 0) return;
+    const bool plain = flags & 4;
     const char16_t* last = nullptr;
-    long long start = getLinkStartIndex(text, 0, last);
-    if (start < 0) return;
+    long long start = -1;
+    if (text.buffer && text.length >= 4 && KyStuff::getStringStartIndexNoCase(text.buffer, u"http") >= 0)
+        start = getLinkStartIndex(text, 0, last);
+    if (start < 0 && !plain) return;
 
     // Flag 1 asked for an escaped address; the address and its text are now always escaped.
     StrStore result(0, text.length + 512);
-    const char16_t* const s = text.buffer;
+    const char16_t* const s = text.c_str();
+    const char16_t* const end = s + text.length;
+    auto appendOutside = [&](size_t from, size_t to) {
+        if (plain)
+            appendHtmlEscaped(result, s + from, to - from, end, true);
+        else
+            result.append(s + from, static_cast<long long>(to) - static_cast<long long>(from));
+    };
     size_t copied = 0;
     while (start >= 0) {
         const char16_t* link = s + start;
         const size_t linkLength = static_cast<size_t>(last - link) + 1;
         if (!equalsNoCase(link, linkLength, u"http://") && !equalsNoCase(link, linkLength, u"https://")) {
-            result.append(s + copied, static_cast<long long>(start) - static_cast<long long>(copied));
+            appendOutside(copied, static_cast<size_t>(start));
             result << u"<a href=\"";
-            appendHtmlEscaped(result, link, linkLength, s + text.length);
+            appendHtmlEscaped(result, link, linkLength, end, plain);
             result << u'"';
             if (flags & 2) result << u" title=\"Opens in new window\" target=\"_blank\"";
             result << u'>';
-            appendHtmlEscaped(result, link, linkLength, s + text.length);
+            appendHtmlEscaped(result, link, linkLength, end, plain);
             result << u"</a>";
             copied = static_cast<size_t>(start) + linkLength;
         }
         start = getLinkStartIndex(text, static_cast<size_t>(start) + linkLength, last);
     }
-    if (copied == 0) return;
-    result.append(s + copied, static_cast<long long>(text.length - copied));
+    if (copied == 0 && !plain) return;
+    appendOutside(copied, text.length);
     text = std::move(result);
 }

@@ -172,6 +172,21 @@ TEST_F(Validation, AJobInMemoryGivesTheSameMessagesAsTheFile)
     EXPECT_EQ(readMessages(fromText), readMessages(fromFile));
 }
 
+TEST_F(Validation, AJobThatReadsAFileGivesItsLinesAsOfItsLastRun)
+{
+    TempDir dir;
+    const std::string path = dir.write("page.html", "\xEF\xBB\xBF<p>caf\xC3\xA9\r\n\t<b>x</p>\n");
+    int64_t job = -1;
+    ASSERT_GE(validateFile(configuration, path, -1, &job), 0);
+    EXPECT_EQ(u16(QXEGetString2W(job, QXEJobSourceLine, 0)), u"<p>caf\u00e9");
+    dir.write("page.html", "changed\n");
+    EXPECT_EQ(u16(QXEGetString2W(job, QXEJobSourceLine, 1)), u"\t<b>x</p>") << "read once after the run";
+    EXPECT_EQ(QXEGetString2W(job, QXEJobSourceLine, 2), nullptr);
+    ASSERT_GE(QXERunJob(0, configuration, job, 0), 0);
+    EXPECT_EQ(u16(QXEGetString2W(job, QXEJobSourceLine, 0)), u"changed");
+    EXPECT_EQ(QXEGetString2W(job, QXEJobSourceLine, 1), nullptr);
+}
+
 TEST_F(Validation, ReportLinesGoToTheOutputFileAndToStandardOutput)
 {
     TempDir dir;

@@ -297,6 +297,11 @@ TEST(KyURLLinks, LinksWebAddressesEscaped)
         {u"http:// and https://.", 0, "http:// and https://."},
         {u"http:// and http://a", 0, "http:// and <a href=\"http://a\">http://a</a>"},
         {u"no address here", 0, "no address here"},
+        // Plain text: everything is escaped, and quotes still end an address.
+        {u"Bad \"http://h/a?b=1&c\" in <a> &amp;", 4,
+         "Bad &quot;<a href=\"http://h/a?b=1&amp;c\">http://h/a?b=1&amp;c</a>&quot; in &lt;a&gt; &amp;amp;"},
+        {u"x < \"y\" & z", 4, "x &lt; &quot;y&quot; &amp; z"},
+        {u"http://h/?q=&amp;", 4, "<a href=\"http://h/?q=&amp;amp\">http://h/?q=&amp;amp</a>;"},
         {u"", 0, ""},
     };
     for (const Row& row : rows) {

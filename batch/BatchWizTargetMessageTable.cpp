@@ -1,0 +1,217 @@
+// BatchWizTargetClass: the table of the engine's messages in a target's report section.
+#include "BatchWizTargetClass.h"
+
+#include "BatchWizardJobClass.h"
+#include "FileStore.h"
+#include "KyCharRef.h"
+#include "KyWide.h"
+#include "QXEBinding.h"
+#include "UniCodeRangeClass.h"
+
+namespace {
+
+constexpr uint32_t OptionSourceUnderErrors = 0x1;      // flags40
+constexpr uint32_t OptionSourceUnderWarnings = 0x2;    // flags40
+constexpr uint32_t OptionSourceUnderMessages = 0x4;    // flags40
+constexpr uint32_t Option2AppendMessageIds = 0x20000;  // flags2
+constexpr int32_t DefaultSourceSpread = 150;
+constexpr int32_t MaxSourceSpread = 5000;
+// A category text up to this long is joined to the type name by a no-break space.
+constexpr size_t ShortCategoryLength = 6;
+
+constexpr const char16_t* TableHead =
+    u"  <table class=\"validatormsgs\">\n   <thead>\n    <tr><th scope=\"col\" class=\"locationcell\">Line:Char</th>"
+    u"<th scope=\"col\" class=\"msgtypecell\">Type</th><th scope=\"col\" class=\"msgdesccell\">Message Description"
+    u"</th></tr>\n   </thead>\n   <tbody>\n";
+constexpr const char16_t* TableFoot = u"   </tbody>\n  </table>\n";
+constexpr const char16_t* Ellipsis = u"...";
+
+// What the table shows of one message; the engine's texts copied at once.
+struct MessageFields {
+    int64_t type = 0;
+    int64_t category = 0;
+    int64_t line = 0;
+    int64_t column = 0;
+    int64_t span = 0;
+    int64_t repeats = 0;
+    int32_t msgId = -1;
+    StrStore text;
+    StrStore extra;
+    StrStore typeName;
+    StrStore categoryText;
+};
+
+// Every field is read for every message, so that each message costs the same calls.
+void readMessage(int64_t results, int64_t i, MessageFields& m)
+{
+    m.type = QXEGetInteger2EZ(results, QXEMessageType, i);
+    m.category = QXEGetInteger2EZ(results, QXEMessageFlags, i);
+    m.line = QXEGetInteger2EZ(results, QXEMessageLine, i);
+    m.column = QXEGetInteger2EZ(results, QXEMessageCharacter, i);
+    m.span = QXEGetInteger2EZ(results, QXEMessageSpan, i);
+    m.repeats = QXEGetInteger2EZ(results, QXEMessageRepeats, i);
+    m.msgId = static_cast<int32_t>(QXEGetInteger2EZ(results, QXEMessageId, i));
+    m.text.setString(QXEGetString2W(results, QXEMessageText, i));
+    m.extra.setString(QXEGetString2W(results, QXEMessageCategory, i));
+    m.typeName.setString(QXEGetString6W(QXETypeNames, static_cast<int32_t>(m.type)));
+    m.categoryText.setString(QXEGetString6W(QXECategoryNames, static_cast<int32_t>(m.category)));
+}
+
+// The run's by-message groups take each error and warning of the table. Runs keep no such groups
+// yet, so there is nothing to feed: this is where the table will hand them over.
+void feedByMessageData(BatchWizardJobClass& /*job*/, BatchWizTargetClass& /*target*/, int64_t /*results*/,
+                       int64_t /*message*/, const MessageFields& /*fields*/)
+{}
+
+// Appends text, HTML-escaped, quotes included.
+void appendEscaped(StrStore& out, const KyStuff::StringBase& text)
+{
+    StrStore escaped(0, 0, 0);
+    out << KyStuff::replaceHTMLSpecialCharsEx(escaped, text, nullptr, 0);
+}
+
+// The count characters at text, with prefix and suffix, HTML-escaped.
+StrStore escapedPiece(const char16_t* prefix, const char16_t* text, size_t count, const char16_t* suffix)
+{
+    StrStore piece(0, count + 7);
+    piece << prefix;
+    if (count) piece.append(text, static_cast<long long>(count));
+    piece << suffix;
+    KyStuff::replaceHTMLSpecialCharsEx(piece, piece, nullptr, 0);
+    return piece;
+}
+
+bool wantsExcerpt(int64_t type, uint32_t optionFlags)
+{
+    switch (type) {
+    case QXETypeError: return optionFlags & OptionSourceUnderErrors;
+    case QXETypeWarning: return optionFlags & OptionSourceUnderWarnings;
+    case QXETypeMessage: return optionFlags & OptionSourceUnderMessages;
+    default: return false;  // comments never
+    }
+}
+
+// The excerpt of source (length characters) around a message at column with span, at most spread
+// characters on each side of the highlight, whatever the line's length.
+void appendExcerpt(StrStore& row, const char16_t* source, size_t length, int64_t column, int64_t span, size_t spread)
+{
+    const size_t c = column > 0 ? static_cast<size_t>(column) : 0;
+    if (c == 0 || c > length) {
+        const bool cut = length > spread;
+        StrStore text =
+            escapedPiece(cut ? Ellipsis : u"", source + (cut ? length - spread : 0), cut ? spread : length, u"");
+        KyUnicode::convertToValidUTF16(text, nullptr);
+        row << u"<p class=\"docsource htmlsource\">" << text << u"<br>&nbsp;</p>";
+        return;
+    }
+    const size_t start = c - 1;
+    const size_t rest = length - start;
+    const size_t wanted = span < 0 ? 1 : static_cast<size_t>(span);
+    const size_t h = wanted <= rest ? wanted : rest;
+
+    StrStore before(0, 0, 0);
+    if (start > spread) {
+        size_t from = start - spread;
+        while (from < start - 1 && KyWide::isSpaceHTML5(source[from]))
+            ++from;
+        before = escapedPiece(Ellipsis, source + from, start - from, u"");
+    } else {
+        before = escapedPiece(u"", source, start, u"");
+    }
+    before.chopSpaces(KyStuff::StringBase::ChopStart);
+
+    StrStore highlight = escapedPiece(u"", source + start, h, u"");
+
+    const size_t afterStart = start + h;
+    const size_t r = length - afterStart;
+    StrStore after = r >= spread ? escapedPiece(u"", source + afterStart, spread, Ellipsis)
+                                 : escapedPiece(u"", source + afterStart, r, u"");
+    after.rtrim();
+
+    for (StrStore* piece : {&before, &highlight, &after})
+        KyUnicode::convertToValidUTF16(*piece, nullptr);
+    row << u"<p class=\"docsource htmlsource\">" << before << u"<span class=\"docsourcehighlight htmlsourcehighlight\">"
+        << highlight << u"</span>" << after << u"<br>&nbsp;</p>";
+}
+
+const char16_t* rowClass(int64_t type)
+{
+    switch (type) {
+    case QXETypeError: return u" class=\"error\"";
+    case QXETypeWarning: return u" class=\"warning\"";
+    case QXETypeComment: return u" class=\"comment\"";
+    case QXETypeMessage: return u" class=\"message\"";
+    default: return u"";
+    }
+}
+
+const char16_t* typeClass(int64_t type)
+{
+    switch (type) {
+    case QXETypeError: return u" errormsgtype";
+    case QXETypeWarning: return u" warningmsgtype";
+    case QXETypeComment: return u" commentmsgtype";
+    case QXETypeMessage: return u" messagemsgtype";
+    default: return u"";
+    }
+}
+
+}  // namespace
+
+void BatchWizTargetClass::report_AddMessageTable(int64_t results)
+{
+    if (!reportText || !job || !QXEIsBound()) return;
+    const size_t spread = static_cast<size_t>(
+        job->sourcespread >= 1 && job->sourcespread <= MaxSourceSpread ? job->sourcespread : DefaultSourceSpread);
+    const uint32_t textFlags =
+        (job->optionFlags2 & Option2AppendMessageIds) ? BatchWizardJobClass::MessageTextAppendId : 0;
+    const int64_t count = QXEGetIntegerEZ(results, QXEResultIntMessages);
+    const StrStore note(QXEGetStringW(results, QXEResultTextNote));
+
+    auto* line = new StrStore(TableHead);
+    reportText->addLine_DeletesPointer(line, 0);
+    MessageFields m;
+    StrStore row(0, static_cast<size_t>(1024));
+    StrStore text(0, 0, 0);
+    for (int64_t i = 1; i <= count; ++i) {
+        readMessage(results, i, m);
+        if (m.type == QXETypeError || m.type == QXETypeWarning) feedByMessageData(*job, *this, results, i, m);
+
+        row.reset();
+        row << u"    <tr" << rowClass(m.type) << u"><td class=\"locationcell\">";
+        if (m.line > 0) {
+            row << static_cast<unsigned long long>(m.line);
+            if (m.column > 0) row << u':' << static_cast<unsigned long long>(m.column);
+        } else {
+            row << u"&nbsp;";
+        }
+        row << u"</td><td class=\"msgtypecell\"><span class=\"msgtype" << typeClass(m.type) << u"\">";
+        if (m.categoryText.length) {
+            appendEscaped(row, m.categoryText);
+            row << (m.categoryText.length <= ShortCategoryLength ? u"&nbsp;" : u" ");
+        }
+        appendEscaped(row, m.typeName);
+        if (m.repeats > 0) row << u"&nbsp;(x" << (static_cast<unsigned long long>(m.repeats) + 1) << u")";
+        row << u"</span>";
+        if (m.extra.length) {
+            row << u" (";
+            appendEscaped(row, m.extra);
+            row << u")";
+        }
+        row << u"</td><td class=\"msgdesccell\"><span class=\"msgdescription\">"
+            << BatchWizardJobClass::getMessageText_HTML(text, m.text, m.msgId, textFlags) << u"</span>";
+        if ((m.category & QXEMessageResultNote) && m.category > 0 && note.length) {
+            row << u'\n';
+            appendEscaped(row, note);
+        }
+        if (m.line > 0 && jobhandle >= 0 && wantsExcerpt(m.type, job->optionFlags)) {
+            if (const char16_t* source = QXEGetString2W(jobhandle, QXEJobSourceLine, m.line - 1))
+                appendExcerpt(row, source, KyWide::len(source), m.column, m.span, spread);
+        }
+        row << u"</td></tr>\n";
+        line = new StrStore(row);
+        reportText->addLine_DeletesPointer(line, 0);
+    }
+    line = new StrStore(TableFoot);
+    reportText->addLine_DeletesPointer(line, 0);
+}
