@@ -10,6 +10,7 @@
 //     name shows;
 //   - " (out-of-date)" follows while the program is out of date (interface Flags6 0x4) and fewer than
 //     two five-minute ticks have passed since the start.
+// The frame gives the result to the window and the application (its display name) as their title.
 // User-interface thread only.
 #pragma once
 

@@ -8,12 +8,14 @@
 #include "KyDynLib.h"
 #include "KyEditDocument.h"
 #include "KyEditView.h"
+#include "KyResultsViews.h"
 #include "KyWide.h"
 #include "fileinfoclass.h"
 #include "interfaceclass.h"
 #include "qxespy.h"
 
 #include "KyStatusBar.h"
+#include "TResultsWindow.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -261,6 +263,24 @@ TEST_F(StatusBar, ResultCountsComeFromTheEngineInGreen)
     record.results = -1;
 }
 
+TEST_F(StatusBar, WithTheLinksSheetActiveTheLinkSummaryShowsInstead)
+{
+    TResultsWindow results;
+    fileinfoclass record(nullptr);
+    bar->activeDocument = [&] { return &record; };
+    std::vector<fileinfoclass*> summaries;
+    bar->linksSummary = [&](fileinfoclass* document) { summaries.push_back(document); };
+    show(u"kept", 0);
+    results.views.setActiveSheet(KyResultsViews::LinksSheet);
+    bar->updateStatusBarText();
+    EXPECT_EQ(summaries, std::vector<fileinfoclass*>{&record});
+    EXPECT_EQ(rendered(), "kept");
+    results.views.setActiveSheet(KyResultsViews::MainSheet);
+    bar->updateStatusBarText();
+    EXPECT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(markup(), "");
+}
+
 // ---- the state panels ----
 
 TEST_F(StatusBar, PanelsAreNamedAndSizedAsTheFormSays)
@@ -377,6 +397,22 @@ TEST_F(StatusBarWithView, TypingMovesTheCaretPanelAndPanelOneTogglesOverwrite)
     QTest::mouseClick(bar->panel(3), Qt::LeftButton);
     EXPECT_EQ(goToLineCalls, 1);
     EXPECT_EQ(text(bar->panelText(1)), "INS");
+}
+
+TEST_F(StatusBarWithView, AClickCountsForThePanelUnderItWhateverItsWidth)
+{
+    // At a higher DPI panel 0 is wider than its 70 design pixels: a click 100 pixels into it is
+    // still panel 0, not panel 1 by the design widths.
+    bar->panel(0)->setFixedWidth(140);
+    QApplication::processEvents();
+    QTest::mouseClick(bar->panel(0), Qt::LeftButton, {}, QPoint(100, 5));
+    EXPECT_EQ(goToLineCalls, 1);
+    EXPECT_EQ(text(bar->panelText(1)), "INS");
+    const QPoint inPanelOne = bar->panel(1)->geometry().center();
+    ASSERT_EQ(bar->childAt(inPanelOne), bar->panel(1));
+    QTest::mouseClick(bar->panel(1), Qt::LeftButton, {}, bar->panel(1)->mapFrom(bar, inPanelOne));
+    EXPECT_EQ(text(bar->panelText(1)), "OVR");
+    EXPECT_EQ(goToLineCalls, 1);
 }
 
 TEST_F(StatusBarWithView, CaretRefreshesAtMostEvery500MsAndIdleCatchesUp)
