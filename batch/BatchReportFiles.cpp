@@ -380,7 +380,7 @@ void BatchWizardJobClass::reports_OpenReport()
         std::lock_guard lock(jobVarsMutex);
         interpreter.globals.getVar_WithCreate(u"obro_open")->setValueInt(open ? 1 : 0);
         if (processUserFunction_NoCS(u"onBeforeReportOpen", -1, nullptr, 0x10)) {
-            const VarStore* value = interpreter.globals.getVar(u"obro_open");
+            const VarStore* value = definedValue(interpreter.globals.getVar(u"obro_open"));
             if (!value) {
                 open = true;
             } else {

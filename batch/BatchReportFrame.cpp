@@ -134,6 +134,12 @@ StrStore& appendFileHref(StrStore& out, const KyStuff::StringBase& fileName)
     return appendEscaped(out, encoded);
 }
 
+void appendLines(FileStore& to, const FileStore& from)
+{
+    for (size_t i = 0; i < from.lines.size(); ++i)
+        if (const StrStore* line = from.lines.at(i)) to.addLine_Raw(*line);
+}
+
 StrStore& appendTargetHref(StrStore& out, const KyStuff::StringBase& target)
 {
     StrStore href;
@@ -352,7 +358,7 @@ void BatchWizardJobClass::reports_Compile_GetReportFoot_HTML()
         lines.addLine_Raw(scripts);
     }
     lines.addLine_Raw(StrStore(u"\n</body>\n</html>"));
-    *page.out << lines;
+    KyBatchReportHtml::appendLines(*page.out, lines);
     lines.lines.clear();
 }
 

@@ -4,6 +4,8 @@
 
 #include "StrStore.h"
 
+class FileStore;
+
 namespace KyBatchReportHtml {
 
 // Appends text with "&", "<", ">" and the double quote escaped.
@@ -14,5 +16,8 @@ StrStore& appendFileHref(StrStore& out, const KyStuff::StringBase& fileName);
 // Appends the href of a target: a path as a "file:///" URL, a URL as the URL serialiser writes it
 // (a text that is neither stays as it is), then escaped.
 StrStore& appendTargetHref(StrStore& out, const KyStuff::StringBase& target);
+
+// Appends the lines of from to to as they are (a line feed inside a line stays inside it).
+void appendLines(FileStore& to, const FileStore& from);
 
 }  // namespace KyBatchReportHtml

@@ -7,6 +7,7 @@
 
 #include <exception>
 
+#include "BatchReportHtml.h"
 #include "BatchReportPage.h"
 #include "BatchWizClass.h"
 #include "FileStore.h"
@@ -190,7 +191,7 @@ void BatchWizardJobClass::reports_Compile2_All()
                     if (const char16_t* heading = toolHeading(tool)) page.out->addLine_Raw(StrStore(heading));
                     reports_WriteOut(WriteAppend);
                 }
-                if (target->reportText) *page.out << *target->reportText;
+                if (target->reportText) KyBatchReportHtml::appendLines(*page.out, *target->reportText);
                 page.out->addLine_Raw(StrStore(u""));
                 report_AddFooter_HTML(*page.out, 0);
                 currentReportTarget = nullptr;

@@ -303,5 +303,5 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
         default: break;
     }
     lines.addLine_Raw(StrStore(u""));
-    *reportPageBuilder.out << lines;
+    KyBatchReportHtml::appendLines(*reportPageBuilder.out, lines);
 }

@@ -10,6 +10,7 @@
 
 #include "BatchRunSupport.h"
 #include "FileStore.h"
+#include "KyCharRef.h"
 
 namespace batchtest {
 

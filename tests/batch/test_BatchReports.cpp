@@ -351,7 +351,9 @@ TEST_F(Reports, AnEmptyFooterVariableLeavesNoFooterLine)
     setReportFile("out.html");
     addTargets(1);
     job->reports_Compile_All();
-    EXPECT_NE(page("out.html").find("\n<footer>\r\n</footer>\r\n\n</body>\n</html>\r\n"), std::string::npos);
+    const std::string html = page("out.html");
+    EXPECT_NE(html.find("\n<footer>\r\n</footer>\r\n\n</body>\n</html>\r\n"), std::string::npos)
+        << html.substr(html.size() > 300 ? html.size() - 300 : 0);
 }
 
 TEST_F(Reports, TheDefaultFooterNamesTheListAndTheStart)
@@ -363,7 +365,8 @@ TEST_F(Reports, TheDefaultFooterNamesTheListAndTheStart)
     addTargets(1);
     job->reports_Compile_All();
     const std::string html = page("out.html");
-    EXPECT_NE(html.find("  Target list: site.lst<br>\n  Created 2026-12-14 at 21:30:00.</p>"), std::string::npos);
+    EXPECT_NE(html.find("  Target list: site.lst<br>\n  Created 2026-12-14 at 21:30:00.</p>"), std::string::npos)
+        << html.substr(html.size() > 600 ? html.size() - 600 : 0);
     // No script unless a user names one.
     EXPECT_EQ(html.find("<script"), std::string::npos);
 }
