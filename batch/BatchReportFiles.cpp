@@ -96,7 +96,8 @@ void ReportPageClass::ready()
 {
     out = std::make_unique<FileStore>();
     lines.lines.clear();
-    for (StrStore* text : {&titlePrefix, &navBar, &defaultFooter, &title, &h1Id}) text->setString(u"");
+    for (StrStore* text : {&titlePrefix, &navBar, &defaultFooter, &title, &h1Id})
+        text->setString(u"");
 }
 
 bool ReportPageClass::begin(StrStore& error)
@@ -105,7 +106,8 @@ bool ReportPageClass::begin(StrStore& error)
     if (fileName.length == 0) return true;
     file = std::make_unique<KyFile::SaveFile>();
     if (!file->open(fileName.c_str(), false)) {
-        error.setString(KyWide::format(u"can't create the file; error %d", static_cast<int>(KyConsole::lastError())).c_str());
+        error.setString(
+            KyWide::format(u"can't create the file; error %d", static_cast<int>(KyConsole::lastError())).c_str());
         file.reset();
         if (out) out->lines.clear();
         return false;
@@ -139,7 +141,9 @@ bool ReportPageClass::finish(StrStore& error)
 {
     if (!file) return true;
     const bool done = file->commit();
-    if (!done) error.setString(KyWide::format(u"can't complete writing; error %d", static_cast<int>(KyConsole::lastError())).c_str());
+    if (!done)
+        error.setString(
+            KyWide::format(u"can't complete writing; error %d", static_cast<int>(KyConsole::lastError())).c_str());
     file.reset();
     return done;
 }
@@ -183,7 +187,8 @@ void BatchWizardJobClass::process_InitializePart1_ReportFilename()
         std::lock_guard lock(jobVarsMutex);
         const VarStore* report = reportArray();
         const VarStore* value = report ? definedValue(report->getVarWithKey(u"filename")) : nullptr;
-        if (const StrStore* text = value ? value->getValueString2_Ptr() : nullptr) name.assign(text->c_str(), text->length);
+        if (const StrStore* text = value ? value->getValueString2_Ptr() : nullptr)
+            name.assign(text->c_str(), text->length);
     }
     if (name.empty()) throw Exception(u"2018101500");
     if (endsWithNoCase(name, u".xml")) name.replace(name.size() - 4, 4, u".html");
@@ -297,7 +302,8 @@ void BatchWizardJobClass::process_InitializePart1_DeleteOldReportFiles_Work(cons
             size_t at = prefix.size();
             if (full[at] == u'-') ++at;
             const size_t digits = at;
-            while (at < full.size() && KyWide::isDigit(full[at])) ++at;
+            while (at < full.size() && KyWide::isDigit(full[at]))
+                ++at;
             if (at == digits)
                 for (const char16_t* suffix : PageSuffixes) {
                     const size_t n = KyWide::len(suffix);
@@ -385,10 +391,10 @@ void BatchWizardJobClass::reports_OpenReport()
                 open = true;
             } else {
                 switch (value->getDataType()) {
-                    case VarStore::DATATYPE_STRING: open = VarStore::readInt64(value->text) != 0; break;
-                    case VarStore::DATATYPE_INT64: open = value->payload.i64 != 0; break;
-                    case VarStore::DATATYPE_DOUBLE: open = VarStore::truncToInt64(value->payload.dbl) != 0; break;
-                    default: open = false; break;
+                case VarStore::DATATYPE_STRING: open = VarStore::readInt64(value->text) != 0; break;
+                case VarStore::DATATYPE_INT64: open = value->payload.i64 != 0; break;
+                case VarStore::DATATYPE_DOUBLE: open = VarStore::truncToInt64(value->payload.dbl) != 0; break;
+                default: open = false; break;
                 }
             }
         }

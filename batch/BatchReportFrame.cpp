@@ -37,7 +37,8 @@ constexpr const char16_t* DefaultStyleSheet =
     u"  h3 { font-size: medium; }\n"
     u"  h3.target, a.target { color: #202070; text-decoration: none; }\n"
     u"\n"
-    u"  th { padding: .3em; background-color: navy; color: white; font-weight: bold; text-align: left; font-size: 1.1em; }\n"
+    u"  th { padding: .3em; background-color: navy; color: white; font-weight: bold; text-align: left; font-size: "
+    u"1.1em; }\n"
     u"  td { padding: .3em; background-color: #f2f2fd; color: black; }\n"
     u"  td.grandtotaldata1 { padding-right: .5em; text-align: right; }\n"
     u"  td.grandtotaldata2 { padding-right: .5em; text-align: right; font-weight: bold; }\n"
@@ -45,7 +46,8 @@ constexpr const char16_t* DefaultStyleSheet =
     u"  table.linkcheck { margin-top: 10px; width: 100%; }\n"
     u"\n"
     u"  *.msgdescription { color: black; }\n"
-    u"  *.docsource { margin-bottom: .1em; font-family: consolas, \"courier new\", monospace; color: blue; font-size:1.1em; }\n"
+    u"  *.docsource { margin-bottom: .1em; font-family: consolas, \"courier new\", monospace; color: blue; "
+    u"font-size:1.1em; }\n"
     u"  *.docsourcehighlight { padding: .1em; background-color: black; color: #88ff88; font-weight: bold; }\n"
     u"  th.locationcell { width: 5em; }\n"
     u"  th.msgtypecell { width: 12em; }\n"
@@ -60,13 +62,15 @@ constexpr const char16_t* DefaultStyleSheet =
     u"  ul[class=\"mlr_errors\"] li span[class=\"mlr_status\"] { color: maroon; }\n"
     u"  ul[class=\"mlr_warnings\"] li span[class=\"mlr_status\"] { color: black; }\n"
     u"\n"
-    u"  *.linkstatus { display: block; padding: .1em .2em; margin: .1em; font-weight: bold; font-size: 1em; text-align: center; }\n"
+    u"  *.linkstatus { display: block; padding: .1em .2em; margin: .1em; font-weight: bold; font-size: 1em; "
+    u"text-align: center; }\n"
     u"  *.badlinkstatus { color: white; background-color: maroon; border: 1px solid black; }\n"
     u"  *.warninglinkstatus { color: black; background-color: yellow; border: 1px solid #bfbf00; }\n"
     u"  *.notcheckedlinkstatus { color: white; background-color: navy; border: 1px solid black; }\n"
     u"  *.oklinkstatus { color: white; background-color: darkgreen; border: 1px solid black; }\n"
     u"\n"
-    u"  *.msgtype { display: block; padding: .3em .5em; margin: .1em 0 .3em; font-weight: bold; font-size: 1.1em; text-align: center; }\n"
+    u"  *.msgtype { display: block; padding: .3em .5em; margin: .1em 0 .3em; font-weight: bold; font-size: 1.1em; "
+    u"text-align: center; }\n"
     u"  *.errormsgtype { color: white; background-color: maroon; border: 1px solid black; }\n"
     u"  *.warningmsgtype { color: black; background-color: yellow; border: 1px solid #bfbf00; }\n"
     u"  *.messagemsgtype { color: white; background-color: navy; border: 1px solid black; }\n"
@@ -78,12 +82,16 @@ constexpr const char16_t* DefaultStyleSheet =
     u"\n"
     u"  p.navbar { font-weight: bold; background: #e6f6e6; padding: .3em .4em; line-height: 2; }\n"
     u"  p.navbar a, p.navbar a:link { text-decoration: none; }\n"
-    u"  *.navbarlink { padding: .15em .4em; margin: 0em; color: navy; background-color: white; border: 1px solid #c4c4cc; }\n"
-    u"  *.navbarlink:hover { padding: .15em .4em; margin: 0em; color: black; background-color: #fdfdbf; border: 1px solid #bbbb89; }\n"
-    u"  *.navbarnolink { padding: .15em .4em; margin: 0em; color: white; background-color: #444444; border: 1px solid black; }\n"
+    u"  *.navbarlink { padding: .15em .4em; margin: 0em; color: navy; background-color: white; border: 1px solid "
+    u"#c4c4cc; }\n"
+    u"  *.navbarlink:hover { padding: .15em .4em; margin: 0em; color: black; background-color: #fdfdbf; border: 1px "
+    u"solid #bbbb89; }\n"
+    u"  *.navbarnolink { padding: .15em .4em; margin: 0em; color: white; background-color: #444444; border: 1px solid "
+    u"black; }\n"
     u"\n"
     u"  *.footer { font-family: tahoma, verdana, sans-serif; font-size: small; }\n"
-    u"  div.note { background-color: #EEEEEE; max-width: 50em; padding: 0 1em; border: 3px #36648B solid; box-shadow: .1em .2em .5em #aaaaaa; }\n"
+    u"  div.note { background-color: #EEEEEE; max-width: 50em; padding: 0 1em; border: 3px #36648B solid; box-shadow: "
+    u".1em .2em .5em #aaaaaa; }\n"
     u"  span.dpt_title, span.dmd_desc { color: navy; font-weight: bold; }\n"
     u"  li { margin: .5em 0; }\n"
     u"\n"
@@ -92,7 +100,8 @@ constexpr const char16_t* DefaultStyleSheet =
     u"  th.rtime { min-width: 4em; text-align: center; }\n"
     u"  td.bytes { padding-right: .5em; text-align: right; }\n"
     u"  td.rtime { text-align: center; font-size: 1em; }\n"
-    u"  span.rtime { color: black; background-color: yellow; border: 1px solid #bfbf00; display: block; padding: .1em .2em; margin: .1em; font-weight: bold; }\n"
+    u"  span.rtime { color: black; background-color: yellow; border: 1px solid #bfbf00; display: block; padding: .1em "
+    u".2em; margin: .1em; font-weight: bold; }\n"
     u"  span.rtime_fast { color: white; background-color: darkgreen; border: 1px solid black; }\n"
     u"  span.rtime_slow { color: white; background-color: maroon; border: 1px solid black; }\n"
     u"  </style>\n";
@@ -166,20 +175,20 @@ void BatchWizardJobClass::reports_Compile2_Prepare()
     page.h1Id.setString(u"");
     const int64_t current = currentReportPage;
     switch (current) {
-        case PageByMessage:
-            page.titlePrefix.setString(u"[By Message Report] ");
-            if (optionFlags & OptionMultiplePages) page.h1Id.setString(u"bymsg_maintitle");
-            break;
-        case PageDupDescriptions: page.titlePrefix.setString(u"[Duplicate Meta Descriptions Report] "); break;
-        case PageDupTitles: page.titlePrefix.setString(u"[Duplicate Page Titles Report] "); break;
-        case PageImportantMessages: page.titlePrefix.setString(u"[Important Messages Report] "); break;
-        case PageMasterLinks: page.titlePrefix.setString(u"[Master Link Report] "); break;
-        case PageSummary: page.titlePrefix.setString(u"[Summary Page] "); break;
-        case PageOneFile: page.titlePrefix.setString(u""); break;
-        default:
-            page.titlePrefix.setString(u"[Page ");
-            page.titlePrefix << StrStore(static_cast<long long>(current)) << u"] ";
-            break;
+    case PageByMessage:
+        page.titlePrefix.setString(u"[By Message Report] ");
+        if (optionFlags & OptionMultiplePages) page.h1Id.setString(u"bymsg_maintitle");
+        break;
+    case PageDupDescriptions: page.titlePrefix.setString(u"[Duplicate Meta Descriptions Report] "); break;
+    case PageDupTitles: page.titlePrefix.setString(u"[Duplicate Page Titles Report] "); break;
+    case PageImportantMessages: page.titlePrefix.setString(u"[Important Messages Report] "); break;
+    case PageMasterLinks: page.titlePrefix.setString(u"[Master Link Report] "); break;
+    case PageSummary: page.titlePrefix.setString(u"[Summary Page] "); break;
+    case PageOneFile: page.titlePrefix.setString(u""); break;
+    default:
+        page.titlePrefix.setString(u"[Page ");
+        page.titlePrefix << StrStore(static_cast<long long>(current)) << u"] ";
+        break;
     }
     useExternalCSS = (stateFlags.load() & StateExternalStyleSheet) != 0;
     StrStore title;

@@ -35,14 +35,14 @@ public:
     void abandon();
     bool isOpen() const { return file != nullptr; }
 
-    FileStore lines;                  // scratch lines for the page foot
-    std::unique_ptr<FileStore> out;   // the page's text waiting to be written
-    StrStore titlePrefix;             // page kind shown before the visible title
-    StrStore navBar;                  // navigation bar of this page; empty in a one-file report
-    StrStore defaultFooter;           // the built default footer
-    StrStore title;                   // text of the title element, HTML-escaped
-    StrStore h1Id;                    // id attribute of the page's h1, usually empty
-    StrStore fileName;                // full path of the file being written; empty: nothing is written
+    FileStore lines;                 // scratch lines for the page foot
+    std::unique_ptr<FileStore> out;  // the page's text waiting to be written
+    StrStore titlePrefix;            // page kind shown before the visible title
+    StrStore navBar;                 // navigation bar of this page; empty in a one-file report
+    StrStore defaultFooter;          // the built default footer
+    StrStore title;                  // text of the title element, HTML-escaped
+    StrStore h1Id;                   // id attribute of the page's h1, usually empty
+    StrStore fileName;               // full path of the file being written; empty: nothing is written
 
 private:
     bool writeOut(StrStore& error, unsigned int flags);

@@ -19,21 +19,19 @@
 
 namespace {
 
-constexpr uint32_t OptionMessageReportsOnlyBad = 0x8;  // flags40
-constexpr uint32_t OptionMultiplePages = 0x10;         // flags40
+constexpr uint32_t OptionMessageReportsOnlyBad = 0x8;    // flags40
+constexpr uint32_t OptionMultiplePages = 0x10;           // flags40
 constexpr uint32_t OptionSummaryOnTargetPages = 0x8000;  // flags40
-constexpr uint32_t Flag2HandledByDownload = 0x200;     // target flags2
+constexpr uint32_t Flag2HandledByDownload = 0x200;       // target flags2
 constexpr long long LinesPerWrite = 1000;
 
 const char16_t* toolHeading(int32_t tool)
 {
     switch (tool) {
-        case BatchWizClass::ToolValidate:
-            return u"\n<h2><a id=\"validationreports\">Validation Reports</a></h2>\n\n";
-        case BatchWizClass::ToolLinkCheck: return u"\n<h2><a id=\"linkreports\">Link Reports</a></h2>\n\n";
-        case BatchWizClass::ToolSpellCheck:
-            return u"\n<h2><a id=\"spellcheckreports\">Spell Check Reports</a></h2>\n\n";
-        default: return nullptr;
+    case BatchWizClass::ToolValidate: return u"\n<h2><a id=\"validationreports\">Validation Reports</a></h2>\n\n";
+    case BatchWizClass::ToolLinkCheck: return u"\n<h2><a id=\"linkreports\">Link Reports</a></h2>\n\n";
+    case BatchWizClass::ToolSpellCheck: return u"\n<h2><a id=\"spellcheckreports\">Spell Check Reports</a></h2>\n\n";
+    default: return nullptr;
     }
 }
 
@@ -69,7 +67,8 @@ std::vector<BatchWizTargetClass*> BatchWizardJobClass::getTargetsForPage(int64_t
     if (page < 1) {
         std::vector<BatchWizTargetClass*> all;
         all.reserve(targets.size());
-        for (size_t i = 0; i < targets.size(); ++i) all.push_back(targets.at(i));
+        for (size_t i = 0; i < targets.size(); ++i)
+            all.push_back(targets.at(i));
         return all;
     }
     std::lock_guard lock(reportMutex);

@@ -29,7 +29,8 @@ constexpr int32_t SpellingRepeatedWords = 0x20;        // QXEConfigWordSpelling
 
 bool isListedDocument(const BatchWizTargetClass* target)
 {
-    return target && (target->flags & BatchWizTargetClass::FlagStarted) && !(target->flags & BatchWizTargetClass::FlagFolder)
+    return target && (target->flags & BatchWizTargetClass::FlagStarted)
+           && !(target->flags & BatchWizTargetClass::FlagFolder)
            && !(target->flags2 & (Flag2HandledByDownload | BatchWizTargetClass::Flag2StepFailed));
 }
 
@@ -66,7 +67,8 @@ struct SummaryList {
         StrStore open(u"<ul");
         open << attributes << u">";
         lines.addLine_Raw(open);
-        for (const StrStore& item : items) lines.addLine_Raw(item);
+        for (const StrStore& item : items)
+            lines.addLine_Raw(item);
         lines.addLine_Raw(StrStore(u"</ul>"));
     }
     void addNotListed()
@@ -112,8 +114,8 @@ void BatchWizardJobClass::report_CompileGrandTotal_HTML(StrStore& out, int64_t p
     }
     const auto percentage = [&](long long count) {
         if (t.processed == 0) return StrStore(u"-");
-        return StrStore(KyWide::format(u"%.1f%%", static_cast<double>(count) / static_cast<double>(t.processed) * 100.0)
-                            .c_str());
+        return StrStore(
+            KyWide::format(u"%.1f%%", static_cast<double>(count) / static_cast<double>(t.processed) * 100.0).c_str());
     };
     const auto row = [&](const char16_t* label, long long docs, long long total, bool withTotal) {
         out << u"<tr><td>" << label << u"</td><td class=\"grandtotaldata1\">" << number(docs)
@@ -165,10 +167,10 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
         const VarStore* value = report ? report->getVarWithKey(u"list_good_docs_in_summary") : nullptr;
         if (value) {
             switch (value->getDataType()) {
-                case VarStore::DATATYPE_STRING: listGood = VarStore::readInt64(value->text) != 0; break;
-                case VarStore::DATATYPE_INT64: listGood = value->payload.i64 != 0; break;
-                case VarStore::DATATYPE_DOUBLE: listGood = VarStore::truncToInt64(value->payload.dbl) != 0; break;
-                default: break;
+            case VarStore::DATATYPE_STRING: listGood = VarStore::readInt64(value->text) != 0; break;
+            case VarStore::DATATYPE_INT64: listGood = value->payload.i64 != 0; break;
+            case VarStore::DATATYPE_DOUBLE: listGood = VarStore::truncToInt64(value->payload.dbl) != 0; break;
+            default: break;
             }
         }
     }
@@ -246,61 +248,61 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
     }
 
     switch (tool) {
-        case BatchWizClass::ToolValidate:
-            errors.write(lines,
-                         heading(u"<h3><a id=\"docswitherrors\">1. Documents with errors (", errors.items.size(),
-                                 u" listed)</a></h3>\n"),
-                         u" id=\"doclist_errors\"");
-            warnings.write(lines,
-                           heading(u"<h3><a id=\"docswithwarnings\">2. Documents with warnings (",
-                                   warnings.items.size(), u" listed)</a></h3>"),
-                           u" id=\"doclist_warnings\"");
-            {
-                const StrStore title =
-                    heading(u"\n<h3><a id=\"docswithnoerrorsorwarnings\">3. Documents with no errors or warnings (",
-                            clean.items.size(), u" listed)</a></h3>\n");
-                clean.addNotListed();
-                clean.write(lines, title, u" id=\"doclist_noerrwarn\"");
-            }
-            if (links)
-                badLinks.write(lines,
-                               heading(u"\n<h3><a id=\"docswithbadlinks\">4. Documents with bad links (",
-                                       badLinks.items.size(), u" listed)</a></h3>\n"),
-                               u" id=\"doclist_badlinks\"");
-            break;
-        case BatchWizClass::ToolLinkCheck:
-            badLinks.write(lines,
-                           heading(u"<h3><a id=\"docswithbadlinks\">1. Documents with bad links (",
-                                   badLinks.items.size(), u" listed)</a></h3>\n"),
-                           u"");
-            noBadLinks.addNotListed();
-            noBadLinks.write(lines,
-                             StrStore(u"\n<h3><a id=\"docswithnobadlinks\">2. Documents that do not have bad "
-                                      u"links</a></h3>\n"),
-                             u"");
-            break;
-        case BatchWizClass::ToolSpellCheck: {
-            const int64_t configuration = configHandle >= 0 ? configHandle : editorConfigHandle;
-            const bool repeated = configuration >= 0 && QXEIsBound()
-                                  && QXEGetFlag(configuration, QXEConfigWordSpelling, SpellingRepeatedWords) > 0;
-            misspelled.write(lines,
-                             StrStore(repeated ? u"<h3><a id=\"docswithwarnings\">1. Documents with possible "
-                                                 u"misspellings or repeated words</a></h3>\n"
-                                               : u"<h3><a id=\"docswithwarnings\">1. Documents with possible "
-                                                 u"misspellings</a></h3>\n"),
-                             u"");
-            clean.write(lines,
-                        StrStore(repeated ? u"\n<h3><a id=\"docswithnoerrorsorwarnings\">2. Documents with no found "
-                                            u"possible misspellings or repeated words</a></h3>\n"
-                                          : u"\n<h3><a id=\"docswithnoerrorsorwarnings\">2. Documents with no found "
-                                            u"possible misspellings</a></h3>\n"),
-                        u"");
-            if (links)
-                badLinks.write(lines, StrStore(u"\n<h3><a id=\"docswithbadlinks\">3. Documents with bad links</a></h3>\n"),
-                               u"");
-            break;
+    case BatchWizClass::ToolValidate:
+        errors.write(lines,
+                     heading(u"<h3><a id=\"docswitherrors\">1. Documents with errors (", errors.items.size(),
+                             u" listed)</a></h3>\n"),
+                     u" id=\"doclist_errors\"");
+        warnings.write(lines,
+                       heading(u"<h3><a id=\"docswithwarnings\">2. Documents with warnings (", warnings.items.size(),
+                               u" listed)</a></h3>"),
+                       u" id=\"doclist_warnings\"");
+        {
+            const StrStore title =
+                heading(u"\n<h3><a id=\"docswithnoerrorsorwarnings\">3. Documents with no errors or warnings (",
+                        clean.items.size(), u" listed)</a></h3>\n");
+            clean.addNotListed();
+            clean.write(lines, title, u" id=\"doclist_noerrwarn\"");
         }
-        default: break;
+        if (links)
+            badLinks.write(lines,
+                           heading(u"\n<h3><a id=\"docswithbadlinks\">4. Documents with bad links (",
+                                   badLinks.items.size(), u" listed)</a></h3>\n"),
+                           u" id=\"doclist_badlinks\"");
+        break;
+    case BatchWizClass::ToolLinkCheck:
+        badLinks.write(lines,
+                       heading(u"<h3><a id=\"docswithbadlinks\">1. Documents with bad links (", badLinks.items.size(),
+                               u" listed)</a></h3>\n"),
+                       u"");
+        noBadLinks.addNotListed();
+        noBadLinks.write(lines,
+                         StrStore(u"\n<h3><a id=\"docswithnobadlinks\">2. Documents that do not have bad "
+                                  u"links</a></h3>\n"),
+                         u"");
+        break;
+    case BatchWizClass::ToolSpellCheck: {
+        const int64_t configuration = configHandle >= 0 ? configHandle : editorConfigHandle;
+        const bool repeated = configuration >= 0 && QXEIsBound()
+                              && QXEGetFlag(configuration, QXEConfigWordSpelling, SpellingRepeatedWords) > 0;
+        misspelled.write(lines,
+                         StrStore(repeated ? u"<h3><a id=\"docswithwarnings\">1. Documents with possible "
+                                             u"misspellings or repeated words</a></h3>\n"
+                                           : u"<h3><a id=\"docswithwarnings\">1. Documents with possible "
+                                             u"misspellings</a></h3>\n"),
+                         u"");
+        clean.write(lines,
+                    StrStore(repeated ? u"\n<h3><a id=\"docswithnoerrorsorwarnings\">2. Documents with no found "
+                                        u"possible misspellings or repeated words</a></h3>\n"
+                                      : u"\n<h3><a id=\"docswithnoerrorsorwarnings\">2. Documents with no found "
+                                        u"possible misspellings</a></h3>\n"),
+                    u"");
+        if (links)
+            badLinks.write(lines, StrStore(u"\n<h3><a id=\"docswithbadlinks\">3. Documents with bad links</a></h3>\n"),
+                           u"");
+        break;
+    }
+    default: break;
     }
     lines.addLine_Raw(StrStore(u""));
     KyBatchReportHtml::appendLines(*reportPageBuilder.out, lines);

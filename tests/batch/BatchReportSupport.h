@@ -14,6 +14,9 @@
 
 namespace batchtest {
 
+// A script that would change the page's title, with the characters that need escaping.
+inline const std::string ScriptText = "<script>document.title='pwned'</script>&\"";
+
 class ReportJob : public BatchSandbox {
 protected:
     void SetUp() override
@@ -49,8 +52,8 @@ protected:
     {
         auto* target = new BatchWizTargetClass(job.get());
         target->target.setString(w(path).c_str());
-        target->flags = BatchWizTargetClass::FlagFile | BatchWizTargetClass::FlagProcess
-                        | BatchWizTargetClass::FlagStarted;
+        target->flags =
+            BatchWizTargetClass::FlagFile | BatchWizTargetClass::FlagProcess | BatchWizTargetClass::FlagStarted;
         target->errorCount = errors;
         target->warningCount = warnings;
         job->targets.add(target);
@@ -60,7 +63,25 @@ protected:
     }
     void addTargets(int count, long long errors = 1, long long warnings = 0)
     {
-        for (int i = 0; i < count; ++i) addTarget("/site/page" + std::to_string(i) + ".html", errors, warnings);
+        for (int i = 0; i < count; ++i)
+            addTarget("/site/page" + std::to_string(i) + ".html", errors, warnings);
+    }
+    // A one-file report "out.html" with one document; its text.
+    std::string compileOneFile()
+    {
+        setMultiplePages(false);
+        setReportFile("out.html");
+        addTargets(1);
+        job->reports_Compile_All();
+        return page("out.html");
+    }
+    // The list file name and the start date hold text (a script that would change the page's title).
+    void setListAndDate(const std::string& text)
+    {
+        job->listFileName.setString(w(text + "list.lst").c_str());
+        KyStuff::replaceHTMLSpecialCharsEx(job->listFileNameHTML, job->listFileName, nullptr, 0);
+        std::lock_guard lock(job->jobVarsMutex);
+        job->setJobVar_WithKey(w(text).c_str(), u"startdate");
     }
     std::string file(const std::string& name) const { return dir + "/" + name; }
     std::string page(const std::string& name) const { return readFile(file(name)); }
@@ -68,7 +89,8 @@ protected:
     std::vector<std::string> folderNames() const
     {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -82,7 +104,8 @@ protected:
 inline size_t countOf(const std::string& text, const std::string& what)
 {
     size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
     return n;
 }
 

@@ -34,13 +34,8 @@ bool waitUntil(const std::function<bool()>& condition, int limitMs)
 
 TEST_F(ReportBrowser, ScriptsInNamesDoNotRunAndThePageIsDrawn)
 {
-    const std::string evil = "<script>document.title='pwned'</script>&\"";
-    job->listFileName.setString(w(evil + "list.lst").c_str());
-    KyStuff::replaceHTMLSpecialCharsEx(job->listFileNameHTML, job->listFileName, nullptr, 0);
-    {
-        std::lock_guard lock(job->jobVarsMutex);
-        job->setJobVar_WithKey(w(evil).c_str(), u"startdate");
-    }
+    const std::string evil = ScriptText;
+    setListAndDate(evil);
     setMultiplePages(false);
     setReportFile("r<script>&\"q.html");
     addTarget("/site/" + evil + ".html", 2, 1);

@@ -57,7 +57,8 @@ TEST_F(ReportValidity, EveryFileOfAMultiplePageReportIsValid)
     setReportFile("multi.html");
     addDocuments();
     job->reports_Compile_All();
-    for (const char* name : {"multi.html", "multi-1.html", "multi-2.html"}) expectValid(name);
+    for (const char* name : {"multi.html", "multi-1.html", "multi-2.html"})
+        expectValid(name);
 }
 
 }  // namespace

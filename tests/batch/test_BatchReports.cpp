@@ -2,20 +2,22 @@
 // summary and grand totals, escaping, writing through a temporary file, the footer and opening.
 #include "BatchReportSupport.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <regex>
 
-#include "KyFile.h"
 #include "KyException.h"
+#include "KyFile.h"
 
 using namespace batchtest;
 
 namespace {
 
-constexpr const char* OwnHead = "\xEF\xBB\xBF<!DOCTYPE html>\n\n<!-- Created by Quillmark Orvane 2022 (v22.0300). -->\n";
+constexpr const char* OwnHead =
+    "\xEF\xBB\xBF<!DOCTYPE html>\n\n<!-- Created by Quillmark Orvane 2022 (v22.0300). -->\n";
 
 class Reports : public ReportJob {};
 
@@ -32,7 +34,8 @@ std::vector<int> numberedLinks(const std::string& navBar)
 std::vector<int> range(int from, int to)
 {
     std::vector<int> out;
-    for (int i = from; i <= to; ++i) out.push_back(i);
+    for (int i = from; i <= to; ++i)
+        out.push_back(i);
     return out;
 }
 
@@ -41,10 +44,10 @@ TEST_F(Reports, NamesComeFromTheReportFile)
     struct Case {
         std::string name, base, baseName, ext, page1, page2;
     };
-    for (const Case& c : {Case{"/r/out.html", "/r/out", "out", "html", "out-1.html", "out-2.html"},
-                          Case{"/r/out", "/r/out", "out", "", "out-1", "out-2"},
-                          Case{"/r/out.", "/r/out", "out", "", "out-1", "out-2"},
-                          Case{"/r.d/out", "/r.d/out", "out", "", "out-1", "out-2"}}) {
+    for (const Case& c :
+         {Case{"/r/out.html", "/r/out", "out", "html", "out-1.html", "out-2.html"},
+          Case{"/r/out", "/r/out", "out", "", "out-1", "out-2"}, Case{"/r/out.", "/r/out", "out", "", "out-1", "out-2"},
+          Case{"/r.d/out", "/r.d/out", "out", "", "out-1", "out-2"}}) {
         job->setReportFilename(StrStore(w(c.name)));
         EXPECT_EQ(u8(job->reportBase), c.base) << c.name;
         EXPECT_EQ(u8(job->reportBaseName), c.baseName) << c.name;
@@ -101,8 +104,8 @@ TEST_F(Reports, AnEmptyReportNameIsAnError)
 
 TEST_F(Reports, OnlyOldReportFilesThatThisProgramWroteAreDeleted)
 {
-    for (const char* name : {"batchreport.html", "batchreport-12.html", "batchreport_MLR.html", "batchreport_bymsg.html",
-                             "batchreport-x.html", "batchreport.HTML", "batchreport.css"})
+    for (const char* name : {"batchreport.html", "batchreport-12.html", "batchreport_MLR.html",
+                             "batchreport_bymsg.html", "batchreport-x.html", "batchreport.HTML", "batchreport.css"})
         writeFile(file(name), OwnHead);
     writeFile(file("batchreport-3.html"), "<!DOCTYPE html>\n<title>Someone else's page</title>\n");
     program->batchOptions->flags40 |= BatchWizClass::FlagVerbose;
@@ -166,10 +169,12 @@ TEST_F(Reports, TheNavigationBarShowsAWindowOfPagesWithJumps)
     StrStore nav;
     job->reports_CompileNavBar_HTML(nav, 10);
     const std::string bar = u8(nav);
-    EXPECT_NE(bar.find("<a href=\"out-9.html\"><span class=\"navbarlink\">&laquo;&nbsp;Prev</span></a>"), std::string::npos);
+    EXPECT_NE(bar.find("<a href=\"out-9.html\"><span class=\"navbarlink\">&laquo;&nbsp;Prev</span></a>"),
+              std::string::npos);
     EXPECT_NE(bar.find("<a href=\"out.html#top\"><span class=\"navbarlink\">Summary</span></a>"), std::string::npos);
     EXPECT_NE(bar.find("<span class=\"navbarnolink\">10</span>"), std::string::npos);
-    EXPECT_NE(bar.find("<a href=\"out-20.html\"><span class=\"navbarlink\">Last&nbsp;(20)</span></a>"), std::string::npos);
+    EXPECT_NE(bar.find("<a href=\"out-20.html\"><span class=\"navbarlink\">Last&nbsp;(20)</span></a>"),
+              std::string::npos);
     EXPECT_NE(bar.find("<a href=\"out-11.html\"><span class=\"navbarlink\">Next&nbsp;&raquo;</span></a></p></nav>"),
               std::string::npos);
     job->reports_CompileNavBar_HTML(nav, 20);
@@ -261,13 +266,8 @@ TEST_F(Reports, AReportWithoutDocumentsHasNoPercentages)
 
 TEST_F(Reports, WhatDocumentsAndListsContributeIsEscaped)
 {
-    const std::string evil = "<script>document.title='pwned'</script>&\"";
-    job->listFileName.setString(w(evil + "list.lst").c_str());
-    KyStuff::replaceHTMLSpecialCharsEx(job->listFileNameHTML, job->listFileName, nullptr, 0);
-    {
-        std::lock_guard lock(job->jobVarsMutex);
-        job->setJobVar_WithKey(w(evil).c_str(), u"startdate");
-    }
+    const std::string evil = ScriptText;
+    setListAndDate(evil);
     setMultiplePages(true, 1);
     setReportFile("r<script>&\"q.html");
     addTarget("/site/" + evil + ".html", 1, 0);
@@ -311,18 +311,40 @@ TEST_F(Reports, AFailedWriteKeepsThePreviousReport)
               1);
 }
 
-TEST_F(Reports, AReadOnlyReportFolderKeepsThePreviousReport)
+TEST_F(Reports, AReportFolderWhereNoFileCanBeMadeKeepsThePreviousReport)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
     setMultiplePages(false);
     setReportFile("out.html");
     writeFile(file("out.html"), "the previous report");
     addTargets(2);
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    // The folder turns read-only after the start's check. Folder permissions do not bind the
+    // superuser: there no new descriptor may be opened instead, which fails the same step.
+    const bool superuser = geteuid() == 0;
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    if (superuser) {
+        // A new descriptor takes the lowest free number: below it every number is in use.
+        const int lowestFree = dup(0);
+        close(lowestFree);
+        rlimit none = saved;
+        none.rlim_cur = static_cast<rlim_t>(lowestFree);
+        setrlimit(RLIMIT_NOFILE, &none);
+    } else {
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    }
     job->reports_Compile_All();
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    if (superuser)
+        setrlimit(RLIMIT_NOFILE, &saved);
+    else
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
     EXPECT_EQ(page("out.html"), "the previous report");
     EXPECT_EQ(folderNames(), std::vector<std::string>{"out.html"});
+    const std::vector<std::string> got = lines();
+    EXPECT_NE(std::find_if(got.begin(), got.end(),
+                           [&](const std::string& l) {
+                               return l.rfind("*** Error writing report file \"" + file("out.html") + "\". ", 0) == 0;
+                           }),
+              got.end());
 }
 
 TEST_F(Reports, TheFooterFileGetsTheStartDate)
@@ -331,11 +353,7 @@ TEST_F(Reports, TheFooterFileGetsTheStartDate)
     writeFile(footer, "<p>Made on $\"CURRENTDATE\", again $\"CURRENTDATE\" at $\"CURRENTTIME\".</p>");
     program->batchOptions->setString(w(footer).c_str(), 0x40);
     job->process_InitializePart1_GetFooter();
-    setMultiplePages(false);
-    setReportFile("out.html");
-    addTargets(1);
-    job->reports_Compile_All();
-    const std::string html = page("out.html");
+    const std::string html = compileOneFile();
     EXPECT_NE(html.find("\n<footer>\r\n<p>Made on 2026-12-14, again 2026-12-14 at 21:30:00.</p>\r\n</footer>"),
               std::string::npos);
     EXPECT_EQ(html.find("Begin default footer"), std::string::npos);
@@ -347,11 +365,7 @@ TEST_F(Reports, AnEmptyFooterVariableLeavesNoFooterLine)
         std::lock_guard lock(job->jobVarsMutex);
         job->setJobVar_WithKey(u"", u"footer", true);
     }
-    setMultiplePages(false);
-    setReportFile("out.html");
-    addTargets(1);
-    job->reports_Compile_All();
-    const std::string html = page("out.html");
+    const std::string html = compileOneFile();
     EXPECT_NE(html.find("\n<footer>\r\n</footer>\r\n\n</body>\n</html>\r\n"), std::string::npos)
         << html.substr(html.size() > 300 ? html.size() - 300 : 0);
 }
@@ -360,11 +374,7 @@ TEST_F(Reports, TheDefaultFooterNamesTheListAndTheStart)
 {
     job->listFileName.setString(u"site.lst");
     job->listFileNameHTML.setString(u"site.lst");
-    setMultiplePages(false);
-    setReportFile("out.html");
-    addTargets(1);
-    job->reports_Compile_All();
-    const std::string html = page("out.html");
+    const std::string html = compileOneFile();
     EXPECT_NE(html.find("  Target list: site.lst<br>\n  Created 2026-12-14 at 21:30:00.</p>"), std::string::npos)
         << html.substr(html.size() > 600 ? html.size() - 600 : 0);
     // No script unless a user names one.
@@ -411,7 +421,8 @@ TEST_F(Reports, TheOnBeforeReportOpenHookDecidesWhetherTheReportOpens)
 TEST_F(Reports, TheOnReportPrepareHookAddsItsHtmlAfterTheHeading)
 {
     const std::string functions = file("hooks.qms");
-    writeFile(functions, "function onReportPrepare()\n{\n    $orp_html = \"<p class='mine'>\" + $orp_target + \"</p>\";\n}\n");
+    writeFile(functions,
+              "function onReportPrepare()\n{\n    $orp_html = \"<p class='mine'>\" + $orp_target + \"</p>\";\n}\n");
     ErrorStore2 error;
     job->interpreter.setFunctionProgram(error, StrStore(w(functions)), nullptr, InterpreterW::LoadFileList);
     ASSERT_FALSE(error.hasError());
@@ -419,9 +430,9 @@ TEST_F(Reports, TheOnReportPrepareHookAddsItsHtmlAfterTheHeading)
     BatchWizTargetClass* target = addTarget("/site/a.html", 1, 0);
     ASSERT_NE(target->reportText, nullptr);
     ASSERT_GE(target->reportText->getLineCount(), 2u);
-    EXPECT_EQ(u8(*target->reportText->lines.at(0)),
-              "  <h3 class=\"target\"><a class=\"target\" id=\"" + u8(target->targetId)
-                  + "\" href=\"file:///site/a.html\">/site/a.html</a></h3>\n");
+    EXPECT_EQ(u8(*target->reportText->lines.at(0)), "  <h3 class=\"target\"><a class=\"target\" id=\""
+                                                        + u8(target->targetId)
+                                                        + "\" href=\"file:///site/a.html\">/site/a.html</a></h3>\n");
     EXPECT_EQ(u8(*target->reportText->lines.at(1)), "<p class='mine'>/site/a.html</p>");
     // Prepared once: a second call changes nothing.
     target->report_Prepare();
