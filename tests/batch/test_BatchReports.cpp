@@ -19,7 +19,20 @@ namespace {
 constexpr const char* OwnHead =
     "\xEF\xBB\xBF<!DOCTYPE html>\n\n<!-- Created by Quillmark Orvane 2022 (v22.0300). -->\n";
 
-class Reports : public ReportJob {};
+class Reports : public ReportJob {
+protected:
+    // "out.html" still holds "the previous report", no temporary file is left, and the failure gave
+    // the given number of error lines.
+    void expectPreviousReportKept(long lines)
+    {
+        EXPECT_EQ(page("out.html"), "the previous report");
+        EXPECT_EQ(folderNames(), std::vector<std::string>{"out.html"});
+        const std::vector<std::string> got = this->lines();
+        const std::string error = "*** Error writing report file \"" + file("out.html") + "\". ";
+        EXPECT_EQ(std::count_if(got.begin(), got.end(), [&](const std::string& l) { return l.rfind(error, 0) == 0; }),
+                  lines);
+    }
+};
 
 // The numbers of the numbered links of a navigation bar, in order (jump links included).
 std::vector<int> numberedLinks(const std::string& navBar)
@@ -301,14 +314,7 @@ TEST_F(Reports, AFailedWriteKeepsThePreviousReport)
     KyFile::setWriteFailureAfter(2000, ENOSPC);
     job->reports_Compile_All();
     KyFile::setWriteFailureAfter(-1, 0);
-    EXPECT_EQ(page("out.html"), "the previous report");
-    EXPECT_EQ(folderNames(), std::vector<std::string>{"out.html"});
-    const std::vector<std::string> got = lines();
-    EXPECT_EQ(std::count_if(got.begin(), got.end(),
-                            [&](const std::string& l) {
-                                return l.rfind("*** Error writing report file \"" + file("out.html") + "\". ", 0) == 0;
-                            }),
-              1);
+    expectPreviousReportKept(1);
 }
 
 TEST_F(Reports, AReportFolderWhereNoFileCanBeMadeKeepsThePreviousReport)
@@ -337,14 +343,7 @@ TEST_F(Reports, AReportFolderWhereNoFileCanBeMadeKeepsThePreviousReport)
         setrlimit(RLIMIT_NOFILE, &saved);
     else
         std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-    EXPECT_EQ(page("out.html"), "the previous report");
-    EXPECT_EQ(folderNames(), std::vector<std::string>{"out.html"});
-    const std::vector<std::string> got = lines();
-    EXPECT_NE(std::find_if(got.begin(), got.end(),
-                           [&](const std::string& l) {
-                               return l.rfind("*** Error writing report file \"" + file("out.html") + "\". ", 0) == 0;
-                           }),
-              got.end());
+    expectPreviousReportKept(1);
 }
 
 TEST_F(Reports, TheFooterFileGetsTheStartDate)
