@@ -9,7 +9,6 @@
 #include "FileStore.h"
 #include "KyErrorNumbers.h"
 #include "KyException.h"
-#include "KyFileOps.h"
 #include "KyPath.h"
 #include "KyURL.h"
 #include "KyWide.h"
@@ -115,12 +114,7 @@ BatchWizTargetClass::BatchWizTargetClass(BatchWizardJobClass* job) : target(0, 3
 BatchWizTargetClass::~BatchWizTargetClass()
 {
     delete extra;
-    delete reportText;
-    if (fiecptr) {
-        flags2 |= Flag2WebOriginReleased;
-        if (fiecptr->bodyFile.length > 0) KyFileOps::deleteFile(fiecptr->bodyFile.c_str());
-        delete fiecptr;
-    }
+    report_Done();
     delete folderCache;
     delete errors;
     if (QXEIsBound()) {

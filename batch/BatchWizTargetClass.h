@@ -151,6 +151,13 @@ public:
     batchwiztargetextraclass& getExtra();
     void setWebOrigin(fileinfoextraclass* origin);  // owned from now on; null deletes it
 
+    // ---- report section (BatchWizTargetReport.cpp) ----
+    // Writes the section heading into reportText once per run (with the onReportPrepare hook's
+    // HTML) and gives the target its report page.
+    void report_Prepare();
+    // Releases the report data (reportText, the web origin).
+    void report_Done();
+
     // ---- order ----
     // Targets without a kind first, then URLs, folders, files; files and folders by folder and
     // text without case; URLs by text (flag 1: without case), then agent, credentials, POST data.

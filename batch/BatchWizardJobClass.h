@@ -30,9 +30,11 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "BatchReportPage.h"
 #include "BatchWizClass.h"
 #include "BatchWizTargetClass.h"
 #include "ErrorStore2.h"
@@ -171,15 +173,62 @@ public:
     void waitForHTTPDownloads_Work() {}
     void AbortHttpCli(unsigned int flags) { (void)flags; }
     int32_t activeHttpRequests() const { return 0; }
-    void process_InitializePart1_ReportFilename() {}
     void process_InitializePart1_StyleSheet() {}
-    void process_InitializePart1_GetFooter() {}
     void expandDirectories() {}
     // Moves the targets found by following links into targets; true when any were waiting.
     bool process_MoveFollowedLinksToMainArray() { return false; }
-    void reports_Compile_All() {}
     // The link-check phase after the passes.
     void ProcessArrayLinkCheck() {}
+
+    // ---- reports (BatchReportFiles.cpp, BatchReportPages.cpp, BatchReportFrame.cpp,
+    // BatchReportSummary.cpp); control thread, except assignReportPage (the thread that prepares a
+    // target's section) ----
+    // Report pages: 1 .. reportNumPages - 1 the target pages, and these.
+    static constexpr int64_t PageSummary = 0;
+    static constexpr int64_t PageOneFile = -1;
+    static constexpr int64_t PageMasterLinks = -2;
+    static constexpr int64_t PageImportantMessages = -3;
+    static constexpr int64_t PageDupTitles = -4;
+    static constexpr int64_t PageDupDescriptions = -5;
+    static constexpr int64_t PageByMessage = -6;
+    // Settles the report file name at the start of a run (stops the run when it cannot be written).
+    void process_InitializePart1_ReportFilename();
+    bool process_InitializePart1_CheckReportFile(const StrStore& name);
+    void setReportFilename(const StrStore& name);
+    // Mode 1 deletes the earlier report's files that this program wrote.
+    void process_InitializePart1_DeleteOldReportFiles_Work(const StrStore& name, uint32_t mode);
+    void process_InitializePart1_GetFooter();
+    // Gives the target a page when it has none (takes reportMutex).
+    void assignReportPage(BatchWizTargetClass& target);
+    // A page's file name (flags 0x1 name only, 0x2 the deletion pattern, 0x4 anchors of a one-file
+    // report); withExt 1 appends the extension.
+    StrStore& getReportPage_Work(StrStore& out, int64_t page, uint32_t withExt, uint32_t flags);
+    std::vector<BatchWizTargetClass*> getTargetsForPage(int64_t page);
+    int64_t updateNumpages();
+    // Target sections per page (the option, at least 1).
+    static int64_t reportsPerPage();
+    void reports_Compile_All();
+    void reports_Compile2_All();
+    bool shouldAddReport(const BatchWizTargetClass* target) const;
+    void reports_OpenReport();
+    // The page frame.
+    void reports_Compile2_Prepare();
+    void reports_Compile_GetReportHead_HTML(StrStore& out);
+    void reports_CompileNavBar_HTML(StrStore& out, int64_t page);
+    // links: 1 master link report, 2 important messages, 4 by-message report.
+    void report_AddFooter_HTML(FileStore& store, uint32_t links);
+    void reports_Compile_GetReportFoot_HTML();
+    const StrStore& getHTMLReportScripts_HTML_Aux();
+    void report_CompileGrandTotal_HTML(StrStore& out, int64_t page);
+    void reports_CompileSummary_HTML();
+    // Writes the page's out to its file: WriteCreate starts the file, WriteAppend adds to it,
+    // WriteFinish adds the rest and puts the file in place; a failure gives the error line.
+    static constexpr int WriteCreate = 0;
+    static constexpr int WriteAppend = 1;
+    static constexpr int WriteFinish = 2;
+    void reports_WriteOut(int step);
+    // Link checking is on (_JOB linkcheck true; takes jobVarsMutex).
+    bool linkChecking();
 
     // ---- progress (BatchWizardJobProgress.cpp) ----
     void progress_AddLine(uint32_t kind, const char16_t* text, uint32_t flags);
@@ -304,6 +353,19 @@ public:
     std::mutex followedTargetsMutex;
     std::mutex jobVarsMutex;
     double mainProgressSpan = 80.0;
+    // Report state.
+    int64_t currentReportPage = 0;
+    int64_t reportNumPages = 1;
+    int64_t numTargetsReported = 0;
+    StrStore reportBase, reportBaseName, reportExt;
+    ReportPageClass reportPageBuilder;
+    bool pagePrepared = false;
+    bool useExternalCSS = false;
+    std::mutex reportMutex;  // numReportAssigned and pageMap
+    std::unordered_map<int64_t, std::vector<BatchWizTargetClass*>> pageMap;  // targets not owned
+    std::unique_ptr<StrStore> reportScriptsHTML;
+    BatchWizTargetClass* currentReportTarget = nullptr;  // not owned
+    uint64_t reportStartTicks = 0;
     std::atomic<uint64_t> nextStdoutCount{0};
 
 private:

@@ -78,7 +78,8 @@ public:
     static constexpr const char16_t* FileRoot = u"Quillmark";
     static constexpr const char16_t* FileElement = u"BatchWizardOptions";
     static constexpr const char16_t* FileVersion = u"22.0300";
-    // The default report options script, and its older address that reads as the current one.
+    // The report options script that older versions linked by default, and its older address that
+    // reads as the current one (neither is linked unless a user names it).
     static constexpr const char16_t* ReportScriptsV2 = u"https://www.brightfold.example/qmv/batchreportoptions2.js";
     static constexpr const char16_t* ReportScriptsV1 = u"https://www.brightfold.example/qmv/batchreportoptions.js";
 
@@ -167,7 +168,7 @@ public:
     StrStore lastimportfile;
     int32_t reportSourceSpread = 150;             // file: sourcespread
     StrStore reportFile;                          // file: htmlreportfilename
-    StrStore htmlReportScripts{ReportScriptsV2};  // scripts linked into the reports
+    StrStore htmlReportScripts;                   // scripts linked into the reports; none unless named
     StrStore reportCSSFile;                       // file: externalcssfilename
     StrStore reportFooterFile;                    // file: externalhtmlfooterfilename
     StrStore lastReportFile;

@@ -180,6 +180,7 @@ enum QXEConfigWord {
     QXEConfigWordNetwork = 1004,       /* network options */
     QXEConfigWordLogging = 1006,       /* logging options */
     QXEConfigWordTidyMessages = 1029,  /* message group: HTML Tidy's messages */
+    QXEConfigWordSpelling = 1035,      /* spell check options: bit 0x20 report repeated words */
     QXEConfigWordScriptPermissions = 1039  /* user-function scripts: bit 0x1 file and process functions may act */
 };
 

@@ -1,6 +1,7 @@
 #include "KyFileOps.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -194,6 +195,22 @@ bool getLastWriteTime(const char16_t* path, FILETIME& time, unsigned long* sizeH
     ::close(fd);
     errno = saved;
     return ok;
+}
+
+std::vector<std::u16string> listRegularFiles(const char16_t* folder)
+{
+    std::vector<std::u16string> names;
+    if (!folder || !*folder) return names;
+    const std::string bytes = pathBytes(folder);
+    DIR* d = ::opendir(bytes.c_str());
+    if (!d) return names;
+    while (const dirent* entry = ::readdir(d)) {
+        struct stat st;
+        if (::fstatat(::dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            names.push_back(KyPath::fromBytes(entry->d_name));
+    }
+    ::closedir(d);
+    return names;
 }
 
 }  // namespace KyFileOps

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "KyClock.h"
 
@@ -45,5 +47,9 @@ bool writeAll(int fd, const void* data, size_t size);
 // Reads exactly size bytes from fd, going on after interrupted and partial reads. False when a
 // read fails or the file ends first.
 bool readAll(int fd, void* data, size_t size);
+
+// The names of the regular files in folder (links and other kinds left out), in no set order;
+// empty when the folder cannot be read.
+std::vector<std::u16string> listRegularFiles(const char16_t* folder);
 
 }  // namespace KyFileOps

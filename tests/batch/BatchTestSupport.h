@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../core/ProgramTestSupport.h"
+#include "BatchReportPage.h"
 #include "BatchWizClass.h"
 #include "BatchWizTargetClass.h"
 #include "KySecrets.h"
@@ -84,7 +85,21 @@ public:
     bool lastSave = false;
 };
 
-// The program object in a sandbox; the open list's options are reset around each test.
+// Records the reports a run would open (runs in tests never start the desktop's opener).
+class RecordingReportOpener : public KyBatchReportOpener {
+public:
+    RecordingReportOpener() { KySetBatchReportOpener(this); }
+    ~RecordingReportOpener() override { KySetBatchReportOpener(nullptr); }
+    bool open(const StrStore& fileName) override
+    {
+        opened.push_back(u8(fileName));
+        return true;
+    }
+    std::vector<std::string> opened;
+};
+
+// The program object in a sandbox; the open list's options are reset around each test; reports go
+// to the sandbox's temporary folder and are opened by a recorder.
 class BatchSandbox : public ::testing::Test {
 protected:
     void SetUp() override
@@ -93,6 +108,7 @@ protected:
         program = &sandbox.make();
         delete BatchWizClass::batch2;
         BatchWizClass::batch2 = nullptr;
+        program->batchOptions->setString(w(temp("batchreport.html")).c_str(), 0x1);
     }
     void TearDown() override
     {
@@ -111,6 +127,7 @@ protected:
 
     coretest::ProgramSandbox sandbox;
     prgclass* program = nullptr;
+    RecordingReportOpener reportOpener;
 };
 
 }  // namespace batchtest

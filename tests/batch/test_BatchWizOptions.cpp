@@ -278,7 +278,7 @@ TEST_F(Options, AssignmentKeepsTheTargetsRunRecords)
     target = source;
     EXPECT_EQ(target.tool, 4);
     EXPECT_EQ(u8(target.lastReportFile), "/b.html");
-    EXPECT_EQ(u8(target.htmlReportScripts), u8(StrStore(BatchWizClass::ReportScriptsV2)));
+    EXPECT_EQ(u8(target.htmlReportScripts), "");
     EXPECT_EQ(u8(target.nolistreportscripts), "");
     EXPECT_EQ(target.recentlists.getCount(), 0u);
     EXPECT_EQ(target.reportstore, nullptr);

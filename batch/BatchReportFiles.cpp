@@ -1,0 +1,427 @@
+// Batch Wizard reports: the report file, its names and pages' names, deleting an earlier report,
+// the footer file, writing a page's file and opening the finished report.
+#include "BatchWizardJobClass.h"
+
+#include <atomic>
+#include <string>
+
+#include "BatchReportPage.h"
+#include "BatchWizClass.h"
+#include "FileStore.h"
+#include "KyBatchWizardWindow.h"
+#include "KyException.h"
+#include "KyFile.h"
+#include "KyFileOps.h"
+#include "KyProcess.h"
+#include "KyWide.h"
+#include "prgclass.h"
+
+namespace {
+
+constexpr uint32_t OptionOpenReport = 0x10000;  // flags40
+constexpr uint32_t Option2DeleteOldReports = 0x4;
+constexpr uint32_t Option2Minimum = 0x1000;
+constexpr uint32_t OptionLastReportFile = 0x80;  // BatchWizClass::setString
+// The further reports' file suffixes, pages -2 .. -6.
+constexpr const char16_t* PageSuffixes[] = {u"_MLR", u"_imsgs", u"_DPT", u"_DMD", u"_bymsg"};
+constexpr const char16_t* PageAnchors[] = {u"#masterlinkreport", u"#importantmsgs", u"#duppagetitlereport",
+                                           u"#dupmetadescreport", u"#bymessagereport"};
+// What the head of every report file holds; old files without it are not ours to delete.
+constexpr const char* OwnMark = "<!-- Created by Quillmark Orvane";
+constexpr size_t OwnMarkSearch = 1024;
+
+bool startsWithNoCase(const StrStore& text, const char16_t* prefix)
+{
+    const size_t n = KyWide::len(prefix);
+    return text.length >= n && KyWide::nicmp(text.c_str(), prefix, n) == 0;
+}
+
+bool endsWithNoCase(const std::u16string& text, const char16_t* suffix)
+{
+    const size_t n = KyWide::len(suffix);
+    return text.size() >= n && KyWide::nicmp(text.c_str() + text.size() - n, suffix, n) == 0;
+}
+
+// The position of a path's last component.
+size_t nameStart(const std::u16string& path)
+{
+    const size_t slash = path.find_last_of(u'/');
+    return slash == std::u16string::npos ? 0 : slash + 1;
+}
+
+bool isWebAddress(const StrStore& name)
+{
+    return startsWithNoCase(name, u"http:") || startsWithNoCase(name, u"https:");
+}
+
+// A report variable: null when absent or undefined.
+const VarStore* definedValue(const VarStore* value)
+{
+    return value && value->getDataType() != VarStore::DATATYPE_UNDEFINED ? value : nullptr;
+}
+
+bool isOurReport(const std::u16string& path)
+{
+    std::string head;
+    if (!KyFile::readPrefix(path.c_str(), u"rb", OwnMarkSearch, head)) return false;
+    return head.find(OwnMark) != std::string::npos;
+}
+
+class DesktopOpener : public KyBatchReportOpener {
+public:
+    bool open(const StrStore& fileName) override { return KyProcess::openWithDesktop(fileName.c_str()); }
+};
+
+std::atomic<KyBatchReportOpener*> installedOpener{nullptr};
+
+}  // namespace
+
+// ---- the opener ----
+
+void KySetBatchReportOpener(KyBatchReportOpener* opener)
+{
+    installedOpener.store(opener);
+}
+
+KyBatchReportOpener& KyBatchReportOpenerCurrent()
+{
+    static DesktopOpener desktop;
+    KyBatchReportOpener* opener = installedOpener.load();
+    return opener ? *opener : desktop;
+}
+
+// ---- a page's file ----
+
+void ReportPageClass::ready()
+{
+    out = std::make_unique<FileStore>();
+    lines.lines.clear();
+    for (StrStore* text : {&titlePrefix, &navBar, &defaultFooter, &title, &h1Id})
+        text->setString(u"");
+}
+
+bool ReportPageClass::begin(StrStore& error)
+{
+    abandon();
+    if (fileName.length == 0) return true;
+    file = std::make_unique<KyFile::SaveFile>();
+    if (!file->open(fileName.c_str(), false)) {
+        error.setString(
+            KyWide::format(u"can't create the file; error %d", static_cast<int>(KyConsole::lastError())).c_str());
+        file.reset();
+        if (out) out->lines.clear();
+        return false;
+    }
+    // UTF-8 with a byte-order mark.
+    return writeOut(error, 0x88);
+}
+
+bool ReportPageClass::write(StrStore& error)
+{
+    if (!file) {
+        if (out) out->lines.clear();
+        return true;
+    }
+    return writeOut(error, 0x8C);
+}
+
+bool ReportPageClass::writeOut(StrStore& error, unsigned int flags)
+{
+    if (!out) return true;
+    out->hasBOM = true;
+    if (out->writeFile(file->file(), nullptr, flags) == 0) return true;
+    error.setString(u"");
+    if (out->errorRecord && out->errorRecord->text) error << *out->errorRecord->text;
+    out->lines.clear();
+    abandon();
+    return false;
+}
+
+bool ReportPageClass::finish(StrStore& error)
+{
+    if (!file) return true;
+    const bool done = file->commit();
+    if (!done)
+        error.setString(
+            KyWide::format(u"can't complete writing; error %d", static_cast<int>(KyConsole::lastError())).c_str());
+    file.reset();
+    return done;
+}
+
+void ReportPageClass::abandon()
+{
+    if (file) file->abandon();
+    file.reset();
+}
+
+void BatchWizardJobClass::reports_WriteOut(int step)
+{
+    ReportPageClass& page = reportPageBuilder;
+    if (page.fileName.length == 0) {
+        if (page.out) page.out->lines.clear();
+        return;
+    }
+    StrStore error;
+    bool done = step == WriteCreate ? page.begin(error) : page.write(error);
+    if (done && step == WriteFinish) done = page.finish(error);
+    if (done) return;
+    StrStore line(u"*** Error writing report file \"");
+    line << page.fileName << u"\". ";
+    if (error.length) line << u"More: " << error << u' ';
+    line << u"***";
+    progress_AddLine(KindAlways, line.c_str(), LineError);
+}
+
+// ---- names ----
+
+bool BatchWizardJobClass::linkChecking()
+{
+    std::lock_guard lock(jobVarsMutex);
+    return isJobVarTrue(u"linkcheck");
+}
+
+void BatchWizardJobClass::process_InitializePart1_ReportFilename()
+{
+    std::u16string name;
+    {
+        std::lock_guard lock(jobVarsMutex);
+        const VarStore* report = reportArray();
+        const VarStore* value = report ? definedValue(report->getVarWithKey(u"filename")) : nullptr;
+        if (const StrStore* text = value ? value->getValueString2_Ptr() : nullptr)
+            name.assign(text->c_str(), text->length);
+    }
+    if (name.empty()) throw Exception(u"2018101500");
+    if (endsWithNoCase(name, u".xml")) name.replace(name.size() - 4, 4, u".html");
+    const StrStore file(name.c_str());
+    if (!process_InitializePart1_CheckReportFile(file)) return;
+    if (prg && prg->batchOptions) {
+        BatchWizClass* programOptions = prg->batchOptions;
+        KyRunOnWindowThread([programOptions, name] { programOptions->setLastReportFilename(name.c_str()); });
+    }
+    setReportFilename(file);
+    if (optionFlags2 & Option2DeleteOldReports) process_InitializePart1_DeleteOldReportFiles_Work(file, 1);
+}
+
+bool BatchWizardJobClass::process_InitializePart1_CheckReportFile(const StrStore& name)
+{
+    // A web address is refused before the file system could read it as a relative path.
+    std::FILE* file = isWebAddress(name) ? nullptr : KyFile::open(name.c_str(), u"a+");
+    if (file) {
+        KyFile::close(file);
+        StrStore line(u"Report file is \"");
+        line << name << u"\".";
+        progress_AddLine(KindNotQuiet, line.c_str(), 0x2401);
+        if (verbose()) {
+            line.setString(u"Successfully verified write access to the report file \"");
+            line << name << u"\".";
+            progress_AddLine(KindVerbose, line.c_str(), 0x2001);
+        }
+        return true;
+    }
+    StrStore line(u"Cannot write to the report file \"");
+    line << name << u"\". "
+         << (isWebAddress(name) ? u"The report file must be a file. It cannot be an HTTP/HTTPS link."
+                                : u"Does the folder path exist? Do you have permission to write to the report file "
+                                  u"and folder?")
+         << u" Aborting...";
+    progress_AddLine(KindAlways, line.c_str(), LineError);
+    controlWord.fetch_or(KyBatchWizardWindow::ControlStop | KyBatchWizardWindow::ControlAbort);
+    return false;
+}
+
+void BatchWizardJobClass::setReportFilename(const StrStore& name)
+{
+    {
+        std::lock_guard lock(jobVarsMutex);
+        setJobVar_WithKey(name.c_str(), u"filename", true);
+    }
+    const std::u16string path(name.c_str(), name.length);
+    const size_t start = nameStart(path);
+    const size_t dot = path.find_last_of(u'.');
+    std::u16string base = path;
+    if (dot != std::u16string::npos && dot >= start) {
+        reportExt.setString(path.substr(dot + 1).c_str());
+        base.resize(dot);
+    } else {
+        reportExt.setString(u"");
+    }
+    reportBase.setString(base.c_str());
+    if (userFunctionsOn) {
+        std::lock_guard lock(jobVarsMutex);
+        setJobVar_WithKey(base.substr(0, start).c_str(), u"folder", true);
+    }
+    reportBaseName.setString(base.substr(start).c_str());
+}
+
+StrStore& BatchWizardJobClass::getReportPage_Work(StrStore& out, int64_t page, uint32_t withExt, uint32_t flags)
+{
+    const bool further = page <= PageMasterLinks && page >= PageByMessage;
+    const size_t index = further ? static_cast<size_t>(-page - 2) : 0;
+    if ((flags & 0x4) && currentReportPage == PageOneFile && further) {
+        out.setString(PageAnchors[index]);
+        return out;
+    }
+    out.setString((flags & 0x1) ? reportBaseName.c_str() : reportBase.c_str());
+    if (out.length == 0) return out;
+    if (flags & 0x2) {
+        out << u'*';
+    } else if (further) {
+        // Without link checking there is no master link report to name.
+        if (page == PageMasterLinks && !(linkChecking() && (optionFlags2 & 0x40))) {
+            out.setString(u"");
+            return out;
+        }
+        out << PageSuffixes[index];
+    } else if (page > 0) {
+        out << u'-' << StrStore(static_cast<long long>(page));
+    }
+    if (withExt == 1 && reportExt.length) out << u'.' << reportExt;
+    return out;
+}
+
+void BatchWizardJobClass::process_InitializePart1_DeleteOldReportFiles_Work(const StrStore& name, uint32_t mode)
+{
+    (void)name;
+    if (mode != 1) return;
+    StrStore patternText;
+    getReportPage_Work(patternText, 1, 1, 0x2);
+    if (patternText.length <= 1) return;
+    const std::u16string pattern(patternText.c_str(), patternText.length);
+    const std::u16string prefix = pattern.substr(0, pattern.find(u'*'));
+    StrStore line(u"Deleting old report files \"");
+    line << patternText << u"\"...";
+    progress_AddLine(KindAlways, line.c_str(), 0x2081);
+    const size_t start = nameStart(pattern);
+    if (start == 0) return;
+    const std::u16string folder = pattern.substr(0, start);
+    const std::u16string ext(reportExt.c_str(), reportExt.length);
+    for (const std::u16string& file : KyFileOps::listRegularFiles(folder.c_str())) {
+        const std::u16string full = folder + file;
+        if (full.size() < prefix.size() || full.compare(0, prefix.size(), prefix) != 0) continue;
+        if (full.size() > prefix.size()) {
+            size_t at = prefix.size();
+            if (full[at] == u'-') ++at;
+            const size_t digits = at;
+            while (at < full.size() && KyWide::isDigit(full[at]))
+                ++at;
+            if (at == digits)
+                for (const char16_t* suffix : PageSuffixes) {
+                    const size_t n = KyWide::len(suffix);
+                    if (full.size() - at >= n && KyWide::nicmp(full.c_str() + at, suffix, n) == 0) {
+                        at += n;
+                        break;
+                    }
+                }
+            if (at >= full.size() || full[at] != u'.' || full.compare(at + 1, std::u16string::npos, ext) != 0) continue;
+        } else if (!ext.empty()) {
+            continue;
+        }
+        if (!isOurReport(full)) {
+            if (verbose()) {
+                line.setString(u"-- Not deleting \"");
+                line << full.c_str() << u"\": it is not a report that this program wrote.";
+                progress_AddLine(KindVerbose, line.c_str(), 1);
+            }
+            continue;
+        }
+        if (verbose()) {
+            line.setString(u"-- Deleting \"");
+            line << full.c_str() << u"\"...";
+            progress_AddLine(KindVerbose, line.c_str(), 1);
+        }
+        KyFileOps::deleteFile(full.c_str());
+    }
+}
+
+// ---- the footer file ----
+
+void BatchWizardJobClass::process_InitializePart1_GetFooter()
+{
+    if (!isReportTool(tool)) return;
+    const BatchWizClass& o = options();
+    StrStore name;
+    try {
+        name = o.getString(0x42);
+    } catch (const Exception&) {
+        name = o.getString(0x40);
+    }
+    if (name.length == 0) {
+        if (verbose())
+            progress_AddLine(KindVerbose, u"Footer filename not specified so using internal default footer.", 1);
+    } else {
+        FileStore footer;
+        StrStore line;
+        if (footer.loadFileEx(name.c_str(), u"rb", -1, 0) == FileStore::LoadSucceeded) {
+            StrStore text;
+            footer.getWholeFile(text, 0);
+            {
+                std::lock_guard lock(jobVarsMutex);
+                const StrStore* date = getJobVar(u"startdate");
+                const StrStore* time = getJobVar(u"starttime");
+                text.replaceStringCase(u"$\"CURRENTDATE\"", date ? date->c_str() : u"");
+                text.replaceStringCase(u"$\"CURRENTTIME\"", time ? time->c_str() : u"");
+                setJobVar_WithKey(text.c_str(), u"footer", true);
+            }
+            if (verbose()) {
+                line << u"Successfully using footer file \"" << name << u"\".";
+                progress_AddLine(KindVerbose, line.c_str(), 1);
+            }
+        } else {
+            line << u"External footer file \"" << name
+                 << u"\" cannot be opened. Does it exist? Falling back to using the internal default footer "
+                    u"instead.";
+            progress_AddLine(KindAlways, line.c_str(), LineError);
+        }
+    }
+    processUserFunction_CS(u"onReportFooterLoaded", -1, nullptr, 0x10);
+}
+
+// ---- opening ----
+
+void BatchWizardJobClass::reports_OpenReport()
+{
+    const BatchWizClass& o = options();
+    bool open = (o.flags40 & OptionOpenReport) != 0;
+    if (userFunctionsOn) {
+        std::lock_guard lock(jobVarsMutex);
+        interpreter.globals.getVar_WithCreate(u"obro_open")->setValueInt(open ? 1 : 0);
+        if (processUserFunction_NoCS(u"onBeforeReportOpen", -1, nullptr, 0x10)) {
+            const VarStore* value = definedValue(interpreter.globals.getVar(u"obro_open"));
+            if (!value) {
+                open = true;
+            } else {
+                switch (value->getDataType()) {
+                case VarStore::DATATYPE_STRING: open = VarStore::readInt64(value->text) != 0; break;
+                case VarStore::DATATYPE_INT64: open = value->payload.i64 != 0; break;
+                case VarStore::DATATYPE_DOUBLE: open = VarStore::truncToInt64(value->payload.dbl) != 0; break;
+                default: open = false; break;
+                }
+            }
+        }
+    }
+    if (!open) {
+        progress_AddLine(KindAlways,
+                         u"Report file(s) successfully written. The option to automatically open the report is not "
+                         u"enabled.",
+                         1);
+        return;
+    }
+    if (!(o.flags2 & Option2Minimum)) progress_AddLine(KindNotQuiet, u"Opening HTML report file...", 1);
+    StrStore name;
+    {
+        std::lock_guard lock(jobVarsMutex);
+        const VarStore* report = reportArray();
+        const VarStore* value = report ? definedValue(report->getVarWithKey(u"filename")) : nullptr;
+        if (const StrStore* text = value ? value->getValueString2_Ptr() : nullptr) name = *text;
+    }
+    if (prg && prg->batchOptions) {
+        BatchWizClass* programOptions = prg->batchOptions;
+        const std::u16string last(name.c_str(), name.length);
+        KyRunOnWindowThread([programOptions, last] { programOptions->setString(last.c_str(), OptionLastReportFile); });
+    }
+    if (name.length && !KyBatchReportOpenerCurrent().open(name)) {
+        StrStore line(u"Cannot open the report file \"");
+        line << name << u"\".";
+        progress_AddLine(KindAlways, line.c_str(), LineError);
+    }
+}

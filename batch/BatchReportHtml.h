@@ -1,0 +1,23 @@
+// Text helpers shared by the Batch Wizard report writers (BatchReport*.cpp): escaping and the
+// href values of the report's own files and of targets. Any thread.
+#pragma once
+
+#include "StrStore.h"
+
+class FileStore;
+
+namespace KyBatchReportHtml {
+
+// Appends text with "&", "<", ">" and the double quote escaped.
+StrStore& appendEscaped(StrStore& out, const KyStuff::StringBase& text);
+// Appends the href of a file of the report named by its file name (relative to the report's
+// folder): percent-encoded as a URL path segment, then escaped.
+StrStore& appendFileHref(StrStore& out, const KyStuff::StringBase& fileName);
+// Appends the href of a target: a path as a "file:///" URL, a URL as the URL serialiser writes it
+// (a text that is neither stays as it is), then escaped.
+StrStore& appendTargetHref(StrStore& out, const KyStuff::StringBase& target);
+
+// Appends the lines of from to to as they are (a line feed inside a line stays inside it).
+void appendLines(FileStore& to, const FileStore& from);
+
+}  // namespace KyBatchReportHtml

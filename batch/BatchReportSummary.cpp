@@ -1,0 +1,309 @@
+// Batch Wizard reports: the grand totals and the summary, which sorts the documents by what was
+// found in them and links each to its section.
+//
+// The totals are counted from the run's targets when the report is compiled: the documents are the
+// processed targets that the summary lists (no folders, none given up), so the two always agree.
+#include "BatchWizardJobClass.h"
+
+#include <vector>
+
+#include "BatchReportHtml.h"
+#include "BatchReportPage.h"
+#include "BatchWizClass.h"
+#include "FileStore.h"
+#include "KyBatchClock.h"
+#include "KyDateTime.h"
+#include "KyWide.h"
+#include "QXEBinding.h"
+
+using KyBatchReportHtml::appendEscaped;
+using KyBatchReportHtml::appendFileHref;
+
+namespace {
+
+constexpr uint32_t OptionMessageReportsOnlyBad = 0x8;  // flags40
+constexpr uint32_t OptionAlwaysLinkReport = 0x100;     // flags40
+constexpr uint32_t OptionGrandTotals = 0x8000000;      // flags40
+constexpr uint32_t Flag2HandledByDownload = 0x200;     // target flags2
+constexpr int32_t SpellingRepeatedWords = 0x20;        // QXEConfigWordSpelling
+
+bool isListedDocument(const BatchWizTargetClass* target)
+{
+    return target && (target->flags & BatchWizTargetClass::FlagStarted)
+           && !(target->flags & BatchWizTargetClass::FlagFolder)
+           && !(target->flags2 & (Flag2HandledByDownload | BatchWizTargetClass::Flag2StepFailed));
+}
+
+StrStore number(long long n)
+{
+    return StrStore(n);
+}
+
+// " {word}" with an "s" unless count is 1.
+StrStore counted(long long count, const char16_t* word)
+{
+    StrStore out(u" ");
+    out << word;
+    if (count != 1) out << u's';
+    return out;
+}
+
+struct Totals {
+    long long processed = 0, clean = 0;
+    long long errors = 0, docsWithErrors = 0;
+    long long warnings = 0, docsWithWarnings = 0;
+    long long badLinks = 0, docsWithBadLinks = 0;
+};
+
+// One list of the summary.
+struct SummaryList {
+    std::vector<StrStore> items;
+    unsigned long long notListed = 0;
+    // heading, then the items in a list with attributes (may be empty) when there are any.
+    void write(FileStore& lines, const StrStore& heading, const char16_t* attributes) const
+    {
+        lines.addLine_Raw(heading);
+        if (items.empty()) return;
+        StrStore open(u"<ul");
+        open << attributes << u">";
+        lines.addLine_Raw(open);
+        for (const StrStore& item : items)
+            lines.addLine_Raw(item);
+        lines.addLine_Raw(StrStore(u"</ul>"));
+    }
+    void addNotListed()
+    {
+        if (notListed == 0) return;
+        StrStore item(u"<li>");
+        item << notListed << counted(static_cast<long long>(notListed), u"document")
+             << u" not listed here because the reporting option to do so was not enabled.</li>";
+        items.push_back(item);
+    }
+};
+
+StrStore heading(const char16_t* before, unsigned long long count, const char16_t* after)
+{
+    StrStore out(before);
+    out << count << after;
+    return out;
+}
+
+}  // namespace
+
+void BatchWizardJobClass::report_CompileGrandTotal_HTML(StrStore& out, int64_t page)
+{
+    out.setString(u"");
+    if (!(optionFlags & OptionGrandTotals) || !(page == PageSummary || currentReportPage == PageOneFile)) return;
+    Totals t;
+    for (BatchWizTargetClass* target : getTargetsForPage(PageSummary)) {
+        if (!isListedDocument(target)) continue;
+        ++t.processed;
+        if (target->errorCount > 0) {
+            ++t.docsWithErrors;
+            t.errors += target->errorCount;
+        }
+        if (target->warningCount > 0) {
+            ++t.docsWithWarnings;
+            t.warnings += target->warningCount;
+        }
+        if (target->errorCount <= 0 && target->warningCount <= 0) ++t.clean;
+        if (target->badLinkCount > 0) {
+            ++t.docsWithBadLinks;
+            t.badLinks += target->badLinkCount;
+        }
+    }
+    const auto percentage = [&](long long count) {
+        if (t.processed == 0) return StrStore(u"-");
+        return StrStore(
+            KyWide::format(u"%.1f%%", static_cast<double>(count) / static_cast<double>(t.processed) * 100.0).c_str());
+    };
+    const auto row = [&](const char16_t* label, long long docs, long long total, bool withTotal) {
+        out << u"<tr><td>" << label << u"</td><td class=\"grandtotaldata1\">" << number(docs)
+            << u"</td><td class=\"grandtotaldata1\">" << percentage(docs) << u"</td><td class=\"grandtotaldata1\">";
+        if (withTotal)
+            out << number(total);
+        else
+            out << u"-";
+        out << u"</td></tr>\n";
+    };
+    const bool linkOrSpell = tool == BatchWizClass::ToolLinkCheck || tool == BatchWizClass::ToolSpellCheck;
+    out << u"\n<h2><a id=\"grandtotalsreport\">Grand Totals Report</a></h2>\n\n<table class=\"grandtotal\">\n"
+           u"<tr><th scope=\"col\">&nbsp;</th><th scope=\"col\"># of docs with</th><th scope=\"col\">% of docs "
+           u"with</th><th scope=\"col\">Total number of</th></tr>\n";
+    if (!linkOrSpell || t.errors > 0) row(u"<a href=\"#docswitherrors\">Errors</a>", t.docsWithErrors, t.errors, true);
+    if (!linkOrSpell || t.warnings > 0)
+        row(u"<a href=\"#docswithwarnings\">Warnings</a>", t.docsWithWarnings, t.warnings, true);
+    if (!linkOrSpell || t.clean != t.processed)
+        row(u"<a href=\"#docswithnoerrorsorwarnings\">No errors or warnings</a>", t.clean, 0, false);
+    if (linkChecking() || t.badLinks > 0)
+        row(u"<a href=\"#docswithbadlinks\">Bad links</a>", t.docsWithBadLinks, t.badLinks, true);
+    StrStore time;
+    TimeDateClass::getTimeString(time, static_cast<int>(KyBatchClockCurrent().tickCount() - startTick));
+    out << u"<tr><td>Total documents processed</td><td class=\"grandtotaldata2\" colspan=\"3\">"
+        << static_cast<unsigned long long>(t.processed) << counted(t.processed, u"document") << u" in " << time
+        << u"</td></tr>\n<tr><td>Report created</td><td class=\"grandtotaldata2\" colspan=\"3\">";
+    {
+        std::lock_guard lock(jobVarsMutex);
+        if (const StrStore* date = getJobVar(u"startdate")) appendEscaped(out, *date);
+        out << u" at ";
+        if (const StrStore* started = getJobVar(u"starttime")) appendEscaped(out, *started);
+    }
+    out << u"</td></tr>\n</table>\n";
+}
+
+void BatchWizardJobClass::reports_CompileSummary_HTML()
+{
+    const int64_t page = currentReportPage;
+    const bool complete = page == PageSummary || page == PageOneFile || (page == 1 && reportNumPages == 2);
+    FileStore lines;
+    // The further reports, and with them the "Other Reports" list, come with a later version.
+    lines.addLine_Raw(StrStore(complete ? u"\n<h2><a id=\"summaryreport\">Summary Report (Complete)</a></h2>\n\n"
+                                        : u"\n<h2><a id=\"summaryreport\">Summary Report (Partial)</a></h2>\n\n"));
+
+    bool listGood = false;
+    {
+        std::lock_guard lock(jobVarsMutex);
+        const VarStore* report = reportArray();
+        const VarStore* value = report ? report->getVarWithKey(u"list_good_docs_in_summary") : nullptr;
+        if (value) {
+            switch (value->getDataType()) {
+            case VarStore::DATATYPE_STRING: listGood = VarStore::readInt64(value->text) != 0; break;
+            case VarStore::DATATYPE_INT64: listGood = value->payload.i64 != 0; break;
+            case VarStore::DATATYPE_DOUBLE: listGood = VarStore::truncToInt64(value->payload.dbl) != 0; break;
+            default: break;
+            }
+        }
+    }
+    const bool links = linkChecking();
+    const bool alwaysLinkReport = (optionFlags & OptionAlwaysLinkReport) != 0;
+    const bool linkable = !(optionFlags & OptionMessageReportsOnlyBad) || (links && alwaysLinkReport);
+    SummaryList errors, warnings, clean, badLinks, misspelled, noBadLinks;
+
+    StrStore link, name, item;
+    const auto cleanItem = [&](bool linked) {
+        item.setString(u"<li>");
+        if (linked) item << u"<a href=\"" << link << u"\">";
+        item << name;
+        if (linked) item << u"</a>";
+        item << u"</li>";
+        return item;
+    };
+    const auto linkedItem = [&](const StrStore& tail) {
+        item.setString(u"<li><a href=\"");
+        item << link << u"\">" << name << u"</a> " << tail << u"</li>";
+        return item;
+    };
+    for (BatchWizTargetClass* target : getTargetsForPage(page)) {
+        if (!isListedDocument(target) || (page > 0 && target->reportPage != page)) continue;
+        link.setString(u"");
+        if (target->reportPage != page && page != PageOneFile) {
+            StrStore file;
+            appendFileHref(link, getReportPage_Work(file, target->reportPage, 1, 1));
+        }
+        link << u'#' << target->targetId;
+        StrStore full;
+        name.setString(u"");
+        appendEscaped(name, target->getFullTarget(full));
+
+        if (target->badLinkCount > 0) {
+            StrStore tail(u"(");
+            tail << number(target->badLinkCount) << u")";
+            badLinks.items.push_back(linkedItem(tail));
+        }
+        if (tool == BatchWizClass::ToolSpellCheck) {
+            if (target->misspellingCount > 0 || target->repeatedMisspellingCount > 0) {
+                StrStore tail(u"(");
+                tail << number(target->misspellingCount) << u" unique"
+                     << counted(target->misspellingCount, u"misspelling");
+                if (target->repeatedMisspellingCount >= 0)
+                    tail << u", " << number(target->repeatedMisspellingCount) << u" repeated"
+                         << counted(target->repeatedMisspellingCount, u"word");
+                tail << u")";
+                misspelled.items.push_back(linkedItem(tail));
+            } else {
+                clean.items.push_back(cleanItem(linkable));
+            }
+            continue;
+        }
+        if (tool == BatchWizClass::ToolLinkCheck && target->badLinkCount <= 0) {
+            if (listGood || (page > 0 && alwaysLinkReport))
+                noBadLinks.items.push_back(cleanItem(alwaysLinkReport));
+            else
+                ++noBadLinks.notListed;
+        }
+        if (target->errorCount > 0) {
+            StrStore tail(u"(");
+            tail << number(target->errorCount) << u"), [and " << number(target->warningCount)
+                 << counted(target->warningCount, u"warning") << u"]";
+            errors.items.push_back(linkedItem(tail));
+        } else if (target->warningCount > 0) {
+            StrStore tail(u"(");
+            tail << number(target->warningCount) << u")";
+            warnings.items.push_back(linkedItem(tail));
+        } else if (listGood || (page > 0 && linkable)) {
+            clean.items.push_back(cleanItem(linkable));
+        } else {
+            ++clean.notListed;
+        }
+    }
+
+    switch (tool) {
+    case BatchWizClass::ToolValidate:
+        errors.write(lines,
+                     heading(u"<h3><a id=\"docswitherrors\">1. Documents with errors (", errors.items.size(),
+                             u" listed)</a></h3>\n"),
+                     u" id=\"doclist_errors\"");
+        warnings.write(lines,
+                       heading(u"<h3><a id=\"docswithwarnings\">2. Documents with warnings (", warnings.items.size(),
+                               u" listed)</a></h3>"),
+                       u" id=\"doclist_warnings\"");
+        {
+            const StrStore title =
+                heading(u"\n<h3><a id=\"docswithnoerrorsorwarnings\">3. Documents with no errors or warnings (",
+                        clean.items.size(), u" listed)</a></h3>\n");
+            clean.addNotListed();
+            clean.write(lines, title, u" id=\"doclist_noerrwarn\"");
+        }
+        if (links)
+            badLinks.write(lines,
+                           heading(u"\n<h3><a id=\"docswithbadlinks\">4. Documents with bad links (",
+                                   badLinks.items.size(), u" listed)</a></h3>\n"),
+                           u" id=\"doclist_badlinks\"");
+        break;
+    case BatchWizClass::ToolLinkCheck:
+        badLinks.write(lines,
+                       heading(u"<h3><a id=\"docswithbadlinks\">1. Documents with bad links (", badLinks.items.size(),
+                               u" listed)</a></h3>\n"),
+                       u"");
+        noBadLinks.addNotListed();
+        noBadLinks.write(lines,
+                         StrStore(u"\n<h3><a id=\"docswithnobadlinks\">2. Documents that do not have bad "
+                                  u"links</a></h3>\n"),
+                         u"");
+        break;
+    case BatchWizClass::ToolSpellCheck: {
+        const int64_t configuration = configHandle >= 0 ? configHandle : editorConfigHandle;
+        const bool repeated = configuration >= 0 && QXEIsBound()
+                              && QXEGetFlag(configuration, QXEConfigWordSpelling, SpellingRepeatedWords) > 0;
+        misspelled.write(lines,
+                         StrStore(repeated ? u"<h3><a id=\"docswithwarnings\">1. Documents with possible "
+                                             u"misspellings or repeated words</a></h3>\n"
+                                           : u"<h3><a id=\"docswithwarnings\">1. Documents with possible "
+                                             u"misspellings</a></h3>\n"),
+                         u"");
+        clean.write(lines,
+                    StrStore(repeated ? u"\n<h3><a id=\"docswithnoerrorsorwarnings\">2. Documents with no found "
+                                        u"possible misspellings or repeated words</a></h3>\n"
+                                      : u"\n<h3><a id=\"docswithnoerrorsorwarnings\">2. Documents with no found "
+                                        u"possible misspellings</a></h3>\n"),
+                    u"");
+        if (links)
+            badLinks.write(lines, StrStore(u"\n<h3><a id=\"docswithbadlinks\">3. Documents with bad links</a></h3>\n"),
+                           u"");
+        break;
+    }
+    default: break;
+    }
+    lines.addLine_Raw(StrStore(u""));
+    KyBatchReportHtml::appendLines(*reportPageBuilder.out, lines);
+}

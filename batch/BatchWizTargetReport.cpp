@@ -1,0 +1,73 @@
+// BatchWizTargetClass: the target's report section heading and the release of its report data.
+#include "BatchWizTargetClass.h"
+
+#include "BatchReportHtml.h"
+#include "BatchWizardJobClass.h"
+#include "FileStore.h"
+#include "KyException.h"
+#include "KyFileOps.h"
+#include "fileinfoextraclass.h"
+
+namespace {
+
+constexpr uint32_t Flag2SectionPrepared = 0x10;
+
+}  // namespace
+
+void BatchWizTargetClass::report_Prepare()
+{
+    if (flags2 & Flag2SectionPrepared) return;
+    try {
+        delete reportText;
+        reportText = nullptr;
+        const bool html = job && BatchWizardJobClass::isReportTool(job->tool);
+        if (html) reportText = new FileStore;
+        StrStore full;
+        getFullTarget(full);
+        StrStore extraHtml;
+        if (job && job->userFunctionsOn) {
+            std::lock_guard lock(job->jobVarsMutex);
+            SymbolValueStoreW& globals = job->interpreter.globals;
+            globals.getVar_WithCreate(u"orp_target")->setValue(&full);
+            const StrStore empty(u"");
+            globals.getVar_WithCreate(u"orp_html")->setValue(&empty);
+            if (job->processUserFunction_NoCS(u"onReportPrepare", -1, this, 0))
+                if (const VarStore* value = globals.getVar(u"orp_html")) {
+                    const StrStore* text = value->isString() ? value->text : value->getValueString2();
+                    if (text && text->length) extraHtml = *text;
+                }
+        }
+        if (html) {
+            StrStore line(u"  <h3 class=\"target\"><a class=\"target\" id=\"");
+            line << targetId << u"\" href=\"";
+            KyBatchReportHtml::appendTargetHref(line, full);
+            line << u"\">";
+            KyBatchReportHtml::appendEscaped(line, full);
+            line << u"</a></h3>\n";
+            reportText->addLine_Raw(line);
+            // The hook's HTML is the user's own and goes in as written.
+            if (extraHtml.length) reportText->addLine_Raw(extraHtml);
+        }
+        if (job) job->assignReportPage(*this);
+        flags2 |= Flag2SectionPrepared;
+    } catch (const Exception& e) {
+        if (job) {
+            StrStore line(u"2011032403 in report_Prepare(): ");
+            line << e.Message.c_str();
+            job->progress_AddLine(BatchWizardJobClass::KindAlways, line.c_str(), 0x83);
+        }
+        throw;
+    }
+}
+
+void BatchWizTargetClass::report_Done()
+{
+    delete reportText;
+    reportText = nullptr;
+    if (fiecptr) {
+        flags2 |= Flag2WebOriginReleased;
+        if (fiecptr->bodyFile.length > 0) KyFileOps::deleteFile(fiecptr->bodyFile.c_str());
+        delete fiecptr;
+        fiecptr = nullptr;
+    }
+}

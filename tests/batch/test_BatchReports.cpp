@@ -1,0 +1,443 @@
+// The Batch Wizard's HTML report: file names, deleting an earlier report, pages and navigation,
+// summary and grand totals, escaping, writing through a temporary file, the footer and opening.
+#include "BatchReportSupport.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <regex>
+
+#include "KyException.h"
+#include "KyFile.h"
+
+using namespace batchtest;
+
+namespace {
+
+constexpr const char* OwnHead =
+    "\xEF\xBB\xBF<!DOCTYPE html>\n\n<!-- Created by Quillmark Orvane 2022 (v22.0300). -->\n";
+
+class Reports : public ReportJob {
+protected:
+    // "out.html" still holds "the previous report", no temporary file is left, and the failure gave
+    // the given number of error lines.
+    void expectPreviousReportKept(long lines)
+    {
+        EXPECT_EQ(page("out.html"), "the previous report");
+        EXPECT_EQ(folderNames(), std::vector<std::string>{"out.html"});
+        const std::vector<std::string> got = this->lines();
+        const std::string error = "*** Error writing report file \"" + file("out.html") + "\". ";
+        EXPECT_EQ(std::count_if(got.begin(), got.end(), [&](const std::string& l) { return l.rfind(error, 0) == 0; }),
+                  lines);
+    }
+};
+
+// The numbers of the numbered links of a navigation bar, in order (jump links included).
+std::vector<int> numberedLinks(const std::string& navBar)
+{
+    static const std::regex label(R"(class="navbar(?:no)?link">(\d+)</span>)");
+    std::vector<int> out;
+    for (std::sregex_iterator it(navBar.begin(), navBar.end(), label), end; it != end; ++it)
+        out.push_back(std::stoi((*it)[1]));
+    return out;
+}
+
+std::vector<int> range(int from, int to)
+{
+    std::vector<int> out;
+    for (int i = from; i <= to; ++i)
+        out.push_back(i);
+    return out;
+}
+
+TEST_F(Reports, NamesComeFromTheReportFile)
+{
+    struct Case {
+        std::string name, base, baseName, ext, page1, page2;
+    };
+    for (const Case& c :
+         {Case{"/r/out.html", "/r/out", "out", "html", "out-1.html", "out-2.html"},
+          Case{"/r/out", "/r/out", "out", "", "out-1", "out-2"}, Case{"/r/out.", "/r/out", "out", "", "out-1", "out-2"},
+          Case{"/r.d/out", "/r.d/out", "out", "", "out-1", "out-2"}}) {
+        job->setReportFilename(StrStore(w(c.name)));
+        EXPECT_EQ(u8(job->reportBase), c.base) << c.name;
+        EXPECT_EQ(u8(job->reportBaseName), c.baseName) << c.name;
+        EXPECT_EQ(u8(job->reportExt), c.ext) << c.name;
+        StrStore out;
+        EXPECT_EQ(u8(job->getReportPage_Work(out, 1, 1, 1)), c.page1) << c.name;
+        EXPECT_EQ(u8(job->getReportPage_Work(out, 2, 1, 1)), c.page2) << c.name;
+        EXPECT_EQ(u8(job->getReportPage_Work(out, 0, 1, 0)), c.base + (c.ext.empty() ? "" : "." + c.ext));
+        // Link checking is off: there is no master link report to name.
+        EXPECT_EQ(u8(job->getReportPage_Work(out, BatchWizardJobClass::PageMasterLinks, 1, 1)), "");
+    }
+    StrStore out;
+    EXPECT_EQ(u8(job->getReportPage_Work(out, BatchWizardJobClass::PageByMessage, 1, 1)), "out_bymsg");
+}
+
+TEST_F(Reports, AnXmlReportNameBecomesHtmlAndTheFileIsChecked)
+{
+    {
+        std::lock_guard lock(job->jobVarsMutex);
+        job->setJobVar_WithKey(w(file("out.XML")).c_str(), u"filename", true);
+    }
+    job->process_InitializePart1_ReportFilename();
+    EXPECT_EQ(u8(job->reportBase), file("out"));
+    EXPECT_EQ(u8(job->reportExt), "html");
+    EXPECT_TRUE(std::filesystem::exists(file("out.html")));
+    EXPECT_EQ(job->controlWord.load(), 0u);
+    EXPECT_EQ(u8(program->batchOptions->lastReportFile), file("out.html"));
+}
+
+TEST_F(Reports, AWebAddressAsReportFileStopsTheRun)
+{
+    {
+        std::lock_guard lock(job->jobVarsMutex);
+        job->setJobVar_WithKey(u"https://x/r.html", u"filename", true);
+    }
+    job->process_InitializePart1_ReportFilename();
+    const std::vector<std::string> got = lines();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), "Cannot write to the report file \"https://x/r.html\". The report file must be a file. It "
+                          "cannot be an HTTP/HTTPS link. Aborting...");
+    EXPECT_EQ(job->controlWord.load() & 0x3u, 0x3u);
+    EXPECT_EQ(u8(job->reportBase), "");
+}
+
+TEST_F(Reports, AnEmptyReportNameIsAnError)
+{
+    try {
+        job->process_InitializePart1_ReportFilename();
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, u"2018101500");
+    }
+}
+
+TEST_F(Reports, OnlyOldReportFilesThatThisProgramWroteAreDeleted)
+{
+    for (const char* name : {"batchreport.html", "batchreport-12.html", "batchreport_MLR.html",
+                             "batchreport_bymsg.html", "batchreport-x.html", "batchreport.HTML", "batchreport.css"})
+        writeFile(file(name), OwnHead);
+    writeFile(file("batchreport-3.html"), "<!DOCTYPE html>\n<title>Someone else's page</title>\n");
+    program->batchOptions->flags40 |= BatchWizClass::FlagVerbose;
+    setReportFile("batchreport.html");
+    job->process_InitializePart1_DeleteOldReportFiles_Work(StrStore(w(file("batchreport.html"))), 1);
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"batchreport-3.html", "batchreport-x.html", "batchreport.HTML",
+                                                       "batchreport.css"}));
+    const std::vector<std::string> got = lines();
+    EXPECT_NE(std::find(got.begin(), got.end(), "Deleting old report files \"" + file("batchreport*.html") + "\"..."),
+              got.end());
+    EXPECT_NE(std::find(got.begin(), got.end(),
+                        "-- Not deleting \"" + file("batchreport-3.html")
+                            + "\": it is not a report that this program wrote."),
+              got.end());
+}
+
+TEST_F(Reports, TargetsFillPagesInTheOrderTheyAreAssigned)
+{
+    setMultiplePages(true, 10);
+    addTargets(25);
+    EXPECT_EQ(job->getTargetsForPage(1).size(), 10u);
+    EXPECT_EQ(job->getTargetsForPage(2).size(), 10u);
+    EXPECT_EQ(job->getTargetsForPage(3).size(), 5u);
+    EXPECT_EQ(job->updateNumpages(), 4);
+    EXPECT_EQ(job->targets.at(24)->reportPage, 3);
+    StrStore nav;
+    job->reports_CompileNavBar_HTML(nav, 0);
+    EXPECT_EQ(u8(nav).rfind("<nav><p class=\"navbar\">3 page report: ", 0), 0u) << u8(nav);
+}
+
+TEST_F(Reports, ReportsPerPageBelowOneCountsAsOne)
+{
+    setMultiplePages(true, 0);
+    addTargets(3);
+    EXPECT_EQ(job->targets.at(2)->reportPage, 3);
+    EXPECT_EQ(job->updateNumpages(), 4);
+}
+
+TEST_F(Reports, TheNavigationBarShowsAWindowOfPagesWithJumps)
+{
+    setMultiplePages(true, 1);
+    setReportFile("out.html");
+    job->numReportAssigned = 20;  // 20 target pages: N = 21
+    program->batchOptions->reportNavSpread = 3;
+    struct Case {
+        int64_t page;
+        std::vector<int> numbers;
+    };
+    std::vector<int> p10 = range(7, 13);
+    p10.insert(p10.begin(), 3);
+    p10.push_back(17);
+    std::vector<int> p1 = range(1, 7);
+    p1.push_back(14);
+    std::vector<int> p20 = range(14, 20);
+    p20.insert(p20.begin(), 7);
+    for (const Case& c : {Case{10, p10}, Case{1, p1}, Case{20, p20}, Case{0, p1}}) {
+        StrStore nav;
+        job->reports_CompileNavBar_HTML(nav, c.page);
+        EXPECT_EQ(numberedLinks(u8(nav)), c.numbers) << "page " << c.page << ": " << u8(nav);
+    }
+    StrStore nav;
+    job->reports_CompileNavBar_HTML(nav, 10);
+    const std::string bar = u8(nav);
+    EXPECT_NE(bar.find("<a href=\"out-9.html\"><span class=\"navbarlink\">&laquo;&nbsp;Prev</span></a>"),
+              std::string::npos);
+    EXPECT_NE(bar.find("<a href=\"out.html#top\"><span class=\"navbarlink\">Summary</span></a>"), std::string::npos);
+    EXPECT_NE(bar.find("<span class=\"navbarnolink\">10</span>"), std::string::npos);
+    EXPECT_NE(bar.find("<a href=\"out-20.html\"><span class=\"navbarlink\">Last&nbsp;(20)</span></a>"),
+              std::string::npos);
+    EXPECT_NE(bar.find("<a href=\"out-11.html\"><span class=\"navbarlink\">Next&nbsp;&raquo;</span></a></p></nav>"),
+              std::string::npos);
+    job->reports_CompileNavBar_HTML(nav, 20);
+    EXPECT_NE(u8(nav).find("<span class=\"navbarnolink\">Next&nbsp;&raquo;</span></p></nav>"), std::string::npos);
+}
+
+TEST_F(Reports, SpreadZeroShowsOneNumberedLinkAndNoTargetsOnlyTheSummaryPage)
+{
+    setMultiplePages(true, 1);
+    setReportFile("out.html");
+    program->batchOptions->reportNavSpread = 0;
+    StrStore nav;
+    job->reports_CompileNavBar_HTML(nav, 0);
+    EXPECT_EQ(u8(nav), "<p class=\"navbar\">0 page report (summary page only)</p>");
+    job->numReportAssigned = 3;
+    job->reports_CompileNavBar_HTML(nav, 2);
+    EXPECT_EQ(numberedLinks(u8(nav)), std::vector<int>{2});
+    job->reports_CompileNavBar_HTML(nav, 0);
+    EXPECT_EQ(numberedLinks(u8(nav)), std::vector<int>{1});
+}
+
+TEST_F(Reports, AOneFileReportSortsDocumentsInItsSummary)
+{
+    setMultiplePages(false);
+    setReportFile("out.html");
+    addTarget("/site/a.html", 3, 1);
+    addTarget("/site/b.html", 0, 2);
+    addTarget("/site/c.html", 0, 0);
+    addTarget("/site/d.html", 0, 0);
+    job->reports_Compile_All();
+    const std::string html = page("out.html");
+    EXPECT_EQ(html.rfind("\xEF\xBB\xBF<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(html.find("Summary Report (Complete)"), std::string::npos);
+    EXPECT_NE(html.find("<li><a href=\"#p"), std::string::npos);
+    EXPECT_NE(html.find("/site/a.html</a> (3), [and 1 warning]</li>"), std::string::npos);
+    EXPECT_NE(html.find("/site/b.html</a> (2)</li>"), std::string::npos);
+    EXPECT_NE(html.find("3. Documents with no errors or warnings (0 listed)"), std::string::npos);
+    EXPECT_NE(html.find("<li>2 documents not listed here because the reporting option to do so was not enabled.</li>"),
+              std::string::npos);
+    // Grand totals at the top of a one-file report; no navigation bar.
+    EXPECT_EQ(countOf(html, "Grand Totals Report"), 1u);
+    EXPECT_NE(html.find("<td class=\"grandtotaldata1\">1</td><td class=\"grandtotaldata1\">25.0%</td><td "
+                        "class=\"grandtotaldata1\">3</td>"),
+              std::string::npos);
+    EXPECT_EQ(html.find("navbar\""), std::string::npos);
+    // Only the documents with something to say have sections (message reports only for those).
+    EXPECT_EQ(countOf(html, "<h3 class=\"target\">"), 2u);
+    EXPECT_EQ(countOf(html, "<p class=\"reportfooter\">[ <a href=\"#top\">To the top</a> ]</p>"), 2u);
+    EXPECT_EQ(reportOpener.opened, std::vector<std::string>{file("out.html")});
+}
+
+TEST_F(Reports, TargetPagesCarryPartialSummariesAndTheSummaryPageTheGrandTotals)
+{
+    setMultiplePages(true, 2);
+    setReportFile("out.html");
+    addTarget("/site/a.html", 1, 0);
+    addTarget("/site/b.html", 2, 0);
+    addTarget("/site/c.html", 3, 0);
+    job->reports_Compile_All();
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"out-1.html", "out-2.html", "out.html"}));
+    const std::string first = page("out-1.html"), summary = page("out.html");
+    EXPECT_NE(first.find("Summary Report (Partial)"), std::string::npos);
+    EXPECT_NE(first.find("/site/b.html</a> (2)"), std::string::npos);
+    EXPECT_EQ(first.find("/site/c.html</a> (3)"), std::string::npos);
+    EXPECT_EQ(first.find("Grand Totals Report"), std::string::npos);
+    EXPECT_NE(summary.find("Summary Report (Complete)"), std::string::npos);
+    EXPECT_NE(summary.find("Grand Totals Report"), std::string::npos);
+    EXPECT_NE(summary.find("<a href=\"out-2.html#" + u8(job->targets.at(2)->targetId) + "\">/site/c.html</a> (3)"),
+              std::string::npos);
+    EXPECT_NE(first.find("[ <a href=\"out.html#top\">Summary</a> ] [ <a href=\"#top\">To the top</a> ]"),
+              std::string::npos);
+    EXPECT_EQ(first.rfind("\xEF\xBB\xBF", 0), 0u);
+}
+
+TEST_F(Reports, AReportWithoutDocumentsHasNoPercentages)
+{
+    setMultiplePages(true, 10);
+    setReportFile("out.html");
+    job->reports_Compile_All();
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"out.html"});
+    const std::string summary = page("out.html");
+    EXPECT_NE(summary.find("<p class=\"navbar\">0 page report (summary page only)</p>"), std::string::npos);
+    EXPECT_NE(summary.find("<td class=\"grandtotaldata1\">0</td><td class=\"grandtotaldata1\">-</td>"),
+              std::string::npos);
+    EXPECT_NE(summary.find("colspan=\"3\">0 documents in "), std::string::npos);
+    const std::vector<std::string> got = lines();
+    EXPECT_NE(std::find(got.begin(), got.end(), "No targets were processed."), got.end());
+}
+
+TEST_F(Reports, WhatDocumentsAndListsContributeIsEscaped)
+{
+    const std::string evil = ScriptText;
+    setListAndDate(evil);
+    setMultiplePages(true, 1);
+    setReportFile("r<script>&\"q.html");
+    addTarget("/site/" + evil + ".html", 1, 0);
+    addTarget("https://example.org/a b?<script>", 1, 0);
+    job->reports_Compile_All();
+    for (const std::string name : {"r<script>&\"q.html", "r<script>&\"q-1.html", "r<script>&\"q-2.html"}) {
+        const std::string html = page(name);
+        ASSERT_FALSE(html.empty()) << name;
+        EXPECT_EQ(html.find("<script"), std::string::npos) << name;
+        EXPECT_EQ(html.find("'pwned'</"), std::string::npos) << name;
+        EXPECT_NE(html.find("&lt;script&gt;"), std::string::npos) << name;
+    }
+    const std::string summary = page("r<script>&\"q.html");
+    EXPECT_NE(summary.find("<title>&lt;script&gt;document.title='pwned'&lt;/script&gt;&amp;&quot;list.lst - Batch "
+                           "Wizard Report by Quillmark</title>"),
+              std::string::npos);
+    EXPECT_NE(summary.find("href=\"r%3Cscript%3E&amp;%22q-1.html#"), std::string::npos);
+    const std::string second = page("r<script>&\"q-2.html");
+    EXPECT_NE(second.find("href=\"https://example.org/a%20b?%3Cscript%3E\">https://example.org/a b?&lt;script&gt;</a>"),
+              std::string::npos);
+    const std::string first = page("r<script>&\"q-1.html");
+    EXPECT_NE(first.find("href=\"file:///site/%3Cscript%3Edocument.title="), std::string::npos);
+}
+
+TEST_F(Reports, AFailedWriteKeepsThePreviousReport)
+{
+    setMultiplePages(false);
+    setReportFile("out.html");
+    writeFile(file("out.html"), "the previous report");
+    addTargets(3);
+    KyFile::setWriteFailureAfter(2000, ENOSPC);
+    job->reports_Compile_All();
+    KyFile::setWriteFailureAfter(-1, 0);
+    expectPreviousReportKept(1);
+}
+
+TEST_F(Reports, AReportFolderWhereNoFileCanBeMadeKeepsThePreviousReport)
+{
+    setMultiplePages(false);
+    setReportFile("out.html");
+    writeFile(file("out.html"), "the previous report");
+    addTargets(2);
+    // The folder turns read-only after the start's check. Folder permissions do not bind the
+    // superuser: there no new descriptor may be opened instead, which fails the same step.
+    const bool superuser = geteuid() == 0;
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    if (superuser) {
+        // A new descriptor takes the lowest free number: below it every number is in use.
+        const int lowestFree = dup(0);
+        close(lowestFree);
+        rlimit none = saved;
+        none.rlim_cur = static_cast<rlim_t>(lowestFree);
+        setrlimit(RLIMIT_NOFILE, &none);
+    } else {
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    }
+    job->reports_Compile_All();
+    if (superuser)
+        setrlimit(RLIMIT_NOFILE, &saved);
+    else
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    expectPreviousReportKept(1);
+}
+
+TEST_F(Reports, TheFooterFileGetsTheStartDate)
+{
+    const std::string footer = file("footer.txt");
+    writeFile(footer, "<p>Made on $\"CURRENTDATE\", again $\"CURRENTDATE\" at $\"CURRENTTIME\".</p>");
+    program->batchOptions->setString(w(footer).c_str(), 0x40);
+    job->process_InitializePart1_GetFooter();
+    const std::string html = compileOneFile();
+    EXPECT_NE(html.find("\n<footer>\r\n<p>Made on 2026-12-14, again 2026-12-14 at 21:30:00.</p>\r\n</footer>"),
+              std::string::npos);
+    EXPECT_EQ(html.find("Begin default footer"), std::string::npos);
+}
+
+TEST_F(Reports, AnEmptyFooterVariableLeavesNoFooterLine)
+{
+    {
+        std::lock_guard lock(job->jobVarsMutex);
+        job->setJobVar_WithKey(u"", u"footer", true);
+    }
+    const std::string html = compileOneFile();
+    EXPECT_NE(html.find("\n<footer>\r\n</footer>\r\n\n</body>\n</html>\r\n"), std::string::npos)
+        << html.substr(html.size() > 300 ? html.size() - 300 : 0);
+}
+
+TEST_F(Reports, TheDefaultFooterNamesTheListAndTheStart)
+{
+    job->listFileName.setString(u"site.lst");
+    job->listFileNameHTML.setString(u"site.lst");
+    const std::string html = compileOneFile();
+    EXPECT_NE(html.find("  Target list: site.lst<br>\n  Created 2026-12-14 at 21:30:00.</p>"), std::string::npos)
+        << html.substr(html.size() > 600 ? html.size() - 600 : 0);
+    // No script unless a user names one.
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+}
+
+TEST_F(Reports, TheOnBeforeReportOpenHookDecidesWhetherTheReportOpens)
+{
+    struct Case {
+        std::string body;
+        bool optionOn;
+        bool opened;
+    };
+    for (const Case& c : {Case{"$obro_open = \"0\";", true, false}, Case{"unset($obro_open);", false, true},
+                          Case{"$x = 1;", true, true}, Case{"$x = 1;", false, false}}) {
+        reportOpener.opened.clear();
+        const std::string functions = file("hooks.qms");
+        writeFile(functions, "function onBeforeReportOpen()\n{\n    " + c.body + "\n}\n");
+        ErrorStore2 error;
+        job->interpreter.setFunctionProgram(error, StrStore(w(functions)), nullptr, InterpreterW::LoadFileList);
+        ASSERT_FALSE(error.hasError());
+        job->userFunctionsOn = true;
+        if (c.optionOn)
+            program->batchOptions->flags40 |= 0x10000;
+        else
+            program->batchOptions->flags40 &= ~0x10000u;
+        setReportFile("out.html");
+        {
+            std::lock_guard lock(job->jobVarsMutex);
+            job->setJobVar_WithKey(w(file("out.html")).c_str(), u"filename", true);
+        }
+        job->reports_OpenReport();
+        EXPECT_EQ(reportOpener.opened.size(), c.opened ? 1u : 0u) << c.body;
+        const std::vector<std::string> got = lines();
+        EXPECT_EQ(std::find(got.begin(), got.end(),
+                            "Report file(s) successfully written. The option to automatically open the report is "
+                            "not enabled.")
+                      != got.end(),
+                  !c.opened)
+            << c.body;
+    }
+}
+
+TEST_F(Reports, TheOnReportPrepareHookAddsItsHtmlAfterTheHeading)
+{
+    const std::string functions = file("hooks.qms");
+    writeFile(functions,
+              "function onReportPrepare()\n{\n    $orp_html = \"<p class='mine'>\" + $orp_target + \"</p>\";\n}\n");
+    ErrorStore2 error;
+    job->interpreter.setFunctionProgram(error, StrStore(w(functions)), nullptr, InterpreterW::LoadFileList);
+    ASSERT_FALSE(error.hasError());
+    job->userFunctionsOn = true;
+    BatchWizTargetClass* target = addTarget("/site/a.html", 1, 0);
+    ASSERT_NE(target->reportText, nullptr);
+    ASSERT_GE(target->reportText->getLineCount(), 2u);
+    EXPECT_EQ(u8(*target->reportText->lines.at(0)), "  <h3 class=\"target\"><a class=\"target\" id=\""
+                                                        + u8(target->targetId)
+                                                        + "\" href=\"file:///site/a.html\">/site/a.html</a></h3>\n");
+    EXPECT_EQ(u8(*target->reportText->lines.at(1)), "<p class='mine'>/site/a.html</p>");
+    // Prepared once: a second call changes nothing.
+    target->report_Prepare();
+    EXPECT_EQ(job->numReportAssigned, 1);
+    target->report_Done();
+    EXPECT_EQ(target->reportText, nullptr);
+}
+
+}  // namespace
