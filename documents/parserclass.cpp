@@ -77,6 +77,17 @@ parserclass::Table* parserclass::table()
 
 void parserclass::useTable(Table* table) { installedTable = table; }
 
+parserclass::Table* parserclass::builtInTable()
+{
+    static Table* const table = [] {
+        auto* made = new Table(true);
+        for (const BuiltIn& b : builtIns)
+            initializeParser(*made, b.description, b.key, b.kind, b.extensions, b.schemeFile, nullptr, b.extraFlags);
+        return made;
+    }();
+    return table;
+}
+
 parserclass::Table* parserclass::makeRuntimeTable()
 {
     if (!prg) return nullptr;

@@ -17,8 +17,8 @@
 
 #include "BatchTestSupport.h"
 #include "BatchWizardJobClass.h"
-#include "KyBatchClock.h"
 #include "KyBatchTargetStep.h"
+#include "KyScriptClock.h"
 #include "KyBatchWizardWindow.h"
 #include "TBatchJobThread.h"
 
@@ -104,11 +104,11 @@ public:
 
 // Records every wait; a wait lasts a millisecond so that the other threads go on meanwhile. onSleep
 // (when set) runs after each recorded wait, on the waiting thread.
-class FakeClock : public KyBatchClock {
+class FakeClock : public KyScriptClock {
 public:
-    FakeClock() { KyBatchSetClock(this); }
-    ~FakeClock() override { KyBatchSetClock(nullptr); }
-    uint64_t tickCount() override { return ticks.load(); }
+    FakeClock() { previous = KyScriptClock::install(this); }
+    ~FakeClock() override { KyScriptClock::install(previous); }
+    unsigned long long now() override { return ticks.load(); }
     void sleep(unsigned int ms) override
     {
         {
@@ -134,6 +134,7 @@ public:
     std::mutex mutex;
     std::vector<unsigned int> waits;
     std::function<void(unsigned int)> onSleep;
+    KyScriptClock* previous = nullptr;
 };
 
 // Records the targets it processes; each takes 1 to 5 ms. A target whose text ends with failOn
