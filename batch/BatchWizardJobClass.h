@@ -191,7 +191,10 @@ public:
         progress_AddLine(static_cast<uint32_t>(kind), text.c_str(), flags);
     }
     bool displayProgressLineVerbosity(uint32_t kind) const;
-    bool displayProgressLineVerbosity(int kind) const override { return displayProgressLineVerbosity(static_cast<uint32_t>(kind)); }
+    bool displayProgressLineVerbosity(int kind) const override
+    {
+        return displayProgressLineVerbosity(static_cast<uint32_t>(kind));
+    }
     // The abort line, once per run.
     void progress_AddAbortLine();
     // Hands the cache to the window now; lock: take progressMutex around it.

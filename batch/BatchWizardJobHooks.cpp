@@ -47,10 +47,10 @@ bool BatchWizardJobClass::isTrue(const VarStore* value)
 {
     if (!value) return false;
     switch (value->getDataType()) {
-        case VarStore::DATATYPE_STRING: return VarStore::readInt32(value->text) != 0;
-        case VarStore::DATATYPE_INT64: return value->payload.i64 != 0;
-        case VarStore::DATATYPE_DOUBLE: return VarStore::truncToInt64(value->payload.dbl) != 0;
-        default: return false;
+    case VarStore::DATATYPE_STRING: return VarStore::readInt32(value->text) != 0;
+    case VarStore::DATATYPE_INT64: return value->payload.i64 != 0;
+    case VarStore::DATATYPE_DOUBLE: return VarStore::truncToInt64(value->payload.dbl) != 0;
+    default: return false;
     }
 }
 
@@ -69,10 +69,10 @@ int64_t BatchWizardJobClass::getJobVarInt(VarStore* array, const char16_t* key, 
     const VarStore* value = array->getVarWithKey(key, static_cast<size_t>(keyLength));
     if (!value) return 0;
     switch (value->getDataType()) {
-        case VarStore::DATATYPE_STRING: return VarStore::readInt32(value->text);
-        case VarStore::DATATYPE_INT64: return value->payload.i64;
-        case VarStore::DATATYPE_DOUBLE: return VarStore::truncToInt64(value->payload.dbl);
-        default: return 0;
+    case VarStore::DATATYPE_STRING: return VarStore::readInt32(value->text);
+    case VarStore::DATATYPE_INT64: return value->payload.i64;
+    case VarStore::DATATYPE_DOUBLE: return VarStore::truncToInt64(value->payload.dbl);
+    default: return 0;
     }
 }
 

@@ -5,12 +5,12 @@
 #include "BatchWizClass.h"
 #include "FileStore.h"
 #include "GlobalConfigClass.h"
-#include "KyErrorNumbers.h"
-#include "KyException.h"
 #include "KyBatchWizardWindow.h"
 #include "KyCharRef.h"
 #include "KyClock.h"
 #include "KyDateTime.h"
+#include "KyErrorNumbers.h"
+#include "KyException.h"
 #include "KyScriptClock.h"
 #include "KyWide.h"
 #include "PathProcessorW.h"
@@ -464,8 +464,7 @@ VarStore* BatchWizardJobClass::getJobVarValue(const char16_t* key) const
 
 StrStore* BatchWizardJobClass::getJobVar(const char16_t* key) const
 {
-    VarStore* value = getJobVarValue(key);
-    return value ? value->getValueString2_Ptr() : nullptr;
+    return getJobVar(nullptr, key, 0);
 }
 
 bool BatchWizardJobClass::getJobVarText(const char16_t* key, StrStore& out)
@@ -479,14 +478,7 @@ bool BatchWizardJobClass::getJobVarText(const char16_t* key, StrStore& out)
 
 bool BatchWizardJobClass::isJobVarTrue(const char16_t* key) const
 {
-    const VarStore* value = getJobVarValue(key);
-    if (!value) return false;
-    switch (value->getDataType()) {
-        case VarStore::DATATYPE_STRING: return VarStore::readInt32(value->text) != 0;
-        case VarStore::DATATYPE_INT64: return value->payload.i64 != 0;
-        case VarStore::DATATYPE_DOUBLE: return VarStore::truncToInt64(value->payload.dbl) != 0;
-        default: return false;
-    }
+    return isTrue(getJobVarValue(key));
 }
 
 void BatchWizardJobClass::setJobVar_WithKey(const char16_t* text, const char16_t* key, bool report)

@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr uint32_t OptionVerbose = 0x200;     // flags40
-constexpr uint32_t Option2Quiet = 0x1000;     // flags2: the entry lines of an expansion are left out
-constexpr unsigned int AddFileEntry = 0x109;  // file, no window
+constexpr uint32_t OptionVerbose = 0x200;       // flags40
+constexpr uint32_t Option2Quiet = 0x1000;       // flags2: the entry lines of an expansion are left out
+constexpr unsigned int AddFileEntry = 0x109;    // file, no window
 constexpr unsigned int AddFolderEntry = 0x151;  // folder with sub-folders, no window
 
 bool isSeparator(char16_t c)
@@ -28,7 +28,8 @@ bool isSeparator(char16_t c)
 void dropTrailingSeparator(StrStore& path)
 {
     size_t length = path.length;
-    while (length > 1 && isSeparator(path.c_str()[length - 1])) --length;
+    while (length > 1 && isSeparator(path.c_str()[length - 1]))
+        --length;
     if (length != path.length) path = StrStore(std::u16string(path.c_str(), length));
 }
 
@@ -63,8 +64,8 @@ bool BatchWizardJobClass::canAdd(const StrStore& text, BatchWizTargetClass* targ
         add = false;
     else
         add = !excludeStrings.isMatchWW(text, nullptr);
-    const bool nofollow = linkFlags ? (*linkFlags & LinkNoFollow) != 0
-                                    : target && (target->flags2 & Flag2FoundThroughNoFollow);
+    const bool nofollow =
+        linkFlags ? (*linkFlags & LinkNoFollow) != 0 : target && (target->flags2 & Flag2FoundThroughNoFollow);
     if (nofollow) {
         const batchwizclass2* list = window.listOptions();
         if (list && list->hasOption(batchwizclass2::NoCrawlNoFollow)) add = false;
@@ -204,7 +205,8 @@ void BatchWizardJobClass::expandDirectoriesAux(EDAParmsClass& parms)
             say();
         }
         if (reasons & 0x2) {
-            line << u"Excluding file target \"" << name << u"\" because the full path and filename matches an exclude string.";
+            line << u"Excluding file target \"" << name
+                 << u"\" because the full path and filename matches an exclude string.";
             say();
         }
         if (reasons & 0x4) {
@@ -228,7 +230,8 @@ void BatchWizardJobClass::expandDirectoriesAux(EDAParmsClass& parms)
             return;
         }
         if (KyWide::icmp(name.c_str(), u"cvs") == 0) {
-            line << u"Excluding folder target \"" << name << u"\" because the option is set to exclude this folder name.";
+            line << u"Excluding folder target \"" << name
+                 << u"\" because the option is set to exclude this folder name.";
             say();
             return;
         }

@@ -18,8 +18,8 @@
 #include "BatchTestSupport.h"
 #include "BatchWizardJobClass.h"
 #include "KyBatchTargetStep.h"
-#include "KyScriptClock.h"
 #include "KyBatchWizardWindow.h"
+#include "KyScriptClock.h"
 #include "TBatchJobThread.h"
 
 #include <QCoreApplication>

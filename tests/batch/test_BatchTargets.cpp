@@ -51,7 +51,8 @@ protected:
     std::vector<std::string> texts()
     {
         std::vector<std::string> out;
-        for (size_t i = 0; i < job->targets.size(); ++i) out.push_back(u8(job->targets.at(i)->target));
+        for (size_t i = 0; i < job->targets.size(); ++i)
+            out.push_back(u8(job->targets.at(i)->target));
         return out;
     }
     std::vector<std::string> lines() { return drainLines(*job); }
@@ -130,10 +131,11 @@ TEST_F(BatchTargets, OnTargetCanAddHasTheLastWord)
         const char* text;
         bool added;
     } cases[] = {
-        {"/s/plain.html", true},          {"/s/zero.html", false},         {"/s/excluded-deleted.html", true},
-        {"/s/text.html", false},          {"/s/excluded-text.html", true}, {"/s/excluded-fails.html", false},
+        {"/s/plain.html", true}, {"/s/zero.html", false},         {"/s/excluded-deleted.html", true},
+        {"/s/text.html", false}, {"/s/excluded-text.html", true}, {"/s/excluded-fails.html", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(job->canAdd(StrStore(w(c.text).c_str()), nullptr), c.added) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(job->canAdd(StrStore(w(c.text).c_str()), nullptr), c.added) << c.text;
 
     {
         std::lock_guard lock(job->jobVarsMutex);
@@ -197,16 +199,17 @@ TEST_F(BatchTargets, AFolderExpandsIntoItsDocumentsWithItsExclusions)
     EXPECT_EQ(got.back(), "Finished expanding folders in 0.00 seconds. 4 file targets added, 1 excluded.");
     for (const std::string& line : std::vector<std::string>{
              "Added file target \"a.html\".", "Added file target \"b.html\".", "Added file target \"style.css\".",
-          "Added folder target \"sub\".", "Expanding folder target \"" + root + "/sub\"...",
-          std::string("Added file target \"c.html\"."),
-          std::string("Excluding folder target \"_drafts\" due to underscore and option set to do so."),
-          std::string("Excluding folder target \"CVS\" because the option is set to exclude this folder name."),
-          std::string("Excluding folder target \"loop\" because it is a symbolic link.")})
+             "Added folder target \"sub\".", "Expanding folder target \"" + root + "/sub\"...",
+             std::string("Added file target \"c.html\"."),
+             std::string("Excluding folder target \"_drafts\" due to underscore and option set to do so."),
+             std::string("Excluding folder target \"CVS\" because the option is set to exclude this folder name."),
+             std::string("Excluding folder target \"loop\" because it is a symbolic link.")})
         EXPECT_EQ(count(got, line), 1) << line;
-    EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const std::string& l) { return l.find("notes.txt") != l.npos; }), 0);
+    EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const std::string& l) { return l.find("notes.txt") != l.npos; }),
+              0);
 
-    const std::vector<std::string> expected = {root, root + "/sub", root + "/a.html", root + "/b.html",
-                                               root + "/style.css", root + "/sub/c.html"};
+    const std::vector<std::string> expected = {
+        root, root + "/sub", root + "/a.html", root + "/b.html", root + "/style.css", root + "/sub/c.html"};
     std::vector<std::string> got2 = texts();
     std::sort(got2.begin(), got2.end());
     std::vector<std::string> want = expected;
@@ -247,8 +250,10 @@ TEST_F(BatchTargets, OldFilesReportsAndExcludedPathsStayOut)
     for (const char* line : {
              "Added file target \"new.html\".",
              "Excluding file target \"old.html\" because it's too old (3.00 days old). The limit is 2.50 days.",
-             "Excluding file target \"report.html\" because it appears to be a report file from a previous Batch Wizard run.",
-             "Excluding file target \"Report_2.css\" because it appears to be a report file from a previous Batch Wizard run.",
+             "Excluding file target \"report.html\" because it appears to be a report file from a previous Batch "
+             "Wizard run.",
+             "Excluding file target \"Report_2.css\" because it appears to be a report file from a previous Batch "
+             "Wizard run.",
              "Excluding file target \"skipme.html\" because the full path and filename matches an exclude string.",
              "Excluding folder target \"skipdir\" because the full path matches an exclude string.",
              "Finished expanding folders in 0.00 seconds. 1 file target added, 4 excluded.",
@@ -258,7 +263,8 @@ TEST_F(BatchTargets, OldFilesReportsAndExcludedPathsStayOut)
 
 TEST_F(BatchTargets, TheTargetLimitStopsAReportRunOnceButNotAnEditingTool)
 {
-    for (int i = 0; i < 10; ++i) touch("p" + std::to_string(i) + ".html");
+    for (int i = 0; i < 10; ++i)
+        touch("p" + std::to_string(i) + ".html");
     const std::string limitLine =
         "No more new targets will be added for processing because maximum number of targets (4) has been reached. "
         "You may be able to increase this limit in the 'Limits' page of the Batch Wizard Options.";
@@ -301,8 +307,11 @@ TEST_F(BatchTargets, OnTargetExpandFolderChoosesTheFolder)
     makeJob();
     loadFunctions("function onTargetExpandFolder()\n{\n"
                   "    $targets[] = CurrentTarget;\n"
-                  "    if ($otef_folder == '" + root + "/gone') { $otef_folder = ''; }\n"
-                  "    else { $otef_folder = '" + root + "/elsewhere'; }\n}\n");
+                  "    if ($otef_folder == '"
+                  + root
+                  + "/gone') { $otef_folder = ''; }\n"
+                    "    else { $otef_folder = '"
+                  + root + "/elsewhere'; }\n}\n");
     addFolder(root + "/gone/");
     addFolder(root);
     job->expandDirectories();
@@ -333,8 +342,10 @@ TEST_F(BatchTargets, CountsTravelUpTheParentChainIntoTheWindowsEntry)
 {
     makeJob();
     BatchWizTargetList windowList(true);
-    BatchWizTargetClass* entry = BatchWizardJobClass::addTarget(nullptr, &windowList, u"/s", 0x10 | BatchWizardJobClass::AddNoWindow);
-    BatchWizTargetClass* idle = BatchWizardJobClass::addTarget(nullptr, &windowList, u"/t", 0x10 | BatchWizardJobClass::AddNoWindow);
+    BatchWizTargetClass* entry =
+        BatchWizardJobClass::addTarget(nullptr, &windowList, u"/s", 0x10 | BatchWizardJobClass::AddNoWindow);
+    BatchWizTargetClass* idle =
+        BatchWizardJobClass::addTarget(nullptr, &windowList, u"/t", 0x10 | BatchWizardJobClass::AddNoWindow);
     entry->errorCount = 9;  // from an earlier run
     idle->flags &= ~BatchWizTargetClass::FlagProcess;
     idle->errorCount = 7;

@@ -32,7 +32,8 @@ protected:
         KyDirectoryList dir;
         EXPECT_TRUE(dir.open(KyWide::fromUtf8(root.string()).c_str()));
         KyDirectoryList::Entry entry;
-        while (dir.next(entry)) out[KyWide::toUtf8(entry.name)] = entry;
+        while (dir.next(entry))
+            out[KyWide::toUtf8(entry.name)] = entry;
         return out;
     }
     fs::path root;
@@ -48,9 +49,13 @@ TEST_F(DirectoryList, GivesEachEntryWithItsKindAndWhetherItIsALink)
 
     const auto entries = list();
     ASSERT_EQ(entries.size(), 5u);  // never "." or ".."
-    struct Case { const char* name; bool folder; bool link; };
+    struct Case {
+        const char* name;
+        bool folder;
+        bool link;
+    };
     const Case cases[] = {
-        {"a.html", false, false}, {"sub", true, false}, {"linked", true, true},
+        {"a.html", false, false},    {"sub", true, false},      {"linked", true, true},
         {"alias.html", false, true}, {"dangling", false, true},
     };
     for (const Case& c : cases) {
