@@ -32,6 +32,13 @@ const VarStore* readHookVar(const InterpreterW& interpreter, const char16_t* nam
     return interpreter.globals.getVar(name);
 }
 
+// A hook variable's text form (numbers too); null when absent or of another type.
+const StrStore* readHookText(const InterpreterW& interpreter, const char16_t* name)
+{
+    const VarStore* value = readHookVar(interpreter, name);
+    return value ? value->getValueString2_Ptr() : nullptr;
+}
+
 // A yes-or-no hook variable read back: absent gives absentValue, else the truth rule.
 bool hookTruth(const InterpreterW& interpreter, const char16_t* name, bool absentValue)
 {
@@ -176,8 +183,7 @@ void BatchWizardJobClass::hook_TargetExpandFolder(BatchWizTargetClass* target, S
     if (index < 0) return;
     setHookText(interpreter, u"otef_folder", folder);
     if (!processUserFunction_NoCS(u"onTargetExpandFolder", index, target, 0)) return;
-    const VarStore* value = readHookVar(interpreter, u"otef_folder");
-    const StrStore* text = value ? value->getValueString2_Ptr() : nullptr;
+    const StrStore* text = readHookText(interpreter, u"otef_folder");
     if (text && text->length > 0)
         folder = *text;
     else
@@ -196,8 +202,7 @@ bool BatchWizardJobClass::hook_CookieSending(BatchWizTargetClass* target, const 
     setHookText(interpreter, u"ocs_url", url);
     if (!processUserFunction_NoCS(u"onCookieSending", index, target, 0)) return true;
     if (!hookTruth(interpreter, u"ocs_accept", true)) return false;
-    const VarStore* value = readHookVar(interpreter, u"ocs_data");
-    const StrStore* text = value ? value->getValueString2_Ptr() : nullptr;
+    const StrStore* text = readHookText(interpreter, u"ocs_data");
     hasData = text != nullptr;
     if (text && data) *data = *text;
     return true;
@@ -213,10 +218,8 @@ bool BatchWizardJobClass::hook_CookieReceived(BatchWizTargetClass* target, StrSt
     setHookText(interpreter, u"ocr_url", url);
     if (!processUserFunction_NoCS(u"onCookieReceived", index, target, 0)) return true;
     if (!hookTruth(interpreter, u"ocr_accept", true)) return false;
-    const VarStore* value = readHookVar(interpreter, u"ocr_data");
-    if (const StrStore* text = value ? value->getValueString2_Ptr() : nullptr) data = *text;
-    value = readHookVar(interpreter, u"ocr_url");
-    if (const StrStore* text = value ? value->getValueString2_Ptr() : nullptr) url = *text;
+    if (const StrStore* text = readHookText(interpreter, u"ocr_data")) data = *text;
+    if (const StrStore* text = readHookText(interpreter, u"ocr_url")) url = *text;
     return true;
 }
 
@@ -249,8 +252,7 @@ void BatchWizardJobClass::hook_ReportPrepare(BatchWizTargetClass* target, const 
     setHookText(interpreter, u"orp_target", fullName);
     setHookText(interpreter, u"orp_html", StrStore(u""));
     if (!processUserFunction_NoCS(u"onReportPrepare", index, target, 0)) return;
-    const VarStore* value = readHookVar(interpreter, u"orp_html");
-    if (const StrStore* text = value ? value->getValueString2_Ptr() : nullptr) html = *text;
+    if (const StrStore* text = readHookText(interpreter, u"orp_html")) html = *text;
 }
 
 bool BatchWizardJobClass::hook_LinkReportAdding(BatchWizTargetClass* target, const StrStore& link,

@@ -241,6 +241,16 @@ inline void addFileTargets(BatchWizTargetList& list, int count)
     }
 }
 
+// Loads the user functions in source (written to file) into the job as the first phase does.
+inline void loadUserFunctions(BatchWizardJobClass& job, const std::string& file, const std::string& source)
+{
+    writeFile(file, source);
+    ErrorStore2 error;
+    job.interpreter.setFunctionProgram(error, StrStore(w(file).c_str()), nullptr, InterpreterW::LoadFileList);
+    ASSERT_FALSE(error.hasError());
+    job.userFunctionsOn = true;
+}
+
 // The lines of the job's cache (for tests that run job steps on their own thread, without hand-overs).
 inline std::vector<std::string> drainLines(BatchWizardJobClass& job)
 {

@@ -27,19 +27,16 @@ protected:
     void makeJob(const std::string& source)
     {
         job = std::make_unique<BatchWizardJobClass>(window, -1);
-        const std::string file = temp("hooks.qms");
-        writeFile(file, source);
-        ErrorStore2 error;
-        job->interpreter.setFunctionProgram(error, StrStore(w(file).c_str()), nullptr, InterpreterW::LoadFileList);
-        ASSERT_FALSE(error.hasError());
-        job->userFunctionsOn = true;
+        loadUserFunctions(*job, temp("hooks.qms"), source);
     }
-    // The user functions of the window's list for whole runs.
-    void listFunctions(const std::string& source)
+    // A whole run over count file targets with the window's list naming the user functions.
+    void runWithFunctions(const std::string& source, int count)
     {
         const std::string file = temp("list-hooks.qms");
         writeFile(file, source);
         BatchWizClass::batch2->setFunctionsFilename(w(file).c_str());
+        addFileTargets(window.targets, count);
+        startRun(window);
     }
     // A global variable's text form ("(none)" when absent or without one).
     std::string global(const char16_t* name)
@@ -198,23 +195,37 @@ TEST_F(BatchHooks, WithoutTheHookOrWithAFailingOneTheSystemDecides)
 
 TEST_F(BatchHooks, AVariableSetWhenTheFunctionsLoadStaysForTheRun)
 {
-    listFunctions("function onFunctionsLoad() { $_JOB['linkcheck'] = 1; $_JOB['ConsoleFlags'] = 2; }\n"
-                  "function onFinishedMainProcessing() {\n"
-                  "    if ($_JOB['linkcheck'] == 1) { ProgressMessage('link checking stays on'); } }\n");
-    addFileTargets(window.targets, 2);
-    startRun(window);
+    runWithFunctions("function onFunctionsLoad() { $_JOB['linkcheck'] = 1; }\n"
+                     "function onFinishedMainProcessing() {\n"
+                     "    if ($_JOB['linkcheck'] == 1) { ProgressMessage('link checking stays on'); } }\n",
+                     2);
     ASSERT_TRUE(waitForRun());
     EXPECT_EQ(window.count("link checking stays on"), 1);
     EXPECT_EQ(window.count("Processing complete."), 1);
 }
 
+TEST_F(BatchHooks, ConsoleFlagsAreReadEvenWhenTheLoadHookFails)
+{
+    const std::string file = temp("console.qms");
+    writeFile(file, "function onFunctionsLoad() { $_JOB['ConsoleFlags'] = '3'; $x = $nosuchvariable; }\n");
+    BatchWizClass::batch2->setFunctionsFilename(w(file).c_str());
+    job = std::make_unique<BatchWizardJobClass>(window, -1);
+    job->process_InitializePart1(nullptr, 0);
+    EXPECT_EQ(job->consoleFlags, 3u);
+    const std::vector<std::string> lines = drainLines(*job);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.rfind("An error occurred in the onFunctionsLoad() user function: ", 0) == 0;
+                            }),
+              1);
+}
+
 TEST_F(BatchHooks, AHookThatDeletesTheJobVariablesDoesNotEndTheRun)
 {
-    listFunctions("function onBeforeMainStart() { unDefine('_JOB'); }\n"
-                  "function onFinishedMainProcessing() { $_JOB = 3; ProgressMessage('still here'); }\n"
-                  "function onProcessingComplete() { unDefine('_JOB'); ProgressMessage('and at the end'); }\n");
-    addFileTargets(window.targets, 3);
-    startRun(window);
+    runWithFunctions("function onBeforeMainStart() { unDefine('_JOB'); }\n"
+                     "function onFinishedMainProcessing() { $_JOB = 3; ProgressMessage('still here'); }\n"
+                     "function onProcessingComplete() { unDefine('_JOB'); ProgressMessage('and at the end'); }\n",
+                     3);
     ASSERT_TRUE(waitForRun());
     EXPECT_EQ(window.count("still here"), 1);
     EXPECT_EQ(window.count("and at the end"), 1);
@@ -225,9 +236,7 @@ TEST_F(BatchHooks, AHookThatDeletesTheJobVariablesDoesNotEndTheRun)
 
 TEST_F(BatchHooks, StopEndsAHookThatNeverEnds)
 {
-    listFunctions("function onBeforeMainStart() { while (1) { } }\n");
-    addFileTargets(window.targets, 2);
-    startRun(window);
+    runWithFunctions("function onBeforeMainStart() { while (1) { } }\n", 2);
     // Let the hook spin for a while, then press Stop.
     ASSERT_FALSE(waitFor([] { return false; }, 200));
     EXPECT_EQ(TBatchJobThread::liveThreads(), 1);

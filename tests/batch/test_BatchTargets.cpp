@@ -28,15 +28,7 @@ protected:
     }
     void makeJob() { job = std::make_unique<BatchWizardJobClass>(window, -1); }
     // Loads user functions into the job as the first phase does.
-    void loadFunctions(const std::string& source)
-    {
-        const std::string file = temp("hooks.qms");
-        writeFile(file, source);
-        ErrorStore2 error;
-        job->interpreter.setFunctionProgram(error, StrStore(w(file).c_str()), nullptr, InterpreterW::LoadFileList);
-        ASSERT_FALSE(error.hasError());
-        job->userFunctionsOn = true;
-    }
+    void loadFunctions(const std::string& source) { loadUserFunctions(*job, temp("hooks.qms"), source); }
     void touch(const std::string& relative, const std::string& text = "<p>x</p>")
     {
         fs::create_directories(fs::path(root + "/" + relative).parent_path());
