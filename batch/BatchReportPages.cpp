@@ -11,10 +11,10 @@
 #include "BatchReportPage.h"
 #include "BatchWizClass.h"
 #include "FileStore.h"
-#include "KyBatchClock.h"
 #include "KyBatchWizardWindow.h"
 #include "KyDateTime.h"
 #include "KyException.h"
+#include "KyScriptClock.h"
 #include "KyWide.h"
 
 namespace {
@@ -96,8 +96,8 @@ void BatchWizardJobClass::reports_Compile_All()
     numTargetsReported = 0;
     jobFlags.fetch_or(JobCompilingReports);
     progress_AddLine(KindAlways, u"Creating report (this could take awhile for large jobs)...", 0x181);
-    KyBatchClock& clock = KyBatchClockCurrent();
-    reportStartTicks = clock.tickCount();
+    KyScriptClock& clock = KyScriptClock::current();
+    reportStartTicks = clock.now();
 
     if (optionFlags & OptionMultiplePages) {
         updateNumpages();
@@ -153,7 +153,7 @@ void BatchWizardJobClass::reports_Compile_All()
 
     if (numTargetsReported > 0) {
         StrStore time;
-        TimeDateClass::getTimeString(time, static_cast<int>(clock.tickCount() - reportStartTicks));
+        TimeDateClass::getTimeString(time, static_cast<int>(clock.now() - reportStartTicks));
         StrStore line(u"Report created in ");
         line << time << u".";
         progress_AddLine(KindAlways, line.c_str(), 1);

@@ -11,8 +11,8 @@
 #include "BatchReportPage.h"
 #include "BatchWizClass.h"
 #include "FileStore.h"
-#include "KyBatchClock.h"
 #include "KyDateTime.h"
+#include "KyScriptClock.h"
 #include "KyWide.h"
 #include "QXEBinding.h"
 
@@ -138,7 +138,7 @@ void BatchWizardJobClass::report_CompileGrandTotal_HTML(StrStore& out, int64_t p
     if (linkChecking() || t.badLinks > 0)
         row(u"<a href=\"#docswithbadlinks\">Bad links</a>", t.docsWithBadLinks, t.badLinks, true);
     StrStore time;
-    TimeDateClass::getTimeString(time, static_cast<int>(KyBatchClockCurrent().tickCount() - startTick));
+    TimeDateClass::getTimeString(time, static_cast<int>(KyScriptClock::current().now() - startTick));
     out << u"<tr><td>Total documents processed</td><td class=\"grandtotaldata2\" colspan=\"3\">"
         << static_cast<unsigned long long>(t.processed) << counted(t.processed, u"document") << u" in " << time
         << u"</td></tr>\n<tr><td>Report created</td><td class=\"grandtotaldata2\" colspan=\"3\">";

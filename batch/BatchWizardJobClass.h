@@ -39,6 +39,8 @@
 #include "BatchWizTargetClass.h"
 #include "ErrorStore2.h"
 #include "InterpreterW.h"
+#include "KyDirectoryList.h"
+#include "KyScriptHost.h"
 #include "StrStore.h"
 #include "StringArrayStore.h"
 #include "VarStore.h"
@@ -69,7 +71,7 @@ struct KyBatchPendingProgress {
     uint32_t statusValue = 0;
 };
 
-class BatchWizardJobClass {
+class BatchWizardJobClass : public KyScriptHost {
 public:
     static constexpr unsigned int AddRefreshMode1 = 0x1;
     static constexpr unsigned int AddNoWindow = 0x100;
@@ -116,7 +118,7 @@ public:
     // Builds an empty job bound to the window (its controlWord and list) and to the editor's engine
     // configuration (-1: none).
     BatchWizardJobClass(KyBatchWizardWindow& window, int64_t editorConfiguration);
-    ~BatchWizardJobClass();
+    ~BatchWizardJobClass() override;
     BatchWizardJobClass(const BatchWizardJobClass&) = delete;
     BatchWizardJobClass& operator=(const BatchWizardJobClass&) = delete;
 
@@ -174,7 +176,8 @@ public:
     void AbortHttpCli(unsigned int flags) { (void)flags; }
     int32_t activeHttpRequests() const { return 0; }
     void process_InitializePart1_StyleSheet() {}
-    void expandDirectories() {}
+    // Expands the folder targets of targets into file and sub-folder targets (control thread).
+    void expandDirectories();
     // Moves the targets found by following links into targets; true when any were waiting.
     bool process_MoveFollowedLinksToMainArray() { return false; }
     // The link-check phase after the passes.
@@ -232,12 +235,15 @@ public:
 
     // ---- progress (BatchWizardJobProgress.cpp) ----
     void progress_AddLine(uint32_t kind, const char16_t* text, uint32_t flags);
-    void progress_AddLine(int kind, const StrStore& text, unsigned flags)
+    void progress_AddLine(int kind, const StrStore& text, unsigned flags) override
     {
         progress_AddLine(static_cast<uint32_t>(kind), text.c_str(), flags);
     }
     bool displayProgressLineVerbosity(uint32_t kind) const;
-    bool displayProgressLineVerbosity(int kind) const { return displayProgressLineVerbosity(static_cast<uint32_t>(kind)); }
+    bool displayProgressLineVerbosity(int kind) const override
+    {
+        return displayProgressLineVerbosity(static_cast<uint32_t>(kind));
+    }
     // The abort line, once per run.
     void progress_AddAbortLine();
     // Hands the cache to the window now; lock: take progressMutex around it.
@@ -279,6 +285,101 @@ public:
                                 uint32_t flags);
     bool processUserFunction_NoCS(const char16_t* name, int64_t startIndex, BatchWizTargetClass* target,
                                   uint32_t flags);
+    // Forms on a given array (_JOB or an array inside it; null: _JOB). keyLength 0: measured.
+    // Caller holds jobVarsMutex; a returned text lives until the variable changes or goes.
+    StrStore* getJobVar(VarStore* array, const char16_t* key, uint64_t keyLength) const;
+    // array[key] as a number: a text's leading decimal integer (32-bit), a real truncated; else 0.
+    int64_t getJobVarInt(VarStore* array, const char16_t* key, uint64_t keyLength) const;
+    // Makes array an array when it is not one and array[key] a copy of value; returns its text.
+    StrStore* setJobVar_WithKey(VarStore* array, const StrStore& value, const char16_t* key);
+    void setJobVar_WithKey(VarStore* array, long long value, const char16_t* key);
+    // These take jobVarsMutex themselves and hand out copies, never pointers into _JOB.
+    int64_t getJobVarInt(const char16_t* key);
+    // A copy of _JOB[key]'s text form (numbers too); false when absent or of another type.
+    bool getJobVarCopy(const char16_t* key, StrStore& out);
+    // Appends _JOB[key]'s text with the HTML special characters escaped; nothing when it has none.
+    void getJobVar_Append_XML(const char16_t* key, StrStore& out);
+    // The truth rule of the system's yes-or-no variables (a text's leading number, a number, not 0;
+    // every other type false).
+    static bool isTrue(const VarStore* value);
+
+    // ---- the hooks (BatchWizardJobHooks.cpp): each sets its variables, calls the user function
+    // and reads them back under jobVarsMutex; without the function the caller's decision stands.
+    // Slots of hookStartIndexes.
+    enum HookSlot {
+        HookTargetCanAdd,
+        HookTargetExpandFolder,
+        HookCookieSending,
+        HookCookieReceived,
+        HookLinkCanLinkCheck,
+        HookTargetProcessed,
+        HookReportPrepare,
+        HookLinkReportAdding,
+    };
+    // The cached start index of a hook (-1: not defined). Caller holds jobVarsMutex.
+    int64_t hookStartIndex(HookSlot slot, const char16_t* name);
+    // add: the system's decision; returns the decision to use.
+    bool hook_TargetCanAdd(const StrStore& text, bool add, bool nofollow);
+    // folder: changed by the hook (emptied when it leaves no text).
+    void hook_TargetExpandFolder(BatchWizTargetClass* target, StrStore& folder);
+    // data: the engine's cookie header (null: none), replaced by the hook's; false: send none.
+    bool hook_CookieSending(BatchWizTargetClass* target, const StrStore& url, StrStore* data, bool& hasData);
+    // data and url as the hook leaves them; false: drop the cookie.
+    bool hook_CookieReceived(BatchWizTargetClass* target, StrStore& data, StrStore& url);
+    // check: the system's decision; returns the decision to use.
+    bool hook_LinkCanLinkCheck(const StrStore& link, bool check);
+    void hook_TargetProcessed(BatchWizTargetClass* target);
+    // html: the section's extra HTML (empty when the hook gives none).
+    void hook_ReportPrepare(BatchWizTargetClass* target, const StrStore& fullName, StrStore& html);
+    // Null texts are not set; false: the row is left out.
+    bool hook_LinkReportAdding(BatchWizTargetClass* target, const StrStore& link, const StrStore* comment,
+                               const StrStore* linkType, const StrStore* status);
+    // open: the option; returns whether the report opens.
+    bool hook_BeforeReportOpen(bool open);
+    // _JOB's ConsoleFlags as onFunctionsLoad left it (0: none).
+    uint32_t consoleFlags = 0;
+
+    // ---- adding targets and folder expansion (BatchWizardJobTargets.cpp) ----
+    // The state of one folder expansion; the counts cover the whole expansion.
+    class EDAParmsClass {
+    public:
+        BatchWizTargetList* list = nullptr;
+        BatchWizTargetClass* folderTarget = nullptr;  // not owned
+        StrStore folder;                              // ending with the separator
+        KyDirectoryList::Entry entry;
+        int64_t added = 0;
+        int64_t excluded = 0;
+    };
+    // Inserts target (made by the caller) at its sorted place; false when the list refuses it (the
+    // caller still owns it then).
+    static bool addTarget_WithFunctionRun(BatchWizardJobClass* job, BatchWizTargetList* list,
+                                          BatchWizTargetClass* target);
+    // The add rule for a target of the run: the process-only and exclude patterns, the list's
+    // option against rel="nofollow" targets, then onTargetCanAdd. linkFlags: the flags of the link
+    // the text was found through (null: none). The control thread, or the work thread holding
+    // followedTargetsMutex; takes jobVarsMutex.
+    bool canAdd(const StrStore& text, BatchWizTargetClass* target, const uint32_t* linkFlags = nullptr);
+    bool canAdd(BatchWizTargetClass* target);
+    void expandDirectoriesAux(EDAParmsClass& parms);
+    // The target limit line, once per run (none when the memory limit came first).
+    void setTargetListLimitReached();
+    // Moves the run's results into the window's list: resets its processed targets, then moves each
+    // run target's counts into its parent until nothing moves. Control thread.
+    void updateArrayFromArray(BatchWizTargetList& runList, BatchWizTargetList& windowList);
+    // flags2 bit: the target was found through a rel="nofollow" link.
+    static constexpr uint32_t Flag2FoundThroughNoFollow = 0x8000;
+    // Link flags bit: the link carries rel="nofollow".
+    static constexpr uint32_t LinkNoFollow = 0x40000;
+
+    // ---- the interpreter's host (BatchWizardJobHooks.cpp) ----
+    bool hasCurrentTarget() const override { return currentTarget != nullptr; }
+    int64_t currentTargetResultsHandle() const override;
+    int64_t currentTargetJobHandle() const override;
+    void currentTargetFullName(StrStore& out) const override;
+    void currentTargetWithRedirect(StrStore& out) const override;
+    int64_t lastResultsHandle() const override { return lastValResults.load(); }
+    // The results handle of the job's most recent validation (-1: none); set by the validation step.
+    std::atomic<int64_t> lastValResults{-1};
 
     // ---- options ----
     // Validate, Link check and Spell check: the tools that write reports and may check links.
@@ -357,6 +458,8 @@ public:
     int64_t currentReportPage = 0;
     int64_t reportNumPages = 1;
     int64_t numTargetsReported = 0;
+    // reportBase: the report file path without its extension; expansion skips the files below it
+    // (reports of earlier runs).
     StrStore reportBase, reportBaseName, reportExt;
     ReportPageClass reportPageBuilder;
     bool pagePrepared = false;

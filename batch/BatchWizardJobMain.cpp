@@ -3,8 +3,8 @@
 #include "BatchWizardJobClass.h"
 
 #include "BatchWizClass.h"
-#include "KyBatchClock.h"
 #include "KyBatchWizardWindow.h"
+#include "KyScriptClock.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ void BatchWizardJobClass::process_MainStart()
         if (!process_Pass()) break;
     }
 
-    KyBatchClock& clock = KyBatchClockCurrent();
+    KyScriptClock& clock = KyScriptClock::current();
     clock.sleep(AfterPassesWaitMs);
     if (workThread.load()) {
         progress_AddLine(KindAlways, u"Waiting for DLL thread to finish...", 0x81);
@@ -96,10 +96,10 @@ bool BatchWizardJobClass::process_Pass()
         return false;
     }
     if (getNumTargetsReadyForDLLProcessing_CS() > BusyQueueSlots)
-        KyBatchClockCurrent().sleep(BetweenPassesWaitMs);
+        KyScriptClock::current().sleep(BetweenPassesWaitMs);
     else if (!queuedAny)
         // Nothing new while the engine still works: wait instead of spinning over the list.
-        KyBatchClockCurrent().sleep(AfterPassesWaitMs);
+        KyScriptClock::current().sleep(AfterPassesWaitMs);
     process_MoveFollowedLinksToMainArray();
     return prepareNextPass();
 }

@@ -2,11 +2,11 @@
 // back-pressure, and the stop and pause signals of the two threads.
 #include "BatchWizardJobClass.h"
 
-#include "KyBatchClock.h"
 #include "KyBatchTargetStep.h"
 #include "KyBatchWizardWindow.h"
 #include "KyErrorNumbers.h"
 #include "KyException.h"
+#include "KyScriptClock.h"
 #include "KyWindowHelpers.h"
 #include "QXEBinding.h"
 #include "TBatchJobThread.h"
@@ -74,7 +74,7 @@ void BatchWizardJobClass::process_ReadyForDLL(BatchWizTargetClass* target, bool 
 
 BatchWizTargetClass* BatchWizardJobClass::getTargetReadyForDLLProcessing()
 {
-    KyBatchClock& clock = KyBatchClockCurrent();
+    KyScriptClock& clock = KyScriptClock::current();
     const auto stopped = [this] {
         return (controlWord.load() & KyBatchWizardWindow::ControlStop) || (jobFlags.load() & JobStopWork);
     };
@@ -133,7 +133,7 @@ void BatchWizardJobClass::checkForPause_Pause()
     if (QXEIsBound() && QXEGetInteger3EZ(QXEGlobalIntLinkThreads) != 0)
         line << u" Note: The link checker cannot be paused and will continue in the background.";
     progress_AddLine(KindAlways, line.c_str(), 0x181);
-    KyBatchClock& clock = KyBatchClockCurrent();
+    KyScriptClock& clock = KyScriptClock::current();
     while (controlWord.load() & KyBatchWizardWindow::ControlPause) clock.sleep(PauseWaitMs);
 }
 
@@ -160,7 +160,7 @@ void BatchWizardJobClass::Pause_DLLThread()
                    << StrStore(static_cast<unsigned long long>(bytes)) << u" bytes) waiting in the work queue.";
     progress_AddLine(KindAlways, workLineBuffer.c_str(), 0x81);
     jobFlags.fetch_or(JobWorkPaused);
-    KyBatchClock& clock = KyBatchClockCurrent();
+    KyScriptClock& clock = KyScriptClock::current();
     while (controlWord.load() & KyBatchWizardWindow::ControlPause) clock.sleep(PauseWaitMs);
     jobFlags.fetch_and(~JobWorkPaused);
 }
@@ -172,7 +172,7 @@ void BatchWizardJobClass::slowDownControlThread()
                || !workThread.load();
     };
     if (mustLeave()) return;
-    KyBatchClock& clock = KyBatchClockCurrent();
+    KyScriptClock& clock = KyScriptClock::current();
     if (queuedBytes.load() > QueueByteLimit) {
         lineBuffer.setString(u"Taking a break because over 25,000,000 bytes (");
         lineBuffer << StrStore(static_cast<unsigned long long>(queuedBytes.load()))
@@ -209,7 +209,7 @@ void BatchWizardJobClass::stopAndAwaitWorkThread()
 {
     setStopDLLProcessing();
     AbortHttpCli(2);
-    KyBatchClock& clock = KyBatchClockCurrent();
+    KyScriptClock& clock = KyScriptClock::current();
     while (workThread.load()) {
         clock.sleep(PauseWaitMs);
         drainMessages();

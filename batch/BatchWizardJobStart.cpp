@@ -5,12 +5,13 @@
 #include "BatchWizClass.h"
 #include "FileStore.h"
 #include "GlobalConfigClass.h"
-#include "KyException.h"
-#include "KyBatchClock.h"
 #include "KyBatchWizardWindow.h"
 #include "KyCharRef.h"
 #include "KyClock.h"
 #include "KyDateTime.h"
+#include "KyErrorNumbers.h"
+#include "KyException.h"
+#include "KyScriptClock.h"
 #include "KyWide.h"
 #include "PathProcessorW.h"
 #include "QXEBinding.h"
@@ -59,6 +60,9 @@ BatchWizardJobClass::BatchWizardJobClass(KyBatchWizardWindow& window, int64_t ed
     sourcespread = o.reportSourceSpread >= 1 && o.reportSourceSpread <= 5000 ? o.reportSourceSpread : 150;
     tool = o.tool;
     interpreter.initializeFromConfig(editorConfigHandle);
+    interpreter.setHost(this);
+    // The window's Stop also ends a user function that is running (a hook in an endless loop).
+    interpreter.setStopWord(&controlWord, KyBatchWizardWindow::ControlStop);
     VariableStoreWithName* job = interpreter.globals.getVar_WithCreate(u"_JOB");
     job->setDataTypeAux(VarStore::DATATYPE_ARRAY);
     VarStore* report = keyed(*job, u"report");
@@ -101,7 +105,7 @@ uint32_t BatchWizardJobClass::process_InitializePart1(PointerArrayManagerT<filei
 {
     controlWord.store(0);
     runFlags = flags;
-    startTick = KyBatchClockCurrent().tickCount();
+    startTick = KyScriptClock::current().now();
     StrStore date, time;
     TimeDateClass::getDate(date, nullptr, nullptr);
     TimeDateClass::getTime(time, nullptr, nullptr);
@@ -197,10 +201,13 @@ void BatchWizardJobClass::makeTemporaryList()
             if ((source->flags & BatchWizTargetClass::FlagURL) && !isReportTool(tool)) continue;
             if (tool == BatchWizClass::ToolValidate && (source->flags & BatchWizTargetClass::FlagNeverValidate))
                 continue;
+            // The exclude and process-only patterns, the nofollow option and onTargetCanAdd apply to
+            // the list's own targets too.
+            if (!canAdd(source)) continue;
             std::unique_ptr<BatchWizTargetClass> copy(BatchWizTargetClass::newTargetFrom(source, 0x10 | 1));
             copy->job = this;
             copy->flags2 &= ~Flag2Queued;
-            BatchWizTargetClass::insertSorted(targets, copy.release());
+            if (addTarget_WithFunctionRun(this, &targets, copy.get())) copy.release();
         }
     }
     if (!quiet()) {
@@ -266,6 +273,7 @@ void BatchWizardJobClass::process_InitializePart1_UserFunctions()
     }
     processUserFunction_CS(u"onFunctionsLoad", -1, nullptr, 0x10);
     // ConsoleFlags bit 0x1 asks for a console window; the process's standard output serves here.
+    consoleFlags = static_cast<uint32_t>(getJobVarInt(u"ConsoleFlags"));
 }
 
 // ---- phase 2 ----
@@ -456,8 +464,7 @@ VarStore* BatchWizardJobClass::getJobVarValue(const char16_t* key) const
 
 StrStore* BatchWizardJobClass::getJobVar(const char16_t* key) const
 {
-    VarStore* value = getJobVarValue(key);
-    return value ? value->getValueString2_Ptr() : nullptr;
+    return getJobVar(nullptr, key, 0);
 }
 
 bool BatchWizardJobClass::getJobVarText(const char16_t* key, StrStore& out)
@@ -471,14 +478,7 @@ bool BatchWizardJobClass::getJobVarText(const char16_t* key, StrStore& out)
 
 bool BatchWizardJobClass::isJobVarTrue(const char16_t* key) const
 {
-    const VarStore* value = getJobVarValue(key);
-    if (!value) return false;
-    switch (value->getDataType()) {
-        case VarStore::DATATYPE_STRING: return VarStore::readInt32(value->text) != 0;
-        case VarStore::DATATYPE_INT64: return value->payload.i64 != 0;
-        case VarStore::DATATYPE_DOUBLE: return VarStore::truncToInt64(value->payload.dbl) != 0;
-        default: return false;
-    }
+    return isTrue(getJobVarValue(key));
 }
 
 void BatchWizardJobClass::setJobVar_WithKey(const char16_t* text, const char16_t* key, bool report)
@@ -512,6 +512,7 @@ bool BatchWizardJobClass::processUserFunction_NoCS(const char16_t* name, int64_t
                           | ((flags & 0x10) ? InterpreterW::CallLogProgress : 0);
     interpreter.processUserFunctionRP(functionResult, functionError, StrStore(name), startIndex, mode);
     if (!functionError.hasError()) return true;
-    printError_InUserFunction(name, nullptr);
+    // A function ended by the run's Stop needs no line of its own: the abort line follows.
+    if (functionError.number != KyErr::ScriptStopped) printError_InUserFunction(name, nullptr);
     return false;
 }

@@ -195,6 +195,7 @@ int fileinfoclass::getFileType(const char16_t* name, parserclass** parser, unsig
     StrStore ext;
     KyStuff::getFilenameExtension2(ext, StrStore(name), (flags & 2) ? 14 : 10);
     parserclass::Table* table = parserclass::table();
+    if (!table) table = parserclass::builtInTable();
     if (!ext.getLength()) {
         if (!(flags & 1)) return KindNoExtension;
         const char16_t* id = prg && prg->configRecord ? prg->configRecord->noExtensionFileTypeID.c_str() : u"";

@@ -116,6 +116,8 @@ public:
     // ---- kinds ----
     int getFileType() const;
     int getFileType(unsigned int flags);
+    // The kind of a file name from the parser table in use (its built-in entries where none is):
+    // KindHTML, KindCSS, ...; -1 unknown. Flag 1: a name without extension takes the configured type.
     static int getFileType(const char16_t* name, parserclass** parser, unsigned int flags);
     void update();
     bool canValidate() const;

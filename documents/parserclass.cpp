@@ -4,6 +4,7 @@
 #include "KyEditDocument.h"
 #include "KyEditView.h"
 #include "KyException.h"
+#include "KyFileTypes.h"
 #include "KyPath.h"
 #include "KyRegistryExW.h"
 #include "KySchemeSet.h"
@@ -29,9 +30,7 @@ const BuiltIn builtIns[] = {
     {u"Default Color Scheme", u"default", -1, nullptr, u"default.xml", parserclass::FlagColorScheme},
     {u"Default Dark Color Scheme", u"default-dark", -1, nullptr, u"default-dark.xml",
      parserclass::FlagColorScheme | parserclass::FlagDark},
-    {u"HTML", u"HTML", 1,
-     u"htm,html,shtm,shtml,asa,asp,aspx,cfm,cfml,dwt,inc,jsp,php,php3,php4,rt,sgml,sgm,smi,smil,tpl,vtm,vtml,wml,xhtml",
-     u"HTML.xml", parserclass::FlagLiveSpelling},
+    {u"HTML", u"HTML", 1, KyFileTypes::HTMLExtensions, u"HTML.xml", parserclass::FlagLiveSpelling},
     {u"JavaScript", u"JavaScript", 13, u"js", u"JavaScript.xml", 0},
     {u"VBScript", u"VB", 6, u"vb,vbs", u"VB.xml", 0},
     {u"PHP", u"PHP", 33, u"", u"PHP.xml", 0},
@@ -48,7 +47,8 @@ const BuiltIn builtIns[] = {
     {u"SQL", u"SQL", 9, u"sql", u"SQL.xml", 0},
     {u"SVG", u"SVG", 41, u"svg", u"HTML.xml", 0},
     {u"Tcl/Tk", u"TCL", 29, u"tcl,tk", u"TCL.xml", 0},
-    {u"Text File", u"TEXTFILE", 8, u"txt,bak,bat,cmd,val,appcache,csv,htaccess", nullptr, parserclass::FlagLiveSpelling},
+    {u"Text File", u"TEXTFILE", 8, u"txt,bak,bat,cmd,val,appcache,csv,htaccess", nullptr,
+     parserclass::FlagLiveSpelling},
     {u"XML", u"XML", 22, u"manifest,xml,xsd,xsl", u"xml.xml", 0},
 };
 
@@ -76,6 +76,17 @@ parserclass::Table* parserclass::table()
 }
 
 void parserclass::useTable(Table* table) { installedTable = table; }
+
+parserclass::Table* parserclass::builtInTable()
+{
+    static Table* const table = [] {
+        auto* made = new Table(true);
+        for (const BuiltIn& b : builtIns)
+            initializeParser(*made, b.description, b.key, b.kind, b.extensions, b.schemeFile, nullptr, b.extraFlags);
+        return made;
+    }();
+    return table;
+}
 
 parserclass::Table* parserclass::makeRuntimeTable()
 {

@@ -52,6 +52,9 @@ public:
     static Table* table();
     // Installs a table for use without a program object (null: none). Not owned.
     static void useTable(Table* table);
+    // The built-in entries alone, without the settings: made once, never changed, readable from any
+    // thread. The kind of a file name falls back to it where no table is in use.
+    static Table* builtInTable();
 
     // Makes the run-time state's table (built-in entries, then the settings) unless it has one; the
     // main window's constructor calls it. Null without a program object.

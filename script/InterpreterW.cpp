@@ -88,10 +88,17 @@ InterpreterW::CallDepthGuard::~CallDepthGuard()
     if (entered) --owner.callDepth;
 }
 
+int64_t InterpreterW::functionStartIndex(const char16_t* name) const
+{
+    if (!program || !name) return -1;
+    const long long index = program->getFunctionStartIndex(name, 0);
+    return index >= 0 ? index : -1;
+}
+
 bool InterpreterW::checkRunLimits(KyProgramStore& prg)
 {
     if (prg.isError()) return false;
-    if (stopRequest && stopRequest->load(std::memory_order_relaxed)) {
+    if (stopRequested()) {
         prg.setErrorWithSource(KyErr::ScriptStopped, StrStore(u"script stopped by request"));
         return false;
     }

@@ -107,11 +107,25 @@ public:
     void setHost(KyScriptHost* newHost) { host = newHost; }
     // Checked at every loop back-edge and call; null for none. Not owned; must outlive the calls.
     void setStopRequest(const std::atomic<bool>* flag) { stopRequest = flag; }
+    // A second stop request: any of mask's bits set in word (a host's own control word); null for none.
+    void setStopWord(const std::atomic<uint32_t>* word, uint32_t mask)
+    {
+        stopWord = word;
+        stopMask = mask;
+    }
+    bool stopRequested() const
+    {
+        return (stopRequest && stopRequest->load(std::memory_order_relaxed))
+               || (stopWord && (stopWord->load(std::memory_order_relaxed) & stopMask));
+    }
     // Loop back-edges and calls a host call may take (0: no limit); counted afresh by each host call.
     void setStepLimit(uint64_t limit) { stepLimit = limit; }
     void setPermissions(uint32_t word) { permissions = word; }
     uint32_t getPermissions() const { return permissions; }
     bool hasProgram() const { return program != nullptr; }
+    // The function-table index of name's first definition in the loaded program, for
+    // processUserFunctionRP's startIndex; -1 without a program or such a function.
+    int64_t functionStartIndex(const char16_t* name) const;
 
     // ---- script calls (InterpreterW.cpp) ----
     // A script's call name() of a user function; the cursor is after the name.
@@ -400,6 +414,8 @@ private:
     KyFastExpressions fastExpressions;   // of the loaded program
 
     const std::atomic<bool>* stopRequest = nullptr;
+    const std::atomic<uint32_t>* stopWord = nullptr;
+    uint32_t stopMask = 0;
     VarStore* returnTarget = nullptr;   // the running user-function call's result
     uint64_t stepLimit = 0;
     uint64_t steps = 0;

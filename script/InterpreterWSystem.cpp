@@ -98,7 +98,7 @@ bool InterpreterW::pauseFor(KyProgramStore& prg, unsigned long long milliseconds
     KyScriptClock& clock = KyScriptClock::current();
     const unsigned long long start = clock.now();
     for (;;) {
-        if (stopRequest && stopRequest->load(std::memory_order_relaxed)) {
+        if (stopRequested()) {
             checkRunLimits(prg);   // records the stop
             return false;
         }

@@ -1,9 +1,12 @@
-// The clock the script built-ins wait by: sleep() and the pauses between the link-cache resets of
-// resetLinkCache(). A wait goes in short slices and ends early when the host asks the running
-// script to stop, so a script that sleeps never holds a run that is being stopped.
+// The one clock that scripts and Batch Wizard runs read and wait by: the script built-ins' sleep()
+// and the pauses of resetLinkCache(), and every tick a run reads and every wait it makes (the work
+// thread's idle and pause waits, the control thread's back-pressure and end waits). A script's wait
+// goes in short slices and ends early when the host asks the running script to stop, so a script
+// that sleeps never holds a run that is being stopped.
 //
-// The programs use the system clock; tests install a fake whose sleep only moves its time on.
-// The installed clock is process-wide and must outlive every script that runs while it is in place.
+// The programs use the system's steady clock; tests install a fake whose sleep only moves its time
+// on (or records the waits). Any thread. The installed clock is process-wide, installing is safe
+// while others use the clock, and it must outlive every script and run that uses it.
 #pragma once
 
 class KyScriptClock {

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "KyErrorNumbers.h"
+#include "KyFileTypes.h"
 #include "KyWide.h"
 
 namespace {
@@ -825,9 +826,7 @@ const char16_t* FileStore::getExtension_Default(int type)
 
 int FileStore::getFileTypeForExtension(const StrStore& extension)
 {
-    static const StrStore htmlExtensions(
-        u"htm,html,shtm,shtml,asa,asp,aspx,cfm,cfml,dwt,inc,jsp,php,php3,php4,rt,sgml,sgm,smi,smil,tpl,vtm,vtml,wml,xhtml",
-        StrStore::FlagExactCapacity);
+    static const StrStore htmlExtensions(KyFileTypes::HTMLExtensions, StrStore::FlagExactCapacity);
     if (extension.length == 0) return TypeNoExtension;
     return KyStuff::getStringListIndex(extension, htmlExtensions, 1) >= 0 ? TypeHTML : TypeUnknown;
 }

@@ -17,9 +17,9 @@
 
 #include "BatchTestSupport.h"
 #include "BatchWizardJobClass.h"
-#include "KyBatchClock.h"
 #include "KyBatchTargetStep.h"
 #include "KyBatchWizardWindow.h"
+#include "KyScriptClock.h"
 #include "TBatchJobThread.h"
 
 #include <QCoreApplication>
@@ -104,11 +104,11 @@ public:
 
 // Records every wait; a wait lasts a millisecond so that the other threads go on meanwhile. onSleep
 // (when set) runs after each recorded wait, on the waiting thread.
-class FakeClock : public KyBatchClock {
+class FakeClock : public KyScriptClock {
 public:
-    FakeClock() { KyBatchSetClock(this); }
-    ~FakeClock() override { KyBatchSetClock(nullptr); }
-    uint64_t tickCount() override { return ticks.load(); }
+    FakeClock() { previous = KyScriptClock::install(this); }
+    ~FakeClock() override { KyScriptClock::install(previous); }
+    unsigned long long now() override { return ticks.load(); }
     void sleep(unsigned int ms) override
     {
         {
@@ -134,6 +134,7 @@ public:
     std::mutex mutex;
     std::vector<unsigned int> waits;
     std::function<void(unsigned int)> onSleep;
+    KyScriptClock* previous = nullptr;
 };
 
 // Records the targets it processes; each takes 1 to 5 ms. A target whose text ends with failOn
@@ -238,6 +239,16 @@ inline void addFileTargets(BatchWizTargetList& list, int count)
         const std::u16string path = u"/site/page" + KyWide::fromUtf8(std::to_string(i)) + u".html";
         BatchWizardJobClass::addTarget(nullptr, &list, path.c_str(), 0x8 | BatchWizardJobClass::AddNoWindow);
     }
+}
+
+// Loads the user functions in source (written to file) into the job as the first phase does.
+inline void loadUserFunctions(BatchWizardJobClass& job, const std::string& file, const std::string& source)
+{
+    writeFile(file, source);
+    ErrorStore2 error;
+    job.interpreter.setFunctionProgram(error, StrStore(w(file).c_str()), nullptr, InterpreterW::LoadFileList);
+    ASSERT_FALSE(error.hasError());
+    job.userFunctionsOn = true;
 }
 
 // The lines of the job's cache (for tests that run job steps on their own thread, without hand-overs).

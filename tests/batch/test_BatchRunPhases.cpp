@@ -158,7 +158,7 @@ TEST_F(BatchPhases, APhaseGivesItsLinesInOrder)
     job->process_InitializePart1(nullptr, 0);
     job->process_InitializePart2(0);
     const std::vector<std::string> got = lines();
-    ASSERT_EQ(got.size(), 8u);
+    ASSERT_EQ(got.size(), 9u);
     EXPECT_EQ(got[0].rfind("Begin processing at ", 0), 0u);
     EXPECT_EQ(std::vector<std::string>(got.begin() + 1, got.end()),
               (std::vector<std::string>{"Verbose messages are disabled.",
@@ -167,6 +167,7 @@ TEST_F(BatchPhases, APhaseGivesItsLinesInOrder)
                                         "2 initial targets to process.",
                                         "2 active targets added to the temporary list.",
                                         "Expanding any folder targets into file targets...",
+                                        "Finished expanding folders in 0.00 seconds. 0 file targets added, 0 excluded.",
                                         "2 targets now in temporary list."}));
     EXPECT_EQ(job->targets.size(), 2u);
     EXPECT_EQ(job->targets.at(0)->job, job.get());

@@ -1,5 +1,7 @@
 // The document record: names by flags, kinds by file name and settings, the parser table in the
 // settings, scheme files, undo snapshots and the bad-code report.
+#include <thread>
+
 #include "DocumentTestSupport.h"
 #include "KyEditView.h"
 #include "KyRegistryExW.h"
@@ -69,6 +71,22 @@ TEST_F(DocumentRecord, KindsComeFromTheFileNameAndTheSettings)
     fileinfoclass::getFileType(u"x.htm", &parser, 0);
     ASSERT_NE(parser, nullptr);
     EXPECT_EQ(u8(parser->key.c_str()), "HTML");
+}
+
+TEST_F(DocumentRecord, WithoutATableTheBuiltInKindsAnswerFromAnyThread)
+{
+    parserclass::useTable(nullptr);
+    int html = 0, css = 0, text = 0;
+    std::thread reader([&] {
+        html = fileinfoclass::getFileType(u"index.SHTML", nullptr, 0);
+        css = fileinfoclass::getFileType(u"site.css", nullptr, 0);
+        text = fileinfoclass::getFileType(u"notes.txt", nullptr, 0);
+    });
+    reader.join();
+    EXPECT_EQ(html, fileinfoclass::KindHTML);
+    EXPECT_EQ(css, fileinfoclass::KindCSS);
+    EXPECT_EQ(text, fileinfoclass::KindText);
+    EXPECT_EQ(fileinfoclass::getFileType(u"x.unknown", nullptr, 0), fileinfoclass::KindUnknown);
 }
 
 TEST_F(DocumentRecord, AStoredKindOverridesTheBuiltInOne)
