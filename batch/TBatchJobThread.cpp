@@ -175,7 +175,7 @@ void TBatchJobThreadForDLLWork::run()
             try {
                 BatchWizTargetClass* target = job.getTargetReadyForDLLProcessing();
                 if (!target) break;
-                job.process_SingleTarget(*target);
+                job.runTargetStep(*target);
                 target->shrink_to_fit();
             } catch (const EOutOfMemoryError& e) {
                 job.MemoryLimitReached();
@@ -196,6 +196,9 @@ void TBatchJobThreadForDLLWork::run()
     } catch (...) {
         TBatchJobThread::showJobException(KyErr::BatchWorkThreadFailed, u"unknown exception", WorkCaption);
     }
-    // The last access to the job: the control thread may release it from now on.
+    // The last access to the job: the control thread may release it from now on (the signal is
+    // kept alive by this reference).
+    const std::shared_ptr<KyBatchSignal> signal = job.workSignal;
     job.workThread.store(nullptr);
+    signal->notify();
 }

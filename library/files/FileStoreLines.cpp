@@ -829,6 +829,7 @@ int FileStore::getFileTypeForExtension(const StrStore& extension)
         u"htm,html,shtm,shtml,asa,asp,aspx,cfm,cfml,dwt,inc,jsp,php,php3,php4,rt,sgml,sgm,smi,smil,tpl,vtm,vtml,wml,xhtml",
         StrStore::FlagExactCapacity);
     if (extension.length == 0) return TypeNoExtension;
+    if (KyWide::icmp(extension.c_str(), u"css") == 0) return TypeCSS;
     return KyStuff::getStringListIndex(extension, htmlExtensions, 1) >= 0 ? TypeHTML : TypeUnknown;
 }
 

@@ -1,0 +1,193 @@
+// What a Batch Wizard validation run costs over a real HTML manual, against qmvcmd validating the
+// same files from a command file.
+//
+// The documents: every .html file of one folder (BATCH_BENCH_FOLDER, else the libsecret manual of
+// the system's documentation, 275 files and 3.3 MB). Each iteration runs, one after the other:
+// - BatchWizardRun: a whole run of the Batch Wizard (control thread, work thread, the engine step)
+//   over a target list of the files, with a window that takes the progress lines and drops them;
+// - QmvcmdCommandFile: `qmvcmd -F list.txt`, one "-E(stdout) <file>" line per document, standard
+//   output to /dev/null (the program starts, loads the engine and its configuration once);
+// - LibtidyAlone: libtidy called directly on each document's bytes in this process, the bound of
+//   both: the engine parses under one process-wide libtidy lock, so neither can parse documents in
+//   parallel, and no run can be faster than the parses one after the other.
+// The time of each is its wall time; the counter "documents" says how many were validated.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BatchWizardJobClass.h"
+#include "KyDynLib.h"
+#include "KyWide.h"
+#include "QXEBinding.h"
+#include "TBatchJobThread.h"
+#include "../cmdline/ProcessorBenchSupport.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+extern char** environ;
+
+namespace {
+
+const std::string& workFolder()
+{
+    static const std::string folder = qmvbench::makeWorkFolder("/tmp/batch-bench-XXXXXX");
+    return folder;
+}
+
+const std::vector<std::string>& documents()
+{
+    static const std::vector<std::string> files = [] {
+        const char* chosen = std::getenv("BATCH_BENCH_FOLDER");
+        const std::string folder = chosen && *chosen ? chosen : "/usr/share/doc/libsecret-1";
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            if (entry.is_regular_file() && entry.path().extension() == ".html") out.push_back(entry.path().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }();
+    return files;
+}
+
+QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "batch-bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+// The window of a run: the list, the editor's configuration, and the progress lines dropped.
+class BenchWindow : public KyBatchWizardWindow {
+public:
+    batchwizclass2* listOptions() override { return nullptr; }
+    BatchWizTargetList* listTargets() override { return &targets; }
+    int64_t editorConfiguration() override { return configuration; }
+    void progress_DumpCache_SyncMe(BatchWizardJobClass& job) override
+    {
+        job.progress_TakePending();
+        job.progress_DrainCache([](const ProgressCacheClass&) {});
+        validated = job.targetsValidated.load();
+    }
+    BatchWizTargetList targets{true};
+    int64_t configuration = -1;
+    uint64_t validated = 0;
+};
+
+struct Engine {
+    Engine()
+    {
+        workFolder();
+        module = KyDynLib::load(std::string(QXE_ENGINE_DIR) + "/qxevalidatorV220-x64.so");
+        if (module && QXEInitializeDLLPointers(module) == 0) configuration = QXEGetNewHandle(QXEKindEditorConfiguration);
+    }
+    KyDynLib::Handle module = nullptr;
+    int64_t configuration = -1;
+};
+
+Engine& engine()
+{
+    static Engine bound;
+    return bound;
+}
+
+void BatchWizardRun(benchmark::State& state)
+{
+    application();
+    if (engine().configuration < 0 || documents().empty()) {
+        state.SkipWithError("no engine or no documents");
+        return;
+    }
+    uint64_t validated = 0;
+    for (auto _ : state) {
+        BenchWindow window;
+        window.configuration = engine().configuration;
+        for (const std::string& file : documents())
+            BatchWizardJobClass::addTarget(nullptr, &window.targets, KyWide::fromUtf8(file).c_str(),
+                                           0x8 | BatchWizardJobClass::AddNoWindow | BatchWizardJobClass::AddNoDuplicateCheck);
+        window.windowFlags.fetch_or(KyBatchWizardWindow::WindowProcessing);
+        const auto start = std::chrono::steady_clock::now();
+        auto* thread = new TBatchJobThread(window, nullptr, 0);
+        thread->start();
+        QTimer tick;
+        tick.start(1);
+        while (TBatchJobThread::liveThreads() > 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        validated = window.validated;
+    }
+    state.counters["documents"] = static_cast<double>(validated);
+}
+
+void QmvcmdCommandFile(benchmark::State& state)
+{
+    const std::string list = workFolder() + "/list.txt";
+    {
+        std::ofstream out(list);
+        for (const std::string& file : documents()) out << "-E(stdout) " << file << "\n";
+    }
+    for (auto _ : state) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::string program = QMVCMD_PROGRAM, flag = "-F", file = list;
+        char* argv[] = {program.data(), flag.data(), file.data(), nullptr};
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0) {
+            state.SkipWithError("qmvcmd did not start");
+            break;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        posix_spawn_file_actions_destroy(&actions);
+        state.SetIterationTime(seconds);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) >= 250) state.SkipWithError("qmvcmd failed");
+    }
+    state.counters["documents"] = static_cast<double>(documents().size());
+}
+
+void LibtidyAlone(benchmark::State& state)
+{
+    std::vector<std::string> bytes;
+    for (const std::string& file : documents()) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        bytes.push_back(all.str());
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        unsigned messages = 0;
+        for (const std::string& document : bytes)
+            messages += qmvbench::runLibtidy(document, nullptr, [](TidyMessage) -> Bool { return no; });
+        benchmark::DoNotOptimize(messages);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["documents"] = static_cast<double>(bytes.size());
+}
+
+}  // namespace
+
+BENCHMARK(BatchWizardRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(QmvcmdCommandFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(LibtidyAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
