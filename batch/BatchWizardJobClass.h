@@ -225,6 +225,8 @@ public:
     // Hands the cache to the window now; lock: take progressMutex around it.
     void progress_DumpCacheAux2(bool lock);
     void printError_InUserFunction(const char16_t* name, const ErrorStore2* error);
+    // "{number}: {message}" (kind 1, flags 0x83): an exception a step caught.
+    void progress_AddExceptionLine(int number, const std::u16string& message);
     // Pending values; each is dropped when progressMutex is busy.
     void progress_SetOverall(int32_t value, uint32_t mode);
     void progress_SetSecond(int32_t value, int32_t count, int32_t total, uint32_t mode);

@@ -45,10 +45,12 @@ void BatchWizardJobClass::process_Finalize(uint32_t)
             if (listTargets) updateArrayFromArray(targets, *listTargets);
             controlWord.fetch_or(KyBatchWizardWindow::ControlListUpdated);
         }
-        if (!documentRun && !stopped() && tool == BatchWizClass::ToolValidate && (options().flags40 & OptionCleanTargetsToNo)) {
+        if (!documentRun && !stopped() && tool == BatchWizClass::ToolValidate
+            && (options().flags40 & OptionCleanTargetsToNo)) {
             if (verbose())
                 progress_AddLine(KindVerbose,
-                                 u"Setting process to 'No' for processed targets that have no errors or warnings...", 1);
+                                 u"Setting process to 'No' for processed targets that have no errors or warnings...",
+                                 1);
             setProcessFlag();
         }
         if (verbose()) progress_AddLine(KindVerbose, u"Deleting the temporary list of targets and cleaning up...", 1);
@@ -67,9 +69,7 @@ void BatchWizardJobClass::process_Finalize(uint32_t)
         if (stopped()) progress_AddAbortLine();
         if (cachedLineCount.load() > 0) progress_DumpCacheAux2(true);
     } catch (const Exception& e) {
-        StrStore line{StrStore(KyErr::BatchFinalizeFailed)};
-        line << u": " << e.Message.c_str();
-        progress_AddLine(KindAlways, line.c_str(), 0x83);
+        progress_AddExceptionLine(KyErr::BatchFinalizeFailed, e.Message);
         throw;
     }
 }
@@ -88,8 +88,8 @@ void BatchWizardJobClass::setProcessFlag()
                 throw Exception(text.c_str());
             }
             // A target that was not checked has -1 counts and keeps its process flag.
-            if ((target->flags & BatchWizTargetClass::FlagProcess) && target->errorCount == 0 && target->warningCount == 0
-                && target->badLinkCount == 0) {
+            if ((target->flags & BatchWizTargetClass::FlagProcess) && target->errorCount == 0
+                && target->warningCount == 0 && target->badLinkCount == 0) {
                 target->setInteger(listTargets, target->flags & ~BatchWizTargetClass::FlagProcess, 0x1);
                 ++changed;
             }

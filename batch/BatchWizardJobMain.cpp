@@ -39,7 +39,8 @@ void BatchWizardJobClass::process_MainStart()
         clock.sleepUntil(AfterPassesWaitMs, *workSignal, ended);
         if (workThread.load()) {
             progress_AddLine(KindAlways, u"Waiting for DLL thread to finish...", 0x81);
-            while (workThread.load()) clock.sleepUntil(EndWaitMs, *workSignal, ended);
+            while (workThread.load())
+                clock.sleepUntil(EndWaitMs, *workSignal, ended);
         }
         processUserFunction_CS(u"onFinishedMainProcessing", -1, nullptr, 0x10);
         if (tool == BatchWizClass::ToolValidate) {
@@ -55,9 +56,7 @@ void BatchWizardJobClass::process_MainStart()
         // said so when the run asked for it.
         if (QXEIsBound()) QXESetInteger3(QXEGlobalIntAllValidated, 1);
     } catch (const Exception& e) {
-        StrStore line{StrStore(KyErr::BatchMainPhaseFailed)};
-        line << u": " << e.Message.c_str();
-        progress_AddLine(KindAlways, line.c_str(), 0x83);
+        progress_AddExceptionLine(KyErr::BatchMainPhaseFailed, e.Message);
         throw;
     }
 }
@@ -85,7 +84,8 @@ void BatchWizardJobClass::readyForMainProcessing()
         if (const BatchWizTargetClass* target = targets.at(i))
             following = target->flags & BatchWizTargetClass::FlagFollowLinks;
     if (linkChecking || following)
-        progress_AddLine(KindAlways, u"Link checking and following links are not available in this version.", LineError);
+        progress_AddLine(KindAlways, u"Link checking and following links are not available in this version.",
+                         LineError);
     refuseURLTargets();
 }
 
@@ -93,7 +93,8 @@ void BatchWizardJobClass::refuseURLTargets()
 {
     for (size_t i = 0; i < targets.size(); ++i) {
         BatchWizTargetClass* target = targets.at(i);
-        if (!target || !(target->flags & BatchWizTargetClass::FlagURL) || (target->flags & BatchWizTargetClass::FlagStarted))
+        if (!target || !(target->flags & BatchWizTargetClass::FlagURL)
+            || (target->flags & BatchWizTargetClass::FlagStarted))
             continue;
         StrStore line(u"Cannot process URL target \"");
         line << target->target << u"\": web documents cannot be fetched in this version.";
@@ -108,7 +109,8 @@ bool BatchWizardJobClass::process_MoveFollowedLinksToMainArray()
     std::lock_guard lock(followedTargetsMutex);
     const size_t n = followedTargets->size();
     if (n > 0) anotherPass = true;
-    if ((controlWord.load() & KyBatchWizardWindow::ControlStop) || (jobFlags.load() & JobStopWork) || !workThread.load()) {
+    if ((controlWord.load() & KyBatchWizardWindow::ControlStop) || (jobFlags.load() & JobStopWork)
+        || !workThread.load()) {
         anotherPass = false;
         followedTargets->clear();
         return n > 0;

@@ -19,13 +19,13 @@
 
 namespace {
 
-constexpr uint32_t OptionMessageReportsOnlyBad = 0x8;  // flags40: reports only with errors or warnings
-constexpr uint32_t OptionShowProgressBar = 0x2000000;  // flags40
-constexpr uint32_t Option2CheckMemory = 0x8;           // flags2: check memory and stop when low
-constexpr uint32_t Option2DuplicateTitles = 0x80;      // flags2
+constexpr uint32_t OptionMessageReportsOnlyBad = 0x8;     // flags40: reports only with errors or warnings
+constexpr uint32_t OptionShowProgressBar = 0x2000000;     // flags40
+constexpr uint32_t Option2CheckMemory = 0x8;              // flags2: check memory and stop when low
+constexpr uint32_t Option2DuplicateTitles = 0x80;         // flags2
 constexpr uint32_t Option2DuplicateDescriptions = 0x100;  // flags2
-constexpr uint32_t Option2LineCharColumn = 0x200;      // flags2
-constexpr uint32_t Option2CombineSimilar = 0x800;      // flags2
+constexpr uint32_t Option2LineCharColumn = 0x200;         // flags2
+constexpr uint32_t Option2CombineSimilar = 0x800;         // flags2
 constexpr uint64_t MemoryProbeInterval = 100;
 
 // A tool's opening line and its route into the engine.
@@ -113,9 +113,7 @@ void BatchWizardJobClass::process_SingleTarget(BatchWizTargetClass* target)
     };
     const auto memoryLine = [&](const std::u16string& text) {
         MemoryLimitReached();
-        StrStore line{StrStore(KyErr::BatchToolOutOfMemory)};
-        line << u": " << text.c_str();
-        progress_AddLine(KindAlways, line.c_str(), 0x83);
+        progress_AddExceptionLine(KyErr::BatchToolOutOfMemory, text);
         problemLine();
     };
     try {
@@ -140,9 +138,7 @@ void BatchWizardJobClass::process_SingleTarget(BatchWizTargetClass* target)
     } catch (const std::bad_alloc& e) {
         memoryLine(KyWide::fromUtf8(e.what()));
     } catch (const Exception& e) {
-        StrStore line{StrStore(KyErr::BatchToolFailed)};
-        line << u": " << e.Message.c_str();
-        progress_AddLine(KindAlways, line.c_str(), 0x83);
+        progress_AddExceptionLine(KyErr::BatchToolFailed, e.Message);
         problemLine();
     }
 
@@ -158,7 +154,8 @@ void BatchWizardJobClass::process_SingleTarget(BatchWizTargetClass* target)
     if (target->errorCount == 0 && target->warningCount == 0) ++docsWithoutErrorsOrWarnings;
     if (changed & 1) progress_AddLine(KindAlways, u"Tool did not change anything.", 1);
     if (displayProgressLineVerbosity(KindNotQuiet)) {
-        const float seconds = static_cast<float>(static_cast<double>(KyBatchClockCurrent().tickCount() - start) / 1000.0);
+        const float seconds =
+            static_cast<float>(static_cast<double>(KyBatchClockCurrent().tickCount() - start) / 1000.0);
         StrStore elapsed;
         elapsed.setStringToFloat(static_cast<double>(seconds), u"%.2f");
         workLineBuffer.setString(u"Target processed in ");
@@ -206,11 +203,15 @@ int BatchWizTargetClass::go_Validate()
             if (!pending) pending = code;
         };
         const BatchWizClass& current = BatchWizardJobClass::options();
-        if (setFlag(handle, QXEJobWordOptions, QXEJobOptShowProgress, (job->optionFlags & OptionShowProgressBar) ? 1 : 0) < 0
+        if (setFlag(handle, QXEJobWordOptions, QXEJobOptShowProgress,
+                    (job->optionFlags & OptionShowProgressBar) ? 1 : 0)
+                < 0
             || setFlag(handle, QXEJobWordOptions, QXEJobOptEditorOption, 0) < 0
-            || setFlag(handle, QXEJobWordReport, QXEJobReportCombineSimilar, (current.flags2 & Option2CombineSimilar) ? 1 : 0)
+            || setFlag(handle, QXEJobWordReport, QXEJobReportCombineSimilar,
+                       (current.flags2 & Option2CombineSimilar) ? 1 : 0)
                    < 0
-            || ((current.flags2 & Option2LineCharColumn) && setFlag(handle, QXEJobWordReport, QXEJobReportLineCharColumn, 1) < 0))
+            || ((current.flags2 & Option2LineCharColumn)
+                && setFlag(handle, QXEJobWordReport, QXEJobReportLineCharColumn, 1) < 0))
             fail(GoSetupOption);
 
         int kind = -1;
@@ -221,31 +222,32 @@ int BatchWizTargetClass::go_Validate()
             kind = FileStore::getFileTypeForExtension(extension);
         }
         switch (job->tool) {
-            case BatchWizClass::ToolValidate: {
-                int type = QXEJobTypeValidate;
-                if (kind == KindCSS || (flags2 & Flag2ValidateAsCSS))
-                    type = QXEJobTypeCss;
-                else if (kind == KindJavaScript || (flags2 & Flag2ValidateAsJavaScript))
-                    type = QXEJobTypeJavaScript;
-                if (::setInteger(handle, QXEJobIntType, type) < 0) fail(GoSetupOption);
-                if (document) {
-                    document->setQXEJobStuff(handle);
-                    if (document->get_jobsubtype() >= 0 && ::setInteger(handle, QXEJobIntMode, document->get_jobsubtype()) < 0)
-                        fail(GoSetupOption);
-                } else if (job->jobsubtypeindex != -1 && QXESetInteger(handle, QXEJobIntMode, job->jobsubtypeindex) < 0) {
+        case BatchWizClass::ToolValidate: {
+            int type = QXEJobTypeValidate;
+            if (kind == KindCSS || (flags2 & Flag2ValidateAsCSS))
+                type = QXEJobTypeCss;
+            else if (kind == KindJavaScript || (flags2 & Flag2ValidateAsJavaScript))
+                type = QXEJobTypeJavaScript;
+            if (::setInteger(handle, QXEJobIntType, type) < 0) fail(GoSetupOption);
+            if (document) {
+                document->setQXEJobStuff(handle);
+                if (document->get_jobsubtype() >= 0
+                    && ::setInteger(handle, QXEJobIntMode, document->get_jobsubtype()) < 0)
                     fail(GoSetupOption);
-                }
-                break;
+            } else if (job->jobsubtypeindex != -1 && QXESetInteger(handle, QXEJobIntMode, job->jobsubtypeindex) < 0) {
+                fail(GoSetupOption);
             }
-            case BatchWizClass::ToolLinkCheck:
-            case BatchWizClass::ToolSpellCheck:
-                if (setFlag(handle, QXEJobWordOptions, QXEJobOptShowProgress, 0) < 0
-                    || QXESetInteger(handle, QXEJobIntType,
-                                     job->tool == BatchWizClass::ToolLinkCheck ? QXEJobTypeLinksOnly : QXEJobTypeSpelling)
-                           < 0)
-                    fail(GoSetupOption);
-                break;
-            default: fail(GoSetupOther); break;
+            break;
+        }
+        case BatchWizClass::ToolLinkCheck:
+        case BatchWizClass::ToolSpellCheck:
+            if (setFlag(handle, QXEJobWordOptions, QXEJobOptShowProgress, 0) < 0
+                || QXESetInteger(handle, QXEJobIntType,
+                                 job->tool == BatchWizClass::ToolLinkCheck ? QXEJobTypeLinksOnly : QXEJobTypeSpelling)
+                       < 0)
+                fail(GoSetupOption);
+            break;
+        default: fail(GoSetupOther); break;
         }
         if (!failed) {
             if (setFlag(handle, QXEJobWordOptions, QXEJobOptEditorRun, 1) < 0
@@ -271,9 +273,8 @@ int BatchWizTargetClass::go_Validate()
             return pending ? pending : GoSetupOther;
         }
 
-        const int64_t results = stage(job, KyErr::BatchValidateRun, u"go_Validate", [&] {
-            return QXERunJob(0, job->runConfiguration(), jobhandle, 0);
-        });
+        const int64_t results = stage(job, KyErr::BatchValidateRun, u"go_Validate",
+                                      [&] { return QXERunJob(0, job->runConfiguration(), jobhandle, 0); });
         job->lastResults.store(results);
         if (results < 0) {
             stage(job, KyErr::BatchValidateRunFailed, u"go_Validate", [&] {
@@ -390,7 +391,8 @@ void BatchWizTargetClass::processValResults()
             report_Prepare();
             const int64_t messages = QXEGetIntegerEZ(results, QXEResultIntMessages);
             bool table = messages > 0 && !(clean && onlyBad);
-            if (tool == BatchWizClass::ToolSpellCheck && messages > 0 && (misspellingCount > 0 || repeatedMisspellingCount > 0))
+            if (tool == BatchWizClass::ToolSpellCheck && messages > 0
+                && (misspellingCount > 0 || repeatedMisspellingCount > 0))
                 table = true;
             if (table) report_AddMessageTable(results);
         }

@@ -211,7 +211,8 @@ void BatchWizardJobClass::slowDownControlThread()
     progress_AddLine(KindNotQuiet, lineBuffer.c_str(), 0x81);
     while (queuedCount.load() > QueueCountResume) {
         if (mustLeave()) return;
-        clock.sleepUntil(PauseWaitMs, *workSignal, [&] { return queuedCount.load() <= QueueCountResume || mustLeave(); });
+        clock.sleepUntil(PauseWaitMs, *workSignal,
+                         [&] { return queuedCount.load() <= QueueCountResume || mustLeave(); });
         drainMessages();
     }
 }

@@ -20,7 +20,9 @@ class KyBatchSignal {
 public:
     void notify()
     {
-        { std::lock_guard lock(mutex); }
+        // Taking the lock orders the change before a waiter's test of it.
+        mutex.lock();
+        mutex.unlock();
         changed.notify_all();
     }
 

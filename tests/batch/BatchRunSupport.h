@@ -77,7 +77,8 @@ public:
         std::lock_guard lock(mutex);
         if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
             offWindowThread = true;
-        for (const std::u16string& path : paths) opened.push_back(u8(path));
+        for (const std::u16string& path : paths)
+            opened.push_back(u8(path));
     }
 
     std::vector<std::string> allLines()

@@ -26,13 +26,13 @@
 #include <string>
 #include <vector>
 
+#include "../cmdline/ProcessorBenchSupport.h"
 #include "BatchWizardJobClass.h"
 #include "KyBatchWizardWindow.h"
 #include "KyDynLib.h"
 #include "KyWide.h"
 #include "QXEBinding.h"
 #include "TBatchJobThread.h"
-#include "../cmdline/ProcessorBenchSupport.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -94,7 +94,8 @@ struct Engine {
     {
         workFolder();
         module = KyDynLib::load(std::string(QXE_ENGINE_DIR) + "/qxevalidatorV220-x64.so");
-        if (module && QXEInitializeDLLPointers(module) == 0) configuration = QXEGetNewHandle(QXEKindEditorConfiguration);
+        if (module && QXEInitializeDLLPointers(module) == 0)
+            configuration = QXEGetNewHandle(QXEKindEditorConfiguration);
     }
     KyDynLib::Handle module = nullptr;
     int64_t configuration = -1;
@@ -113,7 +114,8 @@ double batchWizardRun(uint64_t& validated)
     window.configuration = engine().configuration;
     for (const std::string& file : documents())
         BatchWizardJobClass::addTarget(nullptr, &window.targets, KyWide::fromUtf8(file).c_str(),
-                                       0x8 | BatchWizardJobClass::AddNoWindow | BatchWizardJobClass::AddNoDuplicateCheck);
+                                       0x8 | BatchWizardJobClass::AddNoWindow
+                                           | BatchWizardJobClass::AddNoDuplicateCheck);
     window.windowFlags.fetch_or(KyBatchWizardWindow::WindowProcessing);
     const auto start = std::chrono::steady_clock::now();
     auto* thread = new TBatchJobThread(window, nullptr, 0);
@@ -134,7 +136,8 @@ double qmvcmdCommandFile()
     static const std::string list = [] {
         const std::string name = workFolder() + "/list.txt";
         std::ofstream out(name);
-        for (const std::string& file : documents()) out << "-E(stdout) " << file << "\n";
+        for (const std::string& file : documents())
+            out << "-E(stdout) " << file << "\n";
         return name;
     }();
     posix_spawn_file_actions_t actions;
@@ -197,9 +200,9 @@ void BatchWizardAgainstQmvcmd(benchmark::State& state)
         double b = 0, q = 0;
         for (int k = 0; k < 3; ++k) {
             switch ((turn + k) % 3) {
-                case 0: b = batchWizardRun(validated); break;
-                case 1: q = qmvcmdCommandFile(); break;
-                default: tidy.push_back(libtidyAlone()); break;
+            case 0: b = batchWizardRun(validated); break;
+            case 1: q = qmvcmdCommandFile(); break;
+            default: tidy.push_back(libtidyAlone()); break;
             }
         }
         ++turn;

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <regex>
 
-#include "BatchRunSupport.h"
 #include "../engine/EngineTestSupport.h"
+#include "BatchRunSupport.h"
 
 using namespace batchtest;
 
@@ -16,13 +16,15 @@ namespace {
 // Errors and warnings that `tidy -e` finds in a file.
 std::pair<long long, long long> tidyCounts(const std::string& path)
 {
-    const std::string command = std::string("LANG=C LC_ALL=C '") + BATCH_TIDY_PROGRAM + "' -e --show-errors 1000 '" + path + "' 2>&1";
+    const std::string command =
+        std::string("LANG=C LC_ALL=C '") + BATCH_TIDY_PROGRAM + "' -e --show-errors 1000 '" + path + "' 2>&1";
     FILE* p = popen(command.c_str(), "r");
     EXPECT_NE(p, nullptr);
     std::string out;
     char buffer[4096];
     size_t n;
-    while (p && (n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    while (p && (n = fread(buffer, 1, sizeof buffer, p)) > 0)
+        out.append(buffer, n);
     if (p) pclose(p);
     static const std::regex message(R"(^line \d+ column \d+ - (Error|Warning): )");
     long long errors = 0, warnings = 0;
@@ -85,7 +87,8 @@ TEST_F(BatchRunValidate, EachDocumentsCountsAreTidysAndAddUpToTheRunTotals)
 {
     const std::string folder = fixture("validation-counts");
     const std::vector<std::string> html = {folder + "/errors.html", folder + "/valid.html", folder + "/warnings.html"};
-    for (const std::string& path : html) addFile(path);
+    for (const std::string& path : html)
+        addFile(path);
     addFile(folder + "/style.css");
     startRun(window);
     ASSERT_TRUE(waitForRun());
@@ -126,7 +129,8 @@ TEST_F(BatchRunValidate, EachDocumentsCountsAreTidysAndAddUpToTheRunTotals)
 
     const std::vector<std::string> lines = window.allLines();
     const auto at = [&](const std::string& prefix) {
-        const auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+        const auto it =
+            std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
         return it == lines.end() ? -1L : static_cast<long>(it - lines.begin());
     };
     const long validated = at("4 targets validated, 0 target reports generated.");
@@ -175,9 +179,8 @@ public:
         KyBatchEngineTargetStep().process(job, target);
         processed.push_back(u8(target.target));
         if (!followed.empty()) {
-            BatchWizTargetClass* made = BatchWizardJobClass::addTarget(&job, job.followedTargets.get(),
-                                                                       w(followed).c_str(),
-                                                                       0x8 | BatchWizardJobClass::AddNoWindow);
+            BatchWizTargetClass* made = BatchWizardJobClass::addTarget(
+                &job, job.followedTargets.get(), w(followed).c_str(), 0x8 | BatchWizardJobClass::AddNoWindow);
             (void)made;
             followed.clear();
         }
@@ -286,7 +289,8 @@ TEST_F(BatchRunValidate, FilesForTheEditorGoToTheWindowAsPathsAndControlCharacte
             }(),
             0);
         list->setDataTypeAux(VarStore::DATATYPE_ARRAY);
-        const char16_t* names[] = {u"/site/a \"quoted\" name.html", u"", u"/site/b.html\" -x \"\n/etc/passwd", u"/site/c d.html"};
+        const char16_t* names[] = {u"/site/a \"quoted\" name.html", u"", u"/site/b.html\" -x \"\n/etc/passwd",
+                                   u"/site/c d.html"};
         for (long long i = 0; i < 4; ++i) {
             const StrStore text(names[i]);
             list->getVarAtIndex_WithCreate(i)->setValue(&text);
@@ -295,11 +299,12 @@ TEST_F(BatchRunValidate, FilesForTheEditorGoToTheWindowAsPathsAndControlCharacte
     onControlThread([&] { job.process_AfterProcessingComplete(); });
     EXPECT_EQ(window.opened, (std::vector<std::string>{"/site/a \"quoted\" name.html", "/site/c d.html"}));
     EXPECT_FALSE(window.offWindowThread);
-    EXPECT_EQ(drainLines(job),
-              (std::vector<std::string>{
-                  "Not opening \"/site/b.html\" -x \"?/etc/passwd\" in the editor: the name contains control characters.",
-                  "Opening in editor (#1 of 4): \"/site/a \"quoted\" name.html\"",
-                  "Opening in editor (#2 of 4): \"/site/c d.html\""}));
+    EXPECT_EQ(
+        drainLines(job),
+        (std::vector<std::string>{
+            "Not opening \"/site/b.html\" -x \"?/etc/passwd\" in the editor: the name contains control characters.",
+            "Opening in editor (#1 of 4): \"/site/a \"quoted\" name.html\"",
+            "Opening in editor (#2 of 4): \"/site/c d.html\""}));
 }
 
 }  // namespace

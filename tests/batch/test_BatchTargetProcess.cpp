@@ -2,23 +2,17 @@
 // real engine inside it): the engine calls of a validation, failures and their lines, editing
 // tools, the engine variables that keep a target out of the duplicate reports, the report decision
 // and the run totals.
-#include "BatchRunSupport.h"
-#include "../engine/EngineTestSupport.h"
-#include "qxespy.h"
+#include "BatchSpySupport.h"
 
 using namespace batchtest;
 
 namespace {
 
-class TargetProcess : public BatchSandbox {
+class TargetProcess : public BatchSpyTest {
 protected:
     void SetUp() override
     {
-        BatchSandbox::SetUp();
-        program->batchOptions->setMessageVerbosity(2);  // moderate
-        ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
-        ASSERT_TRUE(spy.bind([this](const char* name) { return KyDynLib::symbol(engine.module, name); }));
-        spy.reset();
+        BatchSpyTest::SetUp();
         window.configuration = QXEGetNewHandle(QXEKindEditorConfiguration);
         ASSERT_GE(window.configuration, 0);
         job = std::make_unique<BatchWizardJobClass>(window, window.configuration);
@@ -49,7 +43,8 @@ protected:
     int count(const std::string& name) const
     {
         int n = 0;
-        for (const std::string& call : calls()) n += call.rfind(name + "(", 0) == 0;
+        for (const std::string& call : calls())
+            n += call.rfind(name + "(", 0) == 0;
         return n;
     }
     // The handle the last QXEGetNewHandle(job) gave.
@@ -68,11 +63,6 @@ protected:
         return std::find(got.begin(), got.end(), text) != got.end();
     }
 
-    enginetest::ConfigFolder configFolder;
-    enginetest::BoundEngine engine{enginetest::engineFileIn(QXE_SPY_ENGINE_DIR)};
-    QXESpyControl spy;
-    FakeClock clock;
-    FakeWindow window;
     std::unique_ptr<BatchWizardJobClass> job;
     int64_t marked = 0;
 };
@@ -93,18 +83,18 @@ TEST_F(TargetProcess, AValidationSetsUpItsJobByTheDocumentKindAndRunsItFromTheFi
         std::vector<std::string> setUp;
         for (const std::string& call : calls())
             if (call.rfind("QXESet", 0) == 0 || call.rfind("QXERunJob", 0) == 0) setUp.push_back(call);
-        EXPECT_EQ(setUp, (std::vector<std::string>{
-                             spyCall("QXESetFlag", h, QXEJobWordOptions, QXEJobOptShowProgress, 1),
-                             spyCall("QXESetFlag", h, QXEJobWordOptions, QXEJobOptEditorOption, 0),
-                             spyCall("QXESetFlag", h, QXEJobWordReport, QXEJobReportCombineSimilar, 1),
-                             spyCall("QXESetFlag", h, QXEJobWordReport, QXEJobReportLineCharColumn, 1),
-                             spyCall("QXESetInteger", h, QXEJobIntType, c.type),
-                             spyCall("QXESetFlag", h, QXEJobWordOptions, QXEJobOptEditorRun, 1),
-                             spyCall("QXESetFlag", h, QXEJobWordOptions, QXEJobOptBatchRun, 1),
-                             spyCall("QXESetStringW", h, QXEJobTextFile, file),
-                             spyCall("QXESetInteger", h, QXEJobIntSource, QXESourceFile),
-                             spyCall("QXESetFlag", h, QXEJobWordOptions, QXEJobOptWriteResults, 1),
-                             spyCall("QXERunJob", 0, window.configuration, h, 0)}));
+        EXPECT_EQ(setUp,
+                  (std::vector<std::string>{spyCall("QXESetFlag", h, QXEJobWordOptions, QXEJobOptShowProgress, 1),
+                                            spyCall("QXESetFlag", h, QXEJobWordOptions, QXEJobOptEditorOption, 0),
+                                            spyCall("QXESetFlag", h, QXEJobWordReport, QXEJobReportCombineSimilar, 1),
+                                            spyCall("QXESetFlag", h, QXEJobWordReport, QXEJobReportLineCharColumn, 1),
+                                            spyCall("QXESetInteger", h, QXEJobIntType, c.type),
+                                            spyCall("QXESetFlag", h, QXEJobWordOptions, QXEJobOptEditorRun, 1),
+                                            spyCall("QXESetFlag", h, QXEJobWordOptions, QXEJobOptBatchRun, 1),
+                                            spyCall("QXESetStringW", h, QXEJobTextFile, file),
+                                            spyCall("QXESetInteger", h, QXEJobIntSource, QXESourceFile),
+                                            spyCall("QXESetFlag", h, QXEJobWordOptions, QXEJobOptWriteResults, 1),
+                                            spyCall("QXERunJob", 0, window.configuration, h, 0)}));
         // The handles are freed once the results are read.
         EXPECT_EQ(t.jobhandle, -1);
         EXPECT_EQ(t.valresults, -1);
@@ -116,7 +106,7 @@ TEST_F(TargetProcess, AValidationSetsUpItsJobByTheDocumentKindAndRunsItFromTheFi
 
 TEST_F(TargetProcess, TheOptionsOfTheRunAndOfTheTargetChooseBitsModeAndType)
 {
-    job->optionFlags &= ~0x2000000u;          // no progress bar
+    job->optionFlags &= ~0x2000000u;           // no progress bar
     program->batchOptions->flags2 &= ~0xA00u;  // neither combined messages nor a Line:Char column
     job->jobsubtypeindex = QXEModeErrorsOnly;
     BatchWizTargetClass& t = target("page.html", "<p>text</p>\n");
@@ -155,7 +145,8 @@ TEST_F(TargetProcess, AFailedRunGivesMinusThreeAndTheEnginesReasonAsDetails)
     const std::vector<std::string> got = lines();
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0], "Validating: \"" + temp("page.html") + "\"...");
-    EXPECT_EQ(got[1].rfind("*** A problem occurred processing the target \"" + temp("page.html") + "\". Details: \"", 0), 0u)
+    EXPECT_EQ(
+        got[1].rfind("*** A problem occurred processing the target \"" + temp("page.html") + "\". Details: \"", 0), 0u)
         << got[1];
     EXPECT_NE(got[1].find("The document could not be read.\" ***"), std::string::npos) << got[1];
     EXPECT_EQ(got[2], "Target processed in 0.00 seconds.");
@@ -188,10 +179,11 @@ TEST_F(TargetProcess, EditingToolsRewriteTheFileOrSayThatNothingChanged)
     job->tool = BatchWizClass::ToolUppercase;
     job->process_SingleTarget(&upper);
     EXPECT_EQ(readFile(temp("upper.html")), "<P>TEXT</P>\n");
-    EXPECT_EQ(lines(), (std::vector<std::string>{"Using the Lowercase Tags Tool on \"" + temp("lower.html") + "\"...",
-                                                 "Target processed in 0.00 seconds.",
-                                                 "Using the Uppercase Tags Tool on \"" + temp("upper.html") + "\"...",
-                                                 "Tool did not change anything.", "Target processed in 0.00 seconds."}));
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{"Using the Lowercase Tags Tool on \"" + temp("lower.html") + "\"...",
+                                        "Target processed in 0.00 seconds.",
+                                        "Using the Uppercase Tags Tool on \"" + temp("upper.html") + "\"...",
+                                        "Tool did not change anything.", "Target processed in 0.00 seconds."}));
     // Editing tools keep no handles and validate nothing.
     EXPECT_EQ(upper.jobhandle, -1);
     EXPECT_EQ(upper.valresults, -1);
@@ -227,9 +219,8 @@ TEST_F(TargetProcess, TheDescriptionVariableIsAskedOnlyWhenTheTitleVariableExist
 TEST_F(TargetProcess, PageTitlesAndDescriptionsAreKeptUnlessTheConfigurationRefusesThem)
 {
     job->optionFlags2 |= 0x180;
-    const std::string page =
-        "<!DOCTYPE html>\n<html><head><title>  Two\n  words </title>"
-        "<meta name=\"description\" content=\"About it\"></head><body><p>x</p></body></html>\n";
+    const std::string page = "<!DOCTYPE html>\n<html><head><title>  Two\n  words </title>"
+                             "<meta name=\"description\" content=\"About it\"></head><body><p>x</p></body></html>\n";
     BatchWizTargetClass& kept = target("kept.html", page);
     ASSERT_EQ(kept.go_Validate(), 0);
     ASSERT_EQ(job->pageVariables.size(), 1u);
@@ -267,7 +258,8 @@ TEST_F(TargetProcess, ACleanDocumentGetsNoReportWhenReportsAreOnlyForProblems)
     EXPECT_EQ(good.jobhandle, -1);
     const std::vector<std::string> got = lines();
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0], "0 errors, 0 warnings. Not generating validation report because there are no errors or warnings.");
+    EXPECT_EQ(got[0],
+              "0 errors, 0 warnings. Not generating validation report because there are no errors or warnings.");
     EXPECT_EQ(got[1], std::to_string(bad.errorCount) + " error" + (bad.errorCount == 1 ? "" : "s") + ", "
                           + std::to_string(bad.warningCount) + " warning" + (bad.warningCount == 1 ? "" : "s")
                           + ". Generating validation report...");
@@ -279,7 +271,8 @@ TEST_F(TargetProcess, CountsOfProcessedTargetsGoIntoTheRunTotals)
         target("good.html", "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p>x</p></body></html>\n");
     BatchWizTargetClass& bad = target("bad.html", "<p>text\n<x-y>\n");
     BatchWizTargetClass& worse = target("worse.html", "<p>text\n<table><p></table>\n");
-    for (BatchWizTargetClass* t : {&good, &bad, &worse}) job->process_SingleTarget(t);
+    for (BatchWizTargetClass* t : {&good, &bad, &worse})
+        job->process_SingleTarget(t);
     EXPECT_EQ(job->targetsValidated.load(), 3u);
     EXPECT_EQ(job->docsWithoutErrorsOrWarnings, 1);
     int64_t errors = 0, warnings = 0, withErrors = 0, withWarnings = 0;
