@@ -3,7 +3,6 @@
 // refused with their lines; and the end steps: the process flags of clean targets set on the
 // window's thread, the files handed to the editor as paths, targets followed late still processed.
 #include <algorithm>
-#include <cstdio>
 #include <regex>
 
 #include "../engine/EngineTestSupport.h"
@@ -16,16 +15,7 @@ namespace {
 // Errors and warnings that `tidy -e` finds in a file.
 std::pair<long long, long long> tidyCounts(const std::string& path)
 {
-    const std::string command =
-        std::string("LANG=C LC_ALL=C '") + BATCH_TIDY_PROGRAM + "' -e --show-errors 1000 '" + path + "' 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    EXPECT_NE(p, nullptr);
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while (p && (n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        out.append(buffer, n);
-    if (p) pclose(p);
+    const std::string out = enginetest::tidyDiagnostics(BATCH_TIDY_PROGRAM, path);
     static const std::regex message(R"(^line \d+ column \d+ - (Error|Warning): )");
     long long errors = 0, warnings = 0;
     size_t start = 0;
