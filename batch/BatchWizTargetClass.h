@@ -73,8 +73,13 @@ public:
     static constexpr uint32_t DefaultFlags = 0x3fc00010;
     static constexpr uint32_t KindBits = FlagFile | FlagFolder | FlagURL;
     // flags2 bits used here.
+    static constexpr uint32_t Flag2ValidateAsCSS = 0x1;
+    static constexpr uint32_t Flag2ValidateAsJavaScript = 0x2;
     static constexpr uint32_t Flag2WebOriginReleased = 0x8;
+    static constexpr uint32_t Flag2ReportOpen = 0x10;  // the target's report section was opened
     static constexpr uint32_t Flag2StepFailed = 0x400;
+    static constexpr uint32_t Flag2NoDuplicateTitle = 0x2000;
+    static constexpr uint32_t Flag2NoDuplicateDescription = 0x4000;
     // getNewTarget kinds.
     static constexpr unsigned int KindProbe = 0x2;      // data: a path; folder when one exists
     static constexpr unsigned int KindWebOrigin = 0x4;  // data: a fileinfoextraclass taken over
@@ -150,6 +155,28 @@ public:
     // The window's list binding, made when missing (no row yet).
     batchwiztargetextraclass& getExtra();
     void setWebOrigin(fileinfoextraclass* origin);  // owned from now on; null deletes it
+
+    // ---- processing through the engine (BatchWizardJobProcess.cpp; the run's work thread) ----
+    // Results of go_Validate and go_Tool; 0 is done.
+    static constexpr int GoNoJobHandle = -1;
+    static constexpr int GoSetupOption = -2;
+    static constexpr int GoRunFailed = -3;
+    static constexpr int GoSetupOther = -6;
+    static constexpr int GoToolError = -7;
+    static constexpr int GoNoFileName = -8;
+    static constexpr int GoNoWebOrigin = -9;
+    static constexpr int GoNoBody = -10;
+    static constexpr int GoNoJob = -11;
+    // Runs the job's checking tool (Validate, Link check, Spell check) and reads its results.
+    int go_Validate();
+    // Runs an editing tool of engine job type jobType on the target's file; changed (may be null)
+    // gets bit 0 when the engine reports that nothing changed.
+    int go_Tool(int jobType, unsigned* changed);
+    // Reads the results into the counts, page variables and report section, then frees the handles.
+    // Throws Exception without handles or job.
+    void processValResults();
+    // Sets FlagStarted and counts the target with its job, once per run.
+    void markStarted();
 
     // ---- report section (BatchWizTargetReport.cpp) ----
     // Writes the section heading into reportText once per run (with the onReportPrepare hook's

@@ -40,6 +40,7 @@
 #include "ErrorStore2.h"
 #include "InterpreterW.h"
 #include "KyDirectoryList.h"
+#include "KyScriptClock.h"
 #include "KyScriptHost.h"
 #include "StrStore.h"
 #include "StringArrayStore.h"
@@ -73,6 +74,14 @@ struct KyBatchPendingProgress {
 
 class BatchWizardJobClass : public KyScriptHost {
 public:
+    // A target's page title and meta description for the duplicate reports (each absent or owned).
+    class PageVariableClass {
+    public:
+        std::unique_ptr<StrStore> metaDescription;
+        std::unique_ptr<StrStore> pageTitle;
+        BatchWizTargetClass* target = nullptr;  // not owned
+    };
+
     static constexpr unsigned int AddRefreshMode1 = 0x1;
     static constexpr unsigned int AddNoWindow = 0x100;
     static constexpr unsigned int AddApplySubfolderOption = 0x200;
@@ -114,6 +123,7 @@ public:
     static constexpr uint64_t QueueByteLimit = 25000000;
     static constexpr int32_t QueueCountLimit = 300;
     static constexpr int32_t QueueCountResume = 275;
+    static constexpr int32_t QueueCountRelaxed = 100;  // no break at or below
 
     // Builds an empty job bound to the window (its controlWord and list) and to the editor's engine
     // configuration (-1: none).
@@ -165,10 +175,25 @@ public:
     static void drainMessages();
     // Ends the work thread and waits until it has let go of the job (every way out of a run).
     void stopAndAwaitWorkThread();
-    // The work thread's step for one target (the installed KyBatchTargetStep).
-    void process_SingleTarget(BatchWizTargetClass& target);
+    // The work thread's step for one target: the installed KyBatchTargetStep (by default
+    // process_SingleTarget).
+    void runTargetStep(BatchWizTargetClass& target);
     // Bytes of a target's downloaded document waiting for the engine (0 without a download).
     static uint64_t downloadSize(const BatchWizTargetClass& target);
+
+    // ---- processing one target (BatchWizardJobProcess.cpp; work thread) ----
+    // Applies the run's tool through the engine, writes the problem and timing lines and adds the
+    // target's counts to the run totals. Exceptions of the tool are reported here.
+    void process_SingleTarget(BatchWizTargetClass* target);
+    // A new record with both texts absent, appended to pageVariables.
+    PageVariableClass* addPageVariableClass(BatchWizTargetClass* target);
+    // The engine configuration of the run's engine jobs: the run's own, else the editor's.
+    int64_t runConfiguration() const { return configHandle >= 0 ? configHandle : editorConfigHandle; }
+
+    // ---- end of a run (BatchWizardJobEnd.cpp; control thread) ----
+    // Clears the process flag of the window's targets that were checked clean; on the window's
+    // thread.
+    void setProcessFlag();
 
     // ---- steps of later stages, called where they belong ----
     void initiateHTTPDownloads() {}
@@ -178,8 +203,9 @@ public:
     void process_InitializePart1_StyleSheet() {}
     // Expands the folder targets of targets into file and sub-folder targets (control thread).
     void expandDirectories();
-    // Moves the targets found by following links into targets; true when any were waiting.
-    bool process_MoveFollowedLinksToMainArray() { return false; }
+    // Moves the targets found by following links into targets (anotherPass is set when any were
+    // waiting); true when any were waiting.
+    bool process_MoveFollowedLinksToMainArray();
     // The link-check phase after the passes.
     void ProcessArrayLinkCheck() {}
 
@@ -249,6 +275,8 @@ public:
     // Hands the cache to the window now; lock: take progressMutex around it.
     void progress_DumpCacheAux2(bool lock);
     void printError_InUserFunction(const char16_t* name, const ErrorStore2* error);
+    // "{number}: {message}" (kind 1, flags 0x83): an exception a step caught.
+    void progress_AddExceptionLine(int number, const std::u16string& message);
     // Pending values; each is dropped when progressMutex is busy.
     void progress_SetOverall(int32_t value, uint32_t mode);
     void progress_SetSecond(int32_t value, int32_t count, int32_t total, uint32_t mode);
@@ -425,6 +453,10 @@ public:
     int64_t hookStartIndexes[9] = {-2, -2, -2, -2, -2, -2, -2, -2, -2};
     std::atomic<int32_t> targetsStarted{0};
     std::atomic<uint64_t> targetsValidated{0};
+    // Run totals of the processed targets (written by the work thread only).
+    int64_t docsWithErrors = 0, errorTotal = 0, docsWithWarnings = 0, warningTotal = 0;
+    int64_t docsWithoutErrorsOrWarnings = 0;
+    PointerArrayManagerT<PageVariableClass> pageVariables{true};
     std::atomic<uint32_t>& controlWord;  // the window's
     std::atomic<uint64_t> queuedBytes{0};
     std::atomic<int32_t> cachedLineCount{0};
@@ -442,6 +474,9 @@ public:
     std::vector<BatchWizTargetClass*> workQueue;
     bool workQueueSparse = false;
     std::atomic<int32_t> queuedCount{0};
+    // Notified when the queue, the stop bits or workThread change, so that waits for them end
+    // early; shared so that the work thread can notify after its last access to the job.
+    std::shared_ptr<KyClockSignal> workSignal = std::make_shared<KyClockSignal>();
     StrStore listFileName, listFileNameHTML;
     int64_t editorConfigHandle = -1;
     int64_t configHandle = -1;  // the run's own configuration from a VEO file; owned
@@ -472,6 +507,9 @@ public:
     std::atomic<uint64_t> nextStdoutCount{0};
 
 private:
+    // The main phase's preparation: targets reset, link checking decided, URL targets refused.
+    void readyForMainProcessing();
+    void refuseURLTargets();
     void process_InitializePart1_BWO();
     void process_InitializePart1_UserFunctions();
     void process_InitializePart2_VEO();

@@ -1,10 +1,13 @@
-// BatchWizardJobClass: the main phase (the passes that feed the work queue, with the engine work
-// thread started and awaited), the last phase and the end steps.
+// BatchWizardJobClass: the main phase: its preparation, the passes that feed the work queue (with
+// the engine work thread started and awaited) and the move of followed targets between passes.
 #include "BatchWizardJobClass.h"
 
 #include "BatchWizClass.h"
 #include "KyBatchWizardWindow.h"
+#include "KyErrorNumbers.h"
+#include "KyException.h"
 #include "KyScriptClock.h"
+#include "QXEBinding.h"
 
 namespace {
 
@@ -12,6 +15,7 @@ constexpr unsigned int EndWaitMs = 500;
 constexpr unsigned int AfterPassesWaitMs = 250;
 constexpr unsigned int BetweenPassesWaitMs = 1000;
 constexpr uint64_t BusyQueueSlots = 20;
+constexpr uint32_t OptionLinkChecking = 0x20;  // flags40
 
 }  // namespace
 
@@ -19,31 +23,114 @@ void BatchWizardJobClass::process_MainStart()
 {
     const auto stopped = [this] { return (controlWord.load() & KyBatchWizardWindow::ControlStop) != 0; };
     if (stopped()) return;
-    jobFlags.fetch_or(JobMainPhase);
-    mainProgressSpan = !isReportTool(tool) && !(runFlags & RunDocuments) ? 85.0 : 80.0;
+    try {
+        jobFlags.fetch_or(JobMainPhase);
+        mainProgressSpan = !isReportTool(tool) && !(runFlags & RunDocuments) ? 85.0 : 80.0;
+        readyForMainProcessing();
+        if (stopped()) return;
+
+        startDLLWorkThread();
+        while (!stopped()) {
+            if (!process_Pass()) break;
+        }
+
+        KyScriptClock& clock = KyScriptClock::current();
+        const auto ended = [this] { return !workThread.load(); };
+        clock.sleepUntil(AfterPassesWaitMs, *workSignal, ended);
+        if (workThread.load()) {
+            progress_AddLine(KindAlways, u"Waiting for DLL thread to finish...", 0x81);
+            while (workThread.load())
+                clock.sleepUntil(EndWaitMs, *workSignal, ended);
+        }
+        processUserFunction_CS(u"onFinishedMainProcessing", -1, nullptr, 0x10);
+        if (tool == BatchWizClass::ToolValidate) {
+            const uint64_t validated = targetsValidated.load();
+            StrStore line;
+            line << StrStore(static_cast<unsigned long long>(validated))
+                 << StrStore::pluralize(u" target", static_cast<long long>(validated)) << u" validated, "
+                 << StrStore(numReportAssigned) << u" target " << StrStore::pluralize(u"report", numReportAssigned)
+                 << u" generated.";
+            progress_AddLine(KindAlways, line.c_str(), 0x81);
+        }
+        // The link-check phase (ProcessArrayLinkCheck) waits for its version: readyForMainProcessing
+        // said so when the run asked for it.
+        if (QXEIsBound()) QXESetInteger3(QXEGlobalIntAllValidated, 1);
+    } catch (const Exception& e) {
+        progress_AddExceptionLine(KyErr::BatchMainPhaseFailed, e.Message);
+        throw;
+    }
+}
+
+void BatchWizardJobClass::readyForMainProcessing()
+{
     progress_AddLine(KindAlways, u"Processing targets...", 1);
     for (size_t i = 0; i < targets.size(); ++i)
         if (BatchWizTargetClass* target = targets.at(i)) target->reset(9);
-    if (stopped()) return;
-
-    startDLLWorkThread();
-    while (!stopped()) {
-        if (!process_Pass()) break;
-    }
-
-    KyScriptClock& clock = KyScriptClock::current();
-    clock.sleep(AfterPassesWaitMs);
-    if (workThread.load()) {
-        progress_AddLine(KindAlways, u"Waiting for DLL thread to finish...", 0x81);
-        while (workThread.load()) clock.sleep(EndWaitMs);
-    }
-    processUserFunction_CS(u"onFinishedMainProcessing", -1, nullptr, 0x10);
     bool linkChecking = false;
     {
         std::lock_guard lock(jobVarsMutex);
-        linkChecking = isJobVarTrue(u"linkcheck");
+        if (!isReportTool(tool)) {
+            setJobVarInt_WithKey(0, u"linkcheck");
+        } else {
+            // A user function may have decided already.
+            const VarStore* value = getJobVarValue(u"linkcheck");
+            if (!value || value->getDataType() == VarStore::DATATYPE_UNDEFINED)
+                setJobVarInt_WithKey((optionFlags & OptionLinkChecking) ? 1 : 0, u"linkcheck");
+            linkChecking = isJobVarTrue(u"linkcheck");
+        }
     }
-    if (linkChecking) ProcessArrayLinkCheck();
+    bool following = false;
+    for (size_t i = 0; i < targets.size() && !following; ++i)
+        if (const BatchWizTargetClass* target = targets.at(i))
+            following = target->flags & BatchWizTargetClass::FlagFollowLinks;
+    if (linkChecking || following)
+        progress_AddLine(KindAlways, u"Link checking and following links are not available in this version.",
+                         LineError);
+    refuseURLTargets();
+}
+
+void BatchWizardJobClass::refuseURLTargets()
+{
+    for (size_t i = 0; i < targets.size(); ++i) {
+        BatchWizTargetClass* target = targets.at(i);
+        if (!target || !(target->flags & BatchWizTargetClass::FlagURL)
+            || (target->flags & BatchWizTargetClass::FlagStarted))
+            continue;
+        StrStore line(u"Cannot process URL target \"");
+        line << target->target << u"\": web documents cannot be fetched in this version.";
+        progress_AddLine(KindAlways, line.c_str(), LineError);
+        target->flags2 |= BatchWizTargetClass::Flag2StepFailed;
+        target->markStarted();
+    }
+}
+
+bool BatchWizardJobClass::process_MoveFollowedLinksToMainArray()
+{
+    std::lock_guard lock(followedTargetsMutex);
+    const size_t n = followedTargets->size();
+    if (n > 0) anotherPass = true;
+    if ((controlWord.load() & KyBatchWizardWindow::ControlStop) || (jobFlags.load() & JobStopWork)
+        || !workThread.load()) {
+        anotherPass = false;
+        followedTargets->clear();
+        return n > 0;
+    }
+    if (!memoryLimitReached) {
+        // Taken from the end, so that each removal moves nothing.
+        while (followedTargets->size() > 0) {
+            if (isReportTool(tool) && maxTargets && targets.size() >= maxTargets) break;
+            BatchWizTargetClass* target = followedTargets->at(followedTargets->size() - 1);
+            if (!target) {
+                followedTargets->resize(followedTargets->size() - 1);
+                continue;
+            }
+            followedTargets->removePointer_NoDelete(target);
+            target->reset(6);
+            BatchWizTargetClass::insertSorted(targets, target);
+        }
+    }
+    followedTargets->clear();
+    return n > 0;
 }
 
 bool BatchWizardJobClass::process_Pass()
@@ -91,31 +178,22 @@ bool BatchWizardJobClass::process_Pass()
         return prepareNextPass();
     }
     if (jobFlags.load() & JobQueueEmpty) {
-        // The work thread found nothing to do and this pass queued nothing: it may end.
+        // The work thread found nothing to do and this pass queued nothing. Targets it followed
+        // from its last target may have arrived after the move above: it ends only when none came
+        // and no download is under way.
+        if (process_MoveFollowedLinksToMainArray() || activeHttpRequests() > 0) return prepareNextPass();
         setStopDLLProcessing();
         return false;
     }
     if (getNumTargetsReadyForDLLProcessing_CS() > BusyQueueSlots)
-        KyScriptClock::current().sleep(BetweenPassesWaitMs);
+        KyScriptClock::current().sleepUntil(BetweenPassesWaitMs, *workSignal, [&] {
+            return queuedCount.load() <= static_cast<int32_t>(BusyQueueSlots) || workEnded();
+        });
     else if (!queuedAny)
-        // Nothing new while the engine still works: wait instead of spinning over the list.
-        KyScriptClock::current().sleep(AfterPassesWaitMs);
+        // Nothing new while the engine still works: wait (until it has emptied the queue) instead
+        // of spinning over the list.
+        KyScriptClock::current().sleepUntil(AfterPassesWaitMs, *workSignal,
+                                         [&] { return (jobFlags.load() & JobQueueEmpty) || workEnded(); });
     process_MoveFollowedLinksToMainArray();
     return prepareNextPass();
-}
-
-void BatchWizardJobClass::process_Finalize(uint32_t)
-{
-    if (!(controlWord.load() & KyBatchWizardWindow::ControlAbort)) reports_Compile_All();
-    if (controlWord.load() & KyBatchWizardWindow::ControlStop) progress_AddAbortLine();
-}
-
-void BatchWizardJobClass::process_AfterProcessingComplete()
-{
-    // The files a user function named for the editor are opened with the document records.
-}
-
-void BatchWizardJobClass::process_AfterProcessingComplete2()
-{
-    // A console of the process is never freed: its standard output is the console here.
 }

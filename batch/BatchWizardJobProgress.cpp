@@ -93,6 +93,13 @@ void BatchWizardJobClass::printError_InUserFunction(const char16_t* name, const 
     progress_AddLine(KindAlways, line.c_str(), LineError);
 }
 
+void BatchWizardJobClass::progress_AddExceptionLine(int number, const std::u16string& message)
+{
+    StrStore line{StrStore(number)};
+    line << u": " << message.c_str();
+    progress_AddLine(KindAlways, line.c_str(), 0x83);
+}
+
 void BatchWizardJobClass::progress_SetOverall(int32_t value, uint32_t mode)
 {
     std::unique_lock lock(progressMutex, std::try_to_lock);

@@ -69,6 +69,7 @@ void BatchWizardJobClass::process_ReadyForDLL(BatchWizTargetClass* target, bool 
         queuedCount.fetch_add(1);
         queuedBytes.fetch_add(downloadSize(*target));
     }
+    workSignal->notify();
     if (slowDown) slowDownControlThread();
 }
 
@@ -96,13 +97,17 @@ BatchWizTargetClass* BatchWizardJobClass::getTargetReadyForDLLProcessing()
                 if (i < workQueueFree) workQueueFree = i;
                 queuedCount.fetch_sub(1);
                 queuedBytes.fetch_sub(downloadSize(*target));
+                workSignal->notify();
                 return target;
             }
             workQueueHead = workQueue.size();
             jobFlags.fetch_or(JobQueueEmpty);
         }
+        workSignal->notify();
         if (stopped() || !workThread.load()) return nullptr;
-        clock.sleep(IdleWaitMs);
+        clock.sleepUntil(IdleWaitMs, *workSignal, [&] {
+            return queuedCount.load() > 0 || stopped() || (controlWord.load() & KyBatchWizardWindow::ControlPause);
+        });
         if (controlWord.load() & KyBatchWizardWindow::ControlPause) {
             Pause_DLLThread();
             if (stopped()) return nullptr;
@@ -119,12 +124,15 @@ uint64_t BatchWizardJobClass::getNumTargetsReadyForDLLProcessing_CS()
 void BatchWizardJobClass::setStopDLLProcessing()
 {
     jobFlags.fetch_or(JobStopWork);
-    std::lock_guard lock(workQueueMutex);
-    workQueue.clear();
-    workQueueSparse = false;
-    workQueueFree = workQueueHead = 0;
-    queuedCount.store(0);
-    queuedBytes.store(0);
+    {
+        std::lock_guard lock(workQueueMutex);
+        workQueue.clear();
+        workQueueSparse = false;
+        workQueueFree = workQueueHead = 0;
+        queuedCount.store(0);
+        queuedBytes.store(0);
+    }
+    workSignal->notify();
 }
 
 void BatchWizardJobClass::checkForPause_Pause()
@@ -180,19 +188,22 @@ void BatchWizardJobClass::slowDownControlThread()
         progress_AddLine(KindNotQuiet, lineBuffer.c_str(), 0x81);
         while (queuedBytes.load() > QueueByteLimit && queuedCount.load() > 0) {
             if (mustLeave()) return;
-            clock.sleep(PauseWaitMs);
+            clock.sleepUntil(PauseWaitMs, *workSignal,
+                             [&] { return queuedBytes.load() <= QueueByteLimit || mustLeave(); });
             drainMessages();
         }
         return;
     }
     const int32_t count = queuedCount.load();
-    if (count <= 100) return;
+    if (count <= QueueCountRelaxed) return;
+    // The break ends early once the engine has worked the queue down.
+    const auto drained = [&] { return queuedCount.load() <= QueueCountRelaxed || mustLeave(); };
     if (count <= 200) {
-        clock.sleep(1000);
+        clock.sleepUntil(1000, *workSignal, drained);
         return;
     }
     if (count <= QueueCountLimit) {
-        clock.sleep(3000);
+        clock.sleepUntil(3000, *workSignal, drained);
         return;
     }
     lineBuffer.setString(u"Taking a break because over 300 jobs (");
@@ -200,7 +211,8 @@ void BatchWizardJobClass::slowDownControlThread()
     progress_AddLine(KindNotQuiet, lineBuffer.c_str(), 0x81);
     while (queuedCount.load() > QueueCountResume) {
         if (mustLeave()) return;
-        clock.sleep(PauseWaitMs);
+        clock.sleepUntil(PauseWaitMs, *workSignal,
+                         [&] { return queuedCount.load() <= QueueCountResume || mustLeave(); });
         drainMessages();
     }
 }
@@ -211,19 +223,14 @@ void BatchWizardJobClass::stopAndAwaitWorkThread()
     AbortHttpCli(2);
     KyScriptClock& clock = KyScriptClock::current();
     while (workThread.load()) {
-        clock.sleep(PauseWaitMs);
+        clock.sleepUntil(PauseWaitMs, *workSignal, [this] { return !workThread.load(); });
         drainMessages();
     }
 }
 
-void BatchWizardJobClass::process_SingleTarget(BatchWizTargetClass& target)
+void BatchWizardJobClass::runTargetStep(BatchWizTargetClass& target)
 {
-    if (KyBatchTargetStep* step = KyGetBatchTargetStep()) {
-        step->process(*this, target);
-        return;
-    }
-    target.flags |= BatchWizTargetClass::FlagStarted;
-    targetsStarted.fetch_add(1);
+    KyGetBatchTargetStep()->process(*this, target);
 }
 
 uint64_t BatchWizardJobClass::downloadSize(const BatchWizTargetClass&)

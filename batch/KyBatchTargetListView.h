@@ -30,6 +30,8 @@ public:
     virtual void endUpdate() {}
     // The list now holds exactly one target.
     virtual void autoSizeColumns() {}
+    // Sorts the rows again by the options' sort word.
+    virtual void sortListView() {}
 };
 
 // File types of a file dialog, as setFileTypeItems describes them for the window's dialog.

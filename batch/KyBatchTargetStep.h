@@ -1,6 +1,6 @@
-// The work thread's step for one target of a Batch Wizard run: the processing of a target through
-// the engine is installed here (BatchWizardJobClass::process_SingleTarget calls it). Without one
-// installed a target is only counted as started. Tests install a fake.
+// The work thread's step for one target of a Batch Wizard run (BatchWizardJobClass::runTargetStep
+// calls it). Without one installed the engine processes the target
+// (BatchWizardJobClass::process_SingleTarget, KyBatchEngineTargetStep). Tests install a fake.
 //
 // process runs on the run's work thread, one target at a time; it may throw (the work thread gives
 // the exception as a progress line and goes on with the next target).
@@ -17,4 +17,6 @@ public:
 
 // Null puts the default back. The step must outlive every run that may use it.
 void KySetBatchTargetStep(KyBatchTargetStep* step);
+// The installed step, else the engine's; never null.
 KyBatchTargetStep* KyGetBatchTargetStep();
+KyBatchTargetStep& KyBatchEngineTargetStep();

@@ -43,5 +43,6 @@ void KySetBatchTargetStep(KyBatchTargetStep* step)
 
 KyBatchTargetStep* KyGetBatchTargetStep()
 {
-    return targetStep.load();
+    KyBatchTargetStep* step = targetStep.load();
+    return step ? step : &KyBatchEngineTargetStep();
 }

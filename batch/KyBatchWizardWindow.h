@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "BatchWizTargetClass.h"
 
@@ -48,6 +50,9 @@ public:
     // Moves the job's pending progress values and cached lines into the window (the caller holds
     // the job's progressMutex).
     virtual void progress_DumpCache_SyncMe(BatchWizardJobClass& job) = 0;
+    // Opens the files in the editor, in order. The paths are names of files as a user function gave
+    // them (never command text); the editor refuses what it cannot open.
+    virtual void openInEditor(const std::vector<std::u16string>& paths) { (void)paths; }
     // Writes one line to the process's console output (flag 1: no time stamp).
     virtual void addProgressLine_stdout(const char16_t* text, unsigned int flags)
     {

@@ -57,14 +57,6 @@ bool runCaught(Steps&& steps, std::u16string& failure)
     return false;
 }
 
-// "{number}: {message}" as a progress line (kind 1, flags 0x83).
-void exceptionLine(BatchWizardJobClass& job, int number, const std::u16string& message)
-{
-    StrStore line{StrStore(number)};
-    line << u": " << message.c_str();
-    job.progress_AddLine(BatchWizardJobClass::KindAlways, line.c_str(), 0x83);
-}
-
 }  // namespace
 
 std::atomic<int> TBatchJobThread::live{0};
@@ -175,18 +167,18 @@ void TBatchJobThreadForDLLWork::run()
             try {
                 BatchWizTargetClass* target = job.getTargetReadyForDLLProcessing();
                 if (!target) break;
-                job.process_SingleTarget(*target);
+                job.runTargetStep(*target);
                 target->shrink_to_fit();
             } catch (const EOutOfMemoryError& e) {
                 job.MemoryLimitReached();
-                exceptionLine(job, KyErr::BatchTargetOutOfMemory, e.Message);
+                job.progress_AddExceptionLine(KyErr::BatchTargetOutOfMemory, e.Message);
             } catch (const std::bad_alloc& e) {
                 job.MemoryLimitReached();
-                exceptionLine(job, KyErr::BatchTargetOutOfMemory, messageOf(e));
+                job.progress_AddExceptionLine(KyErr::BatchTargetOutOfMemory, messageOf(e));
             } catch (const Exception& e) {
-                exceptionLine(job, KyErr::BatchTargetFailed, e.Message);
+                job.progress_AddExceptionLine(KyErr::BatchTargetFailed, e.Message);
             } catch (const std::exception& e) {
-                exceptionLine(job, KyErr::BatchTargetFailed, messageOf(e));
+                job.progress_AddExceptionLine(KyErr::BatchTargetFailed, messageOf(e));
             }
         }
     } catch (const Exception& e) {
@@ -196,6 +188,9 @@ void TBatchJobThreadForDLLWork::run()
     } catch (...) {
         TBatchJobThread::showJobException(KyErr::BatchWorkThreadFailed, u"unknown exception", WorkCaption);
     }
-    // The last access to the job: the control thread may release it from now on.
+    // The last access to the job: the control thread may release it from now on (the signal is
+    // kept alive by this reference).
+    const std::shared_ptr<KyClockSignal> signal = job.workSignal;
     job.workThread.store(nullptr);
+    signal->notify();
 }

@@ -96,6 +96,7 @@ enum QXEJobOption {
     QXEJobOptEditorLines = 0x2000,     /* the editor sent the document's lines */
     QXEJobOptEditorRun = 0x4000,       /* an editor validation */
     QXEJobOptEditorResults = 0x8000,   /* the editor keeps the results */
+    QXEJobOptBatchRun = 0x10000,       /* a Batch Wizard target's job; stored */
     QXEJobOptEditorOption = 0x40000,   /* the editor's option, on unless its caller turns it off */
     QXEJobOptShowProgress = 0x20000,   /* show progress; -E bit 0x40 and FastCGI requests clear it */
     QXEJobPairXSet = 0x1000000,        /* option pair X given (-X n) */
@@ -112,6 +113,8 @@ enum QXEJobReport {
     QXEJobReportNotifyB = 0x4,         /* -E bit 0x8, or the report goes to standard output */
     QXEJobReportNotifyC = 0x8,         /* -E bit 0x10 */
     QXEJobReportCallerFlag = 0x20,     /* the editor's Validate command asked for it */
+    QXEJobReportLineCharColumn = 0x40, /* Batch Wizard reports: one "line:char" column; stored */
+    QXEJobReportCombineSimilar = 0x80, /* Batch Wizard reports: similar messages combined; stored */
     QXEJobReportNotifyText = 0x100,    /* -E bit 0x80: job text 8012 holds the notification text */
     QXEJobReportSelection = 0x200,     /* only the selected text was sent */
     QXEJobReportBrowserSource = 0x400  /* the document is the browser's source */
@@ -408,6 +411,7 @@ enum QXEGlobalInteger {
     QXEGlobalIntLinksChecked = 16012,      /* links checked by the link checker */
     QXEGlobalIntCommandFileStart = 16013,  /* read when a command file starts */
     QXEGlobalIntCommandFileEnd = 16014,    /* read when a command file has ended */
+    QXEGlobalIntAllValidated = 16006,      /* set to 1 after a run validated a set of documents; stored */
     QXEGlobalIntCallerId = 16025,          /* the fixed value that identifies the editor */
     QXEGlobalIntDayNumber = 16027          /* today's day number */
 };

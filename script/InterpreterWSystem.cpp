@@ -51,14 +51,6 @@ constexpr unsigned int PauseSliceMs = 50;
 // The version scripts compare with in checkVersion().
 constexpr double OwnVersion = 22.03;
 
-class SystemClock : public KyScriptClock {
-public:
-    unsigned long long now() override { return KyClock::tickCount64(); }
-    void sleep(unsigned int milliseconds) override { KyFile::sleepMilliseconds(milliseconds); }
-};
-
-std::atomic<KyScriptClock*> installedClock{nullptr};
-
 // The text of a string, integer or float value; empty for every other type (and for none).
 StrStore stringFormOf(const VarStore* v)
 {
@@ -80,18 +72,6 @@ void setKeyedInteger(VarStore& array, const char16_t* key, long long value)
 }
 
 }  // namespace
-
-KyScriptClock* KyScriptClock::install(KyScriptClock* clock)
-{
-    return installedClock.exchange(clock);
-}
-
-KyScriptClock& KyScriptClock::current()
-{
-    static SystemClock system;
-    KyScriptClock* clock = installedClock.load();
-    return clock ? *clock : system;
-}
 
 bool InterpreterW::pauseFor(KyProgramStore& prg, unsigned long long milliseconds)
 {

@@ -828,6 +828,7 @@ int FileStore::getFileTypeForExtension(const StrStore& extension)
 {
     static const StrStore htmlExtensions(KyFileTypes::HTMLExtensions, StrStore::FlagExactCapacity);
     if (extension.length == 0) return TypeNoExtension;
+    if (KyWide::icmp(extension.c_str(), u"css") == 0) return TypeCSS;
     return KyStuff::getStringListIndex(extension, htmlExtensions, 1) >= 0 ? TypeHTML : TypeUnknown;
 }
 

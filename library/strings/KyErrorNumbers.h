@@ -236,5 +236,14 @@ inline constexpr int BatchWorkThreadFailed = 2011031800;    // an exception ende
 inline constexpr int BatchTargetOutOfMemory = 2011032000;   // memory ran out while a target was processed
 inline constexpr int BatchTargetFailed = 2011032001;        // an exception while a target was processed
 inline constexpr int BatchQueueCountMismatch = 2011032401;  // the work queue's count differs from its slots
+inline constexpr int BatchToolOutOfMemory = 2011031500;     // memory ran out while a target's tool ran
+inline constexpr int BatchToolFailed = 2011020701;          // an exception while a target's tool ran
+inline constexpr int BatchValidateFailed = 2011032404;      // an exception in go_Validate
+inline constexpr int BatchValidateRun = 2011033101;         // ... while its engine job ran
+inline constexpr int BatchValidateRunFailed = 2011033002;   // ... while its failed run was handled
+inline constexpr int BatchResultsFailed = 2011032402;       // an exception while the results were read
+inline constexpr int BatchMainPhaseFailed = 2011061703;     // an exception in the main phase
+inline constexpr int BatchFinalizeFailed = 2011112800;      // an exception in the last phase
+inline constexpr int BatchProcessFlagEmptySlot = 2011120604;  // setProcessFlag: an empty slot in the list
 
 }  // namespace KyErr

@@ -72,6 +72,15 @@ public:
         if (failNow) throw Exception(u"the progress view is gone");
     }
 
+    void openInEditor(const std::vector<std::u16string>& paths) override
+    {
+        std::lock_guard lock(mutex);
+        if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
+            offWindowThread = true;
+        for (const std::u16string& path : paths)
+            opened.push_back(u8(path));
+    }
+
     std::vector<std::string> allLines()
     {
         std::lock_guard lock(mutex);
@@ -93,6 +102,7 @@ public:
     std::string throwOnLine;  // the hand-over that brings a line starting so throws
     std::vector<std::string> lines;
     std::vector<uint32_t> lineFlags;
+    std::vector<std::string> opened;  // files handed to the editor
     std::vector<std::pair<int32_t, uint32_t>> overall;
     std::vector<uint32_t> status;
     std::weak_ptr<BatchWizardJobClass> seenJob;

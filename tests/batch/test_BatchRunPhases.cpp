@@ -1,22 +1,16 @@
 // The first two phases of a run, run on the test's thread with the spy engine: the list's options
 // file, its user-function files and its validator engine options file.
-#include "BatchRunSupport.h"
-#include "../engine/EngineTestSupport.h"
-#include "qxespy.h"
+#include "BatchSpySupport.h"
 
 using namespace batchtest;
 
 namespace {
 
-class BatchPhases : public BatchSandbox {
+class BatchPhases : public BatchSpyTest {
 protected:
     void SetUp() override
     {
-        BatchSandbox::SetUp();
-        program->batchOptions->setMessageVerbosity(2);  // moderate
-        ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
-        ASSERT_TRUE(spy.bind([this](const char* name) { return KyDynLib::symbol(engine.module, name); }));
-        spy.reset();
+        BatchSpyTest::SetUp();
         // The window's open list's options are the program's one place for them.
         BatchWizClass::batch2 = new batchwizclass2();
         window.options = BatchWizClass::batch2;
@@ -33,11 +27,6 @@ protected:
         return out;
     }
 
-    enginetest::ConfigFolder configFolder;
-    enginetest::BoundEngine engine{enginetest::engineFileIn(QXE_SPY_ENGINE_DIR)};
-    QXESpyControl spy;
-    FakeClock clock;
-    FakeWindow window;
     std::unique_ptr<BatchWizardJobClass> job;
 };
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,23 @@ inline std::string readFile(const std::string& path)
     in.seekg(0);
     in.read(bytes.data(), std::streamsize(bytes.size()));
     return bytes;
+}
+
+// What the tidy program says about a file with `-e --show-errors 1000` (standard output and error
+// together), in the C locale; empty when it cannot be run.
+inline std::string tidyDiagnostics(const std::string& program, const std::string& path)
+{
+    const std::string command = "LANG=C LC_ALL=C '" + program + "' -e --show-errors 1000 '" + path + "' 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    EXPECT_NE(p, nullptr);
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while (p && (n = fread(buffer, 1, sizeof buffer, p)) > 0)
+        out.append(buffer, n);
+    if (p)
+        pclose(p);
+    return out;
 }
 
 // Loads a library file and binds it; on destruction frees every engine handle, forgets the

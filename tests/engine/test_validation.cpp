@@ -49,17 +49,7 @@ std::vector<std::u16string> fileLines(const std::string& path)
 // lines 3; in line order (stable, as the engine sorts).
 std::vector<Msg> tidyReference(const std::string& path)
 {
-    const std::string command = std::string("LANG=C LC_ALL=C '") + QXE_TIDY_PROGRAM +
-                                "' -e --show-errors 1000 '" + path + "' 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    EXPECT_NE(p, nullptr);
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    if (p)
-        pclose(p);
+    const std::string out = tidyDiagnostics(QXE_TIDY_PROGRAM, path);
     const auto lines = fileLines(path);
     static const std::regex pattern(R"(^line (\d+) column (\d+) - (Error|Warning|Info): (.*)$)");
     std::vector<Msg> msgs;

@@ -420,6 +420,7 @@ TEST(FileStoreLines, FileTypeTables)
     EXPECT_EQ(FileStore::getFileTypeForExtension(StrStore(u"PHP")), 1);
     EXPECT_EQ(FileStore::getFileTypeForExtension(StrStore(u"xhtml")), 1);
     EXPECT_EQ(FileStore::getFileTypeForExtension(StrStore(u"txt")), -1);
+    EXPECT_EQ(FileStore::getFileTypeForExtension(StrStore(u"CSS")), 11);
     EXPECT_EQ(FileStore::getFileTypeForExtension(StrStore(u"ht")), -1);
     EXPECT_EQ(FileStore::getFileTypeForExtension(StrStore(u"")), 10);
     EXPECT_EQ(FileStore::getFileTypeFromMimeType(StrStore(u"Text/HTML; charset=utf-8")), 1);

@@ -1,0 +1,226 @@
+// What a Batch Wizard validation run costs over a real HTML manual, against qmvcmd validating the
+// same files from a command file.
+//
+// The documents: every .html file of one folder (BATCH_BENCH_FOLDER, else the libsecret manual of
+// the system's documentation, 275 files and 3.3 MB). Each iteration runs, one after the other:
+// - the Batch Wizard: a whole run of the Batch Wizard (control thread, work thread, the engine step)
+//   over a target list of the files, with a window that takes the progress lines and drops them;
+// - qmvcmd: `qmvcmd -F list.txt`, one "-E(stdout) <file>" line per document, standard
+//   output to /dev/null (the program starts, loads the engine and its configuration once);
+// - libtidy alone: libtidy called directly on each document's bytes in this process, the bound of
+//   both: the engine parses under one process-wide libtidy lock, so neither can parse documents in
+//   parallel, and no run can be faster than the parses one after the other.
+// The benchmark's time is the Batch Wizard run's; "documents" says how many it validated.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../cmdline/ProcessorBenchSupport.h"
+#include "BatchWizardJobClass.h"
+#include "KyBatchWizardWindow.h"
+#include "KyDynLib.h"
+#include "KyWide.h"
+#include "QXEBinding.h"
+#include "TBatchJobThread.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+extern char** environ;
+
+namespace {
+
+const std::string& workFolder()
+{
+    static const std::string folder = qmvbench::makeWorkFolder("/tmp/batch-bench-XXXXXX");
+    return folder;
+}
+
+const std::vector<std::string>& documents()
+{
+    static const std::vector<std::string> files = [] {
+        const char* chosen = std::getenv("BATCH_BENCH_FOLDER");
+        const std::string folder = chosen && *chosen ? chosen : "/usr/share/doc/libsecret-1";
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            if (entry.is_regular_file() && entry.path().extension() == ".html") out.push_back(entry.path().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }();
+    return files;
+}
+
+QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "batch-bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+// The window of a run: the list, the editor's configuration, and the progress lines dropped.
+class BenchWindow : public KyBatchWizardWindow {
+public:
+    batchwizclass2* listOptions() override { return nullptr; }
+    BatchWizTargetList* listTargets() override { return &targets; }
+    int64_t editorConfiguration() override { return configuration; }
+    void progress_DumpCache_SyncMe(BatchWizardJobClass& job) override
+    {
+        job.progress_TakePending();
+        job.progress_DrainCache([](const ProgressCacheClass&) {});
+        validated = job.targetsValidated.load();
+    }
+    BatchWizTargetList targets{true};
+    int64_t configuration = -1;
+    uint64_t validated = 0;
+};
+
+struct Engine {
+    Engine()
+    {
+        workFolder();
+        module = KyDynLib::load(std::string(QXE_ENGINE_DIR) + "/qxevalidatorV220-x64.so");
+        if (module && QXEInitializeDLLPointers(module) == 0)
+            configuration = QXEGetNewHandle(QXEKindEditorConfiguration);
+    }
+    KyDynLib::Handle module = nullptr;
+    int64_t configuration = -1;
+};
+
+Engine& engine()
+{
+    static Engine bound;
+    return bound;
+}
+
+// One Batch Wizard run over the documents; its wall time in seconds, and the validated count.
+double batchWizardRun(uint64_t& validated)
+{
+    BenchWindow window;
+    window.configuration = engine().configuration;
+    for (const std::string& file : documents())
+        BatchWizardJobClass::addTarget(nullptr, &window.targets, KyWide::fromUtf8(file).c_str(),
+                                       0x8 | BatchWizardJobClass::AddNoWindow
+                                           | BatchWizardJobClass::AddNoDuplicateCheck);
+    window.windowFlags.fetch_or(KyBatchWizardWindow::WindowProcessing);
+    const auto start = std::chrono::steady_clock::now();
+    auto* thread = new TBatchJobThread(window, nullptr, 0);
+    thread->start();
+    QTimer tick;
+    tick.start(1);
+    while (TBatchJobThread::liveThreads() > 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    validated = window.validated;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// qmvcmd -F over a command file of the documents; its wall time in seconds, negative on failure.
+double qmvcmdCommandFile()
+{
+    static const std::string list = [] {
+        const std::string name = workFolder() + "/list.txt";
+        std::ofstream out(name);
+        for (const std::string& file : documents())
+            out << "-E(stdout) " << file << "\n";
+        return name;
+    }();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string program = QMVCMD_PROGRAM, flag = "-F", file = list;
+    char* argv[] = {program.data(), flag.data(), file.data(), nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const bool started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) < 250 ? seconds : -1;
+}
+
+// libtidy on every document's bytes, one after the other, in this process.
+double libtidyAlone()
+{
+    static const std::vector<std::string> bytes = [] {
+        std::vector<std::string> out;
+        for (const std::string& file : documents()) {
+            std::ifstream in(file, std::ios::binary);
+            std::stringstream all;
+            all << in.rdbuf();
+            out.push_back(all.str());
+        }
+        return out;
+    }();
+    const auto start = std::chrono::steady_clock::now();
+    unsigned messages = 0;
+    for (const std::string& document : bytes)
+        messages += qmvbench::runLibtidy(document, nullptr, [](TidyMessage) -> Bool { return no; });
+    benchmark::DoNotOptimize(messages);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Each iteration runs the three, in an order that turns with the iteration, so that a change of
+// the machine's load falls on all of them alike. The time is the Batch Wizard run's.
+void BatchWizardAgainstQmvcmd(benchmark::State& state)
+{
+    application();
+    if (engine().configuration < 0 || documents().empty()) {
+        state.SkipWithError("no engine or no documents");
+        return;
+    }
+    std::vector<double> batch, qmvcmd, tidy;
+    uint64_t validated = 0;
+    int turn = 0;
+    for (auto _ : state) {
+        double b = 0, q = 0;
+        for (int k = 0; k < 3; ++k) {
+            switch ((turn + k) % 3) {
+            case 0: b = batchWizardRun(validated); break;
+            case 1: q = qmvcmdCommandFile(); break;
+            default: tidy.push_back(libtidyAlone()); break;
+            }
+        }
+        ++turn;
+        if (q < 0) {
+            state.SkipWithError("qmvcmd failed");
+            break;
+        }
+        batch.push_back(b);
+        qmvcmd.push_back(q);
+        state.SetIterationTime(b);
+    }
+    state.counters["documents"] = static_cast<double>(validated);
+    state.counters["batch_ms"] = median(batch) * 1000;
+    state.counters["qmvcmd_ms"] = median(qmvcmd) * 1000;
+    state.counters["libtidy_ms"] = median(tidy) * 1000;
+    state.counters["batch/qmvcmd"] = median(qmvcmd) > 0 ? median(batch) / median(qmvcmd) : 0;
+}
+
+}  // namespace
+
+BENCHMARK(BatchWizardAgainstQmvcmd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);

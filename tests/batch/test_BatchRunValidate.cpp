@@ -1,0 +1,307 @@
+// Whole Batch Wizard validation runs through the engine stand-in (no fake step: the engine step is
+// the default): counts against `tidy -e`, run totals and end lines; URL targets and link options
+// refused with their lines; and the end steps: the process flags of clean targets set on the
+// window's thread, the files handed to the editor as paths, targets followed late still processed.
+#include <algorithm>
+#include <regex>
+
+#include "../engine/EngineTestSupport.h"
+#include "BatchRunSupport.h"
+
+using namespace batchtest;
+
+namespace {
+
+// Errors and warnings that `tidy -e` finds in a file.
+std::pair<long long, long long> tidyCounts(const std::string& path)
+{
+    const std::string out = enginetest::tidyDiagnostics(BATCH_TIDY_PROGRAM, path);
+    static const std::regex message(R"(^line \d+ column \d+ - (Error|Warning): )");
+    long long errors = 0, warnings = 0;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\n', start);
+        if (end == std::string::npos) end = out.size();
+        std::smatch m;
+        const std::string line = out.substr(start, end - start);
+        if (std::regex_search(line, m, message)) (m[1] == "Error" ? errors : warnings) += 1;
+        start = end + 1;
+    }
+    return {errors, warnings};
+}
+
+class BatchRunValidate : public BatchSandbox {
+protected:
+    void SetUp() override
+    {
+        BatchSandbox::SetUp();
+        program->batchOptions->setMessageVerbosity(2);  // moderate
+        program->batchOptions->tool = BatchWizClass::ToolValidate;
+        application();
+        ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
+        window.configuration = QXEGetNewHandle(QXEKindEditorConfiguration);
+        ASSERT_GE(window.configuration, 0);
+        window.holdJob = true;  // the run's targets and totals stay readable after the run
+    }
+    void TearDown() override
+    {
+        ASSERT_TRUE(waitForRun());
+        window.held.reset();
+        BatchSandbox::TearDown();
+    }
+    void addFile(const std::string& path)
+    {
+        ASSERT_NE(BatchWizardJobClass::addTarget(nullptr, &window.targets, w(path).c_str(),
+                                                 0x8 | BatchWizardJobClass::AddNoWindow),
+                  nullptr);
+    }
+    BatchWizTargetClass* runTarget(const std::string& path)
+    {
+        for (size_t i = 0; i < window.held->targets.size(); ++i)
+            if (BatchWizTargetClass* t = window.held->targets.at(i); t && u8(t->target) == path) return t;
+        return nullptr;
+    }
+    // The window's own entry, where the end of a run moves the counts.
+    BatchWizTargetClass* listTarget(const std::string& path)
+    {
+        for (size_t i = 0; i < window.targets.size(); ++i)
+            if (BatchWizTargetClass* t = window.targets.at(i); t && u8(t->target) == path) return t;
+        return nullptr;
+    }
+    bool hasLine(const std::string& text)
+    {
+        const std::vector<std::string> lines = window.allLines();
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
+
+    enginetest::ConfigFolder configFolder;
+    enginetest::BoundEngine engine{enginetest::engineFileIn(QXE_ENGINE_DIR)};
+    FakeClock clock;
+    FakeWindow window;
+};
+
+TEST_F(BatchRunValidate, EachDocumentsCountsAreTidysAndAddUpToTheRunTotals)
+{
+    const std::string folder = fixture("validation-counts");
+    const std::vector<std::string> html = {folder + "/errors.html", folder + "/valid.html", folder + "/warnings.html"};
+    for (const std::string& path : html)
+        addFile(path);
+    addFile(folder + "/style.css");
+    startRun(window);
+    ASSERT_TRUE(waitForRun());
+    ASSERT_TRUE(window.held);
+    BatchWizardJobClass& job = *window.held;
+
+    long long errors = 0, warnings = 0, withErrors = 0, withWarnings = 0, clean = 0;
+    for (const std::string& path : html) {
+        SCOPED_TRACE(path);
+        const BatchWizTargetClass* t = listTarget(path);
+        ASSERT_NE(t, nullptr);
+        const auto [tidyErrors, tidyWarnings] = tidyCounts(path);
+        EXPECT_EQ(t->errorCount, tidyErrors);
+        EXPECT_EQ(t->warningCount, tidyWarnings);
+        EXPECT_TRUE(runTarget(path)->flags & BatchWizTargetClass::FlagStarted);
+        errors += tidyErrors;
+        warnings += tidyWarnings;
+        withErrors += tidyErrors > 0;
+        withWarnings += tidyWarnings > 0;
+        clean += tidyErrors == 0 && tidyWarnings == 0;
+    }
+    // The fixture has a document of each sort.
+    EXPECT_EQ(withErrors, 1);
+    EXPECT_EQ(withWarnings, 2);
+    EXPECT_EQ(clean, 1);
+    // The style sheet is checked as CSS: its counts come from the engine's CSS check.
+    const BatchWizTargetClass* css = listTarget(folder + "/style.css");
+    ASSERT_NE(css, nullptr);
+    EXPECT_EQ(css->errorCount, 0);
+    EXPECT_EQ(css->warningCount, 0);
+    EXPECT_EQ(job.errorTotal, errors);
+    EXPECT_EQ(job.warningTotal, warnings);
+    EXPECT_EQ(job.docsWithErrors, withErrors);
+    EXPECT_EQ(job.docsWithWarnings, withWarnings);
+    EXPECT_EQ(job.docsWithoutErrorsOrWarnings, clean + 1);
+    EXPECT_EQ(job.targetsValidated.load(), 4u);
+    EXPECT_EQ(job.targetsStarted.load(), 4);
+
+    const std::vector<std::string> lines = window.allLines();
+    const auto at = [&](const std::string& prefix) {
+        const auto it =
+            std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+        return it == lines.end() ? -1L : static_cast<long>(it - lines.begin());
+    };
+    const long validated = at("4 targets validated, 2 target reports generated.");
+    EXPECT_GE(validated, 0);
+    EXPECT_GT(validated, at("Validating: \"" + folder + "/warnings.html\"..."));
+    EXPECT_GT(at("End processing at "), validated);
+    EXPECT_GT(at("Total processing time was "), at("End processing at "));
+    EXPECT_EQ(at("*** A problem occurred"), -1);
+    EXPECT_EQ(at("Link checking and following links"), -1);
+    // The job's engine handles are all freed.
+    EXPECT_EQ(QXEGetNumberOfHandles(), 1);
+}
+
+TEST_F(BatchRunValidate, URLTargetsAndLinkOptionsAreRefusedWithTheirLinesAndTheRunGoesOn)
+{
+    const std::string page = fixture("validation-counts/valid.html");
+    addFile(page);
+    window.targets.at(0)->flags |= BatchWizTargetClass::FlagFollowLinks;
+    ASSERT_NE(BatchWizardJobClass::addTarget(nullptr, &window.targets, u"https://example.org/a.html",
+                                             0x20 | BatchWizardJobClass::AddNoWindow),
+              nullptr);
+    startRun(window);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(window.count("Link checking and following links are not available in this version."), 1);
+    EXPECT_EQ(window.count("Cannot process URL target \"https://example.org/a.html\": web documents cannot be fetched "
+                           "in this version."),
+              1);
+    EXPECT_TRUE(hasLine("1 target validated, 0 target reports generated."));
+    BatchWizTargetClass* url = runTarget("https://example.org/a.html");
+    ASSERT_NE(url, nullptr);
+    EXPECT_TRUE(url->flags & BatchWizTargetClass::FlagStarted);
+    EXPECT_TRUE(url->flags2 & BatchWizTargetClass::Flag2StepFailed);
+    EXPECT_FALSE(url->flags2 & BatchWizTargetClass::Flag2ReportOpen);
+    EXPECT_EQ(url->errorCount, -1);
+    EXPECT_EQ(window.held->targetsStarted.load(), 2);
+}
+
+// A step that processes through the engine and, with the first target, hands over a followed
+// target as link following does, from the work thread while its own target ends.
+class FollowingStep : public KyBatchTargetStep {
+public:
+    FollowingStep() { KySetBatchTargetStep(this); }
+    ~FollowingStep() override { KySetBatchTargetStep(nullptr); }
+    void process(BatchWizardJobClass& job, BatchWizTargetClass& target) override
+    {
+        KyBatchEngineTargetStep().process(job, target);
+        processed.push_back(u8(target.target));
+        if (!followed.empty()) {
+            BatchWizTargetClass* made = BatchWizardJobClass::addTarget(
+                &job, job.followedTargets.get(), w(followed).c_str(), 0x8 | BatchWizardJobClass::AddNoWindow);
+            (void)made;
+            followed.clear();
+        }
+    }
+    std::string followed;
+    std::vector<std::string> processed;  // work thread only until the run has ended
+};
+
+TEST_F(BatchRunValidate, ATargetFollowedFromTheLastTargetIsStillProcessed)
+{
+    const std::string first = fixture("validation-counts/valid.html");
+    const std::string second = fixture("validation-counts/warnings.html");
+    addFile(first);
+    FollowingStep step;
+    step.followed = second;
+    startRun(window);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(step.processed, (std::vector<std::string>{first, second}));
+    EXPECT_TRUE(hasLine("2 targets validated, 1 target report generated."));
+}
+
+// ---- end steps ----
+
+// A list view that notes the thread of every call.
+class ThreadListView : public RecordingListView {
+public:
+    void updateListView(BatchWizTargetClass& target, unsigned int mode) override
+    {
+        RecordingListView::updateListView(target, mode);
+        offThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
+    }
+    void sortListView() override
+    {
+        ++sorted;
+        offThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
+    }
+    bool offThread = false;
+    int sorted = 0;
+};
+
+// Runs step on a thread of its own (as the control thread does) while the window's events run.
+void onControlThread(const std::function<void()>& step)
+{
+    std::atomic<bool> done{false};
+    std::thread control([&] {
+        step();
+        done.store(true);
+    });
+    EXPECT_TRUE(waitFor([&] { return done.load(); }));
+    control.join();
+}
+
+TEST_F(BatchRunValidate, CleanTargetsTurnToProcessNoOnTheWindowsThreadAndUncheckedOnesStay)
+{
+    ThreadListView view;
+    const struct {
+        const char* path;
+        long long errors, warnings, badLinks;
+        bool keeps;
+    } cases[] = {{"/site/clean.html", 0, 0, 0, false},
+                 {"/site/unchecked.html", -1, -1, 0, true},
+                 {"/site/errors.html", 2, 0, 0, true},
+                 {"/site/warnings.html", 0, 1, 0, true},
+                 {"/site/badlinks.html", 0, 0, 3, true}};
+    for (const auto& c : cases) {
+        BatchWizTargetClass* t = BatchWizardJobClass::addTarget(nullptr, &window.targets, w(c.path).c_str(), 0x8);
+        ASSERT_NE(t, nullptr);
+        t->errorCount = c.errors;
+        t->warningCount = c.warnings;
+        t->badLinkCount = c.badLinks;
+    }
+    program->batchOptions->setMessageVerbosity(3);
+    program->batchOptions->sortflags |= 0x4;
+    BatchWizardJobClass job(window, -1);
+    job.listTargets = &window.targets;
+    view.calls.clear();
+    onControlThread([&] { job.setProcessFlag(); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const BatchWizTargetClass* t = nullptr;
+        for (size_t i = 0; i < window.targets.size(); ++i)
+            if (u8(window.targets.at(i)->target) == c.path) t = window.targets.at(i);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ((t->flags & BatchWizTargetClass::FlagProcess) != 0, c.keeps);
+    }
+    EXPECT_EQ(view.calls, (std::vector<std::pair<std::string, unsigned int>>{
+                              {"/site/clean.html", KyBatchTargetListView::RefreshProcess}}));
+    EXPECT_EQ(view.sorted, 1);
+    EXPECT_FALSE(view.offThread);
+    EXPECT_FALSE(window.targets.isSaved());
+    EXPECT_EQ(drainLines(job), std::vector<std::string>{"Changed 1 targets from process 'Yes' to process 'No'."});
+}
+
+TEST_F(BatchRunValidate, FilesForTheEditorGoToTheWindowAsPathsAndControlCharactersAreRefused)
+{
+    program->batchOptions->setMessageVerbosity(3);
+    BatchWizardJobClass job(window, -1);
+    {
+        std::lock_guard lock(job.jobVarsMutex);
+        VarStore* list = job.interpreter.globals.getVar(u"_JOB")->getVarAtIndex_WithCreate_WithKey(
+            [] {
+                VarStore key;
+                const StrStore text(u"openineditor");
+                key.setValue(&text);
+                return key;
+            }(),
+            0);
+        list->setDataTypeAux(VarStore::DATATYPE_ARRAY);
+        const char16_t* names[] = {u"/site/a \"quoted\" name.html", u"", u"/site/b.html\" -x \"\n/etc/passwd",
+                                   u"/site/c d.html"};
+        for (long long i = 0; i < 4; ++i) {
+            const StrStore text(names[i]);
+            list->getVarAtIndex_WithCreate(i)->setValue(&text);
+        }
+    }
+    onControlThread([&] { job.process_AfterProcessingComplete(); });
+    EXPECT_EQ(window.opened, (std::vector<std::string>{"/site/a \"quoted\" name.html", "/site/c d.html"}));
+    EXPECT_FALSE(window.offWindowThread);
+    EXPECT_EQ(
+        drainLines(job),
+        (std::vector<std::string>{
+            "Not opening \"/site/b.html\" -x \"?/etc/passwd\" in the editor: the name contains control characters.",
+            "Opening in editor (#1 of 4): \"/site/a \"quoted\" name.html\"",
+            "Opening in editor (#2 of 4): \"/site/c d.html\""}));
+}
+
+}  // namespace

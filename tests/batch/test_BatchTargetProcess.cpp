@@ -1,0 +1,292 @@
+// The processing of one target on the test's thread, against the spy engine (scripted answers, the
+// real engine inside it): the engine calls of a validation, failures and their lines, editing
+// tools, the engine variables that keep a target out of the duplicate reports, the report decision
+// and the run totals.
+#include "BatchSpySupport.h"
+
+using namespace batchtest;
+
+namespace {
+
+class TargetProcess : public BatchSpyTest {
+protected:
+    void SetUp() override
+    {
+        BatchSpyTest::SetUp();
+        window.configuration = QXEGetNewHandle(QXEKindEditorConfiguration);
+        ASSERT_GE(window.configuration, 0);
+        job = std::make_unique<BatchWizardJobClass>(window, window.configuration);
+        job->optionFlags = program->batchOptions->flags40;
+        job->optionFlags2 = program->batchOptions->flags2;
+        mark();
+    }
+    // A file target of the job over a file written with the text.
+    BatchWizTargetClass& target(const std::string& name, const std::string& text)
+    {
+        const std::string path = temp(name);
+        writeFile(path, text);
+        BatchWizTargetClass* made = BatchWizardJobClass::addTarget(job.get(), &job->targets, w(path).c_str(),
+                                                                   0x8 | BatchWizardJobClass::AddNoWindow);
+        EXPECT_NE(made, nullptr);
+        return *made;
+    }
+    void mark() { marked = spy.callCount(); }
+    // The calls since the last mark, without their results.
+    std::vector<std::string> calls() const
+    {
+        std::vector<std::string> out;
+        const std::vector<std::string> all = spy.calls();
+        for (size_t i = static_cast<size_t>(marked); i < all.size(); ++i)
+            out.push_back(all[i].substr(0, all[i].rfind(" -> ")));
+        return out;
+    }
+    int count(const std::string& name) const
+    {
+        int n = 0;
+        for (const std::string& call : calls())
+            n += call.rfind(name + "(", 0) == 0;
+        return n;
+    }
+    // The handle the last QXEGetNewHandle(job) gave.
+    int64_t lastJobHandle() const
+    {
+        const std::string made = spyCall("QXEGetNewHandle", QXEKindJob) + " -> ";
+        int64_t handle = -1;
+        for (const std::string& call : spy.calls())
+            if (call.rfind(made, 0) == 0) handle = std::stoll(call.substr(made.size()));
+        return handle;
+    }
+    std::vector<std::string> lines() { return drainLines(*job); }
+    bool hasLine(const std::string& text)
+    {
+        const std::vector<std::string> got = lines();
+        return std::find(got.begin(), got.end(), text) != got.end();
+    }
+
+    std::unique_ptr<BatchWizardJobClass> job;
+    int64_t marked = 0;
+};
+
+TEST_F(TargetProcess, AValidationSetsUpItsJobByTheDocumentKindAndRunsItFromTheFile)
+{
+    const struct {
+        const char* name;
+        int type;
+    } cases[] = {{"page.html", QXEJobTypeValidate}, {"site.css", QXEJobTypeCss}, {"page.HTM", QXEJobTypeValidate}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchWizTargetClass& t = target(c.name, "<p>text</p>\n");
+        mark();
+        ASSERT_EQ(t.go_Validate(), 0);
+        const int64_t h = lastJobHandle();
+        const std::string file = "\"" + temp(c.name) + "\"";
+        std::vector<std::string> setUp;
+        for (const std::string& call : calls())
+            if (call.rfind("QXESet", 0) == 0 || call.rfind("QXERunJob", 0) == 0) setUp.push_back(call);
+        EXPECT_EQ(setUp,
+                  (std::vector<std::string>{spyCall("QXESetFlag", h, QXEJobWordOptions, QXEJobOptShowProgress, 1),
+                                            spyCall("QXESetFlag", h, QXEJobWordOptions, QXEJobOptEditorOption, 0),
+                                            spyCall("QXESetFlag", h, QXEJobWordReport, QXEJobReportCombineSimilar, 1),
+                                            spyCall("QXESetFlag", h, QXEJobWordReport, QXEJobReportLineCharColumn, 1),
+                                            spyCall("QXESetInteger", h, QXEJobIntType, c.type),
+                                            spyCall("QXESetFlag", h, QXEJobWordOptions, QXEJobOptEditorRun, 1),
+                                            spyCall("QXESetFlag", h, QXEJobWordOptions, QXEJobOptBatchRun, 1),
+                                            spyCall("QXESetStringW", h, QXEJobTextFile, file),
+                                            spyCall("QXESetInteger", h, QXEJobIntSource, QXESourceFile),
+                                            spyCall("QXESetFlag", h, QXEJobWordOptions, QXEJobOptWriteResults, 1),
+                                            spyCall("QXERunJob", 0, window.configuration, h, 0)}));
+        // The handles are freed once the results are read.
+        EXPECT_EQ(t.jobhandle, -1);
+        EXPECT_EQ(t.valresults, -1);
+        EXPECT_EQ(count("QXEFreeHandle"), 2);
+        EXPECT_TRUE(t.flags & BatchWizTargetClass::FlagStarted);
+    }
+    EXPECT_EQ(job->targetsStarted.load(), 3);
+}
+
+TEST_F(TargetProcess, TheOptionsOfTheRunAndOfTheTargetChooseBitsModeAndType)
+{
+    job->optionFlags &= ~0x2000000u;           // no progress bar
+    program->batchOptions->flags2 &= ~0xA00u;  // neither combined messages nor a Line:Char column
+    job->jobsubtypeindex = QXEModeErrorsOnly;
+    BatchWizTargetClass& t = target("page.html", "<p>text</p>\n");
+    t.flags2 |= BatchWizTargetClass::Flag2ValidateAsCSS;
+    ASSERT_EQ(t.go_Validate(), 0);
+    const int64_t h = lastJobHandle();
+    const std::vector<std::string> got = calls();
+    const auto has = [&](const std::string& call) { return std::find(got.begin(), got.end(), call) != got.end(); };
+    EXPECT_TRUE(has(spyCall("QXESetFlag", h, QXEJobWordOptions, QXEJobOptShowProgress, 0)));
+    EXPECT_TRUE(has(spyCall("QXESetFlag", h, QXEJobWordReport, QXEJobReportCombineSimilar, 0)));
+    EXPECT_FALSE(has(spyCall("QXESetFlag", h, QXEJobWordReport, QXEJobReportLineCharColumn, 1)));
+    EXPECT_TRUE(has(spyCall("QXESetInteger", h, QXEJobIntType, QXEJobTypeCss)));
+    EXPECT_TRUE(has(spyCall("QXESetInteger", h, QXEJobIntMode, QXEModeErrorsOnly)));
+}
+
+TEST_F(TargetProcess, NoJobHandleGivesMinusOneAndTheProblemLine)
+{
+    BatchWizTargetClass& t = target("page.html", "<p>text</p>\n");
+    spy.scriptInteger("QXEGetNewHandle", QXEKindJob, QXEFailBadHandle, 1);
+    EXPECT_EQ(t.go_Validate(), BatchWizTargetClass::GoNoJobHandle);
+    EXPECT_EQ(count("QXERunJob"), 0);
+    spy.scriptInteger("QXEGetNewHandle", QXEKindJob, QXEFailBadHandle, 1);
+    job->process_SingleTarget(&t);
+    EXPECT_TRUE(hasLine("*** A problem occurred processing the target \"" + temp("page.html") + "\". ***"));
+    // A checking tool counts its target as started whatever the result.
+    EXPECT_TRUE(t.flags & BatchWizTargetClass::FlagStarted);
+    EXPECT_EQ(job->targetsValidated.load(), 0u);
+}
+
+TEST_F(TargetProcess, AFailedRunGivesMinusThreeAndTheEnginesReasonAsDetails)
+{
+    BatchWizTargetClass& t = target("page.html", "<p>text</p>\n");
+    spy.scriptInteger("QXERunJob", QXE_SPY_ANY_ID, QXEFailRun, 1);
+    spy.scriptText("QXEGetStringW", QXEJobTextLastError, u"The document could not be read.", 1);
+    job->process_SingleTarget(&t);
+    const std::vector<std::string> got = lines();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], "Validating: \"" + temp("page.html") + "\"...");
+    EXPECT_EQ(
+        got[1].rfind("*** A problem occurred processing the target \"" + temp("page.html") + "\". Details: \"", 0), 0u)
+        << got[1];
+    EXPECT_NE(got[1].find("The document could not be read.\" ***"), std::string::npos) << got[1];
+    EXPECT_EQ(got[2], "Target processed in 0.00 seconds.");
+    EXPECT_EQ(t.jobhandle, -1);
+    EXPECT_EQ(count("QXEFreeHandle"), 1);
+    EXPECT_TRUE(t.flags2 & BatchWizTargetClass::Flag2StepFailed);
+    EXPECT_EQ(job->lastValResults.load(), QXEFailRun);
+    EXPECT_EQ(t.errorCount, -1);
+    EXPECT_EQ(job->docsWithoutErrorsOrWarnings, 0);
+}
+
+TEST_F(TargetProcess, AToolOutsideTheTableGivesTheSwitchLineAndNoEngineCall)
+{
+    BatchWizTargetClass& t = target("page.html", "<p>text</p>\n");
+    job->tool = 12;
+    job->process_SingleTarget(&t);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"*** Error in switch() in BatchWizTargetClass::ProcessJob() ***",
+                                                 "Target processed in 0.00 seconds."}));
+    EXPECT_TRUE(calls().empty());
+    EXPECT_EQ(job->docsWithErrors + job->docsWithWarnings + job->docsWithoutErrorsOrWarnings, 0);
+}
+
+TEST_F(TargetProcess, EditingToolsRewriteTheFileOrSayThatNothingChanged)
+{
+    BatchWizTargetClass& upper = target("upper.html", "<P>TEXT</P>\n");
+    BatchWizTargetClass& lower = target("lower.html", "<P>TEXT</P>\n");
+    job->tool = BatchWizClass::ToolLowercase;
+    job->process_SingleTarget(&lower);
+    EXPECT_EQ(readFile(temp("lower.html")), "<p>TEXT</p>\n");
+    job->tool = BatchWizClass::ToolUppercase;
+    job->process_SingleTarget(&upper);
+    EXPECT_EQ(readFile(temp("upper.html")), "<P>TEXT</P>\n");
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{"Using the Lowercase Tags Tool on \"" + temp("lower.html") + "\"...",
+                                        "Target processed in 0.00 seconds.",
+                                        "Using the Uppercase Tags Tool on \"" + temp("upper.html") + "\"...",
+                                        "Tool did not change anything.", "Target processed in 0.00 seconds."}));
+    // Editing tools keep no handles and validate nothing.
+    EXPECT_EQ(upper.jobhandle, -1);
+    EXPECT_EQ(upper.valresults, -1);
+    EXPECT_EQ(job->targetsValidated.load(), 0u);
+    EXPECT_EQ(job->targetsStarted.load(), 2);
+    EXPECT_EQ(count("QXEFreeHandle"), 4);
+}
+
+TEST_F(TargetProcess, AToolReportingAnErrorGivesTheProblemLine)
+{
+    BatchWizTargetClass& t = target("page.html", "<P>TEXT</P>\n");
+    job->tool = BatchWizClass::ToolLowercase;
+    spy.scriptInteger("QXEGetFlag", QXEResultWordStatus, 1, 1);
+    EXPECT_EQ(t.go_Tool(QXEJobTypeLowercase, nullptr), BatchWizTargetClass::GoToolError);
+    spy.scriptInteger("QXESetInteger", QXEJobIntType, QXEFailBadId, 1);
+    EXPECT_EQ(t.go_Tool(QXEJobTypeLowercase, nullptr), BatchWizTargetClass::GoSetupOption);
+    EXPECT_TRUE(t.flags2 & BatchWizTargetClass::Flag2StepFailed);
+}
+
+// The title variable's answer decides whether the description's is asked at all.
+TEST_F(TargetProcess, TheDescriptionVariableIsAskedOnlyWhenTheTitleVariableExists)
+{
+    BatchWizTargetClass& first = target("a.html", "<p>text</p>\n");
+    ASSERT_EQ(first.go_Validate(), 0);
+    EXPECT_EQ(count("QMVGetEngineVar_BatchWizard"), 2);
+    mark();
+    BatchWizTargetClass& second = target("b.html", "<p>text</p>\n");
+    spy.scriptInteger("QMVGetEngineVar_BatchWizard", QXE_SPY_ANY_ID, 0, 1);  // the record says: absent
+    ASSERT_EQ(second.go_Validate(), 0);
+    EXPECT_EQ(count("QMVGetEngineVar_BatchWizard"), 1);
+}
+
+TEST_F(TargetProcess, PageTitlesAndDescriptionsAreKeptUnlessTheConfigurationRefusesThem)
+{
+    job->optionFlags2 |= 0x180;
+    const std::string page = "<!DOCTYPE html>\n<html><head><title>  Two\n  words </title>"
+                             "<meta name=\"description\" content=\"About it\"></head><body><p>x</p></body></html>\n";
+    BatchWizTargetClass& kept = target("kept.html", page);
+    ASSERT_EQ(kept.go_Validate(), 0);
+    ASSERT_EQ(job->pageVariables.size(), 1u);
+    const BatchWizardJobClass::PageVariableClass* record = job->pageVariables.at(0);
+    EXPECT_EQ(record->target, &kept);
+    ASSERT_TRUE(record->pageTitle);
+    EXPECT_EQ(u8(*record->pageTitle), "Two words");
+    ASSERT_TRUE(record->metaDescription);
+    EXPECT_EQ(u8(*record->metaDescription), "About it");
+
+    ASSERT_GE(QXESetInteger(window.configuration, QXEConfigIntReportDupTitles, 0), 0);
+    BatchWizTargetClass& refused = target("refused.html", page);
+    ASSERT_EQ(refused.go_Validate(), 0);
+    EXPECT_TRUE(refused.flags2 & BatchWizTargetClass::Flag2NoDuplicateTitle);
+    EXPECT_FALSE(refused.flags2 & BatchWizTargetClass::Flag2NoDuplicateDescription);
+    ASSERT_EQ(job->pageVariables.size(), 2u);
+    EXPECT_FALSE(job->pageVariables.at(1)->pageTitle);
+    EXPECT_TRUE(job->pageVariables.at(1)->metaDescription);
+}
+
+TEST_F(TargetProcess, ACleanDocumentGetsNoReportWhenReportsAreOnlyForProblems)
+{
+    program->batchOptions->setMessageVerbosity(3);  // maximum
+    job->optionFlags |= 0x8;
+    const std::string clean = "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p>x</p></body></html>\n";
+    BatchWizTargetClass& good = target("good.html", clean);
+    BatchWizTargetClass& bad = target("bad.html", "<p>text\n");
+    ASSERT_EQ(good.go_Validate(), 0);
+    ASSERT_EQ(bad.go_Validate(), 0);
+    EXPECT_EQ(good.errorCount, 0);
+    EXPECT_EQ(good.warningCount, 0);
+    EXPECT_FALSE(good.flags2 & BatchWizTargetClass::Flag2ReportOpen);
+    EXPECT_TRUE(bad.flags2 & BatchWizTargetClass::Flag2ReportOpen);
+    EXPECT_EQ(good.valresults, -1);
+    EXPECT_EQ(good.jobhandle, -1);
+    const std::vector<std::string> got = lines();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0],
+              "0 errors, 0 warnings. Not generating validation report because there are no errors or warnings.");
+    EXPECT_EQ(got[1], std::to_string(bad.errorCount) + " error" + (bad.errorCount == 1 ? "" : "s") + ", "
+                          + std::to_string(bad.warningCount) + " warning" + (bad.warningCount == 1 ? "" : "s")
+                          + ". Generating validation report...");
+}
+
+TEST_F(TargetProcess, CountsOfProcessedTargetsGoIntoTheRunTotals)
+{
+    BatchWizTargetClass& good =
+        target("good.html", "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p>x</p></body></html>\n");
+    BatchWizTargetClass& bad = target("bad.html", "<p>text\n<x-y>\n");
+    BatchWizTargetClass& worse = target("worse.html", "<p>text\n<table><p></table>\n");
+    for (BatchWizTargetClass* t : {&good, &bad, &worse})
+        job->process_SingleTarget(t);
+    EXPECT_EQ(job->targetsValidated.load(), 3u);
+    EXPECT_EQ(job->docsWithoutErrorsOrWarnings, 1);
+    int64_t errors = 0, warnings = 0, withErrors = 0, withWarnings = 0;
+    for (BatchWizTargetClass* t : {&bad, &worse}) {
+        errors += t->errorCount;
+        warnings += t->warningCount;
+        withErrors += t->errorCount > 0;
+        withWarnings += t->warningCount > 0;
+    }
+    EXPECT_GT(warnings, 0);
+    EXPECT_EQ(job->errorTotal, errors);
+    EXPECT_EQ(job->warningTotal, warnings);
+    EXPECT_EQ(job->docsWithErrors, withErrors);
+    EXPECT_EQ(job->docsWithWarnings, withWarnings);
+}
+
+}  // namespace
