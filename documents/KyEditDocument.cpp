@@ -12,8 +12,10 @@ namespace {
 int markerNumber(int set, int data)
 {
     if (set == KyEditDocument::MarkerSetMessages) return KyEditDocument::MessageMarker;
-    return KyEditDocument::LineStyleMarker + (data >= 1 && data <= 3 ? data - 1 : 0);
+    return KyEditDocument::lineStyleMarker(data >= 1 && data <= 3 ? data : 1);
 }
+
+int styleIndicator(int data) { return KyEditDocument::lineStyleIndicator(data >= 1 && data <= 3 ? data : 1); }
 constexpr int Utf16Index = QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16;
 
 }  // namespace
@@ -261,7 +263,10 @@ bool KyEditDocument::setMarker(int set, const std::u16string& name, int64_t line
     if (lineIndex < 0 || lineIndex >= send(QsciScintillaBase::SCI_GETLINECOUNT)) return false;
     // One lookup: an existing marker of that name is moved, a new one is made in place.
     auto [at, made] = markers[set].try_emplace(name, Marker{-1, data});
-    if (!made) send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(at->second.handle));
+    if (!made) {
+        if (set == MarkerSetLineStyles) fillLineIndicator(styleIndicator(at->second.data), markerLine(set, name), 0);
+        send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(at->second.handle));
+    }
     const int handle = static_cast<int>(
         send(QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(lineIndex), markerNumber(set, data)));
     if (handle < 0) {
@@ -269,7 +274,23 @@ bool KyEditDocument::setMarker(int set, const std::u16string& name, int64_t line
         return false;
     }
     at->second = Marker{handle, data};
+    if (set == MarkerSetLineStyles) fillLineIndicator(styleIndicator(data), lineIndex, 1);
     return true;
+}
+
+void KyEditDocument::fillLineIndicator(int indicator, int64_t lineIndex, int value)
+{
+    if (lineIndex < 0 || lineIndex >= send(QsciScintillaBase::SCI_GETLINECOUNT)) return;
+    const long start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lineIndex));
+    const long end = send(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(lineIndex));
+    if (end <= start) return;
+    send(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(indicator));
+    if (value) {
+        send(QsciScintillaBase::SCI_SETINDICATORVALUE, static_cast<unsigned long>(value));
+        send(QsciScintillaBase::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start), end - start);
+    } else {
+        send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(start), end - start);
+    }
 }
 
 bool KyEditDocument::hasMarker(int set, const std::u16string& name) const { return markers[set & 1].count(name) != 0; }
@@ -292,6 +313,7 @@ void KyEditDocument::deleteMarker(int set, const std::u16string& name)
     auto& names = markers[set & 1];
     const auto found = names.find(name);
     if (found == names.end()) return;
+    if ((set & 1) == MarkerSetLineStyles) fillLineIndicator(styleIndicator(found->second.data), markerLine(set, name), 0);
     send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(found->second.handle));
     names.erase(found);
 }
@@ -302,8 +324,12 @@ void KyEditDocument::clearMarkers(int set)
     if (set == MarkerSetMessages) {
         send(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(MessageMarker));
     } else {
-        for (int style = 1; style <= 3; ++style)
+        const long end = send(QsciScintillaBase::SCI_GETLENGTH);
+        for (int style = 1; style <= 3; ++style) {
             send(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(markerNumber(set, style)));
+            send(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(styleIndicator(style)));
+            send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0UL, end);
+        }
     }
     markers[set].clear();
 }

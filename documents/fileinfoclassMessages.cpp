@@ -483,8 +483,7 @@ void fileinfoclass::SortMessages(QTreeWidget* view, int column, uint32_t flags)
     };
     std::vector<Row> rows;
     rows.reserve(static_cast<size_t>(view->topLevelItemCount()));
-    while (view->topLevelItemCount() > 0) {
-        QTreeWidgetItem* item = view->takeTopLevelItem(0);
+    for (QTreeWidgetItem* item : view->invisibleRootItem()->takeChildren()) {
         Row row{item, {}};
         for (int c = 0; c < 3; ++c) row.texts[c] = item->text(c).toStdU16String();
         rows.push_back(std::move(row));

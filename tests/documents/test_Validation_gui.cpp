@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QRegularExpression>
+#include <QTest>
 #include <QWidget>
 
 #include <algorithm>
@@ -429,12 +430,38 @@ TEST_F(Validation, TheMessageWindowListsEveryMessageOfTheLine)
 
 // ---- flashes and line styles ----
 
+// The indicator's values at every position of a line's text, as one string ("1111").
+std::string indicatorOnLine(const KyEditView& view, int indicator, int64_t line)
+{
+    std::string values;
+    const long start = view.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long end = view.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    for (long at = start; at < end; ++at)
+        values += std::to_string(view.SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, indicator, at));
+    return values;
+}
+
+long indicatorStyle(const KyEditView& view, int indicator)
+{
+    return view.SendScintilla(QsciScintillaBase::SCI_INDICGETSTYLE, static_cast<unsigned long>(indicator));
+}
+
+// The control's colour (0x00BBGGRR) of an indicator.
+long indicatorColor(const KyEditView& view, int indicator)
+{
+    return view.SendScintilla(QsciScintillaBase::SCI_INDICGETFORE, static_cast<unsigned long>(indicator));
+}
+
 TEST_F(Validation, AFlashLastsItsFocusTimeAndOneEntryPerPlace)
 {
     KyFakeClock clock;
     record->editDoc->setText(u"one\r\ntwo\r\nthree");
     KyEditView view;
+    KyEditView other;
     view.showDocument(record->editDoc);
+    other.showDocument(record->editDoc);
+    view.show();
+    other.show();
     FlashLineClass::List list(true);
     const int64_t at = record->editDoc->lineStart(1);
     FlashLineClass::add(&list, new FlashLineClass(&view, at, 0x00FF00));
@@ -445,12 +472,40 @@ TEST_F(Validation, AFlashLastsItsFocusTimeAndOneEntryPerPlace)
     };
     EXPECT_TRUE(FlashLineClass::getEditWithScrollLine(&list, &view, 1));
     EXPECT_TRUE(flashed());
+    // The whole text of the line and nothing else takes the flash's text colour, in its own view only.
+    EXPECT_EQ(indicatorOnLine(view, KyEditDocument::FlashIndicator, 1), "111");
+    EXPECT_EQ(indicatorOnLine(view, KyEditDocument::FlashIndicator, 0) + indicatorOnLine(view, KyEditDocument::FlashIndicator, 2),
+              "00000000");
+    EXPECT_EQ(indicatorStyle(view, KyEditDocument::FlashIndicator), QsciScintillaBase::INDIC_TEXTFORE);
+    EXPECT_EQ(indicatorColor(view, KyEditDocument::FlashIndicator), 0xFFFFFF);
+    EXPECT_EQ(indicatorStyle(other, KyEditDocument::FlashIndicator), QsciScintillaBase::INDIC_HIDDEN);
+    EXPECT_EQ(other.SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, KyEditDocument::FlashMarker),
+              QsciScintillaBase::SC_MARK_EMPTY);
     clock.advance(prg->configRecord->focusTime - 1);
     EXPECT_TRUE(FlashLineClass::getEditWithScrollLine(&list, &view, 1));
     clock.advance(1);
     EXPECT_FALSE(FlashLineClass::getEditWithScrollLine(&list, &view, 1));
     EXPECT_EQ(list.size(), 0u);
     EXPECT_FALSE(flashed());
+    EXPECT_EQ(indicatorOnLine(view, KyEditDocument::FlashIndicator, 1), "000");
+}
+
+TEST_F(Validation, AFlashEndsWhenItsTimerFires)
+{
+    prg->configRecord->focusTime = 20;
+    record->editDoc->setText(u"one\r\ntwo");
+    KyEditView view;
+    view.showDocument(record->editDoc);
+    view.show();
+    FlashLineClass::List list(true);
+    FlashLineClass::add(&list, new FlashLineClass(&view, record->editDoc->lineStart(1), 0x00FF00));
+    ASSERT_TRUE(FlashLineClass::getEditWithScrollLine(&list, &view, 1));
+    EXPECT_EQ(indicatorOnLine(view, KyEditDocument::FlashIndicator, 1), "111");
+    // The timer (real time here) takes the text colour and the background off the line.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return indicatorOnLine(view, KyEditDocument::FlashIndicator, 1) == "000"; }, 2000));
+    EXPECT_EQ(record->editDoc->send(QsciScintillaBase::SCI_MARKERGET, 1) & (1L << KyEditDocument::FlashMarker), 0);
+    EXPECT_FALSE(FlashLineClass::getEditWithScrollLine(&list, &view, 1));
+    EXPECT_EQ(list.size(), 0u);
 }
 
 TEST_F(Validation, ErrorLinesBeatWarningLinesBeatMessageLines)
@@ -464,9 +519,41 @@ TEST_F(Validation, ErrorLinesBeatWarningLinesBeatMessageLines)
     EXPECT_EQ(record->getLineStyle(1), 2);
     EXPECT_EQ(record->getLineStyle(2), 1);
     EXPECT_EQ(record->getLineStyle(3), 0);
+    // Each styled line's text carries its style's indicator, which a view paints in the style's
+    // text colour: white on maroon for errors, black on yellow for warnings.
+    KyEditView view;
+    view.showDocument(record->editDoc);
+    auto indicators = [&](int64_t line) {
+        return indicatorOnLine(view, KyEditDocument::lineStyleIndicator(1), line) + "/"
+               + indicatorOnLine(view, KyEditDocument::lineStyleIndicator(2), line) + "/"
+               + indicatorOnLine(view, KyEditDocument::lineStyleIndicator(3), line);
+    };
+    EXPECT_EQ(indicators(0), "1/0/0");
+    EXPECT_EQ(indicators(1), "0/1/0");
+    EXPECT_EQ(indicators(2), "1/0/0");
+    EXPECT_EQ(indicators(3), "0/0/0");
+    for (int style = 1; style <= 3; ++style) {
+        EXPECT_EQ(indicatorStyle(view, KyEditDocument::lineStyleIndicator(style)), QsciScintillaBase::INDIC_TEXTFORE);
+        EXPECT_EQ(indicatorColor(view, KyEditDocument::lineStyleIndicator(style)), KyEditView::lineStyleColor(style, true));
+    }
+    EXPECT_EQ(KyEditView::lineStyleColor(1, true), 0xFFFFFF);
+    EXPECT_EQ(KyEditView::lineStyleColor(2, true), 0x000000);
+    // The control paints the highest number last: an error's marker and indicator outrank the others.
+    EXPECT_GT(KyEditDocument::lineStyleIndicator(1), KyEditDocument::lineStyleIndicator(2));
+    EXPECT_GT(KyEditDocument::lineStyleIndicator(2), KyEditDocument::lineStyleIndicator(3));
+    EXPECT_GT(KyEditDocument::lineStyleMarker(1), KyEditDocument::lineStyleMarker(2));
+    EXPECT_GT(KyEditDocument::FlashIndicator, KyEditDocument::lineStyleIndicator(1));
+    // A message line whose style a warning replaces loses the message colour.
+    record->setLineStyle(3, 3);
+    EXPECT_EQ(indicators(3), "0/0/1");
+    record->setLineStyle(3, 2);
+    EXPECT_EQ(indicators(3), "0/1/0");
+    view.setLineStylesShown(false);
+    EXPECT_EQ(indicatorStyle(view, KyEditDocument::lineStyleIndicator(1)), QsciScintillaBase::INDIC_HIDDEN);
     prg->configRecord->flags40 &= ~prgconfigclass::LineHighlighting;
     record->updateLineHighlighting();
     EXPECT_EQ(record->getLineStyle(0), 0);
+    for (int64_t line = 0; line < 4; ++line) EXPECT_EQ(indicators(line), "0/0/0") << line;
 }
 
 // ---- tabs ----
