@@ -28,6 +28,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <fstream>
 
 namespace {
 
@@ -320,6 +321,65 @@ TEST_F(Validation, ExportLineNamesTypePlaceAndGroup)
     m.line = 0;
     fileinfoclass::exportMessagesAux(&m, out, -1);
     EXPECT_EQ(u8(out.c_str()), "Error at character 3: (Styles->Links) broken link\n");
+}
+
+// The lines of a file (an expected output), without their line ends.
+std::vector<std::string> fileLines(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string replaced(std::string text, const std::string& what, const std::string& with)
+{
+    for (size_t at = 0; !what.empty() && (at = text.find(what, at)) != std::string::npos; at += with.size())
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+TEST_F(Validation, MessagesExportAsTheEnginesXmlAndCsv)
+{
+    int rc = -1;
+    record = doctest::openRecord(doctest::fixture("exported_messages/page.html"), &rc);
+    ASSERT_EQ(rc, 0);
+    window.active = record.get();
+    KyFakeClipboard clipboard;
+    fileinfoclass target(nullptr);
+    // Without a result neither export gives anything: the target and the clipboard stay as they were.
+    target.editDoc->setText(u"kept");
+    for (uint32_t flags : {2u, 0x20u}) {
+        record->exportMessages(&target, flags);
+        record->exportMessages(nullptr, flags);
+    }
+    EXPECT_EQ(u8(target.editDoc->text()), "kept");
+    EXPECT_FALSE(clipboard.hasText);
+
+    ASSERT_EQ(runValidation(record.get(), 0, 0), 0);
+    // The document's path differs from one checkout to the next; the expected files name it so.
+    const std::string path = u8(record->path.c_str());
+    const struct {
+        uint32_t flags;
+        const char* expected;
+    } cases[] = {{2, "page.xml"}, {0x20, "page.csv"}};
+    for (const auto& c : cases) {
+        const std::vector<std::string> expected = fileLines(doctest::fixture(std::string("exported_messages/") + c.expected));
+        ASSERT_GT(expected.size(), 2u) << c.expected;
+        record->exportMessages(&target, c.flags);
+        std::vector<std::string> lines;
+        for (int64_t i = 0; i < target.editDoc->lineCount(); ++i)
+            lines.push_back(replaced(u8(target.editDoc->line(i)), path, "{document}"));
+        EXPECT_EQ(lines, expected) << c.expected;
+        // To the clipboard: the same lines with CR LF between them and none after the last.
+        record->exportMessages(nullptr, c.flags);
+        std::string joined;
+        for (size_t i = 0; i < expected.size(); ++i) joined += (i ? "\r\n" : "") + expected[i];
+        EXPECT_EQ(replaced(u8(clipboard.content), path, "{document}"), joined) << c.expected;
+    }
 }
 
 TEST_F(Validation, SortKeysAndDirections)
