@@ -25,6 +25,11 @@ KyEditDocument::KyEditDocument() : editor(std::make_unique<QsciScintilla>())
     editor->setUtf8(true);
     doc = editor->document();
     send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX, Utf16Index);
+    // Nothing listens for the hidden control's marker and indicator changes, and a validation makes
+    // tens of thousands of them: each would be a signal.
+    send(QsciScintillaBase::SCI_SETMODEVENTMASK,
+         QsciScintillaBase::SC_MODEVENTMASKALL
+             & ~(QsciScintillaBase::SC_MOD_CHANGEMARKER | QsciScintillaBase::SC_MOD_CHANGEINDICATOR));
     QObject::connect(editor.get(), &QsciScintilla::textChanged, [this] { changed(); });
     QObject::connect(editor.get(), &QsciScintilla::modificationChanged, [this](bool) { modifiedMaybeChanged(); });
 }
@@ -264,7 +269,7 @@ bool KyEditDocument::setMarker(int set, const std::u16string& name, int64_t line
     // One lookup: an existing marker of that name is moved, a new one is made in place.
     auto [at, made] = markers[set].try_emplace(name, Marker{-1, data});
     if (!made) {
-        if (set == MarkerSetLineStyles) fillLineIndicator(styleIndicator(at->second.data), markerLine(set, name), 0);
+        if (set == MarkerSetLineStyles && lineStyleDepth == 0) fillLineIndicator(styleIndicator(at->second.data), markerLine(set, name), 0);
         send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(at->second.handle));
     }
     const int handle = static_cast<int>(
@@ -274,8 +279,41 @@ bool KyEditDocument::setMarker(int set, const std::u16string& name, int64_t line
         return false;
     }
     at->second = Marker{handle, data};
-    if (set == MarkerSetLineStyles) fillLineIndicator(styleIndicator(data), lineIndex, 1);
+    if (set == MarkerSetLineStyles && lineStyleDepth == 0) fillLineIndicator(styleIndicator(data), lineIndex, 1);
     return true;
+}
+
+void KyEditDocument::beginLineStyles() { ++lineStyleDepth; }
+
+void KyEditDocument::endLineStyles()
+{
+    if (lineStyleDepth <= 0 || --lineStyleDepth > 0) return;
+    const long end = send(QsciScintillaBase::SCI_GETLENGTH);
+    long mask = 0;
+    for (int style = 1; style <= 3; ++style) {
+        send(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(styleIndicator(style)));
+        send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0UL, end);
+        mask |= 1L << markerNumber(MarkerSetLineStyles, style);
+    }
+    send(QsciScintillaBase::SCI_SETINDICATORVALUE, 1);
+    long line = send(QsciScintillaBase::SCI_MARKERNEXT, 0UL, mask);
+    while (line >= 0) {
+        const int style = lineMarkerData(MarkerSetLineStyles, line);
+        long last = line;
+        long next = send(QsciScintillaBase::SCI_MARKERNEXT, static_cast<unsigned long>(line + 1), mask);
+        while (next == last + 1 && lineMarkerData(MarkerSetLineStyles, next) == style) {
+            last = next;
+            next = send(QsciScintillaBase::SCI_MARKERNEXT, static_cast<unsigned long>(next + 1), mask);
+        }
+        // The line ends inside the run take the colour too; they show no text.
+        const long start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const long stop = send(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(last));
+        if (stop > start) {
+            send(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(styleIndicator(style)));
+            send(QsciScintillaBase::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start), stop - start);
+        }
+        line = next;
+    }
 }
 
 void KyEditDocument::fillLineIndicator(int indicator, int64_t lineIndex, int value)
@@ -313,7 +351,8 @@ void KyEditDocument::deleteMarker(int set, const std::u16string& name)
     auto& names = markers[set & 1];
     const auto found = names.find(name);
     if (found == names.end()) return;
-    if ((set & 1) == MarkerSetLineStyles) fillLineIndicator(styleIndicator(found->second.data), markerLine(set, name), 0);
+    if ((set & 1) == MarkerSetLineStyles && lineStyleDepth == 0)
+        fillLineIndicator(styleIndicator(found->second.data), markerLine(set, name), 0);
     send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(found->second.handle));
     names.erase(found);
 }

@@ -131,6 +131,10 @@ public:
     int lineMarkerData(int set, int64_t line) const;
     // Sets (value 1) or clears (0) an indicator over a line's text, its line end left out.
     void fillLineIndicator(int indicator, int64_t line, int value);
+    // Line styles set between these two (they nest) get their indicators at the outermost end, in
+    // one fill per run of adjacent lines of one style: a validation styles thousands of lines.
+    void beginLineStyles();
+    void endLineStyles();
 
     // ---- settings the views show ----
     void setSchemes(const std::u16string& colorScheme, const std::u16string& syntaxScheme);
@@ -165,6 +169,7 @@ private:
     bool lastModified = false;
     int compoundDepth = 0;
     int updateDepth = 0;
+    int lineStyleDepth = 0;
     bool changedInUpdate = false;
     int64_t cachedLength = -1;
 

@@ -111,6 +111,7 @@ void fileinfoclass::updateLineHighlighting()
     editDoc->clearMarkers(KyEditDocument::MarkerSetLineStyles);
     const uint32_t options = flags40();
     if (messages.isSaved() && (options & prgconfigclass::LineHighlighting) && messages.options && messages.options->count) {
+        editDoc->beginLineStyles();
         const int64_t count = messages.options->values[CounterMessages];
         const int64_t lines = editDoc->lineCount();
         for (int64_t i = 0; i < count && static_cast<size_t>(i) < messages.size(); ++i) {
@@ -127,6 +128,7 @@ void fileinfoclass::updateLineHighlighting()
                      && current != 2)
                 setLineStyle(index, 3);
         }
+        editDoc->endLineStyles();
     }
     if (KyMainWindowLink* window = KyGetMainWindowLink()) window->invalidateEditors(editDoc);
 }
