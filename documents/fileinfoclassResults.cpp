@@ -114,19 +114,26 @@ void fileinfoclass::updateLineHighlighting()
         editDoc->beginLineStyles();
         const int64_t count = messages.options->values[CounterMessages];
         const int64_t lines = editDoc->lineCount();
+        // Every style was removed above, so the styles set here are the lines' current ones: kept
+        // here, they need no asking of the control.
+        std::vector<uint8_t> styles(static_cast<size_t>(std::max<int64_t>(lines, 0)), 0);
+        auto set = [&](int64_t index, int style) {
+            styles[static_cast<size_t>(index)] = static_cast<uint8_t>(style);
+            setLineStyle(index, style);
+        };
         for (int64_t i = 0; i < count && static_cast<size_t>(i) < messages.size(); ++i) {
             const msginfoclass* m = messages.at(static_cast<size_t>(i));
             if (!m || m->line < 1 || m->line > lines) continue;
             const int64_t index = m->line - 1;
-            const int current = getLineStyle(index);
+            const int current = styles[static_cast<size_t>(index)];
             if (m->type == msginfoclass::TypeError && (options & prgconfigclass::ErrorLinesMaroon) && current != 1)
-                setLineStyle(index, 1);
+                set(index, 1);
             else if (m->type == msginfoclass::TypeWarning && current != 1 && current != 2
                      && (options & prgconfigclass::WarningLinesYellow))
-                setLineStyle(index, 2);
+                set(index, 2);
             else if (m->type == msginfoclass::TypeMessage && (options & prgconfigclass::MessageLinesBlue) && current != 1
                      && current != 2)
-                setLineStyle(index, 3);
+                set(index, 3);
         }
         editDoc->endLineStyles();
     }

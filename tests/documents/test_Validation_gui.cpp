@@ -271,11 +271,17 @@ TEST_F(Validation, MarksFollowEditsAndTellTheEngine)
     std::u16string text;
     for (int i = 1; i <= 20; ++i) text += u"line " + u16(std::to_string(i)) + u"\r\n";
     record->editDoc->setText(text);
-    attach(script({{1, 12, 3, 0, u""}, {2, 90, 4, 0, u""}}));
+    attach(script({{1, 12, 3, 0, u""}, {2, 90, 4, 0, u""}, {4, 5, 50, 0, u""}, {4, 6, 8, 0, u""}, {4, 20, 5, 0, u""}}));
     EXPECT_EQ(record->getMarkLineNumber(record->editDoc, 0), 12);
     // Past the end: the last line, no character.
     EXPECT_EQ(record->getMarkLineNumber(record->editDoc, 1), record->editDoc->lineCount());
     EXPECT_EQ(record->messages.at(1)->character, -1);
+    // A mark's column: the character's, at most the line's end ("line 5" has 6 characters, and a
+    // character on its line end is past it too).
+    std::vector<int> columns;
+    for (int k = 0; k < 5; ++k)
+        columns.push_back(record->editDoc->markerData(KyEditDocument::MarkerSetMessages, u"mark" + u16(std::to_string(k))));
+    EXPECT_EQ(columns, (std::vector<int>{2, 0, 6, 6, 4}));
     record->editDoc->insertText(0, u"new\r\nnew\r\n");
     mark();
     record->updateMessagesFromBookmarks();
