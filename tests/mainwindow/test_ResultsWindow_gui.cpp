@@ -222,6 +222,28 @@ TEST_F(ResultsWindow, TagCountHeaderClicksSortEachColumn)
     EXPECT_EQ(text(list->topLevelItem(0)->text(4)), "-");
 }
 
+TEST_F(ResultsWindow, MessageListHeaderClicksSortByTheRecordsState)
+{
+    record->editDoc->setText(u"a\r\nb\r\nc");
+    scriptResult({{2, 3}, {1, 1}, {4, 2}});
+    views().setActiveSheet(KyResultsViews::MainSheet);
+    record->updateResults(0);
+    QTreeWidget* list = views().resultsList;
+    auto lines = [list] {
+        std::string out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) out += text(list->topLevelItem(i)->text(1));
+        return out;
+    };
+    EXPECT_EQ(lines(), "312");   // the engine's order until a column is clicked
+    clickHeader(list, 1);
+    EXPECT_EQ(lines(), "123");
+    clickHeader(list, 1);
+    EXPECT_EQ(lines(), "321");
+    clickHeader(list, 0);         // by type: error, warning, message
+    EXPECT_EQ(lines(), "132");
+    EXPECT_EQ(record->messageSort, 0x7u);
+}
+
 TEST_F(ResultsWindow, OpenDocumentsHeaderClicksSortEachColumnAndRowsShowTheTextFileIcon)
 {
     const struct {
