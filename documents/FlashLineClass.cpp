@@ -20,14 +20,26 @@ FlashLineClass::FlashLineClass(KyEditView* v, int64_t at, int32_t c)
     : view(v), doc(v ? v->editDocument() : nullptr), color(c), offset(at)
 {
     if (!view || !doc) return;
-    view->setFlashColor(color);
-    markerHandle = static_cast<int>(doc->send(QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(line()),
+    view->setFlashColor(color, textColor);
+    const int64_t lineIndex = line();
+    markerHandle = static_cast<int>(doc->send(QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(lineIndex),
                                               KyEditDocument::FlashMarker));
+    if (markerHandle >= 0) doc->fillLineIndicator(KyEditDocument::FlashIndicator, lineIndex, 1);
 }
 
-FlashLineClass::~FlashLineClass()
+FlashLineClass::~FlashLineClass() { unmark(); }
+
+void FlashLineClass::unmark()
 {
-    if (doc && markerHandle >= 0) doc->send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(markerHandle));
+    if (!doc || markerHandle < 0) return;
+    // The marker has moved with its line; the indicator goes from where the marker is now, unless
+    // another flash (the one replacing this, or another view's) still marks that line.
+    const long at = doc->send(QsciScintillaBase::SCI_MARKERLINEFROMHANDLE, static_cast<unsigned long>(markerHandle));
+    doc->send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(markerHandle));
+    markerHandle = -1;
+    if (at < 0) return;
+    const long marks = doc->send(QsciScintillaBase::SCI_MARKERGET, static_cast<unsigned long>(at));
+    if (!(marks & (1L << KyEditDocument::FlashMarker))) doc->fillLineIndicator(KyEditDocument::FlashIndicator, at, 0);
 }
 
 int64_t FlashLineClass::line() const { return doc ? doc->lineFromOffset(offset) : -1; }
@@ -129,10 +141,7 @@ void FlashLineClass::onTimer()
     finished = true;
     if (!repaint || !view) return;
     if (doc && view->editDocument() != doc) return;
-    // The marker goes now, so the line is painted normally at once.
-    if (doc && markerHandle >= 0) {
-        doc->send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(markerHandle));
-        markerHandle = -1;
-    }
+    // The marker and the indicator go now, so the line is painted normally at once.
+    unmark();
     view->update();
 }

@@ -1,7 +1,8 @@
 // FlashLineClass: one focus-line flash, the line of an edit view shown in a highlight colour for a
 // while after a jump; the static members work on the run-time state's owning list of flashes.
 //
-// A flash puts the document's flash marker on its line; only the flashing view paints that marker
+// A flash puts the document's flash marker on its line and the flash indicator over the line's
+// text; only the flashing view paints them, as the entry's background and text colour
 // (KyEditView::setFlashColor). The first paint (getEditWithScrollLine) starts its time: after the
 // setting focusTime (ms, read on the documents' clock, KyClockService) or when its timer fires it is
 // finished, and the next walk over the list drops it, marker and timer with it. A later flash at
@@ -54,6 +55,8 @@ public:
 private:
     int markerHandle = -1;
     int64_t line() const;
+    // Takes the marker and the indicator off the line.
+    void unmark();
     // Removes (and deletes) the finished entries before index; the index of the same element after.
     static size_t dropFinishedBefore(List* list, size_t index);
 };

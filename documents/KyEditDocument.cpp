@@ -12,8 +12,10 @@ namespace {
 int markerNumber(int set, int data)
 {
     if (set == KyEditDocument::MarkerSetMessages) return KyEditDocument::MessageMarker;
-    return KyEditDocument::LineStyleMarker + (data >= 1 && data <= 3 ? data - 1 : 0);
+    return KyEditDocument::lineStyleMarker(data >= 1 && data <= 3 ? data : 1);
 }
+
+int styleIndicator(int data) { return KyEditDocument::lineStyleIndicator(data >= 1 && data <= 3 ? data : 1); }
 constexpr int Utf16Index = QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16;
 
 }  // namespace
@@ -23,6 +25,11 @@ KyEditDocument::KyEditDocument() : editor(std::make_unique<QsciScintilla>())
     editor->setUtf8(true);
     doc = editor->document();
     send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX, Utf16Index);
+    // Nothing listens for the hidden control's marker and indicator changes, and a validation makes
+    // tens of thousands of them: each would be a signal.
+    send(QsciScintillaBase::SCI_SETMODEVENTMASK,
+         QsciScintillaBase::SC_MODEVENTMASKALL
+             & ~(QsciScintillaBase::SC_MOD_CHANGEMARKER | QsciScintillaBase::SC_MOD_CHANGEINDICATOR));
     QObject::connect(editor.get(), &QsciScintilla::textChanged, [this] { changed(); });
     QObject::connect(editor.get(), &QsciScintilla::modificationChanged, [this](bool) { modifiedMaybeChanged(); });
 }
@@ -261,7 +268,10 @@ bool KyEditDocument::setMarker(int set, const std::u16string& name, int64_t line
     if (lineIndex < 0 || lineIndex >= send(QsciScintillaBase::SCI_GETLINECOUNT)) return false;
     // One lookup: an existing marker of that name is moved, a new one is made in place.
     auto [at, made] = markers[set].try_emplace(name, Marker{-1, data});
-    if (!made) send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(at->second.handle));
+    if (!made) {
+        if (set == MarkerSetLineStyles && lineStyleDepth == 0) fillLineIndicator(styleIndicator(at->second.data), markerLine(set, name), 0);
+        send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(at->second.handle));
+    }
     const int handle = static_cast<int>(
         send(QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(lineIndex), markerNumber(set, data)));
     if (handle < 0) {
@@ -269,7 +279,56 @@ bool KyEditDocument::setMarker(int set, const std::u16string& name, int64_t line
         return false;
     }
     at->second = Marker{handle, data};
+    if (set == MarkerSetLineStyles && lineStyleDepth == 0) fillLineIndicator(styleIndicator(data), lineIndex, 1);
     return true;
+}
+
+void KyEditDocument::beginLineStyles() { ++lineStyleDepth; }
+
+void KyEditDocument::endLineStyles()
+{
+    if (lineStyleDepth <= 0 || --lineStyleDepth > 0) return;
+    const long end = send(QsciScintillaBase::SCI_GETLENGTH);
+    long mask = 0;
+    for (int style = 1; style <= 3; ++style) {
+        send(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(styleIndicator(style)));
+        send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0UL, end);
+        mask |= 1L << markerNumber(MarkerSetLineStyles, style);
+    }
+    send(QsciScintillaBase::SCI_SETINDICATORVALUE, 1);
+    long line = send(QsciScintillaBase::SCI_MARKERNEXT, 0UL, mask);
+    while (line >= 0) {
+        const int style = lineMarkerData(MarkerSetLineStyles, line);
+        long last = line;
+        long next = send(QsciScintillaBase::SCI_MARKERNEXT, static_cast<unsigned long>(line + 1), mask);
+        while (next == last + 1 && lineMarkerData(MarkerSetLineStyles, next) == style) {
+            last = next;
+            next = send(QsciScintillaBase::SCI_MARKERNEXT, static_cast<unsigned long>(next + 1), mask);
+        }
+        // The line ends inside the run take the colour too; they show no text.
+        const long start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const long stop = send(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(last));
+        if (stop > start) {
+            send(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(styleIndicator(style)));
+            send(QsciScintillaBase::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start), stop - start);
+        }
+        line = next;
+    }
+}
+
+void KyEditDocument::fillLineIndicator(int indicator, int64_t lineIndex, int value)
+{
+    if (lineIndex < 0 || lineIndex >= send(QsciScintillaBase::SCI_GETLINECOUNT)) return;
+    const long start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lineIndex));
+    const long end = send(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(lineIndex));
+    if (end <= start) return;
+    send(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(indicator));
+    if (value) {
+        send(QsciScintillaBase::SCI_SETINDICATORVALUE, static_cast<unsigned long>(value));
+        send(QsciScintillaBase::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start), end - start);
+    } else {
+        send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(start), end - start);
+    }
 }
 
 bool KyEditDocument::hasMarker(int set, const std::u16string& name) const { return markers[set & 1].count(name) != 0; }
@@ -292,6 +351,8 @@ void KyEditDocument::deleteMarker(int set, const std::u16string& name)
     auto& names = markers[set & 1];
     const auto found = names.find(name);
     if (found == names.end()) return;
+    if ((set & 1) == MarkerSetLineStyles && lineStyleDepth == 0)
+        fillLineIndicator(styleIndicator(found->second.data), markerLine(set, name), 0);
     send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(found->second.handle));
     names.erase(found);
 }
@@ -302,8 +363,12 @@ void KyEditDocument::clearMarkers(int set)
     if (set == MarkerSetMessages) {
         send(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(MessageMarker));
     } else {
-        for (int style = 1; style <= 3; ++style)
+        const long end = send(QsciScintillaBase::SCI_GETLENGTH);
+        for (int style = 1; style <= 3; ++style) {
             send(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(markerNumber(set, style)));
+            send(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(styleIndicator(style)));
+            send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0UL, end);
+        }
     }
     markers[set].clear();
 }

@@ -13,9 +13,12 @@
 //
 // Markers: two named sets (set 0 the message marks, set 1 the line styles). A name maps to one
 // marker handle of the control and a data value; the control moves the marker with its line. A
-// line style (data 1 to 3) is a marker number of its own (LineStyleMarker + data - 1), so that a
-// line's style is read from the line alone and each view paints it as a background; FlashMarker is
-// the focus-line flash, which only the flashing view defines as visible.
+// line style (data 1 to 3) is a marker number of its own (lineStyleMarker), so that a line's style
+// is read from the line alone and each view paints it as a background, and an indicator of its own
+// over the line's text (lineStyleIndicator), which each view paints as the style's text colour.
+// The control paints the highest marker and indicator of a line last, so error lines get the
+// highest numbers: an error line stays one whatever else ends up on it. FlashMarker and
+// FlashIndicator are the focus-line flash, which only the flashing view defines as visible.
 //
 // User-interface thread only. The views attached to a document are detached when it goes.
 #pragma once
@@ -44,8 +47,13 @@ public:
     static constexpr int MarkerSetLineStyles = 1;
     static constexpr int DefaultParseLimit = 2000;
     static constexpr int MessageMarker = 20;
-    static constexpr int LineStyleMarker = 21;   // 21, 22, 23: error, warning, message lines
+    static constexpr int LineStyleMarker = 21;   // the lowest of the three line-style markers
     static constexpr int FlashMarker = 24;
+    static constexpr int LineStyleIndicator = 9;   // the lowest of the three line-style indicators
+    static constexpr int FlashIndicator = 12;
+    // The marker and the indicator of a line style 1 (error), 2 (warning) or 3 (message line).
+    static constexpr int lineStyleMarker(int style) { return LineStyleMarker + 3 - style; }
+    static constexpr int lineStyleIndicator(int style) { return LineStyleIndicator + 3 - style; }
 
     KyEditDocument();
     ~KyEditDocument();
@@ -121,6 +129,12 @@ public:
     // Set 0: the data value of the last marker on a line; set 1: the line's style (the most severe,
     // 1 before 2 before 3). 0 when none.
     int lineMarkerData(int set, int64_t line) const;
+    // Sets (value 1) or clears (0) an indicator over a line's text, its line end left out.
+    void fillLineIndicator(int indicator, int64_t line, int value);
+    // Line styles set between these two (they nest) get their indicators at the outermost end, in
+    // one fill per run of adjacent lines of one style: a validation styles thousands of lines.
+    void beginLineStyles();
+    void endLineStyles();
 
     // ---- settings the views show ----
     void setSchemes(const std::u16string& colorScheme, const std::u16string& syntaxScheme);
@@ -155,6 +169,7 @@ private:
     bool lastModified = false;
     int compoundDepth = 0;
     int updateDepth = 0;
+    int lineStyleDepth = 0;
     bool changedInUpdate = false;
     int64_t cachedLength = -1;
 

@@ -17,14 +17,10 @@ KyEditView::KyEditView(QWidget* parent) : QsciScintilla(parent)
     SendScintilla(SCI_INDICSETSTYLE, HighlightIndicator, INDIC_STRAIGHTBOX);
     SendScintilla(SCI_INDICSETFORE, HighlightIndicator, QColor(0x00, 0xFF, 0x00));
     SendScintilla(SCI_INDICSETALPHA, HighlightIndicator, 120);
-    // Message marks are invisible; line styles and the flash paint the line's background (the
-    // flash only in the view that flashes, see setFlashColor).
+    // Message marks are invisible; line styles and the flash paint the line's background and text
+    // (the flash only in the view that flashes, see setFlashColor).
     SendScintilla(SCI_MARKERDEFINE, KyEditDocument::MessageMarker, SC_MARK_EMPTY);
-    const QColor styleColors[3] = {QColor(0xFF, 0xD0, 0xD0), QColor(0xFF, 0xFF, 0xC0), QColor(0xD8, 0xE8, 0xFF)};
-    for (int i = 0; i < 3; ++i) {
-        SendScintilla(SCI_MARKERDEFINE, KyEditDocument::LineStyleMarker + i, SC_MARK_BACKGROUND);
-        SendScintilla(SCI_MARKERSETBACK, KyEditDocument::LineStyleMarker + i, styleColors[i]);
-    }
+    setLineStylesShown(true);
     setFlashColor(-1);
     connect(this, &QsciScintillaBase::SCN_CHARADDED, [this](int ch) {
         if (charFromCommand || !afterCommand) return;
@@ -64,27 +60,50 @@ void KyEditView::showDocument(KyEditDocument* document)
     applySchemes();
 }
 
-void KyEditView::setFlashColor(int32_t color)
+namespace {
+
+// 0x00BBGGRR, as the settings keep colours.
+QColor fromColorRef(int32_t color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
+
+}  // namespace
+
+void KyEditView::setFlashColor(int32_t color, int32_t textColor)
 {
     if (color < 0) {
         SendScintilla(SCI_MARKERDEFINE, KyEditDocument::FlashMarker, SC_MARK_EMPTY);
+        SendScintilla(SCI_INDICSETSTYLE, KyEditDocument::FlashIndicator, INDIC_HIDDEN);
         return;
     }
     SendScintilla(SCI_MARKERDEFINE, KyEditDocument::FlashMarker, SC_MARK_BACKGROUND);
-    // 0x00BBGGRR, as the settings keep colours.
-    SendScintilla(SCI_MARKERSETBACK, KyEditDocument::FlashMarker,
-                  QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+    SendScintilla(SCI_MARKERSETBACK, KyEditDocument::FlashMarker, fromColorRef(color));
+    SendScintilla(SCI_INDICSETSTYLE, KyEditDocument::FlashIndicator, INDIC_TEXTFORE);
+    SendScintilla(SCI_INDICSETFORE, KyEditDocument::FlashIndicator, fromColorRef(textColor));
+}
+
+int32_t KyEditView::lineStyleColor(int style, bool text)
+{
+    // Maroon with white text, yellow with black text, navy with white text.
+    static const int32_t back[3] = {0x000080, 0x00FFFF, 0x800000};
+    static const int32_t fore[3] = {0xFFFFFF, 0x000000, 0xFFFFFF};
+    if (style < 1 || style > 3) return -1;
+    return text ? fore[style - 1] : back[style - 1];
 }
 
 bool KyEditView::showsLineStyles() const
 {
-    return SendScintilla(SCI_MARKERSYMBOLDEFINED, KyEditDocument::LineStyleMarker) == SC_MARK_BACKGROUND;
+    return SendScintilla(SCI_MARKERSYMBOLDEFINED, KyEditDocument::lineStyleMarker(1)) == SC_MARK_BACKGROUND;
 }
 
 void KyEditView::setLineStylesShown(bool on)
 {
-    for (int i = 0; i < 3; ++i)
-        SendScintilla(SCI_MARKERDEFINE, KyEditDocument::LineStyleMarker + i, on ? SC_MARK_BACKGROUND : SC_MARK_EMPTY);
+    for (int style = 1; style <= 3; ++style) {
+        const int marker = KyEditDocument::lineStyleMarker(style);
+        const int indicator = KyEditDocument::lineStyleIndicator(style);
+        SendScintilla(SCI_MARKERDEFINE, marker, on ? SC_MARK_BACKGROUND : SC_MARK_EMPTY);
+        SendScintilla(SCI_MARKERSETBACK, marker, fromColorRef(lineStyleColor(style, false)));
+        SendScintilla(SCI_INDICSETSTYLE, indicator, on ? INDIC_TEXTFORE : INDIC_HIDDEN);
+        SendScintilla(SCI_INDICSETFORE, indicator, fromColorRef(lineStyleColor(style, true)));
+    }
 }
 
 void KyEditView::applySchemes()

@@ -8,8 +8,9 @@
 //
 // Cursor, selection and scrolling belong to the view; text, markers and undo to the document, so
 // that two views of one document see each other's changes. Highlights are indicators of the
-// control (HighlightIndicator). The lexer and colours follow the document's scheme names.
-// User-interface thread only.
+// control (HighlightIndicator); line styles and flashes are markers and indicators of the document
+// that each view defines as visible or not (KyEditDocument). The lexer and colours follow the
+// document's scheme names. User-interface thread only.
 #pragma once
 
 #include "KyQsci.h"
@@ -72,11 +73,14 @@ public:
     void addHighlightOffsets(int64_t offset, int64_t length);
     void clearHighlights();
 
-    // The flash marker's background in this view (0x00BBGGRR); -1 hides it (other views' flashes).
-    void setFlashColor(int32_t color);
-    // Whether this view paints the document's line styles.
+    // The flash's background and text colour in this view (0x00BBGGRR); a colour of -1 hides the
+    // flash marker and indicator (other views' flashes).
+    void setFlashColor(int32_t color, int32_t textColor = 0x00FFFFFF);
+    // Whether this view paints the document's line styles (background and text colour).
     bool showsLineStyles() const;
     void setLineStylesShown(bool on);
+    // The background or text colour (0x00BBGGRR) of line style 1 to 3; -1 for another style.
+    static int32_t lineStyleColor(int style, bool text);
 
     bool autoIndentOn = true;
     int indentStep = 1;

@@ -53,6 +53,7 @@ public:
     QWidget* openedPanel = nullptr;             // OpenDockablePanelSPX
     KyEditDocument* masterDocument = nullptr;   // shown by the structure views without a result
     QIcon images[5];                            // error, warning, message, comment, none
+    QIcon textFileIcon;                         // the open-documents rows' image (null: none)
 
     // The index of a sheet's tab, -1 when absent.
     int tabIndex(Sheet sheet) const;

@@ -42,6 +42,7 @@ class KyEditDocument;
 class KyEditView;
 class KyMessageCategory;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 class StringArrayStore;
 class fileinfoextraclass;
@@ -240,6 +241,9 @@ public:
     static void updateOpenDocuments(fileinfoclass* record, uint32_t flags);
     static void updateOpenDocuments(fileinfoclass* oldRecord, fileinfoclass* newRecord, uint32_t flags);
     void updateOpenedFiles_Add(uint32_t flags);
+    // The row's image: the desktop's small icon for text files (the views' textFileIcon), the same
+    // for every document; none (image -1) when the desktop gives none.
+    void updateOpenedFilesImageIndex(QTreeWidgetItem* row) const;
     static void updateResource(uint32_t flags);
     static fileinfoclass* getFileInfoClassPtr(PointerArrayManagerT<fileinfoclass>* list, const KyEditDocument* document);
     static bool areAllFilesSaved(PointerArrayManagerT<fileinfoclass>* list);

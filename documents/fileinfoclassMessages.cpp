@@ -259,7 +259,7 @@ void fileinfoclass::updateMessageBookmarks()
         }
         if (m->line <= 0) continue;
         int64_t lineIndex = m->line - 1;
-        int64_t start = KyEdit::getLineSegmentStart(editDoc, lineIndex);
+        int64_t start = lineIndex < lines ? editDoc->lineStart(lineIndex) : -1;
         if (start < 0) {
             if (lines == 0 || m->line <= lines) continue;
             lineIndex = lines - 1;
@@ -267,7 +267,13 @@ void fileinfoclass::updateMessageBookmarks()
             m->character = -1;
         }
         int64_t offset = start;
-        if (m->character > 0) offset = std::min(start + m->character - 1, start + editDoc->lineLength(lineIndex));
+        if (m->character > 0) {
+            offset = start + m->character - 1;
+            // Only a character near the line's end needs the line's exact length (the line end may
+            // be two characters): most messages point inside their line.
+            const int64_t next = editDoc->lineStart(lineIndex + 1);
+            if (next < 0 || offset >= next - 2) offset = std::min(offset, start + editDoc->lineLength(lineIndex));
+        }
         // A stale result may point outside the text: no mark, and no wait either.
         if (offset < 0 || offset > length) continue;
         if (!editDoc->setMarker(KyEditDocument::MarkerSetMessages, markName(k), lineIndex, static_cast<int>(offset - start)))
@@ -483,8 +489,7 @@ void fileinfoclass::SortMessages(QTreeWidget* view, int column, uint32_t flags)
     };
     std::vector<Row> rows;
     rows.reserve(static_cast<size_t>(view->topLevelItemCount()));
-    while (view->topLevelItemCount() > 0) {
-        QTreeWidgetItem* item = view->takeTopLevelItem(0);
+    for (QTreeWidgetItem* item : view->invisibleRootItem()->takeChildren()) {
         Row row{item, {}};
         for (int c = 0; c < 3; ++c) row.texts[c] = item->text(c).toStdU16String();
         rows.push_back(std::move(row));

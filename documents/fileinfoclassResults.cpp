@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -110,22 +111,31 @@ void fileinfoclass::updateLineHighlighting()
     editDoc->clearMarkers(KyEditDocument::MarkerSetLineStyles);
     const uint32_t options = flags40();
     if (messages.isSaved() && (options & prgconfigclass::LineHighlighting) && messages.options && messages.options->count) {
+        editDoc->beginLineStyles();
         const int64_t count = messages.options->values[CounterMessages];
         const int64_t lines = editDoc->lineCount();
+        // Every style was removed above, so the styles set here are the lines' current ones: kept
+        // here, they need no asking of the control.
+        std::vector<uint8_t> styles(static_cast<size_t>(std::max<int64_t>(lines, 0)), 0);
+        auto set = [&](int64_t index, int style) {
+            styles[static_cast<size_t>(index)] = static_cast<uint8_t>(style);
+            setLineStyle(index, style);
+        };
         for (int64_t i = 0; i < count && static_cast<size_t>(i) < messages.size(); ++i) {
             const msginfoclass* m = messages.at(static_cast<size_t>(i));
             if (!m || m->line < 1 || m->line > lines) continue;
             const int64_t index = m->line - 1;
-            const int current = getLineStyle(index);
+            const int current = styles[static_cast<size_t>(index)];
             if (m->type == msginfoclass::TypeError && (options & prgconfigclass::ErrorLinesMaroon) && current != 1)
-                setLineStyle(index, 1);
+                set(index, 1);
             else if (m->type == msginfoclass::TypeWarning && current != 1 && current != 2
                      && (options & prgconfigclass::WarningLinesYellow))
-                setLineStyle(index, 2);
+                set(index, 2);
             else if (m->type == msginfoclass::TypeMessage && (options & prgconfigclass::MessageLinesBlue) && current != 1
                      && current != 2)
-                setLineStyle(index, 3);
+                set(index, 3);
         }
+        editDoc->endLineStyles();
     }
     if (KyMainWindowLink* window = KyGetMainWindowLink()) window->invalidateEditors(editDoc);
 }
@@ -445,7 +455,9 @@ void fileinfoclass::sortTagCount(int column, uint32_t flags)
         if (state & 0x4) return item->text(2).toDouble();
         if (state & 0x8) return item->text(3).toDouble();
         const QString p = item->text(4);
-        return p == QStringLiteral("-") ? -1.0 : static_cast<double>(static_cast<long long>(p.toDouble() * 100));
+        // Rounded to whole hundredths: "12.35" read back may lie a hair below 1235, and a truncated
+        // difference would then tie it with "12.34".
+        return p == QStringLiteral("-") ? -1.0 : static_cast<double>(std::llround(p.toDouble() * 100));
     };
     auto compare = [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) -> long long {
         long long d = 0;
@@ -457,8 +469,7 @@ void fileinfoclass::sortTagCount(int column, uint32_t flags)
             return 0;
         return (state & 1) ? d : -d;
     };
-    QList<QTreeWidgetItem*> rows;
-    while (list->topLevelItemCount() > 0) rows.append(list->takeTopLevelItem(0));
+    QList<QTreeWidgetItem*> rows = list->invisibleRootItem()->takeChildren();
     std::stable_sort(rows.begin(), rows.end(), [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return compare(a, b) < 0; });
     list->addTopLevelItems(rows);
 }
@@ -576,10 +587,19 @@ void fillOpenedRow(QTreeWidgetItem* row, fileinfoclass* record)
     row->setText(1, qs(record->getOpenDocs_Results(text)));
     row->setText(2, qs(record->getTypeName()));
     row->setText(3, qs(record->getFilename(text, 0xA)));
-    if (KyResultsViews* views = KyGetResultsViews()) row->setIcon(0, views->images[msginfoclass::ImageNone]);
+    record->updateOpenedFilesImageIndex(row);
 }
 
 }  // namespace
+
+void fileinfoclass::updateOpenedFilesImageIndex(QTreeWidgetItem* row) const
+{
+    if (!row) return;
+    KyResultsViews* views = KyGetResultsViews();
+    const QIcon icon = views ? views->textFileIcon : QIcon();
+    row->setIcon(0, icon);
+    row->setData(0, KyResultsViews::RoleImage, icon.isNull() ? -1 : 0);
+}
 
 void fileinfoclass::updateOpenedFiles_Add(uint32_t flags)
 {
@@ -676,8 +696,7 @@ void fileinfoclass::sortOpenedFiles(int column, uint32_t flags)
         }
         return 0;
     };
-    QList<QTreeWidgetItem*> rows;
-    while (list->topLevelItemCount() > 0) rows.append(list->takeTopLevelItem(0));
+    QList<QTreeWidgetItem*> rows = list->invisibleRootItem()->takeChildren();
     std::stable_sort(rows.begin(), rows.end(), [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return compare(a, b) < 0; });
     list->addTopLevelItems(rows);
 }

@@ -1,5 +1,13 @@
 // The results window: its sheets, views, images and the rich-text tree delegate.
+//
+// The system's headers come before Qt's: Qt defines "slots" as a macro, which the library's
+// containers use as a name.
 #include "TResultsWindow.h"
+
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "KyWindowHelpers.h"
+#include "fileinfoclass.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -12,8 +20,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "KyEditDocument.h"
-#include "KyEditView.h"
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -47,6 +55,15 @@ QTreeWidget* htmlTree(QAbstractItemDelegate* delegate)
     tree->setHeaderHidden(true);
     tree->setItemDelegate(delegate);
     return tree;
+}
+
+// Header clicks sort a list: the record the list shows (its Tag) keeps the sort state.
+void sortOnHeaderClick(QTreeWidget* list, const std::function<void(fileinfoclass*, int column)>& sort)
+{
+    list->header()->setSectionsClickable(true);
+    QObject::connect(list->header(), &QHeaderView::sectionClicked, list, [list, sort](int column) {
+        sort(static_cast<fileinfoclass*>(KyResultsViews::viewTag(list)), column);
+    });
 }
 
 KyEditView* readOnlyView()
@@ -193,6 +210,17 @@ TResultsWindow::TResultsWindow(QWidget* parent)
         docked->setParent(this);
         docked->hide();
     }
+    views.textFileIcon = KyGetFileTypeIcon(u"*.txt");
+    for (QTreeWidget* list : {views.resultsList, views.errorsList, views.warningsList, views.lineList}) {
+        sortOnHeaderClick(list, [list](fileinfoclass* record, int column) {
+            if (record) record->SortMessages(list, column, 1);
+        });
+    }
+    sortOnHeaderClick(views.tagCountList, [](fileinfoclass* record, int column) {
+        if (record) record->sortTagCount(column, 1);
+    });
+    // The open-documents order is the program's, whichever record a row holds.
+    sortOnHeaderClick(views.openedList, [](fileinfoclass*, int column) { fileinfoclass::sortOpenedFiles(column, 1); });
     KySetResultsViews(&views);
 }
 

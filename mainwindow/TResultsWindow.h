@@ -5,7 +5,10 @@
 //
 // Constructing it registers its views for the document records (KyResultsViews); destroying it
 // unregisters them. The trees show rich text ("idx:N" images of the five result images, coloured
-// squares) through TResultsHtmlDelegate. User-interface thread only.
+// squares) through TResultsHtmlDelegate. A click on a column header of a message list, the tag
+// counts or the open-documents list sorts it by that column (the record shown keeps the sort state;
+// the open documents' is the program's). The open-documents rows show the desktop's small icon
+// for text files. User-interface thread only.
 #pragma once
 
 #include <QStyledItemDelegate>

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
+#include <QMimeDatabase>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -126,4 +128,16 @@ QColor KyGetSystemColor(QPalette::ColorRole role)
 {
     // Making a style active sets the application palette, so it holds the style's colours.
     return qApp ? QApplication::palette().color(role) : QColor();
+}
+
+QIcon KyGetFileTypeIcon(const char16_t* pattern)
+{
+    if (!qApp) return QIcon();
+    // By name only, like a lookup by file attributes: a pattern names no file on disk.
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromUtf16(pattern ? pattern : u""),
+                                                           QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(type.iconName());
+    if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
+    if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+    return icon;
 }

@@ -35,6 +35,7 @@ class QAction;
 class QComboBox;
 class QFileDialog;
 class QFont;
+class QIcon;
 class QImage;
 class QLabel;
 class QScreen;
@@ -162,6 +163,10 @@ bool KyUpdateStyles(int style, const char16_t* stylesFolder);
 std::u16string KyGetActiveStyleName();
 // The active style's colour for a role (the application palette's otherwise).
 QColor KyGetSystemColor(QPalette::ColorRole role);
+// The desktop's small icon for files of a name pattern ("*.txt"), found by the name alone (nothing
+// is read from disk): the icon theme's icon of the pattern's file type, else the active style's
+// generic file icon; a null icon without an application.
+QIcon KyGetFileTypeIcon(const char16_t* pattern);
 
 // Kept while an outside dialog runs. Qt draws every dialog of the process with the application's
 // style, so there are no style hooks to switch off; the guard only remembers whether it was asked.

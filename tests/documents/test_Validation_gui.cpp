@@ -24,9 +24,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QRegularExpression>
+#include <QTest>
 #include <QWidget>
 
 #include <algorithm>
+#include <fstream>
 
 namespace {
 
@@ -269,11 +271,17 @@ TEST_F(Validation, MarksFollowEditsAndTellTheEngine)
     std::u16string text;
     for (int i = 1; i <= 20; ++i) text += u"line " + u16(std::to_string(i)) + u"\r\n";
     record->editDoc->setText(text);
-    attach(script({{1, 12, 3, 0, u""}, {2, 90, 4, 0, u""}}));
+    attach(script({{1, 12, 3, 0, u""}, {2, 90, 4, 0, u""}, {4, 5, 50, 0, u""}, {4, 6, 8, 0, u""}, {4, 20, 5, 0, u""}}));
     EXPECT_EQ(record->getMarkLineNumber(record->editDoc, 0), 12);
     // Past the end: the last line, no character.
     EXPECT_EQ(record->getMarkLineNumber(record->editDoc, 1), record->editDoc->lineCount());
     EXPECT_EQ(record->messages.at(1)->character, -1);
+    // A mark's column: the character's, at most the line's end ("line 5" has 6 characters, and a
+    // character on its line end is past it too).
+    std::vector<int> columns;
+    for (int k = 0; k < 5; ++k)
+        columns.push_back(record->editDoc->markerData(KyEditDocument::MarkerSetMessages, u"mark" + u16(std::to_string(k))));
+    EXPECT_EQ(columns, (std::vector<int>{2, 0, 6, 6, 4}));
     record->editDoc->insertText(0, u"new\r\nnew\r\n");
     mark();
     record->updateMessagesFromBookmarks();
@@ -319,6 +327,65 @@ TEST_F(Validation, ExportLineNamesTypePlaceAndGroup)
     m.line = 0;
     fileinfoclass::exportMessagesAux(&m, out, -1);
     EXPECT_EQ(u8(out.c_str()), "Error at character 3: (Styles->Links) broken link\n");
+}
+
+// The lines of a file (an expected output), without their line ends.
+std::vector<std::string> fileLines(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string replaced(std::string text, const std::string& what, const std::string& with)
+{
+    for (size_t at = 0; !what.empty() && (at = text.find(what, at)) != std::string::npos; at += with.size())
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+TEST_F(Validation, MessagesExportAsTheEnginesXmlAndCsv)
+{
+    int rc = -1;
+    record = doctest::openRecord(doctest::fixture("exported_messages/page.html"), &rc);
+    ASSERT_EQ(rc, 0);
+    window.active = record.get();
+    KyFakeClipboard clipboard;
+    fileinfoclass target(nullptr);
+    // Without a result neither export gives anything: the target and the clipboard stay as they were.
+    target.editDoc->setText(u"kept");
+    for (uint32_t flags : {2u, 0x20u}) {
+        record->exportMessages(&target, flags);
+        record->exportMessages(nullptr, flags);
+    }
+    EXPECT_EQ(u8(target.editDoc->text()), "kept");
+    EXPECT_FALSE(clipboard.hasText);
+
+    ASSERT_EQ(runValidation(record.get(), 0, 0), 0);
+    // The document's path differs from one checkout to the next; the expected files name it so.
+    const std::string path = u8(record->path.c_str());
+    const struct {
+        uint32_t flags;
+        const char* expected;
+    } cases[] = {{2, "page.xml"}, {0x20, "page.csv"}};
+    for (const auto& c : cases) {
+        const std::vector<std::string> expected = fileLines(doctest::fixture(std::string("exported_messages/") + c.expected));
+        ASSERT_GT(expected.size(), 2u) << c.expected;
+        record->exportMessages(&target, c.flags);
+        std::vector<std::string> lines;
+        for (int64_t i = 0; i < target.editDoc->lineCount(); ++i)
+            lines.push_back(replaced(u8(target.editDoc->line(i)), path, "{document}"));
+        EXPECT_EQ(lines, expected) << c.expected;
+        // To the clipboard: the same lines with CR LF between them and none after the last.
+        record->exportMessages(nullptr, c.flags);
+        std::string joined;
+        for (size_t i = 0; i < expected.size(); ++i) joined += (i ? "\r\n" : "") + expected[i];
+        EXPECT_EQ(replaced(u8(clipboard.content), path, "{document}"), joined) << c.expected;
+    }
 }
 
 TEST_F(Validation, SortKeysAndDirections)
@@ -429,12 +496,38 @@ TEST_F(Validation, TheMessageWindowListsEveryMessageOfTheLine)
 
 // ---- flashes and line styles ----
 
+// The indicator's values at every position of a line's text, as one string ("1111").
+std::string indicatorOnLine(const KyEditView& view, int indicator, int64_t line)
+{
+    std::string values;
+    const long start = view.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long end = view.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    for (long at = start; at < end; ++at)
+        values += std::to_string(view.SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, indicator, at));
+    return values;
+}
+
+long indicatorStyle(const KyEditView& view, int indicator)
+{
+    return view.SendScintilla(QsciScintillaBase::SCI_INDICGETSTYLE, static_cast<unsigned long>(indicator));
+}
+
+// The control's colour (0x00BBGGRR) of an indicator.
+long indicatorColor(const KyEditView& view, int indicator)
+{
+    return view.SendScintilla(QsciScintillaBase::SCI_INDICGETFORE, static_cast<unsigned long>(indicator));
+}
+
 TEST_F(Validation, AFlashLastsItsFocusTimeAndOneEntryPerPlace)
 {
     KyFakeClock clock;
     record->editDoc->setText(u"one\r\ntwo\r\nthree");
     KyEditView view;
+    KyEditView other;
     view.showDocument(record->editDoc);
+    other.showDocument(record->editDoc);
+    view.show();
+    other.show();
     FlashLineClass::List list(true);
     const int64_t at = record->editDoc->lineStart(1);
     FlashLineClass::add(&list, new FlashLineClass(&view, at, 0x00FF00));
@@ -445,12 +538,40 @@ TEST_F(Validation, AFlashLastsItsFocusTimeAndOneEntryPerPlace)
     };
     EXPECT_TRUE(FlashLineClass::getEditWithScrollLine(&list, &view, 1));
     EXPECT_TRUE(flashed());
+    // The whole text of the line and nothing else takes the flash's text colour, in its own view only.
+    EXPECT_EQ(indicatorOnLine(view, KyEditDocument::FlashIndicator, 1), "111");
+    EXPECT_EQ(indicatorOnLine(view, KyEditDocument::FlashIndicator, 0) + indicatorOnLine(view, KyEditDocument::FlashIndicator, 2),
+              "00000000");
+    EXPECT_EQ(indicatorStyle(view, KyEditDocument::FlashIndicator), QsciScintillaBase::INDIC_TEXTFORE);
+    EXPECT_EQ(indicatorColor(view, KyEditDocument::FlashIndicator), 0xFFFFFF);
+    EXPECT_EQ(indicatorStyle(other, KyEditDocument::FlashIndicator), QsciScintillaBase::INDIC_HIDDEN);
+    EXPECT_EQ(other.SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, KyEditDocument::FlashMarker),
+              QsciScintillaBase::SC_MARK_EMPTY);
     clock.advance(prg->configRecord->focusTime - 1);
     EXPECT_TRUE(FlashLineClass::getEditWithScrollLine(&list, &view, 1));
     clock.advance(1);
     EXPECT_FALSE(FlashLineClass::getEditWithScrollLine(&list, &view, 1));
     EXPECT_EQ(list.size(), 0u);
     EXPECT_FALSE(flashed());
+    EXPECT_EQ(indicatorOnLine(view, KyEditDocument::FlashIndicator, 1), "000");
+}
+
+TEST_F(Validation, AFlashEndsWhenItsTimerFires)
+{
+    prg->configRecord->focusTime = 20;
+    record->editDoc->setText(u"one\r\ntwo");
+    KyEditView view;
+    view.showDocument(record->editDoc);
+    view.show();
+    FlashLineClass::List list(true);
+    FlashLineClass::add(&list, new FlashLineClass(&view, record->editDoc->lineStart(1), 0x00FF00));
+    ASSERT_TRUE(FlashLineClass::getEditWithScrollLine(&list, &view, 1));
+    EXPECT_EQ(indicatorOnLine(view, KyEditDocument::FlashIndicator, 1), "111");
+    // The timer (real time here) takes the text colour and the background off the line.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return indicatorOnLine(view, KyEditDocument::FlashIndicator, 1) == "000"; }, 2000));
+    EXPECT_EQ(record->editDoc->send(QsciScintillaBase::SCI_MARKERGET, 1) & (1L << KyEditDocument::FlashMarker), 0);
+    EXPECT_FALSE(FlashLineClass::getEditWithScrollLine(&list, &view, 1));
+    EXPECT_EQ(list.size(), 0u);
 }
 
 TEST_F(Validation, ErrorLinesBeatWarningLinesBeatMessageLines)
@@ -464,9 +585,41 @@ TEST_F(Validation, ErrorLinesBeatWarningLinesBeatMessageLines)
     EXPECT_EQ(record->getLineStyle(1), 2);
     EXPECT_EQ(record->getLineStyle(2), 1);
     EXPECT_EQ(record->getLineStyle(3), 0);
+    // Each styled line's text carries its style's indicator, which a view paints in the style's
+    // text colour: white on maroon for errors, black on yellow for warnings.
+    KyEditView view;
+    view.showDocument(record->editDoc);
+    auto indicators = [&](int64_t line) {
+        return indicatorOnLine(view, KyEditDocument::lineStyleIndicator(1), line) + "/"
+               + indicatorOnLine(view, KyEditDocument::lineStyleIndicator(2), line) + "/"
+               + indicatorOnLine(view, KyEditDocument::lineStyleIndicator(3), line);
+    };
+    EXPECT_EQ(indicators(0), "1/0/0");
+    EXPECT_EQ(indicators(1), "0/1/0");
+    EXPECT_EQ(indicators(2), "1/0/0");
+    EXPECT_EQ(indicators(3), "0/0/0");
+    for (int style = 1; style <= 3; ++style) {
+        EXPECT_EQ(indicatorStyle(view, KyEditDocument::lineStyleIndicator(style)), QsciScintillaBase::INDIC_TEXTFORE);
+        EXPECT_EQ(indicatorColor(view, KyEditDocument::lineStyleIndicator(style)), KyEditView::lineStyleColor(style, true));
+    }
+    EXPECT_EQ(KyEditView::lineStyleColor(1, true), 0xFFFFFF);
+    EXPECT_EQ(KyEditView::lineStyleColor(2, true), 0x000000);
+    // The control paints the highest number last: an error's marker and indicator outrank the others.
+    EXPECT_GT(KyEditDocument::lineStyleIndicator(1), KyEditDocument::lineStyleIndicator(2));
+    EXPECT_GT(KyEditDocument::lineStyleIndicator(2), KyEditDocument::lineStyleIndicator(3));
+    EXPECT_GT(KyEditDocument::lineStyleMarker(1), KyEditDocument::lineStyleMarker(2));
+    EXPECT_GT(KyEditDocument::FlashIndicator, KyEditDocument::lineStyleIndicator(1));
+    // A message line whose style a warning replaces loses the message colour.
+    record->setLineStyle(3, 3);
+    EXPECT_EQ(indicators(3), "0/0/1");
+    record->setLineStyle(3, 2);
+    EXPECT_EQ(indicators(3), "0/1/0");
+    view.setLineStylesShown(false);
+    EXPECT_EQ(indicatorStyle(view, KyEditDocument::lineStyleIndicator(1)), QsciScintillaBase::INDIC_HIDDEN);
     prg->configRecord->flags40 &= ~prgconfigclass::LineHighlighting;
     record->updateLineHighlighting();
     EXPECT_EQ(record->getLineStyle(0), 0);
+    for (int64_t line = 0; line < 4; ++line) EXPECT_EQ(indicators(line), "0/0/0") << line;
 }
 
 // ---- tabs ----

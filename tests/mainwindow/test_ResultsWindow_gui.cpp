@@ -12,11 +12,14 @@
 #include "KyValidationRuns.h"
 #include "TResultsWindow.h"
 #include "fileinfoclass.h"
+#include "interfaceclass.h"
 #include "qxespy.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -156,6 +159,135 @@ TEST_F(ResultsWindow, OpenDocumentsResultsColumn)
     fileinfoclass::updateOpenDocuments(record.get(), 4);
     ASSERT_EQ(views().openedList->topLevelItemCount(), 1);
     EXPECT_EQ(text(views().openedList->topLevelItem(0)->text(0)), "[Untitled]");
+}
+
+// The captions of column 0 of a list, joined by commas.
+std::string column0(const QTreeWidget* list)
+{
+    std::string out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) out += (i ? "," : "") + text(list->topLevelItem(i)->text(0));
+    return out;
+}
+
+// A user's click on a column header.
+void clickHeader(QTreeWidget* list, int column)
+{
+    QHeaderView* header = list->header();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// Each column's first click sorts in its first direction, the second click the other way.
+struct ColumnClicks {
+    int column;
+    const char* firstClick;
+    const char* secondClick;
+};
+
+TEST_F(ResultsWindow, TagCountHeaderClicksSortEachColumn)
+{
+    record->editDoc->setText(u"<p>x</p>");
+    // name, used, start, end: percents 80.00, 100.00, "-" (no start tag), 12.50.
+    const struct {
+        const char16_t* name;
+        int used, start, end;
+    } tags[] = {{u"td", 9, 5, 4}, {u"P", 3, 2, 2}, {u"br", 1, 0, 7}, {u"a", 5, 8, 1}};
+    spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntTagEntries, 4, -1);
+    for (const auto& t : tags) {
+        spy.scriptText("QXEGetString2W", QXETagName, t.name, 1);
+        spy.scriptInteger("QXEGetInteger2EZ", QXETagStarts, t.start, 1);
+        spy.scriptInteger("QXEGetInteger2EZ", QXETagEnds, t.end, 1);
+        spy.scriptInteger("QXEGetInteger2EZ", QXETagUses, t.used, 1);
+    }
+    record->results = 777;
+    views().setActiveSheet(KyResultsViews::StructureSheet);
+    ASSERT_EQ(record->updateStructureResults(0), 0);
+    QTreeWidget* list = views().tagCountList;
+    // A new record sorts by name, ascending (case-sensitive: capitals first).
+    EXPECT_EQ(column0(list), "P,a,br,td");
+    const ColumnClicks cases[] = {
+        {0, "td,br,a,P", "P,a,br,td"},   // already the name key: the first click turns it round
+        {1, "td,a,P,br", "br,P,a,td"},   // used: descending first
+        {2, "a,td,P,br", "br,P,td,a"},   // start
+        {3, "br,td,P,a", "a,P,td,br"},   // end
+        {4, "P,td,a,br", "br,a,td,P"},   // percent: "-" below every percent when descending
+    };
+    for (const ColumnClicks& c : cases) {
+        clickHeader(list, c.column);
+        EXPECT_EQ(column0(list), c.firstClick) << c.column;
+        clickHeader(list, c.column);
+        EXPECT_EQ(column0(list), c.secondClick) << c.column;
+    }
+    EXPECT_EQ(record->tagCountSort, 0x11u);
+    EXPECT_EQ(text(list->topLevelItem(0)->text(4)), "-");
+}
+
+TEST_F(ResultsWindow, MessageListHeaderClicksSortByTheRecordsState)
+{
+    record->editDoc->setText(u"a\r\nb\r\nc");
+    scriptResult({{2, 3}, {1, 1}, {4, 2}});
+    views().setActiveSheet(KyResultsViews::MainSheet);
+    record->updateResults(0);
+    QTreeWidget* list = views().resultsList;
+    auto lines = [list] {
+        std::string out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) out += text(list->topLevelItem(i)->text(1));
+        return out;
+    };
+    EXPECT_EQ(lines(), "312");   // the engine's order until a column is clicked
+    clickHeader(list, 1);
+    EXPECT_EQ(lines(), "123");
+    clickHeader(list, 1);
+    EXPECT_EQ(lines(), "321");
+    clickHeader(list, 0);         // by type: error, warning, message
+    EXPECT_EQ(lines(), "132");
+    EXPECT_EQ(record->messageSort, 0x7u);
+}
+
+TEST_F(ResultsWindow, OpenDocumentsHeaderClicksSortEachColumnAndRowsShowTheTextFileIcon)
+{
+    const struct {
+        const char16_t* path;
+        int kind;
+        int replaceCount;
+    } documents[] = {{u"/w/zeta.txt", 42, 5}, {u"/w/Alpha.txt", 43, -1}, {u"/v/mid.txt", -1, 12}};
+    std::vector<std::unique_ptr<fileinfoclass>> records;
+    for (const auto& d : documents) {
+        records.push_back(std::make_unique<fileinfoclass>(nullptr));
+        records.back()->path.setString(d.path);
+        records.back()->kind = d.kind;
+        records.back()->replaceCount = d.replaceCount;
+        fileinfoclass::updateOpenDocuments(records.back().get(), 1 | 8);
+    }
+    QTreeWidget* list = views().openedList;
+    // The main window docks the list; here it shows over the results window.
+    list->resize(800, 200);
+    list->show();
+    list->raise();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    QTreeWidgetItem* row = list->topLevelItem(0);
+    EXPECT_EQ(text(row->text(1)) + "|" + text(row->text(2)) + "|" + text(row->text(3)), "|NDJSON|/w/Alpha.txt");
+    // Every row shows the desktop's small icon for text files, not a result image.
+    ASSERT_FALSE(views().textFileIcon.isNull());
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        EXPECT_EQ(list->topLevelItem(i)->icon(0).cacheKey(), views().textFileIcon.cacheKey());
+        EXPECT_EQ(list->topLevelItem(i)->data(0, KyResultsViews::RoleImage).toInt(), 0);
+    }
+    EXPECT_EQ(column0(list), "Alpha.txt,mid.txt,zeta.txt");
+    const ColumnClicks cases[] = {
+        {0, "zeta.txt,mid.txt,Alpha.txt", "Alpha.txt,mid.txt,zeta.txt"},   // the name key: turned round
+        {1, "mid.txt,zeta.txt,Alpha.txt", "zeta.txt,mid.txt,Alpha.txt"},   // results: empty last both ways
+        {2, "zeta.txt,Alpha.txt,mid.txt", "mid.txt,Alpha.txt,zeta.txt"},   // parser: ascending first
+        {3, "mid.txt,Alpha.txt,zeta.txt", "zeta.txt,Alpha.txt,mid.txt"},   // full name: ascending first
+    };
+    for (const ColumnClicks& c : cases) {
+        clickHeader(list, c.column);
+        EXPECT_EQ(column0(list), c.firstClick) << c.column;
+        clickHeader(list, c.column);
+        EXPECT_EQ(column0(list), c.secondClick) << c.column;
+    }
+    EXPECT_EQ(prg->interfaceRecord->openedFilesSortBy, 0x8);
+    list->clear();
 }
 
 TEST_F(ResultsWindow, RealResultFillsTreesStructureAndPaints)
