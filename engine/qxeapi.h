@@ -406,6 +406,7 @@ enum QXEGlobalInteger {
     QXEGlobalIntCommandFileStart = 16013,  /* read when a command file starts */
     QXEGlobalIntCommandFileEnd = 16014,    /* read when a command file has ended */
     QXEGlobalIntCallerId = 16025,          /* the fixed value that identifies the editor */
+    QXEGlobalIntVisualStyle = 16032,       /* the editor's visual style number (0 none), stored */
     QXEGlobalIntDayNumber = 16027          /* today's day number */
 };
 

@@ -5,6 +5,7 @@
 #include "KyPath.h"
 #include "KyWide.h"
 
+#include "KyFirstPaintProbe.h"
 #include "QMVWinMain.h"
 #include "TQMVQEForm.h"
 #include "TQXEEditorMessageWindow.h"
@@ -22,7 +23,10 @@ int main(int argc, char** argv)
 
     InserterClass::install();
     TQXEEditorMessageWindow::installEditorLinks();
-    const int exitCode = wWinMain(arguments, processCommandLine, [] { return new TQMVQEForm(); });
+    const int exitCode = wWinMain(arguments, processCommandLine, [] {
+        KyFirstPaintProbe::installIfAsked();
+        return new TQMVQEForm();
+    });
     // Exit statuses are 8 bits; the editor's codes all fit.
     return exitCode >= 0 && exitCode <= 255 ? exitCode : 255;
 }
