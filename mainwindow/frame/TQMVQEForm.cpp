@@ -1,5 +1,6 @@
 // The main window: construction, destruction, engine, styles, views and the links the core asks.
 #include "KyException.h"
+#include "KySettingsStore.h"
 #include "GlobalConfigClass.h"
 #include "KyTaskDialogMBW.h"
 #include "QMVEditorLinks.h"
@@ -42,6 +43,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 TQMVQEForm* QMVQEForm = nullptr;
 std::function<int(QWidget* owner)> TQMVQEForm::engineLoader;
@@ -139,7 +142,18 @@ TQMVQEForm::TQMVQEForm(QWidget* parent)
     }
 
     setSplashStatus(u"Initializing syntax parsers...", 0);
-    if (prg) parserclass::loadLMDSchemes(parserclass::makeRuntimeTable(), MasterEditDocument.get());
+    if (prg) {
+        // The first run stores the whole table: in one commit, not one per value.
+        std::optional<KySettingsStore::Batch> batch;
+        try {
+            if (prg->settingsStore) batch.emplace(*prg->settingsStore);
+        } catch (const KySettingsError&) {
+            // A damaged store is reported by its own reads and writes.
+        }
+        parserclass::Table* table = parserclass::makeRuntimeTable();
+        batch.reset();
+        parserclass::loadLMDSchemes(table, MasterEditDocument.get());
+    }
     setSplashStatus(u"Initializing other properties...", 0);
 
     buildActions();
@@ -254,6 +268,7 @@ void TQMVQEForm::buildLayout()
     // The shells and the browser have no content yet.
     for (QDockWidget* empty : {Shell1DockablePanelSPX, Shell2DockablePanelSPX, WebBrowserPanelSPX}) empty->hide();
     resizeDocks({OpenDockablePanelSPX}, {KyDPI::scale(this, 220)}, Qt::Horizontal);
+    resizeDocks({MessagePanelSPX}, {KyDPI::scale(this, 90)}, Qt::Vertical);
     // A moved toolbar or dock is saved at the next five-minute tick.
     for (QToolBar* bar : {MainToolbarSPX, FileToolbarSPX, EditorToolbarSPX})
         QObject::connect(bar, &QToolBar::topLevelChanged, this, [this] { formFlags |= FormFlagToolbarMoved; });

@@ -3,7 +3,8 @@
 // runs in a fresh sandbox (so qmv starts with empty settings every time), offscreen, alternately,
 // ending itself at its first painted frame (KyFirstPaintProbe); the wall time is taken from the
 // start of the process to its end, the memory from the child's resource usage. The counters give
-// each one's median and the ratios (goal: at most 2).
+// each one's median and the ratios (goal: at most 2). A second case starts qmv on the settings an
+// earlier run left (the usual start), which shows what the first run's settings creation costs.
 #include "QmvProgramSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 namespace {
 
@@ -22,9 +24,12 @@ struct RunFigures {
     double peakMegabytes = 0;
 };
 
-RunFigures runToFirstPaint(const std::string& program)
+// Runs the program in the sandbox (null: a fresh one).
+RunFigures runToFirstPaint(const std::string& program, qmvtest::ProcessSandbox* kept = nullptr)
 {
-    qmvtest::ProcessSandbox sandbox;
+    std::unique_ptr<qmvtest::ProcessSandbox> fresh;
+    if (!kept) fresh = std::make_unique<qmvtest::ProcessSandbox>();
+    qmvtest::ProcessSandbox& sandbox = kept ? *kept : *fresh;
     sandbox.sandbox.env.set("QM_EXIT_AFTER_FIRST_PAINT", "1");
     RunFigures figures;
     const auto start = std::chrono::steady_clock::now();
@@ -51,14 +56,16 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void BM_QmvFirstPaintAgainstBareEditorWindow(benchmark::State& state)
+void firstPaintAgainstBare(benchmark::State& state, bool keepSettings)
 {
-    // A first run of each warms the caches.
-    runToFirstPaint(QMV_PROGRAM);
+    std::unique_ptr<qmvtest::ProcessSandbox> kept;
+    if (keepSettings) kept = std::make_unique<qmvtest::ProcessSandbox>();
+    // A first run of each warms the caches (and leaves the kept settings).
+    runToFirstPaint(QMV_PROGRAM, kept.get());
     runToFirstPaint(QM_BARE_EDITOR_WINDOW);
     std::vector<double> qmvTimes, bareTimes, qmvMemory, bareMemory;
     for (auto _ : state) {
-        const RunFigures q = runToFirstPaint(QMV_PROGRAM);
+        const RunFigures q = runToFirstPaint(QMV_PROGRAM, kept.get());
         const RunFigures b = runToFirstPaint(QM_BARE_EDITOR_WINDOW);
         if (q.seconds < 0 || b.seconds < 0) {
             state.SkipWithError("a program did not reach its first frame");
@@ -78,6 +85,17 @@ void BM_QmvFirstPaintAgainstBareEditorWindow(benchmark::State& state)
     state.counters["bare_peak_MB"] = median(bareMemory);
     state.counters["memory_ratio"] = median(qmvMemory) / median(bareMemory);
 }
-BENCHMARK(BM_QmvFirstPaintAgainstBareEditorWindow)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+void BM_QmvFirstPaintEmptySettingsAgainstBareEditorWindow(benchmark::State& state)
+{
+    firstPaintAgainstBare(state, false);
+}
+BENCHMARK(BM_QmvFirstPaintEmptySettingsAgainstBareEditorWindow)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+void BM_QmvFirstPaintKeptSettingsAgainstBareEditorWindow(benchmark::State& state)
+{
+    firstPaintAgainstBare(state, true);
+}
+BENCHMARK(BM_QmvFirstPaintKeptSettingsAgainstBareEditorWindow)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace
