@@ -29,6 +29,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QScopedValueRollback>
 #include <QCloseEvent>
 #include <QColor>
 #include <QDockWidget>
@@ -50,18 +51,6 @@ TQMVQEForm* QMVQEForm = nullptr;
 std::function<int(QWidget* owner)> TQMVQEForm::engineLoader;
 
 namespace {
-
-// Sets a flag for the life of the object.
-class SetWhile {
-public:
-    explicit SetWhile(bool& flag) : flag(flag) { flag = true; }
-    ~SetWhile() { flag = false; }
-    SetWhile(const SetWhile&) = delete;
-    SetWhile& operator=(const SetWhile&) = delete;
-
-private:
-    bool& flag;
-};
 
 bool darkStyle()
 {
@@ -432,7 +421,7 @@ void TQMVQEForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    const SetWhile query(inCloseQuery);
+    const QScopedValueRollback<bool> query(inCloseQuery, true);
     if (!FormCloseQuery()) {
         event->ignore();
         return;

@@ -21,6 +21,7 @@
 #include "TQMVQEForm.h"
 
 #include <QApplication>
+#include <QScopedValueRollback>
 #include <QDockWidget>
 #include <QTabBar>
 #include <QToolBar>
@@ -31,18 +32,6 @@ void debugLog(const char16_t* text)
 {
     if (GlobalConfigClass* log = GlobalConfigClass::debugLogger()) log->DebugLog(text);
 }
-
-// Sets a flag for the life of the object.
-class SetWhile {
-public:
-    explicit SetWhile(bool& flag) : flag(flag) { flag = true; }
-    ~SetWhile() { flag = false; }
-    SetWhile(const SetWhile&) = delete;
-    SetWhile& operator=(const SetWhile&) = delete;
-
-private:
-    bool& flag;
-};
 
 // Periodic work: the caret every 5th, the inserters every 50th, the clean-up every 100th pass.
 constexpr uint64_t CaretEvery = 5;
@@ -58,7 +47,7 @@ void TQMVQEForm::ApplicationEvents1Idle()
     // message shown while the window is being made (the engine load), before start-up is done.
     if (inIdle || closeAgreed) return;
     if (prg->runtime.flags & volatileclass::FlagMainFormUnderConstruction) return;
-    const SetWhile idle(inIdle);
+    const QScopedValueRollback<bool> idle(inIdle, true);
 
     if (prg->runtime.flags & volatileclass::FlagQuitRequested) {
         closeIfQuitRequested();
@@ -152,8 +141,8 @@ KyEnablingState TQMVQEForm::enablingState()
     s.shiftDown = (KyKeyState::current().modifiers() & Qt::ShiftModifier) != 0;
     std::u16string clip;
     // Reading the clipboard matters only where the paste tip no longer enables Paste.
-    s.clipboardHasText = s.writable && pasteTipCount >= PasteTipShownLimit && KyClipboard::current().getText(clip) &&
-                         !clip.empty();
+    s.clipboardHasText = !s.unfocused && s.writable && pasteTipCount >= PasteTipShownLimit
+                         && KyClipboard::current().getText(clip) && !clip.empty();
     s.pasteTipCount = pasteTipCount;
     return s;
 }
