@@ -413,6 +413,7 @@ enum QXEGlobalInteger {
     QXEGlobalIntCommandFileEnd = 16014,    /* read when a command file has ended */
     QXEGlobalIntAllValidated = 16006,      /* set to 1 after a run validated a set of documents; stored */
     QXEGlobalIntCallerId = 16025,          /* the fixed value that identifies the editor */
+    QXEGlobalIntVisualStyle = 16032,       /* the editor's visual style number (0 none), stored */
     QXEGlobalIntDayNumber = 16027          /* today's day number */
 };
 

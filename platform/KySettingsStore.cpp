@@ -127,8 +127,13 @@ bool makeFolders(const std::string& folder)
 // One BEGIN ... COMMIT; rolled back when left by an exception.
 class KySettingsStore::Transaction {
 public:
-    Transaction(KySettingsStore& s, bool write) : store(s)
+    // Inside a batch the operation is a savepoint of the batch's transaction.
+    Transaction(KySettingsStore& s, bool write) : store(s), nested(s.batchDepth > 0)
     {
+        if (nested) {
+            store.step("SAVEPOINT ky_operation");
+            return;
+        }
         if (write) store.prepareWriting();
         store.step(write ? "BEGIN IMMEDIATE" : "BEGIN");
         store.keyIdsSynced = false;
@@ -136,23 +141,50 @@ public:
     ~Transaction()
     {
         if (done) return;
-        sqlite3_exec(store.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(store.db, nested ? "ROLLBACK TO ky_operation; RELEASE ky_operation" : "ROLLBACK", nullptr,
+                     nullptr, nullptr);
         // Keys made in the transaction are gone with it.
         store.keyIdsValid = false;
     }
     void commit()
     {
-        store.step("COMMIT");
+        store.step(nested ? "RELEASE ky_operation" : "COMMIT");
         done = true;
         // The file holds what this connection saw and wrote, and nothing else: the ids kept match
         // the data version its own commit gave the file.
-        if (store.keyIdsSynced) store.keyIdsVersion = store.dataVersion();
+        if (!nested && store.keyIdsSynced) store.keyIdsVersion = store.dataVersion();
     }
 
 private:
     KySettingsStore& store;
+    bool nested;
     bool done = false;
 };
+
+KySettingsStore::Batch::Batch(KySettingsStore& s) : store(s), hold(s.lock)
+{
+    if (store.batchDepth == 0) {
+        store.prepareWriting();
+        store.step("BEGIN IMMEDIATE");
+        store.keyIdsSynced = false;
+    }
+    ++store.batchDepth;
+}
+
+KySettingsStore::Batch::~Batch()
+{
+    if (--store.batchDepth > 0) return;
+    if (sqlite3_exec(store.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(store.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        store.keyIdsValid = false;
+        return;
+    }
+    try {
+        if (store.keyIdsSynced) store.keyIdsVersion = store.dataVersion();
+    } catch (const KySettingsError&) {
+        store.keyIdsValid = false;
+    }
+}
 
 namespace {
 

@@ -115,6 +115,25 @@ public:
     // PRAGMA integrity_check answers "ok".
     bool checkIntegrity();
 
+    // Groups the operations of its life into one transaction, so that a run of writes costs one
+    // durable commit instead of one each (the first run's write-backs). Each operation inside still
+    // succeeds or fails whole (a savepoint of its own). The batch commits when it ends, also when
+    // left by an exception: what was written stays, as it would without a batch; a commit that
+    // fails loses the batch's writes, as a crash would. It holds the store for its life (other
+    // threads wait); a batch inside another joins the outer one. Throws KySettingsError when the
+    // file is damaged (nothing is written then).
+    class Batch {
+    public:
+        explicit Batch(KySettingsStore& store);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        KySettingsStore& store;
+        std::unique_lock<std::recursive_mutex> hold;
+    };
+
 private:
     class Transaction;
     sqlite3_stmt* statement(const char* sql);
@@ -164,6 +183,7 @@ private:
     unsigned keyIdsVersion = 0;
     bool keyIdsValid = false;
     bool keyIdsSynced = false;   // syncKeyIds ran in the current transaction
+    int batchDepth = 0;          // open Batch objects: operations are savepoints of their transaction
 };
 
 // The registry object: a root, an access mask and the key opened last. Key names starting with a

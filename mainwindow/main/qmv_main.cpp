@@ -3,12 +3,17 @@
 #include "InserterClass.h"
 #include "KyCommandWord.h"
 #include "KyPath.h"
+#include "KySettingsStore.h"
 #include "KyWide.h"
 
+#include "KyFirstPaintProbe.h"
+#include "QMVEditorLinks.h"
 #include "QMVWinMain.h"
 #include "TQMVQEForm.h"
 #include "TQXEEditorMessageWindow.h"
+#include "prgclass.h"
 
+#include <optional>
 #include <string>
 
 int main(int argc, char** argv)
@@ -22,7 +27,21 @@ int main(int argc, char** argv)
 
     InserterClass::install();
     TQXEEditorMessageWindow::installEditorLinks();
-    const int exitCode = wWinMain(arguments, processCommandLine, [] { return new TQMVQEForm(); });
+    // The first run stores hundreds of defaults while reading: in one commit, not one per value.
+    QMVGetEditorLinks().readRegistryInfo = [] {
+        if (!prg) return false;
+        std::optional<KySettingsStore::Batch> batch;
+        try {
+            if (prg->settingsStore) batch.emplace(*prg->settingsStore);
+        } catch (const KySettingsError&) {
+            // A damaged store: the reading reports it and goes on with the defaults.
+        }
+        return prg->readRegistryInfo();
+    };
+    const int exitCode = wWinMain(arguments, processCommandLine, [] {
+        KyFirstPaintProbe::installIfAsked();
+        return new TQMVQEForm();
+    });
     // Exit statuses are 8 bits; the editor's codes all fit.
     return exitCode >= 0 && exitCode <= 255 ? exitCode : 255;
 }

@@ -1,8 +1,7 @@
 // Closing the real main window offscreen runs the whole shut-down: a refused exit check keeps the
 // window and writes nothing; the next close waits for the engine's link checks, is forced by the
 // scripted answer, hides the window and leaves every setting in the store.
-#include "../core/GuiTestSupport.h"
-#include "../core/ProgramTestSupport.h"
+#include "MainWindowTestSupport.h"
 #include "KyDynLib.h"
 #include "KySettingsStore.h"
 #include "ShutdownFunction.h"
@@ -31,6 +30,7 @@ protected:
         program = &sandbox.make();
         program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_SPY_ENGINE_DIR).c_str());
         ASSERT_TRUE(program->readRegistryInfo());
+        program->installFolder.setString(mwtest::schemesInstallFolder().c_str());
         // Every read of the clock is 2.5 s later: the wait reaches its question in a few steps.
         ShutdownSetClock([this] { return clock += 2500; });
         form = std::make_unique<TQMVQEForm>();

@@ -1,67 +1,140 @@
-// The main window's part in start-up and shut-down: it loads the engine and hands it its window,
-// its first idle stage completes start-up and closes the splash, a queued "-Quit" closes it after
-// the close query, a refused close is asked again, a failed engine load ends the program, and it
-// is a real picture.
-#include "../core/GuiTestSupport.h"
-#include "../core/ProgramTestSupport.h"
-#include "KyDynLib.h"
-#include "QXEBinding.h"
-#include "qxespy.h"
-#include "volatileclass.h"
-
-#include "TQMVQEForm.h"
-#include "TSplashForm.h"
+// The main window: its parts carry their form names, it loads the engine and hands it its window
+// (or fails with the load's message), applies or defers a style, its first idle stage completes
+// start-up and closes the splash, a queued "-Quit" closes it after the close query, a refused close
+// is asked again, a failed engine load ends the program, and it is a real picture.
+#include "MainWindowTestSupport.h"
+#include "KyEditView.h"
+#include "TResultsWindow.h"
+#include "tabinfoclass.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
+#include <QDockWidget>
 #include <QImage>
 #include <QLabel>
-#include <QTimer>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
 
 #include <algorithm>
-#include <functional>
+#include <stdexcept>
 
 using namespace coretest;
+using mwtest::runUntil;
 
 namespace {
 
-// Runs the event loop (so that it idles) until done() or the time is up.
-bool runUntil(const std::function<bool()>& done, int milliseconds)
+using MainWindow = mwtest::MainWindowTest;
+
+TEST_F(MainWindow, ThePartsCarryTheirFormNames)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < milliseconds) {
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
+    form = std::make_unique<TQMVQEForm>();
+    struct Part {
+        const char* name;
+        const char* kind;
+    };
+    const Part parts[] = {
+        {"EditorMainMenuSPX", "QMenuBar"}, {"MainToolbarSPX", "QToolBar"}, {"FileToolbarSPX", "QToolBar"},
+        {"EditorToolbarSPX", "QToolBar"}, {"EditorResultsSplitter", "QSplitter"}, {"LMDEditsSplitter", "QSplitter"},
+        {"MainTabControl", "QTabBar"}, {"MainPageControl", "QTabWidget"}, {"LMDTabControl1", "QTabBar"},
+        {"LMDTabControl2", "QTabBar"}, {"LMDEdit1", "QsciScintilla"}, {"LMDEdit2", "QsciScintilla"},
+        {"ResultsPageControl", "QTabWidget"}, {"MessagePanelSPX", "QDockWidget"},
+        {"OpenDockablePanelSPX", "QDockWidget"}, {"StructureDockablePanelSPX", "QDockWidget"},
+        {"Shell1DockablePanelSPX", "QDockWidget"}, {"Shell2DockablePanelSPX", "QDockWidget"},
+        {"WebBrowserPanelSPX", "QDockWidget"}, {"HTMLStatusBar", "QStatusBar"}, {"ResultsMessageEdit", "QsciScintilla"},
+    };
+    for (const Part& part : parts) {
+        QObject* found = form->findChild<QObject*>(QString::fromLatin1(part.name));
+        ASSERT_NE(found, nullptr) << part.name;
+        EXPECT_TRUE(found->inherits(part.kind)) << part.name << " is a " << found->metaObject()->className();
     }
-    return done();
+    EXPECT_EQ(form->MessagePanelSPX->widget()->objectName(), QStringLiteral("ResultsMessageEdit"));
+    EXPECT_EQ(form->MessagePanelSPX->windowTitle(), QStringLiteral("Message Window"));
+    // Both panes start on the master document, one tab "Untitled" each, and each tab row names its
+    // pane's record.
+    EXPECT_EQ(form->LMDEdit1->editDocument(), form->MasterEditDocument.get());
+    EXPECT_EQ(form->LMDEdit2->editDocument(), form->MasterEditDocument.get());
+    EXPECT_EQ(form->activeEdit, form->LMDEdit1);
+    ASSERT_NE(program->runtime.tabs, nullptr);
+    ASSERT_EQ(program->runtime.tabs->size(), 2u);
+    EXPECT_EQ(program->runtime.tabs->at(0)->editView, form->LMDEdit1);
+    EXPECT_EQ(form->currentTabRecord(), program->runtime.tabs->at(0));
+    auto* tabs = form->findChild<QTabBar*>(QStringLiteral("LMDTabControl2"));
+    EXPECT_EQ(tabs->count(), 1);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Untitled"));
+    EXPECT_EQ(form->getCurrentTabControl()->objectName(), QStringLiteral("LMDTabControl1"));
+    // Menus and toolbars show the commands of the registry, with the menu's keys.
+    ASSERT_NE(form->actions.find(u"FileExit"), nullptr);
+    EXPECT_EQ(form->actions.find(u"FileExit")->shortcut(), QKeySequence(QStringLiteral("Alt+F4")));
+    EXPECT_EQ(form->actions.find(u"FileSave")->text(), QStringLiteral("&Save"));
+    EXPECT_TRUE(form->MainToolbarSPX->actions().contains(form->actions.find(u"ValidateBigBtn")));
+
+    form.reset();
+    EXPECT_EQ(program->runtime.tabs, nullptr);
+    EXPECT_EQ(program->runtime.documents, nullptr);
 }
 
-class MainWindow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+// The run-time state reports its own failures (and queues the quit); an engine that is missing
+// without such a report ends the construction with the load's message.
+TEST_F(MainWindow, AnEngineMissingWithoutAReportFailsTheConstruction)
+{
+    struct Case {
+        const char* what;
+        std::function<int(QWidget*)> loader;
+    };
+    const Case cases[] = {
+        {"an exception", [](QWidget*) -> int { throw std::runtime_error("lost"); }},
+        {"success without a library", [](QWidget*) { return 0; }},
+    };
+    for (const Case& c : cases) {
+        TQMVQEForm::engineLoader = c.loader;
+        try {
+            TQMVQEForm broken;
+            ADD_FAILURE() << c.what << ": no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(u8(e.ToString()), "Cannot continue - cannot load required DLL - please try reinstalling") << c.what;
+        }
+        TQMVQEForm::engineLoader = nullptr;
+        EXPECT_EQ(QMVQEForm, nullptr);
+        EXPECT_EQ(KyGetMainWindowLink(), nullptr);
+        EXPECT_EQ(program->runtime.flags & volatileclass::FlagMainFormUnderConstruction, 0u) << c.what;
+        EXPECT_TRUE(sandbox.boxes.boxes.empty()) << c.what;
         program = &sandbox.make();
-        program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_SPY_ENGINE_DIR).c_str());
-        QMVGetEditorLinks().shutdown = [this] {
-            ++closeQueries;
-            return closeQueries > refusals;
-        };
+        mwtest::useSpyEngine(*program);
     }
-    void TearDown() override
-    {
-        form.reset();
-        CloseSplashForm();
-    }
+}
 
-    ProgramSandbox sandbox;
-    prgclass* program = nullptr;
-    std::unique_ptr<TQMVQEForm> form;
-    int closeQueries = 0;
-    int refusals = 0;
-};
+TEST_F(MainWindow, AStyleChangeAsksForARestartUnlessToldToApply)
+{
+    form = std::make_unique<TQMVQEForm>();
+    bindSpy();
+    const std::string styleCall = spyCall("QXESetInteger3", QXEGlobalIntVisualStyle, 0);
+    auto applied = [this, &styleCall] {
+        const std::vector<std::string> calls = spy.calls();
+        spy.reset();
+        return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(styleCall, 0) == 0; });
+    };
+    struct Case {
+        int chosen;
+        unsigned int flags;
+        bool dialog;
+    };
+    const Case cases[] = {{-1, 0, false}, {0, 0, false}, {2, 0, true}, {2, 2, false}};
+    for (const Case& c : cases) {
+        sandbox.boxes.boxes.clear();
+        spy.reset();
+        program->styleInUse = 0;
+        program->styleChosen = c.chosen;
+        form->updateStyles(c.flags | 1);
+        EXPECT_EQ(applied(), !c.dialog) << c.chosen << "/" << c.flags;
+        ASSERT_EQ(sandbox.boxes.boxes.size(), c.dialog ? 1u : 0u) << c.chosen << "/" << c.flags;
+        if (c.dialog) {
+            EXPECT_EQ(u8(sandbox.boxes.boxes[0].caption), "Quillmark: Program Restart Required");
+            EXPECT_EQ(u8(sandbox.boxes.boxes[0].text), "Please restart the program for style/theme changes to take effect.");
+        }
+    }
+}
 
 TEST_F(MainWindow, ConstructionLoadsTheEngineAndHandsItTheWindow)
 {
@@ -72,8 +145,7 @@ TEST_F(MainWindow, ConstructionLoadsTheEngineAndHandsItTheWindow)
     EXPECT_EQ(program->runtime.flags & volatileclass::FlagMainFormUnderConstruction, 0u);
     EXPECT_EQ(program->runtime.viewUpdatesReady, 1);
 
-    QXESpyControl spy;
-    ASSERT_TRUE(spy.bind([this](const char* name) { return KyDynLib::symbol(program->runtime.engineLibrary, name); }));
+    bindSpy();
     const std::vector<std::string> calls = spy.calls();
     const std::string handover =
         spyCall("QXESetInteger3", QXEGlobalIntApplicationWindow, static_cast<int64_t>(form->winId()));

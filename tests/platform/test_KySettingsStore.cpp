@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -520,6 +521,42 @@ TEST_F(SettingsStoreTest, CreateValueSucceedsForExactlyOneOfRacingProcesses)
     EXPECT_TRUE(store.deleteValue(HKEY_CURRENT_USER, u"Software\\Race", u"Lock"));
     EXPECT_TRUE(store.createValue(HKEY_CURRENT_USER, u"Software\\New\\Key", u"Lock", text(u"empty")))
         << "the key is made when missing";
+}
+
+// A batch is one transaction: another connection sees none of its writes until it ends, then all;
+// an operation that fails inside it leaves the others; an exception still commits what was done.
+TEST_F(SettingsStoreTest, ABatchCommitsItsWritesTogether)
+{
+    const std::string file = KySettingsStore::forUser()->file();
+    KySettingsStore writer(file), reader(file);
+    KySettingsValue back;
+    {
+        KySettingsStore::Batch batch(writer);
+        ASSERT_TRUE(writer.createKey(HKEY_CURRENT_USER, u"Batch\\Key"));
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(writer.writeValue(HKEY_CURRENT_USER, u"Batch\\Key", u"V" + std::u16string(1, u'a' + i), text(u"x")));
+        EXPECT_FALSE(writer.writeValue(HKEY_USERS, u".DEFAULT", u"V", text(u"refused"))) << "read-only root";
+        {
+            KySettingsStore::Batch inner(writer);
+            ASSERT_TRUE(writer.writeValue(HKEY_CURRENT_USER, u"Batch\\Key", u"Inner", text(u"joined")));
+        }
+        ASSERT_TRUE(writer.readValue(HKEY_CURRENT_USER, u"Batch\\Key", u"Inner", back)) << "its own writes";
+        EXPECT_FALSE(reader.readValue(HKEY_CURRENT_USER, u"Batch\\Key", u"Va", back)) << "not yet committed";
+    }
+    ASSERT_TRUE(reader.readValue(HKEY_CURRENT_USER, u"Batch\\Key", u"Vt", back));
+    EXPECT_EQ(back.text, u"x");
+    EXPECT_TRUE(reader.readValue(HKEY_CURRENT_USER, u"Batch\\Key", u"Inner", back));
+
+    try {
+        KySettingsStore::Batch batch(writer);
+        ASSERT_TRUE(writer.writeValue(HKEY_CURRENT_USER, u"Batch\\Key", u"BeforeThrow", text(u"kept")));
+        throw std::runtime_error("caller failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(reader.readValue(HKEY_CURRENT_USER, u"Batch\\Key", u"BeforeThrow", back));
+    // The store works on its own afterwards.
+    ASSERT_TRUE(writer.writeValue(HKEY_CURRENT_USER, u"Batch\\Key", u"After", text(u"alone")));
+    EXPECT_TRUE(reader.readValue(HKEY_CURRENT_USER, u"Batch\\Key", u"After", back));
 }
 
 }  // namespace

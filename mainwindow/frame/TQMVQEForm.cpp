@@ -1,0 +1,631 @@
+// The main window: construction, destruction, engine, styles, views and the links the core asks.
+#include "KyException.h"
+#include "KySettingsStore.h"
+#include "GlobalConfigClass.h"
+#include "KyTaskDialogMBW.h"
+#include "QMVEditorLinks.h"
+#include "QMVStartup.h"
+#include "QXEBinding.h"
+#include "QXEEditorIds.h"
+#include "StrStore.h"
+#include "StrStoreEx.h"
+#include "interfaceclass.h"
+#include "prgclass.h"
+
+#include "KyEditDocument.h"
+#include "KyEditSetup.h"
+#include "KyEditView.h"
+#include "KyResultsViews.h"
+#include "KyWindowHelpers.h"
+#include "ShutdownFunction.h"
+#include "TResultsWindow.h"
+#include "TSplashForm.h"
+#include "fileinfoclass.h"
+#include "parserclass.h"
+#include "tabinfoclass.h"
+
+#include "KyEditorPane.h"
+#include "TQMVQEForm.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QScopedValueRollback>
+#include <QCloseEvent>
+#include <QColor>
+#include <QDockWidget>
+#include <QEventLoop>
+#include <QFont>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <optional>
+
+TQMVQEForm* QMVQEForm = nullptr;
+std::function<int(QWidget* owner)> TQMVQEForm::engineLoader;
+
+namespace {
+
+bool darkStyle()
+{
+    return prg && prg->styleInUse >= 1 && prg->styleInUse <= 3;
+}
+
+QWidget* vbox(QWidget* parent, const char* name, std::initializer_list<QWidget*> children)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (QWidget* child : children) layout->addWidget(child);
+    return box;
+}
+
+QDockWidget* dock(QMainWindow* window, const char* name, const char* caption, QWidget* content)
+{
+    auto* panel = new QDockWidget(QString::fromLatin1(caption), window);
+    panel->setObjectName(QString::fromLatin1(name));
+    if (content) {
+        panel->setWidget(content);
+        content->show();
+    }
+    return panel;
+}
+
+const QString ViewTabControlProperty = QStringLiteral("Tag");
+
+}  // namespace
+
+TQMVQEForm::TQMVQEForm(QWidget* parent)
+    : QMainWindow(parent), actions(this), MasterEditDocument(std::make_unique<KyEditDocument>()),
+      structureEditDocument(std::make_unique<KyEditDocument>()),
+      documentList(std::make_unique<PointerArrayManagerT<fileinfoclass>>(true)),
+      tabList(std::make_unique<PointerArrayManagerT<tabinfoclass>>(true))
+{
+    QMVQEForm = this;
+    KyMasterEditDocument = MasterEditDocument.get();
+    if (prg) prg->runtime.flags |= volatileclass::FlagMainFormUnderConstruction;
+    setObjectName(QStringLiteral("QMVQEForm"));
+    setWindowTitle(QStringLiteral("Quillmark"));
+    setMinimumSize(400, 400);
+    if (prg) prg->KyInitializeForm(this);
+    setSplashStatus(u"Entering main form constructor...", 0);
+
+    buildLayout();
+    // Without a usable stored placement the window is centred at nine tenths of the screen.
+    const StrStoreEx noPlacement;
+    const StrStoreEx& placement = prg && prg->interfaceRecord ? prg->interfaceRecord->mainFormPosition : noPlacement;
+    try {
+        KyStuff::loadFormStuff(placement, this, 6);
+    } catch (const Exception&) {
+        KyStuff::loadFormStuff(noPlacement, this, 6);
+    }
+
+    structureEditDocument->setText(u"Validate the document (F6) to see the structure.");
+    if (resultsWindow->views.structureEdit2)
+        KySetEditDocument(resultsWindow->views.structureEdit2, structureEditDocument.get());
+
+    setSplashStatus(u"Initializing editors and other controls...", 0);
+    activeEdit = LMDEdit1;
+    KyInitializeStuff(0);
+
+    // One tab record per pane; the tab row's Tag names the record, the view's Tag the tab row.
+    if (prg) {
+        prg->runtime.documents = documentList.get();
+        prg->runtime.tabs = tabList.get();
+    }
+    for (KyEditorPane* pane : {pane1, pane2}) {
+        auto* record = new tabinfoclass(pane->tabs, pane->panel);
+        record->documents = documentList.get();
+        record->editView = pane->view;
+        pane->view->setProperty("Tag", QVariant::fromValue(static_cast<void*>(pane->tabs)));
+        tabList->add(record);
+        QObject::connect(pane->tabs, &QTabBar::currentChanged, this, [this, pane] { showSelectedTab(pane); });
+    }
+
+    setSplashStatus(u"Initializing syntax parsers...", 0);
+    if (prg) {
+        // The first run stores the whole table: in one commit, not one per value.
+        std::optional<KySettingsStore::Batch> batch;
+        try {
+            if (prg->settingsStore) batch.emplace(*prg->settingsStore);
+        } catch (const KySettingsError&) {
+            // A damaged store is reported by its own reads and writes.
+        }
+        parserclass::Table* table = parserclass::makeRuntimeTable();
+        batch.reset();
+        parserclass::loadLMDSchemes(table, MasterEditDocument.get());
+    }
+    setSplashStatus(u"Initializing other properties...", 0);
+
+    buildActions();
+    loadToolbarPositions();
+    // Restoring the saved state is no move of the user's.
+    formFlags &= ~FormFlagToolbarMoved;
+    setSplashStatus(u"Updating menus...", 0);
+
+    const int resultsHeight = prg && prg->interfaceRecord ? prg->interfaceRecord->horzSplit1Position : 200;
+    ResultsPanel->setMinimumHeight(KyDPI::scale(this, 200));
+    EditorResultsSplitter->setSizes({KyDPI::scale(this, 866) - KyDPI::scale(this, resultsHeight),
+                                     KyDPI::scale(this, resultsHeight)});
+
+    // Idle processing and the quit check exist before the engine is loaded: a failed load leaves
+    // only "-Quit" queued, and this is what ends the program then.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread()))
+        idleConnection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                                          [this] { ApplicationEvents1Idle(); });
+    Timer1.setObjectName(QStringLiteral("Timer1"));
+    Timer1.setInterval(Timer1IntervalMs);
+    QObject::connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    FiveMinuteTimer.setObjectName(QStringLiteral("FiveMinuteTimer"));
+    FiveMinuteTimer.setInterval(FiveMinuteTimerIntervalMs);
+    QObject::connect(&FiveMinuteTimer, &QTimer::timeout, this, [this] { FiveMinuteTimerTimer(); });
+
+    KySetMainWindowLink(this);
+    if (prg) {
+        prg->runtime.viewUpdatesReady = 1;
+        updateView(0xA);
+        if (prg->interfaceRecord && (prg->interfaceRecord->flags40 & interfaceclass::Flags40FullScreen))
+            prg->runtime.addCommand(u"-IFACETIPFLAGFULLSCREEN", 2);
+    }
+    try {
+        loadDLL();
+    } catch (...) {
+        // No destructor runs for a failed construction: nothing may point here any longer.
+        if (prg) prg->runtime.flags &= ~volatileclass::FlagMainFormUnderConstruction;
+        releaseRegistrations();
+        throw;
+    }
+    if (prg) prg->runtime.flags &= ~volatileclass::FlagMainFormUnderConstruction;
+    updateStyles(3);
+}
+
+void TQMVQEForm::buildLayout()
+{
+    menuBar()->setObjectName(QStringLiteral("EditorMainMenuSPX"));
+    MainToolbarSPX = addToolBar(QStringLiteral("Main Toolbar"));
+    MainToolbarSPX->setObjectName(QStringLiteral("MainToolbarSPX"));
+    FileToolbarSPX = addToolBar(QStringLiteral("File Toolbar"));
+    FileToolbarSPX->setObjectName(QStringLiteral("FileToolbarSPX"));
+    addToolBarBreak();
+    EditorToolbarSPX = addToolBar(QStringLiteral("Editor Toolbar"));
+    EditorToolbarSPX->setObjectName(QStringLiteral("EditorToolbarSPX"));
+
+    // The panes: two views of MasterEditDocument.
+    pane1 = new KyEditorPane(1, MasterEditDocument.get());
+    pane2 = new KyEditorPane(2, MasterEditDocument.get());
+    LMDEdit1 = pane1->view;
+    LMDEdit2 = pane2->view;
+    LMDEditsSplitter = new QSplitter(Qt::Horizontal);
+    LMDEditsSplitter->setObjectName(QStringLiteral("LMDEditsSplitter"));
+    LMDEditsSplitter->addWidget(pane1);
+    LMDEditsSplitter->addWidget(pane2);
+    const int split = prg && prg->interfaceRecord ? prg->interfaceRecord->editorSplitPosition : 50;
+    LMDEditsSplitter->setSizes({split, 100 - split});
+
+    MainTabControl = new QTabBar();
+    MainTabControl->setObjectName(QStringLiteral("MainTabControl"));
+    for (const char* tab : {"Editor", "Preview", "Browser", "Vertical Split", "Horizontal Split"})
+        MainTabControl->addTab(QString::fromLatin1(tab));
+    MainPageControl = new QTabWidget();
+    MainPageControl->setObjectName(QStringLiteral("MainPageControl"));
+    MainPageControl->tabBar()->hide();
+    MainPageControl->addTab(vbox(nullptr, "LMDEditorsSheet", {vbox(nullptr, "BothLMDEditsPanel", {LMDEditsSplitter})}),
+                            QStringLiteral("Editor"));
+    MainPageControl->addTab(vbox(nullptr, "PreviewSheetX", {}), QStringLiteral("Preview"));
+    MainPageControl->addTab(vbox(nullptr, "BrowserSheetX", {}), QStringLiteral("Browser"));
+    // The split tabs show the editors beside the browser; without a browser that is the editors.
+    QObject::connect(MainTabControl, &QTabBar::currentChanged, this,
+                     [this](int index) { MainPageControl->setCurrentIndex(index >= 0 && index < 3 ? index : 0); });
+    MainPanel = vbox(nullptr, "MainPanel", {MainTabControl, MainPageControl});
+
+    resultsWindow = new TResultsWindow();
+    resultsWindow->setObjectName(QStringLiteral("ResultWindow"));
+    ResultsPanel = vbox(nullptr, "ResultsPanel", {resultsWindow});
+
+    EditorResultsSplitter = new QSplitter(Qt::Vertical);
+    EditorResultsSplitter->setObjectName(QStringLiteral("EditorResultsSplitter"));
+    EditorResultsSplitter->setToolTip(QStringLiteral("Resize Results Window"));
+    EditorResultsSplitter->addWidget(MainPanel);
+    EditorResultsSplitter->addWidget(ResultsPanel);
+    EditorResultsSplitter->setStretchFactor(0, 1);
+    EditorResultsSplitter->setCollapsible(0, false);
+    setCentralWidget(vbox(nullptr, "EditorAndResultsPanel", {EditorResultsSplitter}));
+
+    KyResultsViews& views = resultsWindow->views;
+    MessagePanelSPX = dock(this, "MessagePanelSPX", "Message Window", views.messageEdit);
+    OpenDockablePanelSPX = dock(this, "OpenDockablePanelSPX", "Open Documents", views.openedList);
+    StructureDockablePanelSPX = dock(this, "StructureDockablePanelSPX", "Document Structure", views.structureEdit2);
+    Shell1DockablePanelSPX = dock(this, "Shell1DockablePanelSPX", "Shell 1", nullptr);
+    Shell2DockablePanelSPX = dock(this, "Shell2DockablePanelSPX", "Shell 2", nullptr);
+    WebBrowserPanelSPX = dock(this, "WebBrowserPanelSPX", "Web Browser Window", nullptr);
+    views.openedPanel = OpenDockablePanelSPX;
+    views.structurePanel = StructureDockablePanelSPX;
+    addDockWidget(Qt::LeftDockWidgetArea, Shell1DockablePanelSPX);
+    tabifyDockWidget(Shell1DockablePanelSPX, Shell2DockablePanelSPX);
+    addDockWidget(Qt::RightDockWidgetArea, OpenDockablePanelSPX);
+    addDockWidget(Qt::RightDockWidgetArea, StructureDockablePanelSPX);
+    addDockWidget(Qt::BottomDockWidgetArea, MessagePanelSPX);
+    addDockWidget(Qt::BottomDockWidgetArea, WebBrowserPanelSPX);
+    // The shells and the browser have no content yet.
+    for (QDockWidget* empty : {Shell1DockablePanelSPX, Shell2DockablePanelSPX, WebBrowserPanelSPX}) empty->hide();
+    resizeDocks({OpenDockablePanelSPX}, {KyDPI::scale(this, 220)}, Qt::Horizontal);
+    resizeDocks({MessagePanelSPX}, {KyDPI::scale(this, 90)}, Qt::Vertical);
+    // A moved toolbar or dock is saved at the next five-minute tick.
+    for (QToolBar* bar : {MainToolbarSPX, FileToolbarSPX, EditorToolbarSPX})
+        QObject::connect(bar, &QToolBar::topLevelChanged, this, [this] { formFlags |= FormFlagToolbarMoved; });
+    for (QDockWidget* panel : {MessagePanelSPX, OpenDockablePanelSPX, StructureDockablePanelSPX})
+    {
+        QObject::connect(panel, &QDockWidget::dockLocationChanged, this, [this] { formFlags |= FormFlagToolbarMoved; });
+        QObject::connect(panel, &QDockWidget::topLevelChanged, this, [this] { formFlags |= FormFlagToolbarMoved; });
+    }
+
+    statusBar()->setObjectName(QStringLiteral("HTMLStatusBar"));
+    StatusBarLabel = new QLabel(this);
+    StatusBarLabel->setObjectName(QStringLiteral("StatusBarLabel"));
+    StatusBarLabel->setTextFormat(Qt::PlainText);
+    statusBar()->addWidget(StatusBarLabel, 1);
+    StatusBarLabel->setText(QStringLiteral("Ready"));
+}
+
+TQMVQEForm::~TQMVQEForm()
+{
+    Timer1.stop();
+    FiveMinuteTimer.stop();
+    activeEdit = nullptr;
+    releaseRegistrations();
+    // The documents go before the lists that name them and the views that show them.
+    tabList.reset();
+    documentList.reset();
+    cleanUp();
+    // The results window refers to views that the docks now hold: it goes while they exist.
+    delete resultsWindow;
+    resultsWindow = nullptr;
+    if (prg) prg->beforeDeleteMainForm();
+    for (KyEditView* view : {LMDEdit1, LMDEdit2}) view->showDocument(nullptr);
+}
+
+void TQMVQEForm::releaseRegistrations()
+{
+    QObject::disconnect(idleConnection);
+    if (KyGetMainWindowLink() == this) KySetMainWindowLink(nullptr);
+    if (prg && prg->runtime.tabs == tabList.get()) prg->runtime.tabs = nullptr;
+    if (prg && prg->runtime.documents == documentList.get()) prg->runtime.documents = nullptr;
+    parserclass::releaseRuntimeTable();
+    if (KyMasterEditDocument == MasterEditDocument.get()) KyMasterEditDocument = nullptr;
+    if (QMVQEForm == this) QMVQEForm = nullptr;
+}
+
+bool TQMVQEForm::isShuttingDown()
+{
+    return !prg || prg->runtime.exiting || QCoreApplication::closingDown();
+}
+
+int TQMVQEForm::loadDLL()
+{
+    if (!prg) return -1;
+    if (!prg->runtime.isEngineLoaded()) {
+        try {
+            const int result = engineLoader ? engineLoader(this) : prg->runtime.loadDLL(this, 0);
+            if (result < 0) return result;
+        } catch (...) {
+            // The run-time state reports its own failures; what is left is the check below.
+        }
+    }
+    if (!prg->runtime.isEngineLoaded())
+        throw Exception(u"Cannot continue - cannot load required DLL - please try reinstalling");
+    if (QXEIsBound()) QXESetInteger3(QXEGlobalIntApplicationWindow, static_cast<int64_t>(winId()));
+    return 0;
+}
+
+void TQMVQEForm::updateStyles(unsigned int flags)
+{
+    if (isShuttingDown()) return;
+    if (!(flags & 0x2) && prg->styleChosen >= 0 && prg->styleChosen != prg->styleInUse) {
+        KyTDInfo info;
+        info.footerText = std::make_unique<StrStore>(
+            u"Non-standard styles are a BETA feature. You may encounter some bugs and issues with them. If needed, you "
+            u"can revert back to the normal (light) style at any time.");
+        info.footerIcon = 1;
+        KyTaskDialogMBW(this, u"Please restart the program for style/theme changes to take effect.",
+                        u"Quillmark: Program Restart Required", MB_ICONINFORMATION, nullptr, &info);
+        return;
+    }
+    prg->updateStyles();
+    if (QXEIsBound()) QXESetInteger3(QXEGlobalIntVisualStyle, prg->styleInUse);
+    if (prg->runtime.tabs) tabinfoclass::updateTabColors(prg->runtime.tabs);
+    updateView2(0x300000);
+    if (!(flags & 0x1)) KyInitializeStuff(1);
+}
+
+void TQMVQEForm::KyInitializeStuff(unsigned int flags)
+{
+    // The look of the lists, views and tab rows follows the application's palette and the GUI font;
+    // what remains is the editor font of the panes, which fill their panels.
+    for (KyEditView* view : {LMDEdit1, LMDEdit2}) {
+        if (!view) continue;
+        view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        view->applySchemes();
+    }
+    if ((flags & 0x1) && resultsWindow) {
+        for (QWidget* widget : resultsWindow->findChildren<QWidget*>()) widget->update();
+    }
+}
+
+// ---- views ----
+
+void TQMVQEForm::updateView(unsigned int flags)
+{
+    (void)flags;
+    if (isShuttingDown() || !prg->interfaceRecord) return;
+    const interfaceclass& settings = *prg->interfaceRecord;
+    ResultsPanel->setVisible((settings.flags40 & Flags40ResultsWindow) != 0);
+    MessagePanelSPX->setVisible((settings.flags3 & (Flags3MessageWindow | Flags3MessageWindowAlways)) != 0);
+}
+
+int TQMVQEForm::updateView2(unsigned int flags)
+{
+    if (isShuttingDown()) return 2;
+    if (flags & 0x200000) {
+        // The results tabs take the results font size of the settings.
+        if (prg->interfaceRecord && resultsWindow->views.pageControl) {
+            QFont font = resultsWindow->views.pageControl->font();
+            font.setPointSize(prg->interfaceRecord->getResultsWindow_PageControlFontSize());
+            resultsWindow->views.pageControl->tabBar()->setFont(font);
+        }
+    }
+    if (flags & 0x100000) {
+        QPalette colours = statusBar()->palette();
+        colours.setColor(QPalette::Window, KyGetSystemColor(QPalette::Button));
+        colours.setColor(QPalette::WindowText, KyGetSystemColor(QPalette::WindowText));
+        statusBar()->setPalette(colours);
+        statusBar()->update();
+    }
+    return 0;
+}
+
+// ---- close ----
+
+bool TQMVQEForm::FormCloseQuery()
+{
+    const std::function<bool()>& shutdown = QMVGetEditorLinks().shutdown;
+    return shutdown ? shutdown() : QMVShutdown();
+}
+
+void TQMVQEForm::FileExitClick()
+{
+    close();
+}
+
+void TQMVQEForm::closeIfQuitRequested()
+{
+    if (!prg || closeAgreed || inCloseQuery || busyCount() != 0) return;
+    if (prg->runtime.flags & volatileclass::FlagQuitRequested) close();
+}
+
+void TQMVQEForm::closeEvent(QCloseEvent* event)
+{
+    if (closeAgreed) {
+        event->accept();
+        return;
+    }
+    // The close query may show dialogs and wait; a close asked meanwhile is refused.
+    if (inCloseQuery) {
+        event->ignore();
+        return;
+    }
+    const QScopedValueRollback<bool> query(inCloseQuery, true);
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    closeAgreed = true;
+    Timer1.stop();
+    FiveMinuteTimer.stop();
+    event->accept();
+}
+
+// ---- caption, status bar and messages ----
+
+StrStore TQMVQEForm::getCaptionEx()
+{
+    return StrStore(u"Quillmark Orvane 2022");
+}
+
+void TQMVQEForm::updateCaption()
+{
+    const StrStore caption = getCaptionEx();
+    setWindowTitle(QString::fromUtf16(caption.c_str(), static_cast<qsizetype>(caption.getLength())));
+}
+
+int TQMVQEForm::displayMessage(const char16_t* text, const char16_t* caption, unsigned int flags,
+                               const char16_t* mainInstruction, KyTDInfo* info)
+{
+    const char16_t* shown = text && *text ? text : (mainInstruction ? mainInstruction : u"");
+    if (!(flags & 0x100)) setStatusBarText(shown, (flags & 0x1) ? 0x2 : 0);
+    if (flags & 0x200) return 0;
+    unsigned int boxFlags = 0;
+    if (flags & 0x1) boxFlags |= MB_ICONERROR;
+    if (flags & 0x2) boxFlags |= MB_ICONINFORMATION;
+    if (flags & 0x8) boxFlags |= MB_ICONWARNING;
+    if (flags & 0x4) boxFlags |= MB_YESNO | MB_ICONQUESTION;
+    const char16_t* title = caption && *caption ? caption : u"Quillmark Orvane";
+    const int answer = KyTaskDialogMBW(this, text, title, boxFlags, mainInstruction, info);
+    return (flags & (0x4 | 0x400)) ? answer : 0;
+}
+
+void TQMVQEForm::setStatusBarText(const char16_t* text, unsigned int flags)
+{
+    StrStore plain(text ? text : u"");
+    if (flags & 0x20) plain.removeTags();
+    if (GlobalConfigClass* log = GlobalConfigClass::debugLogger()) {
+        StrStore line(u"setStatusBarText(): ");
+        line << plain << u" (flags " << static_cast<unsigned long long>(flags) << u")";
+        log->DebugLog(line.c_str());
+    }
+    const QString shown = QString::fromUtf16(plain.c_str(), static_cast<qsizetype>(plain.getLength()));
+    QPalette colours = statusBar()->palette();
+    if (flags & 0x2)
+        colours.setColor(QPalette::WindowText, QColor(darkStyle() ? 0xFFCCCC : 0xFF0000));
+    else if (flags & 0x4)
+        colours.setColor(QPalette::WindowText, QColor(0x008000));
+    else if (flags & 0x8)
+        colours.setColor(QPalette::WindowText, QColor(0x0000FF));
+    StatusBarLabel->setPalette(colours);
+    QFont font = statusBar()->font();
+    font.setBold((flags & 0x2) != 0);
+    StatusBarLabel->setFont(font);
+    StatusBarLabel->setText(shown);
+    if (flags & 0x100) setWindowTitle(shown);
+}
+
+// ---- KyMainWindowLink ----
+
+bool TQMVQEForm::isActiveForm() const
+{
+    return QApplication::activeWindow() == this;
+}
+
+QWidget* TQMVQEForm::activeForm() const
+{
+    return QApplication::activeWindow();
+}
+
+bool TQMVQEForm::isStartupComplete() const
+{
+    return prg && prg->runtime.startupComplete;
+}
+
+int TQMVQEForm::currentDPI() const
+{
+    return KyDPI::getDPI(this);
+}
+
+int TQMVQEForm::fontPointSize() const
+{
+    return font().pointSize();
+}
+
+void TQMVQEForm::addToBusyCounters(int delta)
+{
+    busyCounter1 += delta;
+    busyCounter2 += delta;
+}
+
+void TQMVQEForm::setBusyCounters(int value)
+{
+    busyCounter1 = value;
+    busyCounter2 = value;
+}
+
+uintptr_t TQMVQEForm::applicationWindow() const
+{
+    return static_cast<uintptr_t>(winId());
+}
+
+void TQMVQEForm::waitForInput(int ms)
+{
+    // One step of a wait that keeps the window alive: events are handled as they come, for at
+    // most ms.
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool TQMVQEForm::currentPlacement(StrStoreEx& placement)
+{
+    return KyStuff::saveFormStuff(placement, this, 0);
+}
+
+bool TQMVQEForm::deferDeletion(void* document, std::function<void()> dispose)
+{
+    if (!document || !dispose) return false;
+    editDocsToDelete.emplace_back(document, std::move(dispose));
+    return true;
+}
+
+bool TQMVQEForm::resultsPanelHeight(int& height) const
+{
+    if (!ResultsPanel->isVisible()) return false;
+    height = ResultsPanel->height();
+    return true;
+}
+
+QTabBar* TQMVQEForm::getCurrentTabControl() const
+{
+    if (activeEdit) {
+        if (void* tabs = activeEdit->property("Tag").value<void*>()) return static_cast<QTabBar*>(tabs);
+    }
+    return pane1 ? pane1->tabs : nullptr;
+}
+
+tabinfoclass* TQMVQEForm::currentTabRecord() const
+{
+    QTabBar* tabs = getCurrentTabControl();
+    return tabs ? static_cast<tabinfoclass*>(tabs->property("Tag").value<void*>()) : nullptr;
+}
+
+fileinfoclass* TQMVQEForm::getActiveFileInfoClassPtr() const
+{
+    return tabinfoclass::getFileInfoClassPtr(getCurrentTabControl(), -1);
+}
+
+void TQMVQEForm::showSelectedTab(KyEditorPane* pane)
+{
+    if (isShuttingDown() || !pane) return;
+    fileinfoclass* record = tabinfoclass::getFileInfoClassPtr(pane->tabs, -1);
+    KyEditDocument* document = record && record->editDoc ? record->editDoc : MasterEditDocument.get();
+    if (pane->view->editDocument() != document) KySetEditDocument(pane->view, document);
+}
+
+int TQMVQEForm::addNewFileTab(const char16_t* file, unsigned int optionValue)
+{
+    (void)optionValue;
+    if (isShuttingDown() || !file || !*file) return -1;
+    KyEditorPane* pane = activeEdit == LMDEdit2 ? pane2 : pane1;
+    const std::u16string name(file);
+    for (size_t i = 0; i < documentList->size(); ++i) {
+        fileinfoclass* open = documentList->at(i);
+        if (open && name == open->path.c_str()) {
+            pane->tabs->setCurrentIndex(tabinfoclass::getFileInfoClassIndex(pane->tabs, open));
+            return 0;
+        }
+    }
+    auto record = std::make_unique<fileinfoclass>(documentList.get());
+    record->path.setString(file);
+    record->localFile = true;
+    fileinfoclass::LoadArgsClass args;
+    args.fileName = file;
+    if (record->load(args) < 0) {
+        setStatusBarText(record->loadError.c_str(), 0x2);
+        return -1;
+    }
+    record->update();
+    fileinfoclass* added = record.release();
+    documentList->add(added);
+    // The placeholder tab of an empty pane makes way for the first document.
+    for (KyEditorPane* each : {pane1, pane2})
+        if (each->tabs->count() == 1 && !tabinfoclass::getFileInfoClassPtr(each->tabs, 0)) each->tabs->removeTab(0);
+    tabinfoclass::addNewTabNew(tabList.get(), documentList.get(), added);
+    pane->tabs->setCurrentIndex(tabinfoclass::getFileInfoClassIndex(pane->tabs, added));
+    for (KyEditorPane* each : {pane1, pane2}) showSelectedTab(each);
+    updateCaption();
+    return 0;
+}
+
+bool TQMVQEForm::isEditorsSheetActive() const
+{
+    return MainPageControl->currentIndex() == 0;
+}
+
+int TQMVQEForm::mainTabIndex() const
+{
+    return MainTabControl->currentIndex();
+}

@@ -1,0 +1,229 @@
+// The main window's idle processing: the start-up stages, the command queue, command enabling and
+// the periodic work.
+#include "CommandArgumentStuff.h"
+#include "GlobalConfigClass.h"
+#include "QMVEditorLinks.h"
+#include "QMVStartup.h"
+#include "StrStore.h"
+#include "interfaceclass.h"
+#include "prgclass.h"
+
+#include "KyClockService.h"
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "KyServices.h"
+#include "TSplashForm.h"
+#include "fileinfoclass.h"
+#include "tabinfoclass.h"
+
+#include "KyCommandEnabling.h"
+#include "KyEditorPane.h"
+#include "TQMVQEForm.h"
+
+#include <QApplication>
+#include <QScopedValueRollback>
+#include <QDockWidget>
+#include <QTabBar>
+#include <QToolBar>
+
+namespace {
+
+void debugLog(const char16_t* text)
+{
+    if (GlobalConfigClass* log = GlobalConfigClass::debugLogger()) log->DebugLog(text);
+}
+
+// Periodic work: the caret every 5th, the inserters every 50th, the clean-up every 100th pass.
+constexpr uint64_t CaretEvery = 5;
+constexpr uint64_t InsertersEvery = 50;
+constexpr uint64_t CleanUpEvery = 100;
+
+}  // namespace
+
+void TQMVQEForm::ApplicationEvents1Idle()
+{
+    if (isShuttingDown()) return;
+    // A command or a close that shows a dialog runs a nested loop, which idles again; so does a
+    // message shown while the window is being made (the engine load), before start-up is done.
+    if (inIdle || closeAgreed) return;
+    if (prg->runtime.flags & volatileclass::FlagMainFormUnderConstruction) return;
+    const QScopedValueRollback<bool> idle(inIdle, true);
+
+    if (prg->runtime.flags & volatileclass::FlagQuitRequested) {
+        closeIfQuitRequested();
+        return;
+    }
+    if (!prg->runtime.startupComplete) {
+        if (prg->runtime.flags & RuntimeFlagRunQueueAndExit) {
+            QMVGetEditorLinks().processCommands();
+            close();
+            return;
+        }
+        goFirstTimeIdleStuff();
+    }
+
+    const uint64_t n = idleCount++;
+    switch (n) {
+    case 1: goSecondTimeIdleStuff(); break;
+    case 2: goThirdTimeIdleStuff(); break;
+    case 4: go5TimeIdleStuff(); break;
+    case 9: go10TimeIdleStuff(); break;
+    case 49: debugLog(u"go50TimeIdleStuff()"); break;
+    default: break;
+    }
+
+    const size_t queued = prg->runtime.commandCount();
+    if (queued > 0 && busyCount() == 0) {
+        QMVGetEditorLinks().processCommands();
+        if (isShuttingDown() || closeAgreed) return;
+        // A command ends this pass so that the next one sees fresh state; a busy lock lets it go on.
+        if (prg->runtime.commandCount() < queued) return;
+    }
+    if (prg->runtime.flags & volatileclass::FlagQuitRequested) {
+        closeIfQuitRequested();
+        return;
+    }
+
+    applyEnabling(enablingState());
+
+    // Line-count refresh of the results and the long-lines tip wait for the results commands.
+    const uint64_t c = idleCount;
+    if (c % InsertersEvery == 0) prg->runtime.updateInserters(2);
+    if (c % CleanUpEvery == 0) cleanUp();
+    (void)CaretEvery;
+}
+
+KyEditView* TQMVQEForm::focusedEditView() const
+{
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (auto* view = dynamic_cast<KyEditView*>(w)) return window() == view->window() ? view : nullptr;
+    return nullptr;
+}
+
+KyEnablingState TQMVQEForm::enablingState()
+{
+    KyEnablingState s;
+    KyEditView* focused = focusedEditView();
+    KyEditView* view = focused ? focused : activeEdit;
+    s.unfocused = focused == nullptr;
+    s.viewIsActiveEdit = view == activeEdit;
+    s.focusedIsPaneView = focused && (focused == LMDEdit1 || focused == LMDEdit2);
+    KyEditDocument* shown = view ? view->editDocument() : nullptr;
+    s.selection = view && view->hasSelection();
+    s.notEmpty = shown && shown->length() > 0;
+    s.writable = shown && !shown->isReadOnly();
+
+    fileinfoclass* current = getActiveFileInfoClassPtr();
+    s.documentExists = current != nullptr;
+    s.documentHasText = current && current->editDoc && current->editDoc->length() > 0;
+    if (current) {
+        s.documentCanReload = current->canReload();
+        s.documentCanSave = current->canSave();
+    }
+    // A view that is not the active pane's undoes only what it shows and only when writable.
+    if (view == activeEdit) {
+        s.undoAvailable = shown && shown->canUndo();
+        s.redoAvailable = shown && shown->canRedo();
+    } else {
+        s.undoAvailable = s.writable && shown->canUndo();
+        s.redoAvailable = s.writable && shown->canRedo();
+    }
+    KyEditView* spellView = focused && (focused == activeEdit || s.writable) ? focused : activeEdit;
+    KyEditDocument* spellDocument = spellView ? spellView->editDocument() : nullptr;
+    s.spellViewWritableWithText = spellDocument && !spellDocument->isReadOnly() && spellDocument->length() > 0;
+
+    if (PointerArrayManagerT<fileinfoclass>* list = prg ? prg->runtime.documents : nullptr) {
+        for (size_t i = 0; i < list->size(); ++i) {
+            fileinfoclass* record = list->at(i);
+            if (record && record->editDoc && record->editDoc->isModified()) s.allDocumentsSaved = false;
+        }
+    }
+    s.shiftDown = (KyKeyState::current().modifiers() & Qt::ShiftModifier) != 0;
+    std::u16string clip;
+    // Reading the clipboard matters only where the paste tip no longer enables Paste.
+    s.clipboardHasText = !s.unfocused && s.writable && pasteTipCount >= PasteTipShownLimit
+                         && KyClipboard::current().getText(clip) && !clip.empty();
+    s.pasteTipCount = pasteTipCount;
+    return s;
+}
+
+void TQMVQEForm::applyEnabling(const KyEnablingState& state)
+{
+    for (const auto& [name, on] : KyCommandEnabling(state))
+        if (QAction* action = actions.find(name)) action->setEnabled(on);
+}
+
+void TQMVQEForm::cleanUp()
+{
+    if (editDocsToDelete.empty()) return;
+    // Views that still show a document about to go show the master document instead.
+    std::vector<std::pair<void*, std::function<void()>>> gone;
+    gone.swap(editDocsToDelete);
+    for (auto& [document, dispose] : gone) {
+        if (document == MasterEditDocument.get()) continue;
+        for (KyEditView* view : {LMDEdit1, LMDEdit2}) {
+            if (view && view->editDocument() == document) {
+                view->clearHighlights();
+                view->showDocument(MasterEditDocument.get());
+            }
+        }
+        dispose();
+    }
+}
+
+// ---- the stages ----
+
+void TQMVQEForm::goFirstTimeIdleStuff()
+{
+    CloseSplashForm();
+    if (prg->styleInUse != 0) KyInitializeStuff(1);
+    if (prg->interfaceRecord && (prg->interfaceRecord->flags40 & Flags40Maximized)) showMaximized();
+    debugLog(u"goFirstTimeIdleStuff()");
+    prg->runtime.startupComplete = 1;
+    startupTick = KyClockService::current().milliseconds();
+    setSplashStatus(u"Finishing up...", 0);
+    if (LMDEdit1) LMDEdit1->setFocus();
+    updateCaption();
+    FiveMinuteTimer.start();
+    startupTick = KyClockService::current().milliseconds();
+}
+
+void TQMVQEForm::goSecondTimeIdleStuff()
+{
+    debugLog(u"goSecondTimeIdleStuff()");
+    if (prg->interfaceRecord) currentPlacement(prg->interfaceRecord->mainFormPosition);
+    Timer1.setInterval(Timer1IntervalMs);
+    Timer1.start();
+    if (!(prg->runtime.flags & volatileclass::FlagNewInstall)) prg->runtime.addCommand(u"-ShowStartupTips", 2);
+    if (prg->runtime.configurationHandle < 0 && prg->runtime.isEngineLoaded()) {
+        setStatusBarText(u"Loading configuration...", 0);
+        prg->runtime.loadDLLConfig();
+    }
+    updateView2(32);
+    if (prg->runtime.flags & volatileclass::FlagMinimizedStart) showMinimized();
+}
+
+void TQMVQEForm::goThirdTimeIdleStuff()
+{
+    debugLog(u"goThirdTimeIdleStuff()");
+    // The Getting Started window comes with the help commands.
+    if (MessagePanelSPX->isVisible() && !MessagePanelSPX->isFloating()) {
+        const int limit = width() * 9 / 10;
+        if (MessagePanelSPX->width() > limit) resizeDocks({MessagePanelSPX}, {width() * 3 / 4}, Qt::Horizontal);
+    }
+}
+
+void TQMVQEForm::go5TimeIdleStuff()
+{
+    debugLog(u"go5TimeIdleStuff()");
+    formFlags |= FormFlagStage5Passed;
+    const bool locked = prg->interfaceRecord && (prg->interfaceRecord->flags4 & Flags4ToolbarsLocked);
+    for (QToolBar* bar : {MainToolbarSPX, FileToolbarSPX, EditorToolbarSPX}) bar->setMovable(!locked);
+    if (prg->styleInUse != 0) KyInitializeStuff(1);
+}
+
+void TQMVQEForm::go10TimeIdleStuff()
+{
+    debugLog(u"go10TimeIdleStuff()");
+    // The update notice and the quick update check come with the update-check screens.
+}

@@ -1,0 +1,85 @@
+// Helpers of the main window's tests: a sandboxed program object with the spy engine and the
+// syntax schemes of the source tree (read only), a close query that counts and refuses as told, and
+// a way to let the event loop idle.
+#pragma once
+
+#include "../core/GuiTestSupport.h"
+#include "../core/ProgramTestSupport.h"
+#include "KyDynLib.h"
+#include "QXEBinding.h"
+#include "qxespy.h"
+#include "volatileclass.h"
+
+#include "TQMVQEForm.h"
+#include "TSplashForm.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace mwtest {
+
+// Runs the event loop (so that it idles) until done() or the time is up.
+inline bool runUntil(const std::function<bool()>& done, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < milliseconds) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+// The folder whose ParserSchemes the program reads (the source tree's documents folder).
+inline std::u16string schemesInstallFolder()
+{
+    return KyWide::fromUtf8(std::string(QM_TEST_DATA) + "/../../documents");
+}
+
+inline void useSpyEngine(prgclass& program)
+{
+    program.runtime.engineFolder.setString(KyWide::fromUtf8(QXE_SPY_ENGINE_DIR).c_str());
+    program.installFolder.setString(schemesInstallFolder().c_str());
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program = &sandbox.make();
+        useSpyEngine(*program);
+        QMVGetEditorLinks().shutdown = [this] {
+            ++closeQueries;
+            return closeQueries > refusals;
+        };
+    }
+    void TearDown() override
+    {
+        form.reset();
+        CloseSplashForm();
+    }
+    // Binds the spy's controls to the loaded engine.
+    void bindSpy()
+    {
+        ASSERT_TRUE(spy.bind([this](const char* name) { return KyDynLib::symbol(program->runtime.engineLibrary, name); }));
+    }
+    // Idle passes without the event loop, as the dispatcher would run them.
+    void idle(int passes)
+    {
+        for (int i = 0; i < passes; ++i) form->ApplicationEvents1Idle();
+    }
+
+    coretest::ProgramSandbox sandbox;
+    prgclass* program = nullptr;
+    std::unique_ptr<TQMVQEForm> form;
+    QXESpyControl spy;
+    int closeQueries = 0;
+    int refusals = 0;
+};
+
+}  // namespace mwtest

@@ -1,0 +1,68 @@
+// The editor started as qmv starts it (wWinMain with the main window): after the start-up stages
+// the caption is the program's, typing goes into the document, File > Exit closes the window
+// through the close query and the program ends with 0; the window is a real picture (kept as
+// qmv-mainwindow.png in the test's working folder).
+#include "MainWindowTestSupport.h"
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "QMVWinMain.h"
+
+#include <QAction>
+#include <QImage>
+#include <QTest>
+
+using namespace coretest;
+
+namespace {
+
+TEST(QmvMainWindow, StartsTypesAndExitsThroughTheCloseQuery)
+{
+    Sandbox sandbox;
+    KyMessageBoxRecorder boxes;
+    int closeQueries = 0;
+    QString caption;
+    std::u16string typed;
+    bool grabbed = false;
+    bool picture = false;
+    QMVGetEditorLinks().shutdown = [&closeQueries] {
+        ++closeQueries;
+        return true;
+    };
+    // Once the stages have run: type, look, and leave by the menu.
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        TQMVQEForm* form = QMVQEForm;
+        if (!form || !form->isVisible() || form->idleCount < 10 || grabbed) return;
+        grabbed = true;
+        caption = form->windowTitle();
+        form->activateWindow();
+        form->LMDEdit1->setFocus();
+        QTest::keyClicks(form->LMDEdit1, QStringLiteral("hello"));
+        typed = form->LMDEdit1->editDocument()->text();
+        const QImage image = form->grab().toImage();
+        picture = !isBlank(image);
+        image.save(QStringLiteral("qmv-mainwindow.png"));
+        form->actions.find(u"FileExit")->trigger();
+    });
+    driver.start(50);
+    const int code = wWinMain(u"", u"qmv", [] {
+        mwtest::useSpyEngine(*prg);
+        return new TQMVQEForm();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(grabbed) << "the window came up";
+    EXPECT_EQ(caption, QStringLiteral("Quillmark Orvane 2022"));
+    EXPECT_EQ(u8(typed), "hello");
+    EXPECT_TRUE(picture);
+    EXPECT_EQ(closeQueries, 1);
+    EXPECT_EQ(QMVQEForm, nullptr);
+    for (const auto& box : boxes.boxes) ADD_FAILURE() << "box: " << u8(box.caption) << ": " << u8(box.text);
+    QMVResetEditorLinks();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return runGuiTests(argc, argv);
+}
