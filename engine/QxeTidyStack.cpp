@@ -78,16 +78,7 @@ bool mainThreadStack(ThreadStack& t)
 ThreadStack findThreadStack()
 {
     ThreadStack t;
-    if (mainThreadStack(t))
-        return t;
-    pthread_attr_t attr;
-    void* low = nullptr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-        pthread_attr_getstack(&attr, &low, &t.size);
-        pthread_attr_destroy(&attr);
-    }
-    t.low = static_cast<const char*>(low);
-    return t;
+    return mainThreadStack(t) ? t : reportedThreadStack();
 }
 
 // The calling thread's stack, found once per thread.
@@ -111,6 +102,19 @@ int32_t levelsHere()
 }
 
 }  // namespace
+
+ThreadStack reportedThreadStack()
+{
+    ThreadStack t;
+    pthread_attr_t attr;
+    void* low = nullptr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstack(&attr, &low, &t.size);
+        pthread_attr_destroy(&attr);
+    }
+    t.low = static_cast<const char*>(low);
+    return t;
+}
 
 ThreadStack callingThreadStack()
 {

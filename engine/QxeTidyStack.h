@@ -31,6 +31,9 @@ struct ThreadStack {
     size_t size = 0;
 };
 ThreadStack callingThreadStack();
+// The calling thread's stack as the C library reports it (pthread_getattr_np, which reads
+// /proc/self/maps on the main thread); callingThreadStack() asks it for other threads.
+ThreadStack reportedThreadStack();
 
 // The stack runOnTidyStack gives its thread, in bytes.
 size_t tidyStackBytes();

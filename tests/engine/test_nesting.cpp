@@ -194,19 +194,8 @@ TEST(TidyStack, WorkRunsOnALargeStackAndItsExceptionsComeBack)
 // from the process's start figures) and on another thread alike.
 TEST(TidyStack, TheCallingThreadsStackIsTheOneTheLibraryReports)
 {
-    auto reported = [] {
-        qxe::ThreadStack t;
-        pthread_attr_t attr;
-        void* low = nullptr;
-        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-            pthread_attr_getstack(&attr, &low, &t.size);
-            pthread_attr_destroy(&attr);
-        }
-        t.low = static_cast<const char*>(low);
-        return t;
-    };
-    auto same = [&] {
-        const qxe::ThreadStack expected = reported();
+    auto same = [] {
+        const qxe::ThreadStack expected = qxe::reportedThreadStack();
         const qxe::ThreadStack found = qxe::callingThreadStack();
         EXPECT_NE(found.low, nullptr);
         EXPECT_EQ(found.low, expected.low);
