@@ -5,11 +5,15 @@
 #include "QxeDepthGuard.h"
 
 #include <pthread.h>
+#include <sys/auxv.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 namespace qxe {
@@ -24,6 +28,9 @@ namespace {
 // leave room for what was not measured.
 constexpr size_t StackPerLevel = 512;
 constexpr size_t StackBase = size_t(1) << 20;
+// Below this stack limit no other mapping can lie within the main thread's stack range (the
+// kernel keeps at least 128 MB between the stack and the mappings below it).
+constexpr size_t LargestPlainStackLimit = size_t(64) << 20;
 
 struct Task {
     const std::function<void()>* work;
@@ -41,25 +48,43 @@ void* runTask(void* p)
     return nullptr;
 }
 
-// The calling thread's stack, found once per thread (a null low end when it cannot be known).
-struct ThreadStack {
-    const char* low = nullptr;
-    size_t size = 0;
-};
+// The main thread's stack from what the kernel handed the process at its start, without reading
+// /proc/self/maps (which pthread_getattr_np does for the main thread, costing a small validation
+// more than its document): the kernel copies the program's file name (AT_EXECFN) to the very top
+// of the stack's mapping, below one null pointer, and the stack may grow down to its limit below
+// that top. false when this is not the main thread or the figures do not look like that (an
+// unlimited or huge limit, whose low end other mappings may cut short; a top off a page boundary).
+bool mainThreadStack(ThreadStack& t)
+{
+    if (::getpid() != ::gettid())
+        return false;
+    const auto* name = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+    rlimit limit{};
+    if (!name || ::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur > LargestPlainStackLimit)
+        return false;
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const char* top = name + std::strlen(name) + 1 + sizeof(void*);
+    const size_t size = static_cast<size_t>(limit.rlim_cur) / page * page;
+    const char* here = reinterpret_cast<const char*>(__builtin_frame_address(0));
+    if (page == 0 || reinterpret_cast<uintptr_t>(top) % page != 0 || size == 0 ||
+        reinterpret_cast<uintptr_t>(top) < size || here >= top || static_cast<size_t>(top - here) >= size)
+        return false;
+    t.low = top - size;
+    t.size = size;
+    return true;
+}
 
+ThreadStack findThreadStack()
+{
+    ThreadStack t;
+    return mainThreadStack(t) ? t : reportedThreadStack();
+}
+
+// The calling thread's stack, found once per thread.
 const ThreadStack& threadStack()
 {
-    thread_local const ThreadStack stack = [] {
-        ThreadStack t;
-        pthread_attr_t attr;
-        void* low = nullptr;
-        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-            pthread_attr_getstack(&attr, &low, &t.size);
-            pthread_attr_destroy(&attr);
-        }
-        t.low = static_cast<const char*>(low);
-        return t;
-    }();
+    thread_local const ThreadStack stack = findThreadStack();
     return stack;
 }
 
@@ -77,6 +102,24 @@ int32_t levelsHere()
 }
 
 }  // namespace
+
+ThreadStack reportedThreadStack()
+{
+    ThreadStack t;
+    pthread_attr_t attr;
+    void* low = nullptr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstack(&attr, &low, &t.size);
+        pthread_attr_destroy(&attr);
+    }
+    t.low = static_cast<const char*>(low);
+    return t;
+}
+
+ThreadStack callingThreadStack()
+{
+    return threadStack();
+}
 
 size_t runTidyWork(std::string_view html, const std::function<void()>& work)
 {

@@ -23,6 +23,18 @@ namespace qxe {
 // (the stack guard still protects it).
 void runOnTidyStack(const std::function<void()>& work);
 
+// The calling thread's stack: the lowest address it may grow down to and its size (a null low end
+// when it cannot be known). Found once per thread; the main thread's without reading
+// /proc/self/maps.
+struct ThreadStack {
+    const char* low = nullptr;
+    size_t size = 0;
+};
+ThreadStack callingThreadStack();
+// The calling thread's stack as the C library reports it (pthread_getattr_np, which reads
+// /proc/self/maps on the main thread); callingThreadStack() asks it for other threads.
+ThreadStack reportedThreadStack();
+
 // The stack runOnTidyStack gives its thread, in bytes.
 size_t tidyStackBytes();
 

@@ -29,6 +29,22 @@ constexpr RootName Roots[] = {
     {HKEY_USERS, "HKEY_USERS"},
 };
 
+// The key-id cache's name of a root: the root's number alone (a key path follows it).
+std::u16string rootPath(KyHKEY root)
+{
+    return std::u16string(1, static_cast<char16_t>(root & 0xFFFF));
+}
+
+// Whether folded (a lower-case name from the store) is name in lower case.
+bool equalsFolded(const char* folded, const char* name)
+{
+    for (; *folded && *name; ++folded, ++name) {
+        const char lower = *name >= 'A' && *name <= 'Z' ? static_cast<char>(*name - 'A' + 'a') : *name;
+        if (*folded != lower) return false;
+    }
+    return *folded == *name;
+}
+
 std::string fold(std::u16string_view name)
 {
     std::u16string lower(name);
@@ -245,26 +261,34 @@ void KySettingsStore::initialise(const FileHeader& header)
     // only raises the suspicion: a checkpoint of another process may be growing the file.
     if (header.suspect) requireUndamaged();
     if (!header.inWalMode) step("PRAGMA journal_mode=WAL");
-    // A store made before has its tables and roots: reading that takes no write transaction.
+    // A store made before has its tables and roots: reading that takes no write transaction. One
+    // statement asks both, and the root ids it finds serve the first lookups: naming vals makes
+    // it fail to prepare (as "no such table") when either table is missing.
     {
-        sqlite3_stmt* s = statement("SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN ('keys','vals')");
-        int rc = sqlite3_step(s);
-        const bool tables = rc == SQLITE_ROW && sqlite3_column_int(s, 0) == 2;
-        sqlite3_reset(s);
-        if (rc != SQLITE_ROW) {
+        static const char* const sql = "SELECT fold, id FROM keys WHERE parent=0 AND NOT EXISTS (SELECT 1 FROM vals WHERE 0)";
+        sqlite3_stmt* raw = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> s(raw, sqlite3_finalize);
+        if (rc != SQLITE_OK && (rc & 0xFF) != SQLITE_ERROR) {
             if (isDamage(rc)) requireUndamaged();
             fail("tables");
         }
-        bool complete = tables;
-        if (complete) {
-            s = statement("SELECT count(*) FROM keys WHERE parent=0 AND fold IN ('hkey_classes_root','hkey_current_user',"
-                          "'hkey_local_machine','hkey_users')");
-            rc = sqlite3_step(s);
-            complete = rc == SQLITE_ROW && sqlite3_column_int(s, 0) == static_cast<int>(std::size(Roots));
-            sqlite3_reset(s);
-            if (rc != SQLITE_ROW) fail("roots");
+        std::unordered_map<std::u16string, int64_t> roots;
+        while (s && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+            const auto* folded = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+            for (const RootName& r : Roots)
+                if (folded && equalsFolded(folded, r.name)) roots[rootPath(r.root)] = sqlite3_column_int64(s.get(), 1);
         }
-        if (complete) return;
+        if (s && rc != SQLITE_DONE) {
+            if (isDamage(rc)) requireUndamaged();
+            fail("roots");
+        }
+        if (roots.size() == std::size(Roots)) {
+            keyIds = std::move(roots);
+            keyIdsVersion = dataVersion();
+            keyIdsValid = true;
+            return;
+        }
     }
     Transaction tx(*this, true);
     for (const char* sql : {
@@ -467,6 +491,9 @@ bool KySettingsStore::isKnownRoot(KyHKEY root)
 
 int64_t KySettingsStore::rootId(KyHKEY root)
 {
+    // Kept with the key ids while the file does not change (a root is never deleted).
+    const std::u16string given = rootPath(root);
+    if (auto known = keyIds.find(given); known != keyIds.end()) return known->second;
     for (const RootName& r : Roots) {
         if (r.root != root) continue;
         sqlite3_stmt* s = statement("SELECT id FROM keys WHERE parent=0 AND fold=lower(?1)");
@@ -475,6 +502,7 @@ int64_t KySettingsStore::rootId(KyHKEY root)
         const int64_t id = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
         sqlite3_reset(s);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail("root");
+        if (id != 0) keyIds.emplace(given, id);
         return id;
     }
     return 0;
@@ -484,7 +512,7 @@ int64_t KySettingsStore::findKey(KyHKEY root, std::u16string_view key, bool crea
 {
     syncKeyIds();
     // Remembered by the path as given: the same key asked in another case is looked up once more.
-    std::u16string given(1, static_cast<char16_t>(root & 0xFFFF));
+    std::u16string given = rootPath(root);
     given += key;
     if (auto known = keyIds.find(given); known != keyIds.end()) return known->second;
     int64_t id = rootId(root);

@@ -64,11 +64,15 @@ def main():
     ]
     lines += [f'    u"{n}",' for n in legacy]
     lines += ['    u"",', "};", "",
-              "const StrStore::EntityNewHTML5Row StrStore::entity_newHTML5[StrStore::EntityNewHTML5Count + 1] = {"]
+              "namespace {", "",
+              "// The texts of StrStore::entity_newHTML5 (name, code points), packed where it is defined.",
+              "consteval std::array<KyTextPool::Texts<2>, StrStore::EntityNewHTML5Count + 1> entityNewHTML5Texts()",
+              "{",
+              "    return {{"]
     for n in new:
         points = " ".join(f"U+{ord(c):05X}" for c in table[n])
-        lines.append(f'    {{u"{n}", u"{points}"}},')
-    lines += ['    {u"", u""},', "};"]
+        lines.append(f'        {{u"{n}", u"{points}"}},')
+    lines += ['        {u"", u""},', "    }};", "}", "", "}  // namespace"]
     with open(out_path, "w", encoding="ascii", newline="\n") as f:
         f.write("\n".join(lines) + "\n")
     print(f"{out_path}: {len(legacy)} legacy names, {len(new)} newer names")

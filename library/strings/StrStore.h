@@ -6,6 +6,7 @@
 // failing operation.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -321,12 +322,16 @@ public:
     static const char16_t* const entity_legacy[EntityLegacyCount + 1];
     // Named references that HTML 4.01 did not have; codePoints is "U+XXXXX" or "U+XXXXX U+XXXXX".
     // Sorted without regard to case, upper case first; ended by a row with an empty name.
+    // The texts lie in one pool and a row holds offsets into it (KyTextPool.h), so that loading
+    // a program does not rewrite the table.
     struct EntityNewHTML5Row {
-        const char16_t* name;
-        const char16_t* codePoints;
+        uint32_t nameAt;
+        uint32_t codePointsAt;
+        const char16_t* name() const;
+        const char16_t* codePoints() const;
     };
     static constexpr size_t EntityNewHTML5Count = 1873;
-    static const EntityNewHTML5Row entity_newHTML5[EntityNewHTML5Count + 1];
+    static const std::array<EntityNewHTML5Row, EntityNewHTML5Count + 1> entity_newHTML5;
 
     // Decodes every reference in place. flags: 0x02 returns the references left undecoded,
     // 0x10 the references decoded, 0x08 a no-break space decodes to " ", 0x20 XML names only.

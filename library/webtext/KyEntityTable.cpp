@@ -1,40 +1,68 @@
 #include "KyEntityTable.h"
 
-#include <cstdlib>
+#include <algorithm>
 
+#include "KyTextPool.h"
 #include "KyWide.h"
 #include "StrStore.h"
 
+namespace {
+
+consteval std::array<KyTextPool::Texts<2>, KyUnicode::HtmlEntityCount + 1> entityTexts()
+{
+    return {{
+#include "KyEntityTable.inc"
+        {nullptr, nullptr},
+    }};
+}
+
+constexpr auto packed = KyTextPool::pack<KyTextPool::poolSize(entityTexts())>(entityTexts());
+constexpr auto pool = packed.text;
+
+}  // namespace
+
 namespace KyUnicode {
 
-constinit const HTMLEntityClass htmlentityarray[HtmlEntityCount + 1] = {
-#include "KyEntityTable.inc"
-    {nullptr, nullptr},
-};
+constinit const std::array<HTMLEntityClass, HtmlEntityCount + 1> htmlentityarray = [] {
+    std::array<HTMLEntityClass, HtmlEntityCount + 1> rows{};
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = {packed.offsets[i][0], packed.offsets[i][1]};
+    return rows;
+}();
 
 }  // namespace KyUnicode
 
+const char16_t* HTMLEntityClass::name() const
+{
+    return KyTextPool::at(pool.data(), nameAt);
+}
+
+const char16_t* HTMLEntityClass::chars() const
+{
+    return KyTextPool::at(pool.data(), charsAt);
+}
+
 int HTMLEntityClass::namesearch(const void* a, const void* b)
 {
-    return KyWide::cmp(static_cast<const HTMLEntityClass*>(a)->name,
-                       static_cast<const HTMLEntityClass*>(b)->name);
+    return KyWide::cmp(static_cast<const HTMLEntityClass*>(a)->name(),
+                       static_cast<const HTMLEntityClass*>(b)->name());
 }
 
 const char16_t* HTMLEntityClass::getHTMLEntityChars(const char16_t* name)
 {
     if (!name) return nullptr;
-    HTMLEntityClass key{name, nullptr};
-    auto* row = static_cast<const HTMLEntityClass*>(std::bsearch(
-        &key, KyUnicode::htmlentityarray, KyUnicode::HtmlEntityCount, sizeof(HTMLEntityClass),
-        &HTMLEntityClass::namesearch));
-    return row ? row->chars : nullptr;
+    const auto first = KyUnicode::htmlentityarray.begin();
+    const auto last = first + KyUnicode::HtmlEntityCount;
+    const auto row = std::lower_bound(first, last, name, [](const HTMLEntityClass& r, const char16_t* key) {
+        return KyWide::cmp(r.name(), key) < 0;
+    });
+    return row != last && KyWide::cmp(row->name(), name) == 0 ? row->chars() : nullptr;
 }
 
 const char16_t* HTMLEntityClass::getHTMLEntityName(const char16_t* chars)
 {
     if (!chars) return nullptr;
-    for (const HTMLEntityClass* row = KyUnicode::htmlentityarray; row->name; ++row)
-        if (KyWide::cmp(row->chars, chars) == 0) return row->name;
+    for (const HTMLEntityClass* row = KyUnicode::htmlentityarray.data(); row->name(); ++row)
+        if (KyWide::cmp(row->chars(), chars) == 0) return row->name();
     return nullptr;
 }
 
@@ -44,10 +72,10 @@ long long HTMLEntityClass::getHTMLEntityNames(StrStore& out, const char16_t* cha
     if (!chars) return 0;
     long long count = 0;
     StrStore item;
-    for (const HTMLEntityClass* row = KyUnicode::htmlentityarray; row->name; ++row) {
-        if (KyWide::cmp(row->chars, chars) != 0) continue;
+    for (const HTMLEntityClass* row = KyUnicode::htmlentityarray.data(); row->name(); ++row) {
+        if (KyWide::cmp(row->chars(), chars) != 0) continue;
         item.reset();
-        item << u"\"&" << row->name << u";\"";
+        item << u"\"&" << row->name() << u";\"";
         out.append_WithComma(item);
         ++count;
     }

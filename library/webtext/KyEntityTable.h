@@ -1,17 +1,25 @@
 // The named character references of HTML: one row per name that the HTML standard lists with a
 // terminating ";" (the ";" dropped), sorted by the name's UTF-16 code units so that names are
 // found by binary search. The table is generated (scripts/gen_entities.py); it ends with a row
-// of two null pointers.
+// whose name and characters are null. The texts lie in one pool, the rows hold offsets into it
+// (KyTextPool.h): loading a program does not rewrite the table.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 class StrStore;
 
 class HTMLEntityClass {
 public:
-    const char16_t* name;    // without "&" and ";"; case matters ("AMP" and "amp" are two rows)
-    const char16_t* chars;   // one code unit, a surrogate pair, or two code points
+    uint32_t nameAt;   // offsets into the table's pool
+    uint32_t charsAt;
+
+    // Without "&" and ";"; case matters ("AMP" and "amp" are two rows). Null in the last row.
+    const char16_t* name() const;
+    // One code unit, a surrogate pair, or two code points. Null in the last row.
+    const char16_t* chars() const;
 
     // The characters of the row named name, or null.
     static const char16_t* getHTMLEntityChars(const char16_t* name);
@@ -28,6 +36,6 @@ namespace KyUnicode {
 
 inline constexpr size_t HtmlEntityCount = 2125;
 // HtmlEntityCount rows and the terminating row.
-extern const HTMLEntityClass htmlentityarray[HtmlEntityCount + 1];
+extern const std::array<HTMLEntityClass, HtmlEntityCount + 1> htmlentityarray;
 
 }  // namespace KyUnicode

@@ -3,11 +3,35 @@
 
 #include "KyCharRef.h"
 #include "KyEntityTable.h"
+#include "KyTextPool.h"
 #include "KyWide.h"
 #include "StrStore.h"
 #include "UniCodeRangeClass.h"
 
 #include "KyCharRefTables.inc"
+
+namespace {
+
+constexpr auto newHTML5Packed = KyTextPool::pack<KyTextPool::poolSize(entityNewHTML5Texts())>(entityNewHTML5Texts());
+constexpr auto newHTML5Pool = newHTML5Packed.text;
+
+}  // namespace
+
+constinit const std::array<StrStore::EntityNewHTML5Row, StrStore::EntityNewHTML5Count + 1> StrStore::entity_newHTML5 = [] {
+    std::array<EntityNewHTML5Row, EntityNewHTML5Count + 1> rows{};
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = {newHTML5Packed.offsets[i][0], newHTML5Packed.offsets[i][1]};
+    return rows;
+}();
+
+const char16_t* StrStore::EntityNewHTML5Row::name() const
+{
+    return KyTextPool::at(newHTML5Pool.data(), nameAt);
+}
+
+const char16_t* StrStore::EntityNewHTML5Row::codePoints() const
+{
+    return KyTextPool::at(newHTML5Pool.data(), codePointsAt);
+}
 
 namespace {
 
@@ -27,18 +51,18 @@ bool startsWithLegacyName(const char16_t* text)
 // The first row of entity_newHTML5 whose name equals name without regard to case, or null.
 const StrStore::EntityNewHTML5Row* findNewHTML5NoCase(const char16_t* name)
 {
-    const StrStore::EntityNewHTML5Row* first = StrStore::entity_newHTML5;
+    const StrStore::EntityNewHTML5Row* first = StrStore::entity_newHTML5.data();
     const StrStore::EntityNewHTML5Row* last = first + StrStore::EntityNewHTML5Count;
     const auto* row = std::lower_bound(first, last, name, [](const StrStore::EntityNewHTML5Row& r, const char16_t* key) {
-        return KyWide::icmp(r.name, key) < 0;
+        return KyWide::icmp(r.name(), key) < 0;
     });
-    return row != last && KyWide::icmp(row->name, name) == 0 ? row : nullptr;
+    return row != last && KyWide::icmp(row->name(), name) == 0 ? row : nullptr;
 }
 
 const StrStore::EntityNewHTML5Row* findNewHTML5(const char16_t* name)
 {
-    for (const auto* row = findNewHTML5NoCase(name); row && *row->name && KyWide::icmp(row->name, name) == 0; ++row)
-        if (KyWide::cmp(row->name, name) == 0) return row;
+    for (const auto* row = findNewHTML5NoCase(name); row && *row->name() && KyWide::icmp(row->name(), name) == 0; ++row)
+        if (KyWide::cmp(row->name(), name) == 0) return row;
     return nullptr;
 }
 
@@ -294,7 +318,7 @@ bool StrStore::isEntityNamed_NewHTML5(const char16_t* name, const char16_t** pro
     const EntityNewHTML5Row* row = findNewHTML5NoCase(name);
     if (!row) return false;
     if (findNewHTML5(name)) return true;
-    if (properName) *properName = row->name;
+    if (properName) *properName = row->name();
     return false;
 }
 
@@ -306,7 +330,7 @@ StrStore& StrStore::getString_NewHTML5RefConsider(const KyStuff::StringBase& nam
 
     StrStore decimal;
     StrStore hex;
-    const char16_t* p = row->codePoints;
+    const char16_t* p = row->codePoints();
     while (*p) {
         if (*p == u' ') {
             ++p;

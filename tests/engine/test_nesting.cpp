@@ -190,6 +190,23 @@ TEST(TidyStack, WorkRunsOnALargeStackAndItsExceptionsComeBack)
     EXPECT_THROW(qxe::runOnTidyStack([] { throw std::runtime_error("x"); }), std::runtime_error);
 }
 
+// The stack the guard measures against is the one the C library reports, on the main thread (found
+// from the process's start figures) and on another thread alike.
+TEST(TidyStack, TheCallingThreadsStackIsTheOneTheLibraryReports)
+{
+    auto same = [] {
+        const qxe::ThreadStack expected = qxe::reportedThreadStack();
+        const qxe::ThreadStack found = qxe::callingThreadStack();
+        EXPECT_NE(found.low, nullptr);
+        EXPECT_EQ(found.low, expected.low);
+        // The library counts the main thread's stack from below the program's arguments, not
+        // from the top of its mapping: the low end is what the guard uses.
+        EXPECT_GE(found.size, expected.size);
+    };
+    same();
+    qxe::runOnTidyStack(same);
+}
+
 // On a thread with a 2 MB stack: ordinary markup is worked on right there (no thread is started),
 // markup nested deeper than that stack holds on a thread of its own, and markup beyond the limit
 // not at all.

@@ -370,22 +370,22 @@ TEST(CharRef, NameTables)
     EXPECT_EQ(legacy, 106u);
 
     size_t rows = 0;
-    for (; *StrStore::entity_newHTML5[rows].name; ++rows) {
+    for (; *StrStore::entity_newHTML5[rows].name(); ++rows) {
         const auto& row = StrStore::entity_newHTML5[rows];
-        SCOPED_TRACE(show(row.name));
-        const char16_t* chars = HTMLEntityClass::getHTMLEntityChars(row.name);
+        SCOPED_TRACE(show(row.name()));
+        const char16_t* chars = HTMLEntityClass::getHTMLEntityChars(row.name());
         ASSERT_NE(chars, nullptr);
-        EXPECT_EQ(charsOfCodePoints(row.codePoints), chars);
+        EXPECT_EQ(charsOfCodePoints(row.codePoints()), chars);
         if (rows) {
-            const char16_t* previous = StrStore::entity_newHTML5[rows - 1].name;
-            const int order = KyWide::icmp(previous, row.name);
-            EXPECT_TRUE(order < 0 || (order == 0 && KyWide::cmp(previous, row.name) < 0));
+            const char16_t* previous = StrStore::entity_newHTML5[rows - 1].name();
+            const int order = KyWide::icmp(previous, row.name());
+            EXPECT_TRUE(order < 0 || (order == 0 && KyWide::cmp(previous, row.name()) < 0));
         }
     }
     EXPECT_EQ(rows, 1873u);
     EXPECT_EQ(rows + 252, KyUnicode::HtmlEntityCount);
-    EXPECT_EQ(std::u16string(StrStore::entity_newHTML5[1].name), u"abreve");
-    EXPECT_EQ(std::u16string(StrStore::entity_newHTML5[0].name), u"Abreve");
+    EXPECT_EQ(std::u16string(StrStore::entity_newHTML5[1].name()), u"abreve");
+    EXPECT_EQ(std::u16string(StrStore::entity_newHTML5[0].name()), u"Abreve");
 
     for (size_t i = 0; i < 5; ++i) {
         StrStore out;

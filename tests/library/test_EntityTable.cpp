@@ -24,27 +24,27 @@ size_t codePointCount(const char16_t* s)
 long long rowIndex(const char16_t* name)
 {
     for (size_t i = 0; i < HtmlEntityCount; ++i)
-        if (KyWide::cmp(htmlentityarray[i].name, name) == 0) return static_cast<long long>(i);
+        if (KyWide::cmp(htmlentityarray[i].name(), name) == 0) return static_cast<long long>(i);
     return -1;
 }
 
 TEST(EntityTable, HasAllRowsInCodeUnitOrderAndEndsWithNullRow)
 {
     for (size_t i = 0; i < HtmlEntityCount; ++i) {
-        ASSERT_NE(htmlentityarray[i].name, nullptr) << i;
-        ASSERT_NE(htmlentityarray[i].chars, nullptr) << i;
+        ASSERT_NE(htmlentityarray[i].name(), nullptr) << i;
+        ASSERT_NE(htmlentityarray[i].chars(), nullptr) << i;
         if (i) {
-            ASSERT_LT(KyWide::cmp(htmlentityarray[i - 1].name, htmlentityarray[i].name), 0) << i;
+            ASSERT_LT(KyWide::cmp(htmlentityarray[i - 1].name(), htmlentityarray[i].name()), 0) << i;
         }
     }
-    EXPECT_EQ(htmlentityarray[HtmlEntityCount].name, nullptr);
-    EXPECT_EQ(htmlentityarray[HtmlEntityCount].chars, nullptr);
+    EXPECT_EQ(htmlentityarray[HtmlEntityCount].name(), nullptr);
+    EXPECT_EQ(htmlentityarray[HtmlEntityCount].chars(), nullptr);
 
-    EXPECT_EQ(text(htmlentityarray[0].name), u"AElig");
-    EXPECT_EQ(text(htmlentityarray[1].name), u"AMP");
-    EXPECT_EQ(text(htmlentityarray[2].name), u"Aacute");
-    EXPECT_EQ(text(htmlentityarray[HtmlEntityCount - 2].name), u"zwj");
-    EXPECT_EQ(text(htmlentityarray[HtmlEntityCount - 1].name), u"zwnj");
+    EXPECT_EQ(text(htmlentityarray[0].name()), u"AElig");
+    EXPECT_EQ(text(htmlentityarray[1].name()), u"AMP");
+    EXPECT_EQ(text(htmlentityarray[2].name()), u"Aacute");
+    EXPECT_EQ(text(htmlentityarray[HtmlEntityCount - 2].name()), u"zwj");
+    EXPECT_EQ(text(htmlentityarray[HtmlEntityCount - 1].name()), u"zwnj");
     // Every upper-case initial sorts before every lower-case one.
     EXPECT_LT(rowIndex(u"AMP"), rowIndex(u"amp"));
     EXPECT_LT(rowIndex(u"Zscr"), rowIndex(u"aacute"));
@@ -55,9 +55,9 @@ TEST(EntityTable, RowsHoldNamesWithoutSemicolonAndOneOrTwoCodePoints)
     size_t twoCodePoints = 0;
     for (size_t i = 0; i < HtmlEntityCount; ++i) {
         const HTMLEntityClass& row = htmlentityarray[i];
-        EXPECT_EQ(KyWide::chr(row.name, u';'), nullptr) << KyWide::toUtf8(row.name);
-        size_t n = codePointCount(row.chars);
-        ASSERT_TRUE(n == 1 || n == 2) << KyWide::toUtf8(row.name);
+        EXPECT_EQ(KyWide::chr(row.name(), u';'), nullptr) << KyWide::toUtf8(row.name());
+        size_t n = codePointCount(row.chars());
+        ASSERT_TRUE(n == 1 || n == 2) << KyWide::toUtf8(row.name());
         if (n == 2) ++twoCodePoints;
     }
     EXPECT_EQ(twoCodePoints, 93u);
@@ -66,8 +66,8 @@ TEST(EntityTable, RowsHoldNamesWithoutSemicolonAndOneOrTwoCodePoints)
 TEST(EntityTable, EveryRowIsFoundByItsName)
 {
     for (size_t i = 0; i < HtmlEntityCount; ++i)
-        ASSERT_EQ(HTMLEntityClass::getHTMLEntityChars(htmlentityarray[i].name), htmlentityarray[i].chars)
-            << KyWide::toUtf8(htmlentityarray[i].name);
+        ASSERT_EQ(HTMLEntityClass::getHTMLEntityChars(htmlentityarray[i].name()), htmlentityarray[i].chars())
+            << KyWide::toUtf8(htmlentityarray[i].name());
 }
 
 TEST(EntityTable, CharsByName)

@@ -409,6 +409,35 @@ TEST_F(SettingsStoreTest, DamagedFileIsNamedAndLeftAsItIs)
     }
 }
 
+// Opening a store finds its tables and roots with one statement; a store that lacks one of them is
+// completed, keeps what it has, and answers for the roots it had no row for.
+TEST_F(SettingsStoreTest, AStoreLackingATableOrARootIsCompletedWhenOpened)
+{
+    const std::string file = folder + "/lacking.sqlite";
+    for (const char* loss : {"DROP TABLE vals", "DELETE FROM keys WHERE fold='hkey_users'", "DROP TABLE keys"}) {
+        SCOPED_TRACE(loss);
+        std::filesystem::remove(file);
+        {
+            KySettingsStore store(file);
+            ASSERT_TRUE(store.createKey(HKEY_CURRENT_USER, u"Software\\Kept"));
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, loss, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+
+        KySettingsStore store(file);
+        store.setDefaultsWritable(true);
+        EXPECT_EQ(store.keyExists(HKEY_CURRENT_USER, u"Software\\Kept"), std::string(loss) != "DROP TABLE keys");
+        ASSERT_TRUE(store.createKey(HKEY_USERS, u".DEFAULT"));
+        ASSERT_TRUE(store.writeValue(HKEY_USERS, u".DEFAULT", u"v", text(u"w")));
+        KySettingsValue back;
+        ASSERT_TRUE(store.readValue(HKEY_USERS, u".DEFAULT", u"V", back));
+        EXPECT_EQ(back.text, u"w");
+        EXPECT_FALSE(store.keyExists(HKEY_LOCAL_MACHINE, u".DEFAULT")) << "the roots are separate trees";
+    }
+}
+
 // The settings decide what a FastCGI request may run: a folder that others could change is not used.
 TEST_F(SettingsStoreTest, FolderOthersCouldChangeIsRefused)
 {
