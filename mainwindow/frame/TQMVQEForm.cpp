@@ -25,6 +25,9 @@
 #include "tabinfoclass.h"
 
 #include "KyEditorPane.h"
+#include "KyFormCaption.h"
+#include "KyFormMessages.h"
+#include "KyStatusBar.h"
 #include "TQMVQEForm.h"
 
 #include <QAbstractEventDispatcher>
@@ -51,11 +54,6 @@ TQMVQEForm* QMVQEForm = nullptr;
 std::function<int(QWidget* owner)> TQMVQEForm::engineLoader;
 
 namespace {
-
-bool darkStyle()
-{
-    return prg && prg->styleInUse >= 1 && prg->styleInUse <= 3;
-}
 
 QWidget* vbox(QWidget* parent, const char* name, std::initializer_list<QWidget*> children)
 {
@@ -267,12 +265,18 @@ void TQMVQEForm::buildLayout()
         QObject::connect(panel, &QDockWidget::topLevelChanged, this, [this] { formFlags |= FormFlagToolbarMoved; });
     }
 
-    statusBar()->setObjectName(QStringLiteral("HTMLStatusBar"));
-    StatusBarLabel = new QLabel(this);
-    StatusBarLabel->setObjectName(QStringLiteral("StatusBarLabel"));
-    StatusBarLabel->setTextFormat(Qt::PlainText);
-    statusBar()->addWidget(StatusBarLabel, 1);
-    StatusBarLabel->setText(QStringLiteral("Ready"));
+    HTMLStatusBar = new KyStatusBar(this);
+    setStatusBar(HTMLStatusBar);
+    HTMLStatusBar->activeView = [this]() -> KyEditView* {
+        KyEditView* focused = focusedEditView();
+        return focused ? focused : activeEdit;
+    };
+    HTMLStatusBar->activeDocument = [this] { return getActiveFileInfoClassPtr(); };
+    HTMLStatusBar->setCaption = [this](const QString& caption) { setWindowTitle(caption); };
+    for (KyEditView* view : {LMDEdit1, LMDEdit2})
+        QObject::connect(view, &QsciScintilla::cursorPositionChanged, this, [this] {
+            if (!isShuttingDown()) HTMLStatusBar->updateCaretLocation();
+        });
 }
 
 TQMVQEForm::~TQMVQEForm()
@@ -436,54 +440,29 @@ void TQMVQEForm::closeEvent(QCloseEvent* event)
 
 StrStore TQMVQEForm::getCaptionEx()
 {
-    return StrStore(u"Quillmark Orvane 2022");
+    const std::optional<std::u16string> caption = ::getCaptionEx(KyCaptionStateFor(
+        getCurrentTabControl(), nullptr, static_cast<int64_t>(fiveMinuteTicks), isShuttingDown()));
+    return caption ? StrStore(caption->c_str()) : StrStore(u"");
 }
 
 void TQMVQEForm::updateCaption()
 {
     const StrStore caption = getCaptionEx();
-    setWindowTitle(QString::fromUtf16(caption.c_str(), static_cast<qsizetype>(caption.getLength())));
+    if (caption.getLength() == 0) return;
+    const QString title = QString::fromUtf16(caption.c_str(), static_cast<qsizetype>(caption.getLength()));
+    setWindowTitle(title);
+    QGuiApplication::setApplicationDisplayName(title);
 }
 
 int TQMVQEForm::displayMessage(const char16_t* text, const char16_t* caption, unsigned int flags,
                                const char16_t* mainInstruction, KyTDInfo* info)
 {
-    const char16_t* shown = text && *text ? text : (mainInstruction ? mainInstruction : u"");
-    if (!(flags & 0x100)) setStatusBarText(shown, (flags & 0x1) ? 0x2 : 0);
-    if (flags & 0x200) return 0;
-    unsigned int boxFlags = 0;
-    if (flags & 0x1) boxFlags |= MB_ICONERROR;
-    if (flags & 0x2) boxFlags |= MB_ICONINFORMATION;
-    if (flags & 0x8) boxFlags |= MB_ICONWARNING;
-    if (flags & 0x4) boxFlags |= MB_YESNO | MB_ICONQUESTION;
-    const char16_t* title = caption && *caption ? caption : u"Quillmark Orvane";
-    const int answer = KyTaskDialogMBW(this, text, title, boxFlags, mainInstruction, info);
-    return (flags & (0x4 | 0x400)) ? answer : 0;
+    return ::displayMessage(this, HTMLStatusBar, text, caption, flags, mainInstruction, info);
 }
 
 void TQMVQEForm::setStatusBarText(const char16_t* text, unsigned int flags)
 {
-    StrStore plain(text ? text : u"");
-    if (flags & 0x20) plain.removeTags();
-    if (GlobalConfigClass* log = GlobalConfigClass::debugLogger()) {
-        StrStore line(u"setStatusBarText(): ");
-        line << plain << u" (flags " << static_cast<unsigned long long>(flags) << u")";
-        log->DebugLog(line.c_str());
-    }
-    const QString shown = QString::fromUtf16(plain.c_str(), static_cast<qsizetype>(plain.getLength()));
-    QPalette colours = statusBar()->palette();
-    if (flags & 0x2)
-        colours.setColor(QPalette::WindowText, QColor(darkStyle() ? 0xFFCCCC : 0xFF0000));
-    else if (flags & 0x4)
-        colours.setColor(QPalette::WindowText, QColor(0x008000));
-    else if (flags & 0x8)
-        colours.setColor(QPalette::WindowText, QColor(0x0000FF));
-    StatusBarLabel->setPalette(colours);
-    QFont font = statusBar()->font();
-    font.setBold((flags & 0x2) != 0);
-    StatusBarLabel->setFont(font);
-    StatusBarLabel->setText(shown);
-    if (flags & 0x100) setWindowTitle(shown);
+    HTMLStatusBar->setStatusBarText(text, flags);
 }
 
 // ---- KyMainWindowLink ----

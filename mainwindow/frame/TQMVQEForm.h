@@ -44,6 +44,7 @@
 class KyEditDocument;
 class KyEditView;
 class KyEditorPane;
+class KyStatusBar;
 class QDockWidget;
 class QLabel;
 class QSplitter;
@@ -192,7 +193,7 @@ public:
     QDockWidget* Shell1DockablePanelSPX = nullptr;
     QDockWidget* Shell2DockablePanelSPX = nullptr;
     QDockWidget* WebBrowserPanelSPX = nullptr;
-    QLabel* StatusBarLabel = nullptr;
+    KyStatusBar* HTMLStatusBar = nullptr;
     QTimer Timer1;
     QTimer FiveMinuteTimer;
     KyActionRegistry actions;

@@ -18,6 +18,7 @@
 
 #include "KyCommandEnabling.h"
 #include "KyEditorPane.h"
+#include "KyStatusBar.h"
 #include "TQMVQEForm.h"
 
 #include <QApplication>
@@ -71,6 +72,8 @@ void TQMVQEForm::ApplicationEvents1Idle()
     case 49: debugLog(u"go50TimeIdleStuff()"); break;
     default: break;
     }
+    // A caret that moved faster than the panel refreshes is caught up every fifth pass.
+    if (n % 5 == 4) HTMLStatusBar->catchUpCaretLocation();
 
     const size_t queued = prg->runtime.commandCount();
     if (queued > 0 && busyCount() == 0) {

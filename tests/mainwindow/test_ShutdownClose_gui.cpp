@@ -9,6 +9,7 @@
 #include "prgconfigclass.h"
 #include "qxespy.h"
 
+#include "KyStatusBar.h"
 #include "TQMVQEForm.h"
 #include "TSplashForm.h"
 
@@ -83,7 +84,7 @@ TEST_F(ShutdownClose, ClosingTheWindowAsksWaitsForLinkChecksAndStoresTheSettings
     const std::vector<std::string> calls = spy.calls();
     EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
                             [](const std::string& c) { return c.rfind(spyCall("QXESetFlag2", QXEGlobalWordControl, QXEControlForcedStop, 1), 0) == 0; }));
-    EXPECT_EQ(form->StatusBarLabel->text(), QStringLiteral("Stopping link check before exiting..."));
+    EXPECT_TRUE(form->HTMLStatusBar->panelText(3).contains(QStringLiteral("Stopping link check before exiting...")));
     EXPECT_EQ(stored(u"TabWidth").number, 7);
     EXPECT_EQ(static_cast<uint32_t>(stored(u"Flags2V45").number), 0x0BADF00Du);
     EXPECT_FALSE(stored(u"MainFormPosition").text.empty()) << "the window's placement";

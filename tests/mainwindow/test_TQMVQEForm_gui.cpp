@@ -4,6 +4,7 @@
 // is asked again, a failed engine load ends the program, and it is a real picture.
 #include "MainWindowTestSupport.h"
 #include "KyEditView.h"
+#include "KyStatusBar.h"
 #include "TResultsWindow.h"
 #include "tabinfoclass.h"
 
@@ -196,7 +197,7 @@ TEST_F(MainWindow, AQueuedQuitClosesTheWindowAfterTheCloseQuery)
     form->show();
     program->runtime.addCommand(u"later.html", 0);
     program->runtime.addCommand(u"-Quit", 0x1);
-    EXPECT_EQ(form->StatusBarLabel->text().contains(QStringLiteral("Quit signal received.")), true);
+    EXPECT_TRUE(form->HTMLStatusBar->panelText(3).contains(QStringLiteral("Quit signal received.")));
     EXPECT_TRUE(runUntil([this] { return !form->isVisible(); }, 5000));
     EXPECT_EQ(closeQueries, 1);
     EXPECT_EQ(program->runtime.flags & (volatileclass::FlagQuitRequested | volatileclass::FlagQuietStart),
@@ -236,14 +237,13 @@ TEST_F(MainWindow, TheWindowIsARealPicture)
 {
     form = std::make_unique<TQMVQEForm>();
     form->show();
+    // The texts reach the status bar's message panel (its rules have their own tests).
     form->setStatusBarText(u"<b>Validated</b>", 0x20 | 0x4);
-    EXPECT_EQ(form->StatusBarLabel->text(), QStringLiteral("Validated"));
-    EXPECT_EQ(form->StatusBarLabel->palette().color(QPalette::WindowText), QColor(0x008000));
-    form->setStatusBarText(u"Failed", 0x2);
-    EXPECT_EQ(form->StatusBarLabel->palette().color(QPalette::WindowText), QColor(0xFF0000));
-    EXPECT_TRUE(form->StatusBarLabel->font().bold());
-    form->setStatusBarText(u"Caption too", 0x100);
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Caption too"));
+    EXPECT_TRUE(form->HTMLStatusBar->panelText(3).contains(QStringLiteral("Validated")));
+    EXPECT_FALSE(form->HTMLStatusBar->panelText(3).contains(QStringLiteral("<b>Validated")));
+    form->setStatusBarText(u"Failed", 0x2 | 0x100);
+    EXPECT_TRUE(form->HTMLStatusBar->panelText(3).contains(QStringLiteral("Failed")));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Failed"));
     EXPECT_FALSE(isBlank(form->grab().toImage()));
 }
 
