@@ -382,23 +382,7 @@ void BatchWizardJobClass::reports_OpenReport()
 {
     const BatchWizClass& o = options();
     bool open = (o.flags40 & OptionOpenReport) != 0;
-    if (userFunctionsOn) {
-        std::lock_guard lock(jobVarsMutex);
-        interpreter.globals.getVar_WithCreate(u"obro_open")->setValueInt(open ? 1 : 0);
-        if (processUserFunction_NoCS(u"onBeforeReportOpen", -1, nullptr, 0x10)) {
-            const VarStore* value = definedValue(interpreter.globals.getVar(u"obro_open"));
-            if (!value) {
-                open = true;
-            } else {
-                switch (value->getDataType()) {
-                case VarStore::DATATYPE_STRING: open = VarStore::readInt64(value->text) != 0; break;
-                case VarStore::DATATYPE_INT64: open = value->payload.i64 != 0; break;
-                case VarStore::DATATYPE_DOUBLE: open = VarStore::truncToInt64(value->payload.dbl) != 0; break;
-                default: open = false; break;
-                }
-            }
-        }
-    }
+    open = hook_BeforeReportOpen(open);
     if (!open) {
         progress_AddLine(KindAlways,
                          u"Report file(s) successfully written. The option to automatically open the report is not "

@@ -25,18 +25,7 @@ void BatchWizTargetClass::report_Prepare()
         StrStore full;
         getFullTarget(full);
         StrStore extraHtml;
-        if (job && job->userFunctionsOn) {
-            std::lock_guard lock(job->jobVarsMutex);
-            SymbolValueStoreW& globals = job->interpreter.globals;
-            globals.getVar_WithCreate(u"orp_target")->setValue(&full);
-            const StrStore empty(u"");
-            globals.getVar_WithCreate(u"orp_html")->setValue(&empty);
-            if (job->processUserFunction_NoCS(u"onReportPrepare", -1, this, 0))
-                if (const VarStore* value = globals.getVar(u"orp_html")) {
-                    const StrStore* text = value->isString() ? value->text : value->getValueString2();
-                    if (text && text->length) extraHtml = *text;
-                }
-        }
+        if (job && job->userFunctionsOn) job->hook_ReportPrepare(this, full, extraHtml);
         if (html) {
             StrStore line(u"  <h3 class=\"target\"><a class=\"target\" id=\"");
             line << targetId << u"\" href=\"";

@@ -27,9 +27,11 @@ void setHookInt(InterpreterW& interpreter, const char16_t* name, long long value
     hookVar(interpreter, name).setValueInt(value);
 }
 
+// A hook variable that a script unset counts as absent.
 const VarStore* readHookVar(const InterpreterW& interpreter, const char16_t* name)
 {
-    return interpreter.globals.getVar(name);
+    const VarStore* value = interpreter.globals.getVar(name);
+    return value && value->getDataType() != VarStore::DATATYPE_UNDEFINED ? value : nullptr;
 }
 
 // A hook variable's text form (numbers too); null when absent or of another type.
