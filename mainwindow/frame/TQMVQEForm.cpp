@@ -596,6 +596,8 @@ int TQMVQEForm::addNewFileTab(const char16_t* file, unsigned int optionValue)
     pane->tabs->setCurrentIndex(tabinfoclass::getFileInfoClassIndex(pane->tabs, added));
     for (KyEditorPane* each : {pane1, pane2}) showSelectedTab(each);
     updateCaption();
+    // A document just read from its file is unchanged.
+    HTMLStatusBar->updateStatusBar(KyStatusBar::ChangedFromDocument, false, false);
     return 0;
 }
 

@@ -19,6 +19,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <fstream>
 #include <stdexcept>
 
 using namespace coretest;
@@ -231,6 +232,19 @@ TEST_F(MainWindow, AFailedEngineLoadEndsTheProgram)
     EXPECT_FALSE(program->runtime.isEngineLoaded());
     form->show();
     EXPECT_TRUE(runUntil([this] { return !form->isVisible(); }, 5000));
+}
+
+TEST_F(MainWindow, AnOpenedDocumentNamesTheCaption)
+{
+    const std::string page = sandbox.sandbox.path("home") + "/page.html";
+    {
+        std::ofstream out(page, std::ios::binary);
+        out << "<p>text</p>\n";
+    }
+    form = std::make_unique<TQMVQEForm>();
+    form->show();
+    EXPECT_EQ(form->addNewFileTab(KyWide::fromUtf8(page).c_str(), 0), 0);
+    EXPECT_EQ(form->windowTitle(), QString::fromStdString(page + " - Quillmark Orvane 2022"));
 }
 
 TEST_F(MainWindow, TheWindowIsARealPicture)
