@@ -27,6 +27,9 @@
 #include <vector>
 
 #include "../cmdline/ProcessorBenchSupport.h"
+#include "../core/ProgramTestSupport.h"
+#include "BatchReportPage.h"
+#include "BatchWizClass.h"
 #include "BatchWizardJobClass.h"
 #include "KyBatchWizardWindow.h"
 #include "KyDynLib.h"
@@ -89,14 +92,25 @@ public:
     uint64_t validated = 0;
 };
 
+// Reports are written as a user's run writes them, and not opened.
+class NoOpener : public KyBatchReportOpener {
+public:
+    bool open(const StrStore&) override { return true; }
+};
+
 struct Engine {
     Engine()
     {
         workFolder();
+        // A run reads its options (the report file among them) from the program object.
+        program.make().batchOptions->setString(KyWide::fromUtf8(workFolder() + "/batchreport.html").c_str(), 0x1);
+        KySetBatchReportOpener(&opener);
         module = KyDynLib::load(std::string(QXE_ENGINE_DIR) + "/qxevalidatorV220-x64.so");
         if (module && QXEInitializeDLLPointers(module) == 0)
             configuration = QXEGetNewHandle(QXEKindEditorConfiguration);
     }
+    coretest::ProgramSandbox program;
+    NoOpener opener;
     KyDynLib::Handle module = nullptr;
     int64_t configuration = -1;
 };
