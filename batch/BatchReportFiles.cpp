@@ -54,12 +54,6 @@ bool isWebAddress(const StrStore& name)
     return startsWithNoCase(name, u"http:") || startsWithNoCase(name, u"https:");
 }
 
-// A report variable: null when absent or undefined.
-const VarStore* definedValue(const VarStore* value)
-{
-    return value && value->getDataType() != VarStore::DATATYPE_UNDEFINED ? value : nullptr;
-}
-
 bool isOurReport(const std::u16string& path)
 {
     std::string head;

@@ -106,12 +106,6 @@ constexpr const char16_t* DefaultStyleSheet =
     u"  span.rtime_slow { color: white; background-color: maroon; border: 1px solid black; }\n"
     u"  </style>\n";
 
-// A report variable: null when absent or undefined.
-const VarStore* definedValue(const VarStore* value)
-{
-    return value && value->getDataType() != VarStore::DATATYPE_UNDEFINED ? value : nullptr;
-}
-
 }  // namespace
 
 // ---- text helpers ----

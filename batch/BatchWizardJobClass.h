@@ -330,6 +330,8 @@ public:
     // The truth rule of the system's yes-or-no variables (a text's leading number, a number, not 0;
     // every other type false).
     static bool isTrue(const VarStore* value);
+    // The value, or null when it is absent or a script left it undefined (unset, unDefine).
+    static const VarStore* definedValue(const VarStore* value);
 
     // ---- the hooks (BatchWizardJobHooks.cpp): each sets its variables, calls the user function
     // and reads them back under jobVarsMutex; without the function the caller's decision stands.

@@ -30,8 +30,7 @@ void setHookInt(InterpreterW& interpreter, const char16_t* name, long long value
 // A hook variable that a script unset counts as absent.
 const VarStore* readHookVar(const InterpreterW& interpreter, const char16_t* name)
 {
-    const VarStore* value = interpreter.globals.getVar(name);
-    return value && value->getDataType() != VarStore::DATATYPE_UNDEFINED ? value : nullptr;
+    return BatchWizardJobClass::definedValue(interpreter.globals.getVar(name));
 }
 
 // A hook variable's text form (numbers too); null when absent or of another type.
@@ -51,6 +50,11 @@ bool hookTruth(const InterpreterW& interpreter, const char16_t* name, bool absen
 }  // namespace
 
 // ---- job variables on given arrays ----
+
+const VarStore* BatchWizardJobClass::definedValue(const VarStore* value)
+{
+    return value && value->getDataType() != VarStore::DATATYPE_UNDEFINED ? value : nullptr;
+}
 
 bool BatchWizardJobClass::isTrue(const VarStore* value)
 {

@@ -345,7 +345,7 @@ void BatchWizTargetClass::processValResults()
                 && variable.type == QXEVarInteger && variable.intValue == 0)
                 flags2 |= Flag2NoDuplicateDescription;
         }
-        job->processUserFunction_CS(u"onTargetProcessed", -1, this, 0);
+        job->hook_TargetProcessed(this);
 
         errorCount = QXEGetIntegerEZ(results, QXEResultIntErrors);
         warningCount = QXEGetIntegerEZ(results, QXEResultIntWarnings);
