@@ -6,23 +6,28 @@
 #include <vector>
 
 #include "BatchWizClass.h"
-#include "KyScriptClock.h"
 #include "KyBatchTargetListView.h"
 #include "KyBatchWizardWindow.h"
 #include "KyDateTime.h"
 #include "KyErrorNumbers.h"
 #include "KyException.h"
+#include "KyScriptClock.h"
 
 namespace {
 
 constexpr uint32_t OptionCleanTargetsToNo = 0x20000;  // flags40: set process to No for clean targets
 constexpr int32_t SortAfterProcessFlags = 0x4;        // sortflags
 
+bool isControl(char16_t c)
+{
+    return c < 0x20 || c == 0x7f;
+}
+
 // A file name a user function gave for the editor: a text without control characters.
 bool isPlainName(const StrStore& text)
 {
     for (size_t i = 0; i < text.length; ++i)
-        if (text.buffer[i] < 0x20 || text.buffer[i] == 0x7f) return false;
+        if (isControl(text.buffer[i])) return false;
     return true;
 }
 
@@ -129,7 +134,7 @@ void BatchWizardJobClass::process_AfterProcessingComplete()
         StrStore shown(text);
         // The line itself stays one line.
         for (size_t i = 0; i < shown.length; ++i)
-            if (shown.buffer[i] < 0x20 || shown.buffer[i] == 0x7f) shown.buffer[i] = u'?';
+            if (isControl(shown.buffer[i])) shown.buffer[i] = u'?';
         line << shown << u"\" in the editor: the name contains control characters.";
         progress_AddLine(KindAlways, line.c_str(), LineError);
     }

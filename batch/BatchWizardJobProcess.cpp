@@ -6,12 +6,12 @@
 
 #include "BatchWizClass.h"
 #include "FileStore.h"
-#include "KyScriptClock.h"
 #include "KyBatchTargetStep.h"
 #include "KyErrorNumbers.h"
 #include "KyException.h"
 #include "KyFileName.h"
 #include "KyFileOps.h"
+#include "KyScriptClock.h"
 #include "QXEBinding.h"
 #include "QXEWrappers.h"
 #include "fileinfoclass.h"
