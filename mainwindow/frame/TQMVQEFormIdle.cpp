@@ -73,7 +73,7 @@ void TQMVQEForm::ApplicationEvents1Idle()
     default: break;
     }
     // A caret that moved faster than the panel refreshes is caught up every fifth pass.
-    if (n % 5 == 4) HTMLStatusBar->catchUpCaretLocation();
+    if ((n + 1) % CaretEvery == 0) HTMLStatusBar->catchUpCaretLocation();
 
     const size_t queued = prg->runtime.commandCount();
     if (queued > 0 && busyCount() == 0) {
@@ -93,7 +93,6 @@ void TQMVQEForm::ApplicationEvents1Idle()
     const uint64_t c = idleCount;
     if (c % InsertersEvery == 0) prg->runtime.updateInserters(2);
     if (c % CleanUpEvery == 0) cleanUp();
-    (void)CaretEvery;
 }
 
 KyEditView* TQMVQEForm::focusedEditView() const
