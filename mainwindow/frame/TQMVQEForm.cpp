@@ -309,7 +309,7 @@ void TQMVQEForm::releaseRegistrations()
 
 bool TQMVQEForm::isShuttingDown()
 {
-    return !prg || prg->runtime.exiting || QCoreApplication::closingDown();
+    return KyFormIsShuttingDown();
 }
 
 int TQMVQEForm::loadDLL()
