@@ -564,43 +564,6 @@ void TQMVQEForm::showSelectedTab(KyEditorPane* pane)
     if (pane->view->editDocument() != document) KySetEditDocument(pane->view, document);
 }
 
-int TQMVQEForm::addNewFileTab(const char16_t* file, unsigned int optionValue)
-{
-    (void)optionValue;
-    if (isShuttingDown() || !file || !*file) return -1;
-    KyEditorPane* pane = activeEdit == LMDEdit2 ? pane2 : pane1;
-    const std::u16string name(file);
-    for (size_t i = 0; i < documentList->size(); ++i) {
-        fileinfoclass* open = documentList->at(i);
-        if (open && name == open->path.c_str()) {
-            pane->tabs->setCurrentIndex(tabinfoclass::getFileInfoClassIndex(pane->tabs, open));
-            return 0;
-        }
-    }
-    auto record = std::make_unique<fileinfoclass>(documentList.get());
-    record->path.setString(file);
-    record->localFile = true;
-    fileinfoclass::LoadArgsClass args;
-    args.fileName = file;
-    if (record->load(args) < 0) {
-        setStatusBarText(record->loadError.c_str(), 0x2);
-        return -1;
-    }
-    record->update();
-    fileinfoclass* added = record.release();
-    documentList->add(added);
-    // The placeholder tab of an empty pane makes way for the first document.
-    for (KyEditorPane* each : {pane1, pane2})
-        if (each->tabs->count() == 1 && !tabinfoclass::getFileInfoClassPtr(each->tabs, 0)) each->tabs->removeTab(0);
-    tabinfoclass::addNewTabNew(tabList.get(), documentList.get(), added);
-    pane->tabs->setCurrentIndex(tabinfoclass::getFileInfoClassIndex(pane->tabs, added));
-    for (KyEditorPane* each : {pane1, pane2}) showSelectedTab(each);
-    updateCaption();
-    // A document just read from its file is unchanged.
-    HTMLStatusBar->updateStatusBar(KyStatusBar::ChangedFromDocument, false, false);
-    return 0;
-}
-
 bool TQMVQEForm::isEditorsSheetActive() const
 {
     return MainPageControl->currentIndex() == 0;

@@ -52,6 +52,7 @@ class QTabBar;
 class QTabWidget;
 class QToolBar;
 class TResultsWindow;
+class AddNewFileTabArgsClass;
 class fileinfoclass;
 class tabinfoclass;
 struct KyEnablingState;
@@ -163,10 +164,48 @@ public:
     bool resultsPanelHeight(int& height) const override;
     fileinfoclass* getActiveFileInfoClassPtr() const override;
     bool isEditorsSheetActive() const override;
-    // Least open: a file read into a new record with a tab in each pane, shown in the active pane
-    // (an open file's tab is selected instead). Negative when it cannot be read (status text red).
+    // A name from the command queue (optionValue 0x10): a default request for it.
     int addNewFileTab(const char16_t* file, unsigned int optionValue) override;
     int mainTabIndex() const override;
+
+    // ---- documents: the open pipeline (documents/TQMVQEFormOpen.cpp) ----
+    // The one way a document reaches a tab; the result codes of AddNewFileTabArgsClass's callers.
+    int addNewFileTab(AddNewFileTabArgsClass& request);
+    // -5 for an empty name; otherwise a default request for it.
+    int addNewFileTab(const StrStore& name);
+    int addNewFileTab(const char16_t* name);
+    // Adds an opened or saved file to the recent lists (the list half; menus come later).
+    void updateAllReopenLists(const char16_t* path, int codePage, int flag);
+    uint8_t focusAfterOpen = 1;
+
+    // ---- documents: tabs and selection (documents/TQMVQEFormTabs.cpp) ----
+    // Makes the document the selected tab of the tab control (null: the current one) and the
+    // document its pane shows.
+    int selectTab(QTabBar* tabControl, fileinfoclass* document, unsigned int flags, unsigned int* io = nullptr);
+    int selectTabWithIndex(QTabBar* tabControl, int index, unsigned int flags, unsigned int* io = nullptr);
+    int selectTab(QObject* tabControl, fileinfoclass* record, unsigned int flags) override;
+    int selectTabWithIndex(QObject* tabControl, int index, unsigned int flags) override;
+    // Gives every pane without a tab a placeholder Untitled document.
+    void updateTabControls();
+    // ---- documents: change marks (documents/TQMVQEFormChangeMarks.cpp) ----
+    void setFileSaved(fileinfoclass* document);
+    void setFileChanged(fileinfoclass* document);
+    // Flag 0x1: report only (1 when the document changed on disk); other modes answer 0 for now.
+    int checkForFileTimeChange(unsigned int flags, unsigned int* io);
+    void checkForFileTimeChange(int flags) override { checkForFileTimeChange(static_cast<unsigned int>(flags), nullptr); }
+
+    // ---- documents: saving (documents/TQMVQEFormSave.cpp) ----
+    int saveFileTab(QTabBar* tabControl, fileinfoclass* document, const char16_t* folder, unsigned int flags);
+
+    // ---- documents: closing (documents/TQMVQEFormClose.cpp) ----
+    int closeFileTab(QTabBar* tabControl, fileinfoclass* document, unsigned int flags);
+    int closeAllFiles(unsigned int flags) override;
+    void saveLastOpenFiles(unsigned int flags) override;
+
+    // ---- results: validate commands and results window (results/) ----
+    int ValidateIt(QObject* sender, fileinfoclass* document, int mode, unsigned int flags);
+    // Refreshes the results views of a document (null: the active one).
+    void updateResults(fileinfoclass* document, unsigned int flags, unsigned int jumpFlags);
 
     // The tab row of the active pane (each view's "TabControl" property names it), else pane 1's.
     QTabBar* getCurrentTabControl() const;
