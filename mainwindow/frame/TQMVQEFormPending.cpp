@@ -1,5 +1,6 @@
 // Least forms of the document and results members whose full forms live in documents/ and
 // results/: each block goes when its own file defines the members.
+#include "KyEditDocument.h"
 #include "KyEditView.h"
 #include "StrStore.h"
 #include "fileinfoclass.h"
@@ -143,12 +144,16 @@ int TQMVQEForm::saveFileTab(QTabBar* tabControl, fileinfoclass* document, const 
 // ---- end pending: saving ----
 
 // ---- pending: closing ----
+// Closes an unmodified document; a modified one is kept (1) until the save question exists.
 int TQMVQEForm::closeFileTab(QTabBar* tabControl, fileinfoclass* document, unsigned int flags)
 {
     (void)tabControl;
-    (void)document;
-    (void)flags;
-    return 1;
+    if (!document) return -2;
+    if (document->editDoc && document->editDoc->isModified()) return 1;
+    tabinfoclass::deleteTab(tabList.get(), document, documentList.get(), 0x1 | (flags & 0x1004));
+    for (KyEditorPane* each : {pane1, pane2}) showSelectedTab(each);
+    updateCaption();
+    return 0;
 }
 
 int TQMVQEForm::closeAllFiles(unsigned int flags)
