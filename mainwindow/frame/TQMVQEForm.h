@@ -40,6 +40,7 @@
 #include "KySuspendGuard.h"
 #include "PointerArrayManagerT.h"
 #include "StrStore.h"
+#include "StringArrayStore.h"
 
 class KyEditDocument;
 class KyEditView;
@@ -197,10 +198,71 @@ public:
     // ---- documents: saving (documents/TQMVQEFormSave.cpp) ----
     int saveFileTab(QTabBar* tabControl, fileinfoclass* document, const char16_t* folder, unsigned int flags);
 
-    // ---- documents: closing (documents/TQMVQEFormClose.cpp) ----
+    // ---- documents: closing (documents/TQMVQEFormClose.cpp, TQMVQEFormOpenList.cpp) ----
+    // Bits of closeFileTab's flags.
+    static constexpr unsigned int CloseOfferCancel = 0x1;
+    static constexpr unsigned int CloseWithoutAsking = 0x2;     // a modified document closes unsaved
+    static constexpr unsigned int CloseNoStatus = 0x4;          // no "Closed" text
+    static constexpr unsigned int CloseInLoop = 0x10;           // check-only selection, no re-selection
+    static constexpr unsigned int CloseNoPreview = 0x20;        // the selections show no browser preview
+    static constexpr unsigned int CloseNoRefill = 0x40;         // empty panes stay empty
+    static constexpr unsigned int CloseQuiet = 0x1000;
+    static constexpr unsigned int CloseNoActivate = 0x2000;     // the re-selection leaves the focus
+    static constexpr unsigned int CloseSaveUnasked = 0x4000;
+    static constexpr unsigned int CloseOfferSaveAll = 0x8000;   // "Save &All" and "Save N&one" too
+    static constexpr unsigned int CloseAskOnly = 0x10000;       // ask and save; the document stays open
+    // Results of closeFileTab beyond 0 closed, 1 cancelled, 2 shutting down.
+    static constexpr int CloseSavedAll = 3;
+    static constexpr int CloseSavedNone = 4;
+    // Bits of closeAllFiles' flags (those the shut-down passes).
+    static constexpr unsigned int CloseAllWithoutAsking = 0x2;
+    static constexpr unsigned int CloseAllNoRefill = 0x8;
+    static constexpr unsigned int CloseAllAskOnly = 0x10;
+
+    // What closeFileTab hands its finishing step.
+    class closeFileTabParmsClass {
+    public:
+        int tabIndex = -1;                    // the closed document's tab when it was the selected one
+        unsigned int* closeFlags = nullptr;   // closeFileTab's flags
+        unsigned int finishFlags = 0;         // selection flags of the re-selection
+    };
+
+    // Asks about a modified document (Save, Don't Save, Cancel as the flags offer) and closes it:
+    // 0 closed (or asked only), 1 cancelled, 2 shutting down, 3 "Save &All", 4 "Save N&one", -1 no
+    // tab control, -2 no document, -3 the save failed (the document stays), -7 not in the tab control.
+    // Any answer but the five offered counts as Cancel. A null tab control is the current one.
     int closeFileTab(QTabBar* tabControl, fileinfoclass* document, unsigned int flags);
+    // Deletes the tab and the record, selects the neighbour and reports "Closed "name".".
+    void closeFileTab_Finish(QTabBar* tabControl, fileinfoclass* document, closeFileTabParmsClass& parms);
+    // The document at index (negative: the selected tab) of the tab control (null: the current one).
+    int closeFileTabWithIndex(QTabBar* tabControl, int index, unsigned int flags);
+    // Closes the tab control's documents from the last tab to the first. Loop flags: 0x1 no refill,
+    // 0x4 no questions, 0x10 ask only. 0 done, 1 cancelled, -3 a close failed, 2 shutting down.
+    int closeAllTabFiles(QTabBar* tabControl, unsigned int loopFlags);
+    // Every open document (both panes list the same): 0 handled, 1 cancelled, a save failed or an
+    // exception (shown in red), 2 shutting down, -1 no tab records. The suspend counters are raised
+    // throughout.
     int closeAllFiles(unsigned int flags) override;
+    void FileCloseClick();
+    void FileCloseAllClick();
+    // Closes the validated documents without errors or warnings and reports the counts.
+    void FileCloseCompleteClick();
+    // How closing saves a document (null: saveFileTab(tab control, document, null, 0)). A seam for
+    // tests of the save answers.
+    static std::function<int(QTabBar* tabControl, fileinfoclass* document)> closeSaver;
+
+    // The open-documents list for the next start: a StringArrayStore under LastOpenFilesKey of
+    // HKEY_CURRENT_USER in its registry form ("NumberOfStrings", "Version", "FormatVersion",
+    // "String0" ...), read and written with the count LastOpenFilesCount: the paths of the documents
+    // with local files in the tab order of LMDTabControl1, int option LastOpenFilesCodePageOption
+    // of an entry the code page when above 0. Only with the editor option to reopen them.
+    static constexpr const char16_t* LastOpenFilesKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\LastOpenFiles";
+    static constexpr long long LastOpenFilesCount = -2;
+    static constexpr long long LastOpenFilesCodePageOption = 0;
+    // Writes the list when it differs from the one last written; flag 0x2 keeps the settings key
+    // open for further writes.
     void saveLastOpenFiles(unsigned int flags) override;
+    std::unique_ptr<StringArrayStore> lastOpenFilesSaved;
 
     // ---- results: validate commands and results window (results/) ----
     int ValidateIt(QObject* sender, fileinfoclass* document, int mode, unsigned int flags);

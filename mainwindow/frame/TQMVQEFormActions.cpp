@@ -13,7 +13,35 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include <QShortcutEvent>
+
 #include <string>
+
+namespace {
+
+// A command's key wins over a menu title's Alt+letter (Close Complete's Alt+W over "Vie&w"): Qt
+// calls the two ambiguous and runs neither, so whichever of them hears the key runs the command.
+class KyCommandKeysFirst : public QObject {
+public:
+    explicit KyCommandKeysFirst(QWidget* window) : QObject(window), window(window) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        (void)watched;
+        if (event->type() != QEvent::Shortcut || !static_cast<QShortcutEvent*>(event)->isAmbiguous()) return false;
+        const QKeySequence& key = static_cast<QShortcutEvent*>(event)->key();
+        for (QAction* action : window->findChildren<QAction*>())
+            if (action->shortcut() == key && action->isEnabled()) {
+                action->trigger();
+                return true;
+            }
+        return false;
+    }
+
+private:
+    QWidget* window;
+};
+
+}  // namespace
 
 void TQMVQEForm::buildActions()
 {
@@ -32,6 +60,9 @@ void TQMVQEForm::buildActions()
         {u"FileReload", u"&Reload", "Ctrl+Shift+R", later},
         {u"FileSave", u"&Save", "Ctrl+S", later},
         {u"FileSaveAll", u"Sa&ve All", "", later},
+        {u"FileClose", u"&Close", "Ctrl+W", [this] { FileCloseClick(); }},
+        {u"FileCloseComplete", u"Close Co&mplete", "Alt+W", [this] { FileCloseCompleteClick(); }},
+        {u"FileCloseAll", u"C&lose All", "Ctrl+Shift+W", [this] { FileCloseAllClick(); }},
         {u"FilePrint", u"&Print...", "Ctrl+P", later},
         {u"FileExit", u"E&xit", "Alt+F4", [this] { FileExitClick(); }},
         // Edit
@@ -90,6 +121,8 @@ void TQMVQEForm::buildActions()
     };
     menu("MainFileSubmenu", "&File", {u"FileReload", u"FileSave", u"FileSaveAll", u"FilePrint"})->addSeparator();
     menuBar()->findChild<QMenu*>(QStringLiteral("MainFileSubmenu"))->addAction(item(u"FileExit"));
+    menuBar()->findChild<QMenu*>(QStringLiteral("MainFileSubmenu"))
+        ->insertActions(item(u"FilePrint"), {item(u"FileClose"), item(u"FileCloseComplete"), item(u"FileCloseAll")});
     menu("Edit1", "&Edit", {u"EditUndo", u"EditRedo", u"EditCut", u"EditCopy", u"EditPaste", u"EditSelectAll"});
     menu("Search1", "&Search", {u"SearchFind", u"SearchFindNext", u"SearchReplace", u"SearchFindMatchingTag"});
     menu("MainViewSubmenu", "Vie&w", {u"ViewExternalViewer"});
@@ -115,4 +148,9 @@ void TQMVQEForm::buildActions()
     resultsPopup->addAction(item(u"ResultsPopupValidateHTML"));
     // A hidden item exists for its key.
     addAction(item(u"HiddenUnindent2Item"));
+
+    auto* keysFirst = new KyCommandKeysFirst(this);
+    menuBar()->installEventFilter(keysFirst);
+    for (QAction* action : findChildren<QAction*>())
+        if (!action->shortcut().isEmpty()) action->installEventFilter(keysFirst);
 }

@@ -143,31 +143,6 @@ int TQMVQEForm::saveFileTab(QTabBar* tabControl, fileinfoclass* document, const 
 }
 // ---- end pending: saving ----
 
-// ---- pending: closing ----
-// Closes an unmodified document; a modified one is kept (1) until the save question exists.
-int TQMVQEForm::closeFileTab(QTabBar* tabControl, fileinfoclass* document, unsigned int flags)
-{
-    (void)tabControl;
-    if (!document) return -2;
-    if (document->editDoc && document->editDoc->isModified()) return 1;
-    tabinfoclass::deleteTab(tabList.get(), document, documentList.get(), 0x1 | (flags & 0x1004));
-    for (KyEditorPane* each : {pane1, pane2}) showSelectedTab(each);
-    updateCaption();
-    return 0;
-}
-
-int TQMVQEForm::closeAllFiles(unsigned int flags)
-{
-    (void)flags;
-    return 0;
-}
-
-void TQMVQEForm::saveLastOpenFiles(unsigned int flags)
-{
-    (void)flags;
-}
-// ---- end pending: closing ----
-
 // ---- pending: results ----
 int TQMVQEForm::ValidateIt(QObject* sender, fileinfoclass* document, int mode, unsigned int flags)
 {

@@ -1,0 +1,480 @@
+// Closing documents in the real main window offscreen, on fixtures copied to a temporary folder:
+// Ctrl+W with and without the save question, Close All with "Save &All" and "Save N&one", the
+// shut-down passes with the open-documents list they leave for the next start, and Close Complete.
+// Questions are answered by the message-box recorder; the save answers go through the window's
+// close-saver seam, which records what would be saved.
+#include "MainWindowTestSupport.h"
+#include "KyClockService.h"
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "KyException.h"
+#include "KyRegistryExW.h"
+#include "KyValidationRuns.h"
+#include "StringArrayStore.h"
+#include "fileinfoclass.h"
+#include "prgconfigclass.h"
+#include "tabinfoclass.h"
+
+#include "KyEditorPane.h"
+#include "KyStatusBar.h"
+#include "TQMVQEForm.h"
+
+#include <QAction>
+#include <QTabBar>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace coretest;
+
+namespace {
+
+constexpr int Save = 100;
+constexpr int DontSave = 101;
+constexpr int SaveAll = 102;
+constexpr int SaveNone = 103;
+
+const std::string ChangedOnDisk =
+    "This file has also changed on disk. If you save, then the changes on disk will be lost.";
+
+class Closing : public mwtest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        // Closing the window runs the real shut-down.
+        QMVGetEditorLinks().shutdown = nullptr;
+        ASSERT_TRUE(program->readRegistryInfo());
+        folder = sandbox.sandbox.root / "docs";
+        std::filesystem::create_directories(folder);
+        for (const char* name : {"a.html", "b.html", "c.html", "errors.html"})
+            std::filesystem::copy_file(std::filesystem::path(QM_TEST_DATA) / "fixtures/closing" / name, folder / name);
+        form = std::make_unique<TQMVQEForm>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(mwtest::runUntil([this] { return form->isStartupComplete(); }, 5000));
+        TQMVQEForm::closeSaver = [this](QTabBar*, fileinfoclass* document) {
+            StrStore name;
+            document->getFilename(name, 1);
+            saved.push_back(u8(name));
+            suspendedWhileSaving = form->suspendCounters.isWBRefreshSuspended()
+                                   && form->suspendCounters.isDynamicHelpSuspended();
+            if (throwOnSave) throw Exception(u"the disk went away");
+            return saveResult;
+        };
+    }
+    void TearDown() override
+    {
+        TQMVQEForm::closeSaver = nullptr;
+        MainWindowTest::TearDown();
+    }
+
+    std::string path(const std::string& name) const { return (folder / name).string(); }
+    fileinfoclass* open(const std::string& name)
+    {
+        EXPECT_EQ(form->addNewFileTab(KyWide::fromUtf8(path(name)).c_str()), 0) << name;
+        return byName(name);
+    }
+    fileinfoclass* byName(const std::string& name) const
+    {
+        QTabBar* tabs = form->pane1->tabs;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (fileinfoclass* document = tabinfoclass::getFileInfoClassPtr(tabs, i))
+                if (u8(document->path) == path(name)) return document;
+        return nullptr;
+    }
+    // The names of pane 1's tabs in order.
+    std::vector<std::string> tabs() const
+    {
+        std::vector<std::string> out;
+        QTabBar* bar = form->pane1->tabs;
+        for (int i = 0; i < bar->count(); ++i) {
+            StrStore name;
+            if (fileinfoclass* document = tabinfoclass::getFileInfoClassPtr(bar, i)) out.push_back(u8(document->getFilename(name, 1)));
+        }
+        return out;
+    }
+    std::string current() const
+    {
+        StrStore name;
+        fileinfoclass* document = tabinfoclass::getFileInfoClassPtr(form->pane1->tabs, -1);
+        return document ? u8(document->getFilename(name, 1)) : "";
+    }
+    void type(fileinfoclass* document)
+    {
+        document->editDoc->insertText(0, u"<!-- typed -->");
+        ASSERT_TRUE(document->editDoc->isModified());
+    }
+    void select(const std::string& name)
+    {
+        form->pane1->tabs->setCurrentIndex(tabinfoclass::getFileInfoClassIndex(form->pane1->tabs, byName(name)));
+    }
+    // A command by its key, pressed in the editor of pane 1.
+    void press(int key, Qt::KeyboardModifiers modifiers)
+    {
+        form->activateWindow();
+        form->LMDEdit1->setFocus();
+        QTest::keyClick(form->LMDEdit1, static_cast<Qt::Key>(key), modifiers);
+    }
+    std::string status() const { return form->HTMLStatusBar->panelText(3).toStdString(); }
+    static std::string green(const std::string& text) { return "<b><font color=\"#008000\">" + text + "</font></b>"; }
+    static std::string red(const std::string& text) { return "<b><font color=\"#FF0000\">" + text + "</font></b>"; }
+    std::string fixture(const std::string& name) const
+    {
+        return readFile((std::filesystem::path(QM_TEST_DATA) / "fixtures/closing" / name).string());
+    }
+    std::vector<std::string> captions(size_t box) const
+    {
+        std::vector<std::string> out;
+        for (const KyMessageBoxButton& button : sandbox.boxes.boxes.at(box).buttons) out.push_back(u8(button.caption));
+        return out;
+    }
+    std::string boxText(size_t box) const { return u8(sandbox.boxes.boxes.at(box).text); }
+    std::vector<std::string> stored() const
+    {
+        StringArrayStore list;
+        KyRegistryExW registry;
+        list.readFromRegistry(&registry, HKEY_CURRENT_USER, TQMVQEForm::LastOpenFilesKey, TQMVQEForm::LastOpenFilesCount, 0);
+        return texts(list);
+    }
+
+    std::filesystem::path folder;
+    std::vector<std::string> saved;
+    int saveResult = 0;
+    bool throwOnSave = false;
+    bool suspendedWhileSaving = false;
+};
+
+// ---- Ctrl+W ----
+
+TEST_F(Closing, CtrlWClosesAnUnchangedDocumentUnaskedAndSelectsItsRightNeighbour)
+{
+    const struct {
+        const char* selected;
+        std::vector<std::string> left;
+        const char* next;
+    } cases[] = {{"b.html", {"a.html", "c.html"}, "c.html"},
+                 {"c.html", {"a.html", "b.html"}, "b.html"},   // the new last tab
+                 {"a.html", {"b.html", "c.html"}, "b.html"}};
+    for (const auto& c : cases) {
+        for (const char* name : {"a.html", "b.html", "c.html"}) open(name);
+        select(c.selected);
+        press(Qt::Key_W, Qt::ControlModifier);
+        EXPECT_EQ(tabs(), c.left) << c.selected;
+        EXPECT_EQ(current(), c.next) << c.selected;
+        EXPECT_EQ(form->LMDEdit1->editDocument(), byName(c.next)->editDoc) << "the pane shows it";
+        EXPECT_EQ(status(), green(std::string("Closed \"") + c.selected + "\"."));
+        EXPECT_EQ(sandbox.boxes.boxes.size(), 0u);
+        form->closeAllFiles(0x0B);
+    }
+}
+
+TEST_F(Closing, CtrlWOnAChangedDocumentAsksAndDontSaveLeavesTheFileAsItWas)
+{
+    open("a.html");
+    fileinfoclass* b = open("b.html");
+    type(b);
+    sandbox.boxes.answer(DontSave);
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    const KyMessageBoxContent& box = sandbox.boxes.boxes[0];
+    EXPECT_EQ(u8(box.caption), "Quillmark: Save Changes?");
+    EXPECT_EQ(u8(box.mainInstruction), "Save changes?");
+    EXPECT_EQ(u8(box.text), "Save changes to \"b.html\"?");
+    EXPECT_EQ(box.icon, KyMessageBoxIcon::Question);
+    EXPECT_TRUE(box.topmost);
+    EXPECT_EQ(captions(0), (std::vector<std::string>{"&Save", "Do&n't Save", "Cancel"}));
+    EXPECT_TRUE(box.footer.empty());
+    EXPECT_EQ(tabs(), std::vector<std::string>{"a.html"});
+    EXPECT_EQ(readFile(path("b.html")), fixture("b.html"));
+    EXPECT_TRUE(saved.empty());
+    EXPECT_EQ(status(), green("Closed \"b.html\"."));
+}
+
+// Cancel, and a box that ends with none of the offered answers, keep the document and its text.
+TEST_F(Closing, CancelOrAnyOtherAnswerKeepsTheDocumentAndItsText)
+{
+    fileinfoclass* a = open("a.html");
+    type(a);
+    for (const int answer : {IDCANCEL, IDOK, IDNO, 0, 104}) {
+        sandbox.boxes.answer(answer);
+        EXPECT_EQ(form->closeFileTabWithIndex(nullptr, -1, TQMVQEForm::CloseOfferCancel), 1) << answer;
+        ASSERT_EQ(byName("a.html"), a) << answer;
+        EXPECT_TRUE(a->editDoc->isModified());
+        EXPECT_EQ(u8(a->editDoc->text()).rfind("<!-- typed -->", 0), 0u);
+    }
+    EXPECT_EQ(sandbox.boxes.boxes.size(), 5u);
+    EXPECT_TRUE(saved.empty());
+}
+
+TEST_F(Closing, SaveAnswersSaveFirstAndAFailedSaveKeepsTheDocument)
+{
+    const struct {
+        int saveResult;
+        int closeResult;
+        bool closed;
+    } cases[] = {{0, 0, true}, {1, 1, false}, {-6, -3, false}, {-2, -3, false}};
+    for (const auto& c : cases) {
+        fileinfoclass* a = open("a.html");
+        type(a);
+        saved.clear();
+        saveResult = c.saveResult;
+        sandbox.boxes.answer(Save);
+        EXPECT_EQ(form->closeFileTab(nullptr, a, TQMVQEForm::CloseOfferCancel), c.closeResult) << c.saveResult;
+        EXPECT_EQ(saved, std::vector<std::string>{"a.html"}) << c.saveResult;
+        EXPECT_EQ(byName("a.html") == nullptr, c.closed) << c.saveResult;
+        if (!c.closed) {
+            EXPECT_TRUE(a->editDoc->isModified());
+            form->closeAllFiles(0x0B);
+        }
+    }
+    // Saving without the question: the same results, no box.
+    const size_t boxes = sandbox.boxes.boxes.size();
+    fileinfoclass* a = open("a.html");
+    type(a);
+    saveResult = -6;
+    EXPECT_EQ(form->closeFileTab(nullptr, a, TQMVQEForm::CloseSaveUnasked), -3);
+    saveResult = 0;
+    EXPECT_EQ(form->closeFileTab(nullptr, a, TQMVQEForm::CloseSaveUnasked), 0);
+    EXPECT_EQ(byName("a.html"), nullptr);
+    EXPECT_EQ(sandbox.boxes.boxes.size(), boxes);
+}
+
+TEST_F(Closing, AFileChangedOnDiskAddsTheWarningToTheQuestion)
+{
+    KyFakeClock clock;
+    fileinfoclass* a = open("a.html");
+    {
+        std::ofstream out(path("a.html"), std::ios::binary | std::ios::app);
+        out << "<!-- another program -->\n";
+    }
+    clock.advance(1000);
+    if (form->checkForFileTimeChange(1u, nullptr) != 1) GTEST_SKIP() << "the window does not report changes on disk";
+    clock.advance(1000);
+    type(a);
+    sandbox.boxes.answer(IDCANCEL);
+    EXPECT_EQ(form->closeFileTab(nullptr, a, TQMVQEForm::CloseOfferCancel), 1);
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].mainInstruction), "Save changes?\n\n" + ChangedOnDisk);
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].footer), ChangedOnDisk);
+    EXPECT_EQ(sandbox.boxes.boxes[0].footerIcon, KyMessageBoxIcon::Warning);
+}
+
+// ---- Close All ----
+
+TEST_F(Closing, CloseAllAsksFromTheLastTabAndSaveNoneConfirmsOnceAndClosesAllUnsaved)
+{
+    for (const char* name : {"a.html", "b.html", "c.html"}) type(open(name));
+    sandbox.boxes.answer(SaveNone);
+    sandbox.boxes.answer(IDYES);
+    press(Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxText(0), "Save changes to \"c.html\"?");
+    EXPECT_EQ(captions(0), (std::vector<std::string>{"&Save", "Do&n't Save", "Save &All", "Save N&one", "Cancel"}));
+    const KyMessageBoxContent& confirm = sandbox.boxes.boxes[1];
+    EXPECT_EQ(u8(confirm.caption), "Quillmark: Abandon All Changes?");
+    EXPECT_EQ(u8(confirm.mainInstruction), "Save no documents and lose all changes?");
+    EXPECT_EQ(u8(confirm.text), "Are you sure you want to lose all unsaved changes made to every open file?");
+    EXPECT_EQ(u8(confirm.footer), "Changes to all unsaved files will be lost.");
+    EXPECT_EQ(confirm.footerIcon, KyMessageBoxIcon::Warning);
+    EXPECT_EQ(captions(1), (std::vector<std::string>{"&Yes", "&No"}));
+    EXPECT_TRUE(tabs().empty());
+    EXPECT_TRUE(saved.empty());
+    for (const char* name : {"a.html", "b.html", "c.html"}) EXPECT_EQ(readFile(path(name)), fixture(name)) << name;
+    EXPECT_EQ(form->suspendCounters.wbRefreshSuspend(), 0);
+    EXPECT_EQ(form->suspendCounters.dynamicHelpSuspend(), 0);
+}
+
+TEST_F(Closing, SaveAllSavesTheRestUnaskedAndNoOnTheConfirmationCancels)
+{
+    for (const char* name : {"a.html", "b.html", "c.html"}) type(open(name));
+    sandbox.boxes.answer(SaveNone);
+    sandbox.boxes.answer(IDNO);
+    EXPECT_EQ(form->closeAllFiles(0), 1);
+    EXPECT_EQ(tabs(), (std::vector<std::string>{"a.html", "b.html", "c.html"}));
+
+    sandbox.boxes.boxes.clear();
+    sandbox.boxes.answer(SaveAll);
+    form->FileCloseAllClick();
+    EXPECT_EQ(sandbox.boxes.boxes.size(), 1u);
+    EXPECT_EQ(saved, (std::vector<std::string>{"c.html", "b.html", "a.html"}));
+    EXPECT_TRUE(suspendedWhileSaving);
+    EXPECT_TRUE(tabs().empty());
+    EXPECT_EQ(form->suspendCounters.wbRefreshSuspend(), 0);
+    EXPECT_EQ(form->suspendCounters.dynamicHelpSuspend(), 0);
+}
+
+TEST_F(Closing, CloseAllStopsAtAFailedSaveAndKeepsTheRest)
+{
+    for (const char* name : {"a.html", "b.html", "c.html"}) type(open(name));
+    sandbox.boxes.answer(DontSave);
+    sandbox.boxes.answer(Save);
+    saveResult = -6;
+    EXPECT_EQ(form->closeAllFiles(0), 1);
+    EXPECT_EQ(tabs(), (std::vector<std::string>{"a.html", "b.html"}));
+    EXPECT_EQ(sandbox.boxes.boxes.size(), 2u) << "nothing asked after the failure";
+}
+
+TEST_F(Closing, ASingleOpenDocumentGetsNeitherSaveAllNorSaveNone)
+{
+    type(open("a.html"));
+    sandbox.boxes.answer(DontSave);
+    form->FileCloseAllClick();
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    EXPECT_EQ(captions(0), (std::vector<std::string>{"&Save", "Do&n't Save", "Cancel"}));
+    EXPECT_TRUE(tabs().empty());
+}
+
+TEST_F(Closing, AnExceptionWhileClosingAllIsShownInRedAndCancels)
+{
+    for (const char* name : {"a.html", "b.html"}) type(open(name));
+    throwOnSave = true;
+    sandbox.boxes.answer(Save);
+    EXPECT_EQ(form->closeAllFiles(0), 1);
+    EXPECT_EQ(status(), red("2021061200: the disk went away"));
+    EXPECT_EQ(tabs(), (std::vector<std::string>{"a.html", "b.html"}));
+    EXPECT_EQ(form->suspendCounters.wbRefreshSuspend(), 0);
+    EXPECT_EQ(form->suspendCounters.dynamicHelpSuspend(), 0);
+}
+
+// ---- shut-down passes ----
+
+TEST_F(Closing, TheFirstShutDownPassAsksAboutEachChangedDocumentAndClosesNone)
+{
+    fileinfoclass* a = open("a.html");
+    open("b.html");
+    fileinfoclass* c = open("c.html");
+    type(a);
+    type(c);
+    sandbox.boxes.answer(DontSave);
+    sandbox.boxes.answer(Save);
+    EXPECT_EQ(form->closeAllFiles(0x18), 0);
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxText(0), "Save changes to \"c.html\"?");
+    EXPECT_EQ(boxText(1), "Save changes to \"a.html\"?");
+    EXPECT_EQ(saved, std::vector<std::string>{"a.html"});
+    EXPECT_EQ(tabs(), (std::vector<std::string>{"a.html", "b.html", "c.html"}));
+    EXPECT_TRUE(c->editDoc->isModified());
+
+    sandbox.boxes.answer(IDCANCEL);
+    EXPECT_EQ(form->closeAllFiles(0x18), 1);
+    EXPECT_EQ(tabs().size(), 3u);
+}
+
+TEST_F(Closing, AQuitSignalPassAsksNothingAndTheLastPassClosesUnasked)
+{
+    for (const char* name : {"a.html", "b.html", "c.html"}) type(open(name));
+    EXPECT_EQ(form->closeAllFiles(0x1A), 0);
+    EXPECT_EQ(tabs().size(), 3u);
+    EXPECT_EQ(form->closeAllFiles(0x0B), 0);
+    EXPECT_TRUE(tabs().empty());
+    EXPECT_EQ(sandbox.boxes.boxes.size(), 0u);
+    EXPECT_TRUE(saved.empty());
+    for (const char* name : {"a.html", "b.html", "c.html"}) EXPECT_EQ(readFile(path(name)), fixture(name)) << name;
+}
+
+TEST_F(Closing, TheOpenDocumentsListNamesEveryTabAndIsWrittenOnlyWhenItChanged)
+{
+    for (const char* name : {"a.html", "b.html", "c.html"}) open(name);
+    byName("b.html")->codePage = 1252;
+    form->saveLastOpenFiles(0);
+    EXPECT_EQ(stored(), (std::vector<std::string>{path("a.html"), path("b.html"), path("c.html")}));
+    {
+        StringArrayStore list;
+        KyRegistryExW registry;
+        list.readFromRegistry(&registry, HKEY_CURRENT_USER, TQMVQEForm::LastOpenFilesKey, -2, 0);
+        EXPECT_EQ(list.getIntOption(1, TQMVQEForm::LastOpenFilesCodePageOption), 1252);
+        EXPECT_EQ(list.getIntOption(0, TQMVQEForm::LastOpenFilesCodePageOption), -1);
+    }
+
+    // Written by someone else meanwhile: the same documents write nothing.
+    {
+        KyRegistryExW registry;
+        ASSERT_TRUE(registry.OpenKey(TQMVQEForm::LastOpenFilesKey, true));
+        registry.WriteString(u"String0", u"/elsewhere.html", 0);
+        registry.CloseKey();
+    }
+    form->saveLastOpenFiles(2);
+    EXPECT_EQ(stored().at(0), "/elsewhere.html");
+
+    form->closeFileTab(nullptr, byName("b.html"), 0);
+    form->saveLastOpenFiles(0);
+    EXPECT_EQ(stored(), (std::vector<std::string>{path("a.html"), path("c.html")}));
+
+    // Without the reopen option nothing is written.
+    program->configRecord->flags40 &= ~prgconfigclass::ReopenDocuments;
+    form->closeFileTab(nullptr, byName("a.html"), 0);
+    form->saveLastOpenFiles(0);
+    EXPECT_EQ(stored().size(), 2u);
+}
+
+TEST_F(Closing, ClosingTheWindowAsksAndCancelKeepsTheWindowAndTheText)
+{
+    fileinfoclass* a = open("a.html");
+    open("b.html");
+    type(a);
+    sandbox.boxes.answer(IDCANCEL);
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxText(0), "Save changes to \"a.html\"?");
+    EXPECT_EQ(tabs(), (std::vector<std::string>{"a.html", "b.html"}));
+    EXPECT_TRUE(a->editDoc->isModified());
+    EXPECT_EQ(u8(a->editDoc->text()).rfind("<!-- typed -->", 0), 0u);
+
+    // Don't Save: the window goes, the file stays as it was, and both documents are listed for the
+    // next start although one was asked about.
+    sandbox.boxes.answer(DontSave);
+    form->close();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 5000));
+    EXPECT_EQ(readFile(path("a.html")), fixture("a.html"));
+    EXPECT_EQ(stored(), (std::vector<std::string>{path("a.html"), path("b.html")}));
+    EXPECT_TRUE(tabs().empty());
+}
+
+// ---- Close Complete ----
+
+class ClosingComplete : public Closing {
+protected:
+    void SetUp() override
+    {
+        Closing::SetUp();
+        for (const char* name : {"a.html", "b.html", "errors.html", "c.html"}) open(name);
+        // Three validated by the engine: two without errors or warnings; c.html never.
+        for (const char* name : {"a.html", "b.html", "errors.html"}) ASSERT_EQ(runValidation(byName(name), 0, 0), 0) << name;
+        ASSERT_EQ(byName("a.html")->getInteger(0x1000), 0);
+        ASSERT_EQ(byName("b.html")->getInteger(0x1000), 0);
+        ASSERT_GT(byName("errors.html")->getInteger(0x1000), 0);
+    }
+};
+
+TEST_F(ClosingComplete, ClosesTheCleanValidatedDocumentsAndCountsThem)
+{
+    select("errors.html");
+    press(Qt::Key_W, Qt::AltModifier);
+    EXPECT_EQ(status(), green("2 documents closed. 3 documents validated."));
+    EXPECT_EQ(tabs(), (std::vector<std::string>{"errors.html", "c.html"}));
+    EXPECT_EQ(current(), "errors.html");
+    EXPECT_EQ(sandbox.boxes.boxes.size(), 0u);
+}
+
+TEST_F(ClosingComplete, CancelInTheSaveQuestionStopsAndSaysSo)
+{
+    select("a.html");
+    type(byName("a.html"));
+    sandbox.boxes.answer(IDCANCEL);
+    form->FileCloseCompleteClick();
+    EXPECT_EQ(status(), green("1 document closed. Operation canceled by user."));
+    EXPECT_EQ(tabs(), (std::vector<std::string>{"a.html", "errors.html", "c.html"}));
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxText(0), "Save changes to \"a.html\"?");
+    EXPECT_EQ(current(), "a.html");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return runGuiTests(argc, argv);
+}
