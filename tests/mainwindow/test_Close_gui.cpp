@@ -84,14 +84,15 @@ protected:
                 if (u8(document->path) == path(name)) return document;
         return nullptr;
     }
-    // The names of pane 1's tabs in order.
+    // The names of pane 1's tabs in order (a pane left empty may get an Untitled placeholder).
     std::vector<std::string> tabs() const
     {
         std::vector<std::string> out;
         QTabBar* bar = form->pane1->tabs;
         for (int i = 0; i < bar->count(); ++i) {
             StrStore name;
-            if (fileinfoclass* document = tabinfoclass::getFileInfoClassPtr(bar, i)) out.push_back(u8(document->getFilename(name, 1)));
+            fileinfoclass* document = tabinfoclass::getFileInfoClassPtr(bar, i);
+            if (document && document->localFile) out.push_back(u8(document->getFilename(name, 1)));
         }
         return out;
     }
@@ -402,11 +403,17 @@ TEST_F(Closing, TheOpenDocumentsListNamesEveryTabAndIsWrittenOnlyWhenItChanged)
     form->saveLastOpenFiles(0);
     EXPECT_EQ(stored(), (std::vector<std::string>{path("a.html"), path("c.html")}));
 
+    // Names that differ only in case are two files.
+    std::filesystem::copy_file(folder / "a.html", folder / "A.html");
+    open("A.html");
+    form->saveLastOpenFiles(0);
+    EXPECT_EQ(stored(), (std::vector<std::string>{path("a.html"), path("c.html"), path("A.html")}));
+
     // Without the reopen option nothing is written.
     program->configRecord->flags40 &= ~prgconfigclass::ReopenDocuments;
     form->closeFileTab(nullptr, byName("a.html"), 0);
     form->saveLastOpenFiles(0);
-    EXPECT_EQ(stored().size(), 2u);
+    EXPECT_EQ(stored().size(), 3u);
 }
 
 TEST_F(Closing, ClosingTheWindowAsksAndCancelKeepsTheWindowAndTheText)
