@@ -377,7 +377,13 @@ TEST_F(Closing, AQuitSignalPassAsksNothingAndTheLastPassClosesUnasked)
 
 TEST_F(Closing, TheOpenDocumentsListNamesEveryTabAndIsWrittenOnlyWhenItChanged)
 {
-    for (const char* name : {"a.html", "b.html", "c.html"}) open(name);
+    open("a.html");
+    // An Untitled document has no file to reopen.
+    auto* untitled = new fileinfoclass(program->runtime.documents);
+    program->runtime.documents->add(untitled);
+    ASSERT_GE(tabinfoclass::addNewTabNew(program->runtime.tabs, program->runtime.documents, untitled), 0);
+    for (const char* name : {"b.html", "c.html"}) open(name);
+    ASSERT_EQ(form->pane1->tabs->count(), 4);
     byName("b.html")->codePage = 1252;
     form->saveLastOpenFiles(0);
     EXPECT_EQ(stored(), (std::vector<std::string>{path("a.html"), path("b.html"), path("c.html")}));
