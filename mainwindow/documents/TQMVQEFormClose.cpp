@@ -179,6 +179,8 @@ int TQMVQEForm::closeAllTabFiles(QTabBar* tabControl, unsigned int loopFlags)
 
     int result = 0;
     for (int index = tabControl->count() - 1; index >= 0; --index) {
+        // The tab of an empty pane has no document: nothing to ask or close.
+        if (!tabinfoclass::getFileInfoClassPtr(tabControl, index)) continue;
         const int closed = closeFileTabWithIndex(tabControl, index, flags);
         if (closed == 1) {
             result = 1;
@@ -232,6 +234,8 @@ void TQMVQEForm::FileCloseClick()
 {
     if (isShuttingDown() || !prg->runtime.startupComplete || !activeEdit) return;
     QTabBar* tabs = static_cast<QTabBar*>(activeEdit->property("Tag").value<void*>());
+    // An empty pane's tab has nothing to close.
+    if (tabs && !tabinfoclass::getFileInfoClassPtr(tabs, -1)) return;
     closeFileTabWithIndex(tabs, -1, CloseOfferCancel);
 }
 

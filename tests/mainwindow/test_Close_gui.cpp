@@ -149,6 +149,15 @@ protected:
 
 // ---- Ctrl+W ----
 
+TEST_F(Closing, AnEmptyWindowHasNothingToCloseOrAsk)
+{
+    press(Qt::Key_W, Qt::ControlModifier);
+    form->FileCloseAllClick();
+    EXPECT_EQ(form->closeAllFiles(0x18), 0);
+    EXPECT_EQ(form->closeAllFiles(0x0B), 0);
+    EXPECT_EQ(sandbox.boxes.boxes.size(), 0u);
+}
+
 TEST_F(Closing, CtrlWClosesAnUnchangedDocumentUnaskedAndSelectsItsRightNeighbour)
 {
     const struct {
