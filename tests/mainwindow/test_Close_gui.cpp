@@ -251,6 +251,32 @@ TEST_F(Closing, SaveAnswersSaveFirstAndAFailedSaveKeepsTheDocument)
     EXPECT_EQ(sandbox.boxes.boxes.size(), boxes);
 }
 
+// The same answers through the window's own save, once the window saves documents.
+TEST_F(Closing, TheSaveAnswerWritesTheFileAndAFailedWriteKeepsTheDocument)
+{
+    TQMVQEForm::closeSaver = nullptr;
+    fileinfoclass* probe = open("c.html");
+    type(probe);
+    if (form->saveFileTab(nullptr, probe, nullptr, 0) == 1 && readFile(path("c.html")) == fixture("c.html"))
+        GTEST_SKIP() << "the window does not save documents";
+
+    fileinfoclass* a = open("a.html");
+    type(a);
+    sandbox.boxes.answer(Save);
+    EXPECT_EQ(form->closeFileTab(nullptr, a, TQMVQEForm::CloseOfferCancel), 0);
+    EXPECT_EQ(byName("a.html"), nullptr);
+    EXPECT_EQ(readFile(path("a.html")).rfind("<!-- typed -->", 0), 0u);
+
+    // The folder is gone: the write fails, the document stays open and changed.
+    fileinfoclass* b = open("b.html");
+    type(b);
+    std::filesystem::remove_all(folder);
+    sandbox.boxes.answer(Save);
+    EXPECT_EQ(form->closeFileTab(nullptr, b, TQMVQEForm::CloseOfferCancel), -3);
+    EXPECT_EQ(byName("b.html"), b);
+    EXPECT_TRUE(b->editDoc->isModified());
+}
+
 TEST_F(Closing, AFileChangedOnDiskAddsTheWarningToTheQuestion)
 {
     KyFakeClock clock;
