@@ -71,7 +71,8 @@ int TQMVQEForm::closeFileTab(QTabBar* tabControl, fileinfoclass* document, unsig
     int result = 0;
     if (document->editDoc && document->editDoc->isModified() && !(flags & CloseWithoutAsking)) {
         const auto save = [&]() {
-            const int saved = closeSaver ? closeSaver(tabControl, document) : saveFileTab(tabControl, document, nullptr, 0);
+            const int saved =
+                closeSaver ? closeSaver(tabControl, document) : saveFileTab(tabControl, document, nullptr, 0);
             return saved == 1 ? 1 : saved < 0 ? -3 : 0;
         };
         if (flags & CloseSaveUnasked) {
@@ -79,7 +80,8 @@ int TQMVQEForm::closeFileTab(QTabBar* tabControl, fileinfoclass* document, unsig
         } else {
             const int selected = selectTab(tabControl, document, ((flags & CloseInLoop) ? 1u : 3u) | parms.finishFlags);
             KyTDInfo info;
-            info.flags = KyTDInfo::LinksActive | KyTDInfo::SaveButtons | ((flags & CloseOfferCancel) ? 0 : KyTDInfo::NoCancel);
+            info.flags =
+                KyTDInfo::LinksActive | KyTDInfo::SaveButtons | ((flags & CloseOfferCancel) ? 0 : KyTDInfo::NoCancel);
             if (flags & CloseOfferSaveAll) {
                 info.addButton_Custom(u"Save &All");
                 info.addButton_Custom(u"Save N&one");
@@ -93,16 +95,16 @@ int TQMVQEForm::closeFileTab(QTabBar* tabControl, fileinfoclass* document, unsig
             StrStore name;
             document->getFilename2(name, 1);
             const std::u16string text = u"Save changes to " + std::u16string(name.c_str()) + u"?";
-            const int answer = KyTaskDialogMBW(this, text.c_str(), u"Quillmark: Save Changes?",
-                                               MB_ICONQUESTION | MB_SETFOREGROUND | MB_TOPMOST, instruction.c_str(), &info);
+            const int answer =
+                KyTaskDialogMBW(this, text.c_str(), u"Quillmark: Save Changes?",
+                                MB_ICONQUESTION | MB_SETFOREGROUND | MB_TOPMOST, instruction.c_str(), &info);
             switch (answer) {
             case AnswerSave:
             case AnswerSaveAll:
                 if (const int saved = save()) return saved;
                 result = answer == AnswerSaveAll ? CloseSavedAll : 0;
                 break;
-            case AnswerDontSave:
-                break;
+            case AnswerDontSave: break;
             case AnswerSaveNone: {
                 KyTDInfo confirm;
                 confirm.setFooterWarning(u"Changes to all unsaved files will be lost.", 0);
@@ -142,7 +144,8 @@ void TQMVQEForm::closeFileTab_Finish(QTabBar* tabControl, fileinfoclass* documen
     // The neighbour to the right takes the closed tab's place, or the new last tab.
     if (!(flags & CloseInLoop) && parms.tabIndex >= 0 && tabControl->count() > 0)
         selectTabWithIndex(tabControl, std::min(parms.tabIndex, tabControl->count() - 1), parms.finishFlags | 0x10000);
-    for (KyEditorPane* pane : {pane1, pane2}) showSelectedTab(pane);
+    for (KyEditorPane* pane : {pane1, pane2})
+        showSelectedTab(pane);
 
     if (!(flags & (CloseNoStatus | CloseQuiet))) setStatusBarText(closed.c_str(), 0x4);
     if (!(flags & CloseNoRefill)) updateTabControls();

@@ -201,16 +201,16 @@ public:
     // ---- documents: closing (documents/TQMVQEFormClose.cpp, TQMVQEFormOpenList.cpp) ----
     // Bits of closeFileTab's flags.
     static constexpr unsigned int CloseOfferCancel = 0x1;
-    static constexpr unsigned int CloseWithoutAsking = 0x2;     // a modified document closes unsaved
-    static constexpr unsigned int CloseNoStatus = 0x4;          // no "Closed" text
-    static constexpr unsigned int CloseInLoop = 0x10;           // check-only selection, no re-selection
-    static constexpr unsigned int CloseNoPreview = 0x20;        // the selections show no browser preview
-    static constexpr unsigned int CloseNoRefill = 0x40;         // empty panes stay empty
+    static constexpr unsigned int CloseWithoutAsking = 0x2;  // a modified document closes unsaved
+    static constexpr unsigned int CloseNoStatus = 0x4;       // no "Closed" text
+    static constexpr unsigned int CloseInLoop = 0x10;        // check-only selection, no re-selection
+    static constexpr unsigned int CloseNoPreview = 0x20;     // the selections show no browser preview
+    static constexpr unsigned int CloseNoRefill = 0x40;      // empty panes stay empty
     static constexpr unsigned int CloseQuiet = 0x1000;
-    static constexpr unsigned int CloseNoActivate = 0x2000;     // the re-selection leaves the focus
+    static constexpr unsigned int CloseNoActivate = 0x2000;  // the re-selection leaves the focus
     static constexpr unsigned int CloseSaveUnasked = 0x4000;
-    static constexpr unsigned int CloseOfferSaveAll = 0x8000;   // "Save &All" and "Save N&one" too
-    static constexpr unsigned int CloseAskOnly = 0x10000;       // ask and save; the document stays open
+    static constexpr unsigned int CloseOfferSaveAll = 0x8000;  // "Save &All" and "Save N&one" too
+    static constexpr unsigned int CloseAskOnly = 0x10000;      // ask and save; the document stays open
     // Results of closeFileTab beyond 0 closed, 1 cancelled, 2 shutting down.
     static constexpr int CloseSavedAll = 3;
     static constexpr int CloseSavedNone = 4;
@@ -222,9 +222,9 @@ public:
     // What closeFileTab hands its finishing step.
     class closeFileTabParmsClass {
     public:
-        int tabIndex = -1;                    // the closed document's tab when it was the selected one
-        unsigned int* closeFlags = nullptr;   // closeFileTab's flags
-        unsigned int finishFlags = 0;         // selection flags of the re-selection
+        int tabIndex = -1;                   // the closed document's tab when it was the selected one
+        unsigned int* closeFlags = nullptr;  // closeFileTab's flags
+        unsigned int finishFlags = 0;        // selection flags of the re-selection
     };
 
     // Asks about a modified document (Save, Don't Save, Cancel as the flags offer) and closes it:

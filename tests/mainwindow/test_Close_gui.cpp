@@ -4,6 +4,7 @@
 // Questions are answered by the message-box recorder; the save answers go through the window's
 // close-saver seam, which records what would be saved.
 #include "MainWindowTestSupport.h"
+
 #include "KyClockService.h"
 #include "KyEditDocument.h"
 #include "KyEditView.h"
@@ -58,8 +59,8 @@ protected:
             StrStore name;
             document->getFilename(name, 1);
             saved.push_back(u8(name));
-            suspendedWhileSaving = form->suspendCounters.isWBRefreshSuspended()
-                                   && form->suspendCounters.isDynamicHelpSuspended();
+            suspendedWhileSaving =
+                form->suspendCounters.isWBRefreshSuspended() && form->suspendCounters.isDynamicHelpSuspended();
             if (throwOnSave) throw Exception(u"the disk went away");
             return saveResult;
         };
@@ -128,7 +129,8 @@ protected:
     std::vector<std::string> captions(size_t box) const
     {
         std::vector<std::string> out;
-        for (const KyMessageBoxButton& button : sandbox.boxes.boxes.at(box).buttons) out.push_back(u8(button.caption));
+        for (const KyMessageBoxButton& button : sandbox.boxes.boxes.at(box).buttons)
+            out.push_back(u8(button.caption));
         return out;
     }
     std::string boxText(size_t box) const { return u8(sandbox.boxes.boxes.at(box).text); }
@@ -136,7 +138,8 @@ protected:
     {
         StringArrayStore list;
         KyRegistryExW registry;
-        list.readFromRegistry(&registry, HKEY_CURRENT_USER, TQMVQEForm::LastOpenFilesKey, TQMVQEForm::LastOpenFilesCount, 0);
+        list.readFromRegistry(&registry, HKEY_CURRENT_USER, TQMVQEForm::LastOpenFilesKey,
+                              TQMVQEForm::LastOpenFilesCount, 0);
         return texts(list);
     }
 
@@ -165,10 +168,11 @@ TEST_F(Closing, CtrlWClosesAnUnchangedDocumentUnaskedAndSelectsItsRightNeighbour
         std::vector<std::string> left;
         const char* next;
     } cases[] = {{"b.html", {"a.html", "c.html"}, "c.html"},
-                 {"c.html", {"a.html", "b.html"}, "b.html"},   // the new last tab
+                 {"c.html", {"a.html", "b.html"}, "b.html"},  // the new last tab
                  {"a.html", {"b.html", "c.html"}, "b.html"}};
     for (const auto& c : cases) {
-        for (const char* name : {"a.html", "b.html", "c.html"}) open(name);
+        for (const char* name : {"a.html", "b.html", "c.html"})
+            open(name);
         select(c.selected);
         press(Qt::Key_W, Qt::ControlModifier);
         EXPECT_EQ(tabs(), c.left) << c.selected;
@@ -301,7 +305,8 @@ TEST_F(Closing, AFileChangedOnDiskAddsTheWarningToTheQuestion)
 
 TEST_F(Closing, CloseAllAsksFromTheLastTabAndSaveNoneConfirmsOnceAndClosesAllUnsaved)
 {
-    for (const char* name : {"a.html", "b.html", "c.html"}) type(open(name));
+    for (const char* name : {"a.html", "b.html", "c.html"})
+        type(open(name));
     sandbox.boxes.answer(SaveNone);
     sandbox.boxes.answer(IDYES);
     press(Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
@@ -317,14 +322,16 @@ TEST_F(Closing, CloseAllAsksFromTheLastTabAndSaveNoneConfirmsOnceAndClosesAllUns
     EXPECT_EQ(captions(1), (std::vector<std::string>{"&Yes", "&No"}));
     EXPECT_TRUE(tabs().empty());
     EXPECT_TRUE(saved.empty());
-    for (const char* name : {"a.html", "b.html", "c.html"}) EXPECT_EQ(readFile(path(name)), fixture(name)) << name;
+    for (const char* name : {"a.html", "b.html", "c.html"})
+        EXPECT_EQ(readFile(path(name)), fixture(name)) << name;
     EXPECT_EQ(form->suspendCounters.wbRefreshSuspend(), 0);
     EXPECT_EQ(form->suspendCounters.dynamicHelpSuspend(), 0);
 }
 
 TEST_F(Closing, SaveAllSavesTheRestUnaskedAndNoOnTheConfirmationCancels)
 {
-    for (const char* name : {"a.html", "b.html", "c.html"}) type(open(name));
+    for (const char* name : {"a.html", "b.html", "c.html"})
+        type(open(name));
     sandbox.boxes.answer(SaveNone);
     sandbox.boxes.answer(IDNO);
     EXPECT_EQ(form->closeAllFiles(0), 1);
@@ -343,7 +350,8 @@ TEST_F(Closing, SaveAllSavesTheRestUnaskedAndNoOnTheConfirmationCancels)
 
 TEST_F(Closing, CloseAllStopsAtAFailedSaveAndKeepsTheRest)
 {
-    for (const char* name : {"a.html", "b.html", "c.html"}) type(open(name));
+    for (const char* name : {"a.html", "b.html", "c.html"})
+        type(open(name));
     sandbox.boxes.answer(DontSave);
     sandbox.boxes.answer(Save);
     saveResult = -6;
@@ -364,7 +372,8 @@ TEST_F(Closing, ASingleOpenDocumentGetsNeitherSaveAllNorSaveNone)
 
 TEST_F(Closing, AnExceptionWhileClosingAllIsShownInRedAndCancels)
 {
-    for (const char* name : {"a.html", "b.html"}) type(open(name));
+    for (const char* name : {"a.html", "b.html"})
+        type(open(name));
     throwOnSave = true;
     sandbox.boxes.answer(Save);
     EXPECT_EQ(form->closeAllFiles(0), 1);
@@ -400,14 +409,16 @@ TEST_F(Closing, TheFirstShutDownPassAsksAboutEachChangedDocumentAndClosesNone)
 
 TEST_F(Closing, AQuitSignalPassAsksNothingAndTheLastPassClosesUnasked)
 {
-    for (const char* name : {"a.html", "b.html", "c.html"}) type(open(name));
+    for (const char* name : {"a.html", "b.html", "c.html"})
+        type(open(name));
     EXPECT_EQ(form->closeAllFiles(0x1A), 0);
     EXPECT_EQ(tabs().size(), 3u);
     EXPECT_EQ(form->closeAllFiles(0x0B), 0);
     EXPECT_TRUE(tabs().empty());
     EXPECT_EQ(sandbox.boxes.boxes.size(), 0u);
     EXPECT_TRUE(saved.empty());
-    for (const char* name : {"a.html", "b.html", "c.html"}) EXPECT_EQ(readFile(path(name)), fixture(name)) << name;
+    for (const char* name : {"a.html", "b.html", "c.html"})
+        EXPECT_EQ(readFile(path(name)), fixture(name)) << name;
 }
 
 TEST_F(Closing, TheOpenDocumentsListNamesEveryTabAndIsWrittenOnlyWhenItChanged)
@@ -417,7 +428,8 @@ TEST_F(Closing, TheOpenDocumentsListNamesEveryTabAndIsWrittenOnlyWhenItChanged)
     auto* untitled = new fileinfoclass(program->runtime.documents);
     program->runtime.documents->add(untitled);
     ASSERT_GE(tabinfoclass::addNewTabNew(program->runtime.tabs, program->runtime.documents, untitled), 0);
-    for (const char* name : {"b.html", "c.html"}) open(name);
+    for (const char* name : {"b.html", "c.html"})
+        open(name);
     ASSERT_EQ(form->pane1->tabs->count(), 4);
     byName("b.html")->codePage = 1252;
     form->saveLastOpenFiles(0);
@@ -488,9 +500,11 @@ protected:
     void SetUp() override
     {
         Closing::SetUp();
-        for (const char* name : {"a.html", "b.html", "errors.html", "c.html"}) open(name);
+        for (const char* name : {"a.html", "b.html", "errors.html", "c.html"})
+            open(name);
         // Three validated by the engine: two without errors or warnings; c.html never.
-        for (const char* name : {"a.html", "b.html", "errors.html"}) ASSERT_EQ(runValidation(byName(name), 0, 0), 0) << name;
+        for (const char* name : {"a.html", "b.html", "errors.html"})
+            ASSERT_EQ(runValidation(byName(name), 0, 0), 0) << name;
         ASSERT_EQ(byName("a.html")->getInteger(0x1000), 0);
         ASSERT_EQ(byName("b.html")->getInteger(0x1000), 0);
         ASSERT_GT(byName("errors.html")->getInteger(0x1000), 0);
