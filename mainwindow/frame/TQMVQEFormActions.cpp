@@ -121,9 +121,8 @@ void TQMVQEForm::buildActions()
     };
     menu("MainFileSubmenu", "&File", {u"FileReload", u"FileSave", u"FileSaveAll", u"FilePrint"})->addSeparator();
     menuBar()->findChild<QMenu*>(QStringLiteral("MainFileSubmenu"))->addAction(item(u"FileExit"));
-    menuBar()
-        ->findChild<QMenu*>(QStringLiteral("MainFileSubmenu"))
-        ->insertActions(item(u"FilePrint"), {item(u"FileClose"), item(u"FileCloseComplete"), item(u"FileCloseAll")});
+    QMenu* fileMenu = menuBar()->findChild<QMenu*>(QStringLiteral("MainFileSubmenu"));
+    fileMenu->insertActions(item(u"FilePrint"), {item(u"FileClose"), item(u"FileCloseComplete"), item(u"FileCloseAll")});
     menu("Edit1", "&Edit", {u"EditUndo", u"EditRedo", u"EditCut", u"EditCopy", u"EditPaste", u"EditSelectAll"});
     menu("Search1", "&Search", {u"SearchFind", u"SearchFindNext", u"SearchReplace", u"SearchFindMatchingTag"});
     menu("MainViewSubmenu", "Vie&w", {u"ViewExternalViewer"});
