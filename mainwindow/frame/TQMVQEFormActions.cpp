@@ -115,6 +115,7 @@ void TQMVQEForm::buildActions()
         MainToolbarSPX->addAction(item(i));
     for (const char16_t* i : {u"ValidateBtn", u"IndentBtn", u"UnindentBtn", u"SpellCheckSmallBtn"})
         EditorToolbarSPX->addAction(item(i));
+    for (const char16_t* i : {u"ViewPreviousMessage", u"ViewNextMessage"}) EditorToolbarSPX->addAction(item(i));
 
     auto* editorPopup = new QMenu(this);
     editorPopup->setObjectName(QStringLiteral("EditorPopupMenu"));
