@@ -502,6 +502,48 @@ TEST_F(Navigation, AStructureLineGoesToItsSourceAndOneWithoutSourceDoesNothing)
     EXPECT_EQ(form->activeEdit->cursorOffset(), document->editDoc->lineStart(6) + 2);
     EXPECT_EQ(lineColor(structure, 3), FocusGreen);
     EXPECT_EQ(lineColor(form->activeEdit, 6), FocusGreen);
+
+    // The editor takes the focus when Flags5 0x200 says so; Ctrl says the opposite.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    KyFakeKeyState keys;
+    const struct {
+        bool option, control, editorFocused;
+    } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}, {false, true, true}};
+    for (const auto& c : cases) {
+        if (c.option)
+            program->interfaceRecord->flags5 |= 0x200;
+        else
+            program->interfaceRecord->flags5 &= ~0x200u;
+        keys.held = c.control ? Qt::ControlModifier : Qt::NoModifier;
+        spy.scriptInteger("QXEGetInteger2EZ", QXEStructureSourceLine, 7, 1);
+        spy.scriptInteger("QXEGetInteger2EZ", QXEStructureSourceColumn, 3, 1);
+        structure->setFocus();
+        clickLine(3);
+        EXPECT_EQ(form->activeEdit->hasFocus(), c.editorFocused) << c.option << c.control;
+    }
+}
+
+TEST_F(Navigation, AltRightAndAltLeftStepThroughTheShownResultsSheets)
+{
+    QTabWidget* pages = views().pageControl;
+    views().setActiveSheet(KyResultsViews::MainSheet);
+    pages->setTabVisible(views().tabIndex(KyResultsViews::ErrorsSheet), false);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    press(Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(views().activeSheet(), KyResultsViews::WarningsSheet) << "a hidden sheet is passed over";
+    press(Qt::Key_Left, Qt::AltModifier);
+    press(Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(pages->currentIndex(), pages->count() - 1) << "from Main round to the last sheet";
+    // With the results window hidden the key shows it and the sheet stays.
+    program->interfaceRecord->flags40 &= ~TQMVQEForm::Flags40ResultsWindow;
+    form->updateView(0);
+    ASSERT_TRUE(form->ResultsPanel->isHidden());
+    const int sheet = pages->currentIndex();
+    press(Qt::Key_Right, Qt::AltModifier);
+    EXPECT_FALSE(form->ResultsPanel->isHidden());
+    EXPECT_EQ(pages->currentIndex(), sheet);
 }
 
 }  // namespace
