@@ -70,7 +70,7 @@ void showFlash(KyEditView* view, KyLineColors colors)
         if (symbol != QsciScintillaBase::SC_MARK_EMPTY
             || send(view, QsciScintillaBase::SCI_INDICGETSTYLE, indicator) != QsciScintillaBase::INDIC_HIDDEN)
             view->setFlashColor(-1);
-        view->setProperty(FlashPushed, QVariant());
+        if (view->property(FlashPushed).isValid()) view->setProperty(FlashPushed, QVariant());
         return;
     }
     const QVariant pushed = view->property(FlashPushed);

@@ -186,7 +186,7 @@ void TQMVQEForm::connectMessageNavigation()
     KyResultsViews& views = resultsWindow->views;
     auto keys = [this](QTreeWidget* view) {
         new EventHook(view, [this, view](QEvent* event) {
-            if (event->type() != QEvent::KeyPress) return false;
+            if (event->type() != QEvent::KeyPress || !flashLines) return false;
             const auto* key = static_cast<QKeyEvent*>(event);
             return ResultsViewKeyPress(view, key->key(), key->modifiers());
         });
@@ -228,6 +228,13 @@ void TQMVQEForm::connectMessageNavigation()
 
 void TQMVQEForm::releaseMessageNavigation()
 {
+    // The views may still change while the window goes; nothing of theirs reaches it any more.
+    if (resultsWindow) {
+        const KyResultsViews& views = resultsWindow->views;
+        for (QTreeWidget* view : {views.resultsList, views.errorsList, views.warningsList, views.lineList,
+                                  views.groupedTree, views.accessibilityTree, views.styleTree})
+            if (view) QObject::disconnect(view, nullptr, this, nullptr);
+    }
     FlashLineClass::install(nullptr);
     if (prg && prg->runtime.flashLines == flashLines.get()) prg->runtime.flashLines = nullptr;
     flashLines.reset();
