@@ -258,9 +258,9 @@ public:
     // results window is shown; a change re-colours both panes.
     void update_LineHighlighting();
     bool lineHighlightActive = false;
-    const msginfoclass* lastJumpMessage = nullptr;   // not owned
-    const msginfoclass* searchedMessage = nullptr;   // not owned: written by the record's text search
-    int64_t lastJumpTick = 0;                        // documents' clock, ms
+    const msginfoclass* lastJumpMessage = nullptr;  // not owned
+    const msginfoclass* searchedMessage = nullptr;  // not owned: written by the record's text search
+    int64_t lastJumpTick = 0;                       // documents' clock, ms
     // Binds the results views, the panes and the structure views (construction); lets go of the
     // flash lines (destruction, before the documents go).
     void connectMessageNavigation();

@@ -49,11 +49,13 @@ void TQMVQEForm::buildActions()
         // View, Tags
         {u"ViewExternalViewer", u"View with Browser/Extern&al Viewer", "Alt+F8", later},
         // View: message navigation (results/TQMVQEFormNavigation.cpp)
-        {u"ViewNextMessage", u"&Next Message", "Alt+Down", [this] { ViewNextMessageClick(actions.find(u"ViewNextMessage")); }},
+        {u"ViewNextMessage", u"&Next Message", "Alt+Down",
+         [this] { ViewNextMessageClick(actions.find(u"ViewNextMessage")); }},
         {u"ViewPreviousMessage", u"Previ&ous Message", "Alt+Up",
          [this] { ViewPreviousMessageClick(actions.find(u"ViewPreviousMessage")); }},
         {u"ViewNextResultsPage", u"Next Results Window Tab", "Alt+Right", [this] { ViewNextResultsPageClick(); }},
-        {u"ViewPreviousResultsPage", u"Previous Results Window Tab", "Alt+Left", [this] { ViewPreviousResultsPageClick(); }},
+        {u"ViewPreviousResultsPage", u"Previous Results Window Tab", "Alt+Left",
+         [this] { ViewPreviousResultsPageClick(); }},
         {u"TagsMenu", u"T&ags", "", later},
         {u"HiddenUnindent2Item", u"Hiddent Unindent 2", "Shift+Tab", edit(sedUnIndent)},
         // Toolbar buttons
@@ -101,7 +103,8 @@ void TQMVQEForm::buildActions()
     menu("MainViewSubmenu", "Vie&w", {u"ViewExternalViewer"});
     QMenu* viewMenu = menuBar()->findChild<QMenu*>(QStringLiteral("MainViewSubmenu"));
     viewMenu->addSeparator();
-    for (const char16_t* i : {u"ViewNextMessage", u"ViewPreviousMessage", u"ViewNextResultsPage", u"ViewPreviousResultsPage"})
+    for (const char16_t* i :
+         {u"ViewNextMessage", u"ViewPreviousMessage", u"ViewNextResultsPage", u"ViewPreviousResultsPage"})
         viewMenu->addAction(item(i));
     auto* tags = new QMenu(this);
     tags->setObjectName(QStringLiteral("TagsMenuItems"));
@@ -115,7 +118,8 @@ void TQMVQEForm::buildActions()
         MainToolbarSPX->addAction(item(i));
     for (const char16_t* i : {u"ValidateBtn", u"IndentBtn", u"UnindentBtn", u"SpellCheckSmallBtn"})
         EditorToolbarSPX->addAction(item(i));
-    for (const char16_t* i : {u"ViewPreviousMessage", u"ViewNextMessage"}) EditorToolbarSPX->addAction(item(i));
+    for (const char16_t* i : {u"ViewPreviousMessage", u"ViewNextMessage"})
+        EditorToolbarSPX->addAction(item(i));
 
     auto* editorPopup = new QMenu(this);
     editorPopup->setObjectName(QStringLiteral("EditorPopupMenu"));

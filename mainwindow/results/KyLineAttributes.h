@@ -14,7 +14,7 @@
 class KyEditView;
 
 struct KyLineColors {
-    int32_t background = -1;   // -1: none
+    int32_t background = -1;  // -1: none
     int32_t text = -1;
 };
 

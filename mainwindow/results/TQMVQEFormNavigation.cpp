@@ -54,10 +54,22 @@ private:
     std::function<bool(QEvent*)> handle;
 };
 
-bool ready() { return prg && prg->runtime.startupComplete; }
-uint32_t flags2() { return prg && prg->interfaceRecord ? prg->interfaceRecord->flags2 : 0; }
-uint32_t flags5() { return prg && prg->interfaceRecord ? prg->interfaceRecord->flags5 : 0; }
-bool darkStyle() { return prg && prg->styleInUse >= 1 && prg->styleInUse <= 3; }
+bool ready()
+{
+    return prg && prg->runtime.startupComplete;
+}
+uint32_t flags2()
+{
+    return prg && prg->interfaceRecord ? prg->interfaceRecord->flags2 : 0;
+}
+uint32_t flags5()
+{
+    return prg && prg->interfaceRecord ? prg->interfaceRecord->flags5 : 0;
+}
+bool darkStyle()
+{
+    return prg && prg->styleInUse >= 1 && prg->styleInUse <= 3;
+}
 
 const msginfoclass* messageOf(const QTreeWidgetItem* item)
 {
@@ -121,7 +133,8 @@ bool sheetShown(const KyResultsViews& views, Sheet sheet)
 std::vector<QTreeWidgetItem*> treeNodes(QTreeWidget* tree)
 {
     std::vector<QTreeWidgetItem*> nodes;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) nodes.push_back(*it);
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        nodes.push_back(*it);
     return nodes;
 }
 
@@ -133,7 +146,8 @@ void selectRow(QTreeWidget* view, QTreeWidgetItem* row)
 
 bool lineOnScreen(KyEditView* view, int64_t line)
 {
-    const long display = view->SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
+    const long display =
+        view->SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
     const long first = view->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
     const long count = view->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
     return display >= first && display <= first + count;
@@ -173,7 +187,10 @@ void flashLineWithOffset(FlashLineClass::List* list, KyEditView* view, int64_t o
 
 }  // namespace
 
-void TQMVQEForm::FlashLinesDeleter::operator()(PointerArrayManagerT<FlashLineClass>* list) const { delete list; }
+void TQMVQEForm::FlashLinesDeleter::operator()(PointerArrayManagerT<FlashLineClass>* list) const
+{
+    delete list;
+}
 
 // ---- binding ----
 
@@ -204,7 +221,8 @@ void TQMVQEForm::connectMessageNavigation()
         QObject::connect(tree, &QTreeWidget::itemSelectionChanged, this,
                          [this, tree] { ResultsTreeViewChange(tree, selectedItem(tree)); });
         QObject::connect(tree, &QTreeWidget::itemClicked, this, [this, tree] { ResultsTreeViewClick(tree); });
-        QObject::connect(tree, &QTreeWidget::itemDoubleClicked, this, [this, tree] { ResultsTreeViewNewDblClick(tree); });
+        QObject::connect(tree, &QTreeWidget::itemDoubleClicked, this,
+                         [this, tree] { ResultsTreeViewNewDblClick(tree); });
         keys(tree);
     }
     // The colours are pushed before each paint: the control asks nobody while it paints.
@@ -287,7 +305,7 @@ void TQMVQEForm::messageClick(QObject* sender, unsigned int flags)
 {
     if (!sender || isShuttingDown() || !ready() || !resultsWindow) return;
     auto* view = qobject_cast<QTreeWidget*>(sender);
-    const msginfoclass* message = !view ? nullptr
+    const msginfoclass* message = !view                                ? nullptr
                                   : isTree(resultsWindow->views, view) ? nodeMessage(view)
                                                                        : messageOf(selectedItem(view));
     if (message && getCurrentTabControl()) {
@@ -311,10 +329,22 @@ void TQMVQEForm::ResultsListViewSelectItem(QObject* sender, QTreeWidgetItem* ite
     updateForSelectedMessage(messageOf(item), flags);
 }
 
-void TQMVQEForm::ResultsListViewClick(QObject* sender) { messageClick(sender, 0x1); }
-void TQMVQEForm::ResultsListViewDblClick(QObject* sender) { messageClick(sender, 0x2); }
-void TQMVQEForm::ResultsTreeViewClick(QObject* sender) { messageClick(sender, 0x1); }
-void TQMVQEForm::ResultsTreeViewNewDblClick(QObject* sender) { messageClick(sender, 0x2); }
+void TQMVQEForm::ResultsListViewClick(QObject* sender)
+{
+    messageClick(sender, 0x1);
+}
+void TQMVQEForm::ResultsListViewDblClick(QObject* sender)
+{
+    messageClick(sender, 0x2);
+}
+void TQMVQEForm::ResultsTreeViewClick(QObject* sender)
+{
+    messageClick(sender, 0x1);
+}
+void TQMVQEForm::ResultsTreeViewNewDblClick(QObject* sender)
+{
+    messageClick(sender, 0x2);
+}
 
 void TQMVQEForm::ResultsTreeViewChange(QObject* sender, QTreeWidgetItem* node)
 {
@@ -332,7 +362,8 @@ bool TQMVQEForm::ResultsViewKeyPress(QTreeWidget* view, int key, Qt::KeyboardMod
     if (key != Qt::Key_C || (modifiers & (Qt::ControlModifier | Qt::AltModifier)) != Qt::ControlModifier) return false;
     // Only the message the view shows selected, whichever message was gone to last.
     fileinfoclass* document = getActiveFileInfoClassPtr();
-    const msginfoclass* message = isTree(resultsWindow->views, view) ? nodeMessage(view) : messageOf(selectedItem(view));
+    const msginfoclass* message =
+        isTree(resultsWindow->views, view) ? nodeMessage(view) : messageOf(selectedItem(view));
     if (document && message && message->document == document) {
         document->currentMessage = const_cast<msginfoclass*>(message);
         document->exportMessages(nullptr, 8);
@@ -367,9 +398,7 @@ void TQMVQEForm::ViewPreviousMessageClick(QObject* sender)
         case KyResultsViews::GroupedSheet: ViewPreviousMessageAux(views.groupedTree); return;
         case KyResultsViews::StylesSheet: ViewPreviousMessageAux(views.styleTree); return;
         case KyResultsViews::AccessibilitySheet: ViewPreviousMessageAux(views.accessibilityTree); return;
-        default:
-            views.setActiveSheet(KyResultsViews::MainSheet);
-            document->updateResults(0x11);
+        default: views.setActiveSheet(KyResultsViews::MainSheet); document->updateResults(0x11);
         }
     }
 }
@@ -381,8 +410,10 @@ void TQMVQEForm::ViewNextMessageAux(QObject* sender, unsigned int flags)
     static const struct {
         unsigned int flag;
         Sheet sheet;
-    } asked[] = {{0x4, KyResultsViews::MainSheet}, {0x8, KyResultsViews::GroupedSheet},
-                 {0x10, KyResultsViews::StylesSheet}, {0x20, KyResultsViews::AccessibilitySheet}};
+    } asked[] = {{0x4, KyResultsViews::MainSheet},
+                 {0x8, KyResultsViews::GroupedSheet},
+                 {0x10, KyResultsViews::StylesSheet},
+                 {0x20, KyResultsViews::AccessibilitySheet}};
     // A sheet asked for, then Main for a sheet without messages: three rounds at most.
     for (int round = 0; round < 3; ++round) {
         fileinfoclass* document = getActiveFileInfoClassPtr();
@@ -407,9 +438,7 @@ void TQMVQEForm::ViewNextMessageAux(QObject* sender, unsigned int flags)
         case KyResultsViews::GroupedSheet: ViewNextMessageAux(views.groupedTree, flags); return;
         case KyResultsViews::StylesSheet: ViewNextMessageAux(views.styleTree, flags); return;
         case KyResultsViews::AccessibilitySheet: ViewNextMessageAux(views.accessibilityTree, flags); return;
-        default:
-            views.setActiveSheet(KyResultsViews::MainSheet);
-            document->updateResults(0x11);
+        default: views.setActiveSheet(KyResultsViews::MainSheet); document->updateResults(0x11);
         }
     }
 }
@@ -422,10 +451,12 @@ int TQMVQEForm::ViewNextMessageAux(QTreeWidget* view, unsigned int flags)
     if (tree) {
         rows = treeNodes(view);
     } else {
-        for (int i = 0; i < view->topLevelItemCount(); ++i) rows.push_back(view->topLevelItem(i));
+        for (int i = 0; i < view->topLevelItemCount(); ++i)
+            rows.push_back(view->topLevelItem(i));
     }
     if (rows.empty()) {
-        displayMessage(u"There are no messages available.", u"Quillmark: No Messages", 2, u"No messages available.", nullptr);
+        displayMessage(u"There are no messages available.", u"Quillmark: No Messages", 2, u"No messages available.",
+                       nullptr);
         return 1;
     }
     const QTreeWidgetItem* selected = selectedItem(view);
@@ -437,13 +468,15 @@ int TQMVQEForm::ViewNextMessageAux(QTreeWidget* view, unsigned int flags)
     if (tree) {
         // Past the last node the first (a category) is taken, from the top; otherwise the next message.
         if (!wraps) {
-            while (target < rows.size() && !rows[target]->parent()) ++target;
+            while (target < rows.size() && !rows[target]->parent())
+                ++target;
             if (target == rows.size()) target = 0;
         }
         if (target == 0) view->scrollToTop();
     }
     if (flags & 0x2) {
-        while (target < rows.size() && !isErrorOrWarning(messageOf(rows[target]))) ++target;
+        while (target < rows.size() && !isErrorOrWarning(messageOf(rows[target])))
+            ++target;
         if (target == rows.size()) return 0;
     }
     selectRow(view, rows[target]);
@@ -459,10 +492,12 @@ int TQMVQEForm::ViewPreviousMessageAux(QTreeWidget* view)
     if (tree) {
         rows = treeNodes(view);
     } else {
-        for (int i = 0; i < view->topLevelItemCount(); ++i) rows.push_back(view->topLevelItem(i));
+        for (int i = 0; i < view->topLevelItemCount(); ++i)
+            rows.push_back(view->topLevelItem(i));
     }
     if (rows.empty()) {
-        displayMessage(u"There are no messages available.", u"Quillmark: No Messages", 2, u"No messages available.", nullptr);
+        displayMessage(u"There are no messages available.", u"Quillmark: No Messages", 2, u"No messages available.",
+                       nullptr);
         return 1;
     }
     const QTreeWidgetItem* selected = selectedItem(view);
@@ -537,7 +572,8 @@ void TQMVQEForm::update_LineHighlighting()
     if (active == lineHighlightActive) return;
     lineHighlightActive = active;
     // The styles stay in the documents; only whether the panes show them changes.
-    for (KyEditView* view : {LMDEdit1, LMDEdit2}) EditGetLineAttributes(view);
+    for (KyEditView* view : {LMDEdit1, LMDEdit2})
+        EditGetLineAttributes(view);
 }
 
 void TQMVQEForm::EditGetLineAttributes(KyEditView* view)

@@ -61,7 +61,8 @@ protected:
     void TearDown() override
     {
         // Scripted results were never made by the engine: nothing to free.
-        for (fileinfoclass* document : scripted) document->results = -1;
+        for (fileinfoclass* document : scripted)
+            document->results = -1;
         MainWindowTest::TearDown();
         // Answers scripted for every call would outlive the test in the loaded spy.
         spy.reset();
@@ -131,9 +132,10 @@ protected:
     // The background colour painted on a line of a view (right of the text).
     static QColor lineColor(KyEditView* view, int64_t line)
     {
-        view->viewport()->grab();   // the first paint pushes the colours
+        view->viewport()->grab();  // the first paint pushes the colours
         const QImage image = view->viewport()->grab().toImage();
-        const long position = view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const long position =
+            view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
         const long y = view->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, position)
                        + view->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, static_cast<unsigned long>(line)) / 2;
         return image.pixelColor(image.width() - 8, static_cast<int>(y));
@@ -240,16 +242,16 @@ TEST_F(Navigation, ASelectionAndAClickJumpOnceUntilTheTimeHasPassed)
     };
     const QPoint at = list->visualItemRect(row).center();
     std::vector<bool> jumps;
-    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);   // the selection
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);  // the selection
     jumps.push_back(jumped());
     clock.advance(100);
-    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);   // the click, 100 ms later
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);  // the click, 100 ms later
     jumps.push_back(jumped());
     clock.advance(649);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);   // 749 ms after the jump
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);  // 749 ms after the jump
     jumps.push_back(jumped());
     clock.advance(1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);   // 750 ms
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);  // 750 ms
     jumps.push_back(jumped());
     EXPECT_EQ(jumps, (std::vector<bool>{true, false, false, true}));
 }
@@ -304,20 +306,18 @@ TEST_F(Navigation, NextAndPreviousWrapAroundTheLists)
     script(document, {{1, 2, nullptr}, {2, 4, nullptr}, {1, 6, nullptr}, {4, 8, nullptr}, {3, 10, nullptr}});
     struct Case {
         KyResultsViews::Sheet sheet;
-        int selected;       // -1: none
+        int selected;  // -1: none
         bool previous;
         unsigned int flags;
-        int expected;       // the selected row afterwards
+        int expected;  // the selected row afterwards
     };
     const Case cases[] = {
-        {KyResultsViews::ErrorsSheet, 1, false, 0x1, 0},   // the last error: the first
-        {KyResultsViews::MainSheet, -1, false, 0x1, 0},
-        {KyResultsViews::MainSheet, 1, false, 0x1, 2},
-        {KyResultsViews::MainSheet, 2, false, 0x3, 2},     // errors and warnings only: none after, no move
-        {KyResultsViews::MainSheet, 4, false, 0x3, 0},     // from the last row it starts at the top
-        {KyResultsViews::MainSheet, 0, true, 0, 4},        // previous of the first: the last
-        {KyResultsViews::MainSheet, -1, true, 0, 4},
-        {KyResultsViews::MainSheet, 3, true, 0, 2},
+        {KyResultsViews::ErrorsSheet, 1, false, 0x1, 0},  // the last error: the first
+        {KyResultsViews::MainSheet, -1, false, 0x1, 0},  {KyResultsViews::MainSheet, 1, false, 0x1, 2},
+        {KyResultsViews::MainSheet, 2, false, 0x3, 2},  // errors and warnings only: none after, no move
+        {KyResultsViews::MainSheet, 4, false, 0x3, 0},  // from the last row it starts at the top
+        {KyResultsViews::MainSheet, 0, true, 0, 4},     // previous of the first: the last
+        {KyResultsViews::MainSheet, -1, true, 0, 4},     {KyResultsViews::MainSheet, 3, true, 0, 2},
     };
     for (const Case& c : cases) {
         showSheet(document, c.sheet);
@@ -340,8 +340,9 @@ TEST_F(Navigation, TheGroupedTreeWrapsToItsFirstNodeThenItsFirstMessage)
     showSheet(document, KyResultsViews::GroupedSheet);
     QTreeWidget* tree = views().groupedTree;
     std::vector<QTreeWidgetItem*> nodes;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) nodes.push_back(*it);
-    ASSERT_EQ(nodes.size(), 5u);   // Forms, its error, Links, its two warnings
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        nodes.push_back(*it);
+    ASSERT_EQ(nodes.size(), 5u);  // Forms, its error, Links, its two warnings
     auto selectedNode = [&] {
         const QList<QTreeWidgetItem*> s = tree->selectedItems();
         return s.isEmpty() ? -1 : static_cast<int>(std::find(nodes.begin(), nodes.end(), s.first()) - nodes.begin());
@@ -421,15 +422,18 @@ TEST_F(Navigation, LineStylesTakeTheirColoursAndAFlashBeatsThem)
     }
 
     fileinfoclass* document = open("zero\none\ntwo\nthree\nfour\nfive\n");
-    for (int line : {1, 2, 3}) document->setLineStyle(line, line == 1 ? 2 : line == 2 ? 3 : 1);
+    for (int line : {1, 2, 3})
+        document->setLineStyle(line, line == 1 ? 2 : line == 2 ? 3 : 1);
     KyEditView* pane = form->activeEdit;
     ASSERT_TRUE(form->lineHighlightActive);
     EXPECT_EQ(lineColor(pane, 1), Yellow);
     EXPECT_EQ(lineColor(pane, 2), Navy);
     EXPECT_EQ(lineColor(pane, 3), Maroon);
     // The text colour of each style is its indicator's.
-    EXPECT_EQ(pane->SendScintilla(QsciScintillaBase::SCI_INDICGETFORE, KyEditDocument::lineStyleIndicator(2)), 0x000000);
-    EXPECT_EQ(pane->SendScintilla(QsciScintillaBase::SCI_INDICGETFORE, KyEditDocument::lineStyleIndicator(3)), 0xFFFFFF);
+    EXPECT_EQ(pane->SendScintilla(QsciScintillaBase::SCI_INDICGETFORE, KyEditDocument::lineStyleIndicator(2)),
+              0x000000);
+    EXPECT_EQ(pane->SendScintilla(QsciScintillaBase::SCI_INDICGETFORE, KyEditDocument::lineStyleIndicator(3)),
+              0xFFFFFF);
     program->styleInUse = 2;
     EXPECT_EQ(lineColor(pane, 1), DarkYellow);
     program->styleInUse = 0;
@@ -482,9 +486,11 @@ TEST_F(Navigation, AStructureLineGoesToItsSourceAndOneWithoutSourceDoesNothing)
     KyEditView* structure = views().structureEdit;
     ASSERT_GT(structure->editDocument()->lineCount(), 3);
     auto clickLine = [&](int64_t line) {
-        const long position = structure->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-        const QPoint at(static_cast<int>(structure->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, position)) + 2,
-                        static_cast<int>(structure->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, position)) + 2);
+        const long position =
+            structure->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const QPoint at(
+            static_cast<int>(structure->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, position)) + 2,
+            static_cast<int>(structure->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, position)) + 2);
         QTest::mouseClick(structure->viewport(), Qt::LeftButton, {}, at);
     };
     // The engine knows no source place of its outline lines: nothing moves, nothing flashes.
@@ -548,4 +554,7 @@ TEST_F(Navigation, AltRightAndAltLeftStepThroughTheShownResultsSheets)
 
 }  // namespace
 
-int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+int main(int argc, char** argv)
+{
+    return coretest::runGuiTests(argc, argv);
+}
