@@ -261,6 +261,8 @@ public:
     const msginfoclass* lastJumpMessage = nullptr;  // not owned
     const msginfoclass* searchedMessage = nullptr;  // not owned: written by the record's text search
     int64_t lastJumpTick = 0;                       // documents' clock, ms
+    // The result lastJumpMessage came from: a new result's message may reuse a freed one's address.
+    int64_t lastJumpResults = -1;
     // Binds the results views, the panes and the structure views (construction); lets go of the
     // flash lines (destruction, before the documents go).
     void connectMessageNavigation();

@@ -273,10 +273,12 @@ void TQMVQEForm::goToMessage(fileinfoclass* document, const msginfoclass* messag
     // A signed clock: the searched message's earlier date stays in order near the clock's start.
     const int64_t now = KyClockService::current().milliseconds();
     const bool recent = now - lastJumpTick < JumpRepeatMs;
-    if (recent ? message == lastJumpMessage : message == nullptr) return;
+    const bool same = message == lastJumpMessage && document->results == lastJumpResults;
+    if (recent ? same : message == nullptr) return;
     fileinfoclass::activeView = activeEdit;
     document->goToMessage(message, flags);
     lastJumpMessage = message;
+    lastJumpResults = document->results;
     lastJumpTick = message && message == searchedMessage ? now - SearchedMessageLeadMs : now;
 }
 

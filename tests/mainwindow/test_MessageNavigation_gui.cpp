@@ -256,6 +256,27 @@ TEST_F(Navigation, ASelectionAndAClickJumpOnceUntilTheTimeHasPassed)
     EXPECT_EQ(jumps, (std::vector<bool>{true, false, false, true}));
 }
 
+// A validation frees the messages and makes new ones, which may take a freed one's address.
+TEST_F(Navigation, AMessageOfANewResultJumpsEvenWhereAnOldOneWas)
+{
+    fileinfoclass* document = open(fixtureText("page.html"));
+    ASSERT_EQ(runValidation(document, 0, 0), 0);
+    document->update_msginfoarray();
+    const msginfoclass* message = document->messages.at(3);
+    form->updateForSelectedMessage(message, 0);
+    ASSERT_EQ(caretLine(), message->line - 1);
+    form->activeEdit->setCursorOffsetRaw(0);
+    clock.advance(100);
+    form->updateForSelectedMessage(message, 0);
+    EXPECT_EQ(caretLine(), 0) << "the same message of the same result";
+    // The same address under another result handle stands for another message.
+    const int64_t handle = document->results;
+    document->results = handle + 1000;
+    form->updateForSelectedMessage(message, 0);
+    document->results = handle;
+    EXPECT_EQ(caretLine(), message->line - 1);
+}
+
 TEST_F(Navigation, ASearchedMessageJumpsAgainAfter250ms)
 {
     fileinfoclass* document = open(fixtureText("page.html"));
