@@ -60,12 +60,10 @@ void KyEditView::showDocument(KyEditDocument* document)
     applySchemes();
 }
 
-namespace {
-
-// 0x00BBGGRR, as the settings keep colours.
-QColor fromColorRef(int32_t color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
-
-}  // namespace
+QColor KyEditView::toQColor(int32_t color)
+{
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
 
 void KyEditView::setFlashColor(int32_t color, int32_t textColor)
 {
@@ -75,9 +73,9 @@ void KyEditView::setFlashColor(int32_t color, int32_t textColor)
         return;
     }
     SendScintilla(SCI_MARKERDEFINE, KyEditDocument::FlashMarker, SC_MARK_BACKGROUND);
-    SendScintilla(SCI_MARKERSETBACK, KyEditDocument::FlashMarker, fromColorRef(color));
+    SendScintilla(SCI_MARKERSETBACK, KyEditDocument::FlashMarker, toQColor(color));
     SendScintilla(SCI_INDICSETSTYLE, KyEditDocument::FlashIndicator, INDIC_TEXTFORE);
-    SendScintilla(SCI_INDICSETFORE, KyEditDocument::FlashIndicator, fromColorRef(textColor));
+    SendScintilla(SCI_INDICSETFORE, KyEditDocument::FlashIndicator, toQColor(textColor));
 }
 
 int32_t KyEditView::lineStyleColor(int style, bool text)
@@ -100,9 +98,9 @@ void KyEditView::setLineStylesShown(bool on)
         const int marker = KyEditDocument::lineStyleMarker(style);
         const int indicator = KyEditDocument::lineStyleIndicator(style);
         SendScintilla(SCI_MARKERDEFINE, marker, on ? SC_MARK_BACKGROUND : SC_MARK_EMPTY);
-        SendScintilla(SCI_MARKERSETBACK, marker, fromColorRef(lineStyleColor(style, false)));
+        SendScintilla(SCI_MARKERSETBACK, marker, toQColor(lineStyleColor(style, false)));
         SendScintilla(SCI_INDICSETSTYLE, indicator, on ? INDIC_TEXTFORE : INDIC_HIDDEN);
-        SendScintilla(SCI_INDICSETFORE, indicator, fromColorRef(lineStyleColor(style, true)));
+        SendScintilla(SCI_INDICSETFORE, indicator, toQColor(lineStyleColor(style, true)));
     }
 }
 

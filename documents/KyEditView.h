@@ -81,6 +81,8 @@ public:
     void setLineStylesShown(bool on);
     // The background or text colour (0x00BBGGRR) of line style 1 to 3; -1 for another style.
     static int32_t lineStyleColor(int style, bool text);
+    // A colour as the settings and the line colours keep it (0x00BBGGRR).
+    static QColor toQColor(int32_t color);
 
     bool autoIndentOn = true;
     int indentStep = 1;

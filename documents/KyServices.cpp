@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QThread>
 
+#include "KyEditView.h"
 #include "KyProcess.h"
 
 namespace {
@@ -45,7 +46,7 @@ public:
     }
     bool chooseColor(QWidget* owner, int32_t& color) override
     {
-        const QColor initial(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+        const QColor initial = KyEditView::toQColor(color);
         const QColor chosen = QColorDialog::getColor(initial, owner);
         if (!chosen.isValid()) return false;
         color = chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16);

@@ -16,8 +16,6 @@
 
 namespace {
 
-QColor colorOf(int32_t color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
-
 // The pane entries of a list, in tab-list order.
 template <class Visit>
 int forEntries(PointerArrayManagerT<tabinfoclass>* tabs, PointerArrayManagerT<fileinfoclass>* list, Visit visit)
@@ -77,7 +75,7 @@ void KyDocumentTabBar::paintEvent(QPaintEvent* event)
     {
         QPainter painter(this);
         for (int i = 0; i < count(); ++i)
-            if (tabColor(i) >= 0) painter.fillRect(tabRect(i).adjusted(1, 2, -1, 0), colorOf(tabColor(i)));
+            if (tabColor(i) >= 0) painter.fillRect(tabRect(i).adjusted(1, 2, -1, 0), KyEditView::toQColor(tabColor(i)));
     }
     QTabBar::paintEvent(event);
 }

@@ -364,6 +364,13 @@ enum QXETagCount {
     QXETagUses = 15009                 /* elements of that name in the parsed document */
 };
 
+/* Outline lines: where line i (from 0) of the outline (12002) stands in the source,
+ * QXEGetInteger2EZ; 0 or less when it stands nowhere. The stand-in answers neither. */
+enum QXEStructureField {
+    QXEStructureSourceLine = 15010,    /* the source line, from 1 */
+    QXEStructureSourceColumn = 15011   /* the source column, from 1 */
+};
+
 enum QXEResultIndexed {
     QXEVariableLength = 15008,         /* QXEGetInteger2EZ: elements of named variable i */
     QXEResultChangedValues = 15016     /* QXEGetInteger2EZ: attribute values a tool changed */

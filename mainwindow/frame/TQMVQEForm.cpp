@@ -12,6 +12,7 @@
 #include "interfaceclass.h"
 #include "prgclass.h"
 
+#include "FlashLineClass.h"
 #include "KyEditDocument.h"
 #include "KyEditSetup.h"
 #include "KyEditView.h"
@@ -166,6 +167,7 @@ TQMVQEForm::TQMVQEForm(QWidget* parent)
     FiveMinuteTimer.setInterval(FiveMinuteTimerIntervalMs);
     QObject::connect(&FiveMinuteTimer, &QTimer::timeout, this, [this] { FiveMinuteTimerTimer(); });
 
+    connectMessageNavigation();
     KySetMainWindowLink(this);
     if (prg) {
         prg->runtime.viewUpdatesReady = 1;
@@ -285,6 +287,8 @@ TQMVQEForm::~TQMVQEForm()
     FiveMinuteTimer.stop();
     activeEdit = nullptr;
     releaseRegistrations();
+    // Flash lines name documents and views: they go first.
+    releaseMessageNavigation();
     // The documents go before the lists that name them and the views that show them.
     tabList.reset();
     documentList.reset();
@@ -372,6 +376,7 @@ void TQMVQEForm::updateView(unsigned int flags)
     const interfaceclass& settings = *prg->interfaceRecord;
     ResultsPanel->setVisible((settings.flags40 & Flags40ResultsWindow) != 0);
     MessagePanelSPX->setVisible((settings.flags3 & (Flags3MessageWindow | Flags3MessageWindowAlways)) != 0);
+    update_LineHighlighting();
 }
 
 int TQMVQEForm::updateView2(unsigned int flags)
@@ -526,6 +531,8 @@ bool TQMVQEForm::currentPlacement(StrStoreEx& placement)
 bool TQMVQEForm::deferDeletion(void* document, std::function<void()> dispose)
 {
     if (!document || !dispose) return false;
+    // No flash may outlive the document it marks.
+    if (flashLines) FlashLineClass::deleteDocAll(flashLines.get(), static_cast<KyEditDocument*>(document));
     editDocsToDelete.emplace_back(document, std::move(dispose));
     return true;
 }

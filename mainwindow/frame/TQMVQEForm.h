@@ -54,6 +54,10 @@ class QTabWidget;
 class QToolBar;
 class TResultsWindow;
 class AddNewFileTabArgsClass;
+class FlashLineClass;
+class QTreeWidget;
+class QTreeWidgetItem;
+class msginfoclass;
 class fileinfoclass;
 class tabinfoclass;
 struct KyEnablingState;
@@ -268,6 +272,68 @@ public:
     int ValidateIt(QObject* sender, fileinfoclass* document, int mode, unsigned int flags);
     // Refreshes the results views of a document (null: the active one).
     void updateResults(fileinfoclass* document, unsigned int flags, unsigned int jumpFlags);
+
+    // ---- results: message navigation (results/TQMVQEFormNavigation.cpp) ----
+    // Jumps go through one de-bounce: within JumpRepeatMs of the last jump only another message
+    // jumps. A message found by a text search has its jump dated SearchedMessageLeadMs early, so
+    // that selecting it again soon searches on.
+    static constexpr int64_t JumpRepeatMs = 750;
+    static constexpr int64_t SearchedMessageLeadMs = 500;
+    // Goes to a message. Null with 0x10: the message of a view: 0x2 the active sheet's, else 0x1
+    // the Grouped tree's, 0x4 the CSS tree's, 0x20 the Access tree's; 0x40: the Line list's selected
+    // item wins. 0x8: quietly (the Message Window only, the caret stays).
+    void updateForSelectedMessage(const msginfoclass* message, unsigned int flags) override;
+    // The de-bounced jump of a document (null: nothing) to a message; flags as the record's.
+    void goToMessage(fileinfoclass* document, const msginfoclass* message, unsigned int flags);
+    // A click in a message list or tree: 0x1 single click, 0x2 double click or Enter.
+    void messageClick(QObject* sender, unsigned int flags);
+    // Selects the next message of the active results sheet (the selection jumps): 0x2 errors and
+    // warnings only; 0x4, 0x8, 0x10, 0x20 first make the Main, Grouped, CSS or Access sheet active
+    // when shown; 0x40 leaves the keyboard focus. Never validated: validates instead.
+    void ViewNextMessageAux(QObject* sender, unsigned int flags) override;
+    // The same in one message list or tree; 0 moved or nothing to do, 1 no messages, -1 no view.
+    int ViewNextMessageAux(QTreeWidget* view, unsigned int flags);
+    int ViewPreviousMessageAux(QTreeWidget* view);
+    void ViewNextMessageClick(QObject* sender);
+    void ViewPreviousMessageClick(QObject* sender);
+    // The next or previous results sheet; with the results window hidden, shows it.
+    void ViewNextResultsPageClick();
+    void ViewPreviousResultsPageClick();
+    // The results views' events (connectMessageNavigation binds them).
+    void ResultsListViewSelectItem(QObject* sender, QTreeWidgetItem* item);
+    void ResultsListViewClick(QObject* sender);
+    void ResultsListViewDblClick(QObject* sender);
+    void ResultsTreeViewChange(QObject* sender, QTreeWidgetItem* node);
+    void ResultsTreeViewClick(QObject* sender);
+    void ResultsTreeViewNewDblClick(QObject* sender);
+    // Enter acts as a double click; Ctrl+C copies the selected message alone. True: key taken.
+    bool ResultsViewKeyPress(QTreeWidget* view, int key, Qt::KeyboardModifiers modifiers);
+    // Pushes a view's line colours (message lines while lineHighlightActive, its own flash), and
+    // starts the time of a flash it shows; run before each paint of the view.
+    void EditGetLineAttributes(KyEditView* view);
+    // The structure views: their flash only.
+    void StructureEditGetLineAttributes(KyEditView* view);
+    // A click in a structure view: the active pane's caret to the source of the clicked line.
+    void StructureEdit2MouseUp(KyEditView* view);
+    void setLastSearchedMessage(const msginfoclass* message) override;
+    // Message lines are coloured while the editor option is on and, with Flags5 0x10000, the
+    // results window is shown; a change re-colours both panes.
+    void update_LineHighlighting();
+    bool lineHighlightActive = false;
+    const msginfoclass* lastJumpMessage = nullptr;  // not owned
+    const msginfoclass* searchedMessage = nullptr;  // not owned: written by the record's text search
+    int64_t lastJumpTick = 0;                       // documents' clock, ms
+    // The result lastJumpMessage came from: a new result's message may reuse a freed one's address.
+    int64_t lastJumpResults = -1;
+    // Binds the results views, the panes and the structure views (construction); lets go of the
+    // flash lines (destruction, before the documents go).
+    void connectMessageNavigation();
+    void releaseMessageNavigation();
+    struct FlashLinesDeleter {
+        void operator()(PointerArrayManagerT<FlashLineClass>* list) const;
+    };
+    // The run-time state's flash lines while the window lives.
+    std::unique_ptr<PointerArrayManagerT<FlashLineClass>, FlashLinesDeleter> flashLines;
 
     // The tab row of the active pane (each view's "TabControl" property names it), else pane 1's.
     QTabBar* getCurrentTabControl() const;

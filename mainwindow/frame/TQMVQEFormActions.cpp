@@ -79,6 +79,14 @@ void TQMVQEForm::buildActions()
         {u"SearchFindMatchingTag", u"Find &Matching Tag", "Ctrl+M", later},
         // View, Tags
         {u"ViewExternalViewer", u"View with Browser/Extern&al Viewer", "Alt+F8", later},
+        // View: message navigation (results/TQMVQEFormNavigation.cpp)
+        {u"ViewNextMessage", u"&Next Message", "Alt+Down",
+         [this] { ViewNextMessageClick(actions.find(u"ViewNextMessage")); }},
+        {u"ViewPreviousMessage", u"Previ&ous Message", "Alt+Up",
+         [this] { ViewPreviousMessageClick(actions.find(u"ViewPreviousMessage")); }},
+        {u"ViewNextResultsPage", u"Next Results Window Tab", "Alt+Right", [this] { ViewNextResultsPageClick(); }},
+        {u"ViewPreviousResultsPage", u"Previous Results Window Tab", "Alt+Left",
+         [this] { ViewPreviousResultsPageClick(); }},
         {u"TagsMenu", u"T&ags", "", later},
         {u"HiddenUnindent2Item", u"Hiddent Unindent 2", "Shift+Tab", edit(sedUnIndent)},
         // Toolbar buttons
@@ -126,6 +134,11 @@ void TQMVQEForm::buildActions()
     menu("Edit1", "&Edit", {u"EditUndo", u"EditRedo", u"EditCut", u"EditCopy", u"EditPaste", u"EditSelectAll"});
     menu("Search1", "&Search", {u"SearchFind", u"SearchFindNext", u"SearchReplace", u"SearchFindMatchingTag"});
     menu("MainViewSubmenu", "Vie&w", {u"ViewExternalViewer"});
+    QMenu* viewMenu = menuBar()->findChild<QMenu*>(QStringLiteral("MainViewSubmenu"));
+    viewMenu->addSeparator();
+    for (const char16_t* i :
+         {u"ViewNextMessage", u"ViewPreviousMessage", u"ViewNextResultsPage", u"ViewPreviousResultsPage"})
+        viewMenu->addAction(item(i));
     auto* tags = new QMenu(this);
     tags->setObjectName(QStringLiteral("TagsMenuItems"));
     item(u"TagsMenu")->setMenu(tags);
@@ -137,6 +150,8 @@ void TQMVQEForm::buildActions()
                               u"SpellCheckBtnItem", u"ViewExternalBtn"})
         MainToolbarSPX->addAction(item(i));
     for (const char16_t* i : {u"ValidateBtn", u"IndentBtn", u"UnindentBtn", u"SpellCheckSmallBtn"})
+        EditorToolbarSPX->addAction(item(i));
+    for (const char16_t* i : {u"ViewPreviousMessage", u"ViewNextMessage"})
         EditorToolbarSPX->addAction(item(i));
 
     auto* editorPopup = new QMenu(this);

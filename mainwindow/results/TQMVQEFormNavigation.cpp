@@ -1,0 +1,609 @@
+// Message navigation: jumps from the results views with their de-bounce, the next and previous
+// message of the active results sheet, the line colours of the editor and structure views, and
+// clicks in the Document Structure.
+#include "FlashLineClass.h"
+#include "GlobalConfigClass.h"
+#include "KyClockService.h"
+#include "KyEdit.h"
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "KyResultsViews.h"
+#include "KyServices.h"
+#include "KyWindowHelpers.h"
+#include "QXEBinding.h"
+#include "fileinfoclass.h"
+#include "interfaceclass.h"
+#include "msginfoclass.h"
+#include "prgclass.h"
+#include "prgconfigclass.h"
+
+#include "KyLineAttributes.h"
+#include "TQMVQEForm.h"
+#include "TResultsWindow.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Sheet = KyResultsViews::Sheet;
+
+constexpr uint32_t Flags2SingleClickFocus = 0x200;
+constexpr uint32_t Flags5StructureClickFocus = 0x200;
+// Message lines are coloured only while the results window is shown.
+constexpr uint32_t Flags5LineColorsWithResults = 0x10000;
+constexpr int32_t StructureFlashColor = 0x008000;
+
+// Calls a function for the events of the object it watches (it belongs to that object).
+class EventHook : public QObject {
+public:
+    EventHook(QObject* watched, std::function<bool(QEvent*)> handler) : QObject(watched), handle(std::move(handler))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override { return handle(event); }
+
+private:
+    std::function<bool(QEvent*)> handle;
+};
+
+bool ready()
+{
+    return prg && prg->runtime.startupComplete;
+}
+uint32_t flags2()
+{
+    return prg && prg->interfaceRecord ? prg->interfaceRecord->flags2 : 0;
+}
+uint32_t flags5()
+{
+    return prg && prg->interfaceRecord ? prg->interfaceRecord->flags5 : 0;
+}
+bool darkStyle()
+{
+    return prg && prg->styleInUse >= 1 && prg->styleInUse <= 3;
+}
+
+const msginfoclass* messageOf(const QTreeWidgetItem* item)
+{
+    return static_cast<const msginfoclass*>(KyResultsViews::rowData(item));
+}
+
+bool isErrorOrWarning(const msginfoclass* message)
+{
+    return message && (message->type == msginfoclass::TypeError || message->type == msginfoclass::TypeWarning);
+}
+
+QTreeWidgetItem* selectedItem(const QTreeWidget* view)
+{
+    if (!view) return nullptr;
+    const QList<QTreeWidgetItem*> selected = view->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+bool isTree(const KyResultsViews& views, const QObject* view)
+{
+    return view && (view == views.groupedTree || view == views.styleTree || view == views.accessibilityTree);
+}
+
+// A tree's selected node below the top level (top-level nodes are categories) carries a message.
+const msginfoclass* nodeMessage(const QTreeWidget* tree)
+{
+    const QTreeWidgetItem* node = selectedItem(tree);
+    return node && node->parent() ? messageOf(node) : nullptr;
+}
+
+// The selected item of a list, else its focused item.
+const msginfoclass* listMessage(const QTreeWidget* list)
+{
+    if (!list) return nullptr;
+    const QTreeWidgetItem* item = selectedItem(list);
+    return messageOf(item ? item : list->currentItem());
+}
+
+// The message selected in the active results sheet.
+const msginfoclass* activeSheetMessage(const KyResultsViews& views)
+{
+    switch (views.activeSheet()) {
+    case KyResultsViews::MainSheet: return listMessage(views.resultsList);
+    case KyResultsViews::ErrorsSheet: return listMessage(views.errorsList);
+    case KyResultsViews::WarningsSheet: return listMessage(views.warningsList);
+    case KyResultsViews::LineSheet: return listMessage(views.lineList);
+    case KyResultsViews::GroupedSheet: return nodeMessage(views.groupedTree);
+    case KyResultsViews::StylesSheet: return nodeMessage(views.styleTree);
+    case KyResultsViews::AccessibilitySheet: return nodeMessage(views.accessibilityTree);
+    default: return nullptr;
+    }
+}
+
+bool sheetShown(const KyResultsViews& views, Sheet sheet)
+{
+    const int index = views.tabIndex(sheet);
+    return index >= 0 && views.pageControl->isTabVisible(index);
+}
+
+// Every node of a tree, parents before their children.
+std::vector<QTreeWidgetItem*> treeNodes(QTreeWidget* tree)
+{
+    std::vector<QTreeWidgetItem*> nodes;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        nodes.push_back(*it);
+    return nodes;
+}
+
+void selectRow(QTreeWidget* view, QTreeWidgetItem* row)
+{
+    view->setCurrentItem(row);
+    view->scrollToItem(row);
+}
+
+bool lineOnScreen(KyEditView* view, int64_t line)
+{
+    const long display =
+        view->SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
+    const long first = view->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    const long count = view->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
+    return display >= first && display <= first + count;
+}
+
+// Shows the view's own flash (the first unfinished one of its document), or none. A flash on a line
+// the view shows starts its time now.
+void showOwnFlash(KyEditView* view, FlashLineClass::List* list)
+{
+    KyEditDocument* document = view->editDocument();
+    KyLineColors waiting;
+    std::vector<int64_t> lines;
+    for (size_t i = 0; list && document && i < list->size(); ++i) {
+        const FlashLineClass* entry = list->at(i);
+        if (!entry || entry->view != view || entry->doc != document || entry->isFinished()) continue;
+        lines.push_back(document->lineFromOffset(entry->offset));
+        if (waiting.background < 0) waiting = {entry->color, entry->textColor};
+    }
+    KyLineColors shown;
+    for (int64_t line : lines) {
+        if (!lineOnScreen(view, line)) continue;
+        if (const FlashLineClass* entry = FlashLineClass::getEditWithScrollLine(list, view, line)) {
+            shown = {entry->color, entry->textColor};
+            break;
+        }
+    }
+    KyLineAttributes::showFlash(view, shown.background >= 0 ? shown : waiting);
+}
+
+// The line of the offset flashes in the colour, with white text.
+void flashLineWithOffset(FlashLineClass::List* list, KyEditView* view, int64_t offset, int32_t color)
+{
+    if (!list || !view || !view->editDocument()) return;
+    FlashLineClass::add(list, new FlashLineClass(view, offset, color));
+    view->update();
+}
+
+}  // namespace
+
+void TQMVQEForm::FlashLinesDeleter::operator()(PointerArrayManagerT<FlashLineClass>* list) const
+{
+    delete list;
+}
+
+// ---- binding ----
+
+void TQMVQEForm::connectMessageNavigation()
+{
+    flashLines.reset(new FlashLineClass::List(true));
+    if (prg) prg->runtime.flashLines = flashLines.get();
+    FlashLineClass::install(flashLines.get());
+
+    KyResultsViews& views = resultsWindow->views;
+    auto keys = [this](QTreeWidget* view) {
+        new EventHook(view, [this, view](QEvent* event) {
+            if (event->type() != QEvent::KeyPress || !flashLines) return false;
+            const auto* key = static_cast<QKeyEvent*>(event);
+            return ResultsViewKeyPress(view, key->key(), key->modifiers());
+        });
+    };
+    for (QTreeWidget* list : {views.resultsList, views.errorsList, views.warningsList, views.lineList}) {
+        if (!list) continue;
+        QObject::connect(list, &QTreeWidget::itemSelectionChanged, this,
+                         [this, list] { ResultsListViewSelectItem(list, selectedItem(list)); });
+        QObject::connect(list, &QTreeWidget::itemClicked, this, [this, list] { ResultsListViewClick(list); });
+        QObject::connect(list, &QTreeWidget::itemDoubleClicked, this, [this, list] { ResultsListViewDblClick(list); });
+        keys(list);
+    }
+    for (QTreeWidget* tree : {views.groupedTree, views.accessibilityTree, views.styleTree}) {
+        if (!tree) continue;
+        QObject::connect(tree, &QTreeWidget::itemSelectionChanged, this,
+                         [this, tree] { ResultsTreeViewChange(tree, selectedItem(tree)); });
+        QObject::connect(tree, &QTreeWidget::itemClicked, this, [this, tree] { ResultsTreeViewClick(tree); });
+        QObject::connect(tree, &QTreeWidget::itemDoubleClicked, this,
+                         [this, tree] { ResultsTreeViewNewDblClick(tree); });
+        keys(tree);
+    }
+    // The colours are pushed before each paint: the control asks nobody while it paints.
+    for (KyEditView* view : {LMDEdit1, LMDEdit2}) {
+        new EventHook(view->viewport(), [this, view](QEvent* event) {
+            if (event->type() == QEvent::Paint) EditGetLineAttributes(view);
+            return false;
+        });
+    }
+    for (KyEditView* view : {views.structureEdit, views.structureEdit2}) {
+        if (!view) continue;
+        new EventHook(view->viewport(), [this, view](QEvent* event) {
+            if (event->type() == QEvent::Paint) StructureEditGetLineAttributes(view);
+            // The control placed its caret when the button went down.
+            if (event->type() == QEvent::MouseButtonRelease) StructureEdit2MouseUp(view);
+            return false;
+        });
+    }
+    update_LineHighlighting();
+}
+
+void TQMVQEForm::releaseMessageNavigation()
+{
+    // The views may still change while the window goes; nothing of theirs reaches it any more.
+    if (resultsWindow) {
+        const KyResultsViews& views = resultsWindow->views;
+        for (QTreeWidget* view : {views.resultsList, views.errorsList, views.warningsList, views.lineList,
+                                  views.groupedTree, views.accessibilityTree, views.styleTree})
+            if (view) QObject::disconnect(view, nullptr, this, nullptr);
+    }
+    FlashLineClass::install(nullptr);
+    if (prg && prg->runtime.flashLines == flashLines.get()) prg->runtime.flashLines = nullptr;
+    flashLines.reset();
+    lastJumpMessage = nullptr;
+    searchedMessage = nullptr;
+}
+
+void TQMVQEForm::setLastSearchedMessage(const msginfoclass* message)
+{
+    searchedMessage = message;
+}
+
+// ---- jumps ----
+
+void TQMVQEForm::goToMessage(fileinfoclass* document, const msginfoclass* message, unsigned int flags)
+{
+    if (!document) return;
+    // A signed clock: the searched message's earlier date stays in order near the clock's start.
+    const int64_t now = KyClockService::current().milliseconds();
+    const bool recent = now - lastJumpTick < JumpRepeatMs;
+    const bool same = message == lastJumpMessage && document->results == lastJumpResults;
+    if (recent ? same : message == nullptr) return;
+    fileinfoclass::activeView = activeEdit;
+    document->goToMessage(message, flags);
+    lastJumpMessage = message;
+    lastJumpResults = document->results;
+    lastJumpTick = message && message == searchedMessage ? now - SearchedMessageLeadMs : now;
+}
+
+void TQMVQEForm::updateForSelectedMessage(const msginfoclass* message, unsigned int flags)
+{
+    if (isShuttingDown() || !resultsWindow) return;
+    const KyResultsViews& views = resultsWindow->views;
+    const msginfoclass* chosen = message;
+    if (!chosen && (flags & 0x10)) {
+        if (flags & 0x2)
+            chosen = activeSheetMessage(views);
+        else if (flags & 0x1)
+            chosen = nodeMessage(views.groupedTree);
+        else if (flags & 0x4)
+            chosen = nodeMessage(views.styleTree);
+        else if (flags & 0x20)
+            chosen = nodeMessage(views.accessibilityTree);
+    }
+    if (flags & 0x40) {
+        if (const QTreeWidgetItem* item = selectedItem(views.lineList)) chosen = messageOf(item);
+    }
+    goToMessage(getActiveFileInfoClassPtr(), chosen, (flags & 0x8) ? 1 : 0);
+}
+
+void TQMVQEForm::messageClick(QObject* sender, unsigned int flags)
+{
+    if (!sender || isShuttingDown() || !ready() || !resultsWindow) return;
+    auto* view = qobject_cast<QTreeWidget*>(sender);
+    const msginfoclass* message = !view                                ? nullptr
+                                  : isTree(resultsWindow->views, view) ? nodeMessage(view)
+                                                                       : messageOf(selectedItem(view));
+    if (message && getCurrentTabControl()) {
+        try {
+            goToMessage(getActiveFileInfoClassPtr(), message, 0);
+        } catch (...) {
+            // A click never fails: the place simply is not shown.
+        }
+    }
+    if ((flags & 0x2) || ((flags & 0x1) && (flags2() & Flags2SingleClickFocus))) KySetFocus_Pure(activeEdit);
+}
+
+// ---- the views' events ----
+
+void TQMVQEForm::ResultsListViewSelectItem(QObject* sender, QTreeWidgetItem* item)
+{
+    if (isShuttingDown() || !item || !resultsWindow) return;
+    const KyResultsViews& views = resultsWindow->views;
+    unsigned int flags = sender == views.resultsList ? 0x2 : sender == views.lineList ? 0x40 : 0;
+    if (!sender) flags |= 0x8;
+    updateForSelectedMessage(messageOf(item), flags);
+}
+
+void TQMVQEForm::ResultsListViewClick(QObject* sender)
+{
+    messageClick(sender, 0x1);
+}
+void TQMVQEForm::ResultsListViewDblClick(QObject* sender)
+{
+    messageClick(sender, 0x2);
+}
+void TQMVQEForm::ResultsTreeViewClick(QObject* sender)
+{
+    messageClick(sender, 0x1);
+}
+void TQMVQEForm::ResultsTreeViewNewDblClick(QObject* sender)
+{
+    messageClick(sender, 0x2);
+}
+
+void TQMVQEForm::ResultsTreeViewChange(QObject* sender, QTreeWidgetItem* node)
+{
+    if (isShuttingDown() || !ready() || !node) return;
+    updateForSelectedMessage(node->parent() ? messageOf(node) : nullptr, sender ? 0x1 : 0x9);
+}
+
+bool TQMVQEForm::ResultsViewKeyPress(QTreeWidget* view, int key, Qt::KeyboardModifiers modifiers)
+{
+    if (!view || isShuttingDown()) return false;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        messageClick(view, 0x2);
+        return true;
+    }
+    if (key != Qt::Key_C || (modifiers & (Qt::ControlModifier | Qt::AltModifier)) != Qt::ControlModifier) return false;
+    // Only the message the view shows selected, whichever message was gone to last.
+    fileinfoclass* document = getActiveFileInfoClassPtr();
+    const msginfoclass* message =
+        isTree(resultsWindow->views, view) ? nodeMessage(view) : messageOf(selectedItem(view));
+    if (document && message && message->document == document) {
+        document->currentMessage = const_cast<msginfoclass*>(message);
+        document->exportMessages(nullptr, 8);
+    }
+    return true;
+}
+
+// ---- next and previous message ----
+
+void TQMVQEForm::ViewNextMessageClick(QObject* sender)
+{
+    if (isShuttingDown() || !ready()) return;
+    ViewNextMessageAux(sender, 0x1);
+}
+
+void TQMVQEForm::ViewPreviousMessageClick(QObject* sender)
+{
+    if (isShuttingDown() || !ready() || !resultsWindow) return;
+    KyResultsViews& views = resultsWindow->views;
+    // Twice at most: another sheet switches to Main once.
+    for (int round = 0; round < 2; ++round) {
+        fileinfoclass* document = getActiveFileInfoClassPtr();
+        if (!document) return;
+        if (document->getInteger(8) == -1) {
+            ValidateIt(sender, nullptr, -1, 0x1);
+            return;
+        }
+        switch (views.activeSheet()) {
+        case KyResultsViews::MainSheet: ViewPreviousMessageAux(views.resultsList); return;
+        case KyResultsViews::ErrorsSheet: ViewPreviousMessageAux(views.errorsList); return;
+        case KyResultsViews::WarningsSheet: ViewPreviousMessageAux(views.warningsList); return;
+        case KyResultsViews::GroupedSheet: ViewPreviousMessageAux(views.groupedTree); return;
+        case KyResultsViews::StylesSheet: ViewPreviousMessageAux(views.styleTree); return;
+        case KyResultsViews::AccessibilitySheet: ViewPreviousMessageAux(views.accessibilityTree); return;
+        default: views.setActiveSheet(KyResultsViews::MainSheet); document->updateResults(0x11);
+        }
+    }
+}
+
+void TQMVQEForm::ViewNextMessageAux(QObject* sender, unsigned int flags)
+{
+    if (isShuttingDown() || !resultsWindow) return;
+    KyResultsViews& views = resultsWindow->views;
+    static const struct {
+        unsigned int flag;
+        Sheet sheet;
+    } asked[] = {{0x4, KyResultsViews::MainSheet},
+                 {0x8, KyResultsViews::GroupedSheet},
+                 {0x10, KyResultsViews::StylesSheet},
+                 {0x20, KyResultsViews::AccessibilitySheet}};
+    // A sheet asked for, then Main for a sheet without messages: three rounds at most.
+    for (int round = 0; round < 3; ++round) {
+        fileinfoclass* document = getActiveFileInfoClassPtr();
+        if (!document) return;
+        if (document->getInteger(8) == -1) {
+            ValidateIt(sender, nullptr, -1, (flags & 0x40) | 0x1);
+            return;
+        }
+        bool switched = false;
+        for (const auto& a : asked) {
+            if (!(flags & a.flag) || !sheetShown(views, a.sheet) || views.activeSheet() == a.sheet) continue;
+            views.setActiveSheet(a.sheet);
+            document->updateResults(0x11);
+            switched = true;
+            break;
+        }
+        if (switched) continue;
+        switch (views.activeSheet()) {
+        case KyResultsViews::MainSheet: ViewNextMessageAux(views.resultsList, flags); return;
+        case KyResultsViews::ErrorsSheet: ViewNextMessageAux(views.errorsList, flags); return;
+        case KyResultsViews::WarningsSheet: ViewNextMessageAux(views.warningsList, flags); return;
+        case KyResultsViews::GroupedSheet: ViewNextMessageAux(views.groupedTree, flags); return;
+        case KyResultsViews::StylesSheet: ViewNextMessageAux(views.styleTree, flags); return;
+        case KyResultsViews::AccessibilitySheet: ViewNextMessageAux(views.accessibilityTree, flags); return;
+        default: views.setActiveSheet(KyResultsViews::MainSheet); document->updateResults(0x11);
+        }
+    }
+}
+
+int TQMVQEForm::ViewNextMessageAux(QTreeWidget* view, unsigned int flags)
+{
+    if (!view || !resultsWindow) return -1;
+    const bool tree = isTree(resultsWindow->views, view);
+    std::vector<QTreeWidgetItem*> rows;
+    if (tree) {
+        rows = treeNodes(view);
+    } else {
+        for (int i = 0; i < view->topLevelItemCount(); ++i)
+            rows.push_back(view->topLevelItem(i));
+    }
+    if (rows.empty()) {
+        displayMessage(u"There are no messages available.", u"Quillmark: No Messages", 2, u"No messages available.",
+                       nullptr);
+        return 1;
+    }
+    const QTreeWidgetItem* selected = selectedItem(view);
+    size_t at = rows.size();
+    for (size_t i = 0; selected && i < rows.size(); ++i)
+        if (rows[i] == selected) at = i;
+    const bool wraps = at + 1 >= rows.size();
+    size_t target = wraps ? 0 : at + 1;
+    if (tree) {
+        // Past the last node the first (a category) is taken, from the top; otherwise the next message.
+        if (!wraps) {
+            while (target < rows.size() && !rows[target]->parent())
+                ++target;
+            if (target == rows.size()) target = 0;
+        }
+        if (target == 0) view->scrollToTop();
+    }
+    if (flags & 0x2) {
+        while (target < rows.size() && !isErrorOrWarning(messageOf(rows[target])))
+            ++target;
+        if (target == rows.size()) return 0;
+    }
+    selectRow(view, rows[target]);
+    if (!(flags & 0x40)) KySetFocus_Pure(activeEdit);
+    return 0;
+}
+
+int TQMVQEForm::ViewPreviousMessageAux(QTreeWidget* view)
+{
+    if (!view || !resultsWindow) return -1;
+    const bool tree = isTree(resultsWindow->views, view);
+    std::vector<QTreeWidgetItem*> rows;
+    if (tree) {
+        rows = treeNodes(view);
+    } else {
+        for (int i = 0; i < view->topLevelItemCount(); ++i)
+            rows.push_back(view->topLevelItem(i));
+    }
+    if (rows.empty()) {
+        displayMessage(u"There are no messages available.", u"Quillmark: No Messages", 2, u"No messages available.",
+                       nullptr);
+        return 1;
+    }
+    const QTreeWidgetItem* selected = selectedItem(view);
+    size_t at = rows.size();
+    for (size_t i = 0; selected && i < rows.size(); ++i)
+        if (rows[i] == selected) at = i;
+    const size_t last = rows.size() - 1;
+    size_t target = at == rows.size() || at == 0 ? last : at - 1;
+    if (tree && at != rows.size()) {
+        // The nearest message before, down to the first node; none: the last node.
+        size_t i = target + 1;
+        target = last;
+        while (i-- > 0) {
+            if (rows[i]->parent()) {
+                target = i;
+                break;
+            }
+        }
+    }
+    selectRow(view, rows[target]);
+    KySetFocus_Pure(activeEdit);
+    return 0;
+}
+
+// ---- results sheets ----
+
+namespace {
+
+void stepSheet(QTabWidget* pages, int direction)
+{
+    const int count = pages ? pages->count() : 0;
+    for (int step = 1; step < count; ++step) {
+        const int index = ((pages->currentIndex() + direction * step) % count + count) % count;
+        if (pages->isTabVisible(index) && pages->isTabEnabled(index)) {
+            pages->setCurrentIndex(index);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void TQMVQEForm::ViewNextResultsPageClick()
+{
+    if (isShuttingDown() || !ready() || !resultsWindow) return;
+    if (ResultsPanel->isHidden()) {
+        prg->interfaceRecord->flags40 |= Flags40ResultsWindow;
+        updateView(0);
+        return;
+    }
+    stepSheet(resultsWindow->views.pageControl, 1);
+}
+
+void TQMVQEForm::ViewPreviousResultsPageClick()
+{
+    if (isShuttingDown() || !ready() || !resultsWindow) return;
+    if (ResultsPanel->isHidden()) {
+        prg->interfaceRecord->flags40 |= Flags40ResultsWindow;
+        updateView(0);
+        return;
+    }
+    stepSheet(resultsWindow->views.pageControl, -1);
+}
+
+// ---- line colours ----
+
+void TQMVQEForm::update_LineHighlighting()
+{
+    const bool option = prg && prg->configRecord && (prg->configRecord->flags40 & prgconfigclass::LineHighlighting);
+    const bool resultsShown = prg && prg->interfaceRecord && (prg->interfaceRecord->flags40 & Flags40ResultsWindow);
+    const bool active = option && !isShuttingDown() && (!(flags5() & Flags5LineColorsWithResults) || resultsShown);
+    if (active == lineHighlightActive) return;
+    lineHighlightActive = active;
+    // The styles stay in the documents; only whether the panes show them changes.
+    for (KyEditView* view : {LMDEdit1, LMDEdit2})
+        EditGetLineAttributes(view);
+}
+
+void TQMVQEForm::EditGetLineAttributes(KyEditView* view)
+{
+    if (!view || isShuttingDown() || !flashLines) return;
+    KyLineAttributes::showLineStyles(view, lineHighlightActive, darkStyle());
+    showOwnFlash(view, flashLines.get());
+}
+
+void TQMVQEForm::StructureEditGetLineAttributes(KyEditView* view)
+{
+    if (!view || isShuttingDown() || !flashLines) return;
+    KyLineAttributes::showLineStyles(view, false, darkStyle());
+    showOwnFlash(view, flashLines.get());
+}
+
+void TQMVQEForm::StructureEdit2MouseUp(KyEditView* view)
+{
+    if (!view || !activeEdit || isShuttingDown()) return;
+    const int64_t line = KyEdit::getCursorLineNumber(view);
+    const int64_t offset = view->cursorOffset();
+    fileinfoclass* document = getActiveFileInfoClassPtr();
+    if (!document || document->results < 0 || !QXEIsBound()) return;
+    const int64_t sourceLine = QXEGetInteger2EZ(document->results, QXEStructureSourceLine, line);
+    if (sourceLine <= 0) return;
+    const int64_t sourceColumn = QXEGetInteger2EZ(document->results, QXEStructureSourceColumn, line);
+    // The option says whether the editor takes the focus; Ctrl says the opposite.
+    const bool focus = ((flags5() & Flags5StructureClickFocus) != 0) != KyKeyState::current().isControlDown();
+    KyEdit::setCursor(activeEdit, sourceLine - 1, sourceColumn - 1, focus ? 0x1 : 0x5);
+    flashLineWithOffset(flashLines.get(), view, offset, StructureFlashColor);
+}

@@ -1,0 +1,582 @@
+// Message navigation in the main window: selections, clicks and Enter jump to a message once per
+// de-bounce, Alt+Down and Alt+Up walk the active results sheet with the caret, Ctrl+C copies the
+// selected message, editor lines take message and flash colours, and a click in the Document
+// Structure goes to its source line. Results come from the engine inside the spy, or scripted.
+#include "MainWindowTestSupport.h"
+
+#include "FlashLineClass.h"
+#include "KyClockService.h"
+#include "KyEdit.h"
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "KyEditorPane.h"
+#include "KyLineAttributes.h"
+#include "KyResultsViews.h"
+#include "KyServices.h"
+#include "KyValidationRuns.h"
+#include "TResultsWindow.h"
+#include "fileinfoclass.h"
+#include "interfaceclass.h"
+#include "msginfoclass.h"
+#include "prgconfigclass.h"
+#include "tabinfoclass.h"
+
+#include <QAction>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+using namespace coretest;
+
+namespace {
+
+std::string fixtureText(const std::string& name)
+{
+    std::ifstream in(std::string(QM_TEST_DATA) + "/fixtures/message_navigation/" + name, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+class Navigation : public mwtest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        form = std::make_unique<TQMVQEForm>();
+        form->resize(1000, 800);
+        form->show();
+        bindSpy();
+        // The ready flag without running the start-up stages.
+        program->runtime.startupComplete = 1;
+        // Flashes end on the fake clock, never by their timer while a test looks.
+        program->configRecord->focusTime = 600000;
+    }
+    void TearDown() override
+    {
+        // Scripted results were never made by the engine: nothing to free.
+        for (fileinfoclass* document : scripted)
+            document->results = -1;
+        MainWindowTest::TearDown();
+        // Answers scripted for every call would outlive the test in the loaded spy.
+        spy.reset();
+    }
+    KyResultsViews& views() { return form->resultsWindow->views; }
+    // Opens a file of the given text in the active pane; its record.
+    fileinfoclass* open(const std::string& text, const char* name = "page.html")
+    {
+        const std::string path = sandbox.sandbox.path("home") + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        EXPECT_EQ(form->addNewFileTab(KyWide::fromUtf8(path).c_str(), 0), 0);
+        return form->getActiveFileInfoClassPtr();
+    }
+    // As F6 does: validates, fills the active sheet and jumps to the first error or warning.
+    void validate(fileinfoclass* document)
+    {
+        ASSERT_EQ(runValidation(document, 0, 0), 0);
+        document->jumpToFirstErrorOrWarning_Prepare();
+        document->updateResults(4);
+        document->jumpToFirstErrorOrWarning(nullptr, 0);
+    }
+    // A scripted result of messages {type, line, category} for the document (no jump).
+    struct Scripted {
+        int type;
+        int line;
+        const char16_t* category;
+    };
+    void script(fileinfoclass* document, const std::vector<Scripted>& list)
+    {
+        spy.scriptInteger("QXEGetFlag", QXEResultWordFlags, 0, -1);
+        spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntMessages, static_cast<int64_t>(list.size()), -1);
+        for (const Scripted& m : list) {
+            spy.scriptInteger("QXEGetInteger2EZ", QXEMessageType, m.type, 1);
+            spy.scriptInteger("QXEGetInteger2EZ", QXEMessageLine, m.line, 1);
+            spy.scriptText("QXEGetString2W", QXEMessageCategory, m.category, 1);
+        }
+        document->results = 777;
+        scripted.push_back(document);
+        document->update_msginfoarray();
+    }
+    // Makes a sheet active and fills it, as a change of sheet does.
+    void showSheet(fileinfoclass* document, KyResultsViews::Sheet sheet)
+    {
+        views().setActiveSheet(sheet);
+        document->updateResults(0x11);
+    }
+    int64_t caretLine() { return KyEdit::getCursorLineNumber(form->activeEdit); }
+    static const msginfoclass* rowMessage(const QTreeWidgetItem* row)
+    {
+        return static_cast<const msginfoclass*>(KyResultsViews::rowData(row));
+    }
+    static int selectedIndex(QTreeWidget* list)
+    {
+        const QList<QTreeWidgetItem*> rows = list->selectedItems();
+        return rows.isEmpty() ? -1 : list->indexOfTopLevelItem(rows.first());
+    }
+    // Selects a row without its selection event (as if the selection had been there all along).
+    static void selectQuietly(QTreeWidget* list, QTreeWidgetItem* row)
+    {
+        const QSignalBlocker quiet(list);
+        list->setCurrentItem(row);
+    }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, QWidget* to = nullptr)
+    {
+        QTest::keyClick(to ? to : static_cast<QWidget*>(form->activeEdit), static_cast<Qt::Key>(key), modifiers);
+    }
+    // The background colour painted on a line of a view (right of the text).
+    static QColor lineColor(KyEditView* view, int64_t line)
+    {
+        view->viewport()->grab();  // the first paint pushes the colours
+        const QImage image = view->viewport()->grab().toImage();
+        const long position =
+            view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const long y = view->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, position)
+                       + view->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, static_cast<unsigned long>(line)) / 2;
+        return image.pixelColor(image.width() - 8, static_cast<int>(y));
+    }
+
+    KyFakeClock clock{0};
+    std::vector<fileinfoclass*> scripted;
+};
+
+const QColor Yellow(0xFF, 0xFF, 0x00);
+const QColor DarkYellow(0xD7, 0xD7, 0x00);
+const QColor Navy(0x00, 0x00, 0x80);
+const QColor Maroon(0x80, 0x00, 0x00);
+const QColor FocusGreen(0x00, 0x80, 0x00);
+
+// ---- end to end ----
+
+TEST_F(Navigation, AltDownAndAltUpMoveListSelectionAndCaretTogether)
+{
+    fileinfoclass* document = open(fixtureText("page.html"));
+    validate(document);
+    QTreeWidget* list = views().resultsList;
+    ASSERT_EQ(views().activeSheet(), KyResultsViews::MainSheet);
+    ASSERT_GE(list->topLevelItemCount(), 4);
+    // The jump after validating: the first error or warning, selected, with the caret on its line.
+    EXPECT_EQ(selectedIndex(list), 0);
+    EXPECT_EQ(caretLine(), rowMessage(list->topLevelItem(0))->line - 1);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    std::vector<int> rows;
+    std::vector<bool> together;
+    auto step = [&](int key) {
+        clock.advance(10);
+        press(key, Qt::AltModifier);
+        const int at = selectedIndex(list);
+        rows.push_back(at);
+        together.push_back(at >= 0 && caretLine() == rowMessage(list->topLevelItem(at))->line - 1
+                           && document->currentMessage == rowMessage(list->topLevelItem(at)));
+    };
+    for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up})
+        step(key);
+    EXPECT_EQ(rows, (std::vector<int>{1, 2, 3, 2, 1}));
+    EXPECT_EQ(together, std::vector<bool>(5, true));
+    // The warning on the img line is drawn on yellow in the pane, once its flash is over.
+    const int64_t imgLine = 6;
+    EXPECT_EQ(lineColor(form->activeEdit, imgLine), FocusGreen);
+    clock.advance(program->configRecord->focusTime);
+    EXPECT_EQ(document->getLineStyle(imgLine), 2);
+    EXPECT_EQ(lineColor(form->activeEdit, imgLine), Yellow);
+}
+
+TEST_F(Navigation, AClickOnAnErrorsRowJumpsThere)
+{
+    fileinfoclass* document = open(fixtureText("page.html"));
+    validate(document);
+    showSheet(document, KyResultsViews::ErrorsSheet);
+    QTreeWidget* errors = views().errorsList;
+    ASSERT_EQ(errors->topLevelItemCount(), 2);
+    QTreeWidgetItem* second = errors->topLevelItem(1);
+    ASSERT_EQ(rowMessage(second)->line, 9);
+    clock.advance(1000);
+    QTest::mouseClick(errors->viewport(), Qt::LeftButton, {}, errors->visualItemRect(second).center());
+    EXPECT_EQ(selectedIndex(errors), 1);
+    EXPECT_EQ(caretLine(), 8);
+    EXPECT_EQ(document->currentMessage, rowMessage(second));
+    // Enter jumps too, as a double click does.
+    form->activeEdit->setCursorOffsetRaw(0);
+    clock.advance(1000);
+    QTest::keyClick(errors, Qt::Key_Return);
+    EXPECT_EQ(caretLine(), 8);
+}
+
+TEST_F(Navigation, CtrlCCopiesOnlyTheSelectedMessage)
+{
+    fileinfoclass* document = open(fixtureText("page.html"));
+    validate(document);
+    KyFakeClipboard clipboard;
+    QTreeWidget* list = views().resultsList;
+    // The caret went to row 0; row 3 is selected without going there.
+    selectQuietly(list, list->topLevelItem(3));
+    ASSERT_NE(document->currentMessage, rowMessage(list->topLevelItem(3)));
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    StrStore expected;
+    fileinfoclass::exportMessagesAux(rowMessage(list->topLevelItem(3)), expected, -1);
+    EXPECT_EQ(u8(clipboard.content), u8(std::u16string(expected.c_str())));
+    EXPECT_EQ(u8(clipboard.content).find("Validator message export"), std::string::npos);
+}
+
+// ---- de-bounce ----
+
+TEST_F(Navigation, ASelectionAndAClickJumpOnceUntilTheTimeHasPassed)
+{
+    fileinfoclass* document = open(fixtureText("page.html"));
+    ASSERT_EQ(runValidation(document, 0, 0), 0);
+    showSheet(document, KyResultsViews::MainSheet);
+    QTreeWidget* list = views().resultsList;
+    QTreeWidgetItem* row = list->topLevelItem(3);
+    const int64_t line = rowMessage(row)->line - 1;
+    // A jump puts the caret back on the message's line; the test moves it away after each.
+    auto jumped = [&] {
+        const bool moved = caretLine() == line;
+        form->activeEdit->setCursorOffsetRaw(0);
+        return moved;
+    };
+    const QPoint at = list->visualItemRect(row).center();
+    std::vector<bool> jumps;
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);  // the selection
+    jumps.push_back(jumped());
+    clock.advance(100);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);  // the click, 100 ms later
+    jumps.push_back(jumped());
+    clock.advance(649);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);  // 749 ms after the jump
+    jumps.push_back(jumped());
+    clock.advance(1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);  // 750 ms
+    jumps.push_back(jumped());
+    EXPECT_EQ(jumps, (std::vector<bool>{true, false, false, true}));
+}
+
+// A validation frees the messages and makes new ones, which may take a freed one's address.
+TEST_F(Navigation, AMessageOfANewResultJumpsEvenWhereAnOldOneWas)
+{
+    fileinfoclass* document = open(fixtureText("page.html"));
+    ASSERT_EQ(runValidation(document, 0, 0), 0);
+    document->update_msginfoarray();
+    const msginfoclass* message = document->messages.at(3);
+    form->updateForSelectedMessage(message, 0);
+    ASSERT_EQ(caretLine(), message->line - 1);
+    form->activeEdit->setCursorOffsetRaw(0);
+    clock.advance(100);
+    form->updateForSelectedMessage(message, 0);
+    EXPECT_EQ(caretLine(), 0) << "the same message of the same result";
+    // The same address under another result handle stands for another message.
+    const int64_t handle = document->results;
+    document->results = handle + 1000;
+    form->updateForSelectedMessage(message, 0);
+    document->results = handle;
+    EXPECT_EQ(caretLine(), message->line - 1);
+}
+
+TEST_F(Navigation, ASearchedMessageJumpsAgainAfter250ms)
+{
+    fileinfoclass* document = open(fixtureText("page.html"));
+    ASSERT_EQ(runValidation(document, 0, 0), 0);
+    document->update_msginfoarray();
+    // A message without a place: its words are searched, one per jump.
+    msginfoclass* words = document->messages.at(0);
+    words->markNumber = -1;
+    words->messageId = 2004012800;
+    words->text.setString(u"Repeated words: alpha, beta. Check them.");
+    msginfoclass* placed = document->messages.at(1);
+    auto cursor = [&] { return document->wordCursors[0]; };
+    // From the clock's start: the first jump at 0, dated 500 ms early.
+    ASSERT_EQ(clock.milliseconds(), 0);
+    form->updateForSelectedMessage(words, 0);
+    EXPECT_EQ(cursor(), 1u);
+    EXPECT_EQ(form->searchedMessage, words);
+    clock.advance(249);
+    form->updateForSelectedMessage(words, 0);
+    EXPECT_EQ(cursor(), 1u) << "249 ms: still the same jump";
+    clock.advance(1);
+    form->updateForSelectedMessage(words, 0);
+    EXPECT_EQ(cursor(), 0u) << "250 ms: the next word";
+    // A message with a place keeps the full de-bounce.
+    clock.advance(1000);
+    form->updateForSelectedMessage(placed, 0);
+    form->activeEdit->setCursorOffsetRaw(0);
+    clock.advance(300);
+    form->updateForSelectedMessage(placed, 0);
+    EXPECT_EQ(caretLine(), 0);
+}
+
+// ---- next and previous ----
+
+TEST_F(Navigation, NextMessageOnANeverValidatedDocumentMovesNothing)
+{
+    // A valid document: the validation that Next Message asks for finds nothing to go to either.
+    fileinfoclass* document = open(fixtureText("valid.html"));
+    form->activeEdit->setCursorOffsetRaw(document->editDoc->lineStart(2));
+    form->ViewNextMessageClick(nullptr);
+    EXPECT_EQ(caretLine(), 2);
+    EXPECT_EQ(views().resultsList->topLevelItemCount(), 0);
+    EXPECT_TRUE(sandbox.boxes.boxes.empty());
+}
+
+TEST_F(Navigation, NextAndPreviousWrapAroundTheLists)
+{
+    fileinfoclass* document = open(std::string(12, '\n'));
+    script(document, {{1, 2, nullptr}, {2, 4, nullptr}, {1, 6, nullptr}, {4, 8, nullptr}, {3, 10, nullptr}});
+    struct Case {
+        KyResultsViews::Sheet sheet;
+        int selected;  // -1: none
+        bool previous;
+        unsigned int flags;
+        int expected;  // the selected row afterwards
+    };
+    const Case cases[] = {
+        {KyResultsViews::ErrorsSheet, 1, false, 0x1, 0},  // the last error: the first
+        {KyResultsViews::MainSheet, -1, false, 0x1, 0},  {KyResultsViews::MainSheet, 1, false, 0x1, 2},
+        {KyResultsViews::MainSheet, 2, false, 0x3, 2},  // errors and warnings only: none after, no move
+        {KyResultsViews::MainSheet, 4, false, 0x3, 0},  // from the last row it starts at the top
+        {KyResultsViews::MainSheet, 0, true, 0, 4},     // previous of the first: the last
+        {KyResultsViews::MainSheet, -1, true, 0, 4},     {KyResultsViews::MainSheet, 3, true, 0, 2},
+    };
+    for (const Case& c : cases) {
+        showSheet(document, c.sheet);
+        QTreeWidget* list = c.sheet == KyResultsViews::ErrorsSheet ? views().errorsList : views().resultsList;
+        list->clearSelection();
+        if (c.selected >= 0) selectQuietly(list, list->topLevelItem(c.selected));
+        clock.advance(1000);
+        if (c.previous)
+            form->ViewPreviousMessageClick(nullptr);
+        else
+            form->ViewNextMessageAux(static_cast<QObject*>(nullptr), c.flags);
+        EXPECT_EQ(selectedIndex(list), c.expected) << c.sheet << " from " << c.selected << (c.previous ? " back" : "");
+    }
+}
+
+TEST_F(Navigation, TheGroupedTreeWrapsToItsFirstNodeThenItsFirstMessage)
+{
+    fileinfoclass* document = open(std::string(12, '\n'));
+    script(document, {{1, 2, u"Forms"}, {2, 4, u"Links"}, {2, 6, u"Links"}});
+    showSheet(document, KyResultsViews::GroupedSheet);
+    QTreeWidget* tree = views().groupedTree;
+    std::vector<QTreeWidgetItem*> nodes;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        nodes.push_back(*it);
+    ASSERT_EQ(nodes.size(), 5u);  // Forms, its error, Links, its two warnings
+    auto selectedNode = [&] {
+        const QList<QTreeWidgetItem*> s = tree->selectedItems();
+        return s.isEmpty() ? -1 : static_cast<int>(std::find(nodes.begin(), nodes.end(), s.first()) - nodes.begin());
+    };
+    tree->setCurrentItem(nodes[4]);
+    EXPECT_EQ(caretLine(), 5);
+    std::vector<int> walk;
+    for (int i = 0; i < 4; ++i) {
+        clock.advance(1000);
+        form->ViewNextMessageClick(nullptr);
+        walk.push_back(selectedNode());
+    }
+    // The first node (a category) from the top, then its message, then over the next category.
+    EXPECT_EQ(walk, (std::vector<int>{0, 1, 3, 4}));
+    EXPECT_EQ(caretLine(), 5);
+    // Back: the nearest message before; from the first node, the last message.
+    walk.clear();
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(1000);
+        form->ViewPreviousMessageClick(nullptr);
+        walk.push_back(selectedNode());
+    }
+    EXPECT_EQ(walk, (std::vector<int>{3, 1, 4}));
+    // Errors and warnings only, nothing selected: the first message below the first category.
+    tree->clearSelection();
+    tree->setCurrentItem(nullptr);
+    form->ViewNextMessageAux(static_cast<QObject*>(nullptr), 0xA);
+    EXPECT_EQ(selectedNode(), 1);
+}
+
+TEST_F(Navigation, OtherSheetsSwitchToMain)
+{
+    fileinfoclass* document = open(std::string(6, '\n'));
+    script(document, {{2, 3, nullptr}});
+    for (KyResultsViews::Sheet sheet : {KyResultsViews::LineSheet, KyResultsViews::LinksSheet}) {
+        for (bool previous : {false, true}) {
+            showSheet(document, sheet);
+            views().resultsList->clearSelection();
+            clock.advance(1000);
+            if (previous)
+                form->ViewPreviousMessageClick(nullptr);
+            else
+                form->ViewNextMessageClick(nullptr);
+            EXPECT_EQ(views().activeSheet(), KyResultsViews::MainSheet) << sheet;
+            EXPECT_EQ(selectedIndex(views().resultsList), 0) << sheet;
+            EXPECT_EQ(caretLine(), 2) << sheet;
+        }
+    }
+}
+
+TEST_F(Navigation, ASheetWithoutMessagesSaysSo)
+{
+    fileinfoclass* empty = open(std::string(6, '\n'));
+    script(empty, {});
+    showSheet(empty, KyResultsViews::MainSheet);
+    form->ViewNextMessageClick(nullptr);
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].text), "There are no messages available.");
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].caption), "Quillmark: No Messages");
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].mainInstruction), "No messages available.");
+}
+
+// ---- line colours ----
+
+TEST_F(Navigation, LineStylesTakeTheirColoursAndAFlashBeatsThem)
+{
+    const struct {
+        int style;
+        bool dark;
+        int32_t background, text;
+    } table[] = {{2, false, 0x00FFFF, 0x000000}, {2, true, 0x00D7D7, 0x000000}, {3, false, 0x800000, 0xFFFFFF},
+                 {1, false, 0x000080, 0xFFFFFF}, {1, true, 0x000080, 0xFFFFFF}, {0, false, -1, -1}};
+    for (const auto& c : table) {
+        const KyLineColors colors = KyLineAttributes::styleColors(c.style, c.dark);
+        EXPECT_EQ(colors.background, c.background) << c.style << c.dark;
+        EXPECT_EQ(colors.text, c.text) << c.style << c.dark;
+    }
+
+    fileinfoclass* document = open("zero\none\ntwo\nthree\nfour\nfive\n");
+    for (int line : {1, 2, 3})
+        document->setLineStyle(line, line == 1 ? 2 : line == 2 ? 3 : 1);
+    KyEditView* pane = form->activeEdit;
+    ASSERT_TRUE(form->lineHighlightActive);
+    EXPECT_EQ(lineColor(pane, 1), Yellow);
+    EXPECT_EQ(lineColor(pane, 2), Navy);
+    EXPECT_EQ(lineColor(pane, 3), Maroon);
+    // The text colour of each style is its indicator's.
+    EXPECT_EQ(pane->SendScintilla(QsciScintillaBase::SCI_INDICGETFORE, KyEditDocument::lineStyleIndicator(2)),
+              0x000000);
+    EXPECT_EQ(pane->SendScintilla(QsciScintillaBase::SCI_INDICGETFORE, KyEditDocument::lineStyleIndicator(3)),
+              0xFFFFFF);
+    program->styleInUse = 2;
+    EXPECT_EQ(lineColor(pane, 1), DarkYellow);
+    program->styleInUse = 0;
+    EXPECT_EQ(lineColor(pane, 1), Yellow);
+
+    // A flash on a styled line shows the flash's colours, until its time is up.
+    KyEdit::setCursor(pane, 1, 0, 1);
+    EXPECT_EQ(lineColor(pane, 1), FocusGreen);
+    EXPECT_EQ(pane->SendScintilla(QsciScintillaBase::SCI_INDICGETFORE, KyEditDocument::FlashIndicator), 0xFFFFFF);
+    clock.advance(program->configRecord->focusTime);
+    EXPECT_EQ(lineColor(pane, 1), Yellow);
+
+    // Without the results window message lines keep the editor's colours (Flags5 0x10000).
+    program->interfaceRecord->flags40 &= ~TQMVQEForm::Flags40ResultsWindow;
+    form->updateView(0);
+    EXPECT_FALSE(form->lineHighlightActive);
+    EXPECT_NE(lineColor(pane, 1), Yellow);
+    program->interfaceRecord->flags40 |= TQMVQEForm::Flags40ResultsWindow;
+    form->updateView(0);
+    EXPECT_EQ(lineColor(pane, 1), Yellow);
+}
+
+TEST_F(Navigation, TheOtherPaneOnTheSameDocumentDoesNotFlash)
+{
+    fileinfoclass* document = open("zero\none\ntwo\nthree\n");
+    // Pane 2 shows the same document.
+    KyEditorPane* second = form->pane2;
+    auto* bar = second->findChild<QTabBar*>(QStringLiteral("LMDTabControl2"));
+    ASSERT_NE(bar, nullptr);
+    for (int i = 0; i < bar->count(); ++i)
+        if (tabinfoclass::getFileInfoClassPtr(bar, i) == document) bar->setCurrentIndex(i);
+    ASSERT_EQ(form->LMDEdit2->editDocument(), document->editDoc);
+    const QColor plain = lineColor(form->LMDEdit2, 2);
+    // Pane 2 flashed before; its flash has ended.
+    KyEdit::setCursor(form->LMDEdit2, 1, 0, 1);
+    EXPECT_EQ(lineColor(form->LMDEdit2, 1), FocusGreen);
+    clock.advance(program->configRecord->focusTime);
+    lineColor(form->LMDEdit2, 1);
+    // Pane 1 flashes line 2: only pane 1 shows it.
+    KyEdit::setCursor(form->LMDEdit1, 2, 0, 1);
+    EXPECT_EQ(lineColor(form->LMDEdit1, 2), FocusGreen);
+    EXPECT_EQ(lineColor(form->LMDEdit2, 2), plain);
+}
+
+TEST_F(Navigation, AStructureLineGoesToItsSourceAndOneWithoutSourceDoesNothing)
+{
+    fileinfoclass* document = open(fixtureText("page.html"));
+    validate(document);
+    showSheet(document, KyResultsViews::StructureSheet);
+    KyEditView* structure = views().structureEdit;
+    ASSERT_GT(structure->editDocument()->lineCount(), 3);
+    auto clickLine = [&](int64_t line) {
+        const long position =
+            structure->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const QPoint at(
+            static_cast<int>(structure->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, position)) + 2,
+            static_cast<int>(structure->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, position)) + 2);
+        QTest::mouseClick(structure->viewport(), Qt::LeftButton, {}, at);
+    };
+    // The engine knows no source place of its outline lines: nothing moves, nothing flashes.
+    form->activeEdit->setCursorOffsetRaw(0);
+    const size_t flashes = program->runtime.flashLines->size();
+    clickLine(2);
+    EXPECT_EQ(KyEdit::getCursorLineNumber(structure), 2);
+    EXPECT_EQ(caretLine(), 0);
+    EXPECT_EQ(program->runtime.flashLines->size(), flashes);
+    // Scripted places: the pane's caret goes to line 7, column 3; the outline line flashes green.
+    spy.scriptInteger("QXEGetInteger2EZ", QXEStructureSourceLine, 7, 1);
+    spy.scriptInteger("QXEGetInteger2EZ", QXEStructureSourceColumn, 3, 1);
+    clickLine(3);
+    EXPECT_EQ(caretLine(), 6);
+    EXPECT_EQ(form->activeEdit->cursorOffset(), document->editDoc->lineStart(6) + 2);
+    EXPECT_EQ(lineColor(structure, 3), FocusGreen);
+    EXPECT_EQ(lineColor(form->activeEdit, 6), FocusGreen);
+
+    // The editor takes the focus when Flags5 0x200 says so; Ctrl says the opposite.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    KyFakeKeyState keys;
+    const struct {
+        bool option, control, editorFocused;
+    } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}, {false, true, true}};
+    for (const auto& c : cases) {
+        if (c.option)
+            program->interfaceRecord->flags5 |= 0x200;
+        else
+            program->interfaceRecord->flags5 &= ~0x200u;
+        keys.held = c.control ? Qt::ControlModifier : Qt::NoModifier;
+        spy.scriptInteger("QXEGetInteger2EZ", QXEStructureSourceLine, 7, 1);
+        spy.scriptInteger("QXEGetInteger2EZ", QXEStructureSourceColumn, 3, 1);
+        structure->setFocus();
+        clickLine(3);
+        EXPECT_EQ(form->activeEdit->hasFocus(), c.editorFocused) << c.option << c.control;
+    }
+}
+
+TEST_F(Navigation, AltRightAndAltLeftStepThroughTheShownResultsSheets)
+{
+    QTabWidget* pages = views().pageControl;
+    views().setActiveSheet(KyResultsViews::MainSheet);
+    pages->setTabVisible(views().tabIndex(KyResultsViews::ErrorsSheet), false);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    press(Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(views().activeSheet(), KyResultsViews::WarningsSheet) << "a hidden sheet is passed over";
+    press(Qt::Key_Left, Qt::AltModifier);
+    press(Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(pages->currentIndex(), pages->count() - 1) << "from Main round to the last sheet";
+    // With the results window hidden the key shows it and the sheet stays.
+    program->interfaceRecord->flags40 &= ~TQMVQEForm::Flags40ResultsWindow;
+    form->updateView(0);
+    ASSERT_TRUE(form->ResultsPanel->isHidden());
+    const int sheet = pages->currentIndex();
+    press(Qt::Key_Right, Qt::AltModifier);
+    EXPECT_FALSE(form->ResultsPanel->isHidden());
+    EXPECT_EQ(pages->currentIndex(), sheet);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return coretest::runGuiTests(argc, argv);
+}
