@@ -159,7 +159,6 @@ int TQMVQEForm::addNewFileTab(AddNewFileTabArgsClass& request)
 
     if (isStartupComplete() && focusAfterOpen) {
         show();
-        raise();
         activateWindow();
     }
     return request.result = 0;
@@ -291,6 +290,20 @@ void TQMVQEForm::addNewFileTab_LoadFailed(AddNewFileTabArgsClass& request)
     fileinfoclass* document = request.newfic;
     const unsigned int flags = request.flags;
     const char16_t* name = request.name ? request.name : u"";
+    // The status text, whether a dialog shows it or not.
+    StrStore& text = request.statustext;
+    text.setString(u"Error opening \"");
+    for (const char16_t* p = name; *p; ++p) {
+        if (*p == u'\n')
+            text.append(u"\\n");
+        else
+            text.append(p, 1);
+    }
+    text.append(u"\".");
+    if (document && document->loadError.getLength()) {
+        text.append(u"\n\nMore info: ");
+        text.append(document->loadError.c_str());
+    }
     const bool silent = prg && (prg->runtime.flags & volatileclass::FlagQuietStart) && (flags & Args::FlagOneOfMany);
     if (!silent) {
         KyTDInfo info;
@@ -319,19 +332,6 @@ void TQMVQEForm::addNewFileTab_LoadFailed(AddNewFileTabArgsClass& request)
             cancelAll = next++;
             info.addButton_Custom(u"&Cancel Opening This");
             info.flags &= ~KyTDInfo::AddCancel;
-        }
-        StrStore& text = request.statustext;
-        text.setString(u"Error opening \"");
-        for (const char16_t* p = name; *p; ++p) {
-            if (*p == u'\n')
-                text.append(u"\\n");
-            else
-                text.append(p, 1);
-        }
-        text.append(u"\".");
-        if (document && document->loadError.getLength()) {
-            text.append(u"\n\nMore info: ");
-            text.append(document->loadError.c_str());
         }
         const char16_t* instruction =
             removeFromList > 0 ? u"Can't open document from the recent files list." : u"Can't open this document.";
