@@ -53,15 +53,16 @@ bool samePath(const StrStore& path, const char16_t* name)
     return KyWide::cmp(path.c_str(), name ? name : u"") == 0;
 }
 
-// Tabs without a document (the pane's start-up stand-in) make way for the first real one.
+// A tab without a document (the pane's start-up stand-in, always its first tab) makes way for the
+// first real one.
 void dropStandInTabs(PointerArrayManagerT<tabinfoclass>* entries)
 {
     if (!entries) return;
     for (size_t i = 0; i < entries->size(); ++i) {
         tabinfoclass* entry = entries->at(i);
         if (!entry || !entry->tabControl) continue;
-        for (int t = entry->tabControl->count() - 1; t >= 0; --t)
-            if (!tabinfoclass::getFileInfoClassPtr(entry->tabControl, t)) entry->tabControl->removeTab(t);
+        while (entry->tabControl->count() > 0 && !tabinfoclass::getFileInfoClassPtr(entry->tabControl, 0))
+            entry->tabControl->removeTab(0);
     }
 }
 
