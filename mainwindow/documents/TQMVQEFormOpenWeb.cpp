@@ -102,7 +102,11 @@ void TQMVQEForm::openUsingFIEComplete(fileinfoextraclass* origin)
         origin->tabArgs = nullptr;
     }
     const StrStore body(origin->bodyFile);
-    if (isShuttingDown() || !body.getLength() || !KyFileOps::exists(body.c_str())) return;
+    if (!body.getLength() || !KyFileOps::exists(body.c_str())) return;
+    if (isShuttingDown()) {
+        deleteFileIfAny(body);
+        return;
+    }
 
     if (FileStore::isFileEmpty(body.c_str())) {
         if (origin->showDocumentIsEmptyMessage()) {
