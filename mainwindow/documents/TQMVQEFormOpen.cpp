@@ -36,7 +36,7 @@ constexpr uint32_t Flags2ValidateWhenOpened = 0x2;        // Flags2V45
 constexpr uint32_t Flags2PreviewBrowserSource = 0x40000;  // Flags2V45: the browser previews as it selects
 constexpr uint32_t Flags3OpenDocumentsWindow = 0x8000000;
 constexpr uint32_t Flags5MultiLineTabs = 0x4000;
-constexpr uint32_t TipManyDocuments = 0x20000000;        // TipFlags
+constexpr uint32_t TipManyDocuments = 0x20000000;  // TipFlags
 
 // Past this many documents the Open Documents window is the better way to switch.
 constexpr size_t ManyDocuments = 50;
@@ -114,7 +114,7 @@ int TQMVQEForm::addNewFileTab(AddNewFileTabArgsClass& request)
     tabinfoclass* entry = tabEntryOf(tabs);
     if (!entry) return request.result = QXEError(-7, u"AddNewFileTab", u"tabinfo is nullptr");
 
-    auto* document = new fileinfoclass(entry->documents);   // the list owns it once the load adds it
+    auto* document = new fileinfoclass(entry->documents);  // the list owns it once the load adds it
     document->codePage = document->sourceCodePage = request.codepage;
     document->saveFilterIndex = request.filterindex;
     if (request.basehref) document->set_basehref(request.basehref->c_str(), true);
@@ -192,7 +192,8 @@ int TQMVQEForm::addNewFileTab(const char16_t* file, unsigned int optionValue)
 int TQMVQEForm::addNewFileTab_FileAlreadyOpen(AddNewFileTabArgsClass& request, fileinfoclass* document,
                                               QTabBar* tabControl)
 {
-    if (!(request.flags & Args::FlagNoSelect) && selectTab(tabControl, document, request.selectflags | 0x2, nullptr) < 0)
+    if (!(request.flags & Args::FlagNoSelect)
+        && selectTab(tabControl, document, request.selectflags | 0x2, nullptr) < 0)
         return -3;
     if (focusAfterOpen && activeEdit) activeEdit->setFocus();
     if (!(request.flags & Args::FlagQuiet)) {
@@ -317,9 +318,10 @@ void TQMVQEForm::addNewFileTab_LoadFailed(AddNewFileTabArgsClass& request)
         } else {
             info.addButton_Custom(u"&Try Again");
             tryAgain = next++;
-            info.setFooterInfo(u"The document may not exist or it may have been renamed, deleted, moved, or temporarily "
-                               u"locked by another program.",
-                               0);
+            info.setFooterInfo(
+                u"The document may not exist or it may have been renamed, deleted, moved, or temporarily "
+                u"locked by another program.",
+                0);
             info.flags |= KyTDInfo::AddCancel | KyTDInfo::RemoveOK;
             boxFlags |= MB_ICONQUESTION;
         }
@@ -338,7 +340,7 @@ void TQMVQEForm::addNewFileTab_LoadFailed(AddNewFileTabArgsClass& request)
             removeFromList > 0 ? u"Can't open document from the recent files list." : u"Can't open this document.";
         const int answer =
             KyTaskDialogMBW(this, text.c_str(), u"Quillmark: Error Opening File", boxFlags, instruction, &info);
-        if (answer == tryAgain) return;   // load again into the same document
+        if (answer == tryAgain) return;  // load again into the same document
         if (answer == cancelAll) {
             request.statustext.setString(u"Canceled opening all documents.");
             request.result = 5;

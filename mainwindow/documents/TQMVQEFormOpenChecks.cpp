@@ -94,13 +94,15 @@ bool TQMVQEForm::addNewFileTab_CheckFileType(AddNewFileTabArgsClass& request)
         listDeclined = true;
     }
 
-    if (KyStuff::getStringStartIndexNoCase(name, u"temporary internet files") >= 0 && KyStuff::endsWithNoCase(name, u"]")) {
+    if (KyStuff::getStringStartIndexNoCase(name, u"temporary internet files") >= 0
+        && KyStuff::endsWithNoCase(name, u"]")) {
         request.flags |= Args::FlagKindHTML;
         return true;
     }
 
     if (isBinaryExtension(extension)) {
-        request.result = refuse(this, u"Cannot open files of type \"" + std::u16string(extension.c_str()) + u"\" in the editor.");
+        request.result =
+            refuse(this, u"Cannot open files of type \"" + std::u16string(extension.c_str()) + u"\" in the editor.");
         return false;
     }
 
@@ -121,8 +123,8 @@ bool TQMVQEForm::addNewFileTab_CheckFileType(AddNewFileTabArgsClass& request)
     }
     text += u"Would you like to open this file in the editor anyway?";
     info.setVerificationText(u"Open 'File Types' options page");
-    const int answer =
-        KyTaskDialogMBW(this, text.c_str(), u"Quillmark: Open in Editor?", MB_YESNO | MB_ICONQUESTION, u"Open in editor?", &info);
+    const int answer = KyTaskDialogMBW(this, text.c_str(), u"Quillmark: Open in Editor?", MB_YESNO | MB_ICONQUESTION,
+                                       u"Open in editor?", &info);
     if ((info.resultBits & KyTDInfo::ResultVerified) && prg)
         prg->runtime.addCommand(u"-EditorOptionsOpenFileTypesPage", 0);
     if (answer == IDNO) {

@@ -25,8 +25,8 @@ using Args = AddNewFileTabArgsClass;
 
 // The text of a download opens as a new saved HTML document (unless the web origin names another
 // kind) that takes the web origin, without the file-type check.
-constexpr unsigned int ContinuationFlags = Args::FlagContentOnly | Args::FlagKindHTML | Args::FlagTakeWebOrigin
-                                           | Args::FlagNoTypeCheck | Args::FlagMarkSaved;
+constexpr unsigned int ContinuationFlags =
+    Args::FlagContentOnly | Args::FlagKindHTML | Args::FlagTakeWebOrigin | Args::FlagNoTypeCheck | Args::FlagMarkSaved;
 
 // A new file for a download named after name ("QMVOpenFromWeb.txt" gives
 // "QMVOpenFromWeb-<random>.txt"); empty when none can be made.
@@ -75,7 +75,7 @@ int TQMVQEForm::addNewFileTab_HTTP(AddNewFileTabArgsClass& request)
         delete origin;
         return -9;
     }
-    continuation.release();   // the download's until openUsingFIEComplete
+    continuation.release();  // the download's until openUsingFIEComplete
     return 0;
 }
 

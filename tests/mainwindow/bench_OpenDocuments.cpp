@@ -62,7 +62,8 @@ struct Setup {
             const std::filesystem::path file = folder / ("page" + std::to_string(i) + ".html");
             std::ofstream out(file, std::ios::binary);
             out << "<!DOCTYPE html>\n<html lang=\"en\"><head><title>Page " << i << "</title></head><body>\n";
-            for (int line = 0; line < 20; ++line) out << "<p>Line " << line << " of a small page, with some text.</p>\n";
+            for (int line = 0; line < 20; ++line)
+                out << "<p>Line " << line << " of a small page, with some text.</p>\n";
             out << "</body></html>\n";
             files.push_back(KyWide::fromUtf8(file.string()));
         }

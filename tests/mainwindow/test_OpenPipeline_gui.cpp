@@ -236,7 +236,8 @@ TEST_F(OpenPipeline, TheFileTypeCheckAnswersAndAsks)
     const std::string notes = copy("notes.weird", "notes.weird");
     const std::string askListThenType = "Open in editor?";
     const Case cases[] = {
-        {"target list, Yes", list, {{IDYES, {}, {}}}, 3, {"Open this file in the Batch Wizard?"}, {"-b0x \"" + list + "\""}, 0},
+        {"target list, Yes", list, {{IDYES, {}, {}}}, 3, {"Open this file in the Batch Wizard?"},
+         {"-b0x \"" + list + "\""}, 0},
         {"target list, No, then No", list, {{IDNO, {}, {}}, {IDNO, {}, {}}}, 1,
          {"Open this file in the Batch Wizard?", askListThenType}, {}, 0},
         {"missing EXE", missing("x.EXE"), {}, 1, {"Cannot open files of type \"EXE\" in the editor."}, {}, 0},
@@ -349,7 +350,8 @@ TEST_F(OpenPipeline, AFailedLoadEndsAsTheUserAnswers)
     const Case cases[] = {
         {"Cancel", 0, false, false, {u"&Try Again"}, IDCANCEL, -6, {error, 0x2}, false, 1},
         {"Cancel Opening All", Args::FlagOneOfMany, false, false,
-         {u"&Try Again", u"Cancel Opening &All", u"&Cancel Opening This"}, 101, 5, {"Canceled opening all documents.", 0x4},
+         {u"&Try Again", u"Cancel Opening &All", u"&Cancel Opening This"}, 101, 5,
+         {"Canceled opening all documents.", 0x4},
          false, 1},
         {"Cancel Opening This", Args::FlagOneOfMany, false, false,
          {u"&Try Again", u"Cancel Opening &All", u"&Cancel Opening This"}, 102, -6, {error, 0x2}, false, 1},
@@ -512,6 +514,14 @@ TEST_F(OpenPipeline, AWebNameIsFetchedOnlyWithItsFlag)
     EXPECT_EQ(open("HTTP://example.invalid/page.html", Args::FlagFetchWeb), -9);
     EXPECT_EQ(downloads(), 0u);
     EXPECT_TRUE(boxes().boxes.empty());
+    // A download job's record goes with a download that cannot start; the request keeps no pointer.
+    Args job;
+    job.flags = Args::FlagDownloadJob;
+    job.set_fiecptr(new fileinfoextraclass());
+    job.fiecptr->url.setString(u"https://example.invalid/job");
+    EXPECT_EQ(form->addNewFileTab(job), -9);
+    EXPECT_EQ(job.fiecptr, nullptr);
+    EXPECT_EQ(job.downloadfiec, nullptr);
     // Without the flag the text is a file name like any other.
     boxes().answer(IDCANCEL);
     EXPECT_EQ(open("http://example.invalid/page.html"), -6);
@@ -544,6 +554,19 @@ TEST_F(OpenPipeline, AWebNameIsFetchedOnlyWithItsFlag)
     EXPECT_EQ(fetched->editDoc->text(), u"<p>fetched</p>\n");
     EXPECT_FALSE(fs::exists(body));
 
+    // A download job downloads with the record it brings.
+    auto* given = new fileinfoextraclass();
+    given->url.setString(u"https://example.invalid/given");
+    Args withRecord;
+    withRecord.flags = Args::FlagDownloadJob;
+    withRecord.set_fiecptr(given);
+    ASSERT_EQ(form->addNewFileTab(withRecord), 0);
+    EXPECT_EQ(started, given);
+    std::ofstream(u8(given->bodyFile)) << "given\n";
+    form->openUsingFIEComplete(given);
+    ASSERT_EQ(documents().size(), 2u);
+    EXPECT_EQ(documents().at(1)->webOrigin, given);
+
     // Two downloads at once write to two files.
     std::vector<fileinfoextraclass*> records;
     TQMVQEForm::webFetcher = [&](fileinfoextraclass* origin) {
@@ -558,7 +581,7 @@ TEST_F(OpenPipeline, AWebNameIsFetchedOnlyWithItsFlag)
         std::ofstream(u8(record->bodyFile)) << "text\n";
         form->openUsingFIEComplete(record);
     }
-    EXPECT_EQ(documents().size(), 3u);
+    EXPECT_EQ(documents().size(), 4u);
     EXPECT_EQ(downloads(), 0u);
 }
 
