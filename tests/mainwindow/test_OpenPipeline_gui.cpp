@@ -297,6 +297,21 @@ TEST_F(OpenPipeline, ATargetListNameReachesTheBatchWizardAsOneWord)
     EXPECT_FALSE(KyCommandWord::next(rest, word)) << "left over: " << u8(word);
 }
 
+// A tab row that belongs to no pane is reported and nothing is made.
+TEST_F(OpenPipeline, ATabRowWithoutItsEntryIsReported)
+{
+    QTabBar foreign;
+    Args request;
+    request.set_filename(u16(copy("a.html", "a.html")).c_str());
+    request.tabcontrol = &foreign;
+    EXPECT_EQ(form->addNewFileTab(request), -7);
+    ASSERT_EQ(boxes().boxes.size(), 1u);
+    EXPECT_EQ(u8(boxes().boxes[0].text),
+              "Quillmark error in function or function call for AddNewFileTab(): tabinfo is nullptr");
+    EXPECT_EQ(request.addedfic(), nullptr);
+    EXPECT_EQ(documents().size(), 0u);
+}
+
 // ---- the load-failure dialog ----
 
 TEST_F(OpenPipeline, TryAgainLoadsTheCreatedFileIntoTheSameRecord)
