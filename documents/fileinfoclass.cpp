@@ -15,6 +15,7 @@
 #include "PathProcessorW.h"
 #include "QXEBinding.h"
 #include "QXEWrappers.h"
+#include "fileinfoextraclass.h"
 #include "interfaceclass.h"
 #include "parserclass.h"
 #include "prgclass.h"
@@ -85,6 +86,7 @@ fileinfoclass::~fileinfoclass()
         editDoc->Tag = nullptr;
     }
     deleteEditDoc(editDoc);
+    delete webOrigin;
     if (tempCopyPath.getLength()) KyFileOps::deleteFile(tempCopyPath.c_str());
     if (previewCopyPath.getLength()) KyFileOps::deleteFile(previewCopyPath.c_str());
 }

@@ -6,6 +6,7 @@
 #include "KyNodeClass.h"
 #include "KyRegistryExW.h"
 #include "KyWide.h"
+#include "fileinfoclass.h"
 
 StringArrayStoreEx fileinfoextraclass::agentPool;
 StringArrayStoreEx fileinfoextraclass::charsetPool;
@@ -70,6 +71,7 @@ fileinfoextraclass& fileinfoextraclass::operator=(const fileinfoextraclass& othe
     setSendStream(nullptr);
     if (other.sendStream) sendStream = new StrStore(*other.sendStream);
     flags = other.flags;
+    state = other.state;
     return *this;
 }
 
@@ -109,6 +111,15 @@ void fileinfoextraclass::copyFrom(const fileinfoextraclass* other, unsigned int 
         else
             referrer = other->url;
     }
+}
+
+int fileinfoextraclass::getFileType() const
+{
+    if (mediaType && mediaType->getLength()) {
+        const int type = FileStore::getFileTypeFromMimeType(*mediaType);
+        if (type != FileStore::TypeUnknown) return type;
+    }
+    return fileinfoclass::getFileType(url.c_str(), nullptr, 2);
 }
 
 void fileinfoextraclass::setAuth(const KyAuthStore* source)

@@ -3,8 +3,9 @@
 // with the record forms that target lists embed: the attributes of one XML element ("fiec" in a
 // list) and the older "<FIEC>" ... "</FIEC>" block of text lines (read only here).
 //
-// This holds the request settings; fetching (the HTTP client, its events, the response facts and
-// the progress log) comes with the web fetch.
+// This holds the request settings and the fetch state the main window's open pipeline reads and
+// sets (mode, body file, the pending tab request); fetching itself (the HTTP client, its events,
+// the response facts and the progress log) comes with the web fetch.
 //
 // Credentials never reach a file in the clear: saveToNode writes user name and password in the
 // protected-secret form (KyRegistryExW::protectSecret, which throws KySecretsError when a secret
@@ -22,6 +23,7 @@
 #include "StrStore.h"
 #include "StringArrayStoreEx.h"
 
+class AddNewFileTabArgsClass;
 class FileStore;
 class KyNodeClass;
 
@@ -48,6 +50,14 @@ public:
     static constexpr unsigned int CopyReferrer = 0x4;  // referrer = the other's final address
     // The version of the text block this reader understands fully (credentials scrambled from it on).
     static constexpr int TextRecordVersion = 2;
+    // Fetch state (state): one mode bit, assigned as a whole with bodyFile before a fetch, then
+    // the progress bits.
+    static constexpr uint32_t StateModeOpen = 0x1;        // when done, the body opens in a new tab
+    static constexpr uint32_t StateModeTabRequest = 0x2;  // when done, tabArgs is completed
+    static constexpr uint32_t StateModeWait = 0x4;        // the caller waits; no completion
+    static constexpr uint32_t StateDone = 0x8;
+    static constexpr uint32_t StateAborted = 0x10;
+    static constexpr uint32_t StateBinaryRefused = 0x20;
 
     fileinfoextraclass();
     fileinfoextraclass(const fileinfoextraclass& other);
@@ -71,6 +81,11 @@ public:
     StrStore getUserAgent_NonNull() const;
     // Clears the results of a previous fetch.
     void reset();
+    // The parser file type: from the media type when it names one, else from the URL; -1 unknown.
+    int getFileType() const;
+    bool showDocumentIsEmptyMessage() const { return (flags & FlagNoEmptyMessage) == 0; }
+    // Neither aborted nor refused as binary.
+    bool isTextEditable() const { return (state & (StateAborted | StateBinaryRefused)) == 0; }
     void shrink_to_fit();
 
     // ---- record forms ----
@@ -100,6 +115,10 @@ public:
     const StrStore* mediaType = nullptr;  // pooled
     StrStore* sendStream = nullptr;       // owned; null: a GET
     uint32_t flags = 0;
+    uint32_t state = 0;
+    // The pending open request that mode StateModeTabRequest completes: not owned here; the main
+    // window creates it with the fetch and frees it when the fetch completes or cannot start.
+    AddNewFileTabArgsClass* tabArgs = nullptr;
 
 private:
     bool agentIsDefault() const;

@@ -105,6 +105,15 @@ int createUnique(const std::u16string& prefix, const std::u16string& suffix, std
     return -1;
 }
 
+std::u16string createUniqueFile(const std::u16string& prefix, const std::u16string& suffix)
+{
+    std::u16string path;
+    const int fd = createUnique(prefix, suffix, path);
+    if (fd < 0) return std::u16string();
+    ::close(fd);
+    return path;
+}
+
 bool AppendFile::open(const std::u16string& path)
 {
     close();

@@ -24,6 +24,9 @@ int createExclusive(const std::u16string& path);
 // characters, suffix. pathOut receives its full path; the result is the open file descriptor (write
 // only), or -1 when no file could be made.
 int createUnique(const std::u16string& prefix, const std::u16string& suffix, std::u16string& pathOut);
+// As createUnique, with the file closed again (it stays, empty): its full path, or the empty text
+// when no file could be made. For a file another part writes later under the name it reserves.
+std::u16string createUniqueFile(const std::u16string& prefix, const std::u16string& suffix);
 
 // A file opened for appending, created with mode 0600 when missing. The open fails for a link, a
 // folder, a pipe or any other non-regular file, so a planted link cannot redirect what is written.

@@ -5,7 +5,9 @@
 //
 // Ownership: `text`, `basehref`, `tempstring` and `filename` are owned and freed by the destructor;
 // `fiecptr`, `downloadfiec`, `newfic`, `addedfic` and `tabcontrol` never are. `name` borrows the text
-// of `filename`. User-interface thread only.
+// of `filename`. The pipeline keeps `addedfic` pointing at a live document or null: a document that
+// a failed load deletes is cleared from it, and a web origin it had taken goes back to `fiecptr`.
+// User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +60,12 @@ public:
     }
     fileinfoclass* addedfic() const { return addedficPtr; }
     StrStore* tempstring() const { return tempstringPtr.get(); }
+    // A temporary file that whoever completes the request deletes after the open.
+    void set_tempstring(const char16_t* value)
+    {
+        if (!tempstringPtr) tempstringPtr = std::make_unique<StrStore>();
+        tempstringPtr->setString(value ? value : u"");
+    }
 
     StrStore statustext;
     fileinfoextraclass* downloadfiec = nullptr;   // not owned

@@ -59,6 +59,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class msginfoclass;
 class fileinfoclass;
+class fileinfoextraclass;
 class tabinfoclass;
 struct KyEnablingState;
 
@@ -182,6 +183,40 @@ public:
     // Adds an opened or saved file to the recent lists (the list half; menus come later).
     void updateAllReopenLists(const char16_t* path, int codePage, int flag);
     uint8_t focusAfterOpen = 1;
+    // The open document of that path (paths compare exactly); tabControl, when given, is cleared
+    // and receives the active pane's tab row when one is found. Null while shutting down.
+    fileinfoclass* getFileInfoClassForFileName(const StrStore& name, QTabBar** tabControl);
+    // The browser-source document: flags 0 null; otherwise the open one, else null with flag 2,
+    // else (flag 1) a new one.
+    fileinfoclass* getFileInfoClassPtr(unsigned int flags);
+    // Downloads origin's URL into a new file named after filename in the per-user temporary folder
+    // and opens it when done. Flag 2 works on a copy; without it the download takes origin over. A
+    // download that cannot start deletes the record it worked on.
+    void openUsingFIEC(fileinfoextraclass* origin, const char16_t* filename, unsigned int flags);
+    // The end of a download of mode 1 (open) or 2 (complete the pending request). The caller keeps
+    // origin unless a document took it (its webOrigin is origin then).
+    void openUsingFIEComplete(fileinfoextraclass* origin);
+    // After many documents were opened: the Open Documents window past 50 (once per run), the tip
+    // about many documents (once per run).
+    void checkNumDocumentsOpen();
+    // How a download starts (fileinfoextraclass::openFromWeb once web fetch exists): 0 started,
+    // negative when it cannot start. Null: downloads cannot start (-9 for the request).
+    static std::function<int(fileinfoextraclass* origin)> webFetcher;
+    // The steps of the pipeline (TQMVQEFormOpen*.cpp); each that can end the request says so.
+    bool addNewFileTab_CheckForTempFile(AddNewFileTabArgsClass& request);
+    int addNewFileTab_HTTP(AddNewFileTabArgsClass& request);
+    int addNewFileTab_FileAlreadyOpen(AddNewFileTabArgsClass& request, fileinfoclass* document, QTabBar* tabControl);
+    bool addNewFileTab_CheckFileType(AddNewFileTabArgsClass& request);
+    bool addNewFileTab_LocalFile(AddNewFileTabArgsClass& request, tabinfoclass* entry);
+    void addNewFileTab_LoadFailed(AddNewFileTabArgsClass& request);
+    void addNewFileTab_RemoveTab_Untitled(AddNewFileTabArgsClass& request, tabinfoclass* entry);
+    void addNewFileTab_Validate(AddNewFileTabArgsClass& request);
+    // Deletes the request's new document (never listed): a web origin it took goes back to the
+    // request, newfic and addedfic are cleared.
+    void addNewFileTab_DiscardDocument(AddNewFileTabArgsClass& request);
+    // The once-per-run switches of checkNumDocumentsOpen.
+    bool openDocumentsWindowChecked = false;
+    bool manyDocumentsTipChecked = false;
 
     // ---- documents: tabs and selection (documents/TQMVQEFormTabs.cpp) ----
     // Makes the document the selected tab of the tab control (null: the current one) and the

@@ -152,7 +152,9 @@ TEST_F(QmvHandOver, NamedEditorsGetOnlyTheirOwnLines)
 {
     startEditor({"-msgwindow", "A", "-debuglog"}, u"A");
     startEditor({"-msgwindow", "B"}, u"B");
+    // It exists: a missing file would hold B in the load-failure dialog.
     const std::string forB = sandbox.sandbox.path("home") + "/for-b.html";
+    std::ofstream(forB) << "<p>b\n";
     EXPECT_EQ(qmvcmd({"-msgwindow", "A", "-O", page}), 0);
     EXPECT_EQ(qmvcmd({"-msgwindow", "B", "-O", forB}), 0);
     EXPECT_TRUE(logShows("addNewFileTab " + page + "\r\n")) << debugLog();

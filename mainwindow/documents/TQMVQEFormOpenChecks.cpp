@@ -1,0 +1,135 @@
+// The open pipeline's checks before a document exists: the program's own temporary files and the
+// file type (target lists to the Batch Wizard, binary and unknown files).
+#include "FileStore.h"
+#include "KyCommandWord.h"
+#include "KyFileName.h"
+#include "KyTaskDialogMBW.h"
+#include "KyWide.h"
+#include "StrStore.h"
+#include "prgclass.h"
+#include "prgconfigclass.h"
+
+#include "fileinfoclass.h"
+
+#include "AddNewFileTabArgsClass.h"
+#include "TQMVQEForm.h"
+
+namespace {
+
+using Args = AddNewFileTabArgsClass;
+
+// The editor's own temporary files start with this (a folder separator before it).
+constexpr const char16_t* TempFileMark = u"/~qmv_";
+
+// Extensions of files the editor never opens.
+constexpr const char16_t* BinaryExtensions[] = {u"exe", u"dll", u"gif", u"png", u"bmp", u"bin",
+                                                u"dat", u"dsk", u"raw", u"jpg", u"zip"};
+
+bool isBinaryExtension(const StrStore& extension)
+{
+    for (const char16_t* each : BinaryExtensions)
+        if (KyWide::icmp(extension.c_str(), each) == 0) return true;
+    return false;
+}
+
+std::u16string filePart(const char16_t* path)
+{
+    std::u16string p(path ? path : u"");
+    const size_t slash = p.find_last_of(u'/');
+    return slash == std::u16string::npos ? p : p.substr(slash + 1);
+}
+
+int refuse(QWidget* owner, const std::u16string& instruction)
+{
+    KyTDInfo info;
+    info.setFooterInfo(u"The editor is designed for editing text-based files only.", 0);
+    KyTaskDialogMBW(owner, nullptr, u"Quillmark: Cannot Open in Editor", MB_OK | MB_ICONINFORMATION,
+                    instruction.c_str(), &info);
+    return 1;
+}
+
+}  // namespace
+
+bool TQMVQEForm::addNewFileTab_CheckForTempFile(AddNewFileTabArgsClass& request)
+{
+    const char16_t* name = request.name;
+    if (!name || KyStuff::getStringStartIndexNoCase(name, TempFileMark) < 0) return true;
+    std::u16string text = u"This appears to be a Quillmark temporary file.\n\nThe file is \"";
+    text += name;
+    text += u"\".";
+    const int answer = KyTaskDialogMBW(this, text.c_str(), u"Quillmark: Open this Document?",
+                                       MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND, u"Open this file anyway?");
+    if (answer != IDNO) return true;
+    request.result = 4;
+    return false;
+}
+
+bool TQMVQEForm::addNewFileTab_CheckFileType(AddNewFileTabArgsClass& request)
+{
+    const char16_t* name = request.name;
+    if ((request.flags & Args::FlagNoTypeCheck) || !name) return true;
+
+    const int kind = fileinfoclass::getFileType(name, nullptr, 0);
+    if (kind != fileinfoclass::KindUnknown && kind != fileinfoclass::KindNoExtension) return true;
+    if (kind == fileinfoclass::KindNoExtension && prg && prg->configRecord
+        && prg->configRecord->noExtensionFileTypeID.getLength() > 0)
+        return true;
+
+    StrStore extension;
+    KyStuff::getFilenameExtension2(extension, StrStore(name), 0x1);
+    bool listDeclined = false;
+    if (KyWide::icmp(extension.c_str(), u"lst") == 0) {
+        const int answer = KyTaskDialogMBW(
+            this,
+            u"The file extension indicates that this may be a Batch Wizard target list.\n\nWould you like to open "
+            u"this file in the Batch Wizard?",
+            u"Quillmark: Open in Batch Wizard?", MB_YESNO | MB_ICONQUESTION, u"Open this file in the Batch Wizard?");
+        if (answer == IDYES) {
+            // The name goes as one quoted word, so that nothing in it can read as another switch.
+            const std::u16string command = u"-b0x " + KyCommandWord::quoteAlways(name);
+            if (prg) prg->runtime.addCommand(command.c_str(), 0);
+            request.result = 3;
+            return false;
+        }
+        listDeclined = true;
+    }
+
+    if (KyStuff::getStringStartIndexNoCase(name, u"temporary internet files") >= 0
+        && KyStuff::endsWithNoCase(name, u"]")) {
+        request.flags |= Args::FlagKindHTML;
+        return true;
+    }
+
+    if (isBinaryExtension(extension)) {
+        request.result =
+            refuse(this, u"Cannot open files of type \"" + std::u16string(extension.c_str()) + u"\" in the editor.");
+        return false;
+    }
+
+    unsigned int sniffed = 0;
+    if (FileStore::looksLikeHTML(name, &sniffed)) return true;
+    if (sniffed & 0x1) {
+        request.result = refuse(this, u"Cannot open binary files in the editor.");
+        return false;
+    }
+
+    KyTDInfo info;
+    std::u16string text;
+    if (!listDeclined) {
+        text = u"The file \"" + filePart(name) + u"\" does not have a recognizable file type.\n\n";
+        info.setFooterInfo(u"You can add your own recognizable file types using the 'File Types' page at 'Options > "
+                           u"Editor Options' to avoid this message in the future.",
+                           0);
+    }
+    text += u"Would you like to open this file in the editor anyway?";
+    info.setVerificationText(u"Open 'File Types' options page");
+    const int answer = KyTaskDialogMBW(this, text.c_str(), u"Quillmark: Open in Editor?", MB_YESNO | MB_ICONQUESTION,
+                                       u"Open in editor?", &info);
+    if ((info.resultBits & KyTDInfo::ResultVerified) && prg)
+        prg->runtime.addCommand(u"-EditorOptionsOpenFileTypesPage", 0);
+    if (answer == IDNO) {
+        request.result = 1;
+        return false;
+    }
+    return true;
+}
