@@ -17,8 +17,23 @@ int TQMVQEForm::addNewFileTab(AddNewFileTabArgsClass& request)
 {
     if (isShuttingDown()) return request.result = -10;
     const char16_t* file = request.filename ? request.filename->c_str() : nullptr;
-    if (!file || !*file) return request.result = -5;
     KyEditorPane* pane = activeEdit == LMDEdit2 ? pane2 : pane1;
+    if (!file || !*file) {
+        // No name: an Untitled document (the placeholder of an empty pane with 0x2000).
+        auto untitled = std::make_unique<fileinfoclass>(documentList.get());
+        if (request.flags & AddNewFileTabArgsClass::FlagPlaceholder)
+            untitled->state |= fileinfoclass::FIS_UNTITLED_PLACEHOLDER;
+        untitled->update();
+        fileinfoclass* added = untitled.release();
+        documentList->add(added);
+        request.addedficPtr = added;
+        tabinfoclass::addNewTabNew(tabList.get(), documentList.get(), added);
+        QTabBar* target = request.tabcontrol ? request.tabcontrol : pane->tabs;
+        target->setCurrentIndex(tabinfoclass::getFileInfoClassIndex(target, added));
+        for (KyEditorPane* each : {pane1, pane2}) showSelectedTab(each);
+        updateCaption();
+        return request.result = 0;
+    }
     const std::u16string name(file);
     for (size_t i = 0; i < documentList->size(); ++i) {
         fileinfoclass* open = documentList->at(i);
@@ -77,60 +92,6 @@ void TQMVQEForm::updateAllReopenLists(const char16_t* path, int codePage, int fl
     (void)flag;
 }
 // ---- end pending: open pipeline ----
-
-// ---- pending: tabs and selection ----
-int TQMVQEForm::selectTab(QTabBar* tabControl, fileinfoclass* document, unsigned int flags, unsigned int* io)
-{
-    (void)flags;
-    (void)io;
-    QTabBar* control = tabControl ? tabControl : getCurrentTabControl();
-    if (!control) return -5;
-    control->setCurrentIndex(tabinfoclass::getFileInfoClassIndex(control, document));
-    for (KyEditorPane* each : {pane1, pane2}) showSelectedTab(each);
-    return 0;
-}
-
-int TQMVQEForm::selectTabWithIndex(QTabBar* tabControl, int index, unsigned int flags, unsigned int* io)
-{
-    QTabBar* control = tabControl ? tabControl : getCurrentTabControl();
-    if (!control) return -5;
-    if (control->count() == 0) return 4;
-    if (index >= control->count()) index = control->count() - 1;
-    if (index < 0) index = control->currentIndex() < 0 ? 0 : control->currentIndex();
-    return selectTab(control, tabinfoclass::getFileInfoClassPtr(control, index), flags, io);
-}
-
-int TQMVQEForm::selectTab(QObject* tabControl, fileinfoclass* record, unsigned int flags)
-{
-    return selectTab(qobject_cast<QTabBar*>(tabControl), record, flags, nullptr);
-}
-
-int TQMVQEForm::selectTabWithIndex(QObject* tabControl, int index, unsigned int flags)
-{
-    return selectTabWithIndex(qobject_cast<QTabBar*>(tabControl), index, flags, nullptr);
-}
-
-void TQMVQEForm::updateTabControls() {}
-// ---- end pending: tabs and selection ----
-
-// ---- pending: change marks ----
-void TQMVQEForm::setFileSaved(fileinfoclass* document)
-{
-    (void)document;
-}
-
-void TQMVQEForm::setFileChanged(fileinfoclass* document)
-{
-    (void)document;
-}
-
-int TQMVQEForm::checkForFileTimeChange(unsigned int flags, unsigned int* io)
-{
-    (void)flags;
-    (void)io;
-    return 0;
-}
-// ---- end pending: change marks ----
 
 // ---- pending: saving ----
 int TQMVQEForm::saveFileTab(QTabBar* tabControl, fileinfoclass* document, const char16_t* folder, unsigned int flags)
