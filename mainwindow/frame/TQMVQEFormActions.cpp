@@ -118,11 +118,8 @@ void TQMVQEForm::buildActions()
         MainToolbarSPX->addAction(item(i));
     for (const char16_t* i : {u"ValidateBtn", u"IndentBtn", u"UnindentBtn", u"SpellCheckSmallBtn"})
         EditorToolbarSPX->addAction(item(i));
-    // The first/last document buttons are kept for their commands and states, not shown.
-    for (const char16_t* i : {u"FirstTabBtn", u"LastTabBtn"}) {
-        EditorToolbarSPX->addAction(item(i));
-        item(i)->setVisible(false);
-    }
+    // FirstTabBtn and LastTabBtn are hidden buttons: their actions keep command and state, on no bar
+    // (a hidden action could not be enabled).
 
     auto* editorPopup = new QMenu(this);
     editorPopup->setObjectName(QStringLiteral("EditorPopupMenu"));
