@@ -64,6 +64,13 @@ TEST_F(Tabs, CycleMarkNewAndCloseWithTheMouse)
         EXPECT_EQ(form->LMDEdit1->editDocument(), documentAt(1, step.index)->editDoc) << "the view follows";
     }
     EXPECT_EQ(caption(), pathB + " - Quillmark Orvane 2022");
+    // A left click on a tab selects its document; the pane's view follows.
+    QTest::mouseClick(tabs(1), Qt::LeftButton, Qt::NoModifier, tabs(1)->tabRect(0).center());
+    EXPECT_EQ(tabs(1)->currentIndex(), 0);
+    EXPECT_EQ(form->LMDEdit1->editDocument(), docA->editDoc);
+    EXPECT_EQ(caption(), KyWide::toUtf8(a) + " - Quillmark Orvane 2022");
+    QTest::mouseClick(tabs(1), Qt::LeftButton, Qt::NoModifier, tabs(1)->tabRect(1).center());
+    ASSERT_EQ(form->LMDEdit1->editDocument(), docB->editDoc);
 
     // Typing marks b changed everywhere; undo back to the save point clears the marks.
     form->LMDEdit1->setFocus();
