@@ -114,8 +114,11 @@ TEST_F(Tabs, AnEmptiedPaneGetsItsPlaceholderAgain)
     EXPECT_EQ(caption(), "[Untitled] - Quillmark Orvane 2022");
 
     ASSERT_EQ(form->addNewFileTab(writeDocument("a.html", "<p>a</p>").c_str()), 0);
-    while (tabs(1)->count() > 0) ASSERT_EQ(form->closeFileTab(tabs(1), documentAt(1, 0), 0), 0);
-    EXPECT_EQ(tabs(2)->count(), 0);
+    // Close what is open now (opening may have closed the untouched placeholder already); the
+    // refill follows the last close.
+    std::vector<fileinfoclass*> open;
+    for (int i = 0; i < tabs(1)->count(); ++i) open.push_back(documentAt(1, i));
+    for (fileinfoclass* each : open) ASSERT_EQ(form->closeFileTab(tabs(1), each, 0), 0);
     form->updateTabControls();
     for (int pane : {1, 2}) {
         ASSERT_EQ(tabTexts(tabs(pane)), std::vector<std::string>{"[Untitled]"}) << "pane " << pane;
@@ -133,6 +136,7 @@ TEST_F(Tabs, SelectionAnswers)
     openThree();
     fileinfoclass* a = documentAt(1, 0);
     fileinfoclass* b = documentAt(1, 1);
+    fileinfoclass* c = documentAt(1, 2);
 
     // Already selected with 0x2: only the editors page comes forward, and a split view stays.
     form->MainTabControl->setCurrentIndex(1);
@@ -179,8 +183,9 @@ TEST_F(Tabs, SelectionAnswers)
     EXPECT_EQ(form->selectTab(current, b, 0), 3);
     program->runtime.exiting = 0;
 
-    // No tabs: every document closed.
-    while (tabs(1)->count() > 0) form->closeFileTab(tabs(1), documentAt(1, 0), 0);
+    // No tabs: every document closed, without the refill (0x40).
+    for (fileinfoclass* each : {a, b, c}) form->closeFileTab(tabs(1), each, 0x40);
+    ASSERT_EQ(tabs(1)->count(), 0);
     EXPECT_EQ(form->selectTabWithIndex(tabs(1), 0, 0), 4);
 }
 
