@@ -20,6 +20,7 @@
 #include "parserclass.h"
 #include "prgclass.h"
 #include "prgconfigclass.h"
+#include "tabinfoclass.h"
 
 KyEditView* fileinfoclass::activeView = nullptr;
 
@@ -393,8 +394,14 @@ void fileinfoclass::updateForFileSavedStatusChange()
 {
     const int now = editDoc && !editDoc->isModified() ? 1 : 0;
     if (savedShown == now) return;
-    // The tab and the open-documents row are refreshed by their owners (tabs come with the window).
     savedShown = now;
+    // Only an open document has a tab and a row: not an undo snapshot, nor a record still loading.
+    if (!openList || !prg || !prg->runtime.tabs) return;
+    bool open = false;
+    for (size_t i = 0; i < openList->size() && !open; ++i) open = openList->at(i) == this;
+    if (!open) return;
+    tabinfoclass::updateTab(prg->runtime.tabs, this, openList, 0);
+    updateOpenDocuments(this, 4);
 }
 
 void fileinfoclass::setDocChanged2() { state |= FIS_CHANGED_SINCE_RESULTS; }

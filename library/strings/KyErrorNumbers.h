@@ -199,6 +199,10 @@ inline constexpr int FormPlacementLoad = 2018031901;        // loadFormStuff fai
 inline constexpr int FormPlacementApply = 2018031902;       // loadFormStuffAux failed
 inline constexpr int UpdateInstalling = 2014090500;         // qmv's exit code when a downloaded update installs
 
+// ---- main window: document tabs ----
+inline constexpr int SelectTabFailed = 2021061204;          // an exception while a document tab was selected
+inline constexpr int SelectTabWithIndexFailed = 2021061203; // ... while the tab at an index was looked up
+
 // ---- command-line processor ----
 inline constexpr int EngineJobFailed = 2010112300;          // the engine's last error of a failed job
 inline constexpr int FastCGINoInput = 2014012300;           // a request with neither COMMANDLINEARGS nor data

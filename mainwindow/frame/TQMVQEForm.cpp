@@ -126,8 +126,8 @@ TQMVQEForm::TQMVQEForm(QWidget* parent)
         record->editView = pane->view;
         pane->view->setProperty("Tag", QVariant::fromValue(static_cast<void*>(pane->tabs)));
         tabList->add(record);
-        QObject::connect(pane->tabs, &QTabBar::currentChanged, this, [this, pane] { showSelectedTab(pane); });
     }
+    connectTabControls();
 
     setSplashStatus(u"Initializing syntax parsers...", 0);
     if (prg) {
@@ -145,6 +145,7 @@ TQMVQEForm::TQMVQEForm(QWidget* parent)
     setSplashStatus(u"Initializing other properties...", 0);
 
     buildActions();
+    readReopenLists();
     loadToolbarPositions();
     // Restoring the saved state is no move of the user's.
     formFlags &= ~FormFlagToolbarMoved;
@@ -542,33 +543,6 @@ bool TQMVQEForm::resultsPanelHeight(int& height) const
     if (!ResultsPanel->isVisible()) return false;
     height = ResultsPanel->height();
     return true;
-}
-
-QTabBar* TQMVQEForm::getCurrentTabControl() const
-{
-    if (activeEdit) {
-        if (void* tabs = activeEdit->property("Tag").value<void*>()) return static_cast<QTabBar*>(tabs);
-    }
-    return pane1 ? pane1->tabs : nullptr;
-}
-
-tabinfoclass* TQMVQEForm::currentTabRecord() const
-{
-    QTabBar* tabs = getCurrentTabControl();
-    return tabs ? static_cast<tabinfoclass*>(tabs->property("Tag").value<void*>()) : nullptr;
-}
-
-fileinfoclass* TQMVQEForm::getActiveFileInfoClassPtr() const
-{
-    return tabinfoclass::getFileInfoClassPtr(getCurrentTabControl(), -1);
-}
-
-void TQMVQEForm::showSelectedTab(KyEditorPane* pane)
-{
-    if (isShuttingDown() || !pane) return;
-    fileinfoclass* record = tabinfoclass::getFileInfoClassPtr(pane->tabs, -1);
-    KyEditDocument* document = record && record->editDoc ? record->editDoc : MasterEditDocument.get();
-    if (pane->view->editDocument() != document) KySetEditDocument(pane->view, document);
 }
 
 bool TQMVQEForm::isEditorsSheetActive() const

@@ -227,12 +227,86 @@ public:
     int selectTabWithIndex(QObject* tabControl, int index, unsigned int flags) override;
     // Gives every pane without a tab a placeholder Untitled document.
     void updateTabControls();
+    // Removes the designed "Untitled" tabs, which name no document (before the first documents come).
+    void removeTabsWithoutDocument();
+    // Selection flags of selectTab and selectTabWithIndex.
+    static constexpr unsigned int SelectCheckFileTime = 0x1;       // report-only file-change check
+    static constexpr unsigned int SelectPageOnlyWhenSelected = 0x2;
+    static constexpr unsigned int SelectNoPreview = 0x4;
+    static constexpr unsigned int SelectNoActivate = 0x40;         // no page switch, no focus change
+    static constexpr unsigned int SelectQuiet = 0x1000;            // no status-bar refresh
+    static constexpr unsigned int SelectTabMoved = 0x2000;         // the tab row has moved already
+    static constexpr unsigned int SelectHide = 0x4000;             // hide the tab instead
+    static constexpr unsigned int SelectWhileNested = 0x8000;
+    static constexpr unsigned int SelectCountAsChange = 0x10000;
+    static constexpr unsigned int SelectFirstTabBefore = 0x20000;
+    // Results of the selection besides 0 and the negative failures.
+    static constexpr int SelectChangedOnDisk = 1;
+    static constexpr int SelectAlreadySelected = 2;
+    static constexpr int SelectShuttingDown = 3;
+    static constexpr int SelectNoTabs = 4;
+    static constexpr int SelectNested = 5;
+    static constexpr int SelectDisabled = 6;
+    int selectTabWork(QTabBar* tabControl, fileinfoclass* document, unsigned int flags, unsigned int* io);
+    // The entry's view shows the document (nothing when either is null).
+    void setEditDocument(tabinfoclass* entry, fileinfoclass* document);
+    // The first open document whose edit document the view shows; null for none.
+    fileinfoclass* getFileInfoClassForEdit(QWidget* view) const;
+    // FirstTabBtn and LastTabBtn for a tab row (null: the current one).
+    void UpdateFirstLastTabButtons(QTabBar* tabControl);
+    int getFirstVisibleTabIndex(QTabBar* tabControl) const;
+    int getLastVisibleTabIndex(QTabBar* tabControl) const;
+    // Binds both tab rows' change event and mouse press, and the views' modified-state change to
+    // LMDDocChanged (the constructor, once the tab records exist).
+    void connectTabControls();
+    // The tab rows' change event and mouse press (a middle press on a tab closes its document).
+    void TabControlChange(QTabBar* tabControl);
+    void RzTabControl1MouseDown(QTabBar* tabControl, Qt::MouseButton button, const QPoint& position);
+    void ViewNextDocumentClick(QObject* sender);
+    void ViewPreviousDocumentClick(QObject* sender);
+    void ViewFirstDocumentClick(QObject* sender);
+    void LastTabBtnClick(QObject* sender);
+    // File > New: an Untitled document.
+    void FileNewClick(QObject* sender);
+    bool setTabChangeHandling(bool on) override;
+    bool setTabSelectionHandling(bool on) override;
+    // While 0 every selection is refused (6); tab deletion clears it while it removes tabs.
+    uint8_t tabSelectEnabled = 1;
+    // Bit 0: a document tab is being selected.
+    int tabSelectFlags = 0;
+    // While false the tab rows' change event does nothing.
+    bool tabChangeEnabled = true;
+
     // ---- documents: change marks (documents/TQMVQEFormChangeMarks.cpp) ----
+    // The status change that LMDDocChanged acts on.
+    static constexpr unsigned int DocModifiedPropertyChanged = 0x1;
+    // Null: the current document; without one they throw Exception.
     void setFileSaved(fileinfoclass* document);
     void setFileChanged(fileinfoclass* document);
+    void setFileSaved(QTabBar* tabControl, long long index);
+    void setFileChanged(QTabBar* tabControl, long long index);
+    // 1 the current document is unmodified, 0 modified, -1 none.
+    int setActiveFileChanged();
+    // Marks the document a pane view shows as edited since its last validation.
+    void setDocChanged(QObject* view);
+    void LMDDocChanged(KyEditDocument* document, unsigned int changes);
     // Flag 0x1: report only (1 when the document changed on disk); other modes answer 0 for now.
     int checkForFileTimeChange(unsigned int flags, unsigned int* io);
     void checkForFileTimeChange(int flags) override { checkForFileTimeChange(static_cast<unsigned int>(flags), nullptr); }
+
+    // ---- documents: reopening at start (documents/TQMVQEFormReopen.cpp) ----
+    static constexpr const char16_t* EditorKey = u"Software\\Brightfold\\Quillmark v4\\Editor";
+    static constexpr const char16_t* ReopeningLastDocsValue = u"ReopeningLastDocs";
+    static constexpr const char16_t* LastOpenFilesKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\LastOpenFiles";
+    // The request flags of each reopened document; above this many documents the hourglass shows.
+    static constexpr unsigned int ReopenRequestFlags = 0x10748;
+    static constexpr int ReopenHourglassAbove = 5;
+    // Reads the recent files and folders from the settings (the constructor's part of the lists).
+    void readReopenLists();
+    // The first stage's reopening of the last run's documents, with its crash guard.
+    void reopenLastDocuments();
+    // How reopening hands each request on (null: addNewFileTab). A seam for tests.
+    static std::function<int(TQMVQEForm& form, AddNewFileTabArgsClass& request)> reopenOpener;
 
     // ---- documents: saving (documents/TQMVQEFormSave.cpp) ----
     int saveFileTab(QTabBar* tabControl, fileinfoclass* document, const char16_t* folder, unsigned int flags);

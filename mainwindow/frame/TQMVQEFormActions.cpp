@@ -57,6 +57,7 @@ void TQMVQEForm::buildActions()
     const std::function<void()> later;   // the command's work is not part of the window yet
     const std::vector<KyActionRegistry::Row> rows{
         // File
+        {u"FileNew", u"&New", "Ctrl+N", [this] { FileNewClick(actions.find(u"FileNew")); }},
         {u"FileReload", u"&Reload", "Ctrl+Shift+R", later},
         {u"FileSave", u"&Save", "Ctrl+S", later},
         {u"FileSaveAll", u"Sa&ve All", "", later},
@@ -87,9 +88,16 @@ void TQMVQEForm::buildActions()
         {u"ViewNextResultsPage", u"Next Results Window Tab", "Alt+Right", [this] { ViewNextResultsPageClick(); }},
         {u"ViewPreviousResultsPage", u"Previous Results Window Tab", "Alt+Left",
          [this] { ViewPreviousResultsPageClick(); }},
+        {u"ViewPreviousDocument", u"&Previous Document", "Ctrl+Shift+Tab",
+         [this] { ViewPreviousDocumentClick(actions.find(u"ViewPreviousDocument")); }},
+        {u"ViewNextDocument", u"Ne&xt Document", "Ctrl+Tab",
+         [this] { ViewNextDocumentClick(actions.find(u"ViewNextDocument")); }},
+        {u"ViewFirstDocument", u"Fi&rst Document", "", [this] { ViewFirstDocumentClick(actions.find(u"ViewFirstDocument")); }},
+        {u"ViewLastDocument", u"&Last Document", "", [this] { LastTabBtnClick(actions.find(u"ViewLastDocument")); }},
         {u"TagsMenu", u"T&ags", "", later},
         {u"HiddenUnindent2Item", u"Hiddent Unindent 2", "Shift+Tab", edit(sedUnIndent)},
         // Toolbar buttons
+        {u"FileNewBtn", u"New", "", [this] { FileNewClick(actions.find(u"FileNewBtn")); }},
         {u"FileSaveBtn", u"Save", "", later},
         {u"FileSaveAllBtn", u"Save All", "", later},
         {u"FilePrintBtn", u"&Print...", "", later},
@@ -109,6 +117,8 @@ void TQMVQEForm::buildActions()
         {u"UnindentBtn", u"Unindent Block", "", edit(sedUnIndent)},
         {u"SpellCheckSmallBtn", u"Spell Check (F7)", "", later},
         {u"WBStopBtn", u"Stop", "", later},
+        {u"FirstTabBtn", u"First Document", "", [this] { ViewFirstDocumentClick(actions.find(u"FirstTabBtn")); }},
+        {u"LastTabBtn", u"Last Document", "", [this] { LastTabBtnClick(actions.find(u"LastTabBtn")); }},
         // Popup menus (their keys are the menu items')
         {u"EditorPopupCut", u"Cut", "", edit(sedCut)},
         {u"EditorPopupCopy", u"Copy", "", edit(sedCopy)},
@@ -127,13 +137,15 @@ void TQMVQEForm::buildActions()
         for (const char16_t* i : items) m->addAction(item(i));
         return m;
     };
-    menu("MainFileSubmenu", "&File", {u"FileReload", u"FileSave", u"FileSaveAll", u"FilePrint"})->addSeparator();
+    menu("MainFileSubmenu", "&File", {u"FileNew", u"FileReload", u"FileSave", u"FileSaveAll", u"FilePrint"})
+        ->addSeparator();
     menuBar()->findChild<QMenu*>(QStringLiteral("MainFileSubmenu"))->addAction(item(u"FileExit"));
     QMenu* fileMenu = menuBar()->findChild<QMenu*>(QStringLiteral("MainFileSubmenu"));
     fileMenu->insertActions(item(u"FilePrint"), {item(u"FileClose"), item(u"FileCloseComplete"), item(u"FileCloseAll")});
     menu("Edit1", "&Edit", {u"EditUndo", u"EditRedo", u"EditCut", u"EditCopy", u"EditPaste", u"EditSelectAll"});
     menu("Search1", "&Search", {u"SearchFind", u"SearchFindNext", u"SearchReplace", u"SearchFindMatchingTag"});
-    menu("MainViewSubmenu", "Vie&w", {u"ViewExternalViewer"});
+    menu("MainViewSubmenu", "Vie&w", {u"ViewExternalViewer", u"ViewPreviousDocument", u"ViewNextDocument",
+                                       u"ViewFirstDocument", u"ViewLastDocument"});
     QMenu* viewMenu = menuBar()->findChild<QMenu*>(QStringLiteral("MainViewSubmenu"));
     viewMenu->addSeparator();
     for (const char16_t* i :
@@ -144,7 +156,8 @@ void TQMVQEForm::buildActions()
     item(u"TagsMenu")->setMenu(tags);
     menuBar()->addAction(item(u"TagsMenu"));
 
-    for (const char16_t* i : {u"FileSaveBtn", u"FileSaveAllBtn", u"FilePrintBtn"}) FileToolbarSPX->addAction(item(i));
+    for (const char16_t* i : {u"FileNewBtn", u"FileSaveBtn", u"FileSaveAllBtn", u"FilePrintBtn"})
+        FileToolbarSPX->addAction(item(i));
     for (const char16_t* i : {u"EditUndoBtn", u"EditRedoBtn", u"EditCutBtn", u"EditCopyBtn", u"EditPasteBtn",
                               u"SearchFindBtn", u"SearchReplaceBtn", u"ValidateBigBtn", u"TidyBtn",
                               u"SpellCheckBtnItem", u"ViewExternalBtn"})
@@ -153,6 +166,8 @@ void TQMVQEForm::buildActions()
         EditorToolbarSPX->addAction(item(i));
     for (const char16_t* i : {u"ViewPreviousMessage", u"ViewNextMessage"})
         EditorToolbarSPX->addAction(item(i));
+    // FirstTabBtn and LastTabBtn are hidden buttons: their actions keep command and state, on no bar
+    // (a hidden action could not be enabled).
 
     auto* editorPopup = new QMenu(this);
     editorPopup->setObjectName(QStringLiteral("EditorPopupMenu"));

@@ -183,8 +183,16 @@ void TQMVQEForm::goFirstTimeIdleStuff()
     debugLog(u"goFirstTimeIdleStuff()");
     prg->runtime.startupComplete = 1;
     startupTick = KyClockService::current().milliseconds();
+    reopenLastDocuments();
+    updateTabControls();
     setSplashStatus(u"Finishing up...", 0);
     if (LMDEdit1) LMDEdit1->setFocus();
+    if (const fileinfoclass* current = getActiveFileInfoClassPtr()) {
+        const KyEditDocument* edit = current->editDoc;
+        HTMLStatusBar->updateStatusBar(KyStatusBar::ShowFromArguments | KyStatusBar::RefreshInsertMode
+                                           | KyStatusBar::RefreshCaret,
+                                       !edit || !edit->isModified(), edit && edit->isReadOnly());
+    }
     updateCaption();
     FiveMinuteTimer.start();
     startupTick = KyClockService::current().milliseconds();

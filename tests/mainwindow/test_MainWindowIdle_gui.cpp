@@ -41,7 +41,7 @@ TEST_F(MainWindowIdle, StagesRunOnTheirPassesOnce)
     EXPECT_EQ(SplashForm, nullptr);
     EXPECT_TRUE(form->FiveMinuteTimer.isActive());
     EXPECT_FALSE(form->Timer1.isActive()) << "Timer1 starts with the second stage";
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillmark Orvane 2022"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("[Untitled] - Quillmark Orvane 2022")) << "the empty panes' placeholder";
     idle(1);
     EXPECT_TRUE(form->Timer1.isActive());
     EXPECT_EQ(logLines("goSecondTimeIdleStuff()"), 1);
@@ -111,7 +111,10 @@ TEST_F(MainWindowIdle, TheRulesReachTheActions)
     form = std::make_unique<TQMVQEForm>();
     form->show();
     idle(12);
-    form->MasterEditDocument->setText(u"<p>text</p>");
+    // The first stage gave the panes their placeholder document.
+    KyEditDocument* shown = form->LMDEdit1->editDocument();
+    ASSERT_NE(shown, nullptr);
+    shown->setText(u"<p>text</p>");
     form->LMDEdit1->setFocus();
     ASSERT_TRUE(runUntil([this] { return form->LMDEdit1->hasFocus(); }, 3000)) << "the view takes the focus";
     form->LMDEdit1->setSelectionOffsets(0, 3);
@@ -121,18 +124,19 @@ TEST_F(MainWindowIdle, TheRulesReachTheActions)
     EXPECT_TRUE(cut->isEnabled());
     EXPECT_TRUE(form->actions.find(u"EditorPopupCut")->isEnabled());
     EXPECT_FALSE(saveAll->isEnabled()) << "no document is unsaved";
-    EXPECT_FALSE(form->actions.find(u"ValidateBigBtn")->isEnabled()) << "no current document";
-    form->MasterEditDocument->setReadOnly(true);
+    EXPECT_TRUE(form->actions.find(u"ValidateBigBtn")->isEnabled()) << "the current document has text";
+    shown->setReadOnly(true);
     keys.held = Qt::ShiftModifier;
     idle(1);
     EXPECT_FALSE(cut->isEnabled()) << "a read-only document";
     EXPECT_TRUE(saveAll->isEnabled()) << "Shift is down";
-    form->MasterEditDocument->setReadOnly(false);
+    shown->setReadOnly(false);
 }
 
 TEST_F(MainWindowIdle, DeferredDocumentsGoAtTheCleanUpAndTheirViewsShowTheMaster)
 {
     form = std::make_unique<TQMVQEForm>();
+    idle(1);
     auto* document = new KyEditDocument();
     bool gone = false;
     form->LMDEdit2->showDocument(document);
@@ -141,7 +145,7 @@ TEST_F(MainWindowIdle, DeferredDocumentsGoAtTheCleanUpAndTheirViewsShowTheMaster
         delete document;
         gone = true;
     }));
-    idle(99);
+    idle(98);
     EXPECT_FALSE(gone) << "the clean-up runs every 100th pass";
     idle(1);
     EXPECT_TRUE(gone);

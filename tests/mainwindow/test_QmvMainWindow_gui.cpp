@@ -68,7 +68,7 @@ TEST(QmvMainWindow, StartsTypesAndExitsThroughTheCloseQuery)
     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(grabbed) << "the window came up";
-    EXPECT_EQ(caption, QStringLiteral("Quillmark Orvane 2022"));
+    EXPECT_EQ(caption, QStringLiteral("[Untitled] - Quillmark Orvane 2022")) << "the empty panes' placeholder";
     EXPECT_EQ(u8(typed), "hello");
     EXPECT_EQ(firstLocation, QStringLiteral("1: 1"));
     EXPECT_EQ(firstMode, QStringLiteral("INS"));

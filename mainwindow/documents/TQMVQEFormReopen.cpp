@@ -1,0 +1,140 @@
+// The main window's recent lists from the settings, and the first stage's reopening of the
+// documents that were open when the last run ended, with its crash guard.
+#include "GlobalConfigClass.h"
+#include "KyRegistryExW.h"
+#include "KyWide.h"
+#include "QMVStartup.h"
+#include "StrStore.h"
+#include "StringArrayStore.h"
+#include "interfaceclass.h"
+#include "prgclass.h"
+#include "prgconfigclass.h"
+
+#include "fileinfoclass.h"
+#include "tabinfoclass.h"
+
+#include "AddNewFileTabArgsClass.h"
+#include "KyStatusBar.h"
+#include "TQMVQEForm.h"
+
+#include <QGuiApplication>
+#include <QTabBar>
+
+#include <string>
+
+std::function<int(TQMVQEForm& form, AddNewFileTabArgsClass& request)> TQMVQEForm::reopenOpener;
+
+namespace {
+
+constexpr const char16_t* RecentFilesKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\Reopen";
+constexpr const char16_t* RecentFoldersKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\ReopenFolders";
+constexpr long long RecentListLimit = 15;
+// The open pipeline's answer when the user chose "Cancel Opening &All".
+constexpr int OpenCancelledAll = 5;
+
+// Shows the hourglass once asked to, and gives the screen its cursor back when it goes.
+class HourglassGuard {
+public:
+    HourglassGuard() = default;
+    ~HourglassGuard()
+    {
+        if (shown) QGuiApplication::restoreOverrideCursor();
+    }
+    HourglassGuard(const HourglassGuard&) = delete;
+    HourglassGuard& operator=(const HourglassGuard&) = delete;
+    void show()
+    {
+        if (shown) return;
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        shown = true;
+    }
+
+private:
+    bool shown = false;
+};
+
+KyRegistryExW* settingsRegistry(std::unique_ptr<KyRegistryExW>& own)
+{
+    if (prg && prg->registry) return prg->registry;
+    own = std::make_unique<KyRegistryExW>();
+    return own.get();
+}
+
+int readReopeningGuard()
+{
+    int value = 0;
+    KyRegistryExW registry;
+    if (registry.OpenKey(TQMVQEForm::EditorKey, true)) registry.ReadInteger(TQMVQEForm::ReopeningLastDocsValue, value, 0);
+    registry.CloseKey();
+    return value;
+}
+
+void writeReopeningGuard(int value)
+{
+    KyRegistryExW registry;
+    if (registry.OpenKey(TQMVQEForm::EditorKey, true)) registry.WriteInteger(TQMVQEForm::ReopeningLastDocsValue, value);
+    registry.CloseKey();
+}
+
+}  // namespace
+
+void TQMVQEForm::readReopenLists()
+{
+    if (!prg || !prg->interfaceRecord) return;
+    std::unique_ptr<KyRegistryExW> own;
+    KyRegistryExW* registry = settingsRegistry(own);
+    interfaceclass& settings = *prg->interfaceRecord;
+    settings.recentFiles.readFromRegistry(registry, HKEY_CURRENT_USER, RecentFilesKey, RecentListLimit, 1);
+    settings.recentFolders.readFromRegistry(registry, HKEY_CURRENT_USER, RecentFoldersKey, RecentListLimit, 1);
+}
+
+void TQMVQEForm::reopenLastDocuments()
+{
+    if (isShuttingDown() || !prg->configRecord) return;
+    if (!(prg->configRecord->flags40 & prgconfigclass::ReopenDocuments)) return;
+    // Still set: the last run ended while it reopened its documents, perhaps because of one of them.
+    if (readReopeningGuard() & 0x1) {
+        writeReopeningGuard(0);
+        setStatusBarText(u"Not reopening documents because of a possible problem last time.", KyStatusBar::Red);
+        return;
+    }
+
+    removeTabsWithoutDocument();
+    const KySuspendGuard suspended(suspendCounters);
+    setSplashStatus(u"Reopening last opened documents...", 0);
+    HourglassGuard hourglass;
+
+    StringArrayStore list;
+    std::unique_ptr<KyRegistryExW> own;
+    list.readFromRegistry(settingsRegistry(own), HKEY_CURRENT_USER, LastOpenFilesKey, -2, 1);
+    const long long count = static_cast<long long>(list.size());
+    if (count > 0) {
+        if (count > ReopenHourglassAbove) hourglass.show();
+        const std::u16string text = u"Reopening " + KyWide::format(u"%I64d", count) + u" last opened "
+                                    + StrStore::pluralize(u"document", count).c_str() + u"...";
+        setStatusBarText(text.c_str(), KyStatusBar::Green);
+    }
+
+    writeReopeningGuard(1);
+    for (long long i = 0; i < count; ++i) {
+        const StrStore* entry = list.getStrStorePtr(i);
+        if (!entry || entry->getLength() == 0) continue;
+        int codePage = list.getIntOption(i, 0);
+        if (codePage < -1) codePage = -1;
+        AddNewFileTabArgsClass request;
+        request.set_filename(*entry);
+        request.codepage = codePage;
+        request.flags = ReopenRequestFlags;
+        const int result = reopenOpener ? reopenOpener(*this, request) : addNewFileTab(request);
+        if (result == OpenCancelledAll) break;
+    }
+    writeReopeningGuard(0);
+
+    for (size_t i = 0; tabList && i < tabList->size(); ++i) {
+        tabinfoclass* entry = tabList->at(i);
+        if (entry && entry->tabControl && entry->tabControl->count() > 0)
+            selectTabWithIndex(entry->tabControl, 0, SelectNoPreview, nullptr);
+    }
+    if (count > 0) setStatusBarText(u"Done reopening documents.", KyStatusBar::Green);
+    updateView2(0x4008);
+}

@@ -1,0 +1,473 @@
+// The main window's document tabs: selecting a document (selectTab and selectTabWithIndex), the tab
+// rows' own events, next/previous/first/last document, the current tab row and document, refilling
+// empty panes with a placeholder, and File > New.
+#include "KyException.h"
+#include "KyErrorNumbers.h"
+#include "QXEWrappers.h"
+#include "StrStore.h"
+#include "prgclass.h"
+
+#include "FlashLineClass.h"
+#include "KyEditDocument.h"
+#include "KyEditSetup.h"
+#include "KyEditView.h"
+#include "KyWindowHelpers.h"
+#include "fileinfoclass.h"
+#include "tabinfoclass.h"
+
+#include "AddNewFileTabArgsClass.h"
+#include "KyEditorPane.h"
+#include "KyStatusBar.h"
+#include "TQMVQEForm.h"
+
+#include <QAction>
+#include <QMouseEvent>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <exception>
+#include <string>
+
+namespace {
+
+// Selections running now, in the whole program: a selection started from inside another one (a
+// dialog it shows, a signal of the tab row) is refused unless it says it may run nested.
+int selectionNesting = 0;
+
+class NestingGuard {
+public:
+    NestingGuard() { ++selectionNesting; }
+    ~NestingGuard() { --selectionNesting; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
+// Sets bit 0 of tabSelectFlags for its lifetime (the views' enter handler reads it).
+class TabSelectingBit {
+public:
+    explicit TabSelectingBit(int& flags) : flags(flags) { flags |= 1; }
+    ~TabSelectingBit() { flags &= ~1; }
+    TabSelectingBit(const TabSelectingBit&) = delete;
+    TabSelectingBit& operator=(const TabSelectingBit&) = delete;
+
+private:
+    int& flags;
+};
+
+// The flags of the file-change check from a selection's flags 0x40000 ... 0x400000.
+constexpr unsigned int FileCheckFlagsShift = 17;
+constexpr unsigned int FileCheckFlagsMask = 0x3E;
+// The io bits the file-change check hands back: Reload All, cancelled, reloaded; No Prompts.
+constexpr unsigned int CheckIoReplaced = 0x1 | 0x4 | 0x8;
+constexpr unsigned int CheckIoNoPrompts = 0x10;
+// TabControlChange: the row has moved, count it as a change, offer Reload All and No Prompts.
+constexpr unsigned int TabChangeFlags = 0x492000;
+// The main tabs that show the editors beside the browser.
+constexpr int MainTabVerticalSplit = 3;
+constexpr int MainTabHorizontalSplit = 4;
+
+tabinfoclass* tabRecordOf(const QTabBar* control)
+{
+    return control ? static_cast<tabinfoclass*>(control->property("Tag").value<void*>()) : nullptr;
+}
+
+std::u16string messageOf(const std::exception& e)
+{
+    const std::string what = e.what();
+    return std::u16string(what.begin(), what.end());
+}
+
+// Passes a press on a tab row to the window; a middle press is taken here so that the row does not
+// go on with a tab that may be gone.
+class TabMouseFilter : public QObject {
+public:
+    TabMouseFilter(TQMVQEForm* form, QTabBar* tabs) : QObject(tabs), form(form), tabs(tabs) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != tabs || event->type() != QEvent::MouseButtonPress) return false;
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const Qt::MouseButton button = press->button();
+        form->RzTabControl1MouseDown(tabs, button, press->position().toPoint());
+        return button == Qt::MiddleButton;
+    }
+
+private:
+    TQMVQEForm* form;
+    QTabBar* tabs;
+};
+
+}  // namespace
+
+// ---- the current tab row and document ----
+
+QTabBar* TQMVQEForm::getCurrentTabControl() const
+{
+    QTabBar* control = nullptr;
+    if (activeEdit) control = static_cast<QTabBar*>(activeEdit->property("Tag").value<void*>());
+    if (!control && pane1) control = pane1->tabs;
+    if (!control) QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
+    return control;
+}
+
+tabinfoclass* TQMVQEForm::currentTabRecord() const
+{
+    return tabRecordOf(getCurrentTabControl());
+}
+
+fileinfoclass* TQMVQEForm::getActiveFileInfoClassPtr() const
+{
+    QTabBar* control = getCurrentTabControl();
+    if (!control) return nullptr;
+    if (control->count() > 0 && control->currentIndex() < 0) control->setCurrentIndex(0);
+    return tabinfoclass::getFileInfoClassPtr(control, -1);
+}
+
+fileinfoclass* TQMVQEForm::getFileInfoClassForEdit(QWidget* view) const
+{
+    auto* edit = dynamic_cast<KyEditView*>(view);
+    if (!edit || isShuttingDown() || !documentList) return nullptr;
+    const KyEditDocument* shown = edit->editDocument();
+    if (!shown) return nullptr;
+    for (size_t i = 0; i < documentList->size(); ++i) {
+        fileinfoclass* record = documentList->at(i);
+        if (record && record->editDoc == shown) return record;
+    }
+    return nullptr;
+}
+
+void TQMVQEForm::setEditDocument(tabinfoclass* entry, fileinfoclass* document)
+{
+    if (!entry || !document || !entry->editView) return;
+    KySetEditDocument(entry->editView, document->editDoc);
+}
+
+void TQMVQEForm::showSelectedTab(KyEditorPane* pane)
+{
+    if (isShuttingDown() || !pane) return;
+    fileinfoclass* record = tabinfoclass::getFileInfoClassPtr(pane->tabs, -1);
+    KyEditDocument* document = record && record->editDoc ? record->editDoc : MasterEditDocument.get();
+    if (pane->view->editDocument() != document) KySetEditDocument(pane->view, document);
+}
+
+// ---- selecting ----
+
+namespace {
+
+// Shows the editors sheet unless a split view shows them already.
+void bringEditorsForward(TQMVQEForm& form)
+{
+    if (!form.MainPageControl || !form.MainTabControl) return;
+    const int mainTab = form.MainTabControl->currentIndex();
+    if (form.MainPageControl->currentIndex() == 0 || mainTab == MainTabVerticalSplit
+        || mainTab == MainTabHorizontalSplit)
+        return;
+    form.MainPageControl->setCurrentIndex(0);
+    form.MainTabControl->setCurrentIndex(0);
+}
+
+}  // namespace
+
+int TQMVQEForm::selectTab(QTabBar* tabControl, fileinfoclass* document, unsigned int flags, unsigned int* io)
+{
+    if (!tabSelectEnabled) return SelectDisabled;
+    if (selectionNesting > 0 && !(flags & SelectWhileNested)) return SelectNested;
+    const NestingGuard nesting;
+    try {
+        return selectTabWork(tabControl, document, flags, io);
+    } catch (const Exception& e) {
+        setStatusBarText((KyErr::text(KyErr::SelectTabFailed) + u": " + e.Message).c_str(), KyStatusBar::Red);
+    } catch (const std::exception& e) {
+        setStatusBarText((KyErr::text(KyErr::SelectTabFailed) + u": " + messageOf(e)).c_str(), KyStatusBar::Red);
+    }
+    return -6;
+}
+
+int TQMVQEForm::selectTabWithIndex(QTabBar* tabControl, int index, unsigned int flags, unsigned int* io)
+{
+    try {
+        if (!tabSelectEnabled) return SelectDisabled;
+        QTabBar* control = tabControl ? tabControl : getCurrentTabControl();
+        if (!control) return QXEError(-5, u"selectTabWithIndex", 1);
+        if (control->count() == 0) return SelectNoTabs;
+        if (index >= control->count()) index = control->count() - 1;
+        if (index < 0) index = control->currentIndex() < 0 ? 0 : control->currentIndex();
+        return selectTab(control, tabinfoclass::getFileInfoClassPtr(control, index), flags, io);
+    } catch (const Exception& e) {
+        setStatusBarText((KyErr::text(KyErr::SelectTabWithIndexFailed) + u": " + e.Message).c_str(), KyStatusBar::Red);
+    } catch (const std::exception& e) {
+        setStatusBarText((KyErr::text(KyErr::SelectTabWithIndexFailed) + u": " + messageOf(e)).c_str(),
+                         KyStatusBar::Red);
+    }
+    return -6;
+}
+
+int TQMVQEForm::selectTab(QObject* tabControl, fileinfoclass* record, unsigned int flags)
+{
+    return selectTab(qobject_cast<QTabBar*>(tabControl), record, flags, nullptr);
+}
+
+int TQMVQEForm::selectTabWithIndex(QObject* tabControl, int index, unsigned int flags)
+{
+    return selectTabWithIndex(qobject_cast<QTabBar*>(tabControl), index, flags, nullptr);
+}
+
+int TQMVQEForm::selectTabWork(QTabBar* tabControl, fileinfoclass* document, unsigned int flags, unsigned int* io)
+{
+    if (isShuttingDown()) return SelectShuttingDown;
+    if (!tabSelectEnabled) return SelectDisabled;
+    if (!document) return QXEError(-2, u"selectTabWork", u"ficptr is nullptr");
+    QTabBar* current = getCurrentTabControl();
+    QTabBar* target = tabControl ? tabControl : current;
+    if (!target) return QXEError(-5, u"selectTabWork", 1);
+    if (target->count() == 0) return SelectNoTabs;
+
+    int index = tabinfoclass::getFileInfoClassIndex(target, document);
+    if (index >= target->count()) index = target->count() - 1;
+    if (index == -1) index = target->currentIndex();
+    if (index < 0) index = 0;
+    tabinfoclass* entry = tabRecordOf(target);
+    if (!entry) return QXEError(-3, u"selectTabWork", u"tabinfo is nullptr");
+    if (!entry->documents) return QXEError(-4, u"selectTabWork", u"filearray is nullptr");
+    if (flags & SelectHide) flags |= SelectNoActivate;
+
+    if ((flags & SelectPageOnlyWhenSelected) && index == target->currentIndex()) {
+        if (!(flags & SelectNoActivate)) bringEditorsForward(*this);
+        return SelectAlreadySelected;
+    }
+
+    bool changed = (flags & SelectCountAsChange) != 0;
+    if (!(flags & SelectHide) && !entry->isShowing(document)) {
+        if (prg && prg->runtime.flashLines) FlashLineClass::deleteEditAll(prg->runtime.flashLines, entry->editView);
+        if (entry->editView) entry->editView->clearHighlights();
+        setEditDocument(entry, document);
+    }
+
+    if (!(flags & SelectTabMoved)) {
+        if (!(flags & SelectHide)) {
+            target->setTabVisible(index, true);
+            if (index != target->currentIndex()) {
+                // Tab rows stay on one row: going through the first tab scrolls the target into view.
+                if ((flags & SelectFirstTabBefore) && index != 0) target->setCurrentIndex(0);
+                target->setCurrentIndex(index);
+                changed = true;
+            }
+        } else if (target->isTabVisible(index)) {
+            const int before = target->currentIndex();
+            target->setTabVisible(index, false);
+            // Hiding the selected tab moves the row on: the pane follows it.
+            if (target->currentIndex() != before)
+                setEditDocument(entry, tabinfoclass::getFileInfoClassPtr(target, target->currentIndex()));
+        }
+    }
+    if (target == current) UpdateFirstLastTabButtons(target);
+
+    const KyEditDocument* edit = document->editDoc;
+    if (!(flags & SelectQuiet) && changed)
+        HTMLStatusBar->updateStatusBar(KyStatusBar::ShowFromArguments | KyStatusBar::RefreshInsertMode
+                                           | KyStatusBar::RefreshCaret,
+                                       !edit || !edit->isModified(), edit && edit->isReadOnly());
+    document->updateForFileSavedStatusChange();
+
+    if (!(flags & SelectNoActivate)) {
+        const TabSelectingBit selecting(tabSelectFlags);
+        bringEditorsForward(*this);
+        KySetFocus_Pure(activeEdit);
+    }
+
+    if (target == current && changed) {
+        updateCaption();
+        updateResults(document, 0, 0);
+        if (!(flags & SelectQuiet)) HTMLStatusBar->updateStatusBarText();
+    }
+
+    int result = 0;
+    if (!(flags & SelectHide)) {
+        const unsigned int checkFlags = (flags & SelectCheckFileTime) | ((flags >> FileCheckFlagsShift) & FileCheckFlagsMask);
+        unsigned int word = io ? (*io & 0x1) : 0;
+        if (checkForFileTimeChange(checkFlags, &word) == 1) result = SelectChangedOnDisk;
+        if (io) *io = (*io & ~CheckIoReplaced) | (word & CheckIoReplaced) | (word & CheckIoNoPrompts);
+    }
+    // The browser's source view and preview follow once the browser exists.
+    return result;
+}
+
+// ---- the tab rows' events ----
+
+void TQMVQEForm::connectTabControls()
+{
+    for (KyEditorPane* pane : {pane1, pane2}) {
+        QTabBar* tabs = pane->tabs;
+        QObject::connect(tabs, &QTabBar::currentChanged, this, [this, tabs] { TabControlChange(tabs); });
+        tabs->installEventFilter(new TabMouseFilter(this, tabs));
+        // Every view of a document hears its save point come and go.
+        KyEditView* view = pane->view;
+        QObject::connect(view, &QsciScintilla::modificationChanged, this,
+                         [this, view] { LMDDocChanged(view->editDocument(), DocModifiedPropertyChanged); });
+    }
+}
+
+void TQMVQEForm::TabControlChange(QTabBar* tabControl)
+{
+    // A selection that moves the row itself hears its own change: it does the work already.
+    if (isShuttingDown() || !tabControl || !tabChangeEnabled || selectionNesting > 0) return;
+    if (!tabinfoclass::getFileInfoClassPtr(tabControl, tabControl->currentIndex())) {
+        // A new tab is selected before it names its document, and an emptied row names none: the
+        // pane's view catches up once the tab is made.
+        QTimer::singleShot(0, this, [this, tabControl] {
+            for (KyEditorPane* pane : {pane1, pane2})
+                if (pane->tabs == tabControl) showSelectedTab(pane);
+        });
+        return;
+    }
+    const TabSelectingBit selecting(tabSelectFlags);
+    selectTabWithIndex(tabControl, tabControl->currentIndex(), TabChangeFlags, nullptr);
+    tabinfoclass* entry = tabRecordOf(tabControl);
+    if (focusAfterOpen && entry && entry->editView) KySetFocus_Pure(entry->editView);
+}
+
+void TQMVQEForm::RzTabControl1MouseDown(QTabBar* tabControl, Qt::MouseButton button, const QPoint& position)
+{
+    if (isShuttingDown() || !tabControl || button != Qt::MiddleButton) return;
+    const int index = tabControl->tabAt(position);
+    if (index < 0) return;
+    if (fileinfoclass* document = tabinfoclass::getFileInfoClassPtr(tabControl, index))
+        closeFileTab(tabControl, document, 1);
+}
+
+bool TQMVQEForm::setTabChangeHandling(bool on)
+{
+    const bool was = tabChangeEnabled;
+    tabChangeEnabled = on;
+    return was;
+}
+
+bool TQMVQEForm::setTabSelectionHandling(bool on)
+{
+    const bool was = tabSelectEnabled != 0;
+    tabSelectEnabled = on ? 1 : 0;
+    return was;
+}
+
+// ---- next, previous, first, last ----
+
+int TQMVQEForm::getFirstVisibleTabIndex(QTabBar* tabControl) const
+{
+    QTabBar* control = tabControl ? tabControl : getCurrentTabControl();
+    if (!control) return -1;
+    const int count = control->count();
+    if (count < 2) return 0;
+    for (int i = 0; i <= count - 2; ++i)
+        if (control->isTabVisible(i)) return i;
+    return count - 1;
+}
+
+int TQMVQEForm::getLastVisibleTabIndex(QTabBar* tabControl) const
+{
+    QTabBar* control = tabControl ? tabControl : getCurrentTabControl();
+    if (!control || control->count() == 0) return -1;
+    for (int i = control->count() - 1; i >= 1; --i)
+        if (control->isTabVisible(i)) return i;
+    return 0;
+}
+
+void TQMVQEForm::UpdateFirstLastTabButtons(QTabBar* tabControl)
+{
+    QTabBar* control = tabControl ? tabControl : getCurrentTabControl();
+    if (!control) return;
+    const int selected = control->currentIndex();
+    if (QAction* first = actions.find(u"FirstTabBtn"))
+        first->setEnabled(selected >= 1 && getFirstVisibleTabIndex(control) < selected);
+    if (QAction* last = actions.find(u"LastTabBtn"))
+        last->setEnabled(control->count() >= 2 && selected < getLastVisibleTabIndex(control));
+}
+
+void TQMVQEForm::ViewNextDocumentClick(QObject* sender)
+{
+    if (isShuttingDown() || !prg->runtime.startupComplete) return;
+    QTabBar* control = getCurrentTabControl();
+    if (!control || control->count() == 0) return;
+    int next = control->currentIndex() + 1;
+    if (next >= control->count()) next = 0;
+    const bool fromBrowser = sender && sender->objectName() == QStringLiteral("WBForwardBtn");
+    selectTabWithIndex(control, next, fromBrowser ? SelectNoActivate : SelectPageOnlyWhenSelected, nullptr);
+}
+
+void TQMVQEForm::ViewPreviousDocumentClick(QObject* sender)
+{
+    if (isShuttingDown() || !prg->runtime.startupComplete) return;
+    QTabBar* control = getCurrentTabControl();
+    if (!control || control->count() == 0) return;
+    int previous = control->currentIndex() - 1;
+    if (previous < 0) previous = control->count() - 1;
+    const bool fromBrowser = sender && sender->objectName() == QStringLiteral("WBBackBtn");
+    selectTabWithIndex(control, previous, fromBrowser ? SelectNoActivate : SelectPageOnlyWhenSelected, nullptr);
+}
+
+void TQMVQEForm::ViewFirstDocumentClick(QObject* sender)
+{
+    (void)sender;
+    if (isShuttingDown()) return;
+    QTabBar* control = getCurrentTabControl();
+    if (!control) return;
+    selectTabWithIndex(control, getFirstVisibleTabIndex(control), 0, nullptr);
+}
+
+void TQMVQEForm::LastTabBtnClick(QObject* sender)
+{
+    (void)sender;
+    if (isShuttingDown()) return;
+    QTabBar* control = getCurrentTabControl();
+    if (!control) return;
+    selectTabWithIndex(control, getLastVisibleTabIndex(control), 0, nullptr);
+}
+
+// ---- placeholders and new documents ----
+
+void TQMVQEForm::removeTabsWithoutDocument()
+{
+    if (!tabList) return;
+    const bool changeWas = setTabChangeHandling(false);
+    for (size_t i = 0; i < tabList->size(); ++i) {
+        tabinfoclass* entry = tabList->at(i);
+        QTabBar* control = entry ? entry->tabControl : nullptr;
+        if (!control) continue;
+        for (int t = control->count() - 1; t >= 0; --t)
+            if (!tabinfoclass::getFileInfoClassPtr(control, t)) control->removeTab(t);
+    }
+    setTabChangeHandling(changeWas);
+}
+
+void TQMVQEForm::updateTabControls()
+{
+    if (isShuttingDown()) return;
+    if (!tabList || tabList->size() == 0) {
+        QXEError(-1, u"updateTabControls", u"no tabs in tabinfoarray");
+        return;
+    }
+    removeTabsWithoutDocument();
+    bool added = false;
+    for (size_t i = 0; i < tabList->size(); ++i) {
+        if (prg->runtime.exiting) break;
+        tabinfoclass* entry = tabList->at(i);
+        if (!entry || !entry->tabControl || entry->tabControl->count() > 0) continue;
+        AddNewFileTabArgsClass request;
+        request.tabcontrol = entry->tabControl;
+        request.flags = AddNewFileTabArgsClass::FlagPlaceholder | AddNewFileTabArgsClass::FlagNoPreview;
+        if (addNewFileTab(request) < 0) break;
+        added = true;
+        if (prg->runtime.startupComplete) KySetFocus_Pure(activeEdit);
+    }
+    if (added) updateCaption();
+}
+
+void TQMVQEForm::FileNewClick(QObject* sender)
+{
+    (void)sender;
+    if (isShuttingDown() || !prg->runtime.startupComplete) return;
+    AddNewFileTabArgsClass request;
+    request.codepage = -1;
+    addNewFileTab(request);
+}
