@@ -106,7 +106,7 @@ void TQMVQEForm::reopenLastDocuments()
 
     StringArrayStore list;
     std::unique_ptr<KyRegistryExW> own;
-    list.readFromRegistry(settingsRegistry(own), HKEY_CURRENT_USER, LastOpenFilesKey, -2, 1);
+    list.readFromRegistry(settingsRegistry(own), HKEY_CURRENT_USER, LastOpenFilesKey, LastOpenFilesCount, 1);
     const long long count = static_cast<long long>(list.size());
     if (count > 0) {
         if (count > ReopenHourglassAbove) hourglass.show();

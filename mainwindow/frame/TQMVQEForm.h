@@ -297,7 +297,6 @@ public:
     // ---- documents: reopening at start (documents/TQMVQEFormReopen.cpp) ----
     static constexpr const char16_t* EditorKey = u"Software\\Brightfold\\Quillmark v4\\Editor";
     static constexpr const char16_t* ReopeningLastDocsValue = u"ReopeningLastDocs";
-    static constexpr const char16_t* LastOpenFilesKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\LastOpenFiles";
     // The request flags of each reopened document; above this many documents the hourglass shows.
     static constexpr unsigned int ReopenRequestFlags = 0x10748;
     static constexpr int ReopenHourglassAbove = 5;
