@@ -167,21 +167,3 @@ void TQMVQEForm::saveLastOpenFiles(unsigned int flags)
     (void)flags;
 }
 // ---- end pending: closing ----
-
-// ---- pending: results ----
-int TQMVQEForm::ValidateIt(QObject* sender, fileinfoclass* document, int mode, unsigned int flags)
-{
-    (void)sender;
-    (void)document;
-    (void)mode;
-    (void)flags;
-    return 0;
-}
-
-void TQMVQEForm::updateResults(fileinfoclass* document, unsigned int flags, unsigned int jumpFlags)
-{
-    (void)document;
-    (void)flags;
-    (void)jumpFlags;
-}
-// ---- end pending: results ----
