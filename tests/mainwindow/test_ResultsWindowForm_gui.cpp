@@ -137,8 +137,7 @@ TEST_F(ResultsWindowForm, F6ShowsTheEnginesCountsAndAsksForTheFirstMessage)
     std::u16string text = page->editDoc->text();
     const size_t bogus = text.find(u"<bogus>x</bogus>");
     ASSERT_NE(bogus, std::u16string::npos);
-    text.replace(bogus, 16, u"x");
-    page->editDoc->setText(text);
+    page->editDoc->setText(text.substr(0, bogus) + u"x" + text.substr(bogus + 16));
     pressF6();
     EXPECT_LT(QXEGetIntegerEZ(page->results, QXEResultIntErrors), errors);
     EXPECT_EQ(caption(KyResultsViews::ErrorsSheet),
