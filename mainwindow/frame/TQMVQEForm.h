@@ -244,6 +244,10 @@ public:
     int ToolsValidateAllClickWork(QObject* sender, unsigned int flags);
     void ToolsValidateWithBatchWizardClick(QObject* sender);
     void ToolsValidateAllWithBatchWizardClick(QObject* sender);
+    // Tools > Batch Wizard (F2): shows the Batch Wizard window.
+    void ToolsBatchWizardClick(QObject* sender);
+    // F12: validates the last document dropped on the drop window again.
+    void RevalidateLastDocument1Click(QObject* sender);
     // Flag 1 the active document, 2 every open document; others throw Exception "2019010700".
     int processWithBatchWizard(QObject* sender, unsigned int flags);
     void ValidateBigBtnPopup();

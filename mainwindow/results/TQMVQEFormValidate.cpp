@@ -136,11 +136,14 @@ void TQMVQEForm::buildResultsCommands()
         QObject::connect(submenu, &QMenu::aboutToShow, this, [this, submenu] { OnValidationModePopup(submenu); });
     }
     if (QAction* big = item(u"ValidateBigBtn")) {
-        big->setMenu(validateMenu);
-        if (auto* button = qobject_cast<QToolButton*>(MainToolbarSPX->widgetForAction(big))) {
-            button->setObjectName(QStringLiteral("ValidateBigBtn"));
-            button->setPopupMode(QToolButton::MenuButtonPopup);
-        }
+        // A button of its own: the action's button would not drop a menu.
+        auto* button = new QToolButton(MainToolbarSPX);
+        button->setObjectName(QStringLiteral("ValidateBigBtn"));
+        button->setDefaultAction(big);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+        button->setMenu(validateMenu);
+        MainToolbarSPX->insertWidget(big, button);
+        MainToolbarSPX->removeAction(big);
     }
     // The validate items of the toolbars and popups come with the rows; their work is here.
     for (const char16_t* name : {u"ValidateBigBtn", u"ValidateBtn", u"ResultsPopupValidateHTML"})
@@ -148,7 +151,8 @@ void TQMVQEForm::buildResultsCommands()
             QObject::connect(action, &QAction::triggered, this, [this, action] { ToolsValidateClick(action); });
     // Their keys work while no menu is open.
     for (const char16_t* name : {u"validateCurrentItem", u"ToolsValidateAll", u"validateWithBatchItem",
-                                 u"validateAllWithBatchItem", u"ViewResults", u"ViewFocusResultsWindow"})
+                                 u"validateAllWithBatchItem", u"ViewResults", u"ViewFocusResultsWindow",
+                                 u"ToolsBatchWizard", u"RevalidateLastDocument1"})
         addAction(item(name));
     item(u"validateCurrentItem")->setStatusTip(QStringLiteral("Validate (check syntax) current document. (F6)"));
     item(u"ToolsValidateAll")->setStatusTip(QStringLiteral("Validate (check syntax) all open documents."));
@@ -355,6 +359,19 @@ void TQMVQEForm::ToolsValidateAllWithBatchWizardClick(QObject* sender)
 {
     if (isShuttingDown() || !ready()) return;
     processWithBatchWizard(sender, 2);
+}
+
+void TQMVQEForm::ToolsBatchWizardClick(QObject* sender)
+{
+    (void)sender;
+    if (isShuttingDown() || !ready()) return;
+    showBatchWizard(0);
+}
+
+void TQMVQEForm::RevalidateLastDocument1Click(QObject* sender)
+{
+    if (isShuttingDown() || !ready()) return;
+    KyRevalidateLastDocument(sender);
 }
 
 int TQMVQEForm::processWithBatchWizard(QObject* sender, unsigned int flags)

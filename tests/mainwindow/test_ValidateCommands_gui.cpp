@@ -15,6 +15,8 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -180,6 +182,35 @@ TEST_F(ValidateCommands, ReloadAllAddsTheCallerOptionAboveTwentyDocuments)
     mark();
     press(Qt::Key_F6);
     EXPECT_FALSE(called(CallerOption));
+}
+
+TEST_F(ValidateCommands, TheValidateButtonDropsItsMenuAndTheKeysWaitForTheWindow)
+{
+    auto* button = form->MainToolbarSPX->findChild<QToolButton*>(QStringLiteral("ValidateBigBtn"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);
+    EXPECT_EQ(button->menu(), form->validateMenu);
+
+    fileinfoclass* page = open("page.html", "<p>text</p>\n");
+    program->runtime.startupComplete = 0;
+    press(Qt::Key_F6);
+    press(Qt::Key_F2);
+    EXPECT_FALSE(called(RunJob)) << "nothing before the first idle stage";
+    EXPECT_TRUE(probe->shown.empty());
+    program->runtime.startupComplete = 1;
+    press(Qt::Key_F12);
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].mainInstruction), "Validate a document first.");
+    button->click();
+    EXPECT_TRUE(called(RunJob));
+    EXPECT_GE(page->results, 0);
+    press(Qt::Key_F2);
+    EXPECT_EQ(probe->shown, std::vector<unsigned int>{0}) << "F2 shows the Batch Wizard";
+    // F12 now validates the page again, as a file.
+    mark();
+    press(Qt::Key_F12);
+    EXPECT_TRUE(called(RunJob));
+    EXPECT_EQ(sandbox.boxes.boxes.size(), 1u);
 }
 
 TEST_F(ValidateCommands, AGivenDocumentThatIsNotActiveChangesNoView)
