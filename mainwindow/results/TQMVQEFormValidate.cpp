@@ -136,14 +136,11 @@ void TQMVQEForm::buildResultsCommands()
         QObject::connect(submenu, &QMenu::aboutToShow, this, [this, submenu] { OnValidationModePopup(submenu); });
     }
     if (QAction* big = item(u"ValidateBigBtn")) {
-        // A button of its own: the action's button would not drop a menu.
-        auto* button = new QToolButton(MainToolbarSPX);
-        button->setObjectName(QStringLiteral("ValidateBigBtn"));
-        button->setDefaultAction(big);
-        button->setPopupMode(QToolButton::MenuButtonPopup);
-        button->setMenu(validateMenu);
-        MainToolbarSPX->insertWidget(big, button);
-        MainToolbarSPX->removeAction(big);
+        if (auto* button = qobject_cast<QToolButton*>(MainToolbarSPX->widgetForAction(big))) {
+            button->setObjectName(QStringLiteral("ValidateBigBtn"));
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+            button->setMenu(validateMenu);
+        }
     }
     // The validate items of the toolbars and popups come with the rows; their work is here.
     for (const char16_t* name : {u"ValidateBigBtn", u"ValidateBtn", u"ResultsPopupValidateHTML"})
