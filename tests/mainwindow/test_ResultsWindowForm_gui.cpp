@@ -15,6 +15,7 @@
 #include "interfaceclass.h"
 #include "msginfoclass.h"
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QMenu>
 #include <QSplitter>
@@ -174,6 +175,35 @@ TEST_F(ResultsWindowForm, TheStoredHeightIsAtLeast200AndAtMostMostOfTheArea)
     EXPECT_EQ(settings->horzSplit1Position, static_cast<int>(0.85 * area));
 }
 
+TEST_F(ResultsWindowForm, ShiftF9ShowsTheWindowWithTheFocusAndTheLockShowsTheMessageWindow)
+{
+    form->actions.find(u"ResultsTabPopupHideResultsWindow")->trigger();
+    ASSERT_TRUE(form->ResultsPanel->isHidden());
+    form->activateWindow();
+    static_cast<void>(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form->LMDEdit1, Qt::Key_F9, Qt::ShiftModifier);
+    EXPECT_FALSE(form->ResultsPanel->isHidden());
+    QWidget* focused = QApplication::focusWidget();
+    QTabWidget* pages = views().pageControl;
+    EXPECT_TRUE(focused == pages || pages->isAncestorOf(focused));
+    EXPECT_EQ(texts(program->runtime.queuedCommands()).back(), "-IFACETIPFLAGRESULTSMESSAGETAB")
+        << "the one-time tip about the results window";
+
+    // Turning the lock on shows the hidden Message Window, and says so.
+    settings->flags3 &= ~(TQMVQEForm::Flags3MessageWindow | TQMVQEForm::Flags3MessageWindowAlways);
+    form->updateView(0);
+    ASSERT_TRUE(form->MessagePanelSPX->isHidden());
+    form->actions.find(u"ResultsPopupOptionsAlwaysShowMsgWindow")->trigger();
+    EXPECT_TRUE(form->MessagePanelSPX->isVisible());
+    EXPECT_TRUE(form->actions.find(u"ResultsPopupOptionsAlwaysShowMsgWindow")->isChecked());
+    EXPECT_TRUE(form->HTMLStatusBar->panelText(3).contains(QStringLiteral("Showing the Message Window")));
+    // View > Message asks first while locked.
+    sandbox.boxes.script({IDOK, false, std::nullopt});
+    form->actions.find(u"ViewMessage")->trigger();
+    EXPECT_TRUE(form->MessagePanelSPX->isVisible());
+    EXPECT_EQ(sandbox.boxes.boxes.size(), 1u);
+}
+
 TEST_F(ResultsWindowForm, ClosingATabHidesTheWindowAndKeepsTheTab)
 {
     const int tabs = views().pageControl->count();
@@ -259,6 +289,31 @@ TEST_F(ResultsWindowForm, CtrlCCopiesOnlyTheSelectedMessage)
     EXPECT_NE(clipboard.content.find(chosen->text.c_str()), std::u16string::npos);
     EXPECT_EQ(clipboard.content.find(other->text.c_str()), std::u16string::npos);
     EXPECT_EQ(page->currentMessage, chosen);
+}
+
+TEST_F(ResultsWindowForm, TheActiveMessageIsTheSelectedRowOrAMessageNodeOfATree)
+{
+    open("errors-and-warnings.html");
+    pressF6();
+    QTreeWidget* list = views().resultsList;
+    ASSERT_GE(list->topLevelItemCount(), 2);
+    list->setCurrentItem(list->topLevelItem(1));
+    EXPECT_EQ(form->getActiveMsgInfoPtr(), KyResultsViews::rowData(list->topLevelItem(1)));
+    settings->flags3 |= TQMVQEForm::Flags3GroupedTab;
+    form->updateResultsWindowVisibleTabs();
+    views().setActiveSheet(KyResultsViews::GroupedSheet);
+    // A category node over a message node, as the record fills them.
+    QTreeWidget* tree = views().groupedTree;
+    auto* category = new QTreeWidgetItem(tree, QStringList(QStringLiteral("<b>Category</b>")));
+    auto* node = new QTreeWidgetItem(category, QStringList(QStringLiteral("message")));
+    node->setData(0, KyResultsViews::RoleData, list->topLevelItem(0)->data(0, KyResultsViews::RoleData));
+    tree->setCurrentItem(category);
+    EXPECT_EQ(form->getActiveMsgInfoPtr(), nullptr) << "a category is no message";
+    tree->setCurrentItem(category->child(0));
+    EXPECT_NE(form->getActiveMsgInfoPtr(), nullptr);
+    EXPECT_EQ(form->getActiveMsgInfoPtr(), KyResultsViews::rowData(category->child(0)));
+    views().setActiveSheet(KyResultsViews::StructureSheet);
+    EXPECT_EQ(form->getActiveMsgInfoPtr(), nullptr);
 }
 
 }  // namespace
