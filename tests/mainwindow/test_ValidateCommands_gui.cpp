@@ -213,6 +213,18 @@ TEST_F(ValidateCommands, TheValidateButtonDropsItsMenuAndTheKeysWaitForTheWindow
     EXPECT_EQ(sandbox.boxes.boxes.size(), 1u);
 }
 
+TEST_F(ValidateCommands, AClickOnTheMessagesPanelValidates)
+{
+    fileinfoclass* page = open("page.html", "<p>text</p>\n");
+    form->resultsWindow->views.setActiveSheet(KyResultsViews::MainSheet);
+    page->updateResults(2);
+    QWidget* panel = form->resultsWindow->views.messagesPanel;
+    ASSERT_TRUE(panel->isVisible()) << "the prompt shows without a result";
+    QTest::mouseClick(panel, Qt::LeftButton);
+    EXPECT_TRUE(called(RunJob));
+    EXPECT_GE(page->results, 0);
+}
+
 TEST_F(ValidateCommands, AGivenDocumentThatIsNotActiveChangesNoView)
 {
     fileinfoclass* other = open("other.html", "<p>one <bogus>x</bogus></p>\n");
