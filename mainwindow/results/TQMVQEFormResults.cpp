@@ -21,6 +21,7 @@
 #include <QDockWidget>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QSplitter>
 #include <QTabBar>
@@ -110,6 +111,19 @@ void TQMVQEForm::connectResultsWindow()
         if (event->type() == QEvent::MouseButtonRelease) MessagesPanelClick(resultsWindow->views.messagesPanel);
         return false;
     });
+    // A right click in the Message Window first puts its caret on the clicked character.
+    if (KyEditView* memo = views.messageEdit) {
+        hookEvents(memo->viewport(), this, [memo](QEvent* event) {
+            if (event->type() != QEvent::MouseButtonPress) return false;
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::RightButton) return false;
+            const QPoint at = mouse->position().toPoint();
+            const long position = memo->SendScintilla(QsciScintilla::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(at.x()),
+                                                      static_cast<long>(at.y()));
+            memo->SendScintilla(QsciScintilla::SCI_GOTOPOS, position);
+            return false;
+        });
+    }
     updateResultsWindowVisibleTabs();
 }
 

@@ -204,6 +204,23 @@ TEST_F(ResultsWindowForm, ShiftF9ShowsTheWindowWithTheFocusAndTheLockShowsTheMes
     EXPECT_EQ(sandbox.boxes.boxes.size(), 1u);
 }
 
+TEST_F(ResultsWindowForm, ARightClickInTheMessageWindowMovesItsCaret)
+{
+    KyEditView* memo = views().messageEdit;
+    settings->flags3 |= TQMVQEForm::Flags3MessageWindow;
+    form->updateView(0);
+    memo->editDocument()->setText(u"first line of the message\nsecond line of the message\n");
+    memo->setCursorPosition(0, 0);
+    QCoreApplication::processEvents();
+    const int x = static_cast<int>(memo->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, 30L));
+    const int y = static_cast<int>(memo->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, 30L));
+    QTest::mouseClick(memo->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(x + 2, y + 2));
+    int line = -1, index = -1;
+    memo->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 1);
+    EXPECT_GE(index, 3);
+}
+
 TEST_F(ResultsWindowForm, ClosingATabHidesTheWindowAndKeepsTheTab)
 {
     const int tabs = views().pageControl->count();
