@@ -354,6 +354,9 @@ private:
     void buildResultsCommands();
     // The results window's signals and event filters (results/TQMVQEFormResults.cpp).
     void connectResultsWindow();
+    // The first activation of the Scratch sheet: the pad becomes writable and, when the options
+    // keep scratch pads, shows its file.
+    void setUpScratchPad();
     void applyEnabling(const KyEnablingState& state);
     // A pane's view shows the document of its selected tab (the master document without one).
     void showSelectedTab(KyEditorPane* pane);

@@ -5,7 +5,9 @@
 #include "QXEWrappers.h"
 #include "interfaceclass.h"
 #include "prgclass.h"
+#include "prgconfigclass.h"
 
+#include "KyEditDocument.h"
 #include "KyEditView.h"
 #include "KyResultsViews.h"
 #include "KyWindowHelpers.h"
@@ -258,14 +260,34 @@ void TQMVQEForm::ResultsPageControlChange()
 {
     if (isShuttingDown() || (prg->runtime.flags & volatileclass::FlagMainFormUnderConstruction)) return;
     const Sheet active = resultsWindow->views.activeSheet();
-    // The scratch pads are the results window's own documents; they are set up once.
-    if (active == KyResultsViews::ScratchSheet) scratchPadsReady = true;
+    if (active == KyResultsViews::ScratchSheet && !scratchPadsReady) {
+        scratchPadsReady = true;
+        setUpScratchPad();
+    }
     if (fileinfoclass* record = getActiveFileInfoClassPtr()) record->updateResults(0x11);
     if (prg->interfaceRecord && (prg->interfaceRecord->flags2 & Flags2V45SingleClickFocus) && activeEdit)
         activeEdit->setFocus(Qt::OtherFocusReason);
     if (active == KyResultsViews::LinksSheet && ++linksTabActivations == 3)
         showTipOnForm(u"Double-click on a link in the 'Links' tab to search for the link in the document.",
                       TipFlagsLinksTab);
+}
+
+void TQMVQEForm::setUpScratchPad()
+{
+    QWidget* sheet = resultsWindow->views.sheets[KyResultsViews::ScratchSheet];
+    KyEditView* pad = sheet ? sheet->findChild<KyEditView*>() : nullptr;
+    if (!pad || !pad->editDocument()) return;
+    KyEditDocument* text = pad->editDocument();
+    pad->setReadOnly(false);
+    text->setReadOnly(false);
+    const prgconfigclass* options = prg->configRecord;
+    if (options && (options->flags40 & prgconfigclass::ScratchPads) && options->scratchPad1File.getLength()) {
+        fileinfoclass::LoadArgsClass load;
+        load.doc = text;
+        load.fileName = options->scratchPad1File.c_str();
+        fileinfoclass::load2(load);   // a missing file leaves the pad empty
+    }
+    if (prg->interfaceRecord) text->maxLineLengthToParse = static_cast<int>(prg->interfaceRecord->maxLineLengthToParse);
 }
 
 // ---- the active message ----

@@ -14,6 +14,7 @@
 #include "fileinfoclass.h"
 #include "interfaceclass.h"
 #include "msginfoclass.h"
+#include "prgconfigclass.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -219,6 +220,28 @@ TEST_F(ResultsWindowForm, ARightClickInTheMessageWindowMovesItsCaret)
     memo->getCursorPosition(&line, &index);
     EXPECT_EQ(line, 1);
     EXPECT_GE(index, 3);
+}
+
+TEST_F(ResultsWindowForm, TheScratchPadShowsItsFileOnItsFirstActivation)
+{
+    const std::string file = sandbox.sandbox.path("home") + "/scratch.txt";
+    std::ofstream(file, std::ios::binary) << "notes kept between runs\n";
+    ASSERT_NE(program->configRecord, nullptr);
+    program->configRecord->flags40 |= prgconfigclass::ScratchPads;
+    program->configRecord->scratchPad1File.setString(KyWide::fromUtf8(file).c_str());
+    settings->flags3 |= TQMVQEForm::Flags3ScratchTab;
+    form->updateResultsWindowVisibleTabs();
+    auto* pad = views().sheets[KyResultsViews::ScratchSheet]->findChild<KyEditView*>();
+    ASSERT_NE(pad, nullptr);
+    EXPECT_TRUE(pad->editDocument()->text().empty());
+    views().setActiveSheet(KyResultsViews::ScratchSheet);
+    EXPECT_FALSE(pad->isReadOnly());
+    EXPECT_EQ(u8(pad->editDocument()->text()), "notes kept between runs\n");
+    // Later activations leave what the user typed.
+    pad->editDocument()->setText(u"typed");
+    views().setActiveSheet(KyResultsViews::MainSheet);
+    views().setActiveSheet(KyResultsViews::ScratchSheet);
+    EXPECT_EQ(u8(pad->editDocument()->text()), "typed");
 }
 
 TEST_F(ResultsWindowForm, ClosingATabHidesTheWindowAndKeepsTheTab)
