@@ -7,6 +7,7 @@
 #include "KyEditDocument.h"
 #include "KyEditView.h"
 #include "KyResultsViews.h"
+#include "KyStatusBar.h"
 #include "StringArrayStore.h"
 #include "TResultsWindow.h"
 #include "fileinfoclass.h"
@@ -241,6 +242,9 @@ TEST_F(ValidateCommands, AGivenDocumentThatIsNotActiveChangesNoView)
     EXPECT_EQ(KyResultsViews::viewTag(list), active) << "the views still show the active document";
     EXPECT_EQ(list->topLevelItemCount(), rows);
     EXPECT_EQ(form->resultsWindow->views.pageControl->tabText(0), main);
+    // Run flag 0x8: no counts afterwards, the run's own status text stays.
+    EXPECT_TRUE(form->HTMLStatusBar->panelText(3).contains(QStringLiteral("Validating")))
+        << form->HTMLStatusBar->panelText(3).toStdString();
     EXPECT_THROW(form->ValidateIt(nullptr, nullptr, -1, TQMVQEForm::ValidateGiven), Exception);
 }
 
