@@ -162,6 +162,10 @@ void EditorMemory(benchmark::State& state)
         const size_t beforeF6 = heapInUse();
         s.f6();
         const size_t afterF6 = heapInUse();
+        // The first validation again frees the first result: the ten are counted from there.
+        s.f6();
+        malloc_trim(0);
+        const size_t again = heapInUse();
         for (int i = 0; i < 10; ++i) s.f6();
         malloc_trim(0);
         const size_t afterTen = heapInUse();
@@ -169,7 +173,7 @@ void EditorMemory(benchmark::State& state)
         state.counters["engineResultMB"] = static_cast<double>(engineResult) / 1e6;
         state.counters["editorAddsMB"] = editorAdds / 1e6;
         state.counters["addsPerResult"] = editorAdds / static_cast<double>(engineResult);
-        state.counters["growthAfterTenMB"] = (static_cast<double>(afterTen) - static_cast<double>(afterF6)) / 1e6;
+        state.counters["growthAfterTenMB"] = (static_cast<double>(afterTen) - static_cast<double>(again)) / 1e6;
 
         // Where the editor's share goes, step by step from a document without a result.
         s.page->reset_Handles(1);
