@@ -289,9 +289,9 @@ public:
     void copyActiveMessage();
     // Set by Reload All while it works through the documents.
     uint8_t reloadAllActive = 0;
-    QMenu* validateMenu = nullptr;                    // ValidateBigBtn's drop-down, also the Validate menu
-    QMenu* validateDefaultModeSubmenu = nullptr;      // its "Set Default &Validation Mode"
-    QMenu* defaultValidationModeSubmenu = nullptr;    // the one the engine-options menu gets
+    QMenu* validateMenu = nullptr;                  // ValidateBigBtn's drop-down, also the Validate menu
+    QMenu* validateDefaultModeSubmenu = nullptr;    // its "Set Default &Validation Mode"
+    QMenu* defaultValidationModeSubmenu = nullptr;  // the one the engine-options menu gets
     QMenu* validatorEngineOptionsMenu = nullptr;
     QMenu* resultsWindowTabsMenu = nullptr;
     QActionGroup* validationModeGroup = nullptr;

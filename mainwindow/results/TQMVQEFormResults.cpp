@@ -23,8 +23,8 @@
 #include <QDockWidget>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -62,7 +62,8 @@ struct OptionalTab {
     uint32_t bit;
 };
 const OptionalTab optionalTabs[] = {
-    {KyResultsViews::WarningsSheet, u"ViewResultsPagesWarnings", &interfaceclass::flags5, TQMVQEForm::Flags5WarningsTab},
+    {KyResultsViews::WarningsSheet, u"ViewResultsPagesWarnings", &interfaceclass::flags5,
+     TQMVQEForm::Flags5WarningsTab},
     {KyResultsViews::LineSheet, u"ViewResultsPagesLine", &interfaceclass::flags4, TQMVQEForm::Flags4LineTab},
     {KyResultsViews::GroupedSheet, u"ViewResultsPagesGrouped", &interfaceclass::flags3, TQMVQEForm::Flags3GroupedTab},
     {KyResultsViews::AccessibilitySheet, u"ViewResultsPagesAccessibility", &interfaceclass::flags3,
@@ -93,7 +94,8 @@ void TQMVQEForm::connectResultsWindow()
     // A tab's close button hides the whole window; no tab goes.
     pages->setTabsClosable(true);
     QObject::connect(pages, &QTabWidget::currentChanged, this, [this] { ResultsPageControlChange(); });
-    QObject::connect(pages, &QTabWidget::tabCloseRequested, this, [this](int index) { ResultsPageControlClose(index); });
+    QObject::connect(pages, &QTabWidget::tabCloseRequested, this,
+                     [this](int index) { ResultsPageControlClose(index); });
     const auto copyKey = [this](QEvent* event) {
         if (event->type() != QEvent::KeyPress) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -120,8 +122,8 @@ void TQMVQEForm::connectResultsWindow()
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() != Qt::RightButton) return false;
             const QPoint at = mouse->position().toPoint();
-            const long position = memo->SendScintilla(QsciScintilla::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(at.x()),
-                                                      static_cast<long>(at.y()));
+            const long position = memo->SendScintilla(QsciScintilla::SCI_POSITIONFROMPOINT,
+                                                      static_cast<unsigned long>(at.x()), static_cast<long>(at.y()));
             memo->SendScintilla(QsciScintilla::SCI_GOTOPOS, position);
             return false;
         });
@@ -250,8 +252,8 @@ void TQMVQEForm::ViewResultsTabsAllClick()
 {
     if (isShuttingDown() || !prg->interfaceRecord) return;
     // Every optional tab but Warnings.
-    prg->interfaceRecord->flags3 |= Flags3GroupedTab | Flags3AccessTab | Flags3StylesTab | Flags3LinksTab
-                                    | Flags3StructureTab | Flags3ScratchTab;
+    prg->interfaceRecord->flags3 |=
+        Flags3GroupedTab | Flags3AccessTab | Flags3StylesTab | Flags3LinksTab | Flags3StructureTab | Flags3ScratchTab;
     prg->interfaceRecord->flags4 |= Flags4LineTab;
     updateResultsWindowVisibleTabs();
 }
@@ -285,7 +287,7 @@ void TQMVQEForm::setUpScratchPad()
         fileinfoclass::LoadArgsClass load;
         load.doc = text;
         load.fileName = options->scratchPad1File.c_str();
-        fileinfoclass::load2(load);   // a missing file leaves the pad empty
+        fileinfoclass::load2(load);  // a missing file leaves the pad empty
     }
     if (prg->interfaceRecord) text->maxLineLengthToParse = static_cast<int>(prg->interfaceRecord->maxLineLengthToParse);
 }
@@ -304,9 +306,9 @@ msginfoclass* TQMVQEForm::getActiveMsgInfoPtr() const
     case KyResultsViews::GroupedSheet:
     case KyResultsViews::StylesSheet:
     case KyResultsViews::AccessibilitySheet: {
-        QTreeWidget* tree = views.activeSheet() == KyResultsViews::GroupedSheet ? views.groupedTree
+        QTreeWidget* tree = views.activeSheet() == KyResultsViews::GroupedSheet  ? views.groupedTree
                             : views.activeSheet() == KyResultsViews::StylesSheet ? views.styleTree
-                                                                                : views.accessibilityTree;
+                                                                                 : views.accessibilityTree;
         const QList<QTreeWidgetItem*> selected = tree->selectedItems();
         // Top-level nodes are categories.
         return !selected.isEmpty() && selected.first()->parent() ? messageOf(selected.first()) : nullptr;

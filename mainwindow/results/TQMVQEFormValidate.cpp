@@ -147,14 +147,15 @@ void TQMVQEForm::buildResultsCommands()
         if (QAction* action = item(name))
             QObject::connect(action, &QAction::triggered, this, [this, action] { ToolsValidateClick(action); });
     // Their keys work while no menu is open.
-    for (const char16_t* name : {u"validateCurrentItem", u"ToolsValidateAll", u"validateWithBatchItem",
-                                 u"validateAllWithBatchItem", u"ViewResults", u"ViewFocusResultsWindow",
-                                 u"ToolsBatchWizard", u"RevalidateLastDocument1"})
+    for (const char16_t* name :
+         {u"validateCurrentItem", u"ToolsValidateAll", u"validateWithBatchItem", u"validateAllWithBatchItem",
+          u"ViewResults", u"ViewFocusResultsWindow", u"ToolsBatchWizard", u"RevalidateLastDocument1"})
         addAction(item(name));
     item(u"validateCurrentItem")->setStatusTip(QStringLiteral("Validate (check syntax) current document. (F6)"));
     item(u"ToolsValidateAll")->setStatusTip(QStringLiteral("Validate (check syntax) all open documents."));
     item(u"validateWithBatchItem")
-        ->setStatusTip(QStringLiteral("Validate (check syntax) the current document using the Batch Wizard. (Shift+F2)"));
+        ->setStatusTip(
+            QStringLiteral("Validate (check syntax) the current document using the Batch Wizard. (Shift+F2)"));
     item(u"validateAllWithBatchItem")
         ->setStatusTip(QStringLiteral("Validate (check syntax) all open documents using the Batch Wizard."));
 
@@ -184,10 +185,10 @@ void TQMVQEForm::buildResultsCommands()
         resultsWindowTabsMenu->setObjectName(QStringLiteral("ViewWindowsResultsWindowTabs"));
         windows->addAction(item(u"ViewFocusResultsWindow"));
         windows->addAction(item(u"ViewMessage"));
-        for (const char16_t* name : {u"ViewResultsPagesWarnings", u"ViewResultsPagesLine", u"ViewResultsPagesGrouped",
-                                     u"ViewResultsPagesAccessibility", u"ViewResultsPagesStyles",
-                                     u"ViewResultsPagesLinks", u"ViewResultsPagesStructure",
-                                     u"ViewResultsPagesScratch", u"ViewResultsTabsAll"}) {
+        for (const char16_t* name :
+             {u"ViewResultsPagesWarnings", u"ViewResultsPagesLine", u"ViewResultsPagesGrouped",
+              u"ViewResultsPagesAccessibility", u"ViewResultsPagesStyles", u"ViewResultsPagesLinks",
+              u"ViewResultsPagesStructure", u"ViewResultsPagesScratch", u"ViewResultsTabsAll"}) {
             QAction* action = item(name);
             action->setCheckable(std::u16string(name) != u"ViewResultsTabsAll");
             resultsWindowTabsMenu->addAction(action);
@@ -326,9 +327,9 @@ int TQMVQEForm::ToolsValidateAllClickWork(QObject* sender, unsigned int flags)
     updateStatusBarText();
     if (summary) {
         const std::u16string text = counted(validated, u" validated\n") + counted(cannot, u" can't be validated\n")
-                                    + counted(withErrors, u" with errors\n") + counted(withWarnings, u" with warnings\n")
-                                    + u"---\nTotals: " + KyWide::decimal(errors) + u" errors, "
-                                    + KyWide::decimal(warnings) + u" warnings";
+                                    + counted(withErrors, u" with errors\n")
+                                    + counted(withWarnings, u" with warnings\n") + u"---\nTotals: "
+                                    + KyWide::decimal(errors) + u" errors, " + KyWide::decimal(warnings) + u" warnings";
         KyTDInfo info;
         info.setVerificationText(u"Show these results");
         info.flags |= KyTDInfo::VerificationChecked;
@@ -436,7 +437,8 @@ void TQMVQEForm::updateView_ValidationModePopup()
         if (hint) action->setStatusTip(QString::fromLatin1(hint));
         validationModeGroup->addAction(action);
         validateMenu->insertAction(before, action);
-        QObject::connect(action, &QAction::triggered, this, [this, action, mode] { ValidateModePopupClick(action, mode); });
+        QObject::connect(action, &QAction::triggered, this,
+                         [this, action, mode] { ValidateModePopupClick(action, mode); });
     };
     add(QStringLiteral("Use &Default Validation Mode"), -1, QStringLiteral("Alt+0"),
         "Validate this document using the default validation mode.");
@@ -480,7 +482,8 @@ void TQMVQEForm::OnValidationModePopup(QMenu* submenu)
         submenu->removeAction(old);
         delete old;
     }
-    for (QActionGroup* old : submenu->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly)) delete old;
+    for (QActionGroup* old : submenu->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly))
+        delete old;
     auto* group = new QActionGroup(submenu);
     group->setExclusive(true);
     const int stored = prg->interfaceRecord ? prg->interfaceRecord->getDefaultJobSubtype_AsInt() : -1;

@@ -42,7 +42,7 @@ namespace {
 // One arena for every thread: set before any thread starts.
 const int oneArena = mallopt(M_ARENA_MAX, 1);
 
-constexpr int Lines = 2500;   // four messages a line
+constexpr int Lines = 2500;  // four messages a line
 
 size_t heapInUse()
 {
@@ -70,7 +70,7 @@ struct Setup {
         form->show();
         QCoreApplication::processEvents();
         program.runtime.startupComplete = 1;
-        program.interfaceRecord->setDefaultJobSubtype(0);   // full validation, as the engine's run
+        program.interfaceRecord->setDefaultJobSubtype(0);  // full validation, as the engine's run
         configuration = program.runtime.getEditorConfiguration();
         if (configuration < 0) std::abort();
         QXESetInteger(configuration, QXEConfigIntMaxErrors, 1000000);
@@ -104,7 +104,8 @@ struct Setup {
         const int64_t job = QXEGetNewHandle(QXEKindJob);
         QXESetInteger(job, QXEJobIntSourceOption, 0);
         QXESetInteger(job, QXEJobIntMode, QXEModeFull);
-        for (const std::u16string& line : lines) QXESetStringW(job, QXEJobTextAppendLines, line.c_str());
+        for (const std::u16string& line : lines)
+            QXESetStringW(job, QXEJobTextAppendLines, line.c_str());
         const int64_t results = QXERunJob(0, configuration, job, 0);
         QXEFreeHandle(job, 0);
         return results;
@@ -142,7 +143,8 @@ void EditorF6(benchmark::State& state)
 {
     Setup& s = setup();
     int rows = 0;
-    for (auto _ : state) rows = s.f6();
+    for (auto _ : state)
+        rows = s.f6();
     state.counters["rows"] = rows;
     state.counters["messages"] = static_cast<double>(QXEGetIntegerEZ(s.page->results, QXEResultIntMessages));
 }
@@ -166,7 +168,8 @@ void EditorMemory(benchmark::State& state)
         s.f6();
         malloc_trim(0);
         const size_t again = heapInUse();
-        for (int i = 0; i < 10; ++i) s.f6();
+        for (int i = 0; i < 10; ++i)
+            s.f6();
         malloc_trim(0);
         const size_t afterTen = heapInUse();
         const double editorAdds = static_cast<double>(afterF6 - beforeF6) - static_cast<double>(engineResult);

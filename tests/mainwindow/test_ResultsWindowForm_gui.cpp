@@ -127,7 +127,8 @@ TEST_F(ResultsWindowForm, F6ShowsTheEnginesCountsAndAsksForTheFirstMessage)
     EXPECT_EQ(probe->jumps[0] & 0x6u, 0x6u);
     EXPECT_EQ(views().activeSheet(), KyResultsViews::MainSheet);
     if constexpr (WindowNavigates) {
-        const auto* first = static_cast<const msginfoclass*>(KyResultsViews::rowData(views().resultsList->topLevelItem(0)));
+        const auto* first =
+            static_cast<const msginfoclass*>(KyResultsViews::rowData(views().resultsList->topLevelItem(0)));
         ASSERT_NE(first, nullptr);
         int line = 0, index = 0;
         form->LMDEdit1->getCursorPosition(&line, &index);
@@ -159,7 +160,7 @@ TEST_F(ResultsWindowForm, ASheetWithNothingToShowGivesWayToMain)
 TEST_F(ResultsWindowForm, TheStoredHeightIsAtLeast200AndAtMostMostOfTheArea)
 {
     QAction* results = form->actions.find(u"ViewResults");
-    results->trigger();   // hides: the height is stored
+    results->trigger();  // hides: the height is stored
     ASSERT_TRUE(form->ResultsPanel->isHidden());
     EXPECT_EQ(settings->horzSplit1Position, KyDPI::scale_normalize(form.get(), form->ResultsPanel->height()));
     settings->horzSplit1Position = 150;

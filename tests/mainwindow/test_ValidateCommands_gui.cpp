@@ -38,7 +38,8 @@ public:
     void goProcess(QObject*, PointerArrayManagerT<fileinfoclass>* list, unsigned int flags) override
     {
         runs.emplace_back();
-        for (size_t i = 0; list && i < list->size(); ++i) runs.back().push_back(list->at(i));
+        for (size_t i = 0; list && i < list->size(); ++i)
+            runs.back().push_back(list->at(i));
         runFlags.push_back(flags);
     }
     StringArrayStore waiting;
@@ -108,7 +109,8 @@ protected:
     void scriptModes(const std::vector<const char16_t*>& names)
     {
         spy.scriptInteger("QXEGetIntegerEZ", QXEConfigIntModeCount, static_cast<int64_t>(names.size()) + 1, -1);
-        for (const char16_t* name : names) spy.scriptText("QXEGetString2W", QXEConfigModeName, name, 1);
+        for (const char16_t* name : names)
+            spy.scriptText("QXEGetString2W", QXEConfigModeName, name, 1);
     }
 
     WizardForm* probe = nullptr;
@@ -170,7 +172,8 @@ TEST_F(ValidateCommands, F6AndAModeItemHandTheirRunFlags)
 
 TEST_F(ValidateCommands, ReloadAllAddsTheCallerOptionAboveTwentyDocuments)
 {
-    for (int i = 0; i < 20; ++i) open("page" + std::to_string(i) + ".html", "<p>text</p>\n");
+    for (int i = 0; i < 20; ++i)
+        open("page" + std::to_string(i) + ".html", "<p>text</p>\n");
     form->reloadAllActive = 1;
     press(Qt::Key_F6);
     EXPECT_TRUE(called(RunJob));
@@ -252,7 +255,8 @@ TEST_F(ValidateCommands, ValidateAllReportsASummaryAndSelectsTheFirstDocumentAga
 {
     fileinfoclass* a = open("a.html", "<p>one <bogus>x</bogus></p>\n");
     fileinfoclass* b = open("b.html", "<p>two <b>bold</p>\n");
-    fileinfoclass* c = open("c.html", "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p>x</p></body></html>\n");
+    fileinfoclass* c =
+        open("c.html", "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p>x</p></body></html>\n");
     open("picture.png", "PNG");
     form->selectTab(form->getCurrentTabControl(), a, 0, nullptr);
     {
@@ -262,7 +266,8 @@ TEST_F(ValidateCommands, ValidateAllReportsASummaryAndSelectsTheFirstDocumentAga
     settings->flags4 |= TQMVQEForm::Flags4ValidateAllSummary;
     sandbox.boxes.script({IDOK, false, std::nullopt});
     press(Qt::Key_F6, Qt::AltModifier);
-    for (fileinfoclass* d : {a, b, c}) EXPECT_GE(d->results, 0);
+    for (fileinfoclass* d : {a, b, c})
+        EXPECT_GE(d->results, 0);
     EXPECT_EQ(form->getActiveFileInfoClassPtr(), a) << "the first active document is selected again";
     EXPECT_TRUE(called("QXESetInteger3(16006, 1)"));
     ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
@@ -304,13 +309,15 @@ TEST_F(ValidateCommands, TheModeItemsFollowTheEngine)
     std::vector<std::string> fixed;
     bool below = false;
     for (QAction* item : form->validateMenu->actions()) {
-        if (item->isSeparator()) below = true;
-        else if (below) fixed.push_back(item->text().toStdString() + "|" + item->shortcut().toString().toStdString());
+        if (item->isSeparator())
+            below = true;
+        else if (below)
+            fixed.push_back(item->text().toStdString() + "|" + item->shortcut().toString().toStdString());
     }
-    EXPECT_EQ(fixed, (std::vector<std::string>{"Validate &Current Document|F6", "Validate &All Open Documents|Alt+F6",
-                                               "Validate with Batch &Wizard|Shift+F2",
-                                               "Validate All with Batch Wi&zard|Alt+F2",
-                                               "Set Default &Validation Mode|"}));
+    EXPECT_EQ(fixed,
+              (std::vector<std::string>{"Validate &Current Document|F6", "Validate &All Open Documents|Alt+F6",
+                                        "Validate with Batch &Wizard|Shift+F2",
+                                        "Validate All with Batch Wi&zard|Alt+F2", "Set Default &Validation Mode|"}));
     EXPECT_THROW(form->updateView2_32_Aux(), Exception);
 
     // The JavaScript Lint mode once its messages are on; no link check without 4006 bit 0.
@@ -346,7 +353,7 @@ TEST_F(ValidateCommands, TheDefaultModeSubmenuChecksTheStoredMode)
     }
     // Choosing a mode stores it; Full clears it.
     Q_EMIT form->validateDefaultModeSubmenu->aboutToShow();
-    form->validateDefaultModeSubmenu->actions().at(3)->trigger();   // Accessibility
+    form->validateDefaultModeSubmenu->actions().at(3)->trigger();  // Accessibility
     EXPECT_EQ(u8(std::u16string(settings->defaultValidationMode.c_str())), "Accessibility");
     form->validateDefaultModeSubmenu->actions().at(0)->trigger();
     EXPECT_EQ(settings->getDefaultJobSubtype_AsInt(), -1);
@@ -367,11 +374,17 @@ TEST_F(ValidateCommands, TheEngineTogglesReadAndWriteTheirWordAndBit)
         int32_t bit;
     };
     const Toggle toggles[] = {
-        {u"OptionsEnableAccessibilityChecking", 1021, 0x100000}, {u"OptionsEnableCSSChecking", 1022, 0x1},
-        {u"OptionsEnableHTMLTidy", 1029, 0x1}, {u"OptionsEnableNsgmls", 1030, 0x1}, {u"OptionsEnablePHP", 1031, 0x1},
-        {u"OptionsEnableJavaScript", 1032, 0x10000}, {u"OptionsEnableSEO", 1034, 0x20000},
-        {u"OptionsEnableJSLint", 1037, 0x1}, {u"OptionsEnableMobile", 1040, 0x10000},
-        {u"OptionsEnableJSHint", 1042, 0x1}, {u"OptionsEnableSecurity", 1045, 0x10000},
+        {u"OptionsEnableAccessibilityChecking", 1021, 0x100000},
+        {u"OptionsEnableCSSChecking", 1022, 0x1},
+        {u"OptionsEnableHTMLTidy", 1029, 0x1},
+        {u"OptionsEnableNsgmls", 1030, 0x1},
+        {u"OptionsEnablePHP", 1031, 0x1},
+        {u"OptionsEnableJavaScript", 1032, 0x10000},
+        {u"OptionsEnableSEO", 1034, 0x20000},
+        {u"OptionsEnableJSLint", 1037, 0x1},
+        {u"OptionsEnableMobile", 1040, 0x10000},
+        {u"OptionsEnableJSHint", 1042, 0x1},
+        {u"OptionsEnableSecurity", 1045, 0x10000},
         {u"OptionsEnableExtendedMessages", 1001, 0x200},
     };
     const int64_t config = program->runtime.getEditorConfiguration();
