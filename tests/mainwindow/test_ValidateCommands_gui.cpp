@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -268,6 +269,11 @@ TEST_F(ValidateCommands, ValidateAllReportsASummaryAndSelectsTheFirstDocumentAga
     press(Qt::Key_F6, Qt::AltModifier);
     for (fileinfoclass* d : {a, b, c})
         EXPECT_GE(d->results, 0);
+    // The active document and the changed one, brought forward, are validated as the active one.
+    const std::vector<std::string> all = spy.calls();
+    EXPECT_EQ(std::count_if(all.begin() + marked, all.end(),
+                            [](const std::string& call) { return call.find(ReportFlag) != std::string::npos; }),
+              2);
     EXPECT_EQ(form->getActiveFileInfoClassPtr(), a) << "the first active document is selected again";
     EXPECT_TRUE(called("QXESetInteger3(16006, 1)"));
     ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
