@@ -7,7 +7,11 @@
 // control thread queues commands while the user-interface thread reads them.
 #pragma once
 
+class QObject;
 class StringArrayStore;
+class fileinfoclass;
+template <typename T>
+class PointerArrayManagerT;
 
 class KyBatchWizardLink {
 public:
@@ -49,6 +53,15 @@ public:
         (void)file;
         (void)mode;
         return -1;
+    }
+    // goProcess(sender, list, 1): starts a run on the editor's open documents of the list (not
+    // owned; the run-time state's Batch Wizard list) without the start question; nothing when no
+    // list is given or a run is going on.
+    virtual void goProcess(QObject* sender, PointerArrayManagerT<fileinfoclass>* list, unsigned int flags)
+    {
+        (void)sender;
+        (void)list;
+        (void)flags;
     }
     // The window's status bar (null text with flag 1 clears it).
     virtual void updateStatusBar2(const char16_t* text, unsigned int flags)

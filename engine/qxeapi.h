@@ -182,7 +182,18 @@ enum QXEValidationMode {
 enum QXEConfigWord {
     QXEConfigWordNetwork = 1004,       /* network options */
     QXEConfigWordLogging = 1006,       /* logging options */
+    QXEConfigWordExtended = 1001,      /* message group: extended messages */
+    QXEConfigWordAccessibility = 1021, /* message group: accessibility checks */
+    QXEConfigWordCSS = 1022,           /* message group: CSS syntax checks */
     QXEConfigWordTidyMessages = 1029,  /* message group: HTML Tidy's messages */
+    QXEConfigWordNsgmls = 1030,        /* message group: nsgmls messages */
+    QXEConfigWordPHP = 1031,           /* message group: PHP syntax messages */
+    QXEConfigWordJavaScriptLint = 1032, /* message group: JavaScript Lint messages */
+    QXEConfigWordSEO = 1034,           /* message group: SEO messages */
+    QXEConfigWordJSLint = 1037,        /* message group: JSLint messages */
+    QXEConfigWordMobile = 1040,        /* message group: mobile messages */
+    QXEConfigWordJSHint = 1042,        /* message group: JSHint messages */
+    QXEConfigWordSecurity = 1045,      /* message group: security messages */
     QXEConfigWordSpelling = 1035,      /* spell check options: bit 0x20 report repeated words */
     QXEConfigWordScriptPermissions = 1039  /* user-function scripts: bit 0x1 file and process functions may act */
 };
@@ -190,7 +201,14 @@ enum QXEConfigWord {
 enum QXEConfigBit {
     QXEConfigOffline = 0x20000,        /* word 1004: offline mode */
     QXEConfigLoggingOn = 0x8,          /* word 1006: logging enabled */
-    QXEConfigTidyMessagesOn = 0x1      /* word 1029: HTML Tidy's messages reported */
+    QXEConfigTidyMessagesOn = 0x1,     /* word 1029: HTML Tidy's messages reported */
+    QXEConfigGroupOn = 0x1,            /* words 1022, 1030, 1031, 1037, 1042: the group is reported */
+    QXEConfigExtendedOn = 0x200,       /* word 1001 */
+    QXEConfigAccessibilityOn = 0x100000, /* word 1021 */
+    QXEConfigJavaScriptLintOn = 0x10000, /* word 1032 */
+    QXEConfigSEOOn = 0x20000,          /* word 1034 */
+    QXEConfigMobileOn = 0x10000,       /* word 1040 */
+    QXEConfigSecurityOn = 0x10000      /* word 1045 */
 };
 
 /* ---- Configuration integers (4000s) ---- */

@@ -375,7 +375,7 @@ void TQMVQEForm::updateView(unsigned int flags)
     (void)flags;
     if (isShuttingDown() || !prg->interfaceRecord) return;
     const interfaceclass& settings = *prg->interfaceRecord;
-    ResultsPanel->setVisible((settings.flags40 & Flags40ResultsWindow) != 0);
+    updateResultsView((settings.flags40 & Flags40ResultsWindow) ? 1 : 0, 0);
     MessagePanelSPX->setVisible((settings.flags3 & (Flags3MessageWindow | Flags3MessageWindowAlways)) != 0);
     update_LineHighlighting();
 }

@@ -47,7 +47,10 @@ class KyEditView;
 class KyEditorPane;
 class KyStatusBar;
 class QDockWidget;
+class QAction;
+class QActionGroup;
 class QLabel;
+class QMenu;
 class QSplitter;
 class QTabBar;
 class QTabWidget;
@@ -60,6 +63,7 @@ class QTreeWidgetItem;
 class msginfoclass;
 class fileinfoclass;
 class fileinfoextraclass;
+class msginfoclass;
 class tabinfoclass;
 struct KyEnablingState;
 
@@ -380,6 +384,93 @@ public:
     int ValidateIt(QObject* sender, fileinfoclass* document, int mode, unsigned int flags);
     // Refreshes the results views of a document (null: the active one).
     void updateResults(fileinfoclass* document, unsigned int flags, unsigned int jumpFlags);
+    // ValidateIt's flags.
+    static constexpr unsigned int ValidateActive = 0x1;
+    static constexpr unsigned int ValidateGiven = 0x2;
+    static constexpr unsigned int ValidateOptionsOff = 0x4;
+    static constexpr unsigned int ValidateSilently = 0x8;
+    static constexpr unsigned int ValidateJumpFlag = 0x40;
+    static constexpr unsigned int ValidateStoreMode = 0x100;
+    // formFlags: the Validate button's fixed items exist; the engine-options menu got its submenu.
+    static constexpr uint32_t FormFlagValidateItemsBuilt = 0x8;
+    static constexpr uint32_t FormFlagEngineOptionsBuilt = 0x10;
+    // Interface bits of the validate commands and the results window.
+    static constexpr uint32_t Flags4ValidateAllSummary = 0x800000;
+    static constexpr uint32_t Flags2V45SingleClickFocus = 0x200;
+    static constexpr uint32_t Flags2V45JumpToFirst = 0x02000000;
+    static constexpr uint32_t Flags5WarningsTab = 0x200000;
+    static constexpr uint32_t Flags4LineTab = 0x200;
+    static constexpr uint32_t Flags3GroupedTab = 0x200000;
+    static constexpr uint32_t Flags3AccessTab = 0x100000;
+    static constexpr uint32_t Flags3StylesTab = 0x80000;
+    static constexpr uint32_t Flags3LinksTab = 0x40000;
+    static constexpr uint32_t Flags3StructureTab = 0x20000;
+    static constexpr uint32_t Flags3ScratchTab = 0x10000;
+    static constexpr uint32_t TipFlagsLinksTab = 0x2;
+    // Reload All validates with the caller option above this many open documents.
+    static constexpr size_t ReloadAllCallerOptionAbove = 20;
+
+    // Validate commands (results/TQMVQEFormValidate.cpp). Handlers that need the ready flag do
+    // nothing before the first idle stage.
+    void ToolsValidateClick(QObject* sender);
+    void MessagesPanelClick(QObject* sender);
+    void ToolsValidateAllClick(QObject* sender);
+    int ToolsValidateAllClickWork(QObject* sender, unsigned int flags);
+    void ToolsValidateWithBatchWizardClick(QObject* sender);
+    void ToolsValidateAllWithBatchWizardClick(QObject* sender);
+    // Tools > Batch Wizard (F2): shows the Batch Wizard window.
+    void ToolsBatchWizardClick(QObject* sender);
+    // F12: validates the last document dropped on the drop window again.
+    void RevalidateLastDocument1Click(QObject* sender);
+    // Flag 1 the active document, 2 every open document; others throw Exception "2019010700".
+    int processWithBatchWizard(QObject* sender, unsigned int flags);
+    void ValidateBigBtnPopup();
+    // Rebuilds the mode items above the Validate menu's first separator (engine loaded only).
+    void updateView_ValidationModePopup();
+    void ValidateModePopupClick(QObject* sender, int mode);
+    // Rebuilds a "Set Default &Validation Mode" submenu.
+    void OnValidationModePopup(QMenu* submenu);
+    void ValidateModeDefaultPopupClick(int mode);
+    void ToolsValidateShowValidateAllMessageClick();
+    void OptionsValidatorEngineOptionsPopup();
+    // Adds the fixed items to the Validate menu; throws Exception "items already added" the second time.
+    void updateView2_32_Aux();
+    void updateStatusBarText() override;
+
+    // Results window (results/TQMVQEFormResults.cpp).
+    // show 1 shows, 0 hides, -1 keeps; flag 1 applies the state even when it does not change.
+    void updateResultsView(int show, unsigned int flags);
+    void updateResultsWindowVisibleTabs();
+    // The message selected in the active results sheet, or null.
+    msginfoclass* getActiveMsgInfoPtr() const;
+    // Asks the user when the Message Window is locked; ticking the box clears the lock.
+    bool canCloseMessageWindow();
+    void ResultsPageControlChange();
+    void ResultsPageControlClose(int index);
+    void ResultsTabPopupHideResultsWindowClick();
+    void ViewWindowsResultsClick();
+    void ViewWindowsResultsWindowTabsPopup();
+    void ViewResultsPagesWarningsClick();
+    // The other optional tabs by their item's name: toggles the bit, then refreshes the visible tabs.
+    void ViewResultsPagesClick(const char16_t* itemName);
+    // An engine toggle by its item's name: writes the item's check state to the engine.
+    void engineToggleClick(const char16_t* itemName);
+    void ViewResultsTabsAllClick();
+    void ViewFocusResultsWindowClick();
+    void ViewMessageClick();
+    void ResultsPopupOptionsAlwaysShowMsgWindowClick();
+    // Copies the active message (Ctrl+C in a results list or tree).
+    void copyActiveMessage();
+    // Set by Reload All while it works through the documents.
+    uint8_t reloadAllActive = 0;
+    QMenu* validateMenu = nullptr;                  // ValidateBigBtn's drop-down, also the Validate menu
+    QMenu* validateDefaultModeSubmenu = nullptr;    // its "Set Default &Validation Mode"
+    QMenu* defaultValidationModeSubmenu = nullptr;  // the one the engine-options menu gets
+    QMenu* validatorEngineOptionsMenu = nullptr;
+    QMenu* resultsWindowTabsMenu = nullptr;
+    QActionGroup* validationModeGroup = nullptr;
+    int linksTabActivations = 0;
+    bool scratchPadsReady = false;
 
     // ---- results: message navigation (results/TQMVQEFormNavigation.cpp) ----
     // Jumps go through one de-bounce: within JumpRepeatMs of the last jump only another message
@@ -494,6 +585,14 @@ private:
     // Takes the window off every global that names it (link, lists, master document, QMVQEForm).
     void releaseRegistrations();
     void buildActions();   // TQMVQEFormActions.cpp
+    // The Validate button and menus, the View > Windows results items and the results window's
+    // events (results/TQMVQEFormValidate.cpp).
+    void buildResultsCommands();
+    // The results window's signals and event filters (results/TQMVQEFormResults.cpp).
+    void connectResultsWindow();
+    // The first activation of the Scratch sheet: the pad becomes writable and, when the options
+    // keep scratch pads, shows its file.
+    void setUpScratchPad();
     void applyEnabling(const KyEnablingState& state);
     // A pane's view shows the document of its selected tab (the master document without one).
     void showSelectedTab(KyEditorPane* pane);

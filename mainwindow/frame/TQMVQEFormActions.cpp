@@ -55,6 +55,7 @@ void TQMVQEForm::buildActions()
         };
     };
     const std::function<void()> later;   // the command's work is not part of the window yet
+    auto item = [this](const char16_t* name) { return actions.find(name); };
     const std::vector<KyActionRegistry::Row> rows{
         // File
         {u"FileNew", u"&New", "Ctrl+N", [this] { FileNewClick(actions.find(u"FileNew")); }},
@@ -96,6 +97,58 @@ void TQMVQEForm::buildActions()
         {u"ViewLastDocument", u"&Last Document", "", [this] { LastTabBtnClick(actions.find(u"ViewLastDocument")); }},
         {u"TagsMenu", u"T&ags", "", later},
         {u"HiddenUnindent2Item", u"Hiddent Unindent 2", "Shift+Tab", edit(sedUnIndent)},
+        // Validate commands and the results window (results/)
+        {u"validateCurrentItem", u"Validate &Current Document", "F6",
+         [this] { ToolsValidateClick(actions.find(u"validateCurrentItem")); }},
+        {u"ToolsValidateAll", u"Validate &All Open Documents", "Alt+F6",
+         [this] { ToolsValidateAllClick(actions.find(u"ToolsValidateAll")); }},
+        {u"validateWithBatchItem", u"Validate with Batch &Wizard", "Shift+F2",
+         [this] { ToolsValidateWithBatchWizardClick(actions.find(u"validateWithBatchItem")); }},
+        {u"validateAllWithBatchItem", u"Validate All with Batch Wi&zard", "Alt+F2",
+         [this] { ToolsValidateAllWithBatchWizardClick(actions.find(u"validateAllWithBatchItem")); }},
+        {u"ToolsBatchWizard", u"&Batch Wizard", "F2",
+         [this] { ToolsBatchWizardClick(actions.find(u"ToolsBatchWizard")); }},
+        {u"RevalidateLastDocument1", u"&Revalidate Last Document", "F12",
+         [this] { RevalidateLastDocument1Click(actions.find(u"RevalidateLastDocument1")); }},
+        {u"ViewResults", u"Re&sults", "F9", [this] { ViewWindowsResultsClick(); }},
+        {u"ViewFocusResultsWindow", u"Results (w/&Keyboard Focus)", "Shift+F9",
+         [this] { ViewFocusResultsWindowClick(); }},
+        {u"ViewMessage", u"&Message", "", [this] { ViewMessageClick(); }},
+        {u"ViewResultsPagesWarnings", u"&Warnings", "", [this] { ViewResultsPagesWarningsClick(); }},
+        {u"ViewResultsPagesLine", u"&Line", "", [this] { ViewResultsPagesClick(u"ViewResultsPagesLine"); }},
+        {u"ViewResultsPagesGrouped", u"&Grouped", "", [this] { ViewResultsPagesClick(u"ViewResultsPagesGrouped"); }},
+        {u"ViewResultsPagesAccessibility", u"&Accessibility", "",
+         [this] { ViewResultsPagesClick(u"ViewResultsPagesAccessibility"); }},
+        {u"ViewResultsPagesStyles", u"C&SS", "", [this] { ViewResultsPagesClick(u"ViewResultsPagesStyles"); }},
+        {u"ViewResultsPagesLinks", u"Li&nks", "", [this] { ViewResultsPagesClick(u"ViewResultsPagesLinks"); }},
+        {u"ViewResultsPagesStructure", u"St&ructure", "",
+         [this] { ViewResultsPagesClick(u"ViewResultsPagesStructure"); }},
+        {u"ViewResultsPagesScratch", u"S&cratch", "", [this] { ViewResultsPagesClick(u"ViewResultsPagesScratch"); }},
+        {u"ViewResultsTabsAll", u"All &Tabs", "", [this] { ViewResultsTabsAllClick(); }},
+        {u"ResultsTabPopupHideResultsWindow", u"&Hide Results Window", "",
+         [this] { ResultsTabPopupHideResultsWindowClick(); }},
+        {u"ResultsPopupOptionsAlwaysShowMsgWindow", u"Always Show Message Window (Lock)", "",
+         [this] { ResultsPopupOptionsAlwaysShowMsgWindowClick(); }},
+        {u"ValidateDisplayResultsMessage", u"&Display 'Validate All' Results Message", "",
+         [this] { ToolsValidateShowValidateAllMessageClick(); }},
+        {u"OptionsEnableAccessibilityChecking", u"Enable &Accessibility Checking", "",
+         [this] { engineToggleClick(u"OptionsEnableAccessibilityChecking"); }},
+        {u"OptionsEnableCSSChecking", u"Enable &CSS Syntax Checking", "",
+         [this] { engineToggleClick(u"OptionsEnableCSSChecking"); }},
+        {u"OptionsEnableHTMLTidy", u"Enable HTML &Tidy Messages", "",
+         [this] { engineToggleClick(u"OptionsEnableHTMLTidy"); }},
+        {u"OptionsEnableNsgmls", u"Enable &Nsgmls Messages", "", [this] { engineToggleClick(u"OptionsEnableNsgmls"); }},
+        {u"OptionsEnablePHP", u"Enable &PHP Syntax Messages", "", [this] { engineToggleClick(u"OptionsEnablePHP"); }},
+        {u"OptionsEnableJavaScript", u"Enable Ja&vaScript Lint Messages", "",
+         [this] { engineToggleClick(u"OptionsEnableJavaScript"); }},
+        {u"OptionsEnableSEO", u"Enable S&EO Messages", "", [this] { engineToggleClick(u"OptionsEnableSEO"); }},
+        {u"OptionsEnableJSLint", u"Enable &JSLint Messages", "", [this] { engineToggleClick(u"OptionsEnableJSLint"); }},
+        {u"OptionsEnableMobile", u"Enable &Mobile Messages", "", [this] { engineToggleClick(u"OptionsEnableMobile"); }},
+        {u"OptionsEnableJSHint", u"Enable JS&Hint Messages", "", [this] { engineToggleClick(u"OptionsEnableJSHint"); }},
+        {u"OptionsEnableSecurity", u"Enable &Security Messages", "",
+         [this] { engineToggleClick(u"OptionsEnableSecurity"); }},
+        {u"OptionsEnableExtendedMessages", u"Enable E&xtended Messages", "",
+         [this] { engineToggleClick(u"OptionsEnableExtendedMessages"); }},
         // Toolbar buttons
         {u"FileNewBtn", u"New", "", [this] { FileNewClick(actions.find(u"FileNewBtn")); }},
         {u"FileSaveBtn", u"Save", "", later},
@@ -130,7 +183,6 @@ void TQMVQEForm::buildActions()
     // The table is fixed: a repeated name or key is a fault of this file, caught by the tests.
     if (!actions.add(rows, &error)) throw Exception(u"The main window's commands: " + error);
 
-    auto item = [this](const char16_t* name) { return actions.find(name); };
     auto menu = [this, &item](const char* name, const char* caption, std::initializer_list<const char16_t*> items) {
         QMenu* m = menuBar()->addMenu(QString::fromLatin1(caption));
         m->setObjectName(QString::fromLatin1(name));
@@ -178,6 +230,7 @@ void TQMVQEForm::buildActions()
     resultsPopup->addAction(item(u"ResultsPopupValidateHTML"));
     // A hidden item exists for its key.
     addAction(item(u"HiddenUnindent2Item"));
+    buildResultsCommands();
 
     auto* keysFirst = new KyCommandKeysFirst(this);
     menuBar()->installEventFilter(keysFirst);

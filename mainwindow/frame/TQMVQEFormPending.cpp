@@ -23,21 +23,3 @@ int TQMVQEForm::saveFileTab(QTabBar* tabControl, fileinfoclass* document, const 
     return 1;
 }
 // ---- end pending: saving ----
-
-// ---- pending: results ----
-int TQMVQEForm::ValidateIt(QObject* sender, fileinfoclass* document, int mode, unsigned int flags)
-{
-    (void)sender;
-    (void)document;
-    (void)mode;
-    (void)flags;
-    return 0;
-}
-
-void TQMVQEForm::updateResults(fileinfoclass* document, unsigned int flags, unsigned int jumpFlags)
-{
-    (void)document;
-    (void)flags;
-    (void)jumpFlags;
-}
-// ---- end pending: results ----

@@ -1,0 +1,373 @@
+// The main window's side of the results window: when the views are refreshed, showing and hiding
+// the window and its optional tabs, the tab change, the active message, Ctrl+C in the views and the
+// Message Window with its lock.
+#include "KyTaskDialogMBW.h"
+#include "QXEWrappers.h"
+#include "interfaceclass.h"
+#include "prgclass.h"
+#include "prgconfigclass.h"
+
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "KyResultsViews.h"
+#include "KyWindowHelpers.h"
+#include "TResultsWindow.h"
+#include "fileinfoclass.h"
+#include "msginfoclass.h"
+
+#include "KyFormMessages.h"
+#include "KyStatusBar.h"
+#include "TQMVQEForm.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace {
+
+using Sheet = KyResultsViews::Sheet;
+
+// An event filter made of a function: true swallows the event.
+class KyEventHook : public QObject {
+public:
+    KyEventHook(QObject* parent, std::function<bool(QEvent*)> hook) : QObject(parent), hook(std::move(hook)) {}
+    bool eventFilter(QObject*, QEvent* event) override { return hook(event); }
+
+private:
+    std::function<bool(QEvent*)> hook;
+};
+
+void hookEvents(QObject* target, QObject* owner, std::function<bool(QEvent*)> hook)
+{
+    if (target) target->installEventFilter(new KyEventHook(owner, std::move(hook)));
+}
+
+// The optional tabs in the order they are shown or hidden, with their item and option bit.
+struct OptionalTab {
+    Sheet sheet;
+    const char16_t* item;
+    uint32_t interfaceclass::*word;
+    uint32_t bit;
+};
+const OptionalTab optionalTabs[] = {
+    {KyResultsViews::WarningsSheet, u"ViewResultsPagesWarnings", &interfaceclass::flags5,
+     TQMVQEForm::Flags5WarningsTab},
+    {KyResultsViews::LineSheet, u"ViewResultsPagesLine", &interfaceclass::flags4, TQMVQEForm::Flags4LineTab},
+    {KyResultsViews::GroupedSheet, u"ViewResultsPagesGrouped", &interfaceclass::flags3, TQMVQEForm::Flags3GroupedTab},
+    {KyResultsViews::AccessibilitySheet, u"ViewResultsPagesAccessibility", &interfaceclass::flags3,
+     TQMVQEForm::Flags3AccessTab},
+    {KyResultsViews::StylesSheet, u"ViewResultsPagesStyles", &interfaceclass::flags3, TQMVQEForm::Flags3StylesTab},
+    {KyResultsViews::LinksSheet, u"ViewResultsPagesLinks", &interfaceclass::flags3, TQMVQEForm::Flags3LinksTab},
+    {KyResultsViews::StructureSheet, u"ViewResultsPagesStructure", &interfaceclass::flags3,
+     TQMVQEForm::Flags3StructureTab},
+    {KyResultsViews::ScratchSheet, u"ViewResultsPagesScratch", &interfaceclass::flags3, TQMVQEForm::Flags3ScratchTab},
+};
+
+bool ready()
+{
+    return prg && prg->runtime.startupComplete;
+}
+
+msginfoclass* messageOf(const QTreeWidgetItem* item)
+{
+    return static_cast<msginfoclass*>(KyResultsViews::rowData(item));
+}
+
+}  // namespace
+
+void TQMVQEForm::connectResultsWindow()
+{
+    KyResultsViews& views = resultsWindow->views;
+    QTabWidget* pages = views.pageControl;
+    // A tab's close button hides the whole window; no tab goes.
+    pages->setTabsClosable(true);
+    QObject::connect(pages, &QTabWidget::currentChanged, this, [this] { ResultsPageControlChange(); });
+    QObject::connect(pages, &QTabWidget::tabCloseRequested, this,
+                     [this](int index) { ResultsPageControlClose(index); });
+    const auto copyKey = [this](QEvent* event) {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_C || !(key->modifiers() & Qt::ControlModifier)) return false;
+        copyActiveMessage();
+        return true;
+    };
+    for (QTreeWidget* view : {views.resultsList, views.errorsList, views.warningsList, views.lineList,
+                              views.groupedTree, views.accessibilityTree, views.styleTree})
+        hookEvents(view, this, copyKey);
+    hookEvents(MessagePanelSPX, this, [this](QEvent* event) {
+        if (event->type() != QEvent::Close || canCloseMessageWindow()) return false;
+        event->ignore();
+        return true;
+    });
+    hookEvents(views.messagesPanel, this, [this](QEvent* event) {
+        if (event->type() == QEvent::MouseButtonRelease) MessagesPanelClick(resultsWindow->views.messagesPanel);
+        return false;
+    });
+    // A right click in the Message Window first puts its caret on the clicked character.
+    if (KyEditView* memo = views.messageEdit) {
+        hookEvents(memo->viewport(), this, [memo](QEvent* event) {
+            if (event->type() != QEvent::MouseButtonPress) return false;
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::RightButton) return false;
+            const QPoint at = mouse->position().toPoint();
+            const long position = memo->SendScintilla(QsciScintilla::SCI_POSITIONFROMPOINT,
+                                                      static_cast<unsigned long>(at.x()), static_cast<long>(at.y()));
+            memo->SendScintilla(QsciScintilla::SCI_GOTOPOS, position);
+            return false;
+        });
+    }
+    updateResultsWindowVisibleTabs();
+}
+
+// ---- refreshing ----
+
+void TQMVQEForm::updateResults(fileinfoclass* document, unsigned int flags, unsigned int jumpFlags)
+{
+    if (isShuttingDown()) return;
+    fileinfoclass* record = document ? document : getActiveFileInfoClassPtr();
+    if (!record || ResultsPanel->isHidden()) return;
+    const bool jump = prg->interfaceRecord && (prg->interfaceRecord->flags2 & Flags2V45JumpToFirst)
+                      && (record->state & fileinfoclass::FIS_JUMP_PENDING);
+    if (jump) record->jumpToFirstErrorOrWarning_Prepare();
+    record->updateResults(flags & 0x27);
+    if (jump) record->jumpToFirstErrorOrWarning(nullptr, jumpFlags);
+}
+
+// ---- showing and hiding ----
+
+void TQMVQEForm::updateResultsView(int show, unsigned int flags)
+{
+    if (isShuttingDown() || !prg->interfaceRecord) return;
+    interfaceclass& settings = *prg->interfaceRecord;
+    const bool visible = !ResultsPanel->isHidden();
+    if (show == 0 && (visible || (flags & 0x1))) {
+        if (visible) settings.horzSplit1Position = KyDPI::scale_normalize(this, ResultsPanel->height());
+        ResultsPanel->hide();
+        return;
+    }
+    if (visible && show != 0 && !(flags & 0x1)) return;
+    if (show != 1) return;
+    ResultsPanel->show();
+    int height = settings.horzSplit1Position;
+    if (height <= 199) {
+        height = 200;
+    } else if (const int area = KyDPI::scale_normalize(this, centralWidget()->height()); area > 0) {
+        height = std::min(height, static_cast<int>(0.85 * area));
+    }
+    settings.horzSplit1Position = height;
+    const int pixels = KyDPI::scale(this, height);
+    const int whole = EditorResultsSplitter->height();
+    if (whole > pixels) EditorResultsSplitter->setSizes({whole - pixels, pixels});
+    if (!visible && ready()) prg->runtime.addCommand(u"-IFACETIPFLAGRESULTSMESSAGETAB", 2);
+}
+
+void TQMVQEForm::updateResultsWindowVisibleTabs()
+{
+    if (isShuttingDown() || !prg->interfaceRecord) return;
+    KyResultsViews& views = resultsWindow->views;
+    const Sheet active = views.activeSheet();
+    bool activeHidden = false;
+    for (const OptionalTab& tab : optionalTabs) {
+        const bool on = (prg->interfaceRecord->*tab.word & tab.bit) != 0;
+        const int index = views.tabIndex(tab.sheet);
+        if (index >= 0) views.pageControl->setTabVisible(index, on);
+        if (!on && tab.sheet == active) activeHidden = true;
+    }
+    if (activeHidden) views.setActiveSheet(KyResultsViews::MainSheet);
+}
+
+void TQMVQEForm::ViewWindowsResultsClick()
+{
+    if (isShuttingDown() || !ready() || !prg->interfaceRecord) return;
+    prg->interfaceRecord->flags40 ^= Flags40ResultsWindow;
+    updateView(0);
+    if (!getCurrentTabControl()) {
+        QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
+        return;
+    }
+    updateResults(getActiveFileInfoClassPtr(), 0, 0);
+}
+
+void TQMVQEForm::ResultsTabPopupHideResultsWindowClick()
+{
+    if (isShuttingDown() || !prg->interfaceRecord) return;
+    prg->interfaceRecord->flags40 &= ~Flags40ResultsWindow;
+    updateView(0);
+    updateResults(nullptr, 0, 0);
+}
+
+void TQMVQEForm::ResultsPageControlClose(int index)
+{
+    (void)index;
+    if (isShuttingDown() || !prg->interfaceRecord) return;
+    if (prg->interfaceRecord->flags40 & Flags40ResultsWindow) ResultsTabPopupHideResultsWindowClick();
+}
+
+void TQMVQEForm::ViewFocusResultsWindowClick()
+{
+    if (isShuttingDown() || !ready() || !prg->interfaceRecord) return;
+    if (ResultsPanel->isHidden()) {
+        prg->interfaceRecord->flags40 |= Flags40ResultsWindow;
+        updateView(0);
+    }
+    QTabWidget* pages = resultsWindow->views.pageControl;
+    if (pages->isVisible() && pages->isEnabled()) pages->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- tabs ----
+
+void TQMVQEForm::ViewWindowsResultsWindowTabsPopup()
+{
+    if (isShuttingDown() || !prg->interfaceRecord) return;
+    for (const OptionalTab& tab : optionalTabs)
+        if (QAction* item = actions.find(tab.item)) item->setChecked((prg->interfaceRecord->*tab.word & tab.bit) != 0);
+}
+
+void TQMVQEForm::ViewResultsPagesWarningsClick()
+{
+    ViewResultsPagesClick(u"ViewResultsPagesWarnings");
+}
+
+void TQMVQEForm::ViewResultsPagesClick(const char16_t* itemName)
+{
+    if (isShuttingDown() || !prg->interfaceRecord || !itemName) return;
+    for (const OptionalTab& tab : optionalTabs)
+        if (std::u16string(tab.item) == itemName) prg->interfaceRecord->*tab.word ^= tab.bit;
+    updateResultsWindowVisibleTabs();
+}
+
+void TQMVQEForm::ViewResultsTabsAllClick()
+{
+    if (isShuttingDown() || !prg->interfaceRecord) return;
+    // Every optional tab but Warnings.
+    prg->interfaceRecord->flags3 |=
+        Flags3GroupedTab | Flags3AccessTab | Flags3StylesTab | Flags3LinksTab | Flags3StructureTab | Flags3ScratchTab;
+    prg->interfaceRecord->flags4 |= Flags4LineTab;
+    updateResultsWindowVisibleTabs();
+}
+
+void TQMVQEForm::ResultsPageControlChange()
+{
+    if (isShuttingDown() || (prg->runtime.flags & volatileclass::FlagMainFormUnderConstruction)) return;
+    const Sheet active = resultsWindow->views.activeSheet();
+    if (active == KyResultsViews::ScratchSheet && !scratchPadsReady) {
+        scratchPadsReady = true;
+        setUpScratchPad();
+    }
+    if (fileinfoclass* record = getActiveFileInfoClassPtr()) record->updateResults(0x11);
+    if (prg->interfaceRecord && (prg->interfaceRecord->flags2 & Flags2V45SingleClickFocus) && activeEdit)
+        activeEdit->setFocus(Qt::OtherFocusReason);
+    if (active == KyResultsViews::LinksSheet && ++linksTabActivations == 3)
+        showTipOnForm(u"Double-click on a link in the 'Links' tab to search for the link in the document.",
+                      TipFlagsLinksTab);
+}
+
+void TQMVQEForm::setUpScratchPad()
+{
+    QWidget* sheet = resultsWindow->views.sheets[KyResultsViews::ScratchSheet];
+    KyEditView* pad = sheet ? sheet->findChild<KyEditView*>() : nullptr;
+    if (!pad || !pad->editDocument()) return;
+    KyEditDocument* text = pad->editDocument();
+    pad->setReadOnly(false);
+    text->setReadOnly(false);
+    const prgconfigclass* options = prg->configRecord;
+    if (options && (options->flags40 & prgconfigclass::ScratchPads) && options->scratchPad1File.getLength()) {
+        fileinfoclass::LoadArgsClass load;
+        load.doc = text;
+        load.fileName = options->scratchPad1File.c_str();
+        fileinfoclass::load2(load);  // a missing file leaves the pad empty
+    }
+    if (prg->interfaceRecord) text->maxLineLengthToParse = static_cast<int>(prg->interfaceRecord->maxLineLengthToParse);
+}
+
+// ---- the active message ----
+
+msginfoclass* TQMVQEForm::getActiveMsgInfoPtr() const
+{
+    const KyResultsViews& views = resultsWindow->views;
+    QTreeWidget* list = nullptr;
+    switch (views.activeSheet()) {
+    case KyResultsViews::MainSheet: list = views.resultsList; break;
+    case KyResultsViews::ErrorsSheet: list = views.errorsList; break;
+    case KyResultsViews::WarningsSheet: list = views.warningsList; break;
+    case KyResultsViews::LineSheet: list = views.lineList; break;
+    case KyResultsViews::GroupedSheet:
+    case KyResultsViews::StylesSheet:
+    case KyResultsViews::AccessibilitySheet: {
+        QTreeWidget* tree = views.activeSheet() == KyResultsViews::GroupedSheet  ? views.groupedTree
+                            : views.activeSheet() == KyResultsViews::StylesSheet ? views.styleTree
+                                                                                 : views.accessibilityTree;
+        const QList<QTreeWidgetItem*> selected = tree->selectedItems();
+        // Top-level nodes are categories.
+        return !selected.isEmpty() && selected.first()->parent() ? messageOf(selected.first()) : nullptr;
+    }
+    default: return nullptr;
+    }
+    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    return messageOf(selected.isEmpty() ? list->currentItem() : selected.first());
+}
+
+void TQMVQEForm::copyActiveMessage()
+{
+    fileinfoclass* record = getActiveFileInfoClassPtr();
+    msginfoclass* message = getActiveMsgInfoPtr();
+    if (!record || !message) return;
+    record->currentMessage = message;
+    record->exportMessages(nullptr, 8);
+}
+
+// ---- the Message Window ----
+
+bool TQMVQEForm::canCloseMessageWindow()
+{
+    if (!prg->interfaceRecord || MessagePanelSPX->isHidden()
+        || !(prg->interfaceRecord->flags3 & Flags3MessageWindowAlways))
+        return true;
+    KyTDInfo info;
+    info.setExpandedText(u"The Message Window displays the full text of the currently selected validator message. "
+                         u"Note that it can also be docked, undocked, and moved.",
+                         0);
+    info.setVerificationText(u"Disable the lock and close the Message Window");
+    displayMessage(u"The Message Window is important and is locked (cannot be closed) when the option to always show "
+                   u"it is enabled (which it is now).",
+                   u"Quillmark: Can't Close", KyMessageFlags::Information, u"Can't close the Message Window.", &info);
+    if (!(info.flags & KyTDInfo::VerificationChecked)) return false;
+    prg->interfaceRecord->flags3 &= ~Flags3MessageWindowAlways;
+    return true;
+}
+
+void TQMVQEForm::ViewMessageClick()
+{
+    if (isShuttingDown() || !ready() || !prg->interfaceRecord || !canCloseMessageWindow()) return;
+    prg->interfaceRecord->flags3 ^= Flags3MessageWindow;
+    updateView(0);
+}
+
+void TQMVQEForm::ResultsPopupOptionsAlwaysShowMsgWindowClick()
+{
+    if (isShuttingDown() || !prg->interfaceRecord) return;
+    interfaceclass& settings = *prg->interfaceRecord;
+    const bool wasOff = !(settings.flags3 & Flags3MessageWindowAlways);
+    settings.flags3 ^= Flags3MessageWindowAlways;
+    if (wasOff && MessagePanelSPX->isHidden()) {
+        setStatusBarText(u"Showing the Message Window because the option to always show it is being turned on.", 4);
+        if (ready() && canCloseMessageWindow()) {
+            settings.flags3 ^= Flags3MessageWindow;
+            updateView(0);
+        }
+    }
+    if (QAction* item = actions.find(u"ResultsPopupOptionsAlwaysShowMsgWindow"))
+        item->setChecked((settings.flags3 & Flags3MessageWindowAlways) != 0);
+}

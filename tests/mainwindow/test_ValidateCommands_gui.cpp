@@ -1,0 +1,456 @@
+// The validate commands against the spy engine (the real engine inside it): an empty document is
+// not validated, the run flags that reach the engine, Validate All with its summary, the mode items
+// and default-mode submenus of the Validate menu, the engine toggles and the Batch Wizard hand-off.
+#include "MainWindowTestSupport.h"
+
+#include "KyBatchWizardLink.h"
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "KyResultsViews.h"
+#include "KyStatusBar.h"
+#include "StringArrayStore.h"
+#include "TResultsWindow.h"
+#include "fileinfoclass.h"
+#include "interfaceclass.h"
+
+#include <QActionGroup>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+using namespace coretest;
+
+namespace {
+
+// The Batch Wizard window as the hand-off meets it: the list it is given.
+class HandOverWizard : public KyBatchWizardLink {
+public:
+    bool hasCurrentJob() const override { return false; }
+    bool isRunning() const override { return false; }
+    StringArrayStore& waitingCommands() override { return waiting; }
+    bool hasTargetList() const override { return false; }
+    bool isTargetListSaved() const override { return true; }
+    void goProcess(QObject*, PointerArrayManagerT<fileinfoclass>* list, unsigned int flags) override
+    {
+        runs.emplace_back();
+        for (size_t i = 0; list && i < list->size(); ++i)
+            runs.back().push_back(list->at(i));
+        runFlags.push_back(flags);
+    }
+    StringArrayStore waiting;
+    std::vector<std::vector<fileinfoclass*>> runs;
+    std::vector<unsigned int> runFlags;
+};
+
+class WizardForm : public TQMVQEForm {
+public:
+    KyBatchWizardLink* showBatchWizard(unsigned int flags) override
+    {
+        shown.push_back(flags);
+        return &wizard;
+    }
+    HandOverWizard wizard;
+    std::vector<unsigned int> shown;
+};
+
+class ValidateCommands : public mwtest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        probe = new WizardForm();
+        form.reset(probe);
+        form->resize(1000, 800);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        bindSpy();
+        program->runtime.startupComplete = 1;
+        settings = program->interfaceRecord;
+        settings->setDefaultJobSubtype(0);
+        mark();
+    }
+    fileinfoclass* open(const std::string& name, const std::string& text)
+    {
+        const std::string path = sandbox.sandbox.path("home") + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        EXPECT_EQ(form->addNewFileTab(KyWide::fromUtf8(path).c_str(), 0), 0) << name;
+        return form->getActiveFileInfoClassPtr();
+    }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        form->activateWindow();
+        static_cast<void>(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form->LMDEdit1, static_cast<Qt::Key>(key), modifiers);
+    }
+    void mark() { marked = spy.callCount(); }
+    bool called(const std::string& text) const
+    {
+        const std::vector<std::string> all = spy.calls();
+        for (size_t i = static_cast<size_t>(marked); i < all.size(); ++i)
+            if (all[i].find(text) != std::string::npos) return true;
+        return false;
+    }
+    // The mode items above the first separator: caption, shortcut, mode, checked.
+    std::vector<std::string> modeItems()
+    {
+        std::vector<std::string> out;
+        for (QAction* item : form->validateMenu->actions()) {
+            if (item->isSeparator()) break;
+            out.push_back(item->text().toStdString() + "|" + item->shortcut().toString().toStdString() + "|"
+                          + std::to_string(item->property("ValidationMode").toInt()) + (item->isChecked() ? "|x" : ""));
+        }
+        return out;
+    }
+    void scriptModes(const std::vector<const char16_t*>& names)
+    {
+        spy.scriptInteger("QXEGetIntegerEZ", QXEConfigIntModeCount, static_cast<int64_t>(names.size()) + 1, -1);
+        for (const char16_t* name : names)
+            spy.scriptText("QXEGetString2W", QXEConfigModeName, name, 1);
+    }
+
+    WizardForm* probe = nullptr;
+    interfaceclass* settings = nullptr;
+    int64_t marked = 0;
+};
+
+const std::string RunJob = "QXERunJob(";
+const std::string ReportFlag = ", 2002, 32, 1) ->";
+const std::string CallerOption = ", 2000, 1073741824, 1) ->";
+const std::string OptionsOff = ", 2000, 262144, 0) ->";
+
+TEST_F(ValidateCommands, AnEmptyDocumentIsNotValidated)
+{
+    fileinfoclass* blank = open("blank.html", "   \n\n \t \n");
+    press(Qt::Key_F6);
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].mainInstruction), "Open a document now?");
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].caption), "Quillmark: Open Document Now?");
+    EXPECT_EQ(sandbox.boxes.boxes[0].icon, KyMessageBoxIcon::Question);
+    EXPECT_FALSE(called(RunJob));
+
+    open("other.html", "<p>text</p>\n");
+    form->selectTab(form->getCurrentTabControl(), blank, 0, nullptr);
+    ASSERT_EQ(form->getActiveFileInfoClassPtr(), blank);
+    EXPECT_EQ(form->ValidateIt(nullptr, nullptr, -1, TQMVQEForm::ValidateActive), 1);
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 2u);
+    EXPECT_EQ(u8(sandbox.boxes.boxes[1].mainInstruction), "The current document is empty and cannot be validated.");
+    EXPECT_EQ(u8(sandbox.boxes.boxes[1].caption), "Quillmark: Empty Document");
+    EXPECT_EQ(sandbox.boxes.boxes[1].icon, KyMessageBoxIcon::Information);
+    EXPECT_FALSE(called(RunJob));
+    EXPECT_LT(blank->results, 0);
+}
+
+TEST_F(ValidateCommands, F6AndAModeItemHandTheirRunFlags)
+{
+    fileinfoclass* page = open("page.html", "<p>text <bogus>x</bogus></p>\n");
+    press(Qt::Key_F6);
+    EXPECT_TRUE(called(RunJob));
+    EXPECT_TRUE(called(ReportFlag));
+    EXPECT_FALSE(called(CallerOption));
+    EXPECT_FALSE(called(OptionsOff));
+    EXPECT_EQ(page->get_jobsubtype(), -1) << "F6 keeps the document's mode";
+
+    // A mode item: the mode runs and becomes the document's own.
+    mark();
+    Q_EMIT form->validateMenu->aboutToShow();
+    QAction* errorsOnly = nullptr;
+    for (QAction* item : form->validateMenu->actions())
+        if (item->property("ValidationMode").toInt() == 2 && !item->isSeparator()) errorsOnly = item;
+    ASSERT_NE(errorsOnly, nullptr);
+    errorsOnly->trigger();
+    EXPECT_TRUE(called(", 5004, 2) ->"));
+    EXPECT_TRUE(called(ReportFlag));
+    EXPECT_EQ(page->get_jobsubtype(), 2);
+    Q_EMIT form->validateMenu->aboutToShow();
+    EXPECT_EQ(modeItems()[3].substr(modeItems()[3].size() - 2), "|x") << "the document's mode is checked";
+}
+
+TEST_F(ValidateCommands, ReloadAllAddsTheCallerOptionAboveTwentyDocuments)
+{
+    for (int i = 0; i < 20; ++i)
+        open("page" + std::to_string(i) + ".html", "<p>text</p>\n");
+    form->reloadAllActive = 1;
+    press(Qt::Key_F6);
+    EXPECT_TRUE(called(RunJob));
+    EXPECT_FALSE(called(CallerOption)) << "20 documents";
+    open("page20.html", "<p>text</p>\n");
+    mark();
+    press(Qt::Key_F6);
+    EXPECT_TRUE(called(CallerOption)) << "21 documents";
+    form->reloadAllActive = 0;
+    mark();
+    press(Qt::Key_F6);
+    EXPECT_FALSE(called(CallerOption));
+}
+
+TEST_F(ValidateCommands, TheValidateButtonDropsItsMenuAndTheKeysWaitForTheWindow)
+{
+    auto* button = form->MainToolbarSPX->findChild<QToolButton*>(QStringLiteral("ValidateBigBtn"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);
+    EXPECT_EQ(button->menu(), form->validateMenu);
+
+    fileinfoclass* page = open("page.html", "<p>text</p>\n");
+    program->runtime.startupComplete = 0;
+    press(Qt::Key_F6);
+    press(Qt::Key_F2);
+    EXPECT_FALSE(called(RunJob)) << "nothing before the first idle stage";
+    EXPECT_TRUE(probe->shown.empty());
+    program->runtime.startupComplete = 1;
+    press(Qt::Key_F12);
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].mainInstruction), "Validate a document first.");
+    button->click();
+    EXPECT_TRUE(called(RunJob));
+    EXPECT_GE(page->results, 0);
+    press(Qt::Key_F2);
+    EXPECT_EQ(probe->shown, std::vector<unsigned int>{0}) << "F2 shows the Batch Wizard";
+    // F12 now validates the page again, as a file.
+    mark();
+    press(Qt::Key_F12);
+    EXPECT_TRUE(called(RunJob));
+    EXPECT_EQ(sandbox.boxes.boxes.size(), 1u);
+}
+
+TEST_F(ValidateCommands, AClickOnTheMessagesPanelValidates)
+{
+    fileinfoclass* page = open("page.html", "<p>text</p>\n");
+    form->resultsWindow->views.setActiveSheet(KyResultsViews::MainSheet);
+    page->updateResults(2);
+    QWidget* panel = form->resultsWindow->views.messagesPanel;
+    ASSERT_TRUE(panel->isVisible()) << "the prompt shows without a result";
+    QTest::mouseClick(panel, Qt::LeftButton);
+    EXPECT_TRUE(called(RunJob));
+    EXPECT_GE(page->results, 0);
+}
+
+TEST_F(ValidateCommands, AGivenDocumentThatIsNotActiveChangesNoView)
+{
+    fileinfoclass* other = open("other.html", "<p>one <bogus>x</bogus></p>\n");
+    fileinfoclass* active = open("active.html", "<p>text</p>\n");
+    ASSERT_EQ(form->getActiveFileInfoClassPtr(), active);
+    press(Qt::Key_F6);
+    QTreeWidget* list = form->resultsWindow->views.resultsList;
+    const int rows = list->topLevelItemCount();
+    const QString main = form->resultsWindow->views.pageControl->tabText(0);
+    mark();
+    EXPECT_EQ(form->ValidateIt(nullptr, other, -1, TQMVQEForm::ValidateGiven), 0);
+    EXPECT_GE(other->results, 0);
+    EXPECT_TRUE(called(ReportFlag));
+    EXPECT_EQ(KyResultsViews::viewTag(list), active) << "the views still show the active document";
+    EXPECT_EQ(list->topLevelItemCount(), rows);
+    EXPECT_EQ(form->resultsWindow->views.pageControl->tabText(0), main);
+    // Run flag 0x8: no counts afterwards, the run's own status text stays.
+    EXPECT_TRUE(form->HTMLStatusBar->panelText(3).contains(QStringLiteral("Validating")))
+        << form->HTMLStatusBar->panelText(3).toStdString();
+    EXPECT_THROW(form->ValidateIt(nullptr, nullptr, -1, TQMVQEForm::ValidateGiven), Exception);
+}
+
+TEST_F(ValidateCommands, ValidateAllReportsASummaryAndSelectsTheFirstDocumentAgain)
+{
+    fileinfoclass* a = open("a.html", "<p>one <bogus>x</bogus></p>\n");
+    fileinfoclass* b = open("b.html", "<p>two <b>bold</p>\n");
+    fileinfoclass* c =
+        open("c.html", "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p>x</p></body></html>\n");
+    open("picture.png", "PNG");
+    form->selectTab(form->getCurrentTabControl(), a, 0, nullptr);
+    {
+        // b changed on disk: its tab comes forward while it is validated.
+        std::ofstream(sandbox.sandbox.path("home") + "/b.html", std::ios::app) << "<p>more</p>\n";
+    }
+    settings->flags4 |= TQMVQEForm::Flags4ValidateAllSummary;
+    sandbox.boxes.script({IDOK, false, std::nullopt});
+    press(Qt::Key_F6, Qt::AltModifier);
+    for (fileinfoclass* d : {a, b, c})
+        EXPECT_GE(d->results, 0);
+    // The active document and the changed one, brought forward, are validated as the active one.
+    const std::vector<std::string> all = spy.calls();
+    EXPECT_EQ(std::count_if(all.begin() + marked, all.end(),
+                            [](const std::string& call) { return call.find(ReportFlag) != std::string::npos; }),
+              2);
+    EXPECT_EQ(form->getActiveFileInfoClassPtr(), a) << "the first active document is selected again";
+    EXPECT_TRUE(called("QXESetInteger3(16006, 1)"));
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    const KyMessageBoxContent& box = sandbox.boxes.boxes[0];
+    EXPECT_EQ(u8(box.caption), "Quillmark: Validate All Results");
+    EXPECT_EQ(u8(box.mainInstruction), "The 'validate all' results are...");
+    EXPECT_EQ(u8(box.verificationText), "Show these results");
+    const int64_t errors = a->getInteger(1) + b->getInteger(1) + c->getInteger(1);
+    const int64_t warnings = a->getInteger(2) + b->getInteger(2) + c->getInteger(2);
+    EXPECT_EQ(u8(box.text), "3 documents validated\n1 document can't be validated\n1 document with errors\n"
+                            "2 documents with warnings\n---\nTotals: "
+                                + std::to_string(errors) + " errors, " + std::to_string(warnings) + " warnings");
+    // Unticked: the summary is off and its item shows so.
+    EXPECT_FALSE(settings->flags4 & TQMVQEForm::Flags4ValidateAllSummary);
+    Q_EMIT form->validatorEngineOptionsMenu->aboutToShow();
+    EXPECT_FALSE(form->actions.find(u"ValidateDisplayResultsMessage")->isChecked());
+    press(Qt::Key_F6, Qt::AltModifier);
+    EXPECT_EQ(sandbox.boxes.boxes.size(), 1u) << "no summary any more";
+}
+
+TEST_F(ValidateCommands, TheModeItemsFollowTheEngine)
+{
+    open("page.html", "<p>text</p>\n");
+    scriptModes({u"Errors and warnings", u"Errors only", u"Accessibility", u"Four", u"JavaScript Lint messages only",
+                 u"Six", u"Seven", u"Eight", u"Nine"});
+    spy.scriptInteger("QXEGetIntegerEZ", QXEConfigIntLinksOnlyOffered, 1, 1);
+    Q_EMIT form->validateMenu->aboutToShow();
+    EXPECT_EQ(modeItems(), (std::vector<std::string>{
+                               "Use &Default Validation Mode|Alt+0|-1|x", "Full|Alt+1|0", "Errors and warnings|Alt+2|1",
+                               "Errors only|Alt+3|2", "Accessibility|Alt+4|3", "Four|Alt+5|4", "Six|Alt+7|6",
+                               "Seven|Alt+8|7", "Eight|Alt+9|8", "Nine||9", "&Link check only|Alt+L|-2"}));
+    for (QAction* item : form->validateMenu->actions()) {
+        if (item->isSeparator()) break;
+        EXPECT_TRUE(item->isCheckable());
+        EXPECT_NE(item->actionGroup(), nullptr);
+        EXPECT_TRUE(item->actionGroup()->isExclusive());
+    }
+    // The fixed items follow once, whatever the number of openings.
+    std::vector<std::string> fixed;
+    bool below = false;
+    for (QAction* item : form->validateMenu->actions()) {
+        if (item->isSeparator())
+            below = true;
+        else if (below)
+            fixed.push_back(item->text().toStdString() + "|" + item->shortcut().toString().toStdString());
+    }
+    EXPECT_EQ(fixed,
+              (std::vector<std::string>{"Validate &Current Document|F6", "Validate &All Open Documents|Alt+F6",
+                                        "Validate with Batch &Wizard|Shift+F2",
+                                        "Validate All with Batch Wi&zard|Alt+F2", "Set Default &Validation Mode|"}));
+    EXPECT_THROW(form->updateView2_32_Aux(), Exception);
+
+    // The JavaScript Lint mode once its messages are on; no link check without 4006 bit 0.
+    ASSERT_GE(program->runtime.getEditorConfiguration(), 0);
+    QXESetFlag(program->runtime.getEditorConfiguration(), QXEConfigWordJavaScriptLint, QXEConfigJavaScriptLintOn, 1);
+    scriptModes({u"Errors and warnings", u"Errors only", u"Accessibility", u"Four", u"JavaScript Lint messages only",
+                 u"Six", u"Seven", u"Eight", u"Nine"});
+    spy.scriptInteger("QXEGetIntegerEZ", QXEConfigIntLinksOnlyOffered, 0, 1);
+    Q_EMIT form->validateMenu->aboutToShow();
+    const std::vector<std::string> items = modeItems();
+    ASSERT_EQ(items.size(), 11u);
+    EXPECT_EQ(items[6], "JavaScript Lint messages only|Alt+6|5");
+    EXPECT_EQ(items.back(), "Nine||9");
+    EXPECT_EQ(form->validateMenu->actions().size(), static_cast<qsizetype>(11 + 7)) << "the fixed items stay once";
+}
+
+TEST_F(ValidateCommands, TheDefaultModeSubmenuChecksTheStoredMode)
+{
+    struct Case {
+        int stored;
+        const char* checked;
+    };
+    const Case cases[] = {{-1, "Full"}, {0, "Full"}, {2, "Errors only"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        settings->setDefaultJobSubtype(c.stored);
+        Q_EMIT form->validateDefaultModeSubmenu->aboutToShow();
+        std::vector<std::string> checked;
+        for (QAction* item : form->validateDefaultModeSubmenu->actions())
+            if (item->isChecked()) checked.push_back(item->text().toStdString());
+        EXPECT_EQ(checked, std::vector<std::string>{c.checked});
+        EXPECT_EQ(form->validateDefaultModeSubmenu->actions().first()->property("ValidationMode").toInt(), -1);
+    }
+    // Choosing a mode stores it; Full clears it.
+    Q_EMIT form->validateDefaultModeSubmenu->aboutToShow();
+    form->validateDefaultModeSubmenu->actions().at(3)->trigger();  // Accessibility
+    EXPECT_EQ(u8(std::u16string(settings->defaultValidationMode.c_str())), "Accessibility");
+    form->validateDefaultModeSubmenu->actions().at(0)->trigger();
+    EXPECT_EQ(settings->getDefaultJobSubtype_AsInt(), -1);
+    // The engine-options menu gets its own submenu on the first opening only.
+    Q_EMIT form->validatorEngineOptionsMenu->aboutToShow();
+    Q_EMIT form->validatorEngineOptionsMenu->aboutToShow();
+    int submenus = 0;
+    for (QAction* item : form->validatorEngineOptionsMenu->actions())
+        if (item->menu() == form->defaultValidationModeSubmenu) ++submenus;
+    EXPECT_EQ(submenus, 1);
+}
+
+TEST_F(ValidateCommands, TheEngineTogglesReadAndWriteTheirWordAndBit)
+{
+    struct Toggle {
+        const char16_t* item;
+        int32_t word;
+        int32_t bit;
+    };
+    const Toggle toggles[] = {
+        {u"OptionsEnableAccessibilityChecking", 1021, 0x100000},
+        {u"OptionsEnableCSSChecking", 1022, 0x1},
+        {u"OptionsEnableHTMLTidy", 1029, 0x1},
+        {u"OptionsEnableNsgmls", 1030, 0x1},
+        {u"OptionsEnablePHP", 1031, 0x1},
+        {u"OptionsEnableJavaScript", 1032, 0x10000},
+        {u"OptionsEnableSEO", 1034, 0x20000},
+        {u"OptionsEnableJSLint", 1037, 0x1},
+        {u"OptionsEnableMobile", 1040, 0x10000},
+        {u"OptionsEnableJSHint", 1042, 0x1},
+        {u"OptionsEnableSecurity", 1045, 0x10000},
+        {u"OptionsEnableExtendedMessages", 1001, 0x200},
+    };
+    const int64_t config = program->runtime.getEditorConfiguration();
+    ASSERT_GE(config, 0);
+    for (const Toggle& t : toggles) {
+        SCOPED_TRACE(u8(std::u16string(t.item)));
+        QAction* item = form->actions.find(t.item);
+        ASSERT_NE(item, nullptr);
+        QXESetFlag(config, t.word, t.bit, 1);
+        Q_EMIT form->validatorEngineOptionsMenu->aboutToShow();
+        EXPECT_TRUE(item->isChecked());
+        mark();
+        item->trigger();
+        EXPECT_FALSE(item->isChecked());
+        EXPECT_TRUE(called("QXESetFlag(" + std::to_string(config) + ", " + std::to_string(t.word) + ", "
+                           + std::to_string(t.bit) + ", 0)"));
+        EXPECT_EQ(QXEGetFlag(config, t.word, t.bit), 0);
+        Q_EMIT form->validatorEngineOptionsMenu->aboutToShow();
+        EXPECT_FALSE(item->isChecked());
+    }
+}
+
+TEST_F(ValidateCommands, TheBatchWizardGetsOnlyCheckableDocumentsWithText)
+{
+    fileinfoclass* blank = open("blank.html", "  \n");
+    press(Qt::Key_F2, Qt::ShiftModifier);
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].mainInstruction), "No checkable documents");
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].caption), "Quillmark: No Checkable Document Types");
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].verificationText), "Open 'File Types' options page");
+    EXPECT_TRUE(probe->wizard.runs.empty());
+    EXPECT_EQ(program->runtime.batchWizardDocuments->size(), 0u);
+
+    fileinfoclass* page = open("page.html", "<p>text</p>\n");
+    open("picture.png", "PNG");
+    fileinfoclass* style = open("style.css", "p { color: red; }\n");
+    ASSERT_NE(blank, nullptr);
+    press(Qt::Key_F2, Qt::AltModifier);
+    ASSERT_EQ(probe->wizard.runs.size(), 1u);
+    EXPECT_EQ(probe->wizard.runs[0], (std::vector<fileinfoclass*>{page, style}));
+    EXPECT_EQ(probe->wizard.runFlags[0], 1u);
+    EXPECT_EQ(probe->shown, std::vector<unsigned int>{1});
+    // Shift+F2 hands over the active document alone.
+    press(Qt::Key_F2, Qt::ShiftModifier);
+    ASSERT_EQ(probe->wizard.runs.size(), 2u);
+    EXPECT_EQ(probe->wizard.runs[1], std::vector<fileinfoclass*>{style});
+    EXPECT_THROW(form->processWithBatchWizard(nullptr, 3), Exception);
+    // Asked for help and the options page.
+    fileinfoclass* empty = open("empty.html", "\n");
+    ASSERT_EQ(form->getActiveFileInfoClassPtr(), empty);
+    sandbox.boxes.script({100, true, std::nullopt});
+    press(Qt::Key_F2, Qt::ShiftModifier);
+    EXPECT_TRUE(called("QXEDisplayHelpW("));
+    EXPECT_TRUE(called("\"wizard_main.htm\""));
+    EXPECT_EQ(texts(program->runtime.queuedCommands()).back(), "-EditorOptionsOpenFileTypesPage");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return runGuiTests(argc, argv);
+}
