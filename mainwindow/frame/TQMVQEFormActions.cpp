@@ -30,8 +30,15 @@ void TQMVQEForm::buildActions()
     const std::vector<KyActionRegistry::Row> rows{
         // File
         {u"FileReload", u"&Reload", "Ctrl+Shift+R", later},
-        {u"FileSave", u"&Save", "Ctrl+S", later},
-        {u"FileSaveAll", u"Sa&ve All", "", later},
+        // File: saving
+        {u"FileSave", u"&Save", "Ctrl+S", [this] { FileSaveClick(actions.find(u"FileSave")); }},
+        {u"FileSaveAs", u"Save &As...", "Ctrl+Shift+S", [this] { FileSaveAsClick(); }},
+        {u"FileSaveCopy", u"Save Cop&y/Backup...", "", [this] { FileSaveCopyClick(); }},
+        {u"FileSaveWithEncoding", u"Save with Encoding...", "",
+         [this] { FileSaveClick(actions.find(u"FileSaveWithEncoding")); }},
+        {u"FileSaveAll", u"Sa&ve All", "", [this] { FileSaveAllClick(); }},
+        {u"FileSaveBtn", u"Save", "", [this] { FileSaveClick(actions.find(u"FileSaveBtn")); }},
+        {u"FileSaveAllBtn", u"Save All", "", [this] { FileSaveAllClick(); }},
         {u"FilePrint", u"&Print...", "Ctrl+P", later},
         {u"FileExit", u"E&xit", "Alt+F4", [this] { FileExitClick(); }},
         // Edit
@@ -51,8 +58,6 @@ void TQMVQEForm::buildActions()
         {u"TagsMenu", u"T&ags", "", later},
         {u"HiddenUnindent2Item", u"Hiddent Unindent 2", "Shift+Tab", edit(sedUnIndent)},
         // Toolbar buttons
-        {u"FileSaveBtn", u"Save", "", later},
-        {u"FileSaveAllBtn", u"Save All", "", later},
         {u"FilePrintBtn", u"&Print...", "", later},
         {u"EditUndoBtn", u"Undo", "", edit(sedUndo)},
         {u"EditRedoBtn", u"Redo", "", edit(sedRedo)},
@@ -88,7 +93,8 @@ void TQMVQEForm::buildActions()
         for (const char16_t* i : items) m->addAction(item(i));
         return m;
     };
-    menu("MainFileSubmenu", "&File", {u"FileReload", u"FileSave", u"FileSaveAll", u"FilePrint"})->addSeparator();
+    menu("MainFileSubmenu", "&File",
+         {u"FileReload", u"FileSave", u"FileSaveAs", u"FileSaveCopy", u"FileSaveWithEncoding", u"FileSaveAll", u"FilePrint"})->addSeparator();
     menuBar()->findChild<QMenu*>(QStringLiteral("MainFileSubmenu"))->addAction(item(u"FileExit"));
     menu("Edit1", "&Edit", {u"EditUndo", u"EditRedo", u"EditCut", u"EditCopy", u"EditPaste", u"EditSelectAll"});
     menu("Search1", "&Search", {u"SearchFind", u"SearchFindNext", u"SearchReplace", u"SearchFindMatchingTag"});

@@ -132,17 +132,6 @@ int TQMVQEForm::checkForFileTimeChange(unsigned int flags, unsigned int* io)
 }
 // ---- end pending: change marks ----
 
-// ---- pending: saving ----
-int TQMVQEForm::saveFileTab(QTabBar* tabControl, fileinfoclass* document, const char16_t* folder, unsigned int flags)
-{
-    (void)tabControl;
-    (void)document;
-    (void)folder;
-    (void)flags;
-    return 1;
-}
-// ---- end pending: saving ----
-
 // ---- pending: closing ----
 // Closes an unmodified document; a modified one is kept (1) until the save question exists.
 int TQMVQEForm::closeFileTab(QTabBar* tabControl, fileinfoclass* document, unsigned int flags)
