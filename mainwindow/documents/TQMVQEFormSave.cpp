@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -144,7 +145,13 @@ int TQMVQEForm::saveFileTab(QTabBar* tabControl, fileinfoclass* document, const 
     }
 
     // The browser's refresh after a save comes with the integrated browser.
-    if (!(flags & (SaveCopy | SaveWriteCopy)) && updateTab(control, document) < 0) result = -2;
+    if (!(flags & (SaveCopy | SaveWriteCopy))) {
+        if (!tabsToRefresh) {
+            if (updateTab(control, document) < 0) result = -2;
+        } else if (std::find(tabsToRefresh->begin(), tabsToRefresh->end(), document) == tabsToRefresh->end()) {
+            tabsToRefresh->push_back(document);
+        }
+    }
     if (result == 1) setStatusBarText(u"Save canceled.", 0x4);
     return result;
 }

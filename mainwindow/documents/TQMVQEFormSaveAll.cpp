@@ -9,7 +9,10 @@
 #include "prgclass.h"
 #include "tabinfoclass.h"
 
+#include "KyStatusBar.h"
 #include "TQMVQEForm.h"
+
+#include <QElapsedTimer>
 
 #include <optional>
 #include <vector>
@@ -30,7 +33,68 @@ private:
     std::unique_ptr<TQMVQEForm::SaveAllEncodingRecord>& record;
 };
 
+// A tab row lays out all its tabs whenever one caption changes, and the status bar paints every
+// message at once: over many documents that costs more than writing them. While Save All walks the
+// documents, the saved ones' tabs wait for one refresh at the end, and the status bar paints its
+// latest message every ProgressMs.
+class SaveAllBatch {
+public:
+    static constexpr qint64 ProgressMs = 100;
+
+    SaveAllBatch(TQMVQEForm& form) : form(form)
+    {
+        form.tabsToRefresh = &saved;
+        form.HTMLStatusBar->setUpdatesEnabled(false);
+        shown.start();
+    }
+    ~SaveAllBatch()
+    {
+        form.tabsToRefresh = nullptr;
+        form.HTMLStatusBar->setUpdatesEnabled(true);
+        form.refreshTabsAfterSaving(saved);
+    }
+    SaveAllBatch(const SaveAllBatch&) = delete;
+    SaveAllBatch& operator=(const SaveAllBatch&) = delete;
+
+    void progress()
+    {
+        if (shown.elapsed() < ProgressMs) return;
+        form.HTMLStatusBar->setUpdatesEnabled(true);
+        form.HTMLStatusBar->repaint();
+        form.HTMLStatusBar->setUpdatesEnabled(false);
+        shown.restart();
+    }
+
+private:
+    TQMVQEForm& form;
+    std::vector<fileinfoclass*> saved;
+    QElapsedTimer shown;
+};
+
 }  // namespace
+
+void TQMVQEForm::refreshTabsAfterSaving(const std::vector<fileinfoclass*>& documents)
+{
+    if (documents.empty() || !tabList) return;
+    // A hidden tab row only marks its layout stale and lays out once when it shows again; nothing
+    // paints in between, since no event is handled here.
+    std::vector<QTabBar*> hidden;
+    for (size_t i = 0; i < tabList->size(); ++i) {
+        tabinfoclass* entry = tabList->at(i);
+        QTabBar* tabs = entry ? entry->tabControl : nullptr;
+        if (tabs && tabs->isVisible() && !tabs->hasFocus()) {
+            tabs->hide();
+            hidden.push_back(tabs);
+        }
+    }
+    for (fileinfoclass* document : documents) {
+        bool open = false;
+        for (size_t i = 0; i < documentList->size() && !open; ++i) open = documentList->at(i) == document;
+        if (open)
+            if (QTabBar* tabs = tabControlShowing(document)) updateTab(tabs, document);
+    }
+    for (QTabBar* tabs : hidden) tabs->show();
+}
 
 QTabBar* TQMVQEForm::tabControlShowing(const fileinfoclass* document) const
 {
@@ -82,11 +146,13 @@ void TQMVQEForm::saveALLFiles()
             // Both panes list the same documents: each is saved once, from the first tab that shows it.
             std::vector<fileinfoclass*> documents;
             for (size_t i = 0; i < documentList->size(); ++i) documents.push_back(documentList->at(i));
+            SaveAllBatch batch(*this);
             for (fileinfoclass* document : documents) {
                 if (!document) continue;
                 QTabBar* control = tabControlShowing(document);
                 if (!control) continue;
                 const int result = saveFileTab(control, document, nullptr, SaveAllFlags | run);
+                batch.progress();
                 if (result == 1 || result < 0) break;
             }
         }

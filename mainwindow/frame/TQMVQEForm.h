@@ -237,6 +237,9 @@ public:
         uint8_t byteOrderMark = 0;
     };
     std::unique_ptr<SaveAllEncodingRecord> saveAllEncoding;
+    // While Save All runs: the documents whose tabs it refreshes once at its end (else null).
+    std::vector<fileinfoclass*>* tabsToRefresh = nullptr;
+    void refreshTabsAfterSaving(const std::vector<fileinfoclass*>& documents);
     class KySaveDialog* saveDialog = nullptr;             // owned by the window through Qt
     class TFileEncodingDlg* fileEncodingDlg = nullptr;    // owned by the window through Qt
 
