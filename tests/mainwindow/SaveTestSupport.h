@@ -10,6 +10,7 @@
 #include "KyServices.h"
 #include "fileinfoclass.h"
 #include "interfaceclass.h"
+#include "prgconfigclass.h"
 #include "tabinfoclass.h"
 
 #include "KyEditView.h"

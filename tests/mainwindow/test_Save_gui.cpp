@@ -393,6 +393,23 @@ TEST_F(Save, CancellingTheShiftQuestionSavesNothing)
     EXPECT_TRUE(status().contains(QStringLiteral("Canceled 'Save All' with encoding.")));
 }
 
+TEST_F(Save, CancellingTheFinalConfirmationEndsTheRunWithoutWriting)
+{
+    ASSERT_TRUE(open("a.html") && open("b.html"));
+    RenameCounter renames(work);
+    EncodingAnswer answer{{}, 1252, {}, 0};
+    answer.install();
+    keys.held = Qt::ShiftModifier;
+    sandbox.boxes.answer(IDOK);       // Continue?
+    sandbox.boxes.answer(IDCANCEL);   // Final Confirmation
+    form->FileSaveAllClick();
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_TRUE(renames.counts().empty());
+    EXPECT_EQ(sandbox.boxes.boxes.size(), 2u) << "no completion message";
+    EXPECT_EQ(form->saveAllEncoding, nullptr);
+    EXPECT_TRUE(countersDown());
+}
+
 // ---- Save All ----
 
 TEST_F(Save, SaveAllSkipsUnchangedAndReadOnlyAndSavesUntitledByTheDialog)
@@ -414,6 +431,12 @@ TEST_F(Save, SaveAllSkipsUnchangedAndReadOnlyAndSavesUntitledByTheDialog)
     EXPECT_EQ(dialogs.requests.size(), 1u);
     EXPECT_EQ(renames.counts(), (std::map<std::string, int>{{"u.html", 1}}));
     EXPECT_TRUE(b->editDoc->isModified());
+    for (KyEditorPane* pane : {form->pane1, form->pane2}) {
+        EXPECT_EQ(pane->tabs->tabText(tabinfoclass::getFileInfoClassIndex(pane->tabs, untitled)), QStringLiteral("u.html"))
+            << "the tabs are refreshed once the run ends";
+        EXPECT_EQ(pane->tabs->isVisible(), pane->isVisible());
+    }
+    EXPECT_TRUE(form->HTMLStatusBar->updatesEnabled());
 
     // Stops at the first cancel: the modified document after it stays unsaved.
     b->editDoc->setReadOnly(false);
@@ -424,6 +447,39 @@ TEST_F(Save, SaveAllSkipsUnchangedAndReadOnlyAndSavesUntitledByTheDialog)
     EXPECT_EQ(dialogs.requests.size(), 2u);
     EXPECT_EQ(renames.counts(), (std::map<std::string, int>{{"u.html", 1}}));
     EXPECT_TRUE(countersDown());
+}
+
+// ---- before an outside program ----
+
+TEST_F(Save, TheQuestionBeforeAnOutsideProgramSavesOnlyOnSave)
+{
+    fileinfoclass* a = open("a.html");
+    ASSERT_NE(a, nullptr);
+    QAction* save = form->actions.find(u"FileSave");
+    form->SaveBeforeQuery(save, a, nullptr);
+    EXPECT_TRUE(sandbox.boxes.boxes.empty()) << "an unchanged file is not asked about";
+
+    type("O");
+    sandbox.boxes.answer(101);
+    form->SaveBeforeQuery(save, a, u" before TopStyle can open it");
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].mainInstruction), "Save document now?");
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].text),
+              "\"a.html\" must be saved before TopStyle can open it.\n\nDo you want to save this document now?");
+    EXPECT_TRUE(a->editDoc->isModified());
+
+    sandbox.boxes.answer(100);
+    form->SaveBeforeQuery(save, a, nullptr);
+    EXPECT_FALSE(a->editDoc->isModified());
+    EXPECT_EQ(readBytes(work / "a.html").substr(0, 2), "O<");
+
+    // With the option on it saves without asking.
+    type("P");
+    program->configRecord->flags40 |= 0x800;
+    const size_t boxes = sandbox.boxes.boxes.size();
+    form->SaveBeforeQuery(save, a, nullptr);
+    EXPECT_EQ(sandbox.boxes.boxes.size(), boxes);
+    EXPECT_FALSE(a->editDoc->isModified());
 }
 
 // ---- the suspension counters ----
