@@ -41,7 +41,7 @@ class SaveAllBatch {
 public:
     static constexpr qint64 ProgressMs = 100;
 
-    SaveAllBatch(TQMVQEForm& form) : form(form)
+    explicit SaveAllBatch(TQMVQEForm& form) : form(form), painting(form.HTMLStatusBar->updatesEnabled())
     {
         form.tabsToRefresh = &saved;
         form.HTMLStatusBar->setUpdatesEnabled(false);
@@ -50,7 +50,7 @@ public:
     ~SaveAllBatch()
     {
         form.tabsToRefresh = nullptr;
-        form.HTMLStatusBar->setUpdatesEnabled(true);
+        form.HTMLStatusBar->setUpdatesEnabled(painting);
         form.refreshTabsAfterSaving(saved);
     }
     SaveAllBatch(const SaveAllBatch&) = delete;
@@ -58,7 +58,7 @@ public:
 
     void progress()
     {
-        if (shown.elapsed() < ProgressMs) return;
+        if (!painting || shown.elapsed() < ProgressMs) return;
         form.HTMLStatusBar->setUpdatesEnabled(true);
         form.HTMLStatusBar->repaint();
         form.HTMLStatusBar->setUpdatesEnabled(false);
@@ -67,6 +67,7 @@ public:
 
 private:
     TQMVQEForm& form;
+    const bool painting;
     std::vector<fileinfoclass*> saved;
     QElapsedTimer shown;
 };
