@@ -31,7 +31,8 @@ std::u16string KySaveDialog::qtFilter(const std::u16string& stored)
     const size_t close = stored.rfind(u')');
     if (open == std::u16string::npos || close == std::u16string::npos || close < open) return stored;
     std::u16string result(stored, 0, open);
-    while (!result.empty() && result.back() == u' ') result.pop_back();
+    while (!result.empty() && result.back() == u' ')
+        result.pop_back();
     result += u" (";
     bool first = true;
     size_t i = open + 1;
@@ -54,6 +55,7 @@ void KySaveDialog::setFilters(const StringArrayStore& stored)
     Filters.clear();
     for (size_t i = 0; i < stored.getCount(); ++i) {
         const StrStore* entry = stored.getStrStorePtr(static_cast<long long>(i));
-        if (entry && entry->getLength()) Filters.push_back(qtFilter(std::u16string(entry->c_str(), entry->getLength())));
+        if (entry && entry->getLength())
+            Filters.push_back(qtFilter(std::u16string(entry->c_str(), entry->getLength())));
     }
 }

@@ -17,9 +17,9 @@
 namespace {
 
 // The encodings the editor writes, in the order of its encoding list; their names are the editor's.
-const codepage_t EditorEncodings[] = {65001, 1200,  1201, 12000, 12001, 65000, 1252, 28591, 28605, 1250,
-                                      28592, 1251,  20866, 1253, 1254,  1255,  1256, 1257,  1258,  874,
-                                      932,   50220, 51932, 936,  54936, 950,   949,  437,   20127};
+const codepage_t EditorEncodings[] = {65001, 1200,  1201,  12000, 12001, 65000, 1252, 28591, 28605, 1250,
+                                      28592, 1251,  20866, 1253,  1254,  1255,  1256, 1257,  1258,  874,
+                                      932,   50220, 51932, 936,   54936, 950,   949,  437,   20127};
 
 }  // namespace
 
@@ -58,8 +58,8 @@ TFileEncodingDlg::TFileEncodingDlg(QWidget* owner) : QDialog(owner)
     TipPanel = new QWidget(this);
     TipPanel->setObjectName(QStringLiteral("TipPanel"));
     TipPanel->setFixedHeight(30);
-    Label3 = new QLabel(QStringLiteral("TIP: To use this dialog, hold 'Shift' while selecting most Open/Save commands."),
-                        TipPanel);
+    Label3 = new QLabel(
+        QStringLiteral("TIP: To use this dialog, hold 'Shift' while selecting most Open/Save commands."), TipPanel);
     Label3->setAlignment(Qt::AlignCenter);
     Label3->setWordWrap(true);
     auto* tipLayout = new QHBoxLayout(TipPanel);
@@ -81,7 +81,8 @@ TFileEncodingDlg::TFileEncodingDlg(QWidget* owner) : QDialog(owner)
     layout->addWidget(TipPanel);
 
     QObject::connect(btnBrowse, &QPushButton::clicked, this, [this] { btnBrowseClick(); });
-    QObject::connect(cbEncodings, &QComboBox::currentIndexChanged, this, [this](int index) { cbEncodingsChange(index); });
+    QObject::connect(cbEncodings, &QComboBox::currentIndexChanged, this,
+                     [this](int index) { cbEncodingsChange(index); });
     QObject::connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     QObject::connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -166,16 +167,15 @@ bool TFileEncodingDlg::isUnicodeEncoding(codepage_t codePage)
     case 12000:
     case 12001:
     case 65000:
-    case 65001:
-        return true;
-    default:
-        return false;
+    case 65001: return true;
+    default: return false;
     }
 }
 
 void TFileEncodingDlg::cbEncodingsChange(int index)
 {
-    if (index > 0 && static_cast<size_t>(index) < codePages.size() && codePages[static_cast<size_t>(index)] == NotSelectable)
+    if (index > 0 && static_cast<size_t>(index) < codePages.size()
+        && codePages[static_cast<size_t>(index)] == NotSelectable)
         cbEncodings->setCurrentIndex(index - 1);
     SetPreambleEnable();
 }

@@ -30,7 +30,10 @@
 
 namespace {
 
-std::u16string text(const StrStore& s) { return std::u16string(s.c_str(), s.getLength()); }
+std::u16string text(const StrStore& s)
+{
+    return std::u16string(s.c_str(), s.getLength());
+}
 
 // The folder of a path ("/" for a file at the root, empty without a folder).
 std::u16string folderOf(const std::u16string& path)
@@ -66,7 +69,10 @@ std::u16string defaultExtension(const fileinfoclass* document)
     return u"html";
 }
 
-bool isModified(const fileinfoclass* document) { return document->editDoc && document->editDoc->isModified(); }
+bool isModified(const fileinfoclass* document)
+{
+    return document->editDoc && document->editDoc->isModified();
+}
 
 }  // namespace
 
@@ -127,9 +133,9 @@ int TQMVQEForm::saveFileTab(QTabBar* tabControl, fileinfoclass* document, const 
             && KyPath::fileExists(document->path.c_str()) && document->hasFileTimeChangedEx(0) == 1) {
             StrStore name;
             document->getFilename2(name, 1);
-            const std::u16string question =
-                text(name)
-                + u" has changed on disk. Are you sure that you want to save this file and overwrite the changes on disk?";
+            const std::u16string question = text(name)
+                                            + u" has changed on disk. Are you sure that you want to save this file and "
+                                              u"overwrite the changes on disk?";
             KyTDInfo info;
             info.flags = KyTDInfo::LinksActive | KyTDInfo::SaveButtons | KyTDInfo::NoCancel;
             const int answer = KyTaskDialogMBW(this, question.c_str(), u"Quillmark: Overwrite Changes?",
@@ -279,10 +285,12 @@ int TQMVQEForm::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document, co
 
         if (withEncoding && (flags & SaveAllOneEncoding) && !saveAllEncoding) {
             KyTDInfo info;
-            info.setFooterInfo(u"It is highly recommended that you make backups of your documents before proceeding.", 0);
+            info.setFooterInfo(u"It is highly recommended that you make backups of your documents before proceeding.",
+                               0);
             std::u16string confirm;
             if (const char16_t* cpName = StrStore::getCodePageName(chosenCodePage))
-                confirm = u"ALL opened documents will now be resaved using \"" + std::u16string(cpName) + u"\" encoding.";
+                confirm =
+                    u"ALL opened documents will now be resaved using \"" + std::u16string(cpName) + u"\" encoding.";
             else
                 confirm = u"ALL opened documents will now be resaved using the previously selected encoding.";
             const int answer = KyTaskDialogMBW(this, confirm.c_str(), u"Quillmark: Final Confirmation",
@@ -339,8 +347,8 @@ int TQMVQEForm::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document, co
         if (copy) {
             document->copyPath.setString(name.c_str());
             saveFileTab(control, document, nullptr,
-                        (flags & ~(SaveAsk | SaveNoDiskCheck | SaveCopy | SaveWriteCopy | SaveEncoding)) | SaveNoDiskCheck
-                            | SaveWriteCopy);
+                        (flags & ~(SaveAsk | SaveNoDiskCheck | SaveCopy | SaveWriteCopy | SaveEncoding))
+                            | SaveNoDiskCheck | SaveWriteCopy);
             return 0;
         }
 
@@ -350,10 +358,10 @@ int TQMVQEForm::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document, co
         setFileSaved(document);
         if (isModified(document)) document->setSaved(true);
         if (ui) ui->lastSaveFileFolder.setString(folderOf(name).c_str());
-        const int inner = saveFileTab(
-            control, document, nullptr,
-            (flags & ~(SaveAsk | SaveIfNeeded | SaveNoDiskCheck | SaveEncoding | SaveNoRefresh)) | SaveNoDiskCheck
-                | SaveNoRefresh);
+        const int inner =
+            saveFileTab(control, document, nullptr,
+                        (flags & ~(SaveAsk | SaveIfNeeded | SaveNoDiskCheck | SaveEncoding | SaveNoRefresh))
+                            | SaveNoDiskCheck | SaveNoRefresh);
         if (inner >= 0) updateAllReopenLists(document->path.c_str(), document->sourceCodePage, false);
         document->update();
         return 0;

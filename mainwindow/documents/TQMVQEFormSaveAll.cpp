@@ -90,11 +90,13 @@ void TQMVQEForm::refreshTabsAfterSaving(const std::vector<fileinfoclass*>& docum
     }
     for (fileinfoclass* document : documents) {
         bool open = false;
-        for (size_t i = 0; i < documentList->size() && !open; ++i) open = documentList->at(i) == document;
+        for (size_t i = 0; i < documentList->size() && !open; ++i)
+            open = documentList->at(i) == document;
         if (open)
             if (QTabBar* tabs = tabControlShowing(document)) updateTab(tabs, document);
     }
-    for (QTabBar* tabs : hidden) tabs->show();
+    for (QTabBar* tabs : hidden)
+        tabs->show();
 }
 
 QTabBar* TQMVQEForm::tabControlShowing(const fileinfoclass* document) const
@@ -140,13 +142,15 @@ void TQMVQEForm::saveALLFiles()
         std::optional<SaveAllRunEnd> runEnd;
         if (run) runEnd.emplace(saveAllEncoding);
         QTabBar* rememberedControl = getCurrentTabControl();
-        fileinfoclass* remembered = rememberedControl ? tabinfoclass::getFileInfoClassPtr(rememberedControl, -1) : nullptr;
+        fileinfoclass* remembered =
+            rememberedControl ? tabinfoclass::getFileInfoClassPtr(rememberedControl, -1) : nullptr;
         if (!tabList) {
             QXEError(-2, u"SaveALLFiles", u"tabinfoarray is nullptr");
         } else if (documentList) {
             // Both panes list the same documents: each is saved once, from the first tab that shows it.
             std::vector<fileinfoclass*> documents;
-            for (size_t i = 0; i < documentList->size(); ++i) documents.push_back(documentList->at(i));
+            for (size_t i = 0; i < documentList->size(); ++i)
+                documents.push_back(documentList->at(i));
             SaveAllBatch batch(*this);
             for (fileinfoclass* document : documents) {
                 if (!document) continue;

@@ -196,14 +196,14 @@ public:
 
     // ---- documents: saving (documents/TQMVQEFormSave.cpp, TQMVQEFormSaveAll.cpp) ----
     // Bits of saveFileTab's flags.
-    static constexpr unsigned int SaveAsk = 0x1;            // Save As: always ask for a name
-    static constexpr unsigned int SaveIfNeeded = 0x2;       // an unchanged document with a file is skipped
-    static constexpr unsigned int SaveNoDiskCheck = 0x4;    // no "changed on disk" question
+    static constexpr unsigned int SaveAsk = 0x1;          // Save As: always ask for a name
+    static constexpr unsigned int SaveIfNeeded = 0x2;     // an unchanged document with a file is skipped
+    static constexpr unsigned int SaveNoDiskCheck = 0x4;  // no "changed on disk" question
     static constexpr unsigned int SaveSkipReadOnly = 0x8;
-    static constexpr unsigned int SaveCopy = 0x10;          // ask for a name and write a copy there
-    static constexpr unsigned int SaveWriteCopy = 0x20;     // write the copy to the document's copy path now
-    static constexpr unsigned int SaveEncoding = 0x40;      // ask for name and encoding
-    static constexpr unsigned int SaveNoRefresh = 0x80;     // the silent re-save under a chosen name
+    static constexpr unsigned int SaveCopy = 0x10;       // ask for a name and write a copy there
+    static constexpr unsigned int SaveWriteCopy = 0x20;  // write the copy to the document's copy path now
+    static constexpr unsigned int SaveEncoding = 0x40;   // ask for name and encoding
+    static constexpr unsigned int SaveNoRefresh = 0x80;  // the silent re-save under a chosen name
     static constexpr unsigned int SaveAllOneEncoding = 0x100;
     // Saves one document (null tab control, null document: the current ones); folder (may be null)
     // is proposed in the dialog and remembered. 0 saved, skipped or a chosen name's save started;
@@ -240,8 +240,8 @@ public:
     // While Save All runs: the documents whose tabs it refreshes once at its end (else null).
     std::vector<fileinfoclass*>* tabsToRefresh = nullptr;
     void refreshTabsAfterSaving(const std::vector<fileinfoclass*>& documents);
-    class KySaveDialog* saveDialog = nullptr;             // owned by the window through Qt
-    class TFileEncodingDlg* fileEncodingDlg = nullptr;    // owned by the window through Qt
+    class KySaveDialog* saveDialog = nullptr;           // owned by the window through Qt
+    class TFileEncodingDlg* fileEncodingDlg = nullptr;  // owned by the window through Qt
 
 private:
     int saveFileTab_Normal(fileinfoclass* document);

@@ -94,7 +94,9 @@ void TQMVQEForm::buildActions()
         return m;
     };
     menu("MainFileSubmenu", "&File",
-         {u"FileReload", u"FileSave", u"FileSaveAs", u"FileSaveCopy", u"FileSaveWithEncoding", u"FileSaveAll", u"FilePrint"})->addSeparator();
+         {u"FileReload", u"FileSave", u"FileSaveAs", u"FileSaveCopy", u"FileSaveWithEncoding", u"FileSaveAll",
+          u"FilePrint"})
+        ->addSeparator();
     menuBar()->findChild<QMenu*>(QStringLiteral("MainFileSubmenu"))->addAction(item(u"FileExit"));
     menu("Edit1", "&Edit", {u"EditUndo", u"EditRedo", u"EditCut", u"EditCopy", u"EditPaste", u"EditSelectAll"});
     menu("Search1", "&Search", {u"SearchFind", u"SearchFindNext", u"SearchReplace", u"SearchFindMatchingTag"});

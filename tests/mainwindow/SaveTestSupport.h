@@ -4,10 +4,10 @@
 // renames a finished temporary file over its target).
 #pragma once
 
-#include "MainWindowTestSupport.h"
 #include "KyEditDocument.h"
 #include "KyFile.h"
 #include "KyServices.h"
+#include "MainWindowTestSupport.h"
 #include "fileinfoclass.h"
 #include "interfaceclass.h"
 #include "prgconfigclass.h"
@@ -50,7 +50,10 @@ inline void writeBytes(const fs::path& file, const std::string& bytes)
     out << bytes;
 }
 
-inline std::u16string u16(const fs::path& path) { return KyWide::fromUtf8(path.string()); }
+inline std::u16string u16(const fs::path& path)
+{
+    return KyWide::fromUtf8(path.string());
+}
 
 // Counts, per file name, the files moved into a folder (one per finished save).
 class RenameCounter {
@@ -123,10 +126,7 @@ protected:
         form->LMDEdit1->setFocus();
         QTest::keyClicks(form->LMDEdit1, QString::fromLatin1(keys));
     }
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers)
-    {
-        QTest::keyClick(form->LMDEdit1, key, modifiers);
-    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers) { QTest::keyClick(form->LMDEdit1, key, modifiers); }
     QString tabText(const fileinfoclass* document) const
     {
         QTabBar* tabs = form->pane1->tabs;

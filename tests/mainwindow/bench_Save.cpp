@@ -53,8 +53,9 @@ struct Setup {
             out << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Big</title></head><body>\n";
             size_t written = 0;
             for (int n = 0; written < BigBytes; ++n) {
-                const std::string line = "<p>Row " + std::to_string(n) + ": some text of the row, caf\xc3\xa9, and more "
-                                         "text to make the line about a hundred bytes long.</p>\n";
+                const std::string line = "<p>Row " + std::to_string(n)
+                                         + ": some text of the row, caf\xc3\xa9, and more "
+                                           "text to make the line about a hundred bytes long.</p>\n";
                 out << line;
                 written += line.size();
             }
@@ -62,8 +63,8 @@ struct Setup {
         }
         for (int i = 0; i < SmallCount; ++i) {
             std::ofstream out(work / ("s" + std::to_string(i) + ".html"), std::ios::binary);
-            out << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>S</title></head><body><p>small "
-                << i << "</p></body></html>\n";
+            out << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>S</title></head><body><p>small " << i
+                << "</p></body></html>\n";
         }
         form = std::make_unique<TQMVQEForm>();
         program.runtime.startupComplete = 1;
@@ -104,7 +105,8 @@ Setup& setup()
 
 void markAll(const std::vector<fileinfoclass*>& documents)
 {
-    for (fileinfoclass* document : documents) document->editDoc->setModified(true);
+    for (fileinfoclass* document : documents)
+        document->editDoc->setModified(true);
 }
 
 // ---- one 20 MB document ----

@@ -2,8 +2,8 @@
 // the editor's encodings without the autodetect item, proposes the given code page and mark, keeps
 // the mark while a non-Unicode encoding disables it, returns the choice on OK and nothing on Cancel;
 // the browse button and a double-click on the path run the save dialog.
-#include "../core/GuiTestSupport.h"
 #include "../core/CoreTestSupport.h"
+#include "../core/GuiTestSupport.h"
 #include "KyServices.h"
 #include "fileinfoclass.h"
 
@@ -149,7 +149,8 @@ TEST(KySaveDialogFilters, StoredFiltersBecomeQtFilters)
         {u"All Files (*.*)", "All Files (*)"},
         {u"No patterns", "No patterns"},
     };
-    for (const auto& c : cases) EXPECT_EQ(u8(KySaveDialog::qtFilter(c.stored)), c.shown) << u8(std::u16string(c.stored));
+    for (const auto& c : cases)
+        EXPECT_EQ(u8(KySaveDialog::qtFilter(c.stored)), c.shown) << u8(std::u16string(c.stored));
 }
 
 }  // namespace

@@ -76,7 +76,8 @@ TEST_F(Save, SaveAsWritesANewFileThatTheTabThenNames)
     EXPECT_EQ(u8(asked.fileName), "a.html");
     EXPECT_EQ(u8(asked.folder), work.string());
     bool qtFilter = false;
-    for (const std::u16string& f : asked.filters) qtFilter |= u8(f).rfind("HTML Files (*.htm *.html ", 0) == 0;
+    for (const std::u16string& f : asked.filters)
+        qtFilter |= u8(f).rfind("HTML Files (*.htm *.html ", 0) == 0;
     EXPECT_TRUE(qtFilter) << "filters read \"description (*.a *.b)\"";
 
     EXPECT_EQ(readBytes(work / "b-new.html"), "N" + before);
@@ -92,7 +93,7 @@ TEST_F(Save, SaveAsWritesANewFileThatTheTabThenNames)
 
 struct FailureCase {
     const char* name;
-    bool fullDisk;   // else the folder refuses the temporary file
+    bool fullDisk;  // else the folder refuses the temporary file
 };
 
 class SaveFailure : public SaveWindowTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -130,7 +131,8 @@ TEST_P(SaveFailure, KeepsTheOldFileAndTheDocumentModified)
     if (!(root && !GetParam().fullDisk)) {
         EXPECT_EQ(readBytes(work / "a.html"), before);
         std::vector<std::string> left;
-        for (const auto& entry : fs::directory_iterator(work)) left.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(work))
+            left.push_back(entry.path().filename().string());
         std::sort(left.begin(), left.end());
         EXPECT_EQ(left, (std::vector<std::string>{"a.html", "b.html", "c.html"})) << "no temporary file stays";
     } else {
@@ -150,14 +152,15 @@ TEST_F(Save, AFileChangedOnDiskIsAskedAboutOnCtrlSOnly)
     const std::string other = "<p>written by another program</p>\n";
     writeBytes(work / "a.html", other);
 
-    sandbox.boxes.answer(101);   // Don't Save
+    sandbox.boxes.answer(101);  // Don't Save
     EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, 0), 1);
     const KyMessageBoxContent* asked = box("Overwrite changes on disk?");
     ASSERT_NE(asked, nullptr);
     EXPECT_EQ(u8(asked->caption), "Quillmark: Overwrite Changes?");
     EXPECT_NE(u8(asked->text).find("\"a.html\" has changed on disk."), std::string::npos);
     std::vector<std::string> buttons;
-    for (const KyMessageBoxButton& b : asked->buttons) buttons.push_back(u8(b.caption));
+    for (const KyMessageBoxButton& b : asked->buttons)
+        buttons.push_back(u8(b.caption));
     EXPECT_EQ(buttons, (std::vector<std::string>{"&Save", "Do&n't Save"}));
     EXPECT_EQ(readBytes(work / "a.html"), other);
     EXPECT_FALSE(status().contains(QStringLiteral("Save canceled."))) << "the disk question cancels silently";
@@ -226,8 +229,8 @@ TEST_F(Save, AnotherOpenDocumentsNameIsRefusedAndTheOwnNameIsNot)
     const KyMessageBoxContent* refused = box("Can't save document.");
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(u8(refused->caption), "Quillmark: Cannot Save");
-    EXPECT_EQ(u8(refused->text), "Cannot save as \"" + (work / "a.html").string()
-                                     + "\" because that document is open in the editor.");
+    EXPECT_EQ(u8(refused->text),
+              "Cannot save as \"" + (work / "a.html").string() + "\" because that document is open in the editor.");
     EXPECT_EQ(u8(refused->footer),
               "Please choose another filename or first close the open document with the same filename.");
     EXPECT_EQ(readBytes(work / "a.html"), aBytes);
@@ -242,9 +245,8 @@ TEST_F(Save, AnotherOpenDocumentsNameIsRefusedAndTheOwnNameIsNot)
     answerSave(u16(work / "b.html"));
     sandbox.boxes.answer(IDCANCEL);
     EXPECT_EQ(form->saveFileTab(nullptr, b, nullptr, TQMVQEForm::SaveCopy), 1);
-    EXPECT_EQ(u8(sandbox.boxes.boxes.back().text),
-              "Cannot save copy/backup as \"" + (work / "b.html").string()
-                  + "\" because that document is open in the editor.");
+    EXPECT_EQ(u8(sandbox.boxes.boxes.back().text), "Cannot save copy/backup as \"" + (work / "b.html").string()
+                                                       + "\" because that document is open in the editor.");
 }
 
 TEST_F(Save, AnExistingFileIsOverwrittenOnlyOnYes)
@@ -309,7 +311,7 @@ TEST_F(Save, ACopyLeavesTheDocumentAsItWas)
 
 // Answers the encoding dialog as a user would: a path typed into its edit, an encoding chosen, OK.
 struct EncodingAnswer {
-    std::u16string path;     // empty: the path shown stays
+    std::u16string path;  // empty: the path shown stays
     codepage_t codePage;
     std::vector<QString> titles;
     int shown = 0;
@@ -356,18 +358,20 @@ TEST_F(Save, SaveAllInOneEncodingAsksOnceAndWritesEachFileOnce)
     EncodingAnswer answer{{}, 1252, {}, 0};
     answer.install();
     keys.held = Qt::ShiftModifier;
-    sandbox.boxes.answer(IDOK);   // Continue?
-    sandbox.boxes.answer(IDOK);   // Final Confirmation
+    sandbox.boxes.answer(IDOK);  // Continue?
+    sandbox.boxes.answer(IDOK);  // Final Confirmation
     form->FileSaveAllClick();
     keys.held = Qt::NoModifier;
 
     EXPECT_EQ(answer.shown, 1);
     std::vector<std::string> instructions;
-    for (const KyMessageBoxContent& shown : sandbox.boxes.boxes) instructions.push_back(u8(shown.mainInstruction));
+    for (const KyMessageBoxContent& shown : sandbox.boxes.boxes)
+        instructions.push_back(u8(shown.mainInstruction));
     EXPECT_EQ(instructions, (std::vector<std::string>{"Are you sure you want to continue?",
                                                       "(Final Confirmation) Are you sure you want to continue?",
                                                       "The 'Save All' with encoding operation is complete."}));
-    EXPECT_EQ(u8(sandbox.boxes.boxes[1].text), "ALL opened documents will now be resaved using \"windows-1252\" encoding.");
+    EXPECT_EQ(u8(sandbox.boxes.boxes[1].text),
+              "ALL opened documents will now be resaved using \"windows-1252\" encoding.");
     for (const char* name : {"a.html", "b.html", "c.html"})
         EXPECT_NE(readBytes(work / name).find("caf\xe9"), std::string::npos) << name << " is in 1252";
     const std::map<std::string, int> counts = renames.counts();
@@ -400,8 +404,8 @@ TEST_F(Save, CancellingTheFinalConfirmationEndsTheRunWithoutWriting)
     EncodingAnswer answer{{}, 1252, {}, 0};
     answer.install();
     keys.held = Qt::ShiftModifier;
-    sandbox.boxes.answer(IDOK);       // Continue?
-    sandbox.boxes.answer(IDCANCEL);   // Final Confirmation
+    sandbox.boxes.answer(IDOK);      // Continue?
+    sandbox.boxes.answer(IDCANCEL);  // Final Confirmation
     form->FileSaveAllClick();
     EXPECT_EQ(answer.shown, 1);
     EXPECT_TRUE(renames.counts().empty());
@@ -432,7 +436,8 @@ TEST_F(Save, SaveAllSkipsUnchangedAndReadOnlyAndSavesUntitledByTheDialog)
     EXPECT_EQ(renames.counts(), (std::map<std::string, int>{{"u.html", 1}}));
     EXPECT_TRUE(b->editDoc->isModified());
     for (KyEditorPane* pane : {form->pane1, form->pane2}) {
-        EXPECT_EQ(pane->tabs->tabText(tabinfoclass::getFileInfoClassIndex(pane->tabs, untitled)), QStringLiteral("u.html"))
+        EXPECT_EQ(pane->tabs->tabText(tabinfoclass::getFileInfoClassIndex(pane->tabs, untitled)),
+                  QStringLiteral("u.html"))
             << "the tabs are refreshed once the run ends";
         EXPECT_EQ(pane->tabs->isVisible(), pane->isVisible());
     }
