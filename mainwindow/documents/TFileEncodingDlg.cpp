@@ -103,6 +103,38 @@ bool TFileEncodingDlg::ExecuteSave(KySaveDialog* dialog, codepage_t& codePage, b
     return true;
 }
 
+bool TFileEncodingDlg::ExecuteOpen(KyDialogs::FileRequest* request, std::u16string& fileName, codepage_t& codePage,
+                                   bool& autodetect)
+{
+    saveMode = false;
+    openDialog = request;
+    saveDialog = nullptr;
+    cbPreamble->setVisible(false);
+    FillEncodings();
+    SelectCodePage(codePage);
+    KyUpdate();
+    if (runModal() != QDialog::Accepted) return false;
+    const codepage_t chosen = selectedCodePage();
+    if (chosen == NotSelectable) return false;
+    fileName = edPath->text().toStdU16String();
+    autodetect = chosen == AutoDetect;
+    codePage = chosen == AutoDetect ? 0 : chosen;
+    return true;
+}
+
+void TFileEncodingDlg::KyUpdate()
+{
+    edPath->setReadOnly(false);
+    if (openFiles.empty()) {
+        edPath->clear();
+    } else if (openFiles.size() == 1) {
+        edPath->setText(QString::fromStdU16String(openFiles.front()));
+    } else {
+        edPath->setText(QStringLiteral("(multiple files selected - use browse button or double-click to change)"));
+        edPath->setReadOnly(true);
+    }
+}
+
 int TFileEncodingDlg::runModal()
 {
     if (modalRunner) {
@@ -182,8 +214,15 @@ void TFileEncodingDlg::cbEncodingsChange(int index)
 
 void TFileEncodingDlg::btnBrowseClick()
 {
-    if (!saveMode || !saveDialog) return;
-    if (saveDialog->Execute(this)) edPath->setText(QString::fromStdU16String(saveDialog->FileName));
+    if (saveMode) {
+        if (saveDialog && saveDialog->Execute(this)) edPath->setText(QString::fromStdU16String(saveDialog->FileName));
+        return;
+    }
+    if (!openDialog) return;
+    std::vector<std::u16string> chosen;
+    if (!KyDialogs::current().openFile(this, *openDialog, chosen)) return;
+    openFiles = chosen;
+    KyUpdate();
 }
 
 bool TFileEncodingDlg::eventFilter(QObject* watched, QEvent* event)

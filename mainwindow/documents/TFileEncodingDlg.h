@@ -8,6 +8,11 @@
 // the browse button (or a double-click on the path) runs the save dialog and shows its choice.
 // On OK the chosen code page and mark come back and the path is edPath's text.
 //
+// ExecuteOpen shows it in open mode: "Unicode (autodetect)" first, no signature box; the path shows
+// the file chosen in the open dialog (openFiles; several files make it read-only with a note), and
+// browse runs the open dialog again. On OK the path, the code page (autodetect and 0 both as 0)
+// and whether autodetect was chosen come back.
+//
 // The list is filled again only when the mode changes (open mode puts "Unicode (autodetect)"
 // first). The modal run goes through modalRunner when one is set (tests answer there with the
 // dialog's own widgets), else exec(). User-interface thread only.
@@ -17,9 +22,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "KyCodePage.h"
+#include "KyServices.h"
 
 class KySaveDialog;
 class QCheckBox;
@@ -39,6 +46,11 @@ public:
 
     // True on OK, with codePage and byteOrderMark set; false leaves both as they were.
     bool ExecuteSave(KySaveDialog* dialog, codepage_t& codePage, bool& byteOrderMark);
+    // True on OK, with fileName, codePage and autodetect set; false leaves them as they were.
+    // request: the open dialog's title, folder and filters (browse shows it); not owned.
+    bool ExecuteOpen(KyDialogs::FileRequest* request, std::u16string& fileName, codepage_t& codePage, bool& autodetect);
+    // The path edit as the open dialog's choice says.
+    void KyUpdate();
 
     void btnBrowseClick();
     void cbEncodingsChange(int index);
@@ -66,6 +78,8 @@ public:
 
     std::vector<codepage_t> codePages;   // one per item of cbEncodings
     KySaveDialog* saveDialog = nullptr;  // while in save mode; not owned
+    KyDialogs::FileRequest* openDialog = nullptr;   // while in open mode; not owned
+    std::vector<std::u16string> openFiles;         // the files chosen in the open dialog
     bool saveMode = false;
 
 protected:

@@ -137,6 +137,58 @@ TEST_F(FileEncodingDlg, BrowseAndADoubleClickOnThePathRunTheSaveDialog)
     EXPECT_EQ(u8(dialogs.requests[1].folder), "/tmp") << "the save dialog remembers its folder";
 }
 
+TEST_F(FileEncodingDlg, OpenModeOffersAutodetectAndShowsTheChosenFiles)
+{
+    KyDialogs::FileRequest request;
+    request.title = u"Open";
+    request.multiple = true;
+    dialog.openFiles = {u"/tmp/one.html"};
+    std::u16string fileName;
+    codepage_t codePage = 1252;
+    bool autodetect = false;
+    QString first;
+    bool preambleShown = true;
+    QTimer::singleShot(0, &dialog, [&] {
+        first = dialog.cbEncodings->itemText(0);
+        preambleShown = dialog.cbPreamble->isVisible();
+        EXPECT_EQ(dialog.selectedCodePage(), 1252);
+        EXPECT_EQ(dialog.edPath->text(), QStringLiteral("/tmp/one.html"));
+        EXPECT_FALSE(dialog.edPath->isReadOnly());
+        dialog.cbEncodings->setCurrentIndex(0);
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    });
+    QTimer::singleShot(5000, &dialog, &QDialog::reject);
+    ASSERT_TRUE(dialog.ExecuteOpen(&request, fileName, codePage, autodetect));
+    EXPECT_EQ(first, QStringLiteral("Unicode (autodetect)"));
+    EXPECT_FALSE(preambleShown);
+    EXPECT_EQ(u8(fileName), "/tmp/one.html");
+    EXPECT_EQ(codePage, 0);
+    EXPECT_TRUE(autodetect);
+    EXPECT_EQ(TFileEncodingDlg::filledFor, 1);
+
+    // Browsing to several files leaves the path read-only with a note.
+    KyFakeDialogs::Answer several;
+    several.files = {u"/tmp/a.html", u"/tmp/b.html"};
+    dialogs.script = {several};
+    QTimer::singleShot(0, &dialog, [&] {
+        QTest::mouseClick(dialog.btnBrowse, Qt::LeftButton);
+        EXPECT_TRUE(dialog.edPath->isReadOnly());
+        EXPECT_TRUE(dialog.edPath->text().startsWith(QStringLiteral("(multiple files selected")));
+        QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
+    });
+    QTimer::singleShot(5000, &dialog, &QDialog::reject);
+    EXPECT_FALSE(dialog.ExecuteOpen(&request, fileName, codePage, autodetect));
+    EXPECT_EQ(dialog.openFiles.size(), 2u);
+    ASSERT_EQ(dialogs.asked, (std::vector<std::string>{"open"}));
+    EXPECT_EQ(u8(dialogs.requests[0].title), "Open");
+
+    // Back in save mode the list loses the autodetect item again.
+    bool mark = false;
+    ASSERT_TRUE(runSave(codePage, mark, [&] { QTest::mouseClick(dialog.OKBtn, Qt::LeftButton); }));
+    EXPECT_EQ(dialog.cbEncodings->itemText(0), QStringLiteral("Unicode (UTF-8)"));
+    EXPECT_EQ(TFileEncodingDlg::filledFor, 0);
+}
+
 TEST(KySaveDialogFilters, StoredFiltersBecomeQtFilters)
 {
     const struct {
