@@ -311,8 +311,64 @@ public:
     // How reopening hands each request on (null: addNewFileTab). A seam for tests.
     static std::function<int(TQMVQEForm& form, AddNewFileTabArgsClass& request)> reopenOpener;
 
-    // ---- documents: saving (documents/TQMVQEFormSave.cpp) ----
+    // ---- documents: saving (documents/TQMVQEFormSave.cpp, TQMVQEFormSaveAll.cpp) ----
+    // Bits of saveFileTab's flags.
+    static constexpr unsigned int SaveAsk = 0x1;          // Save As: always ask for a name
+    static constexpr unsigned int SaveIfNeeded = 0x2;     // an unchanged document with a file is skipped
+    static constexpr unsigned int SaveNoDiskCheck = 0x4;  // no "changed on disk" question
+    static constexpr unsigned int SaveSkipReadOnly = 0x8;
+    static constexpr unsigned int SaveCopy = 0x10;       // ask for a name and write a copy there
+    static constexpr unsigned int SaveWriteCopy = 0x20;  // write the copy to the document's copy path now
+    static constexpr unsigned int SaveEncoding = 0x40;   // ask for name and encoding
+    static constexpr unsigned int SaveNoRefresh = 0x80;  // the silent re-save under a chosen name
+    static constexpr unsigned int SaveAllOneEncoding = 0x100;
+    // Saves one document (null tab control, null document: the current ones); folder (may be null)
+    // is proposed in the dialog and remembered. 0 saved, skipped or a chosen name's save started;
+    // 1 cancelled; -1 no document; -2 saved but the tab caption failed; -3 no tab control; -4 no
+    // tab entry; -5 shutting down; -6 the write failed (the old file stays, the document stays
+    // modified); -7 the document has no tab there. The two suspension counters are raised for the
+    // whole call and lowered on every way out.
     int saveFileTab(QTabBar* tabControl, fileinfoclass* document, const char16_t* folder, unsigned int flags);
+    // The document at a tab index (negative: the selected tab) of a tab control (null: the current).
+    int saveFileTabWithIndex(QTabBar* tabControl, int index, const char16_t* folder, unsigned int flags);
+    // The window's one save dialog, made on first use; each user sets its title, filters and names.
+    class KySaveDialog* getSaveDialogEx();
+    // Refreshes the document's tab caption in every pane: 0, -3 no tab entry, -2 the refresh failed.
+    int updateTab(QTabBar* tabControl, fileinfoclass* document);
+    // File > Save All: every document that needs it, each once; with Shift all in one encoding.
+    void saveALLFiles();
+    // Saves the documents of one tab control as Save All does: 0, 1 cancelled, -3 a save failed,
+    // -4 shutting down, -1 no tab entry.
+    int saveAllTabFiles(QTabBar* tabControl, unsigned int flags);
+    // Asks to save a modified or unsaved document before an outside program gets it (reason is
+    // appended after "must be saved").
+    void SaveBeforeQuery(QObject* sender, fileinfoclass* document, const char16_t* reason);
+    // sender: the action (FileSaveWithEncoding asks for the encoding).
+    void FileSaveClick(QObject* sender);
+    void FileSaveAsClick();
+    void FileSaveCopyClick();
+    void FileSaveAllClick() { saveALLFiles(); }
+    // A Save All with one encoding run in progress: what every save of the run writes with.
+    struct SaveAllEncodingRecord {
+        int32_t codePage = -1;
+        uint8_t byteOrderMark = 0;
+    };
+    std::unique_ptr<SaveAllEncodingRecord> saveAllEncoding;
+    // While Save All runs: the documents whose tabs it refreshes once at its end (else null).
+    std::vector<fileinfoclass*>* tabsToRefresh = nullptr;
+    void refreshTabsAfterSaving(const std::vector<fileinfoclass*>& documents);
+    class KySaveDialog* saveDialog = nullptr;           // owned by the window through Qt
+    class TFileEncodingDlg* fileEncodingDlg = nullptr;  // owned by the window through Qt
+
+private:
+    int saveFileTab_Normal(fileinfoclass* document);
+    int saveFileTab_Copy(fileinfoclass* document);
+    int saveFileTab_Dialog(QTabBar* tabControl, fileinfoclass* document, const char16_t* folder, unsigned int flags,
+                           bool withEncoding);
+    // The first tab control that shows the document (the current one first), or null.
+    QTabBar* tabControlShowing(const fileinfoclass* document) const;
+
+public:
 
     // ---- documents: closing (documents/TQMVQEFormClose.cpp, TQMVQEFormOpenList.cpp) ----
     // Bits of closeFileTab's flags.

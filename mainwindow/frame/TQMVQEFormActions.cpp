@@ -60,8 +60,15 @@ void TQMVQEForm::buildActions()
         // File
         {u"FileNew", u"&New", "Ctrl+N", [this] { FileNewClick(actions.find(u"FileNew")); }},
         {u"FileReload", u"&Reload", "Ctrl+Shift+R", later},
-        {u"FileSave", u"&Save", "Ctrl+S", later},
-        {u"FileSaveAll", u"Sa&ve All", "", later},
+        // File: saving
+        {u"FileSave", u"&Save", "Ctrl+S", [this] { FileSaveClick(actions.find(u"FileSave")); }},
+        {u"FileSaveAs", u"Save &As...", "Ctrl+Shift+S", [this] { FileSaveAsClick(); }},
+        {u"FileSaveCopy", u"Save Cop&y/Backup...", "", [this] { FileSaveCopyClick(); }},
+        {u"FileSaveWithEncoding", u"Save with Encoding...", "",
+         [this] { FileSaveClick(actions.find(u"FileSaveWithEncoding")); }},
+        {u"FileSaveAll", u"Sa&ve All", "", [this] { FileSaveAllClick(); }},
+        {u"FileSaveBtn", u"Save", "", [this] { FileSaveClick(actions.find(u"FileSaveBtn")); }},
+        {u"FileSaveAllBtn", u"Save All", "", [this] { FileSaveAllClick(); }},
         {u"FileClose", u"&Close", "Ctrl+W", [this] { FileCloseClick(); }},
         {u"FileCloseComplete", u"Close Co&mplete", "Alt+W", [this] { FileCloseCompleteClick(); }},
         {u"FileCloseAll", u"C&lose All", "Ctrl+Shift+W", [this] { FileCloseAllClick(); }},
@@ -151,8 +158,6 @@ void TQMVQEForm::buildActions()
          [this] { engineToggleClick(u"OptionsEnableExtendedMessages"); }},
         // Toolbar buttons
         {u"FileNewBtn", u"New", "", [this] { FileNewClick(actions.find(u"FileNewBtn")); }},
-        {u"FileSaveBtn", u"Save", "", later},
-        {u"FileSaveAllBtn", u"Save All", "", later},
         {u"FilePrintBtn", u"&Print...", "", later},
         {u"EditUndoBtn", u"Undo", "", edit(sedUndo)},
         {u"EditRedoBtn", u"Redo", "", edit(sedRedo)},
@@ -189,7 +194,9 @@ void TQMVQEForm::buildActions()
         for (const char16_t* i : items) m->addAction(item(i));
         return m;
     };
-    menu("MainFileSubmenu", "&File", {u"FileNew", u"FileReload", u"FileSave", u"FileSaveAll", u"FilePrint"})
+    menu("MainFileSubmenu", "&File",
+         {u"FileNew", u"FileReload", u"FileSave", u"FileSaveAs", u"FileSaveCopy", u"FileSaveWithEncoding",
+          u"FileSaveAll", u"FilePrint"})
         ->addSeparator();
     menuBar()->findChild<QMenu*>(QStringLiteral("MainFileSubmenu"))->addAction(item(u"FileExit"));
     QMenu* fileMenu = menuBar()->findChild<QMenu*>(QStringLiteral("MainFileSubmenu"));

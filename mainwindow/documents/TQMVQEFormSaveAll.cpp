@@ -1,0 +1,187 @@
+// Save All: every open document that needs saving, each once; with Shift a run that re-saves all of
+// them in one encoding, asked for at the first document.
+//
+// The library's headers come first: Qt defines "slots" as a macro, which the containers use as a name.
+#include "KyServices.h"
+#include "KyTaskDialogMBW.h"
+#include "QXEWrappers.h"
+#include "fileinfoclass.h"
+#include "prgclass.h"
+#include "tabinfoclass.h"
+
+#include "KyStatusBar.h"
+#include "TQMVQEForm.h"
+
+#include <QElapsedTimer>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr unsigned int SaveAllFlags = TQMVQEForm::SaveIfNeeded | TQMVQEForm::SaveSkipReadOnly;
+
+// Ends a one-encoding run on every way out of Save All, so that no later save keeps its encoding.
+class SaveAllRunEnd {
+public:
+    explicit SaveAllRunEnd(std::unique_ptr<TQMVQEForm::SaveAllEncodingRecord>& record) : record(record) {}
+    ~SaveAllRunEnd() { record.reset(); }
+    SaveAllRunEnd(const SaveAllRunEnd&) = delete;
+    SaveAllRunEnd& operator=(const SaveAllRunEnd&) = delete;
+
+private:
+    std::unique_ptr<TQMVQEForm::SaveAllEncodingRecord>& record;
+};
+
+// A tab row lays out all its tabs whenever one caption changes, and the status bar paints every
+// message at once: over many documents that costs more than writing them. While Save All walks the
+// documents, the saved ones' tabs wait for one refresh at the end, and the status bar paints its
+// latest message every ProgressMs.
+class SaveAllBatch {
+public:
+    static constexpr qint64 ProgressMs = 100;
+
+    explicit SaveAllBatch(TQMVQEForm& form) : form(form), painting(form.HTMLStatusBar->updatesEnabled())
+    {
+        form.tabsToRefresh = &saved;
+        form.HTMLStatusBar->setUpdatesEnabled(false);
+        shown.start();
+    }
+    ~SaveAllBatch()
+    {
+        form.tabsToRefresh = nullptr;
+        form.HTMLStatusBar->setUpdatesEnabled(painting);
+        form.refreshTabsAfterSaving(saved);
+    }
+    SaveAllBatch(const SaveAllBatch&) = delete;
+    SaveAllBatch& operator=(const SaveAllBatch&) = delete;
+
+    void progress()
+    {
+        if (!painting || shown.elapsed() < ProgressMs) return;
+        form.HTMLStatusBar->setUpdatesEnabled(true);
+        form.HTMLStatusBar->repaint();
+        form.HTMLStatusBar->setUpdatesEnabled(false);
+        shown.restart();
+    }
+
+private:
+    TQMVQEForm& form;
+    const bool painting;
+    std::vector<fileinfoclass*> saved;
+    QElapsedTimer shown;
+};
+
+}  // namespace
+
+void TQMVQEForm::refreshTabsAfterSaving(const std::vector<fileinfoclass*>& documents)
+{
+    if (documents.empty() || !tabList) return;
+    // A hidden tab row only marks its layout stale and lays out once when it shows again; nothing
+    // paints in between, since no event is handled here.
+    std::vector<QTabBar*> hidden;
+    for (size_t i = 0; i < tabList->size(); ++i) {
+        tabinfoclass* entry = tabList->at(i);
+        QTabBar* tabs = entry ? entry->tabControl : nullptr;
+        if (tabs && tabs->isVisible() && !tabs->hasFocus()) {
+            tabs->hide();
+            hidden.push_back(tabs);
+        }
+    }
+    for (fileinfoclass* document : documents) {
+        bool open = false;
+        for (size_t i = 0; i < documentList->size() && !open; ++i)
+            open = documentList->at(i) == document;
+        if (open)
+            if (QTabBar* tabs = tabControlShowing(document)) updateTab(tabs, document);
+    }
+    for (QTabBar* tabs : hidden)
+        tabs->show();
+}
+
+QTabBar* TQMVQEForm::tabControlShowing(const fileinfoclass* document) const
+{
+    QTabBar* current = getCurrentTabControl();
+    if (current && tabinfoclass::getFileInfoClassIndex(current, document) >= 0) return current;
+    if (!tabList) return nullptr;
+    for (size_t i = 0; i < tabList->size(); ++i) {
+        tabinfoclass* entry = tabList->at(i);
+        if (entry && entry->tabControl && tabinfoclass::getFileInfoClassIndex(entry->tabControl, document) >= 0)
+            return entry->tabControl;
+    }
+    return nullptr;
+}
+
+void TQMVQEForm::saveALLFiles()
+{
+    if (!prg || !prg->runtime.startupComplete || isShuttingDown()) return;
+    unsigned int run = 0;
+    if (KyKeyState::current().isShiftDown() && !saveAllEncoding) {
+        KyTDInfo info;
+        info.setExpandedText(u"If you continue, you'll be asked the filename and encoding to use to save the first "
+                             u"document. After that, ALL opened documents will automatically be saved using the same "
+                             u"encoding (with no prompting).",
+                             0);
+        const int answer = KyTaskDialogMBW(
+            this,
+            u"The Shift key was held down for a 'Save All' operation.\n\nThis will force all opened documents to be "
+            u"resaved with a single specified character encoding (that you will be asked for next).\n\nIt is highly "
+            u"recommended that you make backups of your documents before proceeding.",
+            u"Quillmark: Continue?", MB_ICONWARNING | MB_OKCANCEL | MB_SETFOREGROUND,
+            u"Are you sure you want to continue?", &info);
+        if (answer != IDOK) {
+            setStatusBarText(u"Canceled 'Save All' with encoding.", 0x8);
+            return;
+        }
+        run = SaveAllOneEncoding;
+    }
+
+    KySuspendGuard suspended(suspendCounters);
+    bool completed = false;
+    {
+        std::optional<SaveAllRunEnd> runEnd;
+        if (run) runEnd.emplace(saveAllEncoding);
+        QTabBar* rememberedControl = getCurrentTabControl();
+        fileinfoclass* remembered =
+            rememberedControl ? tabinfoclass::getFileInfoClassPtr(rememberedControl, -1) : nullptr;
+        if (!tabList) {
+            QXEError(-2, u"SaveALLFiles", u"tabinfoarray is nullptr");
+        } else if (documentList) {
+            // Both panes list the same documents: each is saved once, from the first tab that shows it.
+            std::vector<fileinfoclass*> documents;
+            for (size_t i = 0; i < documentList->size(); ++i)
+                documents.push_back(documentList->at(i));
+            SaveAllBatch batch(*this);
+            for (fileinfoclass* document : documents) {
+                if (!document) continue;
+                QTabBar* control = tabControlShowing(document);
+                if (!control) continue;
+                const int result = saveFileTab(control, document, nullptr, SaveAllFlags | run);
+                batch.progress();
+                if (result == 1 || result < 0) break;
+            }
+        }
+        if (rememberedControl && remembered) selectTab(rememberedControl, remembered, 2);
+        completed = run && saveAllEncoding;
+    }
+    if (completed)
+        displayMessage(u"Make sure that any document encoding that is specified in the document's text (such as in a "
+                       u"\"meta\" charset tag) matches the encoding that was just used to resave all open documents.",
+                       u"Quillmark: Complete", 0x2, u"The 'Save All' with encoding operation is complete.", nullptr);
+}
+
+int TQMVQEForm::saveAllTabFiles(QTabBar* tabControl, unsigned int flags)
+{
+    if (isShuttingDown()) return -4;
+    auto* entry = tabControl ? static_cast<tabinfoclass*>(tabControl->property("Tag").value<void*>()) : nullptr;
+    if (!entry) return QXEError(-1, u"saveAllTabFiles", u"tabinfo is nullptr");
+    if (!entry->documents) return QXEError(-2, u"saveAllTabFiles", u"filearray is nullptr");
+    for (int i = 0; i < tabControl->count(); ++i) {
+        fileinfoclass* document = tabinfoclass::getFileInfoClassPtr(tabControl, i);
+        if (!document) continue;
+        const int result = saveFileTab(tabControl, document, nullptr, SaveAllFlags | (flags & SaveAllOneEncoding));
+        if (result == 1) return 1;
+        if (result < 0) return -3;
+    }
+    return 0;
+}

@@ -1,0 +1,530 @@
+// Saving from the real main window offscreen, on fixtures copied into the sandbox: Ctrl+S writes the
+// text and clears the marks, Save As and Save Copy/Backup ask for names and refuse the names they
+// must, a failed write keeps the old file and the document modified, a file changed on disk is
+// asked about, Save with Encoding and Save All (also in one encoding) write each file once, and the
+// suspension counters are down after every way out.
+#include "SaveTestSupport.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+using namespace savetest;
+using coretest::u8;
+
+namespace {
+
+class Save : public SaveWindowTest {};
+
+// ---- Ctrl+S ----
+
+TEST_F(Save, CtrlSWritesTheTextAndClearsTheMarks)
+{
+    fileinfoclass* a = open("a.html");
+    ASSERT_NE(a, nullptr);
+    const std::string before = readBytes(work / "a.html");
+    type("X");
+    ASSERT_TRUE(a->editDoc->isModified());
+    form->updateTab(form->pane1->tabs, a);
+    form->updateCaption();
+    EXPECT_EQ(tabText(a), QStringLiteral("a.html**"));
+    EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("**")));
+
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(readBytes(work / "a.html"), "X" + before);
+    EXPECT_FALSE(a->editDoc->isModified());
+    EXPECT_EQ(tabText(a), QStringLiteral("a.html"));
+    EXPECT_EQ(form->windowTitle(), QString::fromStdString((work / "a.html").string() + " - Quillmark Orvane 2022"));
+    StrStore codePage;
+    a->getSourceCodePageString(codePage, 11);
+    ASSERT_GT(codePage.getLength(), 1u) << "the document's code page has a name";
+    EXPECT_TRUE(status().contains(QStringLiteral("<font color=\"#008000\">Saved \"a.html\"")
+                                  + QString::fromUtf16(codePage.c_str())))
+        << status().toStdString();
+    EXPECT_TRUE(sandbox.boxes.boxes.empty());
+    EXPECT_FALSE(coretest::isBlank(form->grab().toImage()));
+}
+
+TEST_F(Save, ALinkStaysALinkAndTheFileKeepsItsMode)
+{
+    ASSERT_EQ(::chmod((work / "a.html").c_str(), 0640), 0);
+    fs::create_symlink(work / "a.html", work / "link.html");
+    fileinfoclass* link = open("link.html");
+    ASSERT_NE(link, nullptr);
+    type("L");
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(fs::is_symlink(work / "link.html"));
+    EXPECT_EQ(readBytes(work / "a.html").substr(0, 2), "L<");
+    struct stat st {};
+    ASSERT_EQ(::stat((work / "a.html").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(Save, SaveAsWritesANewFileThatTheTabThenNames)
+{
+    fileinfoclass* a = open("a.html");
+    ASSERT_NE(a, nullptr);
+    const std::string before = readBytes(work / "a.html");
+    type("N");
+    answerSave(u16(work / "b-new.html"));
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    const KyDialogs::FileRequest& asked = dialogs.requests[0];
+    EXPECT_EQ(u8(asked.title), "Save As");
+    EXPECT_EQ(u8(asked.fileName), "a.html");
+    EXPECT_EQ(u8(asked.folder), work.string());
+    bool qtFilter = false;
+    for (const std::u16string& f : asked.filters)
+        qtFilter |= u8(f).rfind("HTML Files (*.htm *.html ", 0) == 0;
+    EXPECT_TRUE(qtFilter) << "filters read \"description (*.a *.b)\"";
+
+    EXPECT_EQ(readBytes(work / "b-new.html"), "N" + before);
+    EXPECT_EQ(readBytes(work / "a.html"), before);
+    EXPECT_EQ(u8(std::u16string(a->path.c_str())), (work / "b-new.html").string());
+    EXPECT_EQ(tabText(a), QStringLiteral("b-new.html"));
+    EXPECT_FALSE(a->editDoc->isModified());
+    EXPECT_EQ(u8(std::u16string(program->interfaceRecord->lastSaveFileFolder.c_str())), work.string());
+    EXPECT_EQ(a->getFileType(), fileinfoclass::KindHTML);
+}
+
+// ---- nothing lost ----
+
+struct FailureCase {
+    const char* name;
+    bool fullDisk;  // else the folder refuses the temporary file
+};
+
+class SaveFailure : public SaveWindowTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SaveFailure, KeepsTheOldFileAndTheDocumentModified)
+{
+    fileinfoclass* a = open("a.html");
+    ASSERT_NE(a, nullptr);
+    const std::string before = readBytes(work / "a.html");
+    type("Z");
+    const bool root = ::geteuid() == 0;
+    if (GetParam().fullDisk) {
+        KyFile::setWriteFailureAfter(10, ENOSPC);
+    } else if (root) {
+        // Root writes into a folder of mode 0555: a folder that is gone refuses the file instead.
+        fs::remove_all(work);
+    } else {
+        ASSERT_EQ(::chmod(work.c_str(), 0555), 0);
+    }
+
+    EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, 0), -6);
+    KyFile::setWriteFailureAfter(-1, 0);
+    if (!GetParam().fullDisk && !root) ::chmod(work.c_str(), 0755);
+
+    const KyMessageBoxContent* shown = box("Can't save document.");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(u8(shown->caption), "Quillmark: Error");
+    EXPECT_NE(u8(shown->text).find("Error saving \"a.html\"."), std::string::npos) << u8(shown->text);
+    EXPECT_NE(u8(shown->text).find("\n\nMore info: "), std::string::npos) << u8(shown->text);
+    if (GetParam().fullDisk) {
+        EXPECT_NE(u8(shown->text).find("No space left on device"), std::string::npos);
+    }
+    EXPECT_TRUE(a->editDoc->isModified());
+    EXPECT_TRUE(countersDown());
+    if (!(root && !GetParam().fullDisk)) {
+        EXPECT_EQ(readBytes(work / "a.html"), before);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(work))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"a.html", "b.html", "c.html"})) << "no temporary file stays";
+    } else {
+        EXPECT_FALSE(fs::exists(work));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SaveFailure,
+                         ::testing::Values(FailureCase{"FullDisk", true}, FailureCase{"UnwritableFolder", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Save, AFileChangedOnDiskIsAskedAboutOnCtrlSOnly)
+{
+    fileinfoclass* a = open("a.html");
+    ASSERT_NE(a, nullptr);
+    type("Q");
+    const std::string other = "<p>written by another program</p>\n";
+    writeBytes(work / "a.html", other);
+
+    sandbox.boxes.answer(101);  // Don't Save
+    EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, 0), 1);
+    const KyMessageBoxContent* asked = box("Overwrite changes on disk?");
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(u8(asked->caption), "Quillmark: Overwrite Changes?");
+    EXPECT_NE(u8(asked->text).find("\"a.html\" has changed on disk."), std::string::npos);
+    std::vector<std::string> buttons;
+    for (const KyMessageBoxButton& b : asked->buttons)
+        buttons.push_back(u8(b.caption));
+    EXPECT_EQ(buttons, (std::vector<std::string>{"&Save", "Do&n't Save"}));
+    EXPECT_EQ(readBytes(work / "a.html"), other);
+    EXPECT_FALSE(status().contains(QStringLiteral("Save canceled."))) << "the disk question cancels silently";
+    EXPECT_TRUE(a->editDoc->isModified());
+    EXPECT_TRUE(countersDown());
+
+    // Save As onto its own name and Save Copy/Backup do not ask.
+    const size_t boxes = sandbox.boxes.boxes.size();
+    answerSave(u16(work / "a.html"));
+    EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, TQMVQEForm::SaveAsk), 0);
+    EXPECT_EQ(sandbox.boxes.boxes.size(), boxes);
+    EXPECT_EQ(readBytes(work / "a.html").substr(0, 2), "Q<");
+
+    writeBytes(work / "a.html", other);
+    answerSave(u16(work / "copy.html"));
+    EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, TQMVQEForm::SaveCopy), 0);
+    EXPECT_EQ(sandbox.boxes.boxes.size(), boxes);
+
+    // "&Save" writes over the other program's bytes.
+    a->lastFileCheck = 0;
+    type("S");
+    sandbox.boxes.answer(100);
+    EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, 0), 0);
+    EXPECT_EQ(readBytes(work / "a.html").substr(0, 3), "QS<");
+}
+
+// ---- names ----
+
+TEST_F(Save, AnUntitledDocumentAsksInTheLastSaveFolderAndAnEmptyNameAsksAgain)
+{
+    fileinfoclass* doc = open("a.html");
+    ASSERT_NE(doc, nullptr);
+    // An Untitled document: text without a file.
+    doc->path.setString(u"");
+    doc->localFile = false;
+    fs::create_directories(work / "last");
+    program->interfaceRecord->lastSaveFileFolder.setString(u16(work / "last").c_str());
+    answerSave(u"");
+    answerSave(u16(work / "last" / "new"));
+    press(Qt::Key_S, Qt::ControlModifier);
+
+    ASSERT_EQ(dialogs.requests.size(), 2u);
+    EXPECT_EQ(u8(dialogs.requests[0].title), "Save As");
+    EXPECT_EQ(u8(dialogs.requests[0].fileName), "");
+    EXPECT_EQ(u8(dialogs.requests[0].folder), (work / "last").string());
+    EXPECT_TRUE(fs::exists(work / "last" / "new.html")) << "a name without extension gets the kind's";
+    EXPECT_TRUE(doc->localFile);
+    EXPECT_EQ(tabText(doc), QStringLiteral("new.html"));
+}
+
+TEST_F(Save, AnotherOpenDocumentsNameIsRefusedAndTheOwnNameIsNot)
+{
+    fileinfoclass* a = open("a.html");
+    fileinfoclass* b = open("b.html");
+    ASSERT_TRUE(a && b);
+    const std::string aBytes = readBytes(work / "a.html");
+    const std::u16string aPath = u16(work / "a.html");
+
+    // OK shows the dialog again; Cancel ends the save.
+    answerSave(aPath);
+    answerSave(aPath);
+    sandbox.boxes.answer(IDOK);
+    sandbox.boxes.answer(IDCANCEL);
+    EXPECT_EQ(form->saveFileTab(nullptr, b, nullptr, TQMVQEForm::SaveAsk), 1);
+    EXPECT_EQ(dialogs.requests.size(), 2u);
+    const KyMessageBoxContent* refused = box("Can't save document.");
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(u8(refused->caption), "Quillmark: Cannot Save");
+    EXPECT_EQ(u8(refused->text),
+              "Cannot save as \"" + (work / "a.html").string() + "\" because that document is open in the editor.");
+    EXPECT_EQ(u8(refused->footer),
+              "Please choose another filename or first close the open document with the same filename.");
+    EXPECT_EQ(readBytes(work / "a.html"), aBytes);
+
+    // The own name: no question at all.
+    const size_t boxes = sandbox.boxes.boxes.size();
+    answerSave(u16(work / "b.html"));
+    EXPECT_EQ(form->saveFileTab(nullptr, b, nullptr, TQMVQEForm::SaveAsk), 0);
+    EXPECT_EQ(sandbox.boxes.boxes.size(), boxes);
+
+    // A copy onto its own file is refused in the copy/backup wording.
+    answerSave(u16(work / "b.html"));
+    sandbox.boxes.answer(IDCANCEL);
+    EXPECT_EQ(form->saveFileTab(nullptr, b, nullptr, TQMVQEForm::SaveCopy), 1);
+    EXPECT_EQ(u8(sandbox.boxes.boxes.back().text), "Cannot save copy/backup as \"" + (work / "b.html").string()
+                                                       + "\" because that document is open in the editor.");
+}
+
+TEST_F(Save, AnExistingFileIsOverwrittenOnlyOnYes)
+{
+    fileinfoclass* a = open("a.html");
+    ASSERT_NE(a, nullptr);
+    writeBytes(work / "x.html", "keep");
+    type("W");
+    // No: the dialog again; Cancel: nothing written.
+    answerSave(u16(work / "x.html"));
+    answerSave(u16(work / "x.html"));
+    sandbox.boxes.answer(IDNO);
+    sandbox.boxes.answer(IDCANCEL);
+    EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, TQMVQEForm::SaveAsk), 1);
+    const KyMessageBoxContent* asked = box("Overwrite document?");
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(u8(asked->caption), "Quillmark: Document Already Exists");
+    EXPECT_EQ(u8(asked->text), "Document \"" + (work / "x.html").string() + "\" already exists.\n\nOverwrite it?");
+    EXPECT_EQ(asked->icon, KyMessageBoxIcon::Warning);
+    EXPECT_EQ(u8(asked->footer), "If overwritten, then the contents of the overwritten file will be lost.");
+    EXPECT_EQ(dialogs.requests.size(), 2u);
+    EXPECT_EQ(readBytes(work / "x.html"), "keep");
+    EXPECT_TRUE(status().contains(QStringLiteral("Save canceled.")));
+    EXPECT_EQ(u8(std::u16string(a->path.c_str())), (work / "a.html").string());
+
+    // A box closed without Yes or No keeps the file too.
+    answerSave(u16(work / "x.html"));
+    sandbox.boxes.answer(IDOK);
+    EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, TQMVQEForm::SaveAsk), 1);
+    EXPECT_EQ(readBytes(work / "x.html"), "keep");
+
+    answerSave(u16(work / "x.html"));
+    sandbox.boxes.answer(IDYES);
+    EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, TQMVQEForm::SaveAsk), 0);
+    EXPECT_EQ(readBytes(work / "x.html").substr(0, 2), "W<");
+}
+
+TEST_F(Save, ACopyLeavesTheDocumentAsItWas)
+{
+    fileinfoclass* a = open("a.html");
+    ASSERT_NE(a, nullptr);
+    const std::string before = readBytes(work / "a.html");
+    type("C");
+    form->updateTab(form->pane1->tabs, a);
+    answerSave(u16(work / "backup"));
+    form->FileSaveCopyClick();
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(u8(dialogs.requests[0].title), "Save Copy/Backup As");
+    EXPECT_EQ(readBytes(work / "backup.html"), "C" + before);
+    EXPECT_EQ(readBytes(work / "a.html"), before);
+    EXPECT_TRUE(a->editDoc->isModified());
+    EXPECT_EQ(tabText(a), QStringLiteral("a.html**"));
+    StrStore codePage;
+    a->getSourceCodePageString(codePage, 15);
+    EXPECT_TRUE(status().contains(QStringLiteral("<font color=\"#008000\">Saved copy to \"")
+                                  + QString::fromStdString((work / "backup.html").string()) + QStringLiteral("\"")
+                                  + QString::fromUtf16(codePage.c_str())))
+        << status().toStdString();
+}
+
+// ---- encodings ----
+
+// Answers the encoding dialog as a user would: a path typed into its edit, an encoding chosen, OK.
+struct EncodingAnswer {
+    std::u16string path;  // empty: the path shown stays
+    codepage_t codePage;
+    std::vector<QString> titles;
+    int shown = 0;
+    void install()
+    {
+        TFileEncodingDlg::modalRunner = [this](TFileEncodingDlg& dialog) {
+            ++shown;
+            titles.push_back(dialog.windowTitle());
+            if (!path.empty()) {
+                dialog.edPath->clear();
+                QTest::keyClicks(dialog.edPath, QString::fromStdU16String(path));
+            }
+            dialog.SelectCodePage(codePage);
+            return static_cast<int>(QDialog::Accepted);
+        };
+    }
+};
+
+TEST_F(Save, ShiftCtrlSAsksForTheNameAndTheEncoding)
+{
+    fileinfoclass* a = open("a.html");
+    ASSERT_NE(a, nullptr);
+    EncodingAnswer answer{u16(work / "e.html"), 1252, {}, 0};
+    answer.install();
+    keys.held = Qt::ShiftModifier;
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    keys.held = Qt::NoModifier;
+    ASSERT_EQ(answer.shown, 1) << "the re-save under the new name does not ask again";
+    EXPECT_EQ(answer.titles[0], QStringLiteral("Save File with Encoding"));
+    const std::string bytes = readBytes(work / "e.html");
+    EXPECT_NE(bytes.find("caf\xe9 a"), std::string::npos) << "written in 1252";
+    EXPECT_EQ(a->sourceCodePage, 1252);
+    EXPECT_EQ(tabText(a), QStringLiteral("e.html"));
+    EXPECT_TRUE(dialogs.requests.empty());
+}
+
+TEST_F(Save, SaveAllInOneEncodingAsksOnceAndWritesEachFileOnce)
+{
+    fileinfoclass* a = open("a.html");
+    fileinfoclass* b = open("b.html");
+    fileinfoclass* c = open("c.html");
+    ASSERT_TRUE(a && b && c);
+    RenameCounter renames(work);
+    EncodingAnswer answer{{}, 1252, {}, 0};
+    answer.install();
+    keys.held = Qt::ShiftModifier;
+    sandbox.boxes.answer(IDOK);  // Continue?
+    sandbox.boxes.answer(IDOK);  // Final Confirmation
+    form->FileSaveAllClick();
+    keys.held = Qt::NoModifier;
+
+    EXPECT_EQ(answer.shown, 1);
+    std::vector<std::string> instructions;
+    for (const KyMessageBoxContent& shown : sandbox.boxes.boxes)
+        instructions.push_back(u8(shown.mainInstruction));
+    EXPECT_EQ(instructions, (std::vector<std::string>{"Are you sure you want to continue?",
+                                                      "(Final Confirmation) Are you sure you want to continue?",
+                                                      "The 'Save All' with encoding operation is complete."}));
+    EXPECT_EQ(u8(sandbox.boxes.boxes[1].text),
+              "ALL opened documents will now be resaved using \"windows-1252\" encoding.");
+    for (const char* name : {"a.html", "b.html", "c.html"})
+        EXPECT_NE(readBytes(work / name).find("caf\xe9"), std::string::npos) << name << " is in 1252";
+    const std::map<std::string, int> counts = renames.counts();
+    EXPECT_EQ(counts, (std::map<std::string, int>{{"a.html", 1}, {"b.html", 1}, {"c.html", 1}}));
+    EXPECT_EQ(form->saveAllEncoding, nullptr);
+    EXPECT_TRUE(countersDown());
+
+    // The run is over: a later Save All writes nothing unchanged.
+    form->FileSaveAllClick();
+    EXPECT_EQ(renames.counts(), counts);
+}
+
+TEST_F(Save, CancellingTheShiftQuestionSavesNothing)
+{
+    fileinfoclass* a = open("a.html");
+    ASSERT_NE(a, nullptr);
+    type("K");
+    RenameCounter renames(work);
+    keys.held = Qt::ShiftModifier;
+    sandbox.boxes.answer(IDCANCEL);
+    form->FileSaveAllClick();
+    EXPECT_TRUE(renames.counts().empty());
+    EXPECT_TRUE(status().contains(QStringLiteral("Canceled 'Save All' with encoding.")));
+}
+
+TEST_F(Save, CancellingTheFinalConfirmationEndsTheRunWithoutWriting)
+{
+    ASSERT_TRUE(open("a.html") && open("b.html"));
+    RenameCounter renames(work);
+    EncodingAnswer answer{{}, 1252, {}, 0};
+    answer.install();
+    keys.held = Qt::ShiftModifier;
+    sandbox.boxes.answer(IDOK);      // Continue?
+    sandbox.boxes.answer(IDCANCEL);  // Final Confirmation
+    form->FileSaveAllClick();
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_TRUE(renames.counts().empty());
+    EXPECT_EQ(sandbox.boxes.boxes.size(), 2u) << "no completion message";
+    EXPECT_EQ(form->saveAllEncoding, nullptr);
+    EXPECT_TRUE(countersDown());
+}
+
+// ---- Save All ----
+
+TEST_F(Save, SaveAllSkipsUnchangedAndReadOnlyAndSavesUntitledByTheDialog)
+{
+    fileinfoclass* untitled = open("c.html");
+    fileinfoclass* a = open("a.html");
+    fileinfoclass* b = open("b.html");
+    ASSERT_TRUE(untitled && a && b);
+    untitled->path.setString(u"");
+    untitled->localFile = false;
+    form->selectTab(form->pane1->tabs, b, 0);
+    type("B");
+    b->editDoc->setReadOnly(true);
+    form->selectTab(form->pane1->tabs, untitled, 0);
+    type("U");
+    RenameCounter renames(work);
+    answerSave(u16(work / "u.html"));
+    form->FileSaveAllClick();
+    EXPECT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(renames.counts(), (std::map<std::string, int>{{"u.html", 1}}));
+    EXPECT_TRUE(b->editDoc->isModified());
+    for (KyEditorPane* pane : {form->pane1, form->pane2}) {
+        EXPECT_EQ(pane->tabs->tabText(tabinfoclass::getFileInfoClassIndex(pane->tabs, untitled)),
+                  QStringLiteral("u.html"))
+            << "the tabs are refreshed once the run ends";
+        EXPECT_EQ(pane->tabs->isVisible(), pane->isVisible());
+    }
+    EXPECT_TRUE(form->HTMLStatusBar->updatesEnabled());
+
+    // Stops at the first cancel: the modified document after it stays unsaved.
+    b->editDoc->setReadOnly(false);
+    untitled->path.setString(u"");
+    untitled->localFile = false;
+    cancelSave();
+    form->FileSaveAllClick();
+    EXPECT_EQ(dialogs.requests.size(), 2u);
+    EXPECT_EQ(renames.counts(), (std::map<std::string, int>{{"u.html", 1}}));
+    EXPECT_TRUE(countersDown());
+}
+
+// ---- before an outside program ----
+
+TEST_F(Save, TheQuestionBeforeAnOutsideProgramSavesOnlyOnSave)
+{
+    fileinfoclass* a = open("a.html");
+    ASSERT_NE(a, nullptr);
+    QAction* save = form->actions.find(u"FileSave");
+    form->SaveBeforeQuery(save, a, nullptr);
+    EXPECT_TRUE(sandbox.boxes.boxes.empty()) << "an unchanged file is not asked about";
+
+    type("O");
+    sandbox.boxes.answer(101);
+    form->SaveBeforeQuery(save, a, u" before TopStyle can open it");
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].mainInstruction), "Save document now?");
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].text),
+              "\"a.html\" must be saved before TopStyle can open it.\n\nDo you want to save this document now?");
+    EXPECT_TRUE(a->editDoc->isModified());
+
+    sandbox.boxes.answer(100);
+    form->SaveBeforeQuery(save, a, nullptr);
+    EXPECT_FALSE(a->editDoc->isModified());
+    EXPECT_EQ(readBytes(work / "a.html").substr(0, 2), "O<");
+
+    // With the option on it saves without asking.
+    type("P");
+    program->configRecord->flags40 |= 0x800;
+    const size_t boxes = sandbox.boxes.boxes.size();
+    form->SaveBeforeQuery(save, a, nullptr);
+    EXPECT_EQ(sandbox.boxes.boxes.size(), boxes);
+    EXPECT_FALSE(a->editDoc->isModified());
+}
+
+// ---- the suspension counters ----
+
+TEST_F(Save, TheCountersAreDownAfterEveryWayOut)
+{
+    fileinfoclass* a = open("a.html");
+    ASSERT_NE(a, nullptr);
+
+    KyDocumentTabBar stranger;
+    EXPECT_EQ(form->saveFileTab(&stranger, a, nullptr, 0), -7);
+    EXPECT_TRUE(countersDown());
+
+    QTabBar untagged;
+    untagged.addTab(QStringLiteral("a.html"));
+    untagged.setTabData(0, QVariant::fromValue(static_cast<void*>(a)));
+    EXPECT_EQ(form->saveFileTab(&untagged, a, nullptr, 0), -4);
+    EXPECT_TRUE(countersDown());
+
+    type("D");
+    writeBytes(work / "a.html", "changed elsewhere");
+    int64_t during = -1;
+    KyMessageBoxHandler previous = KyMessageBoxSetHandler([this, &during](KyMessageBoxContent&) {
+        during = form->suspendCounters.wbRefreshSuspend();
+        return 101;
+    });
+    EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, 0), 1);
+    EXPECT_EQ(during, 1) << "raised while the question is open";
+    EXPECT_TRUE(countersDown());
+
+    a->lastFileCheck = 0;
+    KyMessageBoxSetHandler([](KyMessageBoxContent&) -> int { throw Exception(u"the box failed"); });
+    EXPECT_THROW(form->saveFileTab(nullptr, a, nullptr, 0), Exception);
+    KyMessageBoxSetHandler(previous);
+    EXPECT_TRUE(countersDown());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return coretest::runGuiTests(argc, argv);
+}
