@@ -485,8 +485,7 @@ TEST_F(Navigation, TheOtherPaneOnTheSameDocumentDoesNotFlash)
     KyEditorPane* second = form->pane2;
     auto* bar = second->findChild<QTabBar*>(QStringLiteral("LMDTabControl2"));
     ASSERT_NE(bar, nullptr);
-    for (int i = 0; i < bar->count(); ++i)
-        if (tabinfoclass::getFileInfoClassPtr(bar, i) == document) bar->setCurrentIndex(i);
+    form->selectTab(bar, document, 0, nullptr);
     ASSERT_EQ(form->LMDEdit2->editDocument(), document->editDoc);
     const QColor plain = lineColor(form->LMDEdit2, 2);
     // Pane 2 flashed before; its flash has ended.

@@ -84,9 +84,10 @@ TEST_F(Reopen, ThreeDocumentsOpenBehindTheGuard)
         EXPECT_EQ(requests[i].guard, 1) << "the guard is up while documents open";
         EXPECT_FALSE(requests[i].hourglass) << "three documents";
         EXPECT_EQ(requests[i].suspended, 1) << "the browser refresh waits";
-        EXPECT_NE(requests[i].status.find(">Reopening 3 last opened documents...<"), std::string::npos)
-            << requests[i].status;
     }
+    // Each open then reports itself in the status bar.
+    EXPECT_NE(requests[0].status.find(">Reopening 3 last opened documents...<"), std::string::npos)
+        << requests[0].status;
     EXPECT_EQ(reopeningGuard(), 0);
     EXPECT_EQ(form->suspendCounters.wbRefreshSuspend(), 0);
     EXPECT_EQ(form->suspendCounters.dynamicHelpSuspend(), 0);

@@ -51,10 +51,6 @@ public:
     std::vector<std::string> tips;
 };
 
-// True once the window moves the caret to a message itself.
-constexpr bool WindowNavigates =
-    std::is_same_v<decltype(&TQMVQEForm::ViewNextMessageAux), void (TQMVQEForm::*)(QObject*, unsigned int)>;
-
 class ResultsWindowForm : public mwtest::MainWindowTest {
 protected:
     void SetUp() override
@@ -126,7 +122,7 @@ TEST_F(ResultsWindowForm, F6ShowsTheEnginesCountsAndAsksForTheFirstMessage)
     ASSERT_EQ(probe->jumps.size(), 1u);
     EXPECT_EQ(probe->jumps[0] & 0x6u, 0x6u);
     EXPECT_EQ(views().activeSheet(), KyResultsViews::MainSheet);
-    if constexpr (WindowNavigates) {
+    {
         const auto* first =
             static_cast<const msginfoclass*>(KyResultsViews::rowData(views().resultsList->topLevelItem(0)));
         ASSERT_NE(first, nullptr);

@@ -91,16 +91,17 @@ TEST_F(Tabs, CycleMarkNewAndCloseWithTheMouse)
     EXPECT_EQ(tabs(1)->currentIndex(), 2);
     EXPECT_EQ(caption(), "[Untitled] - Quillmark Orvane 2022");
 
-    // A middle click closes an unchanged document; a changed one stays.
+    // A middle click closes an unchanged document; a changed one asks first and stays on Cancel.
     QTest::mouseClick(tabs(1), Qt::MiddleButton, Qt::NoModifier, tabs(1)->tabRect(0).center());
     EXPECT_EQ(tabTexts(tabs(1)), (std::vector<std::string>{"b.html", "[Untitled]"}));
     EXPECT_EQ(tabTexts(tabs(2)), (std::vector<std::string>{"b.html", "[Untitled]"}));
     docB->editDoc->insertText(0, u"y");
+    sandbox.boxes.answer(IDCANCEL);
     QTest::mouseClick(tabs(2), Qt::MiddleButton, Qt::NoModifier, tabs(2)->tabRect(0).center());
     EXPECT_EQ(tabTexts(tabs(1)), (std::vector<std::string>{"b.html**", "[Untitled]"}));
 
     EXPECT_FALSE(isBlank(form->grab().toImage()));
-    EXPECT_EQ(boxes(), std::vector<std::string>{});
+    EXPECT_EQ(boxes(), std::vector<std::string>{"Quillmark: Save Changes?: Save changes to \"b.html\"?"});
 }
 
 TEST_F(Tabs, AnEmptiedPaneGetsItsPlaceholderAgain)

@@ -3,6 +3,7 @@
 // and default-mode submenus of the Validate menu, the engine toggles and the Batch Wizard hand-off.
 #include "MainWindowTestSupport.h"
 
+#include "AddNewFileTabArgsClass.h"
 #include "KyBatchWizardLink.h"
 #include "KyEditDocument.h"
 #include "KyEditView.h"
@@ -75,11 +76,12 @@ protected:
         settings->setDefaultJobSubtype(0);
         mark();
     }
-    fileinfoclass* open(const std::string& name, const std::string& text)
+    // Flags as a queued name's request takes them (0x8: an image opens without the type check).
+    fileinfoclass* open(const std::string& name, const std::string& text, unsigned int flags = 0)
     {
         const std::string path = sandbox.sandbox.path("home") + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
-        EXPECT_EQ(form->addNewFileTab(KyWide::fromUtf8(path).c_str(), 0), 0) << name;
+        EXPECT_EQ(form->addNewFileTab(KyWide::fromUtf8(path).c_str(), flags), 0) << name;
         return form->getActiveFileInfoClassPtr();
     }
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -258,7 +260,7 @@ TEST_F(ValidateCommands, ValidateAllReportsASummaryAndSelectsTheFirstDocumentAga
     fileinfoclass* b = open("b.html", "<p>two <b>bold</p>\n");
     fileinfoclass* c =
         open("c.html", "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p>x</p></body></html>\n");
-    open("picture.png", "PNG");
+    open("picture.png", "PNG", AddNewFileTabArgsClass::FlagNoTypeCheck);
     form->selectTab(form->getCurrentTabControl(), a, 0, nullptr);
     {
         // b changed on disk: its tab comes forward while it is validated.
@@ -425,7 +427,7 @@ TEST_F(ValidateCommands, TheBatchWizardGetsOnlyCheckableDocumentsWithText)
     EXPECT_EQ(program->runtime.batchWizardDocuments->size(), 0u);
 
     fileinfoclass* page = open("page.html", "<p>text</p>\n");
-    open("picture.png", "PNG");
+    open("picture.png", "PNG", AddNewFileTabArgsClass::FlagNoTypeCheck);
     fileinfoclass* style = open("style.css", "p { color: red; }\n");
     ASSERT_NE(blank, nullptr);
     press(Qt::Key_F2, Qt::AltModifier);
