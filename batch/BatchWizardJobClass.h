@@ -34,6 +34,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "BatchMessageTableWriter.h"
 #include "BatchReportPage.h"
 #include "BatchWizClass.h"
 #include "BatchWizTargetClass.h"
@@ -185,6 +186,12 @@ public:
     // Applies the run's tool through the engine, writes the problem and timing lines and adds the
     // target's counts to the run totals. Exceptions of the tool are reported here.
     void process_SingleTarget(BatchWizTargetClass* target);
+    // "*** A problem occurred processing the target ..." with the target's error details.
+    void progress_AddProblemLine(BatchWizTargetClass& target);
+    // The lines of a message table that failed on the table writer, as the target's step gives
+    // them for a failure while it reads the results; work thread.
+    void process_TableFailed(BatchWizTargetClass& target, BatchMessageTableWriter::Failure failure,
+                             const std::u16string& message);
     // A new record with both texts absent, appended to pageVariables.
     PageVariableClass* addPageVariableClass(BatchWizTargetClass* target);
     // The engine configuration of the run's engine jobs: the run's own, else the editor's.
@@ -479,6 +486,9 @@ public:
     // Notified when the queue, the stop bits or workThread change, so that waits for them end
     // early; shared so that the work thread can notify after its last access to the job.
     std::shared_ptr<KyClockSignal> workSignal = std::make_shared<KyClockSignal>();
+    // The report sections' message tables while the work thread runs (reports of files only); made
+    // before the work thread starts and drained before it ends.
+    std::unique_ptr<BatchMessageTableWriter> tableWriter;
     StrStore listFileName, listFileNameHTML;
     int64_t editorConfigHandle = -1;
     int64_t configHandle = -1;  // the run's own configuration from a VEO file; owned
