@@ -131,15 +131,78 @@ bool ReportPageClass::writeOut(StrStore& error, unsigned int flags)
     return false;
 }
 
+namespace {
+
+// Puts a written file in place; false with the reason when that failed.
+bool commitFile(KyFile::SaveFile& file, StrStore& error)
+{
+    if (file.commit()) return true;
+    error.setString(
+        KyWide::format(u"can't complete writing; error %d", static_cast<int>(KyConsole::lastError())).c_str());
+    return false;
+}
+
+}  // namespace
+
 bool ReportPageClass::finish(StrStore& error)
 {
     if (!file) return true;
-    const bool done = file->commit();
-    if (!done)
-        error.setString(
-            KyWide::format(u"can't complete writing; error %d", static_cast<int>(KyConsole::lastError())).c_str());
+    if (committer) {
+        committer->hand(fileName, std::move(file));
+        return true;
+    }
+    const bool done = commitFile(*file, error);
     file.reset();
     return done;
+}
+
+KyBatchReportCommitter::~KyBatchReportCommitter()
+{
+    {
+        std::lock_guard lock(mutex);
+        ending = true;
+    }
+    changed.notify_all();
+    if (thread.joinable()) thread.join();
+}
+
+void KyBatchReportCommitter::hand(const StrStore& fileName, std::unique_ptr<KyFile::SaveFile> file)
+{
+    {
+        std::lock_guard lock(mutex);
+        waiting.push_back({fileName, std::move(file)});
+        if (!thread.joinable()) thread = std::thread([this] { run(); });
+    }
+    changed.notify_all();
+}
+
+std::vector<std::pair<StrStore, StrStore>> KyBatchReportCommitter::wait()
+{
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return waiting.empty() && !committing; });
+    std::vector<std::pair<StrStore, StrStore>> out;
+    out.swap(failed);
+    return out;
+}
+
+void KyBatchReportCommitter::run()
+{
+    std::unique_lock lock(mutex);
+    for (;;) {
+        changed.wait(lock, [this] { return !waiting.empty() || ending; });
+        if (waiting.empty()) return;
+        Waiting next = std::move(waiting.front());
+        waiting.pop_front();
+        committing = true;
+        lock.unlock();
+        StrStore error;
+        const bool done = commitFile(*next.file, error);
+        next.file.reset();
+        lock.lock();
+        if (!done) failed.emplace_back(next.fileName, error);
+        committing = false;
+        changed.notify_all();
+    }
 }
 
 void ReportPageClass::abandon()
@@ -158,9 +221,13 @@ void BatchWizardJobClass::reports_WriteOut(int step)
     StrStore error;
     bool done = step == WriteCreate ? page.begin(error) : page.write(error);
     if (done && step == WriteFinish) done = page.finish(error);
-    if (done) return;
+    if (!done) reports_WriteError(page.fileName, error);
+}
+
+void BatchWizardJobClass::reports_WriteError(const StrStore& fileName, const StrStore& error)
+{
     StrStore line(u"*** Error writing report file \"");
-    line << page.fileName << u"\". ";
+    line << fileName << u"\". ";
     if (error.length) line << u"More: " << error << u' ';
     line << u"***";
     progress_AddLine(KindAlways, line.c_str(), LineError);

@@ -7,12 +7,20 @@
 // abandoned (the temporary file removed) and later writes to it do nothing. Control thread of a run.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "FileStore.h"
 #include "KyFile.h"
 #include "StrStore.h"
+
+class KyBatchReportCommitter;
 
 class ReportPageClass {
 public:
@@ -29,7 +37,8 @@ public:
     // Appends out to the open file (then empties out). False with the reason when it failed now;
     // a file that failed before, or none open, takes nothing and answers true.
     bool write(StrStore& error);
-    // Puts the file in place. False with the reason when that failed (the old file stays).
+    // Puts the file in place. False with the reason when that failed (the old file stays). With a
+    // committer the file goes to it and the answer is true; the committer tells what failed.
     bool finish(StrStore& error);
     // Drops the open file, if any (the old file stays).
     void abandon();
@@ -43,10 +52,42 @@ public:
     StrStore title;                  // text of the title element, HTML-escaped
     StrStore h1Id;                   // id attribute of the page's h1, usually empty
     StrStore fileName;               // full path of the file being written; empty: nothing is written
+    KyBatchReportCommitter* committer = nullptr;  // not owned; null: finish puts the file in place
 
 private:
     bool writeOut(StrStore& error, unsigned int flags);
     std::unique_ptr<KyFile::SaveFile> file;
+};
+
+// Puts finished report files in place on a thread of its own: each one is synced to disk before
+// its rename, and the next page is compiled meanwhile. The report compiler hands files over and
+// waits for them before the report counts as written. Control thread; waits when destroyed.
+class KyBatchReportCommitter {
+public:
+    KyBatchReportCommitter() = default;
+    KyBatchReportCommitter(const KyBatchReportCommitter&) = delete;
+    KyBatchReportCommitter& operator=(const KyBatchReportCommitter&) = delete;
+    ~KyBatchReportCommitter();
+
+    void hand(const StrStore& fileName, std::unique_ptr<KyFile::SaveFile> file);
+    // Waits for every file handed over; the names of those that could not be put in place with the
+    // reasons, in the order they were handed over.
+    std::vector<std::pair<StrStore, StrStore>> wait();
+
+private:
+    struct Waiting {
+        StrStore fileName;
+        std::unique_ptr<KyFile::SaveFile> file;
+    };
+    void run();
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Waiting> waiting;
+    std::vector<std::pair<StrStore, StrStore>> failed;
+    bool committing = false;
+    bool ending = false;
+    std::thread thread;
 };
 
 // Shows a finished report; the default hands it to the desktop (KyProcess::openWithDesktop).

@@ -98,6 +98,14 @@ void BatchWizardJobClass::reports_Compile_All()
     progress_AddLine(KindAlways, u"Creating report (this could take awhile for large jobs)...", 0x181);
     KyScriptClock& clock = KyScriptClock::current();
     reportStartTicks = clock.now();
+    // Pages are synced and put in place while the next one is compiled; every one of them is in
+    // place (or its failure said) before the report counts as created.
+    KyBatchReportCommitter committer;
+    struct Release {
+        ReportPageClass& page;
+        ~Release() { page.committer = nullptr; }
+    } release{reportPageBuilder};
+    reportPageBuilder.committer = &committer;
 
     if (optionFlags & OptionMultiplePages) {
         updateNumpages();
@@ -150,6 +158,9 @@ void BatchWizardJobClass::reports_Compile_All()
             throw;
         }
     }
+
+    reportPageBuilder.committer = nullptr;
+    for (const auto& [name, error] : committer.wait()) reports_WriteError(name, error);
 
     if (numTargetsReported > 0) {
         StrStore time;

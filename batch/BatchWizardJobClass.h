@@ -258,11 +258,14 @@ public:
     void report_CompileGrandTotal_HTML(StrStore& out, int64_t page);
     void reports_CompileSummary_HTML();
     // Writes the page's out to its file: WriteCreate starts the file, WriteAppend adds to it,
-    // WriteFinish adds the rest and puts the file in place; a failure gives the error line.
+    // WriteFinish adds the rest and puts the file in place (through the page's committer, when it
+    // has one); a failure gives the error line.
     static constexpr int WriteCreate = 0;
     static constexpr int WriteAppend = 1;
     static constexpr int WriteFinish = 2;
     void reports_WriteOut(int step);
+    // "*** Error writing report file ..." with the reason.
+    void reports_WriteError(const StrStore& fileName, const StrStore& error);
     // Link checking is on (_JOB linkcheck true; takes jobVarsMutex).
     bool linkChecking();
 
