@@ -94,6 +94,30 @@ void ReportPageClass::ready()
         text->setString(u"");
 }
 
+namespace {
+
+// Puts a written file in place; false with the reason when that failed.
+bool commitFile(KyFile::SaveFile& file, StrStore& error)
+{
+    if (file.commit()) return true;
+    error.setString(
+        KyWide::format(u"can't complete writing; error %d", static_cast<int>(KyConsole::lastError())).c_str());
+    return false;
+}
+
+// Writes out's lines into file (then empties out); false with the reason when that failed.
+bool writeLines(FileStore& out, KyFile::SaveFile& file, unsigned int flags, StrStore& error)
+{
+    out.hasBOM = true;
+    if (out.writeFile(file.file(), nullptr, flags) == 0) return true;
+    error.setString(u"");
+    if (out.errorRecord && out.errorRecord->text) error << *out.errorRecord->text;
+    out.lines.clear();
+    return false;
+}
+
+}  // namespace
+
 bool ReportPageClass::begin(StrStore& error)
 {
     abandon();
@@ -106,13 +130,18 @@ bool ReportPageClass::begin(StrStore& error)
         if (out) out->lines.clear();
         return false;
     }
+    if (committer) {
+        handed = std::make_shared<KyBatchReportCommitter::File>();
+        handed->fileName = fileName;
+        handed->file = std::move(file);
+    }
     // UTF-8 with a byte-order mark.
     return writeOut(error, 0x88);
 }
 
 bool ReportPageClass::write(StrStore& error)
 {
-    if (!file) {
+    if (!isOpen()) {
         if (out) out->lines.clear();
         return true;
     }
@@ -122,38 +151,34 @@ bool ReportPageClass::write(StrStore& error)
 bool ReportPageClass::writeOut(StrStore& error, unsigned int flags)
 {
     if (!out) return true;
-    out->hasBOM = true;
-    if (out->writeFile(file->file(), nullptr, flags) == 0) return true;
-    error.setString(u"");
-    if (out->errorRecord && out->errorRecord->text) error << *out->errorRecord->text;
-    out->lines.clear();
+    if (handed) {
+        committer->write(handed, *out, flags);
+        return true;
+    }
+    if (writeLines(*out, *file, flags, error)) return true;
     abandon();
     return false;
 }
 
-namespace {
-
-// Puts a written file in place; false with the reason when that failed.
-bool commitFile(KyFile::SaveFile& file, StrStore& error)
-{
-    if (file.commit()) return true;
-    error.setString(
-        KyWide::format(u"can't complete writing; error %d", static_cast<int>(KyConsole::lastError())).c_str());
-    return false;
-}
-
-}  // namespace
-
 bool ReportPageClass::finish(StrStore& error)
 {
-    if (!file) return true;
-    if (committer) {
-        committer->hand(fileName, std::move(file));
+    if (handed) {
+        committer->commit(handed);
+        handed.reset();
         return true;
     }
+    if (!file) return true;
     const bool done = commitFile(*file, error);
     file.reset();
     return done;
+}
+
+void ReportPageClass::abandon()
+{
+    if (handed) committer->abandon(handed);
+    handed.reset();
+    if (file) file->abandon();
+    file.reset();
 }
 
 KyBatchReportCommitter::~KyBatchReportCommitter()
@@ -166,11 +191,30 @@ KyBatchReportCommitter::~KyBatchReportCommitter()
     if (thread.joinable()) thread.join();
 }
 
-void KyBatchReportCommitter::hand(const StrStore& fileName, std::unique_ptr<KyFile::SaveFile> file)
+void KyBatchReportCommitter::write(const std::shared_ptr<File>& file, FileStore& out, unsigned int flags)
+{
+    auto lines = std::make_unique<FileStore>();
+    lines->lines = std::move(out.lines);
+    hand({Step::Write, file, std::move(lines), flags});
+}
+
+void KyBatchReportCommitter::commit(const std::shared_ptr<File>& file)
+{
+    hand({Step::Commit, file, nullptr, 0});
+}
+
+void KyBatchReportCommitter::abandon(const std::shared_ptr<File>& file)
+{
+    hand({Step::Abandon, file, nullptr, 0});
+}
+
+void KyBatchReportCommitter::hand(Waiting step)
 {
     {
-        std::lock_guard lock(mutex);
-        waiting.push_back({fileName, std::move(file)});
+        std::unique_lock lock(mutex);
+        // The compiler runs ahead of the disk by a bounded number of steps.
+        changed.wait(lock, [this] { return waiting.size() < WaitingLimit; });
+        waiting.push_back(std::move(step));
         if (!thread.joinable()) thread = std::thread([this] { run(); });
     }
     changed.notify_all();
@@ -179,7 +223,7 @@ void KyBatchReportCommitter::hand(const StrStore& fileName, std::unique_ptr<KyFi
 std::vector<std::pair<StrStore, StrStore>> KyBatchReportCommitter::wait()
 {
     std::unique_lock lock(mutex);
-    changed.wait(lock, [this] { return waiting.empty() && !committing; });
+    changed.wait(lock, [this] { return waiting.empty() && !working; });
     std::vector<std::pair<StrStore, StrStore>> out;
     out.swap(failed);
     return out;
@@ -193,22 +237,44 @@ void KyBatchReportCommitter::run()
         if (waiting.empty()) return;
         Waiting next = std::move(waiting.front());
         waiting.pop_front();
-        committing = true;
+        working = true;
+        changed.notify_all();
         lock.unlock();
-        StrStore error;
-        const bool done = commitFile(*next.file, error);
-        next.file.reset();
+        perform(next);
+        next = Waiting{};
         lock.lock();
-        if (!done) failed.emplace_back(next.fileName, error);
-        committing = false;
+        working = false;
         changed.notify_all();
     }
 }
 
-void ReportPageClass::abandon()
+void KyBatchReportCommitter::perform(Waiting& step)
 {
-    if (file) file->abandon();
-    file.reset();
+    File& target = *step.file;
+    if (!target.file) return;
+    StrStore error;
+    bool done = true;
+    switch (step.step) {
+    case Step::Write:
+        if (target.failed) return;
+        done = writeLines(*step.lines, *target.file, step.flags, error);
+        break;
+    case Step::Commit:
+        if (target.failed) return;
+        done = commitFile(*target.file, error);
+        target.file.reset();
+        break;
+    case Step::Abandon:
+        target.file->abandon();
+        target.file.reset();
+        return;
+    }
+    if (done) return;
+    target.failed = true;
+    if (target.file) target.file->abandon();
+    target.file.reset();
+    std::lock_guard lock(mutex);
+    failed.emplace_back(target.fileName, error);
 }
 
 void BatchWizardJobClass::reports_WriteOut(int step)

@@ -20,7 +20,54 @@
 #include "KyFile.h"
 #include "StrStore.h"
 
-class KyBatchReportCommitter;
+// Writes report files and puts them in place on a thread of its own, in the order the steps were
+// handed over: the page's lines are encoded and written, and each file is synced to disk before
+// its rename, while the next page is compiled. After a failed step a file takes nothing more and
+// is dropped (the old file stays). The report compiler waits for every step before the report
+// counts as written. Control thread; waits when destroyed.
+class KyBatchReportCommitter {
+public:
+    // An open file in the committer's hands.
+    struct File {
+        StrStore fileName;
+        std::unique_ptr<KyFile::SaveFile> file;
+        bool failed = false;  // the committer's thread only
+    };
+
+    KyBatchReportCommitter() = default;
+    KyBatchReportCommitter(const KyBatchReportCommitter&) = delete;
+    KyBatchReportCommitter& operator=(const KyBatchReportCommitter&) = delete;
+    ~KyBatchReportCommitter();
+
+    // Writes the lines of out into file (FileStore::writeFile flags) and empties out.
+    void write(const std::shared_ptr<File>& file, FileStore& out, unsigned int flags);
+    void commit(const std::shared_ptr<File>& file);
+    void abandon(const std::shared_ptr<File>& file);
+    // Waits for every step handed over; the names of the files that failed with the reasons, in
+    // the order of the failures.
+    std::vector<std::pair<StrStore, StrStore>> wait();
+
+private:
+    enum class Step { Write, Commit, Abandon };
+    struct Waiting {
+        Step step;
+        std::shared_ptr<File> file;
+        std::unique_ptr<FileStore> lines;
+        unsigned int flags = 0;
+    };
+    static constexpr size_t WaitingLimit = 64;
+    void hand(Waiting waiting);
+    void run();
+    void perform(Waiting& step);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Waiting> waiting;
+    std::vector<std::pair<StrStore, StrStore>> failed;
+    bool working = false;
+    bool ending = false;
+    std::thread thread;
+};
 
 class ReportPageClass {
 public:
@@ -37,12 +84,13 @@ public:
     // Appends out to the open file (then empties out). False with the reason when it failed now;
     // a file that failed before, or none open, takes nothing and answers true.
     bool write(StrStore& error);
-    // Puts the file in place. False with the reason when that failed (the old file stays). With a
-    // committer the file goes to it and the answer is true; the committer tells what failed.
+    // Puts the file in place. False with the reason when that failed (the old file stays).
     bool finish(StrStore& error);
     // Drops the open file, if any (the old file stays).
     void abandon();
-    bool isOpen() const { return file != nullptr; }
+    bool isOpen() const { return file != nullptr || handed != nullptr; }
+    // With a committer, begin, write and finish hand their work to it once the file is open (and
+    // answer true); the committer tells what failed.
 
     FileStore lines;                 // scratch lines for the page foot
     std::unique_ptr<FileStore> out;  // the page's text waiting to be written
@@ -57,37 +105,7 @@ public:
 private:
     bool writeOut(StrStore& error, unsigned int flags);
     std::unique_ptr<KyFile::SaveFile> file;
-};
-
-// Puts finished report files in place on a thread of its own: each one is synced to disk before
-// its rename, and the next page is compiled meanwhile. The report compiler hands files over and
-// waits for them before the report counts as written. Control thread; waits when destroyed.
-class KyBatchReportCommitter {
-public:
-    KyBatchReportCommitter() = default;
-    KyBatchReportCommitter(const KyBatchReportCommitter&) = delete;
-    KyBatchReportCommitter& operator=(const KyBatchReportCommitter&) = delete;
-    ~KyBatchReportCommitter();
-
-    void hand(const StrStore& fileName, std::unique_ptr<KyFile::SaveFile> file);
-    // Waits for every file handed over; the names of those that could not be put in place with the
-    // reasons, in the order they were handed over.
-    std::vector<std::pair<StrStore, StrStore>> wait();
-
-private:
-    struct Waiting {
-        StrStore fileName;
-        std::unique_ptr<KyFile::SaveFile> file;
-    };
-    void run();
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<Waiting> waiting;
-    std::vector<std::pair<StrStore, StrStore>> failed;
-    bool committing = false;
-    bool ending = false;
-    std::thread thread;
+    std::shared_ptr<KyBatchReportCommitter::File> handed;  // the open file, in the committer's hands
 };
 
 // Shows a finished report; the default hands it to the desktop (KyProcess::openWithDesktop).

@@ -98,12 +98,16 @@ void BatchWizardJobClass::reports_Compile_All()
     progress_AddLine(KindAlways, u"Creating report (this could take awhile for large jobs)...", 0x181);
     KyScriptClock& clock = KyScriptClock::current();
     reportStartTicks = clock.now();
-    // Pages are synced and put in place while the next one is compiled; every one of them is in
-    // place (or its failure said) before the report counts as created.
+    // Pages are written, synced and put in place while the next one is compiled; every one of them
+    // is in place (or its failure said) before the report counts as created.
     KyBatchReportCommitter committer;
     struct Release {
         ReportPageClass& page;
-        ~Release() { page.committer = nullptr; }
+        ~Release()
+        {
+            page.abandon();
+            page.committer = nullptr;
+        }
     } release{reportPageBuilder};
     reportPageBuilder.committer = &committer;
 
@@ -159,7 +163,6 @@ void BatchWizardJobClass::reports_Compile_All()
         }
     }
 
-    reportPageBuilder.committer = nullptr;
     for (const auto& [name, error] : committer.wait()) reports_WriteError(name, error);
 
     if (numTargetsReported > 0) {
