@@ -233,6 +233,16 @@ void KyBatchReportCommitter::run()
 {
     std::unique_lock lock(mutex);
     for (;;) {
+        if (waiting.empty() && !commits.empty()) {
+            // Nothing to write meanwhile: the files under way are put in place first.
+            working = true;
+            lock.unlock();
+            collectCommits(0);
+            lock.lock();
+            working = false;
+            changed.notify_all();
+            continue;
+        }
         changed.wait(lock, [this] { return !waiting.empty() || ending; });
         if (waiting.empty()) return;
         Waiting next = std::move(waiting.front());
@@ -259,11 +269,25 @@ void KyBatchReportCommitter::perform(Waiting& step)
         if (target.failed) return;
         done = writeLines(*step.lines, *target.file, step.flags, error);
         break;
-    case Step::Commit:
+    case Step::Commit: {
         if (target.failed) return;
-        done = commitFile(*target.file, error);
-        target.file.reset();
-        break;
+        collectCommits(CommitsAtOnce - 1);
+        const std::shared_ptr<KyFile::SaveFile> file(std::move(target.file));
+        auto commit = [file, name = target.fileName]() -> Failure {
+            StrStore reason;
+            if (commitFile(*file, reason)) return std::nullopt;
+            return std::make_pair(name, reason);
+        };
+        try {
+            commits.push_back(std::async(std::launch::async, commit));
+        } catch (const std::system_error&) {
+            // No thread to be had: this one puts the file in place.
+            std::promise<Failure> now;
+            now.set_value(commit());
+            commits.push_back(now.get_future());
+        }
+        return;
+    }
     case Step::Abandon:
         target.file->abandon();
         target.file.reset();
@@ -273,8 +297,23 @@ void KyBatchReportCommitter::perform(Waiting& step)
     target.failed = true;
     if (target.file) target.file->abandon();
     target.file.reset();
+    addFailure(std::make_pair(target.fileName, error));
+}
+
+void KyBatchReportCommitter::collectCommits(size_t count)
+{
+    while (commits.size() > count) {
+        Failure failure = commits.front().get();
+        commits.pop_front();
+        addFailure(std::move(failure));
+    }
+}
+
+void KyBatchReportCommitter::addFailure(Failure failure)
+{
+    if (!failure) return;
     std::lock_guard lock(mutex);
-    failed.emplace_back(target.fileName, error);
+    failed.push_back(std::move(*failure));
 }
 
 void BatchWizardJobClass::reports_WriteOut(int step)

@@ -10,8 +10,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,10 +23,11 @@
 #include "StrStore.h"
 
 // Writes report files and puts them in place on a thread of its own, in the order the steps were
-// handed over: the page's lines are encoded and written, and each file is synced to disk before
-// its rename, while the next page is compiled. After a failed step a file takes nothing more and
-// is dropped (the old file stays). The report compiler waits for every step before the report
-// counts as written. Control thread; waits when destroyed.
+// handed over: the page's lines are encoded and written while the next page is compiled, and each
+// file is synced to disk before its rename (a few files at once, so that the disk takes their syncs
+// together). After a failed step a file takes nothing more and is dropped (the old file stays).
+// The report compiler waits for every step before the report counts as written. Control thread;
+// waits when destroyed.
 class KyBatchReportCommitter {
 public:
     // An open file in the committer's hands.
@@ -55,10 +58,15 @@ private:
         std::unique_ptr<FileStore> lines;
         unsigned int flags = 0;
     };
+    using Failure = std::optional<std::pair<StrStore, StrStore>>;
     static constexpr size_t WaitingLimit = 64;
+    static constexpr size_t CommitsAtOnce = 4;
     void hand(Waiting waiting);
     void run();
     void perform(Waiting& step);
+    // Waits until at most count commits are under way (the committer's thread).
+    void collectCommits(size_t count);
+    void addFailure(Failure failure);
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -66,6 +74,7 @@ private:
     std::vector<std::pair<StrStore, StrStore>> failed;
     bool working = false;
     bool ending = false;
+    std::deque<std::future<Failure>> commits;  // the committer's thread only
     std::thread thread;
 };
 
