@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "BatchReportPage.h"
 #include "BatchWizClass.h"
@@ -365,7 +368,10 @@ void BatchWizardJobClass::process_InitializePart1_ReportFilename()
         KyRunOnWindowThread([programOptions, name] { programOptions->setLastReportFilename(name.c_str()); });
     }
     setReportFilename(file);
-    if (optionFlags2 & Option2DeleteOldReports) process_InitializePart1_DeleteOldReportFiles_Work(file, 1);
+    // Without user functions nothing looks at the old files before the report is written: they go
+    // while the targets are processed.
+    if (optionFlags2 & Option2DeleteOldReports)
+        process_InitializePart1_DeleteOldReportFiles_Work(file, userFunctionsOn ? 1 : 2);
 }
 
 bool BatchWizardJobClass::process_InitializePart1_CheckReportFile(const StrStore& name)
@@ -445,10 +451,16 @@ StrStore& BatchWizardJobClass::getReportPage_Work(StrStore& out, int64_t page, u
     return out;
 }
 
+void BatchWizardJobClass::awaitOldReportFiles()
+{
+    if (oldReportDeleter.joinable()) oldReportDeleter.join();
+}
+
 void BatchWizardJobClass::process_InitializePart1_DeleteOldReportFiles_Work(const StrStore& name, uint32_t mode)
 {
     (void)name;
-    if (mode != 1) return;
+    if (mode != 1 && mode != 2) return;
+    std::vector<std::u16string> chosen;
     StrStore patternText;
     getReportPage_Work(patternText, 1, 1, 0x2);
     if (patternText.length <= 1) return;
@@ -495,8 +507,22 @@ void BatchWizardJobClass::process_InitializePart1_DeleteOldReportFiles_Work(cons
             line << full.c_str() << u"\"...";
             progress_AddLine(KindVerbose, line.c_str(), 1);
         }
-        KyFileOps::deleteFile(full.c_str());
+        chosen.push_back(full);
     }
+    const auto deleteChosen = [](const std::vector<std::u16string>& files) {
+        for (const std::u16string& file : files)
+            KyFileOps::deleteFile(file.c_str());
+    };
+    awaitOldReportFiles();
+    if (mode == 2 && !chosen.empty()) {
+        try {
+            oldReportDeleter = std::thread(deleteChosen, chosen);
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: they go now.
+        }
+    }
+    deleteChosen(chosen);
 }
 
 // ---- the footer file ----

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -231,8 +232,11 @@ public:
     void process_InitializePart1_ReportFilename();
     bool process_InitializePart1_CheckReportFile(const StrStore& name);
     void setReportFilename(const StrStore& name);
-    // Mode 1 deletes the earlier report's files that this program wrote.
+    // Mode 1 deletes the earlier report's files that this program wrote; mode 2 chooses them at
+    // once (with their lines) and deletes them on a thread of their own while the run goes on, until
+    // awaitOldReportFiles (the report's first page waits for it).
     void process_InitializePart1_DeleteOldReportFiles_Work(const StrStore& name, uint32_t mode);
+    void awaitOldReportFiles();
     void process_InitializePart1_GetFooter();
     // Gives the target a page when it has none (takes reportMutex).
     void assignReportPage(BatchWizTargetClass& target);
@@ -512,6 +516,7 @@ public:
     // (reports of earlier runs).
     StrStore reportBase, reportBaseName, reportExt;
     ReportPageClass reportPageBuilder;
+    std::thread oldReportDeleter;  // mode 2 of the old report files' deletion
     bool pagePrepared = false;
     bool useExternalCSS = false;
     std::mutex reportMutex;  // numReportAssigned and pageMap

@@ -347,3 +347,20 @@ TEST_F(BatchRunValidate, EverySectionGetsItsWholeMessageTableWhileTheEngineGoesO
     // The writer freed the handles of every table it was given.
     EXPECT_EQ(QXEGetNumberOfHandles(), 1);
 }
+
+TEST_F(BatchRunValidate, OldReportPagesGoWhileTheTargetsAreProcessedAndTheNewPagesStay)
+{
+    const std::string ours = "\xEF\xBB\xBF<!DOCTYPE html>\n\n<!-- Created by Quillmark Orvane 2022 (v22.0300). -->\n";
+    for (const char* name : {"batchreport.html", "batchreport-1.html", "batchreport-2.html", "batchreport-3.html"})
+        writeFile(temp(name), ours + "old\n");
+    addFile(fixture("validation-counts/errors.html"));
+    startRun(window);
+    ASSERT_TRUE(waitForRun());
+    std::vector<std::string> reports;
+    for (const auto& entry : std::filesystem::directory_iterator(temp("")))
+        if (entry.path().filename().string().rfind("batchreport", 0) == 0) reports.push_back(entry.path().filename());
+    std::sort(reports.begin(), reports.end());
+    EXPECT_EQ(reports, (std::vector<std::string>{"batchreport-1.html", "batchreport.html"}));
+    EXPECT_NE(readFile(temp("batchreport-1.html")).find("errors.html</a></h3>"), std::string::npos);
+    EXPECT_EQ(readFile(temp("batchreport.html")).find("old\n"), std::string::npos);
+}
