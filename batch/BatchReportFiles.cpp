@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "BatchReportPage.h"
 #include "BatchWizClass.h"
@@ -94,6 +97,30 @@ void ReportPageClass::ready()
         text->setString(u"");
 }
 
+namespace {
+
+// Puts a written file in place; false with the reason when that failed.
+bool commitFile(KyFile::SaveFile& file, StrStore& error)
+{
+    if (file.commit()) return true;
+    error.setString(
+        KyWide::format(u"can't complete writing; error %d", static_cast<int>(KyConsole::lastError())).c_str());
+    return false;
+}
+
+// Writes out's lines into file (then empties out); false with the reason when that failed.
+bool writeLines(FileStore& out, KyFile::SaveFile& file, unsigned int flags, StrStore& error)
+{
+    out.hasBOM = true;
+    if (out.writeFile(file.file(), nullptr, flags) == 0) return true;
+    error.setString(u"");
+    if (out.errorRecord && out.errorRecord->text) error << *out.errorRecord->text;
+    out.lines.clear();
+    return false;
+}
+
+}  // namespace
+
 bool ReportPageClass::begin(StrStore& error)
 {
     abandon();
@@ -106,13 +133,18 @@ bool ReportPageClass::begin(StrStore& error)
         if (out) out->lines.clear();
         return false;
     }
+    if (committer) {
+        handed = std::make_shared<KyBatchReportCommitter::File>();
+        handed->fileName = fileName;
+        handed->file = std::move(file);
+    }
     // UTF-8 with a byte-order mark.
     return writeOut(error, 0x88);
 }
 
 bool ReportPageClass::write(StrStore& error)
 {
-    if (!file) {
+    if (!isOpen()) {
         if (out) out->lines.clear();
         return true;
     }
@@ -122,30 +154,169 @@ bool ReportPageClass::write(StrStore& error)
 bool ReportPageClass::writeOut(StrStore& error, unsigned int flags)
 {
     if (!out) return true;
-    out->hasBOM = true;
-    if (out->writeFile(file->file(), nullptr, flags) == 0) return true;
-    error.setString(u"");
-    if (out->errorRecord && out->errorRecord->text) error << *out->errorRecord->text;
-    out->lines.clear();
+    if (handed) {
+        committer->write(handed, *out, flags);
+        return true;
+    }
+    if (writeLines(*out, *file, flags, error)) return true;
     abandon();
     return false;
 }
 
 bool ReportPageClass::finish(StrStore& error)
 {
+    if (handed) {
+        committer->commit(handed);
+        handed.reset();
+        return true;
+    }
     if (!file) return true;
-    const bool done = file->commit();
-    if (!done)
-        error.setString(
-            KyWide::format(u"can't complete writing; error %d", static_cast<int>(KyConsole::lastError())).c_str());
+    const bool done = commitFile(*file, error);
     file.reset();
     return done;
 }
 
 void ReportPageClass::abandon()
 {
+    if (handed) committer->abandon(handed);
+    handed.reset();
     if (file) file->abandon();
     file.reset();
+}
+
+KyBatchReportCommitter::~KyBatchReportCommitter()
+{
+    {
+        std::lock_guard lock(mutex);
+        ending = true;
+    }
+    changed.notify_all();
+    if (thread.joinable()) thread.join();
+}
+
+void KyBatchReportCommitter::write(const std::shared_ptr<File>& file, FileStore& out, unsigned int flags)
+{
+    auto lines = std::make_unique<FileStore>();
+    lines->lines = std::move(out.lines);
+    hand({Step::Write, file, std::move(lines), flags});
+}
+
+void KyBatchReportCommitter::commit(const std::shared_ptr<File>& file)
+{
+    hand({Step::Commit, file, nullptr, 0});
+}
+
+void KyBatchReportCommitter::abandon(const std::shared_ptr<File>& file)
+{
+    hand({Step::Abandon, file, nullptr, 0});
+}
+
+void KyBatchReportCommitter::hand(Waiting step)
+{
+    {
+        std::unique_lock lock(mutex);
+        // The compiler runs ahead of the disk by a bounded number of steps.
+        changed.wait(lock, [this] { return waiting.size() < WaitingLimit; });
+        waiting.push_back(std::move(step));
+        if (!thread.joinable()) thread = std::thread([this] { run(); });
+    }
+    changed.notify_all();
+}
+
+std::vector<std::pair<StrStore, StrStore>> KyBatchReportCommitter::wait()
+{
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return waiting.empty() && !working; });
+    std::vector<std::pair<StrStore, StrStore>> out;
+    out.swap(failed);
+    return out;
+}
+
+void KyBatchReportCommitter::run()
+{
+    std::unique_lock lock(mutex);
+    for (;;) {
+        if (waiting.empty() && !commits.empty()) {
+            // Nothing to write meanwhile: the files under way are put in place first.
+            working = true;
+            lock.unlock();
+            collectCommits(0);
+            lock.lock();
+            working = false;
+            changed.notify_all();
+            continue;
+        }
+        changed.wait(lock, [this] { return !waiting.empty() || ending; });
+        if (waiting.empty()) return;
+        Waiting next = std::move(waiting.front());
+        waiting.pop_front();
+        working = true;
+        changed.notify_all();
+        lock.unlock();
+        perform(next);
+        next = Waiting{};
+        lock.lock();
+        working = false;
+        changed.notify_all();
+    }
+}
+
+void KyBatchReportCommitter::perform(Waiting& step)
+{
+    File& target = *step.file;
+    if (!target.file) return;
+    StrStore error;
+    bool done = true;
+    switch (step.step) {
+    case Step::Write:
+        if (target.failed) return;
+        done = writeLines(*step.lines, *target.file, step.flags, error);
+        break;
+    case Step::Commit: {
+        if (target.failed) return;
+        collectCommits(CommitsAtOnce - 1);
+        const std::shared_ptr<KyFile::SaveFile> file(std::move(target.file));
+        auto commit = [file, name = target.fileName]() -> Failure {
+            StrStore reason;
+            if (commitFile(*file, reason)) return std::nullopt;
+            return std::make_pair(name, reason);
+        };
+        try {
+            commits.push_back(std::async(std::launch::async, commit));
+        } catch (const std::system_error&) {
+            // No thread to be had: this one puts the file in place.
+            std::promise<Failure> now;
+            now.set_value(commit());
+            commits.push_back(now.get_future());
+        }
+        return;
+    }
+    case Step::Abandon:
+        target.file->abandon();
+        target.file.reset();
+        return;
+    }
+    if (done) return;
+    target.failed = true;
+    if (target.file) target.file->abandon();
+    target.file.reset();
+    addFailure(std::make_pair(target.fileName, error));
+}
+
+void KyBatchReportCommitter::collectCommits(size_t count)
+{
+    while (commits.size() > count) {
+        Failure failure = commits.front().get();
+        commits.pop_front();
+        addFailure(std::move(failure));
+    }
+}
+
+void KyBatchReportCommitter::addFailure(Failure failure)
+{
+    if (!failure) return;
+    std::lock_guard lock(mutex);
+    failed.push_back(std::move(*failure));
 }
 
 void BatchWizardJobClass::reports_WriteOut(int step)
@@ -158,9 +329,13 @@ void BatchWizardJobClass::reports_WriteOut(int step)
     StrStore error;
     bool done = step == WriteCreate ? page.begin(error) : page.write(error);
     if (done && step == WriteFinish) done = page.finish(error);
-    if (done) return;
+    if (!done) reports_WriteError(page.fileName, error);
+}
+
+void BatchWizardJobClass::reports_WriteError(const StrStore& fileName, const StrStore& error)
+{
     StrStore line(u"*** Error writing report file \"");
-    line << page.fileName << u"\". ";
+    line << fileName << u"\". ";
     if (error.length) line << u"More: " << error << u' ';
     line << u"***";
     progress_AddLine(KindAlways, line.c_str(), LineError);
@@ -193,7 +368,10 @@ void BatchWizardJobClass::process_InitializePart1_ReportFilename()
         KyRunOnWindowThread([programOptions, name] { programOptions->setLastReportFilename(name.c_str()); });
     }
     setReportFilename(file);
-    if (optionFlags2 & Option2DeleteOldReports) process_InitializePart1_DeleteOldReportFiles_Work(file, 1);
+    // Without user functions nothing looks at the old files before the report is written: they go
+    // while the targets are processed.
+    if (optionFlags2 & Option2DeleteOldReports)
+        process_InitializePart1_DeleteOldReportFiles_Work(file, userFunctionsOn ? 1 : 2);
 }
 
 bool BatchWizardJobClass::process_InitializePart1_CheckReportFile(const StrStore& name)
@@ -273,10 +451,16 @@ StrStore& BatchWizardJobClass::getReportPage_Work(StrStore& out, int64_t page, u
     return out;
 }
 
+void BatchWizardJobClass::awaitOldReportFiles()
+{
+    if (oldReportDeleter.joinable()) oldReportDeleter.join();
+}
+
 void BatchWizardJobClass::process_InitializePart1_DeleteOldReportFiles_Work(const StrStore& name, uint32_t mode)
 {
     (void)name;
-    if (mode != 1) return;
+    if (mode != 1 && mode != 2) return;
+    std::vector<std::u16string> chosen;
     StrStore patternText;
     getReportPage_Work(patternText, 1, 1, 0x2);
     if (patternText.length <= 1) return;
@@ -323,8 +507,22 @@ void BatchWizardJobClass::process_InitializePart1_DeleteOldReportFiles_Work(cons
             line << full.c_str() << u"\"...";
             progress_AddLine(KindVerbose, line.c_str(), 1);
         }
-        KyFileOps::deleteFile(full.c_str());
+        chosen.push_back(full);
     }
+    const auto deleteChosen = [](const std::vector<std::u16string>& files) {
+        for (const std::u16string& file : files)
+            KyFileOps::deleteFile(file.c_str());
+    };
+    awaitOldReportFiles();
+    if (mode == 2 && !chosen.empty()) {
+        try {
+            oldReportDeleter = std::thread(deleteChosen, chosen);
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: they go now.
+        }
+    }
+    deleteChosen(chosen);
 }
 
 // ---- the footer file ----

@@ -7,12 +7,76 @@
 // abandoned (the temporary file removed) and later writes to it do nothing. Control thread of a run.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "FileStore.h"
 #include "KyFile.h"
 #include "StrStore.h"
+
+// Writes report files and puts them in place on a thread of its own, in the order the steps were
+// handed over: the page's lines are encoded and written while the next page is compiled, and each
+// file is synced to disk before its rename (a few files at once, so that the disk takes their syncs
+// together). After a failed step a file takes nothing more and is dropped (the old file stays).
+// The report compiler waits for every step before the report counts as written. Control thread;
+// waits when destroyed.
+class KyBatchReportCommitter {
+public:
+    // An open file in the committer's hands.
+    struct File {
+        StrStore fileName;
+        std::unique_ptr<KyFile::SaveFile> file;
+        bool failed = false;  // the committer's thread only
+    };
+
+    KyBatchReportCommitter() = default;
+    KyBatchReportCommitter(const KyBatchReportCommitter&) = delete;
+    KyBatchReportCommitter& operator=(const KyBatchReportCommitter&) = delete;
+    ~KyBatchReportCommitter();
+
+    // Writes the lines of out into file (FileStore::writeFile flags) and empties out.
+    void write(const std::shared_ptr<File>& file, FileStore& out, unsigned int flags);
+    void commit(const std::shared_ptr<File>& file);
+    void abandon(const std::shared_ptr<File>& file);
+    // Waits for every step handed over; the names of the files that failed with the reasons, in
+    // the order of the failures.
+    std::vector<std::pair<StrStore, StrStore>> wait();
+
+private:
+    enum class Step { Write, Commit, Abandon };
+    struct Waiting {
+        Step step;
+        std::shared_ptr<File> file;
+        std::unique_ptr<FileStore> lines;
+        unsigned int flags = 0;
+    };
+    using Failure = std::optional<std::pair<StrStore, StrStore>>;
+    static constexpr size_t WaitingLimit = 64;
+    static constexpr size_t CommitsAtOnce = 4;
+    void hand(Waiting waiting);
+    void run();
+    void perform(Waiting& step);
+    // Waits until at most count commits are under way (the committer's thread).
+    void collectCommits(size_t count);
+    void addFailure(Failure failure);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Waiting> waiting;
+    std::vector<std::pair<StrStore, StrStore>> failed;
+    bool working = false;
+    bool ending = false;
+    std::deque<std::future<Failure>> commits;  // the committer's thread only
+    std::thread thread;
+};
 
 class ReportPageClass {
 public:
@@ -33,7 +97,9 @@ public:
     bool finish(StrStore& error);
     // Drops the open file, if any (the old file stays).
     void abandon();
-    bool isOpen() const { return file != nullptr; }
+    bool isOpen() const { return file != nullptr || handed != nullptr; }
+    // With a committer, begin, write and finish hand their work to it once the file is open (and
+    // answer true); the committer tells what failed.
 
     FileStore lines;                 // scratch lines for the page foot
     std::unique_ptr<FileStore> out;  // the page's text waiting to be written
@@ -43,10 +109,12 @@ public:
     StrStore title;                  // text of the title element, HTML-escaped
     StrStore h1Id;                   // id attribute of the page's h1, usually empty
     StrStore fileName;               // full path of the file being written; empty: nothing is written
+    KyBatchReportCommitter* committer = nullptr;  // not owned; null: finish puts the file in place
 
 private:
     bool writeOut(StrStore& error, unsigned int flags);
     std::unique_ptr<KyFile::SaveFile> file;
+    std::shared_ptr<KyBatchReportCommitter::File> handed;  // the open file, in the committer's hands
 };
 
 // Shows a finished report; the default hands it to the desktop (KyProcess::openWithDesktop).

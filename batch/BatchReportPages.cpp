@@ -98,6 +98,20 @@ void BatchWizardJobClass::reports_Compile_All()
     progress_AddLine(KindAlways, u"Creating report (this could take awhile for large jobs)...", 0x181);
     KyScriptClock& clock = KyScriptClock::current();
     reportStartTicks = clock.now();
+    // No page may be put in place while an old file of its name is still to be deleted.
+    awaitOldReportFiles();
+    // Pages are written, synced and put in place while the next one is compiled; every one of them
+    // is in place (or its failure said) before the report counts as created.
+    KyBatchReportCommitter committer;
+    struct Release {
+        ReportPageClass& page;
+        ~Release()
+        {
+            page.abandon();
+            page.committer = nullptr;
+        }
+    } release{reportPageBuilder};
+    reportPageBuilder.committer = &committer;
 
     if (optionFlags & OptionMultiplePages) {
         updateNumpages();
@@ -150,6 +164,8 @@ void BatchWizardJobClass::reports_Compile_All()
             throw;
         }
     }
+
+    for (const auto& [name, error] : committer.wait()) reports_WriteError(name, error);
 
     if (numTargetsReported > 0) {
         StrStore time;

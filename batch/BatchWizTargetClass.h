@@ -136,7 +136,10 @@ public:
     // one line per table piece, every engine text HTML-escaped; source excerpts from the lines of
     // jobhandle, by the job's options and source spread. Needs a bound engine and the job; the
     // engine work thread, with the target in its hands.
-    void report_AddMessageTable(int64_t results);
+    void report_AddMessageTable(int64_t results) { report_AddMessageTable(results, jobhandle); }
+    // The same with source lines from sourceHandle (the table writer's thread, which holds the
+    // handles; the target's other fields are the work thread's meanwhile).
+    void report_AddMessageTable(int64_t results, int64_t sourceHandle);
 
     // ---- making and copying ----
     // A new target of job from data (see the kinds; KindLink needs parent), or null.

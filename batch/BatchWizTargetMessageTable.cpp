@@ -158,7 +158,7 @@ const char16_t* typeClass(int64_t type)
 
 }  // namespace
 
-void BatchWizTargetClass::report_AddMessageTable(int64_t results)
+void BatchWizTargetClass::report_AddMessageTable(int64_t results, int64_t sourceHandle)
 {
     if (!reportText || !job || !QXEIsBound()) return;
     const size_t spread = static_cast<size_t>(
@@ -204,8 +204,8 @@ void BatchWizTargetClass::report_AddMessageTable(int64_t results)
             row << u'\n';
             appendEscaped(row, note);
         }
-        if (m.line > 0 && jobhandle >= 0 && wantsExcerpt(m.type, job->optionFlags)) {
-            if (const char16_t* source = QXEGetString2W(jobhandle, QXEJobSourceLine, m.line - 1))
+        if (m.line > 0 && sourceHandle >= 0 && wantsExcerpt(m.type, job->optionFlags)) {
+            if (const char16_t* source = QXEGetString2W(sourceHandle, QXEJobSourceLine, m.line - 1))
                 appendExcerpt(row, source, KyWide::len(source), m.column, m.span, spread);
         }
         row << u"</td></tr>\n";

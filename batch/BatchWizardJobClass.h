@@ -30,10 +30,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "BatchMessageTableWriter.h"
 #include "BatchReportPage.h"
 #include "BatchWizClass.h"
 #include "BatchWizTargetClass.h"
@@ -185,6 +187,12 @@ public:
     // Applies the run's tool through the engine, writes the problem and timing lines and adds the
     // target's counts to the run totals. Exceptions of the tool are reported here.
     void process_SingleTarget(BatchWizTargetClass* target);
+    // "*** A problem occurred processing the target ..." with the target's error details.
+    void progress_AddProblemLine(BatchWizTargetClass& target);
+    // The lines of a message table that failed on the table writer, as the target's step gives
+    // them for a failure while it reads the results; work thread.
+    void process_TableFailed(BatchWizTargetClass& target, BatchMessageTableWriter::Failure failure,
+                             const std::u16string& message);
     // A new record with both texts absent, appended to pageVariables.
     PageVariableClass* addPageVariableClass(BatchWizTargetClass* target);
     // The engine configuration of the run's engine jobs: the run's own, else the editor's.
@@ -224,8 +232,11 @@ public:
     void process_InitializePart1_ReportFilename();
     bool process_InitializePart1_CheckReportFile(const StrStore& name);
     void setReportFilename(const StrStore& name);
-    // Mode 1 deletes the earlier report's files that this program wrote.
+    // Mode 1 deletes the earlier report's files that this program wrote; mode 2 chooses them at
+    // once (with their lines) and deletes them on a thread of their own while the run goes on, until
+    // awaitOldReportFiles (the report's first page waits for it).
     void process_InitializePart1_DeleteOldReportFiles_Work(const StrStore& name, uint32_t mode);
+    void awaitOldReportFiles();
     void process_InitializePart1_GetFooter();
     // Gives the target a page when it has none (takes reportMutex).
     void assignReportPage(BatchWizTargetClass& target);
@@ -251,11 +262,14 @@ public:
     void report_CompileGrandTotal_HTML(StrStore& out, int64_t page);
     void reports_CompileSummary_HTML();
     // Writes the page's out to its file: WriteCreate starts the file, WriteAppend adds to it,
-    // WriteFinish adds the rest and puts the file in place; a failure gives the error line.
+    // WriteFinish adds the rest and puts the file in place (through the page's committer, when it
+    // has one); a failure gives the error line.
     static constexpr int WriteCreate = 0;
     static constexpr int WriteAppend = 1;
     static constexpr int WriteFinish = 2;
     void reports_WriteOut(int step);
+    // "*** Error writing report file ..." with the reason.
+    void reports_WriteError(const StrStore& fileName, const StrStore& error);
     // Link checking is on (_JOB linkcheck true; takes jobVarsMutex).
     bool linkChecking();
 
@@ -479,6 +493,9 @@ public:
     // Notified when the queue, the stop bits or workThread change, so that waits for them end
     // early; shared so that the work thread can notify after its last access to the job.
     std::shared_ptr<KyClockSignal> workSignal = std::make_shared<KyClockSignal>();
+    // The report sections' message tables while the work thread runs (reports of files only); made
+    // before the work thread starts and drained before it ends.
+    std::unique_ptr<BatchMessageTableWriter> tableWriter;
     StrStore listFileName, listFileNameHTML;
     int64_t editorConfigHandle = -1;
     int64_t configHandle = -1;  // the run's own configuration from a VEO file; owned
@@ -499,6 +516,7 @@ public:
     // (reports of earlier runs).
     StrStore reportBase, reportBaseName, reportExt;
     ReportPageClass reportPageBuilder;
+    std::thread oldReportDeleter;  // mode 2 of the old report files' deletion
     bool pagePrepared = false;
     bool useExternalCSS = false;
     std::mutex reportMutex;  // numReportAssigned and pageMap

@@ -54,11 +54,11 @@ const ToolRoute* toolRoute(int32_t tool)
 }
 
 // "{number} in {function}() (jobconfig: ptr:...): {text}" (kind 1, flags 0x83).
-void stageLine(BatchWizardJobClass* job, int number, const char16_t* function, const Exception& e)
+void stageLine(BatchWizardJobClass* job, int number, const char16_t* function, const std::u16string& message)
 {
     if (!job) return;
     StrStore line{StrStore(number)};
-    line << u" in " << function << u"() (jobconfig: " << static_cast<const void*>(job) << u"): " << e.Message.c_str();
+    line << u" in " << function << u"() (jobconfig: " << static_cast<const void*>(job) << u"): " << message.c_str();
     job->progress_AddLine(BatchWizardJobClass::KindAlways, line.c_str(), 0x83);
 }
 
@@ -69,7 +69,7 @@ auto stage(BatchWizardJobClass* job, int number, const char16_t* function, Step&
     try {
         return step();
     } catch (const Exception& e) {
-        stageLine(job, number, function, e);
+        stageLine(job, number, function, e.Message);
         throw;
     }
 }
@@ -100,17 +100,7 @@ void BatchWizardJobClass::process_SingleTarget(BatchWizTargetClass* target)
     unsigned changed = 0;
     StrStore full;
     target->getFullTarget(full);
-    const auto problemLine = [&] {
-        workLineBuffer.setString(u"*** A problem occurred processing the target \"");
-        workLineBuffer << full << u"\". ";
-        if (target->errors && target->errors->hasError()) {
-            StrStore details;
-            target->errors->getError(details);
-            workLineBuffer << u"Details: \"" << details << u"\" ";
-        }
-        workLineBuffer << u"***";
-        progress_AddLine(KindAlways, workLineBuffer.c_str(), 0x2003);
-    };
+    const auto problemLine = [&] { progress_AddProblemLine(*target); };
     const auto memoryLine = [&](const std::u16string& text) {
         MemoryLimitReached();
         progress_AddExceptionLine(KyErr::BatchToolOutOfMemory, text);
@@ -164,6 +154,38 @@ void BatchWizardJobClass::process_SingleTarget(BatchWizTargetClass* target)
     }
     if (targetsValidated.load() % MemoryProbeInterval == 0 && (optionFlags2 & Option2CheckMemory) && isLowMem())
         MemoryLimitReached();
+}
+
+void BatchWizardJobClass::progress_AddProblemLine(BatchWizTargetClass& target)
+{
+    StrStore full;
+    target.getFullTarget(full);
+    workLineBuffer.setString(u"*** A problem occurred processing the target \"");
+    workLineBuffer << full << u"\". ";
+    if (target.errors && target.errors->hasError()) {
+        StrStore details;
+        target.errors->getError(details);
+        workLineBuffer << u"Details: \"" << details << u"\" ";
+    }
+    workLineBuffer << u"***";
+    progress_AddLine(KindAlways, workLineBuffer.c_str(), 0x2003);
+}
+
+void BatchWizardJobClass::process_TableFailed(BatchWizTargetClass& target, BatchMessageTableWriter::Failure failure,
+                                              const std::u16string& message)
+{
+    // The lines of a failure inside processValResults, passed up through go_Validate to the step.
+    if (failure != BatchMessageTableWriter::Failure::BadAlloc) {
+        stageLine(this, KyErr::BatchResultsFailed, u"processValResults", message);
+        stageLine(this, KyErr::BatchValidateFailed, u"go_Validate", message);
+    }
+    if (failure == BatchMessageTableWriter::Failure::Exception) {
+        progress_AddExceptionLine(KyErr::BatchToolFailed, message);
+    } else {
+        MemoryLimitReached();
+        progress_AddExceptionLine(KyErr::BatchToolOutOfMemory, message);
+    }
+    progress_AddProblemLine(target);
 }
 
 BatchWizardJobClass::PageVariableClass* BatchWizardJobClass::addPageVariableClass(BatchWizTargetClass* target)
@@ -394,11 +416,21 @@ void BatchWizTargetClass::processValResults()
             if (tool == BatchWizClass::ToolSpellCheck && messages > 0
                 && (misspellingCount > 0 || repeatedMisspellingCount > 0))
                 table = true;
-            if (table) report_AddMessageTable(results);
+            // In a run over files the table writer takes the table with both handles, and the engine
+            // goes on with the next target meanwhile.
+            if (table && job->tableWriter && !(job->runFlags & BatchWizardJobClass::RunDocuments)) {
+                const int64_t source = jobhandle;
+                valresults = jobhandle = -1;
+                job->tableWriter->hand(*this, results, source);
+            } else if (table) {
+                report_AddMessageTable(results);
+            }
         }
 
-        if (!(job->runFlags & BatchWizardJobClass::RunDocuments) && QXEFreeHandle(valresults, 0) >= 0) valresults = -1;
-        if (QXEFreeHandle(jobhandle, 0) >= 0) jobhandle = -1;
+        if (valresults >= 0 && !(job->runFlags & BatchWizardJobClass::RunDocuments)
+            && QXEFreeHandle(valresults, 0) >= 0)
+            valresults = -1;
+        if (jobhandle >= 0 && QXEFreeHandle(jobhandle, 0) >= 0) jobhandle = -1;
         if (!(flags & FlagKeepWebOrigin) && fiecptr) {
             flags2 |= Flag2WebOriginReleased;
             if (fiecptr->bodyFile.length) KyFileOps::deleteFile(fiecptr->bodyFile.c_str());

@@ -27,6 +27,8 @@ void BatchWizardJobClass::drainMessages()
 
 void BatchWizardJobClass::startDLLWorkThread()
 {
+    if (isReportTool(tool) && !(runFlags & RunDocuments) && !tableWriter)
+        tableWriter = std::make_unique<BatchMessageTableWriter>(*this);
     auto* thread = new TBatchJobThreadForDLLWork(*this);
     workThread.store(thread);
     thread->start();

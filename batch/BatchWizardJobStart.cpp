@@ -79,6 +79,7 @@ BatchWizardJobClass::~BatchWizardJobClass()
 {
     // Targets are the run's own; the queue only points at them.
     workQueue.clear();
+    awaitOldReportFiles();
     if (configHandle >= 0 && QXEIsBound()) QXEFreeHandle(configHandle, 0);
 }
 

@@ -188,6 +188,14 @@ void TBatchJobThreadForDLLWork::run()
     } catch (...) {
         TBatchJobThread::showJobException(KyErr::BatchWorkThreadFailed, u"unknown exception", WorkCaption);
     }
+    // Every table of the run is in its section before the control thread goes on to the reports.
+    if (job.tableWriter) {
+        try {
+            job.tableWriter->finish();
+        } catch (const Exception& e) {
+            job.progress_AddExceptionLine(KyErr::BatchTargetFailed, e.Message);
+        }
+    }
     // The last access to the job: the control thread may release it from now on (the signal is
     // kept alive by this reference).
     const std::shared_ptr<KyClockSignal> signal = job.workSignal;

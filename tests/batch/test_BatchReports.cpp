@@ -317,6 +317,37 @@ TEST_F(Reports, AFailedWriteKeepsThePreviousReport)
     expectPreviousReportKept(1);
 }
 
+TEST_F(Reports, PagesThatCannotBeWrittenKeepTheirPreviousFilesAndAreNamedBeforeTheReportCountsAsCreated)
+{
+    // Five documents at two a page: three pages and the summary, written while the next is compiled.
+    setMultiplePages(true, 2);
+    setReportFile("out.html");
+    const std::vector<std::string> names = {"out-1.html", "out-2.html", "out-3.html", "out.html"};
+    for (const std::string& name : names)
+        writeFile(file(name), "previous " + name);
+    addTargets(5);
+    KyFile::setWriteFailureAfter(0, ENOSPC);
+    job->reports_Compile_All();
+    KyFile::setWriteFailureAfter(-1, 0);
+    EXPECT_EQ(folderNames(), names);
+    for (const std::string& name : names)
+        EXPECT_EQ(page(name), "previous " + name);
+    const std::vector<std::string> got = lines();
+    const auto created = std::find_if(got.begin(), got.end(),
+                                      [](const std::string& l) { return l.rfind("Report created in ", 0) == 0; });
+    ASSERT_NE(created, got.end());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string error = "*** Error writing report file \"" + file(name) + "\". ";
+        const auto said =
+            std::find_if(got.begin(), got.end(), [&](const std::string& l) { return l.rfind(error, 0) == 0; });
+        ASSERT_NE(said, got.end());
+        EXPECT_LT(said, created);
+        EXPECT_EQ(std::count_if(got.begin(), got.end(), [&](const std::string& l) { return l.rfind(error, 0) == 0; }),
+                  1);
+    }
+}
+
 TEST_F(Reports, AReportFolderWhereNoFileCanBeMadeKeepsThePreviousReport)
 {
     setMultiplePages(false);

@@ -305,3 +305,62 @@ TEST_F(BatchRunValidate, FilesForTheEditorGoToTheWindowAsPathsAndControlCharacte
 }
 
 }  // namespace
+
+TEST_F(BatchRunValidate, EverySectionGetsItsWholeMessageTableWhileTheEngineGoesOnWithTheNextDocuments)
+{
+    // More documents than tables may wait for their writer, all alike: their tables must be alike.
+    const std::string source = readFile(fixture("validation-counts/errors.html"));
+    constexpr int Count = 40;
+    for (int i = 0; i < Count; ++i) {
+        const std::string path = temp("page" + std::to_string(100 + i) + ".html");
+        writeFile(path, source);
+        addFile(path);
+    }
+    startRun(window);
+    ASSERT_TRUE(waitForRun());
+
+    std::string report;
+    for (const auto& entry : std::filesystem::directory_iterator(temp("")))
+        if (entry.path().filename().string().rfind("batchreport", 0) == 0) report += readFile(entry.path());
+    std::vector<std::string> tables;
+    for (size_t at = report.find("<h3 class=\"target\""); at != std::string::npos;
+         at = report.find("<h3 class=\"target\"", at + 1)) {
+        const size_t next = report.find("<h3 class=\"target\"", at + 1);
+        const std::string section = report.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        const size_t start = section.find("<table class=\"validatormsgs\">");
+        const size_t end = section.find("</table>");
+        ASSERT_NE(start, std::string::npos) << section;
+        ASSERT_NE(end, std::string::npos) << section;
+        tables.push_back(section.substr(start, end - start));
+    }
+    ASSERT_EQ(tables.size(), static_cast<size_t>(Count));
+    const auto [errors, warnings] = tidyCounts(temp("page100.html"));
+    size_t rows = 0;
+    for (size_t at = tables[0].find("<tr class="); at != std::string::npos; at = tables[0].find("<tr class=", at + 1))
+        ++rows;
+    EXPECT_GE(rows, static_cast<size_t>(errors + warnings));
+    EXPECT_NE(tables[0].find("htmlsourcehighlight"), std::string::npos);
+    for (const std::string& table : tables)
+        EXPECT_EQ(table, tables[0]);
+    EXPECT_TRUE(hasLine(std::to_string(Count) + " targets validated, " + std::to_string(Count)
+                        + " target reports generated."));
+    // The writer freed the handles of every table it was given.
+    EXPECT_EQ(QXEGetNumberOfHandles(), 1);
+}
+
+TEST_F(BatchRunValidate, OldReportPagesGoWhileTheTargetsAreProcessedAndTheNewPagesStay)
+{
+    const std::string ours = "\xEF\xBB\xBF<!DOCTYPE html>\n\n<!-- Created by Quillmark Orvane 2022 (v22.0300). -->\n";
+    for (const char* name : {"batchreport.html", "batchreport-1.html", "batchreport-2.html", "batchreport-3.html"})
+        writeFile(temp(name), ours + "old\n");
+    addFile(fixture("validation-counts/errors.html"));
+    startRun(window);
+    ASSERT_TRUE(waitForRun());
+    std::vector<std::string> reports;
+    for (const auto& entry : std::filesystem::directory_iterator(temp("")))
+        if (entry.path().filename().string().rfind("batchreport", 0) == 0) reports.push_back(entry.path().filename());
+    std::sort(reports.begin(), reports.end());
+    EXPECT_EQ(reports, (std::vector<std::string>{"batchreport-1.html", "batchreport.html"}));
+    EXPECT_NE(readFile(temp("batchreport-1.html")).find("errors.html</a></h3>"), std::string::npos);
+    EXPECT_EQ(readFile(temp("batchreport.html")).find("old\n"), std::string::npos);
+}

@@ -1,0 +1,66 @@
+// BatchMessageTableWriter: writes the message tables of a run's report sections on a thread of its
+// own, so that the engine work thread starts the next target's engine run meanwhile (the engine
+// parses one document at a time in the whole process; a table needs no parse, only the finished
+// results). A table is handed over with the engine handles it reads, and the writer frees them
+// once the table is in the target's report text.
+//
+// Threads: the engine work thread hands tables over and drains; the writer's thread touches only
+// the handed target's report text and the handed handles. A table that fails is kept as a failure
+// and reported by the work thread (hand, drain) with the lines the target's own step would give.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class BatchWizTargetClass;
+class BatchWizardJobClass;
+
+class BatchMessageTableWriter {
+public:
+    // How a table failed.
+    enum class Failure { Exception, OutOfMemory, BadAlloc };
+
+    explicit BatchMessageTableWriter(BatchWizardJobClass& job);
+    BatchMessageTableWriter(const BatchMessageTableWriter&) = delete;
+    BatchMessageTableWriter& operator=(const BatchMessageTableWriter&) = delete;
+    ~BatchMessageTableWriter();  // finishes
+
+    // Takes over the table of target from results, with source lines from jobHandle; both handles
+    // are the writer's from now on. Waits while many tables wait.
+    void hand(BatchWizTargetClass& target, int64_t results, int64_t jobHandle);
+    // Returns once every table handed over is written (and failures are reported).
+    void drain();
+    // Drains and ends the writer's thread; later tables are written by hand.
+    void finish();
+
+private:
+    struct Table {
+        BatchWizTargetClass* target;
+        int64_t results;
+        int64_t jobHandle;
+    };
+    struct Failed {
+        BatchWizTargetClass* target;
+        Failure failure;
+        std::u16string message;
+    };
+    static constexpr size_t WaitingLimit = 32;
+
+    void run();
+    void write(const Table& table);
+    void reportFailures();
+
+    BatchWizardJobClass& job;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Table> waiting;
+    std::vector<Failed> failures;
+    bool writing = false;
+    bool ending = false;
+    std::thread thread;
+};
