@@ -140,8 +140,7 @@ public:
     enum Kind { Read, WriteOne, Write };
     // Inside a batch an operation that writes more than one statement is a savepoint of the batch's
     // transaction; the others need none.
-    Transaction(KySettingsStore& s, Kind kind)
-        : store(s), nested(s.batchDepth > 0), savepoint(nested && kind == Write)
+    Transaction(KySettingsStore& s, Kind kind) : store(s), nested(s.batchDepth > 0), savepoint(nested && kind == Write)
     {
         if (savepoint) {
             store.step("SAVEPOINT ky_operation");
@@ -278,11 +277,13 @@ void KySettingsStore::initialise(const FileHeader& header)
         }
         if (find) statements.emplace(FindChildKeySql, find);
         std::unordered_map<std::u16string, int64_t> roots;
-        if (find && sqlite3_table_column_metadata(db, "main", "vals", nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                  nullptr) == SQLITE_OK) {
+        if (find
+            && sqlite3_table_column_metadata(db, "main", "vals", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)
+                   == SQLITE_OK) {
             for (const RootName& r : Roots) {
                 std::string folded(r.name);
-                for (char& c : folded) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+                for (char& c : folded)
+                    c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
                 sqlite3_bind_int64(find, 1, 0);
                 bindText(find, 2, folded);
                 rc = sqlite3_step(find);
@@ -481,7 +482,8 @@ std::shared_ptr<KySettingsStore> KySettingsStore::forUser()
         ~Kept()
         {
             leaveIfInherited();
-            if (store && store.use_count() == 1 && !store->writing) leftAtExit = new std::shared_ptr<KySettingsStore>(std::move(store));
+            if (store && store.use_count() == 1 && !store->writing)
+                leftAtExit = new std::shared_ptr<KySettingsStore>(std::move(store));
         }
     };
     static Kept kept;
