@@ -95,7 +95,7 @@ int LoadFreeDLL(unsigned int flags)
         return 1;
     }
     state.update(2);
-    cmdEngineModule = KyDynLib::load(std::u16string(state.enginePath.c_str(), state.enginePath.length));
+    cmdEngineModule = KyDynLib::loadSelfContained(std::u16string(state.enginePath.c_str(), state.enginePath.length));
     if (!cmdEngineModule) {
         StrStore text(u"Cannot load validator DLL \"");
         text << state.enginePath.c_str() << u"\". Try reinstalling.";

@@ -31,6 +31,8 @@ std::shared_ptr<KySettingsStore> openSettingsStore()
 prgclass::prgclass() : settingsStore(openSettingsStore())
 {
     prg = this;
+    // The first run writes the defaults the records make (file filters and others).
+    const std::unique_ptr<KySettingsStore::Batch> batch = settingsBatch();
     try {
         initialize();
         runtime.init();
@@ -47,6 +49,17 @@ prgclass::prgclass() : settingsStore(openSettingsStore())
         delete updateControl;
         prg = nullptr;
         throw;
+    }
+}
+
+std::unique_ptr<KySettingsStore::Batch> prgclass::settingsBatch() const
+{
+    if (!settingsStore) return nullptr;
+    try {
+        return std::make_unique<KySettingsStore::Batch>(*settingsStore);
+    } catch (const KySettingsError&) {
+        // A damaged store: the writes report it.
+        return nullptr;
     }
 }
 

@@ -23,9 +23,8 @@
 
 #include "GlobalConfigClass.h"
 #include "KyClock.h"
+#include "KySettingsStore.h"
 #include "volatileclass.h"
-
-class KySettingsStore;
 
 class BatchWizClass;
 class UpdateCheckControl;
@@ -94,6 +93,9 @@ public:
     // The settings store, held open for the whole run so that every settings object shares one
     // connection (null when the store cannot be opened: settings then read as their defaults).
     std::shared_ptr<KySettingsStore> settingsStore;
+    // One commit for the settings writes of the holder's life (each durable commit waits for the
+    // disk); null when the store is not open or is damaged, and the writes then go one by one.
+    std::unique_ptr<KySettingsStore::Batch> settingsBatch() const;
     interfaceclass* interfaceRecord = nullptr;
     volatileclass runtime;
     prgconfigclass* configRecord = nullptr;

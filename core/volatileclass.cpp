@@ -201,7 +201,7 @@ KyDynLib::Handle volatileclass::loadEngineFile(const StrStore& name, std::u16str
     std::u16string file(name.c_str(), name.getLength());
     if (file.empty()) return nullptr;
     auto attempt = [&](const std::u16string& path) -> KyDynLib::Handle {
-        KyDynLib::Handle module = KyDynLib::load(path);
+        KyDynLib::Handle module = KyDynLib::loadSelfContained(path);
         if (!module) {
             if (!reasons.empty()) reasons += u"\n";
             reasons += KyWide::fromUtf8(KyDynLib::lastError());

@@ -15,18 +15,41 @@ void noteResult(bool ok)
     lastFailure = ok ? std::string() : std::string(e ? e : "unknown error");
 }
 
-}  // namespace
+// Sanitizer run-times replace the allocator in the program's scope; a library that looked in its
+// own first would bypass them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KY_OWN_SCOPE_FIRST 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define KY_OWN_SCOPE_FIRST 0
+#endif
+#endif
+#ifndef KY_OWN_SCOPE_FIRST
+#define KY_OWN_SCOPE_FIRST RTLD_DEEPBIND
+#endif
 
-KyDynLib::Handle KyDynLib::load(const std::string& path)
+KyDynLib::Handle openLibrary(const std::string& path, int flags)
 {
     dlerror();
     if (path.empty()) {
         lastFailure = "empty library path";
         return nullptr;
     }
-    Handle h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    KyDynLib::Handle h = dlopen(path.c_str(), flags);
     noteResult(h != nullptr);
     return h;
+}
+
+}  // namespace
+
+KyDynLib::Handle KyDynLib::load(const std::string& path)
+{
+    return openLibrary(path, RTLD_NOW | RTLD_LOCAL);
+}
+
+KyDynLib::Handle KyDynLib::loadSelfContained(const std::u16string& path)
+{
+    return openLibrary(KyPath::toBytes(path), RTLD_NOW | RTLD_LOCAL | KY_OWN_SCOPE_FIRST);
 }
 
 KyDynLib::Handle KyDynLib::load(const std::u16string& path)

@@ -17,6 +17,10 @@ public:
     // A name without "/" goes through the system's library search. Null on failure.
     static Handle load(const std::string& path);
     static Handle load(const std::u16string& path);
+    // The same for a library that brings all it needs and shares nothing with the program but its
+    // C entry points (the engine): its references find its own symbols and its dependencies' before
+    // the program's, so the loader searches a few objects per symbol instead of every one loaded.
+    static Handle loadSelfContained(const std::u16string& path);
     // Address of an exported symbol, or null when the library has none of that name.
     static void* symbol(Handle module, const char* name);
     // Unloads a library loaded with load(); false for a null handle or a failure.

@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int BusyTimeoutMs = 30000;
+// A key's child by its folded name (statements are kept by the address of their text).
+constexpr const char* FindChildKeySql = "SELECT id FROM keys WHERE parent=?1 AND fold=?2";
 
 struct RootName {
     KyHKEY root;
@@ -33,16 +35,6 @@ constexpr RootName Roots[] = {
 std::u16string rootPath(KyHKEY root)
 {
     return std::u16string(1, static_cast<char16_t>(root & 0xFFFF));
-}
-
-// Whether folded (a lower-case name from the store) is name in lower case.
-bool equalsFolded(const char* folded, const char* name)
-{
-    for (; *folded && *name; ++folded, ++name) {
-        const char lower = *name >= 'A' && *name <= 'Z' ? static_cast<char>(*name - 'A' + 'a') : *name;
-        if (*folded != lower) return false;
-    }
-    return *folded == *name;
 }
 
 std::string fold(std::u16string_view name)
@@ -143,20 +135,25 @@ bool makeFolders(const std::string& folder)
 // One BEGIN ... COMMIT; rolled back when left by an exception.
 class KySettingsStore::Transaction {
 public:
-    // Inside a batch the operation is a savepoint of the batch's transaction.
-    Transaction(KySettingsStore& s, bool write) : store(s), nested(s.batchDepth > 0)
+    // What an operation does: reads; writes with one statement (which SQLite undoes whole when it
+    // fails); writes more than that.
+    enum Kind { Read, WriteOne, Write };
+    // Inside a batch an operation that writes more than one statement is a savepoint of the batch's
+    // transaction; the others need none.
+    Transaction(KySettingsStore& s, Kind kind) : store(s), nested(s.batchDepth > 0), savepoint(nested && kind == Write)
     {
-        if (nested) {
+        if (savepoint) {
             store.step("SAVEPOINT ky_operation");
             return;
         }
-        if (write) store.prepareWriting();
-        store.step(write ? "BEGIN IMMEDIATE" : "BEGIN");
+        if (nested) return;
+        if (kind != Read) store.prepareWriting();
+        store.step(kind != Read ? "BEGIN IMMEDIATE" : "BEGIN");
         store.keyIdsSynced = false;
     }
     ~Transaction()
     {
-        if (done) return;
+        if (done || (nested && !savepoint)) return;
         sqlite3_exec(store.db, nested ? "ROLLBACK TO ky_operation; RELEASE ky_operation" : "ROLLBACK", nullptr,
                      nullptr, nullptr);
         // Keys made in the transaction are gone with it.
@@ -164,6 +161,10 @@ public:
     }
     void commit()
     {
+        if (nested && !savepoint) {
+            done = true;
+            return;
+        }
         store.step(nested ? "RELEASE ky_operation" : "COMMIT");
         done = true;
         // The file holds what this connection saw and wrote, and nothing else: the ids kept match
@@ -174,6 +175,7 @@ public:
 private:
     KySettingsStore& store;
     bool nested;
+    bool savepoint;
     bool done = false;
 };
 
@@ -206,7 +208,8 @@ namespace {
 
 // The store is a few pages read a few times per run: SQLite's lookaside memory (120 KB per
 // connection, every slot touched when the connection opens) and its first bulk of page cache would
-// cost a program more page faults at each start than the store itself needs. Set once, before the
+// cost a program more page faults at each start than the store itself needs, and its memory
+// statistics, which nothing reads, a global lock around every allocation. Set once, before the
 // first connection (SQLite takes the setting only then).
 void configureSqliteOnce()
 {
@@ -214,6 +217,7 @@ void configureSqliteOnce()
     std::call_once(once, [] {
         sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
         sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     });
 }
 
@@ -261,27 +265,35 @@ void KySettingsStore::initialise(const FileHeader& header)
     // only raises the suspicion: a checkpoint of another process may be growing the file.
     if (header.suspect) requireUndamaged();
     if (!header.inWalMode) step("PRAGMA journal_mode=WAL");
-    // A store made before has its tables and roots: reading that takes no write transaction. One
-    // statement asks both, and the root ids it finds serve the first lookups: naming vals makes
-    // it fail to prepare (as "no such table") when either table is missing.
+    // A store made before has its tables and roots: reading that takes no write transaction. The
+    // key lookup of every later operation is prepared here: that reads the schema, and fails (as
+    // "no such table") when keys is missing; whether vals exists the schema read then says.
     {
-        static const char* const sql = "SELECT fold, id FROM keys WHERE parent=0 AND NOT EXISTS (SELECT 1 FROM vals WHERE 0)";
-        sqlite3_stmt* raw = nullptr;
-        int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
-        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> s(raw, sqlite3_finalize);
+        sqlite3_stmt* find = nullptr;
+        int rc = sqlite3_prepare_v2(db, FindChildKeySql, -1, &find, nullptr);
         if (rc != SQLITE_OK && (rc & 0xFF) != SQLITE_ERROR) {
             if (isDamage(rc)) requireUndamaged();
             fail("tables");
         }
+        if (find) statements.emplace(FindChildKeySql, find);
         std::unordered_map<std::u16string, int64_t> roots;
-        while (s && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-            const auto* folded = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
-            for (const RootName& r : Roots)
-                if (folded && equalsFolded(folded, r.name)) roots[rootPath(r.root)] = sqlite3_column_int64(s.get(), 1);
-        }
-        if (s && rc != SQLITE_DONE) {
-            if (isDamage(rc)) requireUndamaged();
-            fail("roots");
+        if (find
+            && sqlite3_table_column_metadata(db, "main", "vals", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)
+                   == SQLITE_OK) {
+            for (const RootName& r : Roots) {
+                std::string folded(r.name);
+                for (char& c : folded)
+                    c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+                sqlite3_bind_int64(find, 1, 0);
+                bindText(find, 2, folded);
+                rc = sqlite3_step(find);
+                if (rc == SQLITE_ROW) roots[rootPath(r.root)] = sqlite3_column_int64(find, 0);
+                sqlite3_reset(find);
+                if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+                    if (isDamage(rc)) requireUndamaged();
+                    fail("roots");
+                }
+            }
         }
         if (roots.size() == std::size(Roots)) {
             keyIds = std::move(roots);
@@ -290,7 +302,7 @@ void KySettingsStore::initialise(const FileHeader& header)
             return;
         }
     }
-    Transaction tx(*this, true);
+    Transaction tx(*this, Transaction::Write);
     for (const char* sql : {
              "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL,"
              " fold TEXT NOT NULL, UNIQUE(parent, fold))",
@@ -439,6 +451,13 @@ std::string KySettingsStore::defaultFile()
     return settingsFolder() + "/settings.sqlite";
 }
 
+namespace {
+
+// The store a process left open at its end (forUser); reachable, so leak checkers do not count it.
+std::shared_ptr<KySettingsStore>* leftAtExit = nullptr;
+
+}  // namespace
+
 std::shared_ptr<KySettingsStore> KySettingsStore::forUser()
 {
     static std::mutex guard;
@@ -449,6 +468,10 @@ std::shared_ptr<KySettingsStore> KySettingsStore::forUser()
     // The store last handed out stays open while nothing else holds it (until the process ends): a
     // program reads settings in many short turns, and each opening of the database costs a journal
     // set-up and its removal. A child process never closes its copy of the parent's connection.
+    //
+    // At the end of the process a connection that never wrote is left open: closing it would only
+    // free memory (its locks end with the process, and it has nothing to checkpoint), while one that
+    // wrote closes, so that its checkpoint empties the journal.
     struct Kept {
         std::shared_ptr<KySettingsStore> store;
         pid_t by = 0;
@@ -456,7 +479,12 @@ std::shared_ptr<KySettingsStore> KySettingsStore::forUser()
         {
             if (store && by != ::getpid()) new std::shared_ptr<KySettingsStore>(std::move(store));
         }
-        ~Kept() { leaveIfInherited(); }
+        ~Kept()
+        {
+            leaveIfInherited();
+            if (store && store.use_count() == 1 && !store->writing)
+                leftAtExit = new std::shared_ptr<KySettingsStore>(std::move(store));
+        }
     };
     static Kept kept;
     std::lock_guard<std::mutex> hold(guard);
@@ -510,7 +538,8 @@ int64_t KySettingsStore::rootId(KyHKEY root)
 
 int64_t KySettingsStore::findKey(KyHKEY root, std::u16string_view key, bool create)
 {
-    syncKeyIds();
+    // Once per transaction: its snapshot (a batch's write lock) holds the file as it was then.
+    if (!keyIdsSynced || !keyIdsValid) syncKeyIds();
     // Remembered by the path as given: the same key asked in another case is looked up once more.
     std::u16string given = rootPath(root);
     given += key;
@@ -521,7 +550,7 @@ int64_t KySettingsStore::findKey(KyHKEY root, std::u16string_view key, bool crea
     folded.reserve(parts.size());
     for (std::u16string_view part : parts) folded.push_back(fold(part));
     for (size_t i = 0; i < parts.size() && id != 0; ++i) {
-        sqlite3_stmt* s = statement("SELECT id FROM keys WHERE parent=?1 AND fold=?2");
+        sqlite3_stmt* s = statement(FindChildKeySql);
         sqlite3_bind_int64(s, 1, id);
         bindText(s, 2, folded[i]);
         int rc = sqlite3_step(s);
@@ -547,7 +576,7 @@ int64_t KySettingsStore::findKey(KyHKEY root, std::u16string_view key, bool crea
 bool KySettingsStore::keyExists(KyHKEY root, std::u16string_view key)
 {
     std::lock_guard<std::recursive_mutex> hold(lock);
-    Transaction tx(*this, false);
+    Transaction tx(*this, Transaction::Read);
     const bool found = findKey(root, key, false) != 0;
     tx.commit();
     return found;
@@ -560,7 +589,7 @@ bool KySettingsStore::createKey(KyHKEY root, std::u16string_view key)
     // Programs open their keys "creating when missing" at every start: a key that exists takes no
     // write lock.
     if (keyExists(root, key)) return true;
-    Transaction tx(*this, true);
+    Transaction tx(*this, Transaction::Write);
     const bool made = findKey(root, key, true) != 0;
     tx.commit();
     return made;
@@ -596,7 +625,7 @@ bool KySettingsStore::deleteKey(KyHKEY root, std::u16string_view key)
 {
     if (isReadOnlyRoot(root) || splitKey(key).empty()) return false;
     std::lock_guard<std::recursive_mutex> hold(lock);
-    Transaction tx(*this, true);
+    Transaction tx(*this, Transaction::Write);
     const int64_t id = findKey(root, key, false);
     if (id != 0) {
         deleteTree(id);
@@ -611,7 +640,7 @@ bool KySettingsStore::namesUnder(KyHKEY root, std::u16string_view key, std::vect
 {
     out.clear();
     std::lock_guard<std::recursive_mutex> hold(lock);
-    Transaction tx(*this, false);
+    Transaction tx(*this, Transaction::Read);
     const int64_t id = findKey(root, key, false);
     if (id != 0) {
         sqlite3_stmt* s = statement(sql);
@@ -649,7 +678,7 @@ KySettingsType KySettingsStore::valueType(KyHKEY root, std::u16string_view key, 
 bool KySettingsStore::readValue(KyHKEY root, std::u16string_view key, std::u16string_view name, KySettingsValue& out)
 {
     std::lock_guard<std::recursive_mutex> hold(lock);
-    Transaction tx(*this, false);
+    Transaction tx(*this, Transaction::Read);
     const int64_t id = findKey(root, key, false);
     bool found = false;
     if (id != 0) {
@@ -714,12 +743,15 @@ bool KySettingsStore::insertValue(KyHKEY root, std::u16string_view key, std::u16
 {
     if (isReadOnlyRoot(root) || value.type == KySettingsType::None) return false;
     std::lock_guard<std::recursive_mutex> hold(lock);
-    Transaction tx(*this, true);
+    Transaction tx(*this, replace ? Transaction::WriteOne : Transaction::Write);
     // Only a value made when absent (a lock between processes) makes its key.
     const int64_t id = findKey(root, key, !replace);
     if (id == 0) return false;
+    // A value written as it is stored already changes no page: closing the editor writes back every
+    // setting, and most of them are the same as at its start.
     sqlite3_stmt* s = statement(replace ? "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
                                           " ON CONFLICT(key, fold) DO UPDATE SET type=excluded.type, data=excluded.data"
+                                          " WHERE type IS NOT excluded.type OR data IS NOT excluded.data"
                                         : "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
                                           " ON CONFLICT(key, fold) DO NOTHING");
     sqlite3_bind_int64(s, 1, id);
@@ -730,7 +762,7 @@ bool KySettingsStore::insertValue(KyHKEY root, std::u16string_view key, std::u16
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     if (rc != SQLITE_DONE) fail(replace ? "write value" : "create value");
-    const bool written = sqlite3_changes(db) > 0;
+    const bool written = replace || sqlite3_changes(db) > 0;
     tx.commit();
     return written;
 }
@@ -766,7 +798,7 @@ bool KySettingsStore::deleteValue(KyHKEY root, std::u16string_view key, std::u16
 {
     if (isReadOnlyRoot(root)) return false;
     std::lock_guard<std::recursive_mutex> hold(lock);
-    Transaction tx(*this, true);
+    Transaction tx(*this, Transaction::WriteOne);
     const int64_t id = findKey(root, key, false);
     bool removed = false;
     if (id != 0) {
@@ -787,7 +819,7 @@ bool KySettingsStore::renameValue(KyHKEY root, std::u16string_view key, std::u16
 {
     if (isReadOnlyRoot(root)) return false;
     std::lock_guard<std::recursive_mutex> hold(lock);
-    Transaction tx(*this, true);
+    Transaction tx(*this, Transaction::WriteOne);
     const int64_t id = findKey(root, key, false);
     if (id == 0) return false;
     const std::string oldFold = fold(oldName), newFold = fold(newName);

@@ -117,11 +117,11 @@ public:
 
     // Groups the operations of its life into one transaction, so that a run of writes costs one
     // durable commit instead of one each (the first run's write-backs). Each operation inside still
-    // succeeds or fails whole (a savepoint of its own). The batch commits when it ends, also when
-    // left by an exception: what was written stays, as it would without a batch; a commit that
-    // fails loses the batch's writes, as a crash would. It holds the store for its life (other
-    // threads wait); a batch inside another joins the outer one. Throws KySettingsError when the
-    // file is damaged (nothing is written then).
+    // succeeds or fails whole (a savepoint of its own when it writes more than one statement). The
+    // batch commits when it ends, also when left by an exception: what was written stays, as it
+    // would without a batch; a commit that fails loses the batch's writes, as a crash would. It
+    // holds the store for its life (other threads wait); a batch inside another joins the outer one.
+    // Throws KySettingsError when the file is damaged (nothing is written then).
     class Batch {
     public:
         explicit Batch(KySettingsStore& store);
@@ -166,7 +166,8 @@ private:
     bool namesUnder(KyHKEY root, std::u16string_view key, std::vector<std::u16string>& out, const char* sql,
                     const char* what);
 
-    // writeValue (replace) and createValue (only when absent); true when a row was written.
+    // writeValue (replace) and createValue (only when absent); true when the value is stored (by
+    // createValue: when it made it).
     bool insertValue(KyHKEY root, std::u16string_view key, std::u16string_view name, const KySettingsValue& value,
                      bool replace);
     // Binds the value's type and data as parameters 4 and 5 of s.
@@ -183,7 +184,7 @@ private:
     unsigned keyIdsVersion = 0;
     bool keyIdsValid = false;
     bool keyIdsSynced = false;   // syncKeyIds ran in the current transaction
-    int batchDepth = 0;          // open Batch objects: operations are savepoints of their transaction
+    int batchDepth = 0;          // open Batch objects: operations join their transaction
 };
 
 // The registry object: a root, an access mask and the key opened last. Key names starting with a

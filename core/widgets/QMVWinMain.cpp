@@ -229,7 +229,11 @@ int wWinMain(const std::u16string& commandLine, const std::u16string& processCom
                     mainForm->show();
                 QApplication::exec();
             }
-            mainForm.reset();
+            {
+                // The window's records write their settings as they go: in one commit.
+                const std::unique_ptr<KySettingsStore::Batch> batch = prg ? prg->settingsBatch() : nullptr;
+                mainForm.reset();
+            }
             CloseSplashForm();
         }
 

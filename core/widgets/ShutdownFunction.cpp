@@ -287,6 +287,8 @@ void ShutdownFunction_NoEscapeNow()
         window->selectedFolders(ui->selectedFolder, ui->selectedFolder2);
     }
 
+    // What follows is written in one commit.
+    std::unique_ptr<KySettingsStore::Batch> batch = prg->settingsBatch();
     if (ui && prg->registry) {
         ui->recentFiles.writeToRegistry(prg->registry, HKEY_CURRENT_USER, ReopenKey, -1, 3);
         ui->recentFolders.writeToRegistry(prg->registry, HKEY_CURRENT_USER, ReopenFoldersKey, -1, 3);
@@ -302,6 +304,7 @@ void ShutdownFunction_NoEscapeNow()
     }
 
     if (!prg->writeToRegistry()) debugLog(u"ShutdownFunction_NoEscapeNow(): writeToRegistry() failed");
+    batch.reset();
 
     if (engineBound() && state.configurationHandle >= 0)
         QXEWriteToRegistry(window ? window->applicationWindow() : 0, state.configurationHandle, 0);

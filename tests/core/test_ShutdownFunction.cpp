@@ -85,6 +85,12 @@ public:
         second.setString(u"/srv/two");
         return true;
     }
+    // Asked between the recent lists and the records while the settings are stored.
+    bool splitterPositions(int&, int&) const override
+    {
+        if (whileStoring) whileStoring();
+        return false;
+    }
 
     bool called(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
     size_t position(const std::string& call) const
@@ -96,6 +102,7 @@ public:
     int busy1 = 0, busy2 = 0;
     int waits = 0;
     std::function<size_t()> questionsSoFar;
+    std::function<void()> whileStoring;
     std::vector<size_t> questionsAtWait;   // questions asked before each wait step
     unsigned int cancelClose = 0;   // closeAllFiles answers 1 (cancelled) for these flags
     bool throwOnClose = false;
@@ -261,6 +268,30 @@ TEST_F(Shutdown, InteractiveClosingAsksTheEngineClosesTheDocumentsAndStoresEvery
         HKEY_CURRENT_USER, u"Software\\Brightfold\\Quillmark v4\\Editor\\Interface", u"HorzSplit1Position", value));
     EXPECT_EQ(value.number, 150);
     EXPECT_TRUE(KySettingsStore::forUser()->keyExists(HKEY_CURRENT_USER, u"Software\\Brightfold\\Quillmark v4\\Editor\\Reopen"));
+}
+
+// Closing stores the recent lists and every record in one commit: another program reading the
+// settings meanwhile sees the values of before, never a part of the new ones.
+TEST_F(Shutdown, StoringTheSettingsIsOneCommit)
+{
+    const std::u16string reopen = u"Software\\Brightfold\\Quillmark v4\\Editor\\Reopen";
+    ASSERT_TRUE(KySettingsStore::forUser()->createKey(HKEY_CURRENT_USER, reopen));
+    program->interfaceRecord->recentFiles.setTo({u"/srv/one/page.html"});
+    KySettingsStore other(KySettingsStore::forUser()->file());
+    std::vector<std::u16string> seenWhileStoring;
+    bool asked = false;
+    window.whileStoring = [&] {
+        asked = true;
+        ASSERT_TRUE(other.valueNames(HKEY_CURRENT_USER, reopen, seenWhileStoring));
+    };
+    EXPECT_TRUE(ShutdownFunction());
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(seenWhileStoring.empty()) << "the recent list was visible before the commit";
+    std::vector<std::u16string> seenAfter;
+    ASSERT_TRUE(other.valueNames(HKEY_CURRENT_USER, reopen, seenAfter));
+    EXPECT_FALSE(seenAfter.empty());
+    EXPECT_TRUE(other.valueExists(HKEY_CURRENT_USER, u"Software\\Brightfold\\Quillmark v4\\Editor\\Interface",
+                                  u"HorzSplit1Position"));
 }
 
 TEST_F(Shutdown, ARefusedQuestionSavesNothing)

@@ -75,3 +75,19 @@ TEST(KyLazyLib, NoSecretStoreCryptographyOrRegularExpressionsAtStart)
     for (const char* soname : {"libsecret-1.so", "libcrypto.so", "libpcre2-16.so", "libglib-2.0.so", "libicuuc.so"})
         EXPECT_FALSE(isLoaded(soname)) << soname;
 }
+
+// The engine is loaded as a library that brings all it needs: it loads by path and gives its
+// functions as any library does, and a library that cannot be loaded says why.
+TEST(KyDynLib, ASelfContainedLibraryLoadsAndGivesItsFunctions)
+{
+    KyDynLib::Handle library = KyDynLib::loadSelfContained(u"libm.so.6");
+    ASSERT_NE(library, nullptr) << KyDynLib::lastError();
+    auto* function = reinterpret_cast<double (*)(double)>(KyDynLib::symbol(library, "sqrt"));
+    ASSERT_NE(function, nullptr);
+    EXPECT_EQ(function(16.0), 4.0);
+    EXPECT_TRUE(KyDynLib::unload(library));
+
+    EXPECT_EQ(KyDynLib::loadSelfContained(u"/nonexistent/qxevalidator-x64.so"), nullptr);
+    EXPECT_NE(KyDynLib::lastError().find("/nonexistent/qxevalidator-x64.so"), std::string::npos)
+        << KyDynLib::lastError();
+}

@@ -588,4 +588,92 @@ TEST_F(SettingsStoreTest, ABatchCommitsItsWritesTogether)
     EXPECT_TRUE(reader.readValue(HKEY_CURRENT_USER, u"Batch\\Key", u"After", back));
 }
 
+// Inside a batch the key ids are looked up once and kept: a key deleted and made again in the same
+// batch is found under its new id, by this connection and, after the commit, by another.
+TEST_F(SettingsStoreTest, ABatchFindsKeysDeletedAndMadeAgainInIt)
+{
+    const std::string file = KySettingsStore::forUser()->file();
+    KySettingsStore writer(file), reader(file);
+    KySettingsValue back;
+    ASSERT_TRUE(writer.createKey(HKEY_CURRENT_USER, u"Gone\\Child"));
+    ASSERT_TRUE(writer.writeValue(HKEY_CURRENT_USER, u"Gone\\Child", u"V", text(u"old")));
+    {
+        KySettingsStore::Batch batch(writer);
+        ASSERT_TRUE(writer.readValue(HKEY_CURRENT_USER, u"Gone\\Child", u"V", back));
+        EXPECT_EQ(back.text, u"old");
+        ASSERT_TRUE(writer.deleteKey(HKEY_CURRENT_USER, u"Gone"));
+        EXPECT_FALSE(writer.keyExists(HKEY_CURRENT_USER, u"Gone\\Child"));
+        EXPECT_FALSE(writer.writeValue(HKEY_CURRENT_USER, u"Gone\\Child", u"V", text(u"nowhere"))) << "no key";
+        ASSERT_TRUE(writer.createKey(HKEY_CURRENT_USER, u"Other"));
+        ASSERT_TRUE(writer.createKey(HKEY_CURRENT_USER, u"Gone\\Child"));
+        ASSERT_TRUE(writer.writeValue(HKEY_CURRENT_USER, u"Gone\\Child", u"V", text(u"new")));
+        ASSERT_TRUE(writer.readValue(HKEY_CURRENT_USER, u"gone\\child", u"V", back));
+        EXPECT_EQ(back.text, u"new");
+        ASSERT_TRUE(writer.renameValue(HKEY_CURRENT_USER, u"Gone\\Child", u"V", u"W"));
+        EXPECT_TRUE(writer.deleteValue(HKEY_CURRENT_USER, u"Gone\\Child", u"W"));
+        ASSERT_TRUE(writer.writeValue(HKEY_CURRENT_USER, u"Gone\\Child", u"V", text(u"last")));
+        ASSERT_TRUE(reader.readValue(HKEY_CURRENT_USER, u"Gone\\Child", u"V", back));
+        EXPECT_EQ(back.text, u"old") << "not yet committed";
+    }
+    ASSERT_TRUE(reader.readValue(HKEY_CURRENT_USER, u"Gone\\Child", u"V", back));
+    EXPECT_EQ(back.text, u"last");
+    EXPECT_FALSE(reader.valueExists(HKEY_CURRENT_USER, u"Gone\\Child", u"W"));
+    ASSERT_TRUE(writer.readValue(HKEY_CURRENT_USER, u"Gone\\Child", u"V", back));
+    EXPECT_EQ(back.text, u"last");
+}
+
+// Writing a value as it is stored succeeds without changing the file (the editor writes back every
+// setting when it closes); a change of data or of type is written.
+TEST_F(SettingsStoreTest, WritingAStoredValueAgainLeavesTheFileAsItIs)
+{
+    const std::string file = KySettingsStore::forUser()->file();
+    KySettingsStore writer(file);
+    sqlite3* watcher = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &watcher), SQLITE_OK);
+    const auto version = [watcher] {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(watcher, "PRAGMA data_version", -1, &s, nullptr);
+        sqlite3_step(s);
+        const int v = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        return v;
+    };
+    KySettingsValue number;
+    number.type = KySettingsType::Integer;
+    number.number = 5;
+    KySettingsValue empty;
+    empty.type = KySettingsType::Binary;
+    // Named after their types: V1, V4, V3.
+    const auto nameOf = [](const KySettingsValue& value) {
+        return u"V" + std::u16string(1, static_cast<char16_t>(u'0' + static_cast<int>(value.type)));
+    };
+    ASSERT_TRUE(writer.createKey(HKEY_CURRENT_USER, u"Same"));
+    for (const KySettingsValue& value : {text(u"x"), number, empty})
+        ASSERT_TRUE(writer.writeValue(HKEY_CURRENT_USER, u"Same", nameOf(value), value));
+    const int before = version();
+    {
+        KySettingsStore::Batch batch(writer);
+        for (const KySettingsValue& value : {text(u"x"), number, empty})
+            EXPECT_TRUE(writer.writeValue(HKEY_CURRENT_USER, u"SAME", nameOf(value), value));
+    }
+    EXPECT_TRUE(writer.writeValue(HKEY_CURRENT_USER, u"Same", u"V1", text(u"x")));
+    EXPECT_EQ(version(), before) << "nothing changed";
+
+    KySettingsValue otherType = text(u"x");
+    otherType.type = KySettingsType::ExpandText;
+    for (const KySettingsValue& value : {text(u"y"), otherType}) {
+        const int was = version();
+        EXPECT_TRUE(writer.writeValue(HKEY_CURRENT_USER, u"Same", u"V1", value));
+        EXPECT_NE(version(), was);
+        KySettingsValue back;
+        ASSERT_TRUE(writer.readValue(HKEY_CURRENT_USER, u"Same", u"V1", back));
+        EXPECT_EQ(back.type, value.type);
+        EXPECT_EQ(back.text, value.text);
+    }
+    std::vector<std::u16string> names;
+    ASSERT_TRUE(writer.valueNames(HKEY_CURRENT_USER, u"Same", names));
+    EXPECT_EQ(names.size(), 3u) << "the names keep the case they were made with";
+    sqlite3_close(watcher);
+}
+
 }  // namespace
