@@ -185,6 +185,23 @@ void flashLineWithOffset(FlashLineClass::List* list, KyEditView* view, int64_t o
     view->update();
 }
 
+// The rows a walk goes through: a tree's nodes in order, a list's items.
+std::vector<QTreeWidgetItem*> walkRows(QTreeWidget* view, bool tree)
+{
+    if (tree) return treeNodes(view);
+    std::vector<QTreeWidgetItem*> rows;
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        rows.push_back(view->topLevelItem(i));
+    return rows;
+}
+
+int showNoMessages(TQMVQEForm& form)
+{
+    form.displayMessage(u"There are no messages available.", u"Quillmark: No Messages", 2, u"No messages available.",
+                        nullptr);
+    return 1;
+}
+
 }  // namespace
 
 void TQMVQEForm::FlashLinesDeleter::operator()(PointerArrayManagerT<FlashLineClass>* list) const
@@ -449,18 +466,8 @@ int TQMVQEForm::ViewNextMessageAux(QTreeWidget* view, unsigned int flags)
 {
     if (!view || !resultsWindow) return -1;
     const bool tree = isTree(resultsWindow->views, view);
-    std::vector<QTreeWidgetItem*> rows;
-    if (tree) {
-        rows = treeNodes(view);
-    } else {
-        for (int i = 0; i < view->topLevelItemCount(); ++i)
-            rows.push_back(view->topLevelItem(i));
-    }
-    if (rows.empty()) {
-        displayMessage(u"There are no messages available.", u"Quillmark: No Messages", 2, u"No messages available.",
-                       nullptr);
-        return 1;
-    }
+    const std::vector<QTreeWidgetItem*> rows = walkRows(view, tree);
+    if (rows.empty()) return showNoMessages(*this);
     const QTreeWidgetItem* selected = selectedItem(view);
     size_t at = rows.size();
     for (size_t i = 0; selected && i < rows.size(); ++i)
@@ -490,18 +497,8 @@ int TQMVQEForm::ViewPreviousMessageAux(QTreeWidget* view)
 {
     if (!view || !resultsWindow) return -1;
     const bool tree = isTree(resultsWindow->views, view);
-    std::vector<QTreeWidgetItem*> rows;
-    if (tree) {
-        rows = treeNodes(view);
-    } else {
-        for (int i = 0; i < view->topLevelItemCount(); ++i)
-            rows.push_back(view->topLevelItem(i));
-    }
-    if (rows.empty()) {
-        displayMessage(u"There are no messages available.", u"Quillmark: No Messages", 2, u"No messages available.",
-                       nullptr);
-        return 1;
-    }
+    const std::vector<QTreeWidgetItem*> rows = walkRows(view, tree);
+    if (rows.empty()) return showNoMessages(*this);
     const QTreeWidgetItem* selected = selectedItem(view);
     size_t at = rows.size();
     for (size_t i = 0; selected && i < rows.size(); ++i)
