@@ -4,12 +4,12 @@
 // A tab's data is its document record (fileinfoclass*, not owned); it shows the record's tab
 // caption, its path or address as hint, image 5 while the document is modified (else -1) and the
 // record's tab colour, which KyDocumentTabBar paints behind the tab. A record has one tab in every
-// entry whose `documents` is the record's list. A tab's caption, hint or image is written only when
-// it changed: a changed caption or image lays out the whole row again. The row keeps each tab's
-// size (what QTabBar measures for it) while the tab's text, image, place and the row's look stay
-// the same, so that laying out a long row costs little per tab. The main window owns the entries (the run-time
-// state's tab list) and sets `documents` and `editView`; the static operations below work on every
-// entry of a tab list. Results: 0, -2 a required argument is null, -3 an entry without tab row,
+// entry whose `documents` is the record's list. A tab's caption or image is written only when it
+// changed: a changed caption or image lays out the whole row again. The row keeps each tab's size
+// (what QTabBar measures for it) while the tab's text, image, place and the row's look stay the
+// same, so that laying out a long row costs little per tab. The main window owns the entries (the
+// run-time state's tab list) and sets `documents` and `editView`; the static operations below work
+// on every entry of a tab list. Results: 0, -2 a required argument is null, -3 an entry without tab row,
 // -4 no record, -5 a tab could not be made. User-interface thread only.
 #pragma once
 
