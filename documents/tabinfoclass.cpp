@@ -1,6 +1,7 @@
 // Document tabs: the coloured tab row and the tab operations over every pane of a document list.
 #include "tabinfoclass.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStyleOptionTab>
 #include <QVariant>
@@ -38,13 +39,19 @@ KyDocumentTabBar::KyDocumentTabBar(QWidget* parent) : QTabBar(parent) {}
 void KyDocumentTabBar::setTabColorAndImage(int index, int32_t color, int image)
 {
     if (index < 0 || static_cast<size_t>(index) >= extras.size()) return;
-    extras[static_cast<size_t>(index)] = Extra{color, image};
-    QPixmap mark;
-    if (image == ImageModified) {
-        mark = QPixmap(8, 8);
-        mark.fill(QColor(0xD0, 0x30, 0x30));
+    Extra& extra = extras[static_cast<size_t>(index)];
+    const bool imageChanged = extra.image != image;
+    if (!imageChanged && extra.color == color) return;
+    extra.color = color;
+    extra.image = image;
+    if (imageChanged) {
+        QPixmap mark;
+        if (image == ImageModified) {
+            mark = QPixmap(8, 8);
+            mark.fill(QColor(0xD0, 0x30, 0x30));
+        }
+        setTabIcon(index, mark.isNull() ? QIcon() : QIcon(mark));
     }
-    setTabIcon(index, mark.isNull() ? QIcon() : QIcon(mark));
     update();
 }
 
@@ -56,6 +63,58 @@ int32_t KyDocumentTabBar::tabColor(int index) const
 int KyDocumentTabBar::tabImage(int index) const
 {
     return index >= 0 && static_cast<size_t>(index) < extras.size() ? extras[static_cast<size_t>(index)].image : -1;
+}
+
+// Only a tab in the middle of the row, with its neighbours shown and none of them selected, keeps
+// its sizes: the style sees every such tab alike, whatever its index.
+KyDocumentTabBar::Sizes* KyDocumentTabBar::sizesFor(int index) const
+{
+    if (index <= 0 || index >= count() - 1 || static_cast<size_t>(index) >= extras.size()) return nullptr;
+    const int selected = currentIndex();
+    if (index >= selected - 1 && index <= selected + 1) return nullptr;
+    if (!isTabVisible(index - 1) || !isTabVisible(index) || !isTabVisible(index + 1)) return nullptr;
+    if (tabButton(index, LeftSide) || tabButton(index, RightSide)) return nullptr;
+    const Look now{iconSize(), shape(), documentMode(), elideMode()};
+    if (!(now == look)) {
+        look = now;
+        ++lookGeneration;
+    }
+    Sizes& sizes = extras[static_cast<size_t>(index)].sizes;
+    const QString text = tabText(index);
+    const bool icon = !tabIcon(index).isNull();
+    if (sizes.look != lookGeneration || sizes.icon != icon || sizes.text != text) {
+        sizes = Sizes{text, icon, lookGeneration, QSize(), QSize()};
+    }
+    return &sizes;
+}
+
+QSize KyDocumentTabBar::tabSizeHint(int index) const
+{
+    if (measuringMinimum) return QTabBar::tabSizeHint(index);
+    Sizes* sizes = sizesFor(index);
+    if (!sizes) return QTabBar::tabSizeHint(index);
+    if (!sizes->full.isValid()) sizes->full = QTabBar::tabSizeHint(index);
+    return sizes->full;
+}
+
+QSize KyDocumentTabBar::minimumTabSizeHint(int index) const
+{
+    Sizes* sizes = sizesFor(index);
+    if (sizes && sizes->minimum.isValid()) return sizes->minimum;
+    // QTabBar measures the shortened text through tabSizeHint, which must not take the full size.
+    measuringMinimum = true;
+    const QSize size = QTabBar::minimumTabSizeHint(index);
+    measuringMinimum = false;
+    if (sizes) sizes->minimum = size;
+    return size;
+}
+
+void KyDocumentTabBar::changeEvent(QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FontChange || type == QEvent::StyleChange || type == QEvent::LayoutDirectionChange)
+        ++lookGeneration;
+    QTabBar::changeEvent(event);
 }
 
 void KyDocumentTabBar::tabInserted(int index)
@@ -119,13 +178,19 @@ fileinfoclass* tabinfoclass::getFileInfoClassPtr(const QTabBar* control, int ind
     return static_cast<fileinfoclass*>(control->tabData(index).value<void*>());
 }
 
-void tabinfoclass::setTab(KyDocumentTabBar* control, int index, fileinfoclass* record)
+QString tabinfoclass::captionOf(const fileinfoclass* record)
 {
     StrStore caption;
-    StrStore hint;
     record->getFilename(caption, 0x10);
+    return QString::fromUtf16(caption.c_str());
+}
+
+void tabinfoclass::setTab(KyDocumentTabBar* control, int index, fileinfoclass* record)
+{
+    const QString caption = captionOf(record);
+    if (control->tabText(index) != caption) control->setTabText(index, caption);
+    StrStore hint;
     record->getFilename(hint, 0xA);
-    control->setTabText(index, QString::fromUtf16(caption.c_str()));
     control->setTabToolTip(index, QString::fromUtf16(hint.c_str()));
     control->setTabData(index, QVariant::fromValue(static_cast<void*>(record)));
     const bool modified = record->editDoc && record->editDoc->isModified();
@@ -139,8 +204,10 @@ int tabinfoclass::addNewTabNew(PointerArrayManagerT<tabinfoclass>* tabs, Pointer
 {
     if (!tabs || !list || !record) return -2;
     bool unselected = false;
+    // Made with its caption: every later change of it would lay out the row again.
+    const QString caption = captionOf(record);
     int rc = forEntries(tabs, list, [&](tabinfoclass& entry) {
-        const int index = entry.tabControl->addTab(QString());
+        const int index = entry.tabControl->addTab(caption);
         if (index < 0) return -5;
         setTab(entry.tabControl, index, record);
         if (entry.tabControl->currentIndex() < 0) unselected = true;

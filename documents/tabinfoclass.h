@@ -4,9 +4,12 @@
 // A tab's data is its document record (fileinfoclass*, not owned); it shows the record's tab
 // caption, its path or address as hint, image 5 while the document is modified (else -1) and the
 // record's tab colour, which KyDocumentTabBar paints behind the tab. A record has one tab in every
-// entry whose `documents` is the record's list. The main window owns the entries (the run-time
-// state's tab list) and sets `documents` and `editView`; the static operations below work on every
-// entry of a tab list. Results: 0, -2 a required argument is null, -3 an entry without tab row,
+// entry whose `documents` is the record's list. A tab's caption or image is written only when it
+// changed: a changed caption or image lays out the whole row again. The row keeps each tab's size
+// (what QTabBar measures for it) while the tab's text, image, place and the row's look stay the
+// same, so that laying out a long row costs little per tab. The main window owns the entries (the
+// run-time state's tab list) and sets `documents` and `editView`; the static operations below work
+// on every entry of a tab list. Results: 0, -2 a required argument is null, -3 an entry without tab row,
 // -4 no record, -5 a tab could not be made. User-interface thread only.
 #pragma once
 
@@ -32,16 +35,42 @@ public:
     int tabImage(int index) const;
 
 protected:
+    QSize tabSizeHint(int index) const override;
+    QSize minimumTabSizeHint(int index) const override;
     void tabInserted(int index) override;
     void tabRemoved(int index) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // A tab's measured sizes and what they were measured from.
+    struct Sizes {
+        QString text;
+        bool icon = false;
+        unsigned int look = 0;   // the row's lookGeneration
+        QSize full;
+        QSize minimum;
+    };
     struct Extra {
         int32_t color = -1;
         int image = -1;
+        mutable Sizes sizes;
     };
+    // The cached sizes of a tab that may use them (null: measure), made current for its text and image.
+    Sizes* sizesFor(int index) const;
+
     std::vector<Extra> extras;
+    // What every tab's size depends on beyond its own text and image.
+    struct Look {
+        QSize iconSize;
+        QTabBar::Shape shape = QTabBar::RoundedNorth;
+        bool documentMode = false;
+        Qt::TextElideMode elide = Qt::ElideNone;
+        bool operator==(const Look&) const = default;
+    };
+    mutable Look look;
+    mutable unsigned int lookGeneration = 1;
+    mutable bool measuringMinimum = false;
 };
 
 class tabinfoclass {
@@ -84,5 +113,6 @@ public:
     QWidget* panel = nullptr;                                   // not owned
 
 private:
+    static QString captionOf(const fileinfoclass* record);
     static void setTab(KyDocumentTabBar* control, int index, fileinfoclass* record);
 };

@@ -245,8 +245,15 @@ void KyStatusBar::notify(const std::u16string& text, unsigned int& flags)
 
 void KyStatusBar::repaintNow()
 {
-    // Messages must show during long operations that do not return to the event loop.
-    if (isVisible()) repaint();
+    // Messages must show during long operations that do not return to the event loop; a paint at
+    // once also paints every other changed widget of the window (the tab rows), so they are paced.
+    if (!isVisible()) return;
+    if (painted.isValid() && painted.elapsed() < PaintEveryMs) {
+        update();
+        return;
+    }
+    repaint();
+    painted.start();
 }
 
 void KyStatusBar::updateStatusBarText()

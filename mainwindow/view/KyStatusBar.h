@@ -12,6 +12,11 @@
 // literally unless 0x20 asks for their markup to be removed; line feeds are flattened to one blank.
 // Times come from the documents layer's clock (KyClockService), so tests move them.
 //
+// A message is painted at once, so that it shows during long work that does not return to the
+// event loop, but at most once every PaintEveryMs of real time: many messages in a row (a batch of
+// documents opening) paint their latest one at that pace, and the rest wait for the event loop.
+// The text is set at once in every case. Save All paints its progress at the same pace.
+//
 // The frame tells the bar what it needs through the hooks (each may stay empty: then there is no
 // view, no document, nothing happens). A click is taken by the panel widget that was clicked, so
 // the panels' real widths count at any DPI. User-interface thread only.
@@ -19,6 +24,7 @@
 // Include the library's headers before this one (Qt defines "slots" as a macro).
 #pragma once
 
+#include <QElapsedTimer>
 #include <QStatusBar>
 
 #include <cstdint>
@@ -55,6 +61,8 @@ public:
     // How long a coloured message holds back others, and the fastest caret refresh.
     static constexpr int64_t HoldMs = 2000;
     static constexpr int64_t CaretRefreshMs = 500;
+    // The fastest pace of painting messages at once (the window's tab rows paint with the bar).
+    static constexpr int64_t PaintEveryMs = 100;
     // Days after which the same update notice opens its box again.
     static constexpr int64_t NotificationRepeatDays = 21;
 
@@ -115,4 +123,5 @@ private:
     int64_t caretUpdateTick = 0;
     bool caretUpdatePending = false;
     int changedTag = -1;   // nothing written yet
+    QElapsedTimer painted;   // since the last message painted at once; invalid before the first
 };

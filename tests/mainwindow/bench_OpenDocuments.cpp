@@ -7,12 +7,14 @@
 // (medians of opens 6-15 and 291-300), late_ratio; records_ms, what making the 300 records costs
 // the baseline before it loads (not part of load_ms), and ratio_with_records against both. The
 // argument adds request flags: 0 as reopening opens them (a status text each), 0x1000 quiet.
+// QM_BENCH_ITERATIONS sets the runs per argument (1 for a profiler run; default 5).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -148,6 +150,12 @@ void BM_Open300(benchmark::State& state)
     state.counters["late_ratio"] = earlyTotal > 0 ? lateTotal / earlyTotal : 0;
 }
 // 0: as reopening opens them, a status text each; 0x1000: quiet.
-BENCHMARK(BM_Open300)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(0x1000);
+int iterations()
+{
+    const char* given = std::getenv("QM_BENCH_ITERATIONS");
+    const int n = given ? std::atoi(given) : 0;
+    return n > 0 ? n : 5;
+}
+BENCHMARK(BM_Open300)->Unit(benchmark::kMillisecond)->Iterations(iterations())->Arg(0)->Arg(0x1000);
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "KyStatusBar.h"
 #include "TResultsWindow.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTest>
@@ -279,6 +280,47 @@ TEST_F(StatusBar, WithTheLinksSheetActiveTheLinkSummaryShowsInstead)
     bar->updateStatusBarText();
     EXPECT_EQ(summaries.size(), 1u);
     EXPECT_EQ(markup(), "");
+}
+
+// ---- painting ----
+
+// Counts the paints of one widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST_F(StatusBar, MessagesInQuickSuccessionPaintOnceAtOnceAndTheRestLater)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(static_cast<int>(KyStatusBar::PaintEveryMs) + 20);
+    PaintCounter counter(bar->panel(3));
+    QElapsedTimer quick;
+    quick.start();
+    show(u"Opened a.html", 0);
+    const int first = counter.paints;
+    show(u"Opened b.html", 0);
+    show(u"Opened c.html", 0);
+    const int afterThree = counter.paints;
+    // Every text is there at once, painted or not.
+    EXPECT_EQ(rendered(), "Opened c.html");
+    if (quick.elapsed() >= KyStatusBar::PaintEveryMs) GTEST_SKIP() << "the machine was too slow to tell";
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(afterThree, 1);
+    // The event loop paints the latest one; after the pause the next message paints at once again.
+    QTest::qWait(static_cast<int>(KyStatusBar::PaintEveryMs) + 20);
+    EXPECT_GE(counter.paints, 2);
+    const int settled = counter.paints;
+    show(u"Opened d.html", 0);
+    EXPECT_EQ(counter.paints, settled + 1);
 }
 
 // ---- the state panels ----
