@@ -12,7 +12,6 @@
 #include "KyStatusBar.h"
 #include "TQMVQEForm.h"
 
-#include <QElapsedTimer>
 
 #include <optional>
 #include <vector>
@@ -33,43 +32,23 @@ private:
     std::unique_ptr<TQMVQEForm::SaveAllEncodingRecord>& record;
 };
 
-// A tab row lays out all its tabs whenever one caption changes, and the status bar paints every
-// message at once: over many documents that costs more than writing them. While Save All walks the
-// documents, the saved ones' tabs wait for one refresh at the end, and the status bar paints its
-// latest message every ProgressMs.
+// A tab row lays out all its tabs whenever one caption changes: over many documents that costs
+// more than writing them. While Save All walks the documents, the saved ones' tabs wait for one
+// refresh at the end (the status bar limits its own painting of the progress messages).
 class SaveAllBatch {
 public:
-    static constexpr qint64 ProgressMs = 100;
-
-    explicit SaveAllBatch(TQMVQEForm& form) : form(form), painting(form.HTMLStatusBar->updatesEnabled())
-    {
-        form.tabsToRefresh = &saved;
-        form.HTMLStatusBar->setUpdatesEnabled(false);
-        shown.start();
-    }
+    explicit SaveAllBatch(TQMVQEForm& form) : form(form) { form.tabsToRefresh = &saved; }
     ~SaveAllBatch()
     {
         form.tabsToRefresh = nullptr;
-        form.HTMLStatusBar->setUpdatesEnabled(painting);
         form.refreshTabsAfterSaving(saved);
     }
     SaveAllBatch(const SaveAllBatch&) = delete;
     SaveAllBatch& operator=(const SaveAllBatch&) = delete;
 
-    void progress()
-    {
-        if (!painting || shown.elapsed() < ProgressMs) return;
-        form.HTMLStatusBar->setUpdatesEnabled(true);
-        form.HTMLStatusBar->repaint();
-        form.HTMLStatusBar->setUpdatesEnabled(false);
-        shown.restart();
-    }
-
 private:
     TQMVQEForm& form;
-    const bool painting;
     std::vector<fileinfoclass*> saved;
-    QElapsedTimer shown;
 };
 
 }  // namespace
@@ -157,7 +136,6 @@ void TQMVQEForm::saveALLFiles()
                 QTabBar* control = tabControlShowing(document);
                 if (!control) continue;
                 const int result = saveFileTab(control, document, nullptr, SaveAllFlags | run);
-                batch.progress();
                 if (result == 1 || result < 0) break;
             }
         }
