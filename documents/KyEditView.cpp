@@ -104,8 +104,18 @@ void KyEditView::setLineStylesShown(bool on)
     }
 }
 
+void KyEditView::refreshSchemes()
+{
+    if (shown && applied.document == shown && applied.schemes == shown->schemes && applied.color == shown->colorScheme()
+        && applied.syntax == shown->syntaxScheme() && applied.separators == shown->separators)
+        return;
+    applySchemes();
+}
+
 void KyEditView::applySchemes()
 {
+    applied = {};
+    if (shown) applied = {shown, shown->schemes, shown->colorScheme(), shown->syntaxScheme(), shown->separators};
     const KySchemeSet::Scheme* color = nullptr;
     const KySchemeSet::Scheme* syntax = nullptr;
     if (shown && shown->schemes) {
