@@ -45,11 +45,46 @@ uint32_t flags40() { return prg && prg->configRecord ? prg->configRecord->flags4
 
 QTreeWidgetItem* messageRow(const msginfoclass* m, const QString& third)
 {
-    auto* item = new QTreeWidgetItem(QStringList{qs(m->typeName), qs(m->lineText), third});
+    auto* item = new QTreeWidgetItem(QStringList{qs(m->typeName), QString::fromStdU16String(m->lineText()), third});
     item->setData(0, KyResultsViews::RoleData, QVariant::fromValue(static_cast<void*>(const_cast<msginfoclass*>(m))));
     item->setData(0, KyResultsViews::RoleImage, m->imageIndex);
     return item;
 }
+
+// A row of the Main, Errors and Warnings lists: it reads its texts, data and image from its message
+// when the view asks, instead of holding copies (a result has thousands of rows). What a caller
+// sets on the row still comes first. The record empties the lists before its messages go
+// (KyResultsViews::forgetRecord).
+class MessageListRow : public QTreeWidgetItem {
+public:
+    explicit MessageListRow(const msginfoclass* message) : m(message) {}
+
+    QVariant data(int column, int role) const override
+    {
+        QVariant set = QTreeWidgetItem::data(column, role);
+        if (set.isValid()) return set;
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            switch (column) {
+            case 0: return qs(m->typeName);
+            case 1: return QString::fromStdU16String(m->lineText());
+            case 2: return qs(m->text);
+            default: return set;
+            }
+        }
+        if (column != 0) return set;
+        if (role == KyResultsViews::RoleData)
+            return QVariant::fromValue(static_cast<void*>(const_cast<msginfoclass*>(m)));
+        if (role == KyResultsViews::RoleImage) return m->imageIndex;
+        if (role == Qt::DecorationRole) {
+            KyResultsViews* views = KyGetResultsViews();
+            if (views && m->imageIndex >= 0 && m->imageIndex < 5) return views->images[m->imageIndex];
+        }
+        return set;
+    }
+
+private:
+    const msginfoclass* m;
+};
 
 void setRowImage(QTreeWidgetItem* item, int imageIndex)
 {
@@ -251,9 +286,7 @@ int fileinfoclass::updateMessageResults(QTreeWidget* view, uint32_t flags)
         const bool wanted = (flags & 0x100) ? m->type == msginfoclass::TypeError
                                             : (flags & 0x200) ? m->type == msginfoclass::TypeWarning : m->inMainList != 0;
         if (!wanted) continue;
-        QTreeWidgetItem* row = messageRow(m, qs(m->text));
-        if (m->imageIndex >= 0) setRowImage(row, m->imageIndex);
-        rows.append(row);
+        rows.append(new MessageListRow(m));
         if (m->line > 9999) wideLine = true;
     }
     view->addTopLevelItems(rows);
