@@ -86,6 +86,39 @@ private:
     const msginfoclass* m;
 };
 
+// A row of the tag counts: the name, then used, start tags, end tags and the percent of end tags
+// (start tags 0: "-"), written out only when the view or a sort asks.
+class TagCountRow : public QTreeWidgetItem {
+public:
+    TagCountRow(QTreeWidget* list, const QString& name, uint64_t used, uint64_t start, uint64_t end)
+        : QTreeWidgetItem(list), used(used), start(start), end(end)
+    {
+        setText(0, name);
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        QVariant set = QTreeWidgetItem::data(column, role);
+        if (set.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return set;
+        switch (column) {
+        case 1: return QString::number(used);
+        case 2: return QString::number(start);
+        case 3: return QString::number(end);
+        case 4: {
+            if (start == 0) return QStringLiteral("-");
+            const float percent = static_cast<float>(end) / static_cast<float>(start) * 100.0f;
+            return QString::asprintf("%.2f", static_cast<double>(percent));
+        }
+        default: return set;
+        }
+    }
+
+private:
+    uint64_t used;
+    uint64_t start;
+    uint64_t end;
+};
+
 void setRowImage(QTreeWidgetItem* item, int imageIndex)
 {
     item->setData(0, KyResultsViews::RoleImage, imageIndex);
@@ -451,17 +484,7 @@ int fileinfoclass::updateStructureResults(uint32_t flags)
         const uint64_t start = static_cast<uint64_t>(QXEGetInteger2EZ(results, QXETagStarts, i));
         const uint64_t end = static_cast<uint64_t>(QXEGetInteger2EZ(results, QXETagEnds, i));
         const uint64_t used = static_cast<uint64_t>(QXEGetInteger2EZ(results, QXETagUses, i));
-        auto* row = new QTreeWidgetItem(list);
-        row->setText(0, tag);
-        row->setText(1, QString::number(used));
-        row->setText(2, QString::number(start));
-        row->setText(3, QString::number(end));
-        if (start == 0) {
-            row->setText(4, QStringLiteral("-"));
-        } else {
-            const float percent = static_cast<float>(end) / static_cast<float>(start) * 100.0f;
-            row->setText(4, QString::asprintf("%.2f", static_cast<double>(percent)));
-        }
+        new TagCountRow(list, tag, used, start, end);
     }
     setTag(list, this);
     sortTagCount(-1, 0);
