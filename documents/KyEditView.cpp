@@ -22,6 +22,10 @@ KyEditView::KyEditView(QWidget* parent) : QsciScintilla(parent)
     SendScintilla(SCI_MARKERDEFINE, KyEditDocument::MessageMarker, SC_MARK_EMPTY);
     setLineStylesShown(true);
     setFlashColor(-1);
+    // As in the document's hidden control: nothing listens for marker and indicator changes, and
+    // every view of a validated document would signal each of its tens of thousands of marks.
+    SendScintilla(SCI_SETMODEVENTMASK,
+                  SC_MODEVENTMASKALL & ~static_cast<unsigned long>(SC_MOD_CHANGEMARKER | SC_MOD_CHANGEINDICATOR));
     connect(this, &QsciScintillaBase::SCN_CHARADDED, [this](int ch) {
         if (charFromCommand || !afterCommand) return;
         afterCommand(*this, sedChar, static_cast<char16_t>(ch));
@@ -104,8 +108,18 @@ void KyEditView::setLineStylesShown(bool on)
     }
 }
 
+void KyEditView::refreshSchemes()
+{
+    if (shown && applied.document == shown && applied.schemes == shown->schemes && applied.color == shown->colorScheme()
+        && applied.syntax == shown->syntaxScheme() && applied.separators == shown->separators)
+        return;
+    applySchemes();
+}
+
 void KyEditView::applySchemes()
 {
+    applied = {};
+    if (shown) applied = {shown, shown->schemes, shown->colorScheme(), shown->syntaxScheme(), shown->separators};
     const KySchemeSet::Scheme* color = nullptr;
     const KySchemeSet::Scheme* syntax = nullptr;
     if (shown && shown->schemes) {

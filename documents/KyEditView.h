@@ -17,9 +17,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class KyEditDocument;
+class KySchemeSet;
 
 // The editor commands of the views (keys and callers name them).
 enum EditorCommand {
@@ -89,12 +91,23 @@ public:
 
     // Applies the document's colour and syntax schemes (the document calls it when they change).
     void applySchemes();
+    // applySchemes, unless the view already shows this document with these schemes and separators:
+    // a new lexer restyles the whole text.
+    void refreshSchemes();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     KyEditDocument* shown = nullptr;
+    // What applySchemes last applied; the set is held so that its address stays its own.
+    struct Applied {
+        const KyEditDocument* document = nullptr;
+        std::shared_ptr<const KySchemeSet> schemes;
+        std::u16string color;
+        std::u16string syntax;
+        std::u16string separators;
+    } applied;
     bool charFromCommand = false;
     void runCommand(EditorCommand command, char16_t arg, const std::u16string& text);
     void indentToPrevious();

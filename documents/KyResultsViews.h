@@ -6,7 +6,9 @@
 //
 // A view names the record it shows in its "Tag" property (viewTag, setViewTag). A row of a list or
 // tree carries its message, tag entry or record as RoleData and its image index as RoleImage;
-// a sheet tab carries its image index as the tab bar's tab data. User-interface thread only.
+// a sheet tab carries its image index as the tab bar's tab data. The rows of the Main, Errors and
+// Warnings lists read their texts from their message when shown, so a record empties the views
+// tagged with it (forgetRecord) before its messages go. User-interface thread only.
 #pragma once
 
 #include <QIcon>

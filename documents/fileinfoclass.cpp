@@ -449,7 +449,8 @@ int fileinfoclass::reset_Handles(unsigned int flags)
         clearMessages();
         if (KyResultsViews* views = KyGetResultsViews()) views->forgetRecord(this);
         docFlags &= ~DOC_RESULT_LOADED;
-        deleteEditDoc(resultDoc);
+        // Kept for the next result's structure (loadEditFromResult), without the old one.
+        if (resultDoc) resultDoc->clear();
     }
     return result;
 }

@@ -275,7 +275,7 @@ public:
     bool bom = false;
     bool localFile = false;
     QWidget* resultsView = nullptr;        // not owned
-    KyEditDocument* resultDoc = nullptr;   // owned
+    KyEditDocument* resultDoc = nullptr;   // owned; emptied, not freed, when the result goes
     QWidget* tagCountView = nullptr;       // not owned
     QWidget* linksView = nullptr;          // not owned
     QWidget* lineResultsView = nullptr;    // not owned

@@ -69,6 +69,12 @@ bool lineValue(const std::u16string& text, long long& value)
 
 int sign(long long v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
+// An empty text takes no buffer.
+void setIfAny(StrStore& out, const char16_t* text)
+{
+    if (text && *text) out.setString(text);
+}
+
 }  // namespace
 
 // ---- attaching a result ----
@@ -109,6 +115,9 @@ void fileinfoclass::clearMessages()
         for (size_t i = 0; i < messages.size(); ++i)
             if (msginfoclass* m = messages.at(i)) m->markNumber = -1;
     }
+    // The lists' rows read their messages: they go first.
+    if (messages.size())
+        if (KyResultsViews* views = KyGetResultsViews()) views->forgetRecord(this);
     messages.clear();
     delete messages.options;
     messages.options = nullptr;
@@ -165,11 +174,13 @@ void fileinfoclass::update_msginfoarray()
         m->spanLength = static_cast<int32_t>(QXEGetInteger2EZ(results, QXEMessageSpan, i));
         // A failed query (negative) is no flags, not all of them.
         m->flags = static_cast<uint32_t>(std::max<int64_t>(0, QXEGetInteger2EZ(results, QXEMessageFlags, i)));
-        m->text.setString(QXEGetString2W(results, QXEMessageText, i));
-        if (const char16_t* exact = QXEGetString2W(results, QXEMessageExactText, i)) m->matchText = std::make_unique<StrStore>(exact);
-        m->category.setString(QXEGetString2W(results, QXEMessageCategory, i));
+        setIfAny(m->text, QXEGetString2W(results, QXEMessageText, i));
+        // Most engines give the text itself: it is held once.
+        if (const char16_t* exact = QXEGetString2W(results, QXEMessageExactText, i); exact && KyWide::cmp(exact, m->text.c_str()) != 0)
+            m->matchText = std::make_unique<StrStore>(exact, StrStore::FlagExactCapacity);
+        setIfAny(m->category, QXEGetString2W(results, QXEMessageCategory, i));
         m->messageId = static_cast<int32_t>(QXEGetInteger2EZ(results, QXEMessageId, i));
-        m->typeName.setString(QXEGetString6W(QXETypeNames, m->type));
+        setIfAny(m->typeName, QXEGetString6W(QXETypeNames, m->type));
 
         bool grouped = true;
         const bool style = (m->flags & msginfoclass::FlagStyle) != 0;
@@ -218,7 +229,6 @@ void fileinfoclass::update_msginfoarray()
             else if (grouped)
                 ++counters[CounterGroupedFirst + m->imageIndex];
         }
-        if (m->line > 0) m->lineText.setString(KyWide::decimal(m->line).c_str());
     }
     for (int group = 0; group < 4; ++group) {
         int sum = 0;
@@ -295,7 +305,6 @@ void fileinfoclass::updateMessagesFromBookmarks()
         if (now <= 0 || now == m->line) continue;
         m->line = now;
         QXESetInteger2(results, QXEMessageLine, m->messageNumber, static_cast<int32_t>(now));
-        m->lineText.setString(KyWide::decimal(now).c_str());
         changed = true;
     }
     if (changed) updateLineHighlighting();
@@ -416,8 +425,9 @@ int fileinfoclass::loadEditFromResult(int64_t handle, uint32_t flags)
         updateForFileSavedStatusChange();
     }
     if ((flags & 2) && !(docFlags & DOC_RESULT_LOADED)) {
-        deleteEditDoc(resultDoc);
-        resultDoc = new KyEditDocument();
+        // The same document takes each new structure: the views showing it keep their lexer, whereas a
+        // new document would have them restyle its whole text.
+        if (!resultDoc) resultDoc = new KyEditDocument();
         KyInitializeEditDoc(resultDoc, 1);
         resultDoc->clear();
         if (handle >= 0 && QXEIsBound()) {

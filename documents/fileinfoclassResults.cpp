@@ -45,11 +45,79 @@ uint32_t flags40() { return prg && prg->configRecord ? prg->configRecord->flags4
 
 QTreeWidgetItem* messageRow(const msginfoclass* m, const QString& third)
 {
-    auto* item = new QTreeWidgetItem(QStringList{qs(m->typeName), qs(m->lineText), third});
+    auto* item = new QTreeWidgetItem(QStringList{qs(m->typeName), QString::fromStdU16String(m->lineText()), third});
     item->setData(0, KyResultsViews::RoleData, QVariant::fromValue(static_cast<void*>(const_cast<msginfoclass*>(m))));
     item->setData(0, KyResultsViews::RoleImage, m->imageIndex);
     return item;
 }
+
+// A row of the Main, Errors and Warnings lists: it reads its texts, data and image from its message
+// when the view asks, instead of holding copies (a result has thousands of rows). What a caller
+// sets on the row still comes first. The record empties the lists before its messages go
+// (KyResultsViews::forgetRecord).
+class MessageListRow : public QTreeWidgetItem {
+public:
+    explicit MessageListRow(const msginfoclass* message) : m(message) {}
+
+    QVariant data(int column, int role) const override
+    {
+        QVariant set = QTreeWidgetItem::data(column, role);
+        if (set.isValid()) return set;
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            switch (column) {
+            case 0: return qs(m->typeName);
+            case 1: return QString::fromStdU16String(m->lineText());
+            case 2: return qs(m->text);
+            default: return set;
+            }
+        }
+        if (column != 0) return set;
+        if (role == KyResultsViews::RoleData)
+            return QVariant::fromValue(static_cast<void*>(const_cast<msginfoclass*>(m)));
+        if (role == KyResultsViews::RoleImage) return m->imageIndex;
+        if (role == Qt::DecorationRole) {
+            KyResultsViews* views = KyGetResultsViews();
+            if (views && m->imageIndex >= 0 && m->imageIndex < 5) return views->images[m->imageIndex];
+        }
+        return set;
+    }
+
+private:
+    const msginfoclass* m;
+};
+
+// A row of the tag counts: the name, then used, start tags, end tags and the percent of end tags
+// (start tags 0: "-"), written out only when the view or a sort asks.
+class TagCountRow : public QTreeWidgetItem {
+public:
+    TagCountRow(QTreeWidget* list, const QString& name, uint64_t used, uint64_t start, uint64_t end)
+        : QTreeWidgetItem(list), used(used), start(start), end(end)
+    {
+        setText(0, name);
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        QVariant set = QTreeWidgetItem::data(column, role);
+        if (set.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return set;
+        switch (column) {
+        case 1: return QString::number(used);
+        case 2: return QString::number(start);
+        case 3: return QString::number(end);
+        case 4: {
+            if (start == 0) return QStringLiteral("-");
+            const float percent = static_cast<float>(end) / static_cast<float>(start) * 100.0f;
+            return QString::asprintf("%.2f", static_cast<double>(percent));
+        }
+        default: return set;
+        }
+    }
+
+private:
+    uint64_t used;
+    uint64_t start;
+    uint64_t end;
+};
 
 void setRowImage(QTreeWidgetItem* item, int imageIndex)
 {
@@ -251,9 +319,7 @@ int fileinfoclass::updateMessageResults(QTreeWidget* view, uint32_t flags)
         const bool wanted = (flags & 0x100) ? m->type == msginfoclass::TypeError
                                             : (flags & 0x200) ? m->type == msginfoclass::TypeWarning : m->inMainList != 0;
         if (!wanted) continue;
-        QTreeWidgetItem* row = messageRow(m, qs(m->text));
-        if (m->imageIndex >= 0) setRowImage(row, m->imageIndex);
-        rows.append(row);
+        rows.append(new MessageListRow(m));
         if (m->line > 9999) wideLine = true;
     }
     view->addTopLevelItems(rows);
@@ -418,17 +484,7 @@ int fileinfoclass::updateStructureResults(uint32_t flags)
         const uint64_t start = static_cast<uint64_t>(QXEGetInteger2EZ(results, QXETagStarts, i));
         const uint64_t end = static_cast<uint64_t>(QXEGetInteger2EZ(results, QXETagEnds, i));
         const uint64_t used = static_cast<uint64_t>(QXEGetInteger2EZ(results, QXETagUses, i));
-        auto* row = new QTreeWidgetItem(list);
-        row->setText(0, tag);
-        row->setText(1, QString::number(used));
-        row->setText(2, QString::number(start));
-        row->setText(3, QString::number(end));
-        if (start == 0) {
-            row->setText(4, QStringLiteral("-"));
-        } else {
-            const float percent = static_cast<float>(end) / static_cast<float>(start) * 100.0f;
-            row->setText(4, QString::asprintf("%.2f", static_cast<double>(percent)));
-        }
+        new TagCountRow(list, tag, used, start, end);
     }
     setTag(list, this);
     sortTagCount(-1, 0);

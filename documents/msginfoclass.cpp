@@ -1,6 +1,7 @@
 // One validation message: its export text, category flag and image index.
 #include "msginfoclass.h"
 
+#include "KyWide.h"
 #include "fileinfoclass.h"
 
 msginfoclass::~msginfoclass()
@@ -31,6 +32,11 @@ void msginfoclass::getMessageExportText(StrStore& out, bool append) const
         out.append(u") ");
     }
     out.append(text.c_str());
+}
+
+std::u16string msginfoclass::lineText() const
+{
+    return line > 0 ? KyWide::decimal(line) : std::u16string();
 }
 
 int msginfoclass::getFileInfoCatFlags() const

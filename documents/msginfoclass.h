@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "StrStore.h"
 
@@ -48,22 +49,27 @@ public:
     // The list image of a message type: 1 -> 0, 2 -> 1, 4 -> 2, 3 -> 3, else -1.
     static int imageIndexOfType(int32_t type);
 
+    // The line as the lists show it: empty for none (0 or less).
+    std::u16string lineText() const;
+
+    // Texts start without a buffer and take only what they hold: a result has thousands of messages.
     int32_t character = -1;
     int32_t spanLength = -1;
     int32_t messageNumber = -1;    // 1-based index in the engine result
     int32_t markNumber = -1;
-    StrStore text;
+    StrStore text{0, 0, 0};
     int32_t type = -1;
     int32_t imageIndex = -1;
     int32_t inMainList = 0;
     int64_t line = -1;
-    StrStore typeName;
-    StrStore lineText;
+    StrStore typeName{0, 0, 0};
     fileinfoclass* document = nullptr;   // not owned
     uint32_t flags = 0;
     int32_t messageId = -1;
-    StrStore category;
-    std::unique_ptr<StrStore> matchText;  // null when the engine gives none
+    StrStore category{0, 0, 0};
+    std::unique_ptr<StrStore> matchText;  // null when the engine gives none or the text itself
+    // The text the engine matched: matchText, else the text.
+    const StrStore& exactText() const { return matchText ? *matchText : text; }
 };
 
 // A message category: its name, the bold name the trees show, and its options: [0] the most

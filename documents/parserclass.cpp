@@ -253,7 +253,8 @@ void parserclass::set(parserclass* entry, KyEditDocument* document, unsigned int
         document->setSchemes((options & SetDark) ? u"default-dark" : u"default", none ? u"" : entry->key.c_str());
     }
     document->separators = entry->delimiters.c_str();
-    for (KyEditView* view : document->views()) view->applySchemes();
+    // Views already showing these schemes keep their lexer: a new one restyles the whole text.
+    for (KyEditView* view : document->views()) view->refreshSchemes();
 }
 
 void parserclass::set(parserclass* entry, KyEditView* view, unsigned int options)

@@ -174,6 +174,36 @@ TEST_F(DocumentRecord, ApplyingAnEntrySetsSchemesAndSeparators)
     KyMasterEditDocument = nullptr;
 }
 
+TEST_F(DocumentRecord, ApplyingAnEntryAgainKeepsTheViewsLexer)
+{
+    box.buildParsers();
+    KyEditDocument master;
+    ASSERT_EQ(parserclass::loadLMDSchemes(box.parsers.get(), &master), 0);
+    KyMasterEditDocument = &master;
+    fileinfoclass record(nullptr);
+    KyEditView view;
+    view.showDocument(record.editDoc);
+    parserclass* html = parserclass::getParserClassPointer(box.parsers.get(), 1, 0, u"html");
+    ASSERT_NE(html, nullptr);
+    parserclass::set(html, record.editDoc, 0);
+    QsciLexer* lexer = view.lexer();
+    ASSERT_NE(lexer, nullptr);
+    // The same entry again: nothing changed, so the view keeps its lexer (a new one restyles the text).
+    parserclass::set(html, record.editDoc, 0);
+    EXPECT_EQ(view.lexer(), lexer);
+    // Other separators, then another colour scheme: applied again.
+    const StrStore delimiters(html->delimiters.c_str());
+    html->delimiters.setString(u" <>");
+    parserclass::set(html, record.editDoc, 0);
+    EXPECT_NE(view.lexer(), lexer);
+    lexer = view.lexer();
+    html->delimiters.setString(delimiters.c_str());
+    parserclass::set(html, record.editDoc, parserclass::SetDark);
+    EXPECT_NE(view.lexer(), lexer);
+    EXPECT_EQ(u8(record.editDoc->colorScheme()), "default-dark");
+    KyMasterEditDocument = nullptr;
+}
+
 TEST_F(DocumentRecord, UpdateGivesAKindAndItsScheme)
 {
     box.buildParsers();

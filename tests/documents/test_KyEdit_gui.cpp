@@ -2,6 +2,7 @@
 // inserted editing keys through the command hooks, views sharing a document, highlighting, the
 // dispatchers' error numbers and the hand-off of lines to an engine job (against the spy engine).
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "../engine/EngineTestSupport.h"
@@ -146,6 +147,24 @@ TEST(KyEditSharing, TwoViewsOfOneDocumentSeeEachOther)
     EXPECT_EQ(doc.markerCount(KyEditDocument::MarkerSetLineStyles), 1u);
     EXPECT_EQ(KyEdit::getLineStyle(&doc, 0), 2);
     EXPECT_EQ(KyEdit::getLineStyle(&doc, 2), 0);
+}
+
+TEST(KyEditSharing, ViewsSignalTextChangesButNotMarks)
+{
+    KyEditDocument doc;
+    doc.setText(u"first\nsecond\n");
+    KyEditView view;
+    view.showDocument(&doc);
+    QSignalSpy modified(&view, &QsciScintillaBase::SCN_MODIFIED);
+    QSignalSpy text(&view, &QsciScintilla::textChanged);
+    // A validation sets a mark per message: no view hears of them.
+    ASSERT_TRUE(doc.setMarker(KyEditDocument::MarkerSetMessages, u"mark0", 1, 2));
+    ASSERT_TRUE(doc.setMarker(KyEditDocument::MarkerSetMessages, u"mark1", 0, 1));
+    EXPECT_EQ(modified.count(), 0);
+    EXPECT_NE(view.SendScintilla(QsciScintillaBase::SCI_MARKERGET, 1), 0);
+    doc.insertText(0, u"x");
+    EXPECT_GT(modified.count(), 0);
+    EXPECT_GT(text.count(), 0);
 }
 
 TEST(KyEditSchemes, ATagIsColouredUnlikePlainText)

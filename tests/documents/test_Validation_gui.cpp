@@ -286,7 +286,7 @@ TEST_F(Validation, MarksFollowEditsAndTellTheEngine)
     mark();
     record->updateMessagesFromBookmarks();
     EXPECT_EQ(record->messages.at(0)->line, 14);
-    EXPECT_EQ(u8(record->messages.at(0)->lineText.c_str()), "14");
+    EXPECT_EQ(u8(record->messages.at(0)->lineText().c_str()), "14");
     EXPECT_TRUE(called(spyCall("QXESetInteger2", 777, QXEMessageLine, 1, 14)));
 }
 

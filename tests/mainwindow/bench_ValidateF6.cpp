@@ -98,8 +98,9 @@ struct Setup {
         form.reset();
         QXEFreeHandle(0, QXEFreeAll);
     }
-    // The engine's run alone; the result handle, which the caller frees.
-    int64_t engineRun() const
+    // The engine's run alone; the result handle, which the caller frees. Not inlined, so that a profiler
+    // can count it alone (valgrind --toggle-collect).
+    [[gnu::noinline]] int64_t engineRun() const
     {
         const int64_t job = QXEGetNewHandle(QXEKindJob);
         QXESetInteger(job, QXEJobIntSourceOption, 0);
@@ -111,7 +112,7 @@ struct Setup {
         return results;
     }
     // F6 until the lists are filled.
-    int f6()
+    [[gnu::noinline]] int f6()
     {
         form->actions.find(u"validateCurrentItem")->trigger();
         QCoreApplication::processEvents();

@@ -13,6 +13,7 @@
 #include "TResultsWindow.h"
 #include "fileinfoclass.h"
 #include "interfaceclass.h"
+#include "msginfoclass.h"
 #include "qxespy.h"
 
 #include <QHeaderView>
@@ -112,6 +113,62 @@ TEST_F(ResultsWindow, CaptionsCountAndImagesShowTheWorstType)
     record->results = -1;
     record->reset_Handles(1 | 8);
     EXPECT_EQ(views().resultsList->topLevelItemCount(), 0);
+}
+
+TEST_F(ResultsWindow, MessageRowsReadTheirMessagesAndGoBeforeThem)
+{
+    record->editDoc->setText(u"a\r\nb");
+    scriptResult({{1, 2}, {2, 0}});
+    views().setActiveSheet(KyResultsViews::MainSheet);
+    record->updateResults(0);
+    QTreeWidget* list = views().resultsList;
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QTreeWidgetItem* row = list->topLevelItem(i);
+        const msginfoclass* m = record->messages.at(static_cast<size_t>(i));
+        EXPECT_EQ(KyResultsViews::rowData(row), m);
+        EXPECT_EQ(row->text(0).toStdU16String(), m->typeName.c_str());
+        EXPECT_EQ(row->text(2).toStdU16String(), m->text.c_str());
+        EXPECT_EQ(row->data(0, KyResultsViews::RoleImage).toInt(), i);
+        EXPECT_FALSE(row->icon(0).isNull());
+    }
+    EXPECT_EQ(text(list->topLevelItem(0)->text(1)), "2");
+    EXPECT_EQ(text(list->topLevelItem(1)->text(1)), "");   // no line
+    // What is set on a row comes before its message.
+    list->topLevelItem(0)->setText(2, QStringLiteral("own"));
+    EXPECT_EQ(text(list->topLevelItem(0)->text(2)), "own");
+    window.repaint();
+    EXPECT_FALSE(coretest::isBlank(list->viewport()->grab().toImage()));
+    // Another record copied over this one takes its messages away: the list is emptied first.
+    fileinfoclass other(nullptr);
+    record->copyFrom(&other, 0);
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+}
+
+TEST_F(ResultsWindow, ANewStructureGoesIntoTheShownDocument)
+{
+    record->editDoc->setText(u"<!DOCTYPE html>\n<html><head><title>t</title></head>\n<body><p>one</p></body></html>");
+    record->forcedKind = 1;
+    ASSERT_EQ(runValidation(record.get(), 0, 0), 0);
+    views().setActiveSheet(KyResultsViews::StructureSheet);
+    record->updateResults(0);
+    KyEditDocument* shown = views().structureEdit->editDocument();
+    ASSERT_EQ(shown, record->resultDoc);
+    QsciLexer* lexer = views().structureEdit->lexer();
+    const int64_t lines = shown->lineCount();
+    record->editDoc->setText(u"<!DOCTYPE html>\n<html><head><title>t</title></head>\n<body><p>one</p>\n<ul><li>a</li></ul>"
+                             u"<div><p>two</p></div></body></html>");
+    ASSERT_EQ(runValidation(record.get(), 0, 0), 0);
+    record->updateResults(0);
+    // The same document with the new structure: the views keep their lexer.
+    EXPECT_EQ(record->resultDoc, shown);
+    EXPECT_EQ(views().structureEdit->editDocument(), shown);
+    EXPECT_EQ(views().structureEdit2->editDocument() ? views().structureEdit2->editDocument() : shown, shown);
+    EXPECT_GT(shown->lineCount(), lines);
+    EXPECT_EQ(views().structureEdit->lexer(), lexer);
+    // The result went: so did its structure.
+    record->reset_Handles(1);
+    EXPECT_EQ(record->resultDoc->length(), 0);
 }
 
 TEST_F(ResultsWindow, TheLineListShowsTheCaretLine)
