@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -129,6 +130,22 @@ protected:
         return nullptr;
     }
     std::string caption() const { return form->windowTitle().toStdString(); }
+    // The Open Documents window's rows in name order: each row's caption, and whether its record
+    // is open.
+    Names openRows() const
+    {
+        Names out;
+        QTreeWidget* list = form->resultsWindow->views.openedList;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const void* record = KyResultsViews::rowData(list->topLevelItem(i));
+            bool open = false;
+            for (size_t d = 0; d < program->runtime.documents->size(); ++d)
+                open |= program->runtime.documents->at(d) == record;
+            out.push_back(list->topLevelItem(i)->text(0).toStdString() + (open ? "" : " (closed)"));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
     std::string changedPanel() const { return form->HTMLStatusBar->panelText(2).toStdString(); }
     std::string status() const { return form->HTMLStatusBar->panelText(3).toStdString(); }
     std::vector<std::string> boxTexts() const
@@ -173,6 +190,7 @@ TEST_F(EndToEnd, TheStartUpListOpensIntoBothPanesAndTheTabsCycleMarkAndClose)
     fileinfoclass* b = byName("b.html");
     ASSERT_TRUE(a && b);
     EXPECT_EQ(form->LMDEdit1->editDocument(), b->editDoc) << "the last one opened is shown";
+    EXPECT_EQ(openRows(), (Names{"a.html", "b.html"})) << "the Open Documents window";
 
     // Ctrl+Tab and Ctrl+Shift+Tab wrap at both ends; the view and the caption follow.
     const struct {
@@ -214,6 +232,7 @@ TEST_F(EndToEnd, TheStartUpListOpensIntoBothPanesAndTheTabsCycleMarkAndClose)
     EXPECT_EQ(tabTexts(2), (Names{"a.html", "[Untitled]"}));
     EXPECT_EQ(status(), green("Closed \"b.html\"."));
     EXPECT_TRUE(sandbox.boxes.boxes.empty());
+    EXPECT_EQ(openRows(), (Names{"[Untitled]", "a.html"}));
 
     // A changed a is asked about; Cancel keeps it and its text.
     press(Qt::Key_Tab, Qt::ControlModifier);
@@ -382,6 +401,111 @@ TEST_F(EndToEnd, TheDocumentsLeftOpenComeBackInTheNextWindow)
     int guard = -1;
     EXPECT_TRUE(readSetting(TQMVQEForm::EditorKey, TQMVQEForm::ReopeningLastDocsValue, guard));
     EXPECT_EQ(guard, 0);
+}
+
+// ---- validating ----
+
+// F6 with the real engine: the results window shows the engine's counts, the caret goes to the
+// first message, Alt+Down/Alt+Up and a click walk the messages with the caret, the warning's line
+// is marked yellow, and after a fix F6 counts fewer.
+TEST_F(EndToEnd, F6FillsTheResultsWindowAndTheMessagesAreWalkedWithTheCaret)
+{
+    program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
+    start({"checked.html"});
+    ASSERT_TRUE(program->runtime.isEngineLoaded());
+    // Full validation (the stored default reports errors only); flashes end soon.
+    program->interfaceRecord->setDefaultJobSubtype(0);
+    program->configRecord->focusTime = 200;
+    fileinfoclass* page = byName("checked.html");
+    ASSERT_NE(page, nullptr);
+    KyResultsViews& views = form->resultsWindow->views;
+    auto sheetCaption = [&](KyResultsViews::Sheet sheet) {
+        return views.pageControl->tabText(views.tabIndex(sheet)).toStdString();
+    };
+    auto message = [](const QTreeWidgetItem* row) { return static_cast<const msginfoclass*>(KyResultsViews::rowData(row)); };
+    auto caretLine = [&] {
+        int line = 0, index = 0;
+        form->LMDEdit1->getCursorPosition(&line, &index);
+        return line + 1;
+    };
+    QTreeWidget* list = views.resultsList;
+    auto selected = [&] {
+        const QList<QTreeWidgetItem*> rows = list->selectedItems();
+        return rows.isEmpty() ? -1 : list->indexOfTopLevelItem(rows.first());
+    };
+
+    press(Qt::Key_F6);
+    ASSERT_GE(page->results, 0) << "F6 validated the page";
+    EXPECT_FALSE(form->ResultsPanel->isHidden()) << "the results window shows";
+    const int64_t errors = QXEGetIntegerEZ(page->results, QXEResultIntErrors);
+    const int64_t warnings = QXEGetIntegerEZ(page->results, QXEResultIntWarnings);
+    const int64_t all = QXEGetIntegerEZ(page->results, QXEResultIntMessages);
+    EXPECT_EQ(errors, 2) << "<zz> and <yy>";
+    EXPECT_GE(warnings, 1) << "the image without alt";
+    EXPECT_EQ(sheetCaption(KyResultsViews::MainSheet), "Main (" + std::to_string(all) + ")");
+    EXPECT_EQ(sheetCaption(KyResultsViews::ErrorsSheet), "Errors (" + std::to_string(errors) + ")");
+    ASSERT_EQ(list->topLevelItemCount(), all);
+    EXPECT_NE(status().find("#008000"), std::string::npos) << status();
+    EXPECT_NE(status().find(std::to_string(errors) + " errors, " + std::to_string(warnings) + " warning"), std::string::npos)
+        << status();
+    // The first message is the error on line 6; the caret stands there, its row selected.
+    ASSERT_EQ(message(list->topLevelItem(0))->line, 6);
+    EXPECT_EQ(message(list->topLevelItem(0))->type, QXETypeError);
+    EXPECT_EQ(selected(), 0);
+    EXPECT_EQ(caretLine(), 6);
+
+    // Alt+Down and Alt+Up move the list's selection and the caret together.
+    std::vector<int> rows;
+    for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+        press(key, Qt::AltModifier);
+        rows.push_back(selected());
+        ASSERT_GE(rows.back(), 0);
+        EXPECT_EQ(caretLine(), message(list->topLevelItem(rows.back()))->line) << "row " << rows.back();
+        EXPECT_EQ(page->currentMessage, message(list->topLevelItem(rows.back())));
+    }
+    EXPECT_EQ(rows, (std::vector<int>{1, 2, 3, 2}));
+    EXPECT_EQ(message(list->topLevelItem(3))->line, 8) << "the walk left the first line";
+
+    // A click on the second Errors row jumps to its line.
+    views.pageControl->setCurrentIndex(views.tabIndex(KyResultsViews::ErrorsSheet));
+    QTreeWidget* errorRows = views.errorsList;
+    ASSERT_EQ(errorRows->topLevelItemCount(), errors);
+    QTest::qWait(800);  // past the jump's de-bounce
+    QTreeWidgetItem* second = errorRows->topLevelItem(1);
+    QTest::mouseClick(errorRows->viewport(), Qt::LeftButton, {}, errorRows->visualItemRect(second).center());
+    EXPECT_EQ(caretLine(), message(second)->line);
+    EXPECT_EQ(message(second)->line, 10);
+
+    // The image's line (8) holds only a warning: it is drawn on yellow once the flashes are over.
+    const int warningLine = 8;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (message(list->topLevelItem(i))->line == warningLine) {
+            EXPECT_EQ(message(list->topLevelItem(i))->type, QXETypeWarning);
+        }
+    }
+    QTest::qWait(program->configRecord->focusTime + 200);
+    KyEditView* view = form->LMDEdit1;
+    view->viewport()->grab();  // the first paint pushes the line colours
+    const QImage image = view->viewport()->grab().toImage();
+    const long position = view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(warningLine - 1));
+    const long y = view->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, position)
+                   + view->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, static_cast<unsigned long>(warningLine - 1)) / 2;
+    EXPECT_EQ(image.pixelColor(image.width() - 8, static_cast<int>(y)), QColor(0xFF, 0xFF, 0x00));
+    EXPECT_FALSE(isBlank(form->grab().toImage()));
+
+    // The fix: <zz> goes; F6 counts one error fewer.
+    std::u16string text = page->editDoc->text();
+    const size_t bogus = text.find(u"<zz>x</zz>");
+    ASSERT_NE(bogus, std::u16string::npos);
+    form->LMDEdit1->setFocus();
+    page->editDoc->setText(text.substr(0, bogus) + u"x" + text.substr(bogus + 10));
+    press(Qt::Key_F6);
+    EXPECT_EQ(QXEGetIntegerEZ(page->results, QXEResultIntErrors), errors - 1);
+    EXPECT_EQ(sheetCaption(KyResultsViews::ErrorsSheet), "Errors (" + std::to_string(errors - 1) + ")");
+    EXPECT_EQ(sheetCaption(KyResultsViews::MainSheet),
+              "Main (" + std::to_string(QXEGetIntegerEZ(page->results, QXEResultIntMessages)) + ")");
+    EXPECT_LT(QXEGetIntegerEZ(page->results, QXEResultIntMessages), all);
+    EXPECT_TRUE(sandbox.boxes.boxes.empty());
 }
 
 }  // namespace
