@@ -1,10 +1,10 @@
 // The editor's document commands together, as a user meets them in the real window offscreen, on
 // fixtures copied to a temporary folder: documents given on the command line open into both panes
-// and the Open Documents window, are cycled, marked, made and closed with the mouse; typing, Ctrl+S, Save As and Ctrl+W write
-// and close as answered, and so does closing the window; the documents a run leaves open come back
-// in the next window with their code pages; a file changed on disk is named in the close question;
-// F6 with the real engine fills the results window, and Alt+Down/Alt+Up walk its messages with
-// the caret. Every box is answered by the recorder.
+// and the Open Documents window, are cycled, marked, made and closed with the mouse; typing,
+// Ctrl+S, Save As and Ctrl+W write and close as answered, and so does closing the window; the
+// documents a run leaves open come back in the next window with their code pages; a file changed
+// on disk is named in the close question; F6 with the real engine fills the results window, and
+// Alt+Down/Alt+Up walk its messages with the caret. Every box is answered by the recorder.
 #include "MainWindowTestSupport.h"
 
 #include "CommandArgumentStuff.h"
