@@ -118,10 +118,14 @@ protected:
     Names tabTexts(int pane) const
     {
         Names out;
-        for (int i = 0; i < tabs(pane)->count(); ++i) out.push_back(tabs(pane)->tabText(i).toStdString());
+        for (int i = 0; i < tabs(pane)->count(); ++i)
+            out.push_back(tabs(pane)->tabText(i).toStdString());
         return out;
     }
-    fileinfoclass* documentAt(int pane, int index) const { return tabinfoclass::getFileInfoClassPtr(tabs(pane), index); }
+    fileinfoclass* documentAt(int pane, int index) const
+    {
+        return tabinfoclass::getFileInfoClassPtr(tabs(pane), index);
+    }
     fileinfoclass* byName(const std::string& name) const
     {
         for (int i = 0; i < tabs(1)->count(); ++i)
@@ -151,7 +155,8 @@ protected:
     std::vector<std::string> boxTexts() const
     {
         std::vector<std::string> out;
-        for (const auto& box : sandbox.boxes.boxes) out.push_back(u8(box.text));
+        for (const auto& box : sandbox.boxes.boxes)
+            out.push_back(u8(box.text));
         return out;
     }
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -182,7 +187,8 @@ protected:
 TEST_F(EndToEnd, TheStartUpListOpensIntoBothPanesAndTheTabsCycleMarkAndClose)
 {
     start({"a.html", "b.html"});
-    for (int pane : {1, 2}) EXPECT_EQ(tabTexts(pane), (Names{"a.html", "b.html"})) << "pane " << pane;
+    for (int pane : {1, 2})
+        EXPECT_EQ(tabTexts(pane), (Names{"a.html", "b.html"})) << "pane " << pane;
     ASSERT_EQ(program->runtime.documents->size(), 2u) << "the placeholder made way";
     for (size_t i = 0; i < program->runtime.documents->size(); ++i)
         EXPECT_EQ(program->runtime.documents->at(i)->state & fileinfoclass::FIS_UNTITLED_PLACEHOLDER, 0u);
@@ -211,10 +217,12 @@ TEST_F(EndToEnd, TheStartUpListOpensIntoBothPanesAndTheTabsCycleMarkAndClose)
 
     // Typing marks a everywhere; undo back to the save point takes the marks away.
     type("<!-- x -->");
-    for (int pane : {1, 2}) EXPECT_EQ(tabTexts(pane), (Names{"a.html**", "b.html"})) << "pane " << pane;
+    for (int pane : {1, 2})
+        EXPECT_EQ(tabTexts(pane), (Names{"a.html**", "b.html"})) << "pane " << pane;
     EXPECT_EQ(caption(), path("a.html") + "**" + Suffix);
     EXPECT_EQ(changedPanel(), "CHANGED");
-    while (a->editDoc->isModified() && a->editDoc->canUndo()) press(Qt::Key_Z, Qt::ControlModifier);
+    while (a->editDoc->isModified() && a->editDoc->canUndo())
+        press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(u8(a->editDoc->text()), fixture("a.html"));
     EXPECT_EQ(tabTexts(1), (Names{"a.html", "b.html"}));
     EXPECT_EQ(caption(), path("a.html") + Suffix);
@@ -368,7 +376,8 @@ TEST_F(EndToEnd, TheDocumentsLeftOpenComeBackInTheNextWindow)
     const Names order = {"b.html", "a.html", "latin1.html"};
     ASSERT_EQ(tabTexts(1), order);
     std::vector<codepage_t> codePages;
-    for (const std::string& name : order) codePages.push_back(byName(name)->codePage);
+    for (const std::string& name : order)
+        codePages.push_back(byName(name)->codePage);
     EXPECT_EQ(codePages[2], 28605);
     press(Qt::Key_N, Qt::ControlModifier);
     type("<!-- nobody saves this -->");
@@ -386,7 +395,8 @@ TEST_F(EndToEnd, TheDocumentsLeftOpenComeBackInTheNextWindow)
 
     sandbox.boxes.boxes.clear();
     restart({});
-    for (int pane : {1, 2}) EXPECT_EQ(tabTexts(pane), order) << "pane " << pane;
+    for (int pane : {1, 2})
+        EXPECT_EQ(tabTexts(pane), order) << "pane " << pane;
     for (size_t i = 0; i < order.size(); ++i) {
         fileinfoclass* document = byName(order[i]);
         ASSERT_NE(document, nullptr) << order[i];
@@ -422,7 +432,9 @@ TEST_F(EndToEnd, F6FillsTheResultsWindowAndTheMessagesAreWalkedWithTheCaret)
     auto sheetCaption = [&](KyResultsViews::Sheet sheet) {
         return views.pageControl->tabText(views.tabIndex(sheet)).toStdString();
     };
-    auto message = [](const QTreeWidgetItem* row) { return static_cast<const msginfoclass*>(KyResultsViews::rowData(row)); };
+    auto message = [](const QTreeWidgetItem* row) {
+        return static_cast<const msginfoclass*>(KyResultsViews::rowData(row));
+    };
     auto caretLine = [&] {
         int line = 0, index = 0;
         form->LMDEdit1->getCursorPosition(&line, &index);
@@ -446,7 +458,8 @@ TEST_F(EndToEnd, F6FillsTheResultsWindowAndTheMessagesAreWalkedWithTheCaret)
     EXPECT_EQ(sheetCaption(KyResultsViews::ErrorsSheet), "Errors (" + std::to_string(errors) + ")");
     ASSERT_EQ(list->topLevelItemCount(), all);
     EXPECT_NE(status().find("#008000"), std::string::npos) << status();
-    EXPECT_NE(status().find(std::to_string(errors) + " errors, " + std::to_string(warnings) + " warning"), std::string::npos)
+    EXPECT_NE(status().find(std::to_string(errors) + " errors, " + std::to_string(warnings) + " warning"),
+              std::string::npos)
         << status();
     // The first message is the error on line 6; the caret stands there, its row selected.
     ASSERT_EQ(message(list->topLevelItem(0))->line, 6);
@@ -487,9 +500,11 @@ TEST_F(EndToEnd, F6FillsTheResultsWindowAndTheMessagesAreWalkedWithTheCaret)
     KyEditView* view = form->LMDEdit1;
     view->viewport()->grab();  // the first paint pushes the line colours
     const QImage image = view->viewport()->grab().toImage();
-    const long position = view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(warningLine - 1));
-    const long y = view->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, position)
-                   + view->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, static_cast<unsigned long>(warningLine - 1)) / 2;
+    const long position =
+        view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(warningLine - 1));
+    const long y =
+        view->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, position)
+        + view->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, static_cast<unsigned long>(warningLine - 1)) / 2;
     EXPECT_EQ(image.pixelColor(image.width() - 8, static_cast<int>(y)), QColor(0xFF, 0xFF, 0x00));
     EXPECT_FALSE(isBlank(form->grab().toImage()));
 
