@@ -137,6 +137,8 @@ void TQMVQEForm::closeFileTab_Finish(QTabBar* tabControl, fileinfoclass* documen
     if (flags & CloseInLoop) deleteFlags |= 0x2;
     if (flags & CloseNoPreview) deleteFlags |= 0x4;
     if (flags & CloseQuiet) deleteFlags |= 0x1000;
+    // The Open Documents window's row goes with its record (sorting it reads every row's record).
+    fileinfoclass::updateOpenDocuments(document, 2);
     tabinfoclass::deleteTab(tabList.get(), document, document->openList ? document->openList : documentList.get(),
                             deleteFlags);
     document = nullptr;

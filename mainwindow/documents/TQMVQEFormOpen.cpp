@@ -150,6 +150,8 @@ int TQMVQEForm::addNewFileTab(AddNewFileTabArgsClass& request)
     dropStandInTabs(tabList.get());
     if (tabinfoclass::addNewTabNew(tabList.get(), entry->documents, document) < 0)
         return request.result = QXEError(-11, u"AddNewFileTab", u"tabinfoclass::AddNewTabNew() failed");
+    // Its row in the Open Documents window (added when missing, the list sorted again).
+    fileinfoclass::updateOpenDocuments(document, 12);
 
     if (!(flags & Args::FlagNoSelect) && selectTab(tabs, document, request.selectflags, nullptr) < 0)
         return request.result = -3;
@@ -365,6 +367,8 @@ void TQMVQEForm::addNewFileTab_DiscardDocument(AddNewFileTabArgsClass& request)
     }
     if (request.addedficPtr == document) request.addedficPtr = nullptr;
     request.newfic = nullptr;
+    // A row must not outlive its record: sorting the list reads every row's record.
+    if (document) fileinfoclass::updateOpenDocuments(document, 2);
     delete document;
 }
 

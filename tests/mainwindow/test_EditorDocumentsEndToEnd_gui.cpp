@@ -1,0 +1,531 @@
+// The editor's document commands together, as a user meets them in the real window offscreen, on
+// fixtures copied to a temporary folder: documents given on the command line open into both panes
+// and the Open Documents window, are cycled, marked, made and closed with the mouse; typing,
+// Ctrl+S, Save As and Ctrl+W write and close as answered, and so does closing the window; the
+// documents a run leaves open come back in the next window with their code pages; a file changed
+// on disk is named in the close question; F6 with the real engine fills the results window, and
+// Alt+Down/Alt+Up walk its messages with the caret. Every box is answered by the recorder.
+#include "MainWindowTestSupport.h"
+
+#include "CommandArgumentStuff.h"
+#include "KyClockService.h"
+#include "KyCommandWord.h"
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "KyResultsViews.h"
+#include "KyServices.h"
+#include "QMVStartup.h"
+#include "QXEWrappers.h"
+#include "TResultsWindow.h"
+#include "fileinfoclass.h"
+#include "interfaceclass.h"
+#include "msginfoclass.h"
+#include "prgconfigclass.h"
+#include "tabinfoclass.h"
+
+#include "AddNewFileTabArgsClass.h"
+#include "KyEditorPane.h"
+#include "KyStatusBar.h"
+#include "TFileEncodingDlg.h"
+
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace coretest;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+constexpr int Save = 100;
+constexpr int DontSave = 101;
+
+const std::string Suffix = " - Quillmark Orvane 2022";
+const std::string ChangedOnDisk =
+    "This file has also changed on disk. If you save, then the changes on disk will be lost.";
+
+std::string green(const std::string& text)
+{
+    return "<b><font color=\"#008000\">" + text + "</font></b>";
+}
+
+class EndToEnd : public mwtest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        // Closing the window runs the real shut-down.
+        QMVGetEditorLinks().shutdown = nullptr;
+        // The command queue runs through the editor's command processor, as in qmv.
+        QMVGetEditorLinks().processCommands = CommandArgumentStuff::process;
+        folder = sandbox.sandbox.root / "docs";
+        fs::create_directories(folder);
+        for (const auto& entry : fs::directory_iterator(fs::path(QM_TEST_DATA) / "fixtures" / "editor_end_to_end"))
+            fs::copy_file(entry.path(), folder / entry.path().filename());
+    }
+    void TearDown() override
+    {
+        TFileEncodingDlg::modalRunner = nullptr;
+        MainWindowTest::TearDown();
+    }
+
+    std::string path(const std::string& name) const { return (folder / name).string(); }
+    std::string fixture(const std::string& name) const
+    {
+        return readFile((fs::path(QM_TEST_DATA) / "fixtures" / "editor_end_to_end" / name).string());
+    }
+    // Starts as "qmv name..." starts: the names as the start-up file list, the settings read, the
+    // window shown and active, its idle stages run until the documents are open.
+    void start(const Names& names)
+    {
+        std::u16string line;
+        for (const std::string& name : names)
+            KyCommandWord::append(line, KyWide::fromUtf8(path(name)));
+        if (!line.empty()) {
+            program->runtime.commandLine.setString(line.c_str());
+            program->runtime.commandLineGiven = 1;
+            ASSERT_EQ(RunArgs(nullptr, line.c_str()), 1);
+        }
+        ASSERT_TRUE(program->readRegistryInfo());
+        form = std::make_unique<TQMVQEForm>();
+        form->resize(1000, 800);
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(mwtest::runUntil(
+            [&] { return form->isStartupComplete() && program->runtime.queuedCommands().size() == 0; }, 10000));
+    }
+    // The next window on the same settings (a new program object reads them again).
+    void restart(const Names& names)
+    {
+        form.reset();
+        program = &sandbox.make();
+        mwtest::useSpyEngine(*program);
+        start(names);
+    }
+
+    QTabBar* tabs(int pane) const { return pane == 1 ? form->pane1->tabs : form->pane2->tabs; }
+    Names tabTexts(int pane) const
+    {
+        Names out;
+        for (int i = 0; i < tabs(pane)->count(); ++i)
+            out.push_back(tabs(pane)->tabText(i).toStdString());
+        return out;
+    }
+    fileinfoclass* documentAt(int pane, int index) const
+    {
+        return tabinfoclass::getFileInfoClassPtr(tabs(pane), index);
+    }
+    fileinfoclass* byName(const std::string& name) const
+    {
+        for (int i = 0; i < tabs(1)->count(); ++i)
+            if (fileinfoclass* document = documentAt(1, i))
+                if (u8(document->path) == path(name)) return document;
+        return nullptr;
+    }
+    std::string caption() const { return form->windowTitle().toStdString(); }
+    // The Open Documents window's rows in name order: each row's caption, and whether its record
+    // is open.
+    Names openRows() const
+    {
+        Names out;
+        QTreeWidget* list = form->resultsWindow->views.openedList;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const void* record = KyResultsViews::rowData(list->topLevelItem(i));
+            bool open = false;
+            for (size_t d = 0; d < program->runtime.documents->size(); ++d)
+                open |= program->runtime.documents->at(d) == record;
+            out.push_back(list->topLevelItem(i)->text(0).toStdString() + (open ? "" : " (closed)"));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    std::string changedPanel() const { return form->HTMLStatusBar->panelText(2).toStdString(); }
+    std::string status() const { return form->HTMLStatusBar->panelText(3).toStdString(); }
+    std::vector<std::string> boxTexts() const
+    {
+        std::vector<std::string> out;
+        for (const auto& box : sandbox.boxes.boxes)
+            out.push_back(u8(box.text));
+        return out;
+    }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(form->activeEdit, static_cast<Qt::Key>(key), modifiers);
+    }
+    void type(const char* text)
+    {
+        form->activeEdit->setFocus();
+        QTest::keyClicks(form->activeEdit, QString::fromUtf8(text));
+    }
+    void middleClick(int pane, int index)
+    {
+        QTest::mouseClick(tabs(pane), Qt::MiddleButton, Qt::NoModifier, tabs(pane)->tabRect(index).center());
+    }
+    // Closes the window as its close button does; true once it has gone.
+    bool closeWindow()
+    {
+        form->close();
+        return QTest::qWaitFor([this] { return !form->isVisible(); }, 5000);
+    }
+
+    fs::path folder;
+};
+
+// ---- tabs: the start-up list, cycling, marks, New, the middle click ----
+
+TEST_F(EndToEnd, TheStartUpListOpensIntoBothPanesAndTheTabsCycleMarkAndClose)
+{
+    start({"a.html", "b.html"});
+    for (int pane : {1, 2})
+        EXPECT_EQ(tabTexts(pane), (Names{"a.html", "b.html"})) << "pane " << pane;
+    ASSERT_EQ(program->runtime.documents->size(), 2u) << "the placeholder made way";
+    for (size_t i = 0; i < program->runtime.documents->size(); ++i)
+        EXPECT_EQ(program->runtime.documents->at(i)->state & fileinfoclass::FIS_UNTITLED_PLACEHOLDER, 0u);
+    fileinfoclass* a = byName("a.html");
+    fileinfoclass* b = byName("b.html");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(form->LMDEdit1->editDocument(), b->editDoc) << "the last one opened is shown";
+    EXPECT_EQ(openRows(), (Names{"a.html", "b.html"})) << "the Open Documents window";
+
+    // Ctrl+Tab and Ctrl+Shift+Tab wrap at both ends; the view and the caption follow.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int index;
+    } steps[] = {{Qt::Key_Tab, Qt::ControlModifier, 0},
+                 {Qt::Key_Tab, Qt::ControlModifier, 1},
+                 {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0},
+                 {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+                 {Qt::Key_Tab, Qt::ControlModifier, 0}};
+    for (const auto& step : steps) {
+        press(step.key, step.modifiers);
+        EXPECT_EQ(tabs(1)->currentIndex(), step.index);
+        EXPECT_EQ(form->LMDEdit1->editDocument(), documentAt(1, step.index)->editDoc);
+        EXPECT_EQ(caption(), path(step.index ? "b.html" : "a.html") + Suffix);
+    }
+
+    // Typing marks a everywhere; undo back to the save point takes the marks away.
+    type("<!-- x -->");
+    for (int pane : {1, 2})
+        EXPECT_EQ(tabTexts(pane), (Names{"a.html**", "b.html"})) << "pane " << pane;
+    EXPECT_EQ(caption(), path("a.html") + "**" + Suffix);
+    EXPECT_EQ(changedPanel(), "CHANGED");
+    while (a->editDoc->isModified() && a->editDoc->canUndo())
+        press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(u8(a->editDoc->text()), fixture("a.html"));
+    EXPECT_EQ(tabTexts(1), (Names{"a.html", "b.html"}));
+    EXPECT_EQ(caption(), path("a.html") + Suffix);
+    EXPECT_EQ(changedPanel(), "UNCHANGED");
+
+    // Ctrl+N: a new Untitled document, selected.
+    press(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(tabTexts(1), (Names{"a.html", "b.html", "[Untitled]"}));
+    EXPECT_EQ(tabs(1)->currentIndex(), 2);
+    EXPECT_EQ(caption(), "[Untitled]" + Suffix);
+
+    // A middle click closes the unchanged b unasked and says so.
+    middleClick(1, 1);
+    EXPECT_EQ(tabTexts(1), (Names{"a.html", "[Untitled]"}));
+    EXPECT_EQ(tabTexts(2), (Names{"a.html", "[Untitled]"}));
+    EXPECT_EQ(status(), green("Closed \"b.html\"."));
+    EXPECT_TRUE(sandbox.boxes.boxes.empty());
+    EXPECT_EQ(openRows(), (Names{"[Untitled]", "a.html"}));
+
+    // A changed a is asked about; Cancel keeps it and its text.
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(form->LMDEdit1->editDocument(), a->editDoc);
+    type("y");
+    sandbox.boxes.answer(IDCANCEL);
+    middleClick(2, 0);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Save changes to \"a.html\"?"});
+    EXPECT_EQ(tabTexts(1), (Names{"a.html**", "[Untitled]"}));
+    EXPECT_EQ(byName("a.html"), a);
+    EXPECT_EQ(u8(a->editDoc->text()), "y" + fixture("a.html"));
+    EXPECT_EQ(readFile(path("a.html")), fixture("a.html"));
+    EXPECT_FALSE(isBlank(form->grab().toImage()));
+}
+
+// ---- saving and closing ----
+
+TEST_F(EndToEnd, TypedTextIsSavedSavedAsAndClosedAsAnswered)
+{
+    fs::remove(folder / "b.html");
+    start({"a.html", "latin1.html"});
+    KyFakeDialogs dialogs;
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    fileinfoclass* a = byName("a.html");
+    ASSERT_EQ(form->LMDEdit1->editDocument(), a->editDoc);
+
+    // Ctrl+S writes the typed text; the marks go from tab and caption.
+    type("<!-- one -->");
+    EXPECT_EQ(tabTexts(1), (Names{"a.html**", "latin1.html"}));
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(readFile(path("a.html")), "<!-- one -->" + fixture("a.html"));
+    EXPECT_EQ(tabTexts(1), (Names{"a.html", "latin1.html"}));
+    EXPECT_EQ(tabTexts(2), (Names{"a.html", "latin1.html"}));
+    EXPECT_EQ(caption(), path("a.html") + Suffix);
+    EXPECT_EQ(changedPanel(), "UNCHANGED");
+    StrStore codePage;
+    a->getSourceCodePageString(codePage, 11);
+    EXPECT_EQ(status(), green("Saved \"a.html\"" + u8(codePage)));
+
+    // Ctrl+Shift+S (Shift held: the name and the encoding are asked together) to b.html.
+    type("<!-- two -->");
+    std::vector<QString> titles;
+    TFileEncodingDlg::modalRunner = [&](TFileEncodingDlg& dialog) {
+        titles.push_back(dialog.windowTitle());
+        dialog.edPath->selectAll();
+        QTest::keyClicks(dialog.edPath, QString::fromStdString(path("b.html")));
+        return static_cast<int>(QDialog::Accepted);
+    };
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(titles, std::vector<QString>{QStringLiteral("Save File with Encoding")});
+    EXPECT_EQ(readFile(path("b.html")), "<!-- one --><!-- two -->" + fixture("a.html"));
+    EXPECT_EQ(readFile(path("a.html")), "<!-- one -->" + fixture("a.html")) << "the old name keeps its file";
+    EXPECT_EQ(tabTexts(1), (Names{"b.html", "latin1.html"}));
+    EXPECT_EQ(caption(), path("b.html") + Suffix);
+    const std::vector<std::string> recent = texts(program->interfaceRecord->recentFiles);
+    ASSERT_FALSE(recent.empty());
+    EXPECT_EQ(recent.front(), path("b.html"));
+    EXPECT_TRUE(sandbox.boxes.boxes.empty());
+
+    // Ctrl+W on the changed document, Don't Save: closed, the file as it was.
+    type("<!-- three -->");
+    sandbox.boxes.answer(DontSave);
+    press(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Save changes to \"b.html\"?"});
+    EXPECT_EQ(tabTexts(1), Names{"latin1.html"});
+    EXPECT_EQ(readFile(path("b.html")), "<!-- one --><!-- two -->" + fixture("a.html"));
+    EXPECT_EQ(status(), green("Closed \"b.html\"."));
+
+    // Closing the window with a changed document: Cancel keeps window and text ...
+    fileinfoclass* latin = byName("latin1.html");
+    ASSERT_EQ(form->LMDEdit1->editDocument(), latin->editDoc);
+    type("<!-- four -->");
+    sandbox.boxes.boxes.clear();
+    sandbox.boxes.answer(IDCANCEL);
+    form->close();
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Save changes to \"latin1.html\"?"});
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(byName("latin1.html"), latin);
+    EXPECT_EQ(u8(latin->editDoc->text()).rfind("<!-- four --><!DOCTYPE html>", 0), 0u);
+    EXPECT_EQ(readFile(path("latin1.html")), fixture("latin1.html"));
+    EXPECT_FALSE(isBlank(form->grab().toImage()));
+
+    // ... Save writes (in the document's own code page) and the window goes.
+    sandbox.boxes.answer(Save);
+    EXPECT_TRUE(closeWindow());
+    EXPECT_EQ(sandbox.boxes.boxes.size(), 2u);
+    EXPECT_EQ(readFile(path("latin1.html")), "<!-- four -->" + fixture("latin1.html"));
+}
+
+// Another program writes the file while the user types: Ctrl+W names that in its question, and
+// Don't Save leaves the other program's bytes.
+TEST_F(EndToEnd, AFileChangedOnDiskIsNamedInTheCloseQuestion)
+{
+    start({"a.html"});
+    fileinfoclass* a = byName("a.html");
+    ASSERT_NE(a, nullptr);
+    const std::string other = fixture("a.html") + "<!-- another program -->\n";
+    std::ofstream(path("a.html"), std::ios::binary | std::ios::trunc) << other;
+    // The file's time is looked at no more than twice a second.
+    QTest::qWait(static_cast<int>(fileinfoclass::FileCheckInterval) + 100);
+    type("<!-- typed -->");
+
+    sandbox.boxes.answer(IDCANCEL);
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    const KyMessageBoxContent& box = sandbox.boxes.boxes[0];
+    EXPECT_EQ(u8(box.text), "Save changes to \"a.html\"?");
+    EXPECT_EQ(u8(box.mainInstruction), "Save changes?\n\n" + ChangedOnDisk);
+    EXPECT_EQ(u8(box.footer), ChangedOnDisk);
+    EXPECT_EQ(byName("a.html"), a);
+
+    QTest::qWait(static_cast<int>(fileinfoclass::FileCheckInterval) + 100);
+    sandbox.boxes.answer(DontSave);
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 2u);
+    EXPECT_EQ(u8(sandbox.boxes.boxes[1].footer), ChangedOnDisk) << "still changed on disk";
+    EXPECT_EQ(byName("a.html"), nullptr);
+    EXPECT_EQ(readFile(path("a.html")), other);
+}
+
+// ---- the next start ----
+
+// Closing the window runs the shut-down passes (ask, list, close); the next window on the same
+// settings opens the listed documents again in their order and code pages, in both panes.
+TEST_F(EndToEnd, TheDocumentsLeftOpenComeBackInTheNextWindow)
+{
+    start({"b.html", "a.html"});
+    // Opened in an encoding of the user's choice, as the open dialog's encoding list asks for.
+    AddNewFileTabArgsClass request;
+    request.set_filename(KyWide::fromUtf8(path("latin1.html")).c_str());
+    request.codepage = 28605;
+    ASSERT_EQ(form->addNewFileTab(request), 0);
+    const Names order = {"b.html", "a.html", "latin1.html"};
+    ASSERT_EQ(tabTexts(1), order);
+    std::vector<codepage_t> codePages;
+    for (const std::string& name : order)
+        codePages.push_back(byName(name)->codePage);
+    EXPECT_EQ(codePages[2], 28605);
+    press(Qt::Key_N, Qt::ControlModifier);
+    type("<!-- nobody saves this -->");
+
+    // The first pass asks about the changed documents (last tab first) and closes none.
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(form->LMDEdit1->editDocument(), byName("b.html")->editDoc);
+    type("<!-- changed -->");
+    sandbox.boxes.answer(DontSave);
+    sandbox.boxes.answer(DontSave);
+    ASSERT_TRUE(closeWindow());
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Save changes to \"[Untitled]\"?", "Save changes to \"b.html\"?"}));
+    EXPECT_EQ(readFile(path("b.html")), fixture("b.html"));
+    EXPECT_EQ(program->runtime.documents->size(), 0u) << "the last pass closed every document";
+
+    sandbox.boxes.boxes.clear();
+    restart({});
+    for (int pane : {1, 2})
+        EXPECT_EQ(tabTexts(pane), order) << "pane " << pane;
+    for (size_t i = 0; i < order.size(); ++i) {
+        fileinfoclass* document = byName(order[i]);
+        ASSERT_NE(document, nullptr) << order[i];
+        EXPECT_EQ(document->codePage, codePages[i]) << order[i];
+        EXPECT_FALSE(document->editDoc->isModified()) << order[i];
+    }
+    EXPECT_NE(u8(byName("latin1.html")->editDoc->text()).find("<p>Caf\xc3\xa9 c.</p>"), std::string::npos);
+    EXPECT_EQ(u8(byName("b.html")->editDoc->text()), fixture("b.html"));
+    EXPECT_EQ(form->LMDEdit1->editDocument(), byName("b.html")->editDoc) << "each pane shows its first tab";
+    EXPECT_EQ(caption(), path("b.html") + Suffix);
+    EXPECT_TRUE(sandbox.boxes.boxes.empty());
+    int guard = -1;
+    EXPECT_TRUE(readSetting(TQMVQEForm::EditorKey, TQMVQEForm::ReopeningLastDocsValue, guard));
+    EXPECT_EQ(guard, 0);
+}
+
+// ---- validating ----
+
+// F6 with the real engine: the results window shows the engine's counts, the caret goes to the
+// first message, Alt+Down/Alt+Up and a click walk the messages with the caret, the warning's line
+// is marked yellow, and after a fix F6 counts fewer.
+TEST_F(EndToEnd, F6FillsTheResultsWindowAndTheMessagesAreWalkedWithTheCaret)
+{
+    program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
+    start({"checked.html"});
+    ASSERT_TRUE(program->runtime.isEngineLoaded());
+    // Full validation (the stored default reports errors only); flashes end soon.
+    program->interfaceRecord->setDefaultJobSubtype(0);
+    program->configRecord->focusTime = 200;
+    fileinfoclass* page = byName("checked.html");
+    ASSERT_NE(page, nullptr);
+    KyResultsViews& views = form->resultsWindow->views;
+    auto sheetCaption = [&](KyResultsViews::Sheet sheet) {
+        return views.pageControl->tabText(views.tabIndex(sheet)).toStdString();
+    };
+    auto message = [](const QTreeWidgetItem* row) {
+        return static_cast<const msginfoclass*>(KyResultsViews::rowData(row));
+    };
+    auto caretLine = [&] {
+        int line = 0, index = 0;
+        form->LMDEdit1->getCursorPosition(&line, &index);
+        return line + 1;
+    };
+    QTreeWidget* list = views.resultsList;
+    auto selected = [&] {
+        const QList<QTreeWidgetItem*> rows = list->selectedItems();
+        return rows.isEmpty() ? -1 : list->indexOfTopLevelItem(rows.first());
+    };
+
+    press(Qt::Key_F6);
+    ASSERT_GE(page->results, 0) << "F6 validated the page";
+    EXPECT_FALSE(form->ResultsPanel->isHidden()) << "the results window shows";
+    const int64_t errors = QXEGetIntegerEZ(page->results, QXEResultIntErrors);
+    const int64_t warnings = QXEGetIntegerEZ(page->results, QXEResultIntWarnings);
+    const int64_t all = QXEGetIntegerEZ(page->results, QXEResultIntMessages);
+    EXPECT_EQ(errors, 2) << "<zz> and <yy>";
+    EXPECT_GE(warnings, 1) << "the image without alt";
+    EXPECT_EQ(sheetCaption(KyResultsViews::MainSheet), "Main (" + std::to_string(all) + ")");
+    EXPECT_EQ(sheetCaption(KyResultsViews::ErrorsSheet), "Errors (" + std::to_string(errors) + ")");
+    ASSERT_EQ(list->topLevelItemCount(), all);
+    EXPECT_NE(status().find("#008000"), std::string::npos) << status();
+    EXPECT_NE(status().find(std::to_string(errors) + " errors, " + std::to_string(warnings) + " warning"),
+              std::string::npos)
+        << status();
+    // The first message is the error on line 6; the caret stands there, its row selected.
+    ASSERT_EQ(message(list->topLevelItem(0))->line, 6);
+    EXPECT_EQ(message(list->topLevelItem(0))->type, QXETypeError);
+    EXPECT_EQ(selected(), 0);
+    EXPECT_EQ(caretLine(), 6);
+
+    // Alt+Down and Alt+Up move the list's selection and the caret together.
+    std::vector<int> rows;
+    for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+        press(key, Qt::AltModifier);
+        rows.push_back(selected());
+        ASSERT_GE(rows.back(), 0);
+        EXPECT_EQ(caretLine(), message(list->topLevelItem(rows.back()))->line) << "row " << rows.back();
+        EXPECT_EQ(page->currentMessage, message(list->topLevelItem(rows.back())));
+    }
+    EXPECT_EQ(rows, (std::vector<int>{1, 2, 3, 2}));
+    EXPECT_EQ(message(list->topLevelItem(3))->line, 8) << "the walk left the first line";
+
+    // A click on the second Errors row jumps to its line.
+    views.pageControl->setCurrentIndex(views.tabIndex(KyResultsViews::ErrorsSheet));
+    QTreeWidget* errorRows = views.errorsList;
+    ASSERT_EQ(errorRows->topLevelItemCount(), errors);
+    QTest::qWait(800);  // past the jump's de-bounce
+    QTreeWidgetItem* second = errorRows->topLevelItem(1);
+    QTest::mouseClick(errorRows->viewport(), Qt::LeftButton, {}, errorRows->visualItemRect(second).center());
+    EXPECT_EQ(caretLine(), message(second)->line);
+    EXPECT_EQ(message(second)->line, 10);
+
+    // The image's line (8) holds only a warning: it is drawn on yellow once the flashes are over.
+    const int warningLine = 8;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (message(list->topLevelItem(i))->line == warningLine) {
+            EXPECT_EQ(message(list->topLevelItem(i))->type, QXETypeWarning);
+        }
+    }
+    QTest::qWait(program->configRecord->focusTime + 200);
+    KyEditView* view = form->LMDEdit1;
+    view->viewport()->grab();  // the first paint pushes the line colours
+    const QImage image = view->viewport()->grab().toImage();
+    const long position =
+        view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(warningLine - 1));
+    const long y =
+        view->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, position)
+        + view->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, static_cast<unsigned long>(warningLine - 1)) / 2;
+    EXPECT_EQ(image.pixelColor(image.width() - 8, static_cast<int>(y)), QColor(0xFF, 0xFF, 0x00));
+    EXPECT_FALSE(isBlank(form->grab().toImage()));
+
+    // The fix: <zz> goes; F6 counts one error fewer.
+    std::u16string text = page->editDoc->text();
+    const size_t bogus = text.find(u"<zz>x</zz>");
+    ASSERT_NE(bogus, std::u16string::npos);
+    form->LMDEdit1->setFocus();
+    page->editDoc->setText(text.substr(0, bogus) + u"x" + text.substr(bogus + 10));
+    press(Qt::Key_F6);
+    EXPECT_EQ(QXEGetIntegerEZ(page->results, QXEResultIntErrors), errors - 1);
+    EXPECT_EQ(sheetCaption(KyResultsViews::ErrorsSheet), "Errors (" + std::to_string(errors - 1) + ")");
+    EXPECT_EQ(sheetCaption(KyResultsViews::MainSheet),
+              "Main (" + std::to_string(QXEGetIntegerEZ(page->results, QXEResultIntMessages)) + ")");
+    EXPECT_LT(QXEGetIntegerEZ(page->results, QXEResultIntMessages), all);
+    EXPECT_TRUE(sandbox.boxes.boxes.empty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return runGuiTests(argc, argv);
+}
