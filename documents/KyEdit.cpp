@@ -233,8 +233,7 @@ void set(QObject* control, FileStore& store, unsigned int flags)
         document->beginCompound();
         document->send(QsciScintillaBase::SCI_CLEARALL);
         const std::string bytes = KyWide::toUtf8(all);
-        document->host().SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()),
-                                       bytes.data());
+        document->sendBytes(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.data());
         document->endCompound();
     } else if (QPlainTextEdit* memo = asMemo(control)) {
         QString all;

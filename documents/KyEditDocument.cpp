@@ -20,18 +20,128 @@ constexpr int Utf16Index = QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16;
 
 }  // namespace
 
-KyEditDocument::KyEditDocument() : editor(std::make_unique<QsciScintilla>())
-{
-    editor->setUtf8(true);
-    doc = editor->document();
-    send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX, Utf16Index);
-    // Nothing listens for the hidden control's marker and indicator changes, and a validation makes
+// The hidden controls shared by the documents that have no control of their own: a few, so that
+// work that goes back and forth between a document and another (a new document and the one on
+// show) does not move a control each time; moving one costs a fraction of making one.
+//
+// A QsciDocument holds an extra reference to its text while no control displays it, and takes
+// another each time a control stops displaying it: whoever brings the text back onto a control
+// drops the one it holds. A document with a control of its own is on none of these, so that no
+// listener of its changes moves a shared control off it while the text tells its controls.
+struct KySharedEditSlot {
+    QsciScintilla* control = nullptr;
+    KyEditDocument* on = nullptr;   // null: the control is idle (it may still hold a gone document's text)
+    uint64_t used = 0;
+};
+
+class KySharedEditHost {
+public:
+    // A new text for a new document, left on a shared control.
+    static void make(KyEditDocument* document)
+    {
+        ++documents;
+        Slot& slot = pick();
+        slot.control->setDocument(QsciDocument());
+        document->doc = slot.control->document();
+        slot.on = document;
+        slot.control->setUtf8(true);   // the code page belongs to the text
+        slot.control->setEolMode(QsciScintilla::EolUnix);   // the attach copied the last text's
+    }
+
+    static QsciScintilla& attach(KyEditDocument* document)
+    {
+        if (Slot* slot = slotOf(document)) {
+            slot->used = ++clock;
+            return *slot->control;
+        }
+        Slot& slot = pick();
+        // (The attach gives the text the last one's line-end mode: only a view's keys use it, and a
+        // view sets it when it shows the text.)
+        slot.control->setDocument(document->doc);
+        slot.control->SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL,
+                                    slot.control->SendScintillaPtrResult(QsciScintillaBase::SCI_GETDOCPOINTER));
+        slot.on = document;
+        return *slot.control;
+    }
+
+    // The document gets a control of its own: the shared one lets its text go.
+    static void release(KyEditDocument* document)
+    {
+        if (Slot* slot = slotOf(document)) {
+            slot->on = nullptr;
+            slot->control->setDocument(QsciDocument());
+        }
+    }
+
+    // The document goes. A shared control keeps its text until the control is next used (the
+    // first to be) or the last document goes, and then frees it.
+    static void gone(KyEditDocument* document)
+    {
+        if (Slot* slot = slotOf(document)) slot->on = nullptr;
+        if (--documents > 0) return;
+        for (Slot& slot : slots) {
+            delete slot.control;
+            slot = Slot{};
+        }
+    }
+
+    // Nothing listens for the hidden controls' marker and indicator changes, and a validation makes
     // tens of thousands of them: each would be a signal.
-    send(QsciScintillaBase::SCI_SETMODEVENTMASK,
-         QsciScintillaBase::SC_MODEVENTMASKALL
-             & ~(QsciScintillaBase::SC_MOD_CHANGEMARKER | QsciScintillaBase::SC_MOD_CHANGEINDICATOR));
-    QObject::connect(editor.get(), &QsciScintilla::textChanged, [this] { changed(); });
-    QObject::connect(editor.get(), &QsciScintilla::modificationChanged, [this](bool) { modifiedMaybeChanged(); });
+    static constexpr unsigned long quietMask =
+        QsciScintillaBase::SC_MODEVENTMASKALL
+        & ~static_cast<unsigned long>(QsciScintillaBase::SC_MOD_CHANGEMARKER | QsciScintillaBase::SC_MOD_CHANGEINDICATOR);
+
+private:
+    using Slot = KySharedEditSlot;
+    static constexpr int Controls = 4;
+    static inline Slot slots[Controls];
+    static inline uint64_t clock = 0;
+    static inline int documents = 0;
+
+    static Slot* slotOf(const KyEditDocument* document)
+    {
+        for (Slot& slot : slots)
+            if (slot.on == document && slot.control) return &slot;
+        return nullptr;
+    }
+
+    // An idle control, else a new one, else the one used longest ago.
+    static Slot& pick()
+    {
+        Slot* chosen = nullptr;
+        for (Slot& slot : slots)
+            if (slot.control && !slot.on) chosen = &slot;
+        for (Slot& slot : slots)
+            if (!chosen && !slot.control) chosen = &slot;
+        if (!chosen) {
+            chosen = &slots[0];
+            for (Slot& slot : slots)
+                if (slot.used < chosen->used) chosen = &slot;
+        }
+        if (!chosen->control) {
+            QsciScintilla* control = new QsciScintilla();
+            control->setUtf8(true);
+            control->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, quietMask);
+            const size_t index = static_cast<size_t>(chosen - slots);
+            // Only noted here: the text is still telling its controls about the change.
+            QObject::connect(control, &QsciScintilla::textChanged, [index] {
+                if (KyEditDocument* on = slots[index].on) on->sharedTextChanged = true;
+            });
+            QObject::connect(control, &QsciScintilla::modificationChanged, [index](bool) {
+                if (KyEditDocument* on = slots[index].on) on->sharedSavePointChanged = true;
+            });
+            chosen->control = control;
+        }
+        chosen->on = nullptr;
+        chosen->used = ++clock;
+        return *chosen;
+    }
+};
+
+KyEditDocument::KyEditDocument()
+{
+    KySharedEditHost::make(this);
+    send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX, Utf16Index);
 }
 
 KyEditDocument::~KyEditDocument()
@@ -40,12 +150,66 @@ KyEditDocument::~KyEditDocument()
     for (KyEditView* view : attached) view->showDocument(nullptr);
     onChanged = nullptr;
     onModifiedChanged = nullptr;
-    QObject::disconnect(editor.get(), nullptr, nullptr, nullptr);
+    if (editor) QObject::disconnect(editor.get(), nullptr, nullptr, nullptr);
+    // The handle lets the text go (through any control), then the control of its own, if any; the
+    // last control displaying the text frees it.
+    doc = QsciDocument();
+    editor.reset();
+    KySharedEditHost::gone(this);
+}
+
+const QsciDocument& KyEditDocument::document() const
+{
+    if (!editor) const_cast<KyEditDocument*>(this)->makeOwnControl();
+    return doc;
+}
+
+void KyEditDocument::makeOwnControl()
+{
+    // The message puts the text on a shared control: it stays displayed while it changes controls.
+    const long eol = send(QsciScintillaBase::SCI_GETEOLMODE);
+    editor = std::make_unique<QsciScintilla>();
+    editor->setDocument(doc);
+    KySharedEditHost::release(this);
+    editor->setUtf8(true);
+    editor->SendScintilla(QsciScintillaBase::SCI_SETEOLMODE, static_cast<unsigned long>(eol));
+    editor->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, KySharedEditHost::quietMask);
+    QObject::connect(editor.get(), &QsciScintilla::textChanged, [this] { changed(); });
+    QObject::connect(editor.get(), &QsciScintilla::modificationChanged, [this](bool) { modifiedMaybeChanged(); });
+}
+
+QsciScintilla& KyEditDocument::worker() const
+{
+    if (editor) return *editor;
+    return KySharedEditHost::attach(const_cast<KyEditDocument*>(this));
+}
+
+void KyEditDocument::afterShared() const
+{
+    if (editor) return;
+    KyEditDocument* self = const_cast<KyEditDocument*>(this);
+    if (self->sharedSavePointChanged) {
+        self->sharedSavePointChanged = false;
+        self->modifiedMaybeChanged();
+    }
+    if (self->sharedTextChanged) {
+        self->sharedTextChanged = false;
+        self->changed();
+    }
 }
 
 long KyEditDocument::send(unsigned int message, unsigned long wParam, long lParam) const
 {
-    return editor->SendScintilla(message, wParam, lParam);
+    const long result = worker().SendScintilla(message, wParam, lParam);
+    afterShared();
+    return result;
+}
+
+long KyEditDocument::sendBytes(unsigned int message, uintptr_t wParam, const char* bytes) const
+{
+    const long result = worker().SendScintilla(message, wParam, bytes);
+    afterShared();
+    return result;
 }
 
 // ---- text ----
@@ -122,7 +286,7 @@ std::u16string KyEditDocument::textRange(int64_t start, int64_t end) const
 const char* KyEditDocument::utf8(size_t& size) const
 {
     size = static_cast<size_t>(send(QsciScintillaBase::SCI_GETLENGTH));
-    return static_cast<const char*>(editor->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    return static_cast<const char*>(worker().SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
 }
 
 int64_t KyEditDocument::positionFromOffset(int64_t offset) const
@@ -152,7 +316,7 @@ void KyEditDocument::setUtf8(const char* data, size_t size)
     ++updateDepth;
     send(QsciScintillaBase::SCI_CLEARALL);
     // Appending by length keeps zero bytes, which a NUL-terminated set would cut off.
-    if (size) editor->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(size), data);
+    if (size) sendBytes(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(size), data);
     --updateDepth;
     send(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     send(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
@@ -184,7 +348,7 @@ void KyEditDocument::appendLine(const std::u16string& text)
             add = std::string(1, all[eol]);
     }
     add += KyWide::toUtf8(text);
-    editor->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(add.size()), add.data());
+    sendBytes(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(add.size()), add.data());
 }
 
 void KyEditDocument::insertText(int64_t offset, const std::u16string& text)
@@ -192,7 +356,7 @@ void KyEditDocument::insertText(int64_t offset, const std::u16string& text)
     const int64_t position = positionFromOffset(offset);
     if (position < 0) return;
     const std::string bytes = KyWide::toUtf8(text);
-    editor->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<uintptr_t>(position), bytes.c_str());
+    sendBytes(QsciScintillaBase::SCI_INSERTTEXT, static_cast<uintptr_t>(position), bytes.c_str());
 }
 
 void KyEditDocument::deleteRange(int64_t offset, int64_t count)
@@ -360,6 +524,8 @@ void KyEditDocument::deleteMarker(int set, const std::u16string& name)
 void KyEditDocument::clearMarkers(int set)
 {
     set &= 1;
+    // The set's markers and line-style colours are all named: none named, none to clear.
+    if (markers[set].empty()) return;
     if (set == MarkerSetMessages) {
         send(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(MessageMarker));
     } else {

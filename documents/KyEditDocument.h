@@ -1,7 +1,10 @@
 // KyEditDocument: the edit document, one text that any number of edit views (KyEditView) show.
 //
-// The text lives in a QsciDocument. A hidden QsciScintilla of the document's own carries out the
-// text operations, so that a document needs no visible view. The document keeps what the views
+// The text lives in a QsciDocument. Text operations go through a hidden QsciScintilla, so that a
+// document needs no visible view: until the document is first shown, one hidden control shared by
+// all documents attaches to whichever document it works on (a control costs far more to make than
+// a small document's text); from then on a hidden control of the document's own hears the edits
+// made in its views. The document keeps what the views
 // share: the text with its undo history and save point, read-only state, markers, the code page
 // and preamble (byte-order mark) it was read with, the scheme names, word separators and parse
 // limit, and a Tag that points back to its owner (the document record).
@@ -60,10 +63,12 @@ public:
     KyEditDocument(const KyEditDocument&) = delete;
     KyEditDocument& operator=(const KyEditDocument&) = delete;
 
-    const QsciDocument& document() const { return doc; }
-    // The hidden control that works on the text (never shown).
-    QsciScintilla& host() const { return *editor; }
+    // The text's handle, for a view about to show it: from then on the document hears the views'
+    // edits through a hidden control of its own.
+    const QsciDocument& document() const;
     long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
+    // A message whose argument is text (or other bytes).
+    long sendBytes(unsigned int message, uintptr_t wParam, const char* bytes) const;
 
     // ---- text ----
     int64_t lineCount() const;
@@ -158,9 +163,14 @@ private:
         int handle;
         int data;
     };
-    // The control goes last: the document's handle releases its text through it.
-    std::unique_ptr<QsciScintilla> editor;   // owned: the hidden control
+    // The document's own hidden control, once the document has been shown (see the destructor for
+    // the order in which it and the handle go).
+    std::unique_ptr<QsciScintilla> editor;
     QsciDocument doc;
+    // What the shared control heard while it worked on this document: handled once its message
+    // returns, so that no listener runs while the text notifies its controls.
+    bool sharedTextChanged = false;
+    bool sharedSavePointChanged = false;
     std::unordered_map<std::u16string, Marker> markers[2];
     std::vector<KyEditView*> shownIn;
     std::u16string activeColorScheme;
@@ -175,4 +185,9 @@ private:
 
     void changed();
     void modifiedMaybeChanged();
+    // The control the document's messages go to: its own, or the shared one attached to it.
+    QsciScintilla& worker() const;
+    void makeOwnControl();
+    void afterShared() const;
+    friend class KySharedEditHost;
 };

@@ -5,6 +5,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <malloc.h>
+
+#include <memory>
+#include <vector>
+
 #include "../engine/EngineTestSupport.h"
 #include "DocumentTestSupport.h"
 #include "FileStore.h"
@@ -165,6 +170,115 @@ TEST(KyEditSharing, ViewsSignalTextChangesButNotMarks)
     doc.insertText(0, u"x");
     EXPECT_GT(modified.count(), 0);
     EXPECT_GT(text.count(), 0);
+}
+
+// Documents no view has shown share a few hidden controls: more documents than controls, worked on
+// in turn, keep their own texts, marks and states, and tell their owners of changes.
+TEST(KyEditSharing, DocumentsNeverShownKeepTheirOwnTextMarksAndState)
+{
+    constexpr int Count = 9;
+    std::vector<std::unique_ptr<KyEditDocument>> docs;
+    std::vector<int> changes(Count), modifiedCalls(Count);
+    for (int i = 0; i < Count; ++i) {
+        docs.push_back(std::make_unique<KyEditDocument>());
+        docs[i]->onChanged = [&changes, i](KyEditDocument&) { ++changes[i]; };
+        docs[i]->onModifiedChanged = [&modifiedCalls, &docs, i](KyEditDocument& d, bool now) {
+            ++modifiedCalls[i];
+            // A listener that works on other documents meanwhile.
+            EXPECT_EQ(d.isModified(), now);
+            for (auto& other : docs) (void)other->lineCount();
+        };
+        docs[i]->setText(u"doc " + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u"\nline two\n");
+    }
+    for (int i = 0; i < Count; ++i) {
+        ASSERT_TRUE(docs[i]->setMarker(KyEditDocument::MarkerSetMessages, u"m", 1, i + 1));
+        docs[(i + 4) % Count]->insertText(0, u"x");
+    }
+    for (int i = 1; i < Count; i += 2) docs[i]->setReadOnly(true);
+    for (int i = 0; i < Count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(docs[i]->line(0), u"xdoc " + std::u16string(1, static_cast<char16_t>(u'0' + i)));
+        EXPECT_EQ(docs[i]->markerLine(KyEditDocument::MarkerSetMessages, u"m"), 1);
+        EXPECT_EQ(docs[i]->lineMarkerData(KyEditDocument::MarkerSetMessages, 1), i + 1);
+        EXPECT_TRUE(docs[i]->isModified());
+        EXPECT_EQ(docs[i]->isReadOnly(), i % 2 == 1);
+        EXPECT_EQ(docs[i]->canUndo(), i % 2 == 0) << "no undo while read-only";
+        EXPECT_EQ(changes[i], 2) << "the text set, then the insert";
+        EXPECT_EQ(modifiedCalls[i], 1) << "modified by the insert";
+    }
+    // Undo through a document's own messages goes back to its save point and says so.
+    docs[3]->setReadOnly(false);
+    docs[3]->send(QsciScintillaBase::SCI_UNDO);
+    EXPECT_FALSE(docs[3]->isModified());
+    EXPECT_EQ(modifiedCalls[3], 2);
+    EXPECT_EQ(docs[3]->line(0), u"doc 3");
+}
+
+// A document first shown in a view hears the view's edits from then on, also once the view has
+// moved on to another document; documents go in any order, shown or not.
+TEST(KyEditSharing, AShownDocumentHearsItsViewsAndTheOthersStayApart)
+{
+    std::vector<std::unique_ptr<KyEditDocument>> docs;
+    for (int i = 0; i < 6; ++i) {
+        docs.push_back(std::make_unique<KyEditDocument>());
+        docs[i]->setText(u"text " + std::u16string(1, static_cast<char16_t>(u'a' + i)));
+    }
+    int changes = 0;
+    bool modified = false;
+    docs[2]->onChanged = [&](KyEditDocument&) { ++changes; };
+    docs[2]->onModifiedChanged = [&](KyEditDocument&, bool now) { modified = now; };
+    KyEditView view;
+    view.showDocument(docs[2].get());
+    view.show();
+    view.setFocus();
+    KyEdit::setCursorOffset(&view, 0, 0);
+    QTest::keyClicks(&view, "ab");
+    EXPECT_EQ(docs[2]->text(), u"abtext c");
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(modified);
+    for (int i = 0; i < 6; ++i) (void)docs[i]->length();   // the others take the shared controls
+    view.showDocument(docs[4].get());
+    QTest::keyClicks(&view, "z");
+    EXPECT_EQ(docs[4]->text(), u"ztext e");
+    EXPECT_EQ(docs[2]->text(), u"abtext c");
+    docs[2]->send(QsciScintillaBase::SCI_UNDO);
+    docs[2]->send(QsciScintillaBase::SCI_UNDO);
+    EXPECT_EQ(docs[2]->text(), u"text c");
+    EXPECT_FALSE(modified);
+    EXPECT_EQ(changes, 4);
+    docs[4].reset();
+    EXPECT_EQ(view.editDocument(), nullptr);
+    for (int i : {0, 5, 2, 1, 3}) docs[static_cast<size_t>(i)].reset();
+}
+
+// Texts go with their documents whichever control last held them: neither moving the shared
+// controls about nor showing and hiding a document in a view keeps one alive.
+TEST(KyEditSharing, TextsAreFreedWithTheirDocuments)
+{
+    const std::u16string big(200000, u'w');
+    auto heap = [] { return static_cast<long long>(mallinfo2().uordblks); };
+    KyEditView view;
+    KyEditDocument anchor;   // the controls stay between the rounds
+    long long afterFirst = 0;
+    for (int round = 0; round < 4; ++round) {
+        if (round == 1) afterFirst = heap();
+        std::vector<std::unique_ptr<KyEditDocument>> docs;
+        for (int i = 0; i < 12; ++i) {
+            docs.push_back(std::make_unique<KyEditDocument>());
+            docs.back()->setText(big);
+        }
+        for (int pass = 0; pass < 3; ++pass)
+            for (auto& doc : docs) (void)doc->lineCount();
+        for (int i = 0; i < 12; i += 3) {
+            view.showDocument(docs[static_cast<size_t>(i)].get());
+            view.showDocument(nullptr);
+        }
+        for (auto& doc : docs) (void)doc->length();
+    }
+    (void)anchor.lineCount();
+    // Each round leaves what the first left (a few texts on idle controls until next used): 36
+    // texts of 200,000 bytes went since.
+    EXPECT_LT(heap() - afterFirst, 200000LL);
 }
 
 TEST(KyEditSchemes, ATagIsColouredUnlikePlainText)
