@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -635,6 +636,32 @@ StrStore fileinfoclass::getTypeName() const
 
 namespace {
 
+// The Open Documents list's sort state (bit 0 ascending; 0x2 name, 0x4 type, 0x8 path, 0x10
+// results).
+int32_t openedRowsSortState()
+{
+    return prg && prg->interfaceRecord ? prg->interfaceRecord->openedFilesSortBy : 3;
+}
+
+// Whether row a goes before row b in that order.
+std::function<bool(const QTreeWidgetItem*, const QTreeWidgetItem*)> openedRowsBefore(int32_t s)
+{
+    return [s](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+        const bool ascending = s & 1;
+        if (!ascending) std::swap(a, b);
+        if (s & 0x2) return a->text(0).compare(b->text(0), Qt::CaseSensitive) < 0;
+        if (s & 0x4) return a->text(2).compare(b->text(2), Qt::CaseSensitive) < 0;
+        if (s & 0x8) return a->text(3).compare(b->text(3), Qt::CaseSensitive) < 0;
+        if (s & 0x10) {
+            const QString empty = ascending ? QStringLiteral("zzzzzz") : QStringLiteral("000000");
+            const QString x = a->text(1).isEmpty() ? empty : a->text(1);
+            const QString y = b->text(1).isEmpty() ? empty : b->text(1);
+            return x.compare(y, Qt::CaseInsensitive) < 0;
+        }
+        return false;
+    };
+}
+
 void fillOpenedRow(QTreeWidgetItem* row, fileinfoclass* record)
 {
     StrStore text;
@@ -660,9 +687,35 @@ void fileinfoclass::updateOpenedFilesImageIndex(QTreeWidgetItem* row) const
 void fileinfoclass::updateOpenedFiles_Add(uint32_t flags)
 {
     KyResultsViews* views = KyGetResultsViews();
-    if (!views || !views->openedList) return;
-    fillOpenedRow(new QTreeWidgetItem(views->openedList), this);
-    if (flags & 8) sortOpenedFiles(-1, 0);
+    QTreeWidget* list = views ? views->openedList : nullptr;
+    if (!list) return;
+    auto* row = new QTreeWidgetItem();
+    fillOpenedRow(row, this);
+    if (!(flags & 8)) {
+        list->addTopLevelItem(row);
+        return;
+    }
+    // Opening many documents adds rows one by one: a sorted list takes the row where a stable sort
+    // would put it (after its equals) instead of being sorted whole each time.
+    const auto before = openedRowsBefore(openedRowsSortState());
+    const int count = list->topLevelItemCount();
+    bool sorted = true;
+    for (int i = 1; sorted && i < count; ++i)
+        sorted = !before(list->topLevelItem(i), list->topLevelItem(i - 1));
+    if (!sorted) {
+        list->addTopLevelItem(row);
+        sortOpenedFiles(-1, 0);
+        return;
+    }
+    int low = 0, high = count;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (before(row, list->topLevelItem(middle)))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    list->insertTopLevelItem(low, row);
 }
 
 void fileinfoclass::updateOpenDocuments(fileinfoclass* record, uint32_t flags)
@@ -684,8 +737,11 @@ void fileinfoclass::updateOpenDocuments(fileinfoclass* record, uint32_t flags)
             fillOpenedRow(row, record);
             found = true;
         }
-        if (!found) record->updateOpenedFiles_Add(8);
-        if (flags & 8) sortOpenedFiles(-1, 0);
+        // A new row is added in its place; a refreshed one may have to move.
+        if (!found)
+            record->updateOpenedFiles_Add(8);
+        else if (flags & 8)
+            sortOpenedFiles(-1, 0);
     }
 }
 
@@ -737,23 +793,8 @@ void fileinfoclass::sortOpenedFiles(int column, uint32_t flags)
     KyResultsViews* views = KyGetResultsViews();
     QTreeWidget* list = views ? views->openedList : nullptr;
     if (!list) return;
-    const int32_t s = state;
-    const bool ascending = s & 1;
-    auto compare = [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) -> int {
-        if (!ascending) std::swap(a, b);
-        if (s & 0x2) return a->text(0).compare(b->text(0), Qt::CaseSensitive);
-        if (s & 0x4) return a->text(2).compare(b->text(2), Qt::CaseSensitive);
-        if (s & 0x8) return a->text(3).compare(b->text(3), Qt::CaseSensitive);
-        if (s & 0x10) {
-            const QString empty = ascending ? QStringLiteral("zzzzzz") : QStringLiteral("000000");
-            const QString x = a->text(1).isEmpty() ? empty : a->text(1);
-            const QString y = b->text(1).isEmpty() ? empty : b->text(1);
-            return x.compare(y, Qt::CaseInsensitive);
-        }
-        return 0;
-    };
     QList<QTreeWidgetItem*> rows = list->invisibleRootItem()->takeChildren();
-    std::stable_sort(rows.begin(), rows.end(), [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return compare(a, b) < 0; });
+    std::stable_sort(rows.begin(), rows.end(), openedRowsBefore(state));
     list->addTopLevelItems(rows);
 }
 

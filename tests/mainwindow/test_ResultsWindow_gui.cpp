@@ -347,6 +347,57 @@ TEST_F(ResultsWindow, OpenDocumentsHeaderClicksSortEachColumnAndRowsShowTheTextF
     list->clear();
 }
 
+// Rows added one by one land where sorting the whole list would put them, in every sort state;
+// a list that is no longer in order is sorted whole when a row comes.
+TEST_F(ResultsWindow, OpenDocumentsRowsAddedOneByOneKeepTheListsOrder)
+{
+    const struct {
+        const char16_t* path;
+        int kind;
+        int replaceCount;
+    } documents[] = {{u"/w/mid.txt", -1, 12}, {u"/w/zeta.txt", 42, 5}, {u"/v/Alpha.txt", 43, -1},
+                     {u"/w/beta.txt", 42, -1}, {u"/a/mid.txt", 43, 3}};
+    QTreeWidget* list = views().openedList;
+    const auto paths = [list] {
+        std::string out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out += text(list->topLevelItem(i)->text(3)) + ",";
+        return out;
+    };
+    for (const int32_t state : {3, 2, 5, 4, 9, 8, 0x11, 0x10}) {
+        prg->interfaceRecord->openedFilesSortBy = state;
+        std::vector<std::unique_ptr<fileinfoclass>> records;
+        for (const auto& d : documents) {
+            records.push_back(std::make_unique<fileinfoclass>(nullptr));
+            records.back()->path.setString(d.path);
+            records.back()->kind = d.kind;
+            records.back()->replaceCount = d.replaceCount;
+        }
+        // All rows first, then one sort: the order to meet (equal names keep the order they came in).
+        for (const auto& record : records) fileinfoclass::updateOpenDocuments(record.get(), 1);
+        fileinfoclass::sortOpenedFiles(-1, 0);
+        const std::string sortedWhole = paths();
+        list->clear();
+        for (const auto& record : records) fileinfoclass::updateOpenDocuments(record.get(), 4 | 8);
+        EXPECT_EQ(paths(), sortedWhole) << state;
+        list->clear();
+    }
+    // Out of order (a row's name changed without a sort): the next row sorts the whole list.
+    prg->interfaceRecord->openedFilesSortBy = 3;
+    std::vector<std::unique_ptr<fileinfoclass>> records;
+    for (const char16_t* path : {u"/w/b.txt", u"/w/c.txt", u"/w/d.txt"}) {
+        records.push_back(std::make_unique<fileinfoclass>(nullptr));
+        records.back()->path.setString(path);
+        fileinfoclass::updateOpenDocuments(records.back().get(), 4 | 8);
+    }
+    list->topLevelItem(0)->setText(0, QStringLiteral("z.txt"));
+    records.push_back(std::make_unique<fileinfoclass>(nullptr));
+    records.back()->path.setString(u"/w/a.txt");
+    fileinfoclass::updateOpenDocuments(records.back().get(), 4 | 8);
+    EXPECT_EQ(column0(list), "a.txt,c.txt,d.txt,z.txt");
+    list->clear();
+}
+
 TEST_F(ResultsWindow, RealResultFillsTreesStructureAndPaints)
 {
     record->editDoc->setText(u"<!DOCTYPE html>\n<html><head><title>t</title></head>\n<body><p>one<i>two</p>\n<img src=x>\n"
