@@ -195,6 +195,15 @@ std::vector<QTreeWidgetItem*> walkRows(QTreeWidget* view, bool tree)
     return rows;
 }
 
+// The place of the selected row among the rows; their count when none is selected.
+size_t rowIndex(const std::vector<QTreeWidgetItem*>& rows, const QTreeWidgetItem* selected)
+{
+    size_t at = rows.size();
+    for (size_t i = 0; selected && i < rows.size(); ++i)
+        if (rows[i] == selected) at = i;
+    return at;
+}
+
 int showNoMessages(TQMVQEForm& form)
 {
     form.displayMessage(u"There are no messages available.", u"Quillmark: No Messages", 2, u"No messages available.",
@@ -468,10 +477,7 @@ int TQMVQEForm::ViewNextMessageAux(QTreeWidget* view, unsigned int flags)
     const bool tree = isTree(resultsWindow->views, view);
     const std::vector<QTreeWidgetItem*> rows = walkRows(view, tree);
     if (rows.empty()) return showNoMessages(*this);
-    const QTreeWidgetItem* selected = selectedItem(view);
-    size_t at = rows.size();
-    for (size_t i = 0; selected && i < rows.size(); ++i)
-        if (rows[i] == selected) at = i;
+    const size_t at = rowIndex(rows, selectedItem(view));
     const bool wraps = at + 1 >= rows.size();
     size_t target = wraps ? 0 : at + 1;
     if (tree) {
@@ -499,10 +505,7 @@ int TQMVQEForm::ViewPreviousMessageAux(QTreeWidget* view)
     const bool tree = isTree(resultsWindow->views, view);
     const std::vector<QTreeWidgetItem*> rows = walkRows(view, tree);
     if (rows.empty()) return showNoMessages(*this);
-    const QTreeWidgetItem* selected = selectedItem(view);
-    size_t at = rows.size();
-    for (size_t i = 0; selected && i < rows.size(); ++i)
-        if (rows[i] == selected) at = i;
+    const size_t at = rowIndex(rows, selectedItem(view));
     const size_t last = rows.size() - 1;
     size_t target = at == rows.size() || at == 0 ? last : at - 1;
     if (tree && at != rows.size()) {
