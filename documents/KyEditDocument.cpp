@@ -226,6 +226,8 @@ void KyEditDocument::endUpdate()
 void KyEditDocument::changed()
 {
     cachedLength = -1;
+    // Lines may have moved: a message mark set from now on finds its line's handle afresh.
+    messageLineHandles.clear();
     if (updateDepth > 0) {
         changedInUpdate = true;
         return;
@@ -267,20 +269,41 @@ bool KyEditDocument::setMarker(int set, const std::u16string& name, int64_t line
     set &= 1;
     if (lineIndex < 0 || lineIndex >= send(QsciScintillaBase::SCI_GETLINECOUNT)) return false;
     // One lookup: an existing marker of that name is moved, a new one is made in place.
-    auto [at, made] = markers[set].try_emplace(name, Marker{-1, data});
+    auto [at, made] = markers[set].try_emplace(name, Marker{-1, data, 0});
     if (!made) {
         if (set == MarkerSetLineStyles && lineStyleDepth == 0) fillLineIndicator(styleIndicator(at->second.data), markerLine(set, name), 0);
-        send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(at->second.handle));
+        releaseMarkerHandle(set, at->second.handle);
     }
-    const int handle = static_cast<int>(
-        send(QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(lineIndex), markerNumber(set, data)));
+    int handle = -1;
+    if (set == MarkerSetMessages) {
+        const auto shared = messageLineHandles.find(lineIndex);
+        if (shared != messageLineHandles.end()) handle = shared->second;
+    }
     if (handle < 0) {
-        markers[set].erase(at);
-        return false;
+        handle = static_cast<int>(
+            send(QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(lineIndex), markerNumber(set, data)));
+        if (handle < 0) {
+            markers[set].erase(at);
+            return false;
+        }
+        if (set == MarkerSetMessages) messageLineHandles[lineIndex] = handle;
     }
-    at->second = Marker{handle, data};
+    if (set == MarkerSetMessages) ++messageHandleUsers[handle];
+    at->second = Marker{handle, data, ++markerOrder};
     if (set == MarkerSetLineStyles && lineStyleDepth == 0) fillLineIndicator(styleIndicator(data), lineIndex, 1);
     return true;
+}
+
+void KyEditDocument::releaseMarkerHandle(int set, int handle)
+{
+    if (set == MarkerSetMessages) {
+        const auto users = messageHandleUsers.find(handle);
+        if (users != messageHandleUsers.end() && --users->second > 0) return;
+        if (users != messageHandleUsers.end()) messageHandleUsers.erase(users);
+        // Rare (a mark moved or deleted on its own): the line lookup is rebuilt as marks are set.
+        messageLineHandles.clear();
+    }
+    send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(handle));
 }
 
 void KyEditDocument::beginLineStyles() { ++lineStyleDepth; }
@@ -353,7 +376,7 @@ void KyEditDocument::deleteMarker(int set, const std::u16string& name)
     if (found == names.end()) return;
     if ((set & 1) == MarkerSetLineStyles && lineStyleDepth == 0)
         fillLineIndicator(styleIndicator(found->second.data), markerLine(set, name), 0);
-    send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(found->second.handle));
+    releaseMarkerHandle(set & 1, found->second.handle);
     names.erase(found);
 }
 
@@ -362,6 +385,8 @@ void KyEditDocument::clearMarkers(int set)
     set &= 1;
     if (set == MarkerSetMessages) {
         send(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(MessageMarker));
+        messageHandleUsers.clear();
+        messageLineHandles.clear();
     } else {
         const long end = send(QsciScintillaBase::SCI_GETLENGTH);
         for (int style = 1; style <= 3; ++style) {
@@ -382,12 +407,12 @@ int KyEditDocument::lineMarkerData(int set, int64_t lineIndex) const
             if (bits & (1L << markerNumber(set, style))) return style;
         return 0;
     }
-    int best = -1;
+    uint32_t best = 0;
     int data = 0;
     for (const auto& [name, marker] : markers[set & 1]) {
-        if (marker.handle > best
+        if (marker.order > best
             && send(QsciScintillaBase::SCI_MARKERLINEFROMHANDLE, static_cast<unsigned long>(marker.handle)) == lineIndex) {
-            best = marker.handle;
+            best = marker.order;
             data = marker.data;
         }
     }
