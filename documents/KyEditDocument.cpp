@@ -267,17 +267,22 @@ bool KyEditDocument::canRedo() const { return send(QsciScintillaBase::SCI_CANRED
 bool KyEditDocument::setMarker(int set, const std::u16string& name, int64_t lineIndex, int data)
 {
     set &= 1;
-    if (lineIndex < 0 || lineIndex >= send(QsciScintillaBase::SCI_GETLINECOUNT)) return false;
+    // A line that has a message handle since the last change exists: no need to ask the control.
+    const auto shared = set == MarkerSetMessages ? messageLineHandles.find(lineIndex) : messageLineHandles.end();
+    if (shared == messageLineHandles.end() && (lineIndex < 0 || lineIndex >= send(QsciScintillaBase::SCI_GETLINECOUNT)))
+        return false;
+    int handle = shared == messageLineHandles.end() ? -1 : shared->second;
     // One lookup: an existing marker of that name is moved, a new one is made in place.
     auto [at, made] = markers[set].try_emplace(name, Marker{-1, data, 0});
     if (!made) {
         if (set == MarkerSetLineStyles && lineStyleDepth == 0) fillLineIndicator(styleIndicator(at->second.data), markerLine(set, name), 0);
+        if (at->second.handle == handle) {
+            // Stays on its line's handle.
+            at->second = Marker{handle, data, ++markerOrder};
+            return true;
+        }
+        // Releasing may drop the line lookup, but not the handle found in it: that has other users.
         releaseMarkerHandle(set, at->second.handle);
-    }
-    int handle = -1;
-    if (set == MarkerSetMessages) {
-        const auto shared = messageLineHandles.find(lineIndex);
-        if (shared != messageLineHandles.end()) handle = shared->second;
     }
     if (handle < 0) {
         handle = static_cast<int>(
