@@ -390,6 +390,8 @@ void KyEditDocument::endUpdate()
 void KyEditDocument::changed()
 {
     cachedLength = -1;
+    // Lines may have moved: a message mark set from now on finds its line's handle afresh.
+    messageLineHandles.clear();
     if (updateDepth > 0) {
         changedInUpdate = true;
         return;
@@ -429,22 +431,48 @@ bool KyEditDocument::canRedo() const { return send(QsciScintillaBase::SCI_CANRED
 bool KyEditDocument::setMarker(int set, const std::u16string& name, int64_t lineIndex, int data)
 {
     set &= 1;
-    if (lineIndex < 0 || lineIndex >= send(QsciScintillaBase::SCI_GETLINECOUNT)) return false;
+    // A line that has a message handle since the last change exists: no need to ask the control.
+    const auto shared = set == MarkerSetMessages ? messageLineHandles.find(lineIndex) : messageLineHandles.end();
+    if (shared == messageLineHandles.end() && (lineIndex < 0 || lineIndex >= send(QsciScintillaBase::SCI_GETLINECOUNT)))
+        return false;
+    int handle = shared == messageLineHandles.end() ? -1 : shared->second;
     // One lookup: an existing marker of that name is moved, a new one is made in place.
-    auto [at, made] = markers[set].try_emplace(name, Marker{-1, data});
+    auto [at, made] = markers[set].try_emplace(name, Marker{-1, data, 0});
     if (!made) {
         if (set == MarkerSetLineStyles && lineStyleDepth == 0) fillLineIndicator(styleIndicator(at->second.data), markerLine(set, name), 0);
-        send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(at->second.handle));
+        if (at->second.handle == handle) {
+            // Stays on its line's handle.
+            at->second = Marker{handle, data, ++markerOrder};
+            return true;
+        }
+        // Releasing may drop the line lookup, but not the handle found in it: that has other users.
+        releaseMarkerHandle(set, at->second.handle);
     }
-    const int handle = static_cast<int>(
-        send(QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(lineIndex), markerNumber(set, data)));
     if (handle < 0) {
-        markers[set].erase(at);
-        return false;
+        handle = static_cast<int>(
+            send(QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(lineIndex), markerNumber(set, data)));
+        if (handle < 0) {
+            markers[set].erase(at);
+            return false;
+        }
+        if (set == MarkerSetMessages) messageLineHandles[lineIndex] = handle;
     }
-    at->second = Marker{handle, data};
+    if (set == MarkerSetMessages) ++messageHandleUsers[handle];
+    at->second = Marker{handle, data, ++markerOrder};
     if (set == MarkerSetLineStyles && lineStyleDepth == 0) fillLineIndicator(styleIndicator(data), lineIndex, 1);
     return true;
+}
+
+void KyEditDocument::releaseMarkerHandle(int set, int handle)
+{
+    if (set == MarkerSetMessages) {
+        const auto users = messageHandleUsers.find(handle);
+        if (users != messageHandleUsers.end() && --users->second > 0) return;
+        if (users != messageHandleUsers.end()) messageHandleUsers.erase(users);
+        // Rare (a mark moved or deleted on its own): the line lookup is rebuilt as marks are set.
+        messageLineHandles.clear();
+    }
+    send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(handle));
 }
 
 void KyEditDocument::beginLineStyles() { ++lineStyleDepth; }
@@ -517,7 +545,7 @@ void KyEditDocument::deleteMarker(int set, const std::u16string& name)
     if (found == names.end()) return;
     if ((set & 1) == MarkerSetLineStyles && lineStyleDepth == 0)
         fillLineIndicator(styleIndicator(found->second.data), markerLine(set, name), 0);
-    send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(found->second.handle));
+    releaseMarkerHandle(set & 1, found->second.handle);
     names.erase(found);
 }
 
@@ -528,6 +556,8 @@ void KyEditDocument::clearMarkers(int set)
     if (markers[set].empty()) return;
     if (set == MarkerSetMessages) {
         send(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(MessageMarker));
+        messageHandleUsers.clear();
+        messageLineHandles.clear();
     } else {
         const long end = send(QsciScintillaBase::SCI_GETLENGTH);
         for (int style = 1; style <= 3; ++style) {
@@ -548,12 +578,12 @@ int KyEditDocument::lineMarkerData(int set, int64_t lineIndex) const
             if (bits & (1L << markerNumber(set, style))) return style;
         return 0;
     }
-    int best = -1;
+    uint32_t best = 0;
     int data = 0;
     for (const auto& [name, marker] : markers[set & 1]) {
-        if (marker.handle > best
+        if (marker.order > best
             && send(QsciScintillaBase::SCI_MARKERLINEFROMHANDLE, static_cast<unsigned long>(marker.handle)) == lineIndex) {
-            best = marker.handle;
+            best = marker.order;
             data = marker.data;
         }
     }

@@ -15,7 +15,10 @@
 // final line end does not start another line. Line ends are kept as they were read.
 //
 // Markers: two named sets (set 0 the message marks, set 1 the line styles). A name maps to one
-// marker handle of the control and a data value; the control moves the marker with its line. A
+// marker handle of the control and a data value; the control moves the marker with its line. The
+// message marks of one line share one handle (a validation puts several messages on a line, and
+// each handle the control makes costs it thousands of instructions); marks on one line move
+// together anyway, and a shared handle goes when the last name on it goes. A
 // line style (data 1 to 3) is a marker number of its own (lineStyleMarker), so that a line's style
 // is read from the line alone and each view paints it as a background, and an indicator of its own
 // over the line's text (lineStyleIndicator), which each view paints as the style's text colour.
@@ -162,7 +165,9 @@ private:
     struct Marker {
         int handle;
         int data;
+        uint32_t order;   // when it was set: the last of the marks sharing a line's handle wins
     };
+    void releaseMarkerHandle(int set, int handle);
     // The document's own hidden control, once the document has been shown (see the destructor for
     // the order in which it and the handle go).
     std::unique_ptr<QsciScintilla> editor;
@@ -172,6 +177,9 @@ private:
     bool sharedTextChanged = false;
     bool sharedSavePointChanged = false;
     std::unordered_map<std::u16string, Marker> markers[2];
+    std::unordered_map<int, int> messageHandleUsers;     // a message handle: the names on it
+    std::unordered_map<int64_t, int> messageLineHandles;  // line: its message handle, until the text changes
+    uint32_t markerOrder = 0;
     std::vector<KyEditView*> shownIn;
     std::u16string activeColorScheme;
     std::u16string activeSyntaxScheme;

@@ -249,6 +249,8 @@ void fileinfoclass::updateMessageBookmarks()
     const int64_t lines = editDoc->lineCount();
     const int64_t length = editDoc->length();
     int k = 0;
+    // A line's messages come together: its start and the next line's are asked once.
+    int64_t knownLine = -1, knownStart = -1, knownNext = -1;
     for (size_t i = 0; i < messages.size() && static_cast<int64_t>(i) < count; ++i) {
         msginfoclass* m = messages.at(i);
         if (!m) continue;
@@ -269,11 +271,18 @@ void fileinfoclass::updateMessageBookmarks()
         }
         if (m->line <= 0) continue;
         int64_t lineIndex = m->line - 1;
-        int64_t start = lineIndex < lines ? editDoc->lineStart(lineIndex) : -1;
+        if (lineIndex != knownLine) {
+            knownLine = lineIndex;
+            knownStart = lineIndex < lines ? editDoc->lineStart(lineIndex) : -1;
+            knownNext = knownStart < 0 ? -1 : editDoc->lineStart(lineIndex + 1);
+        }
+        int64_t start = knownStart;
+        int64_t next = knownNext;
         if (start < 0) {
             if (lines == 0 || m->line <= lines) continue;
             lineIndex = lines - 1;
             start = editDoc->lineStart(lineIndex);
+            next = -1;
             m->character = -1;
         }
         int64_t offset = start;
@@ -281,7 +290,6 @@ void fileinfoclass::updateMessageBookmarks()
             offset = start + m->character - 1;
             // Only a character near the line's end needs the line's exact length (the line end may
             // be two characters): most messages point inside their line.
-            const int64_t next = editDoc->lineStart(lineIndex + 1);
             if (next < 0 || offset >= next - 2) offset = std::min(offset, start + editDoc->lineLength(lineIndex));
         }
         // A stale result may point outside the text: no mark, and no wait either.

@@ -248,7 +248,7 @@ void KyStatusBar::repaintNow()
     // Messages must show during long operations that do not return to the event loop; a paint at
     // once also paints every other changed widget of the window (the tab rows), so they are paced.
     if (!isVisible()) return;
-    if (painted.isValid() && painted.elapsed() < PaintEveryMs) {
+    if (paintLater || (painted.isValid() && painted.elapsed() < PaintEveryMs)) {
         update();
         return;
     }
@@ -261,6 +261,12 @@ void KyStatusBar::updateStatusBarText()
     if (!prg || prg->runtime.exiting || QCoreApplication::closingDown()) return;
     fileinfoclass* document = activeDocument ? activeDocument() : nullptr;
     if (!document) return;
+    struct Later {
+        bool& flag;
+        bool was;
+        ~Later() { flag = was; }
+    } later{paintLater, paintLater};
+    paintLater = true;
     if (const KyResultsViews* views = KyGetResultsViews()) {
         if (views->activeSheet() == KyResultsViews::LinksSheet) {
             if (linksSummary) linksSummary(document);

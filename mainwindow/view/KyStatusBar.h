@@ -15,7 +15,9 @@
 // A message is painted at once, so that it shows during long work that does not return to the
 // event loop, but at most once every PaintEveryMs of real time: many messages in a row (a batch of
 // documents opening) paint their latest one at that pace, and the rest wait for the event loop.
-// The text is set at once in every case. Save All paints its progress at the same pace.
+// The text is set at once in every case. Save All paints its progress at the same pace. The counts
+// line waits for the event loop: it ends work (a validation), and painting it at once would paint
+// the window's freshly filled lists twice.
 //
 // The frame tells the bar what it needs through the hooks (each may stay empty: then there is no
 // view, no document, nothing happens). A click is taken by the panel widget that was clicked, so
@@ -75,6 +77,7 @@ public:
     void updateStatusBar(unsigned int flags, bool unchanged, bool readOnly);
     // The active document's result counts, green: "1 error, 0 warnings, 2 messages, 1 comment."; a
     // document without a result clears the panel. With the Links sheet active, linksSummary instead.
+    // Painted by the event loop.
     void updateStatusBarText();
     // Refreshes the caret panel at most every 500 ms; a refresh asked sooner waits for
     // catchUpCaretLocation.
@@ -124,4 +127,5 @@ private:
     bool caretUpdatePending = false;
     int changedTag = -1;   // nothing written yet
     QElapsedTimer painted;   // since the last message painted at once; invalid before the first
+    bool paintLater = false; // the message being set waits for the event loop
 };

@@ -509,3 +509,31 @@ TEST_F(KyEditJobs, JobSettingsCarryTheCodePageAndMarks)
 }  // namespace
 
 int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+
+TEST(KyEditMarkers, MessageMarksOfOneLineMoveAndGoApart)
+{
+    KyEditDocument doc;
+    doc.setText(u"first\nsecond\nthird\n");
+    ASSERT_TRUE(doc.setMarker(KyEditDocument::MarkerSetMessages, u"mark0", 1, 2));
+    ASSERT_TRUE(doc.setMarker(KyEditDocument::MarkerSetMessages, u"mark1", 1, 4));
+    ASSERT_TRUE(doc.setMarker(KyEditDocument::MarkerSetMessages, u"mark2", 2, 1));
+    EXPECT_EQ(doc.lineMarkerData(KyEditDocument::MarkerSetMessages, 1), 4) << "the last mark set on a line";
+    doc.insertText(0, u"new\n");
+    // Set after the edit: it must not take a handle that stood on line 2 before it.
+    ASSERT_TRUE(doc.setMarker(KyEditDocument::MarkerSetMessages, u"mark3", 2, 3));
+    EXPECT_EQ(doc.markerLine(KyEditDocument::MarkerSetMessages, u"mark0"), 2);
+    EXPECT_EQ(doc.markerLine(KyEditDocument::MarkerSetMessages, u"mark1"), 2);
+    EXPECT_EQ(doc.markerLine(KyEditDocument::MarkerSetMessages, u"mark2"), 3);
+    doc.deleteMarker(KyEditDocument::MarkerSetMessages, u"mark0");
+    EXPECT_EQ(doc.markerLine(KyEditDocument::MarkerSetMessages, u"mark1"), 2) << "the line's other marks stay";
+    doc.deleteMarker(KyEditDocument::MarkerSetMessages, u"mark1");
+    doc.deleteMarker(KyEditDocument::MarkerSetMessages, u"mark3");
+    EXPECT_EQ(doc.lineMarkerData(KyEditDocument::MarkerSetMessages, 2), 0);
+    EXPECT_EQ(doc.markerLine(KyEditDocument::MarkerSetMessages, u"mark2"), 3);
+    // A mark moved to another line leaves the one it shared with where it was.
+    ASSERT_TRUE(doc.setMarker(KyEditDocument::MarkerSetMessages, u"mark4", 3, 5));
+    ASSERT_TRUE(doc.setMarker(KyEditDocument::MarkerSetMessages, u"mark2", 0, 6));
+    EXPECT_EQ(doc.markerLine(KyEditDocument::MarkerSetMessages, u"mark4"), 3);
+    EXPECT_EQ(doc.markerLine(KyEditDocument::MarkerSetMessages, u"mark2"), 0);
+    EXPECT_EQ(doc.lineMarkerData(KyEditDocument::MarkerSetMessages, 0), 6);
+}

@@ -323,6 +323,34 @@ TEST_F(StatusBar, MessagesInQuickSuccessionPaintOnceAtOnceAndTheRestLater)
     EXPECT_EQ(counter.paints, settled + 1);
 }
 
+TEST_F(StatusBar, TheCountsLineWaitsForTheEventLoopToPaint)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    enginetest::BoundEngine engine{enginetest::engineFileIn(QXE_SPY_ENGINE_DIR)};
+    ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
+    QXESpyControl spy;
+    ASSERT_TRUE(spy.bind([&](const char* name) { return KyDynLib::symbol(engine.module, name); }));
+    spy.reset();
+    fileinfoclass record(nullptr);
+    bar->activeDocument = [&] { return &record; };
+    record.results = 777;   // a scripted handle: the engine never made it
+    spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntErrors, 2, 1);
+    QTest::qWait(static_cast<int>(KyStatusBar::PaintEveryMs) + 20);
+    PaintCounter counter(bar->panel(3));
+    bar->updateStatusBarText();
+    EXPECT_EQ(counter.paints, 0) << "a validation's end paints its freshly filled lists once, in the event loop";
+    EXPECT_EQ(rendered().substr(0, 9), "2 errors,");
+    QTest::qWait(20);
+    EXPECT_GE(counter.paints, 1);
+    // Other messages paint at once again.
+    QTest::qWait(static_cast<int>(KyStatusBar::PaintEveryMs) + 20);
+    const int settled = counter.paints;
+    quiet();
+    show(u"Validating a.html...", 0);
+    EXPECT_EQ(counter.paints, settled + 1);
+    record.results = -1;
+}
+
 // ---- the state panels ----
 
 TEST_F(StatusBar, PanelsAreNamedAndSizedAsTheFormSays)
