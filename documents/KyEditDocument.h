@@ -1,11 +1,11 @@
 // KyEditDocument: the edit document, one text that any number of edit views (KyEditView) show.
 //
 // The text lives in a QsciDocument. Text operations go through a hidden QsciScintilla, so that a
-// document needs no visible view: until the document is first shown, one hidden control shared by
-// all documents attaches to whichever document it works on (a control costs far more to make than
-// a small document's text); from then on a hidden control of the document's own hears the edits
-// made in its views. The document keeps what the views
-// share: the text with its undo history and save point, read-only state, markers, the code page
+// document needs no visible view: until the document is first shown, one of four hidden controls
+// shared by all documents attaches to it when it works on it (a control costs far more to make
+// than a small document's text); from then on a hidden control of the document's own hears the
+// edits made in its views. The document keeps what the views share: the text with its undo
+// history and save point, read-only state, markers, the code page
 // and preamble (byte-order mark) it was read with, the scheme names, word separators and parse
 // limit, and a Tag that points back to its owner (the document record).
 //
