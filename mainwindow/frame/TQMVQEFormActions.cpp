@@ -194,18 +194,16 @@ void TQMVQEForm::buildActions()
         for (const char16_t* i : items) m->addAction(item(i));
         return m;
     };
-    menu("MainFileSubmenu", "&File",
-         {u"FileNew", u"FileReload", u"FileSave", u"FileSaveAs", u"FileSaveCopy", u"FileSaveWithEncoding",
-          u"FileSaveAll", u"FilePrint"})
-        ->addSeparator();
-    menuBar()->findChild<QMenu*>(QStringLiteral("MainFileSubmenu"))->addAction(item(u"FileExit"));
-    QMenu* fileMenu = menuBar()->findChild<QMenu*>(QStringLiteral("MainFileSubmenu"));
-    fileMenu->insertActions(item(u"FilePrint"), {item(u"FileClose"), item(u"FileCloseComplete"), item(u"FileCloseAll")});
+    QMenu* fileMenu = menu("MainFileSubmenu", "&File",
+                           {u"FileNew", u"FileReload", u"FileSave", u"FileSaveAs", u"FileSaveCopy",
+                            u"FileSaveWithEncoding", u"FileSaveAll", u"FileClose", u"FileCloseComplete",
+                            u"FileCloseAll", u"FilePrint"});
+    fileMenu->addSeparator();
+    fileMenu->addAction(item(u"FileExit"));
     menu("Edit1", "&Edit", {u"EditUndo", u"EditRedo", u"EditCut", u"EditCopy", u"EditPaste", u"EditSelectAll"});
     menu("Search1", "&Search", {u"SearchFind", u"SearchFindNext", u"SearchReplace", u"SearchFindMatchingTag"});
-    menu("MainViewSubmenu", "Vie&w", {u"ViewExternalViewer", u"ViewPreviousDocument", u"ViewNextDocument",
-                                       u"ViewFirstDocument", u"ViewLastDocument"});
-    QMenu* viewMenu = menuBar()->findChild<QMenu*>(QStringLiteral("MainViewSubmenu"));
+    QMenu* viewMenu = menu("MainViewSubmenu", "Vie&w", {u"ViewExternalViewer", u"ViewPreviousDocument",
+                                                         u"ViewNextDocument", u"ViewFirstDocument", u"ViewLastDocument"});
     viewMenu->addSeparator();
     for (const char16_t* i :
          {u"ViewNextMessage", u"ViewPreviousMessage", u"ViewNextResultsPage", u"ViewPreviousResultsPage"})
