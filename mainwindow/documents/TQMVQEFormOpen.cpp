@@ -95,11 +95,9 @@ int TQMVQEForm::addNewFileTab(AddNewFileTabArgsClass& request)
     if (web) return request.result = addNewFileTab_HTTP(request);
 
     if (name && *name) {
-        for (size_t i = 0; i < documentList->size(); ++i) {
-            fileinfoclass* open = documentList->at(i);
-            if (open && samePath(open->path, name))
-                return request.result = addNewFileTab_FileAlreadyOpen(request, open, getCurrentTabControl());
-        }
+        QTabBar* shownIn = nullptr;
+        if (fileinfoclass* open = getFileInfoClassForFileName(StrStore(name), &shownIn))
+            return request.result = addNewFileTab_FileAlreadyOpen(request, open, shownIn);
     }
 
     if (!addNewFileTab_CheckFileType(request)) return request.result;

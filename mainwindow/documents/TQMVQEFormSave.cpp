@@ -310,11 +310,7 @@ int TQMVQEForm::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document, co
 
         // A name another open document holds (or, for a copy, the document's own) is refused.
         if (prg && !prg->runtime.exiting) {
-            fileinfoclass* holder = nullptr;
-            for (size_t i = 0; i < documentList->size() && !holder; ++i) {
-                fileinfoclass* open = documentList->at(i);
-                if (open && open->path.getLength() && text(open->path) == name) holder = open;
-            }
+            fileinfoclass* holder = getFileInfoClassForFileName(StrStore(name.c_str()), nullptr);
             if (holder && (holder != document || copy)) {
                 std::u16string message = u"Cannot save";
                 if (copy) message += u" copy/backup";
