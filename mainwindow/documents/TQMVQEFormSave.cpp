@@ -430,38 +430,32 @@ void runSaveCommand(TQMVQEForm& form, Work work)
     }
 }
 
+// Saves the current document with the given flags; a tab row without a document saves nothing.
+void saveCurrentDocument(TQMVQEForm& form, unsigned int flags)
+{
+    runSaveCommand(form, [&form, flags] {
+        QTabBar* control = form.getCurrentTabControl();
+        if (!control) QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
+        fileinfoclass* document = control ? tabinfoclass::getFileInfoClassPtr(control, -1) : nullptr;
+        if (control && !document) return;
+        form.saveFileTab(control, document, nullptr, flags);
+    });
+}
+
 }  // namespace
 
 void TQMVQEForm::FileSaveClick(QObject* sender)
 {
     const bool withEncoding = sender && sender->objectName() == QStringLiteral("FileSaveWithEncoding");
-    runSaveCommand(*this, [this, withEncoding] {
-        QTabBar* control = getCurrentTabControl();
-        if (!control) QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
-        fileinfoclass* document = control ? tabinfoclass::getFileInfoClassPtr(control, -1) : nullptr;
-        if (control && !document) return;
-        saveFileTab(control, document, nullptr, withEncoding ? SaveEncoding : 0);
-    });
+    saveCurrentDocument(*this, withEncoding ? SaveEncoding : 0);
 }
 
 void TQMVQEForm::FileSaveAsClick()
 {
-    runSaveCommand(*this, [this] {
-        QTabBar* control = getCurrentTabControl();
-        if (!control) QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
-        fileinfoclass* document = control ? tabinfoclass::getFileInfoClassPtr(control, -1) : nullptr;
-        if (control && !document) return;
-        saveFileTab(control, document, nullptr, SaveAsk);
-    });
+    saveCurrentDocument(*this, SaveAsk);
 }
 
 void TQMVQEForm::FileSaveCopyClick()
 {
-    runSaveCommand(*this, [this] {
-        QTabBar* control = getCurrentTabControl();
-        if (!control) QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
-        fileinfoclass* document = control ? tabinfoclass::getFileInfoClassPtr(control, -1) : nullptr;
-        if (control && !document) return;
-        saveFileTab(control, document, nullptr, SaveCopy);
-    });
+    saveCurrentDocument(*this, SaveCopy);
 }
