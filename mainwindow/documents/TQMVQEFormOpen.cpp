@@ -43,11 +43,6 @@ constexpr size_t ManyDocuments = 50;
 // The recent lists' length.
 constexpr long long RecentListLimit = 15;
 
-tabinfoclass* tabEntryOf(QTabBar* tabs)
-{
-    return tabs ? static_cast<tabinfoclass*>(tabs->property("Tag").value<void*>()) : nullptr;
-}
-
 bool samePath(const StrStore& path, const char16_t* name)
 {
     return KyWide::cmp(path.c_str(), name ? name : u"") == 0;
@@ -109,7 +104,7 @@ int TQMVQEForm::addNewFileTab(AddNewFileTabArgsClass& request)
         return request.result = QXEError(-8, u"AddNewFileTab", u"cannot get TabControl");
     }
     request.tabcontrol = tabs;
-    tabinfoclass* entry = tabEntryOf(tabs);
+    tabinfoclass* entry = tabRecordOf(tabs);
     if (!entry) return request.result = QXEError(-7, u"AddNewFileTab", u"tabinfo is nullptr");
 
     auto* document = new fileinfoclass(entry->documents);  // the list owns it once the load adds it

@@ -119,7 +119,7 @@ int TQMVQEForm::saveFileTab(QTabBar* tabControl, fileinfoclass* document, const 
     if (prg && prg->interfaceRecord && folder) prg->interfaceRecord->lastSaveFileFolder.setString(folder);
 
     if (tabinfoclass::getFileInfoClassIndex(control, document) < 0) return QXEError(-7, u"saveFileTab", u"tabindex<0");
-    if (!control->property("Tag").value<void*>()) return QXEError(-4, u"saveFileTab", u"tabinfo is nullptr");
+    if (!tabRecordOf(control)) return QXEError(-4, u"saveFileTab", u"tabinfo is nullptr");
 
     bool needed = true;
     if ((flags & SaveIfNeeded) && document->localFile)
@@ -383,7 +383,7 @@ KySaveDialog* TQMVQEForm::getSaveDialogEx()
 
 int TQMVQEForm::updateTab(QTabBar* tabControl, fileinfoclass* document)
 {
-    auto* entry = tabControl ? static_cast<tabinfoclass*>(tabControl->property("Tag").value<void*>()) : nullptr;
+    tabinfoclass* entry = tabRecordOf(tabControl);
     if (!entry) return QXEError(-3, u"updateTab", u"tabinfo is nullptr");
     if (tabinfoclass::updateTab(tabList.get(), document, entry->documents, 0) < 0)
         return QXEError(-2, u"updateTab", u"UpdateTabName() failed");

@@ -593,6 +593,8 @@ public:
     // The tab row of the active pane (each view's "TabControl" property names it), else pane 1's.
     QTabBar* getCurrentTabControl() const;
     tabinfoclass* currentTabRecord() const;
+    // The tab entry a tab row carries in its "Tag" property (null for no row).
+    static tabinfoclass* tabRecordOf(const QTabBar* control);
 
     // ---- the parts (owned by the window through Qt) ----
     QToolBar* MainToolbarSPX = nullptr;
