@@ -235,7 +235,6 @@ int TQMVQEForm::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document, co
     const bool copy = (flags & SaveCopy) != 0;
     interfaceclass* ui = prg ? prg->interfaceRecord : nullptr;
 
-    dialog->DefaultExt.clear();
     if (ui) dialog->setFilters(ui->fileFilters);
     KyDialogs::FileRequest type;
     type.filterIndex = dialog->FilterIndex;
