@@ -40,8 +40,6 @@ constexpr uint32_t TipManyDocuments = 0x20000000;  // TipFlags
 
 // Past this many documents the Open Documents window is the better way to switch.
 constexpr size_t ManyDocuments = 50;
-// The recent lists' length.
-constexpr long long RecentListLimit = 15;
 
 bool samePath(const StrStore& path, const char16_t* name)
 {

@@ -304,6 +304,8 @@ public:
     // The request flags of each reopened document; above this many documents the hourglass shows.
     static constexpr unsigned int ReopenRequestFlags = 0x10748;
     static constexpr int ReopenHourglassAbove = 5;
+    // The recent files' and folders' length, read and kept.
+    static constexpr long long RecentListLimit = 15;
     // Reads the recent files and folders from the settings (the constructor's part of the lists).
     void readReopenLists();
     // The first stage's reopening of the last run's documents, with its crash guard.
