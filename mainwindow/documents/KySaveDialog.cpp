@@ -8,7 +8,6 @@
 
 bool KySaveDialog::Execute(QWidget* owner)
 {
-    ++executions;
     KyDialogs::FileRequest request;
     request.title = Title;
     request.folder = InitialDir;

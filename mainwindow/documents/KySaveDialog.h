@@ -31,8 +31,6 @@ public:
     std::u16string Title;
     std::u16string InitialDir;
     std::u16string FileName;
-    std::u16string DefaultExt;
     std::vector<std::u16string> Filters;
     int FilterIndex = 1;  // 1-based
-    int executions = 0;   // how often it was shown
 };

@@ -171,7 +171,7 @@ int TQMVQEForm::closeFileTabWithIndex(QTabBar* tabControl, int index, unsigned i
 int TQMVQEForm::closeAllTabFiles(QTabBar* tabControl, unsigned int loopFlags)
 {
     if (isShuttingDown()) return 2;
-    tabinfoclass* entry = tabControl ? static_cast<tabinfoclass*>(tabControl->property("Tag").value<void*>()) : nullptr;
+    tabinfoclass* entry = tabRecordOf(tabControl);
     if (!entry) return QXEError(-1, u"closeAllTabFiles", u"tabinfo is nullptr");
     if (!entry->documents) return QXEError(-2, u"closeAllTabFiles", u"filearray is nullptr");
 

@@ -40,13 +40,6 @@ constexpr uint32_t TipManyDocuments = 0x20000000;  // TipFlags
 
 // Past this many documents the Open Documents window is the better way to switch.
 constexpr size_t ManyDocuments = 50;
-// The recent lists' length.
-constexpr long long RecentListLimit = 15;
-
-tabinfoclass* tabEntryOf(QTabBar* tabs)
-{
-    return tabs ? static_cast<tabinfoclass*>(tabs->property("Tag").value<void*>()) : nullptr;
-}
 
 bool samePath(const StrStore& path, const char16_t* name)
 {
@@ -95,11 +88,9 @@ int TQMVQEForm::addNewFileTab(AddNewFileTabArgsClass& request)
     if (web) return request.result = addNewFileTab_HTTP(request);
 
     if (name && *name) {
-        for (size_t i = 0; i < documentList->size(); ++i) {
-            fileinfoclass* open = documentList->at(i);
-            if (open && samePath(open->path, name))
-                return request.result = addNewFileTab_FileAlreadyOpen(request, open, getCurrentTabControl());
-        }
+        QTabBar* shownIn = nullptr;
+        if (fileinfoclass* open = getFileInfoClassForFileName(StrStore(name), &shownIn))
+            return request.result = addNewFileTab_FileAlreadyOpen(request, open, shownIn);
     }
 
     if (!addNewFileTab_CheckFileType(request)) return request.result;
@@ -111,7 +102,7 @@ int TQMVQEForm::addNewFileTab(AddNewFileTabArgsClass& request)
         return request.result = QXEError(-8, u"AddNewFileTab", u"cannot get TabControl");
     }
     request.tabcontrol = tabs;
-    tabinfoclass* entry = tabEntryOf(tabs);
+    tabinfoclass* entry = tabRecordOf(tabs);
     if (!entry) return request.result = QXEError(-7, u"AddNewFileTab", u"tabinfo is nullptr");
 
     auto* document = new fileinfoclass(entry->documents);  // the list owns it once the load adds it

@@ -28,7 +28,6 @@ namespace {
 
 constexpr const char16_t* RecentFilesKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\Reopen";
 constexpr const char16_t* RecentFoldersKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\ReopenFolders";
-constexpr long long RecentListLimit = 15;
 // The open pipeline's answer when the user chose "Cancel Opening &All".
 constexpr int OpenCancelledAll = 5;
 

@@ -119,7 +119,7 @@ int TQMVQEForm::saveFileTab(QTabBar* tabControl, fileinfoclass* document, const 
     if (prg && prg->interfaceRecord && folder) prg->interfaceRecord->lastSaveFileFolder.setString(folder);
 
     if (tabinfoclass::getFileInfoClassIndex(control, document) < 0) return QXEError(-7, u"saveFileTab", u"tabindex<0");
-    if (!control->property("Tag").value<void*>()) return QXEError(-4, u"saveFileTab", u"tabinfo is nullptr");
+    if (!tabRecordOf(control)) return QXEError(-4, u"saveFileTab", u"tabinfo is nullptr");
 
     bool needed = true;
     if ((flags & SaveIfNeeded) && document->localFile)
@@ -235,7 +235,6 @@ int TQMVQEForm::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document, co
     const bool copy = (flags & SaveCopy) != 0;
     interfaceclass* ui = prg ? prg->interfaceRecord : nullptr;
 
-    dialog->DefaultExt.clear();
     if (ui) dialog->setFilters(ui->fileFilters);
     KyDialogs::FileRequest type;
     type.filterIndex = dialog->FilterIndex;
@@ -310,11 +309,7 @@ int TQMVQEForm::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document, co
 
         // A name another open document holds (or, for a copy, the document's own) is refused.
         if (prg && !prg->runtime.exiting) {
-            fileinfoclass* holder = nullptr;
-            for (size_t i = 0; i < documentList->size() && !holder; ++i) {
-                fileinfoclass* open = documentList->at(i);
-                if (open && open->path.getLength() && text(open->path) == name) holder = open;
-            }
+            fileinfoclass* holder = getFileInfoClassForFileName(StrStore(name.c_str()), nullptr);
             if (holder && (holder != document || copy)) {
                 std::u16string message = u"Cannot save";
                 if (copy) message += u" copy/backup";
@@ -387,7 +382,7 @@ KySaveDialog* TQMVQEForm::getSaveDialogEx()
 
 int TQMVQEForm::updateTab(QTabBar* tabControl, fileinfoclass* document)
 {
-    auto* entry = tabControl ? static_cast<tabinfoclass*>(tabControl->property("Tag").value<void*>()) : nullptr;
+    tabinfoclass* entry = tabRecordOf(tabControl);
     if (!entry) return QXEError(-3, u"updateTab", u"tabinfo is nullptr");
     if (tabinfoclass::updateTab(tabList.get(), document, entry->documents, 0) < 0)
         return QXEError(-2, u"updateTab", u"UpdateTabName() failed");
@@ -434,38 +429,32 @@ void runSaveCommand(TQMVQEForm& form, Work work)
     }
 }
 
+// Saves the current document with the given flags; a tab row without a document saves nothing.
+void saveCurrentDocument(TQMVQEForm& form, unsigned int flags)
+{
+    runSaveCommand(form, [&form, flags] {
+        QTabBar* control = form.getCurrentTabControl();
+        if (!control) QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
+        fileinfoclass* document = control ? tabinfoclass::getFileInfoClassPtr(control, -1) : nullptr;
+        if (control && !document) return;
+        form.saveFileTab(control, document, nullptr, flags);
+    });
+}
+
 }  // namespace
 
 void TQMVQEForm::FileSaveClick(QObject* sender)
 {
     const bool withEncoding = sender && sender->objectName() == QStringLiteral("FileSaveWithEncoding");
-    runSaveCommand(*this, [this, withEncoding] {
-        QTabBar* control = getCurrentTabControl();
-        if (!control) QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
-        fileinfoclass* document = control ? tabinfoclass::getFileInfoClassPtr(control, -1) : nullptr;
-        if (control && !document) return;
-        saveFileTab(control, document, nullptr, withEncoding ? SaveEncoding : 0);
-    });
+    saveCurrentDocument(*this, withEncoding ? SaveEncoding : 0);
 }
 
 void TQMVQEForm::FileSaveAsClick()
 {
-    runSaveCommand(*this, [this] {
-        QTabBar* control = getCurrentTabControl();
-        if (!control) QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
-        fileinfoclass* document = control ? tabinfoclass::getFileInfoClassPtr(control, -1) : nullptr;
-        if (control && !document) return;
-        saveFileTab(control, document, nullptr, SaveAsk);
-    });
+    saveCurrentDocument(*this, SaveAsk);
 }
 
 void TQMVQEForm::FileSaveCopyClick()
 {
-    runSaveCommand(*this, [this] {
-        QTabBar* control = getCurrentTabControl();
-        if (!control) QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
-        fileinfoclass* document = control ? tabinfoclass::getFileInfoClassPtr(control, -1) : nullptr;
-        if (control && !document) return;
-        saveFileTab(control, document, nullptr, SaveCopy);
-    });
+    saveCurrentDocument(*this, SaveCopy);
 }

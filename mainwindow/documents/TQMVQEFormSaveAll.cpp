@@ -151,7 +151,7 @@ void TQMVQEForm::saveALLFiles()
 int TQMVQEForm::saveAllTabFiles(QTabBar* tabControl, unsigned int flags)
 {
     if (isShuttingDown()) return -4;
-    auto* entry = tabControl ? static_cast<tabinfoclass*>(tabControl->property("Tag").value<void*>()) : nullptr;
+    tabinfoclass* entry = tabRecordOf(tabControl);
     if (!entry) return QXEError(-1, u"saveAllTabFiles", u"tabinfo is nullptr");
     if (!entry->documents) return QXEError(-2, u"saveAllTabFiles", u"filearray is nullptr");
     for (int i = 0; i < tabControl->count(); ++i) {

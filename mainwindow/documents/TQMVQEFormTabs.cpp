@@ -67,11 +67,6 @@ constexpr unsigned int TabChangeFlags = 0x492000;
 constexpr int MainTabVerticalSplit = 3;
 constexpr int MainTabHorizontalSplit = 4;
 
-tabinfoclass* tabRecordOf(const QTabBar* control)
-{
-    return control ? static_cast<tabinfoclass*>(control->property("Tag").value<void*>()) : nullptr;
-}
-
 std::u16string messageOf(const std::exception& e)
 {
     const std::string what = e.what();
@@ -110,6 +105,11 @@ QTabBar* TQMVQEForm::getCurrentTabControl() const
     if (!control && pane1) control = pane1->tabs;
     if (!control) QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
     return control;
+}
+
+tabinfoclass* TQMVQEForm::tabRecordOf(const QTabBar* control)
+{
+    return control ? static_cast<tabinfoclass*>(control->property("Tag").value<void*>()) : nullptr;
 }
 
 tabinfoclass* TQMVQEForm::currentTabRecord() const

@@ -304,6 +304,8 @@ public:
     // The request flags of each reopened document; above this many documents the hourglass shows.
     static constexpr unsigned int ReopenRequestFlags = 0x10748;
     static constexpr int ReopenHourglassAbove = 5;
+    // The recent files' and folders' length, read and kept.
+    static constexpr long long RecentListLimit = 15;
     // Reads the recent files and folders from the settings (the constructor's part of the lists).
     void readReopenLists();
     // The first stage's reopening of the last run's documents, with its crash guard.
@@ -593,6 +595,8 @@ public:
     // The tab row of the active pane (each view's "TabControl" property names it), else pane 1's.
     QTabBar* getCurrentTabControl() const;
     tabinfoclass* currentTabRecord() const;
+    // The tab entry a tab row carries in its "Tag" property (null for no row).
+    static tabinfoclass* tabRecordOf(const QTabBar* control);
 
     // ---- the parts (owned by the window through Qt) ----
     QToolBar* MainToolbarSPX = nullptr;
