@@ -22,7 +22,6 @@ namespace {
 constexpr uint32_t OptionMessageReportsOnlyBad = 0x8;    // flags40
 constexpr uint32_t OptionMultiplePages = 0x10;           // flags40
 constexpr uint32_t OptionSummaryOnTargetPages = 0x8000;  // flags40
-constexpr uint32_t Flag2HandledByDownload = 0x200;       // target flags2
 constexpr long long LinesPerWrite = 1000;
 
 const char16_t* toolHeading(int32_t tool)
@@ -79,7 +78,7 @@ std::vector<BatchWizTargetClass*> BatchWizardJobClass::getTargetsForPage(int64_t
 bool BatchWizardJobClass::shouldAddReport(const BatchWizTargetClass* target) const
 {
     if (!target) return false;
-    if (!(target->flags2 & (Flag2HandledByDownload | BatchWizTargetClass::Flag2StepFailed))) {
+    if (!(target->flags2 & (BatchWizTargetClass::Flag2HandledByDownload | BatchWizTargetClass::Flag2StepFailed))) {
         if (!(options().flags40 & OptionMessageReportsOnlyBad)) return true;
         if (target->errorCount > 0 || target->warningCount > 0 || target->badLinkCount > 0) return true;
     }
