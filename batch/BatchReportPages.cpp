@@ -196,7 +196,6 @@ void BatchWizardJobClass::reports_Compile2_All()
             if (!(target->flags & BatchWizTargetClass::FlagStarted)) continue;
             ++numTargetsReported;
             if (shouldAddReport(target)) {
-                currentReportTarget = target;
                 if (!anySection) {
                     anySection = true;
                     if (current > 0) getReportPage_Work(page.fileName, current, 1, 0);
@@ -208,7 +207,6 @@ void BatchWizardJobClass::reports_Compile2_All()
                 if (target->reportText) KyBatchReportHtml::appendLines(*page.out, *target->reportText);
                 page.out->addLine_Raw(StrStore(u""));
                 report_AddFooter_HTML(*page.out, 0);
-                currentReportTarget = nullptr;
             }
             target->report_Done();
             if (static_cast<long long>(page.out->getLineCount()) > LinesPerWrite) reports_WriteOut(WriteAppend);

@@ -522,7 +522,6 @@ public:
     std::mutex reportMutex;  // numReportAssigned and pageMap
     std::unordered_map<int64_t, std::vector<BatchWizTargetClass*>> pageMap;  // targets not owned
     std::unique_ptr<StrStore> reportScriptsHTML;
-    BatchWizTargetClass* currentReportTarget = nullptr;  // not owned
     uint64_t reportStartTicks = 0;
     std::atomic<uint64_t> nextStdoutCount{0};
 
