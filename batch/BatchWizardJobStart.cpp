@@ -21,10 +21,8 @@
 namespace {
 
 constexpr uint32_t OptionLinkChecking = 0x20;          // flags40
-constexpr uint32_t OptionVerbose = 0x200;              // flags40
 constexpr uint32_t OptionListGoodDocs = 0x4000000;     // flags40
 constexpr uint32_t OptionMessageReportsOnlyBad = 0x8;  // flags40
-constexpr uint32_t Option2Quiet = 0x1000;              // flags2
 constexpr int64_t DefaultStdoutInterval = 5000;
 constexpr const char16_t* VersionText = u"22.0300";
 
@@ -91,12 +89,12 @@ const BatchWizClass& BatchWizardJobClass::options()
 
 bool BatchWizardJobClass::verbose() const
 {
-    return options().flags40 & OptionVerbose;
+    return options().flags40 & BatchWizClass::FlagVerbose;
 }
 
 bool BatchWizardJobClass::quiet() const
 {
-    return options().flags2 & Option2Quiet;
+    return options().flags2 & BatchWizClass::Flag2Quiet;
 }
 
 // ---- phase 1 ----

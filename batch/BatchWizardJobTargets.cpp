@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uint32_t OptionVerbose = 0x200;       // flags40
-constexpr uint32_t Option2Quiet = 0x1000;       // flags2: the entry lines of an expansion are left out
 constexpr unsigned int AddFileEntry = 0x109;    // file, no window
 constexpr unsigned int AddFolderEntry = 0x151;  // folder with sub-folders, no window
 
@@ -158,7 +156,7 @@ void BatchWizardJobClass::expandDirectoriesAux(EDAParmsClass& parms)
 {
     const KyDirectoryList::Entry& entry = parms.entry;
     BatchWizTargetClass& folderTarget = *parms.folderTarget;
-    const bool lines = !(optionFlags2 & Option2Quiet);
+    const bool lines = !(optionFlags2 & BatchWizClass::Flag2Quiet);
     StrStore full(parms.folder);
     full << entry.name.c_str();
     const StrStore name(entry.name.c_str());
@@ -277,7 +275,7 @@ void BatchWizardJobClass::updateArrayFromArray(BatchWizTargetList& runList, Batc
         progress_AddLine(KindAlways, line.c_str(), 0x83);
         throw;
     }
-    if (optionFlags & OptionVerbose) {
+    if (optionFlags & BatchWizClass::FlagVerbose) {
         StrStore line(u"Updated target list in ");
         line << twoDecimals(static_cast<double>(clock.now() - start) / 1000.0) << u" seconds.";
         progress_AddLine(KindVerbose, line.c_str(), 1);
