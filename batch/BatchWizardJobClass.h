@@ -177,6 +177,8 @@ public:
     static void drainMessages();
     // Ends the work thread and waits until it has let go of the job (every way out of a run).
     void stopAndAwaitWorkThread();
+    // The window asked the run to stop (its Stop).
+    bool stopRequested() const;
     // The work thread's step for one target: the installed KyBatchTargetStep (by default
     // process_SingleTarget).
     void runTargetStep(BatchWizTargetClass& target);

@@ -88,7 +88,6 @@ void BatchWizardJobClass::expandDirectories()
 {
     KyScriptClock& clock = KyScriptClock::current();
     const unsigned long long start = clock.now();
-    const auto stopped = [this] { return (controlWord.load() & KyBatchWizardWindow::ControlStop) != 0; };
     // Only the tools that write reports have a target limit; an editing tool changes every file.
     const auto limitReached = [this] {
         if (!isReportTool(tool) || maxTargets == 0 || targets.size() < maxTargets) return false;
@@ -104,7 +103,7 @@ void BatchWizardJobClass::expandDirectories()
         // Entries are inserted at their sorted places meanwhile; the next pass finds what this one
         // passed over.
         for (size_t i = 0; i < targets.size(); ++i) {
-            if (stopped() || limitReached()) {
+            if (stopRequested() || limitReached()) {
                 finished = true;
                 break;
             }
@@ -130,7 +129,7 @@ void BatchWizardJobClass::expandDirectories()
             parms.folder = folder;
             while (directory.next(parms.entry)) {
                 expandDirectoriesAux(parms);
-                if (stopped() || limitReached()) {
+                if (stopRequested() || limitReached()) {
                     finished = true;
                     break;
                 }
@@ -140,7 +139,7 @@ void BatchWizardJobClass::expandDirectories()
         }
         if (!expandedAny) break;
     }
-    if (stopped()) {
+    if (stopRequested()) {
         progress_AddAbortLine();
         return;
     }
