@@ -22,7 +22,6 @@ namespace {
 constexpr uint32_t OptionMessageReportsOnlyBad = 0x8;    // flags40
 constexpr uint32_t OptionMultiplePages = 0x10;           // flags40
 constexpr uint32_t OptionSummaryOnTargetPages = 0x8000;  // flags40
-constexpr uint32_t Flag2HandledByDownload = 0x200;       // target flags2
 constexpr long long LinesPerWrite = 1000;
 
 const char16_t* toolHeading(int32_t tool)
@@ -79,7 +78,7 @@ std::vector<BatchWizTargetClass*> BatchWizardJobClass::getTargetsForPage(int64_t
 bool BatchWizardJobClass::shouldAddReport(const BatchWizTargetClass* target) const
 {
     if (!target) return false;
-    if (!(target->flags2 & (Flag2HandledByDownload | BatchWizTargetClass::Flag2StepFailed))) {
+    if (!(target->flags2 & (BatchWizTargetClass::Flag2HandledByDownload | BatchWizTargetClass::Flag2StepFailed))) {
         if (!(options().flags40 & OptionMessageReportsOnlyBad)) return true;
         if (target->errorCount > 0 || target->warningCount > 0 || target->badLinkCount > 0) return true;
     }
@@ -197,7 +196,6 @@ void BatchWizardJobClass::reports_Compile2_All()
             if (!(target->flags & BatchWizTargetClass::FlagStarted)) continue;
             ++numTargetsReported;
             if (shouldAddReport(target)) {
-                currentReportTarget = target;
                 if (!anySection) {
                     anySection = true;
                     if (current > 0) getReportPage_Work(page.fileName, current, 1, 0);
@@ -209,7 +207,6 @@ void BatchWizardJobClass::reports_Compile2_All()
                 if (target->reportText) KyBatchReportHtml::appendLines(*page.out, *target->reportText);
                 page.out->addLine_Raw(StrStore(u""));
                 report_AddFooter_HTML(*page.out, 0);
-                currentReportTarget = nullptr;
             }
             target->report_Done();
             if (static_cast<long long>(page.out->getLineCount()) > LinesPerWrite) reports_WriteOut(WriteAppend);

@@ -24,14 +24,13 @@ namespace {
 constexpr uint32_t OptionMessageReportsOnlyBad = 0x8;  // flags40
 constexpr uint32_t OptionAlwaysLinkReport = 0x100;     // flags40
 constexpr uint32_t OptionGrandTotals = 0x8000000;      // flags40
-constexpr uint32_t Flag2HandledByDownload = 0x200;     // target flags2
 constexpr int32_t SpellingRepeatedWords = 0x20;        // QXEConfigWordSpelling
 
 bool isListedDocument(const BatchWizTargetClass* target)
 {
     return target && (target->flags & BatchWizTargetClass::FlagStarted)
            && !(target->flags & BatchWizTargetClass::FlagFolder)
-           && !(target->flags2 & (Flag2HandledByDownload | BatchWizTargetClass::Flag2StepFailed));
+           && !(target->flags2 & (BatchWizTargetClass::Flag2HandledByDownload | BatchWizTargetClass::Flag2StepFailed));
 }
 
 StrStore number(long long n)

@@ -77,6 +77,7 @@ public:
     static constexpr uint32_t Flag2ValidateAsJavaScript = 0x2;
     static constexpr uint32_t Flag2WebOriginReleased = 0x8;
     static constexpr uint32_t Flag2ReportOpen = 0x10;  // the target's report section was opened
+    static constexpr uint32_t Flag2HandledByDownload = 0x200;  // left out of the reports and their totals
     static constexpr uint32_t Flag2StepFailed = 0x400;
     static constexpr uint32_t Flag2NoDuplicateTitle = 0x2000;
     static constexpr uint32_t Flag2NoDuplicateDescription = 0x4000;

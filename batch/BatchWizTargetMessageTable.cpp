@@ -1,6 +1,7 @@
 // BatchWizTargetClass: the table of the engine's messages in a target's report section.
 #include "BatchWizTargetClass.h"
 
+#include "BatchReportHtml.h"
 #include "BatchWizardJobClass.h"
 #include "FileStore.h"
 #include "KyCharRef.h"
@@ -9,6 +10,8 @@
 #include "UniCodeRangeClass.h"
 
 namespace {
+
+using KyBatchReportHtml::appendEscaped;
 
 constexpr uint32_t OptionSourceUnderErrors = 0x1;      // flags40
 constexpr uint32_t OptionSourceUnderWarnings = 0x2;    // flags40
@@ -62,13 +65,6 @@ void readMessage(int64_t results, int64_t i, MessageFields& m)
 void feedByMessageData(BatchWizardJobClass& /*job*/, BatchWizTargetClass& /*target*/, int64_t /*results*/,
                        int64_t /*message*/, const MessageFields& /*fields*/)
 {}
-
-// Appends text, HTML-escaped, quotes included.
-void appendEscaped(StrStore& out, const KyStuff::StringBase& text)
-{
-    StrStore escaped(0, 0, 0);
-    out << KyStuff::replaceHTMLSpecialCharsEx(escaped, text, nullptr, 0);
-}
 
 // The count characters at text, with prefix and suffix, HTML-escaped.
 StrStore escapedPiece(const char16_t* prefix, const char16_t* text, size_t count, const char16_t* suffix)

@@ -8,15 +8,9 @@
 #include "KyFileOps.h"
 #include "fileinfoextraclass.h"
 
-namespace {
-
-constexpr uint32_t Flag2SectionPrepared = 0x10;
-
-}  // namespace
-
 void BatchWizTargetClass::report_Prepare()
 {
-    if (flags2 & Flag2SectionPrepared) return;
+    if (flags2 & Flag2ReportOpen) return;
     try {
         delete reportText;
         reportText = nullptr;
@@ -38,7 +32,7 @@ void BatchWizTargetClass::report_Prepare()
             if (extraHtml.length) reportText->addLine_Raw(extraHtml);
         }
         if (job) job->assignReportPage(*this);
-        flags2 |= Flag2SectionPrepared;
+        flags2 |= Flag2ReportOpen;
     } catch (const Exception& e) {
         if (job) {
             StrStore line(u"2011032403 in report_Prepare(): ");

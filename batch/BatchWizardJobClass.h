@@ -177,6 +177,8 @@ public:
     static void drainMessages();
     // Ends the work thread and waits until it has let go of the job (every way out of a run).
     void stopAndAwaitWorkThread();
+    // The window asked the run to stop (its Stop).
+    bool stopRequested() const;
     // The work thread's step for one target: the installed KyBatchTargetStep (by default
     // process_SingleTarget).
     void runTargetStep(BatchWizTargetClass& target);
@@ -522,7 +524,6 @@ public:
     std::mutex reportMutex;  // numReportAssigned and pageMap
     std::unordered_map<int64_t, std::vector<BatchWizTargetClass*>> pageMap;  // targets not owned
     std::unique_ptr<StrStore> reportScriptsHTML;
-    BatchWizTargetClass* currentReportTarget = nullptr;  // not owned
     uint64_t reportStartTicks = 0;
     std::atomic<uint64_t> nextStdoutCount{0};
 

@@ -35,14 +35,13 @@ bool isPlainName(const StrStore& text)
 
 void BatchWizardJobClass::process_Finalize(uint32_t)
 {
-    const auto stopped = [this] { return (controlWord.load() & KyBatchWizardWindow::ControlStop) != 0; };
     const bool documentRun = runFlags & RunDocuments;
     try {
         if (!(controlWord.load() & KyBatchWizardWindow::ControlAbort) && (isReportTool(tool) || documentRun)) {
             progress_SetOverall(95, 4);
             reports_Compile_All();
         }
-        if (!documentRun && !stopped() && isReportTool(tool)) {
+        if (!documentRun && !stopRequested() && isReportTool(tool)) {
             progress_SetOverall(98, 4);
             if (verbose())
                 progress_AddLine(KindVerbose,
@@ -50,7 +49,7 @@ void BatchWizardJobClass::process_Finalize(uint32_t)
             if (listTargets) updateArrayFromArray(targets, *listTargets);
             controlWord.fetch_or(KyBatchWizardWindow::ControlListUpdated);
         }
-        if (!documentRun && !stopped() && tool == BatchWizClass::ToolValidate
+        if (!documentRun && !stopRequested() && tool == BatchWizClass::ToolValidate
             && (options().flags40 & OptionCleanTargetsToNo)) {
             if (verbose())
                 progress_AddLine(KindVerbose,
@@ -71,7 +70,7 @@ void BatchWizardJobClass::process_Finalize(uint32_t)
         line.setString(u"Total processing time was ");
         line << elapsed << u".";
         progress_AddLine(KindAlways, line.c_str(), 1);
-        if (stopped()) progress_AddAbortLine();
+        if (stopRequested()) progress_AddAbortLine();
         if (cachedLineCount.load() > 0) progress_DumpCacheAux2(true);
     } catch (const Exception& e) {
         progress_AddExceptionLine(KyErr::BatchFinalizeFailed, e.Message);

@@ -21,16 +21,15 @@ constexpr uint32_t OptionLinkChecking = 0x20;  // flags40
 
 void BatchWizardJobClass::process_MainStart()
 {
-    const auto stopped = [this] { return (controlWord.load() & KyBatchWizardWindow::ControlStop) != 0; };
-    if (stopped()) return;
+    if (stopRequested()) return;
     try {
         jobFlags.fetch_or(JobMainPhase);
         mainProgressSpan = !isReportTool(tool) && !(runFlags & RunDocuments) ? 85.0 : 80.0;
         readyForMainProcessing();
-        if (stopped()) return;
+        if (stopRequested()) return;
 
         startDLLWorkThread();
-        while (!stopped()) {
+        while (!stopRequested()) {
             if (!process_Pass()) break;
         }
 
@@ -135,7 +134,6 @@ bool BatchWizardJobClass::process_MoveFollowedLinksToMainArray()
 
 bool BatchWizardJobClass::process_Pass()
 {
-    const auto stopped = [this] { return (controlWord.load() & KyBatchWizardWindow::ControlStop) != 0; };
     const auto workEnded = [this] { return (jobFlags.load() & JobStopWork) || !workThread.load(); };
     const auto pauseWanted = [this] { return (controlWord.load() & KyBatchWizardWindow::ControlPause) != 0; };
     const auto workPaused = [this] { return (jobFlags.load() & JobWorkPaused) != 0; };
@@ -147,7 +145,7 @@ bool BatchWizardJobClass::process_Pass()
     bool queuedAny = false;
     for (size_t i = 0; i < count; ++i) {
         drainMessages();
-        if (stopped()) {
+        if (stopRequested()) {
             progress_AddAbortLine();
             setStopDLLProcessing();
             break;
@@ -161,7 +159,7 @@ bool BatchWizardJobClass::process_Pass()
     }
 
     if (process_MoveFollowedLinksToMainArray()) anotherPass = true;
-    if (stopped() || workEnded()) return false;
+    if (stopRequested() || workEnded()) return false;
     // Between passes: pause when the work thread has paused or ended, start downloads, let the
     // engine catch up.
     const auto prepareNextPass = [&] {

@@ -21,10 +21,8 @@
 namespace {
 
 constexpr uint32_t OptionLinkChecking = 0x20;          // flags40
-constexpr uint32_t OptionVerbose = 0x200;              // flags40
 constexpr uint32_t OptionListGoodDocs = 0x4000000;     // flags40
 constexpr uint32_t OptionMessageReportsOnlyBad = 0x8;  // flags40
-constexpr uint32_t Option2Quiet = 0x1000;              // flags2
 constexpr int64_t DefaultStdoutInterval = 5000;
 constexpr const char16_t* VersionText = u"22.0300";
 
@@ -91,12 +89,17 @@ const BatchWizClass& BatchWizardJobClass::options()
 
 bool BatchWizardJobClass::verbose() const
 {
-    return options().flags40 & OptionVerbose;
+    return options().flags40 & BatchWizClass::FlagVerbose;
 }
 
 bool BatchWizardJobClass::quiet() const
 {
-    return options().flags2 & Option2Quiet;
+    return options().flags2 & BatchWizClass::Flag2Quiet;
+}
+
+bool BatchWizardJobClass::stopRequested() const
+{
+    return (controlWord.load() & KyBatchWizardWindow::ControlStop) != 0;
 }
 
 // ---- phase 1 ----
@@ -155,17 +158,16 @@ uint32_t BatchWizardJobClass::process_InitializePart1(PointerArrayManagerT<filei
     }
     process_InitializePart1_UserFunctions();
     if (reports) process_InitializePart1_ReportFilename();
-    const auto stopped = [this] { return (controlWord.load() & KyBatchWizardWindow::ControlStop) != 0; };
-    if (!stopped()) stateFlags.fetch_and(~StateExternalStyleSheet);
-    if (!stopped() && isReportTool(tool)) process_InitializePart1_StyleSheet();
-    if (!stopped()) process_InitializePart1_GetFooter();
-    if (documentRun && !stopped()) {
+    if (!stopRequested()) stateFlags.fetch_and(~StateExternalStyleSheet);
+    if (!stopRequested() && isReportTool(tool)) process_InitializePart1_StyleSheet();
+    if (!stopRequested()) process_InitializePart1_GetFooter();
+    if (documentRun && !stopRequested()) {
         // Document runs need the editor's document records, which this version does not hand over.
         (void)documents;
         progress_AddLine(KindAlways, u"Runs over open documents are not available in this version.", LineError);
         controlWord.fetch_or(KyBatchWizardWindow::ControlStop | KyBatchWizardWindow::ControlAbort);
     }
-    if (stopped()) return controlWord.load();
+    if (stopRequested()) return controlWord.load();
 
     excludeStrings.setArrayFromString_Append(optionText(o, 0x20).c_str(), u';', 5);
     setString(2, optionText(o, 0x102).c_str());
@@ -281,18 +283,17 @@ void BatchWizardJobClass::process_InitializePart1_UserFunctions()
 
 void BatchWizardJobClass::process_InitializePart2(uint32_t)
 {
-    const auto stopped = [this] { return (controlWord.load() & KyBatchWizardWindow::ControlStop) != 0; };
     progress_SetOverall(3, 4);
     {
         std::lock_guard lock(jobVarsMutex);
         setJobVarInt_WithKey(optionFlags & OptionListGoodDocs, u"list_good_docs_in_summary", true);
     }
     processUserFunction_CS(u"onBeforeMainStart", -1, nullptr, 0x10);
-    if (!stopped()) process_InitializePart2_VEO();
+    if (!stopRequested()) process_InitializePart2_VEO();
     const bool documentRun = runFlags & RunDocuments;
-    if (!stopped() && !documentRun) initiateHTTPDownloads();
+    if (!stopRequested() && !documentRun) initiateHTTPDownloads();
     progress_SetOverall(10, 4);
-    if (!documentRun && !stopped()) {
+    if (!documentRun && !stopRequested()) {
         progress_AddLine(KindAlways, u"Expanding any folder targets into file targets...", 1);
         expandDirectories();
         if (!quiet()) {
@@ -301,13 +302,13 @@ void BatchWizardJobClass::process_InitializePart2(uint32_t)
                  << StrStore::pluralize(u"target", static_cast<long long>(targets.size())) << u" now in temporary list.";
             progress_AddLine(KindNotQuiet, line.c_str(), 1);
         }
-        if (!stopped()) {
+        if (!stopRequested()) {
             waitForHTTPDownloads_Work();
             slowDownControlThread();
         }
     }
     progress_SetOverall(15, 4);
-    if (const int32_t active = activeHttpRequests(); active > 0 && stopped()) {
+    if (const int32_t active = activeHttpRequests(); active > 0 && stopRequested()) {
         StrStore line(u"Aborting ");
         line << StrStore(active) << u" HTTP " << StrStore::pluralize(u"request", active) << u" already in progress...";
         progress_AddLine(KindAlways, line.c_str(), 1);

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uint32_t OptionVerbose = 0x200;       // flags40
-constexpr uint32_t Option2Quiet = 0x1000;       // flags2: the entry lines of an expansion are left out
 constexpr unsigned int AddFileEntry = 0x109;    // file, no window
 constexpr unsigned int AddFolderEntry = 0x151;  // folder with sub-folders, no window
 
@@ -90,7 +88,6 @@ void BatchWizardJobClass::expandDirectories()
 {
     KyScriptClock& clock = KyScriptClock::current();
     const unsigned long long start = clock.now();
-    const auto stopped = [this] { return (controlWord.load() & KyBatchWizardWindow::ControlStop) != 0; };
     // Only the tools that write reports have a target limit; an editing tool changes every file.
     const auto limitReached = [this] {
         if (!isReportTool(tool) || maxTargets == 0 || targets.size() < maxTargets) return false;
@@ -106,7 +103,7 @@ void BatchWizardJobClass::expandDirectories()
         // Entries are inserted at their sorted places meanwhile; the next pass finds what this one
         // passed over.
         for (size_t i = 0; i < targets.size(); ++i) {
-            if (stopped() || limitReached()) {
+            if (stopRequested() || limitReached()) {
                 finished = true;
                 break;
             }
@@ -132,7 +129,7 @@ void BatchWizardJobClass::expandDirectories()
             parms.folder = folder;
             while (directory.next(parms.entry)) {
                 expandDirectoriesAux(parms);
-                if (stopped() || limitReached()) {
+                if (stopRequested() || limitReached()) {
                     finished = true;
                     break;
                 }
@@ -142,7 +139,7 @@ void BatchWizardJobClass::expandDirectories()
         }
         if (!expandedAny) break;
     }
-    if (stopped()) {
+    if (stopRequested()) {
         progress_AddAbortLine();
         return;
     }
@@ -158,7 +155,7 @@ void BatchWizardJobClass::expandDirectoriesAux(EDAParmsClass& parms)
 {
     const KyDirectoryList::Entry& entry = parms.entry;
     BatchWizTargetClass& folderTarget = *parms.folderTarget;
-    const bool lines = !(optionFlags2 & Option2Quiet);
+    const bool lines = !(optionFlags2 & BatchWizClass::Flag2Quiet);
     StrStore full(parms.folder);
     full << entry.name.c_str();
     const StrStore name(entry.name.c_str());
@@ -277,7 +274,7 @@ void BatchWizardJobClass::updateArrayFromArray(BatchWizTargetList& runList, Batc
         progress_AddLine(KindAlways, line.c_str(), 0x83);
         throw;
     }
-    if (optionFlags & OptionVerbose) {
+    if (optionFlags & BatchWizClass::FlagVerbose) {
         StrStore line(u"Updated target list in ");
         line << twoDecimals(static_cast<double>(clock.now() - start) / 1000.0) << u" seconds.";
         progress_AddLine(KindVerbose, line.c_str(), 1);
