@@ -82,13 +82,15 @@ void KyEditView::setFlashColor(int32_t color, int32_t textColor)
     SendScintilla(SCI_INDICSETFORE, KyEditDocument::FlashIndicator, toQColor(textColor));
 }
 
-int32_t KyEditView::lineStyleColor(int style, bool text)
+int32_t KyEditView::lineStyleColor(int style, bool text, bool darkStyle)
 {
-    // Maroon with white text, yellow with black text, navy with white text.
+    // Maroon with white text, yellow (a darker one under a dark style) with black text, navy with
+    // white text.
     static const int32_t back[3] = {0x000080, 0x00FFFF, 0x800000};
     static const int32_t fore[3] = {0xFFFFFF, 0x000000, 0xFFFFFF};
     if (style < 1 || style > 3) return -1;
-    return text ? fore[style - 1] : back[style - 1];
+    if (text) return fore[style - 1];
+    return style == 2 && darkStyle ? 0x00D7D7 : back[style - 1];
 }
 
 bool KyEditView::showsLineStyles() const
@@ -96,13 +98,13 @@ bool KyEditView::showsLineStyles() const
     return SendScintilla(SCI_MARKERSYMBOLDEFINED, KyEditDocument::lineStyleMarker(1)) == SC_MARK_BACKGROUND;
 }
 
-void KyEditView::setLineStylesShown(bool on)
+void KyEditView::setLineStylesShown(bool on, bool darkStyle)
 {
     for (int style = 1; style <= 3; ++style) {
         const int marker = KyEditDocument::lineStyleMarker(style);
         const int indicator = KyEditDocument::lineStyleIndicator(style);
         SendScintilla(SCI_MARKERDEFINE, marker, on ? SC_MARK_BACKGROUND : SC_MARK_EMPTY);
-        SendScintilla(SCI_MARKERSETBACK, marker, toQColor(lineStyleColor(style, false)));
+        SendScintilla(SCI_MARKERSETBACK, marker, toQColor(lineStyleColor(style, false, darkStyle)));
         SendScintilla(SCI_INDICSETSTYLE, indicator, on ? INDIC_TEXTFORE : INDIC_HIDDEN);
         SendScintilla(SCI_INDICSETFORE, indicator, toQColor(lineStyleColor(style, true)));
     }

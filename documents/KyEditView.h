@@ -80,9 +80,10 @@ public:
     void setFlashColor(int32_t color, int32_t textColor = 0x00FFFFFF);
     // Whether this view paints the document's line styles (background and text colour).
     bool showsLineStyles() const;
-    void setLineStylesShown(bool on);
+    // In the colours of a dark style or a light one.
+    void setLineStylesShown(bool on, bool darkStyle = false);
     // The background or text colour (0x00BBGGRR) of line style 1 to 3; -1 for another style.
-    static int32_t lineStyleColor(int style, bool text);
+    static int32_t lineStyleColor(int style, bool text, bool darkStyle = false);
     // A colour as the settings and the line colours keep it (0x00BBGGRR).
     static QColor toQColor(int32_t color);
 

@@ -517,8 +517,6 @@ public:
     void ViewFocusResultsWindowClick();
     void ViewMessageClick();
     void ResultsPopupOptionsAlwaysShowMsgWindowClick();
-    // Copies the active message (Ctrl+C in a results list or tree).
-    void copyActiveMessage();
     // Set by Reload All while it works through the documents.
     uint8_t reloadAllActive = 0;
     QMenu* validateMenu = nullptr;                  // ValidateBigBtn's drop-down, also the Validate menu

@@ -100,29 +100,6 @@ const msginfoclass* nodeMessage(const QTreeWidget* tree)
     return node && node->parent() ? messageOf(node) : nullptr;
 }
 
-// The selected item of a list, else its focused item.
-const msginfoclass* listMessage(const QTreeWidget* list)
-{
-    if (!list) return nullptr;
-    const QTreeWidgetItem* item = selectedItem(list);
-    return messageOf(item ? item : list->currentItem());
-}
-
-// The message selected in the active results sheet.
-const msginfoclass* activeSheetMessage(const KyResultsViews& views)
-{
-    switch (views.activeSheet()) {
-    case KyResultsViews::MainSheet: return listMessage(views.resultsList);
-    case KyResultsViews::ErrorsSheet: return listMessage(views.errorsList);
-    case KyResultsViews::WarningsSheet: return listMessage(views.warningsList);
-    case KyResultsViews::LineSheet: return listMessage(views.lineList);
-    case KyResultsViews::GroupedSheet: return nodeMessage(views.groupedTree);
-    case KyResultsViews::StylesSheet: return nodeMessage(views.styleTree);
-    case KyResultsViews::AccessibilitySheet: return nodeMessage(views.accessibilityTree);
-    default: return nullptr;
-    }
-}
-
 bool sheetShown(const KyResultsViews& views, Sheet sheet)
 {
     const int index = views.tabIndex(sheet);
@@ -315,7 +292,7 @@ void TQMVQEForm::updateForSelectedMessage(const msginfoclass* message, unsigned 
     const msginfoclass* chosen = message;
     if (!chosen && (flags & 0x10)) {
         if (flags & 0x2)
-            chosen = activeSheetMessage(views);
+            chosen = getActiveMsgInfoPtr();
         else if (flags & 0x1)
             chosen = nodeMessage(views.groupedTree);
         else if (flags & 0x4)

@@ -1,5 +1,5 @@
 // The main window's side of the results window: when the views are refreshed, showing and hiding
-// the window and its optional tabs, the tab change, the active message, Ctrl+C in the views and the
+// the window and its optional tabs, the tab change, the active message and the
 // Message Window with its lock.
 #include "KyTaskDialogMBW.h"
 #include "QXEWrappers.h"
@@ -22,7 +22,6 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSplitter>
@@ -96,16 +95,7 @@ void TQMVQEForm::connectResultsWindow()
     QObject::connect(pages, &QTabWidget::currentChanged, this, [this] { ResultsPageControlChange(); });
     QObject::connect(pages, &QTabWidget::tabCloseRequested, this,
                      [this](int index) { ResultsPageControlClose(index); });
-    const auto copyKey = [this](QEvent* event) {
-        if (event->type() != QEvent::KeyPress) return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_C || !(key->modifiers() & Qt::ControlModifier)) return false;
-        copyActiveMessage();
-        return true;
-    };
-    for (QTreeWidget* view : {views.resultsList, views.errorsList, views.warningsList, views.lineList,
-                              views.groupedTree, views.accessibilityTree, views.styleTree})
-        hookEvents(view, this, copyKey);
+    // Ctrl+C in the results views is the navigation's (ResultsViewKeyPress).
     hookEvents(MessagePanelSPX, this, [this](QEvent* event) {
         if (event->type() != QEvent::Close || canCloseMessageWindow()) return false;
         event->ignore();
@@ -317,15 +307,6 @@ msginfoclass* TQMVQEForm::getActiveMsgInfoPtr() const
     }
     const QList<QTreeWidgetItem*> selected = list->selectedItems();
     return messageOf(selected.isEmpty() ? list->currentItem() : selected.first());
-}
-
-void TQMVQEForm::copyActiveMessage()
-{
-    fileinfoclass* record = getActiveFileInfoClassPtr();
-    msginfoclass* message = getActiveMsgInfoPtr();
-    if (!record || !message) return;
-    record->currentMessage = message;
-    record->exportMessages(nullptr, 8);
 }
 
 // ---- the Message Window ----
