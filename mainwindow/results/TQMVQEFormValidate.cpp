@@ -32,6 +32,7 @@
 #include <QVariant>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -165,6 +166,12 @@ void TQMVQEForm::buildResultsCommands()
     options->setObjectName(QStringLiteral("OptionsMenu"));
     validatorEngineOptionsMenu = options->addMenu(QStringLiteral("&Validator Engine Options"));
     validatorEngineOptionsMenu->setObjectName(QStringLiteral("OptionsValidatorEngineOptions"));
+    // The twelve toggles are rows made from their table, so name and caption are written once.
+    std::vector<KyActionRegistry::Row> toggleRows;
+    for (const EngineToggle& toggle : engineToggles)
+        toggleRows.push_back({toggle.name, toggle.caption, "", [this, name = toggle.name] { engineToggleClick(name); }});
+    std::u16string error;
+    if (!actions.add(toggleRows, &error)) throw Exception(u"The engine toggles: " + error);
     for (const EngineToggle& toggle : engineToggles) {
         QAction* action = item(toggle.name);
         action->setCheckable(true);
