@@ -23,7 +23,6 @@ const codepage_t EditorEncodings[] = {65001, 1200,  1201,  12000, 12001, 65000, 
 
 }  // namespace
 
-int TFileEncodingDlg::filledFor = -1;
 std::function<int(TFileEncodingDlg&)> TFileEncodingDlg::modalRunner;
 
 TFileEncodingDlg::TFileEncodingDlg(QWidget* owner) : QDialog(owner)

@@ -61,8 +61,8 @@ public:
     // The editor's Unicode encodings: UTF-8, UTF-7, UTF-16 and UTF-32 in either order.
     static bool isUnicodeEncoding(codepage_t codePage);
 
-    // The mode the list was last filled for: -1 never, 1 open, 0 save (one for the program).
-    static int filledFor;
+    // The mode this dialog's list was last filled for: -1 never, 1 open, 0 save.
+    int filledFor = -1;
     static std::function<int(TFileEncodingDlg&)> modalRunner;
 
     QWidget* TipPanel = nullptr;

@@ -71,7 +71,7 @@ TEST_F(FileEncodingDlg, SaveModeProposesTheGivenEncodingAndReturnsTheChoice)
     EXPECT_FALSE(preambleEnabledAfter) << "the signature is for Unicode encodings only";
     EXPECT_EQ(codePage, 1252);
     EXPECT_TRUE(mark) << "a disabled box keeps its check mark";
-    EXPECT_EQ(TFileEncodingDlg::filledFor, 0);
+    EXPECT_EQ(dialog.filledFor, 0);
     for (size_t i = 0; i < dialog.codePages.size(); ++i)
         EXPECT_EQ(dialog.cbEncodings->itemText(static_cast<int>(i)),
                   QString::fromUtf16(fileinfoclass::codePageName(dialog.codePages[i])));
@@ -164,7 +164,7 @@ TEST_F(FileEncodingDlg, OpenModeOffersAutodetectAndShowsTheChosenFiles)
     EXPECT_EQ(u8(fileName), "/tmp/one.html");
     EXPECT_EQ(codePage, 0);
     EXPECT_TRUE(autodetect);
-    EXPECT_EQ(TFileEncodingDlg::filledFor, 1);
+    EXPECT_EQ(dialog.filledFor, 1);
 
     // Browsing to several files leaves the path read-only with a note.
     KyFakeDialogs::Answer several;
@@ -186,7 +186,42 @@ TEST_F(FileEncodingDlg, OpenModeOffersAutodetectAndShowsTheChosenFiles)
     bool mark = false;
     ASSERT_TRUE(runSave(codePage, mark, [&] { QTest::mouseClick(dialog.OKBtn, Qt::LeftButton); }));
     EXPECT_EQ(dialog.cbEncodings->itemText(0), QStringLiteral("Unicode (UTF-8)"));
-    EXPECT_EQ(TFileEncodingDlg::filledFor, 0);
+    EXPECT_EQ(dialog.filledFor, 0);
+}
+
+// Each dialog remembers what its own list holds: a second dialog filled for saving does not make
+// the first skip refilling its open-mode list.
+TEST_F(FileEncodingDlg, TwoDialogsKeepTheirOwnLists)
+{
+    TFileEncodingDlg other{&owner};
+    KyDialogs::FileRequest request;
+    std::u16string fileName;
+    codepage_t codePage = 0;
+    bool autodetect = true;
+    auto openWith = [&](TFileEncodingDlg& target) {
+        target.openFiles = {u"/tmp/one.html"};
+        QString first;
+        QTimer::singleShot(0, &target, [&] {
+            first = target.cbEncodings->itemText(0);
+            QTest::mouseClick(target.OKBtn, Qt::LeftButton);
+        });
+        QTimer::singleShot(5000, &target, &QDialog::reject);
+        EXPECT_TRUE(target.ExecuteOpen(&request, fileName, codePage, autodetect));
+        return first;
+    };
+    EXPECT_EQ(openWith(other), QStringLiteral("Unicode (autodetect)"));
+    bool mark = false;
+    ASSERT_TRUE(runSave(codePage, mark, [&] { QTest::mouseClick(dialog.OKBtn, Qt::LeftButton); }));
+    // The other dialog now saves: its list must lose the autodetect item too.
+    QString first;
+    QTimer::singleShot(0, &other, [&] {
+        first = other.cbEncodings->itemText(0);
+        QTest::mouseClick(other.OKBtn, Qt::LeftButton);
+    });
+    QTimer::singleShot(5000, &other, &QDialog::reject);
+    ASSERT_TRUE(other.ExecuteSave(&saveDialog, codePage, mark));
+    EXPECT_EQ(first, QStringLiteral("Unicode (UTF-8)"));
+    EXPECT_EQ(openWith(dialog), QStringLiteral("Unicode (autodetect)"));
 }
 
 TEST(KySaveDialogFilters, StoredFiltersBecomeQtFilters)
