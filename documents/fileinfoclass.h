@@ -227,6 +227,7 @@ public:
     int updateLineResults(uint32_t flags);
     int updateTreeViewNewResults(int which, uint32_t flags);
     static void updateTreeViewNewResults_GetColoredSquare(StrStore& out, int imageIndex);
+    // The structure text in the structure views; the tag counts only while the Structure sheet is active.
     int updateStructureResults(uint32_t flags);
     int updateProgressResults(uint32_t flags);
     void updateResults_WindowTabCaptions();

@@ -75,10 +75,10 @@ void fileinfoclass::goToMessage(const msginfoclass* message, uint32_t flags)
     }
     if (!view || !view->editDocument() || !editDoc) return;
     KyEditDocument* shown = view->editDocument();
-    const std::u16string name = u"mark" + KyWide::decimal(message->markNumber);
-    const int64_t markLine = shown->markerLine(KyEditDocument::MarkerSetMessages, name);
+    const int mark = message->markNumber;
+    const int64_t markLine = shown->markerLine(KyEditDocument::MarkerSetMessages, mark);
     if (markLine < 0) return;
-    const int64_t start = shown->lineStart(markLine) + std::min<int64_t>(shown->markerData(KyEditDocument::MarkerSetMessages, name),
+    const int64_t start = shown->lineStart(markLine) + std::min<int64_t>(shown->markerData(KyEditDocument::MarkerSetMessages, mark),
                                                                           shown->lineLength(markLine));
     KyEdit::setCursorOffset(view, start, 3);
     view->update();

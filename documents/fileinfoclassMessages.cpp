@@ -48,8 +48,6 @@ bool phpTipQueued = false;
 uint32_t interfaceFlags2() { return prg && prg->interfaceRecord ? prg->interfaceRecord->flags2 : 0; }
 
 
-std::u16string markName(int n) { return u"mark" + KyWide::decimal(n); }
-
 int compareNoCase(const StrStore& a, const StrStore& b) { return KyWide::icmp(a.c_str(), b.c_str()); }
 
 // The line sub-item as a number: empty is 999999999; false when it is not a number.
@@ -294,7 +292,7 @@ void fileinfoclass::updateMessageBookmarks()
         }
         // A stale result may point outside the text: no mark, and no wait either.
         if (offset < 0 || offset > length) continue;
-        if (!editDoc->setMarker(KyEditDocument::MarkerSetMessages, markName(k), lineIndex, static_cast<int>(offset - start)))
+        if (!editDoc->setMarker(KyEditDocument::MarkerSetMessages, k, lineIndex, static_cast<int>(offset - start)))
             continue;
         m->markNumber = k++;
     }
@@ -321,13 +319,13 @@ void fileinfoclass::updateMessagesFromBookmarks()
 int64_t fileinfoclass::getMarkLineNumber(KyEditDocument* document, int n) const
 {
     if (!document) return -1;
-    const int64_t index = document->markerLine(KyEditDocument::MarkerSetMessages, markName(n));
+    const int64_t index = document->markerLine(KyEditDocument::MarkerSetMessages, n);
     return index < 0 ? -1 : index + 1;
 }
 
 void fileinfoclass::deleteMarkLineNumber(KyEditDocument* document, int n)
 {
-    if (document) document->deleteMarker(KyEditDocument::MarkerSetMessages, markName(n));
+    if (document) document->deleteMarker(KyEditDocument::MarkerSetMessages, n);
 }
 
 // ---- export ----

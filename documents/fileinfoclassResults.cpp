@@ -170,8 +170,8 @@ int fileinfoclass::getLineStyle(int64_t line) const
 void fileinfoclass::setLineStyle(int64_t line, int style)
 {
     if (!editDoc) return;
-    // setMarker replaces a marker of the same name.
-    editDoc->setMarker(KyEditDocument::MarkerSetLineStyles, u"line" + KyWide::decimal(line), line, style);
+    // setMarker replaces the line's marker (numbered by its line).
+    editDoc->setMarker(KyEditDocument::MarkerSetLineStyles, static_cast<int>(line), line, style);
 }
 
 void fileinfoclass::updateLineHighlighting()
@@ -474,6 +474,9 @@ int fileinfoclass::updateStructureResults(uint32_t flags)
     }
     if (views->structureSplitter) updateMessagePanel(views->structureSplitter);
     if (results < 0 || !QXEIsBound()) return 1;
+    // The tag counts cost the engine a pass over the document and a row per element: they are made
+    // when their sheet shows (its activation refreshes the results), not for the structure panel.
+    if (views->activeSheet() != KyResultsViews::StructureSheet) return 0;
     WindowControl guard(1, nullptr);
     guard.setCursor(WindowControl::Hourglass);
     QXESetInteger(results, QXEResultIntCountTags, 1);
