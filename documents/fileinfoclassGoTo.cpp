@@ -107,7 +107,7 @@ void fileinfoclass::setMessageWindowText(const msginfoclass* message) const
 {
     if (!message) return;
     FileStore lines;
-    lines.addLine_Raw(message->text);
+    lines.addLine_Raw(StrStore(message->text.c_str()));
     lines.addLine_Raw(StrStore(u"---"));
     if ((flags5() & Flags5AllMessagesOfLine) && message->line > 0 && messages.size()) {
         uint64_t count = 1;

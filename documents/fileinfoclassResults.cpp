@@ -36,6 +36,10 @@ using Sheet = KyResultsViews::Sheet;
 
 QString qs(const char16_t* text) { return QString::fromUtf16(text ? text : u""); }
 QString qs(const StrStore& text) { return QString::fromUtf16(text.c_str()); }
+QString qs(const KyMessageText& text)
+{
+    return QString::fromUtf16(text.c_str(), static_cast<qsizetype>(text.getLength()));
+}
 
 void* tagOf(const QObject* view) { return KyResultsViews::viewTag(view); }
 void setTag(QObject* view, void* record) { KyResultsViews::setViewTag(view, record); }
@@ -421,15 +425,15 @@ int fileinfoclass::updateTreeViewNewResults(int which, uint32_t flags)
         const bool access = m->flags & msginfoclass::FlagAccessibility;
         const bool passes = which == 0 ? (!style && !access) : which == 1 ? access : style;
         if (!passes) continue;
-        const auto at = std::lower_bound(categories.begin(), categories.end(), m->category,
-                                         [](const KyMessageCategory& c, const StrStore& name) {
-                                             return KyWide::icmp(c.name.c_str(), name.c_str()) < 0;
+        const auto at = std::lower_bound(categories.begin(), categories.end(), m->category.c_str(),
+                                         [](const KyMessageCategory& c, const char16_t* name) {
+                                             return KyWide::icmp(c.name.c_str(), name) < 0;
                                          });
         if (at == categories.end() || KyWide::icmp(at->name.c_str(), m->category.c_str()) != 0) continue;
         QTreeWidgetItem* node = nodes[static_cast<size_t>(at - categories.begin())];
         if (!node) continue;
         StrStore escaped;
-        KyStuff::replaceHTMLSpecialCharsEx(escaped, m->text, nullptr, 4);
+        KyStuff::replaceHTMLSpecialCharsEx(escaped, StrStore(m->text.c_str()), nullptr, 4);
         updateTreeViewNewResults_GetColoredSquare(square, m->imageIndex);
         auto* child = new QTreeWidgetItem(node, QStringList(qs(square) + qs(escaped)));
         child->setData(0, KyResultsViews::RoleData, QVariant::fromValue(static_cast<void*>(const_cast<msginfoclass*>(m))));
