@@ -181,11 +181,7 @@ void fileinfoclass::update_msginfoarray()
         // A failed query (negative) is no flags, not all of them.
         m->flags = static_cast<uint32_t>(std::max<int64_t>(0, QXEGetInteger2EZ(results, QXEMessageFlags, i)));
         pooled(m->text, QXEGetString2W(results, QXEMessageText, i));
-        // Most engines give the text itself: it is held once.
-        if (const char16_t* exact = QXEGetString2W(results, QXEMessageExactText, i); exact && KyWide::cmp(exact, m->text.c_str()) != 0) {
-            const size_t length = KyWide::len(exact);
-            m->matchText.refer(messageTexts.add(exact, length), length);
-        }
+        // The exact text stays the result's (exactText asks for it): most engines give the text itself.
         const bool style = (m->flags & msginfoclass::FlagStyle) != 0;
         const bool access = (m->flags & msginfoclass::FlagAccessibility) != 0;
         const char16_t* category = QXEGetString2W(results, QXEMessageCategory, i);

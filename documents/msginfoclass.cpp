@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "KyWide.h"
+#include "QXEBinding.h"
+#include "QXEWrappers.h"
 #include "fileinfoclass.h"
 
 // ---- texts ----
@@ -89,6 +91,14 @@ void msginfoclass::getMessageExportText(StrStore& out, bool append) const
         out.append(u") ");
     }
     out.append(text.c_str());
+}
+
+std::u16string msginfoclass::exactText() const
+{
+    if (matchText.isSet()) return matchText.c_str();
+    if (document && document->results >= 0 && messageNumber > 0 && QXEIsBound())
+        if (const char16_t* exact = QXEGetString2W(document->results, QXEMessageExactText, messageNumber)) return exact;
+    return text.c_str();
 }
 
 std::u16string msginfoclass::lineText() const

@@ -103,7 +103,7 @@ public:
     KyMessageText text;
     KyMessageText typeName;
     KyMessageText category;
-    KyMessageText matchText;   // unset when the engine gives none or the text itself
+    KyMessageText matchText;   // set only on a message of no result (else exactText asks the result)
     int32_t character = -1;
     int32_t spanLength = -1;
     int32_t messageNumber = -1;    // 1-based index in the engine result
@@ -113,8 +113,8 @@ public:
     int32_t inMainList = 0;
     uint32_t flags = 0;
     int32_t messageId = -1;
-    // The text the engine matched: matchText, else the text.
-    const KyMessageText& exactText() const { return matchText.isSet() ? matchText : text; }
+    // The text the engine matched: matchText when set, else the result's exact text, else the text.
+    std::u16string exactText() const;
 };
 
 // A message category: its name, the bold name the trees show, and its options: [0] the most
