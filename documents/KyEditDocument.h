@@ -14,11 +14,12 @@
 // scanning the text. Lines follow the form of a string list: an empty document has no lines, and a
 // final line end does not start another line. Line ends are kept as they were read.
 //
-// Markers: two named sets (set 0 the message marks, set 1 the line styles). A name maps to one
+// Markers: two sets (set 0 the message marks, set 1 the line styles) of named or numbered markers
+// (a validation's marks are numbered, so that placing thousands makes no names). A marker maps to one
 // marker handle of the control and a data value; the control moves the marker with its line. The
 // message marks of one line share one handle (a validation puts several messages on a line, and
 // each handle the control makes costs it thousands of instructions); marks on one line move
-// together anyway, and a shared handle goes when the last name on it goes. A
+// together anyway, and a shared handle goes when the last marker on it goes. A
 // line style (data 1 to 3) is a marker number of its own (lineStyleMarker), so that a line's style
 // is read from the line alone and each view paints it as a background, and an indicator of its own
 // over the line's text (lineStyleIndicator), which each view paints as the style's text colour.
