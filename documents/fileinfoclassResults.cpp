@@ -593,7 +593,8 @@ void fileinfoclass::updateResults_WindowTabCaptions()
     // The Links sheet's image comes with the links part: no links known.
     views->setSheetImage(KyResultsViews::LinksSheet, msginfoclass::ImageNone);
     const int response = views->tabIndex(KyResultsViews::ResponseSheet);
-    if (response >= 0) views->pageControl->setTabVisible(response, false);
+    // The page control lays itself out again at every setTabVisible, changed or not.
+    if (response >= 0 && views->pageControl->isTabVisible(response)) views->pageControl->setTabVisible(response, false);
 }
 
 // ---- open documents ----
