@@ -471,6 +471,21 @@ TEST_F(KyEditJobs, TheWholeDocumentGoesLineByLine)
                                                  line("first", job), line("", job), line("third", job)}));
 }
 
+TEST_F(KyEditJobs, TheJobGetsTheLinesTheDocumentCounts)
+{
+    const char16_t* texts[] = {u"",          u"\n",          u"one",        u"one\r\n",       u"one\r\n\r\n",
+                               u"a\rb\nc\r\nd", u"a\n\rb",       u"a\r\r\nb\r", u"caf\u00e9\n\u00fc", u"\r\n\r\nx"};
+    for (const char16_t* text : texts) {
+        KyEditDocument doc;
+        doc.setText(text);
+        marked = spy.callCount();
+        KyEdit::saveDocToJob(&doc, nullptr, job, nullptr, 0);
+        std::vector<std::string> expected{set(QXEJobIntSourceOption, 0, job)};
+        for (int64_t i = 0; i < doc.lineCount(); ++i) expected.push_back(line(u8(doc.line(i)).c_str(), job));
+        EXPECT_EQ(calls(), expected) << u8(text);
+    }
+}
+
 TEST_F(KyEditJobs, ASelectionGoesToItsOwnLineAndColumn)
 {
     KyEditDocument doc;
