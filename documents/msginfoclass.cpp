@@ -95,7 +95,6 @@ void msginfoclass::getMessageExportText(StrStore& out, bool append) const
 
 std::u16string msginfoclass::exactText() const
 {
-    if (matchText.isSet()) return matchText.c_str();
     if (document && document->results >= 0 && messageNumber > 0 && QXEIsBound())
         if (const char16_t* exact = QXEGetString2W(document->results, QXEMessageExactText, messageNumber)) return exact;
     return text.c_str();

@@ -103,7 +103,6 @@ public:
     KyMessageText text;
     KyMessageText typeName;
     KyMessageText category;
-    KyMessageText matchText;   // set only on a message of no result (else exactText asks the result)
     int32_t character = -1;
     int32_t spanLength = -1;
     int32_t messageNumber = -1;    // 1-based index in the engine result
@@ -113,7 +112,7 @@ public:
     int32_t inMainList = 0;
     uint32_t flags = 0;
     int32_t messageId = -1;
-    // The text the engine matched: matchText when set, else the result's exact text, else the text.
+    // The text the engine matched: the result's exact text (it stays the result's), else the text.
     std::u16string exactText() const;
 };
 
