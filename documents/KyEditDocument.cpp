@@ -615,11 +615,20 @@ void KyEditDocument::fillLineIndicator(int indicator, int64_t lineIndex, int val
     }
 }
 
-bool KyEditDocument::hasMarker(int set, const std::u16string& name) const { return findMarker(set, keyOf(set, name)) != nullptr; }
+bool KyEditDocument::hasMarker(int set, const std::u16string& name) const
+{
+    return findMarker(set, keyOf(set, name)) != nullptr;
+}
 
-int64_t KyEditDocument::markerLine(int set, const std::u16string& name) const { return markerLine(set, keyOf(set, name)); }
+int64_t KyEditDocument::markerLine(int set, const std::u16string& name) const
+{
+    return markerLine(set, keyOf(set, name));
+}
 
-int64_t KyEditDocument::markerLine(int set, int number) const { return markerLine(set, MarkerKey{nullptr, number}); }
+int64_t KyEditDocument::markerLine(int set, int number) const
+{
+    return markerLine(set, MarkerKey{nullptr, number});
+}
 
 int64_t KyEditDocument::markerLine(int set, const MarkerKey& key) const
 {
@@ -627,9 +636,15 @@ int64_t KyEditDocument::markerLine(int set, const MarkerKey& key) const
     return found ? handleLine(found->handle) : -1;
 }
 
-int KyEditDocument::markerData(int set, const std::u16string& name) const { return markerData(set, keyOf(set, name)); }
+int KyEditDocument::markerData(int set, const std::u16string& name) const
+{
+    return markerData(set, keyOf(set, name));
+}
 
-int KyEditDocument::markerData(int set, int number) const { return markerData(set, MarkerKey{nullptr, number}); }
+int KyEditDocument::markerData(int set, int number) const
+{
+    return markerData(set, MarkerKey{nullptr, number});
+}
 
 int KyEditDocument::markerData(int set, const MarkerKey& key) const
 {
@@ -637,9 +652,15 @@ int KyEditDocument::markerData(int set, const MarkerKey& key) const
     return found ? found->data : 0;
 }
 
-void KyEditDocument::deleteMarker(int set, const std::u16string& name) { deleteMarker(set & 1, keyOf(set, name)); }
+void KyEditDocument::deleteMarker(int set, const std::u16string& name)
+{
+    deleteMarker(set & 1, keyOf(set, name));
+}
 
-void KyEditDocument::deleteMarker(int set, int number) { deleteMarker(set & 1, MarkerKey{nullptr, number}); }
+void KyEditDocument::deleteMarker(int set, int number)
+{
+    deleteMarker(set & 1, MarkerKey{nullptr, number});
+}
 
 void KyEditDocument::deleteMarker(int set, const MarkerKey& key)
 {
@@ -698,9 +719,12 @@ int KyEditDocument::lineMarkerData(int set, int64_t lineIndex) const
             data = marker.data;
         }
     };
-    for (const auto& [name, marker] : markers[MarkerSetMessages]) consider(marker);
-    for (const auto& [number, marker] : numbered[MarkerSetMessages]) consider(marker);
-    for (const Marker& marker : denseMessages) consider(marker);
+    for (const auto& [name, marker] : markers[MarkerSetMessages])
+        consider(marker);
+    for (const auto& [number, marker] : numbered[MarkerSetMessages])
+        consider(marker);
+    for (const Marker& marker : denseMessages)
+        consider(marker);
     return data;
 }
 

@@ -202,9 +202,9 @@ private:
     // returns, so that no listener runs while the text notifies its controls.
     bool sharedTextChanged = false;
     bool sharedSavePointChanged = false;
-    std::unordered_map<std::u16string, Marker> markers[2];   // the names that are not numbers
-    std::unordered_map<int64_t, Marker> numbered[2];   // numbers beyond the dense table (line styles: the line)
-    std::vector<Marker> denseMessages;                 // handle -1: none
+    std::unordered_map<std::u16string, Marker> markers[2];  // the names that are not numbers
+    std::unordered_map<int64_t, Marker> numbered[2];        // numbers beyond the dense table (line styles: the line)
+    std::vector<Marker> denseMessages;                      // handle -1: none
     size_t denseCount = 0;
     std::unordered_map<int, int> messageHandleUsers;     // a message handle: the names on it
     std::unordered_map<int64_t, int> messageLineHandles;  // line: its message handle, until the text changes

@@ -44,7 +44,8 @@ void KyResultsViews::setSheetImage(Sheet sheet, int imageIndex)
     // A tab that changes lays the tab row and the window out again: each validation sets every tab.
     const QIcon icon = imageIndex >= 0 && imageIndex < 5 ? images[imageIndex] : QIcon();
     const QVariant data = pageControl->tabBar()->tabData(index);
-    if (data.isValid() && data.toInt() == imageIndex && pageControl->tabIcon(index).cacheKey() == icon.cacheKey()) return;
+    if (data.isValid() && data.toInt() == imageIndex && pageControl->tabIcon(index).cacheKey() == icon.cacheKey())
+        return;
     pageControl->tabBar()->setTabData(index, imageIndex);
     pageControl->setTabIcon(index, icon);
 }

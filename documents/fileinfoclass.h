@@ -319,8 +319,8 @@ public:
     int64_t lastFileCheck = 0;
     StrStore searchPattern;
     PointerArrayManagerExT<msginfoclass> messages{false};   // its saved flag is the filled mark
-    std::unique_ptr<msginfoclass[]> messageBlock;            // the messages (one block per result)
-    KyMessageTextPool messageTexts;                          // their texts
+    std::unique_ptr<msginfoclass[]> messageBlock;           // the messages (one block per result)
+    KyMessageTextPool messageTexts;                         // their texts
     std::vector<KyMessageCategory> categories;              // sorted by name, case ignored
     StringArrayStore* wordLists[3] = {nullptr, nullptr, nullptr};   // owned
     uint64_t wordCursors[3] = {0, 0, 0};

@@ -78,8 +78,9 @@ void fileinfoclass::goToMessage(const msginfoclass* message, uint32_t flags)
     const int mark = message->markNumber;
     const int64_t markLine = shown->markerLine(KyEditDocument::MarkerSetMessages, mark);
     if (markLine < 0) return;
-    const int64_t start = shown->lineStart(markLine) + std::min<int64_t>(shown->markerData(KyEditDocument::MarkerSetMessages, mark),
-                                                                          shown->lineLength(markLine));
+    const int64_t start =
+        shown->lineStart(markLine)
+        + std::min<int64_t>(shown->markerData(KyEditDocument::MarkerSetMessages, mark), shown->lineLength(markLine));
     KyEdit::setCursorOffset(view, start, 3);
     view->update();
     if (message->character <= 0 || message->spanLength <= 0) return;

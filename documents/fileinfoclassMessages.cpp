@@ -47,7 +47,6 @@ bool phpTipQueued = false;
 
 uint32_t interfaceFlags2() { return prg && prg->interfaceRecord ? prg->interfaceRecord->flags2 : 0; }
 
-
 // The category of style and accessibility messages that name none.
 constexpr const char16_t* NoCategory = u"No Category";
 
@@ -210,11 +209,13 @@ void fileinfoclass::update_msginfoarray()
             if (at != categories.end() && KyWide::icmp(at->name.c_str(), category) == 0) {
                 at->options[3] |= m->getFileInfoCatFlags();
                 // Names that differ only in case are one category; each message keeps its own spelling.
-                shared = KyWide::cmp(at->pooled, category) == 0 ? at->pooled : messageTexts.add(category, categoryLength);
+                shared =
+                    KyWide::cmp(at->pooled, category) == 0 ? at->pooled : messageTexts.add(category, categoryLength);
             } else {
                 KyMessageCategory entry;
                 entry.name.setString(category);
-                entry.pooled = shared = category == NoCategory ? NoCategory : messageTexts.add(category, categoryLength);
+                entry.pooled = shared =
+                    category == NoCategory ? NoCategory : messageTexts.add(category, categoryLength);
                 StrStore escaped;
                 KyStuff::replaceHTMLSpecialCharsEx(escaped, entry.name, nullptr, 4);
                 entry.boldName.setString(u"<b>");

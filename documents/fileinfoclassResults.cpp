@@ -425,10 +425,9 @@ int fileinfoclass::updateTreeViewNewResults(int which, uint32_t flags)
         const bool access = m->flags & msginfoclass::FlagAccessibility;
         const bool passes = which == 0 ? (!style && !access) : which == 1 ? access : style;
         if (!passes) continue;
-        const auto at = std::lower_bound(categories.begin(), categories.end(), m->category.c_str(),
-                                         [](const KyMessageCategory& c, const char16_t* name) {
-                                             return KyWide::icmp(c.name.c_str(), name) < 0;
-                                         });
+        const auto at = std::lower_bound(
+            categories.begin(), categories.end(), m->category.c_str(),
+            [](const KyMessageCategory& c, const char16_t* name) { return KyWide::icmp(c.name.c_str(), name) < 0; });
         if (at == categories.end() || KyWide::icmp(at->name.c_str(), m->category.c_str()) != 0) continue;
         QTreeWidgetItem* node = nodes[static_cast<size_t>(at - categories.begin())];
         if (!node) continue;

@@ -57,7 +57,7 @@ public:
 private:
     static constexpr size_t BlockSize = 8192;
     std::vector<std::unique_ptr<char16_t[]>> blocks;
-    char16_t* spare = nullptr;   // the rest of the last block
+    char16_t* spare = nullptr;  // the rest of the last block
     size_t left = 0;
 };
 
@@ -99,7 +99,7 @@ public:
     std::u16string lineText() const;
 
     int64_t line = -1;
-    fileinfoclass* document = nullptr;   // not owned
+    fileinfoclass* document = nullptr;  // not owned
     KyMessageText text;
     KyMessageText typeName;
     KyMessageText category;
@@ -123,6 +123,6 @@ class KyMessageCategory {
 public:
     StrStore name;
     StrStore boldName;   // "<b>" + name with HTML special characters replaced + "</b>"
-    const char16_t* pooled = nullptr;   // the name as the messages hold it (the pool's; not owned)
+    const char16_t* pooled = nullptr;  // the name as the messages hold it (the pool's; not owned)
     int options[4] = {0, 0, 0, 0};
 };
