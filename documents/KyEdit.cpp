@@ -500,10 +500,18 @@ void saveDocToJob(KyEditDocument* document, KyEditView* view, int64_t job, filei
         if (args.leadingLines) QXESetInteger(job, QXEJobIntLeadingLines, args.leadingLines);
         return;
     }
-    const int64_t n = document->lineCount();
-    for (int64_t i = 0; i < n; ++i) {
-        const std::u16string line = document->line(i);
+    // The lines as the document counts them (CR, LF and CR LF end one; a final line end starts no
+    // other line), cut from its text in one pass instead of asking the control for each line.
+    size_t size = 0;
+    const char* bytes = document->utf8(size);
+    size_t start = 0;
+    while (start < size) {
+        size_t end = start;
+        while (end < size && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        const std::u16string line = KyWide::fromUtf8(std::string_view(bytes + start, end - start));
         QXESetStringW(job, QXEJobTextAppendLines, line.c_str());
+        start = end < size && bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n' ? end + 2 : end + 1;
     }
 }
 

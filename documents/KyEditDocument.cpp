@@ -428,39 +428,131 @@ bool KyEditDocument::canRedo() const { return send(QsciScintillaBase::SCI_CANRED
 
 // ---- markers ----
 
-bool KyEditDocument::setMarker(int set, const std::u16string& name, int64_t lineIndex, int data)
+// A name "mark<n>" (set 0) or "line<n>" (set 1), n written without leading zeros, is numbered marker
+// n; any other name is a name of its own.
+KyEditDocument::MarkerKey KyEditDocument::keyOf(int set, const std::u16string& name)
+{
+    const char16_t* prefix = (set & 1) == MarkerSetMessages ? u"mark" : u"line";
+    // At most nine digits: the number fits an int.
+    if (name.size() < 5 || name.size() > 13 || name.compare(0, 4, prefix) != 0 || (name[4] == u'0' && name.size() > 5))
+        return {&name, -1};
+    int64_t n = 0;
+    for (size_t i = 4; i < name.size(); ++i) {
+        if (name[i] < u'0' || name[i] > u'9') return {&name, -1};
+        n = n * 10 + (name[i] - u'0');
+    }
+    return MarkerKey{nullptr, n};
+}
+
+bool KyEditDocument::isDense(int set, const MarkerKey& key)
+{
+    return !key.name && set == MarkerSetMessages && key.number >= 0 && key.number < DenseMarkers;
+}
+
+KyEditDocument::Marker* KyEditDocument::findMarker(int set, const MarkerKey& key)
 {
     set &= 1;
+    if (isDense(set, key)) {
+        if (static_cast<size_t>(key.number) >= denseMessages.size()) return nullptr;
+        Marker& slot = denseMessages[static_cast<size_t>(key.number)];
+        return slot.handle < 0 ? nullptr : &slot;
+    }
+    if (key.name) {
+        const auto found = markers[set].find(*key.name);
+        return found == markers[set].end() ? nullptr : &found->second;
+    }
+    const auto found = numbered[set].find(key.number);
+    return found == numbered[set].end() ? nullptr : &found->second;
+}
+
+const KyEditDocument::Marker* KyEditDocument::findMarker(int set, const MarkerKey& key) const
+{
+    return const_cast<KyEditDocument*>(this)->findMarker(set, key);
+}
+
+KyEditDocument::Marker& KyEditDocument::makeMarker(int set, const MarkerKey& key, bool& made)
+{
+    if (isDense(set, key)) {
+        const size_t n = static_cast<size_t>(key.number);
+        if (n >= denseMessages.size()) denseMessages.resize(n + 1, Marker{-1, 0, 0});
+        Marker& slot = denseMessages[n];
+        made = slot.handle < 0;
+        if (made) ++denseCount;
+        return slot;
+    }
+    if (key.name) {
+        auto [at, fresh] = markers[set].try_emplace(*key.name, Marker{-1, 0, 0});
+        made = fresh;
+        return at->second;
+    }
+    auto [at, fresh] = numbered[set].try_emplace(key.number, Marker{-1, 0, 0});
+    made = fresh;
+    return at->second;
+}
+
+void KyEditDocument::eraseMarker(int set, const MarkerKey& key)
+{
+    if (isDense(set, key)) {
+        // Only a counted slot comes here: one found, or one just made.
+        if (static_cast<size_t>(key.number) >= denseMessages.size()) return;
+        denseMessages[static_cast<size_t>(key.number)].handle = -1;
+        --denseCount;
+    } else if (key.name) {
+        markers[set].erase(*key.name);
+    } else {
+        numbered[set].erase(key.number);
+    }
+}
+
+bool KyEditDocument::setMarker(int set, const std::u16string& name, int64_t lineIndex, int data)
+{
+    return setMarker(set & 1, keyOf(set, name), lineIndex, data);
+}
+
+bool KyEditDocument::setMarker(int set, int number, int64_t lineIndex, int data)
+{
+    return number >= 0 && setMarker(set & 1, MarkerKey{nullptr, number}, lineIndex, data);
+}
+
+bool KyEditDocument::setMarker(int set, const MarkerKey& key, int64_t lineIndex, int data)
+{
     // A line that has a message handle since the last change exists: no need to ask the control.
     const auto shared = set == MarkerSetMessages ? messageLineHandles.find(lineIndex) : messageLineHandles.end();
     if (shared == messageLineHandles.end() && (lineIndex < 0 || lineIndex >= send(QsciScintillaBase::SCI_GETLINECOUNT)))
         return false;
     int handle = shared == messageLineHandles.end() ? -1 : shared->second;
-    // One lookup: an existing marker of that name is moved, a new one is made in place.
-    auto [at, made] = markers[set].try_emplace(name, Marker{-1, data, 0});
+    // One lookup: an existing marker of that key is moved, a new one is made in place.
+    bool made = false;
+    Marker& at = makeMarker(set, key, made);
     if (!made) {
-        if (set == MarkerSetLineStyles && lineStyleDepth == 0) fillLineIndicator(styleIndicator(at->second.data), markerLine(set, name), 0);
-        if (at->second.handle == handle) {
+        if (set == MarkerSetLineStyles && lineStyleDepth == 0)
+            fillLineIndicator(styleIndicator(at.data), handleLine(at.handle), 0);
+        if (at.handle == handle) {
             // Stays on its line's handle.
-            at->second = Marker{handle, data, ++markerOrder};
+            at = Marker{handle, data, ++markerOrder};
             return true;
         }
         // Releasing may drop the line lookup, but not the handle found in it: that has other users.
-        releaseMarkerHandle(set, at->second.handle);
+        releaseMarkerHandle(set, at.handle);
     }
     if (handle < 0) {
         handle = static_cast<int>(
             send(QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(lineIndex), markerNumber(set, data)));
         if (handle < 0) {
-            markers[set].erase(at);
+            eraseMarker(set, key);
             return false;
         }
         if (set == MarkerSetMessages) messageLineHandles[lineIndex] = handle;
     }
     if (set == MarkerSetMessages) ++messageHandleUsers[handle];
-    at->second = Marker{handle, data, ++markerOrder};
+    at = Marker{handle, data, ++markerOrder};
     if (set == MarkerSetLineStyles && lineStyleDepth == 0) fillLineIndicator(styleIndicator(data), lineIndex, 1);
     return true;
+}
+
+int64_t KyEditDocument::handleLine(int handle) const
+{
+    return send(QsciScintillaBase::SCI_MARKERLINEFROMHANDLE, static_cast<unsigned long>(handle));
 }
 
 void KyEditDocument::releaseMarkerHandle(int set, int handle)
@@ -523,41 +615,81 @@ void KyEditDocument::fillLineIndicator(int indicator, int64_t lineIndex, int val
     }
 }
 
-bool KyEditDocument::hasMarker(int set, const std::u16string& name) const { return markers[set & 1].count(name) != 0; }
+bool KyEditDocument::hasMarker(int set, const std::u16string& name) const
+{
+    return findMarker(set, keyOf(set, name)) != nullptr;
+}
 
 int64_t KyEditDocument::markerLine(int set, const std::u16string& name) const
 {
-    const auto found = markers[set & 1].find(name);
-    if (found == markers[set & 1].end()) return -1;
-    return send(QsciScintillaBase::SCI_MARKERLINEFROMHANDLE, static_cast<unsigned long>(found->second.handle));
+    return markerLine(set, keyOf(set, name));
+}
+
+int64_t KyEditDocument::markerLine(int set, int number) const
+{
+    return markerLine(set, MarkerKey{nullptr, number});
+}
+
+int64_t KyEditDocument::markerLine(int set, const MarkerKey& key) const
+{
+    const Marker* found = findMarker(set, key);
+    return found ? handleLine(found->handle) : -1;
 }
 
 int KyEditDocument::markerData(int set, const std::u16string& name) const
 {
-    const auto found = markers[set & 1].find(name);
-    return found == markers[set & 1].end() ? 0 : found->second.data;
+    return markerData(set, keyOf(set, name));
+}
+
+int KyEditDocument::markerData(int set, int number) const
+{
+    return markerData(set, MarkerKey{nullptr, number});
+}
+
+int KyEditDocument::markerData(int set, const MarkerKey& key) const
+{
+    const Marker* found = findMarker(set, key);
+    return found ? found->data : 0;
 }
 
 void KyEditDocument::deleteMarker(int set, const std::u16string& name)
 {
-    auto& names = markers[set & 1];
-    const auto found = names.find(name);
-    if (found == names.end()) return;
-    if ((set & 1) == MarkerSetLineStyles && lineStyleDepth == 0)
-        fillLineIndicator(styleIndicator(found->second.data), markerLine(set, name), 0);
-    releaseMarkerHandle(set & 1, found->second.handle);
-    names.erase(found);
+    deleteMarker(set & 1, keyOf(set, name));
+}
+
+void KyEditDocument::deleteMarker(int set, int number)
+{
+    deleteMarker(set & 1, MarkerKey{nullptr, number});
+}
+
+void KyEditDocument::deleteMarker(int set, const MarkerKey& key)
+{
+    const Marker* found = findMarker(set, key);
+    if (!found) return;
+    if (set == MarkerSetLineStyles && lineStyleDepth == 0)
+        fillLineIndicator(styleIndicator(found->data), handleLine(found->handle), 0);
+    releaseMarkerHandle(set, found->handle);
+    eraseMarker(set, key);
+}
+
+size_t KyEditDocument::markerCount(int set) const
+{
+    set &= 1;
+    return markers[set].size() + numbered[set].size() + (set == MarkerSetMessages ? denseCount : 0);
 }
 
 void KyEditDocument::clearMarkers(int set)
 {
     set &= 1;
-    // The set's markers and line-style colours are all named: none named, none to clear.
-    if (markers[set].empty()) return;
+    // The set's markers and line-style colours are all named or numbered: none there, none to clear.
+    if (markerCount(set) == 0) return;
     if (set == MarkerSetMessages) {
         send(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(MessageMarker));
         messageHandleUsers.clear();
         messageLineHandles.clear();
+        denseMessages.clear();
+        denseMessages.shrink_to_fit();
+        denseCount = 0;
     } else {
         const long end = send(QsciScintillaBase::SCI_GETLENGTH);
         for (int style = 1; style <= 3; ++style) {
@@ -566,6 +698,7 @@ void KyEditDocument::clearMarkers(int set)
             send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0UL, end);
         }
     }
+    numbered[set].clear();
     markers[set].clear();
 }
 
@@ -580,13 +713,18 @@ int KyEditDocument::lineMarkerData(int set, int64_t lineIndex) const
     }
     uint32_t best = 0;
     int data = 0;
-    for (const auto& [name, marker] : markers[set & 1]) {
-        if (marker.order > best
-            && send(QsciScintillaBase::SCI_MARKERLINEFROMHANDLE, static_cast<unsigned long>(marker.handle)) == lineIndex) {
+    auto consider = [&](const Marker& marker) {
+        if (marker.handle >= 0 && marker.order > best && handleLine(marker.handle) == lineIndex) {
             best = marker.order;
             data = marker.data;
         }
-    }
+    };
+    for (const auto& [name, marker] : markers[MarkerSetMessages])
+        consider(marker);
+    for (const auto& [number, marker] : numbered[MarkerSetMessages])
+        consider(marker);
+    for (const Marker& marker : denseMessages)
+        consider(marker);
     return data;
 }
 

@@ -14,11 +14,12 @@
 // scanning the text. Lines follow the form of a string list: an empty document has no lines, and a
 // final line end does not start another line. Line ends are kept as they were read.
 //
-// Markers: two named sets (set 0 the message marks, set 1 the line styles). A name maps to one
+// Markers: two sets (set 0 the message marks, set 1 the line styles) of named or numbered markers
+// (a validation's marks are numbered, so that placing thousands makes no names). A marker maps to one
 // marker handle of the control and a data value; the control moves the marker with its line. The
 // message marks of one line share one handle (a validation puts several messages on a line, and
 // each handle the control makes costs it thousands of instructions); marks on one line move
-// together anyway, and a shared handle goes when the last name on it goes. A
+// together anyway, and a shared handle goes when the last marker on it goes. A
 // line style (data 1 to 3) is a marker number of its own (lineStyleMarker), so that a line's style
 // is read from the line alone and each view paints it as a background, and an indicator of its own
 // over the line's text (lineStyleIndicator), which each view paints as the style's text colour.
@@ -126,14 +127,20 @@ public:
 
     // ---- markers ----
     // Adds (or moves) the named marker of a set to a line with a data value; false for a bad line.
+    // Numbered marker n (from 0) is the one named "mark<n>" in set 0 and "line<n>" in set 1 (written
+    // without leading zeros): the numbered calls reach it without making the name.
     bool setMarker(int set, const std::u16string& name, int64_t line, int data);
+    bool setMarker(int set, int number, int64_t line, int data);
     bool hasMarker(int set, const std::u16string& name) const;
     // The marker's current line, -1 when it does not exist.
     int64_t markerLine(int set, const std::u16string& name) const;
+    int64_t markerLine(int set, int number) const;
     int markerData(int set, const std::u16string& name) const;
+    int markerData(int set, int number) const;
     void deleteMarker(int set, const std::u16string& name);
+    void deleteMarker(int set, int number);
     void clearMarkers(int set);
-    size_t markerCount(int set) const { return markers[set & 1].size(); }
+    size_t markerCount(int set) const;
     // Set 0: the data value of the last marker on a line; set 1: the line's style (the most severe,
     // 1 before 2 before 3). 0 when none.
     int lineMarkerData(int set, int64_t line) const;
@@ -167,6 +174,25 @@ private:
         int data;
         uint32_t order;   // when it was set: the last of the marks sharing a line's handle wins
     };
+    // A marker's name (name set) or number (name null).
+    struct MarkerKey {
+        const std::u16string* name;
+        int64_t number;
+    };
+    static MarkerKey keyOf(int set, const std::u16string& name);
+    // Message marks below DenseMarkers (a result's marks: 0, 1, 2 ...) sit in a table by number.
+    static constexpr int64_t DenseMarkers = 1 << 16;
+    static bool isDense(int set, const MarkerKey& key);
+    Marker* findMarker(int set, const MarkerKey& key);
+    const Marker* findMarker(int set, const MarkerKey& key) const;
+    // The marker of a key, made (handle -1, made true) when it does not exist.
+    Marker& makeMarker(int set, const MarkerKey& key, bool& made);
+    void eraseMarker(int set, const MarkerKey& key);
+    bool setMarker(int set, const MarkerKey& key, int64_t line, int data);
+    int64_t markerLine(int set, const MarkerKey& key) const;
+    int markerData(int set, const MarkerKey& key) const;
+    void deleteMarker(int set, const MarkerKey& key);
+    int64_t handleLine(int handle) const;
     void releaseMarkerHandle(int set, int handle);
     // The document's own hidden control, once the document has been shown (see the destructor for
     // the order in which it and the handle go).
@@ -176,7 +202,10 @@ private:
     // returns, so that no listener runs while the text notifies its controls.
     bool sharedTextChanged = false;
     bool sharedSavePointChanged = false;
-    std::unordered_map<std::u16string, Marker> markers[2];
+    std::unordered_map<std::u16string, Marker> markers[2];  // the names that are not numbers
+    std::unordered_map<int64_t, Marker> numbered[2];        // numbers beyond the dense table (line styles: the line)
+    std::vector<Marker> denseMessages;                      // handle -1: none
+    size_t denseCount = 0;
     std::unordered_map<int, int> messageHandleUsers;     // a message handle: the names on it
     std::unordered_map<int64_t, int> messageLineHandles;  // line: its message handle, until the text changes
     uint32_t markerOrder = 0;

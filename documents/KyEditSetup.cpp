@@ -232,6 +232,5 @@ std::function<void(KyEditView*, KyEditDocument*)> KyEditDocumentShown;
 void KySetLineStyle(KyEditDocument* document, int64_t line, int style)
 {
     if (!document) return;
-    document->setMarker(KyEditDocument::MarkerSetLineStyles, u"line" + KyWide::format(u"%I64d", static_cast<long long>(line)),
-                        line, style);
+    document->setMarker(KyEditDocument::MarkerSetLineStyles, static_cast<int>(line), line, style);
 }

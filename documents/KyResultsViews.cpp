@@ -41,8 +41,13 @@ void KyResultsViews::setSheetImage(Sheet sheet, int imageIndex)
 {
     const int index = tabIndex(sheet);
     if (index < 0) return;
+    // A tab that changes lays the tab row and the window out again: each validation sets every tab.
+    const QIcon icon = imageIndex >= 0 && imageIndex < 5 ? images[imageIndex] : QIcon();
+    const QVariant data = pageControl->tabBar()->tabData(index);
+    if (data.isValid() && data.toInt() == imageIndex && pageControl->tabIcon(index).cacheKey() == icon.cacheKey())
+        return;
     pageControl->tabBar()->setTabData(index, imageIndex);
-    pageControl->setTabIcon(index, imageIndex >= 0 && imageIndex < 5 ? images[imageIndex] : QIcon());
+    pageControl->setTabIcon(index, icon);
 }
 
 int KyResultsViews::sheetImage(Sheet sheet) const
@@ -56,7 +61,9 @@ int KyResultsViews::sheetImage(Sheet sheet) const
 void KyResultsViews::setSheetCaption(Sheet sheet, const char16_t* caption)
 {
     const int index = tabIndex(sheet);
-    if (index >= 0) pageControl->setTabText(index, QString::fromUtf16(caption));
+    if (index < 0) return;
+    const QString text = QString::fromUtf16(caption);
+    if (pageControl->tabText(index) != text) pageControl->setTabText(index, text);
 }
 
 void* KyResultsViews::viewTag(const QObject* view)

@@ -227,6 +227,7 @@ public:
     int updateLineResults(uint32_t flags);
     int updateTreeViewNewResults(int which, uint32_t flags);
     static void updateTreeViewNewResults_GetColoredSquare(StrStore& out, int imageIndex);
+    // The structure text in the structure views; the tag counts only while the Structure sheet is active.
     int updateStructureResults(uint32_t flags);
     int updateProgressResults(uint32_t flags);
     void updateResults_WindowTabCaptions();
@@ -317,7 +318,9 @@ public:
     KyEditDocument* editDoc = nullptr;      // owned
     int64_t lastFileCheck = 0;
     StrStore searchPattern;
-    PointerArrayManagerExT<msginfoclass> messages{true};   // its saved flag is the filled mark
+    PointerArrayManagerExT<msginfoclass> messages{false};   // its saved flag is the filled mark
+    std::unique_ptr<msginfoclass[]> messageBlock;           // the messages (one block per result)
+    KyMessageTextPool messageTexts;                         // their texts
     std::vector<KyMessageCategory> categories;              // sorted by name, case ignored
     StringArrayStore* wordLists[3] = {nullptr, nullptr, nullptr};   // owned
     uint64_t wordCursors[3] = {0, 0, 0};

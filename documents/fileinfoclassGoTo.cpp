@@ -75,11 +75,12 @@ void fileinfoclass::goToMessage(const msginfoclass* message, uint32_t flags)
     }
     if (!view || !view->editDocument() || !editDoc) return;
     KyEditDocument* shown = view->editDocument();
-    const std::u16string name = u"mark" + KyWide::decimal(message->markNumber);
-    const int64_t markLine = shown->markerLine(KyEditDocument::MarkerSetMessages, name);
+    const int mark = message->markNumber;
+    const int64_t markLine = shown->markerLine(KyEditDocument::MarkerSetMessages, mark);
     if (markLine < 0) return;
-    const int64_t start = shown->lineStart(markLine) + std::min<int64_t>(shown->markerData(KyEditDocument::MarkerSetMessages, name),
-                                                                          shown->lineLength(markLine));
+    const int64_t start =
+        shown->lineStart(markLine)
+        + std::min<int64_t>(shown->markerData(KyEditDocument::MarkerSetMessages, mark), shown->lineLength(markLine));
     KyEdit::setCursorOffset(view, start, 3);
     view->update();
     if (message->character <= 0 || message->spanLength <= 0) return;
@@ -107,7 +108,7 @@ void fileinfoclass::setMessageWindowText(const msginfoclass* message) const
 {
     if (!message) return;
     FileStore lines;
-    lines.addLine_Raw(message->text);
+    lines.addLine_Raw(StrStore(message->text.c_str()));
     lines.addLine_Raw(StrStore(u"---"));
     if ((flags5() & Flags5AllMessagesOfLine) && message->line > 0 && messages.size()) {
         uint64_t count = 1;

@@ -47,10 +47,8 @@ bool phpTipQueued = false;
 
 uint32_t interfaceFlags2() { return prg && prg->interfaceRecord ? prg->interfaceRecord->flags2 : 0; }
 
-
-std::u16string markName(int n) { return u"mark" + KyWide::decimal(n); }
-
-int compareNoCase(const StrStore& a, const StrStore& b) { return KyWide::icmp(a.c_str(), b.c_str()); }
+// The category of style and accessibility messages that name none.
+constexpr const char16_t* NoCategory = u"No Category";
 
 // The line sub-item as a number: empty is 999999999; false when it is not a number.
 bool lineValue(const std::u16string& text, long long& value)
@@ -68,12 +66,6 @@ bool lineValue(const std::u16string& text, long long& value)
 }
 
 int sign(long long v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
-
-// An empty text takes no buffer.
-void setIfAny(StrStore& out, const char16_t* text)
-{
-    if (text && *text) out.setString(text);
-}
 
 }  // namespace
 
@@ -119,6 +111,8 @@ void fileinfoclass::clearMessages()
     if (messages.size())
         if (KyResultsViews* views = KyGetResultsViews()) views->forgetRecord(this);
     messages.clear();
+    messageBlock.reset();
+    messageTexts.clear();
     delete messages.options;
     messages.options = nullptr;
     messages.setSaved(false);
@@ -162,9 +156,20 @@ void fileinfoclass::update_msginfoarray()
     int* counters = messages.options->values;
     counters[CounterMessages] = static_cast<int>(n);
     messages.reserve(static_cast<size_t>(n));
+    messageBlock.reset(new msginfoclass[static_cast<size_t>(n)]);
     const uint32_t flags2 = interfaceFlags2();
+    // A type's name is asked once per result; the messages share its copy.
+    constexpr int32_t NamedTypes = 8;
+    const char16_t* typeNames[NamedTypes] = {};
+    size_t typeNameLengths[NamedTypes] = {};
+    // Texts the engine gives stay valid only until its next call: each is copied before the next.
+    auto pooled = [this](KyMessageText& out, const char16_t* text) {
+        if (!text || !*text) return;
+        const size_t length = KyWide::len(text);
+        out.refer(messageTexts.add(text, length), length);
+    };
     for (int64_t i = 1; i <= n; ++i) {
-        auto* m = new msginfoclass();
+        msginfoclass* m = &messageBlock[static_cast<size_t>(i - 1)];
         messages.add(m);
         m->messageNumber = static_cast<int32_t>(i);
         m->document = this;
@@ -174,20 +179,17 @@ void fileinfoclass::update_msginfoarray()
         m->spanLength = static_cast<int32_t>(QXEGetInteger2EZ(results, QXEMessageSpan, i));
         // A failed query (negative) is no flags, not all of them.
         m->flags = static_cast<uint32_t>(std::max<int64_t>(0, QXEGetInteger2EZ(results, QXEMessageFlags, i)));
-        setIfAny(m->text, QXEGetString2W(results, QXEMessageText, i));
-        // Most engines give the text itself: it is held once.
-        if (const char16_t* exact = QXEGetString2W(results, QXEMessageExactText, i); exact && KyWide::cmp(exact, m->text.c_str()) != 0)
-            m->matchText = std::make_unique<StrStore>(exact, StrStore::FlagExactCapacity);
-        setIfAny(m->category, QXEGetString2W(results, QXEMessageCategory, i));
-        m->messageId = static_cast<int32_t>(QXEGetInteger2EZ(results, QXEMessageId, i));
-        setIfAny(m->typeName, QXEGetString6W(QXETypeNames, m->type));
-
-        bool grouped = true;
+        pooled(m->text, QXEGetString2W(results, QXEMessageText, i));
+        // The exact text stays the result's (exactText asks for it): most engines give the text itself.
         const bool style = (m->flags & msginfoclass::FlagStyle) != 0;
         const bool access = (m->flags & msginfoclass::FlagAccessibility) != 0;
-        if (!m->category.getLength()) {
+        const char16_t* category = QXEGetString2W(results, QXEMessageCategory, i);
+        size_t categoryLength = category ? KyWide::len(category) : 0;
+        bool grouped = true;
+        if (!categoryLength) {
             if (style || access) {
-                m->category.setString(u"No Category");
+                category = NoCategory;
+                categoryLength = KyWide::len(NoCategory);
             } else {
                 m->inMainList = 1;
                 grouped = false;
@@ -198,23 +200,42 @@ void fileinfoclass::update_msginfoarray()
         if (grouped && !style && !access && (flags2 & Flags2GroupedInMain)) m->inMainList = 1;
 
         if (grouped) {
-            const auto at = std::lower_bound(categories.begin(), categories.end(), m->category,
-                                             [](const KyMessageCategory& c, const StrStore& name) {
-                                                 return compareNoCase(c.name, name) < 0;
+            // Before the next engine call: the category's text is the engine's until then.
+            const auto at = std::lower_bound(categories.begin(), categories.end(), category,
+                                             [](const KyMessageCategory& c, const char16_t* name) {
+                                                 return KyWide::icmp(c.name.c_str(), name) < 0;
                                              });
-            if (at != categories.end() && compareNoCase(at->name, m->category) == 0) {
+            const char16_t* shared = nullptr;
+            if (at != categories.end() && KyWide::icmp(at->name.c_str(), category) == 0) {
                 at->options[3] |= m->getFileInfoCatFlags();
+                // Names that differ only in case are one category; each message keeps its own spelling.
+                shared =
+                    KyWide::cmp(at->pooled, category) == 0 ? at->pooled : messageTexts.add(category, categoryLength);
             } else {
                 KyMessageCategory entry;
-                entry.name.setString(m->category.c_str());
+                entry.name.setString(category);
+                entry.pooled = shared =
+                    category == NoCategory ? NoCategory : messageTexts.add(category, categoryLength);
                 StrStore escaped;
-                KyStuff::replaceHTMLSpecialCharsEx(escaped, m->category, nullptr, 4);
+                KyStuff::replaceHTMLSpecialCharsEx(escaped, entry.name, nullptr, 4);
                 entry.boldName.setString(u"<b>");
                 entry.boldName.append(escaped.c_str());
                 entry.boldName.append(u"</b>");
                 entry.options[3] = m->getFileInfoCatFlags();
                 categories.insert(at, std::move(entry));
             }
+            m->category.refer(shared, categoryLength);
+        }
+        m->messageId = static_cast<int32_t>(QXEGetInteger2EZ(results, QXEMessageId, i));
+        if (m->type >= 0 && m->type < NamedTypes) {
+            if (!typeNames[m->type]) {
+                const char16_t* name = QXEGetString6W(QXETypeNames, m->type);
+                typeNameLengths[m->type] = name ? KyWide::len(name) : 0;
+                typeNames[m->type] = messageTexts.add(name ? name : u"", typeNameLengths[m->type]);
+            }
+            if (typeNameLengths[m->type]) m->typeName.refer(typeNames[m->type], typeNameLengths[m->type]);
+        } else {
+            pooled(m->typeName, QXEGetString6W(QXETypeNames, m->type));
         }
 
         m->imageIndex = msginfoclass::imageIndexOfType(m->type);
@@ -294,7 +315,7 @@ void fileinfoclass::updateMessageBookmarks()
         }
         // A stale result may point outside the text: no mark, and no wait either.
         if (offset < 0 || offset > length) continue;
-        if (!editDoc->setMarker(KyEditDocument::MarkerSetMessages, markName(k), lineIndex, static_cast<int>(offset - start)))
+        if (!editDoc->setMarker(KyEditDocument::MarkerSetMessages, k, lineIndex, static_cast<int>(offset - start)))
             continue;
         m->markNumber = k++;
     }
@@ -321,13 +342,13 @@ void fileinfoclass::updateMessagesFromBookmarks()
 int64_t fileinfoclass::getMarkLineNumber(KyEditDocument* document, int n) const
 {
     if (!document) return -1;
-    const int64_t index = document->markerLine(KyEditDocument::MarkerSetMessages, markName(n));
+    const int64_t index = document->markerLine(KyEditDocument::MarkerSetMessages, n);
     return index < 0 ? -1 : index + 1;
 }
 
 void fileinfoclass::deleteMarkLineNumber(KyEditDocument* document, int n)
 {
-    if (document) document->deleteMarker(KyEditDocument::MarkerSetMessages, markName(n));
+    if (document) document->deleteMarker(KyEditDocument::MarkerSetMessages, n);
 }
 
 // ---- export ----

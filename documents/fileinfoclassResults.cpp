@@ -36,6 +36,10 @@ using Sheet = KyResultsViews::Sheet;
 
 QString qs(const char16_t* text) { return QString::fromUtf16(text ? text : u""); }
 QString qs(const StrStore& text) { return QString::fromUtf16(text.c_str()); }
+QString qs(const KyMessageText& text)
+{
+    return QString::fromUtf16(text.c_str(), static_cast<qsizetype>(text.getLength()));
+}
 
 void* tagOf(const QObject* view) { return KyResultsViews::viewTag(view); }
 void setTag(QObject* view, void* record) { KyResultsViews::setViewTag(view, record); }
@@ -170,8 +174,8 @@ int fileinfoclass::getLineStyle(int64_t line) const
 void fileinfoclass::setLineStyle(int64_t line, int style)
 {
     if (!editDoc) return;
-    // setMarker replaces a marker of the same name.
-    editDoc->setMarker(KyEditDocument::MarkerSetLineStyles, u"line" + KyWide::decimal(line), line, style);
+    // setMarker replaces the line's marker (numbered by its line).
+    editDoc->setMarker(KyEditDocument::MarkerSetLineStyles, static_cast<int>(line), line, style);
 }
 
 void fileinfoclass::updateLineHighlighting()
@@ -421,15 +425,14 @@ int fileinfoclass::updateTreeViewNewResults(int which, uint32_t flags)
         const bool access = m->flags & msginfoclass::FlagAccessibility;
         const bool passes = which == 0 ? (!style && !access) : which == 1 ? access : style;
         if (!passes) continue;
-        const auto at = std::lower_bound(categories.begin(), categories.end(), m->category,
-                                         [](const KyMessageCategory& c, const StrStore& name) {
-                                             return KyWide::icmp(c.name.c_str(), name.c_str()) < 0;
-                                         });
+        const auto at = std::lower_bound(
+            categories.begin(), categories.end(), m->category.c_str(),
+            [](const KyMessageCategory& c, const char16_t* name) { return KyWide::icmp(c.name.c_str(), name) < 0; });
         if (at == categories.end() || KyWide::icmp(at->name.c_str(), m->category.c_str()) != 0) continue;
         QTreeWidgetItem* node = nodes[static_cast<size_t>(at - categories.begin())];
         if (!node) continue;
         StrStore escaped;
-        KyStuff::replaceHTMLSpecialCharsEx(escaped, m->text, nullptr, 4);
+        KyStuff::replaceHTMLSpecialCharsEx(escaped, StrStore(m->text.c_str()), nullptr, 4);
         updateTreeViewNewResults_GetColoredSquare(square, m->imageIndex);
         auto* child = new QTreeWidgetItem(node, QStringList(qs(square) + qs(escaped)));
         child->setData(0, KyResultsViews::RoleData, QVariant::fromValue(static_cast<void*>(const_cast<msginfoclass*>(m))));
@@ -474,6 +477,9 @@ int fileinfoclass::updateStructureResults(uint32_t flags)
     }
     if (views->structureSplitter) updateMessagePanel(views->structureSplitter);
     if (results < 0 || !QXEIsBound()) return 1;
+    // The tag counts cost the engine a pass over the document and a row per element: they are made
+    // when their sheet shows (its activation refreshes the results), not for the structure panel.
+    if (views->activeSheet() != KyResultsViews::StructureSheet) return 0;
     WindowControl guard(1, nullptr);
     guard.setCursor(WindowControl::Hourglass);
     QXESetInteger(results, QXEResultIntCountTags, 1);
@@ -586,7 +592,8 @@ void fileinfoclass::updateResults_WindowTabCaptions()
     // The Links sheet's image comes with the links part: no links known.
     views->setSheetImage(KyResultsViews::LinksSheet, msginfoclass::ImageNone);
     const int response = views->tabIndex(KyResultsViews::ResponseSheet);
-    if (response >= 0) views->pageControl->setTabVisible(response, false);
+    // The page control lays itself out again at every setTabVisible, changed or not.
+    if (response >= 0 && views->pageControl->isTabVisible(response)) views->pageControl->setTabVisible(response, false);
 }
 
 // ---- open documents ----

@@ -1,8 +1,67 @@
-// One validation message: its export text, category flag and image index.
+// One validation message: its texts, export text, category flag and image index.
 #include "msginfoclass.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "KyWide.h"
+#include "QXEBinding.h"
+#include "QXEWrappers.h"
 #include "fileinfoclass.h"
+
+// ---- texts ----
+
+void KyMessageText::release()
+{
+    if (owned) delete[] text;
+    owned = false;
+    text = nullptr;
+    length = 0;
+}
+
+void KyMessageText::setString(const char16_t* source)
+{
+    const size_t count = source ? KyWide::len(source) : 0;
+    auto* copy = new char16_t[count + 1];
+    if (count) std::memcpy(copy, source, count * sizeof(char16_t));
+    copy[count] = 0;
+    release();
+    text = copy;
+    length = static_cast<uint32_t>(count);
+    owned = true;
+}
+
+const char16_t* KyMessageTextPool::add(const char16_t* source, size_t count)
+{
+    if (count + 1 > left) {
+        // A text longer than a block gets a block of its own; the rest of the last one stays in use.
+        const size_t size = std::max(BlockSize, count + 1);
+        blocks.push_back(std::unique_ptr<char16_t[]>(new char16_t[size]));
+        if (size > BlockSize) {
+            char16_t* own = blocks.back().get();
+            std::memcpy(own, source, count * sizeof(char16_t));
+            own[count] = 0;
+            return own;
+        }
+        spare = blocks.back().get();
+        left = size;
+    }
+    char16_t* at = spare;
+    if (count) std::memcpy(at, source, count * sizeof(char16_t));
+    at[count] = 0;
+    spare += count + 1;
+    left -= count + 1;
+    return at;
+}
+
+void KyMessageTextPool::clear()
+{
+    blocks.clear();
+    spare = nullptr;
+    left = 0;
+}
+
+// ---- messages ----
 
 msginfoclass::~msginfoclass()
 {
@@ -32,6 +91,13 @@ void msginfoclass::getMessageExportText(StrStore& out, bool append) const
         out.append(u") ");
     }
     out.append(text.c_str());
+}
+
+std::u16string msginfoclass::exactText() const
+{
+    if (document && document->results >= 0 && messageNumber > 0 && QXEIsBound())
+        if (const char16_t* exact = QXEGetString2W(document->results, QXEMessageExactText, messageNumber)) return exact;
+    return text.c_str();
 }
 
 std::u16string msginfoclass::lineText() const

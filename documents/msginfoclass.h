@@ -1,19 +1,65 @@
 // msginfoclass: one validation message of a document's result, and KyMessageCategory, one entry of
-// the document's sorted category list.
+// the document's sorted category list; KyMessageText and KyMessageTextPool, the messages' texts.
 //
 // The document record (fileinfoclass::update_msginfoarray) makes the messages from its engine
-// result and owns them in its message array; a message knows its document (not owned). The mark
-// named "mark<markNumber>" in the document's message marks holds the message's place; a message
-// being deleted removes its mark. Texts are copies of the engine's. User-interface thread only.
+// result and owns them in one block per result; a message knows its document (not owned). The
+// numbered mark markNumber ("mark<markNumber>") in the document's message marks holds the message's
+// place; a message being deleted removes its mark. Texts are copies of the engine's, kept in the
+// document's text pool (a result's messages share their type names and categories); a text set on
+// a message afterwards is the message's own. User-interface thread only.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "StrStore.h"
 
 class fileinfoclass;
+
+// A text of a message: a text of a pool (not owned), or, once set, a copy of its own. A text never
+// set reads as empty.
+class KyMessageText {
+public:
+    KyMessageText() = default;
+    ~KyMessageText() { release(); }
+    KyMessageText(const KyMessageText&) = delete;
+    KyMessageText& operator=(const KyMessageText&) = delete;
+
+    const char16_t* c_str() const { return text ? text : u""; }
+    size_t getLength() const { return length; }
+    bool isSet() const { return text != nullptr; }
+    // A copy of text (null: empty) of its own.
+    void setString(const char16_t* source);
+    // Points at length units of text that outlive this one (a pool's).
+    void refer(const char16_t* pooled, size_t count)
+    {
+        release();
+        text = pooled;
+        length = static_cast<uint32_t>(count);
+    }
+
+private:
+    void release();
+    const char16_t* text = nullptr;
+    uint32_t length = 0;
+    bool owned = false;
+};
+
+// Texts kept together until cleared: a result's thousands of message texts in a few large blocks.
+class KyMessageTextPool {
+public:
+    // A copy of count units of text with a terminating NUL, valid until clear.
+    const char16_t* add(const char16_t* source, size_t count);
+    void clear();
+
+private:
+    static constexpr size_t BlockSize = 8192;
+    std::vector<std::unique_ptr<char16_t[]>> blocks;
+    char16_t* spare = nullptr;  // the rest of the last block
+    size_t left = 0;
+};
 
 class msginfoclass {
 public:
@@ -52,24 +98,22 @@ public:
     // The line as the lists show it: empty for none (0 or less).
     std::u16string lineText() const;
 
-    // Texts start without a buffer and take only what they hold: a result has thousands of messages.
+    int64_t line = -1;
+    fileinfoclass* document = nullptr;  // not owned
+    KyMessageText text;
+    KyMessageText typeName;
+    KyMessageText category;
     int32_t character = -1;
     int32_t spanLength = -1;
     int32_t messageNumber = -1;    // 1-based index in the engine result
     int32_t markNumber = -1;
-    StrStore text{0, 0, 0};
     int32_t type = -1;
     int32_t imageIndex = -1;
     int32_t inMainList = 0;
-    int64_t line = -1;
-    StrStore typeName{0, 0, 0};
-    fileinfoclass* document = nullptr;   // not owned
     uint32_t flags = 0;
     int32_t messageId = -1;
-    StrStore category{0, 0, 0};
-    std::unique_ptr<StrStore> matchText;  // null when the engine gives none or the text itself
-    // The text the engine matched: matchText, else the text.
-    const StrStore& exactText() const { return matchText ? *matchText : text; }
+    // The text the engine matched: the result's exact text (it stays the result's), else the text.
+    std::u16string exactText() const;
 };
 
 // A message category: its name, the bold name the trees show, and its options: [0] the most
@@ -79,5 +123,6 @@ class KyMessageCategory {
 public:
     StrStore name;
     StrStore boldName;   // "<b>" + name with HTML special characters replaced + "</b>"
+    const char16_t* pooled = nullptr;  // the name as the messages hold it (the pool's; not owned)
     int options[4] = {0, 0, 0, 0};
 };

@@ -471,6 +471,24 @@ TEST_F(KyEditJobs, TheWholeDocumentGoesLineByLine)
                                                  line("first", job), line("", job), line("third", job)}));
 }
 
+TEST_F(KyEditJobs, TheJobGetsTheLinesTheDocumentCounts)
+{
+    const char16_t* texts[] = {u"",         u"\n",          u"one",
+                               u"one\r\n",  u"one\r\n\r\n", u"a\rb\nc\r\nd",
+                               u"a\n\rb",   u"a\r\r\nb\r",  u"caf\u00e9\n\u00fc",
+                               u"\r\n\r\nx"};
+    for (const char16_t* text : texts) {
+        KyEditDocument doc;
+        doc.setText(text);
+        marked = spy.callCount();
+        KyEdit::saveDocToJob(&doc, nullptr, job, nullptr, 0);
+        std::vector<std::string> expected{set(QXEJobIntSourceOption, 0, job)};
+        for (int64_t i = 0; i < doc.lineCount(); ++i)
+            expected.push_back(line(u8(doc.line(i)).c_str(), job));
+        EXPECT_EQ(calls(), expected) << u8(text);
+    }
+}
+
 TEST_F(KyEditJobs, ASelectionGoesToItsOwnLineAndColumn)
 {
     KyEditDocument doc;
@@ -536,4 +554,47 @@ TEST(KyEditMarkers, MessageMarksOfOneLineMoveAndGoApart)
     EXPECT_EQ(doc.markerLine(KyEditDocument::MarkerSetMessages, u"mark4"), 3);
     EXPECT_EQ(doc.markerLine(KyEditDocument::MarkerSetMessages, u"mark2"), 0);
     EXPECT_EQ(doc.lineMarkerData(KyEditDocument::MarkerSetMessages, 0), 6);
+}
+
+TEST(KyEditMarkers, NumbersAndNamesReachTheSameMarker)
+{
+    KyEditDocument doc;
+    doc.setText(u"a\nb\nc\nd\ne\n");
+    const int messages = KyEditDocument::MarkerSetMessages;
+    const int styles = KyEditDocument::MarkerSetLineStyles;
+    ASSERT_TRUE(doc.setMarker(messages, 5, 1, 7));
+    ASSERT_TRUE(doc.setMarker(messages, u"mark05", 2, 8));  // a leading zero: a name of its own
+    ASSERT_TRUE(doc.setMarker(messages, 70000, 3, 9));      // beyond the numbers a result uses
+    ASSERT_TRUE(doc.setMarker(styles, 4, 4, 2));
+    ASSERT_FALSE(doc.setMarker(messages, -1, 1, 1));
+    ASSERT_FALSE(doc.setMarker(messages, 6, 9, 1)) << "no line 9";
+    const struct {
+        int set;
+        const char16_t* name;
+        int number;
+        int64_t line;
+        int data;
+    } cases[] = {{messages, u"mark5", 5, 1, 7}, {messages, u"mark05", -1, 2, 8}, {messages, u"mark70000", 70000, 3, 9},
+                 {styles, u"line4", 4, 4, 2},   {messages, u"line4", 4, -1, 0},  {styles, u"mark5", 5, -1, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(doc.markerLine(c.set, c.name), c.line) << u8(c.name);
+        EXPECT_EQ(doc.markerData(c.set, c.name), c.data) << u8(c.name);
+        if (c.number >= 0) {
+            EXPECT_EQ(doc.markerLine(c.set, c.number), c.line) << c.number;
+        }
+    }
+    EXPECT_EQ(doc.markerCount(messages), 3u);
+    EXPECT_EQ(doc.lineMarkerData(messages, 3), 9);
+    // Moved by its name, deleted by its number.
+    ASSERT_TRUE(doc.setMarker(messages, u"mark5", 0, 3));
+    EXPECT_EQ(doc.markerLine(messages, 5), 0);
+    EXPECT_EQ(doc.markerData(messages, 5), 3);
+    doc.deleteMarker(messages, 5);
+    EXPECT_FALSE(doc.hasMarker(messages, u"mark5"));
+    doc.deleteMarker(styles, u"line4");
+    EXPECT_EQ(doc.lineMarkerData(styles, 4), 0);
+    EXPECT_EQ(doc.markerCount(messages), 2u);
+    doc.clearMarkers(messages);
+    EXPECT_EQ(doc.markerCount(messages), 0u);
+    EXPECT_EQ(doc.markerLine(messages, 70000), -1);
 }
