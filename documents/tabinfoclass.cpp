@@ -55,6 +55,23 @@ void KyDocumentTabBar::setTabColorAndImage(int index, int32_t color, int image)
     update();
 }
 
+bool KyDocumentTabBar::freezeSizes(bool freeze)
+{
+    const bool was = frozen;
+    frozen = freeze;
+    if (was == freeze) return was;
+    // Scroll buttons cost each layout a measure of the row's ends; a frozen row is not seen.
+    if (freeze) {
+        scrollButtonsBefore = usesScrollButtons();
+        setUsesScrollButtons(false);
+    } else {
+        setUsesScrollButtons(scrollButtonsBefore);
+        // Re-setting a text lays the row out (when shown); the sizes are checked again from here.
+        if (isVisible() && count() > 0) setTabText(0, tabText(0));
+    }
+    return was;
+}
+
 int32_t KyDocumentTabBar::tabColor(int index) const
 {
     return index >= 0 && static_cast<size_t>(index) < extras.size() ? extras[static_cast<size_t>(index)].color : -1;
@@ -65,26 +82,34 @@ int KyDocumentTabBar::tabImage(int index) const
     return index >= 0 && static_cast<size_t>(index) < extras.size() ? extras[static_cast<size_t>(index)].image : -1;
 }
 
-// Only a tab in the middle of the row, with its neighbours shown and none of them selected, keeps
-// its sizes: the style sees every such tab alike, whatever its index.
+// A tab with its neighbours shown keeps its sizes while its place stays alike: first, last,
+// selected, beside the selected tab or none of these. The style sees every tab of one such place
+// alike, whatever its index.
 KyDocumentTabBar::Sizes* KyDocumentTabBar::sizesFor(int index) const
 {
-    if (index <= 0 || index >= count() - 1 || static_cast<size_t>(index) >= extras.size()) return nullptr;
-    const int selected = currentIndex();
-    if (index >= selected - 1 && index <= selected + 1) return nullptr;
-    if (!isTabVisible(index - 1) || !isTabVisible(index) || !isTabVisible(index + 1)) return nullptr;
+    const int last = count() - 1;
+    if (index < 0 || index > last || static_cast<size_t>(index) >= extras.size()) return nullptr;
+    // Unseen, a measured tab keeps its sizes wherever it moves; thawing checks them all.
+    if (frozen) {
+        Sizes& kept = extras[static_cast<size_t>(index)].sizes;
+        if (kept.full.isValid() && kept.minimum.isValid()) return &kept;
+    }
+    if ((index > 0 && !isTabVisible(index - 1)) || !isTabVisible(index) || (index < last && !isTabVisible(index + 1)))
+        return nullptr;
     if (tabButton(index, LeftSide) || tabButton(index, RightSide)) return nullptr;
+    const int selected = currentIndex();
+    const unsigned int place = (index == 0 ? 0x1u : 0u) | (index == last ? 0x2u : 0u) | (index == selected ? 0x4u : 0u)
+                               | (index == selected - 1 ? 0x8u : 0u) | (index == selected + 1 ? 0x10u : 0u);
+    Sizes& sizes = extras[static_cast<size_t>(index)].sizes;
     const Look now{iconSize(), shape(), documentMode(), elideMode()};
     if (!(now == look)) {
         look = now;
         ++lookGeneration;
     }
-    Sizes& sizes = extras[static_cast<size_t>(index)].sizes;
     const QString text = tabText(index);
     const bool icon = !tabIcon(index).isNull();
-    if (sizes.look != lookGeneration || sizes.icon != icon || sizes.text != text) {
-        sizes = Sizes{text, icon, lookGeneration, QSize(), QSize()};
-    }
+    if (sizes.look != lookGeneration || sizes.place != place || sizes.icon != icon || sizes.text != text)
+        sizes = Sizes{text, icon, lookGeneration, place, QSize(), QSize()};
     return &sizes;
 }
 

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
@@ -312,6 +313,32 @@ public:
     void reopenLastDocuments();
     // How reopening hands each request on (null: addNewFileTab). A seam for tests.
     static std::function<int(TQMVQEForm& form, AddNewFileTabArgsClass& request)> reopenOpener;
+
+    // ---- documents: runs of many opens (documents/TQMVQEFormOpenRun.cpp) ----
+    // While a run is open (runs nest), each open leaves what the whole window shows to the end of
+    // the outermost run: the tab rows are hidden (a hidden row lays out once, when it shows again),
+    // the caption is set once, the new documents' Open Documents rows are added and sorted once,
+    // status messages wait for the event loop, and of the documents the opens would select, without
+    // validating them, only the last is selected. A dialog shows the tab rows first. Reopening and
+    // the start-up file list open through a run (KyOpenRunGuard).
+    void beginOpenRun() override;
+    void endOpenRun() override;
+    bool inOpenRun() const { return openRun.depth > 0; }
+    // In a run, hides the shown tab rows (before a tab is added); shows them again (before a dialog
+    // or a validation; the next open hides them again).
+    void hideOpenRunTabs();
+    void showOpenRunTabs();
+    struct OpenRunState {
+        int depth = 0;
+        std::vector<QPointer<QTabBar>> hiddenTabs;
+        std::vector<QPointer<QTabBar>> frozenTabs;  // rows that take their tabs' sizes unchecked
+        std::vector<fileinfoclass*> newRows;  // documents whose Open Documents rows wait
+        bool captionDue = false;
+        bool statusHeldBefore = false;
+        QTabBar* selectIn = nullptr;  // the selection that waits for the end
+        fileinfoclass* select = nullptr;
+        unsigned int selectFlags = 0;
+    } openRun;
 
     // ---- documents: saving (documents/TQMVQEFormSave.cpp, TQMVQEFormSaveAll.cpp) ----
     // Bits of saveFileTab's flags.

@@ -1,6 +1,6 @@
 // Opening 300 small documents through the open pipeline (addNewFileTab with the flags the reopening
-// at start-up uses) against loading the same files into document records alone
-// (fileinfoclass::load), in the same run. The goals: the pipeline takes at most 1.5 times the loads,
+// at start-up uses, in one run of opens as reopening makes, its end counted) against loading the
+// same files into document records alone (fileinfoclass::load), in the same run. The goals: the pipeline takes at most 1.5 times the loads,
 // and a late open (around the 300th) is no slower than twice an early one (around the 10th).
 //
 // Counters: pipeline_ms and load_ms (the 300 opens, the 300 loads), ratio; early_us and late_us
@@ -104,13 +104,17 @@ void BM_Open300(benchmark::State& state)
         QApplication::processEvents();
         std::vector<double> each;
         const Clock::time_point start = Clock::now();
-        for (const std::u16string& file : s.files) {
-            const Clock::time_point one = Clock::now();
-            AddNewFileTabArgsClass request;
-            request.set_filename(file.c_str());
-            request.flags = ReopenFlags | extra;
-            if (form->addNewFileTab(request) != 0) state.SkipWithError("an open failed");
-            each.push_back(microseconds(Clock::now() - one));
+        {
+            // In one run, as reopening opens them; its end (the window's one refresh) is counted.
+            const KyOpenRunGuard run(form.get());
+            for (const std::u16string& file : s.files) {
+                const Clock::time_point one = Clock::now();
+                AddNewFileTabArgsClass request;
+                request.set_filename(file.c_str());
+                request.flags = ReopenFlags | extra;
+                if (form->addNewFileTab(request) != 0) state.SkipWithError("an open failed");
+                each.push_back(microseconds(Clock::now() - one));
+            }
         }
         const double pipeline = microseconds(Clock::now() - start);
         form.reset();

@@ -1,0 +1,83 @@
+// The main window's runs of many opens: what each open would refresh for the whole window is done
+// once, when the outermost run ends.
+#include "StrStore.h"
+#include "prgclass.h"
+
+#include "KyResultsViews.h"
+#include "fileinfoclass.h"
+#include "tabinfoclass.h"
+
+#include "KyStatusBar.h"
+#include "TQMVQEForm.h"
+
+#include <QTabBar>
+#include <QTreeWidget>
+
+#include <unordered_set>
+#include <utility>
+
+void TQMVQEForm::beginOpenRun()
+{
+    if (openRun.depth++ > 0) return;
+    if (HTMLStatusBar) openRun.statusHeldBefore = HTMLStatusBar->holdPaints(true);
+    // Each new tab lays out its row again: a row that is not seen need not check every tab's size.
+    for (size_t i = 0; tabList && i < tabList->size(); ++i) {
+        tabinfoclass* entry = tabList->at(i);
+        KyDocumentTabBar* tabs = entry ? entry->tabControl : nullptr;
+        if (tabs && !tabs->freezeSizes(true)) openRun.frozenTabs.emplace_back(tabs);
+    }
+}
+
+void TQMVQEForm::endOpenRun()
+{
+    if (openRun.depth <= 0 || --openRun.depth > 0) return;
+    OpenRunState run = std::move(openRun);
+    openRun = OpenRunState{};
+    for (const QPointer<QTabBar>& tabs : run.frozenTabs)
+        if (auto* row = dynamic_cast<KyDocumentTabBar*>(tabs.data())) row->freezeSizes(false);
+    for (const QPointer<QTabBar>& tabs : run.hiddenTabs)
+        if (tabs) tabs->show();
+    if (!isShuttingDown() && documentList) {
+        std::unordered_set<const fileinfoclass*> open;
+        for (size_t i = 0; i < documentList->size(); ++i) open.insert(documentList->at(i));
+        // The rows go where adding them one by one would have put them: a stable sort of the list
+        // with the new rows after the old, in their order.
+        if (KyResultsViews* views = KyGetResultsViews(); views && views->openedList && !run.newRows.empty()) {
+            QTreeWidget* list = views->openedList;
+            std::unordered_set<const void*> listed;
+            for (int i = 0; i < list->topLevelItemCount(); ++i) listed.insert(KyResultsViews::rowData(list->topLevelItem(i)));
+            bool added = false;
+            for (fileinfoclass* document : run.newRows) {
+                if (!open.count(document) || !listed.insert(document).second) continue;
+                document->updateOpenedFiles_Add(0);
+                added = true;
+            }
+            if (added) fileinfoclass::sortOpenedFiles(-1, 0);
+        }
+        if (run.select && open.count(run.select) && tabinfoclass::getFileInfoClassIndex(run.selectIn, run.select) >= 0)
+            selectTab(run.selectIn, run.select, run.selectFlags, nullptr);
+        if (run.captionDue) updateCaption();
+    }
+    if (HTMLStatusBar) HTMLStatusBar->holdPaints(run.statusHeldBefore);
+}
+
+void TQMVQEForm::hideOpenRunTabs()
+{
+    if (!inOpenRun() || !tabList) return;
+    for (size_t i = 0; i < tabList->size(); ++i) {
+        tabinfoclass* entry = tabList->at(i);
+        QTabBar* tabs = entry ? entry->tabControl : nullptr;
+        // A row with the focus stays: hiding it would move the focus.
+        if (!tabs || !tabs->isVisible() || tabs->hasFocus()) continue;
+        tabs->hide();
+        openRun.hiddenTabs.emplace_back(tabs);
+    }
+}
+
+void TQMVQEForm::showOpenRunTabs()
+{
+    std::vector<QPointer<QTabBar>> hidden;
+    hidden.swap(openRun.hiddenTabs);
+    for (const QPointer<QTabBar>& tabs : hidden)
+        if (tabs) tabs->show();
+}
