@@ -88,12 +88,15 @@ int KyDocumentTabBar::tabImage(int index) const
 KyDocumentTabBar::Sizes* KyDocumentTabBar::sizesFor(int index) const
 {
     const int last = count() - 1;
-    if (index < 0 || index > last || static_cast<size_t>(index) >= extras.size()) return nullptr;
-    // Unseen, a measured tab keeps its sizes wherever it moves; thawing checks them all.
+    if (index < 0 || index > last) return nullptr;
+    // Unseen, a measured tab keeps its sizes wherever it moves, and a new one (laid out before
+    // tabInserted) is measured once the row thaws, a stand-in size meanwhile; thawing checks them all.
     if (frozen) {
+        if (static_cast<size_t>(index) >= extras.size()) return &standIn;
         Sizes& kept = extras[static_cast<size_t>(index)].sizes;
-        if (kept.full.isValid() && kept.minimum.isValid()) return &kept;
+        return kept.full.isValid() && kept.minimum.isValid() ? &kept : &standIn;
     }
+    if (static_cast<size_t>(index) >= extras.size()) return nullptr;
     if ((index > 0 && !isTabVisible(index - 1)) || !isTabVisible(index) || (index < last && !isTabVisible(index + 1)))
         return nullptr;
     if (tabButton(index, LeftSide) || tabButton(index, RightSide)) return nullptr;

@@ -77,6 +77,7 @@ private:
     mutable unsigned int lookGeneration = 1;
     mutable bool measuringMinimum = false;
     bool frozen = false;
+    mutable Sizes standIn{QString(), false, 0, 0, QSize(0, 0), QSize(0, 0)};
     bool scrollButtonsBefore = true;
 };
 

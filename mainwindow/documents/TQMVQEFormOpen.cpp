@@ -163,6 +163,7 @@ int TQMVQEForm::addNewFileTab(AddNewFileTabArgsClass& request)
     hideOpenRunTabs();
     if (tabinfoclass::addNewTabNew(tabList.get(), entry->documents, document) < 0)
         return request.result = QXEError(-11, u"AddNewFileTab", u"tabinfoclass::AddNewTabNew() failed");
+    parkOpenRunTabs(document);
     // Its row in the Open Documents window (added when missing, the list sorted again).
     if (inOpenRun())
         openRun.newRows.push_back(document);
@@ -175,6 +176,7 @@ int TQMVQEForm::addNewFileTab(AddNewFileTabArgsClass& request)
         openRun.selectIn = later ? tabs : nullptr;
         openRun.select = later ? document : nullptr;
         openRun.selectFlags = later ? request.selectflags : 0;
+        if (!later) unparkOpenRunTabs();
         if (!later && selectTab(tabs, document, request.selectflags, nullptr) < 0) return request.result = -3;
     }
 
@@ -223,6 +225,7 @@ int TQMVQEForm::addNewFileTab_FileAlreadyOpen(AddNewFileTabArgsClass& request, f
         // Selected now, after any selection a run keeps for its end.
         openRun.selectIn = nullptr;
         openRun.select = nullptr;
+        unparkOpenRunTabs();
         if (selectTab(tabControl, document, request.selectflags | 0x2, nullptr) < 0) return -3;
     }
     if (focusAfterOpen && activeEdit) activeEdit->setFocus();
@@ -412,6 +415,8 @@ void TQMVQEForm::addNewFileTab_RemoveTab_Untitled(AddNewFileTabArgsClass& reques
         first->state &= ~fileinfoclass::FIS_UNTITLED_PLACEHOLDER;
         return;
     }
+    // The row chooses the next tab among its shown ones.
+    unparkOpenRunTabs();
     closeFileTab(tabs, first,
                  0x4u | (request.flags & Args::FlagQuiet) | ((request.flags & Args::FlagNoPreview) ? 0x20u : 0u));
 }

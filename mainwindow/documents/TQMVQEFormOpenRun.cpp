@@ -31,6 +31,7 @@ void TQMVQEForm::beginOpenRun()
 void TQMVQEForm::endOpenRun()
 {
     if (openRun.depth <= 0 || --openRun.depth > 0) return;
+    unparkOpenRunTabs();
     OpenRunState run = std::move(openRun);
     openRun = OpenRunState{};
     for (const QPointer<QTabBar>& tabs : run.frozenTabs)
@@ -74,8 +75,37 @@ void TQMVQEForm::hideOpenRunTabs()
     }
 }
 
+void TQMVQEForm::parkOpenRunTabs(fileinfoclass* document)
+{
+    if (!inOpenRun() || !tabList || !document) return;
+    for (size_t i = 0; i < tabList->size(); ++i) {
+        tabinfoclass* entry = tabList->at(i);
+        QTabBar* tabs = entry ? entry->tabControl : nullptr;
+        if (!tabs) continue;
+        // The new tab is the last one.
+        int index = tabs->count() - 1;
+        if (tabinfoclass::getFileInfoClassPtr(tabs, index) != document)
+            index = tabinfoclass::getFileInfoClassIndex(tabs, document);
+        if (index < 0 || index == tabs->currentIndex() || !tabs->isTabVisible(index)) continue;
+        tabs->setTabVisible(index, false);
+        openRun.parkedTabs.emplace_back(tabs, document);
+    }
+}
+
+void TQMVQEForm::unparkOpenRunTabs()
+{
+    std::vector<std::pair<QPointer<QTabBar>, fileinfoclass*>> parked;
+    parked.swap(openRun.parkedTabs);
+    for (const auto& [tabs, document] : parked) {
+        if (!tabs) continue;
+        const int index = tabinfoclass::getFileInfoClassIndex(tabs, document);
+        if (index >= 0) tabs->setTabVisible(index, true);
+    }
+}
+
 void TQMVQEForm::showOpenRunTabs()
 {
+    unparkOpenRunTabs();
     std::vector<QPointer<QTabBar>> hidden;
     hidden.swap(openRun.hiddenTabs);
     for (const QPointer<QTabBar>& tabs : hidden)

@@ -328,10 +328,16 @@ public:
     // or a validation; the next open hides them again).
     void hideOpenRunTabs();
     void showOpenRunTabs();
+    // A tab made in a run is hidden unless selected (a row lays out its shown tabs alone, and it
+    // lays out at every new tab) until the tabs are shown again: before a selection, a dialog, a
+    // validation, a close and at the end of the run.
+    void parkOpenRunTabs(fileinfoclass* document);
+    void unparkOpenRunTabs();
     struct OpenRunState {
         int depth = 0;
         std::vector<QPointer<QTabBar>> hiddenTabs;
         std::vector<QPointer<QTabBar>> frozenTabs;  // rows that take their tabs' sizes unchecked
+        std::vector<std::pair<QPointer<QTabBar>, fileinfoclass*>> parkedTabs;
         std::vector<fileinfoclass*> newRows;  // documents whose Open Documents rows wait
         bool captionDue = false;
         bool statusHeldBefore = false;

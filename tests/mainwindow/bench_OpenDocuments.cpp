@@ -1,6 +1,7 @@
 // Opening 300 small documents through the open pipeline (addNewFileTab with the flags the reopening
-// at start-up uses, in one run of opens as reopening makes, its end counted) against loading the
-// same files into document records alone (fileinfoclass::load), in the same run. The goals: the pipeline takes at most 1.5 times the loads,
+// at start-up uses, in one run of opens as reopening makes, its end and the tab rows' layout
+// counted) against loading the same files into document records alone (fileinfoclass::load), in
+// the same run. The goals: the pipeline takes at most 1.5 times the loads,
 // and a late open (around the 300th) is no slower than twice an early one (around the 10th).
 //
 // Counters: pipeline_ms and load_ms (the 300 opens, the 300 loads), ratio; early_us and late_us
@@ -27,8 +28,10 @@
 #include "PointerArrayManagerT.h"
 #include "fileinfoclass.h"
 #include "prgclass.h"
+#include "tabinfoclass.h"
 
 #include "AddNewFileTabArgsClass.h"
+#include "KyEditorPane.h"
 #include "TQMVQEForm.h"
 
 namespace {
@@ -116,6 +119,8 @@ void BM_Open300(benchmark::State& state)
                 each.push_back(microseconds(Clock::now() - one));
             }
         }
+        // The tab rows laid out, as their next paint needs them.
+        for (KyDocumentTabBar* tabs : {form->pane1->tabs, form->pane2->tabs}) (void)tabs->tabRect(0);
         const double pipeline = microseconds(Clock::now() - start);
         form.reset();
 
