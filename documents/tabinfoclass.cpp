@@ -2,6 +2,7 @@
 #include "tabinfoclass.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
 #include <QStyleOptionTab>
 #include <QVariant>
@@ -28,6 +29,38 @@ int forEntries(PointerArrayManagerT<tabinfoclass>* tabs, PointerArrayManagerT<fi
         if (const int rc = visit(*entry); rc < 0) return rc;
     }
     return 0;
+}
+
+// The tab captions' last measures, shared by the rows: both panes' rows show the same captions in
+// the same look, so a caption is measured once for both. A change of font or style forgets them.
+struct SharedMeasure {
+    bool icon = false;
+    unsigned int place = 0;
+    QSize iconSize;
+    int shape = 0;
+    bool documentMode = false;
+    int elide = 0;
+    QString family;
+    qreal points = 0;
+    int pixels = 0;
+    int weight = 0;
+    bool italic = false;
+    const QStyle* style = nullptr;
+    QSize full;
+    QSize minimum;
+    bool alike(const SharedMeasure& o) const
+    {
+        return icon == o.icon && place == o.place && iconSize == o.iconSize && shape == o.shape
+               && documentMode == o.documentMode && elide == o.elide && style == o.style && family == o.family
+               && points == o.points && pixels == o.pixels && weight == o.weight && italic == o.italic;
+    }
+};
+constexpr qsizetype SharedMeasuresKept = 4096;
+
+QHash<QString, SharedMeasure>& sharedMeasures()
+{
+    static QHash<QString, SharedMeasure> kept;
+    return kept;
 }
 
 }  // namespace
@@ -116,12 +149,33 @@ KyDocumentTabBar::Sizes* KyDocumentTabBar::sizesFor(int index) const
     return &sizes;
 }
 
+// The shared measure of a tab's caption in this row's look: null when none was kept.
+QSize* KyDocumentTabBar::sharedSize(const Sizes& sizes, bool minimum) const
+{
+    const QFont& shown = font();
+    const SharedMeasure now{sizes.icon,        sizes.place,       look.iconSize,      static_cast<int>(look.shape),
+                            look.documentMode, static_cast<int>(look.elide), shown.family(), shown.pointSizeF(),
+                            shown.pixelSize(), static_cast<int>(shown.weight()), shown.italic(), style(),
+                            QSize(),           QSize()};
+    QHash<QString, SharedMeasure>& kept = sharedMeasures();
+    auto at = kept.find(sizes.text);
+    if (at == kept.end() || !at->alike(now)) {
+        if (kept.size() >= SharedMeasuresKept) kept.clear();
+        at = kept.insert(sizes.text, now);
+    }
+    return minimum ? &at->minimum : &at->full;
+}
+
 QSize KyDocumentTabBar::tabSizeHint(int index) const
 {
     if (measuringMinimum) return QTabBar::tabSizeHint(index);
     Sizes* sizes = sizesFor(index);
     if (!sizes) return QTabBar::tabSizeHint(index);
-    if (!sizes->full.isValid()) sizes->full = QTabBar::tabSizeHint(index);
+    if (!sizes->full.isValid()) {
+        QSize* shared = sharedSize(*sizes, false);
+        if (!shared->isValid()) *shared = QTabBar::tabSizeHint(index);
+        sizes->full = *shared;
+    }
     return sizes->full;
 }
 
@@ -129,19 +183,24 @@ QSize KyDocumentTabBar::minimumTabSizeHint(int index) const
 {
     Sizes* sizes = sizesFor(index);
     if (sizes && sizes->minimum.isValid()) return sizes->minimum;
+    QSize* shared = sizes ? sharedSize(*sizes, true) : nullptr;
+    if (shared && shared->isValid()) return sizes->minimum = *shared;
     // QTabBar measures the shortened text through tabSizeHint, which must not take the full size.
     measuringMinimum = true;
     const QSize size = QTabBar::minimumTabSizeHint(index);
     measuringMinimum = false;
     if (sizes) sizes->minimum = size;
+    if (shared) *shared = size;
     return size;
 }
 
 void KyDocumentTabBar::changeEvent(QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::FontChange || type == QEvent::StyleChange || type == QEvent::LayoutDirectionChange)
+    if (type == QEvent::FontChange || type == QEvent::StyleChange || type == QEvent::LayoutDirectionChange) {
         ++lookGeneration;
+        sharedMeasures().clear();
+    }
     QTabBar::changeEvent(event);
 }
 

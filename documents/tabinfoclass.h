@@ -63,6 +63,7 @@ private:
     };
     // The cached sizes of a tab that may use them (null: measure), made current for its text and image.
     Sizes* sizesFor(int index) const;
+    QSize* sharedSize(const Sizes& sizes, bool minimum) const;
 
     std::vector<Extra> extras;
     // What every tab's size depends on beyond its own text and image.

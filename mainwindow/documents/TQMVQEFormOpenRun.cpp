@@ -13,6 +13,7 @@
 #include <QTabBar>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
@@ -96,11 +97,18 @@ void TQMVQEForm::unparkOpenRunTabs()
 {
     std::vector<std::pair<QPointer<QTabBar>, fileinfoclass*>> parked;
     parked.swap(openRun.parkedTabs);
+    // Each row is looked through once for its hidden tabs.
+    std::vector<QTabBar*> rows;
+    std::unordered_set<const void*> documents;
     for (const auto& [tabs, document] : parked) {
         if (!tabs) continue;
-        const int index = tabinfoclass::getFileInfoClassIndex(tabs, document);
-        if (index >= 0) tabs->setTabVisible(index, true);
+        if (std::find(rows.begin(), rows.end(), tabs.data()) == rows.end()) rows.push_back(tabs.data());
+        documents.insert(document);
     }
+    for (QTabBar* tabs : rows)
+        for (int i = 0; i < tabs->count(); ++i)
+            if (!tabs->isTabVisible(i) && documents.count(tabinfoclass::getFileInfoClassPtr(tabs, i)))
+                tabs->setTabVisible(i, true);
 }
 
 void TQMVQEForm::showOpenRunTabs()

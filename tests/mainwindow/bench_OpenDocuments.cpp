@@ -8,7 +8,8 @@
 // (medians of opens 6-15 and 291-300), late_ratio; records_ms, what making the 300 records costs
 // the baseline before it loads (not part of load_ms), and ratio_with_records against both. The
 // argument adds request flags: 0 as reopening opens them (a status text each), 0x1000 quiet.
-// QM_BENCH_ITERATIONS sets the runs per argument (1 for a profiler run; default 5).
+// QM_BENCH_ITERATIONS sets the runs per argument (1 for a profiler run; default 5). Times are the
+// thread's processor time.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -41,7 +43,18 @@ constexpr int Documents = 300;
 // no file-type check.
 constexpr unsigned int ReopenFlags = 0x10748;
 
-using Clock = std::chrono::steady_clock;
+// The thread's processor time: the work is all on this thread, and the machine is shared with other
+// builds, whose turns would count in the wall-clock time of either side.
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<Clock, duration>;
+    static time_point now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(duration(static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec));
+    }
+};
 
 double microseconds(Clock::duration d)
 {
