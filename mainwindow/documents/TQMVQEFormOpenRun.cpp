@@ -1,5 +1,6 @@
 // The main window's runs of many opens: what each open would refresh for the whole window is done
 // once, when the outermost run ends.
+#include "KyException.h"
 #include "StrStore.h"
 #include "prgclass.h"
 
@@ -14,6 +15,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <exception>
 #include <unordered_set>
 #include <utility>
 
@@ -21,24 +23,26 @@ void TQMVQEForm::beginOpenRun()
 {
     if (openRun.depth++ > 0) return;
     if (HTMLStatusBar) openRun.statusHeldBefore = HTMLStatusBar->holdPaints(true);
-    // Each new tab lays out its row again: a row that is not seen need not check every tab's size.
-    for (size_t i = 0; tabList && i < tabList->size(); ++i) {
-        tabinfoclass* entry = tabList->at(i);
-        KyDocumentTabBar* tabs = entry ? entry->tabControl : nullptr;
-        if (tabs && !tabs->freezeSizes(true)) openRun.frozenTabs.emplace_back(tabs);
-    }
 }
 
 void TQMVQEForm::endOpenRun()
 {
     if (openRun.depth <= 0 || --openRun.depth > 0) return;
-    unparkOpenRunTabs();
+    showOpenRunTabs();
     OpenRunState run = std::move(openRun);
     openRun = OpenRunState{};
-    for (const QPointer<QTabBar>& tabs : run.frozenTabs)
-        if (auto* row = dynamic_cast<KyDocumentTabBar*>(tabs.data())) row->freezeSizes(false);
-    for (const QPointer<QTabBar>& tabs : run.hiddenTabs)
-        if (tabs) tabs->show();
+    // Called as a run's guard goes, perhaps while an exception passes: nothing may leave here.
+    try {
+        refreshAfterOpenRun(run);
+    } catch (const Exception& e) {
+        setStatusBarText(e.Message.c_str(), KyStatusBar::Red);
+    } catch (const std::exception&) {
+    }
+    if (HTMLStatusBar) HTMLStatusBar->holdPaints(run.statusHeldBefore);
+}
+
+void TQMVQEForm::refreshAfterOpenRun(const OpenRunState& run)
+{
     if (!isShuttingDown() && documentList) {
         std::unordered_set<const fileinfoclass*> open;
         for (size_t i = 0; i < documentList->size(); ++i) open.insert(documentList->at(i));
@@ -60,7 +64,6 @@ void TQMVQEForm::endOpenRun()
             selectTab(run.selectIn, run.select, run.selectFlags, nullptr);
         if (run.captionDue) updateCaption();
     }
-    if (HTMLStatusBar) HTMLStatusBar->holdPaints(run.statusHeldBefore);
 }
 
 void TQMVQEForm::hideOpenRunTabs()
@@ -68,10 +71,12 @@ void TQMVQEForm::hideOpenRunTabs()
     if (!inOpenRun() || !tabList) return;
     for (size_t i = 0; i < tabList->size(); ++i) {
         tabinfoclass* entry = tabList->at(i);
-        QTabBar* tabs = entry ? entry->tabControl : nullptr;
+        KyDocumentTabBar* tabs = entry ? entry->tabControl : nullptr;
         // A row with the focus stays: hiding it would move the focus.
         if (!tabs || !tabs->isVisible() || tabs->hasFocus()) continue;
         tabs->hide();
+        // Unseen, each new tab lays the row out again: the row need not check every tab's size.
+        tabs->freezeSizes(true);
         openRun.hiddenTabs.emplace_back(tabs);
     }
 }
@@ -114,8 +119,11 @@ void TQMVQEForm::unparkOpenRunTabs()
 void TQMVQEForm::showOpenRunTabs()
 {
     unparkOpenRunTabs();
-    std::vector<QPointer<QTabBar>> hidden;
+    std::vector<QPointer<KyDocumentTabBar>> hidden;
     hidden.swap(openRun.hiddenTabs);
-    for (const QPointer<QTabBar>& tabs : hidden)
-        if (tabs) tabs->show();
+    for (const QPointer<KyDocumentTabBar>& tabs : hidden) {
+        if (!tabs) continue;
+        tabs->freezeSizes(false);
+        tabs->show();
+    }
 }

@@ -46,6 +46,7 @@
 class KyEditDocument;
 class KyEditView;
 class KyEditorPane;
+class KyDocumentTabBar;
 class KyStatusBar;
 class QDockWidget;
 class QAction;
@@ -335,8 +336,7 @@ public:
     void unparkOpenRunTabs();
     struct OpenRunState {
         int depth = 0;
-        std::vector<QPointer<QTabBar>> hiddenTabs;
-        std::vector<QPointer<QTabBar>> frozenTabs;  // rows that take their tabs' sizes unchecked
+        std::vector<QPointer<KyDocumentTabBar>> hiddenTabs;  // hidden rows take their tabs' sizes unchecked
         std::vector<std::pair<QPointer<QTabBar>, fileinfoclass*>> parkedTabs;
         std::vector<fileinfoclass*> newRows;  // documents whose Open Documents rows wait
         bool captionDue = false;
@@ -345,6 +345,7 @@ public:
         fileinfoclass* select = nullptr;
         unsigned int selectFlags = 0;
     } openRun;
+    void refreshAfterOpenRun(const OpenRunState& run);
 
     // ---- documents: saving (documents/TQMVQEFormSave.cpp, TQMVQEFormSaveAll.cpp) ----
     // Bits of saveFileTab's flags.

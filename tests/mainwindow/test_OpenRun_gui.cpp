@@ -30,6 +30,7 @@ struct Shown {
     std::string message;
     std::vector<std::string> openRows;
     bool rowsVisible = false;
+    int tabsShown = 0;  // tabs shown in both rows
     bool operator==(const Shown&) const = default;
 };
 
@@ -40,7 +41,7 @@ std::ostream& operator<<(std::ostream& out, const Shown& s)
     out << " | selected " << s.selected1 << "/" << s.selected2 << " | shown " << s.shownDocument << " | caption "
         << s.caption << " | message " << s.message << " | rows:";
     for (const std::string& r : s.openRows) out << " " << r;
-    return out << " | visible " << s.rowsVisible;
+    return out << " | visible " << s.rowsVisible << " | tabs shown " << s.tabsShown;
 }
 
 class OpenRun : public mwtest::DocumentTabsTest {
@@ -85,6 +86,8 @@ protected:
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             s.openRows.push_back(list->topLevelItem(i)->text(0).toStdString());
         s.rowsVisible = tabs(1)->isVisible() && tabs(2)->isVisible();
+        for (int pane : {1, 2})
+            for (int i = 0; i < tabs(pane)->count(); ++i) s.tabsShown += tabs(pane)->isTabVisible(i) ? 1 : 0;
         return s;
     }
 };
@@ -110,6 +113,7 @@ TEST_F(OpenRun, EndsAsTheSameOpensOneByOne)
         EXPECT_EQ(shown(), oneByOne);
         EXPECT_EQ(oneByOne.pane1, (std::vector<std::string>{"c.html", "a.html", "e.html", "b.html", "d.html"}));
         EXPECT_TRUE(oneByOne.rowsVisible);
+        EXPECT_EQ(oneByOne.tabsShown, 10);
         if (flags == 0) {
             EXPECT_NE(oneByOne.shownDocument.find("d.html"), std::string::npos) << "the last one shows";
         }
@@ -142,24 +146,29 @@ TEST_F(OpenRun, ADialogAndAValidationSeeTheTabRows)
     freshWindow();
     std::vector<bool> visibleAtBox;
     const KyMessageBoxHandler previous = KyMessageBoxSetHandler([&](KyMessageBoxContent&) {
-        visibleAtBox.push_back(tabs(1)->isVisible());
+        // Shown and measured: every tab has its width.
+        bool measured = true;
+        for (int i = 0; i < tabs(1)->count(); ++i) measured = measured && tabs(1)->tabRect(i).width() > 0;
+        visibleAtBox.push_back(tabs(1)->isVisible() && measured);
         return IDCANCEL;
     });
     {
         const KyOpenRunGuard run(form.get());
         ASSERT_EQ(open(list[0], TQMVQEForm::ReopenRequestFlags), 0);
+        ASSERT_EQ(open(list[2], TQMVQEForm::ReopenRequestFlags), 0);
         EXPECT_FALSE(tabs(1)->isVisible());
         EXPECT_EQ(open(writeDocument("gone.html", "") + u"-missing", Args::FlagNoTypeCheck), -6);
         // A document validated as it opens is shown with its tab at once.
         program->interfaceRecord->flags2 |= 0x2;
         ASSERT_EQ(open(list[1], Args::FlagNoTypeCheck), 0);
         EXPECT_TRUE(tabs(1)->isVisible());
-        EXPECT_EQ(form->LMDEdit1->editDocument(), program->runtime.documents->at(1)->editDoc);
+        EXPECT_EQ(form->LMDEdit1->editDocument(), program->runtime.documents->at(2)->editDoc);
     }
     KyMessageBoxSetHandler(previous);
     EXPECT_EQ(visibleAtBox, std::vector<bool>{true}) << "the load failure's box";
     EXPECT_TRUE(tabs(1)->isVisible());
-    EXPECT_EQ(tabTexts(tabs(1)), (std::vector<std::string>{"c.html", "a.html"}));
+    EXPECT_EQ(tabTexts(tabs(1)), (std::vector<std::string>{"c.html", "e.html", "a.html"}));
+    for (int i = 0; i < tabs(1)->count(); ++i) EXPECT_TRUE(tabs(1)->isTabVisible(i)) << i;
 }
 
 }  // namespace
