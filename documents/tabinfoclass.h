@@ -7,7 +7,8 @@
 // entry whose `documents` is the record's list. A tab's caption or image is written only when it
 // changed: a changed caption or image lays out the whole row again. The row keeps each tab's size
 // (what QTabBar measures for it) while the tab's text, image, place and the row's look stay the
-// same, so that laying out a long row costs little per tab (a frozen row takes them unchecked). The main window owns the entries (the
+// same, so that laying out a long row costs little per tab; rows in one look share a caption's
+// measure, and a frozen row takes them unchecked. The main window owns the entries (the
 // run-time state's tab list) and sets `documents` and `editView`; the static operations below work
 // on every entry of a tab list. Results: 0, -2 a required argument is null, -3 an entry without tab row,
 // -4 no record, -5 a tab could not be made. User-interface thread only.
