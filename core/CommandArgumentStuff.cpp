@@ -194,6 +194,7 @@ void openFiles(Run& run, const std::u16string& first, std::u16string& rest)
     run.toFront();
     bool more = true;
     StrStore path(trimmed);
+    const KyOpenRunGuard opening(run.mainWindow);
     while (more) {
         PathProcessorW::normalizeFile(path);
         PathProcessorW::getAbsoluteFilePath(path);

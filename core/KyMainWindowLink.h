@@ -226,6 +226,9 @@ public:
         (void)optionValue;
         return 0;
     }
+    // Around many addNewFileTab calls in a row: the window refreshes itself once at the end. Nest.
+    virtual void beginOpenRun() {}
+    virtual void endOpenRun() {}
     virtual void searchFindNextClick() {}
     // The engine's validator options dialog (ShowValidatorOptions(null, flags)).
     virtual void showValidatorOptions(unsigned int flags) { (void)flags; }
@@ -268,3 +271,21 @@ public:
 void KySetMainWindowLink(KyMainWindowLink* link);
 // The main window when it is registered and the caller runs on its thread, else null.
 KyMainWindowLink* KyGetMainWindowLink();
+
+// Keeps a run of opens going for its life (no window: nothing).
+class KyOpenRunGuard {
+public:
+    explicit KyOpenRunGuard(KyMainWindowLink* window) : window(window)
+    {
+        if (window) window->beginOpenRun();
+    }
+    ~KyOpenRunGuard()
+    {
+        if (window) window->endOpenRun();
+    }
+    KyOpenRunGuard(const KyOpenRunGuard&) = delete;
+    KyOpenRunGuard& operator=(const KyOpenRunGuard&) = delete;
+
+private:
+    KyMainWindowLink* window;
+};

@@ -61,6 +61,7 @@ public:
         slot.control->SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL,
                                     slot.control->SendScintillaPtrResult(QsciScintillaBase::SCI_GETDOCPOINTER));
         slot.on = document;
+        document->parked = false;
         return *slot.control;
     }
 
@@ -117,6 +118,13 @@ private:
             chosen = &slots[0];
             for (Slot& slot : slots)
                 if (slot.used < chosen->used) chosen = &slot;
+        }
+        // The document that leaves the control can change no more until it is attached again: what
+        // it is asked meanwhile is answered from here, without moving a control to it.
+        if (KyEditDocument* leaving = chosen->on) {
+            leaving->parked = true;
+            leaving->parkedModified = chosen->control->SendScintilla(QsciScintillaBase::SCI_GETMODIFY) != 0;
+            leaving->parkedReadOnly = chosen->control->SendScintilla(QsciScintillaBase::SCI_GETREADONLY) != 0;
         }
         if (!chosen->control) {
             QsciScintilla* control = new QsciScintilla();
@@ -401,7 +409,11 @@ void KyEditDocument::changed()
 
 // ---- state ----
 
-bool KyEditDocument::isModified() const { return forcedModified || send(QsciScintillaBase::SCI_GETMODIFY) != 0; }
+bool KyEditDocument::isModified() const
+{
+    if (forcedModified) return true;
+    return parked ? parkedModified : send(QsciScintillaBase::SCI_GETMODIFY) != 0;
+}
 
 void KyEditDocument::setModified(bool modified)
 {
@@ -418,7 +430,10 @@ void KyEditDocument::modifiedMaybeChanged()
     if (onModifiedChanged) onModifiedChanged(*this, now);
 }
 
-bool KyEditDocument::isReadOnly() const { return send(QsciScintillaBase::SCI_GETREADONLY) != 0; }
+bool KyEditDocument::isReadOnly() const
+{
+    return parked ? parkedReadOnly : send(QsciScintillaBase::SCI_GETREADONLY) != 0;
+}
 
 void KyEditDocument::setReadOnly(bool readOnly) { send(QsciScintillaBase::SCI_SETREADONLY, readOnly ? 1 : 0); }
 

@@ -202,6 +202,11 @@ private:
     // returns, so that no listener runs while the text notifies its controls.
     bool sharedTextChanged = false;
     bool sharedSavePointChanged = false;
+    // Off every control (a shared one took another text, and it has none of its own): its modified
+    // and read-only state as the control left them.
+    bool parked = false;
+    bool parkedModified = false;
+    bool parkedReadOnly = false;
     std::unordered_map<std::u16string, Marker> markers[2];  // the names that are not numbers
     std::unordered_map<int64_t, Marker> numbered[2];        // numbers beyond the dense table (line styles: the line)
     std::vector<Marker> denseMessages;                      // handle -1: none

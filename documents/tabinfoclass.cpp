@@ -2,6 +2,7 @@
 #include "tabinfoclass.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
 #include <QStyleOptionTab>
 #include <QVariant>
@@ -30,6 +31,38 @@ int forEntries(PointerArrayManagerT<tabinfoclass>* tabs, PointerArrayManagerT<fi
     return 0;
 }
 
+// The tab captions' last measures, shared by the rows: both panes' rows show the same captions in
+// the same look, so a caption is measured once for both. A change of font or style forgets them.
+struct SharedMeasure {
+    bool icon = false;
+    unsigned int place = 0;
+    QSize iconSize;
+    int shape = 0;
+    bool documentMode = false;
+    int elide = 0;
+    QString family;
+    qreal points = 0;
+    int pixels = 0;
+    int weight = 0;
+    bool italic = false;
+    const QStyle* style = nullptr;
+    QSize full;
+    QSize minimum;
+    bool alike(const SharedMeasure& o) const
+    {
+        return icon == o.icon && place == o.place && iconSize == o.iconSize && shape == o.shape
+               && documentMode == o.documentMode && elide == o.elide && style == o.style && family == o.family
+               && points == o.points && pixels == o.pixels && weight == o.weight && italic == o.italic;
+    }
+};
+constexpr qsizetype SharedMeasuresKept = 4096;
+
+QHash<QString, SharedMeasure>& sharedMeasures()
+{
+    static QHash<QString, SharedMeasure> kept;
+    return kept;
+}
+
 }  // namespace
 
 // ---- the tab row ----
@@ -55,6 +88,23 @@ void KyDocumentTabBar::setTabColorAndImage(int index, int32_t color, int image)
     update();
 }
 
+bool KyDocumentTabBar::freezeSizes(bool freeze)
+{
+    const bool was = frozen;
+    frozen = freeze;
+    if (was == freeze) return was;
+    // Scroll buttons cost each layout a measure of the row's ends; a frozen row is not seen.
+    if (freeze) {
+        scrollButtonsBefore = usesScrollButtons();
+        setUsesScrollButtons(false);
+    } else {
+        setUsesScrollButtons(scrollButtonsBefore);
+        // Re-setting a text lays the row out (when shown); the sizes are checked again from here.
+        if (isVisible() && count() > 0) setTabText(0, tabText(0));
+    }
+    return was;
+}
+
 int32_t KyDocumentTabBar::tabColor(int index) const
 {
     return index >= 0 && static_cast<size_t>(index) < extras.size() ? extras[static_cast<size_t>(index)].color : -1;
@@ -65,27 +115,55 @@ int KyDocumentTabBar::tabImage(int index) const
     return index >= 0 && static_cast<size_t>(index) < extras.size() ? extras[static_cast<size_t>(index)].image : -1;
 }
 
-// Only a tab in the middle of the row, with its neighbours shown and none of them selected, keeps
-// its sizes: the style sees every such tab alike, whatever its index.
+// A tab with its neighbours shown keeps its sizes while its place stays alike: first, last,
+// selected, beside the selected tab or none of these. The style sees every tab of one such place
+// alike, whatever its index.
 KyDocumentTabBar::Sizes* KyDocumentTabBar::sizesFor(int index) const
 {
-    if (index <= 0 || index >= count() - 1 || static_cast<size_t>(index) >= extras.size()) return nullptr;
-    const int selected = currentIndex();
-    if (index >= selected - 1 && index <= selected + 1) return nullptr;
-    if (!isTabVisible(index - 1) || !isTabVisible(index) || !isTabVisible(index + 1)) return nullptr;
+    const int last = count() - 1;
+    if (index < 0 || index > last) return nullptr;
+    // Unseen, a measured tab keeps its sizes wherever it moves, and a new one (laid out before
+    // tabInserted) is measured once the row thaws, a stand-in size meanwhile; thawing checks them all.
+    if (frozen) {
+        if (static_cast<size_t>(index) >= extras.size()) return &standIn;
+        Sizes& kept = extras[static_cast<size_t>(index)].sizes;
+        return kept.full.isValid() && kept.minimum.isValid() ? &kept : &standIn;
+    }
+    if (static_cast<size_t>(index) >= extras.size()) return nullptr;
+    if ((index > 0 && !isTabVisible(index - 1)) || !isTabVisible(index) || (index < last && !isTabVisible(index + 1)))
+        return nullptr;
     if (tabButton(index, LeftSide) || tabButton(index, RightSide)) return nullptr;
+    const int selected = currentIndex();
+    const unsigned int place = (index == 0 ? 0x1u : 0u) | (index == last ? 0x2u : 0u) | (index == selected ? 0x4u : 0u)
+                               | (index == selected - 1 ? 0x8u : 0u) | (index == selected + 1 ? 0x10u : 0u);
+    Sizes& sizes = extras[static_cast<size_t>(index)].sizes;
     const Look now{iconSize(), shape(), documentMode(), elideMode()};
     if (!(now == look)) {
         look = now;
         ++lookGeneration;
     }
-    Sizes& sizes = extras[static_cast<size_t>(index)].sizes;
     const QString text = tabText(index);
     const bool icon = !tabIcon(index).isNull();
-    if (sizes.look != lookGeneration || sizes.icon != icon || sizes.text != text) {
-        sizes = Sizes{text, icon, lookGeneration, QSize(), QSize()};
-    }
+    if (sizes.look != lookGeneration || sizes.place != place || sizes.icon != icon || sizes.text != text)
+        sizes = Sizes{text, icon, lookGeneration, place, QSize(), QSize()};
     return &sizes;
+}
+
+// The shared measure of a tab's caption in this row's look: null when none was kept.
+QSize* KyDocumentTabBar::sharedSize(const Sizes& sizes, bool minimum) const
+{
+    const QFont& shown = font();
+    const SharedMeasure now{sizes.icon,        sizes.place,       look.iconSize,      static_cast<int>(look.shape),
+                            look.documentMode, static_cast<int>(look.elide), shown.family(), shown.pointSizeF(),
+                            shown.pixelSize(), static_cast<int>(shown.weight()), shown.italic(), style(),
+                            QSize(),           QSize()};
+    QHash<QString, SharedMeasure>& kept = sharedMeasures();
+    auto at = kept.find(sizes.text);
+    if (at == kept.end() || !at->alike(now)) {
+        if (kept.size() >= SharedMeasuresKept) kept.clear();
+        at = kept.insert(sizes.text, now);
+    }
+    return minimum ? &at->minimum : &at->full;
 }
 
 QSize KyDocumentTabBar::tabSizeHint(int index) const
@@ -93,7 +171,11 @@ QSize KyDocumentTabBar::tabSizeHint(int index) const
     if (measuringMinimum) return QTabBar::tabSizeHint(index);
     Sizes* sizes = sizesFor(index);
     if (!sizes) return QTabBar::tabSizeHint(index);
-    if (!sizes->full.isValid()) sizes->full = QTabBar::tabSizeHint(index);
+    if (!sizes->full.isValid()) {
+        QSize* shared = sharedSize(*sizes, false);
+        if (!shared->isValid()) *shared = QTabBar::tabSizeHint(index);
+        sizes->full = *shared;
+    }
     return sizes->full;
 }
 
@@ -101,19 +183,24 @@ QSize KyDocumentTabBar::minimumTabSizeHint(int index) const
 {
     Sizes* sizes = sizesFor(index);
     if (sizes && sizes->minimum.isValid()) return sizes->minimum;
+    QSize* shared = sizes ? sharedSize(*sizes, true) : nullptr;
+    if (shared && shared->isValid()) return sizes->minimum = *shared;
     // QTabBar measures the shortened text through tabSizeHint, which must not take the full size.
     measuringMinimum = true;
     const QSize size = QTabBar::minimumTabSizeHint(index);
     measuringMinimum = false;
     if (sizes) sizes->minimum = size;
+    if (shared) *shared = size;
     return size;
 }
 
 void KyDocumentTabBar::changeEvent(QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::FontChange || type == QEvent::StyleChange || type == QEvent::LayoutDirectionChange)
+    if (type == QEvent::FontChange || type == QEvent::StyleChange || type == QEvent::LayoutDirectionChange) {
         ++lookGeneration;
+        sharedMeasures().clear();
+    }
     QTabBar::changeEvent(event);
 }
 

@@ -7,7 +7,8 @@
 // entry whose `documents` is the record's list. A tab's caption or image is written only when it
 // changed: a changed caption or image lays out the whole row again. The row keeps each tab's size
 // (what QTabBar measures for it) while the tab's text, image, place and the row's look stay the
-// same, so that laying out a long row costs little per tab. The main window owns the entries (the
+// same, so that laying out a long row costs little per tab; rows in one look share a caption's
+// measure, and a frozen row takes them unchecked. The main window owns the entries (the
 // run-time state's tab list) and sets `documents` and `editView`; the static operations below work
 // on every entry of a tab list. Results: 0, -2 a required argument is null, -3 an entry without tab row,
 // -4 no record, -5 a tab could not be made. User-interface thread only.
@@ -33,6 +34,10 @@ public:
     void setTabColorAndImage(int index, int32_t color, int image);
     int32_t tabColor(int index) const;
     int tabImage(int index) const;
+    // While frozen (a run of opens, the row hidden), a tab's measured sizes are taken without
+    // checking its text, image and the row's look, since nobody sees the row; thawing lays the row
+    // out again, checking them. Answers whether it was frozen.
+    bool freezeSizes(bool frozen);
 
 protected:
     QSize tabSizeHint(int index) const override;
@@ -48,6 +53,7 @@ private:
         QString text;
         bool icon = false;
         unsigned int look = 0;   // the row's lookGeneration
+        unsigned int place = 0;  // first 1, last 2, selected 4, before the selected 8, after it 0x10
         QSize full;
         QSize minimum;
     };
@@ -58,6 +64,7 @@ private:
     };
     // The cached sizes of a tab that may use them (null: measure), made current for its text and image.
     Sizes* sizesFor(int index) const;
+    QSize* sharedSize(const Sizes& sizes, bool minimum) const;
 
     std::vector<Extra> extras;
     // What every tab's size depends on beyond its own text and image.
@@ -71,6 +78,9 @@ private:
     mutable Look look;
     mutable unsigned int lookGeneration = 1;
     mutable bool measuringMinimum = false;
+    bool frozen = false;
+    mutable Sizes standIn{QString(), false, 0, 0, QSize(0, 0), QSize(0, 0)};
+    bool scrollButtonsBefore = true;
 };
 
 class tabinfoclass {

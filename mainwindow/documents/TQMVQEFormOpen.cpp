@@ -46,6 +46,27 @@ bool samePath(const StrStore& path, const char16_t* name)
     return KyWide::cmp(path.c_str(), name ? name : u"") == 0;
 }
 
+// The same exact comparison, quicker over many paths of one folder: they differ at their ends.
+bool samePath(const StrStore& path, const StrStore& name)
+{
+    const size_t length = path.getLength();
+    if (length != name.getLength()) return false;
+    const char16_t* a = path.c_str();
+    const char16_t* b = name.c_str();
+    for (size_t i = length; i > 0; --i)
+        if (a[i - 1] != b[i - 1]) return false;
+    return true;
+}
+
+// Whether the request's document is validated once it is open.
+bool validatesWhenOpened(const AddNewFileTabArgsClass& request, fileinfoclass* document)
+{
+    if (!document || (request.flags & (Args::FlagNoValidation | Args::FlagBrowserSource))) return false;
+    const bool asked = (prg && prg->interfaceRecord && (prg->interfaceRecord->flags2 & Flags2ValidateWhenOpened))
+                       || (request.validateflags & 0x1);
+    return asked && document->canValidate();
+}
+
 // A tab without a document (the pane's start-up stand-in, always its first tab) makes way for the
 // first real one.
 void dropStandInTabs(PointerArrayManagerT<tabinfoclass>* entries)
@@ -139,16 +160,31 @@ int TQMVQEForm::addNewFileTab(AddNewFileTabArgsClass& request)
     if (!addNewFileTab_LocalFile(request, entry)) return request.result;
 
     dropStandInTabs(tabList.get());
+    hideOpenRunTabs();
     if (tabinfoclass::addNewTabNew(tabList.get(), entry->documents, document) < 0)
         return request.result = QXEError(-11, u"AddNewFileTab", u"tabinfoclass::AddNewTabNew() failed");
+    parkOpenRunTabs(document);
     // Its row in the Open Documents window (added when missing, the list sorted again).
-    fileinfoclass::updateOpenDocuments(document, 12);
+    if (inOpenRun())
+        openRun.newRows.push_back(document);
+    else
+        fileinfoclass::updateOpenDocuments(document, 12);
 
-    if (!(flags & Args::FlagNoSelect) && selectTab(tabs, document, request.selectflags, nullptr) < 0)
-        return request.result = -3;
+    if (!(flags & Args::FlagNoSelect)) {
+        // In a run only the last document selected shows: a validation needs its document shown.
+        const bool later = inOpenRun() && !validatesWhenOpened(request, document);
+        openRun.selectIn = later ? tabs : nullptr;
+        openRun.select = later ? document : nullptr;
+        openRun.selectFlags = later ? request.selectflags : 0;
+        if (!later) unparkOpenRunTabs();
+        if (!later && selectTab(tabs, document, request.selectflags, nullptr) < 0) return request.result = -3;
+    }
 
     addNewFileTab_RemoveTab_Untitled(request, entry);
-    updateCaption();
+    if (inOpenRun())
+        openRun.captionDue = true;
+    else
+        updateCaption();
     addNewFileTab_Validate(request);
 
     if (isStartupComplete() && focusAfterOpen) {
@@ -185,9 +221,13 @@ int TQMVQEForm::addNewFileTab(const char16_t* file, unsigned int optionValue)
 int TQMVQEForm::addNewFileTab_FileAlreadyOpen(AddNewFileTabArgsClass& request, fileinfoclass* document,
                                               QTabBar* tabControl)
 {
-    if (!(request.flags & Args::FlagNoSelect)
-        && selectTab(tabControl, document, request.selectflags | 0x2, nullptr) < 0)
-        return -3;
+    if (!(request.flags & Args::FlagNoSelect)) {
+        // Selected now, after any selection a run keeps for its end.
+        openRun.selectIn = nullptr;
+        openRun.select = nullptr;
+        unparkOpenRunTabs();
+        if (selectTab(tabControl, document, request.selectflags | 0x2, nullptr) < 0) return -3;
+    }
     if (focusAfterOpen && activeEdit) activeEdit->setFocus();
     if (!(request.flags & Args::FlagQuiet)) {
         StrStore text(u"Already opened: ");
@@ -331,6 +371,7 @@ void TQMVQEForm::addNewFileTab_LoadFailed(AddNewFileTabArgsClass& request)
         }
         const char16_t* instruction =
             removeFromList > 0 ? u"Can't open document from the recent files list." : u"Can't open this document.";
+        showOpenRunTabs();
         const int answer =
             KyTaskDialogMBW(this, text.c_str(), u"Quillmark: Error Opening File", boxFlags, instruction, &info);
         if (answer == tryAgain) return;  // load again into the same document
@@ -374,6 +415,8 @@ void TQMVQEForm::addNewFileTab_RemoveTab_Untitled(AddNewFileTabArgsClass& reques
         first->state &= ~fileinfoclass::FIS_UNTITLED_PLACEHOLDER;
         return;
     }
+    // The row chooses the next tab among its shown ones.
+    unparkOpenRunTabs();
     closeFileTab(tabs, first,
                  0x4u | (request.flags & Args::FlagQuiet) | ((request.flags & Args::FlagNoPreview) ? 0x20u : 0u));
 }
@@ -381,10 +424,8 @@ void TQMVQEForm::addNewFileTab_RemoveTab_Untitled(AddNewFileTabArgsClass& reques
 void TQMVQEForm::addNewFileTab_Validate(AddNewFileTabArgsClass& request)
 {
     fileinfoclass* document = request.addedficPtr;
-    if (!document || (request.flags & (Args::FlagNoValidation | Args::FlagBrowserSource))) return;
-    const bool asked = (prg && prg->interfaceRecord && (prg->interfaceRecord->flags2 & Flags2ValidateWhenOpened))
-                       || (request.validateflags & 0x1);
-    if (!asked || !document->canValidate()) return;
+    if (!validatesWhenOpened(request, document)) return;
+    showOpenRunTabs();
     if (isVisible()) repaint();
     ValidateIt(nullptr, document, -1, 2);
 }
@@ -397,7 +438,7 @@ fileinfoclass* TQMVQEForm::getFileInfoClassForFileName(const StrStore& name, QTa
     if (isShuttingDown() || name.getLength() == 0) return nullptr;
     for (size_t i = 0; i < documentList->size(); ++i) {
         fileinfoclass* open = documentList->at(i);
-        if (!open || !samePath(open->path, name.c_str())) continue;
+        if (!open || !samePath(open->path, name)) continue;
         if (tabControl) *tabControl = getCurrentTabControl();
         return open;
     }

@@ -57,6 +57,7 @@ bool TQMVQEForm::addNewFileTab_CheckForTempFile(AddNewFileTabArgsClass& request)
     std::u16string text = u"This appears to be a Quillmark temporary file.\n\nThe file is \"";
     text += name;
     text += u"\".";
+    showOpenRunTabs();
     const int answer = KyTaskDialogMBW(this, text.c_str(), u"Quillmark: Open this Document?",
                                        MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND, u"Open this file anyway?");
     if (answer != IDNO) return true;
@@ -74,6 +75,8 @@ bool TQMVQEForm::addNewFileTab_CheckFileType(AddNewFileTabArgsClass& request)
     if (kind == fileinfoclass::KindNoExtension && prg && prg->configRecord
         && prg->configRecord->noExtensionFileTypeID.getLength() > 0)
         return true;
+    // A question or a refusal may follow: the window shows whole under a dialog.
+    showOpenRunTabs();
 
     StrStore extension;
     KyStuff::getFilenameExtension2(extension, StrStore(name), 0x1);

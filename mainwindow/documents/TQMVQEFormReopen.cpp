@@ -115,17 +115,21 @@ void TQMVQEForm::reopenLastDocuments()
     }
 
     writeReopeningGuard(1);
-    for (long long i = 0; i < count; ++i) {
-        const StrStore* entry = list.getStrStorePtr(i);
-        if (!entry || entry->getLength() == 0) continue;
-        int codePage = list.getIntOption(i, 0);
-        if (codePage < -1) codePage = -1;
-        AddNewFileTabArgsClass request;
-        request.set_filename(*entry);
-        request.codepage = codePage;
-        request.flags = ReopenRequestFlags;
-        const int result = reopenOpener ? reopenOpener(*this, request) : addNewFileTab(request);
-        if (result == OpenCancelledAll) break;
+    {
+        // The window shows the documents once they are all open.
+        const KyOpenRunGuard run(this);
+        for (long long i = 0; i < count; ++i) {
+            const StrStore* entry = list.getStrStorePtr(i);
+            if (!entry || entry->getLength() == 0) continue;
+            int codePage = list.getIntOption(i, 0);
+            if (codePage < -1) codePage = -1;
+            AddNewFileTabArgsClass request;
+            request.set_filename(*entry);
+            request.codepage = codePage;
+            request.flags = ReopenRequestFlags;
+            const int result = reopenOpener ? reopenOpener(*this, request) : addNewFileTab(request);
+            if (result == OpenCancelledAll) break;
+        }
     }
     writeReopeningGuard(0);
 

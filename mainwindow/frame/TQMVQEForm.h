@@ -27,6 +27,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
@@ -45,6 +46,7 @@
 class KyEditDocument;
 class KyEditView;
 class KyEditorPane;
+class KyDocumentTabBar;
 class KyStatusBar;
 class QDockWidget;
 class QAction;
@@ -312,6 +314,38 @@ public:
     void reopenLastDocuments();
     // How reopening hands each request on (null: addNewFileTab). A seam for tests.
     static std::function<int(TQMVQEForm& form, AddNewFileTabArgsClass& request)> reopenOpener;
+
+    // ---- documents: runs of many opens (documents/TQMVQEFormOpenRun.cpp) ----
+    // While a run is open (runs nest), each open leaves what the whole window shows to the end of
+    // the outermost run: the tab rows are hidden (a hidden row lays out once, when it shows again),
+    // the caption is set once, the new documents' Open Documents rows are added and sorted once,
+    // status messages wait for the event loop, and of the documents the opens would select, without
+    // validating them, only the last is selected. A dialog shows the tab rows first. Reopening and
+    // the start-up file list open through a run (KyOpenRunGuard).
+    void beginOpenRun() override;
+    void endOpenRun() override;
+    bool inOpenRun() const { return openRun.depth > 0; }
+    // In a run, hides the shown tab rows (before a tab is added); shows them again (before a dialog
+    // or a validation; the next open hides them again).
+    void hideOpenRunTabs();
+    void showOpenRunTabs();
+    // A tab made in a run is hidden unless selected (a row lays out its shown tabs alone, and it
+    // lays out at every new tab) until the tabs are shown again: before a selection, a dialog, a
+    // validation, a close and at the end of the run.
+    void parkOpenRunTabs(fileinfoclass* document);
+    void unparkOpenRunTabs();
+    struct OpenRunState {
+        int depth = 0;
+        std::vector<QPointer<KyDocumentTabBar>> hiddenTabs;  // hidden rows take their tabs' sizes unchecked
+        std::vector<std::pair<QPointer<QTabBar>, fileinfoclass*>> parkedTabs;
+        std::vector<fileinfoclass*> newRows;  // documents whose Open Documents rows wait
+        bool captionDue = false;
+        bool statusHeldBefore = false;
+        QTabBar* selectIn = nullptr;  // the selection that waits for the end
+        fileinfoclass* select = nullptr;
+        unsigned int selectFlags = 0;
+    } openRun;
+    void refreshAfterOpenRun(const OpenRunState& run);
 
     // ---- documents: saving (documents/TQMVQEFormSave.cpp, TQMVQEFormSaveAll.cpp) ----
     // Bits of saveFileTab's flags.

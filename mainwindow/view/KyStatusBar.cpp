@@ -243,12 +243,19 @@ void KyStatusBar::notify(const std::u16string& text, unsigned int& flags)
     }
 }
 
+bool KyStatusBar::holdPaints(bool hold)
+{
+    const bool was = paintsHeld;
+    paintsHeld = hold;
+    return was;
+}
+
 void KyStatusBar::repaintNow()
 {
     // Messages must show during long operations that do not return to the event loop; a paint at
     // once also paints every other changed widget of the window (the tab rows), so they are paced.
     if (!isVisible()) return;
-    if (paintLater || (painted.isValid() && painted.elapsed() < PaintEveryMs)) {
+    if (paintLater || paintsHeld || (painted.isValid() && painted.elapsed() < PaintEveryMs)) {
         update();
         return;
     }

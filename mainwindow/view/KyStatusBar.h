@@ -15,7 +15,8 @@
 // A message is painted at once, so that it shows during long work that does not return to the
 // event loop, but at most once every PaintEveryMs of real time: many messages in a row (a batch of
 // documents opening) paint their latest one at that pace, and the rest wait for the event loop.
-// The text is set at once in every case. Save All paints its progress at the same pace. The counts
+// While paints are held (a run of opens) every message waits for the event loop. The text is set
+// at once in every case. Save All paints its progress at the same pace. The counts
 // line waits for the event loop: it ends work (a validation), and painting it at once would paint
 // the window's freshly filled lists twice.
 //
@@ -86,6 +87,9 @@ public:
     // idle event.
     void catchUpCaretLocation();
     bool isCaretUpdatePending() const { return caretUpdatePending; }
+    // While held, messages wait for the event loop instead of painting at once (a run of opens
+    // paints nothing until it ends). Answers whether they were held.
+    bool holdPaints(bool hold);
     // A mouse button released over a panel: the left button on panel 1 toggles the active view's
     // overwrite mode, on panel 0 goes to a line (goToLine). Other buttons and panels do nothing.
     void HTMLStatusBarMouseUp(QWidget* panel, Qt::MouseButton button);
@@ -128,4 +132,5 @@ private:
     int changedTag = -1;   // nothing written yet
     QElapsedTimer painted;   // since the last message painted at once; invalid before the first
     bool paintLater = false; // the message being set waits for the event loop
+    bool paintsHeld = false;
 };

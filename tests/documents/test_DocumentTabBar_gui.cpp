@@ -1,5 +1,6 @@
-// The document tab row keeps its tabs' measured sizes: after every kind of change it lays out its
-// tabs exactly as a plain tab row with the same tabs does.
+// The document tab row keeps its tabs' measured sizes: after every kind of change, and after changes
+// made while it was hidden and frozen, it lays out its tabs exactly as a plain tab row with the same
+// tabs does; rows in another look measure their own.
 #include "../core/GuiTestSupport.h"
 #include "tabinfoclass.h"
 
@@ -12,6 +13,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -81,6 +84,16 @@ TEST_F(DocumentTabBar, LaysOutItsTabsAsAPlainRowAfterEveryChange)
         {"tab inserted in the middle",
          [](DocumentTabBar& t) { t.both([](QTabBar& b) { b.insertTab(6, QStringLiteral("new.css")); }); }},
         {"tab removed", [](DocumentTabBar& t) { t.both([](QTabBar& b) { b.removeTab(2); }); }},
+        {"tabs added and a caption changed while hidden and frozen", [](DocumentTabBar& t) {
+             t.ours->hide();
+             t.plain->hide();
+             t.ours->freezeSizes(true);
+             for (int i = 0; i < 5; ++i) t.both([&](QTabBar& b) { b.addTab(QStringLiteral("later%1.html").arg(i)); });
+             t.both([](QTabBar& b) { b.setTabText(1, QStringLiteral("renamed-while-hidden.html")); });
+             t.ours->freezeSizes(false);
+             t.ours->show();
+             t.plain->show();
+         }},
         {"larger font", [](DocumentTabBar& t) {
              QFont font = t.plain->font();
              font.setPointSize(font.pointSize() + 6);
@@ -98,6 +111,37 @@ TEST_F(DocumentTabBar, LaysOutItsTabsAsAPlainRowAfterEveryChange)
         s.change(*this);
         expectSameLayout(s.step);
     }
+}
+
+// Rows share a caption's measure only in the same look: a row in another font measures its own.
+TEST(DocumentTabBars, RowsInAnotherFontMeasureTheirOwn)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QFont larger = window.font();
+    larger.setPointSize(larger.pointSize() + 5);
+    std::vector<std::pair<KyDocumentTabBar*, QTabBar*>> rows;
+    for (const bool big : {false, true}) {
+        auto* ours = new KyDocumentTabBar(&window);
+        auto* plain = new QTabBar(&window);
+        for (QTabBar* bar : {static_cast<QTabBar*>(ours), plain}) {
+            bar->setExpanding(false);
+            if (big) bar->setFont(larger);
+            layout->addWidget(bar);
+        }
+        rows.emplace_back(ours, plain);
+    }
+    window.resize(3000, 300);
+    window.show();
+    for (int i = 0; i < 8; ++i)
+        for (auto& [ours, plain] : rows) {
+            ours->addTab(QStringLiteral("shared%1.html").arg(i));
+            plain->addTab(QStringLiteral("shared%1.html").arg(i));
+        }
+    QApplication::processEvents();
+    for (auto& [ours, plain] : rows)
+        for (int i = 0; i < ours->count(); ++i) EXPECT_EQ(ours->tabRect(i), plain->tabRect(i)) << i;
+    EXPECT_GT(rows[1].first->tabRect(3).width(), rows[0].first->tabRect(3).width());
 }
 
 }  // namespace

@@ -214,6 +214,39 @@ TEST(KyEditSharing, DocumentsNeverShownKeepTheirOwnTextMarksAndState)
     EXPECT_EQ(docs[3]->line(0), u"doc 3");
 }
 
+// A document the shared controls have all left answers its modified and read-only state as it was
+// left, and again after it changed on a control.
+TEST(KyEditSharing, DocumentsOffEveryControlAnswerTheirStateAsLeft)
+{
+    constexpr int Count = 8;
+    std::vector<std::unique_ptr<KyEditDocument>> docs;
+    for (int i = 0; i < Count; ++i) {
+        docs.push_back(std::make_unique<KyEditDocument>());
+        docs[i]->setText(u"text\n");
+        if (i % 2 == 0) docs[i]->insertText(0, u"x");
+        if (i % 3 == 0) docs[i]->setReadOnly(true);
+    }
+    const auto pushOff = [&](int keep) {
+        for (int i = 0; i < Count; ++i)
+            if (i != keep) (void)docs[i]->length();
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = Count - 1; i >= 0; --i) {
+            pushOff(i);
+            EXPECT_EQ(docs[i]->isModified(), i % 2 == 0) << i;
+            EXPECT_EQ(docs[i]->isReadOnly(), i % 3 == 0) << i;
+        }
+        // Saved, made writable and typed into again: the next round answers the same from the new state.
+        for (int i = 0; i < Count; ++i) {
+            docs[i]->setModified(false);
+            docs[i]->setReadOnly(false);
+            if (i % 2 == 0) docs[i]->insertText(0, u"y");
+            if (i % 3 == 0) docs[i]->setReadOnly(true);
+        }
+    }
+}
+
 // A document first shown in a view hears the view's edits from then on, also once the view has
 // moved on to another document; documents go in any order, shown or not.
 TEST(KyEditSharing, AShownDocumentHearsItsViewsAndTheOthersStayApart)

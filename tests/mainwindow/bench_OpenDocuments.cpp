@@ -1,13 +1,15 @@
 // Opening 300 small documents through the open pipeline (addNewFileTab with the flags the reopening
-// at start-up uses) against loading the same files into document records alone
-// (fileinfoclass::load), in the same run. The goals: the pipeline takes at most 1.5 times the loads,
+// at start-up uses, in one run of opens as reopening makes, its end and the tab rows' layout
+// counted) against loading the same files into document records alone (fileinfoclass::load), in
+// the same run. The goals: the pipeline takes at most 1.5 times the loads,
 // and a late open (around the 300th) is no slower than twice an early one (around the 10th).
 //
 // Counters: pipeline_ms and load_ms (the 300 opens, the 300 loads), ratio; early_us and late_us
 // (medians of opens 6-15 and 291-300), late_ratio; records_ms, what making the 300 records costs
 // the baseline before it loads (not part of load_ms), and ratio_with_records against both. The
 // argument adds request flags: 0 as reopening opens them (a status text each), 0x1000 quiet.
-// QM_BENCH_ITERATIONS sets the runs per argument (1 for a profiler run; default 5).
+// QM_BENCH_ITERATIONS sets the runs per argument (1 for a profiler run; default 5). Times are the
+// thread's processor time.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -27,8 +30,10 @@
 #include "PointerArrayManagerT.h"
 #include "fileinfoclass.h"
 #include "prgclass.h"
+#include "tabinfoclass.h"
 
 #include "AddNewFileTabArgsClass.h"
+#include "KyEditorPane.h"
 #include "TQMVQEForm.h"
 
 namespace {
@@ -38,7 +43,18 @@ constexpr int Documents = 300;
 // no file-type check.
 constexpr unsigned int ReopenFlags = 0x10748;
 
-using Clock = std::chrono::steady_clock;
+// The thread's processor time: the work is all on this thread, and the machine is shared with other
+// builds, whose turns would count in the wall-clock time of either side.
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<Clock, duration>;
+    static time_point now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(duration(static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec));
+    }
+};
 
 double microseconds(Clock::duration d)
 {
@@ -104,14 +120,20 @@ void BM_Open300(benchmark::State& state)
         QApplication::processEvents();
         std::vector<double> each;
         const Clock::time_point start = Clock::now();
-        for (const std::u16string& file : s.files) {
-            const Clock::time_point one = Clock::now();
-            AddNewFileTabArgsClass request;
-            request.set_filename(file.c_str());
-            request.flags = ReopenFlags | extra;
-            if (form->addNewFileTab(request) != 0) state.SkipWithError("an open failed");
-            each.push_back(microseconds(Clock::now() - one));
+        {
+            // In one run, as reopening opens them; its end (the window's one refresh) is counted.
+            const KyOpenRunGuard run(form.get());
+            for (const std::u16string& file : s.files) {
+                const Clock::time_point one = Clock::now();
+                AddNewFileTabArgsClass request;
+                request.set_filename(file.c_str());
+                request.flags = ReopenFlags | extra;
+                if (form->addNewFileTab(request) != 0) state.SkipWithError("an open failed");
+                each.push_back(microseconds(Clock::now() - one));
+            }
         }
+        // The tab rows laid out, as their next paint needs them.
+        for (KyDocumentTabBar* tabs : {form->pane1->tabs, form->pane2->tabs}) (void)tabs->tabRect(0);
         const double pipeline = microseconds(Clock::now() - start);
         form.reset();
 
