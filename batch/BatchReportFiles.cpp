@@ -186,12 +186,7 @@ void ReportPageClass::abandon()
 
 KyBatchReportCommitter::~KyBatchReportCommitter()
 {
-    {
-        std::lock_guard lock(mutex);
-        ending = true;
-    }
-    changed.notify_all();
-    if (thread.joinable()) thread.join();
+    queue.finish();
 }
 
 void KyBatchReportCommitter::write(const std::shared_ptr<File>& file, FileStore& out, unsigned int flags)
@@ -213,52 +208,24 @@ void KyBatchReportCommitter::abandon(const std::shared_ptr<File>& file)
 
 void KyBatchReportCommitter::hand(Waiting step)
 {
-    {
-        std::unique_lock lock(mutex);
-        // The compiler runs ahead of the disk by a bounded number of steps.
-        changed.wait(lock, [this] { return waiting.size() < WaitingLimit; });
-        waiting.push_back(std::move(step));
-        if (!thread.joinable()) thread = std::thread([this] { run(); });
-    }
-    changed.notify_all();
+    // The compiler runs ahead of the disk by a bounded number of steps.
+    queue.hand(step);
 }
 
 std::vector<std::pair<StrStore, StrStore>> KyBatchReportCommitter::wait()
 {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [this] { return waiting.empty() && !working; });
+    queue.drain();
+    std::lock_guard lock(failedMutex);
     std::vector<std::pair<StrStore, StrStore>> out;
     out.swap(failed);
     return out;
 }
 
-void KyBatchReportCommitter::run()
+bool KyBatchReportCommitter::commitWhileIdle()
 {
-    std::unique_lock lock(mutex);
-    for (;;) {
-        if (waiting.empty() && !commits.empty()) {
-            // Nothing to write meanwhile: the files under way are put in place first.
-            working = true;
-            lock.unlock();
-            collectCommits(0);
-            lock.lock();
-            working = false;
-            changed.notify_all();
-            continue;
-        }
-        changed.wait(lock, [this] { return !waiting.empty() || ending; });
-        if (waiting.empty()) return;
-        Waiting next = std::move(waiting.front());
-        waiting.pop_front();
-        working = true;
-        changed.notify_all();
-        lock.unlock();
-        perform(next);
-        next = Waiting{};
-        lock.lock();
-        working = false;
-        changed.notify_all();
-    }
+    if (commits.empty()) return false;
+    collectCommits(0);
+    return true;
 }
 
 void KyBatchReportCommitter::perform(Waiting& step)
@@ -315,7 +282,7 @@ void KyBatchReportCommitter::collectCommits(size_t count)
 void KyBatchReportCommitter::addFailure(Failure failure)
 {
     if (!failure) return;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(failedMutex);
     failed.push_back(std::move(*failure));
 }
 

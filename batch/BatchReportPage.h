@@ -7,17 +7,16 @@
 // abandoned (the temporary file removed) and later writes to it do nothing. Control thread of a run.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "BatchSerialQueue.h"
 #include "FileStore.h"
 #include "KyFile.h"
 #include "StrStore.h"
@@ -53,7 +52,7 @@ public:
 private:
     enum class Step { Write, Commit, Abandon };
     struct Waiting {
-        Step step;
+        Step step = Step::Write;
         std::shared_ptr<File> file;
         std::unique_ptr<FileStore> lines;
         unsigned int flags = 0;
@@ -62,20 +61,20 @@ private:
     static constexpr size_t WaitingLimit = 64;
     static constexpr size_t CommitsAtOnce = 4;
     void hand(Waiting waiting);
-    void run();
     void perform(Waiting& step);
+    // With nothing to write meanwhile, the files under way are put in place first; false when none
+    // were (the committer's thread).
+    bool commitWhileIdle();
     // Waits until at most count commits are under way (the committer's thread).
     void collectCommits(size_t count);
     void addFailure(Failure failure);
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<Waiting> waiting;
+    std::mutex failedMutex;
     std::vector<std::pair<StrStore, StrStore>> failed;
-    bool working = false;
-    bool ending = false;
     std::deque<std::future<Failure>> commits;  // the committer's thread only
-    std::thread thread;
+    // Last: its thread ends before the members it uses go.
+    BatchSerialQueue<Waiting> queue{WaitingLimit, [this](Waiting& step) { perform(step); },
+                                    [this] { return commitWhileIdle(); }};
 };
 
 class ReportPageClass {
