@@ -184,9 +184,19 @@ void ReportPageClass::abandon()
     file.reset();
 }
 
+KyBatchReportCommitter::Lane::Lane(KyBatchReportCommitter& owner)
+    : queue(WaitingLimit, [this, &owner](Waiting& step) { owner.perform(*this, step); },
+            [this, &owner] { return owner.commitWhileIdle(*this); })
+{}
+
+KyBatchReportCommitter::KyBatchReportCommitter()
+{
+    for (std::unique_ptr<Lane>& lane : lanes) lane = std::make_unique<Lane>(*this);
+}
+
 KyBatchReportCommitter::~KyBatchReportCommitter()
 {
-    queue.finish();
+    for (std::unique_ptr<Lane>& lane : lanes) lane->queue.finish();
 }
 
 void KyBatchReportCommitter::write(const std::shared_ptr<File>& file, FileStore& out, unsigned int flags)
@@ -208,27 +218,32 @@ void KyBatchReportCommitter::abandon(const std::shared_ptr<File>& file)
 
 void KyBatchReportCommitter::hand(Waiting step)
 {
+    File& file = *step.file;
+    if (file.lane < 0) {
+        file.lane = nextLane;
+        nextLane = (nextLane + 1) % LaneCount;
+    }
     // The compiler runs ahead of the disk by a bounded number of steps.
-    queue.hand(step);
+    lanes[file.lane]->queue.hand(step);
 }
 
 std::vector<std::pair<StrStore, StrStore>> KyBatchReportCommitter::wait()
 {
-    queue.drain();
+    for (std::unique_ptr<Lane>& lane : lanes) lane->queue.drain();
     std::lock_guard lock(failedMutex);
     std::vector<std::pair<StrStore, StrStore>> out;
     out.swap(failed);
     return out;
 }
 
-bool KyBatchReportCommitter::commitWhileIdle()
+bool KyBatchReportCommitter::commitWhileIdle(Lane& lane)
 {
-    if (commits.empty()) return false;
-    collectCommits(0);
+    if (lane.commits.empty()) return false;
+    collectCommits(lane, 0);
     return true;
 }
 
-void KyBatchReportCommitter::perform(Waiting& step)
+void KyBatchReportCommitter::perform(Lane& lane, Waiting& step)
 {
     File& target = *step.file;
     if (!target.file) return;
@@ -241,7 +256,7 @@ void KyBatchReportCommitter::perform(Waiting& step)
         break;
     case Step::Commit: {
         if (target.failed) return;
-        collectCommits(CommitsAtOnce - 1);
+        collectCommits(lane, CommitsAtOnce - 1);
         const std::shared_ptr<KyFile::SaveFile> file(std::move(target.file));
         auto commit = [file, name = target.fileName]() -> Failure {
             StrStore reason;
@@ -249,12 +264,12 @@ void KyBatchReportCommitter::perform(Waiting& step)
             return std::make_pair(name, reason);
         };
         try {
-            commits.push_back(std::async(std::launch::async, commit));
+            lane.commits.push_back(std::async(std::launch::async, commit));
         } catch (const std::system_error&) {
             // No thread to be had: this one puts the file in place.
             std::promise<Failure> now;
             now.set_value(commit());
-            commits.push_back(now.get_future());
+            lane.commits.push_back(now.get_future());
         }
         return;
     }
@@ -270,11 +285,11 @@ void KyBatchReportCommitter::perform(Waiting& step)
     addFailure(std::make_pair(target.fileName, error));
 }
 
-void KyBatchReportCommitter::collectCommits(size_t count)
+void KyBatchReportCommitter::collectCommits(Lane& lane, size_t count)
 {
-    while (commits.size() > count) {
-        Failure failure = commits.front().get();
-        commits.pop_front();
+    while (lane.commits.size() > count) {
+        Failure failure = lane.commits.front().get();
+        lane.commits.pop_front();
         addFailure(std::move(failure));
     }
 }

@@ -21,22 +21,24 @@
 #include "KyFile.h"
 #include "StrStore.h"
 
-// Writes report files and puts them in place on a thread of its own, in the order the steps were
-// handed over: the page's lines are encoded and written while the next page is compiled, and each
-// file is synced to disk before its rename (a few files at once, so that the disk takes their syncs
-// together). After a failed step a file takes nothing more and is dropped (the old file stays).
-// The report compiler waits for every step before the report counts as written. Control thread;
-// waits when destroyed.
+// Writes report files and puts them in place on threads of its own: each file's steps in the order
+// they were handed over, on one of a few lanes (files in turn), so that the pages' lines are encoded
+// and written while the next pages are compiled, several pages at once. Each file is synced to disk
+// before its rename (a few files of a lane at once, so that the disk takes their syncs together).
+// After a failed step a file takes nothing more and is dropped (the old file stays). The report
+// compiler waits for every step before the report counts as written. Control thread; waits when
+// destroyed.
 class KyBatchReportCommitter {
 public:
     // An open file in the committer's hands.
     struct File {
         StrStore fileName;
         std::unique_ptr<KyFile::SaveFile> file;
-        bool failed = false;  // the committer's thread only
+        bool failed = false;  // its lane's thread only
+        int lane = -1;        // given with the first step
     };
 
-    KyBatchReportCommitter() = default;
+    KyBatchReportCommitter();
     KyBatchReportCommitter(const KyBatchReportCommitter&) = delete;
     KyBatchReportCommitter& operator=(const KyBatchReportCommitter&) = delete;
     ~KyBatchReportCommitter();
@@ -58,23 +60,29 @@ private:
         unsigned int flags = 0;
     };
     using Failure = std::optional<std::pair<StrStore, StrStore>>;
-    static constexpr size_t WaitingLimit = 64;
-    static constexpr size_t CommitsAtOnce = 4;
+    static constexpr size_t WaitingLimit = 64;  // steps of a lane
+    static constexpr size_t CommitsAtOnce = 4;  // of a lane
+    static constexpr int LaneCount = 3;
+    struct Lane {
+        explicit Lane(KyBatchReportCommitter& owner);
+        std::deque<std::future<Failure>> commits;  // the lane's thread only
+        // Last: its thread ends before the commits go.
+        BatchSerialQueue<Waiting> queue;
+    };
     void hand(Waiting waiting);
-    void perform(Waiting& step);
-    // With nothing to write meanwhile, the files under way are put in place first; false when none
-    // were (the committer's thread).
-    bool commitWhileIdle();
-    // Waits until at most count commits are under way (the committer's thread).
-    void collectCommits(size_t count);
+    void perform(Lane& lane, Waiting& step);
+    // With nothing to write meanwhile, the lane's files under way are put in place first; false
+    // when none were (the lane's thread).
+    bool commitWhileIdle(Lane& lane);
+    // Waits until at most count commits of lane are under way (the lane's thread).
+    void collectCommits(Lane& lane, size_t count);
     void addFailure(Failure failure);
 
     std::mutex failedMutex;
     std::vector<std::pair<StrStore, StrStore>> failed;
-    std::deque<std::future<Failure>> commits;  // the committer's thread only
-    // Last: its thread ends before the members it uses go.
-    BatchSerialQueue<Waiting> queue{WaitingLimit, [this](Waiting& step) { perform(step); },
-                                    [this] { return commitWhileIdle(); }};
+    int nextLane = 0;  // control thread
+    // Last: their threads end before the members they use go.
+    std::unique_ptr<Lane> lanes[LaneCount];
 };
 
 class ReportPageClass {
