@@ -223,13 +223,19 @@ void KyBatchReportCommitter::hand(Waiting step)
         file.lane = nextLane;
         nextLane = (nextLane + 1) % LaneCount;
     }
-    // The compiler runs ahead of the disk by a bounded number of steps.
-    lanes[file.lane]->queue.hand(step);
+    // The compiler runs ahead of the disk by a bounded number of steps. Without a thread for the
+    // lane the step is taken now.
+    Lane& lane = *lanes[file.lane];
+    if (!lane.queue.hand(step)) perform(lane, step);
 }
 
 std::vector<std::pair<StrStore, StrStore>> KyBatchReportCommitter::wait()
 {
-    for (std::unique_ptr<Lane>& lane : lanes) lane->queue.drain();
+    for (std::unique_ptr<Lane>& lane : lanes) {
+        lane->queue.drain();
+        // A lane that never had a thread put its files in place here.
+        if (!lane->queue.started()) collectCommits(*lane, 0);
+    }
     std::lock_guard lock(failedMutex);
     std::vector<std::pair<StrStore, StrStore>> out;
     out.swap(failed);

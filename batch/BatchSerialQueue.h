@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -26,18 +27,31 @@ public:
     BatchSerialQueue& operator=(const BatchSerialQueue&) = delete;
     ~BatchSerialQueue() { finish(); }
 
-    // Hands item over (moved from); false, with item untouched, once the queue is finished.
+    // Hands item over (moved from); false, with item untouched, once the queue is finished or when
+    // its thread cannot be started (the caller works the item itself).
     bool hand(Item& item)
     {
         {
             std::unique_lock lock(mutex);
             changed.wait(lock, [this] { return waiting.size() < limit || ending; });
             if (ending) return false;
+            if (!thread.joinable()) {
+                try {
+                    thread = std::thread([this] { run(); });
+                } catch (const std::system_error&) {
+                    return false;
+                }
+            }
             waiting.push_back(std::move(item));
-            if (!thread.joinable()) thread = std::thread([this] { run(); });
         }
         changed.notify_all();
         return true;
+    }
+    // Whether the thread has been started (it has when an item was ever handed over).
+    bool started()
+    {
+        std::lock_guard lock(mutex);
+        return thread.joinable();
     }
     // Returns once every item handed over is worked (and idle has nothing left to do).
     void drain()

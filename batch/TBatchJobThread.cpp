@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <new>
+#include <system_error>
 
 #include "BatchEngineRunAhead.h"
 #include "BatchWizClass.h"
@@ -204,9 +205,8 @@ void TBatchJobThreadForDLLWork::runOneByOne()
     }
 }
 
-void TBatchJobThreadForDLLWork::runAhead()
+void TBatchJobThreadForDLLWork::runAhead(BatchEngineRunAhead& engine)
 {
-    BatchEngineRunAhead engine(job.runConfiguration());
     std::deque<std::unique_ptr<BatchEngineRun>> inFlight;
     // Targets taken ahead that a stop keeps from their step give their engine handles back, as if
     // they had never left the queue.
@@ -264,8 +264,16 @@ void TBatchJobThreadForDLLWork::runAhead()
 void TBatchJobThreadForDLLWork::run()
 {
     try {
-        if (job.runsEngineAhead())
-            runAhead();
+        std::unique_ptr<BatchEngineRunAhead> engine;
+        if (job.runsEngineAhead()) {
+            try {
+                engine = std::make_unique<BatchEngineRunAhead>(job.runConfiguration());
+            } catch (const std::system_error&) {
+                // No thread for the engine: this one runs the engine jobs itself.
+            }
+        }
+        if (engine)
+            runAhead(*engine);
         else
             runOneByOne();
     } catch (const Exception& e) {

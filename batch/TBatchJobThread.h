@@ -23,6 +23,7 @@
 
 #include <QThread>
 
+class BatchEngineRunAhead;
 class BatchWizardJobClass;
 class KyBatchWizardWindow;
 class fileinfoclass;
@@ -71,7 +72,7 @@ private:
     void runOneByOne();
     // The targets' engine runs on a thread of their own, ahead of their processing in their order
     // (BatchEngineRunAhead).
-    void runAhead();
+    void runAhead(BatchEngineRunAhead& engine);
 
     BatchWizardJobClass& job;
 };
