@@ -9,7 +9,7 @@
 #include "KyWide.h"
 #include "QXEBinding.h"
 
-BatchMessageTableWriter::BatchMessageTableWriter(BatchWizardJobClass& job) : job(job), thread([this] { run(); }) {}
+BatchMessageTableWriter::BatchMessageTableWriter(BatchWizardJobClass& job) : job(job) {}
 
 BatchMessageTableWriter::~BatchMessageTableWriter()
 {
@@ -18,58 +18,24 @@ BatchMessageTableWriter::~BatchMessageTableWriter()
 
 void BatchMessageTableWriter::hand(BatchWizTargetClass& target, int64_t results, int64_t jobHandle)
 {
-    bool alone = false;
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return waiting.size() < WaitingLimit || ending; });
-        alone = ending;
-        if (!alone) waiting.push_back({&target, results, jobHandle});
-    }
-    if (alone)
-        write({&target, results, jobHandle});
-    else
-        changed.notify_all();
+    Table table{&target, results, jobHandle};
+    if (!queue.hand(table)) write(table);
     reportFailures();
 }
 
 void BatchMessageTableWriter::drain()
 {
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return waiting.empty() && !writing; });
-    }
+    queue.drain();
     reportFailures();
 }
 
 void BatchMessageTableWriter::finish()
 {
-    {
-        std::lock_guard lock(mutex);
-        if (ending) return;
-        ending = true;
-    }
-    changed.notify_all();
+    if (finished) return;
+    finished = true;
     // The thread writes what waits before it ends.
-    if (thread.joinable()) thread.join();
+    queue.finish();
     reportFailures();
-}
-
-void BatchMessageTableWriter::run()
-{
-    std::unique_lock lock(mutex);
-    for (;;) {
-        changed.wait(lock, [this] { return !waiting.empty() || ending; });
-        if (waiting.empty()) return;
-        const Table table = waiting.front();
-        waiting.pop_front();
-        writing = true;
-        lock.unlock();
-        changed.notify_all();
-        write(table);
-        lock.lock();
-        writing = false;
-        changed.notify_all();
-    }
 }
 
 void BatchMessageTableWriter::write(const Table& table)
@@ -93,7 +59,7 @@ void BatchMessageTableWriter::write(const Table& table)
         QXEFreeHandle(table.jobHandle, 0);
     }
     if (ok) return;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(failuresMutex);
     failures.push_back(std::move(failed));
 }
 
@@ -101,7 +67,7 @@ void BatchMessageTableWriter::reportFailures()
 {
     std::vector<Failed> taken;
     {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(failuresMutex);
         taken.swap(failures);
     }
     for (const Failed& failed : taken) job.process_TableFailed(*failed.target, failed.failure, failed.message);

@@ -9,13 +9,12 @@
 // and reported by the work thread (hand, drain) with the lines the target's own step would give.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "BatchSerialQueue.h"
 
 class BatchWizTargetClass;
 class BatchWizardJobClass;
@@ -40,9 +39,9 @@ public:
 
 private:
     struct Table {
-        BatchWizTargetClass* target;
-        int64_t results;
-        int64_t jobHandle;
+        BatchWizTargetClass* target = nullptr;
+        int64_t results = -1;
+        int64_t jobHandle = -1;
     };
     struct Failed {
         BatchWizTargetClass* target;
@@ -51,16 +50,13 @@ private:
     };
     static constexpr size_t WaitingLimit = 32;
 
-    void run();
     void write(const Table& table);
     void reportFailures();
 
     BatchWizardJobClass& job;
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<Table> waiting;
+    std::mutex failuresMutex;
     std::vector<Failed> failures;
-    bool writing = false;
-    bool ending = false;
-    std::thread thread;
+    bool finished = false;
+    // Last: its thread ends before the members it uses go.
+    BatchSerialQueue<Table> queue{WaitingLimit, [this](Table& table) { write(table); }};
 };

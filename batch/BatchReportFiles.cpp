@@ -184,14 +184,19 @@ void ReportPageClass::abandon()
     file.reset();
 }
 
+KyBatchReportCommitter::Lane::Lane(KyBatchReportCommitter& owner)
+    : queue(WaitingLimit, [this, &owner](Waiting& step) { owner.perform(*this, step); },
+            [this, &owner] { return owner.commitWhileIdle(*this); })
+{}
+
+KyBatchReportCommitter::KyBatchReportCommitter()
+{
+    for (std::unique_ptr<Lane>& lane : lanes) lane = std::make_unique<Lane>(*this);
+}
+
 KyBatchReportCommitter::~KyBatchReportCommitter()
 {
-    {
-        std::lock_guard lock(mutex);
-        ending = true;
-    }
-    changed.notify_all();
-    if (thread.joinable()) thread.join();
+    for (std::unique_ptr<Lane>& lane : lanes) lane->queue.finish();
 }
 
 void KyBatchReportCommitter::write(const std::shared_ptr<File>& file, FileStore& out, unsigned int flags)
@@ -213,55 +218,38 @@ void KyBatchReportCommitter::abandon(const std::shared_ptr<File>& file)
 
 void KyBatchReportCommitter::hand(Waiting step)
 {
-    {
-        std::unique_lock lock(mutex);
-        // The compiler runs ahead of the disk by a bounded number of steps.
-        changed.wait(lock, [this] { return waiting.size() < WaitingLimit; });
-        waiting.push_back(std::move(step));
-        if (!thread.joinable()) thread = std::thread([this] { run(); });
+    File& file = *step.file;
+    if (file.lane < 0) {
+        file.lane = nextLane;
+        nextLane = (nextLane + 1) % LaneCount;
     }
-    changed.notify_all();
+    // The compiler runs ahead of the disk by a bounded number of steps. Without a thread for the
+    // lane the step is taken now.
+    Lane& lane = *lanes[file.lane];
+    if (!lane.queue.hand(step)) perform(lane, step);
 }
 
 std::vector<std::pair<StrStore, StrStore>> KyBatchReportCommitter::wait()
 {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [this] { return waiting.empty() && !working; });
+    for (std::unique_ptr<Lane>& lane : lanes) {
+        lane->queue.drain();
+        // A lane that never had a thread put its files in place here.
+        if (!lane->queue.started()) collectCommits(*lane, 0);
+    }
+    std::lock_guard lock(failedMutex);
     std::vector<std::pair<StrStore, StrStore>> out;
     out.swap(failed);
     return out;
 }
 
-void KyBatchReportCommitter::run()
+bool KyBatchReportCommitter::commitWhileIdle(Lane& lane)
 {
-    std::unique_lock lock(mutex);
-    for (;;) {
-        if (waiting.empty() && !commits.empty()) {
-            // Nothing to write meanwhile: the files under way are put in place first.
-            working = true;
-            lock.unlock();
-            collectCommits(0);
-            lock.lock();
-            working = false;
-            changed.notify_all();
-            continue;
-        }
-        changed.wait(lock, [this] { return !waiting.empty() || ending; });
-        if (waiting.empty()) return;
-        Waiting next = std::move(waiting.front());
-        waiting.pop_front();
-        working = true;
-        changed.notify_all();
-        lock.unlock();
-        perform(next);
-        next = Waiting{};
-        lock.lock();
-        working = false;
-        changed.notify_all();
-    }
+    if (lane.commits.empty()) return false;
+    collectCommits(lane, 0);
+    return true;
 }
 
-void KyBatchReportCommitter::perform(Waiting& step)
+void KyBatchReportCommitter::perform(Lane& lane, Waiting& step)
 {
     File& target = *step.file;
     if (!target.file) return;
@@ -274,7 +262,7 @@ void KyBatchReportCommitter::perform(Waiting& step)
         break;
     case Step::Commit: {
         if (target.failed) return;
-        collectCommits(CommitsAtOnce - 1);
+        collectCommits(lane, CommitsAtOnce - 1);
         const std::shared_ptr<KyFile::SaveFile> file(std::move(target.file));
         auto commit = [file, name = target.fileName]() -> Failure {
             StrStore reason;
@@ -282,12 +270,12 @@ void KyBatchReportCommitter::perform(Waiting& step)
             return std::make_pair(name, reason);
         };
         try {
-            commits.push_back(std::async(std::launch::async, commit));
+            lane.commits.push_back(std::async(std::launch::async, commit));
         } catch (const std::system_error&) {
             // No thread to be had: this one puts the file in place.
             std::promise<Failure> now;
             now.set_value(commit());
-            commits.push_back(now.get_future());
+            lane.commits.push_back(now.get_future());
         }
         return;
     }
@@ -303,11 +291,11 @@ void KyBatchReportCommitter::perform(Waiting& step)
     addFailure(std::make_pair(target.fileName, error));
 }
 
-void KyBatchReportCommitter::collectCommits(size_t count)
+void KyBatchReportCommitter::collectCommits(Lane& lane, size_t count)
 {
-    while (commits.size() > count) {
-        Failure failure = commits.front().get();
-        commits.pop_front();
+    while (lane.commits.size() > count) {
+        Failure failure = lane.commits.front().get();
+        lane.commits.pop_front();
         addFailure(std::move(failure));
     }
 }
@@ -315,7 +303,7 @@ void KyBatchReportCommitter::collectCommits(size_t count)
 void KyBatchReportCommitter::addFailure(Failure failure)
 {
     if (!failure) return;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(failedMutex);
     failed.push_back(std::move(*failure));
 }
 

@@ -7,37 +7,38 @@
 // abandoned (the temporary file removed) and later writes to it do nothing. Control thread of a run.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "BatchSerialQueue.h"
 #include "FileStore.h"
 #include "KyFile.h"
 #include "StrStore.h"
 
-// Writes report files and puts them in place on a thread of its own, in the order the steps were
-// handed over: the page's lines are encoded and written while the next page is compiled, and each
-// file is synced to disk before its rename (a few files at once, so that the disk takes their syncs
-// together). After a failed step a file takes nothing more and is dropped (the old file stays).
-// The report compiler waits for every step before the report counts as written. Control thread;
-// waits when destroyed.
+// Writes report files and puts them in place on threads of its own: each file's steps in the order
+// they were handed over, on one of a few lanes (files in turn), so that the pages' lines are encoded
+// and written while the next pages are compiled, several pages at once. Each file is synced to disk
+// before its rename (a few files of a lane at once, so that the disk takes their syncs together).
+// After a failed step a file takes nothing more and is dropped (the old file stays). The report
+// compiler waits for every step before the report counts as written. Control thread; waits when
+// destroyed.
 class KyBatchReportCommitter {
 public:
     // An open file in the committer's hands.
     struct File {
         StrStore fileName;
         std::unique_ptr<KyFile::SaveFile> file;
-        bool failed = false;  // the committer's thread only
+        bool failed = false;  // its lane's thread only
+        int lane = -1;        // given with the first step
     };
 
-    KyBatchReportCommitter() = default;
+    KyBatchReportCommitter();
     KyBatchReportCommitter(const KyBatchReportCommitter&) = delete;
     KyBatchReportCommitter& operator=(const KyBatchReportCommitter&) = delete;
     ~KyBatchReportCommitter();
@@ -53,29 +54,35 @@ public:
 private:
     enum class Step { Write, Commit, Abandon };
     struct Waiting {
-        Step step;
+        Step step = Step::Write;
         std::shared_ptr<File> file;
         std::unique_ptr<FileStore> lines;
         unsigned int flags = 0;
     };
     using Failure = std::optional<std::pair<StrStore, StrStore>>;
-    static constexpr size_t WaitingLimit = 64;
-    static constexpr size_t CommitsAtOnce = 4;
+    static constexpr size_t WaitingLimit = 64;  // steps of a lane
+    static constexpr size_t CommitsAtOnce = 4;  // of a lane
+    static constexpr int LaneCount = 3;
+    struct Lane {
+        explicit Lane(KyBatchReportCommitter& owner);
+        std::deque<std::future<Failure>> commits;  // the lane's thread only
+        // Last: its thread ends before the commits go.
+        BatchSerialQueue<Waiting> queue;
+    };
     void hand(Waiting waiting);
-    void run();
-    void perform(Waiting& step);
-    // Waits until at most count commits are under way (the committer's thread).
-    void collectCommits(size_t count);
+    void perform(Lane& lane, Waiting& step);
+    // With nothing to write meanwhile, the lane's files under way are put in place first; false
+    // when none were (the lane's thread).
+    bool commitWhileIdle(Lane& lane);
+    // Waits until at most count commits of lane are under way (the lane's thread).
+    void collectCommits(Lane& lane, size_t count);
     void addFailure(Failure failure);
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<Waiting> waiting;
+    std::mutex failedMutex;
     std::vector<std::pair<StrStore, StrStore>> failed;
-    bool working = false;
-    bool ending = false;
-    std::deque<std::future<Failure>> commits;  // the committer's thread only
-    std::thread thread;
+    int nextLane = 0;  // control thread
+    // Last: their threads end before the members they use go.
+    std::unique_ptr<Lane> lanes[LaneCount];
 };
 
 class ReportPageClass {

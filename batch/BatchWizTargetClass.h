@@ -25,6 +25,7 @@
 #include "StringArrayStoreEx.h"
 
 class BatchWizardJobClass;
+struct BatchEngineRun;
 class ErrorStore2;
 class FileStore;
 class KyNodeClass;
@@ -173,6 +174,14 @@ public:
     static constexpr int GoNoJob = -11;
     // Runs the job's checking tool (Validate, Link check, Spell check) and reads its results.
     int go_Validate();
+    // go_Validate in two halves, for a run whose engine job runs on another thread between them:
+    // the setup (0: jobhandle is ready to run, else go_Validate's result) ...
+    int validate_Setup();
+    // ... and go_Validate's result from the engine run that validate_Setup readied (its failures
+    // give go_Validate's lines).
+    int go_Validate(const BatchEngineRun& run);
+    // go_Validate's part after the engine run.
+    int validate_Complete(int64_t results);
     // Runs an editing tool of engine job type jobType on the target's file; changed (may be null)
     // gets bit 0 when the engine reports that nothing changed.
     int go_Tool(int jobType, unsigned* changed);
@@ -181,6 +190,9 @@ public:
     void processValResults();
     // Sets FlagStarted and counts the target with its job, once per run.
     void markStarted();
+    // Returns the handles of a run readied by validate_Setup that is not to be processed, and puts
+    // the flags back.
+    void validate_Discard(const BatchEngineRun& run);
 
     // ---- report section (BatchWizTargetReport.cpp) ----
     // Writes the section heading into reportText once per run (with the onReportPrepare hook's

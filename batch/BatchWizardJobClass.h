@@ -168,6 +168,12 @@ public:
     bool process_ReadyForDLLPreCheck(BatchWizTargetClass* target);
     void process_ReadyForDLL(BatchWizTargetClass* target, bool slowDown);
     BatchWizTargetClass* getTargetReadyForDLLProcessing();
+    // The next waiting target without waiting: null when none waits or a pause or stop is asked.
+    // The work thread takes the next targets with it while the engine still works on earlier ones.
+    BatchWizTargetClass* getTargetReadyIfWaiting();
+    // The run's engine jobs run ahead of the work thread (BatchEngineRunAhead): a validation of
+    // files with the engine's step.
+    bool runsEngineAhead() const;
     uint64_t getNumTargetsReadyForDLLProcessing_CS();
     void setStopDLLProcessing();
     void checkForPause_Pause();
@@ -188,7 +194,8 @@ public:
     // ---- processing one target (BatchWizardJobProcess.cpp; work thread) ----
     // Applies the run's tool through the engine, writes the problem and timing lines and adds the
     // target's counts to the run totals. Exceptions of the tool are reported here.
-    void process_SingleTarget(BatchWizTargetClass* target);
+    // With run, the target's engine job was set up and run ahead (BatchEngineRunAhead).
+    void process_SingleTarget(BatchWizTargetClass* target, const BatchEngineRun* run = nullptr);
     // "*** A problem occurred processing the target ..." with the target's error details.
     void progress_AddProblemLine(BatchWizTargetClass& target);
     // The lines of a message table that failed on the table writer, as the target's step gives
@@ -541,6 +548,8 @@ private:
     VarStore* reportArray() const;
     // The first waiting line's slot for a new line, reused when one exists.
     void cacheLine(uint32_t kind, const char16_t* text, uint32_t flags);
+    // The first waiting target, taken; else null, and with markEmpty the queue is marked empty.
+    BatchWizTargetClass* takeQueuedTarget(bool markEmpty);
     // The targets that entered the queue, for the control thread's tests (the targets' own flag
     // words are being changed by the work thread meanwhile).
     std::unordered_set<const BatchWizTargetClass*> queuedTargets;

@@ -2,8 +2,10 @@
 // engine, the results into the target record and its report section, and the run totals.
 #include "BatchWizardJobClass.h"
 
+#include <exception>
 #include <new>
 
+#include "BatchEngineRunAhead.h"
 #include "BatchWizClass.h"
 #include "FileStore.h"
 #include "KyBatchTargetStep.h"
@@ -93,10 +95,10 @@ KyBatchTargetStep& KyBatchEngineTargetStep()
 
 // ---- the work thread's step ----
 
-void BatchWizardJobClass::process_SingleTarget(BatchWizTargetClass* target)
+void BatchWizardJobClass::process_SingleTarget(BatchWizTargetClass* target, const BatchEngineRun* run)
 {
     if (!target) return;
-    const uint64_t start = KyScriptClock::current().now();
+    const uint64_t start = run ? run->start : KyScriptClock::current().now();
     unsigned changed = 0;
     StrStore full;
     target->getFullTarget(full);
@@ -113,7 +115,7 @@ void BatchWizardJobClass::process_SingleTarget(BatchWizTargetClass* target)
             progress_AddLine(KindAlways, workLineBuffer.c_str(), tool == BatchWizClass::ToolValidate ? 0x2001 : 1);
             int result = 0;
             if (route->checking) {
-                result = target->go_Validate();
+                result = run ? target->go_Validate(*run) : target->go_Validate();
                 if (result >= 0) targetsValidated.fetch_add(1);
                 target->markStarted();
             } else {
@@ -209,111 +211,140 @@ int BatchWizTargetClass::go_Validate()
 {
     if (!job) return GoNoJob;
     return stage(job, KyErr::BatchValidateFailed, u"go_Validate", [this]() -> int {
-        if (!document) {
-            if ((flags & FlagFile) && target.length == 0) return GoNoFileName;
-            // Downloaded documents come with the web fetch, which this version does not have.
-            if (flags & FlagURL) return fiecptr ? GoNoBody : GoNoWebOrigin;
-        }
-        const int64_t handle = getNewHandle(2);
-        if (handle < 0) return GoNoJobHandle;
-        jobhandle = handle;
+        const int setup = validate_Setup();
+        if (setup != 0) return setup;
+        return validate_Complete(stage(job, KyErr::BatchValidateRun, u"go_Validate",
+                                       [&] { return QXERunJob(0, job->runConfiguration(), jobhandle, 0); }));
+    });
+}
 
-        bool failed = false;
-        int pending = 0;
-        const auto fail = [&](int code) {
-            failed = true;
-            if (!pending) pending = code;
-        };
-        const BatchWizClass& current = BatchWizardJobClass::options();
-        if (setFlag(handle, QXEJobWordOptions, QXEJobOptShowProgress,
-                    (job->optionFlags & OptionShowProgressBar) ? 1 : 0)
-                < 0
-            || setFlag(handle, QXEJobWordOptions, QXEJobOptEditorOption, 0) < 0
-            || setFlag(handle, QXEJobWordReport, QXEJobReportCombineSimilar,
-                       (current.flags2 & Option2CombineSimilar) ? 1 : 0)
-                   < 0
-            || ((current.flags2 & Option2LineCharColumn)
-                && setFlag(handle, QXEJobWordReport, QXEJobReportLineCharColumn, 1) < 0))
+int BatchWizTargetClass::go_Validate(const BatchEngineRun& run)
+{
+    if (!job) return GoNoJob;
+    // The setup's and the run's failures give their lines now, in the target's turn.
+    return stage(job, KyErr::BatchValidateFailed, u"go_Validate", [&]() -> int {
+        if (run.setupError) std::rethrow_exception(run.setupError);
+        if (run.setup != 0) return run.setup;
+        return validate_Complete(stage(job, KyErr::BatchValidateRun, u"go_Validate", [&] {
+            if (run.runError) std::rethrow_exception(run.runError);
+            return run.results;
+        }));
+    });
+}
+
+void BatchWizTargetClass::validate_Discard(const BatchEngineRun& run)
+{
+    if (run.results >= 0) QXEFreeHandle(run.results, 0);
+    if (jobhandle >= 0) freeAndResetHandle(jobhandle, 0);
+    flags2 = run.flags2Before;
+}
+
+int BatchWizTargetClass::validate_Setup()
+{
+    if (!document) {
+        if ((flags & FlagFile) && target.length == 0) return GoNoFileName;
+        // Downloaded documents come with the web fetch, which this version does not have.
+        if (flags & FlagURL) return fiecptr ? GoNoBody : GoNoWebOrigin;
+    }
+    const int64_t handle = getNewHandle(2);
+    if (handle < 0) return GoNoJobHandle;
+    jobhandle = handle;
+
+    bool failed = false;
+    int pending = 0;
+    const auto fail = [&](int code) {
+        failed = true;
+        if (!pending) pending = code;
+    };
+    const BatchWizClass& current = BatchWizardJobClass::options();
+    if (setFlag(handle, QXEJobWordOptions, QXEJobOptShowProgress, (job->optionFlags & OptionShowProgressBar) ? 1 : 0)
+            < 0
+        || setFlag(handle, QXEJobWordOptions, QXEJobOptEditorOption, 0) < 0
+        || setFlag(handle, QXEJobWordReport, QXEJobReportCombineSimilar,
+                   (current.flags2 & Option2CombineSimilar) ? 1 : 0)
+               < 0
+        || ((current.flags2 & Option2LineCharColumn)
+            && setFlag(handle, QXEJobWordReport, QXEJobReportLineCharColumn, 1) < 0))
+        fail(GoSetupOption);
+
+    int kind = -1;
+    if (document) kind = document->getFileType();
+    if (kind == -1 && (flags & FlagFile)) {
+        StrStore extension;
+        KyStuff::getFilenameExtension2(extension, target, 10);
+        kind = FileStore::getFileTypeForExtension(extension);
+    }
+    switch (job->tool) {
+    case BatchWizClass::ToolValidate: {
+        int type = QXEJobTypeValidate;
+        if (kind == KindCSS || (flags2 & Flag2ValidateAsCSS))
+            type = QXEJobTypeCss;
+        else if (kind == KindJavaScript || (flags2 & Flag2ValidateAsJavaScript))
+            type = QXEJobTypeJavaScript;
+        if (::setInteger(handle, QXEJobIntType, type) < 0) fail(GoSetupOption);
+        if (document) {
+            document->setQXEJobStuff(handle);
+            if (document->get_jobsubtype() >= 0 && ::setInteger(handle, QXEJobIntMode, document->get_jobsubtype()) < 0)
+                fail(GoSetupOption);
+        } else if (job->jobsubtypeindex != -1 && QXESetInteger(handle, QXEJobIntMode, job->jobsubtypeindex) < 0) {
             fail(GoSetupOption);
+        }
+        break;
+    }
+    case BatchWizClass::ToolLinkCheck:
+    case BatchWizClass::ToolSpellCheck:
+        if (setFlag(handle, QXEJobWordOptions, QXEJobOptShowProgress, 0) < 0
+            || QXESetInteger(handle, QXEJobIntType,
+                             job->tool == BatchWizClass::ToolLinkCheck ? QXEJobTypeLinksOnly : QXEJobTypeSpelling)
+                   < 0)
+            fail(GoSetupOption);
+        break;
+    default: fail(GoSetupOther); break;
+    }
+    if (!failed) {
+        if (setFlag(handle, QXEJobWordOptions, QXEJobOptEditorRun, 1) < 0
+            || setFlag(handle, QXEJobWordOptions, QXEJobOptBatchRun, 1) < 0
+            || QXESetStringW(handle, QXEJobTextFile, getFullTarget_WithRedirect().c_str()) < 0)
+            fail(GoSetupOther);
+    }
+    if (!failed) {
+        if (document) {
+            if (setFlag(handle, QXEJobWordOptions, QXEJobOptEditorResults, 1) < 0
+                || QXESetInteger(handle, QXEJobIntSource, QXESourceMemory) < 0)
+                fail(GoSetupOther);
+            else
+                document->saveEditToJob(handle, 2);
+        } else if (QXESetInteger(handle, QXEJobIntSource, QXESourceFile) < 0) {
+            fail(GoSetupOther);
+        }
+        if (!failed && setFlag(handle, QXEJobWordOptions, QXEJobOptWriteResults, 1) < 0) fail(GoSetupOther);
+    }
+    if (failed) {
+        freeAndResetHandle(jobhandle, 0);
+        flags2 |= Flag2StepFailed;
+        return pending ? pending : GoSetupOther;
+    }
+    return 0;
+}
 
-        int kind = -1;
-        if (document) kind = document->getFileType();
-        if (kind == -1 && (flags & FlagFile)) {
-            StrStore extension;
-            KyStuff::getFilenameExtension2(extension, target, 10);
-            kind = FileStore::getFileTypeForExtension(extension);
-        }
-        switch (job->tool) {
-        case BatchWizClass::ToolValidate: {
-            int type = QXEJobTypeValidate;
-            if (kind == KindCSS || (flags2 & Flag2ValidateAsCSS))
-                type = QXEJobTypeCss;
-            else if (kind == KindJavaScript || (flags2 & Flag2ValidateAsJavaScript))
-                type = QXEJobTypeJavaScript;
-            if (::setInteger(handle, QXEJobIntType, type) < 0) fail(GoSetupOption);
-            if (document) {
-                document->setQXEJobStuff(handle);
-                if (document->get_jobsubtype() >= 0
-                    && ::setInteger(handle, QXEJobIntMode, document->get_jobsubtype()) < 0)
-                    fail(GoSetupOption);
-            } else if (job->jobsubtypeindex != -1 && QXESetInteger(handle, QXEJobIntMode, job->jobsubtypeindex) < 0) {
-                fail(GoSetupOption);
-            }
-            break;
-        }
-        case BatchWizClass::ToolLinkCheck:
-        case BatchWizClass::ToolSpellCheck:
-            if (setFlag(handle, QXEJobWordOptions, QXEJobOptShowProgress, 0) < 0
-                || QXESetInteger(handle, QXEJobIntType,
-                                 job->tool == BatchWizClass::ToolLinkCheck ? QXEJobTypeLinksOnly : QXEJobTypeSpelling)
-                       < 0)
-                fail(GoSetupOption);
-            break;
-        default: fail(GoSetupOther); break;
-        }
-        if (!failed) {
-            if (setFlag(handle, QXEJobWordOptions, QXEJobOptEditorRun, 1) < 0
-                || setFlag(handle, QXEJobWordOptions, QXEJobOptBatchRun, 1) < 0
-                || QXESetStringW(handle, QXEJobTextFile, getFullTarget_WithRedirect().c_str()) < 0)
-                fail(GoSetupOther);
-        }
-        if (!failed) {
-            if (document) {
-                if (setFlag(handle, QXEJobWordOptions, QXEJobOptEditorResults, 1) < 0
-                    || QXESetInteger(handle, QXEJobIntSource, QXESourceMemory) < 0)
-                    fail(GoSetupOther);
-                else
-                    document->saveEditToJob(handle, 2);
-            } else if (QXESetInteger(handle, QXEJobIntSource, QXESourceFile) < 0) {
-                fail(GoSetupOther);
-            }
-            if (!failed && setFlag(handle, QXEJobWordOptions, QXEJobOptWriteResults, 1) < 0) fail(GoSetupOther);
-        }
-        if (failed) {
+int BatchWizTargetClass::validate_Complete(int64_t results)
+{
+    job->lastValResults.store(results);
+    if (results < 0) {
+        stage(job, KyErr::BatchValidateRunFailed, u"go_Validate", [&] {
+            const char16_t* text = QXEGetStringW(jobhandle, QXEJobTextLastError);
+            setString(text ? text : u"", 0x40);
             freeAndResetHandle(jobhandle, 0);
             flags2 |= Flag2StepFailed;
-            return pending ? pending : GoSetupOther;
-        }
-
-        const int64_t results = stage(job, KyErr::BatchValidateRun, u"go_Validate",
-                                      [&] { return QXERunJob(0, job->runConfiguration(), jobhandle, 0); });
-        job->lastValResults.store(results);
-        if (results < 0) {
-            stage(job, KyErr::BatchValidateRunFailed, u"go_Validate", [&] {
-                const char16_t* text = QXEGetStringW(jobhandle, QXEJobTextLastError);
-                setString(text ? text : u"", 0x40);
-                freeAndResetHandle(jobhandle, 0);
-                flags2 |= Flag2StepFailed;
-            });
-            return GoRunFailed;
-        }
-        valresults = results;
-        // Link lists, link following and the link checker wait for their version; the main phase
-        // says so once (readyForMainProcessing).
-        markStarted();
-        processValResults();
-        return 0;
-    });
+        });
+        return GoRunFailed;
+    }
+    valresults = results;
+    // Link lists, link following and the link checker wait for their version; the main phase
+    // says so once (readyForMainProcessing).
+    markStarted();
+    processValResults();
+    return 0;
 }
 
 int BatchWizTargetClass::go_Tool(int jobType, unsigned* changed)

@@ -2,6 +2,7 @@
 // back-pressure, and the stop and pause signals of the two threads.
 #include "BatchWizardJobClass.h"
 
+#include "BatchWizClass.h"
 #include "KyBatchTargetStep.h"
 #include "KyBatchWizardWindow.h"
 #include "KyErrorNumbers.h"
@@ -87,24 +88,7 @@ BatchWizTargetClass* BatchWizardJobClass::getTargetReadyForDLLProcessing()
         if (stopped()) return nullptr;
     }
     for (;;) {
-        {
-            std::lock_guard lock(workQueueMutex);
-            workQueueSparse = true;
-            size_t i = workQueueHead;
-            while (i < workQueue.size() && !workQueue[i]) ++i;
-            if (i < workQueue.size()) {
-                BatchWizTargetClass* target = workQueue[i];
-                workQueue[i] = nullptr;
-                workQueueHead = i + 1;
-                if (i < workQueueFree) workQueueFree = i;
-                queuedCount.fetch_sub(1);
-                queuedBytes.fetch_sub(downloadSize(*target));
-                workSignal->notify();
-                return target;
-            }
-            workQueueHead = workQueue.size();
-            jobFlags.fetch_or(JobQueueEmpty);
-        }
+        if (BatchWizTargetClass* target = takeQueuedTarget(true)) return target;
         workSignal->notify();
         if (stopped() || !workThread.load()) return nullptr;
         clock.sleepUntil(IdleWaitMs, *workSignal, [&] {
@@ -115,6 +99,42 @@ BatchWizTargetClass* BatchWizardJobClass::getTargetReadyForDLLProcessing()
             if (stopped()) return nullptr;
         }
     }
+}
+
+BatchWizTargetClass* BatchWizardJobClass::takeQueuedTarget(bool markEmpty)
+{
+    std::lock_guard lock(workQueueMutex);
+    workQueueSparse = true;
+    size_t i = workQueueHead;
+    while (i < workQueue.size() && !workQueue[i]) ++i;
+    if (i < workQueue.size()) {
+        BatchWizTargetClass* target = workQueue[i];
+        workQueue[i] = nullptr;
+        workQueueHead = i + 1;
+        if (i < workQueueFree) workQueueFree = i;
+        queuedCount.fetch_sub(1);
+        queuedBytes.fetch_sub(downloadSize(*target));
+        workSignal->notify();
+        return target;
+    }
+    workQueueHead = workQueue.size();
+    if (markEmpty) jobFlags.fetch_or(JobQueueEmpty);
+    return nullptr;
+}
+
+BatchWizTargetClass* BatchWizardJobClass::getTargetReadyIfWaiting()
+{
+    if (controlWord.load() & (KyBatchWizardWindow::ControlStop | KyBatchWizardWindow::ControlPause)) return nullptr;
+    if (jobFlags.load() & JobStopWork) return nullptr;
+    return takeQueuedTarget(false);
+}
+
+bool BatchWizardJobClass::runsEngineAhead() const
+{
+    // Only the engine's own validation of files: its engine jobs have no effect outside their
+    // results, and nothing of a target's step before the engine run depends on an earlier target.
+    return tool == BatchWizClass::ToolValidate && !(runFlags & RunDocuments) && QXEIsBound()
+           && KyGetBatchTargetStep() == &KyBatchEngineTargetStep();
 }
 
 uint64_t BatchWizardJobClass::getNumTargetsReadyForDLLProcessing_CS()

@@ -1,15 +1,20 @@
 // The control thread and the engine work thread of a Batch Wizard run.
 #include "TBatchJobThread.h"
 
+#include <deque>
 #include <exception>
+#include <functional>
 #include <new>
+#include <system_error>
 
+#include "BatchEngineRunAhead.h"
 #include "BatchWizClass.h"
 #include "BatchWizardJobClass.h"
 #include "GlobalConfigClass.h"
 #include "KyBatchWizardWindow.h"
 #include "KyErrorNumbers.h"
 #include "KyException.h"
+#include "KyScriptClock.h"
 #include "KyTaskDialogMBW.h"
 #include "KyWide.h"
 
@@ -157,30 +162,120 @@ TBatchJobThreadForDLLWork::~TBatchJobThreadForDLLWork()
     TBatchJobThread::live.fetch_sub(1);
 }
 
+bool TBatchJobThreadForDLLWork::mustEnd()
+{
+    return (job.controlWord.load() & KyBatchWizardWindow::ControlStop)
+           || (job.jobFlags.load() & BatchWizardJobClass::JobStopWork) || !job.workThread.load()
+           || isInterruptionRequested();
+}
+
+bool TBatchJobThreadForDLLWork::stepCaught(const std::function<void()>& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const EOutOfMemoryError& e) {
+        job.MemoryLimitReached();
+        job.progress_AddExceptionLine(KyErr::BatchTargetOutOfMemory, e.Message);
+    } catch (const std::bad_alloc& e) {
+        job.MemoryLimitReached();
+        job.progress_AddExceptionLine(KyErr::BatchTargetOutOfMemory, messageOf(e));
+    } catch (const Exception& e) {
+        job.progress_AddExceptionLine(KyErr::BatchTargetFailed, e.Message);
+    } catch (const std::exception& e) {
+        job.progress_AddExceptionLine(KyErr::BatchTargetFailed, messageOf(e));
+    }
+    return false;
+}
+
+void TBatchJobThreadForDLLWork::runOneByOne()
+{
+    while (!mustEnd()) {
+        bool ended = false;
+        stepCaught([&] {
+            BatchWizTargetClass* target = job.getTargetReadyForDLLProcessing();
+            if (!target) {
+                ended = true;
+                return;
+            }
+            job.runTargetStep(*target);
+            target->shrink_to_fit();
+        });
+        if (ended) break;
+    }
+}
+
+void TBatchJobThreadForDLLWork::runAhead(BatchEngineRunAhead& engine)
+{
+    std::deque<std::unique_ptr<BatchEngineRun>> inFlight;
+    // Targets taken ahead that a stop keeps from their step give their engine handles back, as if
+    // they had never left the queue.
+    struct Discard {
+        BatchEngineRunAhead& engine;
+        std::deque<std::unique_ptr<BatchEngineRun>>& inFlight;
+        ~Discard()
+        {
+            for (const auto& run : inFlight) {
+                engine.await(*run);
+                run->target->validate_Discard(*run);
+            }
+        }
+    } discard{engine, inFlight};
+    const auto takeAhead = [&](BatchWizTargetClass* target) {
+        auto run = std::make_unique<BatchEngineRun>();
+        run->target = target;
+        run->start = KyScriptClock::current().now();
+        run->flags2Before = target->flags2;
+        if (!target->job) {
+            run->setup = BatchWizTargetClass::GoNoJob;
+        } else {
+            try {
+                run->setup = target->validate_Setup();
+            } catch (...) {
+                run->setupError = std::current_exception();
+            }
+        }
+        if (!run->setupError && run->setup == 0) engine.submit(*run);
+        inFlight.push_back(std::move(run));
+    };
+
+    while (!mustEnd()) {
+        if (inFlight.empty()) {
+            BatchWizTargetClass* target = nullptr;
+            if (!stepCaught([&] { target = job.getTargetReadyForDLLProcessing(); })) continue;
+            if (!target) break;
+            takeAhead(target);
+        }
+        while (inFlight.size() <= BatchEngineRunAhead::Ahead)
+            if (BatchWizTargetClass* next = job.getTargetReadyIfWaiting())
+                takeAhead(next);
+            else
+                break;
+        engine.await(*inFlight.front());
+        const std::unique_ptr<BatchEngineRun> run = std::move(inFlight.front());
+        inFlight.pop_front();
+        stepCaught([&] {
+            job.process_SingleTarget(run->target, run.get());
+            run->target->shrink_to_fit();
+        });
+    }
+}
+
 void TBatchJobThreadForDLLWork::run()
 {
     try {
-        while (!(job.controlWord.load() & KyBatchWizardWindow::ControlStop)) {
-            if ((job.jobFlags.load() & BatchWizardJobClass::JobStopWork) || !job.workThread.load()
-                || isInterruptionRequested())
-                break;
+        std::unique_ptr<BatchEngineRunAhead> engine;
+        if (job.runsEngineAhead()) {
             try {
-                BatchWizTargetClass* target = job.getTargetReadyForDLLProcessing();
-                if (!target) break;
-                job.runTargetStep(*target);
-                target->shrink_to_fit();
-            } catch (const EOutOfMemoryError& e) {
-                job.MemoryLimitReached();
-                job.progress_AddExceptionLine(KyErr::BatchTargetOutOfMemory, e.Message);
-            } catch (const std::bad_alloc& e) {
-                job.MemoryLimitReached();
-                job.progress_AddExceptionLine(KyErr::BatchTargetOutOfMemory, messageOf(e));
-            } catch (const Exception& e) {
-                job.progress_AddExceptionLine(KyErr::BatchTargetFailed, e.Message);
-            } catch (const std::exception& e) {
-                job.progress_AddExceptionLine(KyErr::BatchTargetFailed, messageOf(e));
+                engine = std::make_unique<BatchEngineRunAhead>(job.runConfiguration());
+            } catch (const std::system_error&) {
+                // No thread for the engine: this one runs the engine jobs itself.
             }
         }
+        if (engine)
+            runAhead(*engine);
+        else
+            runOneByOne();
     } catch (const Exception& e) {
         TBatchJobThread::showJobException(KyErr::BatchWorkThreadFailed, e.Message, WorkCaption);
     } catch (const std::exception& e) {

@@ -16,12 +16,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "PointerArrayManagerT.h"
 
 #include <QThread>
 
+class BatchEngineRunAhead;
 class BatchWizardJobClass;
 class KyBatchWizardWindow;
 class fileinfoclass;
@@ -62,5 +64,15 @@ protected:
     void run() override;
 
 private:
+    // A stop, the job's end of work or an interruption.
+    bool mustEnd();
+    // Runs step; its exceptions become the target's lines (false) and the thread goes on.
+    bool stepCaught(const std::function<void()>& step);
+    // The targets one at a time through the installed step.
+    void runOneByOne();
+    // The targets' engine runs on a thread of their own, ahead of their processing in their order
+    // (BatchEngineRunAhead).
+    void runAhead(BatchEngineRunAhead& engine);
+
     BatchWizardJobClass& job;
 };

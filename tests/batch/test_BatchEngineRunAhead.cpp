@@ -1,0 +1,178 @@
+// A validation run over files runs its engine jobs ahead of the work thread (BatchEngineRunAhead):
+// the lines, counts and totals are those of a run that takes one target at a time, a failed engine
+// run still gives its lines in its target's turn, and a stop gives the engine handles of the
+// targets taken ahead back without starting them.
+#include <regex>
+
+#include "../engine/EngineTestSupport.h"
+#include "BatchRunSupport.h"
+
+using namespace batchtest;
+
+namespace {
+
+// The engine's own step passed through: with a step installed, the work thread takes one target at
+// a time.
+class OneByOneStep : public KyBatchTargetStep {
+public:
+    OneByOneStep() { KySetBatchTargetStep(this); }
+    ~OneByOneStep() override { KySetBatchTargetStep(nullptr); }
+    void process(BatchWizardJobClass& job, BatchWizTargetClass& target) override
+    {
+        KyBatchEngineTargetStep().process(job, target);
+    }
+};
+
+// A window that asks the run to stop at the first hand-over that brings a line starting so.
+class StoppingWindow : public FakeWindow {
+public:
+    void progress_DumpCache_SyncMe(BatchWizardJobClass& job) override
+    {
+        FakeWindow::progress_DumpCache_SyncMe(job);
+        if (count(stopAt) > 0) controlWord.fetch_or(KyBatchWizardWindow::ControlStop);
+    }
+    std::string stopAt;
+};
+
+// What a run gave: its lines (times and durations as "#") and its counts.
+struct RunOutcome {
+    std::vector<std::string> lines;
+    std::vector<std::pair<long long, long long>> counts;  // per target, in the list's order
+    long long errors = 0, warnings = 0, withErrors = 0, withWarnings = 0, clean = 0;
+    int started = 0;
+    uint64_t validated = 0;
+};
+
+class BatchEngineRunAheadTest : public BatchSandbox {
+protected:
+    void SetUp() override
+    {
+        BatchSandbox::SetUp();
+        program->batchOptions->setMessageVerbosity(3);  // verbose: the counts' lines too
+        program->batchOptions->tool = BatchWizClass::ToolValidate;
+        application();
+        ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
+        configuration = QXEGetNewHandle(QXEKindEditorConfiguration);
+        ASSERT_GE(configuration, 0);
+    }
+    void TearDown() override
+    {
+        ASSERT_TRUE(waitForRun());
+        BatchSandbox::TearDown();
+    }
+
+    std::vector<std::string> documents()
+    {
+        const std::string folder = fixture("validation-counts");
+        // A missing file makes the engine run fail: its problem line comes in its turn.
+        return {folder + "/errors.html", folder + "/valid.html", temp("missing.html"), folder + "/style.css",
+                folder + "/warnings.html", folder + "/errors.html"};
+    }
+
+    RunOutcome run(FakeWindow& window, const std::vector<std::string>& files)
+    {
+        RunOutcome out;
+        window.configuration = configuration;
+        window.holdJob = true;
+        for (const std::string& path : files)
+            BatchWizardJobClass::addTarget(nullptr, &window.targets, w(path).c_str(),
+                                           0x8 | BatchWizardJobClass::AddNoWindow
+                                               | BatchWizardJobClass::AddNoDuplicateCheck);
+        startRun(window);
+        EXPECT_TRUE(waitForRun());
+        if (!window.held) {
+            ADD_FAILURE() << "no job";
+            return out;
+        }
+        // From the main phase on (the first phase tells of the report files an earlier run left).
+        static const std::regex variable(R"(\d+:\d+:\d+|\d+\.\d+( seconds?)?)");
+        bool main = false;
+        for (const std::string& line : window.allLines()) {
+            main = main || line == "Processing targets...";
+            // Whether the work thread is still ending when the passes end is a matter of timing.
+            if (main && line != "Waiting for DLL thread to finish...")
+                out.lines.push_back(std::regex_replace(line, variable, "#"));
+        }
+        const BatchWizardJobClass& job = *window.held;
+        for (size_t i = 0; i < job.targets.size(); ++i)
+            out.counts.emplace_back(job.targets.at(i)->errorCount, job.targets.at(i)->warningCount);
+        out.errors = job.errorTotal;
+        out.warnings = job.warningTotal;
+        out.withErrors = job.docsWithErrors;
+        out.withWarnings = job.docsWithWarnings;
+        out.clean = job.docsWithoutErrorsOrWarnings;
+        out.started = job.targetsStarted.load();
+        out.validated = job.targetsValidated.load();
+        window.held.reset();
+        return out;
+    }
+
+    enginetest::ConfigFolder configFolder;
+    enginetest::BoundEngine engine{enginetest::engineFileIn(QXE_ENGINE_DIR)};
+    FakeClock clock;
+    int64_t configuration = -1;
+};
+
+TEST_F(BatchEngineRunAheadTest, LinesCountsAndTotalsAreThoseOfARunThatTakesOneTargetAtATime)
+{
+    FakeWindow aheadWindow;
+    const RunOutcome ahead = run(aheadWindow, documents());
+    RunOutcome oneByOne;
+    {
+        OneByOneStep step;
+        FakeWindow window;
+        oneByOne = run(window, documents());
+    }
+    EXPECT_EQ(ahead.lines, oneByOne.lines);
+    EXPECT_EQ(ahead.counts, oneByOne.counts);
+    EXPECT_EQ(ahead.errors, oneByOne.errors);
+    EXPECT_EQ(ahead.warnings, oneByOne.warnings);
+    EXPECT_EQ(ahead.withErrors, oneByOne.withErrors);
+    EXPECT_EQ(ahead.withWarnings, oneByOne.withWarnings);
+    EXPECT_EQ(ahead.clean, oneByOne.clean);
+    EXPECT_EQ(ahead.started, oneByOne.started);
+    EXPECT_EQ(ahead.validated, oneByOne.validated);
+    EXPECT_EQ(ahead.validated, 5u);
+
+    // The failed run's lines come right after its own opening line, before the next target's.
+    const auto at = [&](const std::string& prefix) {
+        for (size_t i = 0; i < ahead.lines.size(); ++i)
+            if (ahead.lines[i].rfind(prefix, 0) == 0) return static_cast<long>(i);
+        return -1L;
+    };
+    const long missing = at("Validating: \"" + temp("missing.html") + "\"...");
+    const long problem = at("*** A problem occurred processing the target \"" + temp("missing.html") + "\". Details: ");
+    ASSERT_GE(missing, 0);
+    EXPECT_GT(problem, missing);
+    EXPECT_LT(problem, at("Validating: \"" + fixture("validation-counts/style.css") + "\"..."));
+    // Every engine handle of both runs is freed.
+    EXPECT_EQ(QXEGetNumberOfHandles(), 1);
+}
+
+TEST_F(BatchEngineRunAheadTest, AStopGivesTheHandlesOfTheTargetsTakenAheadBackWithoutStartingThem)
+{
+    const std::string source = readFile(fixture("validation-counts/errors.html"));
+    std::vector<std::string> files;
+    for (int i = 0; i < 60; ++i) {
+        files.push_back(temp("page" + std::to_string(100 + i) + ".html"));
+        writeFile(files.back(), source);
+    }
+    StoppingWindow window;
+    window.stopAt = "Validating: \"";
+    const RunOutcome outcome = run(window, files);
+
+    int validating = 0;
+    for (const std::string& line : outcome.lines) validating += line.rfind("Validating: \"", 0) == 0;
+    EXPECT_GT(validating, 0);
+    EXPECT_LT(validating, 60);
+    // Only the targets whose step ran were started and validated; the others kept no results.
+    EXPECT_EQ(outcome.started, validating);
+    EXPECT_EQ(outcome.validated, static_cast<uint64_t>(validating));
+    int withCounts = 0;
+    for (const auto& [errors, warnings] : outcome.counts) withCounts += errors >= 0;
+    EXPECT_EQ(withCounts, validating);
+    EXPECT_EQ(window.count("*** Processing aborted due to problem or by user request. ***"), 1);
+    EXPECT_EQ(QXEGetNumberOfHandles(), 1);
+}
+
+}  // namespace
