@@ -172,6 +172,18 @@ TEST_F(EndToEnd, AValidationLoadsNoLibraryItDoesNotUse)
         EXPECT_EQ(o.err.find(library), std::string::npos) << library;
 }
 
+// Started through a link in another folder (as an installed program is, from a folder on PATH),
+// the program finds the engine beside its real file, not beside the link.
+TEST_F(EndToEnd, AProgramStartedThroughALinkFindsTheEngineBesideItsFile)
+{
+    const std::string folder = user.dir.file("bin");
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink(QMVCMD_PROGRAM, folder + "/qmvcmd");
+    const Outcome o = start(user.dir, folder + "/qmvcmd", {"-R2", "-E(stdout)", fixture("invalid.html")});
+    EXPECT_EQ(o.status, 12) << o.err;
+    EXPECT_EQ(o.err, "");
+}
+
 TEST_F(EndToEnd, WithoutAModeTheExitStatusIsTheReturnCode)
 {
     EXPECT_EQ(qmvcmd({fixture("invalid.html")}).status, 0);
