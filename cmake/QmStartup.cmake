@@ -14,7 +14,9 @@
 #   catches: its own unwinder takes over an exception another copy raised once it has unwound a
 #   frame itself, which the engine does when it loads (engine/QxeExports.cpp). The lazily bound
 #   system libraries (KyLazyLib) are called through their C interfaces only. qmv keeps the shared
-#   libstdc++ that Qt needs anyway;
+#   libstdc++ that Qt needs anyway. The linker drops the sections nothing reaches (most of the
+#   static libraries' unused code and the relocated data that comes with it): a start touches
+#   fewer pages of the program, each first touch a page fault (qmvcmd: 207 faults to 197);
 # - qm_lean_start(<target>) packs the relative relocations (DT_RELR) where the linker can, so the
 #   loader reads a few kilobytes of them instead of a few hundred.
 include(CheckLinkerFlag)
@@ -26,7 +28,7 @@ function(qm_lean_start target)
     return()
   endif()
   if(ARG_SELF_CONTAINED_CXX)
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
   endif()
   if(QM_LINKER_PACKS_RELATIVE_RELOCS)
     target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
