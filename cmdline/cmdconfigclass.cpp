@@ -90,7 +90,10 @@ void cmdconfigclass::findUserDataFolder()
     {
         KyRegistryExW settings(0u);
         StrStore value;
-        if (settings.OpenKey(KyRegFunctions::ProductKey, true)) settings.ReadString(u"AppDataFolder", value, 0);
+        {
+            KyRegistryExW::SharedReads together(settings);
+            if (settings.OpenKey(KyRegFunctions::ProductKey, true)) settings.ReadString(u"AppDataFolder", value, 0);
+        }
         settings.done();
         if (value.matchNoCase(u"none")) {
             appDataAvailable = 0;

@@ -90,11 +90,14 @@ int64_t cmdvolatileclass::update(unsigned int flags)
         KyRegistryIniW* reg = config.reg;
         reg->reset(true, true);
         reg->setRootKey(HKEY_CURRENT_USER);
-        if (reg->OpenKey(ProductKey, true)) {
-            reg->ReadString(u"InstallDirV220-x64", config.installFolder, 0x4);
-            dropTrailingSeparators(config.installFolder);
-            reg->ReadString(u"EditorEXEV220-x64", editorFileName, 0);
-            reg->ReadString(u"ValidatorEngineDLLV220-x64", engineFileName, 0);
+        {
+            KyRegistryExW::SharedReads together(*reg);
+            if (reg->OpenKey(ProductKey, true)) {
+                reg->ReadString(u"InstallDirV220-x64", config.installFolder, 0x4);
+                dropTrailingSeparators(config.installFolder);
+                reg->ReadString(u"EditorEXEV220-x64", editorFileName, 0);
+                reg->ReadString(u"ValidatorEngineDLLV220-x64", engineFileName, 0);
+            }
         }
         reg->done();
         if (config.installFolder.length == 0)
@@ -172,8 +175,11 @@ int cmdvolatileclass::getOutputFlagsAux()
     reg->reset(true, true);
     int value = DefaultOutputFlags;
     bool read = false;
-    if (reg->OpenKey(ValidatorKey, false) && reg->ValueExists(u"OutputFlags40"))
-        read = reg->ReadInteger(u"OutputFlags40", value, 0);
+    {
+        KyRegistryExW::SharedReads together(*reg);
+        if (reg->OpenKey(ValidatorKey, false) && reg->ValueExists(u"OutputFlags40"))
+            read = reg->ReadInteger(u"OutputFlags40", value, 0);
+    }
     if (read) {
         outputFlags = value;
         outputFlagsRead = true;

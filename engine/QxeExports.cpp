@@ -15,6 +15,7 @@
 #endif
 
 #include <cxxabi.h>
+#include <unwind.h>
 
 #include <cstdlib>
 #include <type_traits>
@@ -48,6 +49,17 @@ R guarded(Work&& work)
         return failureResult<R>();
     }
 }
+
+// The library carries its own copy of the unwinder (static libgcc, so that a run need not load
+// libgcc_s). That copy fills its table of register sizes on its first unwinding; an exception
+// raised by another copy (a caller's throwing callback, the cancellation of a thread) whose
+// handler is in this library would meet the table empty and abort. Walking one frame at load
+// fills it.
+_Unwind_Reason_Code stopAtFirstFrame(_Unwind_Context*, void*)
+{
+    return _URC_END_OF_STACK;
+}
+[[maybe_unused]] const _Unwind_Reason_Code unwinderReady = _Unwind_Backtrace(stopAtFirstFrame, nullptr);
 
 #ifdef QXE_SPY
 

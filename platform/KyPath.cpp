@@ -1,5 +1,6 @@
 #include "KyPath.h"
 
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,20 +106,39 @@ std::u16string currentDirectory() {
     }
 }
 
-std::u16string programDirectory() {
+namespace {
+
+// The running program's file with its links resolved. Started by an absolute path (as a search of
+// PATH starts it), that path resolved names the same file as /proc/self/exe does, and a process's
+// first look into /proc costs tens of microseconds, a noticeable part of a small validation; a
+// relative path may no longer hold (the current folder may have changed since), so it is left to
+// the kernel's link.
+std::string programFile() {
+    const auto* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+    if (started && started[0] == '/') {
+        if (char* real = ::realpath(started, nullptr)) {
+            std::string file(real);
+            std::free(real);
+            return file;
+        }
+    }
     std::vector<char> buf(4096);
     for (;;) {
         ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-        if (n < 0) return std::u16string();
-        if (static_cast<size_t>(n) < buf.size()) {
-            std::string exe(buf.data(), static_cast<size_t>(n));
-            size_t slash = exe.rfind('/');
-            if (slash == std::string::npos) return std::u16string();
-            return fromBytes(exe.substr(0, slash == 0 ? 1 : slash));
-        }
-        if (buf.size() > (1u << 20)) return std::u16string();
+        if (n < 0) return std::string();
+        if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+        if (buf.size() > (1u << 20)) return std::string();
         buf.resize(buf.size() * 2);
     }
+}
+
+}  // namespace
+
+std::u16string programDirectory() {
+    const std::string exe = programFile();
+    size_t slash = exe.rfind('/');
+    if (slash == std::string::npos) return std::u16string();
+    return fromBytes(exe.substr(0, slash == 0 ? 1 : slash));
 }
 
 bool getFullPathName(const char16_t* path, std::u16string& out, size_t maxChars) {

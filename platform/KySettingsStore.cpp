@@ -140,8 +140,11 @@ public:
     enum Kind { Read, WriteOne, Write };
     // Inside a batch an operation that writes more than one statement is a savepoint of the batch's
     // transaction; the others need none.
-    Transaction(KySettingsStore& s, Kind kind) : store(s), nested(s.batchDepth > 0), savepoint(nested && kind == Write)
+    Transaction(KySettingsStore& s, Kind kind)
+        : store(s), nested(s.batchDepth > 0 || (kind == Read && s.joinSnapshot())),
+          savepoint(s.batchDepth > 0 && kind == Write)
     {
+        if (kind != Read && !nested) store.endSnapshot();
         if (savepoint) {
             store.step("SAVEPOINT ky_operation");
             return;
@@ -182,6 +185,7 @@ private:
 KySettingsStore::Batch::Batch(KySettingsStore& s) : store(s), hold(s.lock)
 {
     if (store.batchDepth == 0) {
+        store.endSnapshot();
         store.prepareWriting();
         store.step("BEGIN IMMEDIATE");
         store.keyIdsSynced = false;
@@ -202,6 +206,38 @@ KySettingsStore::Batch::~Batch()
     } catch (const KySettingsError&) {
         store.keyIdsValid = false;
     }
+}
+
+KySettingsStore::Snapshot::Snapshot(KySettingsStore& s) : store(s), hold(s.lock)
+{
+    ++store.snapshotDepth;
+}
+
+KySettingsStore::Snapshot::~Snapshot()
+{
+    if (--store.snapshotDepth == 0) store.endSnapshot();
+}
+
+bool KySettingsStore::joinSnapshot()
+{
+    if (snapshotDepth == 0) return false;
+    if (!snapshotOpen) {
+        step("BEGIN");
+        snapshotOpen = true;
+        keyIdsSynced = false;
+    }
+    return true;
+}
+
+void KySettingsStore::endSnapshot()
+{
+    if (!snapshotOpen) return;
+    snapshotOpen = false;
+    // A reading transaction: its end cannot lose anything.
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // The ids found in it hold for the file as it still is.
+    if (keyIdsSynced) keyIdsVersion = dataVersion();
 }
 
 namespace {
@@ -267,8 +303,13 @@ void KySettingsStore::initialise(const FileHeader& header)
     if (!header.inWalMode) step("PRAGMA journal_mode=WAL");
     // A store made before has its tables and roots: reading that takes no write transaction. The
     // key lookup of every later operation is prepared here: that reads the schema, and fails (as
-    // "no such table") when keys is missing; whether vals exists the schema read then says.
+    // "no such table") when keys is missing; whether vals exists the schema read then says. The
+    // schema and the roots are read in one transaction (reading the header's counter begins it,
+    // so the schema read takes no transaction of its own).
     {
+        Snapshot together(*this);
+        joinSnapshot();
+        step("PRAGMA data_version");
         sqlite3_stmt* find = nullptr;
         int rc = sqlite3_prepare_v2(db, FindChildKeySql, -1, &find, nullptr);
         if (rc != SQLITE_OK && (rc & 0xFF) != SQLITE_ERROR) {

@@ -134,8 +134,30 @@ public:
         std::unique_lock<std::recursive_mutex> hold;
     };
 
+    // Lets the reads of its life share one reading transaction, so that a run of reads (a program
+    // reading its settings at start) takes the file's read lock and its snapshot once instead of
+    // once each. The transaction begins with the first read and ends with the object; a write
+    // inside ends it first (and the reads after it share a new one), and a Batch inside takes the
+    // place of it. It holds the store for its life (other threads wait), so keep it to a few reads.
+    // Never throws.
+    class Snapshot {
+    public:
+        explicit Snapshot(KySettingsStore& store);
+        ~Snapshot();
+        Snapshot(const Snapshot&) = delete;
+        Snapshot& operator=(const Snapshot&) = delete;
+
+    private:
+        KySettingsStore& store;
+        std::unique_lock<std::recursive_mutex> hold;
+    };
+
 private:
     class Transaction;
+    // Inside a Snapshot: begins its transaction when none is open; true when a read joins it.
+    bool joinSnapshot();
+    // Ends the Snapshot's transaction when one is open.
+    void endSnapshot();
     sqlite3_stmt* statement(const char* sql);
     void step(const char* sql);
     [[noreturn]] void fail(const char* what);
@@ -185,6 +207,8 @@ private:
     bool keyIdsValid = false;
     bool keyIdsSynced = false;   // syncKeyIds ran in the current transaction
     int batchDepth = 0;          // open Batch objects: operations join their transaction
+    int snapshotDepth = 0;       // open Snapshot objects: reads join their transaction
+    bool snapshotOpen = false;   // the Snapshots' transaction has begun
 };
 
 // The registry object: a root, an access mask and the key opened last. Key names starting with a

@@ -122,6 +122,11 @@ KyRegistryExW::~KyRegistryExW()
     delete registry;
 }
 
+KyRegistryExW::SharedReads::SharedReads(KyRegistryExW& reg)
+{
+    if (reg.registry) snapshot.emplace(reg.registry->store());
+}
+
 KySettingsRegistry& KyRegistryExW::reg() const
 {
     if (!registry) throw KySettingsError("the settings store is not available");

@@ -13,6 +13,7 @@
 // KyRegFunctions are the older free functions for single values.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,19 @@ public:
     // unchanged from revealSecret.
     static void protectSecret(const StrStore& clear, StrStore& stored);
     static void revealSecret(StrStore& io);
+
+    // The reads of reg and its fall-back while it lives share one transaction of the settings
+    // store (KySettingsStore::Snapshot), so that reading a few values takes the file's lock once;
+    // nothing when the store is not available. Lives within the life of reg.
+    class SharedReads {
+    public:
+        explicit SharedReads(KyRegistryExW& reg);
+        SharedReads(const SharedReads&) = delete;
+        SharedReads& operator=(const SharedReads&) = delete;
+
+    private:
+        std::optional<KySettingsStore::Snapshot> snapshot;
+    };
 
     KySettingsRegistry* registry = nullptr;   // owned; null when the settings store cannot be opened
     KyRegistryExW* fallback = nullptr;        // owned; rooted at HKEY_USERS, own flags 0

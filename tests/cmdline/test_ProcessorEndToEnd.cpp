@@ -157,7 +157,9 @@ TEST_F(EndToEnd, AnInvalidDocumentToAFile)
 #endif
 
 // Each run starts fast: the secret store, cryptography, regular expressions and Unicode data are
-// bound when a feature needs them, and validating a document needs none of them.
+// bound when a feature needs them, and validating a document needs none of them; the program and
+// the engine carry their own C++ library and unwinder, and SQLite's math functions bind libm only
+// when called.
 TEST_F(EndToEnd, AValidationLoadsNoLibraryItDoesNotUse)
 {
     setenv("LD_DEBUG", "files", 1);
@@ -165,8 +167,21 @@ TEST_F(EndToEnd, AValidationLoadsNoLibraryItDoesNotUse)
     unsetenv("LD_DEBUG");
     EXPECT_EQ(o.status, 12);
     EXPECT_NE(o.err.find("libtidy"), std::string::npos) << "the loader's report: " << o.err.substr(0, 2000);
-    for (const char* library : {"libsecret", "libglib", "libcrypto", "libpcre2", "libicu"})
+    for (const char* library :
+         {"libsecret", "libglib", "libcrypto", "libpcre2", "libicu", "libstdc++", "libgcc_s", "libm.so"})
         EXPECT_EQ(o.err.find(library), std::string::npos) << library;
+}
+
+// Started through a link in another folder (as an installed program is, from a folder on PATH),
+// the program finds the engine beside its real file, not beside the link.
+TEST_F(EndToEnd, AProgramStartedThroughALinkFindsTheEngineBesideItsFile)
+{
+    const std::string folder = user.dir.file("bin");
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink(QMVCMD_PROGRAM, folder + "/qmvcmd");
+    const Outcome o = start(user.dir, folder + "/qmvcmd", {"-R2", "-E(stdout)", fixture("invalid.html")});
+    EXPECT_EQ(o.status, 12) << o.err;
+    EXPECT_EQ(o.err, "");
 }
 
 TEST_F(EndToEnd, WithoutAModeTheExitStatusIsTheReturnCode)

@@ -622,6 +622,66 @@ TEST_F(SettingsStoreTest, ABatchFindsKeysDeletedAndMadeAgainInIt)
     EXPECT_EQ(back.text, u"last");
 }
 
+// The reads of a snapshot see the file as it was at the first of them, while another connection
+// goes on writing; the reads after it see the writes.
+TEST_F(SettingsStoreTest, TheReadsOfASnapshotShareOneStateOfTheFile)
+{
+    const std::string file = KySettingsStore::forUser()->file();
+    KySettingsStore reader(file), writer(file);
+    ASSERT_TRUE(writer.createKey(HKEY_CURRENT_USER, u"Shared\\Key"));
+    ASSERT_TRUE(writer.writeValue(HKEY_CURRENT_USER, u"Shared\\Key", u"V", text(u"before")));
+    KySettingsValue back;
+    {
+        KySettingsStore::Snapshot together(reader);
+        ASSERT_TRUE(reader.readValue(HKEY_CURRENT_USER, u"Shared\\Key", u"V", back));
+        EXPECT_EQ(back.text, u"before");
+        ASSERT_TRUE(writer.writeValue(HKEY_CURRENT_USER, u"Shared\\Key", u"V", text(u"after"))) << "not held up";
+        ASSERT_TRUE(writer.createKey(HKEY_CURRENT_USER, u"Shared\\Made"));
+        {
+            KySettingsStore::Snapshot inner(reader);
+            ASSERT_TRUE(reader.readValue(HKEY_CURRENT_USER, u"Shared\\Key", u"V", back));
+            EXPECT_EQ(back.text, u"before") << "an inner snapshot joins the outer one";
+        }
+        ASSERT_TRUE(reader.readValue(HKEY_CURRENT_USER, u"Shared\\Key", u"V", back));
+        EXPECT_EQ(back.text, u"before");
+        EXPECT_FALSE(reader.keyExists(HKEY_CURRENT_USER, u"Shared\\Made"));
+    }
+    ASSERT_TRUE(reader.readValue(HKEY_CURRENT_USER, u"Shared\\Key", u"V", back));
+    EXPECT_EQ(back.text, u"after");
+    EXPECT_TRUE(reader.keyExists(HKEY_CURRENT_USER, u"Shared\\Made"));
+}
+
+// A write inside a snapshot ends it first, so it succeeds although another connection wrote since
+// the snapshot began (a reading transaction could not become a writing one then); the reads after
+// it see both writes. A batch inside a snapshot commits as it would alone.
+TEST_F(SettingsStoreTest, AWriteInsideASnapshotIsNotRefusedForAnOlderState)
+{
+    const std::string file = KySettingsStore::forUser()->file();
+    KySettingsStore reader(file), writer(file);
+    ASSERT_TRUE(writer.createKey(HKEY_CURRENT_USER, u"Mixed"));
+    ASSERT_TRUE(writer.writeValue(HKEY_CURRENT_USER, u"Mixed", u"Other", text(u"old")));
+    KySettingsValue back;
+    {
+        KySettingsStore::Snapshot together(reader);
+        ASSERT_TRUE(reader.readValue(HKEY_CURRENT_USER, u"Mixed", u"Other", back));
+        ASSERT_TRUE(writer.writeValue(HKEY_CURRENT_USER, u"Mixed", u"Other", text(u"new")));
+        ASSERT_TRUE(reader.createKey(HKEY_CURRENT_USER, u"Mixed\\Own"));
+        ASSERT_TRUE(reader.writeValue(HKEY_CURRENT_USER, u"Mixed\\Own", u"V", text(u"mine")));
+        ASSERT_TRUE(reader.readValue(HKEY_CURRENT_USER, u"Mixed", u"Other", back));
+        EXPECT_EQ(back.text, u"new");
+        {
+            KySettingsStore::Batch batch(reader);
+            ASSERT_TRUE(reader.writeValue(HKEY_CURRENT_USER, u"Mixed\\Own", u"W", text(u"batched")));
+        }
+        ASSERT_TRUE(writer.readValue(HKEY_CURRENT_USER, u"Mixed\\Own", u"W", back)) << "the batch committed";
+        ASSERT_TRUE(writer.writeValue(HKEY_CURRENT_USER, u"Mixed", u"Other", text(u"newer")));
+        ASSERT_TRUE(reader.readValue(HKEY_CURRENT_USER, u"Mixed", u"Other", back));
+        EXPECT_EQ(back.text, u"newer") << "a read after the batch begins a new snapshot";
+    }
+    ASSERT_TRUE(writer.readValue(HKEY_CURRENT_USER, u"Mixed\\Own", u"V", back));
+    EXPECT_EQ(back.text, u"mine");
+}
+
 // Writing a value as it is stored succeeds without changing the file (the editor writes back every
 // setting when it closes); a change of data or of type is written.
 TEST_F(SettingsStoreTest, WritingAStoredValueAgainLeavesTheFileAsItIs)
