@@ -248,7 +248,11 @@ bool TResultsWindow::completeViews()
         {KyResultsViews::ScratchSheet, scratch},
         {KyResultsViews::ResponseSheet, views.progressEdit},
     };
-    for (const auto& [sheet, view] : made) views.sheets[sheet]->layout()->addWidget(view);
+    for (const auto& [sheet, view] : made) {
+        views.sheets[sheet]->layout()->addWidget(view);
+        // A sheet on show (the one being shown now) shows its view with it, not at the next pass.
+        if (views.sheets[sheet]->isVisible()) view->show();
+    }
     own[1] = new KyEditDocument();
     own[2] = new KyEditDocument();
     views.progressEdit->showDocument(own[1]);

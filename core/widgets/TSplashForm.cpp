@@ -153,12 +153,6 @@ void CreateSplashForm()
     QMVSetSplashLabel([](const char16_t* text) {
         if (!SplashForm) return;
         SplashForm->StatusLabel->setText(qs(text));
-        // The window is painted whole once; a later status paints only its own line (each whole
-        // paint shapes the copyright and link texts again).
-        if (SplashForm->isVisible()) {
-            SplashForm->StatusLabel->repaint();
-            return;
-        }
         SplashForm->show();
         SplashForm->repaint();
     });
