@@ -66,10 +66,6 @@ uint32_t flags5()
 {
     return prg && prg->interfaceRecord ? prg->interfaceRecord->flags5 : 0;
 }
-bool darkStyle()
-{
-    return prg && prg->styleInUse >= 1 && prg->styleInUse <= 3;
-}
 
 const msginfoclass* messageOf(const QTreeWidgetItem* item)
 {
@@ -569,14 +565,14 @@ void TQMVQEForm::update_LineHighlighting()
 void TQMVQEForm::EditGetLineAttributes(KyEditView* view)
 {
     if (!view || isShuttingDown() || !flashLines) return;
-    KyLineAttributes::showLineStyles(view, lineHighlightActive, darkStyle());
+    KyLineAttributes::showLineStyles(view, lineHighlightActive, prg && prg->isDarkStyle());
     showOwnFlash(view, flashLines.get());
 }
 
 void TQMVQEForm::StructureEditGetLineAttributes(KyEditView* view)
 {
     if (!view || isShuttingDown() || !flashLines) return;
-    KyLineAttributes::showLineStyles(view, false, darkStyle());
+    KyLineAttributes::showLineStyles(view, false, prg && prg->isDarkStyle());
     showOwnFlash(view, flashLines.get());
 }
 
