@@ -187,8 +187,13 @@ TResultsWindow::TResultsWindow(QWidget* parent, bool deferSheets)
         views.sheets[def.sheet] = page(def.sheet == KyResultsViews::MainSheet    ? views.resultsList
                                        : def.sheet == KyResultsViews::LinksSheet ? new QWidget()
                                                                                  : nullptr);
-        views.pageControl->addTab(views.sheets[def.sheet], QString::fromLatin1(def.caption));
+        views.pageControl->addTab(views.sheets[def.sheet], QString());
     }
+    // Every tab has a close button (the main window's: it hides the results window). Each button
+    // lays out every tab again: the captions come after them, and are laid out once.
+    views.pageControl->setTabsClosable(true);
+    for (int i = 0; i < views.pageControl->count(); ++i)
+        views.pageControl->setTabText(i, QString::fromLatin1(defs[i].caption));
     auto* prompt = new QLabel();
     prompt->setWordWrap(true);
     prompt->setAlignment(Qt::AlignCenter);
