@@ -114,6 +114,8 @@ public:
     StrStore installFolder;                // the program's folder, or the setting InstallDirV220-x64
     unsigned int flags = 0;
     int styleInUse = 0;                    // 0 none, 1-3 the dark and light styles, above 3 the system's
+    // The styles 1 to 3: line styles, parser colours and the status bar take their dark colours.
+    bool isDarkStyle() const { return styleInUse >= 1 && styleInUse <= 3; }
     int styleChosen = -1;                  // for the next start; -1 none
 
 private:

@@ -205,7 +205,7 @@ void KyInitializeEditDoc(KyEditDocument* document, unsigned int flags)
     document->maxLineLengthToParse =
         prg && prg->interfaceRecord ? static_cast<int>(prg->interfaceRecord->maxLineLengthToParse) : KyEditDocument::DefaultParseLimit;
     if (flags & 1) {
-        const bool dark = prg && prg->styleInUse >= 1 && prg->styleInUse <= 3;
+        const bool dark = prg && prg->isDarkStyle();
         parserclass* html = parserclass::getParserClassPointer(parserclass::table(), 2, 1, nullptr);
         parserclass::set(html, document, dark ? parserclass::SetDark : 0);
     }

@@ -31,7 +31,6 @@ constexpr uint32_t Flags2SortMessages = 0x20;        // Flags2V45: the messages 
 constexpr uint32_t Flags5ResultTabColors = 0x20000;   // Flags5: tabs take the colour of the result
 
 int styleNumber() { return prg ? prg->styleInUse : 0; }
-bool darkStyle() { return styleNumber() >= 1 && styleNumber() <= 3; }
 
 int32_t systemColor(int32_t color) { return prg ? prg->getSystemColor(color) : color; }
 
@@ -257,7 +256,7 @@ void fileinfoclass::update()
         const int guessed = store.getLooksLikeFileType();
         kind = guessed >= 0 ? guessed : -1;
     }
-    unsigned int options = darkStyle() ? parserclass::SetDark : 0;
+    unsigned int options = prg && prg->isDarkStyle() ? parserclass::SetDark : 0;
     if (prg && prg->configRecord && (prg->configRecord->flags40 & prgconfigclass::SyntaxHighlighting) == 0)
         options |= parserclass::SetNoHighlighting;
     parserclass::set(parserclass::getParserClassPointer(table, 2, kind, nullptr), editDoc, options);
@@ -370,7 +369,7 @@ int32_t fileinfoclass::getTabColor() const
     const bool resultColours = prg && prg->interfaceRecord && (prg->interfaceRecord->flags5 & Flags5ResultTabColors)
                                && !(state & FIS_CHANGED_SINCE_RESULTS);
     if (resultColours) {
-        const bool dark = style >= 1 && style <= 3;
+        const bool dark = prg && prg->isDarkStyle();
         if (style && !dark) return systemColor(clWindow);
         if (results >= 0) {
             if (resultInteger(results, QXEResultIntErrors) > 0) return dark ? 0x000060 : 0xA6A6FF;

@@ -66,6 +66,13 @@ void sortOnHeaderClick(QTreeWidget* list, const std::function<void(fileinfoclass
     });
 }
 
+void sortMessagesOnHeaderClick(QTreeWidget* list)
+{
+    sortOnHeaderClick(list, [list](fileinfoclass* record, int column) {
+        if (record) record->SortMessages(list, column, 1);
+    });
+}
+
 KyEditView* readOnlyView()
 {
     auto* view = new KyEditView();
@@ -73,14 +80,24 @@ KyEditView* readOnlyView()
     return view;
 }
 
-// A sheet page holding one view that fills it.
+// A sheet page holding one view that fills it (none yet: the view comes later).
 QWidget* page(QWidget* view)
 {
     auto* sheet = new QWidget();
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view);
+    if (view) layout->addWidget(view);
     return sheet;
+}
+
+QStringList messageColumns()
+{
+    return {QStringLiteral("Type"), QStringLiteral("Line"), QStringLiteral("Message")};
+}
+
+QList<int> messageWidths()
+{
+    return {100, 40, 0};
 }
 
 QTextDocument* htmlDocument(const QString& html, const QIcon (&icons)[5], const QFont& font)
@@ -126,69 +143,57 @@ QSize TResultsHtmlDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
 
 // ---- the window ----
 
-TResultsWindow::TResultsWindow(QWidget* parent)
-    : QWidget(parent), master(new KyEditDocument()), own{new KyEditDocument(), new KyEditDocument(), new KyEditDocument()}
+TResultsWindow::TResultsWindow(QWidget* parent, bool deferSheets)
+    : QWidget(parent), master(new KyEditDocument())
 {
+    own[0] = new KyEditDocument();
     views.images[0] = square(QColor(0xE6, 0x00, 0x00));
     views.images[1] = square(QColor(0xFF, 0xFF, 0x00));
     views.images[2] = square(QColor(0x00, 0x00, 0xFF));
     views.images[3] = square(QColor(0x00, 0xE6, 0x00));
     views.images[4] = square(QColor(0xC0, 0xC0, 0xC0));
-    auto* delegate = new TResultsHtmlDelegate(views.images, this);
+    delegate = new TResultsHtmlDelegate(views.images, this);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     views.pageControl = new QTabWidget();
     views.pageControl->setObjectName(QStringLiteral("ResultsPageControl"));
-    const QStringList messageColumns{QStringLiteral("Type"), QStringLiteral("Line"), QStringLiteral("Message")};
-    const QList<int> messageWidths{100, 40, 0};
-    views.resultsList = reportList(messageColumns, messageWidths);
-    views.errorsList = reportList(messageColumns, messageWidths);
-    views.warningsList = reportList(messageColumns, messageWidths);
-    views.lineList = reportList(messageColumns, messageWidths);
-    views.groupedTree = htmlTree(delegate);
-    views.accessibilityTree = htmlTree(delegate);
-    views.styleTree = htmlTree(delegate);
-    views.tagCountList = reportList({QStringLiteral("Element"), QStringLiteral("Used"), QStringLiteral("Start"),
-                                     QStringLiteral("End"), QStringLiteral("Percent")},
-                                    {65, 45, 45, 40, 60});
-    views.structureEdit = readOnlyView();
+    views.resultsList = reportList(messageColumns(), messageWidths());
     views.structureEdit2 = readOnlyView();
-    views.progressEdit = readOnlyView();
     views.messageEdit = readOnlyView();
     views.messageEdit->setObjectName(QStringLiteral("ResultsMessageEdit"));
-    views.structureSplitter = new QSplitter();
-    views.structureSplitter->addWidget(views.tagCountList);
-    views.structureSplitter->addWidget(views.structureEdit);
     views.openedList = reportList({QStringLiteral("Name"), QStringLiteral("Results"), QStringLiteral("Parser"),
                                    QStringLiteral("Full Name")},
                                   {130, 60, 60, 500});
     views.openedList->setObjectName(QStringLiteral("OpenedListView"));
-    auto* links = new QWidget();
-    auto* scratch = readOnlyView();
 
-    struct SheetDef {
+    static const struct {
         KyResultsViews::Sheet sheet;
         const char* caption;
-        QWidget* view;
+    } defs[] = {
+        {KyResultsViews::MainSheet, "Main ()"},
+        {KyResultsViews::ErrorsSheet, "Errors ()"},
+        {KyResultsViews::WarningsSheet, "Warnings ()"},
+        {KyResultsViews::LineSheet, "Line"},
+        {KyResultsViews::GroupedSheet, "Grouped ()"},
+        {KyResultsViews::AccessibilitySheet, "Access ()"},
+        {KyResultsViews::StylesSheet, "CSS ()"},
+        {KyResultsViews::LinksSheet, "Links"},
+        {KyResultsViews::StructureSheet, "Structure"},
+        {KyResultsViews::ScratchSheet, "Scratch"},
+        {KyResultsViews::ResponseSheet, "Response"},
     };
-    const SheetDef defs[] = {
-        {KyResultsViews::MainSheet, "Main ()", views.resultsList},
-        {KyResultsViews::ErrorsSheet, "Errors ()", views.errorsList},
-        {KyResultsViews::WarningsSheet, "Warnings ()", views.warningsList},
-        {KyResultsViews::LineSheet, "Line", views.lineList},
-        {KyResultsViews::GroupedSheet, "Grouped ()", views.groupedTree},
-        {KyResultsViews::AccessibilitySheet, "Access ()", views.accessibilityTree},
-        {KyResultsViews::StylesSheet, "CSS ()", views.styleTree},
-        {KyResultsViews::LinksSheet, "Links", links},
-        {KyResultsViews::StructureSheet, "Structure", views.structureSplitter},
-        {KyResultsViews::ScratchSheet, "Scratch", scratch},
-        {KyResultsViews::ResponseSheet, "Response", views.progressEdit},
-    };
-    for (const SheetDef& def : defs) {
-        views.sheets[def.sheet] = page(def.view);
-        views.pageControl->addTab(views.sheets[def.sheet], QString::fromLatin1(def.caption));
+    for (const auto& def : defs) {
+        views.sheets[def.sheet] = page(def.sheet == KyResultsViews::MainSheet    ? views.resultsList
+                                       : def.sheet == KyResultsViews::LinksSheet ? new QWidget()
+                                                                                 : nullptr);
+        views.pageControl->addTab(views.sheets[def.sheet], QString());
     }
+    // Every tab has a close button (the main window's: it hides the results window). Each button
+    // lays out every tab again: the captions come after them, and are laid out once.
+    views.pageControl->setTabsClosable(true);
+    for (int i = 0; i < views.pageControl->count(); ++i)
+        views.pageControl->setTabText(i, QString::fromLatin1(defs[i].caption));
     auto* prompt = new QLabel();
     prompt->setWordWrap(true);
     prompt->setAlignment(Qt::AlignCenter);
@@ -197,8 +202,6 @@ TResultsWindow::TResultsWindow(QWidget* parent)
     views.messagesPanel = prompt;
     views.masterDocument = master;
     views.messageEdit->showDocument(own[0]);
-    views.progressEdit->showDocument(own[1]);
-    scratch->showDocument(own[2]);
 
     auto* splitter = new QSplitter();
     splitter->addWidget(views.pageControl);
@@ -211,23 +214,67 @@ TResultsWindow::TResultsWindow(QWidget* parent)
         docked->hide();
     }
     views.textFileIcon = KyGetFileTypeIcon(u"*.txt");
-    for (QTreeWidget* list : {views.resultsList, views.errorsList, views.warningsList, views.lineList}) {
-        sortOnHeaderClick(list, [list](fileinfoclass* record, int column) {
-            if (record) record->SortMessages(list, column, 1);
-        });
+    sortMessagesOnHeaderClick(views.resultsList);
+    // The open-documents order is the program's, whichever record a row holds.
+    sortOnHeaderClick(views.openedList, [](fileinfoclass*, int column) { fileinfoclass::sortOpenedFiles(column, 1); });
+    // A sheet is made before it shows (the connection comes before any of the owner's).
+    QObject::connect(views.pageControl, &QTabWidget::currentChanged, this, [this] { completeViews(); });
+    if (!deferSheets) completeViews();
+    KySetResultsViews(&views);
+}
+
+bool TResultsWindow::completeViews()
+{
+    if (complete) return false;
+    complete = true;
+    views.errorsList = reportList(messageColumns(), messageWidths());
+    views.warningsList = reportList(messageColumns(), messageWidths());
+    views.lineList = reportList(messageColumns(), messageWidths());
+    views.groupedTree = htmlTree(delegate);
+    views.accessibilityTree = htmlTree(delegate);
+    views.styleTree = htmlTree(delegate);
+    views.tagCountList = reportList({QStringLiteral("Element"), QStringLiteral("Used"), QStringLiteral("Start"),
+                                     QStringLiteral("End"), QStringLiteral("Percent")},
+                                    {65, 45, 45, 40, 60});
+    views.structureEdit = readOnlyView();
+    views.progressEdit = readOnlyView();
+    views.structureSplitter = new QSplitter();
+    views.structureSplitter->addWidget(views.tagCountList);
+    views.structureSplitter->addWidget(views.structureEdit);
+    auto* scratch = readOnlyView();
+    const std::pair<KyResultsViews::Sheet, QWidget*> made[] = {
+        {KyResultsViews::ErrorsSheet, views.errorsList},
+        {KyResultsViews::WarningsSheet, views.warningsList},
+        {KyResultsViews::LineSheet, views.lineList},
+        {KyResultsViews::GroupedSheet, views.groupedTree},
+        {KyResultsViews::AccessibilitySheet, views.accessibilityTree},
+        {KyResultsViews::StylesSheet, views.styleTree},
+        {KyResultsViews::StructureSheet, views.structureSplitter},
+        {KyResultsViews::ScratchSheet, scratch},
+        {KyResultsViews::ResponseSheet, views.progressEdit},
+    };
+    for (const auto& [sheet, view] : made) {
+        views.sheets[sheet]->layout()->addWidget(view);
+        // A sheet on show (the one being shown now) shows its view with it, not at the next pass.
+        if (views.sheets[sheet]->isVisible()) view->show();
     }
+    own[1] = new KyEditDocument();
+    own[2] = new KyEditDocument();
+    views.progressEdit->showDocument(own[1]);
+    scratch->showDocument(own[2]);
+    for (QTreeWidget* list : {views.errorsList, views.warningsList, views.lineList}) sortMessagesOnHeaderClick(list);
     sortOnHeaderClick(views.tagCountList, [](fileinfoclass* record, int column) {
         if (record) record->sortTagCount(column, 1);
     });
-    // The open-documents order is the program's, whichever record a row holds.
-    sortOnHeaderClick(views.openedList, [](fileinfoclass*, int column) { fileinfoclass::sortOpenedFiles(column, 1); });
-    KySetResultsViews(&views);
+    if (onViewsCompleted) onViewsCompleted();
+    return true;
 }
 
 TResultsWindow::~TResultsWindow()
 {
     if (KyGetResultsViews() == &views) KySetResultsViews(nullptr);
-    for (KyEditView* view : {views.structureEdit, views.structureEdit2}) view->showDocument(nullptr);
+    for (KyEditView* view : {views.structureEdit, views.structureEdit2})
+        if (view) view->showDocument(nullptr);
     delete master;
     // The views detach themselves from documents that go first.
     for (KyEditDocument* document : own) delete document;

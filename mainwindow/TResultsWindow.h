@@ -14,6 +14,8 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+#include <functional>
+
 #include "KyResultsViews.h"
 
 class KyEditDocument;
@@ -29,15 +31,28 @@ private:
     const QIcon (&icons)[5];
 };
 
+// With deferSheets the views of the sheets other than Main (lists, trees, the structure, scratch
+// and response views) are left out: their sheets and tabs exist but stay empty until
+// completeViews() makes them, which the window does itself when one of those sheets is shown. An
+// owner that defers makes them before anything can fill them (a start that only closes the
+// program never needs them). onViewsCompleted tells the owner, which hooks the new views.
 class TResultsWindow : public QWidget {
 public:
-    explicit TResultsWindow(QWidget* parent = nullptr);
+    explicit TResultsWindow(QWidget* parent = nullptr, bool deferSheets = false);
     ~TResultsWindow() override;
 
     KyResultsViews views;
 
+    // Makes the deferred views (once); false when there were none left to make.
+    bool completeViews();
+    bool viewsComplete() const { return complete; }
+    std::function<void()> onViewsCompleted;
+
 private:
     KyEditDocument* master;   // owned: what the structure views show without a result
-    // Owned: the texts of the Message Window, the Response sheet and the scratch pad.
-    KyEditDocument* own[3];
+    // Owned: the texts of the Message Window, the Response sheet and the scratch pad (the last
+    // two made with their views).
+    KyEditDocument* own[3] = {};
+    TResultsHtmlDelegate* delegate = nullptr;
+    bool complete = false;
 };

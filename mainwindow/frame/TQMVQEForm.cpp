@@ -227,8 +227,9 @@ void TQMVQEForm::buildLayout()
                      [this](int index) { MainPageControl->setCurrentIndex(index >= 0 && index < 3 ? index : 0); });
     MainPanel = vbox(nullptr, "MainPanel", {MainTabControl, MainPageControl});
 
-    resultsWindow = new TResultsWindow();
+    resultsWindow = new TResultsWindow(nullptr, deferResultsSheets);
     resultsWindow->setObjectName(QStringLiteral("ResultWindow"));
+    resultsWindow->onViewsCompleted = [this] { hookResultsViews(); };
     ResultsPanel = vbox(nullptr, "ResultsPanel", {resultsWindow});
 
     EditorResultsSplitter = new QSplitter(Qt::Vertical);

@@ -113,6 +113,10 @@ public:
     // How loadDLL asks the run-time state for the engine (null: volatileclass::loadDLL). A seam for
     // tests of the load's failures.
     static std::function<int(QWidget* owner)> engineLoader;
+    // The editor's own start sets it: the results window leaves the views of its hidden sheets
+    // until a sheet shows or the first idle pass of a run that does not end at once (a start
+    // that only closes never pays for them). Off, every view exists once the window is made.
+    static inline bool deferResultsSheets = false;
     // Flag 1: the lists and editors keep their look; flag 2: no restart check.
     void updateStyles(unsigned int flags);
     // Applies the look settings to the lists, views, tab rows and page controls; flag 1 also to the
@@ -617,7 +621,11 @@ public:
     // Binds the results views, the panes and the structure views (construction); lets go of the
     // flash lines (destruction, before the documents go).
     void connectMessageNavigation();
+    // Binds the results views not bound yet (again when the results window makes its deferred ones).
+    void hookResultsViews();
     void releaseMessageNavigation();
+    // True when this run is ending: the quit was asked or it is the next queued command.
+    bool quitIsNext() const;
     struct FlashLinesDeleter {
         void operator()(PointerArrayManagerT<FlashLineClass>* list) const;
     };

@@ -1,6 +1,8 @@
 // The main window's idle processing: the start-up stages, the command queue, command enabling and
 // the periodic work.
 #include "CommandArgumentStuff.h"
+#include "KyCommandWord.h"
+#include "KyWide.h"
 #include "GlobalConfigClass.h"
 #include "QMVEditorLinks.h"
 #include "QMVStartup.h"
@@ -12,6 +14,7 @@
 #include "KyEditDocument.h"
 #include "KyEditView.h"
 #include "KyServices.h"
+#include "TResultsWindow.h"
 #include "TSplashForm.h"
 #include "fileinfoclass.h"
 #include "tabinfoclass.h"
@@ -50,6 +53,8 @@ void TQMVQEForm::ApplicationEvents1Idle()
     if (prg->runtime.flags & volatileclass::FlagMainFormUnderConstruction) return;
     const QScopedValueRollback<bool> idle(inIdle, true);
 
+    // Before anything can fill them; a run that only closes never needs them.
+    if (!resultsWindow->viewsComplete() && !quitIsNext()) resultsWindow->completeViews();
     if (prg->runtime.flags & volatileclass::FlagQuitRequested) {
         closeIfQuitRequested();
         return;
@@ -93,6 +98,18 @@ void TQMVQEForm::ApplicationEvents1Idle()
     const uint64_t c = idleCount;
     if (c % InsertersEvery == 0) prg->runtime.updateInserters(2);
     if (c % CleanUpEvery == 0) cleanUp();
+}
+
+bool TQMVQEForm::quitIsNext() const
+{
+    if (prg->runtime.flags & volatileclass::FlagQuitRequested) return true;
+    const std::vector<std::u16string> queued = prg->runtime.queuedCommands();
+    if (queued.empty()) return false;
+    std::u16string rest = queued.front();
+    std::u16string word;
+    if (!KyCommandWord::next(rest, word)) return false;
+    // As the command processor matches it.
+    return word.size() >= 5 && KyWide::nicmp(word.c_str(), u"-Quit", 5) == 0;
 }
 
 KyEditView* TQMVQEForm::focusedEditView() const

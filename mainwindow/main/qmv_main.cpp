@@ -40,6 +40,7 @@ int main(int argc, char** argv)
     };
     const int exitCode = wWinMain(arguments, processCommandLine, [] {
         KyFirstPaintProbe::installIfAsked();
+        TQMVQEForm::deferResultsSheets = true;
         return new TQMVQEForm();
     });
     // Exit statuses are 8 bits; the editor's codes all fit.

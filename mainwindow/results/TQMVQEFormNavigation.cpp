@@ -66,10 +66,6 @@ uint32_t flags5()
 {
     return prg && prg->interfaceRecord ? prg->interfaceRecord->flags5 : 0;
 }
-bool darkStyle()
-{
-    return prg && prg->styleInUse >= 1 && prg->styleInUse <= 3;
-}
 
 const msginfoclass* messageOf(const QTreeWidgetItem* item)
 {
@@ -202,8 +198,26 @@ void TQMVQEForm::connectMessageNavigation()
     flashLines.reset(new FlashLineClass::List(true));
     if (prg) prg->runtime.flashLines = flashLines.get();
     FlashLineClass::install(flashLines.get());
+    hookResultsViews();
+    // The colours are pushed before each paint: the control asks nobody while it paints.
+    for (KyEditView* view : {LMDEdit1, LMDEdit2}) {
+        new EventHook(view->viewport(), [this, view](QEvent* event) {
+            if (event->type() == QEvent::Paint) EditGetLineAttributes(view);
+            return false;
+        });
+    }
+    update_LineHighlighting();
+}
 
+void TQMVQEForm::hookResultsViews()
+{
     KyResultsViews& views = resultsWindow->views;
+    // Each view once: the results window may make some of its views later.
+    auto firstHook = [](QObject* view) {
+        if (!view || view->property("NavigationHooked").toBool()) return false;
+        view->setProperty("NavigationHooked", true);
+        return true;
+    };
     auto keys = [this](QTreeWidget* view) {
         new EventHook(view, [this, view](QEvent* event) {
             if (event->type() != QEvent::KeyPress || !flashLines) return false;
@@ -212,7 +226,7 @@ void TQMVQEForm::connectMessageNavigation()
         });
     };
     for (QTreeWidget* list : {views.resultsList, views.errorsList, views.warningsList, views.lineList}) {
-        if (!list) continue;
+        if (!firstHook(list)) continue;
         QObject::connect(list, &QTreeWidget::itemSelectionChanged, this,
                          [this, list] { ResultsListViewSelectItem(list, selectedItem(list)); });
         QObject::connect(list, &QTreeWidget::itemClicked, this, [this, list] { ResultsListViewClick(list); });
@@ -220,7 +234,7 @@ void TQMVQEForm::connectMessageNavigation()
         keys(list);
     }
     for (QTreeWidget* tree : {views.groupedTree, views.accessibilityTree, views.styleTree}) {
-        if (!tree) continue;
+        if (!firstHook(tree)) continue;
         QObject::connect(tree, &QTreeWidget::itemSelectionChanged, this,
                          [this, tree] { ResultsTreeViewChange(tree, selectedItem(tree)); });
         QObject::connect(tree, &QTreeWidget::itemClicked, this, [this, tree] { ResultsTreeViewClick(tree); });
@@ -228,15 +242,8 @@ void TQMVQEForm::connectMessageNavigation()
                          [this, tree] { ResultsTreeViewNewDblClick(tree); });
         keys(tree);
     }
-    // The colours are pushed before each paint: the control asks nobody while it paints.
-    for (KyEditView* view : {LMDEdit1, LMDEdit2}) {
-        new EventHook(view->viewport(), [this, view](QEvent* event) {
-            if (event->type() == QEvent::Paint) EditGetLineAttributes(view);
-            return false;
-        });
-    }
     for (KyEditView* view : {views.structureEdit, views.structureEdit2}) {
-        if (!view) continue;
+        if (!firstHook(view)) continue;
         new EventHook(view->viewport(), [this, view](QEvent* event) {
             if (event->type() == QEvent::Paint) StructureEditGetLineAttributes(view);
             // The control placed its caret when the button went down.
@@ -558,14 +565,14 @@ void TQMVQEForm::update_LineHighlighting()
 void TQMVQEForm::EditGetLineAttributes(KyEditView* view)
 {
     if (!view || isShuttingDown() || !flashLines) return;
-    KyLineAttributes::showLineStyles(view, lineHighlightActive, darkStyle());
+    KyLineAttributes::showLineStyles(view, lineHighlightActive, prg && prg->isDarkStyle());
     showOwnFlash(view, flashLines.get());
 }
 
 void TQMVQEForm::StructureEditGetLineAttributes(KyEditView* view)
 {
     if (!view || isShuttingDown() || !flashLines) return;
-    KyLineAttributes::showLineStyles(view, false, darkStyle());
+    KyLineAttributes::showLineStyles(view, false, prg && prg->isDarkStyle());
     showOwnFlash(view, flashLines.get());
 }
 

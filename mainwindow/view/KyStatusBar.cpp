@@ -36,15 +36,10 @@ QString toQString(const std::u16string& text)
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-bool darkStyle()
-{
-    return prg && prg->styleInUse >= 1 && prg->styleInUse <= 3;
-}
-
 // The first of red, green and blue that the flags hold, in the style's colours.
 const char16_t* colourOf(unsigned int flags)
 {
-    const bool dark = darkStyle();
+    const bool dark = prg && prg->isDarkStyle();
     if (flags & KyStatusBar::Red) return dark ? u"#FFCCCC" : u"#FF0000";
     if (flags & KyStatusBar::Green) return dark ? u"#80FF80" : u"#008000";
     return dark ? u"#00BFFF" : u"#000080";
