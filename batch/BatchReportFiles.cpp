@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr uint32_t OptionOpenReport = 0x10000;  // flags40
-constexpr uint32_t Option2DeleteOldReports = 0x4;
-constexpr uint32_t Option2Minimum = 0x1000;
 constexpr uint32_t OptionLastReportFile = 0x80;  // BatchWizClass::setString
 // The further reports' file suffixes, pages -2 .. -6.
 constexpr const char16_t* PageSuffixes[] = {u"_MLR", u"_imsgs", u"_DPT", u"_DMD", u"_bymsg"};
@@ -358,7 +355,7 @@ void BatchWizardJobClass::process_InitializePart1_ReportFilename()
     setReportFilename(file);
     // Without user functions nothing looks at the old files before the report is written: they go
     // while the targets are processed.
-    if (optionFlags2 & Option2DeleteOldReports)
+    if (optionFlags2 & BatchWizClass::Flag2DeleteOldReports)
         process_InitializePart1_DeleteOldReportFiles_Work(file, userFunctionsOn ? 1 : 2);
 }
 
@@ -561,7 +558,7 @@ void BatchWizardJobClass::process_InitializePart1_GetFooter()
 void BatchWizardJobClass::reports_OpenReport()
 {
     const BatchWizClass& o = options();
-    bool open = (o.flags40 & OptionOpenReport) != 0;
+    bool open = (o.flags40 & BatchWizClass::FlagOpenReport) != 0;
     open = hook_BeforeReportOpen(open);
     if (!open) {
         progress_AddLine(KindAlways,
@@ -570,7 +567,7 @@ void BatchWizardJobClass::reports_OpenReport()
                          1);
         return;
     }
-    if (!(o.flags2 & Option2Minimum)) progress_AddLine(KindNotQuiet, u"Opening HTML report file...", 1);
+    if (!(o.flags2 & BatchWizClass::Flag2Quiet)) progress_AddLine(KindNotQuiet, u"Opening HTML report file...", 1);
     StrStore name;
     {
         std::lock_guard lock(jobVarsMutex);

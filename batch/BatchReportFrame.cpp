@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint32_t OptionMultiplePages = 0x10;  // flags40
 constexpr const char16_t* NavSeparator = u"&#x2009;&bull;&#x2009;";
 constexpr const char16_t* ProductName = u"Quillmark Orvane 2022 (v22.0300)";
 constexpr const char16_t* MakerComment = u"<!-- Quillmark Orvane is made by Brightfold. -->\n";
@@ -171,7 +170,7 @@ void BatchWizardJobClass::reports_Compile2_Prepare()
     switch (current) {
     case PageByMessage:
         page.titlePrefix.setString(u"[By Message Report] ");
-        if (optionFlags & OptionMultiplePages) page.h1Id.setString(u"bymsg_maintitle");
+        if (optionFlags & BatchWizClass::FlagMultiplePages) page.h1Id.setString(u"bymsg_maintitle");
         break;
     case PageDupDescriptions: page.titlePrefix.setString(u"[Duplicate Meta Descriptions Report] "); break;
     case PageDupTitles: page.titlePrefix.setString(u"[Duplicate Page Titles Report] "); break;
@@ -235,7 +234,7 @@ void BatchWizardJobClass::reports_Compile_GetReportHead_HTML(StrStore& out)
 void BatchWizardJobClass::reports_CompileNavBar_HTML(StrStore& out, int64_t P)
 {
     out.setString(u"");
-    if (!(optionFlags & OptionMultiplePages)) return;
+    if (!(optionFlags & BatchWizClass::FlagMultiplePages)) return;
     out.reserve(2048);
     const int64_t N = updateNumpages();
     if (numReportAssigned == 0 || N == 1) {
@@ -307,7 +306,7 @@ void BatchWizardJobClass::reports_CompileNavBar_HTML(StrStore& out, int64_t P)
 void BatchWizardJobClass::report_AddFooter_HTML(FileStore& store, uint32_t links)
 {
     StrStore line(u"\n<p class=\"reportfooter\">");
-    if (optionFlags & OptionMultiplePages) {
+    if (optionFlags & BatchWizClass::FlagMultiplePages) {
         StrStore name;
         line << u"[ <a href=\"";
         appendFileHref(line, getReportPage_Work(name, PageSummary, 1, 1));

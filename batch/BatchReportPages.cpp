@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr uint32_t OptionMessageReportsOnlyBad = 0x8;    // flags40
-constexpr uint32_t OptionMultiplePages = 0x10;           // flags40
-constexpr uint32_t OptionSummaryOnTargetPages = 0x8000;  // flags40
 constexpr long long LinesPerWrite = 1000;
 
 const char16_t* toolHeading(int32_t tool)
@@ -49,7 +46,7 @@ void BatchWizardJobClass::assignReportPage(BatchWizTargetClass& target)
     std::lock_guard lock(reportMutex);
     if (target.reportPage >= 0) return;
     const int64_t n = numReportAssigned++;
-    const int64_t page = (optionFlags & OptionMultiplePages) ? n / reportsPerPage() + 1 : 0;
+    const int64_t page = (optionFlags & BatchWizClass::FlagMultiplePages) ? n / reportsPerPage() + 1 : 0;
     target.reportPage = page;
     pageMap[page].push_back(&target);
 }
@@ -79,7 +76,7 @@ bool BatchWizardJobClass::shouldAddReport(const BatchWizTargetClass* target) con
 {
     if (!target) return false;
     if (!(target->flags2 & (BatchWizTargetClass::Flag2HandledByDownload | BatchWizTargetClass::Flag2StepFailed))) {
-        if (!(options().flags40 & OptionMessageReportsOnlyBad)) return true;
+        if (!(options().flags40 & BatchWizClass::FlagMessageReportsOnlyBad)) return true;
         if (target->errorCount > 0 || target->warningCount > 0 || target->badLinkCount > 0) return true;
     }
     // Targets' link tables come with the link reports; until then link data gives no section.
@@ -112,7 +109,7 @@ void BatchWizardJobClass::reports_Compile_All()
     } release{reportPageBuilder};
     reportPageBuilder.committer = &committer;
 
-    if (optionFlags & OptionMultiplePages) {
+    if (optionFlags & BatchWizClass::FlagMultiplePages) {
         updateNumpages();
         const int64_t total = reportNumPages;
         const int64_t interval = total > 99 ? 10 : 5;
@@ -200,7 +197,7 @@ void BatchWizardJobClass::reports_Compile2_All()
                     anySection = true;
                     if (current > 0) getReportPage_Work(page.fileName, current, 1, 0);
                     reports_Compile2_Prepare();
-                    if (options().flags40 & OptionSummaryOnTargetPages) reports_CompileSummary_HTML();
+                    if (options().flags40 & BatchWizClass::FlagSummaryOnTargetPages) reports_CompileSummary_HTML();
                     if (const char16_t* heading = toolHeading(tool)) page.out->addLine_Raw(StrStore(heading));
                     reports_WriteOut(WriteAppend);
                 }
@@ -214,7 +211,8 @@ void BatchWizardJobClass::reports_Compile2_All()
         if (current == PageOneFile) {
             const bool prepared = pagePrepared;
             reports_Compile2_Prepare();
-            if (!prepared && (options().flags40 & OptionSummaryOnTargetPages)) reports_CompileSummary_HTML();
+            if (!prepared && (options().flags40 & BatchWizClass::FlagSummaryOnTargetPages))
+                reports_CompileSummary_HTML();
         }
     }
     // A numbered page without sections was never prepared: no file of it is written.

@@ -21,9 +21,6 @@ using KyBatchReportHtml::appendFileHref;
 
 namespace {
 
-constexpr uint32_t OptionMessageReportsOnlyBad = 0x8;  // flags40
-constexpr uint32_t OptionAlwaysLinkReport = 0x100;     // flags40
-constexpr uint32_t OptionGrandTotals = 0x8000000;      // flags40
 constexpr int32_t SpellingRepeatedWords = 0x20;        // QXEConfigWordSpelling
 
 bool isListedDocument(const BatchWizTargetClass* target)
@@ -92,7 +89,8 @@ StrStore heading(const char16_t* before, unsigned long long count, const char16_
 void BatchWizardJobClass::report_CompileGrandTotal_HTML(StrStore& out, int64_t page)
 {
     out.setString(u"");
-    if (!(optionFlags & OptionGrandTotals) || !(page == PageSummary || currentReportPage == PageOneFile)) return;
+    if (!(optionFlags & BatchWizClass::FlagGrandTotals) || !(page == PageSummary || currentReportPage == PageOneFile))
+        return;
     Totals t;
     for (BatchWizTargetClass* target : getTargetsForPage(PageSummary)) {
         if (!isListedDocument(target)) continue;
@@ -174,8 +172,8 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
         }
     }
     const bool links = linkChecking();
-    const bool alwaysLinkReport = (optionFlags & OptionAlwaysLinkReport) != 0;
-    const bool linkable = !(optionFlags & OptionMessageReportsOnlyBad) || (links && alwaysLinkReport);
+    const bool alwaysLinkReport = (optionFlags & BatchWizClass::FlagAlwaysLinkReport) != 0;
+    const bool linkable = !(optionFlags & BatchWizClass::FlagMessageReportsOnlyBad) || (links && alwaysLinkReport);
     SummaryList errors, warnings, clean, badLinks, misspelled, noBadLinks;
 
     StrStore link, name, item;

@@ -13,10 +13,6 @@ namespace {
 
 using KyBatchReportHtml::appendEscaped;
 
-constexpr uint32_t OptionSourceUnderErrors = 0x1;      // flags40
-constexpr uint32_t OptionSourceUnderWarnings = 0x2;    // flags40
-constexpr uint32_t OptionSourceUnderMessages = 0x4;    // flags40
-constexpr uint32_t Option2AppendMessageIds = 0x20000;  // flags2
 constexpr int32_t DefaultSourceSpread = 150;
 constexpr int32_t MaxSourceSpread = 5000;
 // A category text up to this long is joined to the type name by a no-break space.
@@ -80,9 +76,9 @@ StrStore escapedPiece(const char16_t* prefix, const char16_t* text, size_t count
 bool wantsExcerpt(int64_t type, uint32_t optionFlags)
 {
     switch (type) {
-    case QXETypeError: return optionFlags & OptionSourceUnderErrors;
-    case QXETypeWarning: return optionFlags & OptionSourceUnderWarnings;
-    case QXETypeMessage: return optionFlags & OptionSourceUnderMessages;
+    case QXETypeError: return optionFlags & BatchWizClass::FlagSourceUnderErrors;
+    case QXETypeWarning: return optionFlags & BatchWizClass::FlagSourceUnderWarnings;
+    case QXETypeMessage: return optionFlags & BatchWizClass::FlagSourceUnderMessages;
     default: return false;  // comments never
     }
 }
@@ -160,7 +156,7 @@ void BatchWizTargetClass::report_AddMessageTable(int64_t results, int64_t source
     const size_t spread = static_cast<size_t>(
         job->sourcespread >= 1 && job->sourcespread <= MaxSourceSpread ? job->sourcespread : DefaultSourceSpread);
     const uint32_t textFlags =
-        (job->optionFlags2 & Option2AppendMessageIds) ? BatchWizardJobClass::MessageTextAppendId : 0;
+        (job->optionFlags2 & BatchWizClass::Flag2AppendMessageIds) ? BatchWizardJobClass::MessageTextAppendId : 0;
     const int64_t count = QXEGetIntegerEZ(results, QXEResultIntMessages);
     const StrStore note(QXEGetStringW(results, QXEResultTextNote));
 

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr uint32_t OptionFollowLinksOnAdd = 0x400;    // BatchWizClass::flags40
-constexpr uint32_t OptionSubfoldersOnAdd = 0x400000;  // BatchWizClass::flags40
 
 uint32_t addOptionFlags()
 {
@@ -51,11 +49,11 @@ BatchWizTargetClass* BatchWizardJobClass::addTarget(BatchWizardJobClass* job, Ba
     }
     const uint32_t options = addOptionFlags();
     if ((flags & AddApplySubfolderOption) && (target.flags & BatchWizTargetClass::FlagFolder)
-        && (options & OptionSubfoldersOnAdd)) {
+        && (options & BatchWizClass::FlagSubfoldersOnAdd)) {
         target.flags |= BatchWizTargetClass::FlagSubfolders;
         if (window) refresh(target, KyBatchTargetListView::RefreshFlags);
     }
-    if (options & OptionFollowLinksOnAdd) {
+    if (options & BatchWizClass::FlagFollowLinksOnAdd) {
         target.setTargetFlag(BatchWizTargetClass::FlagFollowLinks, true, 1);
         if (window) refresh(target, KyBatchTargetListView::RefreshFlags);
     }

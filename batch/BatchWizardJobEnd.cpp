@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t OptionCleanTargetsToNo = 0x20000;  // flags40: set process to No for clean targets
 constexpr int32_t SortAfterProcessFlags = 0x4;        // sortflags
 
 bool isControl(char16_t c)
@@ -50,7 +49,7 @@ void BatchWizardJobClass::process_Finalize(uint32_t)
             controlWord.fetch_or(KyBatchWizardWindow::ControlListUpdated);
         }
         if (!documentRun && !stopRequested() && tool == BatchWizClass::ToolValidate
-            && (options().flags40 & OptionCleanTargetsToNo)) {
+            && (options().flags40 & BatchWizClass::FlagCleanTargetsToNo)) {
             if (verbose())
                 progress_AddLine(KindVerbose,
                                  u"Setting process to 'No' for processed targets that have no errors or warnings...",

@@ -15,7 +15,6 @@ constexpr unsigned int EndWaitMs = 500;
 constexpr unsigned int AfterPassesWaitMs = 250;
 constexpr unsigned int BetweenPassesWaitMs = 1000;
 constexpr uint64_t BusyQueueSlots = 20;
-constexpr uint32_t OptionLinkChecking = 0x20;  // flags40
 
 }  // namespace
 
@@ -74,7 +73,7 @@ void BatchWizardJobClass::readyForMainProcessing()
             // A user function may have decided already.
             const VarStore* value = getJobVarValue(u"linkcheck");
             if (!value || value->getDataType() == VarStore::DATATYPE_UNDEFINED)
-                setJobVarInt_WithKey((optionFlags & OptionLinkChecking) ? 1 : 0, u"linkcheck");
+                setJobVarInt_WithKey((optionFlags & BatchWizClass::FlagLinkChecking) ? 1 : 0, u"linkcheck");
             linkChecking = isJobVarTrue(u"linkcheck");
         }
     }

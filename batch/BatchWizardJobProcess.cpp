@@ -21,13 +21,6 @@
 
 namespace {
 
-constexpr uint32_t OptionMessageReportsOnlyBad = 0x8;     // flags40: reports only with errors or warnings
-constexpr uint32_t OptionShowProgressBar = 0x2000000;     // flags40
-constexpr uint32_t Option2CheckMemory = 0x8;              // flags2: check memory and stop when low
-constexpr uint32_t Option2DuplicateTitles = 0x80;         // flags2
-constexpr uint32_t Option2DuplicateDescriptions = 0x100;  // flags2
-constexpr uint32_t Option2LineCharColumn = 0x200;         // flags2
-constexpr uint32_t Option2CombineSimilar = 0x800;         // flags2
 constexpr uint64_t MemoryProbeInterval = 100;
 
 // A tool's opening line and its route into the engine.
@@ -154,7 +147,8 @@ void BatchWizardJobClass::process_SingleTarget(BatchWizTargetClass* target, cons
         workLineBuffer << elapsed << u" seconds.";
         progress_AddLine(KindNotQuiet, workLineBuffer.c_str(), 0x2001);
     }
-    if (targetsValidated.load() % MemoryProbeInterval == 0 && (optionFlags2 & Option2CheckMemory) && isLowMem())
+    if (targetsValidated.load() % MemoryProbeInterval == 0 && (optionFlags2 & BatchWizClass::Flag2CheckMemory)
+        && isLowMem())
         MemoryLimitReached();
 }
 
@@ -257,13 +251,14 @@ int BatchWizTargetClass::validate_Setup()
         if (!pending) pending = code;
     };
     const BatchWizClass& current = BatchWizardJobClass::options();
-    if (setFlag(handle, QXEJobWordOptions, QXEJobOptShowProgress, (job->optionFlags & OptionShowProgressBar) ? 1 : 0)
+    if (setFlag(handle, QXEJobWordOptions, QXEJobOptShowProgress,
+                (job->optionFlags & BatchWizClass::FlagShowProgressBar) ? 1 : 0)
             < 0
         || setFlag(handle, QXEJobWordOptions, QXEJobOptEditorOption, 0) < 0
         || setFlag(handle, QXEJobWordReport, QXEJobReportCombineSimilar,
-                   (current.flags2 & Option2CombineSimilar) ? 1 : 0)
+                   (current.flags2 & BatchWizClass::Flag2CombineSimilar) ? 1 : 0)
                < 0
-        || ((current.flags2 & Option2LineCharColumn)
+        || ((current.flags2 & BatchWizClass::Flag2LineCharColumn)
             && setFlag(handle, QXEJobWordReport, QXEJobReportLineCharColumn, 1) < 0))
         fail(GoSetupOption);
 
@@ -418,13 +413,13 @@ void BatchWizTargetClass::processValResults()
             if (!page) page = job->addPageVariableClass(this);
             return value;
         };
-        if (tool == BatchWizClass::ToolValidate && (job->optionFlags2 & Option2DuplicateTitles))
+        if (tool == BatchWizClass::ToolValidate && (job->optionFlags2 & BatchWizClass::Flag2DuplicateTitles))
             if (auto title = pageText(u"documenttitletext", Flag2NoDuplicateTitle)) page->pageTitle = std::move(title);
-        if (tool == BatchWizClass::ToolValidate && (job->optionFlags2 & Option2DuplicateDescriptions))
+        if (tool == BatchWizClass::ToolValidate && (job->optionFlags2 & BatchWizClass::Flag2DuplicateDescriptions))
             if (auto description = pageText(u"metadesctext", Flag2NoDuplicateDescription))
                 page->metaDescription = std::move(description);
 
-        const bool onlyBad = job->optionFlags & OptionMessageReportsOnlyBad;
+        const bool onlyBad = job->optionFlags & BatchWizClass::FlagMessageReportsOnlyBad;
         const bool clean = errorCount <= 0 && warningCount <= 0;
         bool report = true;
         if (tool == BatchWizClass::ToolLinkCheck) {

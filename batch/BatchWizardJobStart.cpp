@@ -20,9 +20,6 @@
 
 namespace {
 
-constexpr uint32_t OptionLinkChecking = 0x20;          // flags40
-constexpr uint32_t OptionListGoodDocs = 0x4000000;     // flags40
-constexpr uint32_t OptionMessageReportsOnlyBad = 0x8;  // flags40
 constexpr int64_t DefaultStdoutInterval = 5000;
 constexpr const char16_t* VersionText = u"22.0300";
 
@@ -177,11 +174,12 @@ uint32_t BatchWizardJobClass::process_InitializePart1(PointerArrayManagerT<filei
     listTargets = window.listTargets();
     const uint64_t n = listTargets ? listTargets->size() : 0;
     tool = o.tool;
-    if (tool == BatchWizClass::ToolLinkCheck) optionFlags |= OptionLinkChecking | OptionMessageReportsOnlyBad;
+    if (tool == BatchWizClass::ToolLinkCheck)
+        optionFlags |= BatchWizClass::FlagLinkChecking | BatchWizClass::FlagMessageReportsOnlyBad;
 
     line.setString(u"");
-    line << StrStore(static_cast<unsigned long long>(n)) << u" initial " << StrStore::pluralize(u"target", static_cast<long long>(n))
-         << u" to process.";
+    line << StrStore(static_cast<unsigned long long>(n)) << u" initial "
+         << StrStore::pluralize(u"target", static_cast<long long>(n)) << u" to process.";
     progress_AddLine(KindAlways, line.c_str(), 1);
     makeTemporaryList();
     return controlWord.load();
@@ -286,7 +284,7 @@ void BatchWizardJobClass::process_InitializePart2(uint32_t)
     progress_SetOverall(3, 4);
     {
         std::lock_guard lock(jobVarsMutex);
-        setJobVarInt_WithKey(optionFlags & OptionListGoodDocs, u"list_good_docs_in_summary", true);
+        setJobVarInt_WithKey(optionFlags & BatchWizClass::FlagListGoodDocs, u"list_good_docs_in_summary", true);
     }
     processUserFunction_CS(u"onBeforeMainStart", -1, nullptr, 0x10);
     if (!stopRequested()) process_InitializePart2_VEO();
@@ -299,7 +297,8 @@ void BatchWizardJobClass::process_InitializePart2(uint32_t)
         if (!quiet()) {
             StrStore line;
             line << StrStore(static_cast<unsigned long long>(targets.size())) << u' '
-                 << StrStore::pluralize(u"target", static_cast<long long>(targets.size())) << u" now in temporary list.";
+                 << StrStore::pluralize(u"target", static_cast<long long>(targets.size()))
+                 << u" now in temporary list.";
             progress_AddLine(KindNotQuiet, line.c_str(), 1);
         }
         if (!stopRequested()) {

@@ -63,9 +63,32 @@ public:
     static constexpr uint32_t StateLastReportExists = 0x1;
     static constexpr uint32_t StateSettingsRead = 0x2;
     static constexpr uint32_t StateInUse = 0x4;  // options dialog open or a run processing
-    // Bits of the flag words used here.
-    static constexpr uint32_t FlagVerbose = 0x200;  // flags40
-    static constexpr uint32_t Flag2Quiet = 0x1000;  // flags2
+    // Bits of flags40.
+    static constexpr uint32_t FlagSourceUnderErrors = 0x1;
+    static constexpr uint32_t FlagSourceUnderWarnings = 0x2;
+    static constexpr uint32_t FlagSourceUnderMessages = 0x4;
+    static constexpr uint32_t FlagMessageReportsOnlyBad = 0x8;  // reports only with errors or warnings
+    static constexpr uint32_t FlagMultiplePages = 0x10;
+    static constexpr uint32_t FlagLinkChecking = 0x20;
+    static constexpr uint32_t FlagAlwaysLinkReport = 0x100;
+    static constexpr uint32_t FlagVerbose = 0x200;
+    static constexpr uint32_t FlagFollowLinksOnAdd = 0x400;
+    static constexpr uint32_t FlagSummaryOnTargetPages = 0x8000;
+    static constexpr uint32_t FlagOpenReport = 0x10000;
+    static constexpr uint32_t FlagCleanTargetsToNo = 0x20000;  // set process to No for clean targets
+    static constexpr uint32_t FlagSubfoldersOnAdd = 0x400000;
+    static constexpr uint32_t FlagShowProgressBar = 0x2000000;
+    static constexpr uint32_t FlagListGoodDocs = 0x4000000;
+    static constexpr uint32_t FlagGrandTotals = 0x8000000;
+    // Bits of flags2.
+    static constexpr uint32_t Flag2DeleteOldReports = 0x4;
+    static constexpr uint32_t Flag2CheckMemory = 0x8;  // check memory and stop when low
+    static constexpr uint32_t Flag2DuplicateTitles = 0x80;
+    static constexpr uint32_t Flag2DuplicateDescriptions = 0x100;
+    static constexpr uint32_t Flag2LineCharColumn = 0x200;
+    static constexpr uint32_t Flag2CombineSimilar = 0x800;
+    static constexpr uint32_t Flag2Quiet = 0x1000;  // the fewest progress lines
+    static constexpr uint32_t Flag2AppendMessageIds = 0x20000;
     // loadBWOFile results and flags.
     static constexpr int LoadOk = 0;
     static constexpr int LoadUnreadable = -2;
