@@ -20,15 +20,13 @@ namespace qxe {
 namespace {
 
 // libtidy sets the process locale from the environment when it creates its first document unless
-// a language was chosen: choose English once, before any document exists.
+// a language was chosen: choose English once, before any document exists. No document is made
+// here: libtidy's first one keeps nothing of its allocator's past its release, so it may as well
+// be the first guarded one.
 void initTidy()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        tidySetLanguage("en");
-        TidyDoc d = tidyCreate();
-        tidyRelease(d);
-    });
+    std::call_once(once, [] { tidySetLanguage("en"); });
 }
 
 // libtidy 5.6 keeps one tag table for all documents and changes it while it parses (per the

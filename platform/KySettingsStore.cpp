@@ -233,9 +233,15 @@ void KySettingsStore::endSnapshot()
 {
     if (!snapshotOpen) return;
     snapshotOpen = false;
-    // A reading transaction: its end cannot lose anything.
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // A reading transaction: its end cannot lose anything. A program ends a few at its start: the
+    // statement is kept, not compiled again each time.
+    bool ended = false;
+    try {
+        step("COMMIT");
+        ended = true;
+    } catch (const KySettingsError&) {
+    }
+    if (!ended) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     // The ids found in it hold for the file as it still is.
     if (keyIdsSynced) keyIdsVersion = dataVersion();
 }
