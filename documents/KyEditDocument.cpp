@@ -41,8 +41,9 @@ public:
     {
         ++documents;
         // Texts made one after another (a run of opens) share one control while nothing else took
-        // it: one control's state stays warm instead of four taking turns.
-        Slot* reuse = lastMade && lastMade->control && lastMade->on == lastMadeFor ? lastMade : nullptr;
+        // it: one control's state stays warm instead of four taking turns. The controls are all
+        // made first, as before, so that no later attach pays for making one.
+        Slot* reuse = lastMade && lastMade->control && lastMade->on == lastMadeFor && allMade() ? lastMade : nullptr;
         Slot& slot = reuse ? take(*reuse) : pick();
         lastMade = &slot;
         lastMadeFor = document;
@@ -106,6 +107,13 @@ private:
 
     static inline Slot* lastMade = nullptr;
     static inline const KyEditDocument* lastMadeFor = nullptr;
+
+    static bool allMade()
+    {
+        for (const Slot& slot : slots)
+            if (!slot.control) return false;
+        return true;
+    }
 
     static Slot* slotOf(const KyEditDocument* document)
     {
