@@ -40,7 +40,13 @@ public:
     static void make(KyEditDocument* document)
     {
         ++documents;
-        Slot& slot = pick();
+        // Texts made one after another (a run of opens) share one control while nothing else took
+        // it: one control's state stays warm instead of four taking turns. The controls are all
+        // made first, as before, so that no later attach pays for making one.
+        Slot* reuse = lastMade && lastMade->control && lastMade->on == lastMadeFor && allMade() ? lastMade : nullptr;
+        Slot& slot = reuse ? take(*reuse) : pick();
+        lastMade = &slot;
+        lastMadeFor = document;
         slot.control->setDocument(QsciDocument());
         document->doc = slot.control->document();
         slot.on = document;
@@ -99,11 +105,36 @@ private:
     static inline uint64_t clock = 0;
     static inline int documents = 0;
 
+    static inline Slot* lastMade = nullptr;
+    static inline const KyEditDocument* lastMadeFor = nullptr;
+
+    static bool allMade()
+    {
+        for (const Slot& slot : slots)
+            if (!slot.control) return false;
+        return true;
+    }
+
     static Slot* slotOf(const KyEditDocument* document)
     {
         for (Slot& slot : slots)
             if (slot.on == document && slot.control) return &slot;
         return nullptr;
+    }
+
+    // A control leaves its document for another.
+    static Slot& take(Slot& slot)
+    {
+        // The document that leaves the control can change no more until it is attached again: what
+        // it is asked meanwhile is answered from here, without moving a control to it.
+        if (KyEditDocument* leaving = slot.on) {
+            leaving->parked = true;
+            leaving->parkedModified = slot.control->SendScintilla(QsciScintillaBase::SCI_GETMODIFY) != 0;
+            leaving->parkedReadOnly = slot.control->SendScintilla(QsciScintillaBase::SCI_GETREADONLY) != 0;
+        }
+        slot.on = nullptr;
+        slot.used = ++clock;
+        return slot;
     }
 
     // An idle control, else a new one, else the one used longest ago.
@@ -119,13 +150,6 @@ private:
             for (Slot& slot : slots)
                 if (slot.used < chosen->used) chosen = &slot;
         }
-        // The document that leaves the control can change no more until it is attached again: what
-        // it is asked meanwhile is answered from here, without moving a control to it.
-        if (KyEditDocument* leaving = chosen->on) {
-            leaving->parked = true;
-            leaving->parkedModified = chosen->control->SendScintilla(QsciScintillaBase::SCI_GETMODIFY) != 0;
-            leaving->parkedReadOnly = chosen->control->SendScintilla(QsciScintillaBase::SCI_GETREADONLY) != 0;
-        }
         if (!chosen->control) {
             QsciScintilla* control = new QsciScintilla();
             control->setUtf8(true);
@@ -140,9 +164,7 @@ private:
             });
             chosen->control = control;
         }
-        chosen->on = nullptr;
-        chosen->used = ++clock;
-        return *chosen;
+        return take(*chosen);
     }
 };
 

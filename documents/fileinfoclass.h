@@ -237,6 +237,8 @@ public:
     static void reset_ResultsAux(PointerArrayManagerT<fileinfoclass>* list);
     // column -1: none. Flag 1: a column click.
     static void sortOpenedFiles(int column, uint32_t flags);
+    // Rows for many records at once, the list sorted again (as adding each and sorting would).
+    static void addOpenedRows(const std::vector<fileinfoclass*>& records);
     void sortTagCount(int column, uint32_t flags);
     // The open-documents rows: flags 1 add, 2 remove, 4 refresh (a missing row is added), 8 sort.
     static void updateOpenDocuments(fileinfoclass* record, uint32_t flags);

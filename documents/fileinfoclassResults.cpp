@@ -805,6 +805,23 @@ void fileinfoclass::sortOpenedFiles(int column, uint32_t flags)
     list->addTopLevelItems(rows);
 }
 
+void fileinfoclass::addOpenedRows(const std::vector<fileinfoclass*>& records)
+{
+    KyResultsViews* views = KyGetResultsViews();
+    QTreeWidget* list = views ? views->openedList : nullptr;
+    if (!list || records.empty()) return;
+    // Into the list once: adding rows one by one costs the view a model change each.
+    QList<QTreeWidgetItem*> rows = list->invisibleRootItem()->takeChildren();
+    rows.reserve(rows.size() + static_cast<qsizetype>(records.size()));
+    for (fileinfoclass* record : records) {
+        auto* row = new QTreeWidgetItem();
+        fillOpenedRow(row, record);
+        rows.append(row);
+    }
+    std::stable_sort(rows.begin(), rows.end(), openedRowsBefore(openedRowsSortState()));
+    list->addTopLevelItems(rows);
+}
+
 fileinfoclass* fileinfoclass::getFileInfoClassPtr(PointerArrayManagerT<fileinfoclass>* list, const KyEditDocument* document)
 {
     if (!list || !document) return nullptr;

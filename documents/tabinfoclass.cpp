@@ -183,6 +183,10 @@ QSize KyDocumentTabBar::minimumTabSizeHint(int index) const
 {
     Sizes* sizes = sizesFor(index);
     if (sizes && sizes->minimum.isValid()) return sizes->minimum;
+    // Unshortened (no elision, or a text too short to shorten), the least size is the full one:
+    // QTabBar would measure the same text again.
+    if (sizes && (elideMode() == Qt::ElideNone || tabText(index).size() <= 3))
+        return sizes->minimum = tabSizeHint(index);
     QSize* shared = sizes ? sharedSize(*sizes, true) : nullptr;
     if (shared && shared->isValid()) return sizes->minimum = *shared;
     // QTabBar measures the shortened text through tabSizeHint, which must not take the full size.
@@ -272,9 +276,9 @@ QString tabinfoclass::captionOf(const fileinfoclass* record)
     return QString::fromUtf16(caption.c_str());
 }
 
-void tabinfoclass::setTab(KyDocumentTabBar* control, int index, fileinfoclass* record)
+void tabinfoclass::setTab(KyDocumentTabBar* control, int index, fileinfoclass* record, const QString* known)
 {
-    const QString caption = captionOf(record);
+    const QString caption = known ? *known : captionOf(record);
     if (control->tabText(index) != caption) control->setTabText(index, caption);
     StrStore hint;
     record->getFilename(hint, 0xA);
@@ -296,7 +300,7 @@ int tabinfoclass::addNewTabNew(PointerArrayManagerT<tabinfoclass>* tabs, Pointer
     int rc = forEntries(tabs, list, [&](tabinfoclass& entry) {
         const int index = entry.tabControl->addTab(caption);
         if (index < 0) return -5;
-        setTab(entry.tabControl, index, record);
+        setTab(entry.tabControl, index, record, &caption);
         if (entry.tabControl->currentIndex() < 0) unselected = true;
         return 0;
     });

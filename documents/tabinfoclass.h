@@ -124,5 +124,6 @@ public:
 
 private:
     static QString captionOf(const fileinfoclass* record);
-    static void setTab(KyDocumentTabBar* control, int index, fileinfoclass* record);
+    // known: the record's caption, when the caller has it.
+    static void setTab(KyDocumentTabBar* control, int index, fileinfoclass* record, const QString* known = nullptr);
 };

@@ -287,8 +287,8 @@ bool TQMVQEForm::addNewFileTab_LocalFile(AddNewFileTabArgsClass& request, tabinf
             if (!addToList()) return false;
             StrStore part;
             if (!contentOnly) {
+                // (The load took the file's time from the same name.)
                 document->localFile = true;
-                document->setFileTime(name);
                 setFileSaved(document);
                 document->update();
                 if (!(flags & Args::FlagNoRecent)) updateAllReopenLists(name, document->codePage, 0);

@@ -52,13 +52,10 @@ void TQMVQEForm::refreshAfterOpenRun(const OpenRunState& run)
             QTreeWidget* list = views->openedList;
             std::unordered_set<const void*> listed;
             for (int i = 0; i < list->topLevelItemCount(); ++i) listed.insert(KyResultsViews::rowData(list->topLevelItem(i)));
-            bool added = false;
-            for (fileinfoclass* document : run.newRows) {
-                if (!open.count(document) || !listed.insert(document).second) continue;
-                document->updateOpenedFiles_Add(0);
-                added = true;
-            }
-            if (added) fileinfoclass::sortOpenedFiles(-1, 0);
+            std::vector<fileinfoclass*> added;
+            for (fileinfoclass* document : run.newRows)
+                if (open.count(document) && listed.insert(document).second) added.push_back(document);
+            fileinfoclass::addOpenedRows(added);
         }
         if (run.select && open.count(run.select) && tabinfoclass::getFileInfoClassIndex(run.selectIn, run.select) >= 0)
             selectTab(run.selectIn, run.select, run.selectFlags, nullptr);

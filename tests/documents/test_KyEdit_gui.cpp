@@ -172,6 +172,34 @@ TEST(KyEditSharing, ViewsSignalTextChangesButNotMarks)
     EXPECT_GT(text.count(), 0);
 }
 
+// Documents made one after another, each changed before the next is made (a run of opens), share
+// one hidden control: each keeps its text and its modified and read-only state when the next one
+// takes the control, and gets them back when worked on again.
+TEST(KyEditSharing, DocumentsMadeInARowKeepTheirStateWhenTheNextTakesTheControl)
+{
+    constexpr int Count = 12;
+    std::vector<std::unique_ptr<KyEditDocument>> docs;
+    for (int i = 0; i < Count; ++i) {
+        docs.push_back(std::make_unique<KyEditDocument>());
+        docs[i]->setText(u"page " + std::u16string(1, static_cast<char16_t>(u'a' + i)) + u"\n");
+        if (i % 3 == 0) docs[i]->insertText(0, u"*");
+        if (i % 4 == 0) docs[i]->setReadOnly(true);
+    }
+    for (int i = Count - 1; i >= 0; --i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(docs[i]->isModified(), i % 3 == 0);
+        EXPECT_EQ(docs[i]->isReadOnly(), i % 4 == 0);
+        EXPECT_EQ(docs[i]->line(0), std::u16string(i % 3 == 0 ? u"*" : u"") + u"page "
+                                        + std::u16string(1, static_cast<char16_t>(u'a' + i)));
+    }
+    // Worked on again: an edit lands in its own text only.
+    docs[1]->insertText(0, u"+");
+    docs[2]->insertText(0, u"-");
+    EXPECT_EQ(docs[1]->line(0), u"+page b");
+    EXPECT_EQ(docs[2]->line(0), u"-page c");
+    EXPECT_TRUE(docs[1]->isModified());
+}
+
 // Documents no view has shown share a few hidden controls: more documents than controls, worked on
 // in turn, keep their own texts, marks and states, and tell their owners of changes.
 TEST(KyEditSharing, DocumentsNeverShownKeepTheirOwnTextMarksAndState)
