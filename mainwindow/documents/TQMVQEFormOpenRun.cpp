@@ -115,6 +115,7 @@ void TQMVQEForm::unparkOpenRunTabs()
 
 void TQMVQEForm::showOpenRunTabs()
 {
+    if (HTMLStatusBar) HTMLStatusBar->flushHeldText();
     unparkOpenRunTabs();
     std::vector<QPointer<KyDocumentTabBar>> hidden;
     hidden.swap(openRun.hiddenTabs);

@@ -123,6 +123,7 @@ QLabel* KyStatusBar::panel(int index) const
 
 QString KyStatusBar::panelText(int index) const
 {
+    if (index == 3 && textHeld) return heldText;
     const QLabel* label = panel(index);
     return label ? label->text() : QString();
 }
@@ -197,7 +198,12 @@ void KyStatusBar::setMainText(const std::u16string& text, unsigned int flags)
     } else {
         html = escaped(text);
     }
-    panels[3]->setText(toQString(html));
+    if (paintsHeld) {
+        heldText = toQString(html);
+        textHeld = true;
+    } else {
+        panels[3]->setText(toQString(html));
+    }
     statusTextTick = now();
 }
 
@@ -242,7 +248,16 @@ bool KyStatusBar::holdPaints(bool hold)
 {
     const bool was = paintsHeld;
     paintsHeld = hold;
+    if (!hold) flushHeldText();
     return was;
+}
+
+void KyStatusBar::flushHeldText()
+{
+    if (!textHeld) return;
+    textHeld = false;
+    panels[3]->setText(heldText);
+    heldText.clear();
 }
 
 void KyStatusBar::repaintNow()

@@ -15,8 +15,9 @@
 // A message is painted at once, so that it shows during long work that does not return to the
 // event loop, but at most once every PaintEveryMs of real time: many messages in a row (a batch of
 // documents opening) paint their latest one at that pace, and the rest wait for the event loop.
-// While paints are held (a run of opens) every message waits for the event loop. The text is set
-// at once in every case. Save All paints its progress at the same pace. The counts
+// While paints are held (a run of opens) the message panel keeps only the latest text, put on the
+// label when the hold ends or flushHeldText asks (a coloured text is a rich-text document to lay
+// out; a run of opens writes one per document). Otherwise the text is set at once. Save All paints its progress at the same pace. The counts
 // line waits for the event loop: it ends work (a validation), and painting it at once would paint
 // the window's freshly filled lists twice.
 //
@@ -90,6 +91,8 @@ public:
     // While held, messages wait for the event loop instead of painting at once (a run of opens
     // paints nothing until it ends). Answers whether they were held.
     bool holdPaints(bool hold);
+    // Puts the latest held message on its label (before a dialog shows the window during a hold).
+    void flushHeldText();
     // A mouse button released over a panel: the left button on panel 1 toggles the active view's
     // overwrite mode, on panel 0 goes to a line (goToLine). Other buttons and panels do nothing.
     void HTMLStatusBarMouseUp(QWidget* panel, Qt::MouseButton button);
@@ -133,4 +136,6 @@ private:
     QElapsedTimer painted;   // since the last message painted at once; invalid before the first
     bool paintLater = false; // the message being set waits for the event loop
     bool paintsHeld = false;
+    QString heldText;            // the message panel's latest text while paints are held
+    bool textHeld = false;
 };

@@ -323,6 +323,27 @@ TEST_F(StatusBar, MessagesInQuickSuccessionPaintOnceAtOnceAndTheRestLater)
     EXPECT_EQ(counter.paints, settled + 1);
 }
 
+// While paints are held (a run of opens) the label keeps its text and the latest message waits
+// beside it; the hold's end, or a flush before a dialog, puts that one message on the label.
+TEST_F(StatusBar, HeldMessagesReachTheLabelOnceWhenTheHoldEnds)
+{
+    show(u"Before the run", 0);
+    EXPECT_FALSE(bar->holdPaints(true));
+    show(u"Opened a.html", KyStatusBar::Green);
+    show(u"Opened b.html", KyStatusBar::Green);
+    EXPECT_EQ(text(bar->panel(3)->text()), "Before the run");
+    EXPECT_EQ(rendered(), "Opened b.html") << "the panel's text is the latest message";
+    bar->flushHeldText();
+    EXPECT_NE(text(bar->panel(3)->text()).find("Opened b.html"), std::string::npos);
+    show(u"Opened c.html", KyStatusBar::Green);
+    EXPECT_EQ(text(bar->panel(3)->text()).find("Opened c.html"), std::string::npos);
+    EXPECT_TRUE(bar->holdPaints(false));
+    EXPECT_NE(text(bar->panel(3)->text()).find("Opened c.html"), std::string::npos);
+    EXPECT_EQ(rendered(), "Opened c.html");
+    show(u"After the run", KyStatusBar::Red);
+    EXPECT_NE(text(bar->panel(3)->text()).find("After the run"), std::string::npos);
+}
+
 TEST_F(StatusBar, TheCountsLineWaitsForTheEventLoopToPaint)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
