@@ -65,7 +65,6 @@ class QTreeWidgetItem;
 class msginfoclass;
 class fileinfoclass;
 class fileinfoextraclass;
-class msginfoclass;
 class tabinfoclass;
 struct KyEnablingState;
 
