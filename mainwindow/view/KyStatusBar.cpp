@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 
 #include <string>
 
@@ -278,12 +279,7 @@ void KyStatusBar::updateStatusBarText()
     if (!prg || prg->runtime.exiting || QCoreApplication::closingDown()) return;
     fileinfoclass* document = activeDocument ? activeDocument() : nullptr;
     if (!document) return;
-    struct Later {
-        bool& flag;
-        bool was;
-        ~Later() { flag = was; }
-    } later{paintLater, paintLater};
-    paintLater = true;
+    const QScopedValueRollback<bool> later(paintLater, true);
     if (const KyResultsViews* views = KyGetResultsViews()) {
         if (views->activeSheet() == KyResultsViews::LinksSheet) {
             if (linksSummary) linksSummary(document);
