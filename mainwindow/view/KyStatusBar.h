@@ -17,9 +17,9 @@
 // documents opening) paint their latest one at that pace, and the rest wait for the event loop.
 // While paints are held (a run of opens) the message panel keeps only the latest text, put on the
 // label when the hold ends or flushHeldText asks (a coloured text is a rich-text document to lay
-// out; a run of opens writes one per document). Otherwise the text is set at once. Save All paints its progress at the same pace. The counts
-// line waits for the event loop: it ends work (a validation), and painting it at once would paint
-// the window's freshly filled lists twice.
+// out; a run of opens writes one per document). Otherwise the text is set at once. Save All paints
+// its progress at the same pace. The counts line waits for the event loop: it ends work (a
+// validation), and painting it at once would paint the window's freshly filled lists twice.
 //
 // The frame tells the bar what it needs through the hooks (each may stay empty: then there is no
 // view, no document, nothing happens). A click is taken by the panel widget that was clicked, so
