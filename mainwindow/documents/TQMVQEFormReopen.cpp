@@ -6,6 +6,7 @@
 #include "QMVStartup.h"
 #include "StrStore.h"
 #include "StringArrayStore.h"
+#include "WindowControl.h"
 #include "interfaceclass.h"
 #include "prgclass.h"
 #include "prgconfigclass.h"
@@ -17,7 +18,6 @@
 #include "KyStatusBar.h"
 #include "TQMVQEForm.h"
 
-#include <QGuiApplication>
 #include <QTabBar>
 
 #include <string>
@@ -30,27 +30,6 @@ constexpr const char16_t* RecentFilesKey = u"Software\\Brightfold\\Quillmark v4\
 constexpr const char16_t* RecentFoldersKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\ReopenFolders";
 // The open pipeline's answer when the user chose "Cancel Opening &All".
 constexpr int OpenCancelledAll = 5;
-
-// Shows the hourglass once asked to, and gives the screen its cursor back when it goes.
-class HourglassGuard {
-public:
-    HourglassGuard() = default;
-    ~HourglassGuard()
-    {
-        if (shown) QGuiApplication::restoreOverrideCursor();
-    }
-    HourglassGuard(const HourglassGuard&) = delete;
-    HourglassGuard& operator=(const HourglassGuard&) = delete;
-    void show()
-    {
-        if (shown) return;
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        shown = true;
-    }
-
-private:
-    bool shown = false;
-};
 
 KyRegistryExW* settingsRegistry(std::unique_ptr<KyRegistryExW>& own)
 {
@@ -101,14 +80,14 @@ void TQMVQEForm::reopenLastDocuments()
     removeTabsWithoutDocument();
     const KySuspendGuard suspended(suspendCounters);
     setSplashStatus(u"Reopening last opened documents...", 0);
-    HourglassGuard hourglass;
+    WindowControl hourglass(1, this);
 
     StringArrayStore list;
     std::unique_ptr<KyRegistryExW> own;
     list.readFromRegistry(settingsRegistry(own), HKEY_CURRENT_USER, LastOpenFilesKey, LastOpenFilesCount, 1);
     const long long count = static_cast<long long>(list.size());
     if (count > 0) {
-        if (count > ReopenHourglassAbove) hourglass.show();
+        if (count > ReopenHourglassAbove) hourglass.setCursor(WindowControl::Hourglass);
         const std::u16string text = u"Reopening " + KyWide::format(u"%I64d", count) + u" last opened "
                                     + StrStore::pluralize(u"document", count).c_str() + u"...";
         setStatusBarText(text.c_str(), KyStatusBar::Green);
