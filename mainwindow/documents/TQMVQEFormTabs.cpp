@@ -3,6 +3,7 @@
 // empty panes with a placeholder, and File > New.
 #include "KyException.h"
 #include "KyErrorNumbers.h"
+#include "KyWide.h"
 #include "QXEWrappers.h"
 #include "StrStore.h"
 #include "prgclass.h"
@@ -66,12 +67,6 @@ constexpr unsigned int TabChangeFlags = 0x492000;
 // The main tabs that show the editors beside the browser.
 constexpr int MainTabVerticalSplit = 3;
 constexpr int MainTabHorizontalSplit = 4;
-
-std::u16string messageOf(const std::exception& e)
-{
-    const std::string what = e.what();
-    return std::u16string(what.begin(), what.end());
-}
 
 // Passes a press on a tab row to the window; a middle press is taken here so that the row does not
 // go on with a tab that may be gone.
@@ -180,7 +175,8 @@ int TQMVQEForm::selectTab(QTabBar* tabControl, fileinfoclass* document, unsigned
     } catch (const Exception& e) {
         setStatusBarText((KyErr::text(KyErr::SelectTabFailed) + u": " + e.Message).c_str(), KyStatusBar::Red);
     } catch (const std::exception& e) {
-        setStatusBarText((KyErr::text(KyErr::SelectTabFailed) + u": " + messageOf(e)).c_str(), KyStatusBar::Red);
+        setStatusBarText((KyErr::text(KyErr::SelectTabFailed) + u": " + KyWide::fromUtf8(e.what())).c_str(),
+                         KyStatusBar::Red);
     }
     return -6;
 }
@@ -198,7 +194,7 @@ int TQMVQEForm::selectTabWithIndex(QTabBar* tabControl, int index, unsigned int 
     } catch (const Exception& e) {
         setStatusBarText((KyErr::text(KyErr::SelectTabWithIndexFailed) + u": " + e.Message).c_str(), KyStatusBar::Red);
     } catch (const std::exception& e) {
-        setStatusBarText((KyErr::text(KyErr::SelectTabWithIndexFailed) + u": " + messageOf(e)).c_str(),
+        setStatusBarText((KyErr::text(KyErr::SelectTabWithIndexFailed) + u": " + KyWide::fromUtf8(e.what())).c_str(),
                          KyStatusBar::Red);
     }
     return -6;
