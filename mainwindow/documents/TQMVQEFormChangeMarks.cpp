@@ -37,9 +37,7 @@ void TQMVQEForm::setFileSaved(fileinfoclass* document)
     if (!record) throw Exception(u"TQMVQEForm::setFileSaved(): file is nullptr");
     if (record->editDoc && record->editDoc->isModified()) record->setSaved(true);
     if (record != current) return;
-    const KyEditDocument* edit = record->editDoc;
-    HTMLStatusBar->updateStatusBar(KyStatusBar::ShowFromArguments, !edit || !edit->isModified(),
-                                   edit && edit->isReadOnly());
+    showSavedState(record, 0);
     updateCaption();
 }
 
@@ -50,9 +48,7 @@ void TQMVQEForm::setFileChanged(fileinfoclass* document)
     if (!record) throw Exception(u"TQMVQEForm::setFileChanged(): file is nullptr");
     if (record->editDoc && !record->editDoc->isModified()) record->setSaved(false);
     if (record != current) return;
-    const KyEditDocument* edit = record->editDoc;
-    HTMLStatusBar->updateStatusBar(KyStatusBar::ShowFromArguments, !edit || !edit->isModified(),
-                                   edit && edit->isReadOnly());
+    showSavedState(record, 0);
     // A mark set from outside the editor changes no save point, so no view reports it.
     updateCaption();
 }
@@ -72,10 +68,16 @@ int TQMVQEForm::setActiveFileChanged()
     if (!getCurrentTabControl()) return -1;
     fileinfoclass* record = getActiveFileInfoClassPtr();
     if (!record) return -1;
-    const KyEditDocument* edit = record->editDoc;
+    return showSavedState(record, 0) ? 1 : 0;
+}
+
+bool TQMVQEForm::showSavedState(const fileinfoclass* document, unsigned int refreshFlags)
+{
+    const KyEditDocument* edit = document->editDoc;
     const bool unchanged = !edit || !edit->isModified();
-    HTMLStatusBar->updateStatusBar(KyStatusBar::ShowFromArguments, unchanged, edit && edit->isReadOnly());
-    return unchanged ? 1 : 0;
+    HTMLStatusBar->updateStatusBar(KyStatusBar::ShowFromArguments | refreshFlags, unchanged,
+                                   edit && edit->isReadOnly());
+    return unchanged;
 }
 
 void TQMVQEForm::setDocChanged(QObject* view)
@@ -91,9 +93,7 @@ void TQMVQEForm::LMDDocChanged(KyEditDocument* document, unsigned int changes)
     if (!document || activeEdit->editDocument() != document) return;
     fileinfoclass* record = getActiveFileInfoClassPtr();
     if (!record) return;
-    const KyEditDocument* edit = record->editDoc;
-    const bool modified = edit && edit->isModified();
-    HTMLStatusBar->updateStatusBar(KyStatusBar::ShowFromArguments, !modified, edit && edit->isReadOnly());
+    const bool modified = !showSavedState(record, 0);
     record->updateForFileSavedStatusChange();
     updateCaption();
     // A placeholder typed into is an ordinary document from now on: opening another keeps it.

@@ -260,11 +260,8 @@ int TQMVQEForm::selectTabWork(QTabBar* tabControl, fileinfoclass* document, unsi
     }
     if (target == current) UpdateFirstLastTabButtons(target);
 
-    const KyEditDocument* edit = document->editDoc;
     if (!(flags & SelectQuiet) && changed)
-        HTMLStatusBar->updateStatusBar(KyStatusBar::ShowFromArguments | KyStatusBar::RefreshInsertMode
-                                           | KyStatusBar::RefreshCaret,
-                                       !edit || !edit->isModified(), edit && edit->isReadOnly());
+        showSavedState(document, KyStatusBar::RefreshInsertMode | KyStatusBar::RefreshCaret);
     document->updateForFileSavedStatusChange();
 
     if (!(flags & SelectNoActivate)) {

@@ -296,6 +296,9 @@ public:
     void setFileChanged(QTabBar* tabControl, long long index);
     // 1 the current document is unmodified, 0 modified, -1 none.
     int setActiveFileChanged();
+    // Shows the document's changed and read-only state in the status bar, with the bar's further
+    // refresh flags; answers whether it is unmodified.
+    bool showSavedState(const fileinfoclass* document, unsigned int refreshFlags);
     // Marks the document a pane view shows as edited since its last validation.
     void setDocChanged(QObject* view);
     void LMDDocChanged(KyEditDocument* document, unsigned int changes);

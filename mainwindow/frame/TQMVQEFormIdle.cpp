@@ -204,12 +204,8 @@ void TQMVQEForm::goFirstTimeIdleStuff()
     updateTabControls();
     setSplashStatus(u"Finishing up...", 0);
     if (LMDEdit1) LMDEdit1->setFocus();
-    if (const fileinfoclass* current = getActiveFileInfoClassPtr()) {
-        const KyEditDocument* edit = current->editDoc;
-        HTMLStatusBar->updateStatusBar(KyStatusBar::ShowFromArguments | KyStatusBar::RefreshInsertMode
-                                           | KyStatusBar::RefreshCaret,
-                                       !edit || !edit->isModified(), edit && edit->isReadOnly());
-    }
+    if (const fileinfoclass* current = getActiveFileInfoClassPtr())
+        showSavedState(current, KyStatusBar::RefreshInsertMode | KyStatusBar::RefreshCaret);
     updateCaption();
     FiveMinuteTimer.start();
     startupTick = KyClockService::current().milliseconds();
