@@ -54,10 +54,6 @@ private:
     std::function<bool(QEvent*)> handle;
 };
 
-bool ready()
-{
-    return prg && prg->runtime.startupComplete;
-}
 uint32_t flags2()
 {
     return prg && prg->interfaceRecord ? prg->interfaceRecord->flags2 : 0;
@@ -315,7 +311,7 @@ void TQMVQEForm::updateForSelectedMessage(const msginfoclass* message, unsigned 
 
 void TQMVQEForm::messageClick(QObject* sender, unsigned int flags)
 {
-    if (!sender || isShuttingDown() || !ready() || !resultsWindow) return;
+    if (!sender || isShuttingDown() || !isStartupComplete() || !resultsWindow) return;
     auto* view = qobject_cast<QTreeWidget*>(sender);
     const msginfoclass* message = !view                                ? nullptr
                                   : isTree(resultsWindow->views, view) ? nodeMessage(view)
@@ -360,7 +356,7 @@ void TQMVQEForm::ResultsTreeViewNewDblClick(QObject* sender)
 
 void TQMVQEForm::ResultsTreeViewChange(QObject* sender, QTreeWidgetItem* node)
 {
-    if (isShuttingDown() || !ready() || !node) return;
+    if (isShuttingDown() || !isStartupComplete() || !node) return;
     updateForSelectedMessage(node->parent() ? messageOf(node) : nullptr, sender ? 0x1 : 0x9);
 }
 
@@ -387,13 +383,13 @@ bool TQMVQEForm::ResultsViewKeyPress(QTreeWidget* view, int key, Qt::KeyboardMod
 
 void TQMVQEForm::ViewNextMessageClick(QObject* sender)
 {
-    if (isShuttingDown() || !ready()) return;
+    if (isShuttingDown() || !isStartupComplete()) return;
     ViewNextMessageAux(sender, 0x1);
 }
 
 void TQMVQEForm::ViewPreviousMessageClick(QObject* sender)
 {
-    if (isShuttingDown() || !ready() || !resultsWindow) return;
+    if (isShuttingDown() || !isStartupComplete() || !resultsWindow) return;
     KyResultsViews& views = resultsWindow->views;
     // Twice at most: another sheet switches to Main once.
     for (int round = 0; round < 2; ++round) {
@@ -528,7 +524,7 @@ void stepSheet(QTabWidget* pages, int direction)
 
 void TQMVQEForm::ViewNextResultsPageClick()
 {
-    if (isShuttingDown() || !ready() || !resultsWindow) return;
+    if (isShuttingDown() || !isStartupComplete() || !resultsWindow) return;
     if (ResultsPanel->isHidden()) {
         prg->interfaceRecord->flags40 |= Flags40ResultsWindow;
         updateView(0);
@@ -539,7 +535,7 @@ void TQMVQEForm::ViewNextResultsPageClick()
 
 void TQMVQEForm::ViewPreviousResultsPageClick()
 {
-    if (isShuttingDown() || !ready() || !resultsWindow) return;
+    if (isShuttingDown() || !isStartupComplete() || !resultsWindow) return;
     if (ResultsPanel->isHidden()) {
         prg->interfaceRecord->flags40 |= Flags40ResultsWindow;
         updateView(0);

@@ -74,11 +74,6 @@ const OptionalTab optionalTabs[] = {
     {KyResultsViews::ScratchSheet, u"ViewResultsPagesScratch", &interfaceclass::flags3, TQMVQEForm::Flags3ScratchTab},
 };
 
-bool ready()
-{
-    return prg && prg->runtime.startupComplete;
-}
-
 msginfoclass* messageOf(const QTreeWidgetItem* item)
 {
     return static_cast<msginfoclass*>(KyResultsViews::rowData(item));
@@ -160,7 +155,7 @@ void TQMVQEForm::updateResultsView(int show, unsigned int flags)
     const int pixels = KyDPI::scale(this, height);
     const int whole = EditorResultsSplitter->height();
     if (whole > pixels) EditorResultsSplitter->setSizes({whole - pixels, pixels});
-    if (!visible && ready()) prg->runtime.addCommand(u"-IFACETIPFLAGRESULTSMESSAGETAB", 2);
+    if (!visible && isStartupComplete()) prg->runtime.addCommand(u"-IFACETIPFLAGRESULTSMESSAGETAB", 2);
 }
 
 void TQMVQEForm::updateResultsWindowVisibleTabs()
@@ -180,7 +175,7 @@ void TQMVQEForm::updateResultsWindowVisibleTabs()
 
 void TQMVQEForm::ViewWindowsResultsClick()
 {
-    if (isShuttingDown() || !ready() || !prg->interfaceRecord) return;
+    if (isShuttingDown() || !isStartupComplete() || !prg->interfaceRecord) return;
     prg->interfaceRecord->flags40 ^= Flags40ResultsWindow;
     updateView(0);
     if (!getCurrentTabControl()) {
@@ -207,7 +202,7 @@ void TQMVQEForm::ResultsPageControlClose(int index)
 
 void TQMVQEForm::ViewFocusResultsWindowClick()
 {
-    if (isShuttingDown() || !ready() || !prg->interfaceRecord) return;
+    if (isShuttingDown() || !isStartupComplete() || !prg->interfaceRecord) return;
     if (ResultsPanel->isHidden()) {
         prg->interfaceRecord->flags40 |= Flags40ResultsWindow;
         updateView(0);
@@ -331,7 +326,7 @@ bool TQMVQEForm::canCloseMessageWindow()
 
 void TQMVQEForm::ViewMessageClick()
 {
-    if (isShuttingDown() || !ready() || !prg->interfaceRecord || !canCloseMessageWindow()) return;
+    if (isShuttingDown() || !isStartupComplete() || !prg->interfaceRecord || !canCloseMessageWindow()) return;
     prg->interfaceRecord->flags3 ^= Flags3MessageWindow;
     updateView(0);
 }
@@ -344,7 +339,7 @@ void TQMVQEForm::ResultsPopupOptionsAlwaysShowMsgWindowClick()
     settings.flags3 ^= Flags3MessageWindowAlways;
     if (wasOff && MessagePanelSPX->isHidden()) {
         setStatusBarText(u"Showing the Message Window because the option to always show it is being turned on.", 4);
-        if (ready() && canCloseMessageWindow()) {
+        if (isStartupComplete() && canCloseMessageWindow()) {
             settings.flags3 ^= Flags3MessageWindow;
             updateView(0);
         }
