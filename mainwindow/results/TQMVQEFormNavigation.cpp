@@ -17,6 +17,7 @@
 #include "prgclass.h"
 #include "prgconfigclass.h"
 
+#include "KyEventHook.h"
 #include "KyLineAttributes.h"
 #include "TQMVQEForm.h"
 #include "TResultsWindow.h"
@@ -40,19 +41,6 @@ constexpr uint32_t Flags5StructureClickFocus = 0x200;
 // Message lines are coloured only while the results window is shown.
 constexpr uint32_t Flags5LineColorsWithResults = 0x10000;
 constexpr int32_t StructureFlashColor = 0x008000;
-
-// Calls a function for the events of the object it watches (it belongs to that object).
-class EventHook : public QObject {
-public:
-    EventHook(QObject* watched, std::function<bool(QEvent*)> handler) : QObject(watched), handle(std::move(handler))
-    {
-        watched->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override { return handle(event); }
-
-private:
-    std::function<bool(QEvent*)> handle;
-};
 
 uint32_t flags2()
 {
@@ -197,7 +185,7 @@ void TQMVQEForm::connectMessageNavigation()
     hookResultsViews();
     // The colours are pushed before each paint: the control asks nobody while it paints.
     for (KyEditView* view : {LMDEdit1, LMDEdit2}) {
-        new EventHook(view->viewport(), [this, view](QEvent* event) {
+        new KyEventHook(view->viewport(), [this, view](QEvent* event) {
             if (event->type() == QEvent::Paint) EditGetLineAttributes(view);
             return false;
         });
@@ -215,7 +203,7 @@ void TQMVQEForm::hookResultsViews()
         return true;
     };
     auto keys = [this](QTreeWidget* view) {
-        new EventHook(view, [this, view](QEvent* event) {
+        new KyEventHook(view, [this, view](QEvent* event) {
             if (event->type() != QEvent::KeyPress || !flashLines) return false;
             const auto* key = static_cast<QKeyEvent*>(event);
             return ResultsViewKeyPress(view, key->key(), key->modifiers());
@@ -240,7 +228,7 @@ void TQMVQEForm::hookResultsViews()
     }
     for (KyEditView* view : {views.structureEdit, views.structureEdit2}) {
         if (!firstHook(view)) continue;
-        new EventHook(view->viewport(), [this, view](QEvent* event) {
+        new KyEventHook(view->viewport(), [this, view](QEvent* event) {
             if (event->type() == QEvent::Paint) StructureEditGetLineAttributes(view);
             // The control placed its caret when the button went down.
             if (event->type() == QEvent::MouseButtonRelease) StructureEdit2MouseUp(view);

@@ -15,6 +15,7 @@
 #include "fileinfoclass.h"
 #include "msginfoclass.h"
 
+#include "KyEventHook.h"
 #include "KyFormMessages.h"
 #include "KyStatusBar.h"
 #include "TQMVQEForm.h"
@@ -38,19 +39,10 @@ namespace {
 
 using Sheet = KyResultsViews::Sheet;
 
-// An event filter made of a function: true swallows the event.
-class KyEventHook : public QObject {
-public:
-    KyEventHook(QObject* parent, std::function<bool(QEvent*)> hook) : QObject(parent), hook(std::move(hook)) {}
-    bool eventFilter(QObject*, QEvent* event) override { return hook(event); }
-
-private:
-    std::function<bool(QEvent*)> hook;
-};
-
+// The hook belongs to owner: a target may go first.
 void hookEvents(QObject* target, QObject* owner, std::function<bool(QEvent*)> hook)
 {
-    if (target) target->installEventFilter(new KyEventHook(owner, std::move(hook)));
+    if (target) new KyEventHook(target, std::move(hook), owner);
 }
 
 // The optional tabs in the order they are shown or hidden, with their item and option bit.
