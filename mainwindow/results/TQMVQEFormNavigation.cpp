@@ -17,6 +17,7 @@
 #include "prgclass.h"
 #include "prgconfigclass.h"
 
+#include "KyEventHook.h"
 #include "KyLineAttributes.h"
 #include "TQMVQEForm.h"
 #include "TResultsWindow.h"
@@ -41,23 +42,6 @@ constexpr uint32_t Flags5StructureClickFocus = 0x200;
 constexpr uint32_t Flags5LineColorsWithResults = 0x10000;
 constexpr int32_t StructureFlashColor = 0x008000;
 
-// Calls a function for the events of the object it watches (it belongs to that object).
-class EventHook : public QObject {
-public:
-    EventHook(QObject* watched, std::function<bool(QEvent*)> handler) : QObject(watched), handle(std::move(handler))
-    {
-        watched->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override { return handle(event); }
-
-private:
-    std::function<bool(QEvent*)> handle;
-};
-
-bool ready()
-{
-    return prg && prg->runtime.startupComplete;
-}
 uint32_t flags2()
 {
     return prg && prg->interfaceRecord ? prg->interfaceRecord->flags2 : 0;
@@ -201,7 +185,7 @@ void TQMVQEForm::connectMessageNavigation()
     hookResultsViews();
     // The colours are pushed before each paint: the control asks nobody while it paints.
     for (KyEditView* view : {LMDEdit1, LMDEdit2}) {
-        new EventHook(view->viewport(), [this, view](QEvent* event) {
+        new KyEventHook(view->viewport(), [this, view](QEvent* event) {
             if (event->type() == QEvent::Paint) EditGetLineAttributes(view);
             return false;
         });
@@ -219,7 +203,7 @@ void TQMVQEForm::hookResultsViews()
         return true;
     };
     auto keys = [this](QTreeWidget* view) {
-        new EventHook(view, [this, view](QEvent* event) {
+        new KyEventHook(view, [this, view](QEvent* event) {
             if (event->type() != QEvent::KeyPress || !flashLines) return false;
             const auto* key = static_cast<QKeyEvent*>(event);
             return ResultsViewKeyPress(view, key->key(), key->modifiers());
@@ -244,7 +228,7 @@ void TQMVQEForm::hookResultsViews()
     }
     for (KyEditView* view : {views.structureEdit, views.structureEdit2}) {
         if (!firstHook(view)) continue;
-        new EventHook(view->viewport(), [this, view](QEvent* event) {
+        new KyEventHook(view->viewport(), [this, view](QEvent* event) {
             if (event->type() == QEvent::Paint) StructureEditGetLineAttributes(view);
             // The control placed its caret when the button went down.
             if (event->type() == QEvent::MouseButtonRelease) StructureEdit2MouseUp(view);
@@ -315,7 +299,7 @@ void TQMVQEForm::updateForSelectedMessage(const msginfoclass* message, unsigned 
 
 void TQMVQEForm::messageClick(QObject* sender, unsigned int flags)
 {
-    if (!sender || isShuttingDown() || !ready() || !resultsWindow) return;
+    if (!sender || isShuttingDown() || !isStartupComplete() || !resultsWindow) return;
     auto* view = qobject_cast<QTreeWidget*>(sender);
     const msginfoclass* message = !view                                ? nullptr
                                   : isTree(resultsWindow->views, view) ? nodeMessage(view)
@@ -360,7 +344,7 @@ void TQMVQEForm::ResultsTreeViewNewDblClick(QObject* sender)
 
 void TQMVQEForm::ResultsTreeViewChange(QObject* sender, QTreeWidgetItem* node)
 {
-    if (isShuttingDown() || !ready() || !node) return;
+    if (isShuttingDown() || !isStartupComplete() || !node) return;
     updateForSelectedMessage(node->parent() ? messageOf(node) : nullptr, sender ? 0x1 : 0x9);
 }
 
@@ -387,13 +371,13 @@ bool TQMVQEForm::ResultsViewKeyPress(QTreeWidget* view, int key, Qt::KeyboardMod
 
 void TQMVQEForm::ViewNextMessageClick(QObject* sender)
 {
-    if (isShuttingDown() || !ready()) return;
+    if (isShuttingDown() || !isStartupComplete()) return;
     ViewNextMessageAux(sender, 0x1);
 }
 
 void TQMVQEForm::ViewPreviousMessageClick(QObject* sender)
 {
-    if (isShuttingDown() || !ready() || !resultsWindow) return;
+    if (isShuttingDown() || !isStartupComplete() || !resultsWindow) return;
     KyResultsViews& views = resultsWindow->views;
     // Twice at most: another sheet switches to Main once.
     for (int round = 0; round < 2; ++round) {
@@ -528,7 +512,7 @@ void stepSheet(QTabWidget* pages, int direction)
 
 void TQMVQEForm::ViewNextResultsPageClick()
 {
-    if (isShuttingDown() || !ready() || !resultsWindow) return;
+    if (isShuttingDown() || !isStartupComplete() || !resultsWindow) return;
     if (ResultsPanel->isHidden()) {
         prg->interfaceRecord->flags40 |= Flags40ResultsWindow;
         updateView(0);
@@ -539,7 +523,7 @@ void TQMVQEForm::ViewNextResultsPageClick()
 
 void TQMVQEForm::ViewPreviousResultsPageClick()
 {
-    if (isShuttingDown() || !ready() || !resultsWindow) return;
+    if (isShuttingDown() || !isStartupComplete() || !resultsWindow) return;
     if (ResultsPanel->isHidden()) {
         prg->interfaceRecord->flags40 |= Flags40ResultsWindow;
         updateView(0);

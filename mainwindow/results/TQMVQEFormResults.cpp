@@ -15,6 +15,7 @@
 #include "fileinfoclass.h"
 #include "msginfoclass.h"
 
+#include "KyEventHook.h"
 #include "KyFormMessages.h"
 #include "KyStatusBar.h"
 #include "TQMVQEForm.h"
@@ -38,19 +39,10 @@ namespace {
 
 using Sheet = KyResultsViews::Sheet;
 
-// An event filter made of a function: true swallows the event.
-class KyEventHook : public QObject {
-public:
-    KyEventHook(QObject* parent, std::function<bool(QEvent*)> hook) : QObject(parent), hook(std::move(hook)) {}
-    bool eventFilter(QObject*, QEvent* event) override { return hook(event); }
-
-private:
-    std::function<bool(QEvent*)> hook;
-};
-
+// The hook belongs to owner: a target may go first.
 void hookEvents(QObject* target, QObject* owner, std::function<bool(QEvent*)> hook)
 {
-    if (target) target->installEventFilter(new KyEventHook(owner, std::move(hook)));
+    if (target) new KyEventHook(target, std::move(hook), owner);
 }
 
 // The optional tabs in the order they are shown or hidden, with their item and option bit.
@@ -73,11 +65,6 @@ const OptionalTab optionalTabs[] = {
      TQMVQEForm::Flags3StructureTab},
     {KyResultsViews::ScratchSheet, u"ViewResultsPagesScratch", &interfaceclass::flags3, TQMVQEForm::Flags3ScratchTab},
 };
-
-bool ready()
-{
-    return prg && prg->runtime.startupComplete;
-}
 
 msginfoclass* messageOf(const QTreeWidgetItem* item)
 {
@@ -160,7 +147,7 @@ void TQMVQEForm::updateResultsView(int show, unsigned int flags)
     const int pixels = KyDPI::scale(this, height);
     const int whole = EditorResultsSplitter->height();
     if (whole > pixels) EditorResultsSplitter->setSizes({whole - pixels, pixels});
-    if (!visible && ready()) prg->runtime.addCommand(u"-IFACETIPFLAGRESULTSMESSAGETAB", 2);
+    if (!visible && isStartupComplete()) prg->runtime.addCommand(u"-IFACETIPFLAGRESULTSMESSAGETAB", 2);
 }
 
 void TQMVQEForm::updateResultsWindowVisibleTabs()
@@ -180,7 +167,7 @@ void TQMVQEForm::updateResultsWindowVisibleTabs()
 
 void TQMVQEForm::ViewWindowsResultsClick()
 {
-    if (isShuttingDown() || !ready() || !prg->interfaceRecord) return;
+    if (isShuttingDown() || !isStartupComplete() || !prg->interfaceRecord) return;
     prg->interfaceRecord->flags40 ^= Flags40ResultsWindow;
     updateView(0);
     if (!getCurrentTabControl()) {
@@ -207,7 +194,7 @@ void TQMVQEForm::ResultsPageControlClose(int index)
 
 void TQMVQEForm::ViewFocusResultsWindowClick()
 {
-    if (isShuttingDown() || !ready() || !prg->interfaceRecord) return;
+    if (isShuttingDown() || !isStartupComplete() || !prg->interfaceRecord) return;
     if (ResultsPanel->isHidden()) {
         prg->interfaceRecord->flags40 |= Flags40ResultsWindow;
         updateView(0);
@@ -331,7 +318,7 @@ bool TQMVQEForm::canCloseMessageWindow()
 
 void TQMVQEForm::ViewMessageClick()
 {
-    if (isShuttingDown() || !ready() || !prg->interfaceRecord || !canCloseMessageWindow()) return;
+    if (isShuttingDown() || !isStartupComplete() || !prg->interfaceRecord || !canCloseMessageWindow()) return;
     prg->interfaceRecord->flags3 ^= Flags3MessageWindow;
     updateView(0);
 }
@@ -344,7 +331,7 @@ void TQMVQEForm::ResultsPopupOptionsAlwaysShowMsgWindowClick()
     settings.flags3 ^= Flags3MessageWindowAlways;
     if (wasOff && MessagePanelSPX->isHidden()) {
         setStatusBarText(u"Showing the Message Window because the option to always show it is being turned on.", 4);
-        if (ready() && canCloseMessageWindow()) {
+        if (isStartupComplete() && canCloseMessageWindow()) {
             settings.flags3 ^= Flags3MessageWindow;
             updateView(0);
         }

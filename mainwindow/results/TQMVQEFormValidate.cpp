@@ -68,11 +68,6 @@ QString qs(const char16_t* text)
     return QString::fromUtf16(text ? text : u"");
 }
 
-bool ready()
-{
-    return prg && prg->runtime.startupComplete;
-}
-
 // Only white space (or no text at all).
 bool isBlank(const fileinfoclass* document)
 {
@@ -280,7 +275,7 @@ int TQMVQEForm::ValidateIt(QObject* sender, fileinfoclass* document, int mode, u
 
 void TQMVQEForm::ToolsValidateClick(QObject* sender)
 {
-    if (isShuttingDown() || !ready()) return;
+    if (isShuttingDown() || !isStartupComplete()) return;
     ValidateIt(sender, nullptr, -1, ValidateActive);
 }
 
@@ -291,7 +286,7 @@ void TQMVQEForm::MessagesPanelClick(QObject* sender)
 
 void TQMVQEForm::ToolsValidateAllClick(QObject* sender)
 {
-    if (isShuttingDown() || !ready()) return;
+    if (isShuttingDown() || !isStartupComplete()) return;
     ToolsValidateAllClickWork(sender, 0);
 }
 
@@ -356,26 +351,26 @@ void TQMVQEForm::updateStatusBarText()
 
 void TQMVQEForm::ToolsValidateWithBatchWizardClick(QObject* sender)
 {
-    if (isShuttingDown() || !ready()) return;
+    if (isShuttingDown() || !isStartupComplete()) return;
     processWithBatchWizard(sender, 1);
 }
 
 void TQMVQEForm::ToolsValidateAllWithBatchWizardClick(QObject* sender)
 {
-    if (isShuttingDown() || !ready()) return;
+    if (isShuttingDown() || !isStartupComplete()) return;
     processWithBatchWizard(sender, 2);
 }
 
 void TQMVQEForm::ToolsBatchWizardClick(QObject* sender)
 {
     (void)sender;
-    if (isShuttingDown() || !ready()) return;
+    if (isShuttingDown() || !isStartupComplete()) return;
     showBatchWizard(0);
 }
 
 void TQMVQEForm::RevalidateLastDocument1Click(QObject* sender)
 {
-    if (isShuttingDown() || !ready()) return;
+    if (isShuttingDown() || !isStartupComplete()) return;
     KyRevalidateLastDocument(sender);
 }
 
@@ -417,7 +412,7 @@ int TQMVQEForm::processWithBatchWizard(QObject* sender, unsigned int flags)
 
 void TQMVQEForm::ValidateBigBtnPopup()
 {
-    if (isShuttingDown() || !ready()) return;
+    if (isShuttingDown() || !isStartupComplete()) return;
     updateView_ValidationModePopup();
 }
 
@@ -477,7 +472,7 @@ void TQMVQEForm::updateView2_32_Aux()
 
 void TQMVQEForm::ValidateModePopupClick(QObject* sender, int mode)
 {
-    if (isShuttingDown() || !ready()) return;
+    if (isShuttingDown() || !isStartupComplete()) return;
     // A links-only run starts its link check with the Links tab, which comes later.
     ValidateIt(sender, nullptr, mode, ValidateActive | ValidateStoreMode);
 }
@@ -514,7 +509,7 @@ void TQMVQEForm::OnValidationModePopup(QMenu* submenu)
 
 void TQMVQEForm::ValidateModeDefaultPopupClick(int mode)
 {
-    if (isShuttingDown() || !ready() || !prg->interfaceRecord) return;
+    if (isShuttingDown() || !isStartupComplete() || !prg->interfaceRecord) return;
     prg->interfaceRecord->setDefaultJobSubtype(mode);
 }
 
