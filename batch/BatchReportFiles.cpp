@@ -557,8 +557,7 @@ void BatchWizardJobClass::process_InitializePart1_GetFooter()
 
 void BatchWizardJobClass::reports_OpenReport()
 {
-    const BatchWizClass& o = options();
-    bool open = (o.flags40 & BatchWizClass::FlagOpenReport) != 0;
+    bool open = (options().flags40 & BatchWizClass::FlagOpenReport) != 0;
     open = hook_BeforeReportOpen(open);
     if (!open) {
         progress_AddLine(KindAlways,
@@ -567,7 +566,7 @@ void BatchWizardJobClass::reports_OpenReport()
                          1);
         return;
     }
-    if (!(o.flags2 & BatchWizClass::Flag2Quiet)) progress_AddLine(KindNotQuiet, u"Opening HTML report file...", 1);
+    if (!quiet()) progress_AddLine(KindNotQuiet, u"Opening HTML report file...", 1);
     StrStore name;
     {
         std::lock_guard lock(jobVarsMutex);

@@ -328,11 +328,8 @@ void KySettingsStore::initialise(const FileHeader& header)
             && sqlite3_table_column_metadata(db, "main", "vals", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)
                    == SQLITE_OK) {
             for (const RootName& r : Roots) {
-                std::string folded(r.name);
-                for (char& c : folded)
-                    c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
                 sqlite3_bind_int64(find, 1, 0);
-                bindText(find, 2, folded);
+                bindText(find, 2, fold(KyWide::fromUtf8(r.name)));
                 rc = sqlite3_step(find);
                 if (rc == SQLITE_ROW) roots[rootPath(r.root)] = sqlite3_column_int64(find, 0);
                 sqlite3_reset(find);
