@@ -28,21 +28,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 namespace savetest {
 
 namespace fs = std::filesystem;
+using coretest::readFile;
 using coretest::u8;
-
-inline std::string readBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 inline void writeBytes(const fs::path& file, const std::string& bytes)
 {
