@@ -89,9 +89,7 @@ protected:
         mwtest::useSpyEngine(*program);
         ASSERT_TRUE(program->readRegistryInfo());
         work = sandbox.sandbox.root / "work";
-        fs::create_directories(work);
-        for (const auto& entry : fs::directory_iterator(fs::path(QM_TEST_DATA) / "fixtures" / "saving"))
-            fs::copy_file(entry.path(), work / entry.path().filename());
+        mwtest::copyFixtures("saving", work);
         form = std::make_unique<TQMVQEForm>();
         program->runtime.startupComplete = 1;
         form->show();
