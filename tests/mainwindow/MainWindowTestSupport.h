@@ -1,6 +1,6 @@
 // Helpers of the main window's tests: a sandboxed program object with the spy engine and the
-// syntax schemes of the source tree (read only), a close query that counts and refuses as told, and
-// a way to let the event loop idle.
+// syntax schemes of the source tree (read only), fixtures copied into the sandbox, a close query
+// that counts and refuses as told, and a way to let the event loop idle.
 #pragma once
 
 #include "../core/GuiTestSupport.h"
@@ -17,8 +17,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace mwtest {
 
@@ -39,6 +41,15 @@ inline bool runUntil(const std::function<bool()>& done, int milliseconds)
 inline std::u16string schemesInstallFolder()
 {
     return KyWide::fromUtf8(std::string(QM_TEST_DATA) + "/../../documents");
+}
+
+// Copies every file of fixtures/<behaviour> into the folder (made if missing), where a test may change them.
+inline void copyFixtures(const std::string& behaviour, const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(folder);
+    for (const auto& entry : fs::directory_iterator(fs::path(QM_TEST_DATA) / "fixtures" / behaviour))
+        fs::copy_file(entry.path(), folder / entry.path().filename());
 }
 
 inline void useSpyEngine(prgclass& program)

@@ -28,21 +28,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 namespace savetest {
 
 namespace fs = std::filesystem;
+using coretest::readFile;
 using coretest::u8;
-
-inline std::string readBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 inline void writeBytes(const fs::path& file, const std::string& bytes)
 {
@@ -97,9 +89,7 @@ protected:
         mwtest::useSpyEngine(*program);
         ASSERT_TRUE(program->readRegistryInfo());
         work = sandbox.sandbox.root / "work";
-        fs::create_directories(work);
-        for (const auto& entry : fs::directory_iterator(fs::path(QM_TEST_DATA) / "fixtures" / "saving"))
-            fs::copy_file(entry.path(), work / entry.path().filename());
+        mwtest::copyFixtures("saving", work);
         form = std::make_unique<TQMVQEForm>();
         program->runtime.startupComplete = 1;
         form->show();

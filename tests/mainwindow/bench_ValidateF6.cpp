@@ -24,6 +24,7 @@
 
 #include "../core/GuiTestSupport.h"
 #include "../core/ProgramTestSupport.h"
+#include "EngineBenchSupport.h"
 #include "KyWide.h"
 #include "QXEBinding.h"
 #include "interfaceclass.h"
@@ -85,32 +86,15 @@ struct Setup {
         std::ofstream(path, std::ios::binary) << utf8;
         if (form->addNewFileTab(KyWide::fromUtf8(path).c_str(), 0) != 0) std::abort();
         page = form->getActiveFileInfoClassPtr();
-        const std::u16string text = KyWide::fromUtf8(utf8);
-        size_t start = 0;
-        while (start < text.size()) {
-            const size_t end = text.find(u'\n', start);
-            lines.push_back(text.substr(start, end - start));
-            start = end + 1;
-        }
+        lines = mwbench::splitLines(KyWide::fromUtf8(utf8));
     }
     ~Setup()
     {
         form.reset();
         QXEFreeHandle(0, QXEFreeAll);
     }
-    // The engine's run alone; the result handle, which the caller frees. Not inlined, so that a profiler
-    // can count it alone (valgrind --toggle-collect).
-    [[gnu::noinline]] int64_t engineRun() const
-    {
-        const int64_t job = QXEGetNewHandle(QXEKindJob);
-        QXESetInteger(job, QXEJobIntSourceOption, 0);
-        QXESetInteger(job, QXEJobIntMode, QXEModeFull);
-        for (const std::u16string& line : lines)
-            QXESetStringW(job, QXEJobTextAppendLines, line.c_str());
-        const int64_t results = QXERunJob(0, configuration, job, 0);
-        QXEFreeHandle(job, 0);
-        return results;
-    }
+    // The engine's run alone, in full mode as F6 runs it; the result handle, which the caller frees.
+    int64_t engineRun() const { return mwbench::runEngineJob(configuration, lines, QXEModeFull); }
     // F6 until the lists are filled.
     [[gnu::noinline]] int f6()
     {

@@ -13,6 +13,7 @@
 
 #include "../core/GuiTestSupport.h"
 #include "../core/CoreTestSupport.h"
+#include "EngineBenchSupport.h"
 #include "KyDynLib.h"
 #include "KyEditDocument.h"
 #include "KyResultsViews.h"
@@ -59,12 +60,7 @@ struct Setup {
                     "and longer and longer still, so</p>\n";
         utf8 += "</body></html>\n";
         text = KyWide::fromUtf8(utf8);
-        size_t start = 0;
-        while (start < text.size()) {
-            const size_t end = text.find(u'\n', start);
-            lines.push_back(text.substr(start, end - start));
-            start = end + 1;
-        }
+        lines = mwbench::splitLines(text);
     }
     ~Setup()
     {
@@ -87,13 +83,9 @@ void EngineRunJob(benchmark::State& state)
     Setup& s = setup();
     int64_t messages = 0;
     for (auto _ : state) {
-        const int64_t job = QXEGetNewHandle(QXEKindJob);
-        QXESetInteger(job, QXEJobIntSourceOption, 0);
-        for (const std::u16string& line : s.lines) QXESetStringW(job, QXEJobTextAppendLines, line.c_str());
-        const int64_t results = QXERunJob(0, s.configuration, job, 0);
+        const int64_t results = mwbench::runEngineJob(s.configuration, s.lines);
         messages = QXEGetIntegerEZ(results, QXEResultIntMessages);
         QXEFreeHandle(results, 0);
-        QXEFreeHandle(job, 0);
     }
     state.counters["messages"] = static_cast<double>(messages);
 }

@@ -48,9 +48,7 @@ protected:
         QMVGetEditorLinks().shutdown = nullptr;
         ASSERT_TRUE(program->readRegistryInfo());
         folder = sandbox.sandbox.root / "docs";
-        std::filesystem::create_directories(folder);
-        for (const char* name : {"a.html", "b.html", "c.html", "errors.html"})
-            std::filesystem::copy_file(std::filesystem::path(QM_TEST_DATA) / "fixtures/closing" / name, folder / name);
+        mwtest::copyFixtures("closing", folder);
         form = std::make_unique<TQMVQEForm>();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));

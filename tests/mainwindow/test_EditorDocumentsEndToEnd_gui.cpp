@@ -69,9 +69,7 @@ protected:
         // The command queue runs through the editor's command processor, as in qmv.
         QMVGetEditorLinks().processCommands = CommandArgumentStuff::process;
         folder = sandbox.sandbox.root / "docs";
-        fs::create_directories(folder);
-        for (const auto& entry : fs::directory_iterator(fs::path(QM_TEST_DATA) / "fixtures" / "editor_end_to_end"))
-            fs::copy_file(entry.path(), folder / entry.path().filename());
+        mwtest::copyFixtures("editor_end_to_end", folder);
     }
     void TearDown() override
     {

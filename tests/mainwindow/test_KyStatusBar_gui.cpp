@@ -65,6 +65,22 @@ protected:
 
 // ---- the hold rule ----
 
+// The spy engine bound, and a document the bar reads the counts of.
+class StatusBarWithEngine : public StatusBar {
+protected:
+    void SetUp() override
+    {
+        StatusBar::SetUp();
+        ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
+        ASSERT_TRUE(spy.bind([this](const char* name) { return KyDynLib::symbol(engine.module, name); }));
+        spy.reset();
+        bar->activeDocument = [this] { return &record; };
+    }
+    enginetest::BoundEngine engine{enginetest::engineFileIn(QXE_SPY_ENGINE_DIR)};
+    QXESpyControl spy;
+    fileinfoclass record{nullptr};
+};
+
 TEST_F(StatusBar, RedHoldsGreenBackForTwoSeconds)
 {
     EXPECT_EQ(show(u"broken", KyStatusBar::Red), 1);
@@ -231,15 +247,8 @@ TEST_F(StatusBar, ColouredAndBeepingMessagesAreEchoedInTheDebugLog)
 
 // ---- result counts ----
 
-TEST_F(StatusBar, ResultCountsComeFromTheEngineInGreen)
+TEST_F(StatusBarWithEngine, ResultCountsComeFromTheEngineInGreen)
 {
-    enginetest::BoundEngine engine{enginetest::engineFileIn(QXE_SPY_ENGINE_DIR)};
-    ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
-    QXESpyControl spy;
-    ASSERT_TRUE(spy.bind([&](const char* name) { return KyDynLib::symbol(engine.module, name); }));
-    spy.reset();
-    fileinfoclass record(nullptr);
-    bar->activeDocument = [&] { return &record; };
 
     show(u"old", 0);
     bar->updateStatusBarText();   // no result: the panel is cleared
@@ -344,16 +353,9 @@ TEST_F(StatusBar, HeldMessagesReachTheLabelOnceWhenTheHoldEnds)
     EXPECT_NE(text(bar->panel(3)->text()).find("After the run"), std::string::npos);
 }
 
-TEST_F(StatusBar, TheCountsLineWaitsForTheEventLoopToPaint)
+TEST_F(StatusBarWithEngine, TheCountsLineWaitsForTheEventLoopToPaint)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    enginetest::BoundEngine engine{enginetest::engineFileIn(QXE_SPY_ENGINE_DIR)};
-    ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
-    QXESpyControl spy;
-    ASSERT_TRUE(spy.bind([&](const char* name) { return KyDynLib::symbol(engine.module, name); }));
-    spy.reset();
-    fileinfoclass record(nullptr);
-    bar->activeDocument = [&] { return &record; };
     record.results = 777;   // a scripted handle: the engine never made it
     spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntErrors, 2, 1);
     QTest::qWait(static_cast<int>(KyStatusBar::PaintEveryMs) + 20);

@@ -23,7 +23,7 @@ TEST_F(Save, CtrlSWritesTheTextAndClearsTheMarks)
 {
     fileinfoclass* a = open("a.html");
     ASSERT_NE(a, nullptr);
-    const std::string before = readBytes(work / "a.html");
+    const std::string before = readFile(work / "a.html");
     type("X");
     ASSERT_TRUE(a->editDoc->isModified());
     form->updateTab(form->pane1->tabs, a);
@@ -32,7 +32,7 @@ TEST_F(Save, CtrlSWritesTheTextAndClearsTheMarks)
     EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("**")));
 
     press(Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(readBytes(work / "a.html"), "X" + before);
+    EXPECT_EQ(readFile(work / "a.html"), "X" + before);
     EXPECT_FALSE(a->editDoc->isModified());
     EXPECT_EQ(tabText(a), QStringLiteral("a.html"));
     EXPECT_EQ(form->windowTitle(), QString::fromStdString((work / "a.html").string() + " - Quillmark Orvane 2022"));
@@ -55,7 +55,7 @@ TEST_F(Save, ALinkStaysALinkAndTheFileKeepsItsMode)
     type("L");
     press(Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(fs::is_symlink(work / "link.html"));
-    EXPECT_EQ(readBytes(work / "a.html").substr(0, 2), "L<");
+    EXPECT_EQ(readFile(work / "a.html").substr(0, 2), "L<");
     struct stat st {};
     ASSERT_EQ(::stat((work / "a.html").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -65,7 +65,7 @@ TEST_F(Save, SaveAsWritesANewFileThatTheTabThenNames)
 {
     fileinfoclass* a = open("a.html");
     ASSERT_NE(a, nullptr);
-    const std::string before = readBytes(work / "a.html");
+    const std::string before = readFile(work / "a.html");
     type("N");
     answerSave(u16(work / "b-new.html"));
     press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
@@ -80,8 +80,8 @@ TEST_F(Save, SaveAsWritesANewFileThatTheTabThenNames)
         qtFilter |= u8(f).rfind("HTML Files (*.htm *.html ", 0) == 0;
     EXPECT_TRUE(qtFilter) << "filters read \"description (*.a *.b)\"";
 
-    EXPECT_EQ(readBytes(work / "b-new.html"), "N" + before);
-    EXPECT_EQ(readBytes(work / "a.html"), before);
+    EXPECT_EQ(readFile(work / "b-new.html"), "N" + before);
+    EXPECT_EQ(readFile(work / "a.html"), before);
     EXPECT_EQ(u8(std::u16string(a->path.c_str())), (work / "b-new.html").string());
     EXPECT_EQ(tabText(a), QStringLiteral("b-new.html"));
     EXPECT_FALSE(a->editDoc->isModified());
@@ -102,7 +102,7 @@ TEST_P(SaveFailure, KeepsTheOldFileAndTheDocumentModified)
 {
     fileinfoclass* a = open("a.html");
     ASSERT_NE(a, nullptr);
-    const std::string before = readBytes(work / "a.html");
+    const std::string before = readFile(work / "a.html");
     type("Z");
     const bool root = ::geteuid() == 0;
     if (GetParam().fullDisk) {
@@ -129,7 +129,7 @@ TEST_P(SaveFailure, KeepsTheOldFileAndTheDocumentModified)
     EXPECT_TRUE(a->editDoc->isModified());
     EXPECT_TRUE(countersDown());
     if (!(root && !GetParam().fullDisk)) {
-        EXPECT_EQ(readBytes(work / "a.html"), before);
+        EXPECT_EQ(readFile(work / "a.html"), before);
         std::vector<std::string> left;
         for (const auto& entry : fs::directory_iterator(work))
             left.push_back(entry.path().filename().string());
@@ -162,7 +162,7 @@ TEST_F(Save, AFileChangedOnDiskIsAskedAboutOnCtrlSOnly)
     for (const KyMessageBoxButton& b : asked->buttons)
         buttons.push_back(u8(b.caption));
     EXPECT_EQ(buttons, (std::vector<std::string>{"&Save", "Do&n't Save"}));
-    EXPECT_EQ(readBytes(work / "a.html"), other);
+    EXPECT_EQ(readFile(work / "a.html"), other);
     EXPECT_FALSE(status().contains(QStringLiteral("Save canceled."))) << "the disk question cancels silently";
     EXPECT_TRUE(a->editDoc->isModified());
     EXPECT_TRUE(countersDown());
@@ -172,7 +172,7 @@ TEST_F(Save, AFileChangedOnDiskIsAskedAboutOnCtrlSOnly)
     answerSave(u16(work / "a.html"));
     EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, TQMVQEForm::SaveAsk), 0);
     EXPECT_EQ(sandbox.boxes.boxes.size(), boxes);
-    EXPECT_EQ(readBytes(work / "a.html").substr(0, 2), "Q<");
+    EXPECT_EQ(readFile(work / "a.html").substr(0, 2), "Q<");
 
     writeBytes(work / "a.html", other);
     answerSave(u16(work / "copy.html"));
@@ -184,7 +184,7 @@ TEST_F(Save, AFileChangedOnDiskIsAskedAboutOnCtrlSOnly)
     type("S");
     sandbox.boxes.answer(100);
     EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, 0), 0);
-    EXPECT_EQ(readBytes(work / "a.html").substr(0, 3), "QS<");
+    EXPECT_EQ(readFile(work / "a.html").substr(0, 3), "QS<");
 }
 
 // ---- names ----
@@ -216,7 +216,7 @@ TEST_F(Save, AnotherOpenDocumentsNameIsRefusedAndTheOwnNameIsNot)
     fileinfoclass* a = open("a.html");
     fileinfoclass* b = open("b.html");
     ASSERT_TRUE(a && b);
-    const std::string aBytes = readBytes(work / "a.html");
+    const std::string aBytes = readFile(work / "a.html");
     const std::u16string aPath = u16(work / "a.html");
 
     // OK shows the dialog again; Cancel ends the save.
@@ -233,7 +233,7 @@ TEST_F(Save, AnotherOpenDocumentsNameIsRefusedAndTheOwnNameIsNot)
               "Cannot save as \"" + (work / "a.html").string() + "\" because that document is open in the editor.");
     EXPECT_EQ(u8(refused->footer),
               "Please choose another filename or first close the open document with the same filename.");
-    EXPECT_EQ(readBytes(work / "a.html"), aBytes);
+    EXPECT_EQ(readFile(work / "a.html"), aBytes);
 
     // The own name: no question at all.
     const size_t boxes = sandbox.boxes.boxes.size();
@@ -268,7 +268,7 @@ TEST_F(Save, AnExistingFileIsOverwrittenOnlyOnYes)
     EXPECT_EQ(asked->icon, KyMessageBoxIcon::Warning);
     EXPECT_EQ(u8(asked->footer), "If overwritten, then the contents of the overwritten file will be lost.");
     EXPECT_EQ(dialogs.requests.size(), 2u);
-    EXPECT_EQ(readBytes(work / "x.html"), "keep");
+    EXPECT_EQ(readFile(work / "x.html"), "keep");
     EXPECT_TRUE(status().contains(QStringLiteral("Save canceled.")));
     EXPECT_EQ(u8(std::u16string(a->path.c_str())), (work / "a.html").string());
 
@@ -276,27 +276,27 @@ TEST_F(Save, AnExistingFileIsOverwrittenOnlyOnYes)
     answerSave(u16(work / "x.html"));
     sandbox.boxes.answer(IDOK);
     EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, TQMVQEForm::SaveAsk), 1);
-    EXPECT_EQ(readBytes(work / "x.html"), "keep");
+    EXPECT_EQ(readFile(work / "x.html"), "keep");
 
     answerSave(u16(work / "x.html"));
     sandbox.boxes.answer(IDYES);
     EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, TQMVQEForm::SaveAsk), 0);
-    EXPECT_EQ(readBytes(work / "x.html").substr(0, 2), "W<");
+    EXPECT_EQ(readFile(work / "x.html").substr(0, 2), "W<");
 }
 
 TEST_F(Save, ACopyLeavesTheDocumentAsItWas)
 {
     fileinfoclass* a = open("a.html");
     ASSERT_NE(a, nullptr);
-    const std::string before = readBytes(work / "a.html");
+    const std::string before = readFile(work / "a.html");
     type("C");
     form->updateTab(form->pane1->tabs, a);
     answerSave(u16(work / "backup"));
     form->FileSaveCopyClick();
     ASSERT_EQ(dialogs.requests.size(), 1u);
     EXPECT_EQ(u8(dialogs.requests[0].title), "Save Copy/Backup As");
-    EXPECT_EQ(readBytes(work / "backup.html"), "C" + before);
-    EXPECT_EQ(readBytes(work / "a.html"), before);
+    EXPECT_EQ(readFile(work / "backup.html"), "C" + before);
+    EXPECT_EQ(readFile(work / "a.html"), before);
     EXPECT_TRUE(a->editDoc->isModified());
     EXPECT_EQ(tabText(a), QStringLiteral("a.html**"));
     StrStore codePage;
@@ -341,7 +341,7 @@ TEST_F(Save, ShiftCtrlSAsksForTheNameAndTheEncoding)
     keys.held = Qt::NoModifier;
     ASSERT_EQ(answer.shown, 1) << "the re-save under the new name does not ask again";
     EXPECT_EQ(answer.titles[0], QStringLiteral("Save File with Encoding"));
-    const std::string bytes = readBytes(work / "e.html");
+    const std::string bytes = readFile(work / "e.html");
     EXPECT_NE(bytes.find("caf\xe9 a"), std::string::npos) << "written in 1252";
     EXPECT_EQ(a->sourceCodePage, 1252);
     EXPECT_EQ(tabText(a), QStringLiteral("e.html"));
@@ -373,7 +373,7 @@ TEST_F(Save, SaveAllInOneEncodingAsksOnceAndWritesEachFileOnce)
     EXPECT_EQ(u8(sandbox.boxes.boxes[1].text),
               "ALL opened documents will now be resaved using \"windows-1252\" encoding.");
     for (const char* name : {"a.html", "b.html", "c.html"})
-        EXPECT_NE(readBytes(work / name).find("caf\xe9"), std::string::npos) << name << " is in 1252";
+        EXPECT_NE(readFile(work / name).find("caf\xe9"), std::string::npos) << name << " is in 1252";
     const std::map<std::string, int> counts = renames.counts();
     EXPECT_EQ(counts, (std::map<std::string, int>{{"a.html", 1}, {"b.html", 1}, {"c.html", 1}}));
     EXPECT_EQ(form->saveAllEncoding, nullptr);
@@ -476,7 +476,7 @@ TEST_F(Save, TheQuestionBeforeAnOutsideProgramSavesOnlyOnSave)
     sandbox.boxes.answer(100);
     form->SaveBeforeQuery(save, a, nullptr);
     EXPECT_FALSE(a->editDoc->isModified());
-    EXPECT_EQ(readBytes(work / "a.html").substr(0, 2), "O<");
+    EXPECT_EQ(readFile(work / "a.html").substr(0, 2), "O<");
 
     // With the option on it saves without asking.
     type("P");
