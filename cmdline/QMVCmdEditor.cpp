@@ -136,7 +136,15 @@ int SendMessageToEditor(const char16_t* text, unsigned int flags)
 
     if ((flags & 0x1) && !found) {
         for (int round = 0; round < LockRounds; ++round) {
-            if (KyRegistryExW::QuickCreateValueReg(StartLockValue, KyRegFunctions::ProductKey)) break;
+            if (KyRegistryExW::QuickCreateValueReg(StartLockValue, KyRegFunctions::ProductKey)) {
+                // The last holder may have freed the lock because its editor came up after our last
+                // look: that editor takes the line, and no second one starts.
+                if (QMVCmdUpdateEditorWindow()) {
+                    KyRegistryExW::QuickDeleteValueReg(StartLockValue, KyRegFunctions::ProductKey);
+                    found = true;
+                }
+                break;
+            }
             // Without a usable settings store there is no lock to wait for.
             if (!KyRegistryExW::QuickValueExistsReg(StartLockValue, KyRegFunctions::ProductKey)) break;
             QMVCmdSleep(PollMs);
