@@ -15,8 +15,8 @@
 
 const char16_t* const interfaceclass::BuiltInFilters[15] = {
     u"XML Files (*.xml,*.xsd)",
-    u"Web Files (*.css;*.htm;*.html;*.php;*.php?;*.asp;*.xht;*.?html;*.shtm;*.asa;*.?spx;*.js;*.jsp;*.cfm;*.cfml;"
-    u"*.dwt;*.tpl;*.appcache;*.json;*.htaccess)",
+    (u"Web Files (*.css;*.htm;*.html;*.php;*.php?;*.asp;*.xht;*.?html;*.shtm;*.asa;*.?spx;*.js;*.jsp;*.cfm;*.cfml;"
+     u"*.dwt;*.tpl;*.appcache;*.json;*.htaccess)"),
     u"VBScript Files (*.vb;*.vbs;*.bas)",
     u"Text Files (*.txt)",
     u"PHP/ASP/JSP/CFM Files (*.php;*.php?;*.asa;*.asp;*.?spx;*.jsp;*.cfm;*.cfml)",

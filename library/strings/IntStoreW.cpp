@@ -16,7 +16,8 @@ constexpr uint32_t FileVersion = 1;
 // cannot make us reserve gigabytes before the short read shows.
 constexpr size_t LoadStep = 65536;
 
-uint32_t toLittle(uint32_t v)
+// Used only on big-endian hosts.
+[[maybe_unused]] constexpr uint32_t toLittle(uint32_t v)
 {
     if constexpr (std::endian::native == std::endian::little) return v;
     return ((v & 0xFFu) << 24) | ((v & 0xFF00u) << 8) | ((v >> 8) & 0xFF00u) | (v >> 24);
