@@ -228,7 +228,8 @@ void TQMVQEForm::hookResultsViews()
         QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                          [this, list] { ResultsListViewSelectItem(list, selectedItem(list)); });
         QObject::connect(list, &QAbstractItemView::clicked, this, [this, list] { ResultsListViewClick(list); });
-        QObject::connect(list, &QAbstractItemView::doubleClicked, this, [this, list] { ResultsListViewDblClick(list); });
+        QObject::connect(list, &QAbstractItemView::doubleClicked, this,
+                         [this, list] { ResultsListViewDblClick(list); });
         keys(list);
     }
     QAbstractItemView* const trees[] = {views.groupedTree, views.accessibilityTree, views.styleTree};
@@ -258,8 +259,8 @@ void TQMVQEForm::releaseMessageNavigation()
     // The views may still change while the window goes; nothing of theirs reaches it any more.
     if (resultsWindow) {
         const KyResultsViews& views = resultsWindow->views;
-        QAbstractItemView* const hooked[] = {views.resultsList, views.errorsList,       views.warningsList,
-                                             views.lineList,    views.groupedTree,      views.accessibilityTree,
+        QAbstractItemView* const hooked[] = {views.resultsList, views.errorsList,  views.warningsList,
+                                             views.lineList,    views.groupedTree, views.accessibilityTree,
                                              views.styleTree};
         for (QAbstractItemView* view : hooked) {
             if (!view) continue;

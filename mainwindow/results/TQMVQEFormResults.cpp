@@ -20,6 +20,7 @@
 #include "KyStatusBar.h"
 #include "TQMVQEForm.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDockWidget>
 #include <QEvent>
@@ -27,7 +28,6 @@
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QTabBar>
-#include <QAbstractItemView>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -72,7 +72,6 @@ msginfoclass* messageOf(const QModelIndex& row)
 {
     return static_cast<msginfoclass*>(KyResultsViews::rowData(row));
 }
-
 
 }  // namespace
 
