@@ -328,6 +328,42 @@ TEST_F(ResultsWindow, MessageListHeaderClicksSortByTheRecordsState)
     EXPECT_EQ(record->messageSort, 0x7u);
 }
 
+TEST_F(ResultsWindow, TheThreeMessageListsFilterTheirRowsAndWidenTheLineColumnForFiveDigits)
+{
+    record->editDoc->setText(std::u16string(10001, u'\n'));
+    // error 9999, warning 3, message 10000, comment 7, error 12
+    scriptResult({{1, 9999}, {2, 3}, {4, 10000}, {3, 7}, {1, 12}});
+    const struct {
+        KyResultsViews::Sheet sheet;
+        QTreeView* list;
+        const char* lines;
+        bool wide;  // a listed line above 9999
+    } cases[] = {
+        {KyResultsViews::MainSheet, views().resultsList, "9999,3,10000,7,12", true},
+        {KyResultsViews::ErrorsSheet, views().errorsList, "9999,12", false},
+        {KyResultsViews::WarningsSheet, views().warningsList, "3", false},
+    };
+    for (const auto& c : cases) {
+        QHeaderView* header = c.list->header();
+        EXPECT_EQ(text(c.list->model()->headerData(0, Qt::Horizontal).toString()) + ","
+                      + text(c.list->model()->headerData(1, Qt::Horizontal).toString()) + ","
+                      + text(c.list->model()->headerData(2, Qt::Horizontal).toString()),
+                  "Type,Line,Message");
+        EXPECT_EQ(c.list->columnWidth(0), 100);
+        EXPECT_EQ(c.list->columnWidth(1), 40);
+        EXPECT_TRUE(header->stretchLastSection());
+        views().setActiveSheet(c.sheet);
+        record->updateResults(0);
+        std::string lines;
+        for (int i = 0; i < rowCount(c.list); ++i) lines += (i ? "," : "") + cell(c.list, i, 1);
+        EXPECT_EQ(lines, c.lines) << c.sheet;
+        EXPECT_EQ(KyResultsViews::viewTag(c.list), record.get());
+        const QAbstractItemView* view = c.list;  // the hint is public there
+        const int fitted = std::max(view->sizeHintForColumn(1), header->sectionSizeHint(1));
+        EXPECT_EQ(c.list->columnWidth(1), c.wide ? fitted : 40) << c.sheet;
+    }
+}
+
 // Enough rows that an unstable sort would mix the equal ones (small ranges sort stably anyway).
 TEST_F(ResultsWindow, MessageListSortsKeepTheOrderOfEqualRowsAndTheSelectedMessage)
 {
