@@ -1,12 +1,14 @@
 // The registered results views and the helpers of their tags, rows and sheet tabs.
 #include "KyResultsViews.h"
 
+#include <QItemSelectionModel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVariant>
 
 #include "KyEditView.h"
+#include "KyMessageListModel.h"
 
 namespace {
 KyResultsViews* registered = nullptr;
@@ -81,12 +83,34 @@ void* KyResultsViews::rowData(const QTreeWidgetItem* item)
     return item ? item->data(0, RoleData).value<void*>() : nullptr;
 }
 
+void* KyResultsViews::rowData(const QModelIndex& index)
+{
+    return index.isValid() ? index.siblingAtColumn(0).data(RoleData).value<void*>() : nullptr;
+}
+
+QModelIndex KyResultsViews::selectedRow(const QAbstractItemView* view)
+{
+    const QItemSelectionModel* selection = view ? view->selectionModel() : nullptr;
+    if (!selection) return QModelIndex();
+    const QModelIndexList selected = selection->selectedIndexes();
+    return selected.isEmpty() ? QModelIndex() : selected.first().siblingAtColumn(0);
+}
+
+void KyResultsViews::clearView(QAbstractItemView* view)
+{
+    if (auto* widget = dynamic_cast<QTreeWidget*>(view))
+        widget->clear();
+    else if (KyMessageListModel* model = KyMessageListModel::of(view))
+        model->clear();
+}
+
 void KyResultsViews::forgetRecord(void* record)
 {
-    for (QTreeWidget* view : {resultsList, errorsList, warningsList, lineList, groupedTree, accessibilityTree, styleTree,
-                              tagCountList}) {
+    QAbstractItemView* const lists[] = {resultsList, errorsList, warningsList, lineList,
+                                        groupedTree, accessibilityTree, styleTree, tagCountList};
+    for (QAbstractItemView* view : lists) {
         if (!view || viewTag(view) != record) continue;
-        view->clear();
+        clearView(view);
         setViewTag(view, nullptr);
     }
     for (KyEditView* view : {structureEdit, structureEdit2, progressEdit})

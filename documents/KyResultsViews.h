@@ -6,21 +6,26 @@
 //
 // A view names the record it shows in its "Tag" property (viewTag, setViewTag). A row of a list or
 // tree carries its message, tag entry or record as RoleData and its image index as RoleImage;
-// a sheet tab carries its image index as the tab bar's tab data. The rows of the Main, Errors and
-// Warnings lists read their texts from their message when shown, so a record empties the views
-// tagged with it (forgetRecord) before its messages go. User-interface thread only.
+// a sheet tab carries its image index as the tab bar's tab data. The Main, Errors and Warnings lists
+// are views over a KyMessageListModel, whose rows are their messages and read their texts when
+// shown, so a record empties the views tagged with it (forgetRecord) before its messages go; the
+// other lists and trees are QTreeWidgets. Code that walks any of them goes through the views'
+// models (QModelIndex, rowData). User-interface thread only.
 #pragma once
 
 #include <QIcon>
+#include <QModelIndex>
 #include <Qt>
 
 #include <cstdint>
 
 class KyEditDocument;
 class KyEditView;
+class QAbstractItemView;
 class QObject;
 class QSplitter;
 class QTabWidget;
+class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -36,9 +41,9 @@ public:
 
     QTabWidget* pageControl = nullptr;          // ResultsPageControl
     QWidget* sheets[SheetCount] = {};
-    QTreeWidget* resultsList = nullptr;         // ResultsListView
-    QTreeWidget* errorsList = nullptr;          // ResultsErrorsListView
-    QTreeWidget* warningsList = nullptr;        // ResultsWarningsListView
+    QTreeView* resultsList = nullptr;           // ResultsListView (a KyMessageListModel's)
+    QTreeView* errorsList = nullptr;            // ResultsErrorsListView (a KyMessageListModel's)
+    QTreeView* warningsList = nullptr;          // ResultsWarningsListView (a KyMessageListModel's)
     QTreeWidget* lineList = nullptr;            // ResultsLineListView
     QTreeWidget* groupedTree = nullptr;         // ResultsTreeViewNew
     QTreeWidget* accessibilityTree = nullptr;   // AccessibilityTreeView
@@ -68,8 +73,13 @@ public:
 
     static void* viewTag(const QObject* view);
     static void setViewTag(QObject* view, void* record);
-    // The data of a row (null for none).
+    // The data of a row (null for none); an index names its row by any of its columns.
     static void* rowData(const QTreeWidgetItem* item);
+    static void* rowData(const QModelIndex& index);
+    // The first selected row of a list or tree (column 0; invalid for none).
+    static QModelIndex selectedRow(const QAbstractItemView* view);
+    // Empties a list or tree, whichever model it shows.
+    static void clearView(QAbstractItemView* view);
     // Empties every view whose Tag is record (the record's results went) and clears the Tag.
     void forgetRecord(void* record);
 };

@@ -41,6 +41,7 @@ class FileStore;
 class KyEditDocument;
 class KyEditView;
 class KyMessageCategory;
+class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -207,8 +208,11 @@ public:
     // Flags: 4 leaves the text alone (else loads it from the result), 1 marks it modified, 2 builds
     // resultDoc from the structure lines. 0, -2 no line count, -1 a missing line.
     int loadEditFromResult(int64_t handle, uint32_t flags);
-    // Sorts a messages list: flag 1 with a column (0 type, 1 line, 2 text) is a column click.
+    // Sorts a messages list: flag 1 with a column (0 type, 1 line, 2 text) is a column click. The
+    // Line list is a QTreeWidget; the Main, Errors and Warnings lists are views over a
+    // KyMessageListModel (fileinfoclassResults.cpp), sorted with the same compare.
     void SortMessages(QTreeWidget* view, int column, uint32_t flags);
+    void SortMessages(QTreeView* view, int column, uint32_t flags);
     // Compare of two rows (caption, line text, text) by a sort state; 0 when equal.
     static int SortMessages2(const std::u16string (&a)[3], const std::u16string (&b)[3], uint32_t state);
     static int SortMessages3(const char16_t* typeName);
@@ -223,7 +227,8 @@ public:
 
     // ---- results views (fileinfoclassResults.cpp) ----
     void updateResults(uint32_t flags);
-    int updateMessageResults(QTreeWidget* view, uint32_t flags);
+    // view: the Main, Errors or Warnings list (a KyMessageListModel's view); -1 for another.
+    int updateMessageResults(QTreeView* view, uint32_t flags);
     int updateLineResults(uint32_t flags);
     int updateTreeViewNewResults(int which, uint32_t flags);
     static void updateTreeViewNewResults_GetColoredSquare(StrStore& out, int imageIndex);

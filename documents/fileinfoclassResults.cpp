@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "KyEditDocument.h"
 #include "KyEditView.h"
 #include "KyMainWindowLink.h"
+#include "KyMessageListModel.h"
 #include "KyResultsViews.h"
 #include "KyWide.h"
 #include "QXEBinding.h"
@@ -55,41 +57,6 @@ QTreeWidgetItem* messageRow(const msginfoclass* m, const QString& third)
     item->setData(0, KyResultsViews::RoleImage, m->imageIndex);
     return item;
 }
-
-// A row of the Main, Errors and Warnings lists: it reads its texts, data and image from its message
-// when the view asks, instead of holding copies (a result has thousands of rows). What a caller
-// sets on the row still comes first. The record empties the lists before its messages go
-// (KyResultsViews::forgetRecord).
-class MessageListRow : public QTreeWidgetItem {
-public:
-    explicit MessageListRow(const msginfoclass* message) : m(message) {}
-
-    QVariant data(int column, int role) const override
-    {
-        QVariant set = QTreeWidgetItem::data(column, role);
-        if (set.isValid()) return set;
-        if (role == Qt::DisplayRole || role == Qt::EditRole) {
-            switch (column) {
-            case 0: return qs(m->typeName);
-            case 1: return QString::fromStdU16String(m->lineText());
-            case 2: return qs(m->text);
-            default: return set;
-            }
-        }
-        if (column != 0) return set;
-        if (role == KyResultsViews::RoleData)
-            return QVariant::fromValue(static_cast<void*>(const_cast<msginfoclass*>(m)));
-        if (role == KyResultsViews::RoleImage) return m->imageIndex;
-        if (role == Qt::DecorationRole) {
-            KyResultsViews* views = KyGetResultsViews();
-            if (views && m->imageIndex >= 0 && m->imageIndex < 5) return views->images[m->imageIndex];
-        }
-        return set;
-    }
-
-private:
-    const msginfoclass* m;
-};
 
 // A row of the tag counts: the name, then used, start tags, end tags and the percent of end tags
 // (start tags 0: "-"), written out only when the view or a sort asks.
@@ -301,22 +268,23 @@ void fileinfoclass::updateMessagePanel(QWidget* view)
 
 // ---- message lists ----
 
-int fileinfoclass::updateMessageResults(QTreeWidget* view, uint32_t flags)
+int fileinfoclass::updateMessageResults(QTreeView* view, uint32_t flags)
 {
-    if (!view || !editDoc) return -1;
+    KyMessageListModel* model = KyMessageListModel::of(view);
+    if (!model || !editDoc) return -1;
     const int64_t lines = editDoc->lineCount();
     if ((flags & 2) || lines != resultsLineCount) setTag(view, nullptr);
     if (tagOf(view) == this) return 2;
     resultsLineCount = lines;
     if (flags & 1) updateMessagesFromBookmarks();
     UpdateBracket bracket(view);
-    view->clear();
+    model->clear();
     setTag(view, nullptr);
     updateMessagePanel(view);
     if (results < 0) return 1;
     update_msginfoarray();
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(static_cast<qsizetype>(messages.size()));
+    std::vector<const msginfoclass*> rows;
+    rows.reserve(messages.size());
     bool wideLine = false;
     for (size_t i = 0; i < messages.size(); ++i) {
         const msginfoclass* m = messages.at(i);
@@ -324,14 +292,56 @@ int fileinfoclass::updateMessageResults(QTreeWidget* view, uint32_t flags)
         const bool wanted = (flags & 0x100) ? m->type == msginfoclass::TypeError
                                             : (flags & 0x200) ? m->type == msginfoclass::TypeWarning : m->inMainList != 0;
         if (!wanted) continue;
-        rows.append(new MessageListRow(m));
+        rows.push_back(m);
         if (m->line > 9999) wideLine = true;
     }
-    view->addTopLevelItems(rows);
+    model->setMessages(std::move(rows));
     setTag(view, this);
     if (messageSort & 0x4) SortMessages(view, -1, 0);
     if (wideLine) view->resizeColumnToContents(1);
     return 0;
+}
+
+void fileinfoclass::SortMessages(QTreeView* view, int column, uint32_t flags)
+{
+    if (auto* widget = dynamic_cast<QTreeWidget*>(view)) {
+        SortMessages(widget, column, flags);
+        return;
+    }
+    KyMessageListModel* model = KyMessageListModel::of(view);
+    if (!model) return;
+    // The sort state as the Line list's sort keeps it (fileinfoclassMessages.cpp).
+    constexpr uint32_t ascending = 0x1, sortOn = 0x4;
+    if (column >= 0 && (flags & 1)) {
+        static const uint32_t keys[3] = {0x2, 0x8, 0x10};  // type, line, text
+        if (column > 2) return;
+        const uint32_t key = keys[column];
+        if (messageSort & key)
+            messageSort ^= ascending;
+        else
+            messageSort = key | ascending;
+        messageSort |= sortOn;
+    } else if (column < 0 && (flags & 1)) {
+        return;
+    }
+    if (!(messageSort & sortOn)) return;
+    // The rows' texts as SortMessages2 compares them, only the columns the state reads: the
+    // caption by type, the line by line, the text and then the line by text.
+    const uint32_t state = messageSort;
+    const bool byType = state & 0x2, byLine = state & (0x8 | 0x10), byText = state & 0x10;
+    struct Row {
+        std::u16string texts[3];
+    };
+    const int count = model->rowCount();
+    std::vector<Row> rows(static_cast<size_t>(count));
+    for (int row = 0; row < count; ++row) {
+        const msginfoclass* m = model->message(row);
+        std::u16string(&t)[3] = rows[static_cast<size_t>(row)].texts;
+        if (byType) t[0].assign(m->typeName.c_str(), m->typeName.getLength());
+        if (byLine) t[1] = m->lineText();
+        if (byText) t[2].assign(m->text.c_str(), m->text.getLength());
+    }
+    model->sortRows([&](size_t a, size_t b) { return SortMessages2(rows[a].texts, rows[b].texts, state) < 0; });
 }
 
 int fileinfoclass::updateLineResults(uint32_t flags)

@@ -6,6 +6,7 @@
 
 #include "KyEditDocument.h"
 #include "KyEditView.h"
+#include "KyMessageListModel.h"
 #include "KyWindowHelpers.h"
 #include "fileinfoclass.h"
 
@@ -17,6 +18,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -58,7 +60,7 @@ QTreeWidget* htmlTree(QAbstractItemDelegate* delegate)
 }
 
 // Header clicks sort a list: the record the list shows (its Tag) keeps the sort state.
-void sortOnHeaderClick(QTreeWidget* list, const std::function<void(fileinfoclass*, int column)>& sort)
+void sortOnHeaderClick(QTreeView* list, const std::function<void(fileinfoclass*, int column)>& sort)
 {
     list->header()->setSectionsClickable(true);
     QObject::connect(list->header(), &QHeaderView::sectionClicked, list, [list, sort](int column) {
@@ -66,7 +68,7 @@ void sortOnHeaderClick(QTreeWidget* list, const std::function<void(fileinfoclass
     });
 }
 
-void sortMessagesOnHeaderClick(QTreeWidget* list)
+void sortMessagesOnHeaderClick(QTreeView* list)
 {
     sortOnHeaderClick(list, [list](fileinfoclass* record, int column) {
         if (record) record->SortMessages(list, column, 1);
@@ -98,6 +100,20 @@ QStringList messageColumns()
 QList<int> messageWidths()
 {
     return {100, 40, 0};
+}
+
+// A message list of the Main, Errors or Warnings sheet: its rows are the messages themselves.
+QTreeView* messageList(const QIcon (&images)[5])
+{
+    auto* list = new QTreeView();
+    list->setModel(new KyMessageListModel(images, list));
+    list->setRootIsDecorated(false);
+    const QList<int> widths = messageWidths();
+    for (int i = 0; i < widths.size(); ++i)
+        if (widths[i] > 0) list->setColumnWidth(i, widths[i]);
+    list->header()->setStretchLastSection(true);
+    list->setUniformRowHeights(true);
+    return list;
 }
 
 QTextDocument* htmlDocument(const QString& html, const QIcon (&icons)[5], const QFont& font)
@@ -158,7 +174,7 @@ TResultsWindow::TResultsWindow(QWidget* parent, bool deferSheets)
     layout->setContentsMargins(0, 0, 0, 0);
     views.pageControl = new QTabWidget();
     views.pageControl->setObjectName(QStringLiteral("ResultsPageControl"));
-    views.resultsList = reportList(messageColumns(), messageWidths());
+    views.resultsList = messageList(views.images);
     views.structureEdit2 = readOnlyView();
     views.messageEdit = readOnlyView();
     views.messageEdit->setObjectName(QStringLiteral("ResultsMessageEdit"));
@@ -227,8 +243,8 @@ bool TResultsWindow::completeViews()
 {
     if (complete) return false;
     complete = true;
-    views.errorsList = reportList(messageColumns(), messageWidths());
-    views.warningsList = reportList(messageColumns(), messageWidths());
+    views.errorsList = messageList(views.images);
+    views.warningsList = messageList(views.images);
     views.lineList = reportList(messageColumns(), messageWidths());
     views.groupedTree = htmlTree(delegate);
     views.accessibilityTree = htmlTree(delegate);
@@ -262,7 +278,8 @@ bool TResultsWindow::completeViews()
     own[2] = new KyEditDocument();
     views.progressEdit->showDocument(own[1]);
     scratch->showDocument(own[2]);
-    for (QTreeWidget* list : {views.errorsList, views.warningsList, views.lineList}) sortMessagesOnHeaderClick(list);
+    for (QTreeView* list : {views.errorsList, views.warningsList, static_cast<QTreeView*>(views.lineList)})
+        sortMessagesOnHeaderClick(list);
     sortOnHeaderClick(views.tagCountList, [](fileinfoclass* record, int column) {
         if (record) record->sortTagCount(column, 1);
     });

@@ -4,11 +4,13 @@
 // prompt panel MessagesPanel and the Message Window, plus the open-documents list.
 //
 // Constructing it registers its views for the document records (KyResultsViews); destroying it
-// unregisters them. The trees show rich text ("idx:N" images of the five result images, coloured
-// squares) through TResultsHtmlDelegate. A click on a column header of a message list, the tag
-// counts or the open-documents list sorts it by that column (the record shown keeps the sort state;
-// the open documents' is the program's). The open-documents rows show the desktop's small icon
-// for text files. User-interface thread only.
+// unregisters them. The Main, Errors and Warnings lists are tree views over a KyMessageListModel
+// each (a row is its message); the Line list, the trees and the other lists are QTreeWidgets. The
+// trees show rich text ("idx:N" images of the five result images, coloured squares) through
+// TResultsHtmlDelegate. A click on a column header of a message list, the tag counts or the
+// open-documents list sorts it by that column (the record shown keeps the sort state; the open
+// documents' is the program's). The open-documents rows show the desktop's small icon for text
+// files. User-interface thread only.
 #pragma once
 
 #include <QStyledItemDelegate>

@@ -60,8 +60,8 @@ class QToolBar;
 class TResultsWindow;
 class AddNewFileTabArgsClass;
 class FlashLineClass;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QAbstractItemView;
+class QModelIndex;
 class msginfoclass;
 class fileinfoclass;
 class fileinfoextraclass;
@@ -587,22 +587,23 @@ public:
     // when shown; 0x40 leaves the keyboard focus. Never validated: validates instead.
     void ViewNextMessageAux(QObject* sender, unsigned int flags) override;
     // The same in one message list or tree; 0 moved or nothing to do, 1 no messages, -1 no view.
-    int ViewNextMessageAux(QTreeWidget* view, unsigned int flags);
-    int ViewPreviousMessageAux(QTreeWidget* view);
+    int ViewNextMessageAux(QAbstractItemView* view, unsigned int flags);
+    int ViewPreviousMessageAux(QAbstractItemView* view);
     void ViewNextMessageClick(QObject* sender);
     void ViewPreviousMessageClick(QObject* sender);
     // The next or previous results sheet; with the results window hidden, shows it.
     void ViewNextResultsPageClick();
     void ViewPreviousResultsPageClick();
-    // The results views' events (connectMessageNavigation binds them).
-    void ResultsListViewSelectItem(QObject* sender, QTreeWidgetItem* item);
+    // The results views' events (connectMessageNavigation binds them); a row is its index in the
+    // view's model (invalid: none).
+    void ResultsListViewSelectItem(QObject* sender, const QModelIndex& item);
     void ResultsListViewClick(QObject* sender);
     void ResultsListViewDblClick(QObject* sender);
-    void ResultsTreeViewChange(QObject* sender, QTreeWidgetItem* node);
+    void ResultsTreeViewChange(QObject* sender, const QModelIndex& node);
     void ResultsTreeViewClick(QObject* sender);
     void ResultsTreeViewNewDblClick(QObject* sender);
     // Enter acts as a double click; Ctrl+C copies the selected message alone. True: key taken.
-    bool ResultsViewKeyPress(QTreeWidget* view, int key, Qt::KeyboardModifiers modifiers);
+    bool ResultsViewKeyPress(QAbstractItemView* view, int key, Qt::KeyboardModifiers modifiers);
     // Pushes a view's line colours (message lines while lineHighlightActive, its own flash), and
     // starts the time of a flash it shows; run before each paint of the view.
     void EditGetLineAttributes(KyEditView* view);

@@ -22,11 +22,13 @@
 #include "TQMVQEForm.h"
 #include "TResultsWindow.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
 #include <functional>
 #include <utility>
@@ -51,9 +53,11 @@ uint32_t flags5()
     return prg && prg->interfaceRecord ? prg->interfaceRecord->flags5 : 0;
 }
 
-const msginfoclass* messageOf(const QTreeWidgetItem* item)
+// The views are the message lists (model views) and the QTreeWidgets of the Line list and the
+// trees: all are walked through their models.
+const msginfoclass* messageOf(const QModelIndex& row)
 {
-    return static_cast<const msginfoclass*>(KyResultsViews::rowData(item));
+    return static_cast<const msginfoclass*>(KyResultsViews::rowData(row));
 }
 
 bool isErrorOrWarning(const msginfoclass* message)
@@ -61,11 +65,9 @@ bool isErrorOrWarning(const msginfoclass* message)
     return message && (message->type == msginfoclass::TypeError || message->type == msginfoclass::TypeWarning);
 }
 
-QTreeWidgetItem* selectedItem(const QTreeWidget* view)
+QModelIndex selectedItem(const QAbstractItemView* view)
 {
-    if (!view) return nullptr;
-    const QList<QTreeWidgetItem*> selected = view->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.first();
+    return KyResultsViews::selectedRow(view);
 }
 
 bool isTree(const KyResultsViews& views, const QObject* view)
@@ -74,10 +76,10 @@ bool isTree(const KyResultsViews& views, const QObject* view)
 }
 
 // A tree's selected node below the top level (top-level nodes are categories) carries a message.
-const msginfoclass* nodeMessage(const QTreeWidget* tree)
+const msginfoclass* nodeMessage(const QAbstractItemView* tree)
 {
-    const QTreeWidgetItem* node = selectedItem(tree);
-    return node && node->parent() ? messageOf(node) : nullptr;
+    const QModelIndex node = selectedItem(tree);
+    return node.parent().isValid() ? messageOf(node) : nullptr;
 }
 
 bool sheetShown(const KyResultsViews& views, Sheet sheet)
@@ -86,19 +88,21 @@ bool sheetShown(const KyResultsViews& views, Sheet sheet)
     return index >= 0 && views.pageControl->isTabVisible(index);
 }
 
-// Every node of a tree, parents before their children.
-std::vector<QTreeWidgetItem*> treeNodes(QTreeWidget* tree)
+// Every node under parent, parents before their children.
+void treeNodes(const QAbstractItemModel* model, const QModelIndex& parent, std::vector<QModelIndex>& nodes)
 {
-    std::vector<QTreeWidgetItem*> nodes;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        nodes.push_back(*it);
-    return nodes;
+    const int count = model->rowCount(parent);
+    for (int row = 0; row < count; ++row) {
+        const QModelIndex node = model->index(row, 0, parent);
+        nodes.push_back(node);
+        treeNodes(model, node, nodes);
+    }
 }
 
-void selectRow(QTreeWidget* view, QTreeWidgetItem* row)
+void selectRow(QAbstractItemView* view, const QModelIndex& row)
 {
-    view->setCurrentItem(row);
-    view->scrollToItem(row);
+    view->setCurrentIndex(row);
+    view->scrollTo(row);
 }
 
 bool lineOnScreen(KyEditView* view, int64_t line)
@@ -142,21 +146,28 @@ void flashLineWithOffset(FlashLineClass::List* list, KyEditView* view, int64_t o
     view->update();
 }
 
-// The rows a walk goes through: a tree's nodes in order, a list's items.
-std::vector<QTreeWidgetItem*> walkRows(QTreeWidget* view, bool tree)
+// The rows a walk goes through (column 0): a tree's nodes in order, a list's rows.
+std::vector<QModelIndex> walkRows(const QAbstractItemView* view, bool tree)
 {
-    if (tree) return treeNodes(view);
-    std::vector<QTreeWidgetItem*> rows;
-    for (int i = 0; i < view->topLevelItemCount(); ++i)
-        rows.push_back(view->topLevelItem(i));
+    std::vector<QModelIndex> rows;
+    const QAbstractItemModel* model = view->model();
+    if (!model) return rows;
+    if (tree) {
+        treeNodes(model, QModelIndex(), rows);
+        return rows;
+    }
+    const int count = model->rowCount();
+    rows.reserve(static_cast<size_t>(count));
+    for (int row = 0; row < count; ++row)
+        rows.push_back(model->index(row, 0));
     return rows;
 }
 
 // The place of the selected row among the rows; their count when none is selected.
-size_t rowIndex(const std::vector<QTreeWidgetItem*>& rows, const QTreeWidgetItem* selected)
+size_t rowIndex(const std::vector<QModelIndex>& rows, const QModelIndex& selected)
 {
     size_t at = rows.size();
-    for (size_t i = 0; selected && i < rows.size(); ++i)
+    for (size_t i = 0; selected.isValid() && i < rows.size(); ++i)
         if (rows[i] == selected) at = i;
     return at;
 }
@@ -202,27 +213,32 @@ void TQMVQEForm::hookResultsViews()
         view->setProperty("NavigationHooked", true);
         return true;
     };
-    auto keys = [this](QTreeWidget* view) {
+    auto keys = [this](QAbstractItemView* view) {
         new KyEventHook(view, [this, view](QEvent* event) {
             if (event->type() != QEvent::KeyPress || !flashLines) return false;
             const auto* key = static_cast<QKeyEvent*>(event);
             return ResultsViewKeyPress(view, key->key(), key->modifiers());
         });
     };
-    for (QTreeWidget* list : {views.resultsList, views.errorsList, views.warningsList, views.lineList}) {
+    // A selection change, a click on a row and a double click, whether the view is a model list
+    // or a QTreeWidget (whose item signals come from these).
+    QAbstractItemView* const lists[] = {views.resultsList, views.errorsList, views.warningsList, views.lineList};
+    for (QAbstractItemView* list : lists) {
         if (!firstHook(list)) continue;
-        QObject::connect(list, &QTreeWidget::itemSelectionChanged, this,
+        QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                          [this, list] { ResultsListViewSelectItem(list, selectedItem(list)); });
-        QObject::connect(list, &QTreeWidget::itemClicked, this, [this, list] { ResultsListViewClick(list); });
-        QObject::connect(list, &QTreeWidget::itemDoubleClicked, this, [this, list] { ResultsListViewDblClick(list); });
+        QObject::connect(list, &QAbstractItemView::clicked, this, [this, list] { ResultsListViewClick(list); });
+        QObject::connect(list, &QAbstractItemView::doubleClicked, this,
+                         [this, list] { ResultsListViewDblClick(list); });
         keys(list);
     }
-    for (QTreeWidget* tree : {views.groupedTree, views.accessibilityTree, views.styleTree}) {
+    QAbstractItemView* const trees[] = {views.groupedTree, views.accessibilityTree, views.styleTree};
+    for (QAbstractItemView* tree : trees) {
         if (!firstHook(tree)) continue;
-        QObject::connect(tree, &QTreeWidget::itemSelectionChanged, this,
+        QObject::connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                          [this, tree] { ResultsTreeViewChange(tree, selectedItem(tree)); });
-        QObject::connect(tree, &QTreeWidget::itemClicked, this, [this, tree] { ResultsTreeViewClick(tree); });
-        QObject::connect(tree, &QTreeWidget::itemDoubleClicked, this,
+        QObject::connect(tree, &QAbstractItemView::clicked, this, [this, tree] { ResultsTreeViewClick(tree); });
+        QObject::connect(tree, &QAbstractItemView::doubleClicked, this,
                          [this, tree] { ResultsTreeViewNewDblClick(tree); });
         keys(tree);
     }
@@ -243,9 +259,14 @@ void TQMVQEForm::releaseMessageNavigation()
     // The views may still change while the window goes; nothing of theirs reaches it any more.
     if (resultsWindow) {
         const KyResultsViews& views = resultsWindow->views;
-        for (QTreeWidget* view : {views.resultsList, views.errorsList, views.warningsList, views.lineList,
-                                  views.groupedTree, views.accessibilityTree, views.styleTree})
-            if (view) QObject::disconnect(view, nullptr, this, nullptr);
+        QAbstractItemView* const hooked[] = {views.resultsList, views.errorsList,  views.warningsList,
+                                             views.lineList,    views.groupedTree, views.accessibilityTree,
+                                             views.styleTree};
+        for (QAbstractItemView* view : hooked) {
+            if (!view) continue;
+            QObject::disconnect(view, nullptr, this, nullptr);
+            if (view->selectionModel()) QObject::disconnect(view->selectionModel(), nullptr, this, nullptr);
+        }
     }
     FlashLineClass::install(nullptr);
     if (prg && prg->runtime.flashLines == flashLines.get()) prg->runtime.flashLines = nullptr;
@@ -292,7 +313,7 @@ void TQMVQEForm::updateForSelectedMessage(const msginfoclass* message, unsigned 
             chosen = nodeMessage(views.accessibilityTree);
     }
     if (flags & 0x40) {
-        if (const QTreeWidgetItem* item = selectedItem(views.lineList)) chosen = messageOf(item);
+        if (const QModelIndex item = selectedItem(views.lineList); item.isValid()) chosen = messageOf(item);
     }
     goToMessage(getActiveFileInfoClassPtr(), chosen, (flags & 0x8) ? 1 : 0);
 }
@@ -300,7 +321,7 @@ void TQMVQEForm::updateForSelectedMessage(const msginfoclass* message, unsigned 
 void TQMVQEForm::messageClick(QObject* sender, unsigned int flags)
 {
     if (!sender || isShuttingDown() || !isStartupComplete() || !resultsWindow) return;
-    auto* view = qobject_cast<QTreeWidget*>(sender);
+    auto* view = qobject_cast<QAbstractItemView*>(sender);
     const msginfoclass* message = !view                                ? nullptr
                                   : isTree(resultsWindow->views, view) ? nodeMessage(view)
                                                                        : messageOf(selectedItem(view));
@@ -316,9 +337,9 @@ void TQMVQEForm::messageClick(QObject* sender, unsigned int flags)
 
 // ---- the views' events ----
 
-void TQMVQEForm::ResultsListViewSelectItem(QObject* sender, QTreeWidgetItem* item)
+void TQMVQEForm::ResultsListViewSelectItem(QObject* sender, const QModelIndex& item)
 {
-    if (isShuttingDown() || !item || !resultsWindow) return;
+    if (isShuttingDown() || !item.isValid() || !resultsWindow) return;
     const KyResultsViews& views = resultsWindow->views;
     unsigned int flags = sender == views.resultsList ? 0x2 : sender == views.lineList ? 0x40 : 0;
     if (!sender) flags |= 0x8;
@@ -342,13 +363,13 @@ void TQMVQEForm::ResultsTreeViewNewDblClick(QObject* sender)
     messageClick(sender, 0x2);
 }
 
-void TQMVQEForm::ResultsTreeViewChange(QObject* sender, QTreeWidgetItem* node)
+void TQMVQEForm::ResultsTreeViewChange(QObject* sender, const QModelIndex& node)
 {
-    if (isShuttingDown() || !isStartupComplete() || !node) return;
-    updateForSelectedMessage(node->parent() ? messageOf(node) : nullptr, sender ? 0x1 : 0x9);
+    if (isShuttingDown() || !isStartupComplete() || !node.isValid()) return;
+    updateForSelectedMessage(node.parent().isValid() ? messageOf(node) : nullptr, sender ? 0x1 : 0x9);
 }
 
-bool TQMVQEForm::ResultsViewKeyPress(QTreeWidget* view, int key, Qt::KeyboardModifiers modifiers)
+bool TQMVQEForm::ResultsViewKeyPress(QAbstractItemView* view, int key, Qt::KeyboardModifiers modifiers)
 {
     if (!view || isShuttingDown()) return false;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -439,11 +460,11 @@ void TQMVQEForm::ViewNextMessageAux(QObject* sender, unsigned int flags)
     }
 }
 
-int TQMVQEForm::ViewNextMessageAux(QTreeWidget* view, unsigned int flags)
+int TQMVQEForm::ViewNextMessageAux(QAbstractItemView* view, unsigned int flags)
 {
     if (!view || !resultsWindow) return -1;
     const bool tree = isTree(resultsWindow->views, view);
-    const std::vector<QTreeWidgetItem*> rows = walkRows(view, tree);
+    const std::vector<QModelIndex> rows = walkRows(view, tree);
     if (rows.empty()) return showNoMessages(*this);
     const size_t at = rowIndex(rows, selectedItem(view));
     const bool wraps = at + 1 >= rows.size();
@@ -451,7 +472,7 @@ int TQMVQEForm::ViewNextMessageAux(QTreeWidget* view, unsigned int flags)
     if (tree) {
         // Past the last node the first (a category) is taken, from the top; otherwise the next message.
         if (!wraps) {
-            while (target < rows.size() && !rows[target]->parent())
+            while (target < rows.size() && !rows[target].parent().isValid())
                 ++target;
             if (target == rows.size()) target = 0;
         }
@@ -467,11 +488,11 @@ int TQMVQEForm::ViewNextMessageAux(QTreeWidget* view, unsigned int flags)
     return 0;
 }
 
-int TQMVQEForm::ViewPreviousMessageAux(QTreeWidget* view)
+int TQMVQEForm::ViewPreviousMessageAux(QAbstractItemView* view)
 {
     if (!view || !resultsWindow) return -1;
     const bool tree = isTree(resultsWindow->views, view);
-    const std::vector<QTreeWidgetItem*> rows = walkRows(view, tree);
+    const std::vector<QModelIndex> rows = walkRows(view, tree);
     if (rows.empty()) return showNoMessages(*this);
     const size_t at = rowIndex(rows, selectedItem(view));
     const size_t last = rows.size() - 1;
@@ -481,7 +502,7 @@ int TQMVQEForm::ViewPreviousMessageAux(QTreeWidget* view)
         size_t i = target + 1;
         target = last;
         while (i-- > 0) {
-            if (rows[i]->parent()) {
+            if (rows[i].parent().isValid()) {
                 target = i;
                 break;
             }

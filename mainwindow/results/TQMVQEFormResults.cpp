@@ -20,6 +20,7 @@
 #include "KyStatusBar.h"
 #include "TQMVQEForm.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDockWidget>
 #include <QEvent>
@@ -28,6 +29,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -66,9 +68,9 @@ const OptionalTab optionalTabs[] = {
     {KyResultsViews::ScratchSheet, u"ViewResultsPagesScratch", &interfaceclass::flags3, TQMVQEForm::Flags3ScratchTab},
 };
 
-msginfoclass* messageOf(const QTreeWidgetItem* item)
+msginfoclass* messageOf(const QModelIndex& row)
 {
-    return static_cast<msginfoclass*>(KyResultsViews::rowData(item));
+    return static_cast<msginfoclass*>(KyResultsViews::rowData(row));
 }
 
 }  // namespace
@@ -274,7 +276,7 @@ void TQMVQEForm::setUpScratchPad()
 msginfoclass* TQMVQEForm::getActiveMsgInfoPtr() const
 {
     const KyResultsViews& views = resultsWindow->views;
-    QTreeWidget* list = nullptr;
+    QAbstractItemView* list = nullptr;
     switch (views.activeSheet()) {
     case KyResultsViews::MainSheet: list = views.resultsList; break;
     case KyResultsViews::ErrorsSheet: list = views.errorsList; break;
@@ -283,17 +285,18 @@ msginfoclass* TQMVQEForm::getActiveMsgInfoPtr() const
     case KyResultsViews::GroupedSheet:
     case KyResultsViews::StylesSheet:
     case KyResultsViews::AccessibilitySheet: {
-        QTreeWidget* tree = views.activeSheet() == KyResultsViews::GroupedSheet  ? views.groupedTree
-                            : views.activeSheet() == KyResultsViews::StylesSheet ? views.styleTree
-                                                                                 : views.accessibilityTree;
-        const QList<QTreeWidgetItem*> selected = tree->selectedItems();
+        const QAbstractItemView* tree = views.activeSheet() == KyResultsViews::GroupedSheet  ? views.groupedTree
+                                        : views.activeSheet() == KyResultsViews::StylesSheet ? views.styleTree
+                                                                                             : views.accessibilityTree;
+        const QModelIndex node = KyResultsViews::selectedRow(tree);
         // Top-level nodes are categories.
-        return !selected.isEmpty() && selected.first()->parent() ? messageOf(selected.first()) : nullptr;
+        return node.parent().isValid() ? messageOf(node) : nullptr;
     }
     default: return nullptr;
     }
-    const QList<QTreeWidgetItem*> selected = list->selectedItems();
-    return messageOf(selected.isEmpty() ? list->currentItem() : selected.first());
+    if (!list) return nullptr;
+    const QModelIndex selected = KyResultsViews::selectedRow(list);
+    return messageOf(selected.isValid() ? selected : list->currentIndex());
 }
 
 // ---- the Message Window ----

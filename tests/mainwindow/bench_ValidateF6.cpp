@@ -13,7 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <cstdlib>
 #include <filesystem>
@@ -102,7 +102,7 @@ struct Setup {
         QCoreApplication::processEvents();
         // What the idle pass does next: free the structure documents the last result left behind.
         form->cleanUp();
-        return form->resultsWindow->views.resultsList->topLevelItemCount();
+        return form->resultsWindow->views.resultsList->model()->rowCount();
     }
 };
 

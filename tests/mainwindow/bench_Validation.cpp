@@ -24,7 +24,7 @@
 #include "fileinfoclass.h"
 #include "prgclass.h"
 
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -101,7 +101,7 @@ void EditorValidation(benchmark::State& state)
     for (auto _ : state) {
         if (runValidation(&record, 0, 0) != 0) state.SkipWithError("validation failed");
         record.updateResults(0);
-        rows = s.window->views.resultsList->topLevelItemCount();
+        rows = s.window->views.resultsList->model()->rowCount();
     }
     state.counters["messages"] = record.messageCounter(fileinfoclass::CounterMessages);
     state.counters["rows"] = rows;

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QTreeWidget>
 
 using namespace coretest;
@@ -81,7 +82,8 @@ TEST_F(DeferredResultsSheets, TheFirstIdlePassMakesThemAsAWholeWindowHasThem)
         EXPECT_EQ(content(views(), static_cast<Sheet>(s)), expected[static_cast<size_t>(s)]) << "sheet " << s;
     for (QObject* view : deferred(views())) ASSERT_NE(view, nullptr);
     // Bound as the navigation binds the views of a whole window: once each.
-    for (QTreeWidget* list : {views().resultsList, views().errorsList, views().groupedTree, views().styleTree})
+    for (QAbstractItemView* list : std::initializer_list<QAbstractItemView*>{views().resultsList, views().errorsList,
+                                                                             views().groupedTree, views().styleTree})
         EXPECT_TRUE(list->property("NavigationHooked").toBool());
     EXPECT_TRUE(views().structureEdit->property("NavigationHooked").toBool());
     EXPECT_EQ(form->resultsWindow->completeViews(), false) << "made once";

@@ -32,6 +32,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -430,18 +431,19 @@ TEST_F(EndToEnd, F6FillsTheResultsWindowAndTheMessagesAreWalkedWithTheCaret)
     auto sheetCaption = [&](KyResultsViews::Sheet sheet) {
         return views.pageControl->tabText(views.tabIndex(sheet)).toStdString();
     };
-    auto message = [](const QTreeWidgetItem* row) {
+    auto message = [](const QModelIndex& row) {
         return static_cast<const msginfoclass*>(KyResultsViews::rowData(row));
     };
+    auto rowOf = [](const QAbstractItemView* list, int at) { return list->model()->index(at, 0); };
     auto caretLine = [&] {
         int line = 0, index = 0;
         form->LMDEdit1->getCursorPosition(&line, &index);
         return line + 1;
     };
-    QTreeWidget* list = views.resultsList;
+    QTreeView* list = views.resultsList;
     auto selected = [&] {
-        const QList<QTreeWidgetItem*> rows = list->selectedItems();
-        return rows.isEmpty() ? -1 : list->indexOfTopLevelItem(rows.first());
+        const QModelIndex row = KyResultsViews::selectedRow(list);
+        return row.isValid() ? row.row() : -1;
     };
 
     press(Qt::Key_F6);
@@ -454,14 +456,14 @@ TEST_F(EndToEnd, F6FillsTheResultsWindowAndTheMessagesAreWalkedWithTheCaret)
     EXPECT_GE(warnings, 1) << "the image without alt";
     EXPECT_EQ(sheetCaption(KyResultsViews::MainSheet), "Main (" + std::to_string(all) + ")");
     EXPECT_EQ(sheetCaption(KyResultsViews::ErrorsSheet), "Errors (" + std::to_string(errors) + ")");
-    ASSERT_EQ(list->topLevelItemCount(), all);
+    ASSERT_EQ(list->model()->rowCount(), all);
     EXPECT_NE(status().find("#008000"), std::string::npos) << status();
     EXPECT_NE(status().find(std::to_string(errors) + " errors, " + std::to_string(warnings) + " warning"),
               std::string::npos)
         << status();
     // The first message is the error on line 6; the caret stands there, its row selected.
-    ASSERT_EQ(message(list->topLevelItem(0))->line, 6);
-    EXPECT_EQ(message(list->topLevelItem(0))->type, QXETypeError);
+    ASSERT_EQ(message(rowOf(list, 0))->line, 6);
+    EXPECT_EQ(message(rowOf(list, 0))->type, QXETypeError);
     EXPECT_EQ(selected(), 0);
     EXPECT_EQ(caretLine(), 6);
 
@@ -471,27 +473,27 @@ TEST_F(EndToEnd, F6FillsTheResultsWindowAndTheMessagesAreWalkedWithTheCaret)
         press(key, Qt::AltModifier);
         rows.push_back(selected());
         ASSERT_GE(rows.back(), 0);
-        EXPECT_EQ(caretLine(), message(list->topLevelItem(rows.back()))->line) << "row " << rows.back();
-        EXPECT_EQ(page->currentMessage, message(list->topLevelItem(rows.back())));
+        EXPECT_EQ(caretLine(), message(rowOf(list, rows.back()))->line) << "row " << rows.back();
+        EXPECT_EQ(page->currentMessage, message(rowOf(list, rows.back())));
     }
     EXPECT_EQ(rows, (std::vector<int>{1, 2, 3, 2}));
-    EXPECT_EQ(message(list->topLevelItem(3))->line, 8) << "the walk left the first line";
+    EXPECT_EQ(message(rowOf(list, 3))->line, 8) << "the walk left the first line";
 
     // A click on the second Errors row jumps to its line.
     views.pageControl->setCurrentIndex(views.tabIndex(KyResultsViews::ErrorsSheet));
-    QTreeWidget* errorRows = views.errorsList;
-    ASSERT_EQ(errorRows->topLevelItemCount(), errors);
+    QTreeView* errorRows = views.errorsList;
+    ASSERT_EQ(errorRows->model()->rowCount(), errors);
     QTest::qWait(800);  // past the jump's de-bounce
-    QTreeWidgetItem* second = errorRows->topLevelItem(1);
-    QTest::mouseClick(errorRows->viewport(), Qt::LeftButton, {}, errorRows->visualItemRect(second).center());
+    const QModelIndex second = rowOf(errorRows, 1);
+    QTest::mouseClick(errorRows->viewport(), Qt::LeftButton, {}, errorRows->visualRect(second).center());
     EXPECT_EQ(caretLine(), message(second)->line);
     EXPECT_EQ(message(second)->line, 10);
 
     // The image's line (8) holds only a warning: it is drawn on yellow once the flashes are over.
     const int warningLine = 8;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        if (message(list->topLevelItem(i))->line == warningLine) {
-            EXPECT_EQ(message(list->topLevelItem(i))->type, QXETypeWarning);
+    for (int i = 0; i < list->model()->rowCount(); ++i) {
+        if (message(rowOf(list, i))->line == warningLine) {
+            EXPECT_EQ(message(rowOf(list, i))->type, QXETypeWarning);
         }
     }
     QTest::qWait(program->configRecord->focusTime + 200);

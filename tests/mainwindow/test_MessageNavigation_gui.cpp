@@ -26,6 +26,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -110,20 +111,23 @@ protected:
         document->updateResults(0x11);
     }
     int64_t caretLine() { return KyEdit::getCursorLineNumber(form->activeEdit); }
-    static const msginfoclass* rowMessage(const QTreeWidgetItem* row)
+    // The rows of a message list through its model.
+    static QModelIndex row(const QAbstractItemView* list, int at) { return list->model()->index(at, 0); }
+    static int rowCount(const QAbstractItemView* list) { return list->model()->rowCount(); }
+    static const msginfoclass* rowMessage(const QModelIndex& row)
     {
         return static_cast<const msginfoclass*>(KyResultsViews::rowData(row));
     }
-    static int selectedIndex(QTreeWidget* list)
+    static int selectedIndex(const QAbstractItemView* list)
     {
-        const QList<QTreeWidgetItem*> rows = list->selectedItems();
-        return rows.isEmpty() ? -1 : list->indexOfTopLevelItem(rows.first());
+        const QModelIndex selected = KyResultsViews::selectedRow(list);
+        return selected.isValid() ? selected.row() : -1;
     }
     // Selects a row without its selection event (as if the selection had been there all along).
-    static void selectQuietly(QTreeWidget* list, QTreeWidgetItem* row)
+    static void selectQuietly(QAbstractItemView* list, const QModelIndex& row)
     {
-        const QSignalBlocker quiet(list);
-        list->setCurrentItem(row);
+        const QSignalBlocker quiet(list->selectionModel());
+        list->setCurrentIndex(row);
     }
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, QWidget* to = nullptr)
     {
@@ -157,12 +161,12 @@ TEST_F(Navigation, AltDownAndAltUpMoveListSelectionAndCaretTogether)
 {
     fileinfoclass* document = open(fixtureText("page.html"));
     validate(document);
-    QTreeWidget* list = views().resultsList;
+    QTreeView* list = views().resultsList;
     ASSERT_EQ(views().activeSheet(), KyResultsViews::MainSheet);
-    ASSERT_GE(list->topLevelItemCount(), 4);
+    ASSERT_GE(rowCount(list), 4);
     // The jump after validating: the first error or warning, selected, with the caret on its line.
     EXPECT_EQ(selectedIndex(list), 0);
-    EXPECT_EQ(caretLine(), rowMessage(list->topLevelItem(0))->line - 1);
+    EXPECT_EQ(caretLine(), rowMessage(row(list, 0))->line - 1);
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     std::vector<int> rows;
@@ -172,8 +176,8 @@ TEST_F(Navigation, AltDownAndAltUpMoveListSelectionAndCaretTogether)
         press(key, Qt::AltModifier);
         const int at = selectedIndex(list);
         rows.push_back(at);
-        together.push_back(at >= 0 && caretLine() == rowMessage(list->topLevelItem(at))->line - 1
-                           && document->currentMessage == rowMessage(list->topLevelItem(at)));
+        together.push_back(at >= 0 && caretLine() == rowMessage(row(list, at))->line - 1
+                           && document->currentMessage == rowMessage(row(list, at)));
     };
     for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up})
         step(key);
@@ -192,12 +196,12 @@ TEST_F(Navigation, AClickOnAnErrorsRowJumpsThere)
     fileinfoclass* document = open(fixtureText("page.html"));
     validate(document);
     showSheet(document, KyResultsViews::ErrorsSheet);
-    QTreeWidget* errors = views().errorsList;
-    ASSERT_EQ(errors->topLevelItemCount(), 2);
-    QTreeWidgetItem* second = errors->topLevelItem(1);
+    QTreeView* errors = views().errorsList;
+    ASSERT_EQ(rowCount(errors), 2);
+    const QModelIndex second = row(errors, 1);
     ASSERT_EQ(rowMessage(second)->line, 9);
     clock.advance(1000);
-    QTest::mouseClick(errors->viewport(), Qt::LeftButton, {}, errors->visualItemRect(second).center());
+    QTest::mouseClick(errors->viewport(), Qt::LeftButton, {}, errors->visualRect(second).center());
     EXPECT_EQ(selectedIndex(errors), 1);
     EXPECT_EQ(caretLine(), 8);
     EXPECT_EQ(document->currentMessage, rowMessage(second));
@@ -213,13 +217,13 @@ TEST_F(Navigation, CtrlCCopiesOnlyTheSelectedMessage)
     fileinfoclass* document = open(fixtureText("page.html"));
     validate(document);
     KyFakeClipboard clipboard;
-    QTreeWidget* list = views().resultsList;
+    QTreeView* list = views().resultsList;
     // The caret went to row 0; row 3 is selected without going there.
-    selectQuietly(list, list->topLevelItem(3));
-    ASSERT_NE(document->currentMessage, rowMessage(list->topLevelItem(3)));
+    selectQuietly(list, row(list, 3));
+    ASSERT_NE(document->currentMessage, rowMessage(row(list, 3)));
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
     StrStore expected;
-    fileinfoclass::exportMessagesAux(rowMessage(list->topLevelItem(3)), expected, -1);
+    fileinfoclass::exportMessagesAux(rowMessage(row(list, 3)), expected, -1);
     EXPECT_EQ(u8(clipboard.content), u8(std::u16string(expected.c_str())));
     EXPECT_EQ(u8(clipboard.content).find("Validator message export"), std::string::npos);
 }
@@ -231,16 +235,16 @@ TEST_F(Navigation, ASelectionAndAClickJumpOnceUntilTheTimeHasPassed)
     fileinfoclass* document = open(fixtureText("page.html"));
     ASSERT_EQ(runValidation(document, 0, 0), 0);
     showSheet(document, KyResultsViews::MainSheet);
-    QTreeWidget* list = views().resultsList;
-    QTreeWidgetItem* row = list->topLevelItem(3);
-    const int64_t line = rowMessage(row)->line - 1;
+    QTreeView* list = views().resultsList;
+    const QModelIndex third = row(list, 3);
+    const int64_t line = rowMessage(third)->line - 1;
     // A jump puts the caret back on the message's line; the test moves it away after each.
     auto jumped = [&] {
         const bool moved = caretLine() == line;
         form->activeEdit->setCursorOffsetRaw(0);
         return moved;
     };
-    const QPoint at = list->visualItemRect(row).center();
+    const QPoint at = list->visualRect(third).center();
     std::vector<bool> jumps;
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);  // the selection
     jumps.push_back(jumped());
@@ -318,7 +322,7 @@ TEST_F(Navigation, NextMessageOnANeverValidatedDocumentMovesNothing)
     form->activeEdit->setCursorOffsetRaw(document->editDoc->lineStart(2));
     form->ViewNextMessageClick(nullptr);
     EXPECT_EQ(caretLine(), 2);
-    EXPECT_EQ(views().resultsList->topLevelItemCount(), 0);
+    EXPECT_EQ(rowCount(views().resultsList), 0);
     EXPECT_TRUE(sandbox.boxes.boxes.empty());
 }
 
@@ -343,9 +347,9 @@ TEST_F(Navigation, NextAndPreviousWrapAroundTheLists)
     };
     for (const Case& c : cases) {
         showSheet(document, c.sheet);
-        QTreeWidget* list = c.sheet == KyResultsViews::ErrorsSheet ? views().errorsList : views().resultsList;
+        QTreeView* list = c.sheet == KyResultsViews::ErrorsSheet ? views().errorsList : views().resultsList;
         list->clearSelection();
-        if (c.selected >= 0) selectQuietly(list, list->topLevelItem(c.selected));
+        if (c.selected >= 0) selectQuietly(list, row(list, c.selected));
         clock.advance(1000);
         if (c.previous)
             form->ViewPreviousMessageClick(nullptr);

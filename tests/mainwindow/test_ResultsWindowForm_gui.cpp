@@ -23,6 +23,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -111,7 +112,7 @@ TEST_F(ResultsWindowForm, F6ShowsTheEnginesCountsAndAsksForTheFirstMessage)
     EXPECT_EQ(caption(KyResultsViews::ErrorsSheet), "Errors (" + std::to_string(errors) + ")");
     EXPECT_EQ(caption(KyResultsViews::MainSheet),
               "Main (" + std::to_string(errors + warnings + typeMessages + comments) + ")");
-    EXPECT_EQ(views().resultsList->topLevelItemCount(), errors + warnings + typeMessages + comments);
+    EXPECT_EQ(views().resultsList->model()->rowCount(), errors + warnings + typeMessages + comments);
     std::ostringstream counts;
     counts << errors << " error" << (errors == 1 ? "" : "s") << ", " << warnings << " warning"
            << (warnings == 1 ? "" : "s");
@@ -124,7 +125,7 @@ TEST_F(ResultsWindowForm, F6ShowsTheEnginesCountsAndAsksForTheFirstMessage)
     EXPECT_EQ(views().activeSheet(), KyResultsViews::MainSheet);
     {
         const auto* first =
-            static_cast<const msginfoclass*>(KyResultsViews::rowData(views().resultsList->topLevelItem(0)));
+            static_cast<const msginfoclass*>(KyResultsViews::rowData(views().resultsList->model()->index(0, 0)));
         ASSERT_NE(first, nullptr);
         int line = 0, index = 0;
         form->LMDEdit1->getCursorPosition(&line, &index);
@@ -316,11 +317,11 @@ TEST_F(ResultsWindowForm, CtrlCCopiesOnlyTheSelectedMessage)
     KyFakeClipboard clipboard;
     fileinfoclass* page = open("errors-and-warnings.html");
     pressF6();
-    QTreeWidget* list = views().resultsList;
-    ASSERT_GE(list->topLevelItemCount(), 2);
-    list->setCurrentItem(list->topLevelItem(1));
-    const auto* chosen = static_cast<const msginfoclass*>(KyResultsViews::rowData(list->topLevelItem(1)));
-    const auto* other = static_cast<const msginfoclass*>(KyResultsViews::rowData(list->topLevelItem(0)));
+    QTreeView* list = views().resultsList;
+    ASSERT_GE(list->model()->rowCount(), 2);
+    list->setCurrentIndex(list->model()->index(1, 0));
+    const auto* chosen = static_cast<const msginfoclass*>(KyResultsViews::rowData(list->model()->index(1, 0)));
+    const auto* other = static_cast<const msginfoclass*>(KyResultsViews::rowData(list->model()->index(0, 0)));
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
     ASSERT_FALSE(clipboard.content.empty());
     EXPECT_NE(clipboard.content.find(chosen->text.c_str()), std::u16string::npos);
@@ -332,10 +333,10 @@ TEST_F(ResultsWindowForm, TheActiveMessageIsTheSelectedRowOrAMessageNodeOfATree)
 {
     open("errors-and-warnings.html");
     pressF6();
-    QTreeWidget* list = views().resultsList;
-    ASSERT_GE(list->topLevelItemCount(), 2);
-    list->setCurrentItem(list->topLevelItem(1));
-    EXPECT_EQ(form->getActiveMsgInfoPtr(), KyResultsViews::rowData(list->topLevelItem(1)));
+    QTreeView* list = views().resultsList;
+    ASSERT_GE(list->model()->rowCount(), 2);
+    list->setCurrentIndex(list->model()->index(1, 0));
+    EXPECT_EQ(form->getActiveMsgInfoPtr(), KyResultsViews::rowData(list->model()->index(1, 0)));
     settings->flags3 |= TQMVQEForm::Flags3GroupedTab;
     form->updateResultsWindowVisibleTabs();
     views().setActiveSheet(KyResultsViews::GroupedSheet);
@@ -343,7 +344,7 @@ TEST_F(ResultsWindowForm, TheActiveMessageIsTheSelectedRowOrAMessageNodeOfATree)
     QTreeWidget* tree = views().groupedTree;
     auto* category = new QTreeWidgetItem(tree, QStringList(QStringLiteral("<b>Category</b>")));
     auto* node = new QTreeWidgetItem(category, QStringList(QStringLiteral("message")));
-    node->setData(0, KyResultsViews::RoleData, list->topLevelItem(0)->data(0, KyResultsViews::RoleData));
+    node->setData(0, KyResultsViews::RoleData, list->model()->index(0, 0).data(KyResultsViews::RoleData));
     tree->setCurrentItem(category);
     EXPECT_EQ(form->getActiveMsgInfoPtr(), nullptr) << "a category is no message";
     tree->setCurrentItem(category->child(0));

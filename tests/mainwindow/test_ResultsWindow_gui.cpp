@@ -18,16 +18,32 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QPersistentModelIndex>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
 using coretest::u8;
 
 std::string text(const QString& s) { return s.toStdString(); }
+
+// A list's rows through its model: their count, a cell's text, a row's message.
+int rowCount(const QAbstractItemView* list) { return list->model()->rowCount(); }
+std::string cell(const QAbstractItemView* list, int row, int column)
+{
+    return text(list->model()->index(row, column).data().toString());
+}
+const msginfoclass* rowMessage(const QAbstractItemView* list, int row)
+{
+    return static_cast<const msginfoclass*>(KyResultsViews::rowData(list->model()->index(row, 0)));
+}
 
 class ResultsWindow : public ::testing::Test {
 protected:
@@ -102,17 +118,21 @@ TEST_F(ResultsWindow, CaptionsCountAndImagesShowTheWorstType)
     EXPECT_EQ(caption(KyResultsViews::MainSheet), "Main (2)");
     EXPECT_EQ(views().sheetImage(KyResultsViews::MainSheet), 3);
     EXPECT_EQ(views().sheetImage(KyResultsViews::ErrorsSheet), 4);
-    EXPECT_EQ(views().resultsList->topLevelItemCount(), 2);
+    EXPECT_EQ(rowCount(views().resultsList), 2);
     EXPECT_FALSE(views().messagesPanel->isVisible());
-    // An unforced second refresh leaves the list alone; a forced one fills it again.
-    QTreeWidgetItem* first = views().resultsList->topLevelItem(0);
+    // An unforced second refresh leaves the list alone (its rows stay the same rows); a forced one
+    // fills it again (new rows: the old ones are gone).
+    const QPersistentModelIndex first(views().resultsList->model()->index(0, 0));
     EXPECT_EQ(record->updateMessageResults(views().resultsList, 0), 2);
-    EXPECT_EQ(views().resultsList->topLevelItem(0), first);
+    EXPECT_TRUE(first.isValid());
+    EXPECT_EQ(first.row(), 0);
     EXPECT_EQ(record->updateMessageResults(views().resultsList, 2), 0);
+    EXPECT_FALSE(first.isValid());
+    EXPECT_EQ(rowCount(views().resultsList), 2);
     // The results went: the list is emptied with them.
     record->results = -1;
     record->reset_Handles(1 | 8);
-    EXPECT_EQ(views().resultsList->topLevelItemCount(), 0);
+    EXPECT_EQ(rowCount(views().resultsList), 0);
 }
 
 TEST_F(ResultsWindow, MessageRowsReadTheirMessagesAndGoBeforeThem)
@@ -121,28 +141,35 @@ TEST_F(ResultsWindow, MessageRowsReadTheirMessagesAndGoBeforeThem)
     scriptResult({{1, 2}, {2, 0}});
     views().setActiveSheet(KyResultsViews::MainSheet);
     record->updateResults(0);
-    QTreeWidget* list = views().resultsList;
-    ASSERT_EQ(list->topLevelItemCount(), 2);
+    QTreeView* list = views().resultsList;
+    const QAbstractItemModel* model = list->model();
+    ASSERT_EQ(rowCount(list), 2);
     for (int i = 0; i < 2; ++i) {
-        QTreeWidgetItem* row = list->topLevelItem(i);
         const msginfoclass* m = record->messages.at(static_cast<size_t>(i));
-        EXPECT_EQ(KyResultsViews::rowData(row), m);
-        EXPECT_EQ(row->text(0).toStdU16String(), m->typeName.c_str());
-        EXPECT_EQ(row->text(2).toStdU16String(), m->text.c_str());
-        EXPECT_EQ(row->data(0, KyResultsViews::RoleImage).toInt(), i);
-        EXPECT_FALSE(row->icon(0).isNull());
+        EXPECT_EQ(rowMessage(list, i), m);
+        // Any column of a row names its message.
+        EXPECT_EQ(KyResultsViews::rowData(model->index(i, 2)), m);
+        EXPECT_EQ(model->index(i, 0).data().toString().toStdU16String(), m->typeName.c_str());
+        EXPECT_EQ(model->index(i, 2).data().toString().toStdU16String(), m->text.c_str());
+        EXPECT_EQ(model->index(i, 0).data(KyResultsViews::RoleImage).toInt(), i);
+        EXPECT_FALSE(model->index(i, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
     }
-    EXPECT_EQ(text(list->topLevelItem(0)->text(1)), "2");
-    EXPECT_EQ(text(list->topLevelItem(1)->text(1)), "");   // no line
-    // What is set on a row comes before its message.
-    list->topLevelItem(0)->setText(2, QStringLiteral("own"));
-    EXPECT_EQ(text(list->topLevelItem(0)->text(2)), "own");
+    EXPECT_EQ(cell(list, 0, 1), "2");
+    EXPECT_EQ(cell(list, 1, 1), "");   // no line
+    EXPECT_EQ(text(model->headerData(2, Qt::Horizontal).toString()), "Message");
+    // A row shows its message and nothing else: it takes no text of its own.
+    EXPECT_FALSE(list->model()->setData(model->index(0, 2), QStringLiteral("own")));
+    EXPECT_EQ(model->index(0, 2).data().toString().toStdU16String(), record->messages.at(0)->text.c_str());
     window.repaint();
     EXPECT_FALSE(coretest::isBlank(list->viewport()->grab().toImage()));
     // Another record copied over this one takes its messages away: the list is emptied first.
+    list->setCurrentIndex(model->index(1, 0));
     fileinfoclass other(nullptr);
     record->copyFrom(&other, 0);
-    EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_EQ(rowCount(list), 0);
+    EXPECT_FALSE(KyResultsViews::selectedRow(list).isValid());
+    EXPECT_FALSE(list->currentIndex().isValid());
+    window.repaint();
 }
 
 TEST_F(ResultsWindow, ANewStructureGoesIntoTheShownDocument)
@@ -219,15 +246,15 @@ TEST_F(ResultsWindow, OpenDocumentsResultsColumn)
 }
 
 // The captions of column 0 of a list, joined by commas.
-std::string column0(const QTreeWidget* list)
+std::string column0(const QAbstractItemView* list)
 {
     std::string out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) out += (i ? "," : "") + text(list->topLevelItem(i)->text(0));
+    for (int i = 0; i < rowCount(list); ++i) out += (i ? "," : "") + cell(list, i, 0);
     return out;
 }
 
 // A user's click on a column header.
-void clickHeader(QTreeWidget* list, int column)
+void clickHeader(QTreeView* list, int column)
 {
     QHeaderView* header = list->header();
     const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
@@ -285,10 +312,10 @@ TEST_F(ResultsWindow, MessageListHeaderClicksSortByTheRecordsState)
     scriptResult({{2, 3}, {1, 1}, {4, 2}});
     views().setActiveSheet(KyResultsViews::MainSheet);
     record->updateResults(0);
-    QTreeWidget* list = views().resultsList;
+    QTreeView* list = views().resultsList;
     auto lines = [list] {
         std::string out;
-        for (int i = 0; i < list->topLevelItemCount(); ++i) out += text(list->topLevelItem(i)->text(1));
+        for (int i = 0; i < rowCount(list); ++i) out += cell(list, i, 1);
         return out;
     };
     EXPECT_EQ(lines(), "312");   // the engine's order until a column is clicked
@@ -299,6 +326,92 @@ TEST_F(ResultsWindow, MessageListHeaderClicksSortByTheRecordsState)
     clickHeader(list, 0);         // by type: error, warning, message
     EXPECT_EQ(lines(), "132");
     EXPECT_EQ(record->messageSort, 0x7u);
+}
+
+TEST_F(ResultsWindow, TheThreeMessageListsFilterTheirRowsAndWidenTheLineColumnForFiveDigits)
+{
+    record->editDoc->setText(std::u16string(10001, u'\n'));
+    // error 9999, warning 3, message 10000, comment 7, error 12
+    scriptResult({{1, 9999}, {2, 3}, {4, 10000}, {3, 7}, {1, 12}});
+    const struct {
+        KyResultsViews::Sheet sheet;
+        QTreeView* list;
+        const char* lines;
+        bool wide;  // a listed line above 9999
+    } cases[] = {
+        {KyResultsViews::MainSheet, views().resultsList, "9999,3,10000,7,12", true},
+        {KyResultsViews::ErrorsSheet, views().errorsList, "9999,12", false},
+        {KyResultsViews::WarningsSheet, views().warningsList, "3", false},
+    };
+    for (const auto& c : cases) {
+        QHeaderView* header = c.list->header();
+        EXPECT_EQ(text(c.list->model()->headerData(0, Qt::Horizontal).toString()) + ","
+                      + text(c.list->model()->headerData(1, Qt::Horizontal).toString()) + ","
+                      + text(c.list->model()->headerData(2, Qt::Horizontal).toString()),
+                  "Type,Line,Message");
+        EXPECT_EQ(c.list->columnWidth(0), 100);
+        EXPECT_EQ(c.list->columnWidth(1), 40);
+        EXPECT_TRUE(header->stretchLastSection());
+        views().setActiveSheet(c.sheet);
+        record->updateResults(0);
+        std::string lines;
+        for (int i = 0; i < rowCount(c.list); ++i) lines += (i ? "," : "") + cell(c.list, i, 1);
+        EXPECT_EQ(lines, c.lines) << c.sheet;
+        EXPECT_EQ(KyResultsViews::viewTag(c.list), record.get());
+        const QAbstractItemView* view = c.list;  // the hint is public there
+        const int fitted = std::max(view->sizeHintForColumn(1), header->sectionSizeHint(1));
+        EXPECT_EQ(c.list->columnWidth(1), c.wide ? fitted : 40) << c.sheet;
+    }
+}
+
+// Enough rows that an unstable sort would mix the equal ones (small ranges sort stably anyway).
+TEST_F(ResultsWindow, MessageListSortsKeepTheOrderOfEqualRowsAndTheSelectedMessage)
+{
+    constexpr int Count = 60;
+    record->editDoc->setText(std::u16string(Count, u'\n'));
+    std::vector<std::pair<int, int>> scripted;
+    static const int types[3] = {1, 2, 4};  // error, warning, message
+    for (int i = 0; i < Count; ++i) scripted.push_back({types[(i * 7) % 3], Count - i});
+    scriptResult(scripted);
+    views().setActiveSheet(KyResultsViews::MainSheet);
+    record->updateResults(0);
+    QTreeView* list = views().resultsList;
+    ASSERT_EQ(rowCount(list), Count);
+    auto order = [list] {
+        std::vector<int64_t> out;
+        for (int i = 0; i < rowCount(list); ++i) out.push_back(rowMessage(list, i)->line);
+        return out;
+    };
+    // The lines of each type in the order given, the types in the order given.
+    auto grouped = [](const std::vector<int64_t>& from, const std::vector<int>& typeOrder,
+                      const std::function<int(int64_t)>& typeOfLine) {
+        std::vector<int64_t> out;
+        for (int type : typeOrder)
+            for (int64_t line : from)
+                if (typeOfLine(line) == type) out.push_back(line);
+        return out;
+    };
+    auto typeOfLine = [&](int64_t line) { return scripted[static_cast<size_t>(Count - line)].first; };
+    const std::vector<int64_t> engineOrder = order();
+    const msginfoclass* chosen = rowMessage(list, 17);
+    list->setCurrentIndex(list->model()->index(17, 0));
+
+    clickHeader(list, 0);  // by type, ascending: errors, warnings, messages, each in the engine's order
+    const std::vector<int64_t> ascending = grouped(engineOrder, {1, 2, 4}, typeOfLine);
+    EXPECT_EQ(order(), ascending);
+    EXPECT_EQ(rowMessage(list, KyResultsViews::selectedRow(list).row()), chosen);
+    EXPECT_EQ(rowMessage(list, list->currentIndex().row()), chosen);
+    clickHeader(list, 0);  // descending: the groups turn round, each keeps its order
+    EXPECT_EQ(order(), grouped(ascending, {4, 2, 1}, typeOfLine));
+    EXPECT_EQ(rowMessage(list, KyResultsViews::selectedRow(list).row()), chosen);
+    // By text: every text is empty, so the line decides.
+    clickHeader(list, 2);
+    std::vector<int64_t> byLine = engineOrder;
+    std::sort(byLine.begin(), byLine.end());
+    EXPECT_EQ(order(), byLine);
+    // A new fill keeps the record's sort.
+    EXPECT_EQ(record->updateMessageResults(list, 2), 0);
+    EXPECT_EQ(order(), byLine);
 }
 
 TEST_F(ResultsWindow, OpenDocumentsHeaderClicksSortEachColumnAndRowsShowTheTextFileIcon)
@@ -406,7 +519,7 @@ TEST_F(ResultsWindow, RealResultFillsTreesStructureAndPaints)
     ASSERT_EQ(runValidation(record.get(), 0, 0), 0);
     views().setActiveSheet(KyResultsViews::MainSheet);
     record->updateResults(0);
-    EXPECT_GT(views().resultsList->topLevelItemCount(), 0);
+    EXPECT_GT(rowCount(views().resultsList), 0);
     // Tag counts: an end tag without its start tag has "-" as percent.
     views().setActiveSheet(KyResultsViews::StructureSheet);
     record->updateResults(0);

@@ -19,7 +19,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 #include <filesystem>
@@ -238,15 +238,15 @@ TEST_F(ValidateCommands, AGivenDocumentThatIsNotActiveChangesNoView)
     fileinfoclass* active = open("active.html", "<p>text</p>\n");
     ASSERT_EQ(form->getActiveFileInfoClassPtr(), active);
     press(Qt::Key_F6);
-    QTreeWidget* list = form->resultsWindow->views.resultsList;
-    const int rows = list->topLevelItemCount();
+    QTreeView* list = form->resultsWindow->views.resultsList;
+    const int rows = list->model()->rowCount();
     const QString main = form->resultsWindow->views.pageControl->tabText(0);
     mark();
     EXPECT_EQ(form->ValidateIt(nullptr, other, -1, TQMVQEForm::ValidateGiven), 0);
     EXPECT_GE(other->results, 0);
     EXPECT_TRUE(called(ReportFlag));
     EXPECT_EQ(KyResultsViews::viewTag(list), active) << "the views still show the active document";
-    EXPECT_EQ(list->topLevelItemCount(), rows);
+    EXPECT_EQ(list->model()->rowCount(), rows);
     EXPECT_EQ(form->resultsWindow->views.pageControl->tabText(0), main);
     // Run flag 0x8: no counts afterwards, the run's own status text stays.
     EXPECT_TRUE(form->HTMLStatusBar->panelText(3).contains(QStringLiteral("Validating")))
