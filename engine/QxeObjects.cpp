@@ -46,6 +46,46 @@ int64_t Result::variableIndex(std::u16string_view name) const
     return -1;
 }
 
+namespace {
+
+// The handle a thread looked up last, with the table's generation at that time. Weak references:
+// the memory of a thread keeps no freed object alive.
+struct Recent {
+    const void* table = nullptr;
+    int64_t handle = 0;
+    uint64_t generation = 0;
+    Kind kind = Kind::Config;
+    std::weak_ptr<Config> config;
+    std::weak_ptr<Job> job;
+    std::weak_ptr<Result> result;
+};
+thread_local Recent recent;
+
+bool isRecent(const void* table, int64_t h, const std::atomic<uint64_t>& generation)
+{
+    return recent.handle == h && recent.table == table && recent.generation == generation.load(std::memory_order_acquire);
+}
+
+}  // namespace
+
+const Handles::Entry* Handles::lookUp(int64_t h) const
+{
+    auto it = table_.find(h);
+    if (it == table_.end())
+        return nullptr;
+    const Entry& e = it->second;
+    if (recent.handle != h || recent.table != this) {
+        recent.table = this;
+        recent.handle = h;
+        recent.kind = e.kind;
+        recent.config = e.config;
+        recent.job = e.job;
+        recent.result = e.result;
+    }
+    recent.generation = generation_.load(std::memory_order_relaxed);
+    return &e;
+}
+
 int64_t Handles::insert(Entry e)
 {
     std::lock_guard<std::mutex> lock(m_);
@@ -60,32 +100,40 @@ int64_t Handles::add(std::shared_ptr<Result> r) { return insert(Entry{Kind::Resu
 
 std::shared_ptr<Config> Handles::config(int64_t h) const
 {
+    if (isRecent(this, h, generation_))
+        return recent.config.lock();
     std::lock_guard<std::mutex> lock(m_);
-    auto it = table_.find(h);
-    return it == table_.end() ? nullptr : it->second.config;
+    const Entry* e = lookUp(h);
+    return e ? e->config : nullptr;
 }
 
 std::shared_ptr<Job> Handles::job(int64_t h) const
 {
+    if (isRecent(this, h, generation_))
+        return recent.job.lock();
     std::lock_guard<std::mutex> lock(m_);
-    auto it = table_.find(h);
-    return it == table_.end() ? nullptr : it->second.job;
+    const Entry* e = lookUp(h);
+    return e ? e->job : nullptr;
 }
 
 std::shared_ptr<Result> Handles::result(int64_t h) const
 {
+    if (isRecent(this, h, generation_))
+        return recent.result.lock();
     std::lock_guard<std::mutex> lock(m_);
-    auto it = table_.find(h);
-    return it == table_.end() ? nullptr : it->second.result;
+    const Entry* e = lookUp(h);
+    return e ? e->result : nullptr;
 }
 
 std::optional<Kind> Handles::kind(int64_t h) const
 {
+    if (isRecent(this, h, generation_))
+        return recent.kind;
     std::lock_guard<std::mutex> lock(m_);
-    auto it = table_.find(h);
-    if (it == table_.end())
+    const Entry* e = lookUp(h);
+    if (!e)
         return std::nullopt;
-    return it->second.kind;
+    return e->kind;
 }
 
 bool Handles::remove(int64_t h)
@@ -98,6 +146,7 @@ bool Handles::remove(int64_t h)
             return false;
         gone = std::move(it->second);
         table_.erase(it);
+        generation_.fetch_add(1, std::memory_order_release);
     }
     return true;  // the object dies outside the lock
 }
@@ -108,6 +157,7 @@ void Handles::clear()
     {
         std::lock_guard<std::mutex> lock(m_);
         gone.swap(table_);
+        generation_.fetch_add(1, std::memory_order_release);
     }
 }
 
