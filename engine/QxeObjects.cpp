@@ -61,9 +61,12 @@ struct Recent {
 };
 thread_local Recent recent;
 
-bool isRecent(const void* table, int64_t h, const std::atomic<uint64_t>& generation)
+// The thread's record when it holds h (one look at thread-local storage: each costs a call).
+const Recent* recentFor(const void* table, int64_t h, const std::atomic<uint64_t>& generation)
 {
-    return recent.handle == h && recent.table == table && recent.generation == generation.load(std::memory_order_acquire);
+    const Recent& r = recent;
+    return r.handle == h && r.table == table && r.generation == generation.load(std::memory_order_acquire) ? &r
+                                                                                                          : nullptr;
 }
 
 }  // namespace
@@ -74,15 +77,16 @@ const Handles::Entry* Handles::lookUp(int64_t h) const
     if (it == table_.end())
         return nullptr;
     const Entry& e = it->second;
-    if (recent.handle != h || recent.table != this) {
-        recent.table = this;
-        recent.handle = h;
-        recent.kind = e.kind;
-        recent.config = e.config;
-        recent.job = e.job;
-        recent.result = e.result;
+    Recent& r = recent;
+    if (r.handle != h || r.table != this) {
+        r.table = this;
+        r.handle = h;
+        r.kind = e.kind;
+        r.config = e.config;
+        r.job = e.job;
+        r.result = e.result;
     }
-    recent.generation = generation_.load(std::memory_order_relaxed);
+    r.generation = generation_.load(std::memory_order_relaxed);
     return &e;
 }
 
@@ -100,8 +104,8 @@ int64_t Handles::add(std::shared_ptr<Result> r) { return insert(Entry{Kind::Resu
 
 std::shared_ptr<Config> Handles::config(int64_t h) const
 {
-    if (isRecent(this, h, generation_))
-        return recent.config.lock();
+    if (const Recent* r = recentFor(this, h, generation_))
+        return r->config.lock();
     std::lock_guard<std::mutex> lock(m_);
     const Entry* e = lookUp(h);
     return e ? e->config : nullptr;
@@ -109,8 +113,8 @@ std::shared_ptr<Config> Handles::config(int64_t h) const
 
 std::shared_ptr<Job> Handles::job(int64_t h) const
 {
-    if (isRecent(this, h, generation_))
-        return recent.job.lock();
+    if (const Recent* r = recentFor(this, h, generation_))
+        return r->job.lock();
     std::lock_guard<std::mutex> lock(m_);
     const Entry* e = lookUp(h);
     return e ? e->job : nullptr;
@@ -118,8 +122,8 @@ std::shared_ptr<Job> Handles::job(int64_t h) const
 
 std::shared_ptr<Result> Handles::result(int64_t h) const
 {
-    if (isRecent(this, h, generation_))
-        return recent.result.lock();
+    if (const Recent* r = recentFor(this, h, generation_))
+        return r->result.lock();
     std::lock_guard<std::mutex> lock(m_);
     const Entry* e = lookUp(h);
     return e ? e->result : nullptr;
@@ -127,8 +131,8 @@ std::shared_ptr<Result> Handles::result(int64_t h) const
 
 std::optional<Kind> Handles::kind(int64_t h) const
 {
-    if (isRecent(this, h, generation_))
-        return recent.kind;
+    if (const Recent* r = recentFor(this, h, generation_))
+        return r->kind;
     std::lock_guard<std::mutex> lock(m_);
     const Entry* e = lookUp(h);
     if (!e)
