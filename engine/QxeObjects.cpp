@@ -59,14 +59,37 @@ struct Recent {
     std::weak_ptr<Job> job;
     std::weak_ptr<Result> result;
 };
-thread_local Recent recent;
+// The thread's record: a plain pointer, so that reading it is one look at thread-local storage (an
+// object with a destructor adds a guard and another look). Made on the thread's first lookup and
+// freed when the thread ends; from then on the thread remembers nothing.
+thread_local Recent* recent = nullptr;
+thread_local bool recentGone = false;
 
-// The thread's record when it holds h (one look at thread-local storage: each costs a call).
+struct RecentOwner {
+    std::unique_ptr<Recent> record;
+    ~RecentOwner()
+    {
+        recent = nullptr;
+        recentGone = true;
+    }
+};
+
+Recent* recentOfThread()
+{
+    if (recent || recentGone)
+        return recent;
+    thread_local RecentOwner owner;
+    owner.record = std::make_unique<Recent>();
+    return recent = owner.record.get();
+}
+
+// The thread's record when it holds h.
 const Recent* recentFor(const void* table, int64_t h, const std::atomic<uint64_t>& generation)
 {
-    const Recent& r = recent;
-    return r.handle == h && r.table == table && r.generation == generation.load(std::memory_order_acquire) ? &r
-                                                                                                          : nullptr;
+    const Recent* r = recent;
+    return r && r->handle == h && r->table == table && r->generation == generation.load(std::memory_order_acquire)
+               ? r
+               : nullptr;
 }
 
 }  // namespace
@@ -77,16 +100,18 @@ const Handles::Entry* Handles::lookUp(int64_t h) const
     if (it == table_.end())
         return nullptr;
     const Entry& e = it->second;
-    Recent& r = recent;
-    if (r.handle != h || r.table != this) {
-        r.table = this;
-        r.handle = h;
-        r.kind = e.kind;
-        r.config = e.config;
-        r.job = e.job;
-        r.result = e.result;
+    Recent* r = recentOfThread();
+    if (!r)
+        return &e;
+    if (r->handle != h || r->table != this) {
+        r->table = this;
+        r->handle = h;
+        r->kind = e.kind;
+        r->config = e.config;
+        r->job = e.job;
+        r->result = e.result;
     }
-    r.generation = generation_.load(std::memory_order_relaxed);
+    r->generation = generation_.load(std::memory_order_relaxed);
     return &e;
 }
 
