@@ -71,6 +71,12 @@ QColor KyEditView::toQColor(int32_t color)
 
 void KyEditView::setFlashColor(int32_t color, int32_t textColor)
 {
+    // Defining a marker or an indicator has the control measure its fonts and text anew at its next
+    // paint, even when nothing changed: every jump flashes, mostly in the same colours.
+    if (color < 0) textColor = -1;
+    if (color == flashDefined[0] && textColor == flashDefined[1]) return;
+    flashDefined[0] = color;
+    flashDefined[1] = textColor;
     if (color < 0) {
         SendScintilla(SCI_MARKERDEFINE, KyEditDocument::FlashMarker, SC_MARK_EMPTY);
         SendScintilla(SCI_INDICSETSTYLE, KyEditDocument::FlashIndicator, INDIC_HIDDEN);

@@ -110,6 +110,8 @@ private:
         std::u16string separators;
     } applied;
     bool charFromCommand = false;
+    // The flash's background and text colour as last defined (-1 -1: hidden; -2: never defined).
+    int32_t flashDefined[2] = {-2, -2};
     void runCommand(EditorCommand command, char16_t arg, const std::u16string& text);
     void indentToPrevious();
     // The position's line and its indentation in columns.

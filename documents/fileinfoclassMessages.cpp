@@ -2,6 +2,7 @@
 // counters and categories, the message marks, export and the sort of a messages list.
 #include "fileinfoclass.h"
 
+#include <QPointer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "KyEdit.h"
 #include "KyEditDocument.h"
 #include "KyEditSetup.h"
+#include "KyEditView.h"
 #include "KyException.h"
 #include "KyMainWindowLink.h"
 #include "KyResultsViews.h"
@@ -66,6 +68,29 @@ bool lineValue(const std::u16string& text, long long& value)
 }
 
 int sign(long long v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+// The views of a document paint nothing while it lives, and all of it once afterwards.
+class HeldViews {
+public:
+    explicit HeldViews(const KyEditDocument* document)
+    {
+        for (KyEditView* view : document->views())
+            if (view && view->updatesEnabled()) {
+                view->setUpdatesEnabled(false);
+                held.emplace_back(view);
+            }
+    }
+    ~HeldViews()
+    {
+        for (const QPointer<QWidget>& view : held)
+            if (view) view->setUpdatesEnabled(true);
+    }
+    HeldViews(const HeldViews&) = delete;
+    HeldViews& operator=(const HeldViews&) = delete;
+
+private:
+    std::vector<QPointer<QWidget>> held;
+};
 
 }  // namespace
 
@@ -266,6 +291,9 @@ void fileinfoclass::updateMessageBookmarks()
 {
     const int64_t count = messages.options && messages.options->count > 0 ? messages.options->values[0] : -1;
     if (!editDoc) return;
+    // Every mark and line style would have each view showing the document ask for a repaint of
+    // its whole text area (the marks may colour their lines): they are all made first.
+    const HeldViews held(editDoc);
     editDoc->clearMarkers(KyEditDocument::MarkerSetMessages);
     const int64_t lines = editDoc->lineCount();
     const int64_t length = editDoc->length();

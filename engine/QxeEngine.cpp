@@ -378,10 +378,14 @@ int32_t impl_QXESetInteger(int64_t handle, int32_t id, int32_t value)
 
 int64_t impl_QXEGetInteger2EZ(int64_t handle, int32_t id, int64_t index)
 {
-    const auto kind = handles().kind(handle);
-    if (!kind)
-        return QXEFailBadHandle;
-    if (*kind == Kind::Config && (id == QXEConfigMessageType || id == QXEConfigMessageEnabled)) {
+    // A result first, in one lookup: its messages are read one field at a time, ten thousands of calls.
+    auto rp = handles().result(handle);
+    if (!rp) {
+        const auto kind = handles().kind(handle);
+        if (!kind || *kind == Kind::Result)
+            return QXEFailBadHandle;
+        if (*kind != Kind::Config || (id != QXEConfigMessageType && id != QXEConfigMessageEnabled))
+            return QXEFailBadId;
         auto c = handles().config(handle);
         if (!c)
             return QXEFailBadHandle;
@@ -390,11 +394,6 @@ int64_t impl_QXEGetInteger2EZ(int64_t handle, int32_t id, int64_t index)
         auto it = map.find(int32_t(index));
         return it == map.end() ? (id == QXEConfigMessageType ? int64_t(QXETypeDefault) : 1) : it->second;
     }
-    if (*kind != Kind::Result)
-        return QXEFailBadId;
-    auto rp = handles().result(handle);
-    if (!rp)
-        return QXEFailBadHandle;
     Result& r = *rp;
     std::lock_guard<std::mutex> lock(r.m);
     switch (id) {
@@ -702,44 +701,11 @@ int32_t impl_QXESetStringW(int64_t handle, int32_t id, const char16_t* text)
     return QXEFailBadId;
 }
 
-const char16_t* impl_QXEGetString2W(int64_t handle, int32_t id, int64_t index)
+namespace {
+
+// A result's indexed text (QXEGetString2W).
+const char16_t* resultText(Result& r, int32_t id, int64_t index)
 {
-    const auto kind = handles().kind(handle);
-    if (!kind)
-        return nullptr;
-    if (*kind == Kind::Job && id == QXEJobSourceLine) {
-        auto j = handles().job(handle);
-        if (!j)
-            return nullptr;
-        std::lock_guard<std::mutex> lock(j->m);
-        const std::vector<std::u16string>* lines = &j->d.lines;
-        if (readsFile(j->d)) {
-            if (!j->fileLines) {
-                Source src;
-                std::u16string error;
-                j->fileLines.emplace();
-                if (loadSource(j->d, src, error, true))
-                    *j->fileLines = std::move(src.lines);
-            }
-            lines = &*j->fileLines;
-        }
-        if (index < 0 || index >= int64_t(lines->size()))
-            return nullptr;
-        return giveText((*lines)[size_t(index)]);
-    }
-    if (*kind == Kind::Config) {
-        if (id == QXEConfigModeName)
-            return index >= 0 && index < modeCount() ? giveText(modeName(int32_t(index))) : nullptr;
-        if (id == QXEConfigTagFlagText)
-            return giveText(u"");  // no tag-name program flags are described
-        return nullptr;            // no Tidy profiles
-    }
-    if (*kind != Kind::Result)
-        return nullptr;
-    auto rp = handles().result(handle);
-    if (!rp)
-        return nullptr;
-    Result& r = *rp;
     std::lock_guard<std::mutex> lock(r.m);
     auto lineOf = [index](const std::vector<std::u16string>& lines) -> const char16_t* {
         if (index < 0 || index >= int64_t(lines.size()))
@@ -774,6 +740,47 @@ const char16_t* impl_QXEGetString2W(int64_t handle, int32_t id, int64_t index)
     default:
         return nullptr;
     }
+}
+
+}  // namespace
+
+const char16_t* impl_QXEGetString2W(int64_t handle, int32_t id, int64_t index)
+{
+    // A result first, in one lookup (its messages' texts are read one call each).
+    auto rp = handles().result(handle);
+    if (rp)
+        return resultText(*rp, id, index);
+    const auto kind = handles().kind(handle);
+    if (!kind)
+        return nullptr;
+    if (*kind == Kind::Job && id == QXEJobSourceLine) {
+        auto j = handles().job(handle);
+        if (!j)
+            return nullptr;
+        std::lock_guard<std::mutex> lock(j->m);
+        const std::vector<std::u16string>* lines = &j->d.lines;
+        if (readsFile(j->d)) {
+            if (!j->fileLines) {
+                Source src;
+                std::u16string error;
+                j->fileLines.emplace();
+                if (loadSource(j->d, src, error, true))
+                    *j->fileLines = std::move(src.lines);
+            }
+            lines = &*j->fileLines;
+        }
+        if (index < 0 || index >= int64_t(lines->size()))
+            return nullptr;
+        return giveText((*lines)[size_t(index)]);
+    }
+    if (*kind == Kind::Config) {
+        if (id == QXEConfigModeName)
+            return index >= 0 && index < modeCount() ? giveText(modeName(int32_t(index))) : nullptr;
+        if (id == QXEConfigTagFlagText)
+            return giveText(u"");  // no tag-name program flags are described
+        return nullptr;            // no Tidy profiles
+    }
+    return nullptr;
 }
 
 const char16_t* impl_QXEGetString3W(int32_t id)

@@ -46,6 +46,75 @@ int64_t Result::variableIndex(std::u16string_view name) const
     return -1;
 }
 
+namespace {
+
+// The handle a thread looked up last, with the table's generation at that time. Weak references:
+// the memory of a thread keeps no freed object alive.
+struct Recent {
+    const void* table = nullptr;
+    int64_t handle = 0;
+    uint64_t generation = 0;
+    Kind kind = Kind::Config;
+    std::weak_ptr<Config> config;
+    std::weak_ptr<Job> job;
+    std::weak_ptr<Result> result;
+};
+// The thread's record: a plain pointer, so that reading it is one look at thread-local storage (an
+// object with a destructor adds a guard and another look). Made on the thread's first lookup and
+// freed when the thread ends; from then on the thread remembers nothing.
+thread_local Recent* recent = nullptr;
+thread_local bool recentGone = false;
+
+struct RecentOwner {
+    std::unique_ptr<Recent> record;
+    ~RecentOwner()
+    {
+        recent = nullptr;
+        recentGone = true;
+    }
+};
+
+Recent* recentOfThread()
+{
+    if (recent || recentGone)
+        return recent;
+    thread_local RecentOwner owner;
+    owner.record = std::make_unique<Recent>();
+    return recent = owner.record.get();
+}
+
+// The thread's record when it holds h.
+const Recent* recentFor(const void* table, int64_t h, const std::atomic<uint64_t>& generation)
+{
+    const Recent* r = recent;
+    return r && r->handle == h && r->table == table && r->generation == generation.load(std::memory_order_acquire)
+               ? r
+               : nullptr;
+}
+
+}  // namespace
+
+const Handles::Entry* Handles::lookUp(int64_t h) const
+{
+    auto it = table_.find(h);
+    if (it == table_.end())
+        return nullptr;
+    const Entry& e = it->second;
+    Recent* r = recentOfThread();
+    if (!r)
+        return &e;
+    if (r->handle != h || r->table != this) {
+        r->table = this;
+        r->handle = h;
+        r->kind = e.kind;
+        r->config = e.config;
+        r->job = e.job;
+        r->result = e.result;
+    }
+    r->generation = generation_.load(std::memory_order_relaxed);
+    return &e;
+}
+
 int64_t Handles::insert(Entry e)
 {
     std::lock_guard<std::mutex> lock(m_);
@@ -60,32 +129,40 @@ int64_t Handles::add(std::shared_ptr<Result> r) { return insert(Entry{Kind::Resu
 
 std::shared_ptr<Config> Handles::config(int64_t h) const
 {
+    if (const Recent* r = recentFor(this, h, generation_))
+        return r->config.lock();
     std::lock_guard<std::mutex> lock(m_);
-    auto it = table_.find(h);
-    return it == table_.end() ? nullptr : it->second.config;
+    const Entry* e = lookUp(h);
+    return e ? e->config : nullptr;
 }
 
 std::shared_ptr<Job> Handles::job(int64_t h) const
 {
+    if (const Recent* r = recentFor(this, h, generation_))
+        return r->job.lock();
     std::lock_guard<std::mutex> lock(m_);
-    auto it = table_.find(h);
-    return it == table_.end() ? nullptr : it->second.job;
+    const Entry* e = lookUp(h);
+    return e ? e->job : nullptr;
 }
 
 std::shared_ptr<Result> Handles::result(int64_t h) const
 {
+    if (const Recent* r = recentFor(this, h, generation_))
+        return r->result.lock();
     std::lock_guard<std::mutex> lock(m_);
-    auto it = table_.find(h);
-    return it == table_.end() ? nullptr : it->second.result;
+    const Entry* e = lookUp(h);
+    return e ? e->result : nullptr;
 }
 
 std::optional<Kind> Handles::kind(int64_t h) const
 {
+    if (const Recent* r = recentFor(this, h, generation_))
+        return r->kind;
     std::lock_guard<std::mutex> lock(m_);
-    auto it = table_.find(h);
-    if (it == table_.end())
+    const Entry* e = lookUp(h);
+    if (!e)
         return std::nullopt;
-    return it->second.kind;
+    return e->kind;
 }
 
 bool Handles::remove(int64_t h)
@@ -98,6 +175,7 @@ bool Handles::remove(int64_t h)
             return false;
         gone = std::move(it->second);
         table_.erase(it);
+        generation_.fetch_add(1, std::memory_order_release);
     }
     return true;  // the object dies outside the lock
 }
@@ -108,6 +186,7 @@ void Handles::clear()
     {
         std::lock_guard<std::mutex> lock(m_);
         gone.swap(table_);
+        generation_.fetch_add(1, std::memory_order_release);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "qxeapi.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -125,7 +126,9 @@ struct Result {
 enum class Kind { Config, Job, Result };
 
 // Thread-safe table of live handles. Lookups hand out shared pointers, so an object freed on
-// one thread stays alive for a call that is still using it on another.
+// one thread stays alive for a call that is still using it on another. Each thread remembers the
+// last handle it looked up (callers read a result's fields one call at a time, tens of thousands
+// of calls on one handle); a freed handle makes every thread look again.
 class Handles {
 public:
     int64_t add(std::shared_ptr<Config> c);
@@ -147,9 +150,13 @@ private:
         std::shared_ptr<Result> result;
     };
     int64_t insert(Entry e);
+    // The entry of h under the lock, remembered for this thread; null when h is unknown.
+    const Entry* lookUp(int64_t h) const;
     mutable std::mutex m_;
     std::map<int64_t, Entry> table_;
     int64_t next_ = 1;
+    // Raised when a handle goes (numbers are never reused, so a new handle changes nothing).
+    std::atomic<uint64_t> generation_{1};
 };
 
 Handles& handles();

@@ -456,6 +456,33 @@ TEST(KyEditSetup, ALineStyleSetTwiceLeavesOneMarker)
     EXPECT_EQ(doc.markerLine(KyEditDocument::MarkerSetLineStyles, u"line1"), 1);
 }
 
+// A view defines its flash only when the colours change (a definition makes the control measure
+// its text again), but every change of colour, and hiding and showing again, still takes.
+TEST(KyEditSetup, TheFlashFollowsEachChangeOfItsColours)
+{
+    Views v(u"a\nb\n");
+    const auto marker = static_cast<unsigned long>(KyEditDocument::FlashMarker);
+    const auto indicator = static_cast<unsigned long>(KyEditDocument::FlashIndicator);
+    auto symbol = [&] { return v.view.SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, marker); };
+    auto style = [&] { return v.view.SendScintilla(QsciScintillaBase::SCI_INDICGETSTYLE, indicator); };
+    auto fore = [&] { return v.view.SendScintilla(QsciScintillaBase::SCI_INDICGETFORE, indicator); };
+    EXPECT_EQ(symbol(), QsciScintillaBase::SC_MARK_EMPTY) << "hidden at first";
+    const struct {
+        int32_t background, text;
+    } steps[] = {{0x000080, 0xFFFFFF}, {0x000080, 0xFFFFFF}, {0x008000, 0x000000}, {-1, 0}, {-1, 0}, {0x008000, 0x000000}};
+    for (const auto& step : steps) {
+        v.view.setFlashColor(step.background, step.text);
+        if (step.background < 0) {
+            EXPECT_EQ(symbol(), QsciScintillaBase::SC_MARK_EMPTY);
+            EXPECT_EQ(style(), QsciScintillaBase::INDIC_HIDDEN);
+        } else {
+            EXPECT_EQ(symbol(), QsciScintillaBase::SC_MARK_BACKGROUND) << step.background;
+            EXPECT_EQ(style(), QsciScintillaBase::INDIC_TEXTFORE) << step.background;
+            EXPECT_EQ(fore(), step.text) << step.background;  // 0x00BBGGRR, as the control keeps it
+        }
+    }
+}
+
 TEST(KyEditSetup, SavingReportsTheMarkWritten)
 {
     enginetest::TempDir dir;

@@ -622,6 +622,57 @@ TEST_F(Validation, ErrorLinesBeatWarningLinesBeatMessageLines)
     for (int64_t line = 0; line < 4; ++line) EXPECT_EQ(indicators(line), "0/0/0") << line;
 }
 
+// A view showing the document while its marks are made paints again afterwards, and a second
+// result with fewer messages leaves marks and line styles on its own lines only.
+TEST_F(Validation, ASmallerResultKeepsMarksAndStylesOnItsLinesAndTheViewsPaint)
+{
+    prg->configRecord->flags40 |= prgconfigclass::LineHighlighting | prgconfigclass::ErrorLinesMaroon
+                                  | prgconfigclass::WarningLinesYellow | prgconfigclass::MessageLinesBlue;
+    std::u16string text;
+    for (int i = 1; i <= 10; ++i) text += u"line " + u16(std::to_string(i)) + u"\r\n";
+    record->editDoc->setText(text);
+    KyEditView view;
+    view.resize(400, 300);
+    view.showDocument(record->editDoc);
+    view.show();
+    // As script(), each result answering its flags and count once.
+    auto result = [&](const std::vector<Scripted>& list) {
+        spy.scriptInteger("QXEGetFlag", QXEResultWordFlags, 0, 1);
+        spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntMessages, static_cast<int64_t>(list.size()), 1);
+        for (const Scripted& m : list) {
+            spy.scriptInteger("QXEGetInteger2EZ", QXEMessageType, m.type, 1);
+            spy.scriptInteger("QXEGetInteger2EZ", QXEMessageLine, m.line, 1);
+            spy.scriptInteger("QXEGetInteger2EZ", QXEMessageCharacter, m.character, 1);
+            spy.scriptInteger("QXEGetInteger2EZ", QXEMessageSpan, 0, 1);
+            spy.scriptInteger("QXEGetInteger2EZ", QXEMessageFlags, m.flags, 1);
+            spy.scriptText("QXEGetString2W", QXEMessageText, u"text", 1);
+            spy.scriptText("QXEGetString2W", QXEMessageCategory, m.category, 1);
+            spy.scriptInteger("QXEGetInteger2EZ", QXEMessageId, 7, 1);
+        }
+        return int64_t{777};
+    };
+    attach(result({{1, 2, 1, 0, u""}, {2, 5, 1, 0, u""}, {2, 5, 3, 0, u""}, {4, 8, 1, 0, u""}}));
+    EXPECT_TRUE(view.updatesEnabled());
+    EXPECT_TRUE(view.viewport()->updatesEnabled());
+    auto styles = [&] {
+        std::string all;
+        for (int64_t line = 0; line < 10; ++line) all += std::to_string(record->getLineStyle(line));
+        return all;
+    };
+    EXPECT_EQ(styles(), "0100200300");
+    EXPECT_EQ(record->getMarkLineNumber(record->editDoc, 2), 5);
+    // The second result: one warning, on another line.
+    record->reset_Handles(1 | 8);
+    attach(result({{2, 7, 1, 0, u""}}));
+    EXPECT_EQ(styles(), "0000002000");
+    ASSERT_EQ(record->messages.size(), 1u);
+    EXPECT_EQ(record->messages.at(0)->markNumber, 0);
+    EXPECT_EQ(record->getMarkLineNumber(record->editDoc, 0), 7);
+    EXPECT_EQ(record->getMarkLineNumber(record->editDoc, 1), -1) << "the first result's marks are gone";
+    EXPECT_EQ(record->editDoc->markerCount(KyEditDocument::MarkerSetMessages), 1u);
+    EXPECT_TRUE(view.updatesEnabled());
+}
+
 // ---- tabs ----
 
 TEST_F(Validation, ClosingTabsSelectsAsTheUserExpects)

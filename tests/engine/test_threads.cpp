@@ -106,6 +106,35 @@ TEST(Threads, EightThreadsGiveTheResultsOfOne)
     unsetenv("LC_ALL");
 }
 
+// A thread that has just read a result (the engine remembers the handle it looked up last) must
+// see it gone once another thread frees it, one handle or all of them.
+TEST(Threads, AHandleFreedOnAnotherThreadIsGoneForTheThreadThatReadItLast)
+{
+    BoundEngine engine(engineFileIn(QXE_ENGINE_DIR));
+    ASSERT_TRUE(engine.ok());
+    for (const int32_t freeing : {QXEFreeOne, QXEFreeAll}) {
+        const int64_t job = QXEGetNewHandle(QXEKindJob);
+        QXESetStringW(job, QXEJobTextAppendLines, u"<p><b>x</p><foo>");
+        const int64_t results = QXERunJob(0, -1, job, 0);
+        ASSERT_GE(results, 0);
+        ASSERT_GT(QXEGetIntegerEZ(results, QXEResultIntMessages), 0);
+        const int64_t type = QXEGetInteger2EZ(results, QXEMessageType, 1);
+        EXPECT_GT(type, 0);
+        EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageType, 1), type) << "read again, as remembered";
+        std::thread([&] { QXEFreeHandle(freeing == QXEFreeOne ? results : 0, freeing); }).join();
+        EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageType, 1), QXEFailBadHandle) << "freeing " << freeing;
+        EXPECT_EQ(QXEGetString2W(results, QXEMessageText, 1), nullptr);
+        QXEFreeHandle(job, QXEFreeOne);
+    }
+    // Another result read after one that went is its own.
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    QXESetStringW(job, QXEJobTextAppendLines, u"<p>fine</p>");
+    const int64_t results = QXERunJob(0, -1, job, 0);
+    EXPECT_GE(QXEGetIntegerEZ(results, QXEResultIntMessages), 0);
+    EXPECT_EQ(QXEGetInteger2EZ(job, QXEMessageType, 1), QXEFailBadId) << "a job is no result";
+    QXEFreeHandle(0, QXEFreeAll);
+}
+
 TEST(Threads, FreeingEverythingWhileJobsRunDoesNotCrash)
 {
     BoundEngine engine(engineFileIn(QXE_ENGINE_DIR));

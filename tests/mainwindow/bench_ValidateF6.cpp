@@ -189,6 +189,19 @@ void EditorMemory(benchmark::State& state)
 
 }  // namespace
 
+// QM_BENCH_ITERATIONS fixes the runs of the two timed benchmarks (2 or 3 for a profiler's run);
+// without it each runs for three seconds.
+void timed(benchmark::internal::Benchmark* b)
+{
+    const char* given = std::getenv("QM_BENCH_ITERATIONS");
+    const int n = given ? std::atoi(given) : 0;
+    b->Unit(benchmark::kMillisecond);
+    if (n > 0)
+        b->Iterations(n);
+    else
+        b->MinTime(3.0);
+}
+
 BENCHMARK(EditorMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(EngineRunJob)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(EditorF6)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(EngineRunJob)->Apply(timed);
+BENCHMARK(EditorF6)->Apply(timed);
