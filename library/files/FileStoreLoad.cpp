@@ -740,10 +740,7 @@ namespace {
 // Encodes text into a block buffer that is written out in large pieces.
 class LineWriter {
 public:
-    LineWriter(std::FILE* file, codepage_t codePage) : file(file), codePage(codePage)
-    {
-        buffer.resize(BlockSize);
-    }
+    LineWriter(std::FILE* file, codepage_t codePage) : file(file), codePage(codePage) {}
 
     // False when the bytes could not be written (errno set) or not converted (converted false).
     bool put(const char16_t* text, size_t count)
@@ -776,6 +773,7 @@ public:
 
 private:
     static constexpr size_t BlockSize = 1 << 20;
+    static constexpr size_t FirstBlockSize = 1 << 14;
     static constexpr size_t PieceUnits = 1 << 16;
 
     bool isStateful() const
@@ -793,10 +791,15 @@ private:
         return ok;
     }
 
-    // Makes room for count more bytes.
+    // Makes room for count more bytes. The buffer grows with the text up to BlockSize before it is
+    // written out: a small file costs a small buffer, not a cleared megabyte.
     bool room(size_t count)
     {
         if (buffer.size() - used >= count) return true;
+        if (used + count <= BlockSize) {
+            buffer.resize(std::min(BlockSize, std::max({buffer.size() * 2, used + count, FirstBlockSize})));
+            return true;
+        }
         if (!flush()) return false;
         if (buffer.size() < count) buffer.resize(count);
         return true;
