@@ -1,10 +1,11 @@
 // BatchWizTargetClass: the table of the engine's messages in a target's report section.
 #include "BatchWizTargetClass.h"
 
+#include <cstdint>
+
 #include "BatchReportHtml.h"
 #include "BatchWizardJobClass.h"
 #include "FileStore.h"
-#include "KyCharRef.h"
 #include "KyWide.h"
 #include "QXEBinding.h"
 #include "UniCodeRangeClass.h"
@@ -62,15 +63,43 @@ void feedByMessageData(BatchWizardJobClass& /*job*/, BatchWizTargetClass& /*targ
                        int64_t /*message*/, const MessageFields& /*fields*/)
 {}
 
-// The count characters at text, with prefix and suffix, HTML-escaped.
+// The count characters at text, with prefix and suffix (which need no escaping), HTML-escaped as
+// KyStuff::replaceHTMLSpecialCharsEx escapes with no flags: "&", "<", ">" and the double quote.
+// Escaped in one pass as they are copied: a run's tables escape most of a document's source.
 StrStore escapedPiece(const char16_t* prefix, const char16_t* text, size_t count, const char16_t* suffix)
 {
     StrStore piece(0, count + 7);
     piece << prefix;
-    if (count) piece.append(text, static_cast<long long>(count));
+    size_t copied = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const char16_t* escaped = nullptr;
+        switch (text[i]) {
+        case u'&': escaped = u"&amp;"; break;
+        case u'<': escaped = u"&lt;"; break;
+        case u'>': escaped = u"&gt;"; break;
+        case u'"': escaped = u"&quot;"; break;
+        default: continue;
+        }
+        if (i > copied) piece.append(text + copied, static_cast<long long>(i - copied));
+        piece << escaped;
+        copied = i + 1;
+    }
+    if (count > copied) piece.append(text + copied, static_cast<long long>(count - copied));
     piece << suffix;
-    KyStuff::replaceHTMLSpecialCharsEx(piece, piece, nullptr, 0);
     return piece;
+}
+
+// Appends value in decimal digits (StrStore's own formatting goes through a format parser).
+StrStore& appendNumber(StrStore& out, uint64_t value)
+{
+    char16_t digits[20];
+    size_t at = sizeof digits / sizeof digits[0];
+    do {
+        digits[--at] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value);
+    out.append(digits + at, static_cast<long long>(sizeof digits / sizeof digits[0] - at));
+    return out;
 }
 
 bool wantsExcerpt(int64_t type, uint32_t optionFlags)
@@ -172,8 +201,8 @@ void BatchWizTargetClass::report_AddMessageTable(int64_t results, int64_t source
         row.reset();
         row << u"    <tr" << rowClass(m.type) << u"><td class=\"locationcell\">";
         if (m.line > 0) {
-            row << static_cast<unsigned long long>(m.line);
-            if (m.column > 0) row << u':' << static_cast<unsigned long long>(m.column);
+            appendNumber(row, static_cast<uint64_t>(m.line));
+            if (m.column > 0) appendNumber(row << u':', static_cast<uint64_t>(m.column));
         } else {
             row << u"&nbsp;";
         }
@@ -183,7 +212,7 @@ void BatchWizTargetClass::report_AddMessageTable(int64_t results, int64_t source
             row << (m.categoryText.length <= ShortCategoryLength ? u"&nbsp;" : u" ");
         }
         appendEscaped(row, m.typeName);
-        if (m.repeats > 0) row << u"&nbsp;(x" << (static_cast<unsigned long long>(m.repeats) + 1) << u")";
+        if (m.repeats > 0) appendNumber(row << u"&nbsp;(x", static_cast<uint64_t>(m.repeats) + 1) << u")";
         row << u"</span>";
         if (m.extra.length) {
             row << u" (";
