@@ -89,6 +89,16 @@ StrStore escapedPiece(const char16_t* prefix, const char16_t* text, size_t count
     return piece;
 }
 
+// True when text holds no line break and no zero: the report's store takes it as one line as it is.
+bool isOneLine(const StrStore& text)
+{
+    for (size_t i = 0; i < text.length; ++i) {
+        const char16_t c = text.buffer[i];
+        if (c <= u'\r' && (c == 0 || c == u'\n' || c == u'\r')) return false;
+    }
+    return true;
+}
+
 // Appends value in decimal digits (StrStore's own formatting goes through a format parser).
 StrStore& appendNumber(StrStore& out, uint64_t value)
 {
@@ -229,9 +239,16 @@ void BatchWizTargetClass::report_AddMessageTable(int64_t results, int64_t source
             if (const char16_t* source = QXEGetString2W(sourceHandle, QXEJobSourceLine, m.line - 1))
                 appendExcerpt(row, source, KyWide::len(source), m.column, m.span, spread);
         }
-        row << u"</td></tr>\n";
-        line = new StrStore(row);
-        reportText->addLine_DeletesPointer(line, 0);
+        row << u"</td></tr>";
+        if (isOneLine(row)) {
+            reportText->addLine_Raw(row);
+        } else {
+            // A note, a message or the source brought a line break or a zero in: the row is split
+            // (and cut) as the report's store splits any text.
+            row << u'\n';
+            line = new StrStore(row);
+            reportText->addLine_DeletesPointer(line, 0);
+        }
     }
     line = new StrStore(TableFoot);
     reportText->addLine_DeletesPointer(line, 0);
