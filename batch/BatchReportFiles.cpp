@@ -96,6 +96,15 @@ void ReportPageClass::ready()
 
 namespace {
 
+// Makes the temporary file of name; false with the reason when that failed.
+bool openFile(KyFile::SaveFile& file, const StrStore& name, StrStore& error)
+{
+    if (file.open(name.c_str(), false)) return true;
+    error.setString(
+        KyWide::format(u"can't create the file; error %d", static_cast<int>(KyConsole::lastError())).c_str());
+    return false;
+}
+
 // Puts a written file in place; false with the reason when that failed.
 bool commitFile(KyFile::SaveFile& file, StrStore& error)
 {
@@ -122,18 +131,18 @@ bool ReportPageClass::begin(StrStore& error)
 {
     abandon();
     if (fileName.length == 0) return true;
-    file = std::make_unique<KyFile::SaveFile>();
-    if (!file->open(fileName.c_str(), false)) {
-        error.setString(
-            KyWide::format(u"can't create the file; error %d", static_cast<int>(KyConsole::lastError())).c_str());
-        file.reset();
-        if (out) out->lines.clear();
-        return false;
-    }
     if (committer) {
+        // The lane makes the file as well: the compiler goes on with the page meanwhile.
         handed = std::make_shared<KyBatchReportCommitter::File>();
         handed->fileName = fileName;
-        handed->file = std::move(file);
+        committer->open(handed);
+    } else {
+        file = std::make_unique<KyFile::SaveFile>();
+        if (!openFile(*file, fileName, error)) {
+            file.reset();
+            if (out) out->lines.clear();
+            return false;
+        }
     }
     // UTF-8 with a byte-order mark.
     return writeOut(error, 0x88);
@@ -203,6 +212,11 @@ void KyBatchReportCommitter::write(const std::shared_ptr<File>& file, FileStore&
     hand({Step::Write, file, std::move(lines), flags});
 }
 
+void KyBatchReportCommitter::open(const std::shared_ptr<File>& file)
+{
+    hand({Step::Open, file, nullptr, 0});
+}
+
 void KyBatchReportCommitter::commit(const std::shared_ptr<File>& file)
 {
     hand({Step::Commit, file, nullptr, 0});
@@ -249,10 +263,21 @@ bool KyBatchReportCommitter::commitWhileIdle(Lane& lane)
 void KyBatchReportCommitter::perform(Lane& lane, Waiting& step)
 {
     File& target = *step.file;
-    if (!target.file) return;
     StrStore error;
+    if (step.step == Step::Open) {
+        auto made = std::make_unique<KyFile::SaveFile>();
+        if (openFile(*made, target.fileName, error)) {
+            target.file = std::move(made);
+        } else {
+            target.failed = true;
+            addFailure(std::make_pair(target.fileName, error));
+        }
+        return;
+    }
+    if (!target.file) return;
     bool done = true;
     switch (step.step) {
+    case Step::Open: break;
     case Step::Write:
         if (target.failed) return;
         done = writeLines(*step.lines, *target.file, step.flags, error);

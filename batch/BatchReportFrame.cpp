@@ -136,10 +136,15 @@ StrStore& appendFileHref(StrStore& out, const KyStuff::StringBase& fileName)
     return appendEscaped(out, encoded);
 }
 
-void appendLines(FileStore& to, const FileStore& from)
+void moveLines(FileStore& to, FileStore& from)
 {
+    // A page's sections are most of the report: their lines change hands, not copies.
     for (size_t i = 0; i < from.lines.size(); ++i)
-        if (const StrStore* line = from.lines.at(i)) to.addLine_Raw(*line);
+        if (StrStore* line = from.lines.at(i)) {
+            to.lines.add(line);
+            from.lines.items[i] = nullptr;
+        }
+    from.lines.clear();
 }
 
 StrStore& appendTargetHref(StrStore& out, const KyStuff::StringBase& target)
@@ -360,8 +365,7 @@ void BatchWizardJobClass::reports_Compile_GetReportFoot_HTML()
         lines.addLine_Raw(scripts);
     }
     lines.addLine_Raw(StrStore(u"\n</body>\n</html>"));
-    KyBatchReportHtml::appendLines(*page.out, lines);
-    lines.lines.clear();
+    KyBatchReportHtml::moveLines(*page.out, lines);
 }
 
 const StrStore& BatchWizardJobClass::getHTMLReportScripts_HTML_Aux()

@@ -17,7 +17,9 @@ StrStore& appendFileHref(StrStore& out, const KyStuff::StringBase& fileName);
 // (a text that is neither stays as it is), then escaped.
 StrStore& appendTargetHref(StrStore& out, const KyStuff::StringBase& target);
 
-// Appends the lines of from to to as they are (a line feed inside a line stays inside it).
-void appendLines(FileStore& to, const FileStore& from);
+// Moves the lines of from to the end of to as they are (a line feed inside a line stays inside
+// it); from is left empty. For stores of whole lines (added with addLine_Raw, or without flags
+// leaving a line open), as a report's are.
+void moveLines(FileStore& to, FileStore& from);
 
 }  // namespace KyBatchReportHtml

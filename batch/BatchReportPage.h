@@ -21,19 +21,20 @@
 #include "KyFile.h"
 #include "StrStore.h"
 
-// Writes report files and puts them in place on threads of its own: each file's steps in the order
-// they were handed over, on one of a few lanes (files in turn), so that the pages' lines are encoded
-// and written while the next pages are compiled, several pages at once. Each file is synced to disk
+// Makes report files, writes them and puts them in place on threads of its own: each file's steps in
+// the order they were handed over, on one of a few lanes (files in turn), so that the pages' files
+// are made and their lines encoded and written while the next pages are compiled, several pages at
+// once. Each file is synced to disk
 // before its rename (a few files of a lane at once, so that the disk takes their syncs together).
 // After a failed step a file takes nothing more and is dropped (the old file stays). The report
 // compiler waits for every step before the report counts as written. Control thread; waits when
 // destroyed.
 class KyBatchReportCommitter {
 public:
-    // An open file in the committer's hands.
+    // A file in the committer's hands.
     struct File {
         StrStore fileName;
-        std::unique_ptr<KyFile::SaveFile> file;
+        std::unique_ptr<KyFile::SaveFile> file;  // its lane's thread only; null until made, and after a failure
         bool failed = false;  // its lane's thread only
         int lane = -1;        // given with the first step
     };
@@ -43,6 +44,8 @@ public:
     KyBatchReportCommitter& operator=(const KyBatchReportCommitter&) = delete;
     ~KyBatchReportCommitter();
 
+    // Makes the temporary file of file's name (the first step of each file).
+    void open(const std::shared_ptr<File>& file);
     // Writes the lines of out into file (FileStore::writeFile flags) and empties out.
     void write(const std::shared_ptr<File>& file, FileStore& out, unsigned int flags);
     void commit(const std::shared_ptr<File>& file);
@@ -52,7 +55,7 @@ public:
     std::vector<std::pair<StrStore, StrStore>> wait();
 
 private:
-    enum class Step { Write, Commit, Abandon };
+    enum class Step { Open, Write, Commit, Abandon };
     struct Waiting {
         Step step = Step::Write;
         std::shared_ptr<File> file;
@@ -105,8 +108,8 @@ public:
     // Drops the open file, if any (the old file stays).
     void abandon();
     bool isOpen() const { return file != nullptr || handed != nullptr; }
-    // With a committer, begin, write and finish hand their work to it once the file is open (and
-    // answer true); the committer tells what failed.
+    // With a committer, begin, write and finish hand their work to it, making the file included
+    // (and answer true); the committer tells what failed.
 
     FileStore lines;                 // scratch lines for the page foot
     std::unique_ptr<FileStore> out;  // the page's text waiting to be written

@@ -201,7 +201,8 @@ void BatchWizardJobClass::reports_Compile2_All()
                     if (const char16_t* heading = toolHeading(tool)) page.out->addLine_Raw(StrStore(heading));
                     reports_WriteOut(WriteAppend);
                 }
-                if (target->reportText) KyBatchReportHtml::appendLines(*page.out, *target->reportText);
+                // report_Done() below releases the target's text: its lines go to the page.
+                if (target->reportText) KyBatchReportHtml::moveLines(*page.out, *target->reportText);
                 page.out->addLine_Raw(StrStore(u""));
                 report_AddFooter_HTML(*page.out, 0);
             }

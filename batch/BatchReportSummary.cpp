@@ -302,5 +302,5 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
     default: break;
     }
     lines.addLine_Raw(StrStore(u""));
-    KyBatchReportHtml::appendLines(*reportPageBuilder.out, lines);
+    KyBatchReportHtml::moveLines(*reportPageBuilder.out, lines);
 }

@@ -1,10 +1,11 @@
 // BatchWizTargetClass: the table of the engine's messages in a target's report section.
 #include "BatchWizTargetClass.h"
 
+#include <cstdint>
+
 #include "BatchReportHtml.h"
 #include "BatchWizardJobClass.h"
 #include "FileStore.h"
-#include "KyCharRef.h"
 #include "KyWide.h"
 #include "QXEBinding.h"
 #include "UniCodeRangeClass.h"
@@ -62,15 +63,53 @@ void feedByMessageData(BatchWizardJobClass& /*job*/, BatchWizTargetClass& /*targ
                        int64_t /*message*/, const MessageFields& /*fields*/)
 {}
 
-// The count characters at text, with prefix and suffix, HTML-escaped.
+// The count characters at text, with prefix and suffix (which need no escaping), HTML-escaped as
+// KyStuff::replaceHTMLSpecialCharsEx escapes with no flags: "&", "<", ">" and the double quote.
+// Escaped in one pass as they are copied: a run's tables escape most of a document's source.
 StrStore escapedPiece(const char16_t* prefix, const char16_t* text, size_t count, const char16_t* suffix)
 {
     StrStore piece(0, count + 7);
     piece << prefix;
-    if (count) piece.append(text, static_cast<long long>(count));
+    size_t copied = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const char16_t* escaped = nullptr;
+        switch (text[i]) {
+        case u'&': escaped = u"&amp;"; break;
+        case u'<': escaped = u"&lt;"; break;
+        case u'>': escaped = u"&gt;"; break;
+        case u'"': escaped = u"&quot;"; break;
+        default: continue;
+        }
+        if (i > copied) piece.append(text + copied, static_cast<long long>(i - copied));
+        piece << escaped;
+        copied = i + 1;
+    }
+    if (count > copied) piece.append(text + copied, static_cast<long long>(count - copied));
     piece << suffix;
-    KyStuff::replaceHTMLSpecialCharsEx(piece, piece, nullptr, 0);
     return piece;
+}
+
+// True when text holds no line break and no zero: the report's store takes it as one line as it is.
+bool isOneLine(const StrStore& text)
+{
+    for (size_t i = 0; i < text.length; ++i) {
+        const char16_t c = text.buffer[i];
+        if (c <= u'\r' && (c == 0 || c == u'\n' || c == u'\r')) return false;
+    }
+    return true;
+}
+
+// Appends value in decimal digits (StrStore's own formatting goes through a format parser).
+StrStore& appendNumber(StrStore& out, uint64_t value)
+{
+    char16_t digits[20];
+    size_t at = sizeof digits / sizeof digits[0];
+    do {
+        digits[--at] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value);
+    out.append(digits + at, static_cast<long long>(sizeof digits / sizeof digits[0] - at));
+    return out;
 }
 
 bool wantsExcerpt(int64_t type, uint32_t optionFlags)
@@ -172,8 +211,8 @@ void BatchWizTargetClass::report_AddMessageTable(int64_t results, int64_t source
         row.reset();
         row << u"    <tr" << rowClass(m.type) << u"><td class=\"locationcell\">";
         if (m.line > 0) {
-            row << static_cast<unsigned long long>(m.line);
-            if (m.column > 0) row << u':' << static_cast<unsigned long long>(m.column);
+            appendNumber(row, static_cast<uint64_t>(m.line));
+            if (m.column > 0) appendNumber(row << u':', static_cast<uint64_t>(m.column));
         } else {
             row << u"&nbsp;";
         }
@@ -183,7 +222,7 @@ void BatchWizTargetClass::report_AddMessageTable(int64_t results, int64_t source
             row << (m.categoryText.length <= ShortCategoryLength ? u"&nbsp;" : u" ");
         }
         appendEscaped(row, m.typeName);
-        if (m.repeats > 0) row << u"&nbsp;(x" << (static_cast<unsigned long long>(m.repeats) + 1) << u")";
+        if (m.repeats > 0) appendNumber(row << u"&nbsp;(x", static_cast<uint64_t>(m.repeats) + 1) << u")";
         row << u"</span>";
         if (m.extra.length) {
             row << u" (";
@@ -200,9 +239,16 @@ void BatchWizTargetClass::report_AddMessageTable(int64_t results, int64_t source
             if (const char16_t* source = QXEGetString2W(sourceHandle, QXEJobSourceLine, m.line - 1))
                 appendExcerpt(row, source, KyWide::len(source), m.column, m.span, spread);
         }
-        row << u"</td></tr>\n";
-        line = new StrStore(row);
-        reportText->addLine_DeletesPointer(line, 0);
+        row << u"</td></tr>";
+        if (isOneLine(row)) {
+            reportText->addLine_Raw(row);
+        } else {
+            // A note, a message or the source brought a line break or a zero in: the row is split
+            // (and cut) as the report's store splits any text.
+            row << u'\n';
+            line = new StrStore(row);
+            reportText->addLine_DeletesPointer(line, 0);
+        }
     }
     line = new StrStore(TableFoot);
     reportText->addLine_DeletesPointer(line, 0);

@@ -1,5 +1,7 @@
 #include "QxeText.h"
 
+#include <cstring>
+
 namespace qxe {
 
 namespace {
@@ -45,6 +47,14 @@ size_t utf8SequenceLength(std::string_view s, size_t i, uint32_t& cp)
 
 // UTF-8 to UTF-16; a byte that starts no valid sequence becomes U+FFFD, or with escapeBytes the
 // lone surrogate U+DC00 + byte.
+// True when the eight bytes at p are all ASCII.
+bool asciiOnly8(const char* p)
+{
+    uint64_t bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    return (bytes & 0x8080808080808080ULL) == 0;
+}
+
 std::u16string decodeUtf8(std::string_view s, bool escapeBytes)
 {
     // At most one unit per byte: write into a buffer of that size, then cut it to length.
@@ -52,6 +62,12 @@ std::u16string decodeUtf8(std::string_view s, bool escapeBytes)
     char16_t* o = out.data();
     size_t i = 0;
     while (i < s.size()) {
+        // Eight bytes at a time while they are ASCII, as most of a web document is.
+        for (; i + 8 <= s.size() && asciiOnly8(s.data() + i); i += 8, o += 8)
+            for (size_t k = 0; k < 8; ++k)
+                o[k] = char16_t(static_cast<unsigned char>(s[i + k]));
+        if (i == s.size())
+            break;
         const unsigned char b = static_cast<unsigned char>(s[i]);
         if (b < 0x80) {
             *o++ = char16_t(b);
@@ -132,6 +148,10 @@ bool isValidUtf8(std::string_view s)
 {
     size_t i = 0;
     while (i < s.size()) {
+        while (i + 8 <= s.size() && asciiOnly8(s.data() + i))
+            i += 8;
+        if (i == s.size())
+            break;
         if (static_cast<unsigned char>(s[i]) < 0x80) {
             ++i;
             continue;

@@ -165,7 +165,6 @@ void runOnTidyStack(const std::function<void()>& work)
 TidyStackGuard::TidyStackGuard()
 {
     base_.vtbl = table();
-    blocks_.prev = blocks_.next = &blocks_;
     // libtidy may use a quarter of what is left below this frame while it parses: cleaning and
     // printing a tree take at most about three times as much per level as parsing it.
     const ThreadStack& stack = threadStack();
@@ -173,15 +172,6 @@ TidyStackGuard::TidyStackGuard()
     const char* bottom = stack.low;
     if (bottom && here > bottom && size_t(here - bottom) <= stack.size)
         lowest_ = here - size_t(here - bottom) / 4;
-}
-
-TidyStackGuard::~TidyStackGuard()
-{
-    while (blocks_.next != &blocks_) {
-        Block* b = blocks_.next;
-        unlink(b);
-        std::free(b);
-    }
 }
 
 bool TidyStackGuard::run(void (*steps)(void*), void* context)
@@ -214,65 +204,30 @@ void TidyStackGuard::abandon()
     std::longjmp(exit_, 1);
 }
 
-void TidyStackGuard::link(Block* b)
+void* TidyStackGuard::given(void* p)
 {
-    b->prev = &blocks_;
-    b->next = blocks_.next;
-    blocks_.next->prev = b;
-    blocks_.next = b;
-}
-
-void TidyStackGuard::unlink(Block* b)
-{
-    b->prev->next = b->next;
-    b->next->prev = b->prev;
-}
-
-// Blocks carry the ring's links in front of what libtidy gets, aligned as malloc aligns.
-namespace {
-constexpr size_t BlockHeader =
-    alignof(std::max_align_t) > sizeof(void*) * 2 ? alignof(std::max_align_t) : sizeof(void*) * 2;
-}  // namespace
-
-void* TidyStackGuard::keep(void* p)
-{
-    if (!p) {
-        if (running_)
-            abandon();
-        return nullptr;
-    }
-    link(static_cast<Block*>(p));
-    return static_cast<char*>(p) + BlockHeader;
+    if (!p && running_)
+        abandon();
+    return p;
 }
 
 void* TIDY_CALL TidyStackGuard::allocate(TidyAllocator* self, size_t bytes)
 {
     TidyStackGuard& g = of(self);
     g.checkStack();
-    return g.keep(bytes <= SIZE_MAX - BlockHeader ? std::malloc(BlockHeader + bytes) : nullptr);
+    return g.given(g.arena_.allocate(bytes));
 }
 
 void* TIDY_CALL TidyStackGuard::reallocate(TidyAllocator* self, void* block, size_t bytes)
 {
-    if (!block)
-        return allocate(self, bytes);
     TidyStackGuard& g = of(self);
     g.checkStack();
-    auto* b = reinterpret_cast<Block*>(static_cast<char*>(block) - BlockHeader);
-    g.unlink(b);
-    void* p = bytes <= SIZE_MAX - BlockHeader ? std::realloc(b, BlockHeader + bytes) : nullptr;
-    if (!p)
-        g.link(b);  // still libtidy's
-    return g.keep(p);
+    return g.given(g.arena_.reallocate(block, bytes));  // on failure the block stays the arena's
 }
 
 void TIDY_CALL TidyStackGuard::release(TidyAllocator* self, void* block)
 {
-    if (!block)
-        return;
-    auto* b = reinterpret_cast<Block*>(static_cast<char*>(block) - BlockHeader);
-    of(self).unlink(b);
-    std::free(b);
+    of(self).arena_.release(block);
 }
 
 void TIDY_CALL TidyStackGuard::panic(TidyAllocator* self, ctmbstr)

@@ -2,12 +2,15 @@
 // parses, cleans, checks and prints a document:
 // - runOnTidyStack() runs the libtidy work on a thread whose stack holds libtidy's deepest
 //   recursion for a document nested MaxNesting deep (QxeDepthGuard.h) several times over;
-// - TidyStackGuard is the allocator of one libtidy document: libtidy allocates a node for every
-//   level it descends, and should it ever use more than a quarter of the stack (the
-//   markup nests deeper than the scanner counted, or memory runs out), the guard abandons the
-//   document: libtidy's work ends there, its memory is freed, and the caller refuses the document
-//   instead of crashing.
+// - TidyStackGuard is the allocator of one libtidy document (its memory in a TidyArena): libtidy
+//   allocates a node for every level it descends, and should it ever use more than a quarter of
+//   the stack (the markup nests deeper than the scanner counted, or memory runs out), the guard
+//   abandons the document: libtidy's work ends there, its memory is freed, and the caller refuses
+//   the document instead of crashing. Everything libtidy allocated for the document is freed with
+//   the guard: what the caller keeps of it must be copied before.
 #pragma once
+
+#include "QxeTidyArena.h"
 
 #include <tidy/tidy.h>
 
@@ -48,22 +51,19 @@ size_t runTidyWork(std::string_view html, const std::function<void()>& work);
 class TidyStackGuard {
 public:
     TidyStackGuard();   // guards the calling thread's stack
-    ~TidyStackGuard();  // frees whatever an abandoned document still held
+    ~TidyStackGuard() = default;  // the arena frees whatever the document still held
     TidyStackGuard(const TidyStackGuard&) = delete;
     TidyStackGuard& operator=(const TidyStackGuard&) = delete;
 
     // For tidyCreateWithAllocator().
     TidyAllocator* allocator() { return &base_; }
+    const TidyArena& arena() const { return arena_; }
 
     // Runs `steps` (libtidy calls on a document made with allocator()); false when the guard
     // abandoned the document: it must then be neither used nor released.
     bool run(void (*steps)(void* context), void* context);
 
 private:
-    struct Block {
-        Block* prev;
-        Block* next;
-    };
     static void* TIDY_CALL allocate(TidyAllocator* self, size_t bytes);
     static void* TIDY_CALL reallocate(TidyAllocator* self, void* block, size_t bytes);
     static void TIDY_CALL release(TidyAllocator* self, void* block);
@@ -71,13 +71,11 @@ private:
     static TidyStackGuard& of(TidyAllocator* self);
     static const TidyAllocatorVtbl* table();
     void checkStack();
-    void* keep(void* p);  // a block from malloc or realloc into the ring; none gives the document up
-    void link(Block* b);
-    void unlink(Block* b);
+    void* given(void* p);  // no block gives the document up
     [[noreturn]] void abandon();
 
     TidyAllocator base_;        // first member: libtidy hands its address back
-    Block blocks_;              // every block libtidy holds, in a ring
+    TidyArena arena_;
     const char* lowest_ = nullptr;
     bool running_ = false;
     std::jmp_buf exit_;

@@ -740,10 +740,7 @@ namespace {
 // Encodes text into a block buffer that is written out in large pieces.
 class LineWriter {
 public:
-    LineWriter(std::FILE* file, codepage_t codePage) : file(file), codePage(codePage)
-    {
-        buffer.resize(BlockSize);
-    }
+    LineWriter(std::FILE* file, codepage_t codePage) : file(file), codePage(codePage) {}
 
     // False when the bytes could not be written (errno set) or not converted (converted false).
     bool put(const char16_t* text, size_t count)
@@ -776,6 +773,7 @@ public:
 
 private:
     static constexpr size_t BlockSize = 1 << 20;
+    static constexpr size_t FirstBlockSize = 1 << 14;
     static constexpr size_t PieceUnits = 1 << 16;
 
     bool isStateful() const
@@ -793,10 +791,15 @@ private:
         return ok;
     }
 
-    // Makes room for count more bytes.
+    // Makes room for count more bytes. The buffer grows with the text up to BlockSize before it is
+    // written out: a small file costs a small buffer, not a cleared megabyte.
     bool room(size_t count)
     {
         if (buffer.size() - used >= count) return true;
+        if (used + count <= BlockSize) {
+            buffer.resize(std::min(BlockSize, std::max({buffer.size() * 2, used + count, FirstBlockSize})));
+            return true;
+        }
         if (!flush()) return false;
         if (buffer.size() < count) buffer.resize(count);
         return true;
@@ -817,6 +820,7 @@ private:
             return true;
         }
         const codepage_t cp = codePage < 0 ? KyCodePage::CP_ACP : codePage;
+        if (cp == KyCodePage::CP_UTF8) return encodeUtf8(text, count);
         // UTF-8 needs at most 3 bytes a unit, the single-byte pages 1; others are measured.
         size_t bound = cp == KyCodePage::CP_UTF8 ? count * 3 : (cp == 0 || cp == 1252) ? count : count * 4 + 16;
         if (!room(bound)) return false;
@@ -835,6 +839,45 @@ private:
             return false;
         }
         used += got;
+        return true;
+    }
+
+    // Runs of ASCII (most of what is written) are copied as they are; each run of other units goes
+    // through the converter whole, so a surrogate pair is never split.
+    bool encodeUtf8(const char16_t* text, size_t count)
+    {
+        if (!room(count * 3)) return false;
+        size_t i = 0;
+        while (i < count) {
+            char* out = buffer.data() + used;
+            const size_t start = i;
+            if constexpr (std::endian::native == std::endian::little) {
+                for (; i + 4 <= count; i += 4, out += 4) {
+                    uint64_t units;
+                    std::memcpy(&units, text + i, sizeof units);
+                    if (units & 0xFF80FF80FF80FF80ULL) break;
+                    const auto bytes = static_cast<uint32_t>((units & 0xFF) | ((units >> 8) & 0xFF00) |
+                                                             ((units >> 16) & 0xFF0000) | ((units >> 24) & 0xFF000000));
+                    std::memcpy(out, &bytes, sizeof bytes);
+                }
+            }
+            for (; i < count && text[i] < 0x80; ++i)
+                *out++ = static_cast<char>(text[i]);
+            used += i - start;
+            if (i == count) break;
+            size_t end = i + 1;
+            while (end < count && text[end] >= 0x80)
+                ++end;
+            const size_t got = KyCodePage::wideCharToMultiByte(KyCodePage::CP_UTF8, 0, text + i,
+                                                               static_cast<long long>(end - i), buffer.data() + used,
+                                                               buffer.size() - used);
+            if (got == 0) {
+                conversionFailed = true;
+                return false;
+            }
+            used += got;
+            i = end;
+        }
         return true;
     }
 

@@ -235,6 +235,14 @@ void BatchWizardAgainstQmvcmd(benchmark::State& state)
     state.counters["batch/qmvcmd"] = median(qmvcmd) > 0 ? median(batch) / median(qmvcmd) : 0;
 }
 
+// QM_BENCH_ITERATIONS sets the iterations (1 for a profiler run; default 9).
+int iterations()
+{
+    const char* given = std::getenv("QM_BENCH_ITERATIONS");
+    const int n = given ? std::atoi(given) : 0;
+    return n > 0 ? n : 9;
+}
+
 }  // namespace
 
-BENCHMARK(BatchWizardAgainstQmvcmd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BatchWizardAgainstQmvcmd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations());

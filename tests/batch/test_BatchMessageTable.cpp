@@ -238,6 +238,30 @@ TEST_F(MessageTableScripted, EdgeCasesOfLocationTypeAndExcerpt)
     EXPECT_EQ(text.find("<i>"), std::string::npos);
 }
 
+// A row is one line of the report; one whose texts bring line breaks is split at each of them, as
+// the report's store splits any text, so that the file gets its own line ends there.
+TEST_F(MessageTableScripted, RowsAreLinesAndLineBreaksInTheirTextsSplitThem)
+{
+    target->report_AddMessageTable(script({{"", 1, 0, 0, 0, u"plain"},
+                                           {"", 1, 0, 0, 0, u"first\r\nsecond\rthird"},
+                                           {"", 1, 0, 0, 0, u"with note", 0, 0x40}},
+                                          u"the note"));
+    std::vector<std::u16string> rows;
+    for (size_t i = 0; i < target->reportText->getLineCount(); ++i) {
+        const std::u16string line = target->reportText->getLine(i);
+        EXPECT_EQ(line.find_first_of(u"\r\n"), std::u16string::npos) << u8(line);
+        const bool row = line.rfind(u"    <tr class=", 0) == 0;
+        if (row || (!rows.empty() && line.rfind(u"   </tbody>", 0) != 0)) rows.push_back(line);
+    }
+    ASSERT_GE(rows.size(), 6u);
+    EXPECT_NE(rows[0].find(u">plain</span></td></tr>"), std::u16string::npos) << u8(rows[0]);
+    EXPECT_NE(rows[1].find(u">first"), std::u16string::npos) << u8(rows[1]);
+    EXPECT_EQ(rows[2].rfind(u"second", 0), 0u) << u8(rows[2]);
+    EXPECT_EQ(rows[3].rfind(u"third</span></td></tr>", 0), 0u) << u8(rows[3]);
+    EXPECT_NE(rows[4].find(u">with note</span>"), std::u16string::npos) << u8(rows[4]);
+    EXPECT_EQ(rows[5], u"the note</td></tr>");
+}
+
 TEST_F(MessageTableScripted, MessageIdsAreAppendedWhenTheOptionAsks)
 {
     job->optionFlags2 = AppendMessageIds;

@@ -348,6 +348,29 @@ TEST_F(Reports, PagesThatCannotBeWrittenKeepTheirPreviousFilesAndAreNamedBeforeT
     }
 }
 
+TEST_F(Reports, APageWhoseFileCannotBeMadeIsNamedAndTheOtherPagesAreWritten)
+{
+    // Five documents at two a page; a folder stands where the second page's file would go.
+    setMultiplePages(true, 2);
+    setReportFile("out.html");
+    std::filesystem::create_directory(file("out-2.html"));
+    addTargets(5);
+    job->reports_Compile_All();
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"out-1.html", "out-2.html", "out-3.html", "out.html"}));
+    EXPECT_TRUE(std::filesystem::is_directory(file("out-2.html")));
+    for (const std::string name : {"out-1.html", "out-3.html", "out.html"})
+        EXPECT_LT(page(name).find("<!-- Created by Quillmark Orvane"), 200u) << name;
+    const std::vector<std::string> got = lines();
+    const auto created = std::find_if(got.begin(), got.end(),
+                                      [](const std::string& l) { return l.rfind("Report created in ", 0) == 0; });
+    const std::string error =
+        "*** Error writing report file \"" + file("out-2.html") + "\". More: can't create the file; error ";
+    const auto said = std::find_if(got.begin(), got.end(), [&](const std::string& l) { return l.rfind(error, 0) == 0; });
+    ASSERT_NE(said, got.end());
+    EXPECT_LT(said, created);
+    EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const std::string& l) { return l.rfind("*** Error", 0) == 0; }), 1);
+}
+
 TEST_F(Reports, AReportFolderWhereNoFileCanBeMadeKeepsThePreviousReport)
 {
     setMultiplePages(false);

@@ -447,6 +447,30 @@ TEST_F(Validation, CodePageAndByteOrderMarkOfTheSource)
     }
 }
 
+// A file reads as UTF-8 when all of it is valid UTF-8, wherever its other characters stand among
+// runs of ASCII; one byte that is not UTF-8 anywhere makes it code page 1252.
+TEST_F(Validation, SourcesAreReadAsUtf8OnlyWhenEveryByteIs)
+{
+    TempDir dir;
+    for (size_t lead : {0, 1, 5, 7, 8, 9, 15, 16, 17, 40}) {
+        for (const std::string& other : {std::string("\xC3\xA9"), std::string("\xE2\x82\xAC"),
+                                         std::string("\xF0\x9F\x98\x80"), std::string("\xE9")}) {
+            const std::string ascii(lead, 'a');
+            const std::string line = ascii + other + std::string(lead % 11, 'b') + other + "z";
+            const std::string path = dir.write("mixed.html", "<p>" + line + "\n");
+            int64_t job = -1;
+            const int64_t results = validateFile(configuration, path, -1, &job);
+            ASSERT_GE(results, 0);
+            const bool utf8 = other != "\xE9";
+            SCOPED_TRACE(std::to_string(lead) + (utf8 ? " UTF-8" : " 1252"));
+            EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntCodePage), utf8 ? 65001 : 1252);
+            const std::string asUtf8 = ascii + "\xC3\xA9" + std::string(lead % 11, 'b') + "\xC3\xA9z";
+            const std::u16string expected = KyWide::fromUtf8(utf8 ? line : asUtf8);
+            EXPECT_EQ(u16(QXEGetString2W(job, QXEJobSourceLine, 0)), u"<p>" + expected);
+        }
+    }
+}
+
 TEST_F(Validation, OtherCheckKindsSayTheyAreNotAvailable)
 {
     for (int32_t type : {QXEJobTypeCss, QXEJobTypeJavaScript, QXEJobTypeJson, QXEJobTypeNdjson}) {

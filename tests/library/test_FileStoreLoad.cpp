@@ -1,6 +1,7 @@
 // The text file store: loading with code-page detection, line splitting, saving and the helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "FileStore.h"
+#include "KyCodePage.h"
 #include "KyErrorNumbers.h"
 #include "KyFile.h"
 #include "KyMemoryStream.h"
@@ -716,6 +718,47 @@ TEST(FileStoreLoad, Utf8WriterWritesNoZeroByte)
     const std::string bytes = readBytes(path);
     EXPECT_EQ(bytes, "one\ntwo\nthree \xC3\xA9\n");
     EXPECT_EQ(bytes.find('\0'), std::string::npos);
+}
+
+// UTF-8 is written as the converter makes it whatever the mix of ASCII and other units, across
+// the writer's pieces (64K units) and its 1 MB blocks.
+TEST(FileStoreLoad, Utf8WriterWritesWhatTheConverterMakes)
+{
+    const std::u16string pair = u"\U0001F600";
+    const std::u16string lone{u'a', u'b', char16_t(0xD800), u'c', u'd', u'e', u'f'};
+    std::vector<std::u16string> lines = {
+        u"",
+        u"abc",
+        u"abcd",
+        u"abcdefg\u00e9",
+        u"\u00e9abcdefgh",
+        u"x" + pair + u"y",
+        lone,
+        std::u16string(1, char16_t(0xDC00)),
+        u"\u4e2d\u6587 mixed \u00e9" + pair + u"\u00e9 end",
+        u"\u007f\u0080\u07ff\u0800 \uffff",
+        std::u16string(65535, u'a') + pair + u"tail",  // a pair where a piece would end
+        std::u16string(1 << 21, u'b'),                   // a line beyond a block
+    };
+    for (int i = 0; i < 6000; ++i)  // many short lines filling blocks
+        lines.push_back(u"<td class=\"x\">caf\u00e9 " + std::u16string(size_t(i % 97), u'z') + pair + u"</td>");
+    FileStore store;
+    std::string expected;
+    for (const std::u16string& line : lines) {
+        store.addLine_Raw(StrStore(line));
+        std::string bytes;
+        ASSERT_TRUE(KyCodePage::encode(KyCodePage::CP_UTF8, 0, line.data(), line.size(), bytes));
+        expected += bytes + "\n";
+    }
+    store.codePage = 65001;
+    TempDir dir;
+    const std::string path = dir.file("mix.txt");
+    ASSERT_EQ(store.writeFile(StrStore(u16(path)), u"\n", 0x100), 0) << errorText(store);
+    const std::string written = readBytes(path);
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "first difference at byte "
+                                     << std::mismatch(written.begin(), written.end(), expected.begin()).first -
+                                            written.begin();
 }
 
 TEST(FileStoreLoad, UnsupportedCodePageFailsAndKeepsTheOldFile)

@@ -1,0 +1,60 @@
+// The memory of one libtidy document. libtidy allocates and frees a node, an attribute or a text
+// for almost everything it reads (about 2,000 blocks for a 10 KB page), and the C library's
+// allocator takes its locks for each once the process has threads: the arena hands out blocks
+// from large chunks instead and gives everything back at once when it goes.
+//
+// - Blocks up to SmallLimit bytes are cut from 64 KB chunks, 16-byte aligned. A freed block is
+//   kept for the next request of its size (or given back to the chunk when it was the last one
+//   cut), so a document that frees as it goes (libtidy formats every message in 2 KB buffers it
+//   frees at once) holds no more than the most it held at one time, rounded to sizes.
+// - A larger block comes from the C library and goes back to it when freed.
+// - reallocate() grows the last block cut in place and shrinks any in place.
+// - Destroying the arena frees every block it still holds, whatever libtidy did not free (a
+//   document given up halfway). Chunks go to a small cache shared by all arenas, so that the next
+//   document starts on memory already mapped.
+//
+// One arena serves one thread at a time; the chunk cache has its own lock. Out of memory: null
+// from allocate() and reallocate() (the block given to reallocate() is then unchanged); nothing
+// throws.
+#pragma once
+
+#include <cstddef>
+
+namespace qxe {
+
+class TidyArena {
+public:
+    // The largest block cut from a chunk; larger ones come from the C library.
+    static constexpr size_t SmallLimit = 4096 - 8;
+
+    TidyArena() = default;
+    ~TidyArena();
+    TidyArena(const TidyArena&) = delete;
+    TidyArena& operator=(const TidyArena&) = delete;
+
+    void* allocate(size_t bytes);
+    void* reallocate(void* block, size_t bytes);  // null block: allocate()
+    void release(void* block);                    // null: nothing
+
+    // Bytes this arena holds from the C library (chunks and large blocks).
+    size_t heldBytes() const { return held_; }
+    // Bytes all arenas now alive hold from the C library (the cache not counted).
+    static size_t heldByAll();
+
+private:
+    struct Chunk;
+    struct Large;
+    static constexpr size_t Classes = (SmallLimit + 8) / 16 + 1;  // by 16-byte units
+
+    bool newChunk();
+    void* allocateLarge(size_t bytes);
+
+    Chunk* chunks_ = nullptr;  // owned, a list
+    Large* large_ = nullptr;   // owned, a ring through its sentinel when non-null
+    char* cursor_ = nullptr;   // where the next block's size word goes
+    char* end_ = nullptr;      // of the current chunk
+    void* free_[Classes] = {}; // freed blocks by size, a list through their first word
+    size_t held_ = 0;
+};
+
+}  // namespace qxe
