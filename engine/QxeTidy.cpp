@@ -591,7 +591,7 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, Result&
     const int32_t mode = int32_t(job.integer(QXEJobIntMode, QXEModeFull));
     Collected collected;
     std::unique_lock<std::mutex> lock(tidyMutex());
-    TidyStackGuard guard;
+    TidyStackGuard guard(src.utf8.size());
     TidyDoc doc = tidyCreateWithAllocator(guard.allocator());
     tidySetAppData(doc, &collected);
     tidySetMessageCallback(doc, collectMessage);
@@ -645,7 +645,7 @@ bool tidyNow(const Source& src, std::vector<std::u16string>& out, std::u16string
 {
     initTidy();
     std::lock_guard<std::mutex> lock(tidyMutex());
-    TidyStackGuard guard;
+    TidyStackGuard guard(src.utf8.size());
     TidyDoc doc = tidyCreateWithAllocator(guard.allocator());
     TidyBuffer errors, output;
     tidyBufInit(&errors);

@@ -55,6 +55,11 @@ struct TidyArena::Large {
     size_t word;   // LargeMark
 };
 
+struct TidyArena::Direct {
+    Direct* prev;
+    Direct* next;
+};
+
 namespace {
 
 struct ChunkCache {
@@ -97,6 +102,11 @@ void giveChunk(void* chunk)
 
 TidyArena::~TidyArena()
 {
+    while (ring_) {
+        Direct* next = ring_->next;
+        std::free(ring_);
+        ring_ = next;
+    }
     while (large_) {
         Large* next = large_->next;
         std::free(large_);
@@ -149,8 +159,51 @@ void* TidyArena::allocateLarge(size_t bytes)
     return b + 1;
 }
 
+void* TidyArena::allocateDirect(size_t bytes)
+{
+    static_assert(sizeof(Direct) % 16 == 0, "direct blocks stay 16-byte aligned");
+    if (bytes > SIZE_MAX - sizeof(Direct))
+        return nullptr;
+    auto* b = static_cast<Direct*>(std::malloc(sizeof(Direct) + bytes));
+    if (!b)
+        return nullptr;
+    b->prev = nullptr;
+    b->next = ring_;
+    if (ring_)
+        ring_->prev = b;
+    ring_ = b;
+    return b + 1;
+}
+
+void* TidyArena::reallocateDirect(void* block, size_t bytes)
+{
+    if (bytes > SIZE_MAX - sizeof(Direct))
+        return nullptr;
+    Direct* b = static_cast<Direct*>(block) - 1;
+    Direct* prev = b->prev;
+    Direct* next = b->next;
+    auto* moved = static_cast<Direct*>(std::realloc(b, sizeof(Direct) + bytes));
+    if (!moved)
+        return nullptr;  // still linked where it was
+    (prev ? prev->next : ring_) = moved;
+    if (next)
+        next->prev = moved;
+    return moved + 1;
+}
+
+void TidyArena::releaseDirect(void* block)
+{
+    Direct* b = static_cast<Direct*>(block) - 1;
+    (b->prev ? b->prev->next : ring_) = b->next;
+    if (b->next)
+        b->next->prev = b->prev;
+    std::free(b);
+}
+
 void* TidyArena::allocate(size_t bytes)
 {
+    if (direct_)
+        return allocateDirect(bytes);
     if (bytes > SmallLimit)
         return allocateLarge(bytes);
     const size_t unit = unitOf(bytes);
@@ -172,6 +225,10 @@ void TidyArena::release(void* block)
 {
     if (!block)
         return;
+    if (direct_) {
+        releaseDirect(block);
+        return;
+    }
     const size_t word = wordOf(block);
     if (word == LargeMark) {
         Large* b = static_cast<Large*>(block) - 1;
@@ -196,6 +253,8 @@ void* TidyArena::reallocate(void* block, size_t bytes)
 {
     if (!block)
         return allocate(bytes);
+    if (direct_)
+        return reallocateDirect(block, bytes);
     const size_t word = wordOf(block);
     if (word == LargeMark) {
         if (bytes > SIZE_MAX - sizeof(Large))

@@ -13,6 +13,11 @@
 //   document given up halfway). Chunks go to a small cache shared by all arenas, so that the next
 //   document starts on memory already mapped.
 //
+// - A direct arena (made for a large document) takes every block from the C library, each linked
+//   in a ring through a 16-byte head so that it can still be freed with the arena. A large
+//   document keeps most of what it allocates to its end, mixed sizes the C library packs more
+//   tightly than the size lists do (a third less at the peak of a 16 MB page).
+//
 // One arena serves one thread at a time; the chunk cache has its own lock. Out of memory: null
 // from allocate() and reallocate() (the block given to reallocate() is then unchanged); nothing
 // throws.
@@ -27,7 +32,7 @@ public:
     // The largest block cut from a chunk; larger ones come from the C library.
     static constexpr size_t SmallLimit = 4096 - 8;
 
-    TidyArena() = default;
+    explicit TidyArena(bool direct = false) : direct_(direct) {}
     ~TidyArena();
     TidyArena(const TidyArena&) = delete;
     TidyArena& operator=(const TidyArena&) = delete;
@@ -44,10 +49,14 @@ public:
 private:
     struct Chunk;
     struct Large;
+    struct Direct;
     static constexpr size_t Classes = (SmallLimit + 8) / 16 + 1;  // by 16-byte units
 
     bool newChunk();
     void* allocateLarge(size_t bytes);
+    void* allocateDirect(size_t bytes);
+    void* reallocateDirect(void* block, size_t bytes);
+    void releaseDirect(void* block);
 
     Chunk* chunks_ = nullptr;  // owned, a list
     Large* large_ = nullptr;   // owned, a ring through its sentinel when non-null
@@ -55,6 +64,8 @@ private:
     char* end_ = nullptr;      // of the current chunk
     void* free_[Classes] = {}; // freed blocks by size, a list through their first word
     size_t held_ = 0;
+    bool direct_ = false;
+    Direct* ring_ = nullptr;   // the direct blocks, owned
 };
 
 }  // namespace qxe

@@ -65,9 +65,9 @@ void onSmallStack(size_t bytes, const std::function<void()>& work)
 
 // libtidy parses, cleans and checks html with the guard's allocator; false when the guard gave
 // the document up. The guard is gone when this returns.
-bool tidyThrough(const std::string& html, size_t& heldWhileOpen)
+bool tidyThrough(const std::string& html, size_t& heldWhileOpen, size_t documentBytes = 0)
 {
-    qxe::TidyStackGuard guard;
+    qxe::TidyStackGuard guard(documentBytes);
     TidyDoc doc = tidyCreateWithAllocator(guard.allocator());
     TidyBuffer errors;
     tidyBufInit(&errors);
@@ -233,5 +233,46 @@ TEST(TidyArena, ADocumentLeavesNothingBehind)
         EXPECT_EQ(finished, c.finished);
         EXPECT_GT(held, 0u);
         EXPECT_EQ(qxe::TidyArena::heldByAll(), before);
+    }
+}
+
+// A large document's arena takes its blocks from the C library: contents survive reallocation,
+// and whatever the document still holds goes with the arena (the sanitizer build sees leaks).
+TEST(TidyArena, ADirectArenaKeepsContentsAndGivesEverythingBack)
+{
+    const size_t before = qxe::TidyArena::heldByAll();
+    {
+        qxe::TidyArena arena(true);
+        std::vector<std::pair<void*, size_t>> blocks;
+        for (size_t bytes : {size_t(0), size_t(9), size_t(100), Small + 1, size_t(200000)}) {
+            void* p = arena.allocate(bytes);
+            ASSERT_NE(p, nullptr);
+            EXPECT_TRUE(aligned(p));
+            fill(p, bytes, static_cast<unsigned char>(blocks.size()));
+            blocks.emplace_back(p, bytes);
+        }
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            const size_t grown = blocks[i].second * 3 + 10;
+            void* q = arena.reallocate(blocks[i].first, grown);
+            ASSERT_NE(q, nullptr);
+            EXPECT_TRUE(holds(q, blocks[i].second, static_cast<unsigned char>(i))) << "block " << i;
+            blocks[i].first = q;
+        }
+        arena.release(blocks[1].first);
+        arena.release(blocks[3].first);
+        EXPECT_EQ(qxe::TidyArena::heldByAll(), before) << "direct blocks are not the arena's chunks";
+    }
+    tidySetLanguage("en");
+    const std::string deep = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><body>" +
+                             repeated("<div>x", 200000) + Tail;
+    const std::string page = Head + repeated("<p>Some <b>text</b> <a href=x>link</a></p>\n", 30000) + Tail;
+    ASSERT_GT(deep.size(), qxe::TidyStackGuard::DirectFrom);
+    ASSERT_GT(page.size(), qxe::TidyStackGuard::DirectFrom);
+    for (const auto& [html, finishes] : {std::pair{&page, true}, std::pair{&deep, false}}) {
+        bool finished = !finishes;
+        size_t held = 1;
+        onSmallStack(1 << 20, [&] { finished = tidyThrough(*html, held, html->size()); });
+        EXPECT_EQ(finished, finishes);
+        EXPECT_EQ(held, 0u) << "no chunks for a large document";
     }
 }
