@@ -83,9 +83,11 @@ void fileinfoclass::goToMessage(const msginfoclass* message, uint32_t flags)
         + std::min<int64_t>(shown->markerData(KyEditDocument::MarkerSetMessages, mark), shown->lineLength(markLine));
     KyEdit::setCursorOffset(view, start, 3);
     view->update();
-    if (message->character <= 0 || message->spanLength <= 0) return;
+    if (message->character <= 0) return;
+    const int32_t span = message->spanOf();
+    if (span <= 0) return;
     const int64_t line = shown->lineFromOffset(start);
-    const int64_t end = std::min<int64_t>(start + message->spanLength, shown->lineStart(line) + shown->lineLength(line));
+    const int64_t end = std::min<int64_t>(start + span, shown->lineStart(line) + shown->lineLength(line));
     if (end <= start) {
         view->setCursorOffsetRaw(start);
         return;
@@ -170,9 +172,10 @@ StrStore* fileinfoclass::getNextWord(const msginfoclass& message, StringArraySto
 void fileinfoclass::goToMessage_Aux(const msginfoclass& message)
 {
     int kind = -1;
+    const int32_t id = message.idOf();
     for (int k = 0; k < 2 && kind < 0; ++k)
-        if (message.messageId == WordListIds[k][0] || message.messageId == WordListIds[k][1]) kind = k;
-    if (kind < 0 && message.messageId == -1 && KyWide::ncmp(message.text.c_str(), KeywordDensity, 17) == 0) kind = 2;
+        if (id == WordListIds[k][0] || id == WordListIds[k][1]) kind = k;
+    if (kind < 0 && id == -1 && KyWide::ncmp(message.text.c_str(), KeywordDensity, 17) == 0) kind = 2;
     if (kind < 0) return;
     StrStore* word = getNextWord(message, wordLists[kind], wordCursors[kind]);
     if (!word) return;

@@ -201,7 +201,6 @@ void fileinfoclass::update_msginfoarray()
         m->type = static_cast<int32_t>(QXEGetInteger2EZ(results, QXEMessageType, i));
         m->line = QXEGetInteger2EZ(results, QXEMessageLine, i);
         m->character = static_cast<int32_t>(QXEGetInteger2EZ(results, QXEMessageCharacter, i));
-        m->spanLength = static_cast<int32_t>(QXEGetInteger2EZ(results, QXEMessageSpan, i));
         // A failed query (negative) is no flags, not all of them.
         m->flags = static_cast<uint32_t>(std::max<int64_t>(0, QXEGetInteger2EZ(results, QXEMessageFlags, i)));
         pooled(m->text, QXEGetString2W(results, QXEMessageText, i));
@@ -251,7 +250,6 @@ void fileinfoclass::update_msginfoarray()
             }
             m->category.refer(shared, categoryLength);
         }
-        m->messageId = static_cast<int32_t>(QXEGetInteger2EZ(results, QXEMessageId, i));
         if (m->type >= 0 && m->type < NamedTypes) {
             if (!typeNames[m->type]) {
                 const char16_t* name = QXEGetString6W(QXETypeNames, m->type);

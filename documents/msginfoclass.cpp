@@ -93,6 +93,31 @@ void msginfoclass::getMessageExportText(StrStore& out, bool append) const
     out.append(text.c_str());
 }
 
+namespace {
+
+int32_t fieldOf(const msginfoclass& m, int32_t& stored, int32_t field)
+{
+    if (stored == msginfoclass::NotRead) {
+        int64_t value = -1;
+        if (m.document && m.document->results >= 0 && m.messageNumber > 0 && QXEIsBound())
+            value = QXEGetInteger2EZ(m.document->results, field, m.messageNumber);
+        stored = static_cast<int32_t>(value);
+    }
+    return stored;
+}
+
+}  // namespace
+
+int32_t msginfoclass::spanOf() const
+{
+    return fieldOf(*this, spanLength, QXEMessageSpan);
+}
+
+int32_t msginfoclass::idOf() const
+{
+    return fieldOf(*this, messageId, QXEMessageId);
+}
+
 std::u16string msginfoclass::exactText() const
 {
     if (document && document->results >= 0 && messageNumber > 0 && QXEIsBound())

@@ -104,14 +104,20 @@ public:
     KyMessageText typeName;
     KyMessageText category;
     int32_t character = -1;
-    int32_t spanLength = -1;
+    // Read from the result when first wanted (spanOf, idOf): most messages are never jumped to or
+    // looked up. A value set here comes first; NotRead until then.
+    static constexpr int32_t NotRead = INT32_MIN;
+    mutable int32_t spanLength = NotRead;
     int32_t messageNumber = -1;    // 1-based index in the engine result
     int32_t markNumber = -1;
     int32_t type = -1;
     int32_t imageIndex = -1;
     int32_t inMainList = 0;
     uint32_t flags = 0;
-    int32_t messageId = -1;
+    mutable int32_t messageId = NotRead;
+    // The length of what the message points at (0 or less: none), and its engine id (-1: none).
+    int32_t spanOf() const;
+    int32_t idOf() const;
     // The text the engine matched: the result's exact text (it stays the result's), else the text.
     std::u16string exactText() const;
 };

@@ -262,6 +262,15 @@ TEST_F(Validation, RealEngineCountsMatchTheResult)
     EXPECT_GE(record->messageCounter(fileinfoclass::CounterWarnings), 2);
     EXPECT_EQ(record->messageCounter(0), QXEGetIntegerEZ(record->results, QXEResultIntMessages));
     for (size_t i = 0; i < record->messages.size(); ++i) EXPECT_GE(record->messages.at(i)->markNumber, 0);
+    // Spans and ids are read when first wanted, each from its own message, in any order.
+    bool anySpan = false;
+    for (size_t i = record->messages.size(); i-- > 0;) {
+        const msginfoclass* m = record->messages.at(i);
+        EXPECT_EQ(m->spanOf(), QXEGetInteger2EZ(record->results, QXEMessageSpan, m->messageNumber)) << i;
+        EXPECT_EQ(m->idOf(), QXEGetInteger2EZ(record->results, QXEMessageId, m->messageNumber)) << i;
+        anySpan = anySpan || m->spanOf() > 0;
+    }
+    EXPECT_TRUE(anySpan);
 }
 
 // ---- marks ----
