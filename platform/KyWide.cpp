@@ -597,6 +597,16 @@ std::u16string fromUtf8(std::string_view s)
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* e = p + s.size();
     while (p < e) {
+        // Runs of ASCII, most of any text, are widened as they are.
+        if (*p < 0x80) {
+            const auto* run = p;
+            while (p < e && *p < 0x80) ++p;
+            const size_t at = out.size();
+            out.resize(at + size_t(p - run));
+            char16_t* to = out.data() + at;
+            for (; run < p; ++run) *to++ = *run;
+            continue;
+        }
         char32_t cp;
         size_t subpart;
         const size_t n = utf8Sequence(p, e, cp, subpart);
@@ -616,6 +626,16 @@ std::string toUtf8(std::u16string_view s)
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] < 0x80) {
+            // Runs of ASCII are narrowed as they are.
+            size_t end = i;
+            while (end < s.size() && s[end] < 0x80) ++end;
+            const size_t at = out.size();
+            out.resize(at + (end - i));
+            char* to = out.data() + at;
+            for (; i < end; ++i) *to++ = static_cast<char>(s[i]);
+            if (i == s.size()) break;
+        }
         char32_t cp = s[i];
         if (isHighSurrogate(s[i]) && i + 1 < s.size() && isLowSurrogate(s[i + 1])) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);

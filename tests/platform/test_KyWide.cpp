@@ -164,6 +164,13 @@ TEST(KyWide, Utf8RoundTripAndRepair)
     EXPECT_EQ(fromUtf8("a\xE4\xB8"), u"a\uFFFD");
     EXPECT_EQ(toUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
     EXPECT_EQ(toUtf8(static_cast<const char16_t*>(nullptr)), "");
+    // ASCII runs before, between and after other characters and broken sequences.
+    const std::u16string mixed = u"ab\u00e9cd\U0001F600ef\u4e2d";
+    EXPECT_EQ(toUtf8(mixed), "ab\xC3\xA9" "cd\xF0\x9F\x98\x80" "ef\xE4\xB8\xAD");
+    EXPECT_EQ(fromUtf8(toUtf8(mixed)), mixed);
+    EXPECT_EQ(toUtf8(u"x" + std::u16string(1, char16_t(0xDC00)) + u"yz"), "x\xEF\xBF\xBDyz");
+    EXPECT_EQ(fromUtf8("\xE4\xB8z q"), u"\uFFFDz q");
+    EXPECT_EQ(fromUtf8(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
 }
 
 TEST(KyWide, LongNumberTextsReadExactly)
