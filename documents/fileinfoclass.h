@@ -216,6 +216,9 @@ public:
     // Compare of two rows (caption, line text, text) by a sort state; 0 when equal.
     static int SortMessages2(const std::u16string (&a)[3], const std::u16string (&b)[3], uint32_t state);
     static int SortMessages3(const char16_t* typeName);
+    // Steps the sort state for a column click (flag 1), as both lists' sorts do; false when the
+    // list is not to be sorted.
+    bool stepMessageSort(int column, uint32_t flags);
 
     // ---- line styles and message marks (fileinfoclassResults.cpp) ----
     int getLineStyle(int64_t line) const;

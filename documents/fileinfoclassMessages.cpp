@@ -532,12 +532,11 @@ int fileinfoclass::SortMessages2(const std::u16string (&a)[3], const std::u16str
     return 0;
 }
 
-void fileinfoclass::SortMessages(QTreeWidget* view, int column, uint32_t flags)
+bool fileinfoclass::stepMessageSort(int column, uint32_t flags)
 {
-    if (!view) return;
     if (column >= 0 && (flags & 1)) {
         static const uint32_t keys[3] = {SortByType, SortByLine, SortByText};
-        if (column > 2) return;
+        if (column > 2) return false;
         const uint32_t key = keys[column];
         if (messageSort & key)
             messageSort ^= SortAscending;
@@ -545,9 +544,14 @@ void fileinfoclass::SortMessages(QTreeWidget* view, int column, uint32_t flags)
             messageSort = key | SortAscending;
         messageSort |= SortOn;
     } else if (column < 0 && (flags & 1)) {
-        return;
+        return false;
     }
-    if (!(messageSort & SortOn)) return;
+    return (messageSort & SortOn) != 0;
+}
+
+void fileinfoclass::SortMessages(QTreeWidget* view, int column, uint32_t flags)
+{
+    if (!view || !stepMessageSort(column, flags)) return;
     struct Row {
         QTreeWidgetItem* item;
         std::u16string texts[3];

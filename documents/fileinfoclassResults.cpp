@@ -309,22 +309,7 @@ void fileinfoclass::SortMessages(QTreeView* view, int column, uint32_t flags)
         return;
     }
     KyMessageListModel* model = KyMessageListModel::of(view);
-    if (!model) return;
-    // The sort state as the Line list's sort keeps it (fileinfoclassMessages.cpp).
-    constexpr uint32_t ascending = 0x1, sortOn = 0x4;
-    if (column >= 0 && (flags & 1)) {
-        static const uint32_t keys[3] = {0x2, 0x8, 0x10};  // type, line, text
-        if (column > 2) return;
-        const uint32_t key = keys[column];
-        if (messageSort & key)
-            messageSort ^= ascending;
-        else
-            messageSort = key | ascending;
-        messageSort |= sortOn;
-    } else if (column < 0 && (flags & 1)) {
-        return;
-    }
-    if (!(messageSort & sortOn)) return;
+    if (!model || !stepMessageSort(column, flags)) return;
     // The rows' texts as SortMessages2 compares them, only the columns the state reads: the
     // caption by type, the line by line, the text and then the line by text.
     const uint32_t state = messageSort;

@@ -87,6 +87,7 @@ protected:
         return false;
     }
     // Scripts a result of messages on handle 777: per message {type, line, character, flags, category}.
+    // The result's flags and count answer `times` times (-1: always).
     struct Scripted {
         int type;
         int line;
@@ -94,10 +95,10 @@ protected:
         int flags;
         const char16_t* category;
     };
-    int64_t script(const std::vector<Scripted>& list)
+    int64_t script(const std::vector<Scripted>& list, int times = -1)
     {
-        spy.scriptInteger("QXEGetFlag", QXEResultWordFlags, 0, -1);
-        spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntMessages, static_cast<int64_t>(list.size()), -1);
+        spy.scriptInteger("QXEGetFlag", QXEResultWordFlags, 0, times);
+        spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntMessages, static_cast<int64_t>(list.size()), times);
         for (const Scripted& m : list) {
             spy.scriptInteger("QXEGetInteger2EZ", QXEMessageType, m.type, 1);
             spy.scriptInteger("QXEGetInteger2EZ", QXEMessageLine, m.line, 1);
@@ -644,23 +645,8 @@ TEST_F(Validation, ASmallerResultKeepsMarksAndStylesOnItsLinesAndTheViewsPaint)
     view.resize(400, 300);
     view.showDocument(record->editDoc);
     view.show();
-    // As script(), each result answering its flags and count once.
-    auto result = [&](const std::vector<Scripted>& list) {
-        spy.scriptInteger("QXEGetFlag", QXEResultWordFlags, 0, 1);
-        spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntMessages, static_cast<int64_t>(list.size()), 1);
-        for (const Scripted& m : list) {
-            spy.scriptInteger("QXEGetInteger2EZ", QXEMessageType, m.type, 1);
-            spy.scriptInteger("QXEGetInteger2EZ", QXEMessageLine, m.line, 1);
-            spy.scriptInteger("QXEGetInteger2EZ", QXEMessageCharacter, m.character, 1);
-            spy.scriptInteger("QXEGetInteger2EZ", QXEMessageSpan, 0, 1);
-            spy.scriptInteger("QXEGetInteger2EZ", QXEMessageFlags, m.flags, 1);
-            spy.scriptText("QXEGetString2W", QXEMessageText, u"text", 1);
-            spy.scriptText("QXEGetString2W", QXEMessageCategory, m.category, 1);
-            spy.scriptInteger("QXEGetInteger2EZ", QXEMessageId, 7, 1);
-        }
-        return int64_t{777};
-    };
-    attach(result({{1, 2, 1, 0, u""}, {2, 5, 1, 0, u""}, {2, 5, 3, 0, u""}, {4, 8, 1, 0, u""}}));
+    // Each result answers its flags and count once.
+    attach(script({{1, 2, 1, 0, u""}, {2, 5, 1, 0, u""}, {2, 5, 3, 0, u""}, {4, 8, 1, 0, u""}}, 1));
     EXPECT_TRUE(view.updatesEnabled());
     EXPECT_TRUE(view.viewport()->updatesEnabled());
     auto styles = [&] {
@@ -672,7 +658,7 @@ TEST_F(Validation, ASmallerResultKeepsMarksAndStylesOnItsLinesAndTheViewsPaint)
     EXPECT_EQ(record->getMarkLineNumber(record->editDoc, 2), 5);
     // The second result: one warning, on another line.
     record->reset_Handles(1 | 8);
-    attach(result({{2, 7, 1, 0, u""}}));
+    attach(script({{2, 7, 1, 0, u""}}, 1));
     EXPECT_EQ(styles(), "0000002000");
     ASSERT_EQ(record->messages.size(), 1u);
     EXPECT_EQ(record->messages.at(0)->markNumber, 0);

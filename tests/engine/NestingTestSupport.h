@@ -4,6 +4,9 @@
 
 #include "QxeDepthGuard.h"
 
+#include <pthread.h>
+
+#include <functional>
 #include <string>
 
 namespace nestingtest {
@@ -32,6 +35,23 @@ inline int32_t deepest(std::string_view html)
             low = mid + 1;
     }
     return low;
+}
+
+// Runs `work` on a thread with a stack of `bytes`; false when no such thread could be made.
+inline bool onSmallStack(size_t bytes, const std::function<void()>& work)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, bytes);
+    pthread_t thread;
+    auto body = [](void* p) -> void* {
+        (*static_cast<const std::function<void()>*>(p))();
+        return nullptr;
+    };
+    const bool made = pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&work)) == 0;
+    if (made) pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    return made;
 }
 
 }  // namespace nestingtest

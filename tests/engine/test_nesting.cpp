@@ -46,22 +46,6 @@ protected:
     TempDir dir;
 };
 
-// Runs `work` on a thread with a stack of `bytes`.
-void onSmallStack(size_t bytes, const std::function<void()>& work)
-{
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, bytes);
-    pthread_t thread;
-    auto body = [](void* p) -> void* {
-        (*static_cast<const std::function<void()>*>(p))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&work)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-}
-
 // libtidy's report on a document through the stack guard; false when the guard stopped libtidy.
 bool tidyReport(const std::string& html, std::string& report)
 {
@@ -143,10 +127,10 @@ TEST_F(DeepDocuments, WithinTheLimitAreCheckedEvenFromAThreadWithASmallStack)
     // the calling thread has 256 KB.
     const std::string path = dir.write("deep.html", Head + repeated("<div>x\n", 6000) + Tail);
     int64_t results[2] = {-1, -1};
-    onSmallStack(256 * 1024, [&] {
+    ASSERT_TRUE(onSmallStack(256 * 1024, [&] {
         results[0] = validateFile(configuration, path);
         results[1] = validateFile(configuration, path, QXEModeAccessibility);
-    });
+    }));
     for (int64_t r : results) {
         ASSERT_GE(r, 0);
         EXPECT_EQ(QXEGetIntegerEZ(r, QXEResultIntErrors), 0);
@@ -164,11 +148,11 @@ TEST(TidyStack, TheGuardStopsLibtidyBeforeTheStackEnds)
     const std::string normal = Head + "<a href=x><div>a block in a link</div></a><p>x" + Tail;
     std::string before, during, after;
     bool finishedBefore = false, finishedDeep = true, finishedAfter = false;
-    onSmallStack(1 << 20, [&] {
+    ASSERT_TRUE(onSmallStack(1 << 20, [&] {
         finishedBefore = tidyReport(normal, before);
         finishedDeep = tidyReport(deep, during);
         finishedAfter = tidyReport(normal, after);
-    });
+    }));
     EXPECT_TRUE(finishedBefore);
     EXPECT_FALSE(finishedDeep) << "100,000 levels need about 8 MB of stack; the thread has 1 MB";
     EXPECT_TRUE(finishedAfter);

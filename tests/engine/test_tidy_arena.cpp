@@ -19,6 +19,7 @@
 #include <vector>
 
 using nestingtest::Head;
+using nestingtest::onSmallStack;
 using nestingtest::repeated;
 using nestingtest::Tail;
 
@@ -45,22 +46,6 @@ bool holds(const void* p, size_t bytes, unsigned char seed)
         if (b[i] != static_cast<unsigned char>(seed + i * 7))
             return false;
     return true;
-}
-
-// Runs `work` on a thread with a stack of `bytes`.
-void onSmallStack(size_t bytes, const std::function<void()>& work)
-{
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, bytes);
-    pthread_t thread;
-    auto body = [](void* p) -> void* {
-        (*static_cast<const std::function<void()>*>(p))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&work)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
 }
 
 // libtidy parses, cleans and checks html with the guard's allocator; false when the guard gave
@@ -229,7 +214,7 @@ TEST(TidyArena, ADocumentLeavesNothingBehind)
         SCOPED_TRACE(c.name);
         bool finished = !c.finished;
         size_t held = 0;
-        onSmallStack(1 << 20, [&] { finished = tidyThrough(c.html, held); });
+        ASSERT_TRUE(onSmallStack(1 << 20, [&] { finished = tidyThrough(c.html, held); }));
         EXPECT_EQ(finished, c.finished);
         EXPECT_GT(held, 0u);
         EXPECT_EQ(qxe::TidyArena::heldByAll(), before);
@@ -271,7 +256,7 @@ TEST(TidyArena, ADirectArenaKeepsContentsAndGivesEverythingBack)
     for (const auto& [html, finishes] : {std::pair{&page, true}, std::pair{&deep, false}}) {
         bool finished = !finishes;
         size_t held = 1;
-        onSmallStack(1 << 20, [&] { finished = tidyThrough(*html, held, html->size()); });
+        ASSERT_TRUE(onSmallStack(1 << 20, [&] { finished = tidyThrough(*html, held, html->size()); }));
         EXPECT_EQ(finished, finishes);
         EXPECT_EQ(held, 0u) << "no chunks for a large document";
     }
