@@ -210,7 +210,7 @@ public:
     int loadEditFromResult(int64_t handle, uint32_t flags);
     // Sorts a messages list: flag 1 with a column (0 type, 1 line, 2 text) is a column click. The
     // Line list is a QTreeWidget; the Main, Errors and Warnings lists are views over a
-    // KyMessageListModel (fileinfoclassResults.cpp), sorted with the same compare.
+    // KyMessageListModel, sorted with the same compare.
     void SortMessages(QTreeWidget* view, int column, uint32_t flags);
     void SortMessages(QTreeView* view, int column, uint32_t flags);
     // Compare of two rows (caption, line text, text) by a sort state; 0 when equal.

@@ -3,6 +3,7 @@
 #include "fileinfoclass.h"
 
 #include <QPointer>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "KyEditView.h"
 #include "KyException.h"
 #include "KyMainWindowLink.h"
+#include "KyMessageListModel.h"
 #include "KyResultsViews.h"
 #include "KyServices.h"
 #include "KyValidationRuns.h"
@@ -569,4 +571,31 @@ void fileinfoclass::SortMessages(QTreeWidget* view, int column, uint32_t flags)
     QList<QTreeWidgetItem*> items;
     for (Row& row : rows) items.append(row.item);
     view->addTopLevelItems(items);
+}
+
+void fileinfoclass::SortMessages(QTreeView* view, int column, uint32_t flags)
+{
+    if (auto* widget = dynamic_cast<QTreeWidget*>(view)) {
+        SortMessages(widget, column, flags);
+        return;
+    }
+    KyMessageListModel* model = KyMessageListModel::of(view);
+    if (!model || !stepMessageSort(column, flags)) return;
+    // The rows' texts as SortMessages2 compares them, only the columns the state reads: the
+    // caption by type, the line by line, the text and then the line by text.
+    const uint32_t state = messageSort;
+    const bool byType = state & SortByType, byLine = state & (SortByLine | SortByText), byText = state & SortByText;
+    struct Row {
+        std::u16string texts[3];
+    };
+    const int count = model->rowCount();
+    std::vector<Row> rows(static_cast<size_t>(count));
+    for (int row = 0; row < count; ++row) {
+        const msginfoclass* m = model->message(row);
+        std::u16string(&t)[3] = rows[static_cast<size_t>(row)].texts;
+        if (byType) t[0].assign(m->typeName.c_str(), m->typeName.getLength());
+        if (byLine) t[1] = m->lineText();
+        if (byText) t[2].assign(m->text.c_str(), m->text.getLength());
+    }
+    model->sortRows([&](size_t a, size_t b) { return SortMessages2(rows[a].texts, rows[b].texts, state) < 0; });
 }
