@@ -38,16 +38,22 @@ QIcon square(const QColor& color)
     return QIcon(pixmap);
 }
 
-QTreeWidget* reportList(const QStringList& columns, const QList<int>& widths)
+// A flat list's look: its column widths (0: the column's own), the last column filling the rest.
+void setUpList(QTreeView* list, const QList<int>& widths)
 {
-    auto* list = new QTreeWidget();
     list->setRootIsDecorated(false);
-    list->setColumnCount(static_cast<int>(columns.size()));
-    list->setHeaderLabels(columns);
     for (int i = 0; i < widths.size(); ++i)
         if (widths[i] > 0) list->setColumnWidth(i, widths[i]);
     list->header()->setStretchLastSection(true);
     list->setUniformRowHeights(true);
+}
+
+QTreeWidget* reportList(const QStringList& columns, const QList<int>& widths)
+{
+    auto* list = new QTreeWidget();
+    list->setColumnCount(static_cast<int>(columns.size()));
+    list->setHeaderLabels(columns);
+    setUpList(list, widths);
     return list;
 }
 
@@ -107,12 +113,7 @@ QTreeView* messageList(const QIcon (&images)[5])
 {
     auto* list = new QTreeView();
     list->setModel(new KyMessageListModel(images, list));
-    list->setRootIsDecorated(false);
-    const QList<int> widths = messageWidths();
-    for (int i = 0; i < widths.size(); ++i)
-        if (widths[i] > 0) list->setColumnWidth(i, widths[i]);
-    list->header()->setStretchLastSection(true);
-    list->setUniformRowHeights(true);
+    setUpList(list, messageWidths());
     return list;
 }
 
