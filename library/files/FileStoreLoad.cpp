@@ -821,8 +821,8 @@ private:
         }
         const codepage_t cp = codePage < 0 ? KyCodePage::CP_ACP : codePage;
         if (cp == KyCodePage::CP_UTF8) return encodeUtf8(text, count);
-        // UTF-8 needs at most 3 bytes a unit, the single-byte pages 1; others are measured.
-        size_t bound = cp == KyCodePage::CP_UTF8 ? count * 3 : (cp == 0 || cp == 1252) ? count : count * 4 + 16;
+        // The single-byte pages need a byte a unit; others are measured.
+        size_t bound = (cp == 0 || cp == 1252) ? count : count * 4 + 16;
         if (!room(bound)) return false;
         size_t got = KyCodePage::wideCharToMultiByte(cp, 0, text, static_cast<long long>(count),
                                                      buffer.data() + used, buffer.size() - used);
