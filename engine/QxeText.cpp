@@ -45,8 +45,6 @@ size_t utf8SequenceLength(std::string_view s, size_t i, uint32_t& cp)
     return n;
 }
 
-// UTF-8 to UTF-16; a byte that starts no valid sequence becomes U+FFFD, or with escapeBytes the
-// lone surrogate U+DC00 + byte.
 // True when the eight bytes at p are all ASCII.
 bool asciiOnly8(const char* p)
 {
@@ -55,6 +53,8 @@ bool asciiOnly8(const char* p)
     return (bytes & 0x8080808080808080ULL) == 0;
 }
 
+// UTF-8 to UTF-16; a byte that starts no valid sequence becomes U+FFFD, or with escapeBytes the
+// lone surrogate U+DC00 + byte.
 std::u16string decodeUtf8(std::string_view s, bool escapeBytes)
 {
     // At most one unit per byte: write into a buffer of that size, then cut it to length.
