@@ -41,9 +41,10 @@ public:
     void* reallocate(void* block, size_t bytes);  // null block: allocate()
     void release(void* block);                    // null: nothing
 
-    // Bytes this arena holds from the C library (chunks and large blocks).
+    // Bytes this arena holds from the C library in chunks and large blocks (a direct arena's
+    // blocks are not counted).
     size_t heldBytes() const { return held_; }
-    // Bytes all arenas now alive hold from the C library (the cache not counted).
+    // The same for all arenas now alive (the cache not counted).
     static size_t heldByAll();
 
 private:
