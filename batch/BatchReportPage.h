@@ -24,8 +24,8 @@
 // Makes report files, writes them and puts them in place on threads of its own: each file's steps in
 // the order they were handed over, on one of a few lanes (files in turn), so that the pages' files
 // are made and their lines encoded and written while the next pages are compiled, several pages at
-// once. Each file is synced to disk
-// before its rename (a few files of a lane at once, so that the disk takes their syncs together).
+// once. Each file is synced to disk before its rename (a few files of a lane at once, so that the
+// disk takes their syncs together).
 // After a failed step a file takes nothing more and is dropped (the old file stays). The report
 // compiler waits for every step before the report counts as written. Control thread; waits when
 // destroyed.
