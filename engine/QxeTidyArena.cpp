@@ -62,6 +62,35 @@ struct TidyArena::Direct {
 
 namespace {
 
+// The large and direct blocks hang in rings of their own (lists with a head, linked both ways), so
+// that one is unlinked at once when freed and all go with the arena.
+template <class Block>
+void linkFirst(Block*& head, Block* b)
+{
+    b->prev = nullptr;
+    b->next = head;
+    if (head)
+        head->prev = b;
+    head = b;
+}
+
+template <class Block>
+void unlink(Block*& head, Block* b)
+{
+    (b->prev ? b->prev->next : head) = b->next;
+    if (b->next)
+        b->next->prev = b->prev;
+}
+
+// A block the C library moved: its neighbours (read before the move) point at it again.
+template <class Block>
+void relink(Block*& head, Block* prev, Block* next, Block* moved)
+{
+    (prev ? prev->next : head) = moved;
+    if (next)
+        next->prev = moved;
+}
+
 struct ChunkCache {
     std::mutex lock;
     void* chunks[CachedChunks] = {};
@@ -147,11 +176,7 @@ void* TidyArena::allocateLarge(size_t bytes)
     auto* b = static_cast<Large*>(std::malloc(sizeof(Large) + bytes));
     if (!b)
         return nullptr;
-    b->prev = nullptr;
-    b->next = large_;
-    if (large_)
-        large_->prev = b;
-    large_ = b;
+    linkFirst(large_, b);
     b->bytes = sizeof(Large) + bytes;
     b->word = LargeMark;
     held_ += b->bytes;
@@ -167,11 +192,7 @@ void* TidyArena::allocateDirect(size_t bytes)
     auto* b = static_cast<Direct*>(std::malloc(sizeof(Direct) + bytes));
     if (!b)
         return nullptr;
-    b->prev = nullptr;
-    b->next = ring_;
-    if (ring_)
-        ring_->prev = b;
-    ring_ = b;
+    linkFirst(ring_, b);
     return b + 1;
 }
 
@@ -185,18 +206,14 @@ void* TidyArena::reallocateDirect(void* block, size_t bytes)
     auto* moved = static_cast<Direct*>(std::realloc(b, sizeof(Direct) + bytes));
     if (!moved)
         return nullptr;  // still linked where it was
-    (prev ? prev->next : ring_) = moved;
-    if (next)
-        next->prev = moved;
+    relink(ring_, prev, next, moved);
     return moved + 1;
 }
 
 void TidyArena::releaseDirect(void* block)
 {
     Direct* b = static_cast<Direct*>(block) - 1;
-    (b->prev ? b->prev->next : ring_) = b->next;
-    if (b->next)
-        b->next->prev = b->prev;
+    unlink(ring_, b);
     std::free(b);
 }
 
@@ -232,9 +249,7 @@ void TidyArena::release(void* block)
     const size_t word = wordOf(block);
     if (word == LargeMark) {
         Large* b = static_cast<Large*>(block) - 1;
-        (b->prev ? b->prev->next : large_) = b->next;
-        if (b->next)
-            b->next->prev = b->prev;
+        unlink(large_, b);
         held_ -= b->bytes;
         heldByAllArenas.fetch_sub(b->bytes, std::memory_order_relaxed);
         std::free(b);
@@ -266,9 +281,7 @@ void* TidyArena::reallocate(void* block, size_t bytes)
         auto* moved = static_cast<Large*>(std::realloc(b, sizeof(Large) + bytes));
         if (!moved)
             return nullptr;  // still linked where it was
-        (prev ? prev->next : large_) = moved;
-        if (next)
-            next->prev = moved;
+        relink(large_, prev, next, moved);
         moved->bytes = sizeof(Large) + bytes;
         held_ = held_ - before + moved->bytes;
         heldByAllArenas.fetch_add(moved->bytes - before, std::memory_order_relaxed);  // wraps when smaller
