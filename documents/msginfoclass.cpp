@@ -95,12 +95,17 @@ void msginfoclass::getMessageExportText(StrStore& out, bool append) const
 
 namespace {
 
+// Whether the message's result can still be asked.
+bool resultAlive(const msginfoclass& m)
+{
+    return m.document && m.document->results >= 0 && m.messageNumber > 0 && QXEIsBound();
+}
+
 int32_t fieldOf(const msginfoclass& m, int32_t& stored, int32_t field)
 {
     if (stored == msginfoclass::NotRead) {
         int64_t value = -1;
-        if (m.document && m.document->results >= 0 && m.messageNumber > 0 && QXEIsBound())
-            value = QXEGetInteger2EZ(m.document->results, field, m.messageNumber);
+        if (resultAlive(m)) value = QXEGetInteger2EZ(m.document->results, field, m.messageNumber);
         stored = static_cast<int32_t>(value);
     }
     return stored;
@@ -120,7 +125,7 @@ int32_t msginfoclass::idOf() const
 
 std::u16string msginfoclass::exactText() const
 {
-    if (document && document->results >= 0 && messageNumber > 0 && QXEIsBound())
+    if (resultAlive(*this))
         if (const char16_t* exact = QXEGetString2W(document->results, QXEMessageExactText, messageNumber)) return exact;
     return text.c_str();
 }
