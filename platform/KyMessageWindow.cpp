@@ -1,6 +1,7 @@
 // The editor's message window: the per-user socket folder, lookup, sending and receiving.
 #include "KyMessageWindow.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -139,22 +140,40 @@ int connectTo(const std::string& path)
     return -1;
 }
 
-bool isSocketFile(const std::string& path)
+// A name of its own in the folder of path for a file nobody looks up (lookups skip "." files).
+std::string hiddenBeside(const std::string& path, const char* what)
 {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+    static std::atomic<unsigned> made{0};
+    const std::string name = std::string(".") + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(++made);
+    return path.substr(0, path.rfind('/') + 1) + name;
+}
+
+// Removes the socket file at path that refused a connection. An editor may have put its live socket
+// there since: the file is moved aside and asked again, and put back when it answers.
+void removeStale(const std::string& path)
+{
+    const std::string aside = hiddenBeside(path, "stale");
+    if (::rename(path.c_str(), aside.c_str()) != 0) return;
+    const int fd = connectTo(aside);
+    if (fd >= 0) {
+        ::close(fd);
+        const int kept = ::link(aside.c_str(), path.c_str());
+        (void)kept;
+    }
+    ::unlink(aside.c_str());
 }
 
 // Whether an editor answers at path; a socket file nobody listens on is removed.
 bool answers(const std::string& path)
 {
-    if (!isSocketFile(path)) return false;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
     const int fd = connectTo(path);
     if (fd >= 0) {
         ::close(fd);
         return true;
     }
-    if (errno == ECONNREFUSED) ::unlink(path.c_str());
+    if (errno == ECONNREFUSED) removeStale(path);
     return false;
 }
 
@@ -267,23 +286,40 @@ bool Listener::listen(const char16_t* name)
         errno = EADDRINUSE;
         return false;
     }
+    // The socket listens under a hidden name before it takes the window's name: a lookup must
+    // never meet it bound but not yet listening, take it for stale and remove it.
+    const std::string hidden = hiddenBeside(path, "new");
     sockaddr_un address;
-    if (!addressOf(path, address)) return false;
+    if (!addressOf(hidden, address)) return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return false;
-    // What answers() left behind is no live socket; anything else of that name is not ours to keep.
-    ::unlink(path.c_str());
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 128) != 0) {
-        const int saved = errno;
+    ::unlink(hidden.c_str());  // a dead process's leftover: the name holds our process id
+    struct stat st;
+    bool named = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 128) == 0
+                 && ::lstat(hidden.c_str(), &st) == 0;
+    if (named) {
+        // link() never replaces: of two editors starting with one name, one gets it.
+        named = ::link(hidden.c_str(), path.c_str()) == 0;
+        if (!named && errno == EEXIST) {
+            if (answers(path)) {
+                errno = EADDRINUSE;
+            } else {
+                // A stale socket is gone by now; anything else of that name is not ours to keep.
+                struct stat there;
+                if (::lstat(path.c_str(), &there) == 0 && !S_ISSOCK(there.st_mode)) ::unlink(path.c_str());
+                named = ::link(hidden.c_str(), path.c_str()) == 0;
+            }
+        }
+    }
+    const int saved = errno;
+    ::unlink(hidden.c_str());
+    if (!named) {
         ::close(fd);
         errno = saved;
         return false;
     }
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0) {
-        socketDevice = st.st_dev;
-        socketInode = st.st_ino;
-    }
+    socketDevice = st.st_dev;
+    socketInode = st.st_ino;
     listenFd = fd;
     socketFile = KyPath::fromBytes(path);
     return true;
@@ -329,13 +365,14 @@ Received Listener::receive(std::u16string& text)
 void Listener::close()
 {
     if (listenFd < 0) return;
-    ::close(listenFd);
-    listenFd = -1;
-    // Another editor may have taken the name over since: only our own socket file goes.
+    // The file goes first, while the socket still listens, so that nobody finds it refusing. Another
+    // editor may have taken the name over since: only our own socket file goes.
     const std::string path = KyPath::toBytes(socketFile);
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 && st.st_dev == socketDevice && st.st_ino == socketInode)
         ::unlink(path.c_str());
+    ::close(listenFd);
+    listenFd = -1;
     socketFile.clear();
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -182,6 +183,34 @@ TEST_F(MessageWindow, StaleSocketIsRemovedAndTheNameTakenAgain)
     EXPECT_EQ(errno, EADDRINUSE);
     second.close();
     EXPECT_NE(::lstat(u8(path).c_str(), &st), 0) << "closing removes the socket";
+}
+
+TEST_F(MessageWindow, LookupsWhileAnEditorStartsNeverRemoveItsSocket)
+{
+    // A sender polling for a starting editor must not take its fresh socket for a stale one.
+    std::atomic<bool> done{false};
+    std::thread lookups([&] {
+        while (!done) KyMessageWindow::find(u"R");
+    });
+    int lost = 0;
+    for (int round = 0; round < 2000 && lost == 0; ++round) {
+        Listener window;
+        ASSERT_TRUE(window.listen(u"R"));
+        // A lookup may hold a socket aside for a moment while it checks whether it is stale.
+        struct stat st;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (::lstat(u8(window.path()).c_str(), &st) != 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        if (::lstat(u8(window.path()).c_str(), &st) != 0) ++lost;
+        // Take the probes, as the editor does: a full queue would hold the lookups.
+        std::u16string text;
+        while (window.receive(text) != Received::Nothing) {
+        }
+    }
+    done = true;
+    lookups.join();
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root / "quillmark"), {}), 0) << "nothing left behind";
 }
 
 TEST_F(MessageWindow, MessagesOverTheBoundAreNeitherSentNorAccepted)
