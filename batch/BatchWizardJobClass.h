@@ -146,6 +146,8 @@ public:
     void process_InitializePart2(uint32_t runFlags);
     // The passes that feed the work queue, with the work thread started and awaited.
     void process_MainStart();
+    // One pass over targets; false when the passes must end (control thread).
+    bool process_Pass();
     void process_Finalize(uint32_t runFlags);
     void process_AfterProcessingComplete();
     void process_AfterProcessingComplete2();
@@ -541,8 +543,6 @@ private:
     void process_InitializePart1_BWO();
     void process_InitializePart1_UserFunctions();
     void process_InitializePart2_VEO();
-    // One pass over targets; false when the passes must end.
-    bool process_Pass();
     void makeTemporaryList();
     VarStore* jobArray() const;
     VarStore* reportArray() const;

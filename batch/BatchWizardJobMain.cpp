@@ -182,10 +182,12 @@ bool BatchWizardJobClass::process_Pass()
         setStopDLLProcessing();
         return false;
     }
-    if (getNumTargetsReadyForDLLProcessing_CS() > BusyQueueSlots)
-        KyScriptClock::current().sleepUntil(BetweenPassesWaitMs, *workSignal, [&] {
-            return queuedCount.load() <= static_cast<int32_t>(BusyQueueSlots) || workEnded();
-        });
+    // The queue's size counts the slots the work thread has emptied: once its queued targets are
+    // few, a pass that queued nothing waits below as well rather than follow at once, over and over.
+    const auto fewQueued = [&] { return queuedCount.load() <= static_cast<int32_t>(BusyQueueSlots); };
+    if (getNumTargetsReadyForDLLProcessing_CS() > BusyQueueSlots && (queuedAny || !fewQueued()))
+        KyScriptClock::current().sleepUntil(BetweenPassesWaitMs, *workSignal,
+                                         [&] { return fewQueued() || workEnded(); });
     else if (!queuedAny)
         // Nothing new while the engine still works: wait (until it has emptied the queue) instead
         // of spinning over the list.

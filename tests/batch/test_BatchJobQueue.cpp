@@ -151,6 +151,31 @@ INSTANTIATE_TEST_SUITE_P(
         PressureCase{400, 25000001, {500},
                      {"Taking a break because over 25,000,000 bytes (25000001) to work on in the job queue."}, 399}));
 
+// A pass that queues nothing waits for the work thread: while many targets wait, until few do;
+// with few waiting, until the queue is empty, however many slots the work thread has emptied.
+struct PassCase {
+    int queued;
+    int taken;
+    std::vector<unsigned int> waits;
+};
+
+class PassWait : public BatchJob, public ::testing::WithParamInterface<PassCase> {};
+
+TEST_P(PassWait, APassThatQueuesNothingWaitsForTheWorkThread)
+{
+    const PassCase& c = GetParam();
+    const std::vector<BatchWizTargetClass*> targets = make(c.queued);
+    for (BatchWizTargetClass* target : targets) job.process_ReadyForDLL(target, false);
+    job.workThread.store(reinterpret_cast<TBatchJobThreadForDLLWork*>(&job));
+    for (int i = 0; i < c.taken; ++i) ASSERT_EQ(job.getTargetReadyForDLLProcessing(), targets[size_t(i)]);
+    EXPECT_TRUE(job.process_Pass());
+    job.workThread.store(nullptr);
+    EXPECT_EQ(clock.recorded(), c.waits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PassWait,
+                         ::testing::Values(PassCase{30, 5, {1000}}, PassCase{30, 15, {250}}, PassCase{10, 5, {250}}));
+
 TEST_F(BatchJob, NoBackPressureOnceStopped)
 {
     for (BatchWizTargetClass* target : make(350)) job.process_ReadyForDLL(target, false);
