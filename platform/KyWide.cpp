@@ -45,6 +45,11 @@ int ncmp(const char16_t* a, const char16_t* b, size_t n)
 int icmp(const char16_t* a, const char16_t* b)
 {
     for (;; ++a, ++b) {
+        // Equal units need no case mapping: long common prefixes (paths in sorted lists) go fast.
+        if (*a == *b) {
+            if (!*a) return 0;
+            continue;
+        }
         char16_t ca = toLower(*a), cb = toLower(*b);
         if (ca != cb) return ca < cb ? -1 : 1;
         if (!ca) return 0;
