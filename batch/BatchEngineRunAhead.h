@@ -5,9 +5,10 @@
 // hands it over here and takes the results back in the same order (go_Validate with the run): every
 // line, count, hook call and report part is still made by the work thread, target after target,
 // while the engine already parses the next documents. The engine parses one document at a time in
-// the whole process (one libtidy lock), so one thread runs the jobs, one after the other: a second
-// one would only wait for that lock, and libtidy's data would move between processors with every
-// document.
+// the whole process (one libtidy lock), so one thread runs the jobs, one after the other. A second
+// one would read its file and scan its nesting (about a twelfth of a job) while the first parses,
+// but it then sleeps on that lock, and every hand-over of the lock wakes a sleeping thread: two
+// took longer than one, the more so on a busy machine.
 #pragma once
 
 #include <condition_variable>
