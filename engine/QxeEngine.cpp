@@ -763,11 +763,27 @@ const char16_t* impl_QXEGetString2W(int64_t handle, int32_t id, int64_t index)
             if (!j->fileLines) {
                 Source src;
                 std::u16string error;
-                j->fileLines.emplace();
-                if (loadSource(j->d, src, error, true))
-                    *j->fileLines = std::move(src.lines);
+                auto& file = j->fileLines.emplace();
+                if (loadSource(j->d, src, error, false)) {
+                    if (src.bytesAsRead) {
+                        file.utf8 = std::move(src.utf8);
+                        file.lineStarts = std::move(src.lineStarts);
+                    } else {
+                        // Decoded from another code page: its lines as decoded, not round-tripped.
+                        Source decoded;
+                        if (loadSource(j->d, decoded, error, true))
+                            file.lines = std::move(decoded.lines);
+                        file.decoded = true;
+                    }
+                }
             }
-            lines = &*j->fileLines;
+            const Job::FileSource& file = *j->fileLines;
+            if (!file.decoded) {
+                if (index < 0 || index >= int64_t(file.lineStarts.size()))
+                    return nullptr;
+                return giveText(fromUtf8(lineOf(file.utf8, file.lineStarts, index + 1)));
+            }
+            lines = &file.lines;
         }
         if (index < 0 || index >= int64_t(lines->size()))
             return nullptr;

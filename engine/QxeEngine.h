@@ -43,6 +43,7 @@ struct Source {
     int32_t codePage = -1;     // QXEResultIntCodePage; -1 unknown
     int32_t bom = 0;           // QXEResultIntByteOrderMark
     bool fromFile = false;
+    bool bytesAsRead = false;  // utf8 is the file's own text (UTF-8 already)
     std::string path;          // file source
     std::u16string lineEnd = u"\n";
 
@@ -50,6 +51,9 @@ struct Source {
     std::string_view lineBytes(int64_t n) const;
 };
 
+// The bytes of line n (from 1) of utf8 whose lines start at lineStarts, without its line break;
+// empty past the end.
+std::string_view lineOf(std::string_view utf8, const std::vector<size_t>& lineStarts, int64_t n);
 // Whether the job's source is the file named by QXEJobTextFile rather than its memory lines.
 bool readsFile(const JobData& job);
 // Reads the job's source (memory lines, else the file named by QXEJobTextFile). False with a reason.

@@ -60,9 +60,16 @@ struct Job {
     std::mutex m;
     JobData d;
     std::u16string lastError;                   // QXEJobTextLastError
-    // QXEJobSourceLine of a job that reads a file: its lines, read on the first request after a
-    // run (runs themselves keep no lines).
-    std::optional<std::vector<std::u16string>> fileLines;
+    // QXEJobSourceLine of a job that reads a file: its source, read on the first request after a
+    // run (runs themselves keep none). A file of UTF-8 keeps its bytes, and a line is decoded when
+    // it is asked for (the callers want the lines of a few messages); any other keeps its lines.
+    struct FileSource {
+        std::string utf8;
+        std::vector<size_t> lineStarts;          // byte offsets of the lines in utf8
+        std::vector<std::u16string> lines;       // when decoded
+        bool decoded = false;
+    };
+    std::optional<FileSource> fileLines;
 };
 
 struct Message {

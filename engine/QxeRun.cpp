@@ -271,7 +271,7 @@ void indexLines(Source& src)
 
 }  // namespace
 
-std::string_view Source::lineBytes(int64_t n) const
+std::string_view lineOf(std::string_view utf8, const std::vector<size_t>& lineStarts, int64_t n)
 {
     if (n < 1 || n > int64_t(lineStarts.size()))
         return std::string_view();
@@ -279,7 +279,12 @@ std::string_view Source::lineBytes(int64_t n) const
     size_t end = size_t(n) < lineStarts.size() ? lineStarts[size_t(n)] : utf8.size();
     while (end > begin && (utf8[end - 1] == '\n' || utf8[end - 1] == '\r'))
         --end;
-    return std::string_view(utf8).substr(begin, end - begin);
+    return utf8.substr(begin, end - begin);
+}
+
+std::string_view Source::lineBytes(int64_t n) const
+{
+    return lineOf(utf8, lineStarts, n);
 }
 
 bool readsFile(const JobData& job)
@@ -349,6 +354,7 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, bool wan
         const size_t mark = bytes.size() - body.size();
         src.utf8 = std::move(bytes);
         src.utf8.erase(0, mark);
+        src.bytesAsRead = true;
         src.lineEnd = dominantLineEnd(src.utf8);
         if (wantLines)
             appendLines(fromUtf8(src.utf8), src.lines);

@@ -177,6 +177,33 @@ TEST_F(Validation, AJobThatReadsAFileGivesItsLinesAsOfItsLastRun)
     EXPECT_EQ(QXEGetString2W(job, QXEJobSourceLine, 1), nullptr);
 }
 
+// A file's lines come out the same whether its text is kept as read (UTF-8) or decoded (other code
+// pages): every kind of line end, empty lines, no line end at the end.
+TEST_F(Validation, AFilesLinesAreItsLinesWhateverItsEncodingAndLineEnds)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::u16string> lines;
+    } cases[] = {
+        {"UTF-8", "<p>a\r\n\r\n<b>\xC3\xA9</b>\r<i>z", {u"<p>a", u"", u"<b>\u00e9</b>", u"<i>z"}},
+        {"UTF-8 ending in a line end", "\n<p>\n\n", {u"", u"<p>", u""}},
+        {"1252", "<p>\xE9\r\n<b>x</b>\n", {u"<p>\u00e9", u"<b>x</b>"}},
+        {"UTF-16", std::string("\xFF\xFE<\0p\0>\0\r\0\n\0\xE9\0\n\0", 16), {u"<p>", u"\u00e9"}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write("lines.html", c.bytes);
+        int64_t job = -1;
+        ASSERT_GE(validateFile(configuration, path, -1, &job), 0);
+        for (size_t i = 0; i < c.lines.size(); ++i)
+            EXPECT_EQ(u16(QXEGetString2W(job, QXEJobSourceLine, int64_t(i))), c.lines[i]) << i;
+        EXPECT_EQ(QXEGetString2W(job, QXEJobSourceLine, int64_t(c.lines.size())), nullptr);
+        EXPECT_EQ(QXEGetString2W(job, QXEJobSourceLine, -1), nullptr);
+    }
+}
+
 TEST_F(Validation, ReportLinesGoToTheOutputFileAndToStandardOutput)
 {
     TempDir dir;
