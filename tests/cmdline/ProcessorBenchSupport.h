@@ -7,15 +7,27 @@
 #include <tidy/tidybuffio.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace qmvbench {
 
-// Makes a folder from the mkdtemp pattern (ending in XXXXXX) and points the settings, the user's
-// data and the engine's configuration into it; /tmp when it cannot be made.
+// Makes a folder from the mkdtemp pattern (ending in XXXXXX), removed when the benchmark ends, and
+// points the settings, the user's data and the engine's configuration into it; /tmp when it cannot
+// be made.
 inline std::string makeWorkFolder(std::string pattern)
 {
-    const std::string made = mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+    static struct Made : std::vector<std::string> {
+        ~Made()
+        {
+            std::error_code ec;
+            for (const std::string& folder : *this) std::filesystem::remove_all(folder, ec);
+        }
+    } folders;
+    const bool fresh = mkdtemp(pattern.data()) != nullptr;
+    const std::string made = fresh ? pattern : std::string("/tmp");
+    if (fresh) folders.push_back(made);
     setenv("XDG_CONFIG_HOME", (made + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (made + "/data").c_str(), 1);
     setenv("QXE_CONFIG_DIR", (made + "/engine").c_str(), 1);
