@@ -233,6 +233,11 @@ void onControlThread(const std::function<void()>& step)
 TEST_F(BatchRunValidate, CleanTargetsTurnToProcessNoOnTheWindowsThreadAndUncheckedOnesStay)
 {
     ThreadListView view;
+    // The rows leave this view before it goes, as the window's targets leave its list first.
+    struct RowsLeave {
+        BatchWizTargetList& targets;
+        ~RowsLeave() { BatchWizTargetClass::clearStuffStatic(targets); }
+    } rowsLeave{window.targets};
     const struct {
         const char* path;
         long long errors, warnings, badLinks;
