@@ -422,6 +422,8 @@ void KyEditDocument::changed()
     cachedLength = -1;
     // Lines may have moved: a message mark set from now on finds its line's handle afresh.
     messageLineHandles.clear();
+    for (const auto& [line, handle] : retiredLineHandles) retiredHandles.push_back(handle);
+    retiredLineHandles.clear();
     if (updateDepth > 0) {
         changedInUpdate = true;
         return;
@@ -554,7 +556,13 @@ bool KyEditDocument::setMarker(int set, int number, int64_t lineIndex, int data)
 bool KyEditDocument::setMarker(int set, const MarkerKey& key, int64_t lineIndex, int data)
 {
     // A line that has a message handle since the last change exists: no need to ask the control.
-    const auto shared = set == MarkerSetMessages ? messageLineHandles.find(lineIndex) : messageLineHandles.end();
+    auto shared = set == MarkerSetMessages ? messageLineHandles.find(lineIndex) : messageLineHandles.end();
+    if (set == MarkerSetMessages && shared == messageLineHandles.end() && !retiredLineHandles.empty()) {
+        if (const auto retired = retiredLineHandles.find(lineIndex); retired != retiredLineHandles.end()) {
+            shared = messageLineHandles.emplace(lineIndex, retired->second).first;
+            retiredLineHandles.erase(retired);
+        }
+    }
     if (shared == messageLineHandles.end() && (lineIndex < 0 || lineIndex >= send(QsciScintillaBase::SCI_GETLINECOUNT)))
         return false;
     int handle = shared == messageLineHandles.end() ? -1 : shared->second;
@@ -719,9 +727,12 @@ void KyEditDocument::clearMarkers(int set)
 {
     set &= 1;
     // The set's markers and line-style colours are all named or numbered: none there, none to clear.
-    if (markerCount(set) == 0) return;
+    const bool retired = set == MarkerSetMessages && (!retiredLineHandles.empty() || !retiredHandles.empty());
+    if (markerCount(set) == 0 && !retired) return;
     if (set == MarkerSetMessages) {
         send(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(MessageMarker));
+        retiredLineHandles.clear();
+        retiredHandles.clear();
         messageHandleUsers.clear();
         messageLineHandles.clear();
         denseMessages.clear();
@@ -737,6 +748,38 @@ void KyEditDocument::clearMarkers(int set)
     }
     numbered[set].clear();
     markers[set].clear();
+}
+
+void KyEditDocument::retireMessageMarks()
+{
+    if (markerCount(MarkerSetMessages) == 0) return;
+    // A handle whose line is known since the last change keeps it; the others only wait to go.
+    std::unordered_map<int, int64_t> lineOf;
+    lineOf.reserve(messageLineHandles.size());
+    for (const auto& [line, handle] : messageLineHandles) lineOf.emplace(handle, line);
+    for (const auto& [handle, users] : messageHandleUsers) {
+        const auto known = lineOf.find(handle);
+        if (known != lineOf.end())
+            retiredLineHandles.emplace(known->second, handle);
+        else
+            retiredHandles.push_back(handle);
+    }
+    messageHandleUsers.clear();
+    messageLineHandles.clear();
+    denseMessages.clear();
+    denseMessages.shrink_to_fit();
+    denseCount = 0;
+    numbered[MarkerSetMessages].clear();
+    markers[MarkerSetMessages].clear();
+}
+
+void KyEditDocument::dropRetiredMarks()
+{
+    for (const auto& [line, handle] : retiredLineHandles)
+        send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(handle));
+    for (int handle : retiredHandles) send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(handle));
+    retiredLineHandles.clear();
+    retiredHandles.clear();
 }
 
 int KyEditDocument::lineMarkerData(int set, int64_t lineIndex) const

@@ -140,6 +140,13 @@ public:
     void deleteMarker(int set, const std::u16string& name);
     void deleteMarker(int set, int number);
     void clearMarkers(int set);
+    // Takes every message mark off as clearMarkers does, but keeps their handles in the control
+    // (message marks are invisible): a mark set next on one of their lines takes its handle again
+    // instead of making one, as long as the text has not changed. dropRetiredMarks deletes the
+    // handles no mark took; clearMarkers deletes them too. A validation marks mostly the lines of
+    // the one before, and each handle made or deleted is a notification to every control.
+    void retireMessageMarks();
+    void dropRetiredMarks();
     size_t markerCount(int set) const;
     // Set 0: the data value of the last marker on a line; set 1: the line's style (the most severe,
     // 1 before 2 before 3). 0 when none.
@@ -213,6 +220,8 @@ private:
     size_t denseCount = 0;
     std::unordered_map<int, int> messageHandleUsers;     // a message handle: the names on it
     std::unordered_map<int64_t, int> messageLineHandles;  // line: its message handle, until the text changes
+    std::unordered_map<int64_t, int> retiredLineHandles;  // line: a retired handle, until the text changes
+    std::vector<int> retiredHandles;                      // retired handles whose line is not known
     uint32_t markerOrder = 0;
     std::vector<KyEditView*> shownIn;
     std::u16string activeColorScheme;

@@ -128,9 +128,10 @@ void fileinfoclass::setHandle_ValResults(int64_t handle, uint32_t flags)
 void fileinfoclass::clearMessages()
 {
     currentMessage = nullptr;
-    // All marks go at once: one by one, the control looks each up through every line.
+    // All marks go at once: one by one, the control looks each up through every line. Their handles
+    // wait for the next result's marks, which mostly fall on the same lines.
     if (editDoc && messages.size()) {
-        editDoc->clearMarkers(KyEditDocument::MarkerSetMessages);
+        editDoc->retireMessageMarks();
         for (size_t i = 0; i < messages.size(); ++i)
             if (msginfoclass* m = messages.at(i)) m->markNumber = -1;
     }
@@ -294,7 +295,7 @@ void fileinfoclass::updateMessageBookmarks()
     // Every mark and line style would have each view showing the document ask for a repaint of
     // its whole text area (the marks may colour their lines): they are all made first.
     const HeldViews held(editDoc);
-    editDoc->clearMarkers(KyEditDocument::MarkerSetMessages);
+    editDoc->retireMessageMarks();
     const int64_t lines = editDoc->lineCount();
     const int64_t length = editDoc->length();
     int k = 0;
@@ -347,6 +348,7 @@ void fileinfoclass::updateMessageBookmarks()
             continue;
         m->markNumber = k++;
     }
+    editDoc->dropRetiredMarks();
     updateLineHighlighting();
 }
 

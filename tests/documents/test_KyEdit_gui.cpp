@@ -686,3 +686,45 @@ TEST(KyEditMarkers, NumbersAndNamesReachTheSameMarker)
     EXPECT_EQ(doc.markerCount(messages), 0u);
     EXPECT_EQ(doc.markerLine(messages, 70000), -1);
 }
+
+// The next result's marks take the retired handles of their lines; the handles nobody took go, and
+// after an edit none is taken (its line may have moved).
+TEST(KyEditMarkers, RetiredMessageMarksLeaveNoMarkBehind)
+{
+    constexpr int messages = KyEditDocument::MarkerSetMessages;
+    const long mask = 1L << KyEditDocument::MessageMarker;
+    auto markedLines = [&](const KyEditDocument& doc) {
+        std::vector<long> lines;
+        for (long line = doc.send(QsciScintillaBase::SCI_MARKERNEXT, 0, mask); line >= 0;
+             line = doc.send(QsciScintillaBase::SCI_MARKERNEXT, static_cast<unsigned long>(line + 1), mask))
+            lines.push_back(line);
+        return lines;
+    };
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "text edited between" : "text unchanged");
+        KyEditDocument doc;
+        doc.setText(u"a\nb\nc\nd\ne");
+        ASSERT_TRUE(doc.setMarker(messages, 0, 1, 1));
+        ASSERT_TRUE(doc.setMarker(messages, 1, 1, 2));
+        ASSERT_TRUE(doc.setMarker(messages, 2, 3, 3));
+        doc.retireMessageMarks();
+        EXPECT_EQ(doc.markerCount(messages), 0u);
+        EXPECT_EQ(doc.markerLine(messages, 0), -1);
+        if (edited) doc.insertText(0, u"new\n");
+        ASSERT_TRUE(doc.setMarker(messages, 0, 3, 4));
+        ASSERT_TRUE(doc.setMarker(messages, 1, 4, 5));
+        doc.dropRetiredMarks();
+        EXPECT_EQ(markedLines(doc), (std::vector<long>{3, 4}));
+        EXPECT_EQ(doc.markerLine(messages, 0), 3);
+        EXPECT_EQ(doc.markerData(messages, 0), 4);
+        EXPECT_EQ(doc.lineMarkerData(messages, 4), 5);
+        // Marks still move with their lines.
+        doc.insertText(0, u"top\n");
+        EXPECT_EQ(doc.markerLine(messages, 0), 4);
+        EXPECT_EQ(doc.markerLine(messages, 1), 5);
+        // Retired handles go with a clear as well.
+        doc.retireMessageMarks();
+        doc.clearMarkers(messages);
+        EXPECT_TRUE(markedLines(doc).empty());
+    }
+}
