@@ -1,6 +1,8 @@
 // The edit document: text, offsets in UTF-16 code units, state and named markers.
 #include "KyEditDocument.h"
 
+#include <algorithm>
+
 #include "KyQsci.h"
 
 #include "KyEditView.h"
@@ -513,7 +515,10 @@ KyEditDocument::Marker& KyEditDocument::makeMarker(int set, const MarkerKey& key
 {
     if (isDense(set, key)) {
         const size_t n = static_cast<size_t>(key.number);
-        if (n >= denseMessages.size()) denseMessages.resize(n + 1, Marker{-1, 0, 0});
+        // Grown by halves, not by one: a validation numbers its marks 0, 1, 2 ... (slots past the
+        // last mark are empty).
+        if (n >= denseMessages.size())
+            denseMessages.resize(std::max(n + 1, denseMessages.size() + denseMessages.size() / 2), Marker{-1, 0, 0});
         Marker& slot = denseMessages[n];
         made = slot.handle < 0;
         if (made) ++denseCount;
