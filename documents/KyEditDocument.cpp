@@ -563,10 +563,8 @@ bool KyEditDocument::setMarker(int set, const MarkerKey& key, int64_t lineIndex,
     // A line that has a message handle since the last change exists: no need to ask the control.
     auto shared = set == MarkerSetMessages ? messageLineHandles.find(lineIndex) : messageLineHandles.end();
     if (set == MarkerSetMessages && shared == messageLineHandles.end() && !retiredLineHandles.empty()) {
-        if (const auto retired = retiredLineHandles.find(lineIndex); retired != retiredLineHandles.end()) {
-            shared = messageLineHandles.emplace(lineIndex, retired->second).first;
-            retiredLineHandles.erase(retired);
-        }
+        if (const auto retired = retiredLineHandles.find(lineIndex); retired != retiredLineHandles.end())
+            shared = messageLineHandles.insert(retiredLineHandles.extract(retired)).position;
     }
     if (shared == messageLineHandles.end() && (lineIndex < 0 || lineIndex >= send(QsciScintillaBase::SCI_GETLINECOUNT)))
         return false;
@@ -758,21 +756,26 @@ void KyEditDocument::clearMarkers(int set)
 void KyEditDocument::retireMessageMarks()
 {
     if (markerCount(MarkerSetMessages) == 0) return;
-    // A handle whose line is known since the last change keeps it; the others only wait to go.
-    std::unordered_map<int, int64_t> lineOf;
-    lineOf.reserve(messageLineHandles.size());
-    for (const auto& [line, handle] : messageLineHandles) lineOf.emplace(handle, line);
-    for (const auto& [handle, users] : messageHandleUsers) {
-        const auto known = lineOf.find(handle);
-        if (known != lineOf.end())
-            retiredLineHandles.emplace(known->second, handle);
-        else
-            retiredHandles.push_back(handle);
+    // A handle whose line is known since the last change keeps it; the others only wait to go. Each
+    // line's handle is its own, so when every handle has a known line the lookup simply changes
+    // hands (the usual case: lines are forgotten only when the text changes or a mark goes alone).
+    if (retiredLineHandles.empty() && messageLineHandles.size() == messageHandleUsers.size()) {
+        retiredLineHandles.swap(messageLineHandles);
+    } else {
+        std::unordered_map<int, int64_t> lineOf;
+        for (const auto& [line, handle] : messageLineHandles) lineOf.emplace(handle, line);
+        for (const auto& [handle, users] : messageHandleUsers) {
+            const auto known = lineOf.find(handle);
+            if (known != lineOf.end())
+                retiredLineHandles.emplace(known->second, handle);
+            else
+                retiredHandles.push_back(handle);
+        }
     }
     messageHandleUsers.clear();
     messageLineHandles.clear();
+    // The table keeps its room: the next result numbers its marks from 0 again.
     denseMessages.clear();
-    denseMessages.shrink_to_fit();
     denseCount = 0;
     numbered[MarkerSetMessages].clear();
     markers[MarkerSetMessages].clear();
