@@ -2,6 +2,7 @@
 #include "KyEditDocument.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "KyQsci.h"
 
@@ -364,6 +365,23 @@ void KyEditDocument::setText(const std::u16string& text)
     setUtf8(bytes.data(), bytes.size());
 }
 
+bool KyEditDocument::replaceText(const std::u16string& text)
+{
+    const std::string bytes = KyWide::toUtf8(text);
+    size_t size = 0;
+    const char* now = utf8(size);
+    if (isModified() || size != bytes.size() || std::memcmp(now, bytes.data(), size) != 0) {
+        setUtf8(bytes.data(), bytes.size());
+        return true;
+    }
+    send(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    for (KyEditView* view : shownIn) {
+        view->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, 0UL);
+        view->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 0UL);
+    }
+    return false;
+}
+
 void KyEditDocument::clear() { setUtf8("", 0); }
 
 void KyEditDocument::appendLine(const std::u16string& text)
@@ -426,6 +444,9 @@ void KyEditDocument::changed()
     messageLineHandles.clear();
     for (const auto& [line, handle] : retiredLineHandles) retiredHandles.push_back(handle);
     retiredLineHandles.clear();
+    for (const auto& [line, marker] : retiredStyles) retiredStyleHandles.push_back(marker.handle);
+    retiredStyles.clear();
+    if (!numbered[MarkerSetLineStyles].empty() || !markers[MarkerSetLineStyles].empty()) styleNumbersAreLines = false;
     if (updateDepth > 0) {
         changedInUpdate = true;
         return;
@@ -569,6 +590,16 @@ bool KyEditDocument::setMarker(int set, const MarkerKey& key, int64_t lineIndex,
     if (shared == messageLineHandles.end() && (lineIndex < 0 || lineIndex >= send(QsciScintillaBase::SCI_GETLINECOUNT)))
         return false;
     int handle = shared == messageLineHandles.end() ? -1 : shared->second;
+    if (set == MarkerSetLineStyles) {
+        if (key.name || key.number != lineIndex) {
+            styleNumbersAreLines = false;
+        } else if (const auto retired = retiredStyles.find(lineIndex);
+                   retired != retiredStyles.end() && markerNumber(set, retired->second.data) == markerNumber(set, data)) {
+            // The line keeps the style it had: its marker is taken again.
+            handle = retired->second.handle;
+            retiredStyles.erase(retired);
+        }
+    }
     // One lookup: an existing marker of that key is moved, a new one is made in place.
     bool made = false;
     Marker& at = makeMarker(set, key, made);
@@ -620,6 +651,7 @@ void KyEditDocument::beginLineStyles() { ++lineStyleDepth; }
 void KyEditDocument::endLineStyles()
 {
     if (lineStyleDepth <= 0 || --lineStyleDepth > 0) return;
+    deleteRetiredStyles();
     const long end = send(QsciScintillaBase::SCI_GETLENGTH);
     long mask = 0;
     for (int style = 1; style <= 3; ++style) {
@@ -730,7 +762,8 @@ void KyEditDocument::clearMarkers(int set)
 {
     set &= 1;
     // The set's markers and line-style colours are all named or numbered: none there, none to clear.
-    const bool retired = set == MarkerSetMessages && (!retiredLineHandles.empty() || !retiredHandles.empty());
+    const bool retired = set == MarkerSetMessages ? !retiredLineHandles.empty() || !retiredHandles.empty()
+                                                  : !retiredStyles.empty() || !retiredStyleHandles.empty();
     if (markerCount(set) == 0 && !retired) return;
     if (set == MarkerSetMessages) {
         send(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(MessageMarker));
@@ -742,6 +775,9 @@ void KyEditDocument::clearMarkers(int set)
         denseMessages.shrink_to_fit();
         denseCount = 0;
     } else {
+        retiredStyles.clear();
+        retiredStyleHandles.clear();
+        styleNumbersAreLines = true;
         const long end = send(QsciScintillaBase::SCI_GETLENGTH);
         for (int style = 1; style <= 3; ++style) {
             send(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(markerNumber(set, style)));
@@ -751,6 +787,35 @@ void KyEditDocument::clearMarkers(int set)
     }
     numbered[set].clear();
     markers[set].clear();
+}
+
+void KyEditDocument::retireLineStyles()
+{
+    auto wait = [this](int handle) { retiredStyleHandles.push_back(handle); };
+    for (const auto& [number, marker] : numbered[MarkerSetLineStyles])
+        if (!styleNumbersAreLines || !retiredStyles.emplace(number, marker).second) wait(marker.handle);
+    for (const auto& [name, marker] : markers[MarkerSetLineStyles]) wait(marker.handle);
+    numbered[MarkerSetLineStyles].clear();
+    markers[MarkerSetLineStyles].clear();
+    styleNumbersAreLines = true;
+}
+
+void KyEditDocument::deleteRetiredStyles()
+{
+    for (const auto& [line, marker] : retiredStyles)
+        send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(marker.handle));
+    for (int handle : retiredStyleHandles)
+        send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(handle));
+    retiredStyles.clear();
+    retiredStyleHandles.clear();
+}
+
+void KyEditDocument::dropRetiredLineStyles()
+{
+    if (retiredStyles.empty() && retiredStyleHandles.empty()) return;
+    // The lines' colours follow the styles that stay.
+    beginLineStyles();
+    endLineStyles();
 }
 
 void KyEditDocument::retireMessageMarks()

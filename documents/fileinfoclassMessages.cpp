@@ -488,10 +488,14 @@ int fileinfoclass::loadEditFromResult(int64_t handle, uint32_t flags)
         // new document would have them restyle its whole text.
         if (!resultDoc) resultDoc = new KyEditDocument();
         KyInitializeEditDoc(resultDoc, 1);
-        resultDoc->clear();
-        if (handle >= 0 && QXEIsBound()) {
+        if (handle < 0 || !QXEIsBound()) {
+            resultDoc->clear();
+        } else {
             const int64_t m = QXEGetIntegerEZ(handle, QXEResultIntStructureLines);
-            if (m < 0) return -2;
+            if (m < 0) {
+                resultDoc->clear();
+                return -2;
+            }
             std::u16string text;
             for (int64_t j = 0; j < m; ++j) {
                 const char16_t* line = QXEGetString2W(handle, QXEResultLineStructure, j);
@@ -502,7 +506,8 @@ int fileinfoclass::loadEditFromResult(int64_t handle, uint32_t flags)
                 if (j) text += u"\r\n";
                 text += line;
             }
-            resultDoc->setText(text);
+            // The same structure as the last result's (kept during a refresh) is not set again.
+            resultDoc->replaceText(text);
         }
         docFlags |= DOC_RESULT_LOADED;
     }
