@@ -595,7 +595,15 @@ bool KyEditDocument::setMarker(int set, const MarkerKey& key, int64_t lineIndex,
             styleNumbersAreLines = false;
         } else if (const auto retired = retiredStyles.find(lineIndex);
                    retired != retiredStyles.end() && markerNumber(set, retired->second.data) == markerNumber(set, data)) {
-            // The line keeps the style it had: its marker is taken again.
+            // The line keeps the style it had: its marker is taken again, as a whole entry when the
+            // number has none.
+            if (!numbered[set].contains(key.number)) {
+                auto entry = retiredStyles.extract(retired);
+                entry.mapped() = Marker{entry.mapped().handle, data, ++markerOrder};
+                numbered[set].insert(std::move(entry));
+                if (lineStyleDepth == 0) fillLineIndicator(styleIndicator(data), lineIndex, 1);
+                return true;
+            }
             handle = retired->second.handle;
             retiredStyles.erase(retired);
         }
@@ -792,6 +800,9 @@ void KyEditDocument::clearMarkers(int set)
 void KyEditDocument::retireLineStyles()
 {
     auto wait = [this](int handle) { retiredStyleHandles.push_back(handle); };
+    // Numbered by their lines, the styles change hands whole.
+    if (styleNumbersAreLines && retiredStyles.empty())
+        retiredStyles.swap(numbered[MarkerSetLineStyles]);
     for (const auto& [number, marker] : numbered[MarkerSetLineStyles])
         if (!styleNumbersAreLines || !retiredStyles.emplace(number, marker).second) wait(marker.handle);
     for (const auto& [name, marker] : markers[MarkerSetLineStyles]) wait(marker.handle);
