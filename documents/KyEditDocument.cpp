@@ -799,13 +799,16 @@ void KyEditDocument::clearMarkers(int set)
 
 void KyEditDocument::retireLineStyles()
 {
-    auto wait = [this](int handle) { retiredStyleHandles.push_back(handle); };
-    // Numbered by their lines, the styles change hands whole.
-    if (styleNumbersAreLines && retiredStyles.empty())
+    // Styles not all on the lines they are numbered by (the text changed since) go at once, as
+    // clearMarkers takes them; numbered by their lines, they change hands whole.
+    if (!styleNumbersAreLines || !markers[MarkerSetLineStyles].empty()) {
+        clearMarkers(MarkerSetLineStyles);
+        return;
+    }
+    if (retiredStyles.empty())
         retiredStyles.swap(numbered[MarkerSetLineStyles]);
     for (const auto& [number, marker] : numbered[MarkerSetLineStyles])
-        if (!styleNumbersAreLines || !retiredStyles.emplace(number, marker).second) wait(marker.handle);
-    for (const auto& [name, marker] : markers[MarkerSetLineStyles]) wait(marker.handle);
+        if (!retiredStyles.emplace(number, marker).second) retiredStyleHandles.push_back(marker.handle);
     numbered[MarkerSetLineStyles].clear();
     markers[MarkerSetLineStyles].clear();
     styleNumbersAreLines = true;
@@ -813,8 +816,10 @@ void KyEditDocument::retireLineStyles()
 
 void KyEditDocument::deleteRetiredStyles()
 {
+    // By their lines, as retired message marks go.
     for (const auto& [line, marker] : retiredStyles)
-        send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(marker.handle));
+        send(QsciScintillaBase::SCI_MARKERDELETE, static_cast<unsigned long>(line),
+             markerNumber(MarkerSetLineStyles, marker.data));
     for (int handle : retiredStyleHandles)
         send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(handle));
     retiredStyles.clear();
@@ -832,22 +837,18 @@ void KyEditDocument::dropRetiredLineStyles()
 void KyEditDocument::retireMessageMarks()
 {
     if (markerCount(MarkerSetMessages) == 0) return;
-    // A handle whose line is known since the last change keeps it; the others only wait to go. Each
-    // line's handle is its own, so when every handle has a known line the lookup simply changes
-    // hands (the usual case: lines are forgotten only when the text changes or a mark goes alone).
-    if (retiredLineHandles.empty() && messageLineHandles.size() == messageHandleUsers.size()) {
-        retiredLineHandles.swap(messageLineHandles);
-    } else {
-        std::unordered_map<int, int64_t> lineOf;
-        for (const auto& [line, handle] : messageLineHandles) lineOf.emplace(handle, line);
-        for (const auto& [handle, users] : messageHandleUsers) {
-            const auto known = lineOf.find(handle);
-            if (known != lineOf.end())
-                retiredLineHandles.emplace(known->second, handle);
-            else
-                retiredHandles.push_back(handle);
-        }
+    // Marks whose lines are not all known (the text changed since they were set) go at once, as
+    // clearMarkers takes them: one by one, the control would look each handle up through every line.
+    // Otherwise each line's handle is its own, and the lookup changes hands.
+    if (messageLineHandles.size() != messageHandleUsers.size()) {
+        clearMarkers(MarkerSetMessages);
+        return;
     }
+    if (retiredLineHandles.empty())
+        retiredLineHandles.swap(messageLineHandles);
+    else
+        for (const auto& [line, handle] : messageLineHandles)
+            if (!retiredLineHandles.emplace(line, handle).second) retiredHandles.push_back(handle);
     messageHandleUsers.clear();
     messageLineHandles.clear();
     // The table keeps its room: the next result numbers its marks from 0 again.
@@ -859,8 +860,10 @@ void KyEditDocument::retireMessageMarks()
 
 void KyEditDocument::dropRetiredMarks()
 {
+    // A line with a retired handle has no other message mark (a mark set there took the handle): it
+    // goes by its line, which the control finds at once, unlike a handle.
     for (const auto& [line, handle] : retiredLineHandles)
-        send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(handle));
+        send(QsciScintillaBase::SCI_MARKERDELETE, static_cast<unsigned long>(line), MessageMarker);
     for (int handle : retiredHandles) send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(handle));
     retiredLineHandles.clear();
     retiredHandles.clear();

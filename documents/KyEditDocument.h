@@ -146,13 +146,15 @@ public:
     void clearMarkers(int set);
     // Takes every message mark off as clearMarkers does, but keeps their handles in the control
     // (message marks are invisible): a mark set next on one of their lines takes its handle again
-    // instead of making one, as long as the text has not changed. dropRetiredMarks deletes the
-    // handles no mark took; clearMarkers deletes them too. A validation marks mostly the lines of
-    // the one before, and each handle made or deleted is a notification to every control.
+    // instead of making one, as long as the text has not changed. Marks set before a change of the
+    // text are simply cleared. dropRetiredMarks deletes the handles no mark took; clearMarkers
+    // deletes them too. A validation marks mostly the lines of the one before, and each handle made
+    // or deleted is a notification to every control.
     void retireMessageMarks();
     void dropRetiredMarks();
     // The same for line styles, whose markers stay painted meanwhile: a style set next on one of
-    // their lines, of the same style and numbered by its line, takes its marker again. The outermost
+    // their lines, of the same style and numbered by its line, takes its marker again (styles not
+    // all on the lines they are numbered by are simply cleared). The outermost
     // endLineStyles deletes the rest before it colours the lines; dropRetiredLineStyles deletes them
     // and their colours outside one; clearMarkers deletes them too.
     void retireLineStyles();

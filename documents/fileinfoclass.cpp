@@ -463,7 +463,10 @@ void fileinfoclass::endResultRefresh()
 {
     if (!refreshingResult) return;
     refreshingResult = false;
-    if (editDoc) editDoc->dropRetiredLineStyles();
+    if (editDoc) {
+        editDoc->dropRetiredMarks();
+        editDoc->dropRetiredLineStyles();
+    }
     if (resultDoc && !(docFlags & DOC_RESULT_LOADED)) resultDoc->clear();
 }
 

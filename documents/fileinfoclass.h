@@ -144,8 +144,8 @@ public:
     void setWBSource(bool on);
     int update2(unsigned int flags);
     int reset_Handles(unsigned int flags);
-    // Between these two, a result attached to the document leaves the last result's line styles and
-    // structure text in place for the caller, who rebuilds them from the new result before the end:
+    // Between these two, a result attached to the document leaves the last result's marks, line
+    // styles and structure text in place for the caller, who rebuilds them from the new result before the end:
     // what stays the same is not made again (a validation mostly repeats the last one). The end
     // takes away what was not rebuilt. They do not nest.
     void beginResultRefresh() { refreshingResult = true; }

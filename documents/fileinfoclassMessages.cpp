@@ -128,10 +128,13 @@ void fileinfoclass::setHandle_ValResults(int64_t handle, uint32_t flags)
 void fileinfoclass::clearMessages()
 {
     currentMessage = nullptr;
-    // All marks go at once: one by one, the control looks each up through every line. Their handles
-    // wait for the next result's marks, which mostly fall on the same lines.
+    // All marks go at once: one by one, the control looks each up through every line. While a new
+    // result is being attached, their handles wait for its marks, which mostly fall on the same lines.
     if (editDoc && messages.size()) {
-        editDoc->retireMessageMarks();
+        if (refreshingResult)
+            editDoc->retireMessageMarks();
+        else
+            editDoc->clearMarkers(KyEditDocument::MarkerSetMessages);
         for (size_t i = 0; i < messages.size(); ++i)
             if (msginfoclass* m = messages.at(i)) m->markNumber = -1;
     }
