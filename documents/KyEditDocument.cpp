@@ -1,6 +1,9 @@
 // The edit document: text, offsets in UTF-16 code units, state and named markers.
 #include "KyEditDocument.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "KyQsci.h"
 
 #include "KyEditView.h"
@@ -362,6 +365,23 @@ void KyEditDocument::setText(const std::u16string& text)
     setUtf8(bytes.data(), bytes.size());
 }
 
+bool KyEditDocument::replaceText(const std::u16string& text)
+{
+    const std::string bytes = KyWide::toUtf8(text);
+    size_t size = 0;
+    const char* now = utf8(size);
+    if (isModified() || size != bytes.size() || std::memcmp(now, bytes.data(), size) != 0) {
+        setUtf8(bytes.data(), bytes.size());
+        return true;
+    }
+    send(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    for (KyEditView* view : shownIn) {
+        view->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, 0UL);
+        view->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 0UL);
+    }
+    return false;
+}
+
 void KyEditDocument::clear() { setUtf8("", 0); }
 
 void KyEditDocument::appendLine(const std::u16string& text)
@@ -422,6 +442,11 @@ void KyEditDocument::changed()
     cachedLength = -1;
     // Lines may have moved: a message mark set from now on finds its line's handle afresh.
     messageLineHandles.clear();
+    for (const auto& [line, handle] : retiredLineHandles) retiredHandles.push_back(handle);
+    retiredLineHandles.clear();
+    for (const auto& [line, marker] : retiredStyles) retiredStyleHandles.push_back(marker.handle);
+    retiredStyles.clear();
+    if (!numbered[MarkerSetLineStyles].empty() || !markers[MarkerSetLineStyles].empty()) styleNumbersAreLines = false;
     if (updateDepth > 0) {
         changedInUpdate = true;
         return;
@@ -511,7 +536,10 @@ KyEditDocument::Marker& KyEditDocument::makeMarker(int set, const MarkerKey& key
 {
     if (isDense(set, key)) {
         const size_t n = static_cast<size_t>(key.number);
-        if (n >= denseMessages.size()) denseMessages.resize(n + 1, Marker{-1, 0, 0});
+        // Grown by halves, not by one: a validation numbers its marks 0, 1, 2 ... (slots past the
+        // last mark are empty).
+        if (n >= denseMessages.size())
+            denseMessages.resize(std::max(n + 1, denseMessages.size() + denseMessages.size() / 2), Marker{-1, 0, 0});
         Marker& slot = denseMessages[n];
         made = slot.handle < 0;
         if (made) ++denseCount;
@@ -554,10 +582,32 @@ bool KyEditDocument::setMarker(int set, int number, int64_t lineIndex, int data)
 bool KyEditDocument::setMarker(int set, const MarkerKey& key, int64_t lineIndex, int data)
 {
     // A line that has a message handle since the last change exists: no need to ask the control.
-    const auto shared = set == MarkerSetMessages ? messageLineHandles.find(lineIndex) : messageLineHandles.end();
+    auto shared = set == MarkerSetMessages ? messageLineHandles.find(lineIndex) : messageLineHandles.end();
+    if (set == MarkerSetMessages && shared == messageLineHandles.end() && !retiredLineHandles.empty()) {
+        if (const auto retired = retiredLineHandles.find(lineIndex); retired != retiredLineHandles.end())
+            shared = messageLineHandles.insert(retiredLineHandles.extract(retired)).position;
+    }
     if (shared == messageLineHandles.end() && (lineIndex < 0 || lineIndex >= send(QsciScintillaBase::SCI_GETLINECOUNT)))
         return false;
     int handle = shared == messageLineHandles.end() ? -1 : shared->second;
+    if (set == MarkerSetLineStyles) {
+        if (key.name || key.number != lineIndex) {
+            styleNumbersAreLines = false;
+        } else if (const auto retired = retiredStyles.find(lineIndex);
+                   retired != retiredStyles.end() && markerNumber(set, retired->second.data) == markerNumber(set, data)) {
+            // The line keeps the style it had: its marker is taken again, as a whole entry when the
+            // number has none.
+            if (!numbered[set].contains(key.number)) {
+                auto entry = retiredStyles.extract(retired);
+                entry.mapped() = Marker{entry.mapped().handle, data, ++markerOrder};
+                numbered[set].insert(std::move(entry));
+                if (lineStyleDepth == 0) fillLineIndicator(styleIndicator(data), lineIndex, 1);
+                return true;
+            }
+            handle = retired->second.handle;
+            retiredStyles.erase(retired);
+        }
+    }
     // One lookup: an existing marker of that key is moved, a new one is made in place.
     bool made = false;
     Marker& at = makeMarker(set, key, made);
@@ -609,6 +659,7 @@ void KyEditDocument::beginLineStyles() { ++lineStyleDepth; }
 void KyEditDocument::endLineStyles()
 {
     if (lineStyleDepth <= 0 || --lineStyleDepth > 0) return;
+    deleteRetiredStyles();
     const long end = send(QsciScintillaBase::SCI_GETLENGTH);
     long mask = 0;
     for (int style = 1; style <= 3; ++style) {
@@ -719,15 +770,22 @@ void KyEditDocument::clearMarkers(int set)
 {
     set &= 1;
     // The set's markers and line-style colours are all named or numbered: none there, none to clear.
-    if (markerCount(set) == 0) return;
+    const bool retired = set == MarkerSetMessages ? !retiredLineHandles.empty() || !retiredHandles.empty()
+                                                  : !retiredStyles.empty() || !retiredStyleHandles.empty();
+    if (markerCount(set) == 0 && !retired) return;
     if (set == MarkerSetMessages) {
         send(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(MessageMarker));
+        retiredLineHandles.clear();
+        retiredHandles.clear();
         messageHandleUsers.clear();
         messageLineHandles.clear();
         denseMessages.clear();
         denseMessages.shrink_to_fit();
         denseCount = 0;
     } else {
+        retiredStyles.clear();
+        retiredStyleHandles.clear();
+        styleNumbersAreLines = true;
         const long end = send(QsciScintillaBase::SCI_GETLENGTH);
         for (int style = 1; style <= 3; ++style) {
             send(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(markerNumber(set, style)));
@@ -737,6 +795,78 @@ void KyEditDocument::clearMarkers(int set)
     }
     numbered[set].clear();
     markers[set].clear();
+}
+
+void KyEditDocument::retireLineStyles()
+{
+    // Styles not all on the lines they are numbered by (the text changed since) go at once, as
+    // clearMarkers takes them; numbered by their lines, they change hands whole.
+    if (!styleNumbersAreLines || !markers[MarkerSetLineStyles].empty()) {
+        clearMarkers(MarkerSetLineStyles);
+        return;
+    }
+    if (retiredStyles.empty())
+        retiredStyles.swap(numbered[MarkerSetLineStyles]);
+    for (const auto& [number, marker] : numbered[MarkerSetLineStyles])
+        if (!retiredStyles.emplace(number, marker).second) retiredStyleHandles.push_back(marker.handle);
+    numbered[MarkerSetLineStyles].clear();
+    markers[MarkerSetLineStyles].clear();
+    styleNumbersAreLines = true;
+}
+
+void KyEditDocument::deleteRetiredStyles()
+{
+    // By their lines, as retired message marks go.
+    for (const auto& [line, marker] : retiredStyles)
+        send(QsciScintillaBase::SCI_MARKERDELETE, static_cast<unsigned long>(line),
+             markerNumber(MarkerSetLineStyles, marker.data));
+    for (int handle : retiredStyleHandles)
+        send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(handle));
+    retiredStyles.clear();
+    retiredStyleHandles.clear();
+}
+
+void KyEditDocument::dropRetiredLineStyles()
+{
+    if (retiredStyles.empty() && retiredStyleHandles.empty()) return;
+    // The lines' colours follow the styles that stay.
+    beginLineStyles();
+    endLineStyles();
+}
+
+void KyEditDocument::retireMessageMarks()
+{
+    if (markerCount(MarkerSetMessages) == 0) return;
+    // Marks whose lines are not all known (the text changed since they were set) go at once, as
+    // clearMarkers takes them: one by one, the control would look each handle up through every line.
+    // Otherwise each line's handle is its own, and the lookup changes hands.
+    if (messageLineHandles.size() != messageHandleUsers.size()) {
+        clearMarkers(MarkerSetMessages);
+        return;
+    }
+    if (retiredLineHandles.empty())
+        retiredLineHandles.swap(messageLineHandles);
+    else
+        for (const auto& [line, handle] : messageLineHandles)
+            if (!retiredLineHandles.emplace(line, handle).second) retiredHandles.push_back(handle);
+    messageHandleUsers.clear();
+    messageLineHandles.clear();
+    // The table keeps its room: the next result numbers its marks from 0 again.
+    denseMessages.clear();
+    denseCount = 0;
+    numbered[MarkerSetMessages].clear();
+    markers[MarkerSetMessages].clear();
+}
+
+void KyEditDocument::dropRetiredMarks()
+{
+    // A line with a retired handle has no other message mark (a mark set there took the handle): it
+    // goes by its line, which the control finds at once, unlike a handle.
+    for (const auto& [line, handle] : retiredLineHandles)
+        send(QsciScintillaBase::SCI_MARKERDELETE, static_cast<unsigned long>(line), MessageMarker);
+    for (int handle : retiredHandles) send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(handle));
+    retiredLineHandles.clear();
+    retiredHandles.clear();
 }
 
 int KyEditDocument::lineMarkerData(int set, int64_t lineIndex) const

@@ -97,6 +97,10 @@ public:
     // Replaces the whole text (UTF-8 bytes); the undo history is cleared and the text is saved.
     void setUtf8(const char* data, size_t size);
     void setText(const std::u16string& text);
+    // setText, unless the document holds this very text unmodified: then its undo history goes and
+    // its views go back to its start, as after setText, and nothing else changes (no repaint). true
+    // when the text was set.
+    bool replaceText(const std::u16string& text);
     void clear();
     // Appends a line: a line end ("\r\n", or the text's first one) goes before it when the text does
     // not end with one.
@@ -140,6 +144,21 @@ public:
     void deleteMarker(int set, const std::u16string& name);
     void deleteMarker(int set, int number);
     void clearMarkers(int set);
+    // Takes every message mark off as clearMarkers does, but keeps their handles in the control
+    // (message marks are invisible): a mark set next on one of their lines takes its handle again
+    // instead of making one, as long as the text has not changed. Marks set before a change of the
+    // text are simply cleared. dropRetiredMarks deletes the handles no mark took; clearMarkers
+    // deletes them too. A validation marks mostly the lines of the one before, and each handle made
+    // or deleted is a notification to every control.
+    void retireMessageMarks();
+    void dropRetiredMarks();
+    // The same for line styles, whose markers stay painted meanwhile: a style set next on one of
+    // their lines, of the same style and numbered by its line, takes its marker again (styles not
+    // all on the lines they are numbered by are simply cleared). The outermost
+    // endLineStyles deletes the rest before it colours the lines; dropRetiredLineStyles deletes them
+    // and their colours outside one; clearMarkers deletes them too.
+    void retireLineStyles();
+    void dropRetiredLineStyles();
     size_t markerCount(int set) const;
     // Set 0: the data value of the last marker on a line; set 1: the line's style (the most severe,
     // 1 before 2 before 3). 0 when none.
@@ -213,6 +232,12 @@ private:
     size_t denseCount = 0;
     std::unordered_map<int, int> messageHandleUsers;     // a message handle: the names on it
     std::unordered_map<int64_t, int> messageLineHandles;  // line: its message handle, until the text changes
+    std::unordered_map<int64_t, int> retiredLineHandles;  // line: a retired handle, until the text changes
+    std::vector<int> retiredHandles;                      // retired handles whose line is not known
+    std::unordered_map<int64_t, Marker> retiredStyles;    // line: a retired line style, until the text changes
+    std::vector<int> retiredStyleHandles;                 // retired line styles whose line is not known
+    bool styleNumbersAreLines = true;   // every line style is numbered by the line it is on
+    void deleteRetiredStyles();
     uint32_t markerOrder = 0;
     std::vector<KyEditView*> shownIn;
     std::u16string activeColorScheme;

@@ -440,7 +440,12 @@ int fileinfoclass::reset_Handles(unsigned int flags)
     if (flags & 1) {
         linkCheckStopped = true;
         numLinks = 0;
-        if (editDoc) editDoc->clearMarkers(KyEditDocument::MarkerSetLineStyles);
+        if (editDoc) {
+            if (refreshingResult)
+                editDoc->retireLineStyles();
+            else
+                editDoc->clearMarkers(KyEditDocument::MarkerSetLineStyles);
+        }
         if (editDoc)
             for (KyEditView* view : editDoc->views()) view->clearHighlights();
         if (!(flags & 8)) freeHandle(results, 0);
@@ -449,9 +454,20 @@ int fileinfoclass::reset_Handles(unsigned int flags)
         if (KyResultsViews* views = KyGetResultsViews()) views->forgetRecord(this);
         docFlags &= ~DOC_RESULT_LOADED;
         // Kept for the next result's structure (loadEditFromResult), without the old one.
-        if (resultDoc) resultDoc->clear();
+        if (resultDoc && !refreshingResult) resultDoc->clear();
     }
     return result;
+}
+
+void fileinfoclass::endResultRefresh()
+{
+    if (!refreshingResult) return;
+    refreshingResult = false;
+    if (editDoc) {
+        editDoc->dropRetiredMarks();
+        editDoc->dropRetiredLineStyles();
+    }
+    if (resultDoc && !(docFlags & DOC_RESULT_LOADED)) resultDoc->clear();
 }
 
 void fileinfoclass::copyFrom(fileinfoclass* source, unsigned int flags)

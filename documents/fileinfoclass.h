@@ -144,6 +144,12 @@ public:
     void setWBSource(bool on);
     int update2(unsigned int flags);
     int reset_Handles(unsigned int flags);
+    // Between these two, a result attached to the document leaves the last result's marks, line
+    // styles and structure text in place for the caller, who rebuilds them from the new result before the end:
+    // what stays the same is not made again (a validation mostly repeats the last one). The end
+    // takes away what was not rebuilt. They do not nest.
+    void beginResultRefresh() { refreshingResult = true; }
+    void endResultRefresh();
     void copyFrom(fileinfoclass* source, unsigned int flags);
     void setMajorUndo(fileinfoclass* snapshot, const char16_t* caption = nullptr);
     void setMajorRedo(fileinfoclass* snapshot);
@@ -293,6 +299,7 @@ public:
     int32_t lineResultsLine = -1;
     int32_t kind = 0;
     uint32_t docFlags = 0;
+    bool refreshingResult = false;
     uint32_t state = 0;
     PointerArrayManagerT<fileinfoclass>* openList = nullptr;   // not owned
     int32_t forcedKind = 0;

@@ -128,9 +128,13 @@ void fileinfoclass::setHandle_ValResults(int64_t handle, uint32_t flags)
 void fileinfoclass::clearMessages()
 {
     currentMessage = nullptr;
-    // All marks go at once: one by one, the control looks each up through every line.
+    // All marks go at once: one by one, the control looks each up through every line. While a new
+    // result is being attached, their handles wait for its marks, which mostly fall on the same lines.
     if (editDoc && messages.size()) {
-        editDoc->clearMarkers(KyEditDocument::MarkerSetMessages);
+        if (refreshingResult)
+            editDoc->retireMessageMarks();
+        else
+            editDoc->clearMarkers(KyEditDocument::MarkerSetMessages);
         for (size_t i = 0; i < messages.size(); ++i)
             if (msginfoclass* m = messages.at(i)) m->markNumber = -1;
     }
@@ -294,7 +298,7 @@ void fileinfoclass::updateMessageBookmarks()
     // Every mark and line style would have each view showing the document ask for a repaint of
     // its whole text area (the marks may colour their lines): they are all made first.
     const HeldViews held(editDoc);
-    editDoc->clearMarkers(KyEditDocument::MarkerSetMessages);
+    editDoc->retireMessageMarks();
     const int64_t lines = editDoc->lineCount();
     const int64_t length = editDoc->length();
     int k = 0;
@@ -347,6 +351,7 @@ void fileinfoclass::updateMessageBookmarks()
             continue;
         m->markNumber = k++;
     }
+    editDoc->dropRetiredMarks();
     updateLineHighlighting();
 }
 
@@ -486,10 +491,14 @@ int fileinfoclass::loadEditFromResult(int64_t handle, uint32_t flags)
         // new document would have them restyle its whole text.
         if (!resultDoc) resultDoc = new KyEditDocument();
         KyInitializeEditDoc(resultDoc, 1);
-        resultDoc->clear();
-        if (handle >= 0 && QXEIsBound()) {
+        if (handle < 0 || !QXEIsBound()) {
+            resultDoc->clear();
+        } else {
             const int64_t m = QXEGetIntegerEZ(handle, QXEResultIntStructureLines);
-            if (m < 0) return -2;
+            if (m < 0) {
+                resultDoc->clear();
+                return -2;
+            }
             std::u16string text;
             for (int64_t j = 0; j < m; ++j) {
                 const char16_t* line = QXEGetString2W(handle, QXEResultLineStructure, j);
@@ -500,7 +509,8 @@ int fileinfoclass::loadEditFromResult(int64_t handle, uint32_t flags)
                 if (j) text += u"\r\n";
                 text += line;
             }
-            resultDoc->setText(text);
+            // The same structure as the last result's (kept during a refresh) is not set again.
+            resultDoc->replaceText(text);
         }
         docFlags |= DOC_RESULT_LOADED;
     }

@@ -148,13 +148,17 @@ void fileinfoclass::setLineStyle(int64_t line, int style)
 void fileinfoclass::updateLineHighlighting()
 {
     if (!editDoc) return;
-    editDoc->clearMarkers(KyEditDocument::MarkerSetLineStyles);
     const uint32_t options = flags40();
-    if (messages.isSaved() && (options & prgconfigclass::LineHighlighting) && messages.options && messages.options->count) {
+    if (!messages.isSaved() || !(options & prgconfigclass::LineHighlighting) || !messages.options
+        || !messages.options->count) {
+        editDoc->clearMarkers(KyEditDocument::MarkerSetLineStyles);
+    } else {
+        // The lines that keep their style keep their marker; the others are marked anew.
+        editDoc->retireLineStyles();
         editDoc->beginLineStyles();
         const int64_t count = messages.options->values[CounterMessages];
         const int64_t lines = editDoc->lineCount();
-        // Every style was removed above, so the styles set here are the lines' current ones: kept
+        // Every style was taken off above, so the styles set here are the lines' current ones: kept
         // here, they need no asking of the control.
         std::vector<uint8_t> styles(static_cast<size_t>(std::max<int64_t>(lines, 0)), 0);
         auto set = [&](int64_t index, int style) {

@@ -248,6 +248,12 @@ int TQMVQEForm::ValidateIt(QObject* sender, fileinfoclass* document, int mode, u
             if (panel->isVisible()) panel->repaint();
         };
         panelText("Validating...");
+        // The new result's line styles and structure are rebuilt below, over the last result's.
+        struct Refresh {
+            fileinfoclass* document;
+            ~Refresh() { document->endResultRefresh(); }
+        } refresh{active};
+        active->beginResultRefresh();
         if (runValidation(active, mode, run) < 0) {
             panelText("A problem occurred.");
         } else {

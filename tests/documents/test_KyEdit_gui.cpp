@@ -445,6 +445,95 @@ TEST(KyEditSetup, ExactScrollBarsOnlyUpToTheConfiguredSize)
     EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETSCROLLWIDTHTRACKING), 0);
 }
 
+// Styles set again over retired ones end as if set afresh: a line keeping its style keeps its
+// marker, every other retired marker goes, and the text colours follow, whether or not the text
+// changed in between (then no marker is taken again).
+TEST(KyEditMarkers, RetiredLineStylesEndAsIfSetAfresh)
+{
+    constexpr int styles = KyEditDocument::MarkerSetLineStyles;
+    // Per line: the style markers on it and the style indicators over its first character.
+    auto painted = [](const KyEditDocument& doc) {
+        std::vector<std::pair<long, long>> out;
+        long mask = 0;
+        for (int style = 1; style <= 3; ++style) mask |= 1L << KyEditDocument::lineStyleMarker(style);
+        for (int64_t line = 0; line < doc.lineCount(); ++line) {
+            const long start = doc.send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+            long indicators = 0;
+            for (int style = 1; style <= 3; ++style)
+                if (doc.send(QsciScintillaBase::SCI_INDICATORVALUEAT,
+                             static_cast<unsigned long>(KyEditDocument::lineStyleIndicator(style)), start))
+                    indicators |= 1L << style;
+            out.emplace_back(doc.send(QsciScintillaBase::SCI_MARKERGET, static_cast<unsigned long>(line)) & mask,
+                             indicators);
+        }
+        return out;
+    };
+    auto expected = [](const std::vector<int>& lineStyles) {
+        std::vector<std::pair<long, long>> out;
+        for (int style : lineStyles)
+            out.emplace_back(style ? 1L << KyEditDocument::lineStyleMarker(style) : 0, style ? 1L << style : 0);
+        return out;
+    };
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "text edited between" : "text unchanged");
+        KyEditDocument doc;
+        doc.setText(u"a\nb\nc\nd\ne");
+        for (const auto& [line, style] : {std::pair{0, 1}, {1, 2}, {2, 3}}) KySetLineStyle(&doc, line, style);
+        doc.retireLineStyles();
+        EXPECT_EQ(doc.markerCount(styles), 0u);
+        if (edited) doc.insertText(0, u"x\n");
+        doc.beginLineStyles();
+        for (const auto& [line, style] : {std::pair{1, 2}, {2, 1}, {3, 3}}) KySetLineStyle(&doc, line, style);
+        doc.endLineStyles();
+        EXPECT_EQ(painted(doc), expected(edited ? std::vector<int>{0, 2, 1, 3, 0, 0} : std::vector<int>{0, 2, 1, 3, 0}));
+        EXPECT_EQ(doc.markerCount(styles), 3u);
+        EXPECT_EQ(KyEdit::getLineStyle(&doc, 2), 1);
+        // Retired and set again by nobody: the markers and their colours go.
+        doc.retireLineStyles();
+        doc.dropRetiredLineStyles();
+        EXPECT_EQ(painted(doc), expected(std::vector<int>(edited ? 6 : 5, 0)));
+    }
+}
+
+// The same text again changes nothing but brings the views to the start and forgets the undo
+// history, as setting it does; a modified or different text is set.
+TEST(KyEditSetup, ReplacingWithTheSameTextOnlyBringsTheViewsToTheStart)
+{
+    std::u16string text;
+    for (int i = 0; i < 200; ++i) text += u"line " + KyWide::decimal(i) + u"\n";
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replaceText" : "setText");
+        KyEditDocument doc;
+        doc.setText(text);
+        KyEditView view;
+        view.resize(300, 200);
+        KySetEditDocument(&view, &doc);
+        view.setFirstVisibleLine(120);
+        view.setCursorOffsetRaw(1000);
+        doc.insertText(0, u"x");
+        doc.deleteRange(0, 1);
+        doc.setModified(false);
+        ASSERT_TRUE(doc.canUndo());
+        if (replace)
+            EXPECT_FALSE(doc.replaceText(text));
+        else
+            doc.setText(text);
+        EXPECT_EQ(view.firstVisibleLine(), 0);
+        EXPECT_EQ(view.cursorOffset(), 0);
+        EXPECT_FALSE(doc.canUndo());
+        EXPECT_FALSE(doc.isModified());
+        EXPECT_EQ(doc.text(), text);
+    }
+    KyEditDocument doc;
+    doc.setText(text);
+    doc.insertText(0, u"x");
+    doc.deleteRange(0, 1);
+    EXPECT_TRUE(doc.replaceText(text)) << "modified";
+    EXPECT_FALSE(doc.isModified());
+    EXPECT_TRUE(doc.replaceText(u"other"));
+    EXPECT_EQ(doc.text(), u"other");
+}
+
 TEST(KyEditSetup, ALineStyleSetTwiceLeavesOneMarker)
 {
     KyEditDocument doc;
@@ -685,4 +774,46 @@ TEST(KyEditMarkers, NumbersAndNamesReachTheSameMarker)
     doc.clearMarkers(messages);
     EXPECT_EQ(doc.markerCount(messages), 0u);
     EXPECT_EQ(doc.markerLine(messages, 70000), -1);
+}
+
+// The next result's marks take the retired handles of their lines; the handles nobody took go, and
+// after an edit none is taken (its line may have moved).
+TEST(KyEditMarkers, RetiredMessageMarksLeaveNoMarkBehind)
+{
+    constexpr int messages = KyEditDocument::MarkerSetMessages;
+    const long mask = 1L << KyEditDocument::MessageMarker;
+    auto markedLines = [&](const KyEditDocument& doc) {
+        std::vector<long> lines;
+        for (long line = doc.send(QsciScintillaBase::SCI_MARKERNEXT, 0, mask); line >= 0;
+             line = doc.send(QsciScintillaBase::SCI_MARKERNEXT, static_cast<unsigned long>(line + 1), mask))
+            lines.push_back(line);
+        return lines;
+    };
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "text edited between" : "text unchanged");
+        KyEditDocument doc;
+        doc.setText(u"a\nb\nc\nd\ne");
+        ASSERT_TRUE(doc.setMarker(messages, 0, 1, 1));
+        ASSERT_TRUE(doc.setMarker(messages, 1, 1, 2));
+        ASSERT_TRUE(doc.setMarker(messages, 2, 3, 3));
+        doc.retireMessageMarks();
+        EXPECT_EQ(doc.markerCount(messages), 0u);
+        EXPECT_EQ(doc.markerLine(messages, 0), -1);
+        if (edited) doc.insertText(0, u"new\n");
+        ASSERT_TRUE(doc.setMarker(messages, 0, 3, 4));
+        ASSERT_TRUE(doc.setMarker(messages, 1, 4, 5));
+        doc.dropRetiredMarks();
+        EXPECT_EQ(markedLines(doc), (std::vector<long>{3, 4}));
+        EXPECT_EQ(doc.markerLine(messages, 0), 3);
+        EXPECT_EQ(doc.markerData(messages, 0), 4);
+        EXPECT_EQ(doc.lineMarkerData(messages, 4), 5);
+        // Marks still move with their lines.
+        doc.insertText(0, u"top\n");
+        EXPECT_EQ(doc.markerLine(messages, 0), 4);
+        EXPECT_EQ(doc.markerLine(messages, 1), 5);
+        // Retired handles go with a clear as well.
+        doc.retireMessageMarks();
+        doc.clearMarkers(messages);
+        EXPECT_TRUE(markedLines(doc).empty());
+    }
 }

@@ -148,6 +148,59 @@ TEST_F(ValidateCommands, AnEmptyDocumentIsNotValidated)
     EXPECT_LT(blank->results, 0);
 }
 
+// F6 again takes over the last result's line styles, marks and structure where they stay: it ends
+// as a first validation of the same text would, unchanged or edited in between.
+TEST_F(ValidateCommands, F6AgainEndsAsAFirstValidationOfTheText)
+{
+    std::string body = "<!DOCTYPE html>\n<html>\n<head><title>t</title></head>\n<body>\n"
+                       "<p><bogus>x</bogus></p>\n<p><img src=\"a.png\"></p>\n";
+    for (int i = 0; i < 60; ++i) body += "<p>fine</p>\n";   // a structure longer than its panel
+    body += "</body>\n</html>\n";
+    // Per line its style and whether a message mark is on it, each message's mark line, then the
+    // structure text.
+    auto state = [](fileinfoclass* record) {
+        std::string out;
+        KyEditDocument* doc = record->editDoc;
+        for (int64_t line = 0; line < doc->lineCount(); ++line) {
+            const long marks = doc->send(QsciScintillaBase::SCI_MARKERGET, static_cast<unsigned long>(line));
+            out += std::to_string(doc->lineMarkerData(KyEditDocument::MarkerSetLineStyles, line))
+                   + ((marks & (1L << KyEditDocument::MessageMarker)) ? "m " : "- ");
+        }
+        out += "|";
+        for (size_t i = 0; i < record->messages.size(); ++i)
+            out += std::to_string(record->getMarkLineNumber(doc, record->messages.at(i)->markNumber)) + " ";
+        return out + "|" + u8(record->resultDoc ? record->resultDoc->text() : u"");
+    };
+    fileinfoclass* record = open("again.html", body);
+    press(Qt::Key_F6);
+    const std::string first = state(record);
+    ASSERT_NE(first.find("1m"), std::string::npos) << first;
+    ASSERT_NE(first.find("2m"), std::string::npos) << first;
+    KyEditView* structure = form->resultsWindow->views.structureEdit2;
+    ASSERT_TRUE(structure);
+    structure->setFirstVisibleLine(3);
+    ASSERT_EQ(structure->firstVisibleLine(), 3);
+    press(Qt::Key_F6);
+    EXPECT_EQ(state(record), first);
+    EXPECT_EQ(structure->firstVisibleLine(), 0);
+
+    std::string fixed = "<!-- top -->\n" + body;
+    fixed.replace(fixed.find("<bogus>x</bogus>"), 16, "x");
+    // Edited in place, so that the marks and styles move with their lines.
+    KyEditDocument* doc = record->editDoc;
+    doc->insertText(0, u"<!-- top -->\n");
+    const int64_t bogus = static_cast<int64_t>(doc->text().find(u"<bogus>x</bogus>"));
+    doc->deleteRange(bogus, 16);
+    doc->insertText(bogus, u"x");
+    ASSERT_EQ(u8(doc->text()), fixed);
+    press(Qt::Key_F6);
+    const std::string edited = state(record);
+    EXPECT_EQ(edited.find("1m"), std::string::npos) << edited;
+    open("fresh.html", fixed);
+    press(Qt::Key_F6);
+    EXPECT_EQ(edited, state(form->getActiveFileInfoClassPtr()));
+}
+
 TEST_F(ValidateCommands, F6AndAModeItemHandTheirRunFlags)
 {
     fileinfoclass* page = open("page.html", "<p>text <bogus>x</bogus></p>\n");
