@@ -1,10 +1,13 @@
-// Helpers of the nesting tests and benchmark: documents made of a repeated unit and the deepest
-// nesting the engine's scanner finds in them.
+// Helpers of the nesting tests and benchmark: documents made of a repeated unit, the deepest
+// nesting the engine's scanner finds in them, and libtidy run through the engine's stack guard.
 #pragma once
 
 #include "QxeDepthGuard.h"
+#include "QxeTidyStack.h"
 
 #include <pthread.h>
+#include <tidy/tidy.h>
+#include <tidy/tidybuffio.h>
 
 #include <functional>
 #include <string>
@@ -52,6 +55,36 @@ inline bool onSmallStack(size_t bytes, const std::function<void()>& work)
     if (made) pthread_join(thread, nullptr);
     pthread_attr_destroy(&attr);
     return made;
+}
+
+// libtidy parses, cleans and checks html through a stack guard made for a document of
+// documentBytes; false when the guard gave the document up. Gives libtidy's report and what the
+// guard's arena held while the document was open, when asked. The guard is gone when this returns.
+inline bool tidyThroughGuard(const std::string& html, std::string* report, size_t* heldWhileOpen = nullptr,
+                             size_t documentBytes = 0)
+{
+    qxe::TidyStackGuard guard(documentBytes);
+    TidyDoc doc = tidyCreateWithAllocator(guard.allocator());
+    TidyBuffer errors;
+    tidyBufInit(&errors);
+    tidySetErrorBuffer(doc, &errors);
+    struct Steps {
+        TidyDoc doc;
+        const std::string& html;
+    } steps{doc, html};
+    const bool finished = guard.run(
+        +[](void* c) {
+            auto* st = static_cast<Steps*>(c);
+            if (tidyParseString(st->doc, st->html.c_str()) >= 0 && tidyCleanAndRepair(st->doc) >= 0)
+                tidyRunDiagnostics(st->doc);
+        },
+        &steps);
+    if (heldWhileOpen) *heldWhileOpen = guard.arena().heldBytes();
+    if (report) *report = errors.bp ? std::string(reinterpret_cast<const char*>(errors.bp), errors.size) : "";
+    tidyBufFree(&errors);
+    if (finished)
+        tidyRelease(doc);
+    return finished;
 }
 
 }  // namespace nestingtest

@@ -46,32 +46,6 @@ protected:
     TempDir dir;
 };
 
-// libtidy's report on a document through the stack guard; false when the guard stopped libtidy.
-bool tidyReport(const std::string& html, std::string& report)
-{
-    qxe::TidyStackGuard guard;
-    TidyDoc doc = tidyCreateWithAllocator(guard.allocator());
-    TidyBuffer errors;
-    tidyBufInit(&errors);
-    tidySetErrorBuffer(doc, &errors);
-    struct Steps {
-        TidyDoc doc;
-        const char* html;
-    } steps{doc, html.c_str()};
-    const bool finished = guard.run(
-        +[](void* c) {
-            auto* st = static_cast<Steps*>(c);
-            if (tidyParseString(st->doc, st->html) >= 0 && tidyCleanAndRepair(st->doc) >= 0)
-                tidyRunDiagnostics(st->doc);
-        },
-        &steps);
-    report = errors.bp ? std::string(reinterpret_cast<const char*>(errors.bp), errors.size) : "";
-    tidyBufFree(&errors);
-    if (finished)
-        tidyRelease(doc);
-    return finished;
-}
-
 const std::u16string TooDeep = u"The document is nested more than 10000 elements deep and was not checked.";
 
 }  // namespace
@@ -149,9 +123,9 @@ TEST(TidyStack, TheGuardStopsLibtidyBeforeTheStackEnds)
     std::string before, during, after;
     bool finishedBefore = false, finishedDeep = true, finishedAfter = false;
     ASSERT_TRUE(onSmallStack(1 << 20, [&] {
-        finishedBefore = tidyReport(normal, before);
-        finishedDeep = tidyReport(deep, during);
-        finishedAfter = tidyReport(normal, after);
+        finishedBefore = tidyThroughGuard(normal, &before);
+        finishedDeep = tidyThroughGuard(deep, &during);
+        finishedAfter = tidyThroughGuard(normal, &after);
     }));
     EXPECT_TRUE(finishedBefore);
     EXPECT_FALSE(finishedDeep) << "100,000 levels need about 8 MB of stack; the thread has 1 MB";

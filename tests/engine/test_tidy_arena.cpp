@@ -21,6 +21,7 @@
 using nestingtest::Head;
 using nestingtest::onSmallStack;
 using nestingtest::repeated;
+using nestingtest::tidyThroughGuard;
 using nestingtest::Tail;
 
 namespace {
@@ -46,33 +47,6 @@ bool holds(const void* p, size_t bytes, unsigned char seed)
         if (b[i] != static_cast<unsigned char>(seed + i * 7))
             return false;
     return true;
-}
-
-// libtidy parses, cleans and checks html with the guard's allocator; false when the guard gave
-// the document up. The guard is gone when this returns.
-bool tidyThrough(const std::string& html, size_t& heldWhileOpen, size_t documentBytes = 0)
-{
-    qxe::TidyStackGuard guard(documentBytes);
-    TidyDoc doc = tidyCreateWithAllocator(guard.allocator());
-    TidyBuffer errors;
-    tidyBufInit(&errors);
-    tidySetErrorBuffer(doc, &errors);
-    struct Steps {
-        TidyDoc doc;
-        const std::string& html;
-    } steps{doc, html};
-    const bool finished = guard.run(
-        +[](void* c) {
-            auto* st = static_cast<Steps*>(c);
-            if (tidyParseString(st->doc, st->html.c_str()) >= 0 && tidyCleanAndRepair(st->doc) >= 0)
-                tidyRunDiagnostics(st->doc);
-        },
-        &steps);
-    heldWhileOpen = guard.arena().heldBytes();
-    tidyBufFree(&errors);
-    if (finished)
-        tidyRelease(doc);
-    return finished;
 }
 
 }  // namespace
@@ -214,7 +188,7 @@ TEST(TidyArena, ADocumentLeavesNothingBehind)
         SCOPED_TRACE(c.name);
         bool finished = !c.finished;
         size_t held = 0;
-        ASSERT_TRUE(onSmallStack(1 << 20, [&] { finished = tidyThrough(c.html, held); }));
+        ASSERT_TRUE(onSmallStack(1 << 20, [&] { finished = tidyThroughGuard(c.html, nullptr, &held); }));
         EXPECT_EQ(finished, c.finished);
         EXPECT_GT(held, 0u);
         EXPECT_EQ(qxe::TidyArena::heldByAll(), before);
@@ -256,7 +230,7 @@ TEST(TidyArena, ADirectArenaKeepsContentsAndGivesEverythingBack)
     for (const auto& [html, finishes] : {std::pair{&page, true}, std::pair{&deep, false}}) {
         bool finished = !finishes;
         size_t held = 1;
-        ASSERT_TRUE(onSmallStack(1 << 20, [&] { finished = tidyThrough(*html, held, html->size()); }));
+        ASSERT_TRUE(onSmallStack(1 << 20, [&] { finished = tidyThroughGuard(*html, nullptr, &held, html->size()); }));
         EXPECT_EQ(finished, finishes);
         EXPECT_EQ(held, 0u) << "no chunks for a large document";
     }
