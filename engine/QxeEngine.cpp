@@ -764,16 +764,14 @@ const char16_t* impl_QXEGetString2W(int64_t handle, int32_t id, int64_t index)
                 Source src;
                 std::u16string error;
                 auto& file = j->fileLines.emplace();
-                if (loadSource(j->d, src, error, false)) {
-                    if (src.bytesAsRead) {
+                // Decoded from another code page, a file keeps its lines as decoded, not round-tripped.
+                if (loadSource(j->d, src, error, SourceLines::Decoded)) {
+                    file.decoded = !src.bytesAsRead;
+                    if (file.decoded) {
+                        file.lines = std::move(src.lines);
+                    } else {
                         file.utf8 = std::move(src.utf8);
                         file.lineStarts = std::move(src.lineStarts);
-                    } else {
-                        // Decoded from another code page: its lines as decoded, not round-tripped.
-                        Source decoded;
-                        if (loadSource(j->d, decoded, error, true))
-                            file.lines = std::move(decoded.lines);
-                        file.decoded = true;
                     }
                 }
             }

@@ -56,8 +56,14 @@ struct Source {
 std::string_view lineOf(std::string_view utf8, const std::vector<size_t>& lineStarts, int64_t n);
 // Whether the job's source is the file named by QXEJobTextFile rather than its memory lines.
 bool readsFile(const JobData& job);
+// Which of a file's lines loadSource decodes into Source::lines (memory lines are always there).
+enum class SourceLines {
+    None,
+    All,
+    Decoded,  // only a file not taken as UTF-8 as it was read
+};
 // Reads the job's source (memory lines, else the file named by QXEJobTextFile). False with a reason.
-bool loadSource(const JobData& job, Source& src, std::u16string& error, bool wantLines);
+bool loadSource(const JobData& job, Source& src, std::u16string& error, SourceLines wantLines);
 std::string encodeText(std::u16string_view text, int32_t codePage, bool bom);
 
 // ---- runs ----

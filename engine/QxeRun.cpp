@@ -293,7 +293,7 @@ bool readsFile(const JobData& job)
     return !(sourceKind == QXESourceMemory || (sourceKind != QXESourceFile && !job.lines.empty()));
 }
 
-bool loadSource(const JobData& job, Source& src, std::u16string& error, bool wantLines)
+bool loadSource(const JobData& job, Source& src, std::u16string& error, SourceLines wantLines)
 {
     const int64_t codePage = job.integer(QXEJobIntCodePage, -1);
     if (!readsFile(job)) {
@@ -356,7 +356,7 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, bool wan
         src.utf8.erase(0, mark);
         src.bytesAsRead = true;
         src.lineEnd = dominantLineEnd(src.utf8);
-        if (wantLines)
+        if (wantLines == SourceLines::All)
             appendLines(fromUtf8(src.utf8), src.lines);
     } else {
         std::u16string text;
@@ -369,7 +369,7 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, bool wan
         }
         src.utf8 = toUtf8(text);
         src.lineEnd = dominantLineEnd(src.utf8);
-        if (wantLines)
+        if (wantLines != SourceLines::None)
             appendLines(text, src.lines);
     }
     indexLines(src);
@@ -536,7 +536,8 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
     } else if (type == QXEJobTypeValidate || type == QXEJobTypeLinksOnly || type == QXEJobTypeSpelling ||
                isTool(type)) {
         Source src;
-        if (!loadSource(data, src, error, isTool(type) || type == QXEJobTypeSpelling))
+        if (!loadSource(data, src, error,
+                        isTool(type) || type == QXEJobTypeSpelling ? SourceLines::All : SourceLines::None))
             return fail(error);
         if (r.baseForLinks.empty() && src.fromFile)
             r.baseForLinks = fileUrlFromPath(r.name);
