@@ -5,8 +5,10 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -306,7 +308,7 @@ void KySettingsStore::initialise(const FileHeader& header)
     // A file that shows damage (cut short, overwritten) is named and left as it is. The header
     // only raises the suspicion: a checkpoint of another process may be growing the file.
     if (header.suspect) requireUndamaged();
-    if (!header.inWalMode) step("PRAGMA journal_mode=WAL");
+    if (!header.inWalMode) enterWalMode();
     // A store made before has its tables and roots: reading that takes no write transaction. The
     // key lookup of every later operation is prepared here: that reads the schema, and fails (as
     // "no such table") when keys is missing; whether vals exists the schema read then says. The
@@ -365,6 +367,25 @@ void KySettingsStore::initialise(const FileHeader& header)
         }
     }
     tx.commit();
+}
+
+// Programs that open a new store together all ask for WAL mode. SQLite refuses the change at once,
+// without its busy handler, to a connection whose lock another one is waiting on: that one asks
+// again until the busy time is up (the mode may well be WAL by then).
+void KySettingsStore::enterWalMode()
+{
+    static constexpr const char* Sql = "PRAGMA journal_mode=WAL";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(BusyTimeoutMs);
+    for (;;) {
+        sqlite3_stmt* s = statement(Sql);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        }
+        sqlite3_reset(s);
+        if (rc == SQLITE_DONE) return;
+        if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= until) fail(Sql);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 KySettingsStore::FileHeader KySettingsStore::readHeader(int fd)

@@ -160,6 +160,7 @@ private:
     void endSnapshot();
     sqlite3_stmt* statement(const char* sql);
     void step(const char* sql);
+    void enterWalMode();
     [[noreturn]] void fail(const char* what);
     // What the file's first bytes and size say, read before SQLite opens it.
     struct FileHeader {

@@ -143,8 +143,7 @@ TEST_F(BatchEngineRunAheadTest, LinesCountsAndTotalsAreThoseOfARunThatTakesOneTa
     const long missing = at("Validating: \"" + temp("missing.html") + "\"...");
     const long problem = at("*** A problem occurred processing the target \"" + temp("missing.html") + "\". Details: ");
     ASSERT_GE(missing, 0);
-    EXPECT_GT(problem, missing);
-    EXPECT_LT(problem, at("Validating: \"" + fixture("validation-counts/style.css") + "\"..."));
+    EXPECT_EQ(problem, missing + 1) << ::testing::PrintToString(ahead.lines);
     // Every engine handle of both runs is freed.
     EXPECT_EQ(QXEGetNumberOfHandles(), 1);
 }

@@ -552,6 +552,36 @@ TEST_F(SettingsStoreTest, CreateValueSucceedsForExactlyOneOfRacingProcesses)
         << "the key is made when missing";
 }
 
+// Programs started together (two senders each starting an editor) open a store none of them has
+// made yet: each gets a working store, none the defaults.
+TEST_F(SettingsStoreTest, ProcessesOpeningANewStoreAtOnceAllGetIt)
+{
+    constexpr int Rounds = 20;
+    constexpr int Racers = 6;
+    for (int round = 0; round < Rounds; ++round) {
+        const std::string file = folder + "/new" + std::to_string(round) + ".sqlite";
+        pid_t children[Racers];
+        for (pid_t& child : children) {
+            child = ::fork();
+            if (child == 0) {
+                try {
+                    KySettingsStore own(file);
+                    ::_exit(own.createKey(HKEY_CURRENT_USER, u"Software\\Racers") ? 0 : 3);
+                } catch (...) {
+                    ::_exit(1);
+                }
+            }
+        }
+        int failed = 0;
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            failed += !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+        }
+        ASSERT_EQ(failed, 0) << "round " << round;
+    }
+}
+
 // A batch is one transaction: another connection sees none of its writes until it ends, then all;
 // an operation that fails inside it leaves the others; an exception still commits what was done.
 TEST_F(SettingsStoreTest, ABatchCommitsItsWritesTogether)
