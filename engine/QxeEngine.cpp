@@ -7,6 +7,7 @@
 
 #include <tidy/tidy.h>
 
+#include <atomic>
 #include <ctime>
 #include <set>
 
@@ -74,6 +75,13 @@ const Message* messageAt(const Result& r, int64_t index)
     if (index < 1 || index > int64_t(r.messages.size()))
         return nullptr;
     return &r.messages[size_t(index - 1)];
+}
+
+// A result's messages are complete before its handle is given out, and only a message's line changes
+// after that (QXESetInteger2): its fields are read without the result's lock, the line atomically.
+int64_t messageLine(const Message& m)
+{
+    return std::atomic_ref<int64_t>(const_cast<int64_t&>(m.line)).load(std::memory_order_relaxed);
 }
 
 const std::vector<TagCount>& tagsOf(Result& r)
@@ -379,7 +387,8 @@ int32_t impl_QXESetInteger(int64_t handle, int32_t id, int32_t value)
 int64_t impl_QXEGetInteger2EZ(int64_t handle, int32_t id, int64_t index)
 {
     // A result first, in one lookup: its messages are read one field at a time, ten thousands of calls.
-    auto rp = handles().result(handle);
+    std::shared_ptr<Result> keep;
+    Result* rp = handles().resultForCall(handle, keep);
     if (!rp) {
         const auto kind = handles().kind(handle);
         if (!kind || *kind == Kind::Result)
@@ -395,16 +404,16 @@ int64_t impl_QXEGetInteger2EZ(int64_t handle, int32_t id, int64_t index)
         return it == map.end() ? (id == QXEConfigMessageType ? int64_t(QXETypeDefault) : 1) : it->second;
     }
     Result& r = *rp;
-    std::lock_guard<std::mutex> lock(r.m);
     switch (id) {
     case QXEMessageType: case QXEMessageLine: case QXEMessageCharacter: case QXEMessageSpan:
     case QXEMessageFlags: case QXEMessageId: case QXEMessageRepeats: {
+        // Without the result's lock: see messageLine.
         const Message* m = messageAt(r, index);
         if (!m)
             return QXEFailBadId;
         switch (id) {
         case QXEMessageType: return m->type;
-        case QXEMessageLine: return m->line;
+        case QXEMessageLine: return messageLine(*m);
         case QXEMessageCharacter: return m->character;
         case QXEMessageSpan: return m->span;
         case QXEMessageFlags: return m->flags;
@@ -412,6 +421,11 @@ int64_t impl_QXEGetInteger2EZ(int64_t handle, int32_t id, int64_t index)
         default: return 0;  // QXEMessageRepeats: each message is reported once, never repeated
         }
     }
+    default:
+        break;
+    }
+    std::lock_guard<std::mutex> lock(r.m);
+    switch (id) {
     case QXETagStarts: case QXETagEnds: case QXETagUses: {
         const auto& tags = tagsOf(r);
         if (index < 0 || index >= int64_t(tags.size()))
@@ -453,7 +467,7 @@ int32_t impl_QXESetInteger2(int64_t handle, int32_t id, int64_t index, int32_t v
         std::lock_guard<std::mutex> lock(r->m);
         if (index < 1 || index > int64_t(r->messages.size()))
             return QXEFailBadId;
-        r->messages[size_t(index - 1)].line = value;
+        std::atomic_ref<int64_t>(r->messages[size_t(index - 1)].line).store(value, std::memory_order_relaxed);
         r->xml.reset();
         r->csv.reset();
         return 0;
@@ -706,6 +720,11 @@ namespace {
 // A result's indexed text (QXEGetString2W).
 const char16_t* resultText(Result& r, int32_t id, int64_t index)
 {
+    if (id == QXEMessageText || id == QXEMessageExactText || id == QXEMessageCategory) {
+        // Without the result's lock: a message's texts do not change.
+        const Message* m = messageAt(r, index);
+        return m ? giveText(id == QXEMessageCategory ? m->category : m->text) : nullptr;
+    }
     std::lock_guard<std::mutex> lock(r.m);
     auto lineOf = [index](const std::vector<std::u16string>& lines) -> const char16_t* {
         if (index < 0 || index >= int64_t(lines.size()))
@@ -715,14 +734,6 @@ const char16_t* resultText(Result& r, int32_t id, int64_t index)
     switch (id) {
     case QXEResultLineOutput: return lineOf(outputOf(r));
     case QXEResultLineStructure: return lineOf(structureOf(r));
-    case QXEMessageText: case QXEMessageExactText: {
-        const Message* m = messageAt(r, index);
-        return m ? giveText(m->text) : nullptr;
-    }
-    case QXEMessageCategory: {
-        const Message* m = messageAt(r, index);
-        return m ? giveText(m->category) : nullptr;
-    }
     case QXETagName: {
         const auto& tags = tagsOf(r);
         if (index < 0 || index >= int64_t(tags.size()))
@@ -747,8 +758,8 @@ const char16_t* resultText(Result& r, int32_t id, int64_t index)
 const char16_t* impl_QXEGetString2W(int64_t handle, int32_t id, int64_t index)
 {
     // A result first, in one lookup (its messages' texts are read one call each).
-    auto rp = handles().result(handle);
-    if (rp)
+    std::shared_ptr<Result> keep;
+    if (Result* rp = handles().resultForCall(handle, keep))
         return resultText(*rp, id, index);
     const auto kind = handles().kind(handle);
     if (!kind)

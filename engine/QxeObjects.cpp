@@ -49,7 +49,8 @@ int64_t Result::variableIndex(std::u16string_view name) const
 namespace {
 
 // The handle a thread looked up last, with the table's generation at that time. Weak references:
-// the memory of a thread keeps no freed object alive.
+// the memory of a thread keeps no freed object alive. Apart from them, the result the thread last
+// read field by field (Handles::resultForCall), held until the thread reads another or frees it.
 struct Recent {
     const void* table = nullptr;
     int64_t handle = 0;
@@ -58,6 +59,11 @@ struct Recent {
     std::weak_ptr<Config> config;
     std::weak_ptr<Job> job;
     std::weak_ptr<Result> result;
+
+    const void* heldTable = nullptr;
+    int64_t heldHandle = 0;
+    uint64_t heldGeneration = 0;
+    std::shared_ptr<Result> held;
 };
 // The thread's record: a plain pointer, so that reading it is one look at thread-local storage (an
 // object with a destructor adds a guard and another look). Made on the thread's first lookup and
@@ -154,6 +160,48 @@ std::shared_ptr<Result> Handles::result(int64_t h) const
     return e ? e->result : nullptr;
 }
 
+namespace {
+
+// What the calling thread holds of a handle that goes: it dies with the caller's reference.
+std::shared_ptr<Result> releaseHeld(const void* table, const int64_t* h)
+{
+    Recent* r = recent;
+    if (!r || r->heldTable != table || (h && r->heldHandle != *h))
+        return nullptr;
+    r->heldTable = nullptr;
+    return std::move(r->held);
+}
+
+}  // namespace
+
+Result* Handles::resultForCall(int64_t h, std::shared_ptr<Result>& keep) const
+{
+    if (const Recent* r = recent; r && r->heldHandle == h && r->heldTable == this
+                                  && r->heldGeneration == generation_.load(std::memory_order_acquire))
+        return r->held.get();
+    uint64_t generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        auto it = table_.find(h);
+        if (it != table_.end() && it->second.result) {
+            keep = it->second.result;
+            generation = generation_.load(std::memory_order_relaxed);
+        }
+    }
+    if (!keep) {
+        releaseHeld(this, &h);  // freed on another thread since this one read it
+        return nullptr;
+    }
+    if (Recent* r = recentOfThread()) {
+        r->held = keep;  // the result held before may die here, outside the table's lock
+        r->heldTable = this;
+        r->heldHandle = h;
+        r->heldGeneration = generation;
+    }
+    return keep.get();
+}
+
+
 std::optional<Kind> Handles::kind(int64_t h) const
 {
     if (const Recent* r = recentFor(this, h, generation_))
@@ -177,6 +225,7 @@ bool Handles::remove(int64_t h)
         table_.erase(it);
         generation_.fetch_add(1, std::memory_order_release);
     }
+    releaseHeld(this, &h);
     return true;  // the object dies outside the lock
 }
 
@@ -188,6 +237,7 @@ void Handles::clear()
         gone.swap(table_);
         generation_.fetch_add(1, std::memory_order_release);
     }
+    releaseHeld(this, nullptr);
 }
 
 int64_t Handles::size() const

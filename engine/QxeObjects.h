@@ -144,6 +144,10 @@ public:
     std::shared_ptr<Config> config(int64_t h) const;
     std::shared_ptr<Job> job(int64_t h) const;
     std::shared_ptr<Result> result(int64_t h) const;
+    // The result h for one call that looks up no other handle: the calling thread holds it until
+    // it reads another result or frees this one, so that reading a result field by field takes
+    // no reference count per call. keep holds it when the thread cannot (it is ending).
+    Result* resultForCall(int64_t h, std::shared_ptr<Result>& keep) const;
     std::optional<Kind> kind(int64_t h) const;
     bool remove(int64_t h);
     void clear();

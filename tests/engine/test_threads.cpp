@@ -2,6 +2,8 @@
 // the process locale alone.
 #include "EngineTestSupport.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <clocale>
 #include <thread>
@@ -133,6 +135,45 @@ TEST(Threads, AHandleFreedOnAnotherThreadIsGoneForTheThreadThatReadItLast)
     EXPECT_GE(QXEGetIntegerEZ(results, QXEResultIntMessages), 0);
     EXPECT_EQ(QXEGetInteger2EZ(job, QXEMessageType, 1), QXEFailBadId) << "a job is no result";
     QXEFreeHandle(0, QXEFreeAll);
+}
+
+// The engine keeps the result a thread last read field by field, to spare each read a reference
+// count: freeing it, on that thread or another, still gives its memory back.
+TEST(Threads, AResultReadFieldByFieldGivesItsMemoryBackWhenFreed)
+{
+    BoundEngine engine(engineFileIn(QXE_ENGINE_DIR));
+    ASSERT_TRUE(engine.ok());
+    std::u16string many;
+    for (int i = 0; i < 4000; ++i)
+        many += u"<p><bogus" + u16(std::to_string(i)) + u">x</p>\n";
+    const auto inUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<double>(info.uordblks + info.hblkhd);
+    };
+    // The first run leaves the engine's lasting caches.
+    for (const int run : {0, 1, 2}) {
+        const bool otherThread = run == 2;
+        const int64_t job = QXEGetNewHandle(QXEKindJob);
+        QXESetStringW(job, QXEJobTextAppendLines, many.c_str());
+        const double before = inUse();
+        const int64_t results = QXERunJob(0, -1, job, 0);
+        ASSERT_GE(results, 0);
+        const double held = inUse() - before;
+        ASSERT_GT(QXEGetIntegerEZ(results, QXEResultIntMessages), 4000);
+        ASSERT_NE(QXEGetString2W(results, QXEMessageText, 2), nullptr);
+        EXPECT_GT(QXEGetInteger2EZ(results, QXEMessageLine, 2), 0);
+        if (otherThread) {
+            std::thread([&] { QXEFreeHandle(results, QXEFreeOne); }).join();
+            // Gone for this thread, which lets the result go as it looks again.
+            EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageLine, 2), QXEFailBadHandle);
+        } else {
+            QXEFreeHandle(results, QXEFreeOne);
+        }
+        if (run > 0) {
+            EXPECT_LT(inUse() - before, held / 10) << (otherThread ? "freed on another thread" : "freed here");
+        }
+        QXEFreeHandle(job, QXEFreeOne);
+    }
 }
 
 TEST(Threads, FreeingEverythingWhileJobsRunDoesNotCrash)
