@@ -3,6 +3,8 @@
 
 #include <QTimer>
 
+#include <vector>
+
 #include "KyClockService.h"
 #include "KyEdit.h"
 #include "KyEditDocument.h"
@@ -14,11 +16,19 @@ namespace {
 
 int focusTime() { return prg && prg->configRecord ? prg->configRecord->focusTime : 500; }
 
+// Every flash that exists (a few at most): whether another one marks a line.
+std::vector<FlashLineClass*>& liveFlashes()
+{
+    static std::vector<FlashLineClass*> live;
+    return live;
+}
+
 }  // namespace
 
 FlashLineClass::FlashLineClass(KyEditView* v, int64_t at, int32_t c)
     : view(v), doc(v ? v->editDocument() : nullptr), color(c), offset(at)
 {
+    liveFlashes().push_back(this);
     if (!view || !doc) return;
     view->setFlashColor(color, textColor);
     const int64_t lineIndex = line();
@@ -27,7 +37,11 @@ FlashLineClass::FlashLineClass(KyEditView* v, int64_t at, int32_t c)
     if (markerHandle >= 0) doc->fillLineIndicator(KyEditDocument::FlashIndicator, lineIndex, 1);
 }
 
-FlashLineClass::~FlashLineClass() { unmark(); }
+FlashLineClass::~FlashLineClass()
+{
+    unmark();
+    std::erase(liveFlashes(), this);
+}
 
 void FlashLineClass::unmark()
 {
@@ -35,7 +49,18 @@ void FlashLineClass::unmark()
     // The marker has moved with its line; the indicator goes from where the marker is now, unless
     // another flash (the one replacing this, or another view's) still marks that line.
     const long at = doc->send(QsciScintillaBase::SCI_MARKERLINEFROMHANDLE, static_cast<unsigned long>(markerHandle));
-    doc->send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(markerHandle));
+    // Taken off by its handle, a marker has every view repaint all of its text; taken off by its
+    // line, only that line. By line goes the newest flash marker there, so only a line that no
+    // other flash marks is done so.
+    bool shared = false;
+    for (const FlashLineClass* other : liveFlashes())
+        if (at >= 0 && other != this && other->doc == doc && other->markerHandle >= 0
+            && doc->send(QsciScintillaBase::SCI_MARKERLINEFROMHANDLE, static_cast<unsigned long>(other->markerHandle)) == at)
+            shared = true;
+    if (at >= 0 && !shared)
+        doc->send(QsciScintillaBase::SCI_MARKERDELETE, static_cast<unsigned long>(at), KyEditDocument::FlashMarker);
+    else
+        doc->send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(markerHandle));
     markerHandle = -1;
     if (at < 0) return;
     const long marks = doc->send(QsciScintillaBase::SCI_MARKERGET, static_cast<unsigned long>(at));
@@ -120,8 +145,10 @@ void FlashLineClass::install(List* list)
     }
     KyEdit::flashLineHandler = [list](KyEditView* v, KyEditDocument*, int64_t at) {
         const int32_t color = prg && prg->configRecord ? prg->configRecord->focusLineBgColor : 0x00008000;
+        // The flash it replaces goes first, so that its marker leaves by its line. The new marker has
+        // the views repaint that line.
+        while (FlashLineClass* old = getEditWithOffset(list, v, static_cast<uint64_t>(at))) list->remove(old);
         add(list, new FlashLineClass(v, at, color));
-        v->update();
     };
 }
 

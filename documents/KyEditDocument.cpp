@@ -238,6 +238,34 @@ long KyEditDocument::send(unsigned int message, unsigned long wParam, long lPara
     return result;
 }
 
+long KyEditDocument::change(unsigned int message, unsigned long wParam, long lParam)
+{
+    holdViewsNow();
+    return send(message, wParam, lParam);
+}
+
+void KyEditDocument::holdViews() { ++viewHoldDepth; }
+
+void KyEditDocument::releaseViews()
+{
+    if (viewHoldDepth <= 0 || --viewHoldDepth > 0) return;
+    for (const QPointer<KyEditView>& view : heldViews)
+        if (view) view->setUpdatesEnabled(true);
+    heldViews.clear();
+    viewsHeld = false;
+}
+
+void KyEditDocument::holdViewsNow()
+{
+    if (viewHoldDepth == 0 || viewsHeld) return;
+    viewsHeld = true;
+    for (KyEditView* view : shownIn)
+        if (view && view->updatesEnabled()) {
+            view->setUpdatesEnabled(false);
+            heldViews.emplace_back(view);
+        }
+}
+
 long KyEditDocument::sendBytes(unsigned int message, uintptr_t wParam, const char* bytes) const
 {
     const long result = worker().SendScintilla(message, wParam, bytes);
@@ -440,6 +468,7 @@ void KyEditDocument::endUpdate()
 void KyEditDocument::changed()
 {
     cachedLength = -1;
+    styleRunsKnown = false;
     // Lines may have moved: a message mark set from now on finds its line's handle afresh.
     messageLineHandles.clear();
     for (const auto& [line, handle] : retiredLineHandles) retiredHandles.push_back(handle);
@@ -624,7 +653,7 @@ bool KyEditDocument::setMarker(int set, const MarkerKey& key, int64_t lineIndex,
     }
     if (handle < 0) {
         handle = static_cast<int>(
-            send(QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(lineIndex), markerNumber(set, data)));
+            change(QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(lineIndex), markerNumber(set, data)));
         if (handle < 0) {
             eraseMarker(set, key);
             return false;
@@ -651,7 +680,7 @@ void KyEditDocument::releaseMarkerHandle(int set, int handle)
         // Rare (a mark moved or deleted on its own): the line lookup is rebuilt as marks are set.
         messageLineHandles.clear();
     }
-    send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(handle));
+    change(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(handle));
 }
 
 void KyEditDocument::beginLineStyles() { ++lineStyleDepth; }
@@ -660,14 +689,9 @@ void KyEditDocument::endLineStyles()
 {
     if (lineStyleDepth <= 0 || --lineStyleDepth > 0) return;
     deleteRetiredStyles();
-    const long end = send(QsciScintillaBase::SCI_GETLENGTH);
     long mask = 0;
-    for (int style = 1; style <= 3; ++style) {
-        send(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(styleIndicator(style)));
-        send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0UL, end);
-        mask |= 1L << markerNumber(MarkerSetLineStyles, style);
-    }
-    send(QsciScintillaBase::SCI_SETINDICATORVALUE, 1);
+    for (int style = 1; style <= 3; ++style) mask |= 1L << markerNumber(MarkerSetLineStyles, style);
+    std::vector<StyleRun> runs;
     long line = send(QsciScintillaBase::SCI_MARKERNEXT, 0UL, mask);
     while (line >= 0) {
         const int style = lineMarkerData(MarkerSetLineStyles, line);
@@ -680,16 +704,30 @@ void KyEditDocument::endLineStyles()
         // The line ends inside the run take the colour too; they show no text.
         const long start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
         const long stop = send(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(last));
-        if (stop > start) {
-            send(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(styleIndicator(style)));
-            send(QsciScintillaBase::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start), stop - start);
-        }
+        if (stop > start) runs.push_back({start, stop, style});
         line = next;
     }
+    // The colours are those on the lines already (F6 on an unchanged text): taking them off and on
+    // again would have every view repaint its whole text.
+    if (styleRunsKnown && runs == styleRuns) return;
+    const long end = send(QsciScintillaBase::SCI_GETLENGTH);
+    for (int style = 1; style <= 3; ++style) {
+        send(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(styleIndicator(style)));
+        change(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0UL, end);
+    }
+    send(QsciScintillaBase::SCI_SETINDICATORVALUE, 1);
+    for (const StyleRun& run : runs) {
+        send(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(styleIndicator(run.style)));
+        change(QsciScintillaBase::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(run.start), run.stop - run.start);
+    }
+    styleRuns = std::move(runs);
+    styleRunsKnown = true;
 }
 
 void KyEditDocument::fillLineIndicator(int indicator, int64_t lineIndex, int value)
 {
+    for (int style = 1; style <= 3; ++style)
+        if (indicator == styleIndicator(style)) styleRunsKnown = false;
     if (lineIndex < 0 || lineIndex >= send(QsciScintillaBase::SCI_GETLINECOUNT)) return;
     const long start = send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lineIndex));
     const long end = send(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(lineIndex));
@@ -697,9 +735,9 @@ void KyEditDocument::fillLineIndicator(int indicator, int64_t lineIndex, int val
     send(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(indicator));
     if (value) {
         send(QsciScintillaBase::SCI_SETINDICATORVALUE, static_cast<unsigned long>(value));
-        send(QsciScintillaBase::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start), end - start);
+        change(QsciScintillaBase::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start), end - start);
     } else {
-        send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(start), end - start);
+        change(QsciScintillaBase::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(start), end - start);
     }
 }
 
@@ -774,7 +812,7 @@ void KyEditDocument::clearMarkers(int set)
                                                   : !retiredStyles.empty() || !retiredStyleHandles.empty();
     if (markerCount(set) == 0 && !retired) return;
     if (set == MarkerSetMessages) {
-        send(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(MessageMarker));
+        change(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(MessageMarker));
         retiredLineHandles.clear();
         retiredHandles.clear();
         messageHandleUsers.clear();
@@ -786,11 +824,12 @@ void KyEditDocument::clearMarkers(int set)
         retiredStyles.clear();
         retiredStyleHandles.clear();
         styleNumbersAreLines = true;
+        styleRunsKnown = false;
         const long end = send(QsciScintillaBase::SCI_GETLENGTH);
         for (int style = 1; style <= 3; ++style) {
-            send(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(markerNumber(set, style)));
+            change(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(markerNumber(set, style)));
             send(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(styleIndicator(style)));
-            send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0UL, end);
+            change(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0UL, end);
         }
     }
     numbered[set].clear();
@@ -818,10 +857,10 @@ void KyEditDocument::deleteRetiredStyles()
 {
     // By their lines, as retired message marks go.
     for (const auto& [line, marker] : retiredStyles)
-        send(QsciScintillaBase::SCI_MARKERDELETE, static_cast<unsigned long>(line),
+        change(QsciScintillaBase::SCI_MARKERDELETE, static_cast<unsigned long>(line),
              markerNumber(MarkerSetLineStyles, marker.data));
     for (int handle : retiredStyleHandles)
-        send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(handle));
+        change(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(handle));
     retiredStyles.clear();
     retiredStyleHandles.clear();
 }
@@ -863,8 +902,8 @@ void KyEditDocument::dropRetiredMarks()
     // A line with a retired handle has no other message mark (a mark set there took the handle): it
     // goes by its line, which the control finds at once, unlike a handle.
     for (const auto& [line, handle] : retiredLineHandles)
-        send(QsciScintillaBase::SCI_MARKERDELETE, static_cast<unsigned long>(line), MessageMarker);
-    for (int handle : retiredHandles) send(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(handle));
+        change(QsciScintillaBase::SCI_MARKERDELETE, static_cast<unsigned long>(line), MessageMarker);
+    for (int handle : retiredHandles) change(QsciScintillaBase::SCI_MARKERDELETEHANDLE, static_cast<unsigned long>(handle));
     retiredLineHandles.clear();
     retiredHandles.clear();
 }

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -169,6 +170,11 @@ public:
     // one fill per run of adjacent lines of one style: a validation styles thousands of lines.
     void beginLineStyles();
     void endLineStyles();
+    // Between these two (they nest), the first change of a mark or of a line's colour stops the
+    // document's views repainting until the end: thousands of changes then cost one repaint of
+    // each view, and none costs none.
+    void holdViews();
+    void releaseViews();
 
     // ---- settings the views show ----
     void setSchemes(const std::u16string& colorScheme, const std::u16string& syntaxScheme);
@@ -247,6 +253,21 @@ private:
     int compoundDepth = 0;
     int updateDepth = 0;
     int lineStyleDepth = 0;
+    // The runs of coloured lines the last endLineStyles filled, while the text and the colours
+    // are still those.
+    struct StyleRun {
+        long start, stop;
+        int style;
+        bool operator==(const StyleRun&) const = default;
+    };
+    std::vector<StyleRun> styleRuns;
+    bool styleRunsKnown = false;
+    int viewHoldDepth = 0;
+    bool viewsHeld = false;
+    std::vector<QPointer<KyEditView>> heldViews;
+    void holdViewsNow();
+    // send for a message that changes marks or colours: held views stop repainting first.
+    long change(unsigned int message, unsigned long wParam = 0, long lParam = 0);
     bool changedInUpdate = false;
     int64_t cachedLength = -1;
 

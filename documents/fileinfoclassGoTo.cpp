@@ -82,7 +82,6 @@ void fileinfoclass::goToMessage(const msginfoclass* message, uint32_t flags)
         shown->lineStart(markLine)
         + std::min<int64_t>(shown->markerData(KyEditDocument::MarkerSetMessages, mark), shown->lineLength(markLine));
     KyEdit::setCursorOffset(view, start, 3);
-    view->update();
     if (message->character <= 0) return;
     const int32_t span = message->spanOf();
     if (span <= 0) return;

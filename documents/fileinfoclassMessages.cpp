@@ -71,27 +71,16 @@ bool lineValue(const std::u16string& text, long long& value)
 
 int sign(long long v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
-// The views of a document paint nothing while it lives, and all of it once afterwards.
+// The document's views wait with their repaints while a result's marks and colours are set.
 class HeldViews {
 public:
-    explicit HeldViews(const KyEditDocument* document)
-    {
-        for (KyEditView* view : document->views())
-            if (view && view->updatesEnabled()) {
-                view->setUpdatesEnabled(false);
-                held.emplace_back(view);
-            }
-    }
-    ~HeldViews()
-    {
-        for (const QPointer<QWidget>& view : held)
-            if (view) view->setUpdatesEnabled(true);
-    }
+    explicit HeldViews(KyEditDocument* document) : held(document) { held->holdViews(); }
+    ~HeldViews() { held->releaseViews(); }
     HeldViews(const HeldViews&) = delete;
     HeldViews& operator=(const HeldViews&) = delete;
 
 private:
-    std::vector<QPointer<QWidget>> held;
+    KyEditDocument* held;
 };
 
 }  // namespace

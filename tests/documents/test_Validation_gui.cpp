@@ -566,6 +566,39 @@ TEST_F(Validation, AFlashLastsItsFocusTimeAndOneEntryPerPlace)
     EXPECT_EQ(indicatorOnLine(view, KyEditDocument::FlashIndicator, 1), "000");
 }
 
+// A flash's marker leaves by its line when no other flash marks that line (that repaints only the
+// line); two views flashing one line each keep theirs until their own end, in either order.
+TEST_F(Validation, FlashesOfTwoViewsOnOneLineEndOneByOne)
+{
+    record->editDoc->setText(u"one\r\ntwo\r\nthree");
+    KyEditView view;
+    KyEditView other;
+    view.showDocument(record->editDoc);
+    other.showDocument(record->editDoc);
+    const int64_t at = record->editDoc->lineStart(1);
+    auto flashed = [&] {
+        return (record->editDoc->send(QsciScintillaBase::SCI_MARKERGET, 1) & (1L << KyEditDocument::FlashMarker)) != 0;
+    };
+    for (const bool newerFirst : {false, true}) {
+        FlashLineClass::List list(true);
+        FlashLineClass::add(&list, new FlashLineClass(&view, at, 0x00FF00));
+        FlashLineClass::add(&list, new FlashLineClass(&other, at, 0x00FF00));
+        ASSERT_EQ(list.size(), 2u);
+        FlashLineClass::deleteEditAll(&list, newerFirst ? &other : &view);
+        EXPECT_TRUE(flashed()) << newerFirst;
+        EXPECT_EQ(indicatorOnLine(view, KyEditDocument::FlashIndicator, 1), "111") << newerFirst;
+        FlashLineClass::deleteEditAll(&list, newerFirst ? &view : &other);
+        EXPECT_FALSE(flashed()) << newerFirst;
+        EXPECT_EQ(indicatorOnLine(view, KyEditDocument::FlashIndicator, 1), "000") << newerFirst;
+    }
+    // A flash again at the same place replaces the last one and leaves one marker.
+    FlashLineClass::List list(true);
+    FlashLineClass::add(&list, new FlashLineClass(&view, at, 0x00FF00));
+    FlashLineClass::add(&list, new FlashLineClass(&view, at, 0x00FF00));
+    list.clear();
+    EXPECT_FALSE(flashed());
+}
+
 TEST_F(Validation, AFlashEndsWhenItsTimerFires)
 {
     prg->configRecord->focusTime = 20;

@@ -16,6 +16,7 @@
 
 #include <QActionGroup>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -163,8 +164,13 @@ TEST_F(ValidateCommands, F6AgainEndsAsAFirstValidationOfTheText)
         KyEditDocument* doc = record->editDoc;
         for (int64_t line = 0; line < doc->lineCount(); ++line) {
             const long marks = doc->send(QsciScintillaBase::SCI_MARKERGET, static_cast<unsigned long>(line));
+            // The line styles' colour indicators over the line's first character.
+            long colours = 0;
+            for (int style = 1; style <= 3; ++style)
+                colours |= doc->send(QsciScintillaBase::SCI_INDICATORALLONFOR, static_cast<unsigned long>(doc->lineStart(line)))
+                           & (1L << KyEditDocument::lineStyleIndicator(style));
             out += std::to_string(doc->lineMarkerData(KyEditDocument::MarkerSetLineStyles, line))
-                   + ((marks & (1L << KyEditDocument::MessageMarker)) ? "m " : "- ");
+                   + ((marks & (1L << KyEditDocument::MessageMarker)) ? "m" : "-") + std::to_string(colours) + " ";
         }
         out += "|";
         for (size_t i = 0; i < record->messages.size(); ++i)
@@ -174,8 +180,8 @@ TEST_F(ValidateCommands, F6AgainEndsAsAFirstValidationOfTheText)
     fileinfoclass* record = open("again.html", body);
     press(Qt::Key_F6);
     const std::string first = state(record);
-    ASSERT_NE(first.find("1m"), std::string::npos) << first;
-    ASSERT_NE(first.find("2m"), std::string::npos) << first;
+    ASSERT_NE(first.find(" 1m"), std::string::npos) << first;
+    ASSERT_NE(first.find(" 2m"), std::string::npos) << first;
     KyEditView* structure = form->resultsWindow->views.structureEdit2;
     ASSERT_TRUE(structure);
     structure->setFirstVisibleLine(3);
@@ -195,10 +201,42 @@ TEST_F(ValidateCommands, F6AgainEndsAsAFirstValidationOfTheText)
     ASSERT_EQ(u8(doc->text()), fixed);
     press(Qt::Key_F6);
     const std::string edited = state(record);
-    EXPECT_EQ(edited.find("1m"), std::string::npos) << edited;
+    EXPECT_EQ(edited.find(" 1m"), std::string::npos) << edited;
     open("fresh.html", fixed);
     press(Qt::Key_F6);
     EXPECT_EQ(edited, state(form->getActiveFileInfoClassPtr()));
+}
+
+// F6 again on an unchanged text changes no mark or colour: the panes repaint the lines that do
+// change (the flash), not their whole text.
+TEST_F(ValidateCommands, F6AgainOnAnUnchangedTextRepaintsOnlyWhatChanges)
+{
+    std::string body = "<!DOCTYPE html>\n<html>\n<head><title>t</title></head>\n<body>\n";
+    for (int i = 0; i < 40; ++i) body += "<p><bogus>x</bogus> <img src=\"a.png\"></p>\n";
+    body += "</body>\n</html>\n";
+    open("paint.html", body);
+    press(Qt::Key_F6);
+    // The first result shows the results window: the panes are laid out and painted anew.
+    QTest::qWait(100);
+    struct Paints : QObject {
+        int whole = 0, parts = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                const QRect area = static_cast<QPaintEvent*>(event)->rect();
+                (area.height() >= static_cast<QWidget*>(watched)->height() ? whole : parts)++;
+            }
+            return false;
+        }
+    };
+    Paints first, second;
+    form->LMDEdit1->viewport()->installEventFilter(&first);
+    form->LMDEdit2->viewport()->installEventFilter(&second);
+    press(Qt::Key_F6);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first.whole, 0);
+    EXPECT_EQ(second.whole, 0);
+    EXPECT_GT(first.parts, 0) << "the flash is painted";
 }
 
 TEST_F(ValidateCommands, F6AndAModeItemHandTheirRunFlags)
