@@ -718,12 +718,17 @@ int32_t impl_QXESetStringW(int64_t handle, int32_t id, const char16_t* text)
 namespace {
 
 // A result's indexed text (QXEGetString2W).
-const char16_t* resultText(Result& r, int32_t id, int64_t index)
+// held: the calling thread holds the result (Handles::resultForCall), which then outlives the call.
+const char16_t* resultText(Result& r, int32_t id, int64_t index, bool held)
 {
     if (id == QXEMessageText || id == QXEMessageExactText || id == QXEMessageCategory) {
-        // Without the result's lock: a message's texts do not change.
+        // Without the result's lock: a message's texts do not change. A held result's own text
+        // stays valid until the thread's next call, as a given text must: no copy is made.
         const Message* m = messageAt(r, index);
-        return m ? giveText(id == QXEMessageCategory ? m->category : m->text) : nullptr;
+        if (!m)
+            return nullptr;
+        const std::u16string& text = id == QXEMessageCategory ? m->category : m->text;
+        return held ? text.c_str() : giveText(text);
     }
     std::lock_guard<std::mutex> lock(r.m);
     auto lineOf = [index](const std::vector<std::u16string>& lines) -> const char16_t* {
@@ -760,7 +765,7 @@ const char16_t* impl_QXEGetString2W(int64_t handle, int32_t id, int64_t index)
     // A result first, in one lookup (its messages' texts are read one call each).
     std::shared_ptr<Result> keep;
     if (Result* rp = handles().resultForCall(handle, keep))
-        return resultText(*rp, id, index);
+        return resultText(*rp, id, index, !keep);
     const auto kind = handles().kind(handle);
     if (!kind)
         return nullptr;

@@ -192,13 +192,14 @@ Result* Handles::resultForCall(int64_t h, std::shared_ptr<Result>& keep) const
         releaseHeld(this, &h);  // freed on another thread since this one read it
         return nullptr;
     }
+    Result* result = keep.get();
     if (Recent* r = recentOfThread()) {
-        r->held = keep;  // the result held before may die here, outside the table's lock
+        r->held = std::move(keep);  // the result held before may die here, outside the table's lock
         r->heldTable = this;
         r->heldHandle = h;
         r->heldGeneration = generation;
     }
-    return keep.get();
+    return result;
 }
 
 

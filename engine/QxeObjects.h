@@ -146,7 +146,8 @@ public:
     std::shared_ptr<Result> result(int64_t h) const;
     // The result h for one call that looks up no other handle: the calling thread holds it until
     // it reads another result or frees this one, so that reading a result field by field takes
-    // no reference count per call. keep holds it when the thread cannot (it is ending).
+    // no reference count per call. keep holds it when the thread cannot (it is ending); empty, the
+    // result outlives the call.
     Result* resultForCall(int64_t h, std::shared_ptr<Result>& keep) const;
     std::optional<Kind> kind(int64_t h) const;
     bool remove(int64_t h);

@@ -160,10 +160,14 @@ TEST(Threads, AResultReadFieldByFieldGivesItsMemoryBackWhenFreed)
         ASSERT_GE(results, 0);
         const double held = inUse() - before;
         ASSERT_GT(QXEGetIntegerEZ(results, QXEResultIntMessages), 4000);
-        ASSERT_NE(QXEGetString2W(results, QXEMessageText, 2), nullptr);
         EXPECT_GT(QXEGetInteger2EZ(results, QXEMessageLine, 2), 0);
+        const std::u16string expected = QXEGetString2W(results, QXEMessageText, 2);
+        const char16_t* text = QXEGetString2W(results, QXEMessageText, 2);
+        ASSERT_NE(text, nullptr);
         if (otherThread) {
             std::thread([&] { QXEFreeHandle(results, QXEFreeOne); }).join();
+            // A given text stays valid until this thread's next call.
+            EXPECT_EQ(std::u16string(text), expected);
             // Gone for this thread, which lets the result go as it looks again.
             EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageLine, 2), QXEFailBadHandle);
         } else {
