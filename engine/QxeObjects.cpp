@@ -202,7 +202,6 @@ Result* Handles::resultForCall(int64_t h, std::shared_ptr<Result>& keep) const
     return result;
 }
 
-
 std::optional<Kind> Handles::kind(int64_t h) const
 {
     if (const Recent* r = recentFor(this, h, generation_))
