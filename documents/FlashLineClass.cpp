@@ -53,10 +53,11 @@ void FlashLineClass::unmark()
     // line, only that line. By line goes the newest flash marker there, so only a line that no
     // other flash marks is done so.
     bool shared = false;
-    for (const FlashLineClass* other : liveFlashes())
-        if (at >= 0 && other != this && other->doc == doc && other->markerHandle >= 0
-            && doc->send(QsciScintillaBase::SCI_MARKERLINEFROMHANDLE, static_cast<unsigned long>(other->markerHandle)) == at)
-            shared = true;
+    if (at >= 0)
+        for (const FlashLineClass* other : liveFlashes())
+            shared = shared || (other != this && other->doc == doc && other->markerHandle >= 0
+                                && doc->send(QsciScintillaBase::SCI_MARKERLINEFROMHANDLE,
+                                             static_cast<unsigned long>(other->markerHandle)) == at);
     if (at >= 0 && !shared)
         doc->send(QsciScintillaBase::SCI_MARKERDELETE, static_cast<unsigned long>(at), KyEditDocument::FlashMarker);
     else
@@ -77,8 +78,13 @@ bool FlashLineClass::isFinished() const
 void FlashLineClass::add(List* list, FlashLineClass* entry)
 {
     if (!list || !entry) return;
-    while (FlashLineClass* old = getEditWithOffset(list, entry->view, static_cast<uint64_t>(entry->offset))) list->remove(old);
+    removePlace(list, entry->view, entry->offset);
     list->add(entry);
+}
+
+void FlashLineClass::removePlace(List* list, const KyEditView* v, int64_t at)
+{
+    while (FlashLineClass* old = getEditWithOffset(list, v, static_cast<uint64_t>(at))) list->remove(old);
 }
 
 size_t FlashLineClass::dropFinishedBefore(List* list, size_t index)
@@ -147,7 +153,7 @@ void FlashLineClass::install(List* list)
         const int32_t color = prg && prg->configRecord ? prg->configRecord->focusLineBgColor : 0x00008000;
         // The flash it replaces goes first, so that its marker leaves by its line. The new marker has
         // the views repaint that line.
-        while (FlashLineClass* old = getEditWithOffset(list, v, static_cast<uint64_t>(at))) list->remove(old);
+        removePlace(list, v, at);
         add(list, new FlashLineClass(v, at, color));
     };
 }

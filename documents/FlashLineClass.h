@@ -57,6 +57,8 @@ private:
     int64_t line() const;
     // Takes the marker and the indicator off the line.
     void unmark();
+    // Removes (and deletes) every entry of the view at that offset.
+    static void removePlace(List* list, const KyEditView* view, int64_t offset);
     // Removes (and deletes) the finished entries before index; the index of the same element after.
     static size_t dropFinishedBefore(List* list, size_t index);
 };

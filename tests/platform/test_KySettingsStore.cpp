@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,6 +36,30 @@ protected:
         v.type = KySettingsType::Text;
         v.text = t;
         return v;
+    }
+
+    // Runs body in n processes started together: their exit codes, in order (body's answer; 2 when
+    // it threw; -1 for a process that did not exit).
+    static std::vector<int> racingProcesses(int n, const std::function<int()>& body)
+    {
+        std::vector<pid_t> children(static_cast<size_t>(n));
+        for (pid_t& child : children) {
+            child = ::fork();
+            if (child == 0) {
+                int code = 2;
+                try {
+                    code = body();
+                } catch (...) {
+                }
+                ::_exit(code);
+            }
+        }
+        std::vector<int> codes;
+        for (pid_t child : children) {
+            int status = 0;
+            codes.push_back(child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        }
+        return codes;
     }
 
     std::string folder;
@@ -523,26 +549,15 @@ TEST_F(SettingsStoreTest, CreateValueSucceedsForExactlyOneOfRacingProcesses)
 {
     const std::string file = KySettingsStore::forUser()->file();
     { KySettingsStore(file).createKey(HKEY_CURRENT_USER, u"Software\\Race"); }
-    constexpr int Racers = 8;
-    pid_t children[Racers];
-    for (pid_t& child : children) {
-        child = ::fork();
-        if (child == 0) {
-            try {
-                KySettingsStore own(file);
-                ::_exit(own.createValue(HKEY_CURRENT_USER, u"Software\\Race", u"Lock", text(u"empty")) ? 0 : 1);
-            } catch (...) {
-                ::_exit(2);
-            }
-        }
-    }
+    const std::vector<int> codes = racingProcesses(8, [&] {
+        KySettingsStore own(file);
+        return own.createValue(HKEY_CURRENT_USER, u"Software\\Race", u"Lock", text(u"empty")) ? 0 : 1;
+    });
     int winners = 0;
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_NE(WEXITSTATUS(status), 2);
-        winners += WEXITSTATUS(status) == 0;
+    for (int code : codes) {
+        ASSERT_NE(code, -1);
+        ASSERT_NE(code, 2);
+        winners += code == 0;
     }
     EXPECT_EQ(winners, 1);
     KySettingsStore store(file);
@@ -556,29 +571,13 @@ TEST_F(SettingsStoreTest, CreateValueSucceedsForExactlyOneOfRacingProcesses)
 // made yet: each gets a working store, none the defaults.
 TEST_F(SettingsStoreTest, ProcessesOpeningANewStoreAtOnceAllGetIt)
 {
-    constexpr int Rounds = 20;
-    constexpr int Racers = 6;
-    for (int round = 0; round < Rounds; ++round) {
+    for (int round = 0; round < 20; ++round) {
         const std::string file = folder + "/new" + std::to_string(round) + ".sqlite";
-        pid_t children[Racers];
-        for (pid_t& child : children) {
-            child = ::fork();
-            if (child == 0) {
-                try {
-                    KySettingsStore own(file);
-                    ::_exit(own.createKey(HKEY_CURRENT_USER, u"Software\\Racers") ? 0 : 3);
-                } catch (...) {
-                    ::_exit(1);
-                }
-            }
-        }
-        int failed = 0;
-        for (pid_t child : children) {
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            failed += !WIFEXITED(status) || WEXITSTATUS(status) != 0;
-        }
-        ASSERT_EQ(failed, 0) << "round " << round;
+        const std::vector<int> codes = racingProcesses(6, [&] {
+            KySettingsStore own(file);
+            return own.createKey(HKEY_CURRENT_USER, u"Software\\Racers") ? 0 : 1;
+        });
+        ASSERT_EQ(std::count(codes.begin(), codes.end(), 0), 6) << "round " << round;
     }
 }
 
