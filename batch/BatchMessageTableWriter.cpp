@@ -23,6 +23,14 @@ void BatchMessageTableWriter::hand(BatchWizTargetClass& target, int64_t results,
     reportFailures();
 }
 
+void BatchMessageTableWriter::handPage(int64_t page, int64_t pages)
+{
+    Table item;
+    item.page = page;
+    item.pages = pages;
+    if (!queue.hand(item)) write(item);
+}
+
 void BatchMessageTableWriter::drain()
 {
     queue.drain();
@@ -40,6 +48,10 @@ void BatchMessageTableWriter::finish()
 
 void BatchMessageTableWriter::write(const Table& table)
 {
+    if (table.page > 0) {
+        job.reports_CompileEarly(table.page, table.pages);
+        return;
+    }
     Failed failed{table.target, Failure::Exception, {}};
     bool ok = false;
     try {

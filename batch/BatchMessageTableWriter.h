@@ -2,7 +2,8 @@
 // own, so that the engine work thread starts the next target's engine run meanwhile (the engine
 // parses one document at a time in the whole process; a table needs no parse, only the finished
 // results). A table is handed over with the engine handles it reads, and the writer frees them
-// once the table is in the target's report text.
+// once the table is in the target's report text. Report pages whose sections are complete are
+// handed over too, and written in their turn.
 //
 // Threads: the engine work thread hands tables over and drains; the writer's thread touches only
 // the handed target's report text and the handed handles. A table that fails is kept as a failure
@@ -34,6 +35,9 @@ public:
     void hand(BatchWizTargetClass& target, int64_t results, int64_t jobHandle);
     // Returns once every table handed over is written (and failures are reported).
     void drain();
+    // Writes page of the report (BatchWizardJobClass::reports_CompileEarly) once the tables handed
+    // before it are written; pages: the page count its navigation shows.
+    void handPage(int64_t page, int64_t pages);
     // Drains and ends the writer's thread; later tables are written by hand.
     void finish();
 
@@ -42,6 +46,8 @@ private:
         BatchWizTargetClass* target = nullptr;
         int64_t results = -1;
         int64_t jobHandle = -1;
+        int64_t page = 0;  // above 0: a page to write instead of a table
+        int64_t pages = 0;
     };
     struct Failed {
         BatchWizTargetClass* target;

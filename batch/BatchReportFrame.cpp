@@ -147,6 +147,22 @@ void moveLines(FileStore& to, FileStore& from)
     from.lines.clear();
 }
 
+void appendLinesAsText(StrStore& text, const FileStore& from, size_t first)
+{
+    for (size_t i = first; i < from.lines.size(); ++i)
+        if (const StrStore* line = from.lines.at(i)) text << *line << LineEnd;
+}
+
+void addLinesFromText(FileStore& to, const StrStore& text)
+{
+    const size_t end = KyWide::len(LineEnd);
+    if (text.length < end) return;
+    // One line holds them all: written with its line end, it gives the lines' bytes.
+    StrStore lines;
+    lines.setStringAndStringLength(text.c_str(), static_cast<long long>(text.length - end));
+    to.addLine_Raw(lines);
+}
+
 StrStore& appendTargetHref(StrStore& out, const KyStuff::StringBase& target)
 {
     StrStore href;
@@ -241,8 +257,9 @@ void BatchWizardJobClass::reports_CompileNavBar_HTML(StrStore& out, int64_t P)
     out.setString(u"");
     if (!(optionFlags & BatchWizClass::FlagMultiplePages)) return;
     out.reserve(2048);
-    const int64_t N = updateNumpages();
-    if (numReportAssigned == 0 || N == 1) {
+    // A page written early shows the count the run expects (its targets are there already).
+    const int64_t N = navPageCount > 0 ? navPageCount : updateNumpages();
+    if (N == 1 || (navPageCount == 0 && numReportAssigned == 0)) {
         out.setString(u"<p class=\"navbar\">0 page report (summary page only)</p>");
         return;
     }

@@ -21,5 +21,11 @@ StrStore& appendTargetHref(StrStore& out, const KyStuff::StringBase& target);
 // it); from is left empty. For stores of whole lines (added with addLine_Raw, or without flags
 // leaving a line open), as a report's are.
 void moveLines(FileStore& to, FileStore& from);
+// A page's lines kept as one text: each line of from, from the first on, followed by the line end
+// the page's file is written with; addLinesFromText puts them back as one line that writes the
+// same bytes.
+constexpr const char16_t* LineEnd = u"\r\n";  // FileStore::writeFile's default
+void appendLinesAsText(StrStore& text, const FileStore& from, size_t first);
+void addLinesFromText(FileStore& to, const StrStore& text);
 
 }  // namespace KyBatchReportHtml

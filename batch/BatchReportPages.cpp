@@ -5,7 +5,9 @@
 // summary item or navigation link names a file of theirs.
 #include "BatchWizardJobClass.h"
 
+#include <algorithm>
 #include <exception>
+#include <string_view>
 
 #include "BatchReportHtml.h"
 #include "BatchReportPage.h"
@@ -14,6 +16,7 @@
 #include "KyBatchWizardWindow.h"
 #include "KyDateTime.h"
 #include "KyException.h"
+#include "KyFileOps.h"
 #include "KyScriptClock.h"
 #include "KyWide.h"
 
@@ -97,8 +100,10 @@ void BatchWizardJobClass::reports_Compile_All()
     // No page may be put in place while an old file of its name is still to be deleted.
     awaitOldReportFiles();
     // Pages are written, synced and put in place while the next one is compiled; every one of them
-    // is in place (or its failure said) before the report counts as created.
-    KyBatchReportCommitter committer;
+    // (those written early too) is in place, or its failure said, before the report counts as
+    // created.
+    if (!reportCommitter) reportCommitter = std::make_unique<KyBatchReportCommitter>();
+    KyBatchReportCommitter& committer = *reportCommitter;
     struct Release {
         ReportPageClass& page;
         ~Release()
@@ -122,7 +127,8 @@ void BatchWizardJobClass::reports_Compile_All()
             currentReportPage = last ? PageSummary : i + 1;
             if (currentReportPage != PageSummary) reportPageBuilder.fileName.setString(u"");
             try {
-                reports_Compile2_All();
+                if (currentReportPage == PageSummary || !reports_KeepEarlyPage(currentReportPage))
+                    reports_Compile2_All();
             } catch (const Exception&) {
                 reportPageBuilder.abandon();
                 progress_AddLine(KindAlways, u"reports_Compile2() failed, aborting further report compilation.", 3);
@@ -162,6 +168,8 @@ void BatchWizardJobClass::reports_Compile_All()
     }
 
     for (const auto& [name, error] : committer.wait()) reports_WriteError(name, error);
+    reportCommitter.reset();
+    earlyPages.clear();
 
     if (numTargetsReported > 0) {
         StrStore time;
@@ -177,7 +185,12 @@ void BatchWizardJobClass::reports_Compile_All()
 
 void BatchWizardJobClass::reports_Compile2_All()
 {
-    updateNumpages();
+    if (navPageCount > 0) {
+        std::lock_guard lock(reportMutex);
+        reportNumPages = navPageCount;
+    } else {
+        updateNumpages();
+    }
     ReportPageClass& page = reportPageBuilder;
     page.ready();
     pagePrepared = false;
@@ -188,23 +201,37 @@ void BatchWizardJobClass::reports_Compile2_All()
         reports_CompileSummary_HTML();
     } else if (current == PageOneFile || current > 0) {
         bool anySection = false;
+        const auto openSections = [&] {
+            anySection = true;
+            if (current > 0) getReportPage_Work(page.fileName, current, 1, 0);
+            reports_Compile2_Prepare();
+            if (options().flags40 & BatchWizClass::FlagSummaryOnTargetPages) reports_CompileSummary_HTML();
+            if (const char16_t* heading = toolHeading(tool)) page.out->addLine_Raw(StrStore(heading));
+            reports_WriteOut(WriteAppend);
+        };
+        // A page written early that the end writes again takes the sections it had then.
+        const auto early = current > 0 && !earlySections ? earlyPages.find(current) : earlyPages.end();
+        if (early != earlyPages.end()) {
+            if (early->second.failed) throw Exception(u"the page failed while the run went on");
+            numTargetsReported += early->second.reported;
+            if (early->second.sections.length) {
+                openSections();
+                KyBatchReportHtml::addLinesFromText(*page.out, early->second.sections);
+            }
+        }
         for (BatchWizTargetClass* target : getTargetsForPage(current)) {
+            if (early != earlyPages.end()) break;
             if (!target || (current > 0 && target->reportPage != current)) continue;
             if (!(target->flags & BatchWizTargetClass::FlagStarted)) continue;
             ++numTargetsReported;
             if (shouldAddReport(target)) {
-                if (!anySection) {
-                    anySection = true;
-                    if (current > 0) getReportPage_Work(page.fileName, current, 1, 0);
-                    reports_Compile2_Prepare();
-                    if (options().flags40 & BatchWizClass::FlagSummaryOnTargetPages) reports_CompileSummary_HTML();
-                    if (const char16_t* heading = toolHeading(tool)) page.out->addLine_Raw(StrStore(heading));
-                    reports_WriteOut(WriteAppend);
-                }
+                if (!anySection) openSections();
+                const size_t first = page.out->getLineCount();
                 // report_Done() below releases the target's text: its lines go to the page.
                 if (target->reportText) KyBatchReportHtml::moveLines(*page.out, *target->reportText);
                 page.out->addLine_Raw(StrStore(u""));
                 report_AddFooter_HTML(*page.out, 0);
+                if (earlySections) KyBatchReportHtml::appendLinesAsText(*earlySections, *page.out, first);
             }
             target->report_Done();
             if (static_cast<long long>(page.out->getLineCount()) > LinesPerWrite) reports_WriteOut(WriteAppend);
@@ -221,4 +248,106 @@ void BatchWizardJobClass::reports_Compile2_All()
     page.out->addLine_Raw(StrStore(u"</main>\n"));
     reports_Compile_GetReportFoot_HTML();
     reports_WriteOut(WriteFinish);
+}
+
+// ---- pages written while the run goes on ----
+
+void BatchWizardJobClass::reports_PlanEarlyPages()
+{
+    // User functions may change what every page shows until the end. What a page shows besides its
+    // own targets' sections and summary depends only on the page count, as its navigation bar does.
+    earlyPagesOn = tool == BatchWizClass::ToolValidate && !(runFlags & RunDocuments)
+                   && (optionFlags & BatchWizClass::FlagMultiplePages) && !userFunctionsOn && reportBase.length > 0;
+    expectedReports = 0;
+    targetsWithoutReport = 0;
+    lastEarlyPage = 0;
+    if (!earlyPagesOn) return;
+    constexpr uint32_t NotProcessed =
+        BatchWizTargetClass::FlagFolder | BatchWizTargetClass::FlagStarted | BatchWizTargetClass::FlagURL;
+    for (size_t i = 0; i < targets.size(); ++i)
+        if (const BatchWizTargetClass* target = targets.at(i))
+            if ((target->flags & BatchWizTargetClass::FlagProcess) && !(target->flags & NotProcessed))
+                ++expectedReports;
+}
+
+void BatchWizardJobClass::reports_TargetDone(const BatchWizTargetClass& target)
+{
+    if (!earlyPagesOn || !tableWriter) return;
+    const int64_t page = target.reportPage;
+    if (page < 1) {
+        ++targetsWithoutReport;
+        return;
+    }
+    // Targets get their pages in the order they are done: a page is full with its last one. The
+    // run expects a report of every target still to come.
+    if (page <= lastEarlyPage) return;
+    int64_t assigned = 0;
+    size_t onPage = 0;
+    {
+        std::lock_guard lock(reportMutex);
+        assigned = numReportAssigned;
+        const auto found = pageMap.find(page);
+        onPage = found == pageMap.end() ? 0 : found->second.size();
+    }
+    if (static_cast<int64_t>(onPage) < reportsPerPage()) return;
+    lastEarlyPage = page;
+    const int64_t expected = std::max(assigned, expectedReports - targetsWithoutReport);
+    tableWriter->handPage(page, (expected - 1) / reportsPerPage() + 2);
+}
+
+void BatchWizardJobClass::reports_CompileEarly(int64_t page, int64_t pages)
+{
+    if (controlWord.load() & (KyBatchWizardWindow::ControlStop | KyBatchWizardWindow::ControlAbort)) return;
+    ReportPageClass& builder = reportPageBuilder;
+    const int64_t reported = numTargetsReported;
+    EarlyPage early;
+    try {
+        // No page may be put in place while an old file of its name is still to be deleted.
+        awaitOldReportFiles();
+        if (!reportCommitter) reportCommitter = std::make_unique<KyBatchReportCommitter>();
+        builder.committer = reportCommitter.get();
+        builder.fileName.setString(u"");
+        currentReportPage = page;
+        navPageCount = pages;
+        earlySections = &early.sections;
+        reports_Compile2_All();
+    } catch (...) {
+        // Its targets' texts may be gone: the end says that the page failed.
+        builder.abandon();
+        early.failed = true;
+    }
+    early.navBar = builder.navBar;
+    early.reported = numTargetsReported - reported;
+    numTargetsReported = reported;
+    navPageCount = 0;
+    earlySections = nullptr;
+    builder.committer = nullptr;
+    earlyPages[page] = std::move(early);
+}
+
+bool BatchWizardJobClass::reports_KeepEarlyPage(int64_t page)
+{
+    const auto found = earlyPages.find(page);
+    if (found == earlyPages.end()) return false;
+    StrStore navBar;
+    reports_CompileNavBar_HTML(navBar, page);
+    const EarlyPage& early = found->second;
+    if (early.failed) return false;
+    // A page without sections has no file, whatever the count.
+    if (early.sections.length && std::u16string_view(navBar.c_str(), navBar.length)
+                                     != std::u16string_view(early.navBar.c_str(), early.navBar.length))
+        return false;
+    numTargetsReported += early.reported;
+    return true;
+}
+
+void BatchWizardJobClass::reports_DropEarlyPages()
+{
+    if (earlyPages.empty()) return;
+    if (reportCommitter) reportCommitter->wait();
+    reportCommitter.reset();
+    StrStore name;
+    for (const auto& [page, early] : earlyPages)
+        KyFileOps::deleteFile(getReportPage_Work(name, page, 1, 0).c_str());
+    earlyPages.clear();
 }

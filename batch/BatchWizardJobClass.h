@@ -260,6 +260,20 @@ public:
     static int64_t reportsPerPage();
     void reports_Compile_All();
     void reports_Compile2_All();
+    // Pages written while the run goes on. In a validation run over files, a full page is written
+    // as soon as its last section is, with the page count the run expects; the end writes it again
+    // only when its navigation bar comes out otherwise (the run had fewer reports than expected).
+    // reports_PlanEarlyPages (control thread, before the work thread starts) decides whether the
+    // run does so; reports_TargetDone (work thread, after each target) hands a page that became
+    // full to the table writer, whose thread writes it (reports_CompileEarly).
+    void reports_PlanEarlyPages();
+    void reports_TargetDone(const BatchWizTargetClass& target);
+    void reports_CompileEarly(int64_t page, int64_t pages);
+    // The end's compile of a page written early: true when the page stands as written (its
+    // targets are counted).
+    bool reports_KeepEarlyPage(int64_t page);
+    // A run that ends without a report removes the pages it wrote early.
+    void reports_DropEarlyPages();
     bool shouldAddReport(const BatchWizTargetClass* target) const;
     void reports_OpenReport();
     // The page frame.
@@ -533,6 +547,22 @@ public:
     std::mutex reportMutex;  // numReportAssigned and pageMap
     std::unordered_map<int64_t, std::vector<BatchWizTargetClass*>> pageMap;  // targets not owned
     std::unique_ptr<StrStore> reportScriptsHTML;
+    // Early pages (see reports_PlanEarlyPages). The table writer's thread uses these while the work
+    // thread runs, the control thread after it.
+    struct EarlyPage {
+        StrStore navBar;       // as written
+        StrStore sections;     // the page's sections as text (KyBatchReportHtml::appendLinesAsText)
+        int64_t reported = 0;  // targets the page counted
+        bool failed = false;   // its compile failed
+    };
+    bool earlyPagesOn = false;
+    int64_t expectedReports = 0;         // reports the run expects at its start
+    int64_t targetsWithoutReport = 0;    // work thread: targets done that had no report
+    int64_t lastEarlyPage = 0;           // work thread: the last page handed to be written
+    std::unordered_map<int64_t, EarlyPage> earlyPages;
+    std::unique_ptr<KyBatchReportCommitter> reportCommitter;  // the run's; made by the first page
+    int64_t navPageCount = 0;            // while an early page is compiled: the count it shows
+    StrStore* earlySections = nullptr;   // while an early page is compiled: where its sections go
     uint64_t reportStartTicks = 0;
     std::atomic<uint64_t> nextStdoutCount{0};
 

@@ -39,6 +39,8 @@ void BatchWizardJobClass::process_Finalize(uint32_t)
         if (!(controlWord.load() & KyBatchWizardWindow::ControlAbort) && (isReportTool(tool) || documentRun)) {
             progress_SetOverall(95, 4);
             reports_Compile_All();
+        } else {
+            reports_DropEarlyPages();
         }
         if (!documentRun && !stopRequested() && isReportTool(tool)) {
             progress_SetOverall(98, 4);

@@ -85,6 +85,7 @@ void BatchWizardJobClass::readyForMainProcessing()
         progress_AddLine(KindAlways, u"Link checking and following links are not available in this version.",
                          LineError);
     refuseURLTargets();
+    reports_PlanEarlyPages();
 }
 
 void BatchWizardJobClass::refuseURLTargets()

@@ -200,6 +200,7 @@ void TBatchJobThreadForDLLWork::runOneByOne()
             }
             job.runTargetStep(*target);
             target->shrink_to_fit();
+            job.reports_TargetDone(*target);
         });
         if (ended) break;
     }
@@ -257,6 +258,7 @@ void TBatchJobThreadForDLLWork::runAhead(BatchEngineRunAhead& engine)
         stepCaught([&] {
             job.process_SingleTarget(run->target, run.get());
             run->target->shrink_to_fit();
+            job.reports_TargetDone(*run->target);
         });
     }
 }

@@ -1,0 +1,157 @@
+// A validation run over files writes each full report page while the run goes on, with the page
+// count it expects. The report's files are those a run that writes every page at its end gives
+// (a run with user functions does), whether the run had the reports it expected or fewer; a run
+// that ends without a report leaves none of its pages behind.
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <regex>
+
+#include "../engine/EngineTestSupport.h"
+#include "BatchRunSupport.h"
+
+using namespace batchtest;
+
+namespace {
+
+// A window that asks the run to stop and drop its report at the first hand-over that brings a
+// line starting so.
+class AbortingWindow : public FakeWindow {
+public:
+    void progress_DumpCache_SyncMe(BatchWizardJobClass& job) override
+    {
+        FakeWindow::progress_DumpCache_SyncMe(job);
+        if (count(abortAt) > 0)
+            controlWord.fetch_or(KyBatchWizardWindow::ControlStop | KyBatchWizardWindow::ControlAbort);
+    }
+    std::string abortAt;
+};
+
+class ReportPagesDuringRun : public BatchSandbox {
+protected:
+    void SetUp() override
+    {
+        BatchSandbox::SetUp();
+        application();
+        ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
+        configuration = QXEGetNewHandle(QXEKindEditorConfiguration);
+        ASSERT_GE(configuration, 0);
+        program->batchOptions->tool = BatchWizClass::ToolValidate;
+        program->batchOptions->flags40 |= BatchWizClass::FlagMultiplePages;
+    }
+    void TearDown() override
+    {
+        ASSERT_TRUE(waitForRun());
+        BatchSandbox::TearDown();
+    }
+
+    std::vector<std::string> documents(bool withMissing)
+    {
+        const std::string folder = fixture("validation-counts");
+        std::vector<std::string> out = {folder + "/errors.html", folder + "/warnings.html", folder + "/style.css",
+                                        folder + "/valid.html", folder + "/errors.html"};
+        // A missing file counts as a report to come until its engine run fails.
+        if (withMissing) out.insert(out.begin() + 2, temp("missing.html"));
+        return out;
+    }
+
+    // The report's files after a run over files into the folder (times and dates as "#"); with
+    // functions, the window's list names user functions that change nothing in the report.
+    std::map<std::string, std::string> run(FakeWindow& window, const std::vector<std::string>& files,
+                                           const std::string& folder, bool functions)
+    {
+        std::filesystem::create_directories(temp(folder));
+        program->batchOptions->setString(w(temp(folder + "/out.html")).c_str(), 0x1);
+        if (functions) {
+            const std::string source = temp("nothing.qms");
+            writeFile(source, "function nothing() { }\n");
+            delete BatchWizClass::batch2;
+            BatchWizClass::batch2 = new batchwizclass2();
+            BatchWizClass::batch2->setFunctionsFilename(w(source).c_str());
+            window.options = BatchWizClass::batch2;
+        }
+        window.configuration = configuration;
+        for (const std::string& path : files)
+            BatchWizardJobClass::addTarget(nullptr, &window.targets, w(path).c_str(),
+                                           0x8 | BatchWizardJobClass::AddNoWindow
+                                               | BatchWizardJobClass::AddNoDuplicateCheck);
+        startRun(window);
+        EXPECT_TRUE(waitForRun());
+        // Targets' ids count on from run to run.
+        static const std::regex id(R"((id="|#)p\d+")");
+        static const std::regex variable(R"(\d+:\d+:\d+( [AP]M)?|\d+\.\d+ seconds?|\d+ seconds?|Created [^<]* at)");
+        std::map<std::string, std::string> out;
+        for (const auto& entry : std::filesystem::directory_iterator(temp(folder)))
+            out[entry.path().filename().string()] =
+                std::regex_replace(std::regex_replace(readFile(entry.path()), id, "$1p#\""), variable, "#");
+        return out;
+    }
+
+    enginetest::ConfigFolder configFolder;
+    enginetest::BoundEngine engine{enginetest::engineFileIn(QXE_ENGINE_DIR)};
+    FakeClock clock;
+    int64_t configuration = -1;
+};
+
+TEST_F(ReportPagesDuringRun, TheReportIsThatOfARunThatWritesEveryPageAtItsEnd)
+{
+    struct Case {
+        int perPage;
+        bool missing;
+        bool onlyBad;
+        size_t files;  // the report's
+    };
+    // Five reports of five documents; with only documents with problems reported, three; a missing
+    // file was expected to give one more. The pages written during the run stand in the first two
+    // cases and the last; in the others the run had fewer pages than it expected, and they are
+    // written again.
+    for (const Case& c : {Case{2, false, false, 4}, Case{2, true, false, 4}, Case{1, true, false, 6},
+                          Case{1, false, true, 4}, Case{2, false, true, 3}, Case{3, true, true, 2}}) {
+        SCOPED_TRACE("per page " + std::to_string(c.perPage) + (c.missing ? ", missing file" : "")
+                     + (c.onlyBad ? ", only bad" : ""));
+        program->batchOptions->reportsPerPage = c.perPage;
+        if (c.onlyBad)
+            program->batchOptions->flags40 |= BatchWizClass::FlagMessageReportsOnlyBad;
+        else
+            program->batchOptions->flags40 &= ~BatchWizClass::FlagMessageReportsOnlyBad;
+        const std::string name = std::to_string(c.perPage) + (c.missing ? "m" : "") + (c.onlyBad ? "b" : "");
+        FakeWindow during;
+        const auto written = run(during, documents(c.missing), "during-" + name, false);
+        FakeWindow atEnd;
+        const auto reference = run(atEnd, documents(c.missing), "end-" + name, true);
+        EXPECT_EQ(written.size(), c.files);
+        ASSERT_EQ(written.size(), reference.size());
+        for (const auto& [file, text] : reference) {
+            SCOPED_TRACE(file);
+            ASSERT_EQ(written.count(file), 1u);
+            const std::string& got = written.at(file);
+            const size_t differ =
+                std::mismatch(got.begin(), got.end(), text.begin(), text.end()).first - got.begin();
+            EXPECT_EQ(got.size(), text.size());
+            EXPECT_EQ(got.substr(differ > 80 ? differ - 80 : 0, 200), text.substr(differ > 80 ? differ - 80 : 0, 200));
+        }
+        EXPECT_EQ(during.count("Report created in "), 1);
+        EXPECT_EQ(during.count("*** Error"), 0);
+        delete BatchWizClass::batch2;
+        BatchWizClass::batch2 = nullptr;
+    }
+}
+
+TEST_F(ReportPagesDuringRun, ARunThatEndsWithoutAReportLeavesNoPageBehind)
+{
+    program->batchOptions->reportsPerPage = 1;
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i)
+        for (const std::string& file : documents(false))
+            files.push_back(file);
+    AbortingWindow window;
+    window.abortAt = "Validating: \"" + files[12] + "\"";
+    const auto written = run(window, files, "aborted", false);
+    EXPECT_GE(window.count("Validating: "), 13);
+    EXPECT_EQ(window.count("Creating report"), 0);
+    // The report file itself was made when the run checked that it can be written.
+    for (const auto& [file, text] : written)
+        EXPECT_EQ(file, "out.html");
+}
+
+}  // namespace
