@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <exception>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "BatchReportHtml.h"
 #include "BatchReportPage.h"
@@ -104,6 +106,8 @@ void BatchWizardJobClass::reports_Compile_All()
     // created.
     if (!reportCommitter) reportCommitter = std::make_unique<KyBatchReportCommitter>();
     KyBatchReportCommitter& committer = *reportCommitter;
+    std::vector<std::pair<StrStore, StrStore>> earlyFailures;
+    bool earlyWritten = false;
     struct Release {
         ReportPageClass& page;
         ~Release()
@@ -127,8 +131,15 @@ void BatchWizardJobClass::reports_Compile_All()
             currentReportPage = last ? PageSummary : i + 1;
             if (currentReportPage != PageSummary) reportPageBuilder.fileName.setString(u"");
             try {
-                if (currentReportPage == PageSummary || !reports_KeepEarlyPage(currentReportPage))
+                const bool early = earlyPages.count(currentReportPage) > 0;
+                if (currentReportPage == PageSummary || !reports_KeepEarlyPage(currentReportPage)) {
+                    // The file written early must be in place before it is written again.
+                    if (early && !earlyWritten) {
+                        earlyFailures = committer.wait();
+                        earlyWritten = true;
+                    }
                     reports_Compile2_All();
+                }
             } catch (const Exception&) {
                 reportPageBuilder.abandon();
                 progress_AddLine(KindAlways, u"reports_Compile2() failed, aborting further report compilation.", 3);
@@ -167,6 +178,7 @@ void BatchWizardJobClass::reports_Compile_All()
         }
     }
 
+    for (const auto& [name, error] : earlyFailures) reports_WriteError(name, error);
     for (const auto& [name, error] : committer.wait()) reports_WriteError(name, error);
     reportCommitter.reset();
     earlyPages.clear();
@@ -209,18 +221,24 @@ void BatchWizardJobClass::reports_Compile2_All()
             if (const char16_t* heading = toolHeading(tool)) page.out->addLine_Raw(StrStore(heading));
             reports_WriteOut(WriteAppend);
         };
-        // A page written early that the end writes again takes the sections it had then.
+        // A page written early that the end writes again takes the sections it had then, and those
+        // of the targets that came to it later.
         const auto early = current > 0 && !earlySections ? earlyPages.find(current) : earlyPages.end();
+        size_t skip = 0;
         if (early != earlyPages.end()) {
             if (early->second.failed) throw Exception(u"the page failed while the run went on");
             numTargetsReported += early->second.reported;
+            skip = early->second.targets;
             if (early->second.sections.length) {
                 openSections();
                 KyBatchReportHtml::addLinesFromText(*page.out, early->second.sections);
             }
         }
         for (BatchWizTargetClass* target : getTargetsForPage(current)) {
-            if (early != earlyPages.end()) break;
+            if (skip > 0) {
+                --skip;
+                continue;
+            }
             if (!target || (current > 0 && target->reportPage != current)) continue;
             if (!(target->flags & BatchWizTargetClass::FlagStarted)) continue;
             ++numTargetsReported;
@@ -278,8 +296,8 @@ void BatchWizardJobClass::reports_TargetDone(const BatchWizTargetClass& target)
         ++targetsWithoutReport;
         return;
     }
-    // Targets get their pages in the order they are done: a page is full with its last one. The
-    // run expects a report of every target still to come.
+    // Targets get their pages in the order they are done: a page is full with its last one, and
+    // the last page with the last report the run expects (a report of every target still to come).
     if (page <= lastEarlyPage) return;
     int64_t assigned = 0;
     size_t onPage = 0;
@@ -289,9 +307,9 @@ void BatchWizardJobClass::reports_TargetDone(const BatchWizTargetClass& target)
         const auto found = pageMap.find(page);
         onPage = found == pageMap.end() ? 0 : found->second.size();
     }
-    if (static_cast<int64_t>(onPage) < reportsPerPage()) return;
-    lastEarlyPage = page;
     const int64_t expected = std::max(assigned, expectedReports - targetsWithoutReport);
+    if (static_cast<int64_t>(onPage) < reportsPerPage() && assigned < expected) return;
+    lastEarlyPage = page;
     tableWriter->handPage(page, (expected - 1) / reportsPerPage() + 2);
 }
 
@@ -310,6 +328,7 @@ void BatchWizardJobClass::reports_CompileEarly(int64_t page, int64_t pages)
         currentReportPage = page;
         navPageCount = pages;
         earlySections = &early.sections;
+        early.targets = getTargetsForPage(page).size();
         reports_Compile2_All();
     } catch (...) {
         // Its targets' texts may be gone: the end says that the page failed.
@@ -332,7 +351,7 @@ bool BatchWizardJobClass::reports_KeepEarlyPage(int64_t page)
     StrStore navBar;
     reports_CompileNavBar_HTML(navBar, page);
     const EarlyPage& early = found->second;
-    if (early.failed) return false;
+    if (early.failed || getTargetsForPage(page).size() != early.targets) return false;
     // A page without sections has no file, whatever the count.
     if (early.sections.length && std::u16string_view(navBar.c_str(), navBar.length)
                                      != std::u16string_view(early.navBar.c_str(), early.navBar.length))

@@ -260,9 +260,10 @@ public:
     static int64_t reportsPerPage();
     void reports_Compile_All();
     void reports_Compile2_All();
-    // Pages written while the run goes on. In a validation run over files, a full page is written
-    // as soon as its last section is, with the page count the run expects; the end writes it again
-    // only when its navigation bar comes out otherwise (the run had fewer reports than expected).
+    // Pages written while the run goes on. In a validation run over files, a full page (and the last
+    // one, once the reports the run expects are all there) is written as soon as its last section
+    // is, with the page count the run expects; the end writes it again only when its navigation bar
+    // or its targets come out otherwise (the run had fewer reports than expected, or more).
     // reports_PlanEarlyPages (control thread, before the work thread starts) decides whether the
     // run does so; reports_TargetDone (work thread, after each target) hands a page that became
     // full to the table writer, whose thread writes it (reports_CompileEarly).
@@ -552,6 +553,7 @@ public:
     struct EarlyPage {
         StrStore navBar;       // as written
         StrStore sections;     // the page's sections as text (KyBatchReportHtml::appendLinesAsText)
+        size_t targets = 0;    // the page's targets then
         int64_t reported = 0;  // targets the page counted
         bool failed = false;   // its compile failed
     };
