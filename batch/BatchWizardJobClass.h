@@ -273,7 +273,8 @@ public:
     // The end's compile of a page written early: true when the page stands as written (its
     // targets are counted).
     bool reports_KeepEarlyPage(int64_t page);
-    // A run that ends without a report removes the pages it wrote early.
+    // A run that ends without a report removes the pages it wrote early (the end of a run that
+    // failed before its report does so too).
     void reports_DropEarlyPages();
     bool shouldAddReport(const BatchWizTargetClass* target) const;
     void reports_OpenReport();

@@ -74,6 +74,11 @@ BatchWizardJobClass::~BatchWizardJobClass()
 {
     // Targets are the run's own; the queue only points at them.
     workQueue.clear();
+    // A run that failed before its report was made leaves none of its pages.
+    try {
+        reports_DropEarlyPages();
+    } catch (...) {
+    }
     awaitOldReportFiles();
     if (configHandle >= 0 && QXEIsBound()) QXEFreeHandle(configHandle, 0);
 }

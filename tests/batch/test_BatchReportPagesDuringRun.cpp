@@ -1,7 +1,7 @@
 // A validation run over files writes each full report page while the run goes on, with the page
 // count it expects. The report's files are those a run that writes every page at its end gives
 // (a run with user functions does), whether the run had the reports it expected or fewer; a run
-// that ends without a report leaves none of its pages behind.
+// that ends without a report (dropped or failed) leaves none of its pages behind.
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -21,7 +21,7 @@ public:
     void progress_DumpCache_SyncMe(BatchWizardJobClass& job) override
     {
         FakeWindow::progress_DumpCache_SyncMe(job);
-        if (count(abortAt) > 0)
+        if (!abortAt.empty() && count(abortAt) > 0)
             controlWord.fetch_or(KyBatchWizardWindow::ControlStop | KyBatchWizardWindow::ControlAbort);
     }
     std::string abortAt;
@@ -144,14 +144,19 @@ TEST_F(ReportPagesDuringRun, ARunThatEndsWithoutAReportLeavesNoPageBehind)
     for (int i = 0; i < 4; ++i)
         for (const std::string& file : documents(false))
             files.push_back(file);
-    AbortingWindow window;
-    window.abortAt = "Validating: \"" + files[12] + "\"";
-    const auto written = run(window, files, "aborted", false);
-    EXPECT_GE(window.count("Validating: "), 13);
-    EXPECT_EQ(window.count("Creating report"), 0);
-    // The report file itself was made when the run checked that it can be written.
-    for (const auto& [file, text] : written)
-        EXPECT_EQ(file, "out.html");
+    const std::string late = "Validating: \"" + files[12] + "\"";
+    // Stopped with its report dropped, and failed: the window's progress view went away.
+    for (const bool abort : {true, false}) {
+        SCOPED_TRACE(abort ? "aborted" : "failed");
+        AbortingWindow window;
+        (abort ? window.abortAt : window.throwOnLine) = late;
+        const auto written = run(window, files, abort ? "aborted" : "failed", false);
+        EXPECT_GE(window.count("Validating: "), 13);
+        EXPECT_EQ(window.count("Creating report"), 0);
+        // The report file itself was made when the run checked that it can be written.
+        for (const auto& [file, text] : written)
+            EXPECT_EQ(file, "out.html");
+    }
 }
 
 }  // namespace
