@@ -4,8 +4,7 @@
 // targets taken ahead back without starting them.
 #include <regex>
 
-#include "../engine/EngineTestSupport.h"
-#include "BatchRunSupport.h"
+#include "BatchEngineSupport.h"
 
 using namespace batchtest;
 
@@ -43,22 +42,12 @@ struct RunOutcome {
     uint64_t validated = 0;
 };
 
-class BatchEngineRunAheadTest : public BatchSandbox {
+class BatchEngineRunAheadTest : public EngineBatchSandbox {
 protected:
     void SetUp() override
     {
-        BatchSandbox::SetUp();
+        EngineBatchSandbox::SetUp();
         program->batchOptions->setMessageVerbosity(3);  // verbose: the counts' lines too
-        program->batchOptions->tool = BatchWizClass::ToolValidate;
-        application();
-        ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
-        configuration = QXEGetNewHandle(QXEKindEditorConfiguration);
-        ASSERT_GE(configuration, 0);
-    }
-    void TearDown() override
-    {
-        ASSERT_TRUE(waitForRun());
-        BatchSandbox::TearDown();
     }
 
     std::vector<std::string> documents()
@@ -72,12 +61,8 @@ protected:
     RunOutcome run(FakeWindow& window, const std::vector<std::string>& files)
     {
         RunOutcome out;
-        window.configuration = configuration;
         window.holdJob = true;
-        for (const std::string& path : files)
-            BatchWizardJobClass::addTarget(nullptr, &window.targets, w(path).c_str(),
-                                           0x8 | BatchWizardJobClass::AddNoWindow
-                                               | BatchWizardJobClass::AddNoDuplicateCheck);
+        addFiles(window, files);
         startRun(window);
         EXPECT_TRUE(waitForRun());
         if (!window.held) {
@@ -106,11 +91,6 @@ protected:
         window.held.reset();
         return out;
     }
-
-    enginetest::ConfigFolder configFolder;
-    enginetest::BoundEngine engine{enginetest::engineFileIn(QXE_ENGINE_DIR)};
-    FakeClock clock;
-    int64_t configuration = -1;
 };
 
 TEST_F(BatchEngineRunAheadTest, LinesCountsAndTotalsAreThoseOfARunThatTakesOneTargetAtATime)

@@ -7,8 +7,7 @@
 #include <map>
 #include <regex>
 
-#include "../engine/EngineTestSupport.h"
-#include "BatchRunSupport.h"
+#include "BatchEngineSupport.h"
 
 using namespace batchtest;
 
@@ -27,22 +26,12 @@ public:
     std::string abortAt;
 };
 
-class ReportPagesDuringRun : public BatchSandbox {
+class ReportPagesDuringRun : public EngineBatchSandbox {
 protected:
     void SetUp() override
     {
-        BatchSandbox::SetUp();
-        application();
-        ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
-        configuration = QXEGetNewHandle(QXEKindEditorConfiguration);
-        ASSERT_GE(configuration, 0);
-        program->batchOptions->tool = BatchWizClass::ToolValidate;
+        EngineBatchSandbox::SetUp();
         program->batchOptions->flags40 |= BatchWizClass::FlagMultiplePages;
-    }
-    void TearDown() override
-    {
-        ASSERT_TRUE(waitForRun());
-        BatchSandbox::TearDown();
     }
 
     std::vector<std::string> documents(bool withMissing)
@@ -70,11 +59,7 @@ protected:
             BatchWizClass::batch2->setFunctionsFilename(w(source).c_str());
             window.options = BatchWizClass::batch2;
         }
-        window.configuration = configuration;
-        for (const std::string& path : files)
-            BatchWizardJobClass::addTarget(nullptr, &window.targets, w(path).c_str(),
-                                           0x8 | BatchWizardJobClass::AddNoWindow
-                                               | BatchWizardJobClass::AddNoDuplicateCheck);
+        addFiles(window, files);
         startRun(window);
         EXPECT_TRUE(waitForRun());
         // Targets' ids count on from run to run.
@@ -86,11 +71,6 @@ protected:
                 std::regex_replace(std::regex_replace(readFile(entry.path()), id, "$1p#\""), variable, "#");
         return out;
     }
-
-    enginetest::ConfigFolder configFolder;
-    enginetest::BoundEngine engine{enginetest::engineFileIn(QXE_ENGINE_DIR)};
-    FakeClock clock;
-    int64_t configuration = -1;
 };
 
 TEST_F(ReportPagesDuringRun, TheReportIsThatOfARunThatWritesEveryPageAtItsEnd)
