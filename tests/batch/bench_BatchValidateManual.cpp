@@ -10,7 +10,8 @@
 // - libtidy alone: libtidy called directly on each document's bytes in this process, the bound of
 //   both: the engine parses under one process-wide libtidy lock, so neither can parse documents in
 //   parallel, and no run can be faster than the parses one after the other.
-// The benchmark's time is the Batch Wizard run's; "documents" says how many it validated.
+// The benchmark's time is the Batch Wizard run's; "documents" says how many it validated;
+// "paired_ratio" is the median of each iteration's Batch Wizard run over its qmvcmd run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -207,7 +208,7 @@ void BatchWizardAgainstQmvcmd(benchmark::State& state)
         state.SkipWithError("no engine or no documents");
         return;
     }
-    std::vector<double> batch, qmvcmd, tidy;
+    std::vector<double> batch, qmvcmd, tidy, ratios;
     uint64_t validated = 0;
     int turn = 0;
     for (auto _ : state) {
@@ -226,6 +227,7 @@ void BatchWizardAgainstQmvcmd(benchmark::State& state)
         }
         batch.push_back(b);
         qmvcmd.push_back(q);
+        ratios.push_back(b / q);
         state.SetIterationTime(b);
     }
     state.counters["documents"] = static_cast<double>(validated);
@@ -233,6 +235,11 @@ void BatchWizardAgainstQmvcmd(benchmark::State& state)
     state.counters["qmvcmd_ms"] = median(qmvcmd) * 1000;
     state.counters["libtidy_ms"] = median(tidy) * 1000;
     state.counters["batch/qmvcmd"] = median(qmvcmd) > 0 ? median(batch) / median(qmvcmd) : 0;
+    // The two of one iteration ran back to back: their ratio is steadier on a machine whose speed
+    // drifts than the ratio of the medians.
+    state.counters["paired_ratio"] = median(ratios);
+    state.counters["batch_min_ms"] = batch.empty() ? 0 : *std::min_element(batch.begin(), batch.end()) * 1000;
+    state.counters["qmvcmd_min_ms"] = qmvcmd.empty() ? 0 : *std::min_element(qmvcmd.begin(), qmvcmd.end()) * 1000;
 }
 
 // QM_BENCH_ITERATIONS sets the iterations (1 for a profiler run; default 9).
