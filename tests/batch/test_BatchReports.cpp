@@ -371,6 +371,33 @@ TEST_F(Reports, APageWhoseFileCannotBeMadeIsNamedAndTheOtherPagesAreWritten)
     EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const std::string& l) { return l.rfind("*** Error", 0) == 0; }), 1);
 }
 
+TEST_F(Reports, APageWrittenDuringTheRunIsWrittenAgainWithTheTargetsThatCameToItLater)
+{
+    // Four documents at three a page; the second page is written with the one it has, then a fifth
+    // comes to it.
+    setMultiplePages(true, 3);
+    setReportFile("out.html");
+    addTargets(4);
+    job->reports_CompileEarly(2, 3);
+    ASSERT_TRUE(job->reportCommitter);
+    job->reportCommitter->wait();
+    ASSERT_EQ(countOf(page("out-2.html"), "<h3 class=\"target\""), 1u);
+    addTarget("/site/late.html", 1, 0);
+    job->reports_Compile_All();
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"out-1.html", "out-2.html", "out.html"}));
+    const std::string second = page("out-2.html");
+    EXPECT_EQ(countOf(second, "<h3 class=\"target\""), 2u);
+    EXPECT_EQ(countOf(second, "<p class=\"reportfooter\">"), 2u);  // one after each section
+    for (const std::string name : {"/site/page3.html</a></h3>", "/site/late.html</a></h3>"})
+        EXPECT_EQ(countOf(second, name), 1u) << name;
+    EXPECT_EQ(countOf(second, "2 page report: "), 2u);  // the navigation bars at the top and the foot
+    EXPECT_EQ(second.substr(second.size() - 9), "</html>\r\n");
+    const std::vector<std::string> got = lines();
+    EXPECT_EQ(std::count_if(got.begin(), got.end(),
+                            [](const std::string& l) { return l.rfind("Report created in ", 0) == 0; }),
+              1);
+}
+
 TEST_F(Reports, AReportFolderWhereNoFileCanBeMadeKeepsThePreviousReport)
 {
     setMultiplePages(false);
