@@ -180,6 +180,7 @@ void BatchWizardJobClass::reports_Compile_All()
 
     for (const auto& [name, error] : earlyFailures) reports_WriteError(name, error);
     for (const auto& [name, error] : committer.wait()) reports_WriteError(name, error);
+    reportPageBuilder.committer = nullptr;
     reportCommitter.reset();
     earlyPages.clear();
 
