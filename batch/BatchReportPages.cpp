@@ -77,6 +77,13 @@ std::vector<BatchWizTargetClass*> BatchWizardJobClass::getTargetsForPage(int64_t
     return found == pageMap.end() ? std::vector<BatchWizTargetClass*>() : found->second;
 }
 
+size_t BatchWizardJobClass::pageTargetCount(int64_t page)
+{
+    std::lock_guard lock(reportMutex);
+    const auto found = pageMap.find(page);
+    return found == pageMap.end() ? 0 : found->second.size();
+}
+
 bool BatchWizardJobClass::shouldAddReport(const BatchWizTargetClass* target) const
 {
     if (!target) return false;
@@ -300,13 +307,12 @@ void BatchWizardJobClass::reports_TargetDone(const BatchWizTargetClass& target)
     // Targets get their pages in the order they are done: a page is full with its last one, and
     // the last page with the last report the run expects (a report of every target still to come).
     if (page <= lastEarlyPage) return;
+    // This thread alone gives targets their pages: the two counts stay as read.
+    const size_t onPage = pageTargetCount(page);
     int64_t assigned = 0;
-    size_t onPage = 0;
     {
         std::lock_guard lock(reportMutex);
         assigned = numReportAssigned;
-        const auto found = pageMap.find(page);
-        onPage = found == pageMap.end() ? 0 : found->second.size();
     }
     const int64_t expected = std::max(assigned, expectedReports - targetsWithoutReport);
     if (static_cast<int64_t>(onPage) < reportsPerPage() && assigned < expected) return;
@@ -329,7 +335,7 @@ void BatchWizardJobClass::reports_CompileEarly(int64_t page, int64_t pages)
         currentReportPage = page;
         navPageCount = pages;
         earlySections = &early.sections;
-        early.targets = getTargetsForPage(page).size();
+        early.targets = pageTargetCount(page);
         reports_Compile2_All();
     } catch (...) {
         // Its targets' texts may be gone: the end says that the page failed.
@@ -349,14 +355,16 @@ bool BatchWizardJobClass::reports_KeepEarlyPage(int64_t page)
 {
     const auto found = earlyPages.find(page);
     if (found == earlyPages.end()) return false;
-    StrStore navBar;
-    reports_CompileNavBar_HTML(navBar, page);
     const EarlyPage& early = found->second;
-    if (early.failed || getTargetsForPage(page).size() != early.targets) return false;
+    if (early.failed || pageTargetCount(page) != early.targets) return false;
     // A page without sections has no file, whatever the count.
-    if (early.sections.length && std::u16string_view(navBar.c_str(), navBar.length)
-                                     != std::u16string_view(early.navBar.c_str(), early.navBar.length))
-        return false;
+    if (early.sections.length) {
+        StrStore navBar;
+        reports_CompileNavBar_HTML(navBar, page);
+        if (std::u16string_view(navBar.c_str(), navBar.length)
+            != std::u16string_view(early.navBar.c_str(), early.navBar.length))
+            return false;
+    }
     numTargetsReported += early.reported;
     return true;
 }

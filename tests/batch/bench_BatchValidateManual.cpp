@@ -238,8 +238,11 @@ void BatchWizardAgainstQmvcmd(benchmark::State& state)
     // The two of one iteration ran back to back: their ratio is steadier on a machine whose speed
     // drifts than the ratio of the medians.
     state.counters["paired_ratio"] = median(ratios);
-    state.counters["batch_min_ms"] = batch.empty() ? 0 : *std::min_element(batch.begin(), batch.end()) * 1000;
-    state.counters["qmvcmd_min_ms"] = qmvcmd.empty() ? 0 : *std::min_element(qmvcmd.begin(), qmvcmd.end()) * 1000;
+    const auto fastest = [](const std::vector<double>& runs) {
+        return runs.empty() ? 0 : *std::min_element(runs.begin(), runs.end()) * 1000;
+    };
+    state.counters["batch_min_ms"] = fastest(batch);
+    state.counters["qmvcmd_min_ms"] = fastest(qmvcmd);
 }
 
 // QM_BENCH_ITERATIONS sets the iterations (1 for a profiler run; default 9).
