@@ -1,5 +1,7 @@
 #include "QxeObjects.h"
 
+#include <new>
+
 namespace qxe {
 
 uint32_t NumberedValues::flag(int32_t word) const
@@ -36,6 +38,80 @@ Settings defaultSettings()
     s.texts[QXEConfigTextTimeFormat] = u"hh:nn:ss";
     s.texts[QXEConfigTextDateFormat] = u"yyyy-mm-dd";
     return s;
+}
+
+namespace {
+
+struct ResultHome {
+    std::mutex m;
+    int jobs = 0;                   // the maker's jobs under way
+    std::vector<Result*> waiting;   // let go of on other threads meanwhile
+    std::vector<Result*> freeing;   // the maker's own, between jobs
+};
+
+// The thread's home: a plain pointer to compare with (the owner's destructor clears it first).
+thread_local ResultHome* ownHome = nullptr;
+
+struct HomeOwner {
+    std::shared_ptr<ResultHome> home;
+    ~HomeOwner() { ownHome = nullptr; }
+};
+
+const std::shared_ptr<ResultHome>& homeOfThread()
+{
+    thread_local HomeOwner owner;
+    if (!owner.home) {
+        owner.home = std::make_shared<ResultHome>();
+        ownHome = owner.home.get();
+    }
+    return owner.home;
+}
+
+struct FreeAtHome {
+    std::shared_ptr<ResultHome> maker;
+    void operator()(Result* r) const noexcept
+    {
+        if (maker.get() != ownHome) {
+            std::lock_guard<std::mutex> lock(maker->m);
+            if (maker->jobs > 0) {
+                try {
+                    maker->waiting.push_back(r);
+                    return;
+                } catch (const std::bad_alloc&) {
+                    // freed here after all
+                }
+            }
+        }
+        delete r;
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<Result> makeResult()
+{
+    return std::shared_ptr<Result>(new Result, FreeAtHome{homeOfThread()});
+}
+
+JobTurn::JobTurn()
+{
+    ResultHome& home = *homeOfThread();
+    std::lock_guard<std::mutex> lock(home.m);
+    ++home.jobs;
+}
+
+JobTurn::~JobTurn()
+{
+    ResultHome& home = *homeOfThread();
+    {
+        std::lock_guard<std::mutex> lock(home.m);
+        if (--home.jobs > 0 || home.waiting.empty())
+            return;
+        home.freeing.swap(home.waiting);
+    }
+    for (Result* r : home.freeing)
+        delete r;
+    home.freeing.clear();
 }
 
 int64_t Result::variableIndex(std::u16string_view name) const

@@ -130,6 +130,21 @@ struct Result {
     int64_t variableIndex(std::u16string_view name) const;
 };
 
+// The thread that made a result frees it: a result let go of on another thread while its maker
+// runs a job is freed by the maker at the end of that job (JobTurn). Its memory came from the
+// maker's heap, and freeing it on another thread takes that heap's lock from under the job the
+// maker runs meanwhile. Outside the maker's jobs, whoever lets go of it last frees it at once.
+std::shared_ptr<Result> makeResult();
+
+// The calling thread runs a job while it lives (jobs may nest).
+class JobTurn {
+public:
+    JobTurn();
+    ~JobTurn();  // the outermost one frees the thread's results let go of meanwhile
+    JobTurn(const JobTurn&) = delete;
+    JobTurn& operator=(const JobTurn&) = delete;
+};
+
 enum class Kind { Config, Job, Result };
 
 // Thread-safe table of live handles. Lookups hand out shared pointers, so an object freed on

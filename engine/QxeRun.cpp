@@ -488,6 +488,7 @@ std::vector<std::u16string> csvLines(const Result& r)
 
 int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
 {
+    const JobTurn turn;
     auto job = handles().job(jobHandle);
     if (!job)
         return QXEFailBadHandle;
@@ -522,7 +523,7 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
     }
 
     const int32_t type = int32_t(data.integer(QXEJobIntType, QXEJobTypeValidate));
-    auto result = std::make_shared<Result>();
+    auto result = makeResult();
     Result& r = *result;
     r.jobType = type;
     r.name = data.text(QXEJobTextFile);

@@ -180,6 +180,77 @@ TEST(Threads, AResultReadFieldByFieldGivesItsMemoryBackWhenFreed)
     }
 }
 
+namespace {
+
+// A spell checker that, at its first word, has another thread free a result and notes the memory
+// in use just after.
+struct FreeDuringJob {
+    int64_t results = -1;
+    double inUseAfterFree = -1;
+};
+FreeDuringJob* freeDuringJob = nullptr;
+
+double memoryInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+int64_t freeingSpellChecker(const char16_t*, uint32_t)
+{
+    if (freeDuringJob && freeDuringJob->results >= 0) {
+        std::thread([] {
+            // Read first, as the table writer does: the reading thread holds the result too.
+            QXEGetInteger2EZ(freeDuringJob->results, QXEMessageLine, 2);
+            QXEFreeHandle(freeDuringJob->results, QXEFreeOne);
+        }).join();
+        freeDuringJob->results = -1;
+        freeDuringJob->inUseAfterFree = memoryInUse();
+    }
+    return 1;
+}
+
+}  // namespace
+
+// A result comes from the heap of the thread that ran its job. Let go of on another thread while
+// that thread runs its next job, it is freed when that job ends, by the thread that made it; let
+// go of while the maker runs no job, it is freed at once (the test above).
+TEST(Threads, AResultLetGoOfElsewhereDuringItsMakersNextJobIsFreedWhenThatJobEnds)
+{
+    BoundEngine engine(engineFileIn(QXE_ENGINE_DIR));
+    ASSERT_TRUE(engine.ok());
+    std::u16string many;
+    for (int i = 0; i < 4000; ++i)
+        many += u"<p><bogus" + u16(std::to_string(i)) + u">x</p>\n";
+    const int64_t validation = QXEGetNewHandle(QXEKindJob);
+    QXESetStringW(validation, QXEJobTextAppendLines, many.c_str());
+    const int64_t spelling = QXEGetNewHandle(QXEKindJob);
+    QXESetInteger(spelling, QXEJobIntType, QXEJobTypeSpelling);
+    QXESetStringW(spelling, QXEJobTextAppendLines, u"<p>some words</p>");
+    ASSERT_EQ(QXESetPointer(QXECallbackSpellCheck, reinterpret_cast<void*>(&freeingSpellChecker)), 0);
+    // The first round leaves the engine's lasting caches.
+    for (const int round : {0, 1}) {
+        const double before = memoryInUse();
+        FreeDuringJob state;
+        state.results = QXERunJob(0, -1, validation, 0);
+        ASSERT_GE(state.results, 0);
+        const double held = memoryInUse() - before;
+        freeDuringJob = &state;
+        const int64_t spelled = QXERunJob(0, -1, spelling, 0);
+        freeDuringJob = nullptr;
+        ASSERT_GE(spelled, 0);
+        QXEFreeHandle(spelled, QXEFreeOne);
+        ASSERT_GE(state.inUseAfterFree, 0) << "the spell checker was called";
+        if (round == 0)
+            continue;
+        EXPECT_GT(state.inUseAfterFree - before, held / 2) << "kept while its maker runs a job";
+        EXPECT_LT(memoryInUse() - before, held / 10) << "freed when the job ended";
+    }
+    QXESetPointer(QXECallbackSpellCheck, nullptr);
+    QXEFreeHandle(spelling, QXEFreeOne);
+    QXEFreeHandle(validation, QXEFreeOne);
+}
+
 TEST(Threads, FreeingEverythingWhileJobsRunDoesNotCrash)
 {
     BoundEngine engine(engineFileIn(QXE_ENGINE_DIR));
