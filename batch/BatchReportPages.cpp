@@ -342,7 +342,7 @@ void BatchWizardJobClass::reports_CompileEarly(int64_t page, int64_t pages)
         builder.abandon();
         early.failed = true;
     }
-    early.navBar = builder.navBar;
+    early.pages = pages;
     early.reported = numTargetsReported - reported;
     numTargetsReported = reported;
     navPageCount = 0;
@@ -357,14 +357,9 @@ bool BatchWizardJobClass::reports_KeepEarlyPage(int64_t page)
     if (found == earlyPages.end()) return false;
     const EarlyPage& early = found->second;
     if (early.failed || pageTargetCount(page) != early.targets) return false;
-    // A page without sections has no file, whatever the count.
-    if (early.sections.length) {
-        StrStore navBar;
-        reports_CompileNavBar_HTML(navBar, page);
-        if (std::u16string_view(navBar.c_str(), navBar.length)
-            != std::u16string_view(early.navBar.c_str(), early.navBar.length))
-            return false;
-    }
+    // A page's navigation bar follows from its number and the page count alone. A page without
+    // sections has no file, whatever the count.
+    if (early.sections.length && early.pages != updateNumpages()) return false;
     numTargetsReported += early.reported;
     return true;
 }

@@ -554,7 +554,7 @@ public:
     // Early pages (see reports_PlanEarlyPages). The table writer's thread uses these while the work
     // thread runs, the control thread after it.
     struct EarlyPage {
-        StrStore navBar;       // as written
+        int64_t pages = 0;     // the page count its navigation bar shows
         StrStore sections;     // the page's sections as text (KyBatchReportHtml::appendLinesAsText)
         size_t targets = 0;    // the page's targets then
         int64_t reported = 0;  // targets the page counted
