@@ -574,7 +574,11 @@ int BatchWizTargetClass::sortFunction(const void* a, const void* b)
 
 void BatchWizTargetClass::insertSorted(BatchWizTargetList& list, BatchWizTargetClass* target)
 {
-    const long long found = list.searchBinary(target, sortFunction);
+    // Targets mostly come in order (a sorted list, a folder's sorted entries): after the last one,
+    // the target goes at the end without a search.
+    const BatchWizTargetClass* last = list.inarray ? list.items[list.inarray - 1] : nullptr;
+    const long long found = last && sortFunction(target, last) > 0 ? static_cast<long long>(list.inarray)
+                                                                    : list.searchBinary(target, sortFunction);
     size_t at = found < 0 ? list.inarray : static_cast<size_t>(found);
     if (at > list.inarray) at = list.inarray;
     list.add(target);
