@@ -373,10 +373,11 @@ void BatchWizardJobClass::process_InitializePart1_ReportFilename()
     if (endsWithNoCase(name, u".xml")) name.replace(name.size() - 4, 4, u".html");
     const StrStore file(name.c_str());
     if (!process_InitializePart1_CheckReportFile(file)) return;
-    if (prg && prg->batchOptions) {
-        BatchWizClass* programOptions = prg->batchOptions;
-        KyRunOnWindowThread([programOptions, name] { programOptions->setLastReportFilename(name.c_str()); });
-    }
+    // The run does not wait for the window to note the name; the options it notes it in are those
+    // in place when it does.
+    KyPostToWindowThread([name] {
+        if (prg && prg->batchOptions) prg->batchOptions->setLastReportFilename(name.c_str());
+    });
     setReportFilename(file);
     // Without user functions nothing looks at the old files before the report is written: they go
     // while the targets are processed.
@@ -599,11 +600,9 @@ void BatchWizardJobClass::reports_OpenReport()
         const VarStore* value = report ? definedValue(report->getVarWithKey(u"filename")) : nullptr;
         if (const StrStore* text = value ? value->getValueString2_Ptr() : nullptr) name = *text;
     }
-    if (prg && prg->batchOptions) {
-        BatchWizClass* programOptions = prg->batchOptions;
-        const std::u16string last(name.c_str(), name.length);
-        KyRunOnWindowThread([programOptions, last] { programOptions->setString(last.c_str(), OptionLastReportFile); });
-    }
+    KyPostToWindowThread([last = std::u16string(name.c_str(), name.length)] {
+        if (prg && prg->batchOptions) prg->batchOptions->setString(last.c_str(), OptionLastReportFile);
+    });
     if (name.length && !KyBatchReportOpenerCurrent().open(name)) {
         StrStore line(u"Cannot open the report file \"");
         line << name << u"\".";

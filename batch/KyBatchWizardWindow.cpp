@@ -1,4 +1,4 @@
-// The Batch Wizard's window seams: synchronous calls into the user-interface thread and the
+// The Batch Wizard's window seams: calls into the user-interface thread and the
 // installed per-target step.
 #include "KyBatchWizardWindow.h"
 
@@ -34,6 +34,23 @@ void KyRunOnWindowThread(const std::function<void()>& call)
         },
         Qt::BlockingQueuedConnection);
     if (failure) std::rethrow_exception(failure);
+}
+
+void KyPostToWindowThread(std::function<void()> call)
+{
+    const auto guarded = [call = std::move(call)] {
+        try {
+            call();
+        } catch (...) {
+            // Nobody waits for it, and the event loop must not see it.
+        }
+    };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        guarded();
+        return;
+    }
+    QMetaObject::invokeMethod(app, guarded, Qt::QueuedConnection);
 }
 
 void KySetBatchTargetStep(KyBatchTargetStep* step)

@@ -70,3 +70,7 @@ private:
 // Runs call on the user-interface thread and returns when it has run (a blocking queued call);
 // called there, or without an application object, it runs at once.
 void KyRunOnWindowThread(const std::function<void()>& call);
+// Queues call for the user-interface thread and returns at once; queued calls run in their order,
+// before the calls and events queued after them. Called there, or without an application object,
+// it runs at once. What call throws is dropped: nothing waits for it.
+void KyPostToWindowThread(std::function<void()> call);
