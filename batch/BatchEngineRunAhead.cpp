@@ -50,6 +50,10 @@ void BatchEngineRunAhead::serve()
         }
         lock.lock();
         run->done = true;
+        // The work thread wakes to a free lock: notified under it, it would wake only to wait for
+        // it, and this thread's unlock would wake it again.
+        lock.unlock();
         changed.notify_all();
+        lock.lock();
     }
 }
