@@ -137,19 +137,34 @@ TEST(Threads, AHandleFreedOnAnotherThreadIsGoneForTheThreadThatReadItLast)
     QXEFreeHandle(0, QXEFreeAll);
 }
 
+namespace {
+
+// The memory the C library has handed out.
+double memoryInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// A document whose results hold over 4,000 messages.
+std::u16string manyMessagesDocument()
+{
+    std::u16string many;
+    for (int i = 0; i < 4000; ++i)
+        many += u"<p><bogus" + u16(std::to_string(i)) + u">x</p>\n";
+    return many;
+}
+
+}  // namespace
+
 // The engine keeps the result a thread last read field by field, to spare each read a reference
 // count: freeing it, on that thread or another, still gives its memory back.
 TEST(Threads, AResultReadFieldByFieldGivesItsMemoryBackWhenFreed)
 {
     BoundEngine engine(engineFileIn(QXE_ENGINE_DIR));
     ASSERT_TRUE(engine.ok());
-    std::u16string many;
-    for (int i = 0; i < 4000; ++i)
-        many += u"<p><bogus" + u16(std::to_string(i)) + u">x</p>\n";
-    const auto inUse = [] {
-        const struct mallinfo2 info = mallinfo2();
-        return static_cast<double>(info.uordblks + info.hblkhd);
-    };
+    const std::u16string many = manyMessagesDocument();
+    const auto inUse = memoryInUse;
     // The first run leaves the engine's lasting caches.
     for (const int run : {0, 1, 2}) {
         const bool otherThread = run == 2;
@@ -190,12 +205,6 @@ struct FreeDuringJob {
 };
 FreeDuringJob* freeDuringJob = nullptr;
 
-double memoryInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd);
-}
-
 int64_t freeingSpellChecker(const char16_t*, uint32_t)
 {
     if (freeDuringJob && freeDuringJob->results >= 0) {
@@ -219,11 +228,8 @@ TEST(Threads, AResultLetGoOfElsewhereDuringItsMakersNextJobIsFreedWhenThatJobEnd
 {
     BoundEngine engine(engineFileIn(QXE_ENGINE_DIR));
     ASSERT_TRUE(engine.ok());
-    std::u16string many;
-    for (int i = 0; i < 4000; ++i)
-        many += u"<p><bogus" + u16(std::to_string(i)) + u">x</p>\n";
     const int64_t validation = QXEGetNewHandle(QXEKindJob);
-    QXESetStringW(validation, QXEJobTextAppendLines, many.c_str());
+    QXESetStringW(validation, QXEJobTextAppendLines, manyMessagesDocument().c_str());
     const int64_t spelling = QXEGetNewHandle(QXEKindJob);
     QXESetInteger(spelling, QXEJobIntType, QXEJobTypeSpelling);
     QXESetStringW(spelling, QXEJobTextAppendLines, u"<p>some words</p>");
