@@ -154,7 +154,7 @@ void FlashLineClass::install(List* list)
         // The flash it replaces goes first, so that its marker leaves by its line. The new marker has
         // the views repaint that line.
         removePlace(list, v, at);
-        add(list, new FlashLineClass(v, at, color));
+        list->add(new FlashLineClass(v, at, color));
     };
 }
 
