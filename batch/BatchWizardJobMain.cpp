@@ -175,14 +175,16 @@ bool BatchWizardJobClass::process_Pass()
             progress_AddLine(KindNotQuiet, u"Making another pass to validate the remaining and followed links...", 1);
         return prepareNextPass();
     }
-    if (jobFlags.load() & JobQueueEmpty) {
-        // The work thread found nothing to do and this pass queued nothing. Targets it followed
-        // from its last target may have arrived after the move above: it ends only when none came
-        // and no download is under way.
+    // The work thread has finished every target queued so far and found nothing more (queueing
+    // clears the bit). Targets it followed from its last target may have arrived after the move
+    // above: the run ends only when none came and no download is under way.
+    const auto workIdle = [&] { return (jobFlags.load() & JobQueueEmpty) != 0; };
+    const auto endOrPassAgain = [&] {
         if (process_MoveFollowedLinksToMainArray() || activeHttpRequests() > 0) return prepareNextPass();
         setStopDLLProcessing();
         return false;
-    }
+    };
+    if (workIdle()) return endOrPassAgain();
     // The queue's size counts the slots the work thread has emptied: once its queued targets are
     // few, a pass that queued nothing waits below as well rather than follow at once, over and over.
     const auto fewQueued = [&] { return queuedCount.load() <= static_cast<int32_t>(BusyQueueSlots); };
@@ -194,6 +196,10 @@ bool BatchWizardJobClass::process_Pass()
         // of spinning over the list.
         KyScriptClock::current().sleepUntil(AfterPassesWaitMs, *workSignal,
                                          [&] { return (jobFlags.load() & JobQueueEmpty) || workEnded(); });
+    // Idle now, and this pass found nothing to queue: another pass over the list would find
+    // nothing either (only moved targets and downloads started between passes make new work).
+    if (!queuedAny && workIdle() && !workEnded() && !pauseWanted() && !(jobFlags.load() & JobRetryDownload))
+        return endOrPassAgain();
     process_MoveFollowedLinksToMainArray();
     return prepareNextPass();
 }

@@ -33,7 +33,6 @@
 #include "BatchWizClass.h"
 #include "BatchWizardJobClass.h"
 #include "KyBatchWizardWindow.h"
-#include "KyDynLib.h"
 #include "KyWide.h"
 #include "QXEBinding.h"
 #include "TBatchJobThread.h"
@@ -104,15 +103,16 @@ struct Engine {
     {
         workFolder();
         // A run reads its options (the report file among them) from the program object.
-        program.make().batchOptions->setString(KyWide::fromUtf8(workFolder() + "/batchreport.html").c_str(), 0x1);
+        prgclass& state = program.make();
+        state.batchOptions->setString(KyWide::fromUtf8(workFolder() + "/batchreport.html").c_str(), 0x1);
         KySetBatchReportOpener(&opener);
-        module = KyDynLib::load(std::string(QXE_ENGINE_DIR) + "/qxevalidatorV220-x64.so");
-        if (module && QXEInitializeDLLPointers(module) == 0)
-            configuration = QXEGetNewHandle(QXEKindEditorConfiguration);
+        // The program loads the engine and its configuration as qmv does: a run asks the program
+        // for them (the job subtype), and a program without them would try to load them again.
+        state.runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
+        configuration = state.runtime.loadDLLConfig();
     }
     coretest::ProgramSandbox program;
     NoOpener opener;
-    KyDynLib::Handle module = nullptr;
     int64_t configuration = -1;
 };
 

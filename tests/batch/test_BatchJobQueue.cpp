@@ -153,10 +153,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A pass that queues nothing waits for the work thread: while many targets wait, until few do;
 // with few waiting, until the queue is empty, however many slots the work thread has emptied.
+// When the work thread has finished everything meanwhile, the run ends there, unless it followed
+// a target from its last one.
 struct PassCase {
     int queued;
     int taken;
     std::vector<unsigned int> waits;
+    bool finishedDuringWait = false;
+    bool followsOne = false;
+    bool passAgain = true;
 };
 
 class PassWait : public BatchJob, public ::testing::WithParamInterface<PassCase> {};
@@ -168,13 +173,25 @@ TEST_P(PassWait, APassThatQueuesNothingWaitsForTheWorkThread)
     for (BatchWizTargetClass* target : targets) job.process_ReadyForDLL(target, false);
     job.workThread.store(reinterpret_cast<TBatchJobThreadForDLLWork*>(&job));
     for (int i = 0; i < c.taken; ++i) ASSERT_EQ(job.getTargetReadyForDLLProcessing(), targets[size_t(i)]);
-    EXPECT_TRUE(job.process_Pass());
+    if (c.finishedDuringWait)
+        clock.onSleep = [&](unsigned int) {
+            while (job.getTargetReadyIfWaiting()) {}
+            if (c.followsOne)
+                BatchWizardJobClass::addTarget(&job, job.followedTargets.get(), u"/site/followed.html",
+                                               0x8 | BatchWizardJobClass::AddNoWindow);
+            job.jobFlags.fetch_or(BatchWizardJobClass::JobQueueEmpty);  // as the work thread finds it
+        };
+    EXPECT_EQ(job.process_Pass(), c.passAgain);
     job.workThread.store(nullptr);
     EXPECT_EQ(clock.recorded(), c.waits);
+    EXPECT_EQ((job.jobFlags.load() & BatchWizardJobClass::JobStopWork) != 0, !c.passAgain);
+    EXPECT_EQ(job.targets.size(), c.followsOne ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PassWait,
-                         ::testing::Values(PassCase{30, 5, {1000}}, PassCase{30, 15, {250}}, PassCase{10, 5, {250}}));
+                         ::testing::Values(PassCase{30, 5, {1000}}, PassCase{30, 15, {250}}, PassCase{10, 5, {250}},
+                                           PassCase{10, 5, {250}, true, false, false},
+                                           PassCase{10, 5, {250}, true, true, true}));
 
 TEST_F(BatchJob, NoBackPressureOnceStopped)
 {
