@@ -1,11 +1,13 @@
 // BatchEngineRunAhead: the engine runs of a validation run's targets, on a thread of their own.
 #include "BatchEngineRunAhead.h"
 
+#include <algorithm>
+
 #include "BatchWizTargetClass.h"
 #include "QXEBinding.h"
 
-BatchEngineRunAhead::BatchEngineRunAhead(int64_t configuration)
-    : configuration(configuration), thread([this] { serve(); })
+BatchEngineRunAhead::BatchEngineRunAhead(int64_t configuration, std::function<bool()> stopping)
+    : configuration(configuration), stopping(std::move(stopping)), thread([this] { serve(); })
 {}
 
 BatchEngineRunAhead::~BatchEngineRunAhead()
@@ -31,7 +33,34 @@ void BatchEngineRunAhead::submit(BatchEngineRun& run)
 void BatchEngineRunAhead::await(BatchEngineRun& run)
 {
     std::unique_lock lock(mutex);
+    awaited = &run;
     changed.wait(lock, [&] { return run.done; });
+    awaited = nullptr;
+}
+
+void BatchEngineRunAhead::awaitUnlessStopping(BatchEngineRun& run)
+{
+    std::unique_lock lock(mutex);
+    awaited = &run;
+    changed.wait(lock, [&] { return run.done || (stopping && stopping()); });
+    awaited = nullptr;
+}
+
+bool BatchEngineRunAhead::isDone(const BatchEngineRun& run)
+{
+    std::lock_guard lock(mutex);
+    return run.done;
+}
+
+bool BatchEngineRunAhead::withdraw(BatchEngineRun& run)
+{
+    std::lock_guard lock(mutex);
+    if (run.done) return true;
+    const auto it = std::find(waiting.begin(), waiting.end(), &run);
+    if (it == waiting.end()) return false;
+    waiting.erase(it);
+    run.done = true;
+    return true;
 }
 
 void BatchEngineRunAhead::serve()
@@ -50,10 +79,13 @@ void BatchEngineRunAhead::serve()
         }
         lock.lock();
         run->done = true;
+        // Only the end of the run the work thread waits for wakes it, and any end once the job
+        // stops.
+        const bool wake = run == awaited || (stopping && stopping());
         // The work thread wakes to a free lock: notified under it, it would wake only to wait for
         // it, and this thread's unlock would wake it again.
         lock.unlock();
-        changed.notify_all();
+        if (wake) changed.notify_all();
         lock.lock();
     }
 }

@@ -9,12 +9,17 @@
 // one would read its file and scan its nesting (about a twelfth of a job) while the first parses,
 // but it then sleeps on that lock, and every hand-over of the lock wakes a sleeping thread: two
 // took longer than one, the more so on a busy machine.
+//
+// The work thread waits for a run a few places behind the one it needs next, so that the engine
+// thread, which wakes it at the end of that run only, wakes it once for several targets; the runs
+// after it keep the engine busy meanwhile.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -35,26 +40,37 @@ struct BatchEngineRun {
 class BatchEngineRunAhead {
 public:
     // Targets the work thread takes from the queue beyond the one it processes.
-    static constexpr size_t Ahead = 2;
+    static constexpr size_t Ahead = 4;
+    // Runs left to the engine while the work thread waits for the one before them.
+    static constexpr size_t Pending = 2;
 
-    explicit BatchEngineRunAhead(int64_t configuration);
+    // stopping: whether the run is ending (asked at the end of each engine run, on its thread).
+    BatchEngineRunAhead(int64_t configuration, std::function<bool()> stopping);
     BatchEngineRunAhead(const BatchEngineRunAhead&) = delete;
     BatchEngineRunAhead& operator=(const BatchEngineRunAhead&) = delete;
     ~BatchEngineRunAhead();  // ends the thread once the runs handed over are done
 
     // Runs run's target job (its jobhandle) after the runs handed over before; run must outlive
-    // await.
+    // its end (await, or withdraw).
     void submit(BatchEngineRun& run);
     // Returns once run is done (a run never handed over is done).
     void await(BatchEngineRun& run);
+    // Returns once run is done, or earlier, at the end of an engine run, once stopping holds.
+    void awaitUnlessStopping(BatchEngineRun& run);
+    bool isDone(const BatchEngineRun& run);
+    // Takes back a run the engine has not started: it is done, without results, and never runs.
+    // False when it is running (await it).
+    bool withdraw(BatchEngineRun& run);
 
 private:
     void serve();
 
     const int64_t configuration;
+    const std::function<bool()> stopping;
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<BatchEngineRun*> waiting;
+    const BatchEngineRun* awaited = nullptr;  // the run whose end wakes the work thread
     bool ending = false;
     std::thread thread;
 };

@@ -210,12 +210,13 @@ void TBatchJobThreadForDLLWork::runAhead(BatchEngineRunAhead& engine)
 {
     std::deque<std::unique_ptr<BatchEngineRun>> inFlight;
     // Targets taken ahead that a stop keeps from their step give their engine handles back, as if
-    // they had never left the queue.
+    // they had never left the queue; the engine runs none of them that it has not started.
     struct Discard {
         BatchEngineRunAhead& engine;
         std::deque<std::unique_ptr<BatchEngineRun>>& inFlight;
         ~Discard()
         {
+            for (auto run = inFlight.rbegin(); run != inFlight.rend(); ++run) engine.withdraw(**run);
             for (const auto& run : inFlight) {
                 engine.await(*run);
                 run->target->validate_Discard(*run);
@@ -252,7 +253,14 @@ void TBatchJobThreadForDLLWork::runAhead(BatchEngineRunAhead& engine)
                 takeAhead(next);
             else
                 break;
-        engine.await(*inFlight.front());
+        if (!engine.isDone(*inFlight.front())) {
+            // Woken at the end of a later run, this thread takes several targets at once.
+            const size_t later = inFlight.size() > BatchEngineRunAhead::Pending
+                                     ? inFlight.size() - 1 - BatchEngineRunAhead::Pending
+                                     : 0;
+            engine.awaitUnlessStopping(*inFlight[later]);
+            if (!engine.isDone(*inFlight.front())) continue;  // stopping: the loop ends
+        }
         const std::unique_ptr<BatchEngineRun> run = std::move(inFlight.front());
         inFlight.pop_front();
         stepCaught([&] {
@@ -269,7 +277,7 @@ void TBatchJobThreadForDLLWork::run()
         std::unique_ptr<BatchEngineRunAhead> engine;
         if (job.runsEngineAhead()) {
             try {
-                engine = std::make_unique<BatchEngineRunAhead>(job.runConfiguration());
+                engine = std::make_unique<BatchEngineRunAhead>(job.runConfiguration(), [this] { return mustEnd(); });
             } catch (const std::system_error&) {
                 // No thread for the engine: this one runs the engine jobs itself.
             }

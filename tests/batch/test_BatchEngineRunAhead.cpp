@@ -1,9 +1,15 @@
 // A validation run over files runs its engine jobs ahead of the work thread (BatchEngineRunAhead):
 // the lines, counts and totals are those of a run that takes one target at a time, a failed engine
 // run still gives its lines in its target's turn, and a stop gives the engine handles of the
-// targets taken ahead back without starting them.
+// targets taken ahead back without starting them. The engine's runs by themselves: a run taken
+// back before the engine started it never runs, and a wait for a later run ends at the end of the
+// engine's current run once the job stops.
+#include <atomic>
+#include <chrono>
 #include <regex>
+#include <thread>
 
+#include "BatchEngineRunAhead.h"
 #include "BatchEngineSupport.h"
 
 using namespace batchtest;
@@ -152,6 +158,89 @@ TEST_F(BatchEngineRunAheadTest, AStopGivesTheHandlesOfTheTargetsTakenAheadBackWi
     EXPECT_EQ(withCounts, validating);
     EXPECT_EQ(window.count("*** Processing aborted due to problem or by user request. ***"), 1);
     EXPECT_EQ(QXEGetNumberOfHandles(), 1);
+}
+
+// ---- the engine's runs by themselves ----
+
+class EngineRuns : public EngineBatchSandbox {
+protected:
+    void TearDown() override
+    {
+        for (const auto& target : targets)
+            if (target->jobhandle >= 0) QXEFreeHandle(target->jobhandle, 0);
+        EngineBatchSandbox::TearDown();
+    }
+    // A run of an engine job that validates file.
+    BatchEngineRun& runOf(const std::string& file)
+    {
+        targets.push_back(std::make_unique<BatchWizTargetClass>(nullptr));
+        BatchWizTargetClass& target = *targets.back();
+        target.jobhandle = QXEGetNewHandle(QXEKindJob);
+        EXPECT_GE(QXESetInteger(target.jobhandle, QXEJobIntType, QXEJobTypeValidate), 0);
+        EXPECT_GE(QXESetInteger(target.jobhandle, QXEJobIntSource, QXESourceFile), 0);
+        EXPECT_GE(QXESetStringW(target.jobhandle, QXEJobTextFile, w(file).c_str()), 0);
+        runs.push_back(std::make_unique<BatchEngineRun>());
+        runs.back()->target = &target;
+        return *runs.back();
+    }
+    // A document the engine takes a good while over (tens of milliseconds and more).
+    std::string slowDocument(const std::string& name)
+    {
+        std::string text = "<!DOCTYPE html>\n<html><head><title>Slow</title></head><body>\n";
+        for (int i = 0; i < 10000; ++i) text += "<p>Paragraph <b>" + std::to_string(i) + "</p>\n";
+        text += "</body></html>\n";
+        writeFile(temp(name), text);
+        return temp(name);
+    }
+    static void freeResults(BatchEngineRun& run)
+    {
+        if (run.results >= 0) QXEFreeHandle(run.results, 0);
+    }
+
+    std::vector<std::unique_ptr<BatchWizTargetClass>> targets;
+    std::vector<std::unique_ptr<BatchEngineRun>> runs;
+};
+
+TEST_F(EngineRuns, ARunTakenBackBeforeTheEngineStartedItNeverRuns)
+{
+    BatchEngineRunAhead engine(configuration, {});
+    BatchEngineRun& slow = runOf(slowDocument("slow.html"));
+    BatchEngineRun& next = runOf(fixture("validation-counts/errors.html"));
+    engine.submit(slow);
+    engine.submit(next);
+    EXPECT_TRUE(engine.withdraw(next));
+    EXPECT_TRUE(engine.isDone(next));
+    engine.await(slow);
+    EXPECT_GE(slow.results, 0);
+    EXPECT_EQ(next.results, -1);
+    freeResults(slow);
+    // Ended, the engine thread has run nothing more.
+    EXPECT_EQ(next.results, -1);
+    EXPECT_TRUE(engine.withdraw(slow)) << "a run done is done";
+}
+
+TEST_F(EngineRuns, AWaitForALaterRunEndsWithTheEnginesCurrentRunOnceTheJobStops)
+{
+    std::atomic<bool> stopping{false};
+    auto engine = std::make_unique<BatchEngineRunAhead>(configuration, [&] { return stopping.load(); });
+    std::vector<BatchEngineRun*> submitted;
+    for (int i = 0; i < 3; ++i) {
+        submitted.push_back(&runOf(slowDocument("slow" + std::to_string(i) + ".html")));
+        engine->submit(*submitted.back());
+    }
+    std::thread stop([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stopping.store(true);
+    });
+    engine->awaitUnlessStopping(*submitted.back());
+    stop.join();
+    EXPECT_FALSE(engine->isDone(*submitted.back()));
+    // Taken back last first, then the one running awaited, as a stopped work thread does.
+    for (auto run = submitted.rbegin(); run != submitted.rend(); ++run) engine->withdraw(**run);
+    for (BatchEngineRun* run : submitted) engine->await(*run);
+    engine.reset();
+    EXPECT_EQ(submitted.back()->results, -1);
+    for (BatchEngineRun* run : submitted) freeResults(*run);
 }
 
 }  // namespace
