@@ -25,6 +25,7 @@ void BatchEngineRunAhead::submit(BatchEngineRun& run)
     {
         std::lock_guard lock(mutex);
         run.done = false;
+        run.handedOver = true;
         waiting.push_back(&run);
     }
     changed.notify_all();
@@ -44,6 +45,13 @@ void BatchEngineRunAhead::awaitUnlessStopping(BatchEngineRun& run)
     awaited = &run;
     changed.wait(lock, [&] { return run.done || (stopping && stopping()); });
     awaited = nullptr;
+}
+
+size_t BatchEngineRunAhead::runToAwait(const std::deque<std::unique_ptr<BatchEngineRun>>& runs)
+{
+    size_t index = runs.size() > Pending ? runs.size() - 1 - Pending : 0;
+    while (index > 0 && !runs[index]->handedOver) --index;
+    return index;
 }
 
 bool BatchEngineRunAhead::isDone(const BatchEngineRun& run)

@@ -20,6 +20,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -35,6 +36,7 @@ struct BatchEngineRun {
     std::exception_ptr runError;
     int64_t results = -1;  // QXERunJob's result
     bool done = true;      // guarded by the runner's mutex; false while handed over
+    bool handedOver = false;  // submitted (a run whose setup failed never is, and is done at once)
 };
 
 class BatchEngineRunAhead {
@@ -57,6 +59,10 @@ public:
     void await(BatchEngineRun& run);
     // Returns once run is done, or earlier, at the end of an engine run, once stopping holds.
     void awaitUnlessStopping(BatchEngineRun& run);
+    // Which of runs (in their order, the first not done) the work thread waits for: the one
+    // Pending places before the last, or the nearest before it that was handed over, so that the
+    // wait ends only with the engine's work.
+    static size_t runToAwait(const std::deque<std::unique_ptr<BatchEngineRun>>& runs);
     bool isDone(const BatchEngineRun& run);
     // Takes back a run the engine has not started: it is done, without results, and never runs.
     // False when it is running (await it).

@@ -255,10 +255,7 @@ void TBatchJobThreadForDLLWork::runAhead(BatchEngineRunAhead& engine)
                 break;
         if (!engine.isDone(*inFlight.front())) {
             // Woken at the end of a later run, this thread takes several targets at once.
-            const size_t later = inFlight.size() > BatchEngineRunAhead::Pending
-                                     ? inFlight.size() - 1 - BatchEngineRunAhead::Pending
-                                     : 0;
-            engine.awaitUnlessStopping(*inFlight[later]);
+            engine.awaitUnlessStopping(*inFlight[BatchEngineRunAhead::runToAwait(inFlight)]);
             if (!engine.isDone(*inFlight.front())) continue;  // stopping: the loop ends
         }
         const std::unique_ptr<BatchEngineRun> run = std::move(inFlight.front());

@@ -2,10 +2,13 @@
 // the lines, counts and totals are those of a run that takes one target at a time, a failed engine
 // run still gives its lines in its target's turn, and a stop gives the engine handles of the
 // targets taken ahead back without starting them. The engine's runs by themselves: a run taken
-// back before the engine started it never runs, and a wait for a later run ends at the end of the
-// engine's current run once the job stops.
+// back before the engine started it never runs, a wait for a later run ends at the end of the
+// engine's current run once the job stops, and the run the work thread waits for is one the engine
+// has.
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <memory>
 #include <regex>
 #include <thread>
 
@@ -242,5 +245,32 @@ TEST_F(EngineRuns, AWaitForALaterRunEndsWithTheEnginesCurrentRunOnceTheJobStops)
     EXPECT_EQ(submitted.back()->results, -1);
     for (BatchEngineRun* run : submitted) freeResults(*run);
 }
+
+// The work thread waits for a run the engine has: a later run whose setup failed was never handed
+// over and is done already, and waiting for it would not wait at all.
+struct AwaitCase {
+    std::vector<bool> handedOver;  // the runs in flight, the first not done
+    size_t awaited;
+};
+
+class RunToAwait : public ::testing::TestWithParam<AwaitCase> {};
+
+TEST_P(RunToAwait, IsOneTheEngineHasAndLeavesTheRunsAfterItPending)
+{
+    std::deque<std::unique_ptr<BatchEngineRun>> runs;
+    for (bool handed : GetParam().handedOver) {
+        runs.push_back(std::make_unique<BatchEngineRun>());
+        runs.back()->handedOver = handed;
+        runs.back()->done = !handed;
+    }
+    EXPECT_EQ(BatchEngineRunAhead::runToAwait(runs), GetParam().awaited);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunToAwait,
+                         ::testing::Values(AwaitCase{{true}, 0}, AwaitCase{{true, true, true}, 0},
+                                           AwaitCase{{true, true, true, true, true}, 2},
+                                           AwaitCase{{true, true, false, true, true}, 1},
+                                           AwaitCase{{true, false, false, true, true}, 0},
+                                           AwaitCase{{true, true, true, false}, 1}));
 
 }  // namespace
