@@ -33,17 +33,19 @@ void BatchEngineRunAhead::submit(BatchEngineRun& run)
 
 void BatchEngineRunAhead::await(BatchEngineRun& run)
 {
-    std::unique_lock lock(mutex);
-    awaited = &run;
-    changed.wait(lock, [&] { return run.done; });
-    awaited = nullptr;
+    waitFor(run, false);
 }
 
 void BatchEngineRunAhead::awaitUnlessStopping(BatchEngineRun& run)
 {
+    waitFor(run, true);
+}
+
+void BatchEngineRunAhead::waitFor(BatchEngineRun& run, bool unlessStopping)
+{
     std::unique_lock lock(mutex);
     awaited = &run;
-    changed.wait(lock, [&] { return run.done || (stopping && stopping()); });
+    changed.wait(lock, [&] { return run.done || (unlessStopping && stopping && stopping()); });
     awaited = nullptr;
 }
 

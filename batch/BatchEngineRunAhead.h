@@ -70,6 +70,7 @@ public:
 
 private:
     void serve();
+    void waitFor(BatchEngineRun& run, bool unlessStopping);
 
     const int64_t configuration;
     const std::function<bool()> stopping;

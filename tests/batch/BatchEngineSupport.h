@@ -2,6 +2,7 @@
 // configuration for the runs' windows.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,19 @@ protected:
     enginetest::BoundEngine engine{enginetest::engineFileIn(QXE_ENGINE_DIR)};
     FakeClock clock;
     int64_t configuration = -1;
+};
+
+// A window that asks the run to stop (with bits: ControlAbort drops its report too) at the first
+// hand-over that brings a line starting with stopAt.
+class StoppingWindow : public FakeWindow {
+public:
+    void progress_DumpCache_SyncMe(BatchWizardJobClass& job) override
+    {
+        FakeWindow::progress_DumpCache_SyncMe(job);
+        if (!stopAt.empty() && count(stopAt) > 0) controlWord.fetch_or(bits);
+    }
+    std::string stopAt;
+    uint32_t bits = KyBatchWizardWindow::ControlStop;
 };
 
 }  // namespace batchtest

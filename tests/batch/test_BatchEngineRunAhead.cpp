@@ -31,17 +31,6 @@ public:
     }
 };
 
-// A window that asks the run to stop at the first hand-over that brings a line starting so.
-class StoppingWindow : public FakeWindow {
-public:
-    void progress_DumpCache_SyncMe(BatchWizardJobClass& job) override
-    {
-        FakeWindow::progress_DumpCache_SyncMe(job);
-        if (count(stopAt) > 0) controlWord.fetch_or(KyBatchWizardWindow::ControlStop);
-    }
-    std::string stopAt;
-};
-
 // What a run gave: its lines (times and durations as "#") and its counts.
 struct RunOutcome {
     std::vector<std::string> lines;

@@ -13,19 +13,6 @@ using namespace batchtest;
 
 namespace {
 
-// A window that asks the run to stop and drop its report at the first hand-over that brings a
-// line starting so.
-class AbortingWindow : public FakeWindow {
-public:
-    void progress_DumpCache_SyncMe(BatchWizardJobClass& job) override
-    {
-        FakeWindow::progress_DumpCache_SyncMe(job);
-        if (!abortAt.empty() && count(abortAt) > 0)
-            controlWord.fetch_or(KyBatchWizardWindow::ControlStop | KyBatchWizardWindow::ControlAbort);
-    }
-    std::string abortAt;
-};
-
 class ReportPagesDuringRun : public EngineBatchSandbox {
 protected:
     void SetUp() override
@@ -128,8 +115,9 @@ TEST_F(ReportPagesDuringRun, ARunThatEndsWithoutAReportLeavesNoPageBehind)
     // Stopped with its report dropped, and failed: the window's progress view went away.
     for (const bool abort : {true, false}) {
         SCOPED_TRACE(abort ? "aborted" : "failed");
-        AbortingWindow window;
-        (abort ? window.abortAt : window.throwOnLine) = late;
+        StoppingWindow window;
+        window.bits = KyBatchWizardWindow::ControlStop | KyBatchWizardWindow::ControlAbort;
+        (abort ? window.stopAt : window.throwOnLine) = late;
         const auto written = run(window, files, abort ? "aborted" : "failed", false);
         EXPECT_GE(window.count("Validating: "), 13);
         EXPECT_EQ(window.count("Creating report"), 0);
