@@ -292,6 +292,10 @@ public:
         closeImplied(id, f);
         if (f & ElemVoid)
             return false;
+        if (f & ElemPhrase)
+            reopenLeftOpen();
+        else if (f & ElemClosesP)
+            closePhrases();
         addImpliedParents(id);
         push(id, key);
         return true;
@@ -299,8 +303,10 @@ public:
 
     void end(uint16_t id, uint32_t key)
     {
-        if (entries_.empty())
+        if (entries_.empty()) {
+            dropLeftOpen(id, key);
             return;
+        }
         const int32_t top = int32_t(entries_.size()) - 1;
         if (inForeign()) {
             // Inside svg and math an end tag closes the elements up to its own.
@@ -314,11 +320,17 @@ public:
             return;
         const int32_t k = topmost(key);
         if (k < 0) {
-            if ((f & ElemFont) && reopenedFonts_ > 0)
-                --reopenedFonts_;  // libtidy takes a font left open off its inline stack
+            dropLeftOpen(id, key);
             return;
         }
         if (k == top) {
+            popTo(k, false);
+            return;
+        }
+        if ((f & ElemPhrase) && entries_.back().blockBelow < k) {
+            // The end tag of an inline element with only inline elements inside it closes them
+            // all; those inside stay on libtidy's inline stack.
+            popTo(k + 1, true);
             popTo(k, false);
             return;
         }
@@ -339,6 +351,44 @@ private:
         int32_t blockBelow;     // topmost entry at or below that is not a phrase element, -1 when none
         int32_t breakBelow;     // pre or dt at or below (<p> is <br> there), -1 when none
     };
+
+    // An inline element starting where inline elements were left open starts inside copies of
+    // them, whatever is open already.
+    void reopenLeftOpen()
+    {
+        if (reopened_.none() && reopenedFonts_ == 0)
+            return;
+        for (uint16_t id = 1; id <= ElementCount; ++id) {
+            if (!reopened_.test(id))
+                continue;
+            reopened_.reset(id);
+            if (positions(id).empty())
+                --inlineNames_;
+            push(id, id);
+        }
+        for (; reopenedFonts_ > 0; --reopenedFonts_)
+            push(ids().font, ids().font);
+    }
+
+    // A block element closes the inline elements open around it; they come back inside it.
+    void closePhrases()
+    {
+        if (!entries_.empty() && !inForeign())
+            popTo(entries_.back().blockBelow + 1, true);
+    }
+
+    // The end tag of an inline element left open takes it off libtidy's inline stack.
+    void dropLeftOpen(uint16_t id, uint32_t key)
+    {
+        if (flagsOf(id) & ElemFont) {
+            if (reopenedFonts_ > 0)
+                --reopenedFonts_;
+        } else if (key < byId_.size() && reopened_.test(key)) {
+            reopened_.reset(key);
+            if (positions(key).empty())
+                --inlineNames_;
+        }
+    }
 
     // libtidy's inline stack: inline elements open or left open, each name once, fonts each time.
     int64_t inlineStack() const

@@ -38,7 +38,7 @@ const Construct Constructs[] = {
     {"table/tr/td", "<table><tr><td>", 3},
     {"unclosed b", "<b>", 1},
     {"unclosed i on lines", "<i>\n", 1},
-    {"misnested inline", "<b><i>x</b>", 2},
+    {"misnested inline", "<b><i>x</b>", 1},  // the <i> left open wraps the next unit
 };
 
 class DeepDocuments : public ValidatorTest {
@@ -72,7 +72,8 @@ TEST_F(DeepDocuments, AreRefusedWithOneErrorAtTheElementTooDeep)
             const size_t crossing = Head.size() + c.unit.size() * size_t(10000 / c.elements);
             EXPECT_LE(at, crossing + c.unit.size());
             EXPECT_GE(at + 4 * c.unit.size(), crossing);
-            EXPECT_EQ(doc.substr(at, 2), c.unit.substr(0, 2));
+            EXPECT_NE(doc[at + 1], '/') << "a start tag";
+            EXPECT_NE(c.unit.find(doc.substr(at, 2)), std::string::npos) << "of the unit";
             EXPECT_GT(QXEGetInteger2EZ(results, QXEMessageSpan, 1), 2) << "the span covers the start tag";
             QXEFreeHandle(results, QXEFreeOne);
         }
@@ -93,6 +94,27 @@ TEST_F(DeepDocuments, HtmlTidyDoesNotChangeThem)
     EXPECT_EQ(u16(QXEGetStringW(job, QXEJobTextLastError)),
               u"HTML Tidy did not change the document because it is nested more than 10000 elements deep.");
     EXPECT_EQ(readFile(path), original);
+}
+
+// Misnested markup that the scanner counts deeper than libtidy builds it (each line leaves an
+// element open by its count, closed again in libtidy's tree): checked, with their warnings, by
+// validation and by HTML Tidy alike.
+TEST_F(DeepDocuments, FlatInLibtidysTreeAreCheckedHoweverTheScannerCountsThem)
+{
+    const char* units[] = {"<b><i>x</b> y</i>\n", "<p><font>x</p></font>\n"};
+    for (const char* unit : units) {
+        SCOPED_TRACE(unit);
+        const std::string html = Head + repeated(unit, 10010) + Tail;
+        const std::string path = dir.write("flat.html", html);
+        for (int32_t mode : {QXEModeFull, QXEModeAccessibility}) {
+            const int64_t results = validateFile(configuration, path, mode);
+            ASSERT_GE(results, 0);
+            EXPECT_GE(QXEGetIntegerEZ(results, QXEResultIntWarnings), 10010) << "a warning for each line";
+            for (const Msg& m : readMessages(results))
+                ASSERT_NE(m.text, TooDeep);
+            QXEFreeHandle(results, QXEFreeOne);
+        }
+    }
 }
 
 TEST_F(DeepDocuments, WithinTheLimitAreCheckedEvenFromAThreadWithASmallStack)
@@ -231,6 +253,7 @@ TEST(Nesting, CountsWhatLibtidyNests)
         {"", "<div<span>"},                    // '<' ends the name: "span" is an attribute
         {"", "<p><font>x</p>"},                // fonts left open come back in every paragraph
         {"", "<b><i>x</b>"},                   // misnested inline elements stay open
+        {"", "<b><i>x</b><span>y</span>"},     // an inline element starts inside the copy of <i>
         {"", "<i>\n"},
         {"", "<script src=x><div>"},           // a script with a source ends at markup
         {"", "<div href=b/>"},                 // "/" ends no address: the element is not empty
@@ -269,6 +292,11 @@ TEST(Nesting, DoesNotCountWhatLibtidyCloses)
         {"", "<div/><span/><div a=b/>"},
         {"", "<div><p>x<b>y</div>"},
         {"", "<p><b>x</p>"},
+        {"", "<p><font>x</p></font>"},         // the font's own end tag takes it off the inline stack
+        {"", "<b><i>x</b> y</i>"},             // </b> closes the <i> inside it, </i> its copy
+        {"", "<b><i>x</b></i>"},
+        {"", "<b><i>x</b><div>y</div>"},       // a block closes the inline elements around it
+        {"", "<b><div>x</div></b>"},
         {"", "<p>x<div>y</div>"},
         {"", "<!-- <div> -->"},
         {"", "<!--><div>-->"},
