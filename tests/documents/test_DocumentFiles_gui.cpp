@@ -65,6 +65,83 @@ TEST_F(DocumentFiles, LoadThenSaveGivesTheSameBytesInEveryEncoding)
     }
 }
 
+TEST_F(DocumentFiles, PagesAreReadInTheEncodingBrowsersSeeAndSavedBackUnchanged)
+{
+    const struct {
+        const char* fixture;
+        codepage_t codePage;
+        const char16_t* text;
+    } cases[] = {
+        {"meta_without_head_koi8r.html", 20866, u"\u0417\u0434\u0440\u0430\u0432\u0441\u0442\u0432\u0443\u0439, \u043C\u0438\u0440"},
+        {"pragma_after_comment_euckr.html", 949, u"\uD55C\uAD6D\uC5B4 \uBB38\uC11C"},
+        {"doctype_gb18030.html", 54936, u"\u4E2D\u6587\u6587\u6863 \U0001F600"},
+        {"style_sheet_charset_koi8r.css", 20866, u"\u041F\u0440\u0438\u0432\u0435\u0442"},
+        {"utf32le_bom.html", 12000, u"Caf\u00E9 \U0001F600"},
+        {"utf32be_bom.html", 12001, u"Caf\u00E9 \U0001F600"},
+        {"undeclared_utf8.html", KyCodePage::CP_UTF8, u"Caf\u00E9 \u2014 na\u00EFve \U0001F600"},
+        {"undeclared_windows1252.html", 0, u"Caf\u00E9 \u2014 na\u00EFve"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::string name(c.fixture);
+        const std::string path = copyOf("encoding_as_browsers_see/" + name, "page" + name.substr(name.rfind('.')));
+        const std::string original = readBytes(path);
+        int rc = 99;
+        auto record = openRecord(path, &rc);
+        ASSERT_EQ(rc, 0) << u8(record->loadError.c_str());
+        EXPECT_EQ(record->sourceCodePage, c.codePage);
+        EXPECT_NE(record->editDoc->text().find(c.text), std::u16string::npos) << u8(record->editDoc->text());
+        fs::remove(path);
+        ASSERT_EQ(record->saveToFileNormal(), 0);
+        EXPECT_EQ(readBytes(path), original);
+    }
+}
+
+TEST_F(DocumentFiles, MalformedUtf16AndUtf32AreRefusedWithTheReasonAndLeftAsTheyAre)
+{
+    const struct {
+        const char* fixture;
+        const char* reason;
+    } cases[] = {
+        {"malformed_utf16/odd_final_byte.html",
+         "UTF-16 encoding problem found. The document ends inside a character: 1 byte(s) at position 28 (0x1C)"},
+        {"malformed_utf16/unpaired_high_surrogate.html",
+         "UTF-16 encoding problem found. Found an unpaired surrogate D83D at position 10 (0xA)."},
+        {"malformed_utf16/unpaired_low_surrogate.html",
+         "UTF-16 encoding problem found. Found an unpaired surrogate DC00 at position 8 (0x8)."},
+        {"malformed_utf32/value_beyond_unicode.html",
+         "UTF-32 encoding problem found. Found the value 0x00110000, which is no Unicode character"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::string path = copyOf(c.fixture, "page.html");
+        const std::string original = readBytes(path);
+        int rc = 99;
+        auto record = openRecord(path, &rc);
+        EXPECT_EQ(rc, -1);
+        EXPECT_NE(u8(record->loadError.c_str()).find(c.reason), std::string::npos) << u8(record->loadError.c_str());
+        EXPECT_TRUE(record->state & fileinfoclass::FIS_ENCODING_CHECK_FAILED);
+        EXPECT_EQ(readBytes(path), original);
+    }
+}
+
+TEST_F(DocumentFiles, AByteOrderMarkDecidesTheCheckAsItDecidesTheLoad)
+{
+    // A UTF-16 file whose record asks for Windows-1252: the mark wins, and its zero bytes are no fault.
+    const std::string path = copyOf("round_trip/utf16le_bom.html", "marked.html");
+    fileinfoclass record(nullptr);
+    fileinfoclass::LoadArgsClass args;
+    const std::u16string name = u16(path);
+    args.fileName = name.c_str();
+    args.doc = record.editDoc;
+    args.record = &record;
+    args.codePage = 1252;
+    args.errorText = &record.loadError;
+    EXPECT_EQ(fileinfoclass::load2(args), 0) << u8(record.loadError.c_str());
+    EXPECT_EQ(record.editDoc->codePage, 1200);
+    EXPECT_NE(record.editDoc->text().find(u"Caf\u00e9 \U0001F600"), std::u16string::npos);
+}
+
 TEST_F(DocumentFiles, TheWindows1252BytesWithoutCharactersComeBackAsTheyWere)
 {
     const std::string path = copyOf("round_trip/cp1252_undefined_bytes.html", "ansi.html");
