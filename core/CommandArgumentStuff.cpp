@@ -257,11 +257,11 @@ void runOne(Run& run, const std::u16string& text)
         run.stop = true;
     } else if (exactCase(word, u"-IFACETIPFLAGRESULTSMESSAGETAB")) {
         if (w) w->showTipOnForm(TextResultsMessageTab, TipResultsMessageTab);
-    } else if (exactCase(word, u"-IFACETIPFLAGFULLSCREEN")) {
+    } else if (exact(word, u"-IFACETIPFLAGFULLSCREEN")) {
         if (w) w->showTipOnForm(TextFullScreen, TipFullScreen);
-    } else if (exactCase(word, u"-IFACETIPFLAGINTEGRATEDBROWSER")) {
+    } else if (exact(word, u"-IFACETIPFLAGINTEGRATEDBROWSER")) {
         integratedBrowserTip(run);
-    } else if (exactCase(word, u"-IFACETIPFLAGPHPSYNTAXCHECK")) {
+    } else if (exact(word, u"-IFACETIPFLAGPHPSYNTAXCHECK")) {
         if (w && (tipFlags() & TipPhpSyntaxCheck)) {
             std::u16string tip = TextPhpSyntaxCheck;
             tip += GlobalConfigClass::MakerWebSite;

@@ -116,34 +116,37 @@ std::string encodeDocument(KyEditDocument& document, codepage_t cp, bool mark)
     bool lost = false;
     if (!KyCodePage::encode(cp, checkable ? KyCodePage::WC_NO_BEST_FIT_CHARS : 0, text.data(), text.size(), out,
                             nullptr, checkable ? &lost : nullptr))
-        throw Exception(u"The text cannot be written in code page " + KyWide::format(u"%d", cp) + u".");
+        throw EEncodingError(u"The text cannot be written in code page " + KyWide::format(u"%d", cp) + u".");
     if (lost)
-        throw Exception(u"The text holds characters that code page " + KyWide::format(u"%d", cp)
-                        + u" cannot represent. Save it in a Unicode encoding such as UTF-8.");
+        throw EEncodingError(u"The text holds characters that code page " + KyWide::format(u"%d", cp)
+                             + u" cannot represent. Save it in a Unicode encoding such as UTF-8.");
     return out;
 }
 
 }  // namespace
 
+codepage_t KyCodePageOfMark(const char* data, size_t size, codepage_t cp, bool* mark)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(data);
+    bool found = true;
+    if (size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+        cp = KyCodePage::CP_UTF8;
+    else if (size >= 2 && b[0] == 0xFF && b[1] == 0xFE && cp != 12000)
+        cp = 1200;
+    else if (size >= 2 && b[0] == 0xFE && b[1] == 0xFF)
+        cp = 1201;
+    else
+        found = (cp == 12000 && size >= 4 && b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0)
+                || (cp == 12001 && size >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF);
+    if (mark) *mark = found;
+    return cp;
+}
+
 bool KyLoadEditDocument(KyEditDocument* document, const char* data, size_t size, codepage_t cp)
 {
     if (!document) return false;
-    const auto* b = reinterpret_cast<const unsigned char*>(data);
-    // A byte-order mark decides, as the control detects it.
     bool mark = false;
-    if (size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-        cp = KyCodePage::CP_UTF8;
-        mark = true;
-    } else if (size >= 2 && b[0] == 0xFF && b[1] == 0xFE && cp != 12000) {
-        cp = 1200;
-        mark = true;
-    } else if (size >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
-        cp = 1201;
-        mark = true;
-    } else if ((cp == 12000 && size >= 4 && b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0)
-               || (cp == 12001 && size >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF)) {
-        mark = true;
-    }
+    cp = KyCodePageOfMark(data, size, cp, &mark);
     if (cp == KyCodePage::CP_UTF8) {
         const size_t skip = mark ? 3 : 0;
         document->setUtf8(data + skip, size - skip);

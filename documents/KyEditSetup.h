@@ -34,9 +34,14 @@ extern std::function<void(KyEditView*, KyEditDocument*)> KyEditDocumentShown;
 // Writes a document: code page -1 in the document's own encoding and preamble, else in that code
 // page with a byte-order mark when asked and the code page has one. bomFlags (when given) receive
 // FileStore::setBOMOutFlagsForCodePage's flags for the request (0 without a mark). A null document
-// throws "KySaveToFile(): source is nullptr".
+// throws "KySaveToFile(): source is nullptr"; text the code page cannot hold throws EEncodingError
+// before anything is written.
 void KySaveToFile(KyEditDocument* document, const char16_t* fileName, codepage_t codePage, bool byteOrderMark,
                   uint32_t* bomFlags);
+// The code page a load of the bytes asked for in codePage uses: a UTF-8 or UTF-16 byte-order mark
+// decides, a UTF-32 mark is one only when codePage asks for UTF-32 (FF FE 00 00 is otherwise UTF-16
+// starting with a zero). mark (when given) tells whether the bytes start with the mark.
+codepage_t KyCodePageOfMark(const char* data, size_t size, codepage_t codePage, bool* mark);
 // Loads bytes in a code page into a document: a byte-order mark at the start decides the code page
 // and sets the preamble. False (document unchanged) when the bytes cannot be decoded.
 bool KyLoadEditDocument(KyEditDocument* document, const char* data, size_t size, codepage_t codePage);

@@ -63,6 +63,23 @@ void statusError(const char16_t* text)
     if (KyMainWindowLink* window = KyGetMainWindowLink()) window->displayMessage(text, u"", 513, nullptr, nullptr);
 }
 
+// A page that declares nothing: UTF-8 when its bytes are UTF-8 (as the engine reads such a file,
+// so that both count the same columns), else the ANSI code page.
+codepage_t undeclaredCodePage(const KyMemoryStream& bytes)
+{
+    const char16_t* message = nullptr;
+    int kind = 0;
+    KyUnicode::is_utf8(reinterpret_cast<const unsigned char*>(bytes.Memory()), bytes.Size(), &message, &kind);
+    return kind == 0 ? KyCodePage::CP_UTF8 : KyCodePage::CP_ACP;
+}
+
+void appendLoadError(StrStore* errorText, const char16_t* text)
+{
+    if (!errorText || !text) return;
+    if (errorText->getLength()) errorText->append(u", ");
+    errorText->append(text);
+}
+
 bool readFileTime(const char16_t* path, FILETIME& time, uint32_t& size)
 {
     unsigned long high = 0;
@@ -80,63 +97,49 @@ bool readFileTime(const char16_t* path, FILETIME& time, uint32_t& size)
 int fileinfoclass::load2(LoadArgsClass& args)
 {
     if (!args.doc) return -2;
-    if (args.fileName && *args.fileName && !KyFileOps::exists(args.fileName)) return -3;
+    const bool named = args.fileName && *args.fileName;
+    if (named && !KyFileOps::exists(args.fileName)) return -3;
     fileinfoclass* record = args.record;
+    if (!named && !record) return 0;   // without a record a stream is not loaded
     // The views keep their caret and top line whatever comes of the load.
     ViewPlaces places(args.doc);
 
+    // One read: the guess, the check and the load see the same bytes.
+    KyMemoryStream bytes;
+    if (named) {
+        try {
+            bytes.LoadFromFile(args.fileName);
+        } catch (const Exception& e) {
+            appendLoadError(args.errorText, e.ToString().c_str());
+            return -4;
+        }
+    } else if (args.stream) {
+        bytes.Write(args.stream->data(), args.stream->size());
+    }
+    const size_t size = static_cast<size_t>(bytes.Size());
+
     unsigned int found = 0;
-    codepage_t guess = -1;
-    KyMemoryStream given;
-    if (args.stream) given.Write(args.stream->data(), args.stream->size());
-    if (args.fileName && *args.fileName)
-        guess = FileStore::guessCodePageFromFile(args.fileName, GuessAsHtml, &found, 0);
-    else if (args.stream)
-        guess = FileStore::guessCodePageFromStream(&given, GuessAsHtml, &found, 0);
+    const codepage_t guess = FileStore::guessCodePageFromStream(&bytes, GuessAsHtml, &found, 0);
     if (record) record->bomFlags = found == FileStore::BomNone ? 0 : found;
     // The web charset's preference for UTF-16 comes with web fetch; it never applies here yet.
-    codepage_t cp = args.codePage >= 0 ? args.codePage : guess >= 0 ? guess : 0;
+    const codepage_t cp = args.codePage >= 0 ? args.codePage : guess >= 0 ? guess : undeclaredCodePage(bytes);
 
-    KyUnicode::CheckEncodingArgsClass check;
-    if (args.fileName && *args.fileName)
-        check.fileName = args.fileName;
-    else
-        check.stream = &given;
-    KyMemoryStream* bytes = nullptr;
     if (record) {
         record->state &= ~FIS_ENCODING_CHECK_FAILED;
+        KyUnicode::CheckEncodingArgsClass check;
+        check.stream = &bytes;
         // A byte-order mark decides the check's code page as it decides the load's.
-        const codepage_t checked = found == FileStore::BomUtf8 ? KyCodePage::CP_UTF8 : cp;
-        check.codePage = checked;
+        check.codePage = KyCodePageOfMark(bytes.Memory(), size, cp, nullptr);
         if (!check.checkEncoding()) {
             record->state |= FIS_ENCODING_CHECK_FAILED;
-            if (check.errors && check.errors->hasError() && args.errorText) {
-                if (args.errorText->getLength()) args.errorText->append(u", ");
-                if (check.errors->text) args.errorText->append(check.errors->text->c_str());
-            }
+            if (check.errors && check.errors->hasError() && check.errors->text)
+                appendLoadError(args.errorText, check.errors->text->c_str());
             return -4;
         }
         record->state |= FIS_ENCODING_CHECKED;
-        bytes = check.getStreamToLoad();
     }
-    KyMemoryStream loaded;
-    if (!bytes) {
-        if (args.fileName && *args.fileName) {
-            try {
-                loaded.LoadFromFile(args.fileName);
-            } catch (const Exception& e) {
-                if (args.errorText) args.errorText->append(e.ToString().c_str());
-                return -4;
-            }
-            bytes = &loaded;
-        } else if (!record) {
-            return 0;   // without a record a stream is not loaded
-        } else {
-            bytes = &given;
-        }
-    }
-    if (!KyLoadEditDocument(args.doc, bytes->Memory(), static_cast<size_t>(bytes->Size()), cp)) {
-        if (args.errorText) args.errorText->append(u"The text cannot be read in its code page.");
+    if (!KyLoadEditDocument(args.doc, bytes.Memory(), size, cp)) {
+        appendLoadError(args.errorText, u"The text cannot be read in its code page.");
         return -4;
     }
     return 0;

@@ -102,8 +102,11 @@ const char* iconvName(codepage_t cp, char (&scratch)[16])
     case 28597: return "ISO-8859-7";
     case 28598: case 38598: return "ISO-8859-8";
     case 28599: return "ISO-8859-9";
+    case 28600: return "ISO-8859-10";
     case 28603: return "ISO-8859-13";
+    case 28604: return "ISO-8859-14";
     case 28605: return "ISO-8859-15";
+    case 28606: return "ISO-8859-16";
     case 50220: case 50221: case 50222: return "ISO-2022-JP";
     case 50225: return "ISO-2022-KR";
     case 50227: return "ISO-2022-CN";

@@ -14,6 +14,7 @@
 
 #include "KyCharset.h"
 #include "KyConsole.h"
+#include "KyEncodingPrescan.h"
 #include "KyErrorNumbers.h"
 #include "KyFile.h"
 #include "KyMemoryStream.h"
@@ -68,14 +69,44 @@ const char* findNoCaseA(const char* text, const char* what)
     return nullptr;
 }
 
+// Names beyond the charset table count too: a page declaring "koi8-r" or "gbk" is read as browsers
+// read it.
 codepage_t codePageOfName(const std::u16string& name)
 {
-    return KyCharset::getCodePageFromString(name.c_str());
+    return KyCharset::getCodePageFromLabel(name.c_str(), name.size());
 }
 
-// The declaration search after the marks: XML declaration, HTML meta charset, CSS @charset.
-codepage_t searchDeclaration(const char* text, int mode)
+// The first meta element's "charset=" as the declaration search has always read it: found anywhere
+// after "<meta", which must not stand at the very start of the text.
+codepage_t searchFirstMeta(const char* text)
 {
+    const char* meta = findNoCaseA(text, "<meta");
+    if (!meta || meta == text) return -1;
+    const char* charset = findNoCaseA(meta + 5, "charset=");
+    if (!charset) return -1;
+    const char* p = charset + 8;
+    const char* end = p;
+    while (*end && end - p < 32) ++end;
+    while (p < end && isSpaceC(static_cast<unsigned char>(*p))) ++p;
+    if (p >= end) return -1;
+    if (*p == '"' || *p == '\'')
+        ++p;
+    else if (!isLetterA(static_cast<unsigned char>(*p)))
+        return -1;
+    std::u16string name;
+    for (; p < end; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (!(isLetterA(c) || (c >= '0' && c <= '9') || c == '_' || c == '-')) break;
+        name.push_back(c);
+    }
+    return codePageOfName(name);
+}
+
+// The declaration search after the marks: XML declaration, HTML meta charset, CSS @charset. size
+// counts the data's bytes (0: up to its zero byte).
+codepage_t searchDeclaration(const char* data, unsigned long long size, int mode)
+{
+    const char* text = data;
     while (isSpaceC(static_cast<unsigned char>(*text))) ++text;
 
     if (std::strncmp(text, "<?xml", 5) == 0) {
@@ -97,26 +128,12 @@ codepage_t searchDeclaration(const char* text, int mode)
 
     if (mode == 1 || beginsNoCaseA(text, "<!DOCTYPE ") || beginsNoCaseA(text, "<html") ||
         beginsNoCaseA(text, "<?php")) {
-        const char* meta = findNoCaseA(text, "<meta");
-        if (!meta || meta == text) return -1;
-        const char* charset = findNoCaseA(meta + 5, "charset=");
-        if (!charset) return -1;
-        const char* p = charset + 8;
-        const char* end = p;
-        while (*end && end - p < 32) ++end;
-        while (p < end && isSpaceC(static_cast<unsigned char>(*p))) ++p;
-        if (p >= end) return -1;
-        if (*p == '"' || *p == '\'')
-            ++p;
-        else if (!isLetterA(static_cast<unsigned char>(*p)))
-            return -1;
-        std::u16string name;
-        for (; p < end; ++p) {
-            const unsigned char c = static_cast<unsigned char>(*p);
-            if (!(isLetterA(c) || (c >= '0' && c <= '9') || c == '_' || c == '-')) break;
-            name.push_back(c);
-        }
-        return codePageOfName(name);
+        // What a browser finds decides; the first meta's "charset=" still answers where the
+        // prescan finds nothing. A style sheet read as HTML still has its @charset rule below.
+        const size_t length = size ? static_cast<size_t>(size) : std::strlen(data);
+        codepage_t cp = KyEncodingPrescan::prescan(data, length);
+        if (cp < 0) cp = searchFirstMeta(text);
+        if (cp >= 0) return cp;
     }
 
     if (std::strncmp(text, "@charset", 8) == 0) {
@@ -617,6 +634,16 @@ bool FileStore::loadWholeFile_SetCodePage(const char* data, unsigned long long s
         if (bomFlags) *bomFlags = BomUtf8;
         return true;
     }
+    // UTF-32 marks before UTF-16's: FF FE 00 00 is read as UTF-32, not as UTF-16 starting with a
+    // zero. The mark flags have no bit for them.
+    if (size >= 4 && b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0) {
+        found = 12000;
+        return true;
+    }
+    if (size >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF) {
+        found = 12001;
+        return true;
+    }
     if (size >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
         found = 1201;
         if (bomFlags) *bomFlags = BomUtf16BE;
@@ -636,7 +663,7 @@ bool FileStore::loadWholeFile_SetCodePage(const char* data, unsigned long long s
         found = KyUnicode::looksLikeLittleEndian(units, count) ? 1200 : 1201;
         return true;
     }
-    const codepage_t cp = searchDeclaration(data, mode);
+    const codepage_t cp = searchDeclaration(data, size, mode);
     if (cp < 0) return false;
     found = cp;
     return true;

@@ -23,4 +23,11 @@ codepage_t getCodePageFromString(const char16_t* name);
 // The name of the first row with that code page, or null.
 const char16_t* getCodePageName(codepage_t codePage);
 
+// The code page of an encoding label as documents declare it: the table above first, then the labels
+// browsers know (the Encoding Standard's: "koi8", "gbk", "euc-kr", "latin2" ...) and the numbered
+// forms "windows-N", "cpN", "x-cpN", "ibmN", "msN". Leading and trailing white space is ignored. A
+// name found only outside the table is taken when the code-page converters can convert it; -1
+// otherwise.
+codepage_t getCodePageFromLabel(const char16_t* label, size_t length);
+
 }  // namespace KyCharset

@@ -2,7 +2,8 @@
 //
 // `Exception` plays the part of the class library's base exception: a message, a class name and
 // ToString(). Operations that wrap their body rethrow as a plain Exception with their number in
-// front; allocation failures throw EOutOfMemoryError naming the failing operation.
+// front; allocation failures throw EOutOfMemoryError naming the failing operation; text that an
+// encoding cannot hold throws EEncodingError.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +27,15 @@ public:
     explicit EOutOfMemoryError(const char16_t* message) : Exception(message) {}
     explicit EOutOfMemoryError(std::u16string message) : Exception(std::move(message)) {}
     const char16_t* ClassName() const override { return u"EOutOfMemoryError"; }
+};
+
+// Text that cannot be written in the chosen encoding (characters its code page lacks, or a code
+// page with no converter). Nothing was written: no file or disk is at fault.
+class EEncodingError : public Exception {
+public:
+    explicit EEncodingError(const char16_t* message) : Exception(message) {}
+    explicit EEncodingError(std::u16string message) : Exception(std::move(message)) {}
+    const char16_t* ClassName() const override { return u"EEncodingError"; }
 };
 
 // a + b for buffer sizes; EOutOfMemoryError(message) when the sum does not fit.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "ErrorStore2.h"
 #include "KyCodePage.h"
@@ -93,6 +94,57 @@ const Utf8Lead* findLead(unsigned char b)
 bool isNulTestCodePage(int32_t cp)
 {
     return cp == 0 || (cp >= 1251 && cp <= 1258) || cp == 20127 || (cp >= 28591 && cp <= 28606 && cp != 28602);
+}
+
+bool isWideCodePage(int32_t cp)
+{
+    return cp == 1200 || cp == 1201 || cp == 12000 || cp == 12001;
+}
+
+// The fault of UTF-16 or UTF-32 bytes (a mark of the code page's own order skipped): a last
+// character cut short, an unpaired surrogate, or a UTF-32 value that is no character. Empty when
+// the bytes are well-formed. These faults cannot be kept through the editor's text, so a load must
+// refuse them rather than change them silently.
+std::u16string wideFault(const unsigned char* b, uint64_t size, int32_t cp)
+{
+    const bool big = cp == 1201 || cp == 12001;
+    const uint64_t width = cp == 1200 || cp == 1201 ? 2 : 4;
+    const char16_t* leadIn = width == 2 ? u"UTF-16" : u"UTF-32";
+    uint64_t start = 0;
+    if (width == 2 && size >= 2 && b[0] == (big ? 0xFE : 0xFF) && b[1] == (big ? 0xFF : 0xFE)) start = 2;
+    if (width == 4 && size >= 4
+        && (big ? (b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF)
+                : (b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0)))
+        start = 4;
+    auto unit = [&](uint64_t at) -> uint32_t {
+        uint32_t value = 0;
+        for (uint64_t i = 0; i < width; ++i) {
+            const uint64_t shift = big ? (width - 1 - i) * 8 : i * 8;
+            value |= static_cast<uint32_t>(b[at + i]) << shift;
+        }
+        return value;
+    };
+    const uint64_t whole = start + (size - start) / width * width;
+    for (uint64_t at = start; at < whole; at += width) {
+        const uint32_t u = unit(at);
+        if (width == 4) {
+            if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
+                return KyWide::format(u"Found the value 0x%08X, which is no Unicode character, at position %I64u (0x%llX).",
+                                      u, at, at);
+            continue;
+        }
+        if (u >= 0xD800 && u <= 0xDBFF && at + 2 < whole && unit(at + 2) >= 0xDC00 && unit(at + 2) <= 0xDFFF) {
+            at += 2;
+            continue;
+        }
+        if (u >= 0xD800 && u <= 0xDFFF)
+            return KyWide::format(u"Found an unpaired surrogate %04X at position %I64u (0x%llX).", u, at, at);
+    }
+    if (whole != size)
+        return KyWide::format(u"The document ends inside a character: %I64u byte(s) at position %I64u (0x%llX) make "
+                              u"no whole %s code unit.",
+                              size - whole, whole, whole, leadIn);
+    return {};
 }
 
 [[noreturn]] void throwSizeFailure(const char16_t* message) { throw Exception(message); }
@@ -259,7 +311,8 @@ bool CheckEncodingArgsClass::checkEncodingWork()
     errors = nullptr;
 
     bool nulTest = isNulTestCodePage(codePage);
-    if (!nulTest && codePage != KyCodePage::CP_UTF8) return true;
+    const bool wide = isWideCodePage(codePage);
+    if (!nulTest && !wide && codePage != KyCodePage::CP_UTF8) return true;
 
     const unsigned char* bytes;
     uint64_t size;
@@ -272,6 +325,17 @@ bool CheckEncodingArgsClass::checkEncodingWork()
         return false;
     }
     if (!bytes) size = 0;
+
+    if (wide) {
+        const std::u16string fault = bytes ? wideFault(bytes, size, codePage) : std::u16string();
+        if (fault.empty()) return true;
+        StrStore text;
+        if (!(flags & FlagNoLeadIn))
+            text << (codePage == 1200 || codePage == 1201 ? u"UTF-16" : u"UTF-32") << u" encoding problem found. ";
+        text << fault.c_str();
+        ErrorStore2::add(&errors, text);
+        return false;
+    }
 
     if (nulTest) {
         if (!KyStuff::containsNull(bytes, size)) return true;

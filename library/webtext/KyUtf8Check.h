@@ -45,9 +45,13 @@ long long convertWideCharToMultiByte_NewAlloc(const char16_t* text, char*& buffe
 // The check of a document's bytes against the code page it is declared or guessed to be in.
 // Fill the fields, call checkEncoding(), read the verdict, errors, resultFlags or
 // getStreamToLoad(), destroy. The bytes come from data (first), else stream, else the file.
+// UTF-8 must be well-formed; UTF-16 and UTF-32 (1200, 1201, 12000, 12001; a leading mark of the
+// code page's own byte order skipped) must hold whole characters and no unpaired surrogate; the
+// single-byte code pages that the NUL test covers must hold no zero byte; any other code page
+// passes.
 class CheckEncodingArgsClass {
 public:
-    static constexpr uint32_t FlagNoLeadIn = 0x1;      // leave "UTF-8 encoding problem found. " out
+    static constexpr uint32_t FlagNoLeadIn = 0x1;      // leave "UTF-8 encoding problem found. " (or UTF-16's...) out
     static constexpr uint32_t FlagRepairUtf8 = 0x2;    // repair failing UTF-8 through UTF-16
     static constexpr int32_t ResultHasNull = 0x1;
 

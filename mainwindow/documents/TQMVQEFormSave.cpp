@@ -166,11 +166,13 @@ int TQMVQEForm::saveFileTab_Normal(fileinfoclass* document)
 {
     if (saveAllEncoding) document->setCodePageEx(saveAllEncoding->codePage, saveAllEncoding->byteOrderMark != 0, 0);
     int written;
+    bool unwritableText = false;
     try {
         written = document->saveToFileNormal();
     } catch (const Exception& e) {
         // The write failed before the rename: the old file is whole and the document modified.
         document->loadError.setString(e.Message.c_str());
+        unwritableText = dynamic_cast<const EEncodingError*>(&e) != nullptr;
         written = -1;
     }
     StrStore name;
@@ -181,6 +183,8 @@ int TQMVQEForm::saveFileTab_Normal(fileinfoclass* document)
         StrStore message;
         KyTDInfo info;
         KySetSaveErrorMessage(message, name.c_str(), info, nullptr);
+        // Text its encoding cannot hold is no file or disk problem: the access footer would mislead.
+        if (unwritableText) info.footerText.reset();
         if (document->loadError.getLength()) message << u"\n\nMore info: " << document->loadError.c_str();
         displayMessage(message.c_str(), u"Quillmark: Error", 0x1, u"Can't save document.", &info);
         return -6;

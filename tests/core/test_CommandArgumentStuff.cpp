@@ -290,6 +290,45 @@ TEST_F(Commands, TipsFollowTheirFlags)
     EXPECT_EQ(window.tips[0].substr(window.tips[0].size() - 23), "/php-script-checker.php");
 }
 
+TEST_F(Commands, EachCommandWordFollowsItsCaseRule)
+{
+    program->interfaceRecord->tipFlags = 0x4000;   // the PHP tip is due; 0x40 clear: the browser tip is the docking one
+    struct Case {
+        const char16_t* word;   // written in another case than the command's own
+        bool caseSensitive;     // then a file name
+        Calls calls;
+    };
+    const Case table[] = {
+        {u"-searchnext", true, {}},
+        {u"-BRINGTOFRONT", false, {"formStateStuff(1)"}},
+        {u"-X", false, {"deleteAssociationsFromRegistry", "restoreSourceViewer(1)"}},
+        {u"-BWOFILE", false, {}},
+        {u"-quit", false, {}},
+        {u"-ifacetipflagresultsmessagetab", true, {}},
+        {u"-ifacetipflagfullscreen", false, {"showTipOnForm(32)"}},
+        {u"-IfaceTipFlagIntegratedBrowser", false, {"showTipOnForm(256)"}},
+        {u"-ifacetipflagphpsyntaxcheck", false, {"showTipOnForm(16384)"}},
+        {u"-pause", false, {}},
+        {u"-SHOWSTARTUPTIPS", false, {"showStartupTips(0)"}},
+        {u"-checkforupdates", false, {"updateCheck(2097152)"}},
+        {u"-CHECKFORUPDATES3", false, {"updateCheck(3)"}},
+        {u"-checkforfiletimechange", false, {"checkForFileTimeChange(100)"}},
+        {u"-editoroptionsopenfiletypespage", false, {"optionsEditorOptionsClickWork(1)"}},
+        {u"-maximizewebbrowserpanelspx", false, {"maximizeWebBrowserPanel"}},
+        {u"-VEOFILE", false, {}},
+        {u"-fileexit", false, {"fileExitClick"}},
+        {u"-viewwebbrowserclick", true, {}},
+        {u"-wbclickworkflag4", true, {}},
+    };
+    for (const Case& c : table) {
+        const std::string word = u8(std::u16string(c.word));
+        const Calls expected
+            = c.caseSensitive ? Calls{"formStateStuff(1)", "addNewFileTab(" + cwd() + "/" + word + ", 16)"} : c.calls;
+        state().flags = 0;
+        EXPECT_EQ(run({c.word}), expected) << word;
+    }
+}
+
 TEST_F(Commands, VeoFileIsImportedIntoTheEditorsConfiguration)
 {
     state().engineFolder.setString(KyWide::fromUtf8(QXE_SPY_ENGINE_DIR).c_str());

@@ -28,6 +28,25 @@ protected:
         fs::copy_file(fixture(fixtureName), path, fs::copy_options::overwrite_existing);
         return path;
     }
+    // Opens a copy of a fixture as doc.html; its bytes go to original, the load's result to rc.
+    std::unique_ptr<fileinfoclass> openCopy(const std::string& fixtureName, std::string& original, int& rc)
+    {
+        const std::string path = copyOf(fixtureName, "doc.html");
+        original = readBytes(path);
+        return openRecord(path, &rc);
+    }
+    // The loading step alone, into a record, with an explicit code page.
+    static int loadStep(fileinfoclass& record, const std::string& path, codepage_t codePage)
+    {
+        fileinfoclass::LoadArgsClass args;
+        const std::u16string name = u16(path);
+        args.fileName = name.c_str();
+        args.doc = record.editDoc;
+        args.record = &record;
+        args.codePage = codePage;
+        args.errorText = &record.loadError;
+        return fileinfoclass::load2(args);
+    }
 };
 
 TEST_F(DocumentFiles, LoadThenSaveGivesTheSameBytesInEveryEncoding)
@@ -37,32 +56,82 @@ TEST_F(DocumentFiles, LoadThenSaveGivesTheSameBytesInEveryEncoding)
         codepage_t codePage;
         bool bom;
         uint32_t bomFlags;
+        const char16_t* text;   // a piece of the decoded text, or null
     } cases[] = {
-        {"round_trip/utf8_bom.html", KyCodePage::CP_UTF8, true, 1},
-        {"round_trip/utf8_declared.html", KyCodePage::CP_UTF8, false, 0},
-        {"round_trip/utf16le_bom.html", 1200, true, 4},
-        {"round_trip/utf16be_bom.html", 1201, true, 2},
-        {"round_trip/cp1252_undefined_bytes.html", 0, false, 0},
+        {"round_trip/utf8_bom.html", KyCodePage::CP_UTF8, true, 1, u"Caf\u00e9 \U0001F600"},
+        {"round_trip/utf8_declared.html", KyCodePage::CP_UTF8, false, 0, u"Caf\u00e9 \U0001F600"},
+        {"round_trip/utf16le_bom.html", 1200, true, 4, u"Caf\u00e9 \U0001F600"},
+        {"round_trip/utf16be_bom.html", 1201, true, 2, nullptr},
+        {"round_trip/cp1252_undefined_bytes.html", 0, false, 0, nullptr},
+        // Read in the encoding browsers see.
+        {"encoding_as_browsers_see/meta_without_head_koi8r.html", 20866, false, 0,
+         u"\u0417\u0434\u0440\u0430\u0432\u0441\u0442\u0432\u0443\u0439, \u043C\u0438\u0440"},
+        {"encoding_as_browsers_see/pragma_after_comment_euckr.html", 949, false, 0, u"\uD55C\uAD6D\uC5B4 \uBB38\uC11C"},
+        {"encoding_as_browsers_see/doctype_gb18030.html", 54936, false, 0, u"\u4E2D\u6587\u6587\u6863 \U0001F600"},
+        {"encoding_as_browsers_see/style_sheet_charset_koi8r.css", 20866, false, 0, u"\u041F\u0440\u0438\u0432\u0435\u0442"},
+        {"encoding_as_browsers_see/utf32le_bom.html", 12000, true, 0, u"Caf\u00E9 \U0001F600"},
+        {"encoding_as_browsers_see/utf32be_bom.html", 12001, true, 0, u"Caf\u00E9 \U0001F600"},
+        {"encoding_as_browsers_see/undeclared_utf8.html", KyCodePage::CP_UTF8, false, 0,
+         u"Caf\u00E9 \u2014 na\u00EFve \U0001F600"},
+        {"encoding_as_browsers_see/undeclared_windows1252.html", 0, false, 0, u"Caf\u00E9 \u2014 na\u00EFve"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
-        const std::string path = copyOf(c.fixture, "doc.html");
-        const std::string original = readBytes(path);
+        std::string original;
         int rc = 99;
-        auto record = openRecord(path, &rc);
+        auto record = openCopy(c.fixture, original, rc);
         ASSERT_EQ(rc, 0) << u8(record->loadError.c_str());
+        const std::string path = u8(record->path.c_str());
         EXPECT_EQ(record->sourceCodePage, c.codePage);
         EXPECT_EQ(record->sourceBom, c.bom);
         EXPECT_EQ(record->bomFlags, c.bomFlags);
         EXPECT_FALSE(record->editDoc->isModified());
-        if (c.codePage == KyCodePage::CP_UTF8 || c.codePage == 1200) {
-            EXPECT_NE(record->editDoc->text().find(u"Caf\u00e9 \U0001F600"), std::u16string::npos);
+        if (c.text) {
+            EXPECT_NE(record->editDoc->text().find(c.text), std::u16string::npos) << u8(record->editDoc->text());
         }
         fs::remove(path);
         ASSERT_EQ(record->saveToFileNormal(), 0);
         EXPECT_EQ(readBytes(path), original);
         EXPECT_EQ(record->bomFlags, c.bomFlags);
     }
+}
+
+TEST_F(DocumentFiles, MalformedUtf16AndUtf32AreRefusedWithTheReasonAndLeftAsTheyAre)
+{
+    const struct {
+        const char* fixture;
+        const char* reason;
+    } cases[] = {
+        {"malformed_utf16/odd_final_byte.html",
+         "UTF-16 encoding problem found. The document ends inside a character: 1 byte(s) at position 28 (0x1C)"},
+        {"malformed_utf16/unpaired_high_surrogate.html",
+         "UTF-16 encoding problem found. Found an unpaired surrogate D83D at position 10 (0xA)."},
+        {"malformed_utf16/unpaired_low_surrogate.html",
+         "UTF-16 encoding problem found. Found an unpaired surrogate DC00 at position 8 (0x8)."},
+        {"malformed_utf32/value_beyond_unicode.html",
+         "UTF-32 encoding problem found. Found the value 0x00110000, which is no Unicode character"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        std::string original;
+        int rc = 99;
+        auto record = openCopy(c.fixture, original, rc);
+        EXPECT_EQ(rc, -1);
+        const std::string path = u8(record->path.c_str());
+        EXPECT_NE(u8(record->loadError.c_str()).find(c.reason), std::string::npos) << u8(record->loadError.c_str());
+        EXPECT_TRUE(record->state & fileinfoclass::FIS_ENCODING_CHECK_FAILED);
+        EXPECT_EQ(readBytes(path), original);
+    }
+}
+
+TEST_F(DocumentFiles, AByteOrderMarkDecidesTheCheckAsItDecidesTheLoad)
+{
+    // A UTF-16 file whose record asks for Windows-1252: the mark wins, and its zero bytes are no fault.
+    const std::string path = copyOf("round_trip/utf16le_bom.html", "marked.html");
+    fileinfoclass record(nullptr);
+    EXPECT_EQ(loadStep(record, path, 1252), 0) << u8(record.loadError.c_str());
+    EXPECT_EQ(record.editDoc->codePage, 1200);
+    EXPECT_NE(record.editDoc->text().find(u"Caf\u00e9 \U0001F600"), std::u16string::npos);
 }
 
 TEST_F(DocumentFiles, TheWindows1252BytesWithoutCharactersComeBackAsTheyWere)
@@ -103,14 +172,7 @@ TEST_F(DocumentFiles, BadUtf8FailsTheLoadAndLeavesTextCaretAndTopLineAlone)
 
     // The direct load of the bad file names the problem too, with -4 from the loading step.
     fileinfoclass fresh(nullptr);
-    fileinfoclass::LoadArgsClass args;
-    const std::u16string name = u16(path);
-    args.fileName = name.c_str();
-    args.doc = fresh.editDoc;
-    args.record = &fresh;
-    args.codePage = KyCodePage::CP_UTF8;
-    args.errorText = &fresh.loadError;
-    EXPECT_EQ(fileinfoclass::load2(args), -4);
+    EXPECT_EQ(loadStep(fresh, path, KyCodePage::CP_UTF8), -4);
 }
 
 // Edits a saved document, runs a save that must fail, and checks that the old file stayed whole and

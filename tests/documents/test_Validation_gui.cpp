@@ -274,6 +274,33 @@ TEST_F(Validation, RealEngineCountsMatchTheResult)
     EXPECT_TRUE(anySpan);
 }
 
+TEST_F(Validation, AnUndeclaredUtf8PageHasTheColumnsTheEngineReadsFromItsFile)
+{
+    // Non-ASCII text before the messages' places: read as Windows-1252 its columns would shift.
+    const std::string page = doctest::fixture("undeclared_utf8_columns/page.html");
+    int rc = -1;
+    record = doctest::openRecord(page, &rc);
+    ASSERT_EQ(rc, 0);
+    window.active = record.get();
+    ASSERT_EQ(runValidation(record.get(), 0, 0), 0);
+    record->update_msginfoarray();
+    std::vector<std::pair<int64_t, int64_t>> inEditor;
+    for (size_t i = 0; i < record->messages.size(); ++i)
+        inEditor.emplace_back(record->messages.at(i)->line, record->messages.at(i)->character);
+
+    // The file as the command-line processor hands it over.
+    const int64_t results = enginetest::validateFile(prg->runtime.configurationHandle, page);
+    ASSERT_GE(results, 0);
+    std::vector<std::pair<int64_t, int64_t>> fromFile;
+    for (const enginetest::Msg& m : enginetest::readMessages(results)) fromFile.emplace_back(m.line, m.character);
+    QXEFreeHandle(results, QXEFreeOne);
+
+    std::sort(inEditor.begin(), inEditor.end());
+    std::sort(fromFile.begin(), fromFile.end());
+    EXPECT_EQ(inEditor, fromFile);
+    EXPECT_TRUE(std::any_of(fromFile.begin(), fromFile.end(), [](const auto& m) { return m.first == 3; }));
+}
+
 // ---- marks ----
 
 TEST_F(Validation, MarksFollowEditsAndTellTheEngine)

@@ -240,7 +240,11 @@ TEST(FileStoreLoad, DeclarationSearchTable)
         {"<!DOCTYPEhtml><meta charset=utf-8>", 1, 65001},
         {"<html><meta charset= 'windows-1251'>", 0, 1251},
         {"<?php echo 1; ?><meta charset=big5>", 0, 950},
-        {"<meta charset=utf-8>", 1, -1},                               // "<meta" at the very start
+        {"<meta charset=utf-8>", 1, 65001},                            // at the very start: a page without head
+        {"<meta charset=koi8-r>", 0, -1},                              // not HTML by its start, mode 0
+        {"<html><meta charset=gbk>", 0, 936},                          // a name beyond the charset table
+        {"@charset \"koi8-r\";", 1, 20866},                           // a style sheet read as HTML
+        {"<?xml version=\"1.0\" encoding=\"euc-kr\"?>", 0, 949},
         {"<html><meta charset=#utf-8>", 0, -1},
         {"<html><meta name=x>", 0, -1},
         {"<html><meta name=x><p>charset=utf-8", 0, 65001},            // anywhere after "<meta"
@@ -269,6 +273,12 @@ TEST(FileStoreLoad, DeclarationSearchTable)
     EXPECT_TRUE(FileStore::loadWholeFile_SetCodePage("\xFE\xFF\0a", 4, cp, 0, &bom, 0));
     EXPECT_EQ(cp, 1201);
     EXPECT_EQ(bom, FileStore::BomUtf16BE);
+    // UTF-32 marks win over the UTF-16 mark they start with; no mark flag stands for them.
+    EXPECT_TRUE(FileStore::loadWholeFile_SetCodePage("\xFF\xFE\0\0<\0\0\0", 8, cp, 0, &bom, 0));
+    EXPECT_EQ(cp, 12000);
+    EXPECT_EQ(bom, 0u);
+    EXPECT_TRUE(FileStore::loadWholeFile_SetCodePage("\0\0\xFE\xFF\0\0\0<", 8, cp, 0, &bom, 0));
+    EXPECT_EQ(cp, 12001);
     // A size below 2 skips the marks.
     EXPECT_FALSE(FileStore::loadWholeFile_SetCodePage("\xEF\xBB\xBF", 0, cp, 0, &bom, 0));
     // Flag bit 0: the data is unmarked UTF-16; only the byte order is found.

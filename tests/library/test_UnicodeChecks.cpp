@@ -310,9 +310,42 @@ TEST(CheckEncoding, Utf8MessageWithByteDump)
     EXPECT_EQ(work.error, check({0x61, 0x62, 0x63, 0x64, 0x65, 0x80, 0x66, 0x67}, 65001).error);
 }
 
+TEST(CheckEncoding, Utf16AndUtf32HoldWholeCharactersOnly)
+{
+    struct Case {
+        Bytes bytes;
+        int32_t codePage;
+        const char16_t* error;   // null: the bytes pass
+    } cases[] = {
+        {{0xFF, 0xFE, 0x41, 0x00, 0x3D, 0xD8, 0x00, 0xDE}, 1200, nullptr},   // A and a surrogate pair
+        {{0xFE, 0xFF, 0x00, 0x41, 0x00}, 1201,
+         u"UTF-16 encoding problem found. The document ends inside a character: 1 byte(s) at position 4 (0x4) make "
+         u"no whole UTF-16 code unit."},
+        {{0x41, 0x00, 0x00, 0xD8, 0x42, 0x00}, 1200,
+         u"UTF-16 encoding problem found. Found an unpaired surrogate D800 at position 2 (0x2)."},
+        {{0xFE, 0xFF, 0xDC, 0x00, 0x00, 0x41}, 1201,
+         u"UTF-16 encoding problem found. Found an unpaired surrogate DC00 at position 2 (0x2)."},
+        {{0x41, 0x00, 0x3D, 0xD8}, 1200, u"UTF-16 encoding problem found. Found an unpaired surrogate D83D at position 2 (0x2)."},
+        {{0xFF, 0xFE, 0x00, 0x00, 0x00, 0xF6, 0x01, 0x00}, 12000, nullptr},
+        {{0x00, 0x00, 0xFE, 0xFF, 0x00, 0x11, 0x00, 0x00}, 12001,
+         u"UTF-32 encoding problem found. Found the value 0x00110000, which is no Unicode character, at position 4 (0x4)."},
+        {{0x41, 0x00, 0x00, 0x00, 0x42, 0x00}, 12000,
+         u"UTF-32 encoding problem found. The document ends inside a character: 2 byte(s) at position 4 (0x4) make no "
+         u"whole UTF-32 code unit."},
+        {{}, 1200, nullptr},
+    };
+    for (const Case& c : cases) {
+        const Checked r = check(c.bytes, c.codePage);
+        EXPECT_EQ(r.ok, c.error == nullptr) << c.codePage;
+        EXPECT_EQ(r.error, c.error ? std::u16string(c.error) : u"") << c.codePage;
+    }
+    EXPECT_EQ(check({0x41}, 1200, CheckEncodingArgsClass::FlagNoLeadIn).error,
+              u"The document ends inside a character: 1 byte(s) at position 0 (0x0) make no whole UTF-16 code unit.");
+}
+
 TEST(CheckEncoding, CodePagesAndTheNulTest)
 {
-    const Bytes withNul = {0x41, 0x00, 0x42};
+    const Bytes withNul = {0x41, 0x00, 0x42, 0x00};   // whole UTF-16 units
     struct Case {
         int32_t codePage;
         bool ok;

@@ -144,6 +144,32 @@ INSTANTIATE_TEST_SUITE_P(Ways, SaveFailure,
                          ::testing::Values(FailureCase{"FullDisk", true}, FailureCase{"UnwritableFolder", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Save, TextTheEncodingCannotHoldIsRefusedWithoutTheDiskAccessFooter)
+{
+    fileinfoclass* a = open("a.html");
+    ASSERT_NE(a, nullptr);
+    const std::string before = readFile(work / "a.html");
+    a->setCodePageEx(1252, false, 0);
+    a->editDoc->insertText(0, u"\u4E2D");
+    EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, 0), -6);
+    const KyMessageBoxContent* refused = box("Can't save document.");
+    ASSERT_NE(refused, nullptr);
+    EXPECT_NE(u8(refused->text).find("cannot represent"), std::string::npos) << u8(refused->text);
+    EXPECT_EQ(u8(refused->footer), "");
+    EXPECT_EQ(readFile(work / "a.html"), before);
+    EXPECT_TRUE(a->editDoc->isModified());
+
+    // A write that fails keeps its footer.
+    sandbox.boxes.boxes.clear();
+    a->setCodePageEx(KyCodePage::CP_UTF8, false, 0);
+    KyFile::setWriteFailureAfter(1, ENOSPC);
+    EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, 0), -6);
+    KyFile::setWriteFailureAfter(-1, 0);
+    const KyMessageBoxContent* failed = box("Can't save document.");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_NE(u8(failed->footer).find("is the file read-only?"), std::string::npos);
+}
+
 TEST_F(Save, AFileChangedOnDiskIsAskedAboutOnCtrlSOnly)
 {
     fileinfoclass* a = open("a.html");
