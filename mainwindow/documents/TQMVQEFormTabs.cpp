@@ -240,9 +240,6 @@ int TQMVQEForm::selectTabWork(QTabBar* tabControl, fileinfoclass* document, unsi
         if (prg && prg->runtime.flashLines) FlashLineClass::deleteEditAll(prg->runtime.flashLines, entry->editView);
         if (entry->editView) entry->editView->clearHighlights();
         setEditDocument(entry, document);
-        // The pane shows another document although its row may not have moved (the first tab of an
-        // emptied row is selected as it is added): what shows the current document follows.
-        changed = true;
     }
 
     if (!(flags & SelectTabMoved)) {
