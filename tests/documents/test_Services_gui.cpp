@@ -1,5 +1,5 @@
 // The desktop services' fakes and the action registry: scripted answers, the clipboard's retries,
-// the clock, and tables whose repeated shortcut is refused whole.
+// the clock, the save dialog's proposed name, and tables whose repeated shortcut is refused whole.
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
