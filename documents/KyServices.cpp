@@ -31,9 +31,8 @@ public:
     {
         QFileDialog dialog(owner, qs(request.title), qs(request.folder));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.selectFile(qs(request.fileName));
         std::vector<std::u16string> files;
-        if (!run(dialog, request, files) || files.empty()) return false;
+        if (!run(dialog, request, files, &request.fileName) || files.empty()) return false;
         chosen = files.front();
         return true;
     }
@@ -89,7 +88,9 @@ public:
     }
 
 private:
-    static bool run(QFileDialog& dialog, FileRequest& request, std::vector<std::u16string>& chosen)
+    // proposed: the name a save dialog offers.
+    static bool run(QFileDialog& dialog, FileRequest& request, std::vector<std::u16string>& chosen,
+                    const std::u16string* proposed = nullptr)
     {
         QStringList filters;
         for (const std::u16string& f : request.filters) filters << qs(f);
@@ -98,6 +99,9 @@ private:
             const int index = request.filterIndex >= 1 && request.filterIndex <= filters.size() ? request.filterIndex : 1;
             dialog.selectNameFilter(filters.at(index - 1));
         }
+        // After the filter: selecting a filter gives the name in the dialog the filter's first
+        // extension ("page.html" would become "page.htm").
+        if (proposed) dialog.selectFile(qs(*proposed));
         if (dialog.exec() != QDialog::Accepted) return false;
         chosen.clear();
         for (const QString& f : dialog.selectedFiles()) chosen.push_back(f.toStdU16String());

@@ -254,8 +254,10 @@ public:
     // Rows for many records at once, the list sorted again (as adding each and sorting would).
     static void addOpenedRows(const std::vector<fileinfoclass*>& records);
     void sortTagCount(int column, uint32_t flags);
-    // The open-documents rows: flags 1 add, 2 remove, 4 refresh (a missing row is added), 8 sort.
+    // The open-documents rows: flags 1 add, 2 remove, 4 refresh (a missing row is added unless
+    // OpenRowsExistingOnly), 8 sort.
     static void updateOpenDocuments(fileinfoclass* record, uint32_t flags);
+    static constexpr uint32_t OpenRowsExistingOnly = 0x10;
     static void updateOpenDocuments(fileinfoclass* oldRecord, fileinfoclass* newRecord, uint32_t flags);
     void updateOpenedFiles_Add(uint32_t flags);
     // The row's image: the desktop's small icon for text files (the views' textFileIcon), the same

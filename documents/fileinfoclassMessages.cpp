@@ -98,11 +98,10 @@ void fileinfoclass::setHandle_ValResults(int64_t handle, uint32_t flags)
     reset_Handles(1);
     deleteWordLists(2);
     results = handle;
-    if ((state & FIS_COUNT_IS_FINDS) || replaceCount != -1) {
-        state &= ~FIS_COUNT_IS_FINDS;
-        replaceCount = -1;
-        updateOpenDocuments(this, 4);
-    }
+    state &= ~FIS_COUNT_IS_FINDS;
+    replaceCount = -1;
+    // The row's Results column shows the new counts (a record without a row gets none here).
+    updateOpenDocuments(this, 4 | OpenRowsExistingOnly);
     state &= ~FIS_CHANGED_SINCE_RESULTS;
     linkCheckStopped = false;
     numLinks = 0;

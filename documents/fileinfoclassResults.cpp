@@ -717,7 +717,7 @@ void fileinfoclass::updateOpenDocuments(fileinfoclass* record, uint32_t flags)
             found = true;
         }
         // A new row is added in its place; a refreshed one may have to move.
-        if (!found)
+        if (!found && !(flags & OpenRowsExistingOnly))
             record->updateOpenedFiles_Add(8);
         else if (flags & 8)
             sortOpenedFiles(-1, 0);

@@ -16,6 +16,7 @@
 #include "tabinfoclass.h"
 
 #include "KyEditorPane.h"
+#include "KyStatusBar.h"
 #include "TQMVQEForm.h"
 
 #include <QTabBar>
@@ -150,8 +151,16 @@ void TQMVQEForm::closeFileTab_Finish(QTabBar* tabControl, fileinfoclass* documen
         showSelectedTab(pane);
 
     if (!(flags & (CloseNoStatus | CloseQuiet))) setStatusBarText(closed.c_str(), 0x4);
+    const bool emptied = tabControl->count() == 0;
     if (!(flags & CloseNoRefill)) updateTabControls();
     updateCaption();
+    // The placeholder of an emptied row is selected as it is added, with no change of tab: nothing
+    // of the closed document may stay in the views of the current one.
+    if (fileinfoclass* current = emptied ? getActiveFileInfoClassPtr() : nullptr) {
+        showSavedState(current, 0);
+        updateResults(current, 0, 0);
+        HTMLStatusBar->updateStatusBarText();
+    }
 }
 
 int TQMVQEForm::closeFileTabWithIndex(QTabBar* tabControl, int index, unsigned int flags)

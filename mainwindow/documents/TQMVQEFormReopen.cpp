@@ -117,6 +117,7 @@ void TQMVQEForm::reopenLastDocuments()
         if (entry && entry->tabControl && entry->tabControl->count() > 0)
             selectTabWithIndex(entry->tabControl, 0, SelectNoPreview, nullptr);
     }
+    checkNumDocumentsOpen();
     if (count > 0) setStatusBarText(u"Done reopening documents.", KyStatusBar::Green);
     updateView2(0x4008);
 }

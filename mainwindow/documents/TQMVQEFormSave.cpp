@@ -351,6 +351,9 @@ int TQMVQEForm::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document, co
             return 0;
         }
 
+        const StrStore formerPath = document->path;
+        const bool formerLocalFile = document->localFile;
+        const int64_t formerFileCheck = document->lastFileCheck;
         document->lastFileCheck = 0;
         document->path.setString(name.c_str());
         document->localFile = true;
@@ -361,9 +364,20 @@ int TQMVQEForm::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document, co
             saveFileTab(control, document, nullptr,
                         (flags & ~(SaveAsk | SaveIfNeeded | SaveNoDiskCheck | SaveEncoding | SaveNoRefresh))
                             | SaveNoDiskCheck | SaveNoRefresh);
-        if (inner >= 0) updateAllReopenLists(document->path.c_str(), document->sourceCodePage, false);
+        // -2: written, only the tab caption failed (the end steps below refresh it again).
+        const bool written = inner >= 0 || inner == -2;
+        if (written) {
+            updateAllReopenLists(document->path.c_str(), document->sourceCodePage, false);
+        } else {
+            // Nothing was written under the new name: the document keeps its old one (an Untitled
+            // one stays Untitled) and the failure goes to the caller, so that a close stops.
+            document->path = formerPath;
+            document->localFile = formerLocalFile;
+            document->lastFileCheck = formerFileCheck;
+        }
         document->update();
-        return 0;
+        fileinfoclass::updateOpenDocuments(document, 4 | 8 | fileinfoclass::OpenRowsExistingOnly);
+        return written ? 0 : inner;
     }
 }
 

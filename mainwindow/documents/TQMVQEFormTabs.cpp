@@ -22,6 +22,7 @@
 #include "TQMVQEForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QTabWidget>
@@ -300,6 +301,35 @@ void TQMVQEForm::connectTabControls()
         QObject::connect(view, &QsciScintilla::modificationChanged, this,
                          [this, view] { LMDDocChanged(view->editDocument(), DocModifiedPropertyChanged); });
     }
+    // The active pane is the one that last had the focus. The window's children still hand the
+    // focus on while the window is destroyed: by then the window is no longer QMVQEForm.
+    QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (QMVQEForm != this || !now) return;
+        for (QWidget* w = now; w; w = w->parentWidget()) {
+            if (w == LMDEdit1 || w == LMDEdit2) {
+                EditEnter(static_cast<KyEditView*>(w));
+                return;
+            }
+        }
+    });
+}
+
+void TQMVQEForm::EditEnter(KyEditView* view)
+{
+    if (isShuttingDown() || !view || (view != LMDEdit1 && view != LMDEdit2)) return;
+    if (view != activeEdit) {
+        const fileinfoclass* before = activeEdit ? getActiveFileInfoClassPtr() : nullptr;
+        activeEdit = view;
+        HTMLStatusBar->updateStatusBarText();
+        updateCaption();
+        // The pane's document is the current one now: the results views show its results (refilled
+        // only for another document, so that a selected message stays selected).
+        fileinfoclass* document = getActiveFileInfoClassPtr();
+        if (document && document != before) updateResults(document, 0, 0);
+    }
+    QTabBar* tabs = static_cast<QTabBar*>(view->property("Tag").value<void*>());
+    if (!(tabSelectFlags & 1) && tabs && tabs->count() > 0) selectTabWithIndex(tabs, -1, 0, nullptr);
+    HTMLStatusBar->updateStatusBar(KyStatusBar::RefreshCaret | KyStatusBar::ChangedFromDocument, false, false);
 }
 
 void TQMVQEForm::TabControlChange(QTabBar* tabControl)

@@ -265,9 +265,13 @@ public:
     void UpdateFirstLastTabButtons(QTabBar* tabControl);
     int getFirstVisibleTabIndex(QTabBar* tabControl) const;
     int getLastVisibleTabIndex(QTabBar* tabControl) const;
-    // Binds both tab rows' change event and mouse press, and the views' modified-state change to
-    // LMDDocChanged (the constructor, once the tab records exist).
+    // Binds both tab rows' change event and mouse press, the views' modified-state change to
+    // LMDDocChanged and their focus to EditEnter (the constructor, once the tab records exist).
     void connectTabControls();
+    // A pane view (or a widget inside it) got the focus: it becomes activeEdit, so that its tab row
+    // and document are the current ones of every command; a change of pane refreshes the caption,
+    // the counts, the results views and the CHANGED panel.
+    void EditEnter(KyEditView* view);
     // The tab rows' change event and mouse press (a middle press on a tab closes its document).
     void TabControlChange(QTabBar* tabControl);
     void RzTabControl1MouseDown(QTabBar* tabControl, Qt::MouseButton button, const QPoint& position);
@@ -368,7 +372,8 @@ public:
     // is proposed in the dialog and remembered. 0 saved, skipped or a chosen name's save started;
     // 1 cancelled; -1 no document; -2 saved but the tab caption failed; -3 no tab control; -4 no
     // tab entry; -5 shutting down; -6 the write failed (the old file stays, the document stays
-    // modified); -7 the document has no tab there. The two suspension counters are raised for the
+    // modified; after Save As it keeps its former name); -7 the document has no tab there. A copy's
+    // failure shows in the status bar only. The two suspension counters are raised for the
     // whole call and lowered on every way out.
     int saveFileTab(QTabBar* tabControl, fileinfoclass* document, const char16_t* folder, unsigned int flags);
     // The document at a tab index (negative: the selected tab) of a tab control (null: the current).

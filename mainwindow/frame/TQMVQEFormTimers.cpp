@@ -39,6 +39,7 @@ void TQMVQEForm::FiveMinuteTimerTimer()
         && !(prg->runtime.flags & volatileclass::FlagQuietStart) && prg->configRecord
         && (prg->configRecord->flags40 & OptionUpdateChecks))
         prg->runtime.addCommand(u"-CheckForUpdates", 0);
+    checkNumDocumentsOpen();
 }
 
 void TQMVQEForm::Timer1Timer()

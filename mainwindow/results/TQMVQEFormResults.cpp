@@ -7,6 +7,7 @@
 #include "prgclass.h"
 #include "prgconfigclass.h"
 
+#include "KyEdit.h"
 #include "KyEditDocument.h"
 #include "KyEditView.h"
 #include "KyResultsViews.h"
@@ -121,6 +122,9 @@ void TQMVQEForm::updateResults(fileinfoclass* document, unsigned int flags, unsi
                       && (record->state & fileinfoclass::FIS_JUMP_PENDING);
     if (jump) record->jumpToFirstErrorOrWarning_Prepare();
     record->updateResults(flags & 0x27);
+    // A document never validated has no message to show: the Message Window keeps none of another's.
+    if (record->results < 0 && resultsWindow->views.messageEdit && record == getActiveFileInfoClassPtr())
+        KyEdit::reset(resultsWindow->views.messageEdit);
     if (jump) record->jumpToFirstErrorOrWarning(nullptr, jumpFlags);
 }
 

@@ -1,12 +1,22 @@
 // The desktop services' fakes and the action registry: scripted answers, the clipboard's retries,
-// the clock, and tables whose repeated shortcut is refused whole.
+// the clock, the save dialog's proposed name, and tables whose repeated shortcut is refused whole.
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "../core/GuiTestSupport.h"
 #include "KyActionRegistry.h"
 #include "KyClockService.h"
 #include "KyServices.h"
+#include "KyWide.h"
 
 namespace {
 
@@ -62,6 +72,39 @@ TEST(Services, TheClipboardIsReadThreeTimes100MsApart)
     clipboard.reads = 0;
     EXPECT_FALSE(KyClipboard::current().getText(text));
     EXPECT_EQ(clipboard.reads, 3);
+}
+
+// The desktop's save dialog offers the name it is given: the filter it starts on (HTML, whose
+// first pattern is "*.htm") does not turn "page.html" into "page.htm".
+TEST(Services, TheSaveDialogKeepsTheProposedExtension)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qm-save-dialog-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    for (int filter : {1, 2}) {
+        KyDialogs::FileRequest request;
+        request.title = u"Save Copy/Backup As";
+        request.folder = KyWide::fromUtf8(folder.string());
+        request.fileName = u"page.html";
+        request.filters = {u"Web Files (*.css *.htm *.html)", u"HTML Files (*.htm *.html *.xht)", u"All Files (*)"};
+        request.filterIndex = filter;
+        QString offered;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            poll.stop();
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) offered = name->text();
+            static_cast<QDialog*>(dialog)->accept();  // QFileDialog keeps its own protected
+        });
+        poll.start(10);
+        std::u16string chosen;
+        ASSERT_TRUE(KyDialogs::current().saveFile(nullptr, request, chosen)) << filter;
+        EXPECT_EQ(offered, QStringLiteral("page.html")) << filter;
+        EXPECT_EQ(KyWide::toUtf8(chosen), (folder / "page.html").string()) << filter;
+        EXPECT_EQ(request.filterIndex, filter);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Services, ActionTablesRefuseARepeatedShortcutWhole)

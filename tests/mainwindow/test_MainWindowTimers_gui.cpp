@@ -9,6 +9,8 @@
 #include <QDockWidget>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 using namespace coretest;
 
@@ -100,6 +102,27 @@ TEST_F(MainWindowTimers, PositionsAreSavedAfterAMoveOrEveryFortyEighthTick)
     form = std::make_unique<TQMVQEForm>();
     EXPECT_TRUE(form->MessagePanelSPX->isFloating());
     EXPECT_NE(form->formFlags & TQMVQEForm::FormFlagToolbarsLoaded, 0u);
+}
+
+// Documents opened one by one (no command checks their number): the next tick shows the Open
+// Documents window once there are more than fifty.
+TEST_F(MainWindowTimers, TheTickShowsTheOpenDocumentsWindowPastFiftyDocuments)
+{
+    form->show();
+    program->runtime.startupComplete = 1;
+    form->OpenDockablePanelSPX->hide();
+    program->interfaceRecord->flags3 &= ~0x8000000u;
+    const std::filesystem::path folder = sandbox.sandbox.root / "many";
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < 51; ++i) {
+        const std::filesystem::path file = folder / ("d" + std::to_string(i) + ".html");
+        std::ofstream(file, std::ios::binary) << "<p>" << i << "</p>";
+        ASSERT_EQ(form->addNewFileTab(KyWide::fromUtf8(file.string()).c_str(), 0x10748u), 0);
+    }
+    EXPECT_TRUE(form->OpenDockablePanelSPX->isHidden());
+    tick(1);
+    EXPECT_TRUE(form->OpenDockablePanelSPX->isVisible());
+    EXPECT_NE(program->interfaceRecord->flags3 & 0x8000000u, 0u);
 }
 
 TEST_F(MainWindowTimers, ARefusedExitIsAskedAgainByTheNextTimerTick)

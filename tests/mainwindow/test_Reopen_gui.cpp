@@ -7,11 +7,15 @@
 #include "DocumentTabsTestSupport.h"
 
 #include "AddNewFileTabArgsClass.h"
+#include "KyResultsViews.h"
+#include "TResultsWindow.h"
 
 #include "interfaceclass.h"
 #include "prgconfigclass.h"
 
 #include <QCursor>
+#include <QDockWidget>
+#include <QTreeWidget>
 #include <QGuiApplication>
 
 using namespace coretest;
@@ -144,6 +148,20 @@ TEST_F(Reopen, MoreThanFiveDocumentsShowTheHourglass)
         for (const Request& r : requests) EXPECT_EQ(r.hourglass, count == 6) << count << " documents";
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the cursor comes back";
     }
+}
+
+// Past fifty documents the Open Documents window shows, where the user finds them more easily.
+TEST_F(Reopen, FiftyFiveDocumentsShowTheOpenDocumentsWindow)
+{
+    storeLastOpenFiles(documents(55));
+    makeShownForm();
+    form->OpenDockablePanelSPX->hide();
+    program->interfaceRecord->flags3 &= ~0x8000000u;
+    idle(1);
+    EXPECT_EQ(tabs(1)->count(), 55);
+    EXPECT_TRUE(form->OpenDockablePanelSPX->isVisible());
+    EXPECT_NE(program->interfaceRecord->flags3 & 0x8000000u, 0u) << "the View menu's bit shows it as shown";
+    EXPECT_EQ(form->resultsWindow->views.openedList->topLevelItemCount(), 55);
 }
 
 TEST_F(Reopen, CancelOpeningAllEndsTheLoopAndStillResets)

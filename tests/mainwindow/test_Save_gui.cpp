@@ -170,6 +170,43 @@ TEST_F(Save, TextTheEncodingCannotHoldIsRefusedWithoutTheDiskAccessFooter)
     EXPECT_NE(u8(failed->footer).find("is the file read-only?"), std::string::npos);
 }
 
+// A new document whose Save As fails inside a close: the close, and the window's close, stop and
+// the document stays Untitled with its text, still modified.
+TEST_F(Save, ANewDocumentWhoseSaveFailsStaysOpenWithItsText)
+{
+    press(Qt::Key_N, Qt::ControlModifier);
+    fileinfoclass* untitled = form->getActiveFileInfoClassPtr();
+    ASSERT_NE(untitled, nullptr);
+    ASSERT_FALSE(untitled->localFile);
+    type("keep me");
+    const fs::path missing = work / "no such folder" / "new.html";
+
+    sandbox.boxes.answer(100);  // "&Save"
+    answerSave(u16(missing));
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_NE(box("Can't save document."), nullptr);
+    EXPECT_EQ(form->getActiveFileInfoClassPtr(), untitled) << "the close stopped";
+    EXPECT_EQ(u8(untitled->editDoc->text()), "keep me");
+    EXPECT_TRUE(untitled->editDoc->isModified());
+    EXPECT_FALSE(untitled->localFile) << "nothing was written under the chosen name";
+    EXPECT_EQ(tabText(untitled), QStringLiteral("[Untitled]**"));
+    EXPECT_FALSE(fs::exists(missing));
+
+    // The window's close asks the same and stops the same way.
+    const size_t shown = sandbox.boxes.boxes.size();
+    sandbox.boxes.answer(100);
+    answerSave(u16(missing));
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_GT(sandbox.boxes.boxes.size(), shown + 1) << "asked, then the error";
+    EXPECT_EQ(form->getActiveFileInfoClassPtr(), untitled);
+    EXPECT_EQ(u8(untitled->editDoc->text()), "keep me");
+    EXPECT_TRUE(untitled->editDoc->isModified());
+    answerSave(u16(missing));
+    EXPECT_EQ(form->closeFileTab(nullptr, untitled, TQMVQEForm::CloseSaveUnasked), -3);
+    EXPECT_EQ(form->getActiveFileInfoClassPtr(), untitled);
+}
+
 TEST_F(Save, AFileChangedOnDiskIsAskedAboutOnCtrlSOnly)
 {
     fileinfoclass* a = open("a.html");
