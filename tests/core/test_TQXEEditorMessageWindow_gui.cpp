@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace coretest;
 
@@ -103,6 +105,59 @@ TEST_F(MessageWindow, OversizedAndForeignMessagesQueueNothing)
     ASSERT_TRUE(KyMessageWindow::post(window->address(), u"-Quit"));
     pumpUntil(1, 300);
     EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(MessageWindow, SilentPeerHoldsNeitherTheLoopNorTheSenderAfterIt)
+{
+    // Connects and sends nothing, like a hung or hostile client.
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = KyPath::toBytes(window->address());
+    std::memcpy(address.sun_path, path.data(), path.size());
+    ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    ASSERT_TRUE(KyMessageWindow::post(window->address(), u"second.html"));
+
+    QElapsedTimer timer;
+    timer.start();
+    pumpUntil(1);
+    EXPECT_LT(timer.elapsed(), 500) << "the silent peer held the event loop";
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(queued(), (std::vector<std::string>{"second.html"}));
+    EXPECT_EQ(window->waitingConnections(), 1);
+
+    // Past its deadline the silent peer is let go.
+    timer.restart();
+    while (window->waitingConnections() > 0 && timer.elapsed() < KyMessageWindow::ReadTimeoutMs + 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(window->waitingConnections(), 0);
+    EXPECT_GE(timer.elapsed(), KyMessageWindow::ReadTimeoutMs - 600);
+    char byte;
+    EXPECT_EQ(::recv(silent, &byte, 1, MSG_DONTWAIT), 0) << "the editor closed its end";
+    ::close(silent);
+}
+
+TEST_F(MessageWindow, AFloodOfSilentPeersDropsTheOldestAndStillTakesMessages)
+{
+    std::vector<int> peers;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = KyPath::toBytes(window->address());
+    std::memcpy(address.sun_path, path.data(), path.size());
+    for (int i = 0; i < TQXEEditorMessageWindow::MaxWaitingConnections + 5; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        peers.push_back(fd);
+    }
+    ASSERT_TRUE(KyMessageWindow::post(window->address(), u"-Quit"));
+    pumpUntil(1);
+    EXPECT_EQ(queued(), (std::vector<std::string>{"-Quit"}));
+    EXPECT_LE(window->waitingConnections(), TQXEEditorMessageWindow::MaxWaitingConnections);
+    char byte;
+    EXPECT_EQ(::recv(peers.front(), &byte, 1, MSG_DONTWAIT), 0) << "the oldest silent peer was dropped";
+    for (int fd : peers) ::close(fd);
 }
 
 TEST_F(MessageWindow, TheSocketGoesWithTheWindow)
