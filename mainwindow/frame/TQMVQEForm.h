@@ -711,6 +711,7 @@ private:
     static constexpr unsigned int WBShowPreview = 0x1;      // also selects preview mode
     static constexpr unsigned int WBShowReportMode = 0x2;   // says the mode in the status bar
     bool WBShow(unsigned int flags);
+    void restoreRightDocks(bool browserLeft);
     // The first stage's last progress text gives way to the current document's status once its
     // hold has passed, unless another message replaced it first (TQMVQEFormIdle.cpp).
     void settleStartupStatus();
@@ -723,6 +724,7 @@ private:
     bool inIdle = false;
     bool startupStatusShown = false;   // the first stage's "Finishing up..." may still show
     int previousMainTabIndex = 0;
+    int rightDocksWidth = 0;   // the docks beside the editors before "Vertical Split" joined them
     bool closeAgreed = false;
     bool inCloseQuery = false;
 };

@@ -32,8 +32,11 @@ void TQMVQEForm::MainTabControlChange(int index)
     MainPageControl->setCurrentIndex(index >= MainTabEditor && index <= MainTabBrowser ? index : MainTabEditor);
     if (isShuttingDown() || !isStartupComplete() || !prg->interfaceRecord) return;
 
+    const bool wasBeside = WebBrowserPanelSPX->isVisible() && !WebBrowserPanelSPX->isFloating()
+                           && dockWidgetArea(WebBrowserPanelSPX) == Qt::RightDockWidgetArea;
     if (index == MainTabVerticalSplit || index == MainTabHorizontalSplit) {
         const bool beside = index == MainTabVerticalSplit;
+        if (beside && !wasBeside) rightDocksWidth = OpenDockablePanelSPX->width();
         addDockWidget(beside ? Qt::RightDockWidgetArea : Qt::BottomDockWidgetArea, WebBrowserPanelSPX,
                       beside ? Qt::Horizontal : Qt::Vertical);
         WebBrowserPanelSPX->setFloating(false);
@@ -46,6 +49,7 @@ void TQMVQEForm::MainTabControlChange(int index)
             const int results = ResultsPanel && ResultsPanel->isVisible() ? ResultsPanel->height() : 0;
             resizeDocks({WebBrowserPanelSPX}, {static_cast<int>((height() - results) * HorizontalSplitHeight)},
                         Qt::Vertical);
+            restoreRightDocks(wasBeside);
         }
         if (activeEdit) activeEdit->setFocus(Qt::OtherFocusReason);
         return;
@@ -58,9 +62,17 @@ void TQMVQEForm::MainTabControlChange(int index)
         if (fromSplit && WebBrowserPanelSPX->isVisible() && !WebBrowserPanelSPX->isFloating()) {
             prg->interfaceRecord->flags40 &= ~Flags40WebBrowser;
             WebBrowserPanelSPX->hide();
+            restoreRightDocks(wasBeside);
         }
         if (activeEdit) activeEdit->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void TQMVQEForm::restoreRightDocks(bool browserLeft)
+{
+    // The browser window's column goes with it: the docks beside the editors get their width back.
+    if (browserLeft && rightDocksWidth > 0 && OpenDockablePanelSPX->isVisible() && !OpenDockablePanelSPX->isFloating())
+        resizeDocks({OpenDockablePanelSPX}, {rightDocksWidth}, Qt::Horizontal);
 }
 
 bool TQMVQEForm::WBShow(unsigned int flags)

@@ -1,7 +1,8 @@
 // The main window: its parts carry their form names, it loads the engine and hands it its window
 // (or fails with the load's message), applies or defers a style, its first idle stage completes
 // start-up and closes the splash, a queued "-Quit" closes it after the close query, a refused close
-// is asked again, a failed engine load ends the program, and it is a real picture.
+// is asked again, a failed engine load ends the program, the desktop shows each caption alone, the
+// split views dock the browser window beside or below the editors, and it is a real picture.
 #include "MainWindowTestSupport.h"
 #include "KyEditView.h"
 #include "KyStatusBar.h"

@@ -1,5 +1,5 @@
 // The editor's message window socket: its private folder, lookup, stale sockets, the sender's
-// bounds and the receiver's checks of peer, size and time.
+// bounds, the receiver's checks of peer, size and time, and reading a connection without waiting.
 #include "KyMessageWindow.h"
 
 #include <gtest/gtest.h>
