@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 TQXEEditorMessageWindow* QXEEditorMessageWindow = nullptr;
 
@@ -84,6 +85,16 @@ private:
     std::unique_ptr<QSocketNotifier> notifier;
 };
 
+// The connections being read, oldest first (the class has no meta-object: found by name).
+std::vector<KyIncomingMessage*> incomingOf(const QObject* window)
+{
+    std::vector<KyIncomingMessage*> out;
+    const QString name = QStringLiteral("KyIncomingMessage");
+    for (QObject* child : window->findChildren<QObject*>(name, Qt::FindDirectChildrenOnly))
+        out.push_back(static_cast<KyIncomingMessage*>(child));
+    return out;
+}
+
 }  // namespace
 
 TQXEEditorMessageWindow::TQXEEditorMessageWindow(QObject* owner) : QObject(owner)
@@ -119,14 +130,14 @@ void TQXEEditorMessageWindow::onReadable()
         }
         // A flood of silent peers costs descriptors: the oldest goes.
         int open = waitingConnections();
-        for (KyIncomingMessage* w : findChildren<KyIncomingMessage*>(Qt::FindDirectChildrenOnly)) {
+        for (KyIncomingMessage* w : incomingOf(this)) {
             if (open < MaxWaitingConnections) break;
             if (!w->waiting()) continue;
             w->finish();
             --open;
         }
-        auto* incoming =
-            new KyIncomingMessage(std::move(connection), this, [this](const std::u16string& text) { OnCommandMessage(text); });
+        auto* incoming = new KyIncomingMessage(std::move(connection), this,
+                                               [this](const std::u16string& text) { OnCommandMessage(text); });
         incoming->readSome();
     }
 }
@@ -134,7 +145,7 @@ void TQXEEditorMessageWindow::onReadable()
 int TQXEEditorMessageWindow::waitingConnections() const
 {
     int open = 0;
-    for (const KyIncomingMessage* w : findChildren<KyIncomingMessage*>(Qt::FindDirectChildrenOnly))
+    for (const KyIncomingMessage* w : incomingOf(this))
         if (w->waiting()) ++open;
     return open;
 }
