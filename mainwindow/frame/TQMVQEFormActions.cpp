@@ -77,13 +77,19 @@ public:
                 return true;
             }
             if (event->type() == QEvent::ShortcutOverride) {
-                // Not the widget's: the window's shortcuts get the key.
+                // Not the widget's while its command can run: the window's shortcuts get the key.
+                if (!command) return false;
                 key->ignore();
                 return true;
             }
-            // A key press of a command's key is one no shortcut took (its command is disabled, or
-            // the widget took it): it runs the command, and is never typed.
-            if (command) command->trigger();
+            // A key press of a command's key is one no shortcut took: the widget took it (its
+            // command runs all the same), or the command is disabled (the widget may act on the key,
+            // as an edit view undoes on Ctrl+Z, but never types it).
+            if (command) {
+                command->trigger();
+            } else if (!typesText(key)) {
+                return false;
+            }
             key->accept();
             return true;
         }
@@ -103,6 +109,12 @@ private:
             if (!command && action->isEnabled()) command = action;
         }
         return command;
+    }
+    // A key that a widget would type (a Ctrl key never is text).
+    static bool typesText(const QKeyEvent* key)
+    {
+        return !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) && !key->text().isEmpty()
+               && key->text().at(0).isPrint();
     }
     static bool typesWithAlt(const QKeyEvent* key)
     {

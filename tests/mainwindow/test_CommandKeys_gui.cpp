@@ -122,15 +122,12 @@ TEST_F(CommandKeys, AKeyOfADisabledCommandTypesNothing)
         if (item->shortcut() == QKeySequence(QStringLiteral("Alt+1"))) full = item;
     ASSERT_NE(full, nullptr);
     full->setEnabled(false);
-    QAction* selectAll = form->actions.find(u"EditSelectAll");
-    selectAll->setEnabled(false);
     const std::string before = texts();
     for (KyEditView* view : {form->LMDEdit1, form->LMDEdit2}) {
         press(view, QKeyCombination(Qt::AltModifier, Qt::Key_1));
-        press(view, QKeyCombination(Qt::ControlModifier, Qt::Key_A));
-        EXPECT_FALSE(view->hasSelection()) << "Ctrl+A went to the view";
+        press(view, QKeyCombination(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_Q));
     }
-    EXPECT_EQ(texts(), before);
+    EXPECT_EQ(texts(), before) << "neither a disabled command's key nor another Alt+character is typed";
 }
 
 TEST_F(CommandKeys, ModeKeysValidateWithTheirModeAndCtrlTabWalksTheDocuments)
