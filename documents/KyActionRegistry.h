@@ -31,6 +31,13 @@ public:
     // The action of a name, or null.
     QAction* find(const std::u16string& name) const;
     size_t size() const { return actions.size(); }
+    // Every action, in the order of their names.
+    std::vector<QAction*> all() const
+    {
+        std::vector<QAction*> out;
+        for (const auto& [name, action] : actions) out.push_back(action);
+        return out;
+    }
 
 private:
     QObject* owner;

@@ -191,26 +191,21 @@ bool writeFully(int fd, const char* data, size_t size)
     return true;
 }
 
-// Reads exactly size bytes before the deadline; false when the peer is silent, closes early or fails.
-bool readFully(int fd, char* data, size_t size, std::chrono::steady_clock::time_point deadline)
+// Reads what is there of the size bytes at data, without waiting: the count read so far grows.
+// Pending while bytes are missing; Dropped when the peer closed or failed.
+Received readSome(int fd, char* data, size_t size, size_t& done)
 {
-    while (size > 0) {
-        // A sender writes its message at once: try first, wait only when nothing is there yet.
-        const ssize_t n = ::recv(fd, data, size, MSG_DONTWAIT);
+    while (done < size) {
+        const ssize_t n = ::recv(fd, data + done, size - done, MSG_DONTWAIT);
         if (n > 0) {
-            data += n;
-            size -= static_cast<size_t>(n);
+            done += static_cast<size_t>(n);
             continue;
         }
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Received::Pending;
+        return Received::Dropped;
     }
-    return true;
+    return Received::Message;
 }
 
 }  // namespace
@@ -325,13 +320,13 @@ bool Listener::listen(const char16_t* name)
     return true;
 }
 
-Received Listener::receive(std::u16string& text)
+Received Listener::accept(Incoming& connection)
 {
-    text.clear();
+    connection.close();
     if (listenFd < 0) return Received::Nothing;
     int fd;
     for (;;) {
-        fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd >= 0 || errno != EINTR) break;
     }
     if (fd < 0) return Received::Nothing;
@@ -343,23 +338,77 @@ Received Listener::receive(std::u16string& text)
         ::close(fd);
         return Received::Refused;
     }
+    connection.sock = fd;
+    connection.until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadTimeoutMs);
+    return Received::Pending;
+}
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadTimeoutMs);
-    unsigned char header[4];
-    Received result = Received::Dropped;
-    if (readFully(fd, reinterpret_cast<char*>(header), sizeof header, deadline)) {
-        const uint32_t size = (uint32_t{header[0]} << 24) | (uint32_t{header[1]} << 16) | (uint32_t{header[2]} << 8)
-                              | uint32_t{header[3]};
-        if (size > 0 && size <= MaxMessageBytes) {
-            std::string bytes(size, '\0');
-            if (readFully(fd, bytes.data(), size, deadline)) {
-                text = KyPath::fromBytes(bytes);
-                result = Received::Message;
-            }
+Received Listener::receive(std::u16string& text)
+{
+    text.clear();
+    Incoming connection;
+    const Received taken = accept(connection);
+    if (taken != Received::Pending) return taken;
+    for (;;) {
+        const Received r = connection.read(text);
+        if (r != Received::Pending) return r;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(connection.deadline()
+                                                                                - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return Received::Dropped;
+        pollfd p{connection.fd(), POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return Received::Dropped;
+    }
+}
+
+// ---- a connection being read ----
+
+Incoming& Incoming::operator=(Incoming&& other) noexcept
+{
+    if (this == &other) return *this;
+    close();
+    sock = std::exchange(other.sock, -1);
+    until = other.until;
+    std::memcpy(header, other.header, sizeof header);
+    headerRead = std::exchange(other.headerRead, 0);
+    body = std::move(other.body);
+    bodyRead = std::exchange(other.bodyRead, 0);
+    return *this;
+}
+
+Received Incoming::read(std::u16string& text)
+{
+    text.clear();
+    if (sock < 0) return Received::Dropped;
+    Received r = Received::Message;
+    if (headerRead < sizeof header) {
+        r = readSome(sock, reinterpret_cast<char*>(header), sizeof header, headerRead);
+        if (r == Received::Pending) return r;
+        if (r == Received::Message) {
+            const uint32_t size = (uint32_t{header[0]} << 24) | (uint32_t{header[1]} << 16)
+                                  | (uint32_t{header[2]} << 8) | uint32_t{header[3]};
+            // An empty or oversized message is dropped unread.
+            if (size > 0 && size <= MaxMessageBytes)
+                body.assign(size, '\0');
+            else
+                r = Received::Dropped;
         }
     }
-    ::close(fd);
-    return result;
+    if (r == Received::Message) {
+        r = readSome(sock, body.data(), body.size(), bodyRead);
+        if (r == Received::Pending) return r;
+        if (r == Received::Message) text = KyPath::fromBytes(body);
+    }
+    close();
+    return r;
+}
+
+void Incoming::close()
+{
+    if (sock >= 0) ::close(sock);
+    sock = -1;
+    headerRead = 0;
+    body.clear();
+    bodyRead = 0;
 }
 
 void Listener::close()

@@ -16,15 +16,21 @@
 // Receiving (Listener): a connection is accepted only from a peer of the expected user (SO_PEERCRED;
 // others are closed unread); its message must arrive whole within ReadTimeoutMs, else it is dropped
 // unread. A connection closed without a message (a lookup probing the socket) is dropped quietly.
+// A thread that runs an event loop takes connections with accept and reads each one (Incoming) as
+// its bytes arrive, so that a silent peer holds nobody; receive waits for one peer and is for
+// callers without an event loop.
 //
 // Failures return false or an empty text with errno set (EMSGSIZE for a text that is too long,
 // EPERM for a refused folder, EADDRINUSE when another editor owns the name). Any thread may call the
 // free functions; a Listener belongs to the thread that uses it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 
 namespace KyMessageWindow {
 
@@ -53,6 +59,37 @@ enum class Received {
     Nothing,    // no connection was waiting
     Dropped,    // a connection gave no whole message in time, or one that was too long or empty
     Refused,    // a peer of another user (closed unread)
+    Pending,    // a connection was taken (accept) or its message is not whole yet (Incoming::read)
+};
+
+// One accepted connection whose message is read without waiting. Move-only; closes its socket.
+class Incoming {
+public:
+    Incoming() = default;
+    ~Incoming() { close(); }
+    Incoming(Incoming&& other) noexcept { *this = std::move(other); }
+    Incoming& operator=(Incoming&& other) noexcept;
+    Incoming(const Incoming&) = delete;
+    Incoming& operator=(const Incoming&) = delete;
+
+    // The connection's descriptor (non-blocking) for the caller's event loop; -1 when closed.
+    int fd() const { return sock; }
+    // When the whole message must have arrived; the caller drops the connection after it.
+    std::chrono::steady_clock::time_point deadline() const { return until; }
+    // Reads what has arrived, never waiting: Message (text holds the command line), Pending (more is
+    // to come), Dropped (the peer closed early, or announced an empty message or one over the bound).
+    // The connection is closed unless the result is Pending.
+    Received read(std::u16string& text);
+    void close();
+
+private:
+    friend class Listener;
+    int sock = -1;
+    std::chrono::steady_clock::time_point until{};
+    unsigned char header[4] = {};
+    size_t headerRead = 0;
+    std::string body;
+    size_t bodyRead = 0;
 };
 
 class Listener {
@@ -69,7 +106,11 @@ public:
     int fd() const { return listenFd; }
     const std::u16string& path() const { return socketFile; }
 
-    // Takes one waiting connection, if any, and reads its message.
+    // Takes one waiting connection, if any, without reading from it: Pending (connection holds it,
+    // with its deadline set), Nothing or Refused.
+    Received accept(Incoming& connection);
+    // Takes one waiting connection, if any, and reads its message, waiting up to ReadTimeoutMs for a
+    // slow peer: not for a thread whose event loop others wait on (use accept and Incoming there).
     Received receive(std::u16string& text);
     // Closes the socket and removes its file (when it is still this listener's).
     void close();

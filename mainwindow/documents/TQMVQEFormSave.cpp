@@ -203,7 +203,6 @@ int TQMVQEForm::saveFileTab_Normal(fileinfoclass* document)
     if (caption) {
         const QString title = QString::fromStdU16String(*caption);
         setWindowTitle(title);
-        QGuiApplication::setApplicationDisplayName(title);
     }
     return 0;
 }

@@ -222,9 +222,7 @@ void TQMVQEForm::buildLayout()
                             QStringLiteral("Editor"));
     MainPageControl->addTab(vbox(nullptr, "PreviewSheetX", {}), QStringLiteral("Preview"));
     MainPageControl->addTab(vbox(nullptr, "BrowserSheetX", {}), QStringLiteral("Browser"));
-    // The split tabs show the editors beside the browser; without a browser that is the editors.
-    QObject::connect(MainTabControl, &QTabBar::currentChanged, this,
-                     [this](int index) { MainPageControl->setCurrentIndex(index >= 0 && index < 3 ? index : 0); });
+    QObject::connect(MainTabControl, &QTabBar::currentChanged, this, [this](int index) { MainTabControlChange(index); });
     MainPanel = vbox(nullptr, "MainPanel", {MainTabControl, MainPageControl});
 
     resultsWindow = new TResultsWindow(nullptr, deferResultsSheets);
@@ -384,6 +382,8 @@ void TQMVQEForm::updateView(unsigned int flags)
 int TQMVQEForm::updateView2(unsigned int flags)
 {
     if (isShuttingDown()) return 2;
+    // The mode items exist before the menu first opens: their keys (Alt+0 ...) work from the start.
+    if (flags & 0x20) updateView_ValidationModePopup();
     if (flags & 0x200000) {
         // The results tabs take the results font size of the settings.
         if (prg->interfaceRecord && resultsWindow->views.pageControl) {
@@ -458,7 +458,6 @@ void TQMVQEForm::updateCaption()
     if (caption.getLength() == 0) return;
     const QString title = QString::fromUtf16(caption.c_str(), static_cast<qsizetype>(caption.getLength()));
     setWindowTitle(title);
-    QGuiApplication::setApplicationDisplayName(title);
 }
 
 int TQMVQEForm::displayMessage(const char16_t* text, const char16_t* caption, unsigned int flags,

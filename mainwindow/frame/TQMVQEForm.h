@@ -81,6 +81,8 @@ public:
     // Interface bits the frame applies.
     static constexpr uint32_t Flags40ResultsWindow = 0x400;
     static constexpr uint32_t Flags40Maximized = 0x4000;
+    static constexpr uint32_t Flags40WebBrowser = 0x100000;   // the web browser window is shown
+    static constexpr uint32_t Flags2V45PreviewMode = 0x40000; // the browser previews the document
     static constexpr uint32_t Flags3MessageWindow = 0x20;
     static constexpr uint32_t Flags3MessageWindowAlways = 0x800;
     static constexpr uint32_t Flags4ToolbarsLocked = 0x4;
@@ -708,6 +710,16 @@ private:
     void closeIfQuitRequested();
     // The edit view of the focused control, or null.
     KyEditView* focusedEditView() const;
+    // The main tab row's change (TQMVQEFormMainTabs.cpp): the split views dock the browser window.
+    void MainTabControlChange(int index);
+    // Shows the web browser window: false when it shows already or views may not be updated.
+    static constexpr unsigned int WBShowPreview = 0x1;      // also selects preview mode
+    static constexpr unsigned int WBShowReportMode = 0x2;   // says the mode in the status bar
+    bool WBShow(unsigned int flags);
+    void restoreRightDocks(bool browserLeft);
+    // The first stage's last progress text gives way to the current document's status once its
+    // hold has passed, unless another message replaced it first (TQMVQEFormIdle.cpp).
+    void settleStartupStatus();
 
     // The documents and tab records the run-time state lists (owned here).
     std::unique_ptr<PointerArrayManagerT<fileinfoclass>> documentList;
@@ -715,6 +727,9 @@ private:
     std::vector<std::pair<void*, std::function<void()>>> editDocsToDelete;
     QMetaObject::Connection idleConnection;
     bool inIdle = false;
+    bool startupStatusShown = false;   // the first stage's "Finishing up..." may still show
+    int previousMainTabIndex = 0;
+    int rightDocksWidth = 0;   // the docks beside the editors before "Vertical Split" joined them
     bool closeAgreed = false;
     bool inCloseQuery = false;
 };

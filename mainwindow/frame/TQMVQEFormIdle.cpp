@@ -42,6 +42,8 @@ constexpr uint64_t CaretEvery = 5;
 constexpr uint64_t InsertersEvery = 50;
 constexpr uint64_t CleanUpEvery = 100;
 
+constexpr const char16_t* FinishingUp = u"Finishing up...";
+
 }  // namespace
 
 void TQMVQEForm::ApplicationEvents1Idle()
@@ -77,6 +79,7 @@ void TQMVQEForm::ApplicationEvents1Idle()
     case 49: debugLog(u"go50TimeIdleStuff()"); break;
     default: break;
     }
+    if (startupStatusShown) settleStartupStatus();
     // A caret that moved faster than the panel refreshes is caught up every fifth pass.
     if ((n + 1) % CaretEvery == 0) HTMLStatusBar->catchUpCaretLocation();
 
@@ -190,6 +193,19 @@ void TQMVQEForm::cleanUp()
     }
 }
 
+void TQMVQEForm::settleStartupStatus()
+{
+    if (!HTMLStatusBar->panelText(3).contains(QString::fromUtf16(FinishingUp))) {
+        startupStatusShown = false;
+        return;
+    }
+    // Held for its 2 s like any green message; Timer1's ticks bring the idle passes that end it.
+    if (KyClockService::current().milliseconds() - startupTick <= KyStatusBar::HoldMs) return;
+    if (HTMLStatusBar->setStatusBarText(nullptr, KyStatusBar::Clear) == 2) return;
+    startupStatusShown = false;
+    HTMLStatusBar->updateStatusBarText();
+}
+
 // ---- the stages ----
 
 void TQMVQEForm::goFirstTimeIdleStuff()
@@ -202,7 +218,8 @@ void TQMVQEForm::goFirstTimeIdleStuff()
     startupTick = KyClockService::current().milliseconds();
     reopenLastDocuments();
     updateTabControls();
-    setSplashStatus(u"Finishing up...", 0);
+    setSplashStatus(FinishingUp, 0);
+    startupStatusShown = true;
     if (LMDEdit1) LMDEdit1->setFocus();
     if (const fileinfoclass* current = getActiveFileInfoClassPtr())
         showSavedState(current, KyStatusBar::RefreshInsertMode | KyStatusBar::RefreshCaret);

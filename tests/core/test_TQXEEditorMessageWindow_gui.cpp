@@ -1,6 +1,7 @@
 // The editor's message window in a running event loop: lines posted to its socket are queued on
 // the user-interface thread; -debuglog switches logging on; nothing is queued once the program
-// exits, from a peer of another user, or beyond the size bound; the socket goes with the window.
+// exits, from a peer of another user, or beyond the size bound; a silent peer holds nobody; the
+// socket goes with the window.
 #include "GlobalConfigClass.h"
 #include "KyMessageWindow.h"
 #include "KyPath.h"
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,6 +21,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace coretest;
 
@@ -46,6 +49,17 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     std::vector<std::string> queued() { return texts(program->runtime.queuedCommands()); }
+    // A client connected to the window that has sent nothing yet.
+    int rawConnect()
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = KyPath::toBytes(window->address());
+        std::memcpy(address.sun_path, path.data(), path.size());
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        return fd;
+    }
 
     ProgramSandbox sandbox;
     prgclass* program = nullptr;
@@ -84,12 +98,7 @@ TEST_F(MessageWindow, OversizedAndForeignMessagesQueueNothing)
     const std::u16string over(KyMessageWindow::MaxMessageBytes + 1, u'x');
     EXPECT_FALSE(KyMessageWindow::post(window->address(), over));
     // A peer that announces 64 KiB + 1 bytes and sends them is dropped unread.
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = KyPath::toBytes(window->address());
-    std::memcpy(address.sun_path, path.data(), path.size());
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int fd = rawConnect();
     const uint32_t size = KyMessageWindow::MaxMessageBytes + 1;
     const unsigned char header[4] = {static_cast<unsigned char>(size >> 24), static_cast<unsigned char>(size >> 16),
                                      static_cast<unsigned char>(size >> 8), static_cast<unsigned char>(size)};
@@ -103,6 +112,46 @@ TEST_F(MessageWindow, OversizedAndForeignMessagesQueueNothing)
     ASSERT_TRUE(KyMessageWindow::post(window->address(), u"-Quit"));
     pumpUntil(1, 300);
     EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(MessageWindow, SilentPeerHoldsNeitherTheLoopNorTheSenderAfterIt)
+{
+    // Connects and sends nothing, like a hung or hostile client.
+    const int silent = rawConnect();
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    ASSERT_TRUE(KyMessageWindow::post(window->address(), u"second.html"));
+
+    QElapsedTimer timer;
+    timer.start();
+    pumpUntil(1);
+    EXPECT_LT(timer.elapsed(), 500) << "the silent peer held the event loop";
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(queued(), (std::vector<std::string>{"second.html"}));
+    EXPECT_EQ(window->waitingConnections(), 1);
+
+    // Past its deadline the silent peer is let go.
+    timer.restart();
+    while (window->waitingConnections() > 0 && timer.elapsed() < KyMessageWindow::ReadTimeoutMs + 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(window->waitingConnections(), 0);
+    EXPECT_GE(timer.elapsed(), KyMessageWindow::ReadTimeoutMs - 600);
+    char byte;
+    EXPECT_EQ(::recv(silent, &byte, 1, MSG_DONTWAIT), 0) << "the editor closed its end";
+    ::close(silent);
+}
+
+TEST_F(MessageWindow, AFloodOfSilentPeersDropsTheOldestAndStillTakesMessages)
+{
+    std::vector<int> peers;
+    for (int i = 0; i < TQXEEditorMessageWindow::MaxWaitingConnections + 5; ++i) peers.push_back(rawConnect());
+    ASSERT_TRUE(KyMessageWindow::post(window->address(), u"-Quit"));
+    pumpUntil(1);
+    EXPECT_EQ(queued(), (std::vector<std::string>{"-Quit"}));
+    EXPECT_LE(window->waitingConnections(), TQXEEditorMessageWindow::MaxWaitingConnections);
+    char byte;
+    EXPECT_EQ(::recv(peers.front(), &byte, 1, MSG_DONTWAIT), 0) << "the oldest silent peer was dropped";
+    for (int fd : peers) ::close(fd);
 }
 
 TEST_F(MessageWindow, TheSocketGoesWithTheWindow)

@@ -1,11 +1,13 @@
 // The main window's idle passes: the start-up stages on the 2nd, 3rd, 5th and 10th pass and one
 // log line on the 50th; a run-and-exit start runs the queue once and closes without any stage; a
 // command that shrinks the queue ends the pass, a busy queue does not; the enabling rules reach
-// the actions; deferred documents go at the clean-up.
+// the actions; deferred documents go at the clean-up; the last start-up text gives way after its hold.
 #include "MainWindowTestSupport.h"
 #include "KyEditDocument.h"
 #include "KyEditView.h"
+#include "KyClockService.h"
 #include "KyServices.h"
+#include "KyStatusBar.h"
 
 #include <QAction>
 #include <QToolBar>
@@ -59,6 +61,32 @@ TEST_F(MainWindowIdle, StagesRunOnTheirPassesOnce)
                               "go5TimeIdleStuff()", "go10TimeIdleStuff()", "go50TimeIdleStuff()"})
         EXPECT_EQ(logLines(stage), 1) << stage;
     EXPECT_EQ(form->idleCount, 60u);
+}
+
+TEST_F(MainWindowIdle, TheLastStartUpTextGivesWayOnceItsHoldHasPassed)
+{
+    KyFakeClock clock;
+    form = std::make_unique<TQMVQEForm>();
+    form->show();
+    idle(1);
+    const QString finishing = QStringLiteral("Finishing up...");
+    EXPECT_TRUE(form->HTMLStatusBar->panelText(3).contains(finishing));
+    clock.advance(KyStatusBar::HoldMs / 2);
+    idle(1);
+    EXPECT_TRUE(form->HTMLStatusBar->panelText(3).contains(finishing)) << "held like any green text";
+    clock.advance(KyStatusBar::HoldMs);
+    idle(1);
+    EXPECT_EQ(form->HTMLStatusBar->panelText(3), QString()) << "no document has results to show";
+
+    // A text that replaced it stays.
+    form.reset();
+    form = std::make_unique<TQMVQEForm>();
+    form->show();
+    idle(1);
+    form->setStatusBarText(u"Opened", KyStatusBar::Green);
+    clock.advance(3 * KyStatusBar::HoldMs);
+    idle(2);
+    EXPECT_TRUE(form->HTMLStatusBar->panelText(3).contains(QStringLiteral("Opened")));
 }
 
 TEST_F(MainWindowIdle, ARunAndExitStartRunsTheQueueOnceAndClosesWithoutAStage)

@@ -1,14 +1,17 @@
 // The main window: its parts carry their form names, it loads the engine and hands it its window
 // (or fails with the load's message), applies or defers a style, its first idle stage completes
 // start-up and closes the splash, a queued "-Quit" closes it after the close query, a refused close
-// is asked again, a failed engine load ends the program, and it is a real picture.
+// is asked again, a failed engine load ends the program, the desktop shows each caption alone, the
+// split views dock the browser window beside or below the editors, and it is a real picture.
 #include "MainWindowTestSupport.h"
 #include "KyEditView.h"
 #include "KyStatusBar.h"
 #include "TResultsWindow.h"
+#include "interfaceclass.h"
 #include "tabinfoclass.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDockWidget>
 #include <QImage>
 #include <QLabel>
@@ -16,6 +19,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolBar>
 
 #include <algorithm>
@@ -245,6 +249,92 @@ TEST_F(MainWindow, AnOpenedDocumentNamesTheCaption)
     form->show();
     EXPECT_EQ(form->addNewFileTab(KyWide::fromUtf8(page).c_str(), 0), 0);
     EXPECT_EQ(form->windowTitle(), QString::fromStdString(page + " - Quillmark Orvane 2022"));
+}
+
+// Under X11 Qt appends a display name the application set to every window title that does not
+// end with it ("b.html - ... \u2014 a.html - ..."): the title the desktop shows is the caption alone.
+QString titleOnTheDesktop(const QString& title)
+{
+    const QString name = QGuiApplication::applicationDisplayName();
+    if (name == QCoreApplication::applicationName() || title.endsWith(name)) return title;
+    return title + QString::fromUtf8(" \u2014 ") + name;
+}
+
+class TitleRecorder : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowTitleChange) {
+            const QString title = static_cast<QWidget*>(watched)->windowTitle();
+            captions.push_back(title.toStdString());
+            shown.push_back(titleOnTheDesktop(title).toStdString());
+        }
+        return false;
+    }
+    std::vector<std::string> captions;
+    std::vector<std::string> shown;
+};
+
+TEST_F(MainWindow, TheDesktopShowsEachCaptionAlone)
+{
+    for (const char* name : {"a.html", "b.html"})
+        std::ofstream(sandbox.sandbox.path("home") + "/" + name, std::ios::binary) << "<p>text</p>\n";
+    form = std::make_unique<TQMVQEForm>();
+    form->show();
+    TitleRecorder titles;
+    form->installEventFilter(&titles);
+    for (const char* name : {"a.html", "b.html"})
+        ASSERT_EQ(form->addNewFileTab(KyWide::fromUtf8(sandbox.sandbox.path("home") + "/" + name).c_str(), 0), 0);
+    form->setStatusBarText(u"Reopening", 0x4 | 0x100);
+    form->updateCaption();
+    const std::string home = sandbox.sandbox.path("home");
+    EXPECT_EQ(titles.shown, titles.captions);
+    for (const std::string& caption : {home + "/a.html - Quillmark Orvane 2022", std::string("Reopening")})
+        EXPECT_NE(std::find(titles.captions.begin(), titles.captions.end(), caption), titles.captions.end()) << caption;
+    ASSERT_FALSE(titles.shown.empty());
+    EXPECT_EQ(titles.shown.back(), home + "/b.html - Quillmark Orvane 2022");
+    form->removeEventFilter(&titles);
+}
+
+TEST_F(MainWindow, TheSplitViewsDockTheBrowserBesideOrBelowTheEditors)
+{
+    form = std::make_unique<TQMVQEForm>();
+    form->resize(1000, 800);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    program->runtime.startupComplete = 1;
+    auto* browser = form->findChild<QDockWidget*>(QStringLiteral("WebBrowserPanelSPX"));
+    ASSERT_NE(browser, nullptr);
+    const uint32_t browserShown = 0x100000;
+    EXPECT_FALSE(browser->isVisible());
+
+    form->MainTabControl->setCurrentIndex(3);   // "Vertical Split"
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->MainPageControl->currentIndex(), 0) << "the editors' sheet";
+    EXPECT_TRUE(browser->isVisible());
+    EXPECT_EQ(form->dockWidgetArea(browser), Qt::RightDockWidgetArea);
+    EXPECT_NEAR(browser->width(), form->width() * 0.45, form->width() * 0.05);
+    EXPECT_NE(program->interfaceRecord->flags40 & browserShown, 0u);
+    EXPECT_EQ(texts(program->runtime.queuedCommands()), (std::vector<std::string>{"-MaximizeWebBrowserPanelSPX"}));
+    EXPECT_TRUE(form->activeEdit->hasFocus());
+    const QRect beside = browser->geometry();
+    EXPECT_GE(beside.left(), form->LMDEdit1->mapTo(form.get(), QPoint(form->LMDEdit1->width(), 0)).x());
+
+    // Back to the editor: the split's browser window goes.
+    form->MainTabControl->setCurrentIndex(0);
+    EXPECT_FALSE(browser->isVisible());
+    EXPECT_EQ(program->interfaceRecord->flags40 & browserShown, 0u);
+
+    form->MainTabControl->setCurrentIndex(4);   // "Horizontal Split"
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(browser->isVisible());
+    EXPECT_EQ(form->dockWidgetArea(browser), Qt::BottomDockWidgetArea);
+    const QRect below = browser->geometry();
+    EXPECT_GE(below.top(), form->LMDEdit1->mapTo(form.get(), QPoint(0, form->LMDEdit1->height())).y());
+    EXPECT_GT(below.width(), below.height()) << "a band under the editors, not a column beside them";
+    EXPECT_NE(beside, below);
+    form->MainTabControl->setCurrentIndex(0);
+    EXPECT_FALSE(browser->isVisible());
 }
 
 TEST_F(MainWindow, TheWindowIsARealPicture)

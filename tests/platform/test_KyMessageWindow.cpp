@@ -1,5 +1,5 @@
 // The editor's message window socket: its private folder, lookup, stale sockets, the sender's
-// bounds and the receiver's checks of peer, size and time.
+// bounds, the receiver's checks of peer, size and time, and reading a connection without waiting.
 #include "KyMessageWindow.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +250,43 @@ TEST_F(MessageWindow, SilentPeerIsDroppedAfterTheTimeOut)
     EXPECT_GE(waited, std::chrono::milliseconds(KyMessageWindow::ReadTimeoutMs - 50));
     EXPECT_LT(waited, std::chrono::milliseconds(KyMessageWindow::ReadTimeoutMs + 1000));
     ::close(fd);
+}
+
+TEST_F(MessageWindow, AcceptedConnectionIsReadAsItsBytesArriveWithoutWaiting)
+{
+    Listener window;
+    ASSERT_TRUE(window.listen(nullptr));
+    KyMessageWindow::Incoming connection;
+    EXPECT_EQ(window.accept(connection), Received::Nothing);
+
+    const int fd = rawConnect(window.path());
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_EQ(window.accept(connection), Received::Pending);
+    EXPECT_GE(connection.deadline() - before, std::chrono::milliseconds(KyMessageWindow::ReadTimeoutMs - 50));
+    std::u16string text;
+    // A silent peer, then one that sends its message in pieces: each read returns at once.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(connection.read(text), Received::Pending);
+    const unsigned char first[3] = {0, 0, 0};
+    ASSERT_EQ(::write(fd, first, 3), 3);
+    EXPECT_EQ(connection.read(text), Received::Pending);
+    const unsigned char rest[4] = {5, '-', 'Q', 'u'};
+    ASSERT_EQ(::write(fd, rest, 4), 4);
+    EXPECT_EQ(connection.read(text), Received::Pending);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    ASSERT_EQ(::write(fd, "it", 2), 2);
+    EXPECT_EQ(connection.read(text), Received::Message);
+    EXPECT_EQ(u8(text), "-Quit");
+    EXPECT_EQ(connection.fd(), -1) << "a read message closes the connection";
+    ::close(fd);
+
+    // A peer that closes before its message is whole is dropped.
+    const int early = rawConnect(window.path());
+    ASSERT_EQ(window.accept(connection), Received::Pending);
+    ASSERT_EQ(::write(early, first, 3), 3);
+    ::close(early);
+    EXPECT_EQ(connection.read(text), Received::Dropped);
+    EXPECT_TRUE(text.empty());
 }
 
 TEST_F(MessageWindow, PeerOfAnotherUserIsClosedUnread)
