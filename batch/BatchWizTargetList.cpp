@@ -33,10 +33,10 @@ constexpr const char16_t* ListExtension = u"lst";
 // A list is read as the XML reader reads a file: a byte-order mark, else the XML declaration,
 // decides the code page; the older text forms have neither and keep the system code page.
 constexpr unsigned int LoadFindDeclaration = 0x4;
-// A file name whose bytes are not all UTF-8 cannot stand in XML as it is: "target" holds it with
-// U+FFFD for those bytes (what older versions read), and this attribute the name itself, each
-// such byte and each "%" percent-encoded.
-constexpr const char16_t* TargetBytesName = u"targetbytes";
+// A file name whose bytes are not all UTF-8 cannot stand in XML as it is: the attribute ("target",
+// "fllimitto") holds it with U+FFFD for those bytes (what older versions read), and the attribute
+// of its name and this suffix the name itself, each such byte and each "%" percent-encoded.
+constexpr const char16_t* BytesSuffix = u"bytes";
 constexpr unsigned int InfoBox = MB_ICONINFORMATION | MB_SETFOREGROUND;
 constexpr unsigned int ErrorBox = MB_ICONERROR | MB_SETFOREGROUND;
 
@@ -118,12 +118,12 @@ bool decodeNameBytes(std::u16string_view text, std::u16string& name)
     return true;
 }
 
-// The target's name from its element: the byte form when it still names what "target" shows (a
-// version that does not know it may have changed the target and kept it).
-const char16_t* targetName(const KyNodeClass& element, std::u16string& name)
+// A file name from its attribute: the byte form when it still names what the attribute shows (a
+// version that does not know it may have changed the name and kept it).
+const char16_t* nameValue(const KyNodeClass& element, const char16_t* attribute, std::u16string& name)
 {
-    const StrStore* shown = element.getAttributeValueString2(u"target", 1);
-    const StrStore* bytes = element.getAttributeValueString2(TargetBytesName, 1);
+    const StrStore* shown = element.getAttributeValueString2(attribute, 1);
+    const StrStore* bytes = element.getAttributeValueString2((std::u16string(attribute) + BytesSuffix).c_str(), 1);
     if (!shown || !bytes || !decodeNameBytes(std::u16string_view(bytes->c_str(), bytes->length), name))
         return shown ? shown->c_str() : nullptr;
     std::u16string lossy = name;
@@ -308,9 +308,9 @@ void readTargetElement(const KyNodeClass& element, BatchWizTargetList& list, KyB
     if ((v = value(u"warnings"))) target->warningCount = KyWide::toLong(v);
     if ((v = value(u"flags"))) target->flags = KyWide::toULong(v);
     std::u16string name;
-    if ((v = targetName(element, name))) target->setString(v, 0x1);
+    if ((v = nameValue(element, u"target", name))) target->setString(v, 0x1);
     if ((v = value(u"dayslimit"))) target->daysLimit = KyWide::toDouble(v);
-    if ((v = value(u"fllimitto"))) target->setFLLimitTo(v);
+    if ((v = nameValue(element, u"fllimitto", name))) target->setFLLimitTo(v);
     if ((v = value(u"flextensions"))) target->flExtensions = followText(BatchWizTargetClass::mflextensions, v);
     if ((v = value(u"flextnofollow")))
         target->flExtensionsNoFollow = followText(BatchWizTargetClass::mflextensions_nofollow, v);
@@ -336,15 +336,19 @@ void writeTargetElement(const BatchWizTargetClass& target, KyNodeClass& root)
     auto pooledText = [&](const char16_t* name, const StrStore* text) {
         put(name, text && text->length > 0, text ? std::u16string(text->c_str()) : std::u16string());
     };
+    auto fileName = [&](const char16_t* name, const StrStore* text, bool always) {
+        const std::u16string_view value = text ? std::u16string_view(text->c_str(), text->length) : u"";
+        put(name, always || !value.empty(), std::u16string(value));
+        const std::u16string bytes = std::u16string(name) + BytesSuffix;
+        if (KyPath::hasEscapedBytes(value))
+            put(bytes.c_str(), true, encodeNameBytes(value));
+        else
+            element->removeAttributeCase(bytes.c_str());
+    };
     put(u"flags", true, KyWide::format(u"%u", target.flags));
-    const std::u16string_view name(target.target.c_str(), target.target.length);
-    put(u"target", true, std::u16string(name));
-    if (KyPath::hasEscapedBytes(name))
-        put(TargetBytesName, true, encodeNameBytes(name));
-    else
-        element->removeAttributeCase(TargetBytesName);
+    fileName(u"target", &target.target, true);
     put(u"dayslimit", target.daysLimit != 0, KyWide::format(u"%.15g", target.daysLimit));
-    pooledText(u"fllimitto", target.flLimitTo);
+    fileName(u"fllimitto", target.flLimitTo, false);
     pooledText(u"flextensions", target.flExtensions);
     pooledText(u"flextnofollow", target.flExtensionsNoFollow);
     pooledText(u"flmimetypes", target.flMimeTypes);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "BatchEngineSupport.h"
+#include "BatchReportSupport.h"
 #include "BatchWizardJobClass.h"
 #include "KyPath.h"
 
@@ -120,6 +121,28 @@ TEST_F(FileNames, ARunOverAFolderOfOddNamesValidatesAndLinksEveryFile)
     }
     EXPECT_EQ(saved[1], saved[0]);
     EXPECT_EQ(saved[2], saved[0]);
+}
+
+class ReportNames : public ReportJob {};
+
+TEST_F(ReportNames, PagesOfAReportWhoseNameIsNotUtf8LinkEachOther)
+{
+    // "résumé" in Latin-1: the pages' names hold those bytes, and so do the links between them.
+    setMultiplePages(true, 1);
+    job->setReportFilename(StrStore(KyPath::fromBytes(dir + "/r\xE9sum\xE9.html").c_str()));
+    addTargets(3);
+    job->reports_Compile_All();
+    size_t links = 0;
+    static const std::regex href("href=\"([^\"#:]+)[\"#]");
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string html = readFile(entry.path());
+        for (std::sregex_iterator it(html.begin(), html.end(), href), end; it != end; ++it) {
+            const std::string name = pathOfHref((*it)[1]);
+            EXPECT_TRUE(fs::exists(dir + "/" + name)) << name;
+            ++links;
+        }
+    }
+    EXPECT_GT(links, 3u);
 }
 
 }  // namespace

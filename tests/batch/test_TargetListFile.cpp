@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -255,15 +256,25 @@ TEST_F(TargetListFile, ASavedListReadsBackAsItWasAndSavesByteIdentical)
     // U+DC00 + byte inside), a "%" and an option in a folder with a non-ASCII name.
     const std::u16string folder = u"/srv/caf\u00e9 \u00e9t\u00e9/";
     const std::vector<std::u16string> names = {folder + u"na\u00efve.html", folder + u"a\\b.html",
-                                               folder + u"\xDCE9t\xDCE9 100%.html", folder};
+                                               folder + u"\xDCE9t\xDCE9 100%.html", folder, u"/srv/\xDCE9t\xDCE9/"};
     for (const std::u16string& name : names)
         BatchWizardJobClass::addTarget(nullptr, &list, name.c_str(),
                                        (name.back() == u'/' ? 0x11 : 0x9) | BatchWizardJobClass::AddNoWindow);
     BatchWizClass::batch2 = new batchwizclass2();
     BatchWizClass::batch2->htmlreportfilename.setString(u"/srv/\u00e9t\u00e9/report.html");
-    std::vector<std::u16string> before;
-    for (size_t i = 0; i < list.inarray; ++i)
-        before.emplace_back(list.items[i]->target.c_str(), list.items[i]->target.length);
+    // Each target's name and the folder its links are limited to (a folder's own).
+    const auto namesOf = [this] {
+        std::vector<std::u16string> out;
+        for (size_t i = 0; i < list.inarray; ++i) {
+            const BatchWizTargetClass& t = *list.items[i];
+            out.emplace_back(t.target.c_str(), t.target.length);
+            out.emplace_back(t.flLimitTo ? std::u16string(t.flLimitTo->c_str(), t.flLimitTo->length) : u"-");
+        }
+        return out;
+    };
+    const std::vector<std::u16string> before = namesOf();
+    ASSERT_EQ(before.size(), 2 * names.size());
+    EXPECT_NE(std::find(before.begin(), before.end(), u"/srv/\xDCE9t\xDCE9/"), before.end());
 
     std::vector<std::string> saved;
     for (int round = 0; round < 3; ++round) {
@@ -274,10 +285,7 @@ TEST_F(TargetListFile, ASavedListReadsBackAsItWasAndSavesByteIdentical)
         EXPECT_TRUE(wellFormed(file)) << saved.back();
         list.clear();
         ASSERT_EQ(read(file), 0);
-        std::vector<std::u16string> after;
-        for (size_t i = 0; i < list.inarray; ++i)
-            after.emplace_back(list.items[i]->target.c_str(), list.items[i]->target.length);
-        EXPECT_EQ(after, before);
+        EXPECT_EQ(namesOf(), before);
         EXPECT_EQ(u8(BatchWizClass::batch2->htmlreportfilename), "/srv/\xC3\xA9t\xC3\xA9/report.html");
     }
     EXPECT_EQ(saved[1], saved[0]);
