@@ -12,6 +12,7 @@
 #include "BatchWizClass.h"
 #include "FileStore.h"
 #include "KyBatchWizardWindow.h"
+#include "KyCodePage.h"
 #include "KyException.h"
 #include "KyFile.h"
 #include "KyFileOps.h"
@@ -538,6 +539,28 @@ void BatchWizardJobClass::process_InitializePart1_DeleteOldReportFiles_Work(cons
 
 // ---- the footer file ----
 
+namespace {
+
+constexpr int32_t DeclarationAsHtml = 1;  // FileStore::declarationMode
+constexpr unsigned int LoadFindDeclaration = 0x4;
+
+// A footer is an HTML fragment: a byte-order mark or a declared charset decides; without them, text
+// that is valid UTF-8 is read as UTF-8 and anything else in the system code page. A file whose
+// declaration does not fit its bytes is read as before, in the system code page.
+bool loadFooter(FileStore& footer, const StrStore& name)
+{
+    footer.declarationMode = DeclarationAsHtml;
+    if (footer.loadFileEx(name.c_str(), u"rb", -1, LoadFindDeclaration) != FileStore::LoadSucceeded)
+        return footer.loadFileEx(name.c_str(), u"rb", -1, 0) == FileStore::LoadSucceeded;
+    if (footer.codePage != KyCodePage::CP_ACP) return true;
+    FileStore utf8;
+    if (utf8.loadFileEx(name.c_str(), u"rb", KyCodePage::CP_UTF8, 0) == FileStore::LoadSucceeded)
+        footer = std::move(utf8);
+    return true;
+}
+
+}  // namespace
+
 void BatchWizardJobClass::process_InitializePart1_GetFooter()
 {
     if (!isReportTool(tool)) return;
@@ -554,7 +577,7 @@ void BatchWizardJobClass::process_InitializePart1_GetFooter()
     } else {
         FileStore footer;
         StrStore line;
-        if (footer.loadFileEx(name.c_str(), u"rb", -1, 0) == FileStore::LoadSucceeded) {
+        if (loadFooter(footer, name)) {
             StrStore text;
             footer.getWholeFile(text, 0);
             {

@@ -12,6 +12,7 @@
 #include "GlobalConfigClass.h"
 #include "KyBatchWizardWindow.h"
 #include "KyCharRef.h"
+#include "KyPath.h"
 #include "KyURL.h"
 #include "KyWide.h"
 #include "StringArrayStore.h"
@@ -130,6 +131,8 @@ StrStore& appendFileHref(StrStore& out, const KyStuff::StringBase& fileName)
         // relative file name.
         if (c == u'%' || c == u'/' || c == u'\\' || c == u':')
             encoded << KyWide::format(u"%%%02X", c).c_str();
+        else if (c < 0x10000 && KyPath::escapedByte(static_cast<char16_t>(c)) >= 0)  // a byte of a name
+            encoded << KyWide::format(u"%%%02X", KyPath::escapedByte(static_cast<char16_t>(c))).c_str();
         else
             KyURL::appendPercentEncoded(c, encoded, 0);
     }

@@ -38,11 +38,6 @@ bool programExiting()
     return prg && prg->runtime.exiting;
 }
 
-bool isSeparator(char16_t c)
-{
-    return c == u'/' || c == u'\\';
-}
-
 // A local path: a drive path ("C:\") or a POSIX path ("/").
 bool isLocalPath(const char16_t* text)
 {
@@ -300,7 +295,7 @@ const StrStore& BatchWizTargetClass::folderPart() const
     if (!folderCache) {
         folderCache = new StrStore(target);
         size_t end = folderCache->length;
-        while (end > 0 && !isSeparator(folderCache->c_str()[end - 1]))
+        while (end > 0 && !PathProcessorW::isSeparatorOf(folderCache->c_str(), folderCache->c_str()[end - 1]))
             --end;
         folderCache->setStringAndStringLength(folderCache->c_str(), static_cast<long long>(end));
     }
@@ -369,11 +364,11 @@ StrStore& BatchWizTargetClass::getDefaultLimitToText(StrStore& out, const char16
     const bool folder = text ? KyPath::directoryExists(text) : (flags & FlagFolder) != 0;
     out.setString(from);
     if (folder) {
-        if (out.length > 0 && !isSeparator(out.c_str()[out.length - 1])) out << u"/";
+        if (out.length > 0 && !PathProcessorW::isSeparatorOf(out.c_str(), out.c_str()[out.length - 1])) out << u"/";
         return out;
     }
     size_t end = out.length;
-    while (end > 0 && !isSeparator(out.c_str()[end - 1]))
+    while (end > 0 && !PathProcessorW::isSeparatorOf(out.c_str(), out.c_str()[end - 1]))
         --end;
     out.setStringAndStringLength(out.c_str(), static_cast<long long>(end));
     return out;

@@ -3,6 +3,8 @@
 #include "BatchWizTargetClass.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "BatchWizClass.h"
 #include "BatchWizardJobClass.h"
@@ -28,6 +30,13 @@ constexpr int LastOldExcludeVersion = 6;
 constexpr const char16_t* TextMarker = u"<QXEBATCHWIZARDTARGETLIST>";
 constexpr const char16_t* TextEndMarker = u"</QXEBATCHWIZARDTARGETLIST>";
 constexpr const char16_t* ListExtension = u"lst";
+// A list is read as the XML reader reads a file: a byte-order mark, else the XML declaration,
+// decides the code page; the older text forms have neither and keep the system code page.
+constexpr unsigned int LoadFindDeclaration = 0x4;
+// A file name whose bytes are not all UTF-8 cannot stand in XML as it is: the attribute ("target",
+// "fllimitto") holds it with U+FFFD for those bytes (what older versions read), and the attribute
+// of its name and this suffix the name itself, each such byte and each "%" percent-encoded.
+constexpr const char16_t* BytesSuffix = u"bytes";
 constexpr unsigned int InfoBox = MB_ICONINFORMATION | MB_SETFOREGROUND;
 constexpr unsigned int ErrorBox = MB_ICONERROR | MB_SETFOREGROUND;
 
@@ -66,6 +75,61 @@ long long depthLimit(const char16_t* text)
 {
     const long long value = KyWide::toLongLong(text);
     return value < -1 ? -1 : value;
+}
+
+// ---- file names that are not UTF-8 ----
+
+std::u16string encodeNameBytes(std::u16string_view name)
+{
+    std::u16string out;
+    out.reserve(name.size() + 8);
+    for (const char16_t c : name) {
+        const int byte = c == u'%' ? '%' : KyPath::escapedByte(c);
+        if (byte < 0)
+            out.push_back(c);
+        else
+            out += KyWide::format(u"%%%02X", static_cast<unsigned int>(byte));
+    }
+    return out;
+}
+
+// The name encodeNameBytes made, or false when text is not of its making.
+bool decodeNameBytes(std::u16string_view text, std::u16string& name)
+{
+    name.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u'%') {
+            name.push_back(text[i]);
+            continue;
+        }
+        if (i + 2 >= text.size()) return false;
+        const int high = KyWide::hexValue(text[i + 1]);
+        const int low = KyWide::hexValue(text[i + 2]);
+        if (high < 0 || low < 0) return false;
+        const int byte = high << 4 | low;
+        if (byte == '%')
+            name.push_back(u'%');
+        else if (byte >= 0x80)
+            name.push_back(KyPath::escapeByte(static_cast<unsigned char>(byte)));
+        else
+            return false;
+        i += 2;
+    }
+    return true;
+}
+
+// A file name from its attribute: the byte form when it still names what the attribute shows (a
+// version that does not know it may have changed the name and kept it).
+const char16_t* nameValue(const KyNodeClass& element, const char16_t* attribute, std::u16string& name)
+{
+    const StrStore* shown = element.getAttributeValueString2(attribute, 1);
+    const StrStore* bytes = element.getAttributeValueString2((std::u16string(attribute) + BytesSuffix).c_str(), 1);
+    if (!shown || !bytes || !decodeNameBytes(std::u16string_view(bytes->c_str(), bytes->length), name))
+        return shown ? shown->c_str() : nullptr;
+    std::u16string lossy = name;
+    for (char16_t& c : lossy)
+        if (KyPath::escapedByte(c) >= 0) c = u'\uFFFD';
+    return lossy == std::u16string_view(shown->c_str(), shown->length) ? name.c_str() : shown->c_str();
 }
 
 // Layout text between elements is the writer's: keeping it would add to it on every save.
@@ -243,9 +307,10 @@ void readTargetElement(const KyNodeClass& element, BatchWizTargetList& list, KyB
     if ((v = value(u"errors"))) target->errorCount = KyWide::toLong(v);
     if ((v = value(u"warnings"))) target->warningCount = KyWide::toLong(v);
     if ((v = value(u"flags"))) target->flags = KyWide::toULong(v);
-    if ((v = value(u"target"))) target->setString(v, 0x1);
+    std::u16string name;
+    if ((v = nameValue(element, u"target", name))) target->setString(v, 0x1);
     if ((v = value(u"dayslimit"))) target->daysLimit = KyWide::toDouble(v);
-    if ((v = value(u"fllimitto"))) target->setFLLimitTo(v);
+    if ((v = nameValue(element, u"fllimitto", name))) target->setFLLimitTo(v);
     if ((v = value(u"flextensions"))) target->flExtensions = followText(BatchWizTargetClass::mflextensions, v);
     if ((v = value(u"flextnofollow")))
         target->flExtensionsNoFollow = followText(BatchWizTargetClass::mflextensions_nofollow, v);
@@ -271,10 +336,19 @@ void writeTargetElement(const BatchWizTargetClass& target, KyNodeClass& root)
     auto pooledText = [&](const char16_t* name, const StrStore* text) {
         put(name, text && text->length > 0, text ? std::u16string(text->c_str()) : std::u16string());
     };
+    auto fileName = [&](const char16_t* name, const StrStore* text, bool always) {
+        const std::u16string_view value = text ? std::u16string_view(text->c_str(), text->length) : u"";
+        put(name, always || !value.empty(), std::u16string(value));
+        const std::u16string bytes = std::u16string(name) + BytesSuffix;
+        if (KyPath::hasEscapedBytes(value))
+            put(bytes.c_str(), true, encodeNameBytes(value));
+        else
+            element->removeAttributeCase(bytes.c_str());
+    };
     put(u"flags", true, KyWide::format(u"%u", target.flags));
-    put(u"target", true, target.target.c_str());
+    fileName(u"target", &target.target, true);
     put(u"dayslimit", target.daysLimit != 0, KyWide::format(u"%.15g", target.daysLimit));
-    pooledText(u"fllimitto", target.flLimitTo);
+    fileName(u"fllimitto", target.flLimitTo, false);
     pooledText(u"flextensions", target.flExtensions);
     pooledText(u"flextnofollow", target.flExtensionsNoFollow);
     pooledText(u"flmimetypes", target.flMimeTypes);
@@ -399,7 +473,7 @@ int BatchWizTargetClass::loadArrayAux(BatchWizTargetList& list, const StrStore& 
 {
     errors.reset();
     FileStore store;
-    if (store.loadFileEx(fileName.c_str(), u"rb", -1, 0) != FileStore::LoadSucceeded) {
+    if (store.loadFileEx(fileName.c_str(), u"rb", -1, LoadFindDeclaration) != FileStore::LoadSucceeded) {
         if (store.errorRecord) errors << *store.errorRecord;
         return ListUnreadable;
     }

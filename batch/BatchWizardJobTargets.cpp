@@ -10,6 +10,7 @@
 #include "KyPath.h"
 #include "KyScriptClock.h"
 #include "KyWide.h"
+#include "PathProcessorW.h"
 #include "batchwizclass2.h"
 #include "fileinfoclass.h"
 
@@ -18,15 +19,10 @@ namespace {
 constexpr unsigned int AddFileEntry = 0x109;    // file, no window
 constexpr unsigned int AddFolderEntry = 0x151;  // folder with sub-folders, no window
 
-bool isSeparator(char16_t c)
-{
-    return c == u'/' || c == u'\\';
-}
-
 void dropTrailingSeparator(StrStore& path)
 {
     size_t length = path.length;
-    while (length > 1 && isSeparator(path.c_str()[length - 1]))
+    while (length > 1 && PathProcessorW::isSeparatorOf(path.c_str(), path.c_str()[length - 1]))
         --length;
     if (length != path.length) path = StrStore(std::u16string(path.c_str(), length));
 }
@@ -123,7 +119,7 @@ void BatchWizardJobClass::expandDirectories()
             }
             line << u"Expanding folder target \"" << folder << u"\"...";
             progress_AddLine(KindAlways, line.c_str(), 1);
-            if (!isSeparator(folder.c_str()[folder.length - 1])) folder << u"/";
+            if (!PathProcessorW::isSeparatorOf(folder.c_str(), folder.c_str()[folder.length - 1])) folder << u"/";
             if (!directory.open(folder.c_str())) continue;
             parms.folderTarget = target;
             parms.folder = folder;

@@ -15,8 +15,6 @@ namespace KyPath {
 
 namespace {
 
-constexpr char16_t EscapedByteBase = 0xDC00;
-
 bool statPath(const char16_t* path, struct stat& st) {
     if (!path || !*path) return false;
     std::string fs = toBytes(path);
@@ -36,7 +34,7 @@ std::u16string fromBytes(std::string_view bytes) {
         const size_t n = KyWide::utf8Sequence(p, end, cp, subpart);
         if (n == 0) {
             // Each byte on its own, so that toBytes gives back exactly these bytes.
-            out.push_back(static_cast<char16_t>(EscapedByteBase + *p++));
+            out.push_back(escapeByte(*p++));
             continue;
         }
         KyWide::appendUtf16(out, cp);
@@ -53,8 +51,8 @@ std::string toBytes(std::u16string_view path) {
         char32_t cp = c;
         if (KyWide::isHighSurrogate(c) && i + 1 < path.size() && KyWide::isLowSurrogate(path[i + 1])) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (path[++i] - 0xDC00);
-        } else if (c >= EscapedByteBase + 0x80 && c <= EscapedByteBase + 0xFF) {
-            out.push_back(static_cast<char>(c - EscapedByteBase));
+        } else if (escapedByte(c) >= 0) {
+            out.push_back(static_cast<char>(escapedByte(c)));
             continue;
         } else if (KyWide::isHighSurrogate(c) || KyWide::isLowSurrogate(c)) {
             cp = 0xFFFD;
@@ -63,6 +61,12 @@ std::string toBytes(std::u16string_view path) {
         out.append(reinterpret_cast<const char*>(buffer), KyWide::codePointToUtf8(cp, buffer));
     }
     return out;
+}
+
+bool hasEscapedBytes(std::u16string_view path) {
+    for (const char16_t c : path)
+        if (escapedByte(c) >= 0) return true;
+    return false;
 }
 
 std::string toBytes(const char16_t* path) {

@@ -29,6 +29,18 @@ std::u16string fromBytes(std::string_view bytes);
 std::string toBytes(std::u16string_view path);
 std::string toBytes(const char16_t* path);   // null gives ""
 
+// The byte an escaped unit of fromBytes stands for, or -1 for any other unit.
+inline int escapedByte(char16_t unit)
+{
+    return unit >= 0xDC80 && unit <= 0xDCFF ? unit - 0xDC00 : -1;
+}
+inline char16_t escapeByte(unsigned char byte)
+{
+    return static_cast<char16_t>(0xDC00 + byte);
+}
+// True when the name holds a byte that is not part of UTF-8 (an escaped unit).
+bool hasEscapedBytes(std::u16string_view path);
+
 // Collapses the segments of a path that has a root of rootLength characters (1 for "/", 3 for
 // "C:\"): doubled separators, "." and ".." (which stops at the root). A trailing separator stays.
 std::u16string collapseSegments(const std::u16string& path, char16_t separator, size_t rootLength);

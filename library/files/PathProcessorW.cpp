@@ -116,6 +116,11 @@ bool PathProcessorW::isPosixPath(const char16_t* text)
     return text && text[0] == u'/' && text[1] != u'/';
 }
 
+bool PathProcessorW::isSeparatorOf(const char16_t* path, char16_t c)
+{
+    return c == u'/' || (c == u'\\' && !isPosixPath(path));
+}
+
 void PathProcessorW::removeRelativeDirs(StrStore& out, const char16_t* path, unsigned mode, int* status)
 {
     if (!(mode & (ModeBackslash | ModeUrl)))

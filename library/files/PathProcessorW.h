@@ -58,6 +58,9 @@ public:
     static bool isFilename(const char16_t* text);
     // A single "/" begins the text ("//" opens a network path or follows a scheme).
     static bool isPosixPath(const char16_t* text);
+    // "/" separates the segments of any path, "\" those of any but a POSIX path (there it is part
+    // of a name).
+    static bool isSeparatorOf(const char16_t* path, char16_t c);
 
     static bool getFilenameFromPath(StrStore& out, const char16_t* path, bool url);
     // Flag 0x2: an anchor after the last "/" is cut off too.

@@ -124,8 +124,10 @@ public:
 
     // Stand-in for the platform's path-to-URL conversion: a Windows drive path ("C:\a b\f.htm" ->
     // "file:///C:/a%20b/f.htm"), a UNC path ("\\srv\share\f" -> "file://srv/share/f") or a POSIX
-    // path ("/home/a b" -> "file:///home/a%20b"). Returns 0 (converted), 1 (text already a URL,
-    // copied unchanged) or -1 (not a path: out emptied).
+    // path ("/home/a b" -> "file:///home/a%20b"; a "\" there is part of a name: "%5C"). A byte of
+    // a file name that is not UTF-8 (KyPath's escaped unit) becomes that byte percent-encoded.
+    // Returns 0 (converted), 1 (text already a URL, copied unchanged) or -1 (not a path: out
+    // emptied).
     static int urlCreateFromPathW(StrStore& out, const char16_t* path);
 
     // ---- serialisation, file URLs and web-address links ----
@@ -133,6 +135,7 @@ public:
     StrStore& serialize(StrStore& out, unsigned int flags, unsigned int* outFlags) const;
     static bool serialize(StrStore& out, const KyStuff::StringBase& text);
     static bool isAbsolute(const KyStuff::StringBase& text);
+    // A POSIX path's escaped bytes that are not UTF-8 come back as KyPath's escaped units.
     static bool createPathFromUrl(StrStore& text);
     static bool createUrlFromPath(StrStore& out, const char16_t* path);
     static long long getLinkStartIndex(const KyStuff::StringBase& text, unsigned long long from,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "KyPath.h"
 #include "KyWide.h"
 #include "StringArrayStoreEx.h"
 
@@ -372,6 +373,8 @@ int KyURL::urlCreateFromPathW(StrStore& out, const char16_t* path)
     }
 
     const char16_t* rest;
+    // In a POSIX path "\\" is part of a name, not a separator.
+    const bool posix = path[0] == u'/';
     if (KyWide::isAsciiAlpha(path[0]) && path[1] == u':') {
         out << u"file:///";
         rest = path;
@@ -387,9 +390,12 @@ int KyURL::urlCreateFromPathW(StrStore& out, const char16_t* path)
 
     for (const char16_t* p = rest; *p; ++p) {
         const char16_t c = *p;
-        if (c == u'\\') {
+        if (c == u'\\' && !posix) {
             out << u'/';
-        } else if (c < 0x21 || c == 0x7F || c == u'"' || c == u'#' || c == u'%' || c == u'<' || c == u'>'
+        } else if (KyPath::escapedByte(c) >= 0) {
+            // A byte of a name that is not UTF-8 stands in the URL as itself, escaped.
+            out.append_Byte_PercentEncode(static_cast<unsigned char>(KyPath::escapedByte(c)));
+        } else if (c == u'\\' || c < 0x21 || c == 0x7F || c == u'"' || c == u'#' || c == u'%' || c == u'<' || c == u'>'
                    || c == u'?' || c == u'`' || c == u'{' || c == u'}') {
             out.append_Byte_PercentEncode(static_cast<unsigned char>(c));
         } else {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "KyPath.h"
 #include "KyWide.h"
 
 namespace {
@@ -60,8 +61,9 @@ bool isValidUtf8(const std::string& bytes)
 }
 
 // Decodes the percent escapes of a path as UTF-8. False for a bad escape, an escaped NUL or
-// bytes that are no UTF-8: a path made of them would name some other file.
-bool percentDecodePath(std::u16string& out, const std::u16string_view in)
+// bytes that are no UTF-8: a path made of them would name some other file. With fileBytes (a
+// POSIX path, whose names are bytes) such bytes are kept as KyPath's escaped units instead.
+bool percentDecodePath(std::u16string& out, const std::u16string_view in, bool fileBytes = false)
 {
     bool escaped = false;
     for (const char16_t c : in)
@@ -86,10 +88,18 @@ bool percentDecodePath(std::u16string& out, const std::u16string_view in)
         }
         // Unescaped text is taken as it stands: back to UTF-8 with it.
         size_t units = 1;
+        if (fileBytes && KyPath::escapedByte(in[i]) >= 0) {
+            bytes.push_back(static_cast<char>(KyPath::escapedByte(in[i])));
+            continue;
+        }
         if (KyWide::isHighSurrogate(in[i]) && i + 1 < in.size() && KyWide::isLowSurrogate(in[i + 1])) units = 2;
         else if (KyWide::isHighSurrogate(in[i]) || KyWide::isLowSurrogate(in[i])) return false;
         bytes += KyWide::toUtf8(in.substr(i, units));
         i += units - 1;
+    }
+    if (fileBytes) {
+        out = KyPath::fromBytes(bytes);
+        return true;
     }
     if (!isValidUtf8(bytes)) return false;
     out = KyWide::fromUtf8(bytes);
@@ -141,7 +151,7 @@ bool pathFromFileUrl(std::u16string& out, const char16_t* url, size_t length)
         return true;
     }
     if (rest.empty() || rest[0] != u'/') return false;
-    if (!percentDecodePath(decoded, rest)) return false;
+    if (!percentDecodePath(decoded, rest, true)) return false;
     out = std::move(decoded);
     return true;
 }

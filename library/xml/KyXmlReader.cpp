@@ -235,7 +235,10 @@ int KyNodeClass::loadElementAux(FileStore& store, unsigned int readFlags, unsign
         if (result < 0) {
             appendNodeError(child->errors);
             if (child->children && child->children->inarray != 0) appendChild(child.release());
-            addNodeError(KyErr::XmlChildFailed, u"KyNodeClass::loadNodeTree(): failed for a child node");
+            // Said once, by the parent of the node that failed: one line per level of a deep
+            // document would bury the reason.
+            if (result != ReadChildFailed)
+                addNodeError(KyErr::XmlChildFailed, u"KyNodeClass::loadNodeTree(): failed for a child node");
             return ReadChildFailed;
         }
         appendChild(child.release());

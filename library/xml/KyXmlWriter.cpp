@@ -2,6 +2,9 @@
 // code page (through a temporary file renamed over the target) or appended to a string; the
 // annotated outline form with source line numbers; and the XPath-like path of an element.
 #include <memory>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "FileStore.h"
 #include "KyCharRef.h"
@@ -38,32 +41,112 @@ void addLine(FileStore& out, const char16_t* text, unsigned int lineFlags)
     out.addLine_DeletesPointer(line, lineFlags);
 }
 
+// What XML 1.0 allows in a document: of the controls only tab, LF and CR, which are the only ones
+// a character reference may stand for too; no U+FFFE, U+FFFF or lone surrogate.
+bool isXmlControl(char16_t c)
+{
+    return c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
+}
+
+// Appends text[0, n) with what XML does not allow left out, a lone surrogate (which has no UTF-8
+// form) as U+FFFD, and, with references, tab, LF and CR as character references so that a read
+// gives them back (it turns a raw line break in a value into a space).
+void appendXmlChars(StrStore& out, const char16_t* text, size_t n, bool references)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t c = text[i];
+        if (KyWide::isHighSurrogate(c) && i + 1 < n && KyWide::isLowSurrogate(text[i + 1])) {
+            out << c << text[++i];
+        } else if (KyWide::isHighSurrogate(c) || KyWide::isLowSurrogate(c)) {
+            out << u'\uFFFD';
+        } else if (isXmlControl(c) || c == 0xFFFE || c == 0xFFFF) {
+            continue;
+        } else if (references && c == u'\r') {
+            out << u"&#13;";
+        } else if (references && c == u'\n') {
+            out << u"&#10;";
+        } else if (references && c == u'\t') {
+            out << u"&#9;";
+        } else {
+            out << c;
+        }
+    }
+}
+
+// True when text needs appendXmlChars: it holds a control, a surrogate, U+FFFE or U+FFFF.
+bool needsXmlChars(const KyStuff::StringBase& text, bool references)
+{
+    for (size_t i = 0; i < text.length; ++i) {
+        const char16_t c = text.buffer[i];
+        if (c < 0x20 ? (references || isXmlControl(c)) : (c >= 0xD800 && (c <= 0xDFFF || c >= 0xFFFE))) return true;
+    }
+    return false;
+}
+
+void keepXmlChars(StrStore& text, bool references)
+{
+    if (!needsXmlChars(text, references)) return;
+    StrStore kept(0, text.length + 16);
+    appendXmlChars(kept, text.buffer, text.length, references);
+    text = std::move(kept);
+}
+
 // Text content: '&', '<' and '>' escaped.
 void escapeText(StrStore& out, const KyStuff::StringBase& text)
 {
     KyStuff::replaceHTMLSpecialCharsEx(out, text, nullptr, 4);
+    keepXmlChars(out, false);
 }
 
-// An attribute value: '&', '<' and '"' escaped, and CR, LF and TAB as character references, so
-// that line breaks and tabs survive a read (which turns a raw line break into a space).
+// An attribute value: '&', '<' and '"' escaped, and CR, LF and TAB as character references.
 void escapeAttributeValue(StrStore& out, const KyStuff::StringBase& value)
 {
     KyStuff::replaceHTMLSpecialCharsEx(out, value, nullptr, 0xA);
-    bool hasControl = false;
-    for (size_t i = 0; i < out.length && !hasControl; ++i)
-        hasControl = out.buffer[i] == u'\r' || out.buffer[i] == u'\n' || out.buffer[i] == u'\t';
-    if (!hasControl) return;
-    StrStore escaped(0, out.length + 16);
-    for (size_t i = 0; i < out.length; ++i) {
-        switch (out.buffer[i]) {
-        case u'\r': escaped << u"&#13;"; break;
-        case u'\n': escaped << u"&#10;"; break;
-        case u'\t': escaped << u"&#9;"; break;
-        default: escaped << out.buffer[i]; break;
+    keepXmlChars(out, true);
+}
+
+// The body of a comment or CDATA section as XML allows it: a comment holds no "--" and does not
+// end with "-"; a CDATA section holds no "]]>" (it is split into two sections there).
+void appendMarkedText(StrStore& out, const KyStuff::StringBase& text, bool comment, bool last)
+{
+    StrStore kept(text);
+    keepXmlChars(kept, false);
+    for (size_t i = 0; i < kept.length; ++i) {
+        const char16_t c = kept.buffer[i];
+        out << c;
+        if (comment && c == u'-' && (i + 1 < kept.length ? kept.buffer[i + 1] == u'-' : last)) out << u' ';
+        if (!comment && c == u']' && i + 2 < kept.length && kept.buffer[i + 1] == u']' && kept.buffer[i + 2] == u'>') {
+            out << u"]]]><![CDATA[>";
+            i += 2;
         }
     }
-    out = std::move(escaped);
 }
+
+// The names of an element's attributes met so far: XML allows each once, so a name read twice (the
+// reader takes what it finds) is written once, with the first value, the one lookups give.
+class AttributeNames {
+public:
+    // True the first time a name is offered.
+    bool first(const StrStore& name)
+    {
+        const std::u16string_view text(name.c_str(), name.length);
+        if (many.empty()) {
+            for (const std::u16string_view seen : few)
+                if (seen == text) return false;
+            if (few.size() < FewNames) {
+                few.push_back(text);
+                return true;
+            }
+            many.insert(few.begin(), few.end());
+        }
+        return many.insert(text).second;
+    }
+
+private:
+    static constexpr size_t FewNames = 16;
+    std::vector<std::u16string_view> few;
+    std::unordered_set<std::u16string_view> many;
+};
 
 bool lastLineOpen(const FileStore& store)
 {
@@ -193,9 +276,10 @@ void KyNodeClass::printNode(KyNodeprintNodeTreeArgs& args) const
         if (!outline && payload.tag && payload.tag->attributes) {
             const auto* attributes = payload.tag->attributes;
             StrStore value;
+            AttributeNames names;
             for (size_t i = 1; i < attributes->inarray; ++i) {
                 const KyNodeAttributeStore2* record = attributes->at_Fast(i);
-                if (!record) continue;
+                if (!record || !names.first(record->name)) continue;
                 text << u" " << record->name;
                 if (record->flags & KyNodeAttributeStore2::FlagNameOnly) continue;
                 getPrintString(value, 3, static_cast<long long>(i), 1);
@@ -245,13 +329,20 @@ void KyNodeClass::printNode(KyNodeprintNodeTreeArgs& args) const
         close = bracketed ? u">" : u"]]>";
     }
 
+    // The "<" text ">" forms are the HTML reader's, written as they are.
+    const bool marked = (comment && !(flags & FlagDeclaration)) || (cdata && !(flags & FlagBracketed));
     if (kind == KyNodeText) {
         if (!payload.text) return;
         StrStore text;
-        if (open)
+        if (marked) {
+            text << open;
+            appendMarkedText(text, *payload.text, comment, true);
+            text << close;
+        } else if (open) {
             text << open << *payload.text << close;
-        else
+        } else {
             escapeText(text, *payload.text);
+        }
         addLine(out, text, LineOpen);
         return;
     }
@@ -265,7 +356,9 @@ void KyNodeClass::printNode(KyNodeprintNodeTreeArgs& args) const
             const StrStore* line = store->lines.at(i);
             text.reset();
             if (open && i == 0) text << open;
-            if (open) {
+            if (marked) {
+                if (line) appendMarkedText(text, *line, comment, i + 1 == count);
+            } else if (open) {
                 if (line) text << *line;
             } else if (line) {
                 StrStore escaped;

@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "BatchWizardJobClass.h"
@@ -204,6 +206,145 @@ TEST_F(TargetListFile, CredentialsAreNeverInTheFileInTheClear)
     ASSERT_NE(list.items[0]->fiecptr, nullptr);
     EXPECT_EQ(KyWide::toUtf8(list.items[0]->fiecptr->getUsername()), "");
     EXPECT_EQ(KyWide::toUtf8(list.items[0]->fiecptr->getPassword()), "");
+}
+
+// ---- code pages, names and well-formed files ----
+
+// xmllint (libxml2-utils, installed by scripts/setup) accepts the file as well-formed XML.
+bool wellFormed(const std::string& path)
+{
+    const std::string command = std::string(BATCH_XMLLINT_PROGRAM) + " --noout '" + path + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+TEST_F(TargetListFile, TheMarkOrTheDeclarationDecidesTheCodePageOfAList)
+{
+    // "café" and "été" in the bytes of each form; the text forms have neither mark nor
+    // declaration and stay in the system code page.
+    const std::string xmlBody =
+        " version=\"8\">\n <options htmlreportfilename=\"/srv/\xC3\xA9t\xC3\xA9/r.html\" />\n"
+        " <target flags=\"9\" target=\"/srv/caf\xC3\xA9.html\" />\n</qxebatchwizardtargetlist>\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+    } rows[] = {
+        {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qxebatchwizardtargetlist" + xmlBody},
+        {"UTF-8 with mark", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<qxebatchwizardtargetlist" + xmlBody},
+        {"Latin-1 declared",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<qxebatchwizardtargetlist version=\"8\">\n"
+         " <options htmlreportfilename=\"/srv/\xE9t\xE9/r.html\" />\n"
+         " <target flags=\"9\" target=\"/srv/caf\xE9.html\" />\n</qxebatchwizardtargetlist>\n"},
+        {"text form", "<QXEBATCHWIZARDTARGETLIST>\nVERSION=8\n<OPTIONS>\nHTMLREPORTFILENAME=/srv/\xE9t\xE9/r.html\n"
+                      "</OPTIONS>\n<TARGET>\nFLAGS=9\nTARGET=/srv/caf\xE9.html\n</TARGET>\n"
+                      "</QXEBATCHWIZARDTARGETLIST>\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string file = temp("coded.lst");
+        writeFile(file, row.bytes);
+        list.clear();
+        ASSERT_EQ(read(file), 0);
+        EXPECT_EQ(targets(), std::vector<std::string>{"/srv/caf\xC3\xA9.html"});
+        ASSERT_NE(BatchWizClass::batch2, nullptr);
+        EXPECT_EQ(u8(BatchWizClass::batch2->htmlreportfilename), "/srv/\xC3\xA9t\xC3\xA9/r.html");
+    }
+}
+
+TEST_F(TargetListFile, ASavedListReadsBackAsItWasAndSavesByteIdentical)
+{
+    // Names in UTF-8, a "\\" that is part of a name, a name whose bytes are Latin-1 (not UTF-8,
+    // U+DC00 + byte inside), a "%" and an option in a folder with a non-ASCII name.
+    const std::u16string folder = u"/srv/caf\u00e9 \u00e9t\u00e9/";
+    const std::vector<std::u16string> names = {folder + u"na\u00efve.html", folder + u"a\\b.html",
+                                               folder + u"\xDCE9t\xDCE9 100%.html", folder, u"/srv/\xDCE9t\xDCE9/"};
+    for (const std::u16string& name : names)
+        BatchWizardJobClass::addTarget(nullptr, &list, name.c_str(),
+                                       (name.back() == u'/' ? 0x11 : 0x9) | BatchWizardJobClass::AddNoWindow);
+    BatchWizClass::batch2 = new batchwizclass2();
+    BatchWizClass::batch2->htmlreportfilename.setString(u"/srv/\u00e9t\u00e9/report.html");
+    // Each target's name and the folder its links are limited to (a folder's own).
+    const auto namesOf = [this] {
+        std::vector<std::u16string> out;
+        for (size_t i = 0; i < list.inarray; ++i) {
+            const BatchWizTargetClass& t = *list.items[i];
+            out.emplace_back(t.target.c_str(), t.target.length);
+            out.emplace_back(t.flLimitTo ? std::u16string(t.flLimitTo->c_str(), t.flLimitTo->length) : u"-");
+        }
+        return out;
+    };
+    const std::vector<std::u16string> before = namesOf();
+    ASSERT_EQ(before.size(), 2 * names.size());
+    EXPECT_NE(std::find(before.begin(), before.end(), u"/srv/\xDCE9t\xDCE9/"), before.end());
+
+    std::vector<std::string> saved;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string file = temp("round" + std::to_string(round) + ".lst");
+        ASSERT_EQ(save(file), 0);
+        saved.push_back(readFile(file));
+        EXPECT_TRUE(wellFormed(file)) << saved.back();
+        list.clear();
+        ASSERT_EQ(read(file), 0);
+        EXPECT_EQ(namesOf(), before);
+        EXPECT_EQ(u8(BatchWizClass::batch2->htmlreportfilename), "/srv/\xC3\xA9t\xC3\xA9/report.html");
+    }
+    EXPECT_EQ(saved[1], saved[0]);
+    EXPECT_EQ(saved[2], saved[0]);
+    // Readers that do not know the byte form see the name with U+FFFD for the bytes.
+    EXPECT_NE(saved[0].find("target=\"/srv/caf\xC3\xA9 \xC3\xA9t\xC3\xA9/\xEF\xBF\xBDt\xEF\xBF\xBD 100%.html\" "
+                            "targetbytes=\"/srv/caf\xC3\xA9 \xC3\xA9t\xC3\xA9/%E9t%E9 100%25.html\""),
+              std::string::npos)
+        << saved[0];
+}
+
+TEST_F(TargetListFile, AByteFormThatNoLongerFitsTheTargetIsIgnored)
+{
+    // A version that does not know the byte form changed the target and kept the attribute.
+    const std::string file = temp("changed.lst");
+    writeFile(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qxebatchwizardtargetlist version=\"8\">\n"
+                    " <target flags=\"9\" target=\"/srv/other.html\" targetbytes=\"/srv/%E9.html\" />\n"
+                    " <target flags=\"9\" target=\"/srv/\xEF\xBF\xBD.html\" targetbytes=\"/srv/%zz.html\" />\n"
+                    "</qxebatchwizardtargetlist>\n");
+    ASSERT_EQ(read(file), 0);
+    EXPECT_EQ(targets(), (std::vector<std::string>{"/srv/other.html", "/srv/\xEF\xBF\xBD.html"}));
+    ASSERT_EQ(save(file), 0);
+    EXPECT_EQ(readFile(file).find("targetbytes"), std::string::npos);
+}
+
+TEST_F(TargetListFile, WhatXmlDoesNotAllowIsNeverWritten)
+{
+    // A list that holds a control as a reference, an attribute twice and a comment with "--";
+    // and a target whose text holds controls.
+    const std::string file = temp("odd.lst");
+    writeFile(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qxebatchwizardtargetlist version=\"8\">\n"
+                    " <target flags=\"9\" target=\"/srv/a&#1;b.html\" colour=\"red\" colour=\"blue\" note=\"x&#27;y\">"
+                    "<!-- a -- b --></target>\n</qxebatchwizardtargetlist>\n");
+    ASSERT_EQ(read(file), 0);
+    list.items[0]->setString(u"/srv/a\u0001\u001Fb\tc.html", 0x1);
+    const std::string out = temp("odd.saved.lst");
+    ASSERT_EQ(save(out), 0);
+    const std::string bytes = readFile(out);
+    EXPECT_TRUE(wellFormed(out)) << bytes;
+    EXPECT_NE(bytes.find("target=\"/srv/ab&#9;c.html\" colour=\"red\" note=\"xy\""), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("colour=\"blue\""), std::string::npos);
+    list.clear();
+    ASSERT_EQ(read(out), 0);
+    EXPECT_EQ(targets(), std::vector<std::string>{"/srv/ab\tc.html"});
+}
+
+TEST_F(TargetListFile, ADeeplyNestedListGivesOneShortError)
+{
+    std::string bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qxebatchwizardtargetlist version=\"8\">";
+    for (int i = 0; i < 400000; ++i)
+        bytes += "<target>";
+    const std::string file = temp("deep.lst");
+    writeFile(file, bytes);
+    ErrorStore2 errors;
+    EXPECT_EQ(BatchWizTargetClass::loadArrayAux(list, StrStore(w(file)), nullptr, errors), -8);
+    StrStore text;
+    text << errors;
+    EXPECT_LT(text.length, 400u) << u8(text).substr(0, 800);
+    EXPECT_NE(u8(text).find("nested more than 1000 levels deep"), std::string::npos) << u8(text).substr(0, 800);
 }
 
 // ---- open and save ----

@@ -171,9 +171,9 @@ TEST(KyURLFiles, FileUrlsToPaths)
         {u"file:///home/%zz", nullptr},
         {u"file:///home/%4", nullptr},
         {u"file:///home/a%00b", nullptr},
-        {u"file:///home/%FF", nullptr},
-        {u"file:///home/%C3", nullptr},
-        {u"file:///home/%ED%A0%80", nullptr},
+        {u"file:///C:/%FF", nullptr},
+        {u"file://srv/share/%C3", nullptr},
+        {u"file:///C:/%ED%A0%80", nullptr},
         {u"", nullptr},
     };
     for (const Row& row : rows) {
@@ -228,6 +228,32 @@ TEST(KyURLFiles, PathsToFileUrlsAndBack)
     out.setString(u"stale");
     EXPECT_FALSE(KyURL::createUrlFromPath(out, longPath.c_str()));
     EXPECT_EQ(out.length, 0u);
+}
+
+TEST(KyURLFiles, POSIXNamesAreBytesAndABackslashIsPartOfAName)
+{
+    // A byte that is not UTF-8 stands in the name as U+DC00 + byte: in the URL as that byte
+    // percent-encoded, and back. In a Windows path "\\" still separates.
+    struct Row {
+        std::u16string path;
+        const char* url;
+    };
+    const Row rows[] = {
+        {u"/srv/a\\b.html", "file:///srv/a%5Cb.html"},
+        {u"/srv/\xDCE9t\xDCE9/caf\u00e9.html", "file:///srv/%E9t%E9/caf\xC3\xA9.html"},
+        {u"/srv/\xDCFF\xDCC3 %.html", "file:///srv/%FF%C3%20%25.html"},
+        {u"/srv/\xDCED\xDCA0\xDC80", "file:///srv/%ED%A0%80"},
+        {u"C:\\a\\b.htm", "file:///C:/a/b.htm"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.url);
+        StrStore url;
+        ASSERT_TRUE(KyURL::createUrlFromPath(url, row.path.c_str()));
+        EXPECT_EQ(text(url), row.url);
+        StrStore back(url);
+        ASSERT_TRUE(KyURL::createPathFromUrl(back));
+        EXPECT_EQ(std::u16string(back.c_str(), back.length), row.path);
+    }
 }
 
 TEST(KyURLLinks, FindsWebAddresses)

@@ -385,6 +385,22 @@ TEST(XmlReader, DeepNestingGivesDepthErrorNotCrash)
     EXPECT_EQ(childCount(root), 1u);
 }
 
+TEST(XmlReader, AFailureDeepDownIsReportedOnceNotOncePerLevel)
+{
+    // The reason and one "failed for a child node", however deep the document goes.
+    for (const std::u16string& document : {nested(400000, false), nested(500, false) + u"<b></c>"}) {
+        KyNodeClass node;
+        EXPECT_EQ(readInto(node, document, 0), KyXmlReader::ReadChildFailed);
+        const std::string errors = errorText(node);
+        EXPECT_LT(errors.size(), 300u) << errors.substr(0, 600);
+        size_t count = 0;
+        for (size_t at = errors.find("failed for a child node"); at != std::string::npos;
+             at = errors.find("failed for a child node", at + 1))
+            ++count;
+        EXPECT_EQ(count, 1u);
+    }
+}
+
 // ---- files ----
 
 TEST(XmlReader, ReadsTargetListFile)

@@ -209,6 +209,32 @@ TEST(XmlWriter, EscapingOfValuesAndText)
               "</r>");
 }
 
+TEST(XmlWriter, OnlyWhatXmlAllowsIsWritten)
+{
+    // Controls other than tab, LF and CR, U+FFFE and U+FFFF have no place in XML, not even as a
+    // character reference: they are left out. A lone surrogate has no UTF-8 form: U+FFFD. An
+    // attribute read twice is written once, with the value lookups give (the first).
+    KyNodeClass root;
+    root.addAttribute_NotRaw(u"r", static_cast<const char16_t*>(nullptr));
+    KyNodeClass* a = element(root, u"a");
+    a->addAttribute_NotRaw(u"v", u"x\u0001y\u0008\u000B\u000C\u001F\t\n\r\uFFFE\uFFFFz");
+    a->addAttribute_NotRaw(u"s", u"\xD800-\xDCE9-\U0001F600");
+    a->addAttribute_Raw(StrStore(u"twice"), StrStore(u"first"));
+    a->addAttribute_Raw(StrStore(u"twice"), StrStore(u"second"));
+    a->addAttribute_Raw(StrStore(u"ref"), StrStore(u"&#1;&#9;"));
+    textChild(*element(root, u"t"), u"a\u0002b\u001Bc");
+    textChild(root, u"x--y-", 1);        // a comment: no "--", no "-" at its end
+    textChild(root, u"p]]>q\u0007", 8);  // CDATA: "]]>" ends it, so it is split there
+    EXPECT_EQ(
+        written(root),
+        "<r>\n"
+        " <a v=\"xy&#9;&#10;&#13;z\" s=\"\xEF\xBF\xBD-\xEF\xBF\xBD-\xF0\x9F\x98\x80\" twice=\"first\" ref=\"&#9;\" />\n"
+        " <t>abc</t><!--x- -y- --><![CDATA[p]]]]><![CDATA[>q]]>\n"
+        "</r>");
+    ASSERT_NE(a->getAttributeValueString2(u"twice", 1), nullptr);
+    EXPECT_EQ(u8(*a->getAttributeValueString2(u"twice", 1)), "first");
+}
+
 TEST(XmlWriter, PrintStringOfSlots)
 {
     KyNodeClass node;
