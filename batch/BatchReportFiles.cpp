@@ -15,10 +15,10 @@
 #include "FileStore.h"
 #include "KyBatchWizardWindow.h"
 #include "KyException.h"
-#include "KyTaskDialogMBW.h"
 #include "KyFile.h"
 #include "KyFileOps.h"
 #include "KyProcess.h"
+#include "KyTaskDialogMBW.h"
 #include "KyWide.h"
 #include "prgclass.h"
 
@@ -563,10 +563,13 @@ std::vector<std::u16string> BatchWizardJobClass::reports_FilesNotOurs()
 bool BatchWizardJobClass::reports_ConfirmReplacing(const std::vector<std::u16string>& files)
 {
     constexpr size_t Named = 10;
-    StrStore text(files.size() == 1 ? u"The report would replace this file, which the Batch Wizard did not write:\n\n"
-                                    : u"The report would replace these files, which the Batch Wizard did not write:\n\n");
-    for (size_t i = 0; i < files.size() && i < Named; ++i) text << files[i].c_str() << u"\n";
-    if (files.size() > Named) text << u"... and " << StrStore(static_cast<unsigned long long>(files.size() - Named)) << u" more\n";
+    StrStore text(files.size() == 1
+                      ? u"The report would replace this file, which the Batch Wizard did not write:\n\n"
+                      : u"The report would replace these files, which the Batch Wizard did not write:\n\n");
+    for (size_t i = 0; i < files.size() && i < Named; ++i)
+        text << files[i].c_str() << u"\n";
+    if (files.size() > Named)
+        text << u"... and " << StrStore(static_cast<unsigned long long>(files.size() - Named)) << u" more\n";
     text << (files.size() == 1 ? u"\nReplace it?" : u"\nReplace them?");
     // Nobody to answer (no window): the default, No, keeps the files.
     KyTDInfo info;

@@ -281,7 +281,8 @@ void BatchWizardJobClass::reports_Compile2_All()
         };
         // A page written early that the end writes again takes the sections its targets had then.
         const auto early = current > 0 && !compilingEarly ? earlyPages.find(current) : earlyPages.end();
-        if (early != earlyPages.end() && early->second.failed) throw Exception(u"the page failed while the run went on");
+        if (early != earlyPages.end() && early->second.failed)
+            throw Exception(u"the page failed while the run went on");
         for (BatchWizTargetClass* target : getTargetsForPage(current)) {
             if (!target || (current > 0 && target->reportPage != current)) continue;
             if (!(target->flags & BatchWizTargetClass::FlagStarted)) continue;
@@ -382,7 +383,8 @@ void BatchWizardJobClass::reports_TargetDone(const BatchWizTargetClass& target)
     // expects (a report of every target still to come).
     const int64_t expected = std::max(assigned, expectedReports - targetsWithoutReport);
     const int64_t complete = assigned == expected ? (assigned - 1) / perPage + 1 : assigned / perPage;
-    while (lastEarlyPage < complete) tableWriter->handPage(++lastEarlyPage, (expected - 1) / perPage + 2);
+    while (lastEarlyPage < complete)
+        tableWriter->handPage(++lastEarlyPage, (expected - 1) / perPage + 2);
 }
 
 void BatchWizardJobClass::reports_CompileEarly(int64_t page, int64_t pages)

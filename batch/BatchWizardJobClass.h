@@ -574,7 +574,7 @@ public:
     // thread runs, the control thread after it.
     struct EarlyPage {
         int64_t pages = 0;     // the page count its navigation bar shows
-        bool sections = false; // the page had sections (a file)
+        bool sections = false;                      // the page had sections (a file)
         std::vector<BatchWizTargetClass*> targets;  // the page's targets then
         int64_t reported = 0;  // targets the page counted
         bool failed = false;   // its compile failed
@@ -591,8 +591,8 @@ public:
     // numbers their pages in this order as the targets before them are done.
     std::vector<BatchWizTargetClass*> reportOrder;
     std::unordered_map<const BatchWizTargetClass*, size_t> reportOrderIndex;
-    std::vector<char> reportOrderDone;   // work thread
-    size_t reportOrderNext = 0;          // work thread: the first target of reportOrder not done
+    std::vector<char> reportOrderDone;                        // work thread
+    size_t reportOrderNext = 0;                               // work thread: the first target of reportOrder not done
     std::unique_ptr<KyBatchReportCommitter> reportCommitter;  // the run's; made by the first page
     int64_t navPageCount = 0;            // while an early page is compiled: the count it shows
     bool compilingEarly = false;         // an early page is being compiled

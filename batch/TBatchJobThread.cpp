@@ -136,12 +136,12 @@ void TBatchJobThread::Execute_Finally(std::shared_ptr<BatchWizardJobClass>& job)
             job->progress_SetStatus(4);
             job->processUserFunction_CS(u"onProcessingComplete", -1, nullptr, 0);
             if (BatchWizardJobClass::isReportTool(job->tool) || (job->runFlags & BatchWizardJobClass::RunDocuments))
-                job->progress_AddLine(BatchWizardJobClass::KindAlways,
-                                      job->reportWritten
-                                          ? u"Processing complete. Tip: Press Ctrl+R to open or re-open the last report "
-                                            u"file."
-                                          : u"Processing complete. No report was written.",
-                                      0x81);
+                job->progress_AddLine(
+                    BatchWizardJobClass::KindAlways,
+                    job->reportWritten ? u"Processing complete. Tip: Press Ctrl+R to open or re-open the last report "
+                                         u"file."
+                                       : u"Processing complete. No report was written.",
+                    0x81);
             else
                 job->progress_AddLine(BatchWizardJobClass::KindAlways, u"Processing complete.", 0x2081);
             job->process_AfterProcessingComplete();

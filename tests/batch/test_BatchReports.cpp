@@ -34,6 +34,30 @@ protected:
         EXPECT_EQ(std::count_if(got.begin(), got.end(), [&](const std::string& l) { return l.rfind(error, 0) == 0; }),
                   lines);
     }
+    // Targets "/site/page<n>.html" of the list with an error each, not yet done.
+    std::vector<BatchWizTargetClass*> addTargetsToDo(int count)
+    {
+        std::vector<BatchWizTargetClass*> made;
+        for (int i = 0; i < count; ++i) {
+            auto* target = new BatchWizTargetClass(job.get());
+            target->target.setString(w("/site/page" + std::to_string(i) + ".html").c_str());
+            target->flags = BatchWizTargetClass::FlagFile | BatchWizTargetClass::FlagProcess;
+            target->errorCount = 1;
+            job->targets.add(target);
+            made.push_back(target);
+        }
+        return made;
+    }
+    // The numbers n of the sections of "/site/page<n>.html" in the page, in order.
+    std::string headingOrder(const std::string& name)
+    {
+        static const std::regex heading(R"(/site/page(\d)\.html</a></h3>)");
+        const std::string text = page(name);
+        std::string out;
+        for (std::sregex_iterator it(text.begin(), text.end(), heading), end; it != end; ++it)
+            out += (*it)[1];
+        return out;
+    }
 };
 
 // The numbers of the numbered links of a navigation bar, in order (jump links included).
@@ -564,14 +588,14 @@ TEST_F(Reports, WithoutAUsableStyleSheetTheReportUsesItsOwn)
     };
     program->batchOptions->flags40 |= BatchWizClass::FlagVerbose;
     setReportFile("out.html");
-    for (const Case& c : {Case{"", false, "No external CSS file specified. " + fallBack},
-                          Case{temp("gone.css"), false,
-                               "External CSS file \"" + temp("gone.css") + "\" cannot be accessed. Does it exist? "
-                                   + fallBack},
-                          Case{dir, false, "External CSS file \"" + dir + "\" cannot be accessed. Does it exist? " + fallBack},
-                          Case{file("out.css"), true,
-                               "Not copying external CSS file \"" + file("out.css")
-                                   + "\" to itself but still using this external stylesheet."}}) {
+    for (const Case& c :
+         {Case{"", false, "No external CSS file specified. " + fallBack},
+          Case{temp("gone.css"), false,
+               "External CSS file \"" + temp("gone.css") + "\" cannot be accessed. Does it exist? " + fallBack},
+          Case{dir, false, "External CSS file \"" + dir + "\" cannot be accessed. Does it exist? " + fallBack},
+          Case{file("out.css"), true,
+               "Not copying external CSS file \"" + file("out.css")
+                   + "\" to itself but still using this external stylesheet."}}) {
         SCOPED_TRACE(c.source);
         job->stateFlags.store(0);
         program->batchOptions->setString(w(c.source).c_str(), 0x4);
@@ -664,7 +688,8 @@ TEST_F(Reports, AReportWithoutItsSummaryPageLeavesThePreviousReportAsItWas)
     addTargets(5);
     job->reports_Compile_All();
     EXPECT_FALSE(job->reportWritten);
-    EXPECT_EQ(folderNames(), (std::vector<std::string>{"out-1.html", "out-2.html", "out-3.html", "out-4.html", "out.html"}));
+    EXPECT_EQ(folderNames(),
+              (std::vector<std::string>{"out-1.html", "out-2.html", "out-3.html", "out-4.html", "out.html"}));
     for (const char* name : {"out-1.html", "out-2.html", "out-3.html", "out-4.html"})
         EXPECT_EQ(page(name), std::string(OwnHead) + "old " + name);
     EXPECT_TRUE(reportOpener.opened.empty());
@@ -692,46 +717,24 @@ TEST_F(Reports, PagesListTheTargetsInListOrderWhateverOrderTheyWereDoneIn)
 {
     setMultiplePages(true, 2);
     setReportFile("out.html");
-    std::vector<BatchWizTargetClass*> made;
-    for (int i = 0; i < 5; ++i) {
-        auto* target = new BatchWizTargetClass(job.get());
-        target->target.setString(w("/site/page" + std::to_string(i) + ".html").c_str());
-        target->flags = BatchWizTargetClass::FlagFile | BatchWizTargetClass::FlagProcess;
-        target->errorCount = 1;
-        job->targets.add(target);
-        made.push_back(target);
-    }
+    const std::vector<BatchWizTargetClass*> made = addTargetsToDo(5);
     // Done last first, as the work queue may hand them out.
     for (auto it = made.rbegin(); it != made.rend(); ++it) {
         (*it)->flags |= BatchWizTargetClass::FlagStarted;
         (*it)->report_Prepare();
     }
     job->reports_Compile_All();
-    const auto order = [&](const std::string& name) {
-        static const std::regex heading(R"(/site/page(\d)\.html</a></h3>)");
-        const std::string text = page(name);
-        std::string out;
-        for (std::sregex_iterator it(text.begin(), text.end(), heading), end; it != end; ++it) out += (*it)[1];
-        return out;
-    };
-    EXPECT_EQ(order("out-1.html"), "01");
-    EXPECT_EQ(order("out-2.html"), "23");
-    EXPECT_EQ(order("out-3.html"), "4");
+    EXPECT_EQ(headingOrder("out-1.html"), "01");
+    EXPECT_EQ(headingOrder("out-2.html"), "23");
+    EXPECT_EQ(headingOrder("out-3.html"), "4");
 }
 
-TEST_F(Reports, PagesWrittenDuringTheRunFollowTheListAndStand)
+TEST_F(Reports, PagesWrittenDuringTheRunFollowTheList)
 {
     setMultiplePages(true, 2);
     setReportFile("out.html");
-    std::vector<BatchWizTargetClass*> made;
-    for (int i = 0; i < 5; ++i) {
-        auto* target = new BatchWizTargetClass(job.get());
-        target->target.setString(w("/site/page" + std::to_string(i) + ".html").c_str());
-        target->flags = BatchWizTargetClass::FlagFile | BatchWizTargetClass::FlagProcess;
-        target->errorCount = i == 2 ? 0 : 1;
-        job->targets.add(target);
-        made.push_back(target);
-    }
+    const std::vector<BatchWizTargetClass*> made = addTargetsToDo(5);
+    made[2]->errorCount = 0;
     program->batchOptions->flags40 |= BatchWizClass::FlagMessageReportsOnlyBad;
     job->reports_PlanEarlyPages();
     ASSERT_TRUE(job->earlyPagesOn);
@@ -752,8 +755,8 @@ TEST_F(Reports, PagesWrittenDuringTheRunFollowTheListAndStand)
     job->tableWriter.reset();
     job->reports_Compile_All();
     EXPECT_EQ(folderNames(), (std::vector<std::string>{"out-1.html", "out-2.html", "out.html"}));
-    EXPECT_LT(page("out-1.html").find("page0.html</a></h3>"), page("out-1.html").find("page1.html</a></h3>"));
-    EXPECT_LT(page("out-2.html").find("page3.html</a></h3>"), page("out-2.html").find("page4.html</a></h3>"));
+    EXPECT_EQ(headingOrder("out-1.html"), "01");
+    EXPECT_EQ(headingOrder("out-2.html"), "34");
     // The anchors follow the list too.
     EXPECT_NE(page("out-2.html").find("id=\"p4\" href=\"file:///site/page3.html\""), std::string::npos);
 }
