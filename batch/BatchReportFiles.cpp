@@ -1,11 +1,13 @@
-// Batch Wizard reports: the report file, its names and pages' names, deleting an earlier report,
-// the footer file, writing a page's file and opening the finished report.
+// Batch Wizard reports: the report file, its names and pages' names, asking before another's file
+// is replaced, deleting an earlier report, the style sheet, the footer file, writing a page's file
+// and opening the finished report.
 #include "BatchWizardJobClass.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
+#include <string_view>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "BatchReportPage.h"
@@ -17,6 +19,7 @@
 #include "KyFile.h"
 #include "KyFileOps.h"
 #include "KyProcess.h"
+#include "KyTaskDialogMBW.h"
 #include "KyWide.h"
 #include "prgclass.h"
 
@@ -48,6 +51,11 @@ size_t nameStart(const std::u16string& path)
 {
     const size_t slash = path.find_last_of(u'/');
     return slash == std::u16string::npos ? 0 : slash + 1;
+}
+
+bool sameText(const StrStore& a, const StrStore& b)
+{
+    return a.length == b.length && std::u16string_view(a.c_str(), a.length) == std::u16string_view(b.c_str(), b.length);
 }
 
 bool isWebAddress(const StrStore& name)
@@ -106,10 +114,11 @@ bool openFile(KyFile::SaveFile& file, const StrStore& name, StrStore& error)
     return false;
 }
 
-// Puts a written file in place; false with the reason when that failed.
-bool commitFile(KyFile::SaveFile& file, StrStore& error)
+// Puts a written file in place (or with close, only syncs and closes it until then); false with
+// the reason when that failed.
+bool commitFile(KyFile::SaveFile& file, StrStore& error, bool close = false)
 {
-    if (file.commit()) return true;
+    if (close ? file.close() : file.commit()) return true;
     error.setString(
         KyWide::format(u"can't complete writing; error %d", static_cast<int>(KyConsole::lastError())).c_str());
     return false;
@@ -254,6 +263,35 @@ std::vector<std::pair<StrStore, StrStore>> KyBatchReportCommitter::wait()
     return out;
 }
 
+bool KyBatchReportCommitter::isWritten(const StrStore& fileName)
+{
+    std::lock_guard lock(failedMutex);
+    return std::any_of(written.begin(), written.end(),
+                       [&](const std::shared_ptr<File>& file) { return sameText(file->fileName, fileName); });
+}
+
+void KyBatchReportCommitter::withdraw(const StrStore& fileName)
+{
+    std::lock_guard lock(failedMutex);
+    std::erase_if(written, [&](const std::shared_ptr<File>& file) { return sameText(file->fileName, fileName); });
+}
+
+std::vector<std::pair<StrStore, StrStore>> KyBatchReportCommitter::publish()
+{
+    std::vector<std::shared_ptr<File>> files;
+    {
+        std::lock_guard lock(failedMutex);
+        files.swap(written);
+    }
+    std::vector<std::pair<StrStore, StrStore>> failures;
+    for (const std::shared_ptr<File>& file : files) {
+        StrStore reason;
+        if (!commitFile(*file->file, reason)) failures.emplace_back(file->fileName, reason);
+        file->file.reset();
+    }
+    return failures;
+}
+
 bool KyBatchReportCommitter::commitWhileIdle(Lane& lane)
 {
     if (lane.commits.empty()) return false;
@@ -286,11 +324,16 @@ void KyBatchReportCommitter::perform(Lane& lane, Waiting& step)
     case Step::Commit: {
         if (target.failed) return;
         collectCommits(lane, CommitsAtOnce - 1);
-        const std::shared_ptr<KyFile::SaveFile> file(std::move(target.file));
-        auto commit = [file, name = target.fileName]() -> Failure {
+        // The file waits, closed, until the report is published; until then only this task uses it.
+        auto commit = [this, file = step.file]() -> Failure {
             StrStore reason;
-            if (commitFile(*file, reason)) return std::nullopt;
-            return std::make_pair(name, reason);
+            if (commitFile(*file->file, reason, true)) {
+                std::lock_guard lock(failedMutex);
+                written.push_back(file);
+                return std::nullopt;
+            }
+            file->file.reset();
+            return std::make_pair(file->fileName, reason);
         };
         try {
             lane.commits.push_back(std::async(std::launch::async, commit));
@@ -338,6 +381,7 @@ void BatchWizardJobClass::reports_WriteOut(int step)
         return;
     }
     StrStore error;
+    if (step == WriteCreate) reportFilesWritten.emplace(page.fileName.c_str(), page.fileName.length);
     bool done = step == WriteCreate ? page.begin(error) : page.write(error);
     if (done && step == WriteFinish) done = page.finish(error);
     if (!done) reports_WriteError(page.fileName, error);
@@ -380,10 +424,16 @@ void BatchWizardJobClass::process_InitializePart1_ReportFilename()
         if (prg && prg->batchOptions) prg->batchOptions->setLastReportFilename(name.c_str());
     });
     setReportFilename(file);
-    // Without user functions nothing looks at the old files before the report is written: they go
-    // while the targets are processed.
-    if (optionFlags2 & BatchWizClass::Flag2DeleteOldReports)
-        process_InitializePart1_DeleteOldReportFiles_Work(file, userFunctionsOn ? 1 : 2);
+    // The old report's files go once the new report is in place (reports_Compile_All).
+    if (stopRequested()) return;
+    const std::vector<std::u16string> others = reports_FilesNotOurs();
+    if (!others.empty() && !reports_ConfirmReplacing(others)) {
+        StrStore line(u"The report file \"");
+        line << file << u"\" would replace " << (others.size() == 1 ? u"a file" : u"files")
+             << u" that the Batch Wizard did not write. Aborting...";
+        progress_AddLine(KindAlways, line.c_str(), LineError);
+        controlWord.fetch_or(KyBatchWizardWindow::ControlStop | KyBatchWizardWindow::ControlAbort);
+    }
 }
 
 bool BatchWizardJobClass::process_InitializePart1_CheckReportFile(const StrStore& name)
@@ -463,49 +513,93 @@ StrStore& BatchWizardJobClass::getReportPage_Work(StrStore& out, int64_t page, u
     return out;
 }
 
-void BatchWizardJobClass::awaitOldReportFiles()
+bool BatchWizardJobClass::isReportFileName(const std::u16string& full, bool styleSheet) const
 {
-    if (oldReportDeleter.joinable()) oldReportDeleter.join();
+    if (reportBase.length == 0) return false;
+    const std::u16string_view base(reportBase.c_str(), reportBase.length);
+    const std::u16string_view name(full);
+    if (!name.starts_with(base)) return false;
+    std::u16string_view rest = name.substr(base.size());
+    if (styleSheet && rest == u".css") return true;
+    // "-" and a page number, or a further report's suffix; then the extension.
+    if (rest.starts_with(u'-') && rest.size() > 1 && KyWide::isDigit(rest[1])) {
+        rest.remove_prefix(1);
+        while (!rest.empty() && KyWide::isDigit(rest.front()))
+            rest.remove_prefix(1);
+    } else {
+        for (const char16_t* suffix : PageSuffixes)
+            if (rest.starts_with(suffix)) {
+                rest.remove_prefix(KyWide::len(suffix));
+                break;
+            }
+    }
+    if (reportExt.length == 0) return rest.empty();
+    return rest.size() == reportExt.length + 1 && rest.front() == u'.'
+           && rest.substr(1) == std::u16string_view(reportExt.c_str(), reportExt.length);
+}
+
+std::vector<std::u16string> BatchWizardJobClass::reports_FilesNotOurs()
+{
+    std::vector<std::u16string> out;
+    const std::u16string base(reportBase.c_str(), reportBase.length);
+    const size_t start = nameStart(base);
+    const std::u16string folder = start ? base.substr(0, start) : std::u16string(u"./");
+    const auto notOurs = [](const std::u16string& path) {
+        uint64_t size = 0;
+        return KyFile::getFileSize(path.c_str(), size) && size > 0 && !isOurReport(path);
+    };
+    // The report file itself may be a link to a page: it is written through.
+    StrStore root;
+    getReportPage_Work(root, PageSummary, 1, 0);
+    const std::u16string rootName(root.c_str(), root.length);
+    if (!rootName.empty() && notOurs(rootName)) out.push_back(rootName);
+    for (const std::u16string& file : KyFileOps::listRegularFiles(folder.c_str())) {
+        const std::u16string full = start ? folder + file : file;
+        if (full != rootName && isReportFileName(full, false) && notOurs(full)) out.push_back(full);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool BatchWizardJobClass::reports_ConfirmReplacing(const std::vector<std::u16string>& files)
+{
+    constexpr size_t Named = 10;
+    StrStore text(files.size() == 1
+                      ? u"The report would replace this file, which the Batch Wizard did not write:\n\n"
+                      : u"The report would replace these files, which the Batch Wizard did not write:\n\n");
+    for (size_t i = 0; i < files.size() && i < Named; ++i)
+        text << files[i].c_str() << u"\n";
+    if (files.size() > Named)
+        text << u"... and " << StrStore(static_cast<unsigned long long>(files.size() - Named)) << u" more\n";
+    text << (files.size() == 1 ? u"\nReplace it?" : u"\nReplace them?");
+    // Nobody to answer (no window): the default, No, keeps the files.
+    KyTDInfo info;
+    info.flags = 0;
+    info.defaultButton = IDNO;
+    return KyTaskDialogMBW(nullptr, text.c_str(), u"Quillmark Batch Wizard: Replace Files?",
+                           MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2,
+                           u"Replace files that are not Batch Wizard reports?", &info)
+           == IDYES;
 }
 
 void BatchWizardJobClass::process_InitializePart1_DeleteOldReportFiles_Work(const StrStore& name, uint32_t mode)
 {
     (void)name;
-    if (mode != 1 && mode != 2) return;
-    std::vector<std::u16string> chosen;
+    if (mode != 1) return;
     StrStore patternText;
     getReportPage_Work(patternText, 1, 1, 0x2);
     if (patternText.length <= 1) return;
     const std::u16string pattern(patternText.c_str(), patternText.length);
-    const std::u16string prefix = pattern.substr(0, pattern.find(u'*'));
     StrStore line(u"Deleting old report files \"");
     line << patternText << u"\"...";
     progress_AddLine(KindAlways, line.c_str(), 0x2081);
     const size_t start = nameStart(pattern);
     if (start == 0) return;
     const std::u16string folder = pattern.substr(0, start);
-    const std::u16string ext(reportExt.c_str(), reportExt.length);
     for (const std::u16string& file : KyFileOps::listRegularFiles(folder.c_str())) {
         const std::u16string full = folder + file;
-        if (full.size() < prefix.size() || full.compare(0, prefix.size(), prefix) != 0) continue;
-        if (full.size() > prefix.size()) {
-            size_t at = prefix.size();
-            if (full[at] == u'-') ++at;
-            const size_t digits = at;
-            while (at < full.size() && KyWide::isDigit(full[at]))
-                ++at;
-            if (at == digits)
-                for (const char16_t* suffix : PageSuffixes) {
-                    const size_t n = KyWide::len(suffix);
-                    if (full.size() - at >= n && KyWide::nicmp(full.c_str() + at, suffix, n) == 0) {
-                        at += n;
-                        break;
-                    }
-                }
-            if (at >= full.size() || full[at] != u'.' || full.compare(at + 1, std::u16string::npos, ext) != 0) continue;
-        } else if (!ext.empty()) {
-            continue;
-        }
+        // The new report's own files stay, and a page that could not be written keeps its old file.
+        if (!isReportFileName(full, false) || reportFilesWritten.contains(full)) continue;
         if (!isOurReport(full)) {
             if (verbose()) {
                 line.setString(u"-- Not deleting \"");
@@ -519,22 +613,74 @@ void BatchWizardJobClass::process_InitializePart1_DeleteOldReportFiles_Work(cons
             line << full.c_str() << u"\"...";
             progress_AddLine(KindVerbose, line.c_str(), 1);
         }
-        chosen.push_back(full);
+        KyFileOps::deleteFile(full.c_str());
     }
-    const auto deleteChosen = [](const std::vector<std::u16string>& files) {
-        for (const std::u16string& file : files)
-            KyFileOps::deleteFile(file.c_str());
-    };
-    awaitOldReportFiles();
-    if (mode == 2 && !chosen.empty()) {
-        try {
-            oldReportDeleter = std::thread(deleteChosen, chosen);
+}
+
+// ---- the style sheet ----
+
+void BatchWizardJobClass::process_InitializePart1_StyleSheet()
+{
+    cssFilename = reportBase;
+    cssFilename << u".css";
+    StrStore source;
+    try {
+        source = options().getString(0xA);
+    } catch (const Exception&) {
+        source.setString(u"");
+    }
+    constexpr const char16_t* FallBack = u"Falling back to using the internal default CSS instead.";
+    StrStore line;
+    uint64_t size = 0;
+    if (source.length == 0) {
+        line << u"No external CSS file specified. " << FallBack;
+        progress_AddLine(KindAlways, line.c_str(), LineError);
+        return;
+    }
+    if (!KyFile::getFileSize(source.c_str(), size)
+        || (KyFileOps::getFileAttributes(source.c_str()) & KyFileOps::AttributeDirectory)) {
+        line << u"External CSS file \"" << source << u"\" cannot be accessed. Does it exist? " << FallBack;
+        progress_AddLine(KindAlways, line.c_str(), LineError);
+        return;
+    }
+    if (sameText(source, cssFilename)) {
+        if (verbose()) {
+            line << u"Not copying external CSS file \"" << source
+                 << u"\" to itself but still using this external stylesheet.";
+            progress_AddLine(KindVerbose, line.c_str(), 1);
+        }
+    } else {
+        // A style sheet of that name beside a report of this program is that report's copy; any
+        // other one with a different content is someone's own.
+        const std::u16string target(cssFilename.c_str(), cssFilename.length);
+        std::string now, wanted;
+        uint64_t targetSize = 0;
+        StrStore root;
+        getReportPage_Work(root, PageSummary, 1, 0);
+        const bool foreign = KyFile::getFileSize(target.c_str(), targetSize) && targetSize > 0
+                             && !isOurReport(std::u16string(root.c_str(), root.length))
+                             && !(targetSize == size && KyFile::readPrefix(target.c_str(), u"rb", size + 1, now)
+                                  && KyFile::readPrefix(source.c_str(), u"rb", size + 1, wanted) && now == wanted);
+        if (foreign && !reports_ConfirmReplacing({target})) {
+            line << u"Not replacing \"" << cssFilename << u"\", which the Batch Wizard did not write. " << FallBack;
+            progress_AddLine(KindAlways, line.c_str(), LineError);
             return;
-        } catch (const std::system_error&) {
-            // No thread to be had: they go now.
+        }
+        if (!KyFileOps::copyFile(source.c_str(), cssFilename.c_str(), false)) {
+            line << u"Failed to copy external CSS file \"" << source << u"\" to \"" << cssFilename << u"\". "
+                 << FallBack;
+            progress_AddLine(KindAlways, line.c_str(), LineError);
+            return;
+        }
+        if (verbose()) {
+            line << u"Successfully copied external CSS file \"" << source << u"\" to \"" << cssFilename
+                 << u"\". Using this external stylesheet.";
+            progress_AddLine(KindVerbose, line.c_str(), 1);
         }
     }
-    deleteChosen(chosen);
+    const std::u16string path(cssFilename.c_str(), cssFilename.length);
+    cssFilename.setString(path.substr(nameStart(path)).c_str());
+    stateFlags.fetch_or(StateExternalStyleSheet);
 }
 
 // ---- the footer file ----

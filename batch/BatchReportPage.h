@@ -21,20 +21,24 @@
 #include "KyFile.h"
 #include "StrStore.h"
 
-// Makes report files, writes them and puts them in place on threads of its own: each file's steps in
-// the order they were handed over, on one of a few lanes (files in turn), so that the pages' files
-// are made and their lines encoded and written while the next pages are compiled, several pages at
-// once. Each file is synced to disk before its rename (a few files of a lane at once, so that the
-// disk takes their syncs together).
+// Makes report files and writes them on threads of its own: each file's steps in the order they were
+// handed over, on one of a few lanes (files in turn), so that the pages' files are made and their
+// lines encoded and written while the next pages are compiled, several pages at once. A committed
+// file is synced to disk and closed (a few files of a lane at once, so that the disk takes their
+// syncs together) and waits beside its name: publish() puts the report's files in place together
+// once the report is complete, so that a run that ends without a report leaves the previous one
+// as it was.
 // After a failed step a file takes nothing more and is dropped (the old file stays). The report
 // compiler waits for every step before the report counts as written. Control thread; waits when
-// destroyed.
+// destroyed, and drops the files it has not put in place.
 class KyBatchReportCommitter {
 public:
     // A file in the committer's hands.
     struct File {
         StrStore fileName;
-        std::unique_ptr<KyFile::SaveFile> file;  // its lane's thread only; null until made, and after a failure
+        // Its lane's thread, then its commit's task, then publish; null until made, and after a
+        // failure.
+        std::unique_ptr<KyFile::SaveFile> file;
         bool failed = false;  // its lane's thread only
         int lane = -1;        // given with the first step
     };
@@ -53,6 +57,13 @@ public:
     // Waits for every step handed over; the names of the files that failed with the reasons, in
     // the order of the failures.
     std::vector<std::pair<StrStore, StrStore>> wait();
+    // After wait(): whether a file of that name is written and waits to be put in place.
+    bool isWritten(const StrStore& fileName);
+    // After wait(): drops the written files of that name (their temporary files removed).
+    void withdraw(const StrStore& fileName);
+    // After wait(): puts every written file in place, in the order they were written; the names of
+    // those that failed with the reasons.
+    std::vector<std::pair<StrStore, StrStore>> publish();
 
 private:
     enum class Step { Open, Write, Commit, Abandon };
@@ -81,8 +92,9 @@ private:
     void collectCommits(Lane& lane, size_t count);
     void addFailure(Failure failure);
 
-    std::mutex failedMutex;
+    std::mutex failedMutex;  // failed and written
     std::vector<std::pair<StrStore, StrStore>> failed;
+    std::vector<std::shared_ptr<File>> written;  // synced and closed, waiting to be put in place
     int nextLane = 0;  // control thread
     // Last: their threads end before the members they use go.
     std::unique_ptr<Lane> lanes[LaneCount];
@@ -109,7 +121,8 @@ public:
     void abandon();
     bool isOpen() const { return file != nullptr || handed != nullptr; }
     // With a committer, begin, write and finish hand their work to it, making the file included
-    // (and answer true); the committer tells what failed.
+    // (and answer true); the committer tells what failed, and puts the file in place when it
+    // publishes the report.
 
     FileStore lines;                 // scratch lines for the page foot
     std::unique_ptr<FileStore> out;  // the page's text waiting to be written

@@ -18,7 +18,6 @@
 #include "KyBatchWizardWindow.h"
 #include "KyDateTime.h"
 #include "KyException.h"
-#include "KyFileOps.h"
 #include "KyScriptClock.h"
 #include "KyWide.h"
 
@@ -49,11 +48,34 @@ int64_t BatchWizardJobClass::reportsPerPage()
 void BatchWizardJobClass::assignReportPage(BatchWizTargetClass& target)
 {
     std::lock_guard lock(reportMutex);
-    if (target.reportPage >= 0) return;
+    if (target.reportPage >= 0 || target.reportPage == PageWaiting) return;
+    // A page written during the run is numbered in list order as the targets before it are done
+    // (reports_TargetDone).
+    if (earlyPagesOn && reportOrderIndex.contains(&target)) {
+        target.reportPage = PageWaiting;
+        return;
+    }
     const int64_t n = numReportAssigned++;
     const int64_t page = (optionFlags & BatchWizClass::FlagMultiplePages) ? n / reportsPerPage() + 1 : 0;
     target.reportPage = page;
     pageMap[page].push_back(&target);
+}
+
+void BatchWizardJobClass::reports_OrderPages()
+{
+    std::lock_guard lock(reportMutex);
+    const bool pages = (optionFlags & BatchWizClass::FlagMultiplePages) != 0;
+    pageMap.clear();
+    int64_t n = 0;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        BatchWizTargetClass* target = targets.at(i);
+        if (!target || (target->reportPage < 0 && target->reportPage != PageWaiting)) continue;
+        const int64_t page = pages ? n / reportsPerPage() + 1 : 0;
+        ++n;
+        target->reportPage = page;
+        pageMap[page].push_back(target);
+    }
+    numReportAssigned = static_cast<int32_t>(n);
 }
 
 int64_t BatchWizardJobClass::updateNumpages()
@@ -106,8 +128,10 @@ void BatchWizardJobClass::reports_Compile_All()
     progress_AddLine(KindAlways, u"Creating report (this could take awhile for large jobs)...", 0x181);
     KyScriptClock& clock = KyScriptClock::current();
     reportStartTicks = clock.now();
-    // No page may be put in place while an old file of its name is still to be deleted.
-    awaitOldReportFiles();
+    reportWritten = false;
+    // The pages list the targets in the order of the temporary list, whatever order they were
+    // done in, so that the same list gives the same pages.
+    reports_OrderPages();
     // Pages are written, synced and put in place while the next one is compiled; every one of them
     // (those written early too) is in place, or its failure said, before the report counts as
     // created.
@@ -140,10 +164,14 @@ void BatchWizardJobClass::reports_Compile_All()
             try {
                 const bool early = earlyPages.count(currentReportPage) > 0;
                 if (currentReportPage == PageSummary || !reports_KeepEarlyPage(currentReportPage)) {
-                    // The file written early must be in place before it is written again.
+                    // The file written early is dropped before the page is written again.
                     if (early && !earlyWritten) {
                         earlyFailures = committer.wait();
                         earlyWritten = true;
+                    }
+                    if (early) {
+                        StrStore name;
+                        committer.withdraw(getReportPage_Work(name, currentReportPage, 1, 0));
                     }
                     reports_Compile2_All();
                 }
@@ -188,8 +216,29 @@ void BatchWizardJobClass::reports_Compile_All()
     for (const auto& [name, error] : earlyFailures) reports_WriteError(name, error);
     for (const auto& [name, error] : committer.wait()) reports_WriteError(name, error);
     reportPageBuilder.committer = nullptr;
+    // The report's files go in place together, and only with the report's root file: without it
+    // the previous report stays as it was (the files not put in place go with the committer).
+    StrStore root;
+    if (optionFlags & BatchWizClass::FlagMultiplePages) {
+        getReportPage_Work(root, PageSummary, 1, 0);
+    } else {
+        std::lock_guard lock(jobVarsMutex);
+        const VarStore* report = reportArray();
+        const VarStore* value = report ? report->getVarWithKey(u"filename") : nullptr;
+        if (value && value->isString() && value->text) root = *value->text;
+    }
+    if (root.length && committer.isWritten(root)) {
+        reportWritten = true;
+        for (const auto& [name, error] : committer.publish()) {
+            reports_WriteError(name, error);
+            if (name.length == root.length && KyWide::cmp(name.c_str(), root.c_str()) == 0) reportWritten = false;
+        }
+    }
     reportCommitter.reset();
     earlyPages.clear();
+    earlySectionTexts.clear();
+    if (reportWritten && (optionFlags2 & BatchWizClass::Flag2DeleteOldReports))
+        process_InitializePart1_DeleteOldReportFiles_Work(root, 1);
 
     if (numTargetsReported > 0) {
         StrStore time;
@@ -198,7 +247,8 @@ void BatchWizardJobClass::reports_Compile_All()
         line << time << u".";
         progress_AddLine(KindAlways, line.c_str(), 1);
     }
-    reports_OpenReport();
+    // Only a report in place is opened: an earlier one would pass for it.
+    if (reportWritten) reports_OpenReport();
     if (numTargetsReported == 0) progress_AddLine(KindAlways, u"No targets were processed.", 1);
     jobFlags.fetch_and(~JobCompilingReports);
 }
@@ -229,35 +279,28 @@ void BatchWizardJobClass::reports_Compile2_All()
             if (const char16_t* heading = toolHeading(tool)) page.out->addLine_Raw(StrStore(heading));
             reports_WriteOut(WriteAppend);
         };
-        // A page written early that the end writes again takes the sections it had then, and those
-        // of the targets that came to it later.
-        const auto early = current > 0 && !earlySections ? earlyPages.find(current) : earlyPages.end();
-        size_t skip = 0;
-        if (early != earlyPages.end()) {
-            if (early->second.failed) throw Exception(u"the page failed while the run went on");
-            numTargetsReported += early->second.reported;
-            skip = early->second.targets;
-            if (early->second.sections.length) {
-                openSections();
-                KyBatchReportHtml::addLinesFromText(*page.out, early->second.sections);
-            }
-        }
+        // A page written early that the end writes again takes the sections its targets had then.
+        const auto early = current > 0 && !compilingEarly ? earlyPages.find(current) : earlyPages.end();
+        if (early != earlyPages.end() && early->second.failed)
+            throw Exception(u"the page failed while the run went on");
         for (BatchWizTargetClass* target : getTargetsForPage(current)) {
-            if (skip > 0) {
-                --skip;
-                continue;
-            }
             if (!target || (current > 0 && target->reportPage != current)) continue;
             if (!(target->flags & BatchWizTargetClass::FlagStarted)) continue;
             ++numTargetsReported;
             if (shouldAddReport(target)) {
                 if (!anySection) openSections();
-                const size_t first = page.out->getLineCount();
-                // report_Done() below releases the target's text: its lines go to the page.
-                if (target->reportText) KyBatchReportHtml::moveLines(*page.out, *target->reportText);
-                page.out->addLine_Raw(StrStore(u""));
-                report_AddFooter_HTML(*page.out, 0);
-                if (earlySections) KyBatchReportHtml::appendLinesAsText(*earlySections, *page.out, first);
+                const auto kept = compilingEarly ? earlySectionTexts.end() : earlySectionTexts.find(target);
+                if (kept != earlySectionTexts.end()) {
+                    KyBatchReportHtml::addLinesFromText(*page.out, kept->second);
+                } else {
+                    const size_t first = page.out->getLineCount();
+                    // report_Done() below releases the target's text: its lines go to the page.
+                    if (target->reportText) KyBatchReportHtml::moveLines(*page.out, *target->reportText);
+                    page.out->addLine_Raw(StrStore(u""));
+                    report_AddFooter_HTML(*page.out, 0);
+                    if (compilingEarly)
+                        KyBatchReportHtml::appendLinesAsText(earlySectionTexts[target], *page.out, first);
+                }
             }
             target->report_Done();
             if (static_cast<long long>(page.out->getLineCount()) > LinesPerWrite) reports_WriteOut(WriteAppend);
@@ -280,6 +323,12 @@ void BatchWizardJobClass::reports_Compile2_All()
 
 void BatchWizardJobClass::reports_PlanEarlyPages()
 {
+    // The targets' anchors follow the temporary list too: the same list gives the same pages.
+    for (size_t i = 0; i < targets.size(); ++i)
+        if (BatchWizTargetClass* target = targets.at(i)) {
+            target->targetId.setString(u"p");
+            target->targetId << StrStore(static_cast<unsigned long long>(i + 1));
+        }
     // User functions may change what every page shows until the end. What a page shows besides its
     // own targets' sections and summary depends only on the page count, as its navigation bar does.
     earlyPagesOn = tool == BatchWizClass::ToolValidate && !(runFlags & RunDocuments)
@@ -287,37 +336,55 @@ void BatchWizardJobClass::reports_PlanEarlyPages()
     expectedReports = 0;
     targetsWithoutReport = 0;
     lastEarlyPage = 0;
+    reportOrder.clear();
+    reportOrderIndex.clear();
+    reportOrderDone.clear();
+    reportOrderNext = 0;
     if (!earlyPagesOn) return;
     constexpr uint32_t NotProcessed =
         BatchWizTargetClass::FlagFolder | BatchWizTargetClass::FlagStarted | BatchWizTargetClass::FlagURL;
     for (size_t i = 0; i < targets.size(); ++i)
-        if (const BatchWizTargetClass* target = targets.at(i))
-            if ((target->flags & BatchWizTargetClass::FlagProcess) && !(target->flags & NotProcessed))
-                ++expectedReports;
+        if (BatchWizTargetClass* target = targets.at(i))
+            if ((target->flags & BatchWizTargetClass::FlagProcess) && !(target->flags & NotProcessed)) {
+                reportOrderIndex.emplace(target, reportOrder.size());
+                reportOrder.push_back(target);
+            }
+    expectedReports = static_cast<int64_t>(reportOrder.size());
+    reportOrderDone.assign(reportOrder.size(), 0);
 }
 
 void BatchWizardJobClass::reports_TargetDone(const BatchWizTargetClass& target)
 {
     if (!earlyPagesOn || !tableWriter) return;
-    const int64_t page = target.reportPage;
-    if (page < 1) {
-        ++targetsWithoutReport;
-        return;
-    }
-    // Targets get their pages in the order they are done: a page is full with its last one, and
-    // the last page with the last report the run expects (a report of every target still to come).
-    if (page <= lastEarlyPage) return;
-    // This thread alone gives targets their pages: the two counts stay as read.
-    const size_t onPage = pageTargetCount(page);
+    const auto found = reportOrderIndex.find(&target);
+    if (found == reportOrderIndex.end()) return;
+    reportOrderDone[found->second] = 1;
+    // Pages are numbered in list order: a target's page is known once every target before it is
+    // done. This thread alone numbers them, so the counts stay as read.
+    const bool pages = (optionFlags & BatchWizClass::FlagMultiplePages) != 0;
+    const int64_t perPage = reportsPerPage();
     int64_t assigned = 0;
     {
         std::lock_guard lock(reportMutex);
+        while (reportOrderNext < reportOrder.size() && reportOrderDone[reportOrderNext]) {
+            BatchWizTargetClass* next = reportOrder[reportOrderNext++];
+            if (next->reportPage != PageWaiting) {
+                ++targetsWithoutReport;
+                continue;
+            }
+            const int64_t n = numReportAssigned++;
+            next->reportPage = pages ? n / perPage + 1 : 0;
+            pageMap[next->reportPage].push_back(next);
+        }
         assigned = numReportAssigned;
     }
+    if (assigned == 0) return;
+    // A page is complete with its last target, and the last page with the last report the run
+    // expects (a report of every target still to come).
     const int64_t expected = std::max(assigned, expectedReports - targetsWithoutReport);
-    if (static_cast<int64_t>(onPage) < reportsPerPage() && assigned < expected) return;
-    lastEarlyPage = page;
-    tableWriter->handPage(page, (expected - 1) / reportsPerPage() + 2);
+    const int64_t complete = assigned == expected ? (assigned - 1) / perPage + 1 : assigned / perPage;
+    while (lastEarlyPage < complete)
+        tableWriter->handPage(++lastEarlyPage, (expected - 1) / perPage + 2);
 }
 
 void BatchWizardJobClass::reports_CompileEarly(int64_t page, int64_t pages)
@@ -327,16 +394,15 @@ void BatchWizardJobClass::reports_CompileEarly(int64_t page, int64_t pages)
     const int64_t reported = numTargetsReported;
     EarlyPage early;
     try {
-        // No page may be put in place while an old file of its name is still to be deleted.
-        awaitOldReportFiles();
         if (!reportCommitter) reportCommitter = std::make_unique<KyBatchReportCommitter>();
         builder.committer = reportCommitter.get();
         builder.fileName.setString(u"");
         currentReportPage = page;
         navPageCount = pages;
-        earlySections = &early.sections;
-        early.targets = pageTargetCount(page);
+        compilingEarly = true;
+        early.targets = getTargetsForPage(page);
         reports_Compile2_All();
+        early.sections = builder.fileName.length > 0;
     } catch (...) {
         // Its targets' texts may be gone: the end says that the page failed.
         builder.abandon();
@@ -346,7 +412,7 @@ void BatchWizardJobClass::reports_CompileEarly(int64_t page, int64_t pages)
     early.reported = numTargetsReported - reported;
     numTargetsReported = reported;
     navPageCount = 0;
-    earlySections = nullptr;
+    compilingEarly = false;
     builder.committer = nullptr;
     earlyPages[page] = std::move(early);
 }
@@ -356,21 +422,20 @@ bool BatchWizardJobClass::reports_KeepEarlyPage(int64_t page)
     const auto found = earlyPages.find(page);
     if (found == earlyPages.end()) return false;
     const EarlyPage& early = found->second;
-    if (early.failed || pageTargetCount(page) != early.targets) return false;
+    if (early.failed || getTargetsForPage(page) != early.targets) return false;
     // A page's navigation bar follows from its number and the page count alone. A page without
     // sections has no file, whatever the count.
-    if (early.sections.length && early.pages != updateNumpages()) return false;
+    if (early.sections && early.pages != updateNumpages()) return false;
     numTargetsReported += early.reported;
     return true;
 }
 
 void BatchWizardJobClass::reports_DropEarlyPages()
 {
-    if (earlyPages.empty()) return;
+    // The pages were never put in place: the committer removes their files, and the files of the
+    // previous report stay.
     if (reportCommitter) reportCommitter->wait();
     reportCommitter.reset();
-    StrStore name;
-    for (const auto& [page, early] : earlyPages)
-        KyFileOps::deleteFile(getReportPage_Work(name, page, 1, 0).c_str());
     earlyPages.clear();
+    earlySectionTexts.clear();
 }

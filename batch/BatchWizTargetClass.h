@@ -255,7 +255,7 @@ public:
 
     // ---- fields, in order ----
     StrStore target;
-    StrStore targetId;                               // "p" + a counter; never changes
+    StrStore targetId;                               // "p" + a counter; a run numbers its own in list order
     BatchWizardJobClass* job;                        // owning run; null for the window's list
     BatchWizTargetClass* parent = nullptr;           // not owned
     FileStore* reportText = nullptr;                 // owned

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -219,7 +220,9 @@ public:
     void waitForHTTPDownloads_Work() {}
     void AbortHttpCli(unsigned int flags) { (void)flags; }
     int32_t activeHttpRequests() const { return 0; }
-    void process_InitializePart1_StyleSheet() {}
+    // The report's style sheet: the external CSS file copied beside the report as {base}.css, or
+    // the internal one (BatchReportOwnFiles.cpp).
+    void process_InitializePart1_StyleSheet();
     // Expands the folder targets of targets into file and sub-folder targets (control thread).
     void expandDirectories();
     // Moves the targets found by following links into targets (anotherPass is set when any were
@@ -239,15 +242,25 @@ public:
     static constexpr int64_t PageDupTitles = -4;
     static constexpr int64_t PageDupDescriptions = -5;
     static constexpr int64_t PageByMessage = -6;
+    // A target's reportPage while its page waits to be numbered in list order.
+    static constexpr int64_t PageWaiting = INT64_MIN;
     // Settles the report file name at the start of a run (stops the run when it cannot be written).
     void process_InitializePart1_ReportFilename();
     bool process_InitializePart1_CheckReportFile(const StrStore& name);
     void setReportFilename(const StrStore& name);
-    // Mode 1 deletes the earlier report's files that this program wrote; mode 2 chooses them at
-    // once (with their lines) and deletes them on a thread of their own while the run goes on, until
-    // awaitOldReportFiles (the report's first page waits for it).
+    // Mode 1 deletes the earlier report's files that this program wrote and this run did not
+    // write (reportFilesWritten); a run calls it once its new report is in place.
     void process_InitializePart1_DeleteOldReportFiles_Work(const StrStore& name, uint32_t mode);
-    void awaitOldReportFiles();
+    // Whether the full path is a name of this report's files: {base}.{ext}, {base}-{n}.{ext}, the
+    // further reports' {base}{suffix}.{ext}, and with styleSheet the style sheet copy {base}.css.
+    bool isReportFileName(const std::u16string& full, bool styleSheet) const;
+    // The files a report would replace that this program did not write: the report file and the
+    // existing files of its pages' names, each not empty and without the mark every report page
+    // carries.
+    std::vector<std::u16string> reports_FilesNotOurs();
+    // Asks before the report replaces those files (a task dialog; its default, taken when no one
+    // can answer, is No). True to replace them.
+    bool reports_ConfirmReplacing(const std::vector<std::u16string>& files);
     void process_InitializePart1_GetFooter();
     // Gives the target a page when it has none (takes reportMutex).
     void assignReportPage(BatchWizTargetClass& target);
@@ -275,9 +288,12 @@ public:
     // The end's compile of a page written early: true when the page stands as written (its
     // targets are counted).
     bool reports_KeepEarlyPage(int64_t page);
-    // A run that ends without a report removes the pages it wrote early (the end of a run that
-    // failed before its report does so too).
+    // A run that ends without a report drops the pages it wrote early, before they were put in
+    // place (the end of a run that failed before its report does so too).
     void reports_DropEarlyPages();
+    // Numbers the report pages in the order of the temporary list, whatever order the targets were
+    // done in (control thread, once the work thread has ended).
+    void reports_OrderPages();
     bool shouldAddReport(const BatchWizTargetClass* target) const;
     void reports_OpenReport();
     // The page frame.
@@ -541,11 +557,14 @@ public:
     int64_t currentReportPage = 0;
     int64_t reportNumPages = 1;
     int64_t numTargetsReported = 0;
-    // reportBase: the report file path without its extension; expansion skips the files below it
-    // (reports of earlier runs).
+    // reportBase: the report file path without its extension; expansion skips the report's own
+    // file names (reports of earlier runs, isReportFileName).
     StrStore reportBase, reportBaseName, reportExt;
     ReportPageClass reportPageBuilder;
-    std::thread oldReportDeleter;  // mode 2 of the old report files' deletion
+    // The report's files this run wrote (or tried to), by the thread that compiles pages.
+    std::unordered_set<std::u16string> reportFilesWritten;
+    // The report is in place: its root file (the summary page, or the one file) was put there.
+    bool reportWritten = false;
     bool pagePrepared = false;
     bool useExternalCSS = false;
     std::mutex reportMutex;  // numReportAssigned and pageMap
@@ -555,8 +574,8 @@ public:
     // thread runs, the control thread after it.
     struct EarlyPage {
         int64_t pages = 0;     // the page count its navigation bar shows
-        StrStore sections;     // the page's sections as text (KyBatchReportHtml::appendLinesAsText)
-        size_t targets = 0;    // the page's targets then
+        bool sections = false;                      // the page had sections (a file)
+        std::vector<BatchWizTargetClass*> targets;  // the page's targets then
         int64_t reported = 0;  // targets the page counted
         bool failed = false;   // its compile failed
     };
@@ -565,9 +584,18 @@ public:
     int64_t targetsWithoutReport = 0;    // work thread: targets done that had no report
     int64_t lastEarlyPage = 0;           // work thread: the last page handed to be written
     std::unordered_map<int64_t, EarlyPage> earlyPages;
+    // The sections of the targets on early pages, as text (KyBatchReportHtml::appendLinesAsText):
+    // a page written again takes them from here.
+    std::unordered_map<const BatchWizTargetClass*, StrStore> earlySectionTexts;
+    // The targets the run expects reports of, in the order of the temporary list: the work thread
+    // numbers their pages in this order as the targets before them are done.
+    std::vector<BatchWizTargetClass*> reportOrder;
+    std::unordered_map<const BatchWizTargetClass*, size_t> reportOrderIndex;
+    std::vector<char> reportOrderDone;                        // work thread
+    size_t reportOrderNext = 0;                               // work thread: the first target of reportOrder not done
     std::unique_ptr<KyBatchReportCommitter> reportCommitter;  // the run's; made by the first page
     int64_t navPageCount = 0;            // while an early page is compiled: the count it shows
-    StrStore* earlySections = nullptr;   // while an early page is compiled: where its sections go
+    bool compilingEarly = false;         // an early page is being compiled
     uint64_t reportStartTicks = 0;
     std::atomic<uint64_t> nextStdoutCount{0};
 

@@ -79,7 +79,6 @@ BatchWizardJobClass::~BatchWizardJobClass()
         reports_DropEarlyPages();
     } catch (...) {
     }
-    awaitOldReportFiles();
     if (configHandle >= 0 && QXEIsBound()) QXEFreeHandle(configHandle, 0);
 }
 

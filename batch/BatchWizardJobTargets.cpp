@@ -167,9 +167,8 @@ void BatchWizardJobClass::expandDirectoriesAux(EDAParmsClass& parms)
             return;
         }
         uint32_t reasons = 0;
-        if (reportBase.length > 0 && full.length >= reportBase.length
-            && KyWide::nicmp(full.c_str(), reportBase.c_str(), reportBase.length) == 0)
-            reasons |= 0x1;
+        // Only the report's own names: another page that begins like it is a target.
+        if (isReportFileName(std::u16string(full.c_str(), full.length), true)) reasons |= 0x1;
         if (!canAdd(full, nullptr, nullptr)) reasons |= 0x2;
         double age = 0;
         if (!reasons && folderTarget.daysLimit > 0) {

@@ -136,9 +136,12 @@ void TBatchJobThread::Execute_Finally(std::shared_ptr<BatchWizardJobClass>& job)
             job->progress_SetStatus(4);
             job->processUserFunction_CS(u"onProcessingComplete", -1, nullptr, 0);
             if (BatchWizardJobClass::isReportTool(job->tool) || (job->runFlags & BatchWizardJobClass::RunDocuments))
-                job->progress_AddLine(BatchWizardJobClass::KindAlways,
-                                      u"Processing complete. Tip: Press Ctrl+R to open or re-open the last report file.",
-                                      0x81);
+                job->progress_AddLine(
+                    BatchWizardJobClass::KindAlways,
+                    job->reportWritten ? u"Processing complete. Tip: Press Ctrl+R to open or re-open the last report "
+                                         u"file."
+                                       : u"Processing complete. No report was written.",
+                    0x81);
             else
                 job->progress_AddLine(BatchWizardJobClass::KindAlways, u"Processing complete.", 0x2081);
             job->process_AfterProcessingComplete();
@@ -192,16 +195,18 @@ void TBatchJobThreadForDLLWork::runOneByOne()
 {
     while (!mustEnd()) {
         bool ended = false;
+        BatchWizTargetClass* target = nullptr;
         stepCaught([&] {
-            BatchWizTargetClass* target = job.getTargetReadyForDLLProcessing();
+            target = job.getTargetReadyForDLLProcessing();
             if (!target) {
                 ended = true;
                 return;
             }
             job.runTargetStep(*target);
             target->shrink_to_fit();
-            job.reports_TargetDone(*target);
         });
+        // A target whose step failed is done too: the pages after it still come.
+        if (target) stepCaught([&] { job.reports_TargetDone(*target); });
         if (ended) break;
     }
 }
@@ -263,8 +268,8 @@ void TBatchJobThreadForDLLWork::runAhead(BatchEngineRunAhead& engine)
         stepCaught([&] {
             job.process_SingleTarget(run->target, run.get());
             run->target->shrink_to_fit();
-            job.reports_TargetDone(*run->target);
         });
+        stepCaught([&] { job.reports_TargetDone(*run->target); });
     }
 }
 

@@ -62,7 +62,7 @@ bool AtomicFile::open(const char16_t* path)
     return true;
 }
 
-bool AtomicFile::commit()
+bool AtomicFile::close()
 {
     if (!stream)
         return false;
@@ -70,7 +70,20 @@ bool AtomicFile::commit()
     ok = ok && ::fsync(::fileno(stream)) == 0;
     ok = std::fclose(stream) == 0 && ok;
     stream = nullptr;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        temporary.clear();
+    }
+    return ok;
+}
+
+bool AtomicFile::commit()
+{
+    if (stream && !close())
+        return false;
+    if (temporary.empty())
+        return false;
+    const bool ok = ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok)
         ::unlink(temporary.c_str());
     temporary.clear();

@@ -28,6 +28,9 @@ public:
     bool open(const char16_t* path);
     std::FILE* file() const { return stream; }
     bool commit();
+    // Flushes, syncs and closes the file without putting it in place: a later commit() only
+    // renames it, abandon() removes it. False (the file removed) when a step failed.
+    bool close();
     void abandon();
 
 private:

@@ -176,8 +176,30 @@ bool SaveFile::open(const char16_t* path, bool append)
     return true;
 }
 
+bool SaveFile::close()
+{
+    if (!stream) {
+        errno = EBADF;
+        return false;
+    }
+    if (!atomicMode) {
+        closed = commit();
+        return closed;
+    }
+    stream = nullptr;
+    closed = atomic.close();
+    if (!closed) atomicMode = false;
+    return closed;
+}
+
 bool SaveFile::commit()
 {
+    if (closed) {
+        closed = false;
+        if (!atomicMode) return true;
+        atomicMode = false;
+        return atomic.commit();
+    }
     if (!stream) {
         errno = EBADF;
         return false;
@@ -215,6 +237,7 @@ void SaveFile::undoAppend()
 void SaveFile::abandon()
 {
     const int error = errno;
+    closed = false;
     if (atomicMode) {
         atomic.abandon();
         atomicMode = false;

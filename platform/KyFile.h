@@ -63,6 +63,11 @@ public:
     // Flushes and syncs the data to disk and puts it in place; false (errno set) when any step
     // failed, and then the old content stays.
     bool commit();
+    // Flushes, syncs and closes the file without putting a new content in place yet, so that many
+    // files can wait without holding descriptors: commit() then only renames it, abandon() drops
+    // it. A file written in place or appended to is complete now (commit() answers true). False
+    // (errno set, the file dropped) when a step failed.
+    bool close();
     // Drops what was written; the old content stays.
     void abandon();
 
@@ -71,6 +76,7 @@ private:
     std::FILE* stream = nullptr;
     bool atomicMode = false;
     bool appendMode = false;
+    bool closed = false;        // close() succeeded; commit() finishes it
     std::string target;         // the path written, links resolved
     int64_t originalSize = 0;   // append: the length to cut back to
     bool createdByAppend = false;

@@ -112,8 +112,9 @@ public:
     bool offWindowThread = false;
 };
 
-// Records every wait; a wait lasts a millisecond so that the other threads go on meanwhile. onSleep
-// (when set) runs after each recorded wait, on the waiting thread.
+// Records every wait; a wait lasts a millisecond so that the other threads go on meanwhile, and moves
+// the clock on by its length unless time stands (how many waits a run makes depends on how busy the
+// machine is). onSleep (when set) runs after each recorded wait, on the waiting thread.
 class FakeClock : public KyScriptClock {
 public:
     FakeClock() { previous = KyScriptClock::install(this); }
@@ -125,7 +126,7 @@ public:
             std::lock_guard lock(mutex);
             waits.push_back(ms);
         }
-        ticks.fetch_add(ms);
+        if (!timeStands) ticks.fetch_add(ms);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (onSleep) onSleep(ms);
     }
@@ -141,6 +142,7 @@ public:
     }
 
     std::atomic<uint64_t> ticks{1000000};
+    std::atomic<bool> timeStands{false};
     std::mutex mutex;
     std::vector<unsigned int> waits;
     std::function<void(unsigned int)> onSleep;

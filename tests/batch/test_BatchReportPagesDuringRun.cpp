@@ -1,7 +1,9 @@
 // A validation run over files writes each full report page while the run goes on, with the page
-// count it expects. The report's files are those a run that writes every page at its end gives
-// (a run with user functions does), whether the run had the reports it expected or fewer; a run
-// that ends without a report (dropped or failed) leaves none of its pages behind.
+// count it expects, and puts it in place with the rest of the report. The report's files are those
+// a run that writes every page at its end gives (a run with user functions does), whether the run
+// had the reports it expected or fewer, and two runs of one list give the same files; a run that
+// ends without a report (dropped or failed) leaves none of its pages behind and the previous report
+// as it was.
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -19,6 +21,8 @@ protected:
     {
         EngineBatchSandbox::SetUp();
         program->batchOptions->flags40 |= BatchWizClass::FlagMultiplePages;
+        // The reports' times do not depend on how busy the machine is.
+        clock.timeStands = true;
     }
 
     std::vector<std::string> documents(bool withMissing)
@@ -49,13 +53,11 @@ protected:
         addFiles(window, files);
         startRun(window);
         EXPECT_TRUE(waitForRun());
-        // Targets' ids count on from run to run.
-        static const std::regex id(R"((id="|#)p\d+")");
+        // Times and dates as "#".
         static const std::regex variable(R"(\d+:\d+:\d+( [AP]M)?|\d+\.\d+ seconds?|\d+ seconds?|Created [^<]* at)");
         std::map<std::string, std::string> out;
         for (const auto& entry : std::filesystem::directory_iterator(temp(folder)))
-            out[entry.path().filename().string()] =
-                std::regex_replace(std::regex_replace(readFile(entry.path()), id, "$1p#\""), variable, "#");
+            out[entry.path().filename().string()] = std::regex_replace(readFile(entry.path()), variable, "#");
         return out;
     }
 };
@@ -101,6 +103,53 @@ TEST_F(ReportPagesDuringRun, TheReportIsThatOfARunThatWritesEveryPageAtItsEnd)
         EXPECT_EQ(during.count("*** Error"), 0);
         delete BatchWizClass::batch2;
         BatchWizClass::batch2 = nullptr;
+    }
+}
+
+TEST_F(ReportPagesDuringRun, TwoRunsOfOneListGiveTheSamePages)
+{
+    // Enough documents that the engine finishes them in another order now and then.
+    program->batchOptions->reportsPerPage = 3;
+    std::vector<std::string> files;
+    for (int i = 0; i < 6; ++i)
+        for (const std::string& file : documents(i % 2 == 1))
+            files.push_back(file);
+    FakeWindow first, second;
+    const auto one = run(first, files, "first", false);
+    const auto two = run(second, files, "second", false);
+    EXPECT_GE(one.size(), 4u);
+    ASSERT_EQ(one.size(), two.size());
+    for (const auto& [file, text] : one) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(two.count(file), 1u);
+        EXPECT_TRUE(text == two.at(file));
+    }
+}
+
+TEST_F(ReportPagesDuringRun, ARunThatEndsWithoutAReportLeavesThePreviousReport)
+{
+    program->batchOptions->reportsPerPage = 1;
+    program->batchOptions->flags2 |= BatchWizClass::Flag2DeleteOldReports;
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i)
+        for (const std::string& file : documents(false))
+            files.push_back(file);
+    const std::string late = "Validating: \"" + files[12] + "\"";
+    const std::string ours = "\xEF\xBB\xBF<!DOCTYPE html>\n\n<!-- Created by Quillmark Orvane 2022 (v22.0300). -->\n";
+    for (const bool abort : {true, false}) {
+        SCOPED_TRACE(abort ? "aborted" : "failed");
+        const std::string folder = abort ? "kept-aborted" : "kept-failed";
+        std::filesystem::create_directories(temp(folder));
+        std::map<std::string, std::string> previous;
+        for (const char* name : {"out.html", "out-1.html", "out-2.html", "out-25.html"})
+            writeFile(temp(folder + "/" + name), previous[name] = ours + "the previous report: " + name + "\n");
+        StoppingWindow window;
+        window.bits = KyBatchWizardWindow::ControlStop | KyBatchWizardWindow::ControlAbort;
+        (abort ? window.stopAt : window.throwOnLine) = late;
+        EXPECT_EQ(run(window, files, folder, false), previous);
+        EXPECT_GE(window.count("Validating: "), 13);
+        EXPECT_EQ(window.count("Processing complete. No report was written."), 1);
+        EXPECT_EQ(window.count("Processing complete. Tip:"), 0);
     }
 }
 

@@ -51,6 +51,21 @@ TEST_F(ReportValidity, AOneFileReportIsValid)
     expectValid("one.html");
 }
 
+TEST_F(ReportValidity, EveryFileOfAReportWithAnExternalStyleSheetIsValid)
+{
+    writeFile(temp("site.css"), "body { color: navy; }\n");
+    program->batchOptions->setString(w(temp("site.css")).c_str(), 0x4);
+    setMultiplePages(true, 2);
+    setReportFile("styled.html");
+    job->process_InitializePart1_StyleSheet();
+    addDocuments();
+    job->reports_Compile_All();
+    for (const char* name : {"styled.html", "styled-1.html", "styled-2.html"}) {
+        EXPECT_NE(page(name).find("<link rel=\"stylesheet\" href=\"styled.css\""), std::string::npos) << name;
+        expectValid(name);
+    }
+}
+
 TEST_F(ReportValidity, EveryFileOfAMultiplePageReportIsValid)
 {
     setMultiplePages(true, 2);

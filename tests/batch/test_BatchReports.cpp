@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <regex>
 
+#include "BatchMessageTableWriter.h"
 #include "KyException.h"
 #include "KyFile.h"
 
@@ -31,6 +33,30 @@ protected:
         const std::string error = "*** Error writing report file \"" + file("out.html") + "\". ";
         EXPECT_EQ(std::count_if(got.begin(), got.end(), [&](const std::string& l) { return l.rfind(error, 0) == 0; }),
                   lines);
+    }
+    // Targets "/site/page<n>.html" of the list with an error each, not yet done.
+    std::vector<BatchWizTargetClass*> addTargetsToDo(int count)
+    {
+        std::vector<BatchWizTargetClass*> made;
+        for (int i = 0; i < count; ++i) {
+            auto* target = new BatchWizTargetClass(job.get());
+            target->target.setString(w("/site/page" + std::to_string(i) + ".html").c_str());
+            target->flags = BatchWizTargetClass::FlagFile | BatchWizTargetClass::FlagProcess;
+            target->errorCount = 1;
+            job->targets.add(target);
+            made.push_back(target);
+        }
+        return made;
+    }
+    // The numbers n of the sections of "/site/page<n>.html" in the page, in order.
+    std::string headingOrder(const std::string& name)
+    {
+        static const std::regex heading(R"(/site/page(\d)\.html</a></h3>)");
+        const std::string text = page(name);
+        std::string out;
+        for (std::sregex_iterator it(text.begin(), text.end(), heading), end; it != end; ++it)
+            out += (*it)[1];
+        return out;
     }
 };
 
@@ -381,7 +407,10 @@ TEST_F(Reports, APageWrittenDuringTheRunIsWrittenAgainWithTheTargetsThatCameToIt
     job->reports_CompileEarly(2, 3);
     ASSERT_TRUE(job->reportCommitter);
     job->reportCommitter->wait();
-    ASSERT_EQ(countOf(page("out-2.html"), "<h3 class=\"target\""), 1u);
+    // The page waits for the rest of the report: nothing is in place before the summary page is.
+    EXPECT_FALSE(std::filesystem::exists(file("out-2.html")));
+    ASSERT_EQ(job->earlyPages.count(2), 1u);
+    ASSERT_TRUE(job->earlyPages[2].sections);
     addTarget("/site/late.html", 1, 0);
     job->reports_Compile_All();
     EXPECT_EQ(folderNames(), (std::vector<std::string>{"out-1.html", "out-2.html", "out.html"}));
@@ -519,6 +548,217 @@ TEST_F(Reports, TheOnReportPrepareHookAddsItsHtmlAfterTheHeading)
     EXPECT_EQ(job->numReportAssigned, 1);
     target->report_Done();
     EXPECT_EQ(target->reportText, nullptr);
+}
+
+// ---- the style sheet ----
+
+TEST_F(Reports, AnExternalStyleSheetIsCopiedBesideTheReportAndEveryPageLinksIt)
+{
+    const std::string css = "body { color: navy; }\n/* a < b & \"c\" */\n";
+    writeFile(temp("site.css"), css);
+    program->batchOptions->setString(w(temp("site.css")).c_str(), 0x4);
+    program->batchOptions->flags40 |= BatchWizClass::FlagVerbose;
+    setMultiplePages(true, 2);
+    setReportFile("out.html");
+    job->process_InitializePart1_StyleSheet();
+    addTargets(3);
+    job->reports_Compile_All();
+    EXPECT_EQ(page("out.css"), css);
+    for (const char* name : {"out.html", "out-1.html", "out-2.html"}) {
+        const std::string text = page(name);
+        EXPECT_EQ(countOf(text, "<link rel=\"stylesheet\" href=\"out.css\" type=\"text/css\">\n</head>"), 1u) << name;
+        EXPECT_EQ(countOf(text, "<style"), 0u) << name;
+    }
+    const std::vector<std::string> got = lines();
+    EXPECT_NE(std::find(got.begin(), got.end(),
+                        "Successfully copied external CSS file \"" + temp("site.css") + "\" to \"" + file("out.css")
+                            + "\". Using this external stylesheet."),
+              got.end());
+}
+
+TEST_F(Reports, WithoutAUsableStyleSheetTheReportUsesItsOwn)
+{
+    writeFile(file("out.css"), "body { color: red; }\n");
+    writeFile(file("out.html"), OwnHead);
+    const std::string fallBack = "Falling back to using the internal default CSS instead.";
+    struct Case {
+        std::string source;
+        bool external;
+        std::string line;
+    };
+    program->batchOptions->flags40 |= BatchWizClass::FlagVerbose;
+    setReportFile("out.html");
+    for (const Case& c :
+         {Case{"", false, "No external CSS file specified. " + fallBack},
+          Case{temp("gone.css"), false,
+               "External CSS file \"" + temp("gone.css") + "\" cannot be accessed. Does it exist? " + fallBack},
+          Case{dir, false, "External CSS file \"" + dir + "\" cannot be accessed. Does it exist? " + fallBack},
+          Case{file("out.css"), true,
+               "Not copying external CSS file \"" + file("out.css")
+                   + "\" to itself but still using this external stylesheet."}}) {
+        SCOPED_TRACE(c.source);
+        job->stateFlags.store(0);
+        program->batchOptions->setString(w(c.source).c_str(), 0x4);
+        job->process_InitializePart1_StyleSheet();
+        EXPECT_EQ((job->stateFlags.load() & BatchWizardJobClass::StateExternalStyleSheet) != 0, c.external);
+        if (c.external) {
+            EXPECT_EQ(u8(job->cssFilename), "out.css");
+        }
+        const std::vector<std::string> got = lines();
+        EXPECT_EQ(got, std::vector<std::string>{c.line});
+    }
+    EXPECT_EQ(page("out.css"), "body { color: red; }\n");
+}
+
+TEST_F(Reports, AStyleSheetThatIsNotTheReportsOwnIsReplacedOnlyWhenTheUserSaysSo)
+{
+    // A page of the site holds the report's name: its style sheet is the site's, not a copy.
+    writeFile(temp("site.css"), "body { color: navy; }\n");
+    writeFile(file("index.css"), "body { color: red; }\n");
+    program->batchOptions->setString(w(temp("site.css")).c_str(), 0x4);
+    setReportFile("index.html");
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        job->stateFlags.store(0);
+        sandbox.boxes.answer(answer);
+        const size_t before = sandbox.boxes.count();
+        job->process_InitializePart1_StyleSheet();
+        ASSERT_EQ(sandbox.boxes.count(), before + 1);
+        EXPECT_NE(sandbox.boxes.boxes.back().text.find(w(file("index.css"))), std::u16string::npos);
+        EXPECT_EQ((job->stateFlags.load() & BatchWizardJobClass::StateExternalStyleSheet) != 0, answer == IDYES);
+        EXPECT_EQ(page("index.css"), answer == IDYES ? "body { color: navy; }\n" : "body { color: red; }\n");
+        lines();
+    }
+}
+
+// ---- files that are not this program's ----
+
+TEST_F(Reports, AReportFileThatThisProgramDidNotWriteIsReplacedOnlyWhenTheUserSaysSo)
+{
+    const std::string home = "<!DOCTYPE html>\n<title>The site's home page</title>\n";
+    writeFile(file("index.html"), home);
+    writeFile(file("index-2.html"), OwnHead);  // a page of an earlier report: no question about it
+    writeFile(file("index-3.html"), "");       // nothing to lose
+    writeFile(file("indexes.html"), home);     // not a name of the report's
+    // Answered No, Yes, and by nobody (a run without a window: the default, No).
+    struct Case {
+        std::optional<int> answer;
+        bool stops;
+    };
+    for (const Case& c : {Case{IDNO, true}, Case{IDYES, false}, Case{std::nullopt, true}}) {
+        SCOPED_TRACE(c.answer ? *c.answer : 0);
+        window.controlWord.store(0);
+        if (c.answer) sandbox.boxes.answer(*c.answer);
+        const size_t before = sandbox.boxes.count();
+        {
+            std::lock_guard lock(job->jobVarsMutex);
+            job->setJobVar_WithKey(w(file("index.html")).c_str(), u"filename", true);
+        }
+        job->process_InitializePart1_ReportFilename();
+        ASSERT_EQ(sandbox.boxes.count(), before + 1);
+        const KyMessageBoxContent& box = sandbox.boxes.boxes.back();
+        EXPECT_EQ(u8(box.caption), "Quillmark Batch Wizard: Replace Files?");
+        EXPECT_EQ(box.defaultButton, IDNO);
+        EXPECT_NE(box.text.find(w(file("index.html"))), std::u16string::npos);
+        for (const char* other : {"index-2.html", "index-3.html", "indexes.html"})
+            EXPECT_EQ(box.text.find(w(file(other))), std::u16string::npos) << other;
+        EXPECT_EQ((window.controlWord.load() & KyBatchWizardWindow::ControlStop) != 0, c.stops);
+        const std::vector<std::string> got = lines();
+        const std::string refused = "The report file \"" + file("index.html")
+                                    + "\" would replace a file that the Batch Wizard did not write. Aborting...";
+        EXPECT_EQ(std::count(got.begin(), got.end(), refused), c.stops ? 1 : 0);
+    }
+    EXPECT_EQ(page("index.html"), home);
+}
+
+// ---- the previous report ----
+
+TEST_F(Reports, AReportWithoutItsSummaryPageLeavesThePreviousReportAsItWas)
+{
+    // A folder stands where the summary page would go: the target pages are written, but none goes
+    // in place, and the old pages stay.
+    setMultiplePages(true, 2);
+    setReportFile("out.html");
+    program->batchOptions->flags2 |= BatchWizClass::Flag2DeleteOldReports;
+    job->optionFlags2 |= BatchWizClass::Flag2DeleteOldReports;
+    program->batchOptions->flags40 |= BatchWizClass::FlagOpenReport;
+    for (const char* name : {"out-1.html", "out-2.html", "out-3.html", "out-4.html"})
+        writeFile(file(name), std::string(OwnHead) + "old " + name);
+    std::filesystem::create_directory(file("out.html"));
+    addTargets(5);
+    job->reports_Compile_All();
+    EXPECT_FALSE(job->reportWritten);
+    EXPECT_EQ(folderNames(),
+              (std::vector<std::string>{"out-1.html", "out-2.html", "out-3.html", "out-4.html", "out.html"}));
+    for (const char* name : {"out-1.html", "out-2.html", "out-3.html", "out-4.html"})
+        EXPECT_EQ(page(name), std::string(OwnHead) + "old " + name);
+    EXPECT_TRUE(reportOpener.opened.empty());
+}
+
+TEST_F(Reports, OldReportPagesGoOnlyOnceTheNewReportIsInPlace)
+{
+    setMultiplePages(true, 2);
+    setReportFile("out.html");
+    job->optionFlags2 |= BatchWizClass::Flag2DeleteOldReports;
+    for (const char* name : {"out.html", "out-1.html", "out-2.html", "out-3.html", "out-4.html", "out_MLR.html"})
+        writeFile(file(name), std::string(OwnHead) + "previous content of " + name);
+    writeFile(file("out-5.html"), "someone's page");
+    addTargets(3);
+    job->reports_Compile_All();
+    EXPECT_TRUE(job->reportWritten);
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"out-1.html", "out-2.html", "out-5.html", "out.html"}));
+    for (const char* name : {"out.html", "out-1.html", "out-2.html"})
+        EXPECT_EQ(page(name).find("previous content"), std::string::npos) << name;
+}
+
+// ---- the order of the targets ----
+
+TEST_F(Reports, PagesListTheTargetsInListOrderWhateverOrderTheyWereDoneIn)
+{
+    setMultiplePages(true, 2);
+    setReportFile("out.html");
+    const std::vector<BatchWizTargetClass*> made = addTargetsToDo(5);
+    // Done last first, as the work queue may hand them out.
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+        (*it)->flags |= BatchWizTargetClass::FlagStarted;
+        (*it)->report_Prepare();
+    }
+    job->reports_Compile_All();
+    EXPECT_EQ(headingOrder("out-1.html"), "01");
+    EXPECT_EQ(headingOrder("out-2.html"), "23");
+    EXPECT_EQ(headingOrder("out-3.html"), "4");
+}
+
+TEST_F(Reports, PagesWrittenDuringTheRunFollowTheList)
+{
+    setMultiplePages(true, 2);
+    setReportFile("out.html");
+    const std::vector<BatchWizTargetClass*> made = addTargetsToDo(5);
+    made[2]->errorCount = 0;
+    program->batchOptions->flags40 |= BatchWizClass::FlagMessageReportsOnlyBad;
+    job->reports_PlanEarlyPages();
+    ASSERT_TRUE(job->earlyPagesOn);
+    job->tableWriter = std::make_unique<BatchMessageTableWriter>(*job);
+    // Done in this order; the third has no report. A page is written once the targets before its
+    // last one are done.
+    std::vector<size_t> pagesSeen;
+    for (const int i : {3, 1, 4, 0, 2}) {
+        BatchWizTargetClass* target = made[static_cast<size_t>(i)];
+        target->flags |= BatchWizTargetClass::FlagStarted;
+        if (target->errorCount > 0) target->report_Prepare();
+        job->reports_TargetDone(*target);
+        job->tableWriter->drain();
+        pagesSeen.push_back(job->earlyPages.size());
+    }
+    EXPECT_EQ(pagesSeen, (std::vector<size_t>{0, 0, 0, 1, 2}));
+    job->tableWriter->finish();
+    job->tableWriter.reset();
+    job->reports_Compile_All();
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"out-1.html", "out-2.html", "out.html"}));
+    EXPECT_EQ(headingOrder("out-1.html"), "01");
+    EXPECT_EQ(headingOrder("out-2.html"), "34");
+    // The anchors follow the list too.
+    EXPECT_NE(page("out-2.html").find("id=\"p4\" href=\"file:///site/page3.html\""), std::string::npos);
 }
 
 }  // namespace

@@ -152,7 +152,9 @@ TEST_F(BatchPhases, APhaseGivesItsLinesInOrder)
     EXPECT_EQ(std::vector<std::string>(got.begin() + 1, got.end()),
               (std::vector<std::string>{"Verbose messages are disabled.",
                                         "Report file is \"" + temp("batchreport.html") + "\".",
-                                        "Deleting old report files \"" + temp("batchreport*.html") + "\"...",
+                                        // The old report's files go once the new one is in place.
+                                        "No external CSS file specified. Falling back to using the internal "
+                                        "default CSS instead.",
                                         "2 initial targets to process.",
                                         "2 active targets added to the temporary list.",
                                         "Expanding any folder targets into file targets...",

@@ -223,8 +223,9 @@ TEST_F(BatchTargets, OldFilesReportsAndExcludedPathsStayOut)
 {
     touch("new.html");
     touch("old.html");
-    touch("report.html");
-    touch("Report_2.css");
+    // The report's own names stay out; another page that begins like it is a target.
+    for (const char* name : {"report.html", "report-2.html", "report.css", "reportage.html", "Report-3.html"})
+        touch(name);
     touch("skipme.html");
     touch("skipdir/x.html");
     struct timeval now;
@@ -232,7 +233,7 @@ TEST_F(BatchTargets, OldFilesReportsAndExcludedPathsStayOut)
     const struct timeval old[2] = {{now.tv_sec - 3 * 86400, 0}, {now.tv_sec - 3 * 86400, 0}};
     ASSERT_EQ(utimes((root + "/old.html").c_str(), old), 0);
     makeJob();
-    job->reportBase.setString(w(root + "/report").c_str());
+    job->setReportFilename(StrStore(w(root + "/report.html").c_str()));
     job->excludeStrings.setArrayFromString_Append(u"*skip*", u';', 5);
     BatchWizTargetClass* folder = addFolder(root);
     folder->daysLimit = 2.5;
@@ -244,11 +245,15 @@ TEST_F(BatchTargets, OldFilesReportsAndExcludedPathsStayOut)
              "Excluding file target \"old.html\" because it's too old (3.00 days old). The limit is 2.50 days.",
              "Excluding file target \"report.html\" because it appears to be a report file from a previous Batch "
              "Wizard run.",
-             "Excluding file target \"Report_2.css\" because it appears to be a report file from a previous Batch "
+             "Excluding file target \"report-2.html\" because it appears to be a report file from a previous Batch "
              "Wizard run.",
+             "Excluding file target \"report.css\" because it appears to be a report file from a previous Batch "
+             "Wizard run.",
+             "Added file target \"reportage.html\".",
+             "Added file target \"Report-3.html\".",
              "Excluding file target \"skipme.html\" because the full path and filename matches an exclude string.",
              "Excluding folder target \"skipdir\" because the full path matches an exclude string.",
-             "Finished expanding folders in 0.00 seconds. 1 file target added, 4 excluded.",
+             "Finished expanding folders in 0.00 seconds. 3 file targets added, 5 excluded.",
          })
         EXPECT_EQ(count(got, line), 1) << line;
 }

@@ -159,3 +159,25 @@ TEST_F(FileTarget, FailuresLeaveTheOldContent)
     EXPECT_TRUE(fs::is_symlink(path("kept-link.txt")));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2) << "no temporary file left";
 }
+
+TEST_F(FileTarget, AClosedFileWaitsForItsCommitAndAnAbandonedOneLeavesNothing)
+{
+    const std::string kept = write("page.html", "old");
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "abandoned");
+        KyFile::SaveFile out;
+        ASSERT_TRUE(out.open(KyWide::fromUtf8(kept).c_str(), false));
+        ASSERT_TRUE(KyFile::write(out.file(), "new", 3));
+        ASSERT_TRUE(out.close());
+        EXPECT_EQ(out.file(), nullptr);
+        // Closed and synced beside the file, which keeps its content meanwhile.
+        EXPECT_EQ(read(kept), "old");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+        if (commit)
+            EXPECT_TRUE(out.commit());
+        else
+            out.abandon();
+        EXPECT_EQ(read(kept), commit ? "new" : "old");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
+}
