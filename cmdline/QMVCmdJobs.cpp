@@ -290,7 +290,7 @@ bool ExistenceTest(const StrStore& path, unsigned int flags)
         return true;
     cmdvolatileclass& state = *cmdvolatile;
     StrStore text(u"Cannot open \"");
-    text << path.c_str();
+    text << echoedText(path.c_str()).c_str();
     if (kind == KyFileTarget::Kind::Missing)
         text << u"\". Please make sure that the file exists.";
     else

@@ -49,6 +49,19 @@ Kind kindOf(const std::string& path)
     return Kind::Other;
 }
 
+bool identityOf(const std::string& path, Identity& out)
+{
+    struct stat st;
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (::stat(path.c_str(), &st) != 0) return false;
+    out.device = static_cast<unsigned long long>(st.st_dev);
+    out.inode = static_cast<unsigned long long>(st.st_ino);
+    return true;
+}
+
 const char* describe(Kind kind)
 {
     switch (kind) {
