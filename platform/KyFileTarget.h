@@ -48,6 +48,8 @@ int openInPlace(const std::string& path);
 
 // A new empty file beside target, to be renamed over it, with target's permission bits when it
 // exists (else 0666 less the umask); its descriptor, with its name in temporary, or -1 (errno set).
+// The name is short (".qm" and six characters in target's folder), so that it fits wherever a
+// target name of that length or more fits.
 int createTemporaryBeside(const std::string& target, std::string& temporary);
 
 }  // namespace KyFileTarget
