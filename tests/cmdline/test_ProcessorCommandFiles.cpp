@@ -160,14 +160,19 @@ TEST_F(CommandFiles, ALineThatIsUnrecognisedShowsTheUsageAndAsks)
 TEST_F(CommandFiles, AFileAlreadyRunningFurtherOutIsRefusedAndStopsEveryFileWithOneError)
 {
     doc("page.html");
+    fixtureFile("runs-itself.txt");
+    fixtureFile("runs-the-other-a.txt");
     fixtureFile("runs-the-other-b.txt");
+    // Another name of the same file is the same file.
+    user.dir.write("runs-itself-by-a-link.txt", "-F1 link.txt\npage.html\n");
+    std::filesystem::create_symlink("runs-itself-by-a-link.txt", user.dir.file("link.txt"));
     // The file refused, by the name its runner gave, for each file started.
     const std::pair<std::string, std::string> table[] = {
         {"runs-itself.txt", user.dir.file("runs-itself.txt")},
         {"runs-the-other-a.txt", user.dir.file("runs-the-other-a.txt")},
+        {"runs-itself-by-a-link.txt", user.dir.file("link.txt")},
     };
     for (const auto& [name, refused] : table) {
-        fixtureFile(name);
         boxes.boxes.clear();
         spy.reset();
         // Flag 1 goes on after failing lines, not after files that would never end.
