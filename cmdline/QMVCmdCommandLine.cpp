@@ -541,7 +541,7 @@ bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
         StrStore reason(u"it would be command file level ");
         reason << std::to_string(depth + 1).c_str() << u", and command files nest at most "
                << std::to_string(CommandFileNestingLimit).c_str()
-               << u" levels deep. Does a command file run itself, directly or through another?";
+               << u" levels deep.";
         return refuseCommandFile(state, fileName, reason.c_str(), u"Command files nest too deeply.");
     }
     KyFileTarget::Identity identity;

@@ -218,8 +218,7 @@ TEST_F(CommandFiles, AChainOfDifferentFilesStopsAtTheNestingLimitAndGoesOnAsItsF
     ASSERT_FALSE(boxes.boxes.empty());
     EXPECT_EQ(u8(boxes.boxes.front().text),
               "The command file \"" + user.dir.file("level-17.txt") + "\" for -f is not run: it would be command file "
-              "level 17, and command files nest at most 16 levels deep. Does a command file run itself, directly or "
-              "through another?");
+              "level 17, and command files nest at most 16 levels deep.");
     EXPECT_EQ(u8(boxes.boxes.front().mainInstruction), "Command files nest too deeply.");
     EXPECT_EQ(questions(), 1u) << "only the deepest line failed";
 }
