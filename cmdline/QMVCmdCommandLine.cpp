@@ -78,23 +78,26 @@ const StrStore* fieldOf(const CommandFields& fields, size_t i)
     return fields.field[i] ? &*fields.field[i] : nullptr;
 }
 
-// Command files nest at most this deep: a file that runs itself, directly or through others, would
-// otherwise nest until the stack runs out.
+// Command files nest at most this deep.
 constexpr int32_t CommandFileNestingLimit = 16;
+// Command files that one outermost command file may start, itself and all inside it: files that run
+// each other several times each would otherwise multiply their runs with every level.
+constexpr int32_t CommandFileRunLimit = 10000;
 
 // One more command file running for the scope's lifetime; puts the outer file's state back, also
 // when an exception leaves the scope.
 class CommandFileLevel {
 public:
-    explicit CommandFileLevel(cmdvolatileclass& state) : state(state), outerInCommandFile(state.inCommandFile)
+    CommandFileLevel(cmdvolatileclass& state, const KyFileTarget::Identity& file)
+        : state(state), outerInCommandFile(state.inCommandFile)
     {
         state.inCommandFile = true;
-        ++state.commandFileDepth;
+        state.commandFilesRunning.push_back(file);
     }
     ~CommandFileLevel()
     {
         state.inCommandFile = outerInCommandFile;
-        --state.commandFileDepth;
+        state.commandFilesRunning.pop_back();
     }
     CommandFileLevel(const CommandFileLevel&) = delete;
     CommandFileLevel& operator=(const CommandFileLevel&) = delete;
@@ -103,6 +106,28 @@ private:
     cmdvolatileclass& state;
     const bool outerInCommandFile;
 };
+
+// A command file that is not run, with the reason and what the user should check; false.
+bool refuseCommandFile(cmdvolatileclass& state, const StrStore& fileName, const char16_t* reason,
+                       const char16_t* mainInstruction)
+{
+    StrStore text(u"The command file \"");
+    text << echoedText(fileName.c_str()).c_str() << u"\" for -f is not run: " << reason;
+    state.error(nullptr, text.c_str(), u"Quillmark: Error", MB_SETFOREGROUND | MB_ICONERROR, mainInstruction, nullptr);
+    return false;
+}
+
+// Refuses, and stops every command file running, a file that is already running further out or
+// one more than the run limit: the rest of such a chain repeats what failed. The run's exit status
+// says it failed; the refusal is the one message.
+bool stopCommandFiles(cmdvolatileclass& state, const StrStore& fileName, const char16_t* reason,
+                      const char16_t* mainInstruction)
+{
+    state.commandFilesStopped = true;
+    if (state.returnCode == 0)
+        state.returnCode = ReturnFailed;
+    return refuseCommandFile(state, fileName, reason, mainInstruction);
+}
 
 void finalErrorMessage(cmdvolatileclass& state, bool refusedUrl)
 {
@@ -118,7 +143,7 @@ void finalErrorMessage(cmdvolatileclass& state, bool refusedUrl)
     KyTDInfo info;
     if (state.processCommandLine.length) {
         StrStore footer(u"Command line was: ");
-        footer << state.processCommandLine.c_str();
+        footer << echoedText(state.processCommandLine.c_str()).c_str();
         info.setFooterInfo(footer.c_str(), 0);
     }
     state.error(nullptr, text.c_str(), u"Quillmark: Error Performing Operation", MB_SETFOREGROUND | MB_ICONERROR,
@@ -467,7 +492,8 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
     }
 
     const bool quiet = state.fastCGI.fastCGIMode || state.noDialogs;
-    if (recognised && !ok && !quiet)
+    // Stopped command files have said why.
+    if (recognised && !ok && !quiet && !state.commandFilesStopped)
         finalErrorMessage(state, refusedUrl);
     if (!recognised && !quiet)
         DisplayMessage(1);
@@ -504,17 +530,37 @@ bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
         return false;
     }
     const StrStore fileName(file);   // the lines' own arguments replace the document
-    if (state.commandFileDepth >= CommandFileNestingLimit) {
+    const size_t depth = state.commandFilesRunning.size();
+    if (depth == 0) {
+        state.commandFileRuns = 0;
+        state.commandFilesStopped = false;
+    }
+    if (depth >= static_cast<size_t>(CommandFileNestingLimit)) {
         // The line that asks for one level too many fails; the file holding it goes on as its
         // flags say.
-        StrStore text(u"The command file \"");
-        text << fileName.c_str() << u"\" for -f is not run: it would be command file level "
-             << std::to_string(state.commandFileDepth + 1).c_str() << u", and command files nest at most "
-             << std::to_string(CommandFileNestingLimit).c_str()
-             << u" levels deep. Does a command file run itself, directly or through another?";
-        state.error(nullptr, text.c_str(), u"Quillmark: Error", MB_SETFOREGROUND | MB_ICONERROR,
-                    u"Command files nest too deeply.", nullptr);
-        return false;
+        StrStore reason(u"it would be command file level ");
+        reason << std::to_string(depth + 1).c_str() << u", and command files nest at most "
+               << std::to_string(CommandFileNestingLimit).c_str()
+               << u" levels deep.";
+        return refuseCommandFile(state, fileName, reason.c_str(), u"Command files nest too deeply.");
+    }
+    KyFileTarget::Identity identity;
+    const bool known = KyPath::fileIdentity(fileName.c_str(), identity);
+    if (known) {
+        for (const KyFileTarget::Identity& running : state.commandFilesRunning) {
+            if (running == identity)
+                return stopCommandFiles(state, fileName,
+                                        u"it is already running, so it would run itself again and again. The command "
+                                        u"files of this run stop here.",
+                                        u"Command file runs itself.");
+        }
+    }
+    if (state.commandFileRuns >= CommandFileRunLimit) {
+        StrStore reason(u"the command files of this run have started ");
+        reason << std::to_string(CommandFileRunLimit).c_str()
+               << u" command files, the most one run may start. Do command files run each other over and over? The "
+                  u"command files of this run stop here.";
+        return stopCommandFiles(state, fileName, reason.c_str(), u"Too many command files.");
     }
     SendMessageToEditor_BWO();
     if (LoadFreeDLL(1) < 0)
@@ -538,7 +584,7 @@ bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
     }
     if (!loaded) {
         StrStore text(u"Could not open and/or read the file \"");
-        text << fileName.c_str() << u"\" for -f" << reason.c_str() << u".";
+        text << echoedText(fileName.c_str()).c_str() << u"\" for -f" << reason.c_str() << u".";
         state.error(nullptr, text.c_str(), u"Quillmark: Error", MB_SETFOREGROUND | MB_ICONERROR, u"Can't access file.",
                     nullptr);
         return false;
@@ -549,8 +595,9 @@ bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
     if (tellEngine)
         QXEGetInteger3EZ(QXEGlobalIntCommandFileStart);
 
+    ++state.commandFileRuns;
     // A nested command file must not end the outer file's command-file state.
-    const CommandFileLevel level(state);
+    const CommandFileLevel level(state, identity);
     const size_t count = lines.getLineCount();
     for (size_t i = 0; i < count; ++i) {
         const StrStore line(lines.getLine(i));
@@ -559,7 +606,10 @@ bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
             ++first;
         if (!*first || (first[0] == u'/' && first[1] == u'/'))
             continue;
-        if (runArgs(owner, line.c_str(), 0x1)) {
+        const bool lineOk = runArgs(owner, line.c_str(), 0x1);
+        if (state.commandFilesStopped)
+            break;
+        if (lineOk) {
             if (tellEngine && QXEIsBound())
                 QXEGetInteger3EZ(QXEGlobalIntCommandFileEnd);
             continue;
@@ -570,8 +620,9 @@ bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
             continue;
         }
         StrStore question(u"A problem occurred processing the line \"");
-        question << line.c_str() << u"\".\n\nDo you want to continue processing the remaining commands in \""
-                 << fileName.c_str() << u"\"?\n\nSelect 'No' to abort.";
+        question << echoedText(line.c_str()).c_str()
+                 << u"\".\n\nDo you want to continue processing the remaining commands in \""
+                 << echoedText(fileName.c_str()).c_str() << u"\"?\n\nSelect 'No' to abort.";
         const int answer = KyTaskDialogMBW(nullptr, question.c_str(), u"Quillmark: Error",
                                            MB_SETFOREGROUND | MB_ICONQUESTION | MB_YESNO, u"Error on line. Continue?",
                                            nullptr);

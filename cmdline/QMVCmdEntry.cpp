@@ -81,6 +81,11 @@ int wWinMain(const std::u16string& commandLine, const std::u16string& processCom
         } catch (...) {
             showException(u"");
         }
+        // Whatever the run left for standard output goes out now; if it cannot, the run failed.
+        const std::u16string lostOutput = checkStandardOutput();
+        if (!lostOutput.empty())
+            state.error(nullptr, lostOutput.c_str(), u"Quillmark: Error", MB_SETFOREGROUND | MB_ICONERROR,
+                        u"Output lost.", nullptr);
         result = state.getReturnValue();
         // After an exception the library is still loaded; the run is over either way.
         LoadFreeDLL(2);

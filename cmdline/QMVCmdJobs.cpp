@@ -1,6 +1,7 @@
 // Validation and tool jobs of the processor.
 #include "QMVCmdJobs.h"
 
+#include "KyConsole.h"
 #include "KyErrorNumbers.h"
 #include "KyMessageBox.h"
 #include "KyPath.h"
@@ -221,9 +222,18 @@ bool runArgs_Validate(QWidget* owner)
 
     const int64_t results = QXERunJob(ownerOf(owner), state.configurationHandle, job, 0);
     state.resultsHandle = results;
+    // Results the engine wrote to standard output must have arrived; as a responder the process's
+    // standard output is not the request's.
+    const std::u16string lostOutput = fastCGIMode ? std::u16string() : checkStandardOutput();
     bool ok;
     if (results < 0 || QXEGetFlag(results, QXEResultWordStatus, QXEResultFailed) != 0) {
         state.setJobError(job);
+        state.resultsFileName.reset();
+        ok = false;
+    } else if (!lostOutput.empty()) {
+        // An engine that did not notice: the processor says it.
+        state.setJobError(-1);
+        state.errorRecord.add(KyErr::FileWriteFailed, lostOutput.c_str());
         state.resultsFileName.reset();
         ok = false;
     } else {
@@ -242,6 +252,20 @@ bool runArgs_Validate(QWidget* owner)
     state.resultsHandle = -1;
     state.jobHandle = -1;
     return ok;
+}
+
+std::u16string checkStandardOutput()
+{
+    const int failure = KyConsole::flushStandardOutput();
+    if (failure == 0)
+        return {};
+    cmdvolatileclass& state = *cmdvolatile;
+    if (state.returnCode == 0)
+        state.returnCode = ReturnFailed;
+    std::u16string text = u"Cannot write the results to standard output";
+    if (failure != KyConsole::StandardOutputFailedBefore)
+        text += u": " + KyConsole::errorText(static_cast<unsigned long>(failure));
+    return text + u".";
 }
 
 bool validateFileDashV(QWidget* owner, unsigned int flags)
@@ -290,7 +314,7 @@ bool ExistenceTest(const StrStore& path, unsigned int flags)
         return true;
     cmdvolatileclass& state = *cmdvolatile;
     StrStore text(u"Cannot open \"");
-    text << path.c_str();
+    text << echoedText(path.c_str()).c_str();
     if (kind == KyFileTarget::Kind::Missing)
         text << u"\". Please make sure that the file exists.";
     else

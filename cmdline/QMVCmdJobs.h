@@ -32,6 +32,11 @@ bool loadGlobalJobOptions(int64_t job);
 // One validation of the document with the job settings of the state; adds the counts to the
 // totals when it succeeds.
 bool runArgs_Validate(QWidget* owner);
+// Whether what the process wrote to standard output since the last check arrived
+// (KyConsole::flushStandardOutput); when it did not, the run's return code says it failed and the
+// reason is the result, as a message says it: "Cannot write ... to standard output: ...". An empty
+// text when everything arrived.
+std::u16string checkStandardOutput();
 // flags 0x1 the V command, 0x2 a plain document.
 bool validateFileDashV(QWidget* owner, unsigned int flags);
 // The Shift-key shortcut to the output viewer: 1 opened, 0 nothing done, -2 / -3 failures.

@@ -7,6 +7,7 @@
 
 #include "KyErrorNumbers.h"
 #include "KyTaskDialogMBW.h"
+#include "KyWide.h"
 #include "QXEBinding.h"
 
 cmdvolatileclass* cmdvolatile = nullptr;
@@ -234,6 +235,20 @@ void cmdvolatileclass::addToTotals(int64_t errors, int64_t warnings)
         errorsTotal = static_cast<int32_t>(std::min<int64_t>(int64_t(errorsTotal) + errors, INT_MAX));
     if (warnings > 0)
         warningsTotal = static_cast<int32_t>(std::min<int64_t>(int64_t(warningsTotal) + warnings, INT_MAX));
+}
+
+StrStore echoedText(const char16_t* text)
+{
+    StrStore out(text ? text : u"");
+    if (out.length <= EchoedTextLimit)
+        return out;
+    size_t keep = EchoedTextLimit - 3;
+    // A character outside the basic plane is kept whole or not at all.
+    if (KyWide::isHighSurrogate(out.buffer[keep - 1]))
+        --keep;
+    out.endAt(keep);
+    out << u"...";
+    return out;
 }
 
 int qmvcmdExitStatus(int returnValue)

@@ -11,10 +11,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ErrorStore2.h"
 #include "cmdconfigclass.h"
 #include "KyDynLib.h"
+#include "KyFileTarget.h"
 #include "QMVCmdRunOutput.h"
 #include "StrStore.h"
 
@@ -46,7 +48,10 @@ public:
     bool configurationLoaded = false;
     int64_t configurationHandle = -1;   // QXEKindCommandLineConfiguration
     bool inCommandFile = false;
-    int32_t commandFileDepth = 0;   // command files running, one inside the other
+    // The command files running, one inside the other, outermost first: none runs inside itself.
+    std::vector<KyFileTarget::Identity> commandFilesRunning;
+    int32_t commandFileRuns = 0;        // command files started since the outermost one started
+    bool commandFilesStopped = false;   // a refused command file stopped every one running
     bool notifyBit20 = false;
     bool notifyBit40 = false;
     int64_t jobHandle = -1;
@@ -129,6 +134,12 @@ void DisplayMessage(unsigned int flags);
 // flag 0x1 the file-name-required error, else 0x4 the URL-required error (both through error);
 // 0x2 sets return code 3.
 void showMessage(unsigned int flags);
+
+// Names and lines that the processor's messages echo are cut to this many characters, the last
+// three "...": a command-file line or a name in one can be megabytes long.
+constexpr size_t EchoedTextLimit = 500;
+// text (null: empty) as a message echoes it.
+StrStore echoedText(const char16_t* text);
 
 // The 8-bit exit status of the process for a return value of getReturnValue: -1 .. -4 become
 // 255 .. 252, and values above 250 (error or message totals) stay at 250.

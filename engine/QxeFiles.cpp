@@ -201,7 +201,10 @@ bool ReplacingFile::open(const std::string& path, bool settingsFile)
     if (inPlace != ToBeReplaced)
         return false;
     target_ = linkTarget(path);
-    temp_ = target_ + ".XXXXXX";
+    // A short name of its own beside the target: the target's name with more after it may not fit
+    // where the target's name just does (the longest name of a folder, a path near PATH_MAX).
+    const size_t slash = target_.rfind('/');
+    temp_ = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) + ".qxXXXXXX";
     fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
     if (fd_ < 0)
         return false;

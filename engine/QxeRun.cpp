@@ -4,6 +4,7 @@
 #include "QxeFiles.h"
 #include "QxeText.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -110,8 +111,21 @@ void writeReport(const JobData& job, const Result& r, std::u16string& error)
             error = u"Cannot write the results file \"" + outFile + u"\".";
     }
     if (toStdout) {
-        eachPiece([](const std::string& piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); });
-        std::fflush(stdout);
+        int failure = 0;
+        eachPiece([&failure](const std::string& piece) {
+            if (failure == 0 && std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size())
+                failure = errno ? errno : EIO;
+        });
+        errno = 0;
+        if (failure == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout)))
+            failure = errno ? errno : EIO;
+        if (failure != 0) {
+            // The stream keeps its error mark: the program that owns standard output may look too.
+            const char* reason = strerrordesc_np(failure);
+            if (!error.empty())
+                error += u" ";
+            error += u"Cannot write the results to standard output: " + fromUtf8(reason ? reason : "unknown error") + u".";
+        }
     }
 }
 

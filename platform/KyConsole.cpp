@@ -37,6 +37,18 @@ void setLastError(unsigned long code)
     errno = static_cast<int>(code);
 }
 
+int flushStandardOutput()
+{
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int reason = errno;
+    const bool marked = std::ferror(stdout) != 0;
+    std::clearerr(stdout);
+    if (!flushed)
+        return reason ? reason : EIO;
+    return marked ? StandardOutputFailedBefore : 0;
+}
+
 AtomicFile::~AtomicFile()
 {
     abandon();

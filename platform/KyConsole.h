@@ -15,6 +15,13 @@ std::u16string errorText(unsigned long code);
 unsigned long lastError();
 void setLastError(unsigned long code);
 
+// Standard output: sends what the process holds for it and tells whether everything written to it
+// since the last call arrived: 0; the system's error number of a failure now; StandardOutputFailedBefore
+// when only the stream's error mark tells of an earlier failure (its reason is gone). The mark is
+// cleared, so each failure is told once. Any thread.
+constexpr int StandardOutputFailedBefore = -1;
+int flushStandardOutput();
+
 // A file written in full before it replaces its target: open() creates a temporary file in the
 // target's folder, commit() flushes, syncs and closes it and renames it over the target. Until
 // commit() succeeds the old file stays as it was; a file never committed is removed.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "KyFileTarget.h"
 #include "KyPath.h"
 #include "KyWide.h"
 
@@ -96,8 +97,8 @@ bool copyFile(const char16_t* existing, const char16_t* target, bool failIfExist
             return false;
         }
     }
-    std::string temporary = to + ".XXXXXX";
-    const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
+    std::string temporary;
+    const int out = KyFileTarget::createTemporaryBeside(to, temporary);
     if (out < 0) {
         const int saved = errno;
         ::close(in);

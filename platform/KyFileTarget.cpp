@@ -49,6 +49,19 @@ Kind kindOf(const std::string& path)
     return Kind::Other;
 }
 
+bool identityOf(const std::string& path, Identity& out)
+{
+    struct stat st;
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (::stat(path.c_str(), &st) != 0) return false;
+    out.device = static_cast<unsigned long long>(st.st_dev);
+    out.inode = static_cast<unsigned long long>(st.st_ino);
+    return true;
+}
+
 const char* describe(Kind kind)
 {
     switch (kind) {
@@ -100,7 +113,10 @@ int createTemporaryBeside(const std::string& target, std::string& temporary)
         errno = EISDIR;
         return -1;
     }
-    std::string pattern = target + ".XXXXXX";
+    // A short name of its own, not the target's name with more after it: the target's name may be
+    // as long as its folder takes, or its path as long as the system takes.
+    const size_t slash = target.rfind('/');
+    std::string pattern = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".qmXXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return -1;
     // Keep the target's permissions when it exists; mkstemp makes the file 0600.

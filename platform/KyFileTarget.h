@@ -28,6 +28,15 @@ Kind kindOf(const std::string& path);
 // "a socket", "a special file"; empty for Regular and Missing.
 const char* describe(Kind kind);
 
+// Which file a path names (links followed): two paths name one file when their identities are equal.
+struct Identity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    bool operator==(const Identity&) const = default;
+};
+// False (errno set) when the path cannot be examined. Never opens the file.
+bool identityOf(const std::string& path, Identity& out);
+
 // The file a symbolic link names; the path itself when it is no link or the link dangles.
 std::string followLink(const std::string& path);
 
@@ -39,6 +48,8 @@ int openInPlace(const std::string& path);
 
 // A new empty file beside target, to be renamed over it, with target's permission bits when it
 // exists (else 0666 less the umask); its descriptor, with its name in temporary, or -1 (errno set).
+// The name is short (".qm" and six characters in target's folder), so that it fits wherever a
+// target name of that length or more fits.
 int createTemporaryBeside(const std::string& target, std::string& temporary);
 
 }  // namespace KyFileTarget

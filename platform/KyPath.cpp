@@ -177,6 +177,10 @@ KyFileTarget::Kind fileKind(const char16_t* path) {
     return KyFileTarget::kindOf(toBytes(path));
 }
 
+bool fileIdentity(const char16_t* path, KyFileTarget::Identity& out) {
+    return KyFileTarget::identityOf(toBytes(path), out);
+}
+
 bool searchPath(const char16_t* name, std::u16string& out, size_t maxChars) {
     if (!name || !*name) return false;
     if (name[0] == u'/') {

@@ -62,6 +62,9 @@ bool directoryExists(const char16_t* path);
 // What the path names (links followed), found without opening it: a pipe without a writer does not
 // block. Missing for an empty or null path.
 KyFileTarget::Kind fileKind(const char16_t* path);
+// Which file the path names (links followed), found without opening it; false when it cannot be
+// examined.
+bool fileIdentity(const char16_t* path, KyFileTarget::Identity& out);
 
 // The current folder, or the empty text when it cannot be read.
 std::u16string currentDirectory();

@@ -122,8 +122,8 @@ class Responder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (access(spyEngineFile().c_str(), R_OK) != 0)
-            GTEST_SKIP() << "the spy engine is not built: " << spyEngineFile();
+        // The build makes the spy before this program: a missing spy is a broken build.
+        ASSERT_EQ(access(spyEngineFile().c_str(), R_OK), 0) << "the spy engine is not built: " << spyEngineFile();
         IsolatedUser::setText(u"ValidatorEngineDLLV220-x64", spyEngineFile());
         // The processor loads and unloads the library; this handle keeps the spy's record alive.
         spyModule = KyDynLib::load(spyEngineFile());
@@ -480,8 +480,7 @@ TEST_F(Responder, DocumentIsValidatedFromMemoryWithItsMessages)
     const Reply reply =
         serve(request(1, {{"QXEJOBTYPE", spyArg(QXEJobTypeSpelling)}, {"SERVER_NAME", "x"}}, SmallDocumentBody, true)
               + request(2, {{"QXEJOBTYPE", spyArg(QXEJobTypeLinkCheck)}}, SmallDocumentBody, true));
-    if (!documentsReachTheEngine())
-        GTEST_SKIP() << "the processor does not hand request documents to the engine yet";
+    ASSERT_TRUE(documentsReachTheEngine()) << "the request's document did not reach the engine";
     const std::vector<std::string> log = calls();
     // Request 1 asks for the spelling check, request 2's link check is refused and the validation stays.
     std::vector<std::string> types;
@@ -541,8 +540,7 @@ TEST_F(Responder, DocumentIsDecodedByItsByteOrderMark)
     for (const Case& c : cases) {
         spy.reset();
         const Reply reply = serve(request(1, {}, c.bytes));
-        if (!documentsReachTheEngine())
-            GTEST_SKIP() << "the processor does not hand request documents to the engine yet";
+        ASSERT_TRUE(documentsReachTheEngine()) << c.name << ": the request's document did not reach the engine";
         EXPECT_TRUE(called(spyArg(QXEJobTextAppendLines) + ", \"" + c.expected + "\")")) << c.name;
         EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}})) << c.name;
     }
@@ -552,8 +550,7 @@ TEST_F(Responder, OptionsOfOneRequestDoNotReachTheNext)
 {
     const Reply reply = serve(request(1, {{"COMMANDLINEARGS", "-X5"}}, SmallDocumentBody, true) +
                               request(2, {}, SmallDocumentBody, true));
-    if (!documentsReachTheEngine())
-        GTEST_SKIP() << "the processor does not hand request documents to the engine yet";
+    ASSERT_TRUE(documentsReachTheEngine()) << "the request's document did not reach the engine";
     // The pair of -X is set in the first job only.
     size_t jobs = 0, xPairs = 0, xAfterSecondJob = 0;
     for (const std::string& call : calls()) {
@@ -738,10 +735,9 @@ protected:
     void SetUp() override
     {
         program = qmvcmdProgram();
-        if (access(program.c_str(), X_OK) != 0)
-            GTEST_SKIP() << "qmvcmd is not built: " << program;
-        if (readFile(program).find(CgiHeader) == std::string::npos)
-            GTEST_SKIP() << "qmvcmd does not include the FastCGI responder yet";
+        // The build makes qmvcmd before this program; only the peers may be missing from the system.
+        ASSERT_EQ(access(program.c_str(), X_OK), 0) << "qmvcmd is not built: " << program;
+        ASSERT_NE(readFile(program).find(CgiHeader), std::string::npos) << "qmvcmd has no FastCGI responder";
         spawnFcgi = findTool("spawn-fcgi");
         if (spawnFcgi.empty())
             GTEST_SKIP() << "spawn-fcgi is not installed";

@@ -1,9 +1,11 @@
 // Command files (-F): comments and blank lines, the flags, failing lines and the question, nesting
-// and its limit, per-line options and totals, files that are no text or no regular file.
+// and its limits, files running inside themselves, per-line options and totals, files that are no
+// text or no regular file, and how long lines are echoed.
 #include <sys/stat.h>
 
 #include "KyErrorNumbers.h"
 #include "ProcessorTestSupport.h"
+#include "cmdvolatileclass.h"
 
 using namespace qmvtest;
 
@@ -155,34 +157,122 @@ TEST_F(CommandFiles, ALineThatIsUnrecognisedShowsTheUsageAndAsks)
     EXPECT_EQ(captions(), (std::vector<std::string>{"Quillmark: Invalid Command Line", "Quillmark: Error"}));
 }
 
-TEST_F(CommandFiles, AFileThatRunsItselfStopsAtTheNestingLimitAndGoesOnAsItsFlagsSay)
+TEST_F(CommandFiles, AFileAlreadyRunningFurtherOutIsRefusedAndStopsEveryFileWithOneError)
 {
     doc("page.html");
-    const std::string self = fixtureFile("runs-itself.txt");
+    fixtureFile("runs-itself.txt");
+    fixtureFile("runs-the-other-a.txt");
+    fixtureFile("runs-the-other-b.txt");
+    // Another name of the same file is the same file.
+    user.dir.write("runs-itself-by-a-link.txt", "-F1 link.txt\npage.html\n");
+    std::filesystem::create_symlink("runs-itself-by-a-link.txt", user.dir.file("link.txt"));
+    // The file refused, by the name its runner gave, for each file started.
+    const std::pair<std::string, std::string> table[] = {
+        {"runs-itself.txt", user.dir.file("runs-itself.txt")},
+        {"runs-the-other-a.txt", user.dir.file("runs-the-other-a.txt")},
+        {"runs-itself-by-a-link.txt", user.dir.file("link.txt")},
+    };
+    for (const auto& [name, refused] : table) {
+        boxes.boxes.clear();
+        spy.reset();
+        // Flag 1 goes on after failing lines, not after files that would never end.
+        EXPECT_EQ(run("-R1 -F1 " + name), -ReturnFailed) << name << ": the exit status says the run failed";
+        ASSERT_EQ(boxes.boxes.size(), 1u) << name << ": one message, no final error message, no question";
+        EXPECT_EQ(u8(boxes.boxes[0].text), "The command file \"" + refused + "\" for -f is not run: it is already "
+                                           "running, so it would run itself again and again. The command files of "
+                                           "this run stop here.") << name;
+        EXPECT_EQ(u8(boxes.boxes[0].mainInstruction), "Command file runs itself.");
+        EXPECT_EQ(countCalls(spyCall("QXEGetNewHandle", QXEKindJob)), 0u) << name << ": no line after the refusal ran";
+    }
+}
+
+TEST_F(CommandFiles, AFileThatRunsItselfOnSeveralLinesEndsAtOnce)
+{
+    // Each line would start the file again: the runs multiplied with every level of nesting.
+    for (int lines : {2, 3}) {
+        std::string text;
+        for (int i = 0; i < lines; ++i)
+            text += "-F fan.txt\n";
+        user.dir.write("fan.txt", text);
+        boxes.boxes.clear();
+        spy.reset();
+        ASSERT_EQ(run("-F fan.txt"), ReturnFailed) << lines << " lines";
+        ASSERT_EQ(boxes.boxes.size(), 1u) << lines << " lines";
+        EXPECT_EQ(countCalls(spyCall("QXEGetInteger3EZ", QXEGlobalIntCommandFileStart)), 1u);
+    }
+}
+
+TEST_F(CommandFiles, AChainOfDifferentFilesStopsAtTheNestingLimitAndGoesOnAsItsFlagsSay)
+{
+    doc("page.html");
+    // level-1.txt runs level-2.txt and so on; each validates the page after its inner file.
+    for (int level = 1; level <= 17; ++level)
+        user.dir.write("level-" + std::to_string(level) + ".txt",
+                       "-F1 level-" + std::to_string(level + 1) + ".txt\npage.html\n");
     boxes.answer(IDOK);   // the nesting error
     boxes.answer(IDOK);   // the final error message of the line
     boxes.answer(IDNO);   // the question: flag 1 goes on whatever the answer
-    EXPECT_EQ(run("-F1 runs-itself.txt"), 0);
+    EXPECT_EQ(run("-F1 level-1.txt"), 0);
     EXPECT_EQ(countCalls(spyCall("QXEGetNewHandle", QXEKindJob)), 16u)
         << "each of the 16 levels validated the page after its line failed";
     ASSERT_FALSE(boxes.boxes.empty());
     EXPECT_EQ(u8(boxes.boxes.front().text),
-              "The command file \"" + self + "\" for -f is not run: it would be command file level 17, and command files "
-              "nest at most 16 levels deep. Does a command file run itself, directly or through another?");
+              "The command file \"" + user.dir.file("level-17.txt") + "\" for -f is not run: it would be command file "
+              "level 17, and command files nest at most 16 levels deep.");
     EXPECT_EQ(u8(boxes.boxes.front().mainInstruction), "Command files nest too deeply.");
     EXPECT_EQ(questions(), 1u) << "only the deepest line failed";
 }
 
-TEST_F(CommandFiles, TwoFilesThatRunEachOtherStopAtTheNestingLimit)
+TEST_F(CommandFiles, TheCommandFilesOfOneRunStartAtMostTenThousandFiles)
 {
-    doc("page.html");
-    const std::string a = fixtureFile("runs-the-other-a.txt");
-    fixtureFile("runs-the-other-b.txt");
-    EXPECT_EQ(run("-R1 -F1 " + a), 0);
-    EXPECT_EQ(countCalls(spyCall("QXEGetNewHandle", QXEKindJob)), 8u) << "the page is in every second file";
-    ASSERT_FALSE(boxes.boxes.empty());
-    EXPECT_EQ(u8(boxes.boxes.front().text).rfind("The command file \"" + a + "\" for -f is not run: it would be command file "
-                                                 "level 17,", 0), 0u) << u8(boxes.boxes.front().text);
+    // tree-N.txt runs tree-(N+1).txt twice: 2^15 - 1 files in all, none inside itself.
+    for (int level = 0; level < 15; ++level) {
+        const std::string inner = level < 14 ? "-F tree-" + std::to_string(level + 1) + ".txt\n" : "";
+        user.dir.write("tree-" + std::to_string(level) + ".txt", "// two of the next\n" + inner + inner);
+    }
+    EXPECT_EQ(run("-F tree-0.txt"), ReturnFailed);
+    EXPECT_EQ(countCalls(spyCall("QXEGetInteger3EZ", QXEGlobalIntCommandFileStart)), 10000u);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(u8(boxes.boxes[0].mainInstruction), "Too many command files.");
+    EXPECT_NE(u8(boxes.boxes[0].text).find("is not run: the command files of this run have started 10000 command "
+                                           "files, the most one run may start."),
+              std::string::npos)
+        << u8(boxes.boxes[0].text);
+}
+
+TEST_F(CommandFiles, LongLinesAndNamesAreEchoedCutShort)
+{
+    const std::string name(100000, 'x');
+    const std::string f = file(name + "\n");
+    boxes.answer(IDOK);
+    boxes.answer(IDOK);
+    boxes.answer(IDNO);
+    EXPECT_EQ(run("-F " + f), ReturnNoSuchFile);
+    ASSERT_EQ(boxes.boxes.size(), 3u);
+    // Too long for a full path: the name stays as the line gave it.
+    EXPECT_EQ(u8(boxes.boxes[0].text), "Cannot open \"" + name.substr(0, EchoedTextLimit - 3) + "...\". Please make sure "
+                                       "that the file exists.");
+    EXPECT_EQ(u8(boxes.boxes[2].text), "A problem occurred processing the line \"" + name.substr(0, EchoedTextLimit - 3)
+                                           + "...\".\n\nDo you want to continue processing the remaining commands in \""
+                                           + f + "\"?\n\nSelect 'No' to abort.");
+    for (const auto& box : boxes.boxes)
+        EXPECT_LT(box.text.size() + box.footer.size(), 2000u) << u8(box.caption);
+}
+
+TEST(EchoedText, KeepsShortTextsAndCutsLongOnesBeforeAWholeCharacter)
+{
+    const std::u16string smile = u"\U0001F600";
+    const struct {
+        std::u16string text, echoed;
+    } table[] = {
+        {u"", u""},
+        {std::u16string(500, u'a'), std::u16string(500, u'a')},
+        {std::u16string(501, u'a'), std::u16string(497, u'a') + u"..."},
+        {std::u16string(496, u'a') + smile + std::u16string(10, u'b'), std::u16string(496, u'a') + u"..."},
+        {std::u16string(495, u'a') + smile + std::u16string(10, u'b'), std::u16string(495, u'a') + smile + u"..."},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(std::u16string(echoedText(row.text.c_str()).c_str()), row.echoed) << row.text.size();
 }
 
 TEST_F(CommandFiles, ACommandFileMustBeARegularFile)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "KyProcess.h"
@@ -20,9 +21,11 @@ struct Outcome {
     std::string out, err;
 };
 
-// Starts a program with its standard output and error going to files of the folder and its input
-// from /dev/null (a socket there would make qmvcmd a FastCGI responder).
-Outcome start(const TempDir& dir, const std::string& program, const std::vector<std::string>& arguments)
+// Starts a program with its standard output and error going to files of the folder (or its standard
+// output to the file named) and its input from /dev/null (a socket there would make qmvcmd a FastCGI
+// responder).
+Outcome start(const TempDir& dir, const std::string& program, const std::vector<std::string>& arguments,
+              const std::string& standardOutput = std::string())
 {
     std::vector<std::u16string> argv{u16(program)};
     for (const std::string& a : arguments)
@@ -32,7 +35,8 @@ Outcome start(const TempDir& dir, const std::string& program, const std::vector<
     std::fflush(stderr);
     const int savedIn = dup(0), savedOut = dup(1), savedErr = dup(2);
     const int in = open("/dev/null", O_RDONLY);
-    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = open(standardOutput.empty() ? outFile.c_str() : standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                         0600);
     const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(in, 0);
     dup2(out, 1);
@@ -108,7 +112,10 @@ size_t countOf(const std::vector<std::string>& report, const std::string& type)
 
 class EndToEnd : public ::testing::Test {
 protected:
-    Outcome qmvcmd(const std::vector<std::string>& arguments) { return start(user.dir, QMVCMD_PROGRAM, arguments); }
+    Outcome qmvcmd(const std::vector<std::string>& arguments, const std::string& standardOutput = std::string())
+    {
+        return start(user.dir, QMVCMD_PROGRAM, arguments, standardOutput);
+    }
     // A copy of the program and the engine in a folder of its own; the program's path.
     std::string portableCopy(const std::string& folder)
     {
@@ -315,6 +322,46 @@ TEST_F(NamedFiles, PipesNamedAsResultsFileAreWrittenInPlace)
     EXPECT_EQ(drain(fifoReader), expected);
     EXPECT_EQ(drain(inherited[0]), expected);
     EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo) << "not replaced";
+}
+
+TEST_F(NamedFiles, ResultsFilesWithNamesAndPathsAsLongAsTheSystemTakesAreWritten)
+{
+    const std::string expected = report();
+    // The longest name a folder takes, and the longest path (folders of 200 characters, then a name).
+    std::string deep = user.dir.path();
+    while (PATH_MAX - 1 - deep.size() - 1 > NAME_MAX)
+        deep += "/" + std::string(200, 'd');
+    std::filesystem::create_directories(deep);
+    const std::string table[] = {user.dir.file(std::string(NAME_MAX, 'r')),
+                                 deep + "/" + std::string(PATH_MAX - 1 - deep.size() - 1, 'r')};
+    for (const std::string& results : table) {
+        const Outcome o = qmvcmd({"-R2", "-outputfile", results, fixture("invalid.html")});
+        EXPECT_EQ(o.status, 12) << results.size() << ": " << o.err;
+        EXPECT_EQ(readFile(results), expected) << results.size();
+    }
+}
+
+TEST_F(NamedFiles, LostStandardOutputIsAFailureWithAMessage)
+{
+    const std::string commands = user.dir.write("commands.txt", "-E(stdout) " + fixture("invalid.html") + "\n");
+    const std::string lost = "Cannot write the results to standard output: No space left on device.";
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+    } table[] = {
+        {{"-R2", "-E(stdout)", fixture("invalid.html")}, 254, lost},
+        {{"-E(stdout)", fixture("invalid.html")}, 2, lost},
+        {{"-R2", "-outputfile", "/dev/stdout", fixture("invalid.html")}, 254,
+         "Cannot write the results file \"/dev/stdout\"."},
+        // The command file goes on after the failing line and succeeds; the run does not.
+        {{"-F", commands}, 2, lost},
+    };
+    for (const auto& row : table) {
+        const Outcome o = qmvcmd(row.arguments, "/dev/full");
+        EXPECT_EQ(o.status, row.status) << row.arguments.at(1) << ": " << o.err;
+        EXPECT_NE(o.err.find(row.message), std::string::npos) << row.arguments.at(1) << ": " << o.err;
+    }
 }
 
 TEST_F(NamedFiles, StandardOutputNamedAsResultsFileIsWrittenWhereItGoes)

@@ -1,9 +1,10 @@
 // Exit codes: the processor's return value by mode, the 8-bit status of the process, and whole
-// runs with the spy engine's counts.
+// runs with the spy engine's counts and with results lost on the way to standard output.
 #include <climits>
 
 #include <sys/stat.h>
 
+#include "KyErrorNumbers.h"
 #include "ProcessorTestSupport.h"
 #include "cmdvolatileclass.h"
 
@@ -184,4 +185,30 @@ TEST_F(ExitCodes, AnEmptyCommandLineNeedsTheEditor)
     EXPECT_EQ(run(""), 2);
     EXPECT_EQ(captions(), (std::vector<std::string>{"Quillmark: Could Not Open Editor", "Quillmark: Error Performing Operation"}));
     EXPECT_EQ(run("-R1"), -2) << "-R1 alone leaves no command: the editor is wanted";
+}
+
+TEST_F(ExitCodes, BytesLostOnTheWayToStandardOutputFailTheRunWhoeverWroteThem)
+{
+    // The engine writes its results to a file and never sees standard output: the lost bytes are
+    // this process's own, as an engine that writes without looking would leave them.
+    const std::string page = doc("page.html");
+    scriptCounts(3, 2);
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    dup2(full, 1);
+    close(full);
+    std::fputs("lost results\n", stdout);
+    const int value = run("-R2 -outputfile results.txt " + page);
+    std::fflush(stdout);
+    std::clearerr(stdout);
+    dup2(saved, 1);
+    close(saved);
+    EXPECT_EQ(value, -ReturnFailed);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(u8(boxes.boxes[0].text).find("Additional information: " + std::to_string(KyErr::FileWriteFailed)
+                                           + ": Cannot write the results to standard output: No space left on device."),
+              std::string::npos)
+        << u8(boxes.boxes[0].text);
 }

@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 
 #include "KyFile.h"
+#include "KyFileOps.h"
 #include "KyPath.h"
 #include "KyWide.h"
 
@@ -53,6 +55,16 @@ protected:
         KyFile::SaveFile out;
         return out.open(KyWide::fromUtf8(file).c_str(), false) && KyFile::write(out.file(), bytes.data(), bytes.size()) &&
                out.commit();
+    }
+    // A path of exactly length bytes under the folder, its folders made: folders of 200 characters,
+    // then a name of the rest (at most NAME_MAX).
+    std::string pathOfLength(size_t length) const
+    {
+        std::string out = folder.string();
+        while (length - out.size() - 1 > NAME_MAX)
+            out += "/" + std::string(200, 'd');
+        fs::create_directories(out);
+        return out + "/" + std::string(length - out.size() - 1, 'n');
     }
     // Everything waiting in a non-blocking reading end, which is then closed.
     static std::string drain(int fd)
@@ -111,6 +123,23 @@ TEST_F(FileTarget, RegularFilesAreReplacedAndLinksStay)
     EXPECT_TRUE(save(path("new.txt"), "created"));
     EXPECT_EQ(read(path("new.txt")), "created");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 5) << "no temporary file left";
+}
+
+TEST_F(FileTarget, NamesAndPathsAsLongAsTheSystemTakesAreReplacedAndCopied)
+{
+    const std::string longestName = path(std::string(NAME_MAX, 'a'));
+    const std::string longestPath = pathOfLength(PATH_MAX - 1);
+    const std::string source = write("source.txt", "copied");
+    for (const std::string& target : {longestName, longestPath}) {
+        EXPECT_TRUE(save(target, "created")) << target.size();
+        EXPECT_TRUE(save(target, "replaced")) << target.size();
+        EXPECT_EQ(read(target), "replaced") << target.size();
+        EXPECT_TRUE(KyFileOps::copyFile(KyWide::fromUtf8(source).c_str(), KyWide::fromUtf8(target).c_str(), false))
+            << target.size();
+        EXPECT_EQ(read(target), "copied") << target.size();
+        EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(target).parent_path()), fs::directory_iterator()),
+                  target == longestName ? 3 : 1) << "no temporary file left";
+    }
 }
 
 TEST_F(FileTarget, PipesAndDescriptorsAreWrittenInPlace)
