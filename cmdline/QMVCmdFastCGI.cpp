@@ -1,6 +1,7 @@
 // The FastCGI responder of qmvcmd.
 #include "QMVCmdFastCGI.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -284,6 +285,7 @@ void readSettings(FastCGIResponderState& s)
         // Limits that keep the times within the waits' milliseconds.
         readPositive(*reg, FastCGIMaxSecondsSetting, s.maxSeconds, 86400);
         readPositive(*reg, FastCGIIdleSecondsSetting, s.idleSeconds, 86400);
+        readPositive(*reg, FastCGIRequestSecondsSetting, s.requestSeconds, 86400);
         readPositive(*reg, FastCGIMaxMegabytesSetting, s.maxMegabytes, 1u << 20);
         readPositive(*reg, FastCGIMaxConnectionsSetting, s.maxConnections, 4096);
     }
@@ -305,6 +307,10 @@ bool readWaiting(FastCGIResponderState& s)
         }
         s.buffer->Seek(s.buffer->Size());
         s.buffer->Write(piece, static_cast<size_t>(n));
+        if (!s.requestArriving) {
+            s.requestArriving = true;
+            s.requestStarted = std::chrono::steady_clock::now();
+        }
         if (static_cast<size_t>(n) < sizeof piece || s.buffer->Size() >= ReadAheadLimit)
             return true;
         bool alive = true;
@@ -342,6 +348,15 @@ bool admit(FastCGIResponderState& s, FastCGIRequest*& request, uint64_t bytes, b
     return false;
 }
 
+bool hasOpenRequest(const FastCGIResponderState& s)
+{
+    for (size_t i = 0; i < s.requests.size(); ++i) {
+        if (s.requests.at(i))
+            return true;
+    }
+    return false;
+}
+
 // One connection until the peer has sent its last byte, the responder is done with it, or it
 // breaks. True when a request without keep-connection ended it.
 bool serveConnection(FastCGIResponderState& s, int fd)
@@ -373,6 +388,13 @@ bool serveConnection(FastCGIResponderState& s, int fd)
         }
         if (!more || s.outputLost)
             return false;
+        // A request's time runs from its first byte until it has arrived, whatever pauses it took.
+        if (s.buffer->Size() == 0 && !hasOpenRequest(s)) {
+            s.requestArriving = false;
+        } else if (!s.requestArriving) {
+            s.requestArriving = true;
+            s.requestStarted = std::chrono::steady_clock::now();
+        }
         more = fastCGI_getData();
     }
 }
@@ -484,8 +506,9 @@ std::u16string stoppedText(const FastCGIResponderState& s, bool timedOut, const 
     s.workerChannel = -1;
     s.isolateRequests = false;
     s.isWorker = true;
-    // The server in front decides when its connection has been idle.
+    // The server in front decides when its connection has been idle or too slow.
     s.idleSeconds = 0;
+    s.requestSeconds = 0;
     int code = 0;
     try {
         serveConnection(s, channel);
@@ -865,6 +888,7 @@ void FastCGIResponderState::dropConnection()
     inputHandle = -1;
     inputEnded = false;
     outputLost = false;
+    requestArriving = false;
 }
 
 void FastCGIResponderState::reset()
@@ -880,6 +904,7 @@ void FastCGIResponderState::reset()
     allowCommandLines = false;
     maxSeconds = DefaultMaxSeconds;
     idleSeconds = DefaultIdleSeconds;
+    requestSeconds = DefaultRequestSeconds;
     maxMegabytes = DefaultMaxMegabytes;
     maxConnections = 0;
 }
@@ -953,20 +978,25 @@ bool fastCGI_getData()
     FastCGIResponderState& s = fastCGIState();
     if (s.inputHandle < 0 || s.inputEnded)
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(s.idleSeconds);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline = Clock::time_point::max();
+    if (s.idleSeconds)
+        deadline = Clock::now() + std::chrono::seconds(s.idleSeconds);
+    if (s.requestSeconds && s.requestArriving)
+        deadline = std::min(deadline, s.requestStarted + std::chrono::seconds(s.requestSeconds));
     bool alive = true;
     while (!KyFastCGI::hasBytesAvailable(s.inputHandle, alive)) {
         if (!alive) {
             s.inputEnded = true;
             return false;
         }
-        if (s.idleSeconds == 0) {
+        if (deadline == Clock::time_point::max()) {
             KySocket::waitReadable(s.inputHandle, -1);
             continue;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
-            // Idle, or stalled inside a record: the connection is given up.
+            // Idle, stalled inside a record, or too slow to send a request: the connection is given up.
             s.inputEnded = true;
             s.outputLost = true;
             return false;
@@ -1103,6 +1133,8 @@ void fastCGI_ExecuteRequest(FastCGIRequest*& request, bool& done)
     removeRequest(s, request);
     request = nullptr;
     s.executing = nullptr;
+    // The next request's time starts when it is waited for.
+    s.requestArriving = false;
     if (s.isWorker)
         KyWorkerProcess::returnFreeMemory(WorkerFreeBytes);
 }

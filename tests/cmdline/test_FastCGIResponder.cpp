@@ -3,6 +3,7 @@
 // against the qmvcmd program on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <chrono>
 #include <cstdlib>
@@ -729,6 +730,37 @@ TEST_F(IsolatedRequests, ASilentPeerIsGivenUpAfterTheIdleTime)
         KySocket::closeSocket(fds[0]);
         KySocket::closeSocket(fds[1]);
     }
+}
+
+TEST_F(IsolatedRequests, APeerSendingARequestTooSlowlyIsGivenUpAfterTheRequestTime)
+{
+    IsolatedUser::setInteger(FastCGIRequestSecondsSetting, 1);
+    IsolatedUser::setInteger(FastCGIIdleSecondsSetting, 30);
+    // A byte every 100 ms is never silent for the idle time; the whole request would take 20 s.
+    const std::string bytes = request(1, {}, std::string(200, 'x'));
+    int fds[2];
+    ASSERT_TRUE(KySocket::makePair(fds));
+    std::atomic<bool> givenUp{false};
+    std::thread trickle([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (size_t at = 0; at < bytes.size() && std::chrono::steady_clock::now() < until; ++at) {
+            if (KySocket::writeAll(fds[0], bytes.data() + at, 1) != 1) {
+                givenUp = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        KySocket::shutdownWrite(fds[0]);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(fastCGI_Main(FastCGILineRunner(misbehave), fds[1]));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    KySocket::closeSocket(fds[1]);
+    trickle.join();
+    EXPECT_GE(seconds, 0.9);
+    EXPECT_LT(seconds, 3.0);
+    EXPECT_TRUE(givenUp) << "the connection was closed under the slow peer";
+    KySocket::closeSocket(fds[0]);
 }
 
 // ---- real peers against the qmvcmd program ----
