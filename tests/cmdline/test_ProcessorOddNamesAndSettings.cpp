@@ -155,8 +155,8 @@ TEST_F(Surroundings, AFolderOthersMayWriteFeedsTheEngineNothing)
     unsetenv("QXE_CONFIG_DIR");
     const std::string folder = user.dir.file("config/Brightfold/Quillmark");
     const std::string configuration = folder + "/Validator/Default.qxecfg";
-    // What another user could leave there: a configuration that reports errors only.
-    const std::string planted = "# Validator engine settings 1\nint.4005=2\n";
+    // What another user could leave there: a configuration that silences one of the errors.
+    const std::string planted = "# Validator engine settings 1\ndisabledtext=<foo> is not recognized!\n";
     const struct {
         const char* name;
         bool plant;
