@@ -730,9 +730,11 @@ bool serveHeld(FastCGIResponderState& s, HeldConnection& c)
     try {
         const uint64_t before = s.buffer->Size();
         const bool more = s.buffer->Size() >= ReadAheadLimit || readWaiting(s);
-        if (s.buffer->Size() != before)
-            c.lastInput = std::chrono::steady_clock::now();
+        const bool read = s.buffer->Size() != before;
         keep = handleBuffered(s) == Handled::NeedInput && more && !s.outputLost;
+        // Silence counts from here: the time a request took to run is not the peer's.
+        if (read)
+            c.lastInput = std::chrono::steady_clock::now();
         updateRequestClock(s);
     } catch (const Exception& e) {
         reportDroppedConnection(e.ToString().c_str());
