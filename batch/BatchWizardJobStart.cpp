@@ -15,6 +15,7 @@
 #include "KyWide.h"
 #include "PathProcessorW.h"
 #include "QXEBinding.h"
+#include "QXEWrappers.h"
 #include "batchwizclass2.h"
 #include "prgclass.h"
 
@@ -334,7 +335,8 @@ void BatchWizardJobClass::process_InitializePart2_VEO()
             configHandle = -1;
         } else {
             QXESetStringW(configHandle, QXEConfigTextName, u"QXEBatchWizard");
-            QXEReadFromRegistry(configHandle, 0);
+            // The options file is the user's; the stored settings are read only from a usable folder.
+            if (QXEConfigurationFolderUsable()) QXEReadFromRegistry(configHandle, 0);
             if (QXESetStringW(configHandle, QXEConfigTextOptionsFile, name.c_str()) < 0
                 || QXEHTMLConfiguration(0, configHandle, QXEConfigOpLoad) < 0) {
                 QXEFreeHandle(configHandle, 0);

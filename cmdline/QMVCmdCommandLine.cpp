@@ -16,6 +16,7 @@
 #include "QMVCmdFastCGI.h"
 #include "QMVCmdJobs.h"
 #include "QXEBinding.h"
+#include "QXEWrappers.h"
 #include "cmdvolatileclass.h"
 
 namespace {
@@ -177,7 +178,7 @@ bool commandConfigurationEditor(QWidget* owner)
         const QXEOwner engineOwner = ownerOf(owner);
         do {
             ok = QXEOpenConfigurationEditor(engineOwner, state.configurationHandle, 0) >= 0;
-        } while (ok
+        } while (ok && QXEConfigurationFolderUsable()
                  && QXEHTMLConfiguration(engineOwner, state.configurationHandle, QXEConfigOpExitCheck)
                         == QXEExitCancelled);
     }

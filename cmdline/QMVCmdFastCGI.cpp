@@ -1,6 +1,8 @@
 // The FastCGI responder of qmvcmd.
 #include "QMVCmdFastCGI.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -284,6 +286,7 @@ void readSettings(FastCGIResponderState& s)
         // Limits that keep the times within the waits' milliseconds.
         readPositive(*reg, FastCGIMaxSecondsSetting, s.maxSeconds, 86400);
         readPositive(*reg, FastCGIIdleSecondsSetting, s.idleSeconds, 86400);
+        readPositive(*reg, FastCGIRequestSecondsSetting, s.requestSeconds, 86400);
         readPositive(*reg, FastCGIMaxMegabytesSetting, s.maxMegabytes, 1u << 20);
         readPositive(*reg, FastCGIMaxConnectionsSetting, s.maxConnections, 4096);
     }
@@ -305,6 +308,10 @@ bool readWaiting(FastCGIResponderState& s)
         }
         s.buffer->Seek(s.buffer->Size());
         s.buffer->Write(piece, static_cast<size_t>(n));
+        if (!s.requestArriving) {
+            s.requestArriving = true;
+            s.requestStarted = std::chrono::steady_clock::now();
+        }
         if (static_cast<size_t>(n) < sizeof piece || s.buffer->Size() >= ReadAheadLimit)
             return true;
         bool alive = true;
@@ -342,37 +349,78 @@ bool admit(FastCGIResponderState& s, FastCGIRequest*& request, uint64_t bytes, b
     return false;
 }
 
-// One connection until the peer has sent its last byte, the responder is done with it, or it
-// breaks. True when a request without keep-connection ended it.
-bool serveConnection(FastCGIResponderState& s, int fd)
+bool hasOpenRequest(const FastCGIResponderState& s)
+{
+    for (size_t i = 0; i < s.requests.size(); ++i) {
+        if (s.requests.at(i))
+            return true;
+    }
+    return false;
+}
+
+// What handling the bytes read so far left of a connection.
+enum class Handled {
+    NeedInput,   // waiting for more of a request, or for the next one
+    Done,        // a request without keep-connection has ended it
+    Broken,      // the peer does not speak FastCGI 1.0, or the connection failed
+};
+
+// Handles the complete records of the buffer, running the requests that are complete. Bytes read
+// while a request ran may already hold the next requests: they are handled too.
+Handled handleBuffered(FastCGIResponderState& s)
+{
+    while (s.buffer->Size()) {
+        unsigned int status = 0;
+        if (!KyFastCGI::getRecordsFromStream(s.records, *s.buffer, &status)) {
+            s.records.clear();
+            return Handled::Broken;
+        }
+        if (!s.records.size())
+            break;
+        bool done = false;
+        const bool ok = fastCGI_ProcessRecords(done);
+        s.records.clear();
+        if (!ok)
+            return Handled::Broken;
+        if (done)
+            return Handled::Done;
+    }
+    return Handled::NeedInput;
+}
+
+// A request's time runs from its first byte until it has arrived, whatever pauses it took.
+void updateRequestClock(FastCGIResponderState& s)
+{
+    if (s.buffer->Size() == 0 && !hasOpenRequest(s)) {
+        s.requestArriving = false;
+    } else if (!s.requestArriving) {
+        s.requestArriving = true;
+        s.requestStarted = std::chrono::steady_clock::now();
+    }
+}
+
+// Takes a new connection as the one being served.
+void startConnection(FastCGIResponderState& s, int fd)
 {
     s.dropConnection();
     s.inputHandle = fd;
     // A peer that takes no bytes of a reply must not hold the responder.
     KySocket::setSendTimeout(fd, static_cast<int>(s.idleSeconds * 1000));
+}
+
+// One connection until the peer has sent its last byte, the responder is done with it, or it
+// breaks. True when a request without keep-connection ended it.
+bool serveConnection(FastCGIResponderState& s, int fd)
+{
+    startConnection(s, fd);
     bool more = true;
     for (;;) {
-        // Bytes read while a request ran may already hold the next requests: they are handled
-        // before the responder waits for more.
-        if (s.buffer->Size()) {
-            unsigned int status = 0;
-            if (!KyFastCGI::getRecordsFromStream(s.records, *s.buffer, &status)) {
-                s.records.clear();
-                return false;
-            }
-            if (s.records.size()) {
-                bool done = false;
-                const bool ok = fastCGI_ProcessRecords(done);
-                s.records.clear();
-                if (!ok)
-                    return false;
-                if (done)
-                    return true;
-                continue;
-            }
-        }
+        const Handled handled = handleBuffered(s);
+        if (handled != Handled::NeedInput)
+            return handled == Handled::Done;
         if (!more || s.outputLost)
             return false;
+        updateRequestClock(s);
         more = fastCGI_getData();
     }
 }
@@ -405,6 +453,9 @@ constexpr int ServerAcceptFailed = 5;
 // large request goes back to the system.
 constexpr uint64_t WorkerFreeBytes = 16u << 20;
 constexpr uint64_t WorkerKeepBytes = 64u << 20;
+
+// The connections a server holds besides the one being served (closed in its worker).
+std::vector<int> heldDescriptors;
 
 // What a worker has sent for its request and the responder has passed on.
 struct WorkerReply {
@@ -479,13 +530,18 @@ std::u16string stoppedText(const FastCGIResponderState& s, bool timedOut, const 
     KySocket::closeSocket(serverEnd);
     KySocket::closeSocket(s.inputHandle);
     KySocket::closeSocket(s.listening);
+    // The server's other connections must end when the server closes them.
+    for (int fd : heldDescriptors)
+        KySocket::closeSocket(fd);
+    heldDescriptors.clear();
     s.listening = -1;
     s.workerPid = -1;
     s.workerChannel = -1;
     s.isolateRequests = false;
     s.isWorker = true;
-    // The server in front decides when its connection has been idle.
+    // The server in front decides when its connection has been idle or too slow.
     s.idleSeconds = 0;
+    s.requestSeconds = 0;
     int code = 0;
     try {
         serveConnection(s, channel);
@@ -630,30 +686,154 @@ struct ServerProcess {
     int exitHandle = -1;   // readable when it has ended; -1 when the system gives none
 };
 
-// A server: takes connections from the listening socket and serves them one after another, each
-// request in its worker. Ends when accepting fails.
+// A connection a server holds while it waits for its bytes: what the responder's state holds of
+// the connection being served.
+struct HeldConnection {
+    int fd = -1;
+    PointerArrayManagerT<FastCGIRequest> requests{true};
+    KyMemoryStream* buffer = new KyMemoryStream();   // owned
+    bool inputEnded = false;
+    bool outputLost = false;
+    bool requestArriving = false;
+    uint64_t held = 0;
+    std::chrono::steady_clock::time_point requestStarted{};
+    std::chrono::steady_clock::time_point lastInput = std::chrono::steady_clock::now();
+
+    HeldConnection() = default;
+    ~HeldConnection() { delete buffer; }
+    HeldConnection(const HeldConnection&) = delete;
+    HeldConnection& operator=(const HeldConnection&) = delete;
+};
+
+// Connections a server holds at most; more wait in the listening socket's queue.
+constexpr size_t MaxHeldConnections = 64;
+
+// Makes the held connection the one being served, or puts it back.
+void swapConnection(FastCGIResponderState& s, HeldConnection& c)
+{
+    std::swap(s.requests, c.requests);
+    std::swap(s.buffer, c.buffer);
+    std::swap(s.inputHandle, c.fd);
+    std::swap(s.inputEnded, c.inputEnded);
+    std::swap(s.outputLost, c.outputLost);
+    std::swap(s.requestArriving, c.requestArriving);
+    std::swap(s.held, c.held);
+    std::swap(s.requestStarted, c.requestStarted);
+}
+
+// Reads what the held connection has sent and runs its requests that are complete. False when the
+// connection is finished (ended, broken, or done by a request without keep-connection).
+bool serveHeld(FastCGIResponderState& s, HeldConnection& c)
+{
+    swapConnection(s, c);
+    bool keep = false;
+    try {
+        const uint64_t before = s.buffer->Size();
+        const bool more = s.buffer->Size() >= ReadAheadLimit || readWaiting(s);
+        const bool read = s.buffer->Size() != before;
+        keep = handleBuffered(s) == Handled::NeedInput && more && !s.outputLost;
+        // Silence counts from here: the time a request took to run is not the peer's.
+        if (read)
+            c.lastInput = std::chrono::steady_clock::now();
+        updateRequestClock(s);
+    } catch (const Exception& e) {
+        reportDroppedConnection(e.ToString().c_str());
+        // The worker may be in the middle of a request: the next one gets a new worker.
+        endWorker(s);
+    } catch (const std::exception& e) {
+        reportDroppedConnection(KyWide::fromUtf8(e.what()).c_str());
+        endWorker(s);
+    }
+    s.records.clear();
+    s.executing = nullptr;
+    swapConnection(s, c);
+    return keep;
+}
+
+// When the held connection has waited too long: silent for the idle time, or its request still
+// arriving after the request time.
+std::chrono::steady_clock::time_point heldDeadline(const FastCGIResponderState& s, const HeldConnection& c)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline = Clock::time_point::max();
+    if (s.idleSeconds)
+        deadline = c.lastInput + std::chrono::seconds(s.idleSeconds);
+    if (s.requestSeconds && c.requestArriving)
+        deadline = std::min(deadline, c.requestStarted + std::chrono::seconds(s.requestSeconds));
+    return deadline;
+}
+
+// A server: takes connections from the listening socket and holds them while their requests
+// arrive, so that a slow client holds no more than its place; a request that has arrived runs in
+// the server's worker, one at a time. Ends when accepting fails.
 [[noreturn]] void runServer(FastCGIResponderState& s, int listening, const std::vector<ServerProcess>& others)
 {
+    using Clock = std::chrono::steady_clock;
     for (const ServerProcess& other : others)
         KyWorkerProcess::closeExitHandle(other.exitHandle);
     s.listening = listening;
+    std::vector<std::unique_ptr<HeldConnection>> connections;
+    std::vector<int> fds;
+    Clock::time_point listenAgain{};
+    const auto drop = [&](size_t i) {
+        KySocket::closeSocket(connections[i]->fd);
+        connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+    };
     for (;;) {
-        const int connection = KySocket::acceptConnection(listening);
-        if (connection < 0)
-            break;
-        try {
-            serveConnection(s, connection);
-        } catch (const Exception& e) {
-            reportDroppedConnection(e.ToString().c_str());
-            // The worker may be in the middle of a request: the next one gets a new worker.
-            endWorker(s);
-        } catch (const std::exception& e) {
-            reportDroppedConnection(KyWide::fromUtf8(e.what()).c_str());
-            endWorker(s);
+        heldDescriptors.clear();
+        for (const auto& c : connections)
+            heldDescriptors.push_back(c->fd);
+        Clock::time_point now = Clock::now();
+        Clock::time_point wake = Clock::time_point::max();
+        for (const auto& c : connections)
+            wake = std::min(wake, heldDeadline(s, *c));
+        const bool taking = connections.size() < MaxHeldConnections;
+        if (taking && listenAgain > now)
+            wake = std::min(wake, listenAgain);
+        fds.assign(1, taking && listenAgain <= now ? listening : -1);
+        for (const auto& c : connections)
+            fds.push_back(c->fd);
+        const std::unique_ptr<bool[]> ready(new bool[fds.size()]());
+        const int timeout = wake == Clock::time_point::max()
+                                ? -1
+                                : static_cast<int>(std::max<int64_t>(
+                                      0, std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count() + 1));
+        KySocket::waitReadableAny(fds.data(), ready.get(), fds.size(), timeout);
+        // The connections first: a request that has arrived runs before more are taken.
+        for (size_t i = connections.size(); i-- > 0;) {
+            if (ready[i + 1] && !serveHeld(s, *connections[i]))
+                drop(i);
         }
-        KySocket::closeSocket(connection);
-        s.dropConnection();
+        if (ready[0]) {
+            const int fd = KySocket::acceptWaiting(listening);
+            if (fd >= 0) {
+                auto c = std::make_unique<HeldConnection>();
+                c->fd = fd;
+                // A peer that takes no bytes of a reply must not hold the server.
+                KySocket::setSendTimeout(fd, static_cast<int>(s.idleSeconds * 1000));
+                connections.push_back(std::move(c));
+            } else if (errno == EAGAIN) {
+                // Taken by another server, or out of descriptors for a moment.
+                listenAgain = Clock::now() + std::chrono::milliseconds(10);
+            } else {
+                break;
+            }
+        }
+        // A connection past its time is closed; one whose bytes wait (a request that ran here
+        // took the time) is read first.
+        now = Clock::now();
+        for (size_t i = connections.size(); i-- > 0;) {
+            if (heldDeadline(s, *connections[i]) > now)
+                continue;
+            bool alive = true;
+            if (KyFastCGI::hasBytesAvailable(connections[i]->fd, alive) && serveHeld(s, *connections[i])
+                && heldDeadline(s, *connections[i]) > Clock::now())
+                continue;
+            drop(i);
+        }
     }
+    for (size_t i = connections.size(); i-- > 0;)
+        drop(i);
     endWorker(s);
     KyWorkerProcess::exitNow(ServerAcceptFailed);
 }
@@ -865,6 +1045,7 @@ void FastCGIResponderState::dropConnection()
     inputHandle = -1;
     inputEnded = false;
     outputLost = false;
+    requestArriving = false;
 }
 
 void FastCGIResponderState::reset()
@@ -880,6 +1061,7 @@ void FastCGIResponderState::reset()
     allowCommandLines = false;
     maxSeconds = DefaultMaxSeconds;
     idleSeconds = DefaultIdleSeconds;
+    requestSeconds = DefaultRequestSeconds;
     maxMegabytes = DefaultMaxMegabytes;
     maxConnections = 0;
 }
@@ -953,20 +1135,25 @@ bool fastCGI_getData()
     FastCGIResponderState& s = fastCGIState();
     if (s.inputHandle < 0 || s.inputEnded)
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(s.idleSeconds);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline = Clock::time_point::max();
+    if (s.idleSeconds)
+        deadline = Clock::now() + std::chrono::seconds(s.idleSeconds);
+    if (s.requestSeconds && s.requestArriving)
+        deadline = std::min(deadline, s.requestStarted + std::chrono::seconds(s.requestSeconds));
     bool alive = true;
     while (!KyFastCGI::hasBytesAvailable(s.inputHandle, alive)) {
         if (!alive) {
             s.inputEnded = true;
             return false;
         }
-        if (s.idleSeconds == 0) {
+        if (deadline == Clock::time_point::max()) {
             KySocket::waitReadable(s.inputHandle, -1);
             continue;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
-            // Idle, or stalled inside a record: the connection is given up.
+            // Idle, stalled inside a record, or too slow to send a request: the connection is given up.
             s.inputEnded = true;
             s.outputLost = true;
             return false;
@@ -1103,6 +1290,8 @@ void fastCGI_ExecuteRequest(FastCGIRequest*& request, bool& done)
     removeRequest(s, request);
     request = nullptr;
     s.executing = nullptr;
+    // The next request's time starts when it is waited for.
+    s.requestArriving = false;
     if (s.isWorker)
         KyWorkerProcess::returnFreeMemory(WorkerFreeBytes);
 }

@@ -14,7 +14,9 @@
 // (FastCGIMaxMegabytes). A validation that crashes or passes a limit ends its own request only,
 // with a line on STDERR saying why and an END_REQUEST; its worker is replaced for the next one,
 // and so is a worker that keeps much memory after a request. A connection that sends nothing, or
-// takes no bytes of a reply, for FastCGIIdleSeconds is closed. A request without FCGI_KEEP_CONN
+// takes no bytes of a reply, for FastCGIIdleSeconds is closed, and so is one whose request takes
+// longer than FastCGIRequestSeconds to arrive, from its first byte to its last STDIN record (a
+// client sending a byte now and then never falls silent). A request without FCGI_KEEP_CONN
 // ends its connection; with it the connection stays until the server closes it. When fd 0 is
 // itself a connected stream, that one connection is served (with a worker) and the responder
 // returns.
@@ -32,6 +34,7 @@
 // the responder needs nothing of the command-line interpreter.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -82,6 +85,7 @@ public:
     static constexpr uint64_t DefaultMaxRequestBytes = 16u * 1024u * 1024u;
     static constexpr unsigned DefaultMaxSeconds = 60;
     static constexpr unsigned DefaultIdleSeconds = 30;
+    static constexpr unsigned DefaultRequestSeconds = 30;
     static constexpr unsigned DefaultMaxMegabytes = 4096;
 
     PointerArrayManagerT<FastCGIRequest> requests{true};   // indexed by request id
@@ -100,12 +104,16 @@ public:
     long workerPid = -1;          // the process that runs this process's requests; -1 when none
     int workerChannel = -1;       // the connection to it
     bool isWorker = false;        // this process is a worker: it gives freed memory back after each request
+    // Since when a request has been arriving on the connection; none while nothing of one is read.
+    std::chrono::steady_clock::time_point requestStarted{};
+    bool requestArriving = false;
 
     // Settings, read when the responder starts.
     uint64_t maxRequestBytes = DefaultMaxRequestBytes;   // parameters and data of a connection's open requests
     bool allowCommandLines = false;                      // COMMANDLINEARGS may hold commands and file options
     unsigned maxSeconds = DefaultMaxSeconds;      // a request's run at most
     unsigned idleSeconds = DefaultIdleSeconds;    // a connection waiting for input, or for the peer to read, at most; 0: no limit
+    unsigned requestSeconds = DefaultRequestSeconds;   // a request arriving, first byte to last record, at most; 0: no limit
     unsigned maxMegabytes = DefaultMaxMegabytes;  // the address space of a request's worker
     unsigned maxConnections = 0;                  // connections served at once; 0: one per processor
 
@@ -164,5 +172,6 @@ constexpr const char16_t* FastCGIMaxRequestBytesSetting = u"FastCGIMaxRequestByt
 constexpr const char16_t* FastCGIAllowCommandLinesSetting = u"FastCGIAllowCommandLines";
 constexpr const char16_t* FastCGIMaxSecondsSetting = u"FastCGIMaxSeconds";
 constexpr const char16_t* FastCGIIdleSecondsSetting = u"FastCGIIdleSeconds";
+constexpr const char16_t* FastCGIRequestSecondsSetting = u"FastCGIRequestSeconds";
 constexpr const char16_t* FastCGIMaxMegabytesSetting = u"FastCGIMaxMegabytes";
 constexpr const char16_t* FastCGIMaxConnectionsSetting = u"FastCGIMaxConnections";

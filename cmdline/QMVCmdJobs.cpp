@@ -8,6 +8,7 @@
 #include "KyTaskDialogMBW.h"
 #include "KyWide.h"
 #include "QXEBinding.h"
+#include "QXEWrappers.h"
 #include "cmdvolatileclass.h"
 
 QXEOwner ownerOf(QWidget* owner)
@@ -123,6 +124,11 @@ bool loadHTMLConfiguration(QWidget* owner)
         return true;
     if (!QXEIsBound())
         return false;
+    // A refused settings folder: the handle keeps the engine's defaults, and its files stay unread.
+    if (!QXEConfigurationFolderUsable()) {
+        state.configurationLoaded = true;
+        return true;
+    }
     if (QXEHTMLConfiguration(ownerOf(owner), state.configurationHandle, QXEConfigOpLoad) >= 0) {
         state.configurationLoaded = true;
         return true;

@@ -5,6 +5,7 @@
 
 #include "GlobalConfigClass.h"
 #include "KyMainWindowLink.h"
+#include "KySettingsStore.h"
 #include "KyTaskDialogMBW.h"
 #include "QXEBinding.h"
 
@@ -203,6 +204,11 @@ int QXEError(int code, const char16_t* functionName, int kind)
 {
     if (kind == 1) return QXEError(code, functionName, u"nullptr passed for needed parameter");
     return QXEError(code, u"QXEError", u"internal error in QXEError(); an error generated another error");
+}
+
+bool QXEConfigurationFolderUsable()
+{
+    return KySettingsStore::folderUsable();
 }
 
 void QXESetEditorConfigurationSource(std::function<int64_t()> source)

@@ -53,6 +53,12 @@ int QXEError(int code, const char16_t* functionName, const char16_t* text);
 // kind 1: "nullptr passed for needed parameter"; any other kind reports an internal error.
 int QXEError(int code, const char16_t* functionName, int kind);
 
+// Whether the engine's configuration files may be read and written: they live in the settings
+// folder, so they follow its decision (KySettingsStore::folderUsable). When not, a configuration
+// keeps the engine's built-in defaults in memory and nothing of it is loaded or saved; a folder
+// that another user owns or may write to would otherwise let that user change the validation.
+bool QXEConfigurationFolderUsable();
+
 // The editor's engine configuration handle (its text QXEConfigTextFile names the configuration file
 // of the 0x1 message). Installed by the run-time state; without one there is no handle.
 void QXESetEditorConfigurationSource(std::function<int64_t()> source);

@@ -326,8 +326,10 @@ int64_t volatileclass::loadDLLConfig()
     }
     configurationHandle = handle;
     QXESetStringW(handle, QXEConfigTextName, u"QXEEditor");
-    QXEReadFromRegistry(handle, 0);
-    if (QXEHTMLConfiguration(0, handle, QXEConfigOpLoad) < 0) {
+    // A refused settings folder: the handle keeps the engine's defaults, and its files stay unread.
+    const bool folderUsable = QXEConfigurationFolderUsable();
+    if (folderUsable) QXEReadFromRegistry(handle, 0);
+    if (folderUsable && QXEHTMLConfiguration(0, handle, QXEConfigOpLoad) < 0) {
         displayStandardMessage(QXEMsgConfigurationFile);
     } else if (prg && prg->updateControl) {
         const char16_t* version = QXEGetStringW(handle, QXEConfigTextVersion);

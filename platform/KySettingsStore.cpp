@@ -18,7 +18,13 @@
 
 namespace {
 
-constexpr int BusyTimeoutMs = 30000;
+// How long an operation waits for another program's lock. A write that still finds the file
+// locked, with nothing written meanwhile, gives up the writes of the run (writesGivenUp): a
+// program started while another holds the lock (a hung editor) must not wait for it once per value
+// it writes back.
+constexpr int BusyTimeoutMs = 3000;
+// Busy time-outs a write waits at most while the other writers keep changing the file.
+constexpr int BusyTurnsWhileWritten = 20;
 // A key's child by its folded name (statements are kept by the address of their text).
 constexpr const char* FindChildKeySql = "SELECT id FROM keys WHERE parent=?1 AND fold=?2";
 
@@ -88,12 +94,12 @@ std::u16string columnName(sqlite3_stmt* s, int col)
     return KyWide::fromUtf8(text ? reinterpret_cast<const char*>(text) : "");
 }
 
-// Says once per process, on standard error, why the settings cannot be kept.
-void reportOnce(const std::string& why)
+// Says once per process, on standard error, why the settings cannot be kept and what is used.
+void reportOnce(const std::string& why, const char* instead = "The default settings are used")
 {
     static std::once_flag said;
-    std::call_once(said, [&why] {
-        KyProcess::writeStd(2, "Quillmark: settings cannot be kept: " + why + ". The default settings are used.\n");
+    std::call_once(said, [&why, instead] {
+        KyProcess::writeStd(2, "Quillmark: settings cannot be kept: " + why + ". " + instead + ".\n");
     });
 }
 
@@ -132,6 +138,16 @@ bool makeFolders(const std::string& folder)
     return true;
 }
 
+// The settings folder as the store and the engine's configuration files may use it; make says
+// whether a missing one is made first.
+void requireUsableFolder(bool make)
+{
+    const std::string folder = KySettingsStore::settingsFolder();
+    if (make && !makeFolders(folder))
+        throw KySettingsError("cannot create the settings folder " + folder + ": " + std::strerror(errno));
+    requireOwnFolder(folder);
+}
+
 }  // namespace
 
 // One BEGIN ... COMMIT; rolled back when left by an exception.
@@ -152,8 +168,10 @@ public:
             return;
         }
         if (nested) return;
-        if (kind != Read) store.prepareWriting();
-        store.step(kind != Read ? "BEGIN IMMEDIATE" : "BEGIN");
+        if (kind != Read)
+            store.beginWriting();
+        else
+            store.step("BEGIN");
         store.keyIdsSynced = false;
     }
     ~Transaction()
@@ -188,8 +206,7 @@ KySettingsStore::Batch::Batch(KySettingsStore& s) : store(s), hold(s.lock)
 {
     if (store.batchDepth == 0) {
         store.endSnapshot();
-        store.prepareWriting();
-        store.step("BEGIN IMMEDIATE");
+        store.beginWriting();
         store.keyIdsSynced = false;
     }
     ++store.batchDepth;
@@ -428,6 +445,44 @@ void KySettingsStore::prepareWriting()
     writing = true;
 }
 
+void KySettingsStore::beginWriting()
+{
+    if (writesGivenUp)
+        throw KySettingsError("settings store: the settings file " + path + " was locked by another program: "
+                              "nothing is written this run");
+    prepareWriting();
+    static constexpr const char* Sql = "BEGIN IMMEDIATE";
+    // Writers taking turns change the file while one waits: it waits again, for a while. A holder
+    // that changes nothing for a whole busy time-out is stuck.
+    unsigned version = committedVersion();
+    int rc = SQLITE_OK;
+    for (int turn = 0; turn < BusyTurnsWhileWritten; ++turn) {
+        sqlite3_stmt* s = statement(Sql);
+        rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc == SQLITE_DONE) return;
+        if ((rc & 0xFF) != SQLITE_BUSY) fail(Sql);
+        const unsigned now = committedVersion();
+        if (now == version) break;
+        version = now;
+    }
+    if ((rc & 0xFF) == SQLITE_BUSY) {
+        writesGivenUp = true;
+        reportOnce("another program holds the settings file " + path + " locked",
+                   "The settings read so far are used, and nothing is written back until the program starts again");
+    }
+    fail(Sql);
+}
+
+unsigned KySettingsStore::committedVersion()
+{
+    sqlite3_stmt* s = statement("PRAGMA data_version");
+    const int rc = sqlite3_step(s);
+    const unsigned version = rc == SQLITE_ROW ? static_cast<unsigned>(sqlite3_column_int64(s, 0)) : 0;
+    sqlite3_reset(s);
+    return version;
+}
+
 void KySettingsStore::step(const char* sql)
 {
     sqlite3_stmt* s = statement(sql);
@@ -555,11 +610,8 @@ std::shared_ptr<KySettingsStore> KySettingsStore::forUser()
     std::lock_guard<std::mutex> hold(guard);
     auto store = open[slot].lock();
     try {
-        const std::string folder = settingsFolder();
-        if (!store && !makeFolders(folder))
-            throw KySettingsError("cannot create the settings folder " + folder + ": " + std::strerror(errno));
         // Asked again at every use: a folder that others may change since is refused from then on.
-        requireOwnFolder(folder);
+        requireUsableFolder(!store);
         if (!store) {
             store = std::make_shared<KySettingsStore>(file);
             open[slot] = store;
@@ -573,6 +625,17 @@ std::shared_ptr<KySettingsStore> KySettingsStore::forUser()
     kept.store = store;
     kept.by = ::getpid();
     return store;
+}
+
+bool KySettingsStore::folderUsable()
+{
+    try {
+        requireUsableFolder(true);
+        return true;
+    } catch (const KySettingsError& e) {
+        reportOnce(e.what());
+        return false;
+    }
 }
 
 bool KySettingsStore::isKnownRoot(KyHKEY root)

@@ -6,6 +6,10 @@
 // operation is its own transaction (WAL journal, busy timeout), so the editor and the command-line
 // processor can use the store at the same time and a crash loses nothing already written.
 //
+// Another program holding the write lock for a few seconds (the busy time-out) without writing ends
+// the writes of the connection: the first write that waits that long fails and says so once on
+// standard error, later ones fail at once, and reads go on (the journal lets them pass the lock).
+//
 // Most runs only read: a connection that has written nothing leaves the journal files as they are
 // when it closes (no checkpoint, no write lock), so the next run finds them and need not create
 // them again, and the full damage check and the durable-commit setting wait for the first write.
@@ -81,6 +85,10 @@ public:
     // is also said on standard error ("settings cannot be kept"), and the programs go on with
     // their defaults.
     static std::shared_ptr<KySettingsStore> forUser();
+    // Whether the settings folder may be used, by the store and by anything else kept in it (the
+    // engine's configuration files): made when missing, and refused as forUser refuses it, which
+    // is said on standard error as forUser says it. Asked at each use; never throws.
+    static bool folderUsable();
 
     const std::string& file() const { return path; }
     void setDefaultsWritable(bool on) { defaultsWritable = on; }
@@ -171,6 +179,13 @@ private:
     void initialise(const FileHeader& header);
     // Before the first write of the connection: the damage check and durable commits.
     void prepareWriting();
+    // Begins a write transaction; throws KySettingsError when the file is still locked after the
+    // busy time-out and nothing was written meanwhile, which also gives up every later write of the
+    // connection (said once).
+    void beginWriting();
+    // The file's data version as a new reading transaction sees it: it changes with every commit
+    // of another connection.
+    unsigned committedVersion();
     // Throws KySettingsError naming the damage PRAGMA quick_check finds; throws on other errors too.
     void requireUndamaged();
     // What PRAGMA quick_check finds wrong with the file ("" when nothing); throws on other errors.
@@ -202,6 +217,7 @@ private:
     std::recursive_mutex lock;
     bool defaultsWritable = false;
     bool writing = false;   // prepareWriting has run
+    bool writesGivenUp = false;   // a write found the file locked: the connection writes nothing more
     // Key ids by root and path as given, valid while the file's data version is keyIdsVersion.
     std::unordered_map<std::u16string, int64_t> keyIds;
     unsigned keyIdsVersion = 0;

@@ -57,6 +57,23 @@ int acceptConnection(int listenFd)
     }
 }
 
+int acceptWaiting(int listenFd)
+{
+    const int flags = fcntl(listenFd, F_GETFL);
+    if (flags < 0 || (!(flags & O_NONBLOCK) && fcntl(listenFd, F_SETFL, flags | O_NONBLOCK) != 0))
+        return -1;
+    for (;;) {
+        const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0)
+            return fd;
+        if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
+            continue;
+        if (errno == EWOULDBLOCK || errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+            errno = EAGAIN;
+        return -1;
+    }
+}
+
 bool waitReadable(int fd, int timeoutMs)
 {
     pollfd p {fd, POLLIN, 0};

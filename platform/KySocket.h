@@ -25,6 +25,11 @@ Kind kindOf(int fd);
 // socket cannot accept any more. Interrupted calls and connections that went away before they were
 // accepted are retried.
 int acceptConnection(int listenFd);
+// Takes a connection waiting on a listening socket without waiting for one: its descriptor, or -1
+// with errno EAGAIN when none is waiting (another process sharing the socket may have taken it),
+// another errno when the socket cannot accept any more. The listening socket becomes non-blocking,
+// for every process that shares it.
+int acceptWaiting(int listenFd);
 
 // Waits at most timeoutMs milliseconds (negative: without limit) until the descriptor has bytes to
 // read or its peer has hung up; true when so.

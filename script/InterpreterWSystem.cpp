@@ -191,6 +191,8 @@ bool InterpreterW::process_readFile(VarStore& result, KyProgramStore& prg, const
     (void)optionalInteger(prg, 0);   // flags: none has a meaning
     if (!builtinClose(prg, t)) return false;
     if (!(permissions & PermitFileFunctions) || path.length == 0) return true;
+    // Asked before the open: a pipe without a writer would hold the script for ever.
+    if (KyPath::fileKind(path.c_str()) != KyFileTarget::Kind::Regular) return true;
     FileStore file;
     if (file.loadFileEx(path.c_str(), u"rb", 65001, 0) != FileStore::LoadSucceeded) return true;
     StrStore text;
@@ -257,8 +259,12 @@ bool InterpreterW::writeFileRP(VarStore& result, KyProgramStore& prg, const KyTo
     }
     result.setValueInt(WriteFailed);
     if (path.length == 0) return true;
+    // A regular file or a new one: a pipe or a device would be written in place, and one that
+    // nobody reads would hold the script for ever.
+    const KyFileTarget::Kind kind = KyPath::fileKind(path.c_str());
+    if (kind != KyFileTarget::Kind::Regular && kind != KyFileTarget::Kind::Missing) return true;
     const bool append = (flags & WriteAppend) != 0;
-    const bool existed = KyPath::fileExists(path.c_str());
+    const bool existed = kind == KyFileTarget::Kind::Regular;
     std::string bytes;
     if ((flags & WriteByteOrderMark) && !(append && existed)) bytes = "\xEF\xBB\xBF";
     for (const StrStore& line : lines) {

@@ -16,6 +16,7 @@
 #include "KyWide.h"
 #include "KyWindowPlacement.h"
 #include "QXEBinding.h"
+#include "QXEWrappers.h"
 #include "StringArrayStore.h"
 #include "interfaceclass.h"
 #include "prgclass.h"
@@ -194,7 +195,9 @@ bool ShutdownFunctionAux()
     if (interactive) {
         const QXEOwner owner = window ? window->applicationWindow() : 0;
         const int64_t configuration = state.getEditorConfiguration();
-        if (QXEIsBound() && QXEHTMLConfiguration(owner, configuration, QXEConfigOpExitCheck) == 1) return false;
+        if (QXEIsBound() && QXEConfigurationFolderUsable()
+            && QXEHTMLConfiguration(owner, configuration, QXEConfigOpExitCheck) == 1)
+            return false;
         if (KyBatchWizardLink* wizard = KyGetBatchWizardLink()) {
             if (wizard->checkSaved() == 1) return false;
             wizard->FileExitClick();
@@ -306,7 +309,7 @@ void ShutdownFunction_NoEscapeNow()
     if (!prg->writeToRegistry()) debugLog(u"ShutdownFunction_NoEscapeNow(): writeToRegistry() failed");
     batch.reset();
 
-    if (engineBound() && state.configurationHandle >= 0)
+    if (engineBound() && state.configurationHandle >= 0 && QXEConfigurationFolderUsable())
         QXEWriteToRegistry(window ? window->applicationWindow() : 0, state.configurationHandle, 0);
 
     state.reset();

@@ -3,6 +3,7 @@
 // against the qmvcmd program on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <chrono>
 #include <cstdlib>
@@ -728,6 +729,37 @@ TEST_F(IsolatedRequests, ASilentPeerIsGivenUpAfterTheIdleTime)
     }
 }
 
+TEST_F(IsolatedRequests, APeerSendingARequestTooSlowlyIsGivenUpAfterTheRequestTime)
+{
+    IsolatedUser::setInteger(FastCGIRequestSecondsSetting, 1);
+    IsolatedUser::setInteger(FastCGIIdleSecondsSetting, 30);
+    // A byte every 100 ms is never silent for the idle time; the whole request would take 20 s.
+    const std::string bytes = request(1, {}, std::string(200, 'x'));
+    int fds[2];
+    ASSERT_TRUE(KySocket::makePair(fds));
+    std::atomic<bool> givenUp{false};
+    std::thread trickle([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (size_t at = 0; at < bytes.size() && std::chrono::steady_clock::now() < until; ++at) {
+            if (KySocket::writeAll(fds[0], bytes.data() + at, 1) != 1) {
+                givenUp = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        KySocket::shutdownWrite(fds[0]);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(fastCGI_Main(FastCGILineRunner(misbehave), fds[1]));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    KySocket::closeSocket(fds[1]);
+    trickle.join();
+    EXPECT_GE(seconds, 0.9);
+    EXPECT_LT(seconds, 3.0);
+    EXPECT_TRUE(givenUp) << "the connection was closed under the slow peer";
+    KySocket::closeSocket(fds[0]);
+}
+
 // ---- real peers against the qmvcmd program ----
 
 class RealPeers : public ::testing::Test {
@@ -974,6 +1006,54 @@ TEST_F(LimitedService, SilentAndStalledClientsDoNotHoldOthersAndAreClosed)
     const double seconds = secondsSince(connected);
     EXPECT_GE(seconds, 1.9);
     EXPECT_LT(seconds, 4.0);
+    EXPECT_TRUE(responder->running());
+}
+
+// Clients sending their requests a byte at a time: 2 servers, 2 s for a request to arrive.
+class TrickledService : public RealPeers {
+protected:
+    void SetUp() override
+    {
+        IsolatedUser::setInteger(FastCGIRequestSecondsSetting, 2);
+        IsolatedUser::setInteger(FastCGIIdleSecondsSetting, 30);
+        IsolatedUser::setInteger(FastCGIMaxConnectionsSetting, 2);
+        RealPeers::SetUp();
+    }
+};
+
+TEST_F(TrickledService, SlowClientsHoldNoServerAndAreClosedAfterTheRequestTime)
+{
+    // Twice as many slow clients as servers, each never silent for long.
+    const std::string bytes = request(1, {}, SmallDocumentBody);
+    std::vector<std::thread> slow;
+    std::vector<double> closedAfter(4, 0.0);
+    for (size_t i = 0; i < closedAfter.size(); ++i) {
+        slow.emplace_back([&, i] {
+            const auto start = std::chrono::steady_clock::now();
+            const int fd = KySocket::connectLoopback(fcgiPort);
+            if (fd < 0)
+                return;
+            for (size_t at = 0; at < bytes.size() && secondsSince(start) < 6; ++at) {
+                if (KySocket::writeAll(fd, bytes.data() + at, 1) != 1 || KySocket::waitReadable(fd, 200))
+                    break;
+            }
+            if (KySocket::waitReadable(fd, 0) && readToEnd(fd).empty())
+                closedAfter[i] = secondsSince(start);
+            KySocket::closeSocket(fd);
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    const Reply reply = serveOnce(fcgiPort, request(1, {}, SmallDocumentBody));
+    // Held by the slow ones, it would wait for their 2 s; a loaded machine may take over 1 s.
+    EXPECT_LT(secondsSince(start), 1.5);
+    EXPECT_NE(reply.body(1).find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
+    for (std::thread& t : slow)
+        t.join();
+    for (double seconds : closedAfter) {
+        EXPECT_GE(seconds, 1.9) << "closed, with nothing sent, once the request time is over";
+        EXPECT_LT(seconds, 4.0);
+    }
     EXPECT_TRUE(responder->running());
 }
 

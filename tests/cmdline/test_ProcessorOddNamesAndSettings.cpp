@@ -149,6 +149,37 @@ TEST_F(Surroundings, ASettingsFolderOfAnotherUserIsNotUsed)
     EXPECT_NE(o.err.find("the settings folder " + folder + " belongs to another user"), std::string::npos) << o.err;
 }
 
+TEST_F(Surroundings, AFolderOthersMayWriteFeedsTheEngineNothing)
+{
+    // The engine keeps its files under the settings folder.
+    unsetenv("QXE_CONFIG_DIR");
+    const std::string folder = user.dir.file("config/Brightfold/Quillmark");
+    const std::string configuration = folder + "/Validator/Default.qxecfg";
+    // What another user could leave there: a configuration that silences one of the errors.
+    const std::string planted = "# Validator engine settings 1\ndisabledtext=<foo> is not recognized!\n";
+    const struct {
+        const char* name;
+        bool plant;
+    } cases[] = {{"a planted configuration is not read", true}, {"no configuration is made", false}};
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder + "/Validator");
+        if (c.plant)
+            user.dir.write("config/Brightfold/Quillmark/Validator/Default.qxecfg", planted);
+        ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+        const Outcome o = qmvcmd({"-R2", fixture("invalid.html")});
+        chmod(folder.c_str(), 0700);
+        EXPECT_EQ(o.status, InvalidCount) << c.name << "\n" << o.err;
+        EXPECT_NE(o.err.find("the settings folder " + folder + " can be written by other users"), std::string::npos)
+            << o.err;
+        EXPECT_EQ(occurrences(o.err, "settings cannot be kept"), 1u) << o.err;
+        if (c.plant)
+            EXPECT_EQ(readFile(configuration), planted) << c.name;
+        else
+            EXPECT_FALSE(std::filesystem::exists(configuration)) << c.name;
+    }
+}
+
 // ---------------------------------------------------------------- engine libraries
 
 namespace {

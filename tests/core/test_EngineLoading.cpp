@@ -12,6 +12,7 @@
 #include "volatileclass.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -197,6 +198,23 @@ TEST_F(SpyEngine, AConfigurationFileThatFailsKeepsTheHandle)
     EXPECT_EQ(onlyBoxCaption(), "Quillmark: Error Opening Configuration File");
     EXPECT_EQ(state->loadDLLConfig(), handle);
     EXPECT_EQ(count(spyCall("QXEGetNewHandle", QXEKindEditorConfiguration)), 1u);
+}
+
+TEST_F(SpyEngine, AConfigurationInARefusedSettingsFolderKeepsTheEnginesDefaults)
+{
+    // Another user could write the engine's files there: none is read, and none is written.
+    const std::string folder = sandbox.sandbox.path("config") + "/Brightfold/Quillmark";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    spy.reset();
+    const int64_t handle = state->loadDLLConfig();
+    ::chmod(folder.c_str(), 0700);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(count(spyCall("QXEGetNewHandle", QXEKindEditorConfiguration)), 1u);
+    EXPECT_EQ(count("QXEReadFromRegistry"), 0u);
+    EXPECT_EQ(count("QXEHTMLConfiguration"), 0u);
+    EXPECT_TRUE(sandbox.boxes.boxes.empty());
+    EXPECT_EQ(u8(sandbox.program->updateControl->configurationVersion), "22.0300");
 }
 
 }  // namespace

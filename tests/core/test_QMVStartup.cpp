@@ -2,6 +2,14 @@
 // and where (only leading -inifile and -msgwindow), the quiet and minimised starts, -debuglog and
 // its log, -x removing the associations, everything else queued in front, and handing a line to a
 // running editor.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "KySettingsStore.h"
 #include "ProgramTestSupport.h"
 #include "QMVStartup.h"
 #include "interfaceclass.h"
@@ -179,4 +187,58 @@ TEST_F(CommandLine, ALineThatCannotBePostedIsReported)
     QMVGetEditorLinks().postToEditor = [](void*, const char16_t*) { return false; };
     int window = 0;
     EXPECT_FALSE(CheckAlreadyInstance(&window, u"page.html"));
+}
+
+TEST(ProgramSettings, AStoreLockedByAStuckProgramCostsTheStartOneBusyTimeOut)
+{
+    ProgramSandbox sandbox;
+    const std::string file = KySettingsStore::forUser()->file();
+    // Another program holds the write lock, writing nothing (a hung editor).
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        try {
+            KySettingsStore store(file);
+            KySettingsStore::Batch hold(store);
+            if (::write(ready[1], "x", 1) == 1)
+                ::sleep(120);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    // The program object reads its settings (writing back its defaults) in a process of its own,
+    // so that a wait without end fails the test instead of holding it.
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t editor = ::fork();
+    ASSERT_GE(editor, 0);
+    if (editor == 0) {
+        int code = 2;
+        try {
+            sandbox.make();
+            code = 0;
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = -1;
+    while (::waitpid(editor, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (seconds >= 30) {
+        ::kill(editor, SIGKILL);
+        ::waitpid(editor, &status, 0);
+    }
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_LT(seconds, 10.0) << "one busy time-out, not one per value";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // Nothing was written back that run.
+    KySettingsStore after(file);
+    EXPECT_FALSE(after.keyExists(HKEY_CURRENT_USER, u"Software\\Brightfold\\Quillmark v4"));
 }

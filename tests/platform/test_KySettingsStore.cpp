@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -253,6 +255,68 @@ TEST_F(SettingsStoreTest, OpeningAnExistingStoreDoesNotWaitForAWriter)
     sqlite3_close(writer);
 }
 
+// Another program holding the write lock (a hung editor) costs a run one busy time-out: the write
+// that meets it fails and says so once, every later write fails at once, also after the lock is
+// gone, and reads go on.
+TEST_F(SettingsStoreTest, ALockHeldByAnotherProgramEndsTheWritesOfTheRunButNotItsReads)
+{
+    const std::string file = KySettingsStore::forUser()->file();
+    {
+        KySettingsStore first(file);
+        ASSERT_TRUE(first.createKey(HKEY_CURRENT_USER, u"K"));
+        ASSERT_TRUE(first.writeValue(HKEY_CURRENT_USER, u"K", u"V", text(u"before")));
+    }
+    const std::string said = folder + "/stderr.txt";
+    const std::vector<int> codes = racingProcesses(1, [&] {
+        // What the process says on standard error goes to a file.
+        const int out = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || ::dup2(out, 2) < 0) return 10;
+        sqlite3* writer = nullptr;
+        if (sqlite3_open(file.c_str(), &writer) != SQLITE_OK
+            || sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return 11;
+        KySettingsStore store(file);
+        const auto writeFails = [&](const std::u16string& name) {
+            try {
+                store.writeValue(HKEY_CURRENT_USER, u"K", name, text(u"new"));
+                return false;
+            } catch (const KySettingsError&) {
+                return true;
+            }
+        };
+        const auto started = std::chrono::steady_clock::now();
+        if (!writeFails(u"first")) return 12;
+        const auto firstFailed = std::chrono::steady_clock::now();
+        if (firstFailed - started > std::chrono::seconds(10)) return 13;
+        for (int i = 0; i < 20; ++i) {
+            if (!writeFails(u"again")) return 14;
+        }
+        try {
+            KySettingsStore::Batch batch(store);
+            return 15;
+        } catch (const KySettingsError&) {
+        }
+        if (std::chrono::steady_clock::now() - firstFailed > std::chrono::seconds(1)) return 16;
+        KySettingsValue back;
+        if (!store.readValue(HKEY_CURRENT_USER, u"K", u"V", back) || back.text != u"before") return 17;
+        sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+        // Nothing is written back this run, also once the lock is gone.
+        if (!writeFails(u"after")) return 18;
+        return 0;
+    });
+    EXPECT_EQ(codes, std::vector<int>{0});
+    std::ifstream in(said);
+    const std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(message, "Quillmark: settings cannot be kept: another program holds the settings file " + file
+                        + " locked. The settings read so far are used, and nothing is written back until the program "
+                          "starts again.\n");
+    KySettingsStore after(file);
+    KySettingsValue back;
+    EXPECT_FALSE(after.readValue(HKEY_CURRENT_USER, u"K", u"first", back));
+    EXPECT_FALSE(after.readValue(HKEY_CURRENT_USER, u"K", u"after", back));
+}
+
 // Damage inside the file (not in its header or size) is found before anything is written to it.
 TEST_F(SettingsStoreTest, DamageInsideTheFileIsFoundBeforeTheFirstWrite)
 {
@@ -469,8 +533,10 @@ TEST_F(SettingsStoreTest, FolderOthersCouldChangeIsRefused)
 {
     const std::string settings = folder + "/Brightfold/Quillmark";
     KySettingsStore::forUser();
+    EXPECT_TRUE(KySettingsStore::folderUsable());
     for (mode_t mode : {0770, 0707}) {
         ASSERT_EQ(::chmod(settings.c_str(), mode), 0);
+        EXPECT_FALSE(KySettingsStore::folderUsable()) << std::oct << mode;
         try {
             KySettingsStore::forUser();
             ADD_FAILURE() << "mode " << std::oct << mode;

@@ -5,10 +5,12 @@
 // sleep under a stop request, the priority of every thread, repeatable random numbers per thread,
 // the default date and time forms, and the target address of getValueString(70). The engine is the
 // spy variant.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -189,6 +191,78 @@ TEST_F(ScriptSystem, WriteFileToTheStandardStreamsStampsLinesOnRequest)
     EXPECT_EQ(outcome.out.rfind("one\ntwo\n{", 0), 0u) << outcome.out;
     EXPECT_TRUE(std::regex_match(outcome.err, std::regex("err\n\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d: stamped\n")))
         << outcome.err;
+}
+
+// ---- files that are not regular files ----
+
+namespace {
+
+// Opens the other end of a named pipe when a script has not returned by then, so that a script
+// that waits on the pipe comes back and fails its test instead of holding it for ever.
+class PipeRescue {
+public:
+    PipeRescue(const std::string& pipe, int flags)
+        : watcher([this, pipe, flags] {
+              std::unique_lock<std::mutex> hold(lock);
+              if (!returned.wait_for(hold, std::chrono::seconds(3), [this] { return done; })) {
+                  rescued = true;
+                  const int fd = ::open(pipe.c_str(), flags | O_NONBLOCK);
+                  if (fd >= 0) {
+                      hold.unlock();
+                      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                      ::close(fd);
+                  }
+              }
+          })
+    {
+    }
+    ~PipeRescue() { finish(); }
+    // True when the script had to be let go.
+    bool finish()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            done = true;
+        }
+        returned.notify_all();
+        if (watcher.joinable()) watcher.join();
+        return rescued;
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable returned;
+    bool done = false;
+    bool rescued = false;
+    std::thread watcher;
+};
+
+}  // namespace
+
+TEST_F(ScriptSystem, FileBuiltInsLeaveNamedPipesAndDevicesAlone)
+{
+    const std::string pipe = path("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    {
+        // Nobody writes to the pipe: reading it would wait for ever.
+        PipeRescue rescue(pipe, O_WRONLY);
+        EXPECT_FALSE(run("$text = readFile('" + pipe + "'); $kind = isSet($text);").hasError());
+        EXPECT_FALSE(rescue.finish()) << "readFile waited on the pipe";
+        EXPECT_EQ(global(interpreter, u"kind"), "0");
+    }
+    {
+        // Nobody reads from it: writing would wait for ever.
+        PipeRescue rescue(pipe, O_RDONLY);
+        EXPECT_FALSE(run("$written = writeFile('" + pipe + "', 'x');").hasError());
+        EXPECT_FALSE(rescue.finish()) << "writeFile waited on the pipe";
+        EXPECT_EQ(global(interpreter, u"written"), "-1");
+    }
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    // A device is no file either: nothing is read from it or written to it.
+    EXPECT_FALSE(run("$device = readFile('/dev/null'); $deviceKind = isSet($device); "
+                     "$null = writeFile('/dev/null', 'x');").hasError());
+    EXPECT_EQ(global(interpreter, u"deviceKind"), "0");
+    EXPECT_EQ(global(interpreter, u"null"), "-1");
 }
 
 // ---- getFileInfo ----
