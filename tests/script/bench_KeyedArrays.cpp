@@ -5,12 +5,12 @@
 // a key costs the same however many there are).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
-#include <map>
 
+#include "ScriptBenchSupport.h"
 #include "ScriptTestSupport.h"
 
+using namespace scriptbench;
 using namespace scripttest;
 
 namespace {
@@ -44,18 +44,6 @@ assert len(a) == count
 print(s)
 )";
 
-std::map<std::string, double>& best()
-{
-    static std::map<std::string, double> seconds;
-    return seconds;
-}
-
-void remember(const std::string& name, double seconds)
-{
-    auto [it, added] = best().emplace(name, seconds);
-    if (!added) it->second = std::min(it->second, seconds);
-}
-
 // The sum of 0 .. count - 1, which both programs print.
 std::string expectedSum(long long count)
 {
@@ -80,12 +68,6 @@ void Script(benchmark::State& state)
         remember("script" + std::to_string(count), seconds);
     }
 }
-
-#ifdef SCRIPT_BENCH_PYTHON
-constexpr const char* Python = SCRIPT_BENCH_PYTHON;
-#else
-constexpr const char* Python = nullptr;
-#endif
 
 void PythonDict(benchmark::State& state)
 {
@@ -113,10 +95,6 @@ void Summary(benchmark::State& state)
 {
     for (auto _ : state) {
     }
-    const auto& s = best();
-    const auto ratio = [&](const char* a, const char* b) {
-        return s.count(a) && s.count(b) && s.at(b) > 0 ? s.at(a) / s.at(b) : -1.0;
-    };
     state.counters["script/python"] = ratio("script1000000", "python1000000");
     state.counters["script1e5/1e6"] = ratio("script100000", "script1000000");
 }
