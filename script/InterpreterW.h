@@ -78,9 +78,9 @@ public:
 
     static constexpr unsigned MaxCallDepth = 256;
     static constexpr unsigned MaxNestingDepth = 2000;
-    // Longest string "+" and "+=" build (characters).
+    // The growth limits' defaults (setGrowthLimits): the longest string "+" and "+=" build
+    // (characters) and the highest array index a script may write.
     static constexpr size_t MaxStringLength = size_t(1) << 27;
-    // Highest array index a script may write.
     static constexpr long long MaxArrayIndex = 10000000;
 
     InterpreterW();
@@ -120,6 +120,12 @@ public:
     }
     // Loop back-edges and calls a host call may take (0: no limit); counted afresh by each host call.
     void setStepLimit(uint64_t limit) { stepLimit = limit; }
+    // Lower limits let a test reach them without building hundreds of megabytes.
+    void setGrowthLimits(size_t stringLength, long long arrayIndex)
+    {
+        maxStringLength = stringLength;
+        maxArrayIndex = arrayIndex;
+    }
     void setPermissions(uint32_t word) { permissions = word; }
     uint32_t getPermissions() const { return permissions; }
     bool hasProgram() const { return program != nullptr; }
@@ -188,8 +194,8 @@ public:
     bool processParenthesis(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
     bool processNoValue(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
     bool processEndBracket(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
-    // Records an error and answers true when "+" of the two would build a string beyond MaxStringLength.
-    static bool addWouldBeTooLong(const VarStore& left, const VarStore& right, KyProgramStore& prg);
+    // Records an error and answers true when "+" of the two would build a string beyond the limit.
+    bool addWouldBeTooLong(const VarStore& left, const VarStore& right, KyProgramStore& prg) const;
     // Records KyErr::ScriptBadToken for a token that starts no expression.
     static void recordBadToken(KyProgramStore& prg, const KyToken::KyTokenClass* t);
 
@@ -419,6 +425,8 @@ private:
     VarStore* returnTarget = nullptr;   // the running user-function call's result
     uint64_t stepLimit = 0;
     uint64_t steps = 0;
+    size_t maxStringLength = MaxStringLength;
+    long long maxArrayIndex = MaxArrayIndex;
     unsigned callDepth = 0;
     unsigned nesting = 0;
 };

@@ -504,12 +504,12 @@ void InterpreterW::combine(VarStore& left, const KyTokenClass* op, const VarStor
     }
 }
 
-bool InterpreterW::addWouldBeTooLong(const VarStore& left, const VarStore& right, KyProgramStore& prg)
+bool InterpreterW::addWouldBeTooLong(const VarStore& left, const VarStore& right, KyProgramStore& prg) const
 {
     if (left.type != VarStore::DATATYPE_STRING && right.type != VarStore::DATATYPE_STRING) return false;
-    if (textLength(left) + textLength(right) <= MaxStringLength) return false;
+    if (textLength(left) + textLength(right) <= maxStringLength) return false;
     StrStore text(u"string longer than ");
-    text << static_cast<unsigned long long>(MaxStringLength) << u" characters";
+    text << static_cast<unsigned long long>(maxStringLength) << u" characters";
     prg.setErrorWithSource(KyErr::ScriptStringTooLong, text);
     return true;
 }

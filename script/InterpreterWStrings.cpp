@@ -373,7 +373,7 @@ bool InterpreterW::process_decodeUrl(VarStore& result, KyProgramStore& prg, cons
     result.reset();
     StrStore text(0, 0, 0);
     if (!readTexts(prg, t, {&text}) || !prg.checkForRightPar(contextOf(t))) return false;
-    text.percentDecode_utf8(0);
+    text.percentDecode_utf8(StrStore::PercentDecodeZeroByte);
     setText(result, text);
     return true;
 }

@@ -102,14 +102,14 @@ VarStore* InterpreterW::applyStep(VarStore* container, KyVariablePath::Step& ste
         return container->getVarAtIndex(step.index);
     }
     if (!container) return nullptr;
-    if (step.index < 0 || step.index > MaxArrayIndex) {
+    if (step.index < 0 || step.index > maxArrayIndex) {
         StrStore text(u"bad array index ");
         text << StrStore(step.index);
         if (step.index < 0) {
             text << u"; must be an integer (>=0) or a string";
             prg.setErrorWithSource(KyErr::ScriptNegativeIndex, text);
         } else {
-            text << u"; indexes above " << StrStore(MaxArrayIndex) << u" are not allowed";
+            text << u"; indexes above " << StrStore(maxArrayIndex) << u" are not allowed";
             prg.setErrorWithSource(KyErr::ScriptIndexTooLarge, text);
         }
         return nullptr;

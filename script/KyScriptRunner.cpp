@@ -1,20 +1,72 @@
 // The command-line script runner: arguments, presets, the calls and the JSON report.
 #include "KyScriptRunner.h"
 
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "InterpreterW.h"
+#include "KyErrorNumbers.h"
 #include "KyScriptHost.h"
 #include "KyWide.h"
 
 namespace {
 
 constexpr const char* Usage =
-    "usage: qmvscript [--permit-files] [--target TEXT] [--set NAME=JSON]... FILES FUNCTION...\n"
+    "usage: qmvscript [--permit-files] [--target TEXT] [--set NAME=JSON]... [--timeout SECONDS] FILES FUNCTION...\n"
     "  FILES      user-function files separated by \";\"\n"
     "  FUNCTION   functions to call in order, without arguments\n"
-    "  --target   the current target of the calls (none without it)\n";
+    "  --target   the current target of the calls (none without it)\n"
+    "  --timeout  stop the calls after SECONDS, as SIGINT and SIGTERM do; the JSON is still printed\n";
+
+// Longer waits are taken as this one: the clock's arithmetic must not overflow.
+constexpr double MaxTimeoutSeconds = 1e9;
+
+// A decimal number of seconds above 0, or a negative number when text is none.
+double readSeconds(const std::u16string& text)
+{
+    const std::string bytes = KyWide::toUtf8(text);
+    double seconds = -1.0;
+    const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), seconds);
+    if (error != std::errc() || end != bytes.data() + bytes.size() || !std::isfinite(seconds) || seconds <= 0.0)
+        return -1.0;
+    return seconds < MaxTimeoutSeconds ? seconds : MaxTimeoutSeconds;
+}
+
+// Raises stop once the seconds have passed, unless it is destroyed first.
+class Deadline {
+public:
+    Deadline(std::atomic<bool>& stop, double seconds)
+    {
+        if (seconds <= 0.0) return;
+        watcher = std::thread([this, &stop, seconds] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!wake.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return ended; })) stop = true;
+        });
+    }
+    ~Deadline()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ended = true;
+        }
+        wake.notify_all();
+        if (watcher.joinable()) watcher.join();
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+private:
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool ended = false;
+    std::thread watcher;
+};
 
 // The stand-in job: an optional current target without engine handles, and every progress line
 // handed to the sink.
@@ -98,11 +150,15 @@ void report(std::string& out, const VarStore& result, const InterpreterW& interp
 }  // namespace
 
 int KyScriptRunner::run(const std::vector<std::u16string>& args, std::string& out, std::string& err,
-                        const ProgressSink& progress)
+                        const ProgressSink& progress, std::atomic<bool>* stopRequest)
 {
     RunnerHost host(progress ? progress : ProgressSink([&err](std::string_view line) { err += line; }));
     InterpreterW interpreter;
     interpreter.setHost(&host);
+    std::atomic<bool> ownStop{false};
+    std::atomic<bool>& stop = stopRequest ? *stopRequest : ownStop;
+    interpreter.setStopRequest(&stop);
+    double timeout = 0.0;
     size_t i = 0;
     for (; i < args.size(); ++i) {
         const std::u16string& arg = args[i];
@@ -123,6 +179,13 @@ int KyScriptRunner::run(const std::vector<std::u16string>& args, std::string& ou
             }
             const StrStore name(preset.substr(0, equals));
             interpreter.globals.getVar_WithCreate(name)->move(value);
+        } else if (arg == u"--timeout" && i + 1 < args.size()) {
+            timeout = readSeconds(args[++i]);
+            if (timeout <= 0.0) {
+                err = "qmvscript: --timeout needs a number of seconds above 0: " + KyWide::toUtf8(args[i]) + "\n";
+                err += Usage;
+                return ExitLoadOrUsage;
+            }
         } else if (arg.rfind(u"--", 0) == 0) {
             err = "qmvscript: unknown option " + KyWide::toUtf8(arg) + "\n";
             err += Usage;
@@ -139,10 +202,18 @@ int KyScriptRunner::run(const std::vector<std::u16string>& args, std::string& ou
     ErrorStore2 error;
     VarStore result;
     interpreter.setFunctionProgram(error, StrStore(args[i]), nullptr, InterpreterW::LoadFileList);
+    // A name the program does not define would do nothing: the command line is wrong.
+    for (size_t f = i + 1; f < args.size() && !error.hasError(); ++f) {
+        if (interpreter.functionStartIndex(args[f].c_str()) >= 0) continue;
+        StrStore text(u"call to undefined function '");
+        text << args[f].c_str() << u"()'";
+        error.setError(KyErr::ScriptUndefinedFunction, text.c_str());
+    }
     if (error.hasError()) {
         report(out, result, interpreter, error);
         return ExitLoadOrUsage;
     }
+    const Deadline deadline(stop, timeout);
     for (++i; i < args.size() && !error.hasError(); ++i) {
         error.reset();
         try {

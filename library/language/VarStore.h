@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "PointerArrayManagerT.h"
 #include "SpecificLocation.h"
@@ -252,7 +253,9 @@ private:
 // arrays "array(...)", sets "set_case(...)" / "set_nocase(...)", locations "line:column".
 StrStore& operator<<(StrStore& out, const VarStore& v);
 
-// Payload of an array.
+// Payload of an array. Keys are matched exactly (case-sensitive) and kept in the order they were
+// made; since a new key takes nextIndex, their counters ascend with that order. Keys are added only
+// through createNewKey, which keeps the hash index (past a few keys) that look-ups use.
 class VarStore::ArrayData {
 public:
     PointerArrayManagerT<VarStore> values{true};                // slots may be empty
@@ -272,7 +275,27 @@ public:
     size_t getArrayIndex_WithCreate(const KyStuff::StringBase& key);
     // Takes ownership of key; its element is a new undefined value at nextIndex.
     size_t createNewKey(StrStore_WithCounter* key);
+    // The key of the element at index, or null.
     const StrStore_WithCounter* getArrayKey(size_t index) const;
+
+private:
+    // Fewer keys than this are found by comparing each; from there on through keySlots.
+    static constexpr size_t IndexedKeyCount = 8;
+    // One slot of the open-addressing index: the low bits of the key's hash and its position in
+    // keys plus one (0: free).
+    struct KeySlot {
+        uint32_t hash = 0;
+        uint32_t position = 0;
+    };
+    std::vector<KeySlot> keySlots;   // empty, or a power of two at least twice the keys
+
+    // The position in keys of an equal key, or -1.
+    long long findKey(const char16_t* key, size_t length) const;
+    // Makes room in the index for count keys (building it when count passes IndexedKeyCount), so
+    // that indexing the next key cannot fail.
+    void reserveKeyIndex(size_t count);
+    // Enters the key at position into slots, which have room.
+    void placeKey(std::vector<KeySlot>& slots, size_t position) const noexcept;
 };
 
 // Payload of a set: owned non-empty texts in ascending ordinal order, with or without case.

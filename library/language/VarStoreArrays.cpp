@@ -1,8 +1,10 @@
 // VarStore: arrays (elements by index and key), sets of texts, searching, splitting and listing.
 #include <cstring>
+#include <functional>
 #include <string_view>
 
 #include "KyErrorNumbers.h"
+#include "KyException.h"
 #include "KyWide.h"
 #include "KyWords.h"
 #include "VarStore.h"
@@ -20,6 +22,18 @@ bool equalsNoCase(const char16_t* a, size_t al, const char16_t* b, size_t bl)
     for (size_t i = 0; i < al; ++i)
         if (a[i] != b[i] && KyWide::toLower(a[i]) != KyWide::toLower(b[i])) return false;
     return true;
+}
+
+uint64_t keyHash(const char16_t* key, size_t length)
+{
+    return std::hash<std::u16string_view>{}(std::u16string_view(key, length));
+}
+
+// The hash bits a slot keeps to pass over most other keys without reading them; the slot's place
+// comes from the low bits.
+uint32_t slotHash(uint64_t hash)
+{
+    return static_cast<uint32_t>(hash >> 32);
 }
 
 // Ordinal comparison, optionally after folding each unit to lower case.
@@ -87,10 +101,13 @@ VarStore::ArrayData& VarStore::ArrayData::operator=(const ArrayData& r)
     PointerArrayManagerT<VarStore> newValues(true);
     newValues.setTo(r.values, &VarStore::copyVariableStore);
     PointerArrayManagerT<StrStore_WithCounter>* newKeys = nullptr;
+    std::vector<KeySlot> newSlots;
     if (r.keys) {
         newKeys = new PointerArrayManagerT<StrStore_WithCounter>(true);
         try {
             newKeys->setTo(*r.keys, &PointerArrayManagerT<StrStore_WithCounter>::copyPointer);
+            // The copied keys keep their positions, so the index holds for them as it is.
+            newSlots = r.keySlots;
         } catch (...) {
             delete newKeys;
             throw;
@@ -100,6 +117,7 @@ VarStore::ArrayData& VarStore::ArrayData::operator=(const ArrayData& r)
     PointerArrayManagerT<StrStore_WithCounter>* oldKeys = keys;
     values = std::move(newValues);
     keys = newKeys;
+    keySlots.swap(newSlots);
     nextIndex = newNext;
     delete oldKeys;
     return *this;
@@ -114,15 +132,55 @@ bool VarStore::ArrayData::getArrayIndex(size_t* index, const char16_t* key, size
 {
     if (!keys || !key) return false;
     if (length == 0) length = KyWide::len(key);
-    const size_t n = keys->size();
-    for (size_t i = 0; i < n; ++i) {
-        const StrStore_WithCounter* k = keys->at_Fast(i);
-        if (k && equalsCase(k->c_str(), k->length, key, length)) {
-            if (index) *index = static_cast<size_t>(k->counter);
-            return true;
+    const long long position = findKey(key, length);
+    if (position < 0) return false;
+    if (index) *index = static_cast<size_t>(keys->at_Fast(static_cast<size_t>(position))->counter);
+    return true;
+}
+
+long long VarStore::ArrayData::findKey(const char16_t* key, size_t length) const
+{
+    if (keySlots.empty()) {
+        const size_t n = keys->size();
+        for (size_t i = 0; i < n; ++i) {
+            const StrStore_WithCounter* k = keys->at_Fast(i);
+            if (k && equalsCase(k->c_str(), k->length, key, length)) return static_cast<long long>(i);
         }
+        return -1;
     }
-    return false;
+    const uint64_t hash = keyHash(key, length);
+    const uint32_t check = slotHash(hash);
+    const size_t mask = keySlots.size() - 1;
+    // At most half the slots are taken, so a free one ends every search.
+    for (size_t s = static_cast<size_t>(hash) & mask;; s = (s + 1) & mask) {
+        const KeySlot& slot = keySlots[s];
+        if (slot.position == 0) return -1;
+        if (slot.hash != check) continue;
+        const StrStore_WithCounter* k = keys->at_Fast(slot.position - 1);
+        if (equalsCase(k->c_str(), k->length, key, length)) return static_cast<long long>(slot.position - 1);
+    }
+}
+
+void VarStore::ArrayData::reserveKeyIndex(size_t count)
+{
+    if (count <= IndexedKeyCount || keySlots.size() >= 2 * count) return;
+    if (count >= UINT32_MAX) throw EOutOfMemoryError(u"VarStore::ArrayData: too many keys for the key index");
+    size_t capacity = 32;
+    while (capacity < 2 * count) capacity *= 2;
+    std::vector<KeySlot> grown(capacity);
+    const size_t n = keys ? keys->size() : 0;
+    for (size_t i = 0; i < n; ++i) placeKey(grown, i);
+    keySlots.swap(grown);
+}
+
+void VarStore::ArrayData::placeKey(std::vector<KeySlot>& slots, size_t position) const noexcept
+{
+    const StrStore_WithCounter* k = keys->at_Fast(position);
+    const uint64_t hash = keyHash(k->c_str(), k->length);
+    const size_t mask = slots.size() - 1;
+    size_t s = static_cast<size_t>(hash) & mask;
+    while (slots[s].position != 0) s = (s + 1) & mask;
+    slots[s] = KeySlot{slotHash(hash), static_cast<uint32_t>(position + 1)};
 }
 
 size_t VarStore::ArrayData::getArrayIndex_WithCreate(const char16_t* key, size_t length)
@@ -151,6 +209,8 @@ size_t VarStore::ArrayData::createNewKey(StrStore_WithCounter* key)
     const size_t index = static_cast<size_t>(nextIndex);
     try {
         if (!keys) keys = new PointerArrayManagerT<StrStore_WithCounter>(true);
+        // Room first, so that a key once added is also found.
+        reserveKeyIndex(keys->size() + 1);
         key->counter = index;
         keys->add(key);
     } catch (...) {
@@ -164,18 +224,25 @@ size_t VarStore::ArrayData::createNewKey(StrStore_WithCounter* key)
         keys->removePointerAtIndex(keys->inarray - 1);
         throw;
     }
+    if (!keySlots.empty()) placeKey(keySlots, keys->inarray - 1);
     return index;
 }
 
 const StrStore_WithCounter* VarStore::ArrayData::getArrayKey(size_t index) const
 {
     if (!keys) return nullptr;
-    const size_t n = keys->size();
-    for (size_t i = 0; i < n; ++i) {
-        const StrStore_WithCounter* k = keys->at_Fast(i);
-        if (k && k->counter == index) return k;
+    // Counters ascend with the keys' order.
+    size_t low = 0;
+    size_t high = keys->size();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (keys->at_Fast(middle)->counter < index)
+            low = middle + 1;
+        else
+            high = middle;
     }
-    return nullptr;
+    const StrStore_WithCounter* k = low < keys->size() ? keys->at_Fast(low) : nullptr;
+    return k && k->counter == index ? k : nullptr;
 }
 
 // ---- SetData ----

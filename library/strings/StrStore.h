@@ -425,8 +425,11 @@ public:
     StrStore& encodeURL(const char16_t* text, unsigned int flags);
     // flags: 0x1 "+" stays, 0x2 return the count of decoded escapes, 0x4 strict (an undecodable
     // escape or a lone surrogate fails), 0x8 decoded bytes must be base64 characters, 0x10 with 0x8
-    // HTML white space allowed too. A failure returns 0 and leaves the text as it was.
+    // HTML white space allowed too, PercentDecodeZeroByte. A failure returns 0 and leaves the text
+    // as it was.
     long long percentDecode_utf8(unsigned int flags);
+    // percentDecode_utf8 flag: "%00" decodes to U+0000 too (without it "%00" stays as it is).
+    static constexpr unsigned int PercentDecodeZeroByte = 0x20;
     static int percentDecode_utf8Aux(const char16_t* at, unsigned long long& skip);
     long long percentDecodeCheck() const;   // "%" not followed by two hexadecimal digits
 

@@ -252,7 +252,8 @@ long long StrStore::percentDecode_utf8(unsigned int flags)
         if (c == u'%' || (c == u'+' && plusDecodes)) {
             unsigned long long skip = 0;
             const int value = percentDecode_utf8Aux(buffer + i, skip);
-            if (value > 0) {
+            // The zero byte is the one escape whose value alone does not say it was decoded.
+            if (value > 0 || (value == 0 && skip == 2 && (flags & PercentDecodeZeroByte))) {
                 if (!isDecodedByteAllowed(static_cast<unsigned char>(value), flags)) return 0;
                 bytes.push_back(static_cast<char>(value));
                 ++count;

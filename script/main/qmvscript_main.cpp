@@ -1,14 +1,19 @@
 // qmvscript: the command-line script runner (KyScriptRunner.h).
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "KyScriptRunner.h"
+#include "KyStopSignals.h"
 #include "KyWide.h"
 
 int main(int argc, char** argv)
 {
+    // SIGINT and SIGTERM end the running call with its stop error; the report is still printed.
+    static std::atomic<bool> stop{false};
+    KyStopSignals::install(&stop);
     std::vector<std::u16string> args;
     for (int i = 1; i < argc; ++i) args.push_back(KyWide::fromUtf8(argv[i]));
     std::string out;
@@ -17,7 +22,7 @@ int main(int argc, char** argv)
     const int status = KyScriptRunner::run(args, out, err, [](std::string_view line) {
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fflush(stderr);
-    });
+    }, &stop);
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fwrite(err.data(), 1, err.size(), stderr);
     return status;

@@ -196,6 +196,30 @@ TEST(EncodeURL, PercentDecodeUtf8)
     }
 }
 
+TEST(EncodeURL, TheZeroByteEscapeDecodesOnlyWhenAsked)
+{
+    using namespace std::string_literals;
+    const unsigned zero = StrStore::PercentDecodeZeroByte;
+    const struct {
+        std::u16string text;
+        unsigned flags;
+        std::u16string expected;
+        long long result;
+    } cases[] = {
+        {u"a%00b", zero, u"a\0b"s, 1},
+        {u"%00", zero | 4, u"\0"s, 1},
+        {u"%00%41+", zero | 2, u"\0A "s, 3},
+        {u"%00", zero | 8, u"%00", 0},   // not a base64 character
+        {u"%0", zero, u"%0", 1},
+        {u"a%00b", 0, u"a%00b", 1},
+    };
+    for (const auto& c : cases) {
+        StrStore s(c.text);
+        EXPECT_EQ(s.percentDecode_utf8(c.flags), c.result) << u8(c.text.c_str()) << " flags " << c.flags;
+        EXPECT_EQ(std::u16string(s.c_str(), s.length), c.expected) << u8(c.text.c_str()) << " flags " << c.flags;
+    }
+}
+
 TEST(EncodeURL, EncodeThenDecodeRoundTrips)
 {
     const char16_t* texts[] = {u"a b+c%d", u"Grüße aus Köln", u"ÿ\u0100€\U0001F600 /?#&=", u"~"};

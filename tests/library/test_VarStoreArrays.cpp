@@ -169,6 +169,74 @@ TEST(VarStoreArrays, DeepCopyKeepsSlotsKeysAndCounters)
     EXPECT_EQ(copy.nextIndex, 1u);
 }
 
+// Past a few keys look-ups go through a hash index: every key is still found by its exact text,
+// in copies too, the keys keep the order they were made in, and keys and plain indexes still share
+// one sequence.
+TEST(VarStoreArrays, ManyKeysAreFoundByTheirExactTextInCopiesToo)
+{
+    const auto keyText = [](int i) { return u"key" + KyWide::fromUtf8(std::to_string(i)); };
+    const auto valueText = [](const VarStore* e) { return e ? txt(e->text) : u"<absent>"; };
+    constexpr int Keys = 3000;
+    VarStore v;
+    std::vector<size_t> indexOf;
+    for (int i = 0; i < Keys; ++i) {
+        // Every tenth index is a plain one, so the keys' indexes have gaps.
+        if (i % 10 == 0) v.getVarAtIndex_WithCreate(static_cast<long long>(v.isArray() ? v.getArray()->nextIndex : 0));
+        const std::u16string k = keyText(i);
+        v.setValue_WithKey(k.c_str(), k.c_str(), 0);
+        indexOf.push_back(static_cast<size_t>(v.getArray()->nextIndex - 1));
+    }
+    // Keys that differ only in case, by their length, or are empty are keys of their own.
+    v.setValue_WithKey(u"upper", u"KEY7", 0);
+    v.setValue_WithKey(u"empty", u"", 0);
+    v.setValue_WithKey(u"nul", u"k\0y", 3);
+
+    VarStore copy = v;
+    copy.setValue_WithKey(u"copy only", u"extra", 0);
+    v.setValue_WithKey(u"first only", u"mine", 0);
+
+    for (const VarStore* array : {&v, &copy}) {
+        const VarStore::ArrayData& a = *array->getArray();
+        ASSERT_EQ(a.keys->size(), static_cast<size_t>(Keys + 4));
+        for (int i = 0; i < Keys; ++i) {
+            const std::u16string k = keyText(i);
+            size_t index = 0;
+            ASSERT_TRUE(a.getArrayIndex(&index, k.c_str(), 0)) << i;
+            EXPECT_EQ(index, indexOf[static_cast<size_t>(i)]);
+            EXPECT_EQ(valueText(array->getVarAtIndex(static_cast<long long>(index))), k);
+            EXPECT_EQ(txt(a.getArrayKey(index)), k);
+            EXPECT_EQ(txt(a.keys->at(static_cast<size_t>(i))), k);   // the order they were made in
+        }
+        EXPECT_EQ(valueText(array->getVarWithKey(u"KEY7")), u"upper");
+        EXPECT_EQ(valueText(array->getVarWithKey(u"key7")), u"key7");
+        EXPECT_EQ(array->getVarWithKey(u"Key7"), nullptr);
+        EXPECT_EQ(array->getVarWithKey(u"key"), nullptr);
+        EXPECT_EQ(array->getVarWithKey(u"key30000"), nullptr);
+        size_t index = 0;
+        ASSERT_TRUE(a.getArrayIndex(&index, u"", 0));
+        EXPECT_EQ(valueText(array->getVarAtIndex(static_cast<long long>(index))), u"empty");
+        EXPECT_EQ(valueText(array->getVarWithKey(u"k\0y", 3)), u"nul");
+        EXPECT_EQ(array->getVarWithKey(u"k\0z", 3), nullptr);
+        EXPECT_TRUE(a.getArrayIndex(nullptr, u"key12", 4));   // the first four characters: key1
+        // Plain indexes have no key.
+        EXPECT_EQ(a.getArrayKey(0), nullptr);
+        EXPECT_EQ(a.getArrayKey(static_cast<size_t>(a.nextIndex)), nullptr);
+    }
+    EXPECT_EQ(valueText(copy.getVarWithKey(u"extra")), u"copy only");
+    EXPECT_EQ(copy.getVarWithKey(u"mine"), nullptr);
+    EXPECT_EQ(valueText(v.getVarWithKey(u"mine")), u"first only");
+    EXPECT_EQ(v.getVarWithKey(u"extra"), nullptr);
+
+    // An existing key keeps its element however many keys there are.
+    const size_t before = static_cast<size_t>(v.getArray()->nextIndex);
+    EXPECT_EQ(v.getArray()->getArrayIndex_WithCreate(u"key2999", 0), indexOf.back());
+    EXPECT_EQ(v.getArray()->nextIndex, before);
+    // A copy over an array with many keys replaces its keys.
+    copy = arrayOf({u"s:x"});
+    EXPECT_EQ(copy.getArray()->keys, nullptr);
+    EXPECT_EQ(copy.getVarWithKey(u"key7"), nullptr);
+}
+
 // ---- sets ----
 
 TEST(VarStoreArrays, SetMembership)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
@@ -60,6 +62,39 @@ using programtest::Outcome;
 inline Outcome run(const std::string& folder, const std::string& program, const std::vector<std::string>& arguments)
 {
     return programtest::run(program, arguments, folder);
+}
+
+// Runs a program in a folder and sends it signal once its standard error holds ready (or after
+// ten seconds); its output and error are captured as by run.
+inline Outcome runAndSignal(const std::string& folder, const std::string& program,
+                            const std::vector<std::string>& arguments, const std::string& ready, int signal)
+{
+    TempDir capture;
+    const std::string outFile = capture.path() + "/stdout.txt", errFile = capture.path() + "/stderr.txt";
+    std::vector<std::string> args{program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addchdir_np(&files, folder.c_str());
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Outcome outcome;
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ) == 0) {
+        for (int waited = 0; waited < 1000 && readFile(errFile).find(ready) == std::string::npos; ++waited)
+            usleep(10000);
+        kill(pid, signal);
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&files);
+    outcome.out = readFile(outFile);
+    outcome.err = readFile(errFile);
+    return outcome;
 }
 
 }  // namespace scripttest

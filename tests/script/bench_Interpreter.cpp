@@ -4,12 +4,12 @@
 // iterations over that of 10^6 (goal: at most 1/8, so appends stay linear).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
-#include <map>
 
+#include "ScriptBenchSupport.h"
 #include "ScriptTestSupport.h"
 
+using namespace scriptbench;
 using namespace scripttest;
 
 namespace {
@@ -56,18 +56,6 @@ assert(loop(tonumber(arg[1])) == tonumber(arg[1]))
 print(os.clock() - start)
 )";
 
-std::map<std::string, double>& best()
-{
-    static std::map<std::string, double> seconds;
-    return seconds;
-}
-
-void remember(const std::string& name, double seconds)
-{
-    auto [it, added] = best().emplace(name, seconds);
-    if (!added) it->second = std::min(it->second, seconds);
-}
-
 void Script(benchmark::State& state)
 {
     static TempDir dir;
@@ -113,25 +101,10 @@ void External(benchmark::State& state, const char* program, const char* source, 
     }
 }
 
-#ifdef SCRIPT_BENCH_PYTHON
-constexpr const char* Python = SCRIPT_BENCH_PYTHON;
-#else
-constexpr const char* Python = nullptr;
-#endif
-#ifdef SCRIPT_BENCH_LUA
-constexpr const char* Lua = SCRIPT_BENCH_LUA;
-#else
-constexpr const char* Lua = nullptr;
-#endif
-
 void Summary(benchmark::State& state)
 {
     for (auto _ : state) {
     }
-    const auto& s = best();
-    const auto ratio = [&](const char* a, const char* b) {
-        return s.count(a) && s.count(b) && s.at(b) > 0 ? s.at(a) / s.at(b) : -1.0;
-    };
     state.counters["script/python"] = ratio("script1000000", "python1000000");
     state.counters["script/lua"] = ratio("script1000000", "lua1000000");
     state.counters["script1e5/1e6"] = ratio("script100000", "script1000000");

@@ -125,26 +125,47 @@ TEST(InterpreterLimits, TheStepLimitEndsEachHostCallAfresh)
     }
 }
 
+// The growth limits are lowered here so that reaching them takes kilobytes, not hundreds of
+// megabytes; the product's defaults are checked where that costs nothing.
 TEST(InterpreterLimits, StatementsThatReadNothingOrGrowWithoutBoundAreErrors)
 {
+    constexpr size_t StringLimit = 4096;
+    constexpr long long IndexLimit = 1000;
     const struct {
         const char* body;
         int number;
     } cases[] = {
         {"{ ] }", KyErr::ScriptBadToken},                     // would otherwise be read again for ever
-        {"$a[10000001] = 1;", KyErr::ScriptIndexTooLarge},
-        {"$a[10000000] = 1; $n = $a.arrayLength();", 0},
+        {"$a[1001] = 1;", KyErr::ScriptIndexTooLarge},
+        {"$a[1000] = 1; $n = $a.arrayLength();", 0},
         {"$s = 'x'; for ($i = 0; $i < 40; $i++) { $s = $s + $s; }", KyErr::ScriptStringTooLong},
         {"$s = 'x'; for ($i = 0; $i < 40; $i++) { $s += $s; }", KyErr::ScriptStringTooLong},
+        {"$s = 'x'; for ($i = 0; $i < 12; $i++) { $s += $s; } $n = $s.stringLength();", 0},
     };
     for (const auto& c : cases) {
         InterpreterW interpreter;
+        interpreter.setGrowthLimits(StringLimit, IndexLimit);
         TempDir dir;
         ASSERT_FALSE(loadScript(interpreter, dir, std::string("function f() { ") + c.body + " }").hasError());
         ErrorStore2 err;
         call(interpreter, err, u"f");
         EXPECT_EQ(err.number, c.number) << c.body;
+        if (c.number == KyErr::ScriptStringTooLong) {
+            ASSERT_TRUE(err.text);
+            EXPECT_NE(KyWide::toUtf8(err.text->c_str()).find("string longer than 4096 characters"), std::string::npos);
+        }
     }
+
+    // The defaults: an index past ten million is refused before anything is allocated.
+    static_assert(InterpreterW::MaxArrayIndex == 10000000 && InterpreterW::MaxStringLength == size_t(1) << 27);
+    InterpreterW interpreter;
+    TempDir dir;
+    ASSERT_FALSE(loadScript(interpreter, dir, "function f() { $a[10000001] = 1; }").hasError());
+    ErrorStore2 err;
+    call(interpreter, err, u"f");
+    EXPECT_EQ(err.number, KyErr::ScriptIndexTooLarge);
+    ASSERT_TRUE(err.text);
+    EXPECT_NE(KyWide::toUtf8(err.text->c_str()).find("indexes above 10000000 are not allowed"), std::string::npos);
 }
 
 }  // namespace

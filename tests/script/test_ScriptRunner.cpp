@@ -61,7 +61,7 @@ std::vector<Row> rows(const std::string& folder, const std::string& script,
 
 INSTANTIATE_TEST_SUITE_P(Operators, RunnerFixtures,
                          ::testing::ValuesIn(rows("operators", "operators.qms",
-                                                  {{"table", 0}, {"divideByZero", 1}, {"moduloByZero", 1}})), rowName);
+                                                  {{"table", 0}, {"addTable", 0}, {"divideByZero", 1}, {"moduloByZero", 1}})), rowName);
 INSTANTIATE_TEST_SUITE_P(BoundComparison, RunnerFixtures,
                          ::testing::ValuesIn(rows("bound-comparison", "bound.qms",
                                                   {{"beforeParenthesis", 0}, {"beforeAnd", 0}})), rowName);
@@ -125,8 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Both definitions run, in file order; a return in the first ends the whole call.
         Row{"calls-across-files/onHook-returnsEarly.json", {Calls, "onHook", "returnsEarly"}, 0},
-        // The host's flags make an undefined name no error; a script's call of one is.
-        Row{"calls-across-files/notDefinedAnywhere.json", {Calls, "notDefinedAnywhere"}, 0},
+        // A name on the command line that the program does not define is a load error, found
+        // before anything runs; a script's call of one is a script error.
+        Row{"calls-across-files/notDefinedAnywhere.json", {Calls, "onHook", "notDefinedAnywhere"}, 2},
         Row{"calls-across-files/callsMissing.json", {Calls, "callsMissing"}, 1},
         Row{"calls-across-files/callsNoParentheses.json", {Calls, "callsNoParentheses"}, 1},
         Row{"presets/useHookVariables.json",
@@ -149,12 +150,44 @@ TEST(Runner, BadUsageExitsWithTwoAndPrintsTheUsage)
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{}, {"operators/operators.qms"}, {"--set", "x=[1", "operators/operators.qms", "table"},
           {"--set", "=1", "operators/operators.qms", "table"}, {"--verbose", "operators/operators.qms", "table"},
-          {"--target"}}) {
+          {"--target"}, {"--timeout", "0", "operators/operators.qms", "table"},
+          {"--timeout", "-1", "operators/operators.qms", "table"}, {"--timeout", "1s", "operators/operators.qms", "table"},
+          {"--timeout", "nan", "operators/operators.qms", "table"}}) {
         const Outcome outcome = run(Fixtures, QMVSCRIPT_PROGRAM, arguments);
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.out, "");
         EXPECT_NE(outcome.err.find("usage: qmvscript"), std::string::npos);
     }
+}
+
+// SIGINT, SIGTERM and --timeout raise the stop request: the running call ends with the stop error,
+// no further function is called, and the report is still printed.
+TEST(Runner, AStopSignalOrTheTimeoutEndsTheCallAndTheReportIsStillPrinted)
+{
+    TempDir dir;
+    dir.write("spin.qms", "function spin() { $i = 0; ProgressMessage('looping'); while (1) { $i++; } }\n"
+                          "function after() { $after = 1; }\n");
+    const std::vector<std::string> call{"spin.qms", "spin", "after"};
+    std::vector<std::string> timed{"--timeout", "0.2"};
+    timed.insert(timed.end(), call.begin(), call.end());
+    for (const auto& [name, outcome] :
+         {std::pair{"SIGINT", runAndSignal(dir.path(), QMVSCRIPT_PROGRAM, call, "looping", SIGINT)},
+          std::pair{"SIGTERM", runAndSignal(dir.path(), QMVSCRIPT_PROGRAM, call, "looping", SIGTERM)},
+          std::pair{"--timeout", run(dir.path(), QMVSCRIPT_PROGRAM, timed)}}) {
+        EXPECT_EQ(outcome.status, 1) << name;
+        EXPECT_EQ(outcome.out.rfind("{\"result\":", 0), 0u) << name << outcome.out;
+        EXPECT_NE(outcome.out.find("\"i\":"), std::string::npos) << name << outcome.out;
+        EXPECT_EQ(outcome.out.find("\"after\":"), std::string::npos) << name << outcome.out;
+        EXPECT_NE(outcome.out.find("\"error\":{\"number\":" + std::to_string(KyErr::ScriptStopped)
+                                   + ",\"text\":\"script stopped by request"),
+                  std::string::npos)
+            << name << outcome.out;
+    }
+    // A timeout that does not pass changes nothing.
+    dir.write("quick.qms", "function quick() { $done = 1; }\n");
+    const Outcome quick = run(dir.path(), QMVSCRIPT_PROGRAM, {"--timeout", "600", "quick.qms", "quick"});
+    EXPECT_EQ(quick.status, 0);
+    EXPECT_EQ(quick.out, "{\"result\":1,\"globals\":{\"done\":1},\"error\":null}\n");
 }
 
 TEST(Runner, ATokenizerErrorIsALoadError)
