@@ -6,6 +6,7 @@
 #include "MainWindowTestSupport.h"
 
 #include "KyClockService.h"
+#include "KyCodePage.h"
 #include "KyEditDocument.h"
 #include "KyEditView.h"
 #include "KyException.h"
@@ -437,7 +438,8 @@ TEST_F(Closing, TheOpenDocumentsListNamesEveryTabAndIsWrittenOnlyWhenItChanged)
         KyRegistryExW registry;
         list.readFromRegistry(&registry, HKEY_CURRENT_USER, TQMVQEForm::LastOpenFilesKey, -2, 0);
         EXPECT_EQ(list.getIntOption(1, TQMVQEForm::LastOpenFilesCodePageOption), 1252);
-        EXPECT_EQ(list.getIntOption(0, TQMVQEForm::LastOpenFilesCodePageOption), -1);
+        // a.html declares nothing and is valid UTF-8: it was read, and is listed, as UTF-8.
+        EXPECT_EQ(list.getIntOption(0, TQMVQEForm::LastOpenFilesCodePageOption), KyCodePage::CP_UTF8);
     }
 
     // Written by someone else meanwhile: the same documents write nothing.
