@@ -39,21 +39,33 @@ Kind kindOf(int fd)
     return Kind::OtherSocket;
 }
 
-int acceptConnection(int listenFd)
+namespace {
+
+// One accept4, past signals and connections reset before they were taken: a descriptor, or -1
+// with errno.
+int acceptNext(int listenFd)
 {
     for (;;) {
         const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0 || (errno != EINTR && errno != ECONNABORTED && errno != EPROTO))
+            return fd;
+    }
+}
+
+bool outOfResources() { return errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM; }
+
+}  // namespace
+
+int acceptConnection(int listenFd)
+{
+    for (;;) {
+        const int fd = acceptNext(listenFd);
         if (fd >= 0)
             return fd;
-        // A connection reset before it was taken, or a signal, is no reason to stop serving.
-        if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
-            continue;
         // Out of descriptors or memory for a moment: wait instead of giving up the socket.
-        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-            poll(nullptr, 0, 100);
-            continue;
-        }
-        return -1;
+        if (!outOfResources())
+            return -1;
+        poll(nullptr, 0, 100);
     }
 }
 
@@ -62,16 +74,10 @@ int acceptWaiting(int listenFd)
     const int flags = fcntl(listenFd, F_GETFL);
     if (flags < 0 || (!(flags & O_NONBLOCK) && fcntl(listenFd, F_SETFL, flags | O_NONBLOCK) != 0))
         return -1;
-    for (;;) {
-        const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0)
-            return fd;
-        if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
-            continue;
-        if (errno == EWOULDBLOCK || errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
-            errno = EAGAIN;
-        return -1;
-    }
+    const int fd = acceptNext(listenFd);
+    if (fd < 0 && (errno == EWOULDBLOCK || outOfResources()))
+        errno = EAGAIN;
+    return fd;
 }
 
 bool waitReadable(int fd, int timeoutMs)
