@@ -688,7 +688,6 @@ void BatchWizardJobClass::process_InitializePart1_StyleSheet()
 namespace {
 
 constexpr int32_t DeclarationAsHtml = 1;  // FileStore::declarationMode
-constexpr unsigned int LoadFindDeclaration = 0x4;
 
 // A footer is an HTML fragment: a byte-order mark or a declared charset decides; without them, text
 // that is valid UTF-8 is read as UTF-8 and anything else in the system code page. A file whose
@@ -696,13 +695,10 @@ constexpr unsigned int LoadFindDeclaration = 0x4;
 bool loadFooter(FileStore& footer, const StrStore& name)
 {
     footer.declarationMode = DeclarationAsHtml;
-    if (footer.loadFileEx(name.c_str(), u"rb", -1, LoadFindDeclaration) != FileStore::LoadSucceeded)
-        return footer.loadFileEx(name.c_str(), u"rb", -1, 0) == FileStore::LoadSucceeded;
-    if (footer.codePage != KyCodePage::CP_ACP) return true;
-    FileStore utf8;
-    if (utf8.loadFileEx(name.c_str(), u"rb", KyCodePage::CP_UTF8, 0) == FileStore::LoadSucceeded)
-        footer = std::move(utf8);
-    return true;
+    if (footer.loadFileEx(name.c_str(), u"rb", -1, FileStore::LoadFindDeclaration | FileStore::LoadUndeclaredUtf8) ==
+        FileStore::LoadSucceeded)
+        return true;
+    return footer.loadFileEx(name.c_str(), u"rb", -1, 0) == FileStore::LoadSucceeded;
 }
 
 }  // namespace

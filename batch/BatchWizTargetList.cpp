@@ -32,7 +32,6 @@ constexpr const char16_t* TextEndMarker = u"</QXEBATCHWIZARDTARGETLIST>";
 constexpr const char16_t* ListExtension = u"lst";
 // A list is read as the XML reader reads a file: a byte-order mark, else the XML declaration,
 // decides the code page; the older text forms have neither and keep the system code page.
-constexpr unsigned int LoadFindDeclaration = 0x4;
 // A file name whose bytes are not all UTF-8 cannot stand in XML as it is: the attribute ("target",
 // "fllimitto") holds it with U+FFFD for those bytes (what older versions read), and the attribute
 // of its name and this suffix the name itself, each such byte and each "%" percent-encoded.
@@ -473,7 +472,7 @@ int BatchWizTargetClass::loadArrayAux(BatchWizTargetList& list, const StrStore& 
 {
     errors.reset();
     FileStore store;
-    if (store.loadFileEx(fileName.c_str(), u"rb", -1, LoadFindDeclaration) != FileStore::LoadSucceeded) {
+    if (store.loadFileEx(fileName.c_str(), u"rb", -1, FileStore::LoadFindDeclaration) != FileStore::LoadSucceeded) {
         if (store.errorRecord) errors << *store.errorRecord;
         return ListUnreadable;
     }

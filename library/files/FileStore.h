@@ -93,7 +93,10 @@ public:
     // Load flags: 0x1 "\r\r\n" becomes "\r"; 0x2 no UTF-16 statistics test; 0x4 search an encoding
     // declaration when detecting; 0x8 up to 5 tries to open (path form only); 0x10 code page 0 is
     // read as UTF-8; 0x20 at most the first 2,048 bytes; 0x40 refuse a zero byte; 0x2000 no
-    // encoding check of ANSI and UTF-8 data. codePage -1 detects.
+    // encoding check of ANSI and UTF-8 data; 0x4000 detected text that declares nothing is read as
+    // UTF-8 when its bytes are UTF-8. codePage -1 detects.
+    static constexpr unsigned int LoadFindDeclaration = 0x4;
+    static constexpr unsigned int LoadUndeclaredUtf8 = 0x4000;
     int loadFileEx(const char16_t* path, const char16_t* mode, codepage_t codePage, unsigned int flags);
     int loadFileEx(std::FILE*& file, bool close, codepage_t codePage, unsigned int flags);
     int loadWholeFile(std::FILE* file, codepage_t codePage, unsigned int flags);

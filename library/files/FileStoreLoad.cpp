@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr unsigned int LoadPassedOn = 0x2077;   // the flags the open-file loader hands on
+constexpr unsigned int LoadPassedOn = 0x6077;   // the flags the open-file loader hands on
 constexpr unsigned int SniffLimit = 2048;       // load flag 0x20
 constexpr size_t GuessWindow = 1024;            // bytes the guessers look at
 constexpr unsigned int OpenTries = 5;
@@ -491,6 +491,12 @@ int FileStore::loadWholeFile(char* data, unsigned long long size, codepage_t req
         }
     }
     if ((flags & 0x10) && cp == 0) cp = KyCodePage::CP_UTF8;
+    if ((flags & LoadUndeclaredUtf8) && !decided && cp == 0) {
+        const char16_t* message = nullptr;
+        int kind = 0;
+        KyUnicode::is_utf8(bytes, n, &message, &kind);
+        if (kind == 0) cp = KyCodePage::CP_UTF8;
+    }
 
     wholeText.dropLocations();
     bool converted = true;
