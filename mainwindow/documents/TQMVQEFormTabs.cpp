@@ -407,46 +407,6 @@ void TQMVQEForm::UpdateFirstLastTabButtons(QTabBar* tabControl)
         last->setEnabled(control->count() >= 2 && selected < getLastVisibleTabIndex(control));
 }
 
-void TQMVQEForm::ViewNextDocumentClick(QObject* sender)
-{
-    if (isShuttingDown() || !prg->runtime.startupComplete) return;
-    QTabBar* control = getCurrentTabControl();
-    if (!control || control->count() == 0) return;
-    int next = control->currentIndex() + 1;
-    if (next >= control->count()) next = 0;
-    const bool fromBrowser = sender && sender->objectName() == QStringLiteral("WBForwardBtn");
-    selectTabWithIndex(control, next, fromBrowser ? SelectNoActivate : SelectPageOnlyWhenSelected, nullptr);
-}
-
-void TQMVQEForm::ViewPreviousDocumentClick(QObject* sender)
-{
-    if (isShuttingDown() || !prg->runtime.startupComplete) return;
-    QTabBar* control = getCurrentTabControl();
-    if (!control || control->count() == 0) return;
-    int previous = control->currentIndex() - 1;
-    if (previous < 0) previous = control->count() - 1;
-    const bool fromBrowser = sender && sender->objectName() == QStringLiteral("WBBackBtn");
-    selectTabWithIndex(control, previous, fromBrowser ? SelectNoActivate : SelectPageOnlyWhenSelected, nullptr);
-}
-
-void TQMVQEForm::ViewFirstDocumentClick(QObject* sender)
-{
-    (void)sender;
-    if (isShuttingDown()) return;
-    QTabBar* control = getCurrentTabControl();
-    if (!control) return;
-    selectTabWithIndex(control, getFirstVisibleTabIndex(control), 0, nullptr);
-}
-
-void TQMVQEForm::LastTabBtnClick(QObject* sender)
-{
-    (void)sender;
-    if (isShuttingDown()) return;
-    QTabBar* control = getCurrentTabControl();
-    if (!control) return;
-    selectTabWithIndex(control, getLastVisibleTabIndex(control), 0, nullptr);
-}
-
 // ---- placeholders and new documents ----
 
 void TQMVQEForm::removeTabsWithoutDocument()

@@ -83,8 +83,7 @@ const QString ViewTabControlProperty = QStringLiteral("Tag");
 }  // namespace
 
 TQMVQEForm::TQMVQEForm(QWidget* parent)
-    : QMainWindow(parent), actions(this), MasterEditDocument(std::make_unique<KyEditDocument>()),
-      structureEditDocument(std::make_unique<KyEditDocument>()),
+    : QMainWindow(parent), KyFormParts(this),
       documentList(std::make_unique<PointerArrayManagerT<fileinfoclass>>(true)),
       tabList(std::make_unique<PointerArrayManagerT<tabinfoclass>>(true))
 {

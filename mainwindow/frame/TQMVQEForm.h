@@ -36,9 +36,10 @@
 #include <utility>
 #include <vector>
 
-#include "KyActionRegistry.h"
+#include "KyFormCommands.h"
+#include "KyFormContext.h"
+#include "KyFormFeature.h"
 #include "KyMainWindowLink.h"
-#include "KySuspendGuard.h"
 #include "PointerArrayManagerT.h"
 #include "StrStore.h"
 #include "StringArrayStore.h"
@@ -68,14 +69,12 @@ class fileinfoextraclass;
 class tabinfoclass;
 struct KyEnablingState;
 
-class TQMVQEForm : public QMainWindow, public KyMainWindowLink {
+class TQMVQEForm : public QMainWindow,
+                   public KyFormParts,
+                   public KyFormFrame,
+                   public KyFormTabs,
+                   public KyMainWindowLink {
 public:
-    // ---- bits of formFlags ----
-    static constexpr uint32_t FormFlagLiveSpellingPaused = 0x40;
-    static constexpr uint32_t FormFlagStage5Passed = 0x200;
-    static constexpr uint32_t FormFlagToolbarsLoaded = 0x400;
-    static constexpr uint32_t FormFlagToolbarMoved = 0x800;
-
     // Run-time bit: run the queued commands once and exit, without any start-up stage.
     static constexpr uint32_t RuntimeFlagRunQueueAndExit = 0x100;
     // Interface bits the frame applies.
@@ -110,7 +109,7 @@ public:
     // run-time state reported (it queued the quit) returns its negative result; an engine still
     // missing without such a report throws Exception "Cannot continue - cannot load required DLL -
     // please try reinstalling".
-    int loadDLL();
+    int loadDLL() override;
     // How loadDLL asks the run-time state for the engine (null: volatileclass::loadDLL). A seam for
     // tests of the load's failures.
     static std::function<int(QWidget* owner)> engineLoader;
@@ -145,7 +144,7 @@ public:
     // ---- views ----
     // Applies the frame's layout bits: the results window (Flags40 0x400) and the Message Window
     // (Flags3 0x20 or 0x800).
-    void updateView(unsigned int flags);
+    void updateView(unsigned int flags) override;
     // 0x200000 results tabs font and colours, 0x100000 status-bar colours; 0 when run, 2 while
     // shutting down.
     int updateView2(unsigned int flags);
@@ -158,7 +157,7 @@ public:
     // ---- forwarding members: caption, status bar and messages ----
     // The caption of the current state ("Quillmark Orvane 2022" with nothing open).
     StrStore getCaptionEx();
-    void updateCaption();
+    void updateCaption() override;
     void setStatusBarText(const char16_t* text, unsigned int flags) override;
     int displayMessage(const char16_t* text, const char16_t* caption, unsigned int flags,
                        const char16_t* mainInstruction, KyTDInfo* info) override;
@@ -232,41 +231,23 @@ public:
     // ---- documents: tabs and selection (documents/TQMVQEFormTabs.cpp) ----
     // Makes the document the selected tab of the tab control (null: the current one) and the
     // document its pane shows.
-    int selectTab(QTabBar* tabControl, fileinfoclass* document, unsigned int flags, unsigned int* io = nullptr);
-    int selectTabWithIndex(QTabBar* tabControl, int index, unsigned int flags, unsigned int* io = nullptr);
+    int selectTab(QTabBar* tabControl, fileinfoclass* document, unsigned int flags, unsigned int* io = nullptr) override;
+    int selectTabWithIndex(QTabBar* tabControl, int index, unsigned int flags, unsigned int* io = nullptr) override;
     int selectTab(QObject* tabControl, fileinfoclass* record, unsigned int flags) override;
     int selectTabWithIndex(QObject* tabControl, int index, unsigned int flags) override;
     // Gives every pane without a tab a placeholder Untitled document.
-    void updateTabControls();
+    void updateTabControls() override;
     // Removes the designed "Untitled" tabs, which name no document (before the first documents come).
     void removeTabsWithoutDocument();
-    // Selection flags of selectTab and selectTabWithIndex.
-    static constexpr unsigned int SelectCheckFileTime = 0x1;       // report-only file-change check
-    static constexpr unsigned int SelectPageOnlyWhenSelected = 0x2;
-    static constexpr unsigned int SelectNoPreview = 0x4;
-    static constexpr unsigned int SelectNoActivate = 0x40;         // no page switch, no focus change
-    static constexpr unsigned int SelectQuiet = 0x1000;            // no status-bar refresh
-    static constexpr unsigned int SelectTabMoved = 0x2000;         // the tab row has moved already
-    static constexpr unsigned int SelectHide = 0x4000;             // hide the tab instead
-    static constexpr unsigned int SelectWhileNested = 0x8000;
-    static constexpr unsigned int SelectCountAsChange = 0x10000;
-    static constexpr unsigned int SelectFirstTabBefore = 0x20000;
-    // Results of the selection besides 0 and the negative failures.
-    static constexpr int SelectChangedOnDisk = 1;
-    static constexpr int SelectAlreadySelected = 2;
-    static constexpr int SelectShuttingDown = 3;
-    static constexpr int SelectNoTabs = 4;
-    static constexpr int SelectNested = 5;
-    static constexpr int SelectDisabled = 6;
     int selectTabWork(QTabBar* tabControl, fileinfoclass* document, unsigned int flags, unsigned int* io);
     // The entry's view shows the document (nothing when either is null).
-    void setEditDocument(tabinfoclass* entry, fileinfoclass* document);
+    void setEditDocument(tabinfoclass* entry, fileinfoclass* document) override;
     // The first open document whose edit document the view shows; null for none.
-    fileinfoclass* getFileInfoClassForEdit(QWidget* view) const;
+    fileinfoclass* getFileInfoClassForEdit(QWidget* view) const override;
     // FirstTabBtn and LastTabBtn for a tab row (null: the current one).
     void UpdateFirstLastTabButtons(QTabBar* tabControl);
-    int getFirstVisibleTabIndex(QTabBar* tabControl) const;
-    int getLastVisibleTabIndex(QTabBar* tabControl) const;
+    int getFirstVisibleTabIndex(QTabBar* tabControl) const override;
+    int getLastVisibleTabIndex(QTabBar* tabControl) const override;
     // Binds both tab rows' change event and mouse press, the views' modified-state change to
     // LMDDocChanged and their focus to EditEnter (the constructor, once the tab records exist).
     void connectTabControls();
@@ -277,10 +258,6 @@ public:
     // The tab rows' change event and mouse press (a middle press on a tab closes its document).
     void TabControlChange(QTabBar* tabControl);
     void RzTabControl1MouseDown(QTabBar* tabControl, Qt::MouseButton button, const QPoint& position);
-    void ViewNextDocumentClick(QObject* sender);
-    void ViewPreviousDocumentClick(QObject* sender);
-    void ViewFirstDocumentClick(QObject* sender);
-    void LastTabBtnClick(QObject* sender);
     // File > New: an Untitled document.
     void FileNewClick(QObject* sender);
     bool setTabChangeHandling(bool on) override;
@@ -496,9 +473,6 @@ public:
     static constexpr unsigned int ValidateSilently = 0x8;
     static constexpr unsigned int ValidateJumpFlag = 0x40;
     static constexpr unsigned int ValidateStoreMode = 0x100;
-    // formFlags: the Validate button's fixed items exist; the engine-options menu got its submenu.
-    static constexpr uint32_t FormFlagValidateItemsBuilt = 0x8;
-    static constexpr uint32_t FormFlagEngineOptionsBuilt = 0x10;
     // Interface bits of the validate commands and the results window.
     static constexpr uint32_t Flags4ValidateAllSummary = 0x800000;
     static constexpr uint32_t Flags2V45SingleClickFocus = 0x200;
@@ -643,49 +617,30 @@ public:
     std::unique_ptr<PointerArrayManagerT<FlashLineClass>, FlashLinesDeleter> flashLines;
 
     // The tab row of the active pane (each view's "TabControl" property names it), else pane 1's.
-    QTabBar* getCurrentTabControl() const;
-    tabinfoclass* currentTabRecord() const;
+    QTabBar* getCurrentTabControl() const override;
+    tabinfoclass* currentTabRecord() const override;
     // The tab entry a tab row carries in its "Tag" property (null for no row).
     static tabinfoclass* tabRecordOf(const QTabBar* control);
 
-    // ---- the parts (owned by the window through Qt) ----
-    QToolBar* MainToolbarSPX = nullptr;
-    QToolBar* FileToolbarSPX = nullptr;
-    QToolBar* EditorToolbarSPX = nullptr;
-    QSplitter* EditorResultsSplitter = nullptr;
-    QWidget* MainPanel = nullptr;
-    QWidget* ResultsPanel = nullptr;
-    QTabBar* MainTabControl = nullptr;
-    QTabWidget* MainPageControl = nullptr;
-    QSplitter* LMDEditsSplitter = nullptr;
-    KyEditorPane* pane1 = nullptr;
-    KyEditorPane* pane2 = nullptr;
-    KyEditView* LMDEdit1 = nullptr;
-    KyEditView* LMDEdit2 = nullptr;
-    TResultsWindow* resultsWindow = nullptr;
-    QDockWidget* MessagePanelSPX = nullptr;
-    QDockWidget* OpenDockablePanelSPX = nullptr;
-    QDockWidget* StructureDockablePanelSPX = nullptr;
-    QDockWidget* Shell1DockablePanelSPX = nullptr;
-    QDockWidget* Shell2DockablePanelSPX = nullptr;
-    QDockWidget* WebBrowserPanelSPX = nullptr;
-    KyStatusBar* HTMLStatusBar = nullptr;
     QTimer Timer1;
     QTimer FiveMinuteTimer;
-    KyActionRegistry actions;
-
-    // ---- private state the parts of the window share ----
-    KyEditView* activeEdit = nullptr;
-    std::unique_ptr<KyEditDocument> MasterEditDocument;
-    std::unique_ptr<KyEditDocument> structureEditDocument;
-    uint32_t formFlags = 0;
-    uint64_t idleCount = 0;
     uint64_t fiveMinuteTicks = 0;
     int64_t startupTick = 0;
-    int pasteTipCount = 0;
-    KySuspendCounters suspendCounters;
-    int busyCounter1 = 0;
-    int busyCounter2 = 0;
+
+    // ---- features ----
+    KyFormFeatures features;
+    KyFormCommands& commands() { return *formCommands; }
+    KyEditFeature& edit() { return *features.edit; }
+    KySearchFeature& search() { return *features.search; }
+    KyViewFeature& view() { return *features.view; }
+    KyToolsFeature& tools() { return *features.tools; }
+
+    // ---- KyFormFrame ----
+    QMainWindow& mainWindow() override { return *this; }
+    // The registry, not QWidget::actions().
+    using KyFormParts::actions;
+    bool shuttingDown() const override { return isShuttingDown(); }
+    KyEditView* focusedEditView() const override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -694,7 +649,12 @@ private:
     void buildLayout();
     // Takes the window off every global that names it (link, lists, master document, QMVQEForm).
     void releaseRegistrations();
-    void buildActions();   // TQMVQEFormActions.cpp
+    // The menus, the features and their commands (TQMVQEFormActions.cpp).
+    void buildActions();
+    void registerFileCommands(KyFormCommands& commands);
+    void registerResultsCommands(KyFormCommands& commands);
+    std::unique_ptr<KyFormCommands> formCommands;
+    std::vector<std::unique_ptr<KyFormFeature>> ownedFeatures;
     // The Validate button and menus, the View > Windows results items and the results window's
     // events (results/TQMVQEFormValidate.cpp).
     void buildResultsCommands();
@@ -708,8 +668,6 @@ private:
     void showSelectedTab(KyEditorPane* pane);
     // Closes the window while a quit is requested (once the close has been agreed, no more).
     void closeIfQuitRequested();
-    // The edit view of the focused control, or null.
-    KyEditView* focusedEditView() const;
     // The main tab row's change (TQMVQEFormMainTabs.cpp): the split views dock the browser window.
     void MainTabControlChange(int index);
     // Shows the web browser window: false when it shows already or views may not be updated.

@@ -1,13 +1,16 @@
-// The main window's commands: the actions of the menus, toolbars and popup menus, made from one
-// table of the action registry, and the routing of their keys. Commands whose work comes with later
-// parts of the window do nothing yet; the editing commands act on the focused pane view (else the
-// active pane's).
+// The main window's commands: the menus the features fill, the features themselves, and the
+// routing of the commands' keys. Commands whose work comes with later parts of the window do
+// nothing yet.
 #include "KyException.h"
 #include "prgclass.h"
 
 #include "KyEditView.h"
 
+#include "KyEditFeature.h"
 #include "KyEditorPane.h"
+#include "KySearchFeature.h"
+#include "KyToolsFeature.h"
+#include "KyViewFeature.h"
 #include "TQMVQEForm.h"
 
 #include <QApplication>
@@ -19,6 +22,7 @@
 #include <QToolBar>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -146,22 +150,51 @@ private:
 
 void TQMVQEForm::buildActions()
 {
-    // Guard 2: a command does nothing before the window is ready.
-    auto edit = [this](EditorCommand command) {
-        return [this, command] {
-            if (isShuttingDown() || !prg->runtime.startupComplete) return;
-            KyEditView* focused = focusedEditView();
-            KyEditView* view = focused ? focused : activeEdit;
-            if (view) view->executeCommand(command);
-        };
+    formCommands = std::make_unique<KyFormCommands>(*this, actions);
+    KyFormCommands& commands = *formCommands;
+    // The menu bar's menus and the popup menus the features fill.
+    for (const auto& [name, caption] : {std::pair{"MainFileSubmenu", "&File"}, {"Edit1", "&Edit"},
+                                        {"Search1", "&Search"}, {"MainViewSubmenu", "Vie&w"}}) {
+        QMenu* m = menuBar()->addMenu(QString::fromLatin1(caption));
+        m->setObjectName(QString::fromLatin1(name));
+    }
+    commands.add({{u"TagsMenu", u"T&ags", "", {}}});
+    auto* tags = new QMenu(this);
+    tags->setObjectName(QStringLiteral("TagsMenuItems"));
+    commands.find(u"TagsMenu")->setMenu(tags);
+    menuBar()->addAction(commands.find(u"TagsMenu"));
+    for (const char* name : {"EditorPopupMenu", "ResultsPopupMenu"}) {
+        auto* popup = new QMenu(this);
+        popup->setObjectName(QString::fromLatin1(name));
+    }
+
+    const KyFormContext context{*this, *this, *this, features};
+    auto make = [this](auto feature) {
+        auto* raw = feature.get();
+        ownedFeatures.push_back(std::move(feature));
+        return raw;
     };
+    features.edit = make(std::make_unique<KyEditFeature>(context));
+    features.search = make(std::make_unique<KySearchFeature>(context));
+    features.view = make(std::make_unique<KyViewFeature>(context));
+    features.tools = make(std::make_unique<KyToolsFeature>(context));
+    registerFileCommands(commands);
+    for (const auto& feature : ownedFeatures) feature->registerCommands(commands);
+    registerResultsCommands(commands);
+    commands.layOut();
+    buildResultsCommands();
+
+    // It hears the key events of every widget and the shortcuts of every action, also of those made
+    // later (the results sheets, the mode items).
+    qApp->installEventFilter(new KyCommandKeys(this));
+}
+
+void TQMVQEForm::registerFileCommands(KyFormCommands& commands)
+{
     const std::function<void()> later;   // the command's work is not part of the window yet
-    auto item = [this](const char16_t* name) { return actions.find(name); };
-    const std::vector<KyActionRegistry::Row> rows{
-        // File
+    commands.add({
         {u"FileNew", u"&New", "Ctrl+N", [this] { FileNewClick(actions.find(u"FileNew")); }},
         {u"FileReload", u"&Reload", "Ctrl+Shift+R", later},
-        // File: saving
         {u"FileSave", u"&Save", "Ctrl+S", [this] { FileSaveClick(actions.find(u"FileSave")); }},
         {u"FileSaveAs", u"Save &As...", "Ctrl+Shift+S", [this] { FileSaveAsClick(); }},
         {u"FileSaveCopy", u"Save Cop&y/Backup...", "", [this] { FileSaveCopyClick(); }},
@@ -175,20 +208,22 @@ void TQMVQEForm::buildActions()
         {u"FileCloseAll", u"C&lose All", "Ctrl+Shift+W", [this] { FileCloseAllClick(); }},
         {u"FilePrint", u"&Print...", "Ctrl+P", later},
         {u"FileExit", u"E&xit", "Alt+F4", [this] { FileExitClick(); }},
-        // Edit
-        {u"EditUndo", u"&Undo", "Ctrl+Z", edit(sedUndo)},
-        {u"EditRedo", u"&Redo", "Ctrl+Y", edit(sedRedo)},
-        {u"EditCut", u"Cu&t (Ctrl+X)", "", edit(sedCut)},
-        {u"EditCopy", u"&Copy (Ctrl+C)", "", edit(sedCopy)},
-        {u"EditPaste", u"&Paste (Ctrl+V)", "", edit(sedPaste)},
-        {u"EditSelectAll", u"Se&lect All", "Ctrl+A", edit(sedSelectAll)},
-        // Search
-        {u"SearchFind", u"&Find...", "Ctrl+F", later},
-        {u"SearchFindNext", u"&Next", "F3", later},
-        {u"SearchReplace", u"&Replace...", "Ctrl+H", later},
-        {u"SearchFindMatchingTag", u"Find &Matching Tag", "Ctrl+M", later},
-        // View, Tags
-        {u"ViewExternalViewer", u"View with Browser/Extern&al Viewer", "Alt+F8", later},
+        {u"FileNewBtn", u"New", "", [this] { FileNewClick(actions.find(u"FileNewBtn")); }},
+        {u"FilePrintBtn", u"&Print...", "", later},
+        {u"EditorPopupReload", u"&Reload", "", later},
+    });
+    commands.place("MainFileSubmenu", 10,
+                   {u"FileNew", u"FileReload", u"FileSave", u"FileSaveAs", u"FileSaveCopy", u"FileSaveWithEncoding",
+                    u"FileSaveAll", u"FileClose", u"FileCloseComplete", u"FileCloseAll", u"FilePrint",
+                    KyFormCommands::Separator, u"FileExit"});
+    commands.place("FileToolbarSPX", 10, {u"FileNewBtn", u"FileSaveBtn", u"FileSaveAllBtn", u"FilePrintBtn"});
+    commands.place("EditorPopupMenu", 20, {u"EditorPopupReload"});
+}
+
+void TQMVQEForm::registerResultsCommands(KyFormCommands& commands)
+{
+    const std::function<void()> later;   // the command's work is not part of the window yet
+    commands.add({
         // View: message navigation (results/TQMVQEFormNavigation.cpp)
         {u"ViewNextMessage", u"&Next Message", "Alt+Down",
          [this] { ViewNextMessageClick(actions.find(u"ViewNextMessage")); }},
@@ -197,14 +232,6 @@ void TQMVQEForm::buildActions()
         {u"ViewNextResultsPage", u"Next Results Window Tab", "Alt+Right", [this] { ViewNextResultsPageClick(); }},
         {u"ViewPreviousResultsPage", u"Previous Results Window Tab", "Alt+Left",
          [this] { ViewPreviousResultsPageClick(); }},
-        {u"ViewPreviousDocument", u"&Previous Document", "Ctrl+Shift+Tab",
-         [this] { ViewPreviousDocumentClick(actions.find(u"ViewPreviousDocument")); }},
-        {u"ViewNextDocument", u"Ne&xt Document", "Ctrl+Tab",
-         [this] { ViewNextDocumentClick(actions.find(u"ViewNextDocument")); }},
-        {u"ViewFirstDocument", u"Fi&rst Document", "", [this] { ViewFirstDocumentClick(actions.find(u"ViewFirstDocument")); }},
-        {u"ViewLastDocument", u"&Last Document", "", [this] { LastTabBtnClick(actions.find(u"ViewLastDocument")); }},
-        {u"TagsMenu", u"T&ags", "", later},
-        {u"HiddenUnindent2Item", u"Hiddent Unindent 2", "Shift+Tab", edit(sedUnIndent)},
         // Validate commands and the results window (results/)
         {u"validateCurrentItem", u"Validate &Current Document", "F6",
          [this] { ToolsValidateClick(actions.find(u"validateCurrentItem")); }},
@@ -239,88 +266,16 @@ void TQMVQEForm::buildActions()
          [this] { ResultsPopupOptionsAlwaysShowMsgWindowClick(); }},
         {u"ValidateDisplayResultsMessage", u"&Display 'Validate All' Results Message", "",
          [this] { ToolsValidateShowValidateAllMessageClick(); }},
-        // Toolbar buttons
-        {u"FileNewBtn", u"New", "", [this] { FileNewClick(actions.find(u"FileNewBtn")); }},
-        {u"FilePrintBtn", u"&Print...", "", later},
-        {u"EditUndoBtn", u"Undo", "", edit(sedUndo)},
-        {u"EditRedoBtn", u"Redo", "", edit(sedRedo)},
-        {u"EditCutBtn", u"Cut", "", edit(sedCut)},
-        {u"EditCopyBtn", u"Copy", "", edit(sedCopy)},
-        {u"EditPasteBtn", u"Paste", "", edit(sedPaste)},
-        {u"SearchFindBtn", u"Find", "", later},
-        {u"SearchReplaceBtn", u"Replace", "", later},
         {u"ValidateBigBtn", u"Validate", "", later},
-        {u"TidyBtn", u"Pretty Print and Fix", "", later},
-        {u"SpellCheckBtnItem", u"Spell Check...", "", later},
-        {u"ViewExternalBtn", u"View with Browser/External Viewer (Alt+F8)", "", later},
         {u"ValidateBtn", u"Validate Document/Check Syntax (F6)", "", later},
-        {u"IndentBtn", u"Indent Block", "", edit(sedIndent)},
-        {u"UnindentBtn", u"Unindent Block", "", edit(sedUnIndent)},
-        {u"SpellCheckSmallBtn", u"Spell Check (F7)", "", later},
         {u"WBStopBtn", u"Stop", "", later},
-        {u"FirstTabBtn", u"First Document", "", [this] { ViewFirstDocumentClick(actions.find(u"FirstTabBtn")); }},
-        {u"LastTabBtn", u"Last Document", "", [this] { LastTabBtnClick(actions.find(u"LastTabBtn")); }},
-        // Popup menus (their keys are the menu items')
-        {u"EditorPopupCut", u"Cut", "", edit(sedCut)},
-        {u"EditorPopupCopy", u"Copy", "", edit(sedCopy)},
-        {u"EditorPopupSelection", u"Selection", "", later},
-        {u"EditorPopupReload", u"&Reload", "", later},
         {u"ResultsPopupValidateHTML", u"&Validate", "", later},
-    };
-    std::u16string error;
-    // The table is fixed: a repeated name or key is a fault of this file, caught by the tests.
-    if (!actions.add(rows, &error)) throw Exception(u"The main window's commands: " + error);
-
-    auto menu = [this, &item](const char* name, const char* caption, std::initializer_list<const char16_t*> items) {
-        QMenu* m = menuBar()->addMenu(QString::fromLatin1(caption));
-        m->setObjectName(QString::fromLatin1(name));
-        for (const char16_t* i : items) m->addAction(item(i));
-        return m;
-    };
-    QMenu* fileMenu = menu("MainFileSubmenu", "&File",
-                           {u"FileNew", u"FileReload", u"FileSave", u"FileSaveAs", u"FileSaveCopy",
-                            u"FileSaveWithEncoding", u"FileSaveAll", u"FileClose", u"FileCloseComplete",
-                            u"FileCloseAll", u"FilePrint"});
-    fileMenu->addSeparator();
-    fileMenu->addAction(item(u"FileExit"));
-    menu("Edit1", "&Edit", {u"EditUndo", u"EditRedo", u"EditCut", u"EditCopy", u"EditPaste", u"EditSelectAll"});
-    menu("Search1", "&Search", {u"SearchFind", u"SearchFindNext", u"SearchReplace", u"SearchFindMatchingTag"});
-    QMenu* viewMenu = menu("MainViewSubmenu", "Vie&w", {u"ViewExternalViewer", u"ViewPreviousDocument",
-                                                         u"ViewNextDocument", u"ViewFirstDocument", u"ViewLastDocument"});
-    viewMenu->addSeparator();
-    for (const char16_t* i :
-         {u"ViewNextMessage", u"ViewPreviousMessage", u"ViewNextResultsPage", u"ViewPreviousResultsPage"})
-        viewMenu->addAction(item(i));
-    auto* tags = new QMenu(this);
-    tags->setObjectName(QStringLiteral("TagsMenuItems"));
-    item(u"TagsMenu")->setMenu(tags);
-    menuBar()->addAction(item(u"TagsMenu"));
-
-    for (const char16_t* i : {u"FileNewBtn", u"FileSaveBtn", u"FileSaveAllBtn", u"FilePrintBtn"})
-        FileToolbarSPX->addAction(item(i));
-    for (const char16_t* i : {u"EditUndoBtn", u"EditRedoBtn", u"EditCutBtn", u"EditCopyBtn", u"EditPasteBtn",
-                              u"SearchFindBtn", u"SearchReplaceBtn", u"ValidateBigBtn", u"TidyBtn",
-                              u"SpellCheckBtnItem", u"ViewExternalBtn"})
-        MainToolbarSPX->addAction(item(i));
-    for (const char16_t* i : {u"ValidateBtn", u"IndentBtn", u"UnindentBtn", u"SpellCheckSmallBtn"})
-        EditorToolbarSPX->addAction(item(i));
-    for (const char16_t* i : {u"ViewPreviousMessage", u"ViewNextMessage"})
-        EditorToolbarSPX->addAction(item(i));
-    // FirstTabBtn and LastTabBtn are hidden buttons: their actions keep command and state, on no bar
-    // (a hidden action could not be enabled).
-
-    auto* editorPopup = new QMenu(this);
-    editorPopup->setObjectName(QStringLiteral("EditorPopupMenu"));
-    for (const char16_t* i : {u"EditorPopupCut", u"EditorPopupCopy", u"EditorPopupSelection", u"EditorPopupReload"})
-        editorPopup->addAction(item(i));
-    auto* resultsPopup = new QMenu(this);
-    resultsPopup->setObjectName(QStringLiteral("ResultsPopupMenu"));
-    resultsPopup->addAction(item(u"ResultsPopupValidateHTML"));
-    // A hidden item exists for its key.
-    addAction(item(u"HiddenUnindent2Item"));
-    buildResultsCommands();
-
-    // It hears the key events of every widget and the shortcuts of every action, also of those made
-    // later (the results sheets, the mode items).
-    qApp->installEventFilter(new KyCommandKeys(this));
+    });
+    commands.place("MainViewSubmenu", 20,
+                   {KyFormCommands::Separator, u"ViewNextMessage", u"ViewPreviousMessage", u"ViewNextResultsPage",
+                    u"ViewPreviousResultsPage"});
+    commands.place("MainToolbarSPX", 30, {u"ValidateBigBtn"});
+    commands.place("EditorToolbarSPX", 10, {u"ValidateBtn"});
+    commands.place("EditorToolbarSPX", 40, {u"ViewPreviousMessage", u"ViewNextMessage"});
+    commands.place("ResultsPopupMenu", 10, {u"ResultsPopupValidateHTML"});
 }

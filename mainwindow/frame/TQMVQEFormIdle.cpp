@@ -173,6 +173,7 @@ void TQMVQEForm::applyEnabling(const KyEnablingState& state)
 {
     for (const auto& [name, on] : KyCommandEnabling(state))
         if (QAction* action = actions.find(name)) action->setEnabled(on);
+    if (formCommands) formCommands->applyRules(state);
 }
 
 void TQMVQEForm::cleanUp()

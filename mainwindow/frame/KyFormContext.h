@@ -1,0 +1,111 @@
+// What a feature of the main window is given: the parts the features share (KyFormParts), the
+// window's own services (KyFormFrame), its tab rows (KyFormTabs) and the other features.
+#pragma once
+
+#include "KyFormParts.h"
+
+class KyEditView;
+class KyTDInfo;
+class QMainWindow;
+class QTabBar;
+class QWidget;
+class fileinfoclass;
+class tabinfoclass;
+
+// The window's own services to its features.
+class KyFormFrame {
+public:
+    virtual QMainWindow& mainWindow() = 0;
+    // True while the program shuts down or the window is not ready: handlers do nothing then.
+    virtual bool shuttingDown() const = 0;
+    // The status bar and message function of the window (the core's flags).
+    virtual void setStatusBarText(const char16_t* text, unsigned int flags) = 0;
+    virtual int displayMessage(const char16_t* text, const char16_t* caption, unsigned int flags,
+                               const char16_t* mainInstruction, KyTDInfo* info) = 0;
+    virtual void updateCaption() = 0;
+    // The frame's layout refresh (its flags).
+    virtual void updateView(unsigned int flags) = 0;
+    virtual void updateStatusBarText() = 0;
+    // Loads the engine when none is loaded (see TQMVQEForm::loadDLL).
+    virtual int loadDLL() = 0;
+    // The edit view of the focused control, or null.
+    virtual KyEditView* focusedEditView() const = 0;
+    // ---- what the file commands need of the window ----
+    // ---- what the validate and results commands need of the window ----
+
+protected:
+    ~KyFormFrame() = default;
+};
+
+// The window's tab rows and the current document.
+class KyFormTabs {
+public:
+    // Selection flags of selectTab and selectTabWithIndex.
+    static constexpr unsigned int SelectCheckFileTime = 0x1;       // report-only file-change check
+    static constexpr unsigned int SelectPageOnlyWhenSelected = 0x2;
+    static constexpr unsigned int SelectNoPreview = 0x4;
+    static constexpr unsigned int SelectNoActivate = 0x40;         // no page switch, no focus change
+    static constexpr unsigned int SelectQuiet = 0x1000;            // no status-bar refresh
+    static constexpr unsigned int SelectTabMoved = 0x2000;         // the tab row has moved already
+    static constexpr unsigned int SelectHide = 0x4000;             // hide the tab instead
+    static constexpr unsigned int SelectWhileNested = 0x8000;
+    static constexpr unsigned int SelectCountAsChange = 0x10000;
+    static constexpr unsigned int SelectFirstTabBefore = 0x20000;
+    // Results of the selection besides 0 and the negative failures.
+    static constexpr int SelectChangedOnDisk = 1;
+    static constexpr int SelectAlreadySelected = 2;
+    static constexpr int SelectShuttingDown = 3;
+    static constexpr int SelectNoTabs = 4;
+    static constexpr int SelectNested = 5;
+    static constexpr int SelectDisabled = 6;
+
+    // Makes the document the selected tab of the tab control (null: the current one) and the
+    // document its pane shows.
+    virtual int selectTab(QTabBar* tabControl, fileinfoclass* document, unsigned int flags, unsigned int* io) = 0;
+    virtual int selectTabWithIndex(QTabBar* tabControl, int index, unsigned int flags, unsigned int* io) = 0;
+    // The tab row of the active pane, else pane 1's; its tab entry.
+    virtual QTabBar* getCurrentTabControl() const = 0;
+    virtual tabinfoclass* currentTabRecord() const = 0;
+    // The document of the active editor pane, or null.
+    virtual fileinfoclass* getActiveFileInfoClassPtr() const = 0;
+    virtual int getFirstVisibleTabIndex(QTabBar* tabControl) const = 0;
+    virtual int getLastVisibleTabIndex(QTabBar* tabControl) const = 0;
+    // Gives every pane without a tab a placeholder Untitled document.
+    virtual void updateTabControls() = 0;
+    // The entry's view shows the document (nothing when either is null).
+    virtual void setEditDocument(tabinfoclass* entry, fileinfoclass* document) = 0;
+    // The first open document whose edit document the view shows; null for none.
+    virtual fileinfoclass* getFileInfoClassForEdit(QWidget* view) const = 0;
+    // The two tab-handling switches; setters answer the old state.
+    virtual bool setTabChangeHandling(bool on) = 0;
+    virtual bool setTabSelectionHandling(bool on) = 0;
+
+protected:
+    ~KyFormTabs() = default;
+};
+
+class KyFileFeature;
+class KyEditFeature;
+class KySearchFeature;
+class KyViewFeature;
+class KyResultsFeature;
+class KyValidateFeature;
+class KyToolsFeature;
+
+// The window's features (owned by the window), in the order they register their commands.
+struct KyFormFeatures {
+    KyFileFeature* file = nullptr;
+    KyEditFeature* edit = nullptr;
+    KySearchFeature* search = nullptr;
+    KyViewFeature* view = nullptr;
+    KyResultsFeature* results = nullptr;
+    KyValidateFeature* validate = nullptr;
+    KyToolsFeature* tools = nullptr;
+};
+
+struct KyFormContext {
+    KyFormFrame& frame;
+    KyFormTabs& tabs;
+    KyFormParts& parts;
+    KyFormFeatures& features;
+};
