@@ -1,16 +1,16 @@
 // scripts/check-architecture on ARCHITECTURE.md: the file as it stands passes; a copy with one wrong
 // path, file or name planted fails, naming the line and the item; texts that name nothing (command
 // lines, option words, placeholders) are left alone.
+#include "ScriptTestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <string>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -22,14 +22,7 @@ const fs::path Source = QM_SOURCE_DIR;
 // Runs the check with its argument; output holds what it printed.
 int check(const std::string& argument, std::string& output)
 {
-    const std::string command = "'" + (Source / "scripts/check-architecture").string() + "' '" + argument + "' 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return scripttest::runCommand("'" + (Source / "scripts/check-architecture").string() + "' '" + argument + "'", output);
 }
 
 std::string readFile(const fs::path& file)
