@@ -1,10 +1,10 @@
 // The settings wrapper of the command-line processor: the registry wrapper with an options-file
 // back end for portable mode.
 //
-// It offers every operation of KyRegistryExW under the same name and signature. While the options
-// file is in use (flag UseIniFile, switched by setUseIniFile) each of them works on the options
-// file instead of the settings store; otherwise each is the wrapper's own. Call the operations
-// through this class: code that holds only a KyRegistryExW pointer reaches the settings store.
+// It overrides every operation of KyRegistryExW. While the options file is in use (flag UseIniFile,
+// switched by setUseIniFile) each of them works on the options file instead of the settings store;
+// otherwise each is the wrapper's own. Code that holds it as a KyRegistryExW (the settings readers
+// of core/ and library/) reaches the options file too.
 //
 // Each registry key is one section of the options file: "HCU_" + key under HKEY_CURRENT_USER,
 // "HLM_" + key under HKEY_LOCAL_MACHINE, "Section_Error" while no key is open. The file is read at
@@ -30,7 +30,7 @@ public:
 
     explicit KyRegistryIniW(unsigned int flags = 0);
     // Closes the key and writes the options file back.
-    ~KyRegistryIniW();
+    ~KyRegistryIniW() override;
     KyRegistryIniW(const KyRegistryIniW&) = delete;
     KyRegistryIniW& operator=(const KyRegistryIniW&) = delete;
 
@@ -48,52 +48,52 @@ public:
 
     // ---- the wrapper's operations ----
     // With mustBeClosed, throws Exception when the options file's object is still held afterwards.
-    void reset(bool checkUserDefault, bool mustBeClosed);
+    void reset(bool checkUserDefault, bool mustBeClosed) override;
     // Closes the key and writes the options file back; false when that write failed.
-    bool done();
-    void CloseKey();
+    bool done() override;
+    void CloseKey() override;
 
     // Options file: selects the key's section; always true.
-    bool OpenKey(const char16_t* key, bool canCreate);
-    bool OpenKeyReadOnly(const char16_t* key);
+    bool OpenKey(const char16_t* key, bool canCreate) override;
+    bool OpenKeyReadOnly(const char16_t* key) override;
     // Options file: always false.
-    bool KeyExists(const char16_t* key);
-    bool ValueExists(const char16_t* name);
+    bool KeyExists(const char16_t* key) override;
+    bool ValueExists(const char16_t* name) override;
     // Options file: every value is text.
-    KySettingsType GetDataType(const char16_t* name);
-    bool GetValueNames(std::vector<std::u16string>& out);
+    KySettingsType GetDataType(const char16_t* name) override;
+    bool GetValueNames(std::vector<std::u16string>& out) override;
     // Options file: the sections below the open key's.
-    bool GetKeyNames(std::vector<std::u16string>& out);
+    bool GetKeyNames(std::vector<std::u16string>& out) override;
     // Options file: erases the key's section.
-    bool DeleteKey(const char16_t* key);
-    bool DeleteValue(const char16_t* name);
+    bool DeleteKey(const char16_t* key) override;
+    bool DeleteValue(const char16_t* name) override;
     // Options file: does nothing.
-    void RenameValue(const char16_t* oldName, const char16_t* newName);
-    void DeleteKeyIfEmpty(const char16_t* key);
+    void RenameValue(const char16_t* oldName, const char16_t* newName) override;
+    void DeleteKeyIfEmpty(const char16_t* key) override;
 
     // Options file: a value that exists is read (texts with flag 0x4 have their placeholders
     // replaced, with 0x8 are revealed); a missing one leaves the variable and, with flag 0x1
     // (texts: and not flag 0x2 with an empty text), writes it. Booleans and floats are always
     // written when missing. Reads answer true, and false only when the options file's object is
     // missing (after its message).
-    bool ReadString(const char16_t* name, StrStore& io, unsigned int flags);
-    bool ReadString(const char16_t* name, char16_t* buffer, int bufferChars, unsigned int flags);
-    bool ReadInteger(const char16_t* name, int& io, unsigned int flags);
-    bool ReadInteger(const char16_t* name, long long& io, unsigned int flags);
-    bool ReadInteger(const char16_t* name, unsigned long long& io, unsigned int flags);
-    bool ReadInteger(const char16_t* name, unsigned int& io, unsigned int flags);
-    bool ReadBool(const char16_t* name, bool& io);
-    bool ReadBool(const char16_t* name, int& io);
-    bool ReadFloat(const char16_t* name, float& io);
+    bool ReadString(const char16_t* name, StrStore& io, unsigned int flags) override;
+    bool ReadString(const char16_t* name, char16_t* buffer, int bufferChars, unsigned int flags) override;
+    bool ReadInteger(const char16_t* name, int& io, unsigned int flags) override;
+    bool ReadInteger(const char16_t* name, long long& io, unsigned int flags) override;
+    bool ReadInteger(const char16_t* name, unsigned long long& io, unsigned int flags) override;
+    bool ReadInteger(const char16_t* name, unsigned int& io, unsigned int flags) override;
+    bool ReadBool(const char16_t* name, bool& io) override;
+    bool ReadBool(const char16_t* name, int& io) override;
+    bool ReadFloat(const char16_t* name, float& io) override;
 
     // Options file: flag 0x4 stores a path with its placeholders, flag 0x8 a protected secret.
-    bool WriteString(const char16_t* name, const char16_t* text, unsigned int flags);
-    bool WriteString(const char16_t* name, const StrStore& text, unsigned int flags);
-    bool WriteString(const char16_t* name, const std::u16string& text, unsigned int flags);
-    bool WriteIntegerAsString(const char16_t* name, int value);
-    bool WriteInteger(const char16_t* name, int value);
-    bool WriteBool(const char16_t* name, bool value);
-    bool WriteFloat(const char16_t* name, float value);
+    bool WriteString(const char16_t* name, const char16_t* text, unsigned int flags) override;
+    bool WriteString(const char16_t* name, const StrStore& text, unsigned int flags) override;
+    bool WriteString(const char16_t* name, const std::u16string& text, unsigned int flags) override;
+    bool WriteIntegerAsString(const char16_t* name, int value) override;
+    bool WriteInteger(const char16_t* name, int value) override;
+    bool WriteBool(const char16_t* name, bool value) override;
+    bool WriteFloat(const char16_t* name, float value) override;
 
     // ---- the options file ----
     // Writes the file back when anything changed since the last write-back, and with `close`
@@ -109,7 +109,7 @@ public:
     // `out` (appended to with flag 0x1, else replaced) receives the path with a leading program
     // folder or drive replaced by its placeholder; only with the options file in use, else the
     // path unchanged.
-    void getIniWritePath(StrStore& out, const StrStore& path, unsigned int flags) const;
+    void getIniWritePath(StrStore& out, const StrStore& path, unsigned int flags) const override;
 
     // Lets the process's messages of kinds 1 to 3 show again (a successful write-back does this).
     static void allowErrorMessagesIni();

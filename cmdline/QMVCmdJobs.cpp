@@ -8,6 +8,7 @@
 #include "KyTaskDialogMBW.h"
 #include "KyWide.h"
 #include "QXEBinding.h"
+#include "QXEHandleGuard.h"
 #include "QXEWrappers.h"
 #include "cmdvolatileclass.h"
 
@@ -162,7 +163,7 @@ bool runArgs_Validate(QWidget* owner)
     const int64_t job = QXEGetNewHandle(QXEKindJob);
     if (job < 0)
         return false;
-    state.jobHandle = job;
+    const QXEHandleGuard jobGuard(job, &state.jobHandle);
 
     const bool fastCGIMode = state.fastCGI.fastCGIMode;
     QMVCmdRunOutput& output = state.output();
@@ -219,15 +220,12 @@ bool runArgs_Validate(QWidget* owner)
         set.pair(QXEJobPairCSet, QXEJobPairCValue, state.pair512_1024);
     if (state.xValue != -1)
         set.pair(QXEJobPairXSet, QXEJobPairXValue, state.xValue);
-    if (set.failed) {
-        QXEFreeHandle(job, QXEFreeOne);
-        state.jobHandle = -1;
+    if (set.failed)
         return false;
-    }
     output.setJobParams(job);
 
     const int64_t results = QXERunJob(ownerOf(owner), state.configurationHandle, job, 0);
-    state.resultsHandle = results;
+    const QXEHandleGuard resultsGuard(results, &state.resultsHandle);
     // Results the engine wrote to standard output must have arrived; as a responder the process's
     // standard output is not the request's.
     const std::u16string lostOutput = fastCGIMode ? std::u16string() : checkStandardOutput();
@@ -252,11 +250,6 @@ bool runArgs_Validate(QWidget* owner)
         output.sendResults(results);
         ok = true;
     }
-    if (results >= 0)
-        QXEFreeHandle(results, QXEFreeOne);
-    QXEFreeHandle(job, QXEFreeOne);
-    state.resultsHandle = -1;
-    state.jobHandle = -1;
     return ok;
 }
 
@@ -342,7 +335,7 @@ bool runToolJob(QWidget* owner, int tool)
     const int64_t job = QXEGetNewHandle(QXEKindJob);
     if (job < 0)
         return false;
-    state.jobHandle = job;
+    const QXEHandleGuard jobGuard(job, &state.jobHandle);
     JobSetter set(job);
     if (state.veoFile.length && !loadGlobalJobOptions(job))
         set.failed = true;
@@ -350,25 +343,16 @@ bool runToolJob(QWidget* owner, int tool)
     set.integer(QXEJobIntType, tool);
     set.flag(QXEJobWordOptions, QXEJobOptSourceIsFile, 1);
     set.text(QXEJobTextFile, state.document.c_str());
-    if (set.failed) {
-        QXEFreeHandle(job, QXEFreeOne);
-        state.jobHandle = -1;
+    if (set.failed)
         return false;
-    }
     state.errorRecord.reset();
     const int64_t results = QXERunJob(ownerOf(owner), state.configurationHandle, job, 0);
-    state.resultsHandle = results;
-    bool ok = false;
-    if (results < 0)
+    const QXEHandleGuard resultsGuard(results, &state.resultsHandle);
+    if (results < 0) {
         state.setJobError(job);
-    else
-        ok = QXEGetFlag(results, QXEResultWordStatus, QXEResultFailed) == 0;
-    if (results >= 0)
-        QXEFreeHandle(results, QXEFreeOne);
-    QXEFreeHandle(job, QXEFreeOne);
-    state.resultsHandle = -1;
-    state.jobHandle = -1;
-    return ok;
+        return false;
+    }
+    return QXEGetFlag(results, QXEResultWordStatus, QXEResultFailed) == 0;
 }
 
 bool validateAndNotify(QWidget* owner, const StrStore* windowClass, const StrStore* message, const StrStore* bitsField,

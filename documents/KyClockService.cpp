@@ -1,5 +1,7 @@
-// The clock service and its fake.
+// The clock service: the system clock unless another is installed.
 #include "KyClockService.h"
+
+#include <utility>
 
 namespace {
 
@@ -21,15 +23,4 @@ KyClockService* installed = nullptr;
 
 KyClockService& KyClockService::current() { return installed ? *installed : systemClock; }
 
-void KyClockService::install(KyClockService* clock) { installed = clock; }
-
-KyFakeClock::KyFakeClock(int64_t start) : now(start), previous(installed)
-{
-    date.wYear = 2026;
-    date.wMonth = 1;
-    date.wDay = 1;
-    date.wDayOfWeek = static_cast<uint16_t>(KyClock::dayOfWeek(2026, 1, 1));
-    install(this);
-}
-
-KyFakeClock::~KyFakeClock() { install(previous); }
+KyClockService* KyClockService::install(KyClockService* clock) { return std::exchange(installed, clock); }

@@ -1,4 +1,4 @@
-// The desktop services: their Qt forms and their fakes.
+// The desktop services: their Qt forms.
 #include "KyServices.h"
 
 #include <QClipboard>
@@ -9,6 +9,8 @@
 #include <QInputDialog>
 #include <QMimeData>
 #include <QThread>
+
+#include <utility>
 
 #include "KyEditView.h"
 #include "KyProcess.h"
@@ -166,75 +168,7 @@ KyDialogs& KyDialogs::current()
     return installedDialogs ? *installedDialogs : qt;
 }
 
-void KyDialogs::install(KyDialogs* dialogs) { installedDialogs = dialogs; }
-
-KyFakeDialogs::KyFakeDialogs() : previous(installedDialogs) { install(this); }
-
-KyFakeDialogs::~KyFakeDialogs() { install(previous); }
-
-KyFakeDialogs::Answer KyFakeDialogs::next(const char* what)
-{
-    asked.emplace_back(what);
-    if (script.empty()) {
-        Answer cancelled;
-        cancelled.ok = false;
-        return cancelled;
-    }
-    Answer answer = script.front();
-    script.pop_front();
-    return answer;
-}
-
-bool KyFakeDialogs::openFile(QWidget*, FileRequest& request, std::vector<std::u16string>& chosen)
-{
-    requests.push_back(request);
-    const Answer a = next("open");
-    if (!a.ok || a.files.empty()) return false;
-    chosen = a.files;
-    if (a.filterIndex) request.filterIndex = a.filterIndex;
-    return true;
-}
-
-bool KyFakeDialogs::saveFile(QWidget*, FileRequest& request, std::u16string& chosen)
-{
-    requests.push_back(request);
-    const Answer a = next("save");
-    if (!a.ok || a.files.empty()) return false;
-    chosen = a.files.front();
-    if (a.filterIndex) request.filterIndex = a.filterIndex;
-    return true;
-}
-
-bool KyFakeDialogs::chooseFolder(QWidget*, const std::u16string&, std::u16string& folder)
-{
-    const Answer a = next("folder");
-    if (!a.ok || a.files.empty()) return false;
-    folder = a.files.front();
-    return true;
-}
-
-bool KyFakeDialogs::chooseColor(QWidget*, int32_t& color)
-{
-    const Answer a = next("color");
-    if (a.ok) color = a.color;
-    return a.ok;
-}
-
-bool KyFakeDialogs::chooseFont(QWidget*, QFont& font)
-{
-    const Answer a = next("font");
-    if (a.ok) font = a.font;
-    return a.ok;
-}
-
-bool KyFakeDialogs::chooseEncoding(QWidget*, const std::u16string&, codepage_t& codePage, bool& byteOrderMark)
-{
-    const Answer a = next("encoding");
-    if (!a.ok) return false;
-    codePage = a.codePage;
-    byteOrderMark = a.byteOrderMark;
-    return true;
-}
+KyDialogs* KyDialogs::install(KyDialogs* dialogs) { return std::exchange(installedDialogs, dialogs); }
 
 // ---- key state ----
 
@@ -244,11 +178,7 @@ KyKeyState& KyKeyState::current()
     return installedKeys ? *installedKeys : qt;
 }
 
-void KyKeyState::install(KyKeyState* keys) { installedKeys = keys; }
-
-KyFakeKeyState::KyFakeKeyState() : previous(installedKeys) { install(this); }
-
-KyFakeKeyState::~KyFakeKeyState() { install(previous); }
+KyKeyState* KyKeyState::install(KyKeyState* keys) { return std::exchange(installedKeys, keys); }
 
 // ---- clipboard ----
 
@@ -270,30 +200,7 @@ KyClipboard& KyClipboard::current()
     return installedClipboard ? *installedClipboard : qt;
 }
 
-void KyClipboard::install(KyClipboard* clipboard) { installedClipboard = clipboard; }
-
-KyFakeClipboard::KyFakeClipboard() : previous(installedClipboard) { install(this); }
-
-KyFakeClipboard::~KyFakeClipboard() { install(previous); }
-
-bool KyFakeClipboard::setText(const std::u16string& text)
-{
-    content = text;
-    hasText = true;
-    return true;
-}
-
-int KyFakeClipboard::tryRead(std::u16string& text)
-{
-    ++reads;
-    if (busyReads > 0) {
-        --busyReads;
-        return -1;
-    }
-    if (!hasText) return 0;
-    text = content;
-    return 1;
-}
+KyClipboard* KyClipboard::install(KyClipboard* clipboard) { return std::exchange(installedClipboard, clipboard); }
 
 // ---- launcher ----
 
@@ -303,22 +210,4 @@ KyLauncher& KyLauncher::current()
     return installedLauncher ? *installedLauncher : process;
 }
 
-void KyLauncher::install(KyLauncher* launcher) { installedLauncher = launcher; }
-
-KyFakeLauncher::KyFakeLauncher() : previous(installedLauncher) { install(this); }
-
-KyFakeLauncher::~KyFakeLauncher() { install(previous); }
-
-bool KyFakeLauncher::openWithDesktop(const std::u16string& target)
-{
-    opened.push_back(target);
-    return answer;
-}
-
-bool KyFakeLauncher::start(const std::u16string& program, const std::vector<std::u16string>& arguments)
-{
-    std::vector<std::u16string> call{program};
-    call.insert(call.end(), arguments.begin(), arguments.end());
-    started.push_back(call);
-    return answer;
-}
+KyLauncher* KyLauncher::install(KyLauncher* launcher) { return std::exchange(installedLauncher, launcher); }

@@ -10,6 +10,9 @@
 //   0x8 the value is a secret: written protected, read back in the clear
 // Every read leaves the caller's variable unchanged when the value is found nowhere.
 //
+// The operations are virtual: a wrapper with another back end (the processor's options file)
+// overrides them, and code that holds a KyRegistryExW reaches that back end.
+//
 // KyRegFunctions are the older free functions for single values.
 #pragma once
 
@@ -26,53 +29,53 @@ public:
     static constexpr unsigned int KeyHasFallback = 0x2;     // wrapper flag: the open key has a fall-back key
 
     explicit KyRegistryExW(unsigned int flags = 0);
-    ~KyRegistryExW();
+    virtual ~KyRegistryExW();
     KyRegistryExW(const KyRegistryExW&) = delete;
     KyRegistryExW& operator=(const KyRegistryExW&) = delete;
 
     void setCheckUserDefault(bool on);
     // The second argument has no effect on the registry form.
-    void reset(bool checkUserDefault, bool);
-    bool done();
-    void CloseKey();
+    virtual void reset(bool checkUserDefault, bool);
+    virtual bool done();
+    virtual void CloseKey();
 
-    bool OpenKey(const char16_t* key, bool canCreate);
-    bool OpenKeyReadOnly(const char16_t* key);
-    bool KeyExists(const char16_t* key);
-    bool ValueExists(const char16_t* name);
-    KySettingsType GetDataType(const char16_t* name);
-    bool GetValueNames(std::vector<std::u16string>& out);
-    bool GetKeyNames(std::vector<std::u16string>& out);
-    bool DeleteKey(const char16_t* key);
-    bool DeleteValue(const char16_t* name);
-    void RenameValue(const char16_t* oldName, const char16_t* newName);
+    virtual bool OpenKey(const char16_t* key, bool canCreate);
+    virtual bool OpenKeyReadOnly(const char16_t* key);
+    virtual bool KeyExists(const char16_t* key);
+    virtual bool ValueExists(const char16_t* name);
+    virtual KySettingsType GetDataType(const char16_t* name);
+    virtual bool GetValueNames(std::vector<std::u16string>& out);
+    virtual bool GetKeyNames(std::vector<std::u16string>& out);
+    virtual bool DeleteKey(const char16_t* key);
+    virtual bool DeleteValue(const char16_t* name);
+    virtual void RenameValue(const char16_t* oldName, const char16_t* newName);
     // Deletes key when it holds neither values nor subkeys.
-    void DeleteKeyIfEmpty(const char16_t* key);
+    virtual void DeleteKeyIfEmpty(const char16_t* key);
 
-    bool ReadString(const char16_t* name, StrStore& io, unsigned int flags);
+    virtual bool ReadString(const char16_t* name, StrStore& io, unsigned int flags);
     // bufferChars >= 1; copies at most bufferChars - 1 characters and always terminates. With flag
     // 0x8 the buffer's prior text is not the default.
-    bool ReadString(const char16_t* name, char16_t* buffer, int bufferChars, unsigned int flags);
-    bool ReadInteger(const char16_t* name, int& io, unsigned int flags);
+    virtual bool ReadString(const char16_t* name, char16_t* buffer, int bufferChars, unsigned int flags);
+    virtual bool ReadInteger(const char16_t* name, int& io, unsigned int flags);
     // The low 32 bits are the default; the 32-bit result is stored back sign-extended.
-    bool ReadInteger(const char16_t* name, long long& io, unsigned int flags);
-    bool ReadInteger(const char16_t* name, unsigned long long& io, unsigned int flags);
-    bool ReadInteger(const char16_t* name, unsigned int& io, unsigned int flags);
+    virtual bool ReadInteger(const char16_t* name, long long& io, unsigned int flags);
+    virtual bool ReadInteger(const char16_t* name, unsigned long long& io, unsigned int flags);
+    virtual bool ReadInteger(const char16_t* name, unsigned int& io, unsigned int flags);
     // An absent value is always written back.
-    bool ReadBool(const char16_t* name, bool& io);
-    bool ReadBool(const char16_t* name, int& io);   // stores 0 or 1
-    bool ReadFloat(const char16_t* name, float& io);
+    virtual bool ReadBool(const char16_t* name, bool& io);
+    virtual bool ReadBool(const char16_t* name, int& io);   // stores 0 or 1
+    virtual bool ReadFloat(const char16_t* name, float& io);
 
-    bool WriteString(const char16_t* name, const char16_t* text, unsigned int flags);
-    bool WriteString(const char16_t* name, const StrStore& text, unsigned int flags);
-    bool WriteString(const char16_t* name, const std::u16string& text, unsigned int flags);
-    bool WriteIntegerAsString(const char16_t* name, int value);
-    bool WriteInteger(const char16_t* name, int value);
-    bool WriteBool(const char16_t* name, bool value);
-    bool WriteFloat(const char16_t* name, float value);
+    virtual bool WriteString(const char16_t* name, const char16_t* text, unsigned int flags);
+    virtual bool WriteString(const char16_t* name, const StrStore& text, unsigned int flags);
+    virtual bool WriteString(const char16_t* name, const std::u16string& text, unsigned int flags);
+    virtual bool WriteIntegerAsString(const char16_t* name, int value);
+    virtual bool WriteInteger(const char16_t* name, int value);
+    virtual bool WriteBool(const char16_t* name, bool value);
+    virtual bool WriteFloat(const char16_t* name, float value);
 
     // Without flag 0x1 out is emptied first; path is appended unchanged.
-    void getIniWritePath(StrStore& out, const StrStore& path, unsigned int flags) const;
+    virtual void getIniWritePath(StrStore& out, const StrStore& path, unsigned int flags) const;
 
     // A temporary wrapper on HKEY_CURRENT_USER opens key (creating it) for each. QuickCreateValueReg
     // writes "empty" only when the value does not exist, in one step: false when it existed (or the

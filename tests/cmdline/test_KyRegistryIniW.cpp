@@ -292,6 +292,43 @@ TEST_F(RegistryIniTest, SettingsStoreIsUsedWhileTheFileIsOff)
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// The settings readers of the core and the library hold the wrapper as a KyRegistryExW: in portable
+// mode they must read and write the options file, not the settings store.
+TEST_F(RegistryIniTest, CodeHoldingTheBaseTypeUsesTheOptionsFile)
+{
+    KyMessageBoxRecorder boxes;
+    writeFile("[HCU_Software\\Brightfold\\Quillmark v4]\nStored=from the file\nSize=42\n");
+    const std::string program = folder + "/prog";
+    {
+        KyRegistryIniW ini(1);
+        useIni(ini, program);
+        KyRegistryExW& reg = ini;
+        ASSERT_TRUE(reg.OpenKey(Product, false));
+        StrStore stored;
+        int size = 0;
+        EXPECT_TRUE(reg.ReadString(u"Stored", stored, 0));
+        EXPECT_TRUE(reg.ReadInteger(u"Size", size, 0));
+        EXPECT_EQ(stored.c_str(), std::u16string(u"from the file"));
+        EXPECT_EQ(size, 42);
+        EXPECT_TRUE(reg.WriteString(u"Text", u"written", 0));
+        EXPECT_TRUE(reg.WriteInteger(u"Number", 7));
+        StrStore path;
+        reg.getIniWritePath(path, StrStore(u16(program + "/docs/help.html").c_str()), 0);
+        EXPECT_EQ(path.c_str(), std::u16string(u"**:\\docs/help.html"));
+        EXPECT_TRUE(reg.done());
+    }
+    KyMemIniFile file = reread();
+    EXPECT_EQ(file.ReadString(ProductSection, u"Text", u""), u"written");
+    EXPECT_EQ(file.ReadString(ProductSection, u"Number", u""), u"7");
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    // Nothing went to the settings store.
+    KyRegistryExW store(0);
+    ASSERT_TRUE(store.OpenKey(Product, true));
+    EXPECT_FALSE(store.ValueExists(u"Text"));
+    EXPECT_FALSE(store.ValueExists(u"Number"));
+}
+
 TEST_F(RegistryIniTest, KeysAreDeletedAsSections)
 {
     writeFile("[HCU_A]\nX=1\n[HCU_Empty]\n[HCU_A\\Sub]\nY=2\n");

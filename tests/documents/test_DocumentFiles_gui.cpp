@@ -9,9 +9,9 @@
 
 #include "../platform/ThreadRightsTestSupport.h"
 #include "DocumentTestSupport.h"
-#include "KyClockService.h"
 #include "KyEditView.h"
 #include "KyException.h"
+#include "KyFakeServices.h"
 #include "KyFile.h"
 
 using namespace doctest;

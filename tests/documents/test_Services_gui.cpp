@@ -14,8 +14,7 @@
 
 #include "../core/GuiTestSupport.h"
 #include "KyActionRegistry.h"
-#include "KyClockService.h"
-#include "KyServices.h"
+#include "KyFakeServices.h"
 #include "KyWide.h"
 
 namespace {

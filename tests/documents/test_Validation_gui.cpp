@@ -5,12 +5,11 @@
 
 #include "../engine/EngineTestSupport.h"
 #include "FlashLineClass.h"
-#include "KyClockService.h"
 #include "KyDynLib.h"
 #include "KyEdit.h"
 #include "KyEditView.h"
+#include "KyFakeServices.h"
 #include "KyResultsViews.h"
-#include "KyServices.h"
 #include "KyValidationRuns.h"
 #include "QXEWrappers.h"
 #include "WindowControl.h"

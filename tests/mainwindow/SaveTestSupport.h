@@ -5,8 +5,8 @@
 #pragma once
 
 #include "KyEditDocument.h"
+#include "KyFakeServices.h"
 #include "KyFile.h"
-#include "KyServices.h"
 #include "MainWindowTestSupport.h"
 #include "fileinfoclass.h"
 #include "interfaceclass.h"

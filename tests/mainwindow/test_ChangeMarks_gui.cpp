@@ -6,8 +6,8 @@
 // 30, and the other modes answer 0 for now.
 #include "DocumentTabsTestSupport.h"
 
-#include "KyClockService.h"
 #include "KyException.h"
+#include "KyFakeServices.h"
 #include "interfaceclass.h"
 
 #include <filesystem>

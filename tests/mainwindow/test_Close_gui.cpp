@@ -5,11 +5,11 @@
 // close-saver seam, which records what would be saved.
 #include "MainWindowTestSupport.h"
 
-#include "KyClockService.h"
 #include "KyCodePage.h"
 #include "KyEditDocument.h"
 #include "KyEditView.h"
 #include "KyException.h"
+#include "KyFakeServices.h"
 #include "KyRegistryExW.h"
 #include "KyValidationRuns.h"
 #include "StringArrayStore.h"

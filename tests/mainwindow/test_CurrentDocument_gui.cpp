@@ -6,8 +6,8 @@
 // new name and counts. Real widgets offscreen, keys and clicks sent to the views, files on disk.
 #include "DocumentTabsTestSupport.h"
 
+#include "KyFakeServices.h"
 #include "KyResultsViews.h"
-#include "KyServices.h"
 #include "TResultsWindow.h"
 
 #include <QTreeWidget>

@@ -8,12 +8,11 @@
 #include "MainWindowTestSupport.h"
 
 #include "CommandArgumentStuff.h"
-#include "KyClockService.h"
 #include "KyCommandWord.h"
 #include "KyEditDocument.h"
 #include "KyEditView.h"
+#include "KyFakeServices.h"
 #include "KyResultsViews.h"
-#include "KyServices.h"
 #include "QMVStartup.h"
 #include "QXEWrappers.h"
 #include "TResultsWindow.h"

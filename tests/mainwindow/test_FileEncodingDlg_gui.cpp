@@ -4,9 +4,9 @@
 // the browse button and a double-click on the path run the save dialog.
 #include "../core/CoreTestSupport.h"
 #include "../core/GuiTestSupport.h"
-#include "KyServices.h"
 #include "fileinfoclass.h"
 
+#include "KyFakeServices.h"
 #include "KySaveDialog.h"
 #include "TFileEncodingDlg.h"
 

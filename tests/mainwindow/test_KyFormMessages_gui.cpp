@@ -2,7 +2,7 @@
 // echo, the stock messages; and the close query's decisions.
 #include "../core/GuiTestSupport.h"
 #include "../core/ProgramTestSupport.h"
-#include "KyClockService.h"
+#include "KyFakeServices.h"
 #include "KyMessageBox.h"
 #include "QMVEditorLinks.h"
 

@@ -5,8 +5,7 @@
 #include "MainWindowTestSupport.h"
 #include "KyEditDocument.h"
 #include "KyEditView.h"
-#include "KyClockService.h"
-#include "KyServices.h"
+#include "KyFakeServices.h"
 #include "KyStatusBar.h"
 
 #include <QAction>

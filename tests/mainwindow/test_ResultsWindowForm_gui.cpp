@@ -6,8 +6,8 @@
 
 #include "KyEditDocument.h"
 #include "KyEditView.h"
+#include "KyFakeServices.h"
 #include "KyResultsViews.h"
-#include "KyServices.h"
 #include "KyStatusBar.h"
 #include "KyWindowHelpers.h"
 #include "TResultsWindow.h"

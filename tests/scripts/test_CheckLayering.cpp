@@ -1,8 +1,9 @@
 // scripts/check-layering on a temporary copy of the folders it reads: the copy as it stands
 // passes; each include planted across a layer fails, naming the file, the line and the include.
+#include "ScriptTestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -82,14 +82,7 @@ protected:
     int check(std::string& output)
     {
         const std::string script = (Source / "scripts/check-layering").string();
-        const std::string command = "'" + script + "' '" + tree.string() + "' 2>&1";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return -1;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-        const int status = ::pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return scripttest::runCommand("'" + script + "' '" + tree.string() + "'", output);
     }
 
     fs::path tree;

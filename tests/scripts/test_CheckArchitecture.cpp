@@ -1,0 +1,114 @@
+// scripts/check-architecture on ARCHITECTURE.md: the file as it stands passes; a copy with one wrong
+// path, file or name planted fails, naming the line and the item; texts that name nothing (command
+// lines, option words, placeholders) are left alone.
+#include "ScriptTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path Source = QM_SOURCE_DIR;
+
+// Runs the check with its argument; output holds what it printed.
+int check(const std::string& argument, std::string& output)
+{
+    return scripttest::runCommand("'" + (Source / "scripts/check-architecture").string() + "' '" + argument + "'", output);
+}
+
+std::string readFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(CheckArchitecture, TheTreesOwnFilePasses)
+{
+    std::string output;
+    EXPECT_EQ(check(Source.string(), output), 0) << output;
+    EXPECT_EQ(output, "");
+}
+
+struct Case {
+    const char* name;
+    std::string line;       // appended to a copy of ARCHITECTURE.md
+    std::string reported;   // the item the check must name; empty when it must pass
+};
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PlantedItem : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/qm-architecture-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    fs::path folder;
+};
+
+TEST_P(PlantedItem, FailsOnlyForTheMissingItem)
+{
+    const Case& c = GetParam();
+    std::string text = readFile(Source / "ARCHITECTURE.md");
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    int lines = 0;
+    for (char ch : text) lines += ch == '\n';
+    text += c.line + "\n";
+    const fs::path copy = folder / "ARCHITECTURE.md";
+    std::ofstream(copy, std::ios::binary) << text;
+
+    std::string output;
+    const int status = check(copy.string(), output);
+    if (c.reported.empty()) {
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(output, "");
+        return;
+    }
+    EXPECT_EQ(status, 1) << output;
+    const std::string expected = "ARCHITECTURE.md:" + std::to_string(lines + 1) + ": `" + c.reported + "`: ";
+    EXPECT_EQ(output.find(expected), 0u) << "expected " << expected << " in\n" << output;
+    EXPECT_NE(output.find("check-architecture: 1 item(s)"), std::string::npos) << output;
+}
+
+// Names are put together here, so that this file does not hold the missing word itself.
+const std::string Missing = std::string("NoSuch") + "Thing";
+
+const Case Cases[] = {
+    {"WrongPath", "An error number: `library/KyErrorNumbers.h`.", "library/KyErrorNumbers.h"},
+    {"WrongFolder", "The frame: `mainwindow/" + Missing + "/`.", "mainwindow/" + Missing + "/"},
+    {"WrongClassPath", "Sockets in `platform/Ky" + Missing + "`.", "platform/Ky" + Missing},
+    {"WrongWildcard", "The engine in `engine/" + Missing + "*.cpp`.", "engine/" + Missing + "*.cpp"},
+    {"WrongFileName", "The table in `" + Missing + ".cpp`.", Missing + ".cpp"},
+    {"WrongClass", "The window `Ky" + Missing + "Form`.", "Ky" + Missing + "Form"},
+    {"WrongMember", "Paths by `KyPath::" + Missing + "()`.", "KyPath::" + Missing + "()"},
+    {"WrongLoneFolder", "Its pieces in `" + Missing + "/`.", Missing + "/"},
+    {"ThingsThatExist",
+     "`platform/KySocket`, `engine/Qxe*.cpp`, `core/widgets/`, `qxeapi.h`, `TQMVQEForm::deferResultsSheets`, "
+     "`KyEditDocument`, `QXEInitializeDLLPointers`, `qxevalidator*`, `widgets/`",
+     ""},
+    {"TextsThatNameNothing",
+     "`qmvcmd -R2 page.html`, `-R2`, `$HOME`, `60`, `.lst`, `tests/<folder>/test_<Topic>.cpp`, `{name}.css`, "
+     "`\"(stdout)\"`, `settings.sqlite`",
+     ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Copies, PlantedItem, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
