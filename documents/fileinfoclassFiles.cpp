@@ -1,7 +1,5 @@
 // The document record's files: loading with code-page choice and the encoding check, saving in
 // the document's code page, copies, engine jobs and the file-time watch.
-#include <fcntl.h>
-
 #include <cerrno>
 
 #include "FileStore.h"
@@ -16,7 +14,6 @@
 #include "KyFileOps.h"
 #include "KyMainWindowLink.h"
 #include "KyMemoryStream.h"
-#include "KyPath.h"
 #include "KyUtf8Check.h"
 #include "KyWide.h"
 #include "QXEBinding.h"
@@ -362,11 +359,7 @@ std::u16string fileinfoclass::createCopyName(bool preview)
         std::u16string name = folder + (preview ? u"/~qmv_wb" : u"/~qmv_");
         if (n) name += KyWide::format(u"%I64u", n);
         name += u"_" + file;
-        const int fd = ::open(KyPath::toBytes(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
+        if (KyFileOps::createNewFile(name.c_str())) return name;
         if (errno != EEXIST) return {};
     }
     return {};

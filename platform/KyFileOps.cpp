@@ -136,6 +136,19 @@ bool deleteFile(const char16_t* path)
     return ::unlink(pathBytes(path).c_str()) == 0;
 }
 
+bool createNewFile(const char16_t* path)
+{
+    if (!path || !*path) {
+        errno = EINVAL;
+        return false;
+    }
+    const int fd = ::open(pathBytes(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 bool exists(const char16_t* path)
 {
     if (!path || !*path)

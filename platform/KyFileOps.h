@@ -28,6 +28,11 @@ bool copyFile(const char16_t* existing, const char16_t* target, bool failIfExist
 // Removes a file (not a folder).
 bool deleteFile(const char16_t* path);
 
+// Creates an empty file (mode 0666 less the umask) only when nothing, not even a link, has the
+// name yet, and closes it again: the name is then the caller's. False otherwise, EEXIST in errno
+// when the name is taken.
+bool createNewFile(const char16_t* path);
+
 // True when something (file, folder, anything) exists under the path; links are followed.
 bool exists(const char16_t* path);
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/ProgramTestSupport.h"
+#include "../editor/ProgramTestSupport.h"
 #include "BatchReportPage.h"
 #include "BatchWizClass.h"
 #include "BatchWizTargetClass.h"

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "../cmdline/ProcessorBenchSupport.h"
-#include "../core/ProgramTestSupport.h"
+#include "../editor/ProgramTestSupport.h"
 #include "BatchReportPage.h"
 #include "BatchWizClass.h"
 #include "BatchWizardJobClass.h"

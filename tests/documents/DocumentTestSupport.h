@@ -2,8 +2,8 @@
 // scheme files, files in its temporary folder, and loading a file into a record.
 #pragma once
 
-#include "../core/GuiTestSupport.h"
-#include "../core/ProgramTestSupport.h"
+#include "../editor/GuiTestSupport.h"
+#include "../editor/ProgramTestSupport.h"
 #include "KyEditDocument.h"
 #include "KyEditSetup.h"
 #include "KyWide.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <random>
 
-#include "../core/GuiTestSupport.h"
+#include "../editor/GuiTestSupport.h"
 #include "KyEditDocument.h"
 #include "KyQsci.h"
 #include "KyWide.h"

@@ -1,7 +1,7 @@
 // The document tab row keeps its tabs' measured sizes: after every kind of change, and after changes
 // made while it was hidden and frozen, it lays out its tabs exactly as a plain tab row with the same
 // tabs does; rows in another look measure their own.
-#include "../core/GuiTestSupport.h"
+#include "../editor/GuiTestSupport.h"
 #include "tabinfoclass.h"
 
 #include <QApplication>

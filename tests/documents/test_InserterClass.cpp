@@ -1,6 +1,6 @@
 // The inserters: the five rows the run-time state makes, lookup by type, and the default file
 // names filled in where none (or a lone separator) is set.
-#include "../core/ProgramTestSupport.h"
+#include "../editor/ProgramTestSupport.h"
 #include "InserterClass.h"
 #include "volatileclass.h"
 

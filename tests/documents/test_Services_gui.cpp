@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../core/GuiTestSupport.h"
+#include "../editor/GuiTestSupport.h"
 #include "KyActionRegistry.h"
 #include "KyFakeServices.h"
 #include "KyWide.h"

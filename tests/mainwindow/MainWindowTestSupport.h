@@ -3,8 +3,8 @@
 // that counts and refuses as told, and a way to let the event loop idle.
 #pragma once
 
-#include "../core/GuiTestSupport.h"
-#include "../core/ProgramTestSupport.h"
+#include "../editor/GuiTestSupport.h"
+#include "../editor/ProgramTestSupport.h"
 #include "KyDynLib.h"
 #include "QXEBinding.h"
 #include "qxespy.h"

@@ -2,7 +2,7 @@
 // store reads and writes: one readValue and one writeValue of every value of the editor's keys.
 // Both run alternately in one sandbox, so that both see the same machine load; the counters give
 // each one's median, the ratio of the medians (goal: at most 1.5) and the number of values.
-#include "../core/ProgramTestSupport.h"
+#include "../editor/ProgramTestSupport.h"
 #include "BatchWizClass.h"
 #include "InserterClass.h"
 #include "KySettingsStore.h"

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "../core/GuiTestSupport.h"
-#include "../core/ProgramTestSupport.h"
+#include "../editor/GuiTestSupport.h"
+#include "../editor/ProgramTestSupport.h"
 #include "KyWide.h"
 #include "PointerArrayManagerT.h"
 #include "fileinfoclass.h"

@@ -3,8 +3,8 @@
 // against 200 saveToFileNormal calls. The goal: at most 1.2 times the write alone, each.
 #include <benchmark/benchmark.h>
 
-#include "../core/GuiTestSupport.h"
-#include "../core/ProgramTestSupport.h"
+#include "../editor/GuiTestSupport.h"
+#include "../editor/ProgramTestSupport.h"
 #include "KyEditDocument.h"
 #include "KyWide.h"
 #include "fileinfoclass.h"

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "../core/GuiTestSupport.h"
-#include "../core/ProgramTestSupport.h"
+#include "../editor/GuiTestSupport.h"
+#include "../editor/ProgramTestSupport.h"
 #include "EngineBenchSupport.h"
 #include "KyWide.h"
 #include "QXEBinding.h"

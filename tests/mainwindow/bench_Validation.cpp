@@ -11,8 +11,8 @@
 #include <random>
 #include <string>
 
-#include "../core/GuiTestSupport.h"
 #include "../core/CoreTestSupport.h"
+#include "../editor/GuiTestSupport.h"
 #include "EngineBenchSupport.h"
 #include "KyDynLib.h"
 #include "KyEditDocument.h"

@@ -2,7 +2,7 @@
 // creates, the repairs of out-of-range values, the first-run marker, the default user's values, a
 // full write and read back, the quick update message's expiry, the Batch Wizard's last list, and
 // the deletion of stored web credentials with their Secret Service items.
-#include "../core/ProgramTestSupport.h"
+#include "../editor/ProgramTestSupport.h"
 #include "BatchWizClass.h"
 #include "InserterClass.h"
 #include "KySecrets.h"

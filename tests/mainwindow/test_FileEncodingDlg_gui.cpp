@@ -3,7 +3,7 @@
 // the mark while a non-Unicode encoding disables it, returns the choice on OK and nothing on Cancel;
 // the browse button and a double-click on the path run the save dialog.
 #include "../core/CoreTestSupport.h"
-#include "../core/GuiTestSupport.h"
+#include "../editor/GuiTestSupport.h"
 #include "fileinfoclass.h"
 
 #include "KyFakeServices.h"

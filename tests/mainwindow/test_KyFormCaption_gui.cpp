@@ -1,7 +1,7 @@
 // The main window's caption: the text for each state of the shown document, the out-of-date mark,
 // shut-down, a document that is not the shown one, and the record taken from a real tab row.
-#include "../core/GuiTestSupport.h"
-#include "../core/ProgramTestSupport.h"
+#include "../editor/GuiTestSupport.h"
+#include "../editor/ProgramTestSupport.h"
 #include "KyEditDocument.h"
 #include "fileinfoclass.h"
 #include "interfaceclass.h"

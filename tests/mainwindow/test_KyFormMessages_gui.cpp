@@ -1,7 +1,7 @@
 // The main window's message display against the box recorder: dialog styles, answers, the status
 // echo, the stock messages; and the close query's decisions.
-#include "../core/GuiTestSupport.h"
-#include "../core/ProgramTestSupport.h"
+#include "../editor/GuiTestSupport.h"
+#include "../editor/ProgramTestSupport.h"
 #include "KyFakeServices.h"
 #include "KyMessageBox.h"
 #include "QMVEditorLinks.h"

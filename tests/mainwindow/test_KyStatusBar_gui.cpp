@@ -1,8 +1,8 @@
 // The main window's status bar offscreen on a fake clock: the hold rule of coloured messages,
 // literal and markup texts, colours, caption, update notices, the debug echo, the result counts
 // from the spy engine, the state panels with a real edit view, clicks and the caret throttle.
-#include "../core/GuiTestSupport.h"
-#include "../core/ProgramTestSupport.h"
+#include "../editor/GuiTestSupport.h"
+#include "../editor/ProgramTestSupport.h"
 #include "../engine/EngineTestSupport.h"
 #include "KyDynLib.h"
 #include "KyEditDocument.h"

@@ -1,8 +1,8 @@
 // The results window filled by a document record: prompt and captions without a result, sheet
 // images, refreshes that are not repeated, the Line list, the open-documents Results column, tag
 // counts and a rendering that shows something; against the spy engine (scripted) and the engine.
-#include "../core/GuiTestSupport.h"
-#include "../core/ProgramTestSupport.h"
+#include "../editor/GuiTestSupport.h"
+#include "../editor/ProgramTestSupport.h"
 #include "../engine/EngineTestSupport.h"
 #include "KyDynLib.h"
 #include "KyEdit.h"

@@ -1,5 +1,7 @@
 // scripts/check-layering on a temporary copy of the folders it reads: the copy as it stands
-// passes; each include planted across a layer fails, naming the file, the line and the include.
+// passes; each include planted across a layer (or of a system header outside the platform layer)
+// fails, naming the file, the line and the include; a use of a global planted beyond its budget
+// fails, naming the folder.
 #include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path Source = QM_SOURCE_DIR;
+const char* const BudgetFile = "scripts/globals-budget";
 
 // Copies a folder without its fixtures (data the check never reads).
 void copyFolder(const fs::path& from, const fs::path& to)
@@ -54,9 +57,11 @@ protected:
         char pattern[] = "/tmp/qm-layering-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         tree = pattern;
-        for (const char* folder : {"platform", "library", "engine", "core", "cmdline", "tests/library", "tests/core",
-                                   "tests/engine"})
+        for (const char* folder : {"platform", "library", "engine", "core", "editor", "cmdline", "documents",
+                                   "tests/library", "tests/core", "tests/engine", "tests/editor"})
             copyFolder(Source / folder, tree / folder);
+        fs::create_directories(tree / "scripts");
+        fs::copy_file(Source / BudgetFile, tree / BudgetFile);
     }
     void TearDown() override { fs::remove_all(tree); }
 
@@ -83,6 +88,16 @@ protected:
     {
         const std::string script = (Source / "scripts/check-layering").string();
         return scripttest::runCommand("'" + script + "' '" + tree.string() + "'", output);
+    }
+
+    // The allowance of "folder global" in the copy's budget file; -1 when it has no line.
+    int budgetOf(const std::string& key)
+    {
+        std::ifstream in(tree / BudgetFile);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.compare(0, key.size() + 1, key + " ") == 0) return std::stoi(line.substr(key.size() + 1));
+        return -1;
     }
 
     fs::path tree;
@@ -126,7 +141,13 @@ const Case Cases[] = {
       {"library/settings/KyRegistryExW.cpp", "#include \"KyNodeClass.h\""},
       {"tests/core/test_QXEWrappers.cpp", "#include \"StrStore.h\""},
       {"tests/library/test_StrStore.cpp", "#include \"KyRegistryExW.h\""},
-      {"engine/QxeRun.cpp", "#include <tidy.h>"}},
+      {"engine/QxeRun.cpp", "#include <tidy.h>"},
+      {"platform/KyFileOps.cpp", "#include <unistd.h>"},
+      {"tests/documents/test_Planted.cpp", "#include <sys/stat.h>"},
+      {"documents/fileinfoclassFiles.cpp", "#include \"prgclass.h\""},
+      {"documents/fileinfoclassFiles.cpp", "#include \"KyWindowHelpers.h\""},
+      {"editor/prgclass.cpp", "#include \"QXEBinding.h\""},
+      {"tests/editor/test_prgconfigclass.cpp", "#include \"../core/CoreTestSupport.h\""}},
      nullptr, nullptr},
     {"StringsIncludeWebText", {{"library/strings/StrStore.cpp", "#include \"KyCharRef.h\""}},
      "library/strings/StrStore.cpp", "\"KyCharRef.h\""},
@@ -150,6 +171,23 @@ const Case Cases[] = {
      {{"tests/cmdline/ProcessorTestSupport.h", "#pragma once"},
       {"tests/core/test_QXEWrappers.cpp", "#include \"ProcessorTestSupport.h\""}},
      "tests/core/test_QXEWrappers.cpp", "\"ProcessorTestSupport.h\""},
+    {"CommandLineIncludesEditor", {{"cmdline/QMVCmdJobs.cpp", "#include \"prgclass.h\""}},
+     "cmdline/QMVCmdJobs.cpp", "\"prgclass.h\""},
+    {"ScriptIncludesEditorWidgets", {{"script/KyPlanted.cpp", "#include \"KyWindowHelpers.h\""}},
+     "script/KyPlanted.cpp", "\"KyWindowHelpers.h\""},
+    {"CoreIncludesEditor", {{"core/QXEWrappers.cpp", "#include \"volatileclass.h\""}},
+     "core/QXEWrappers.cpp", "\"volatileclass.h\""},
+    {"CommandLineTestIncludesEditorTestSupport",
+     {{"tests/cmdline/test_Planted.cpp", "#include \"ProgramTestSupport.h\""}},
+     "tests/cmdline/test_Planted.cpp", "\"ProgramTestSupport.h\""},
+    {"DocumentsIncludesUnistd", {{"documents/fileinfoclassFiles.cpp", "#include <unistd.h>"}},
+     "documents/fileinfoclassFiles.cpp", "<unistd.h>"},
+    {"EditorIncludesSysStat", {{"editor/prgclass.cpp", "#  include <sys/stat.h>"}},
+     "editor/prgclass.cpp", "<sys/stat.h>"},
+    {"LibraryIncludesSqlite", {{"library/settings/KyRegistryExW.cpp", "#include <sqlite3.h>"}},
+     "library/settings/KyRegistryExW.cpp", "<sqlite3.h>"},
+    {"CommandLineIncludesCurl", {{"cmdline/QMVCmdJobs.cpp", "#include <curl/curl.h>"}},
+     "cmdline/QMVCmdJobs.cpp", "<curl/curl.h>"},
     {"BatchIncludesItsPeerMainWindow",
      {{"mainwindow/KyMainWindow.h", "#pragma once"}, {"batch/KyBatchWizard.cpp", "#include \"KyMainWindow.h\""}},
      "batch/KyBatchWizard.cpp", "\"KyMainWindow.h\""},
@@ -164,6 +202,80 @@ TEST_F(TreeCopy, SourceLeftInLibraryItselfFails)
     std::string output;
     EXPECT_EQ(check(output), 1);
     EXPECT_NE(output.find("library/Stray.cpp: every library file sits in a topic folder"), std::string::npos) << output;
+}
+
+// ---- the globals' budget ----
+
+TEST_F(TreeCopy, UseOfPrgBeyondItsBudgetFails)
+{
+    const int allowed = budgetOf("documents prg");
+    ASSERT_GT(allowed, 0);
+    plant({"documents/KyPlantedUse.cpp", "#include \"prgclass.h\""});
+    plant({"documents/KyPlantedUse.cpp", "bool plantedUse() { return prg != nullptr; }"});
+    std::string output;
+    EXPECT_EQ(check(output), 1) << output;
+    const std::string expected = "documents/: the global prg is used " + std::to_string(allowed + 1) + " times, " +
+                                 std::to_string(allowed) + " allowed by scripts/globals-budget";
+    EXPECT_NE(output.find(expected), std::string::npos) << output;
+    EXPECT_NE(output.find("check-layering: 1 folder(s) use the globals more than"), std::string::npos) << output;
+}
+
+// A file sees the global through any header that includes its declaration.
+TEST_F(TreeCopy, UseThroughAHeaderCounts)
+{
+    const int allowed = budgetOf("documents prg");
+    plant({"documents/KyPlanted.h", "#include \"prgclass.h\""});
+    plant({"documents/KyPlantedUse.cpp", "#include \"KyPlanted.h\""});
+    plant({"documents/KyPlantedUse.cpp", "void plantedUse() { if (prg) prg->Settings(); }"});
+    std::string output;
+    EXPECT_EQ(check(output), 1) << output;
+    EXPECT_NE(output.find("the global prg is used " + std::to_string(allowed + 2) + " times"), std::string::npos)
+        << output;
+}
+
+TEST_F(TreeCopy, UseOfCmdvolatileOutsideTheCommandLineFails)
+{
+    plant({"documents/KyPlantedUse.cpp", "#include \"cmdvolatileclass.h\""});
+    plant({"documents/KyPlantedUse.cpp", "void plantedUse() { cmdvolatile->exitCode = 1; }"});
+    std::string output;
+    EXPECT_EQ(check(output), 1) << output;
+    EXPECT_NE(output.find("documents/: the global cmdvolatile is used 1 times, 0 allowed"), std::string::npos)
+        << output;
+}
+
+// Comments, string and character literals, members of that name and files that do not see the
+// declaration are not uses.
+TEST_F(TreeCopy, MentionsThatAreNotUsesPass)
+{
+    plant({"documents/KyPlantedUse.cpp", "#include \"prgclass.h\""});
+    for (const char* line : {"// prg->Settings();", "/* prg */ int a = 0; /* two", "prg->x */", "const char* s = \"prg->\";",
+                             "int m(Holder& h, Holder* p) { return h.prg + p->prg + Holder::prg; }"})
+        plant({"documents/KyPlantedUse.cpp", line});
+    plant({"documents/KyPlantedOther.cpp", "int f(Program& prg) { return prg.count; }"});
+    std::string output;
+    EXPECT_EQ(check(output), 0) << output;
+    EXPECT_EQ(output, "");
+}
+
+TEST_F(TreeCopy, FewerUsesThanTheBudgetPassWithANote)
+{
+    const int allowed = budgetOf("documents prg");
+    std::string text;
+    {
+        std::ifstream in(tree / BudgetFile);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string line = "documents prg " + std::to_string(allowed);
+    const size_t at = text.find(line + "\n");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, line.size(), "documents prg " + std::to_string(allowed + 2));
+    std::ofstream(tree / BudgetFile, std::ios::binary | std::ios::trunc) << text;
+    std::string output;
+    EXPECT_EQ(check(output), 0) << output;
+    EXPECT_NE(output.find("documents uses the global prg " + std::to_string(allowed) + " times now: lower its line from " +
+                          std::to_string(allowed + 2) + " to " + std::to_string(allowed)),
+              std::string::npos)
+        << output;
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ public:
     static void setSystemColorResolver(std::function<int32_t(int32_t color)> resolver);
 
     // ---- settings (prgclassSettings.cpp) ----
-    // What the settings reading and writing take from layers above the core. Each may be empty:
+    // What the settings reading and writing take from layers above the editor layer. Each may be empty:
     // then the default named beside it is used.
     struct SettingsHooks {
         // The default editor font name (the editor wrapper's memo font; empty hook: "Monospace").

@@ -1,7 +1,7 @@
 // The Qt task dialog, offscreen: its parts appear, buttons answer, Esc obeys the box, texts from
 // outside stay text, links open only where allowed, input and check box come back, and a box shown
 // from a worker thread is shown by the user-interface thread. Forms get the GUI font.
-#include "CoreTestSupport.h"
+#include "../core/CoreTestSupport.h"
 #include "GuiTestSupport.h"
 #include "GlobalConfigClass.h"
 #include "KyProcess.h"

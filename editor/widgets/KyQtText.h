@@ -1,4 +1,4 @@
-// Texts between the system and Qt in the core's widget code. QString holds UTF-16 code units as the
+// Texts between the system and Qt in the editor layer's widget code. QString holds UTF-16 code units as the
 // system's texts do, so every conversion copies the units unchanged (a lone surrogate stays).
 //
 // Include the library's headers before Qt's: Qt defines "slots" as a macro, which the library's

@@ -4,7 +4,7 @@
 // settings read back from the sandbox's store.
 #pragma once
 
-#include "CoreTestSupport.h"
+#include "../core/CoreTestSupport.h"
 #include "KyBatchWizardLink.h"
 #include "KyMainWindowLink.h"
 #include "KyMessageBox.h"

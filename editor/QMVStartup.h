@@ -1,7 +1,7 @@
 // The editor's start-up steps that need no window: the early switches of the command line, the
 // decision to hand the command line over, the two early flag words and the splash status text.
 // The windowed steps (application object, splash window, main window, message loop) are in
-// core/widgets/QMVWinMain.h. All of it runs on the user-interface thread of the program object.
+// editor/widgets/QMVWinMain.h. All of it runs on the user-interface thread of the program object.
 //
 // Early switches (taken off the run-time state's command line by processCommandLineArguments):
 //   -quietstart, -minimize, -debuglog   anywhere, as whole arguments, any case
