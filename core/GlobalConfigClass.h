@@ -58,7 +58,7 @@ public:
     void DebugLog(const KyStuff::StringBase& text) const { DebugLog(text.c_str()); }
     const StrStore& getDebugLogFilename() const;
 
-    // Gives a form the GUI font (defined in qm_core_widgets). Null does nothing.
+    // Gives a form the GUI font (defined in qm_editor_widgets). Null does nothing.
     void KyInitializeForm(QWidget* form);
     // The GUI font name, chosen once: the one chooseGUIFontName was given first (the widget side
     // gives the desktop's general font), else "Sans Serif".
@@ -92,7 +92,7 @@ public:
     static bool getDocumentsFolder(StrStore& out);
     static void getSettingsFolder(StrStore& out);
 
-    // Applies the style in use (qm_core_widgets); a style that cannot be applied makes the style in
+    // Applies the style in use (qm_editor_widgets); a style that cannot be applied makes the style in
     // use 0.
     void updateStyles();
 

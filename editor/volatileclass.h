@@ -141,7 +141,7 @@ public:
     // skipping empty slots (nothing without list or hooks).
     void forEachInserterFile(const std::function<void(const StrStore& name, StrStore& file)>& visit);
 
-    // ---- printer (qm_core_widgets) ----
+    // ---- printer (qm_editor_widgets) ----
     // The printer, made on first use from the stored settings (PrinterOptionsV1101); settings that
     // cannot be read are cleared and a default printer is made. Throws Exception when no printer
     // can be made.

@@ -1,4 +1,4 @@
-// The members of GlobalConfigClass that work on forms (qm_core_widgets).
+// The members of GlobalConfigClass that work on forms (qm_editor_widgets).
 #include <QFont>
 #include <QFontDatabase>
 #include <QWidget>

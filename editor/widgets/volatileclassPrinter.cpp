@@ -1,4 +1,4 @@
-// The members of volatileclass that work on the printer (qm_core_widgets).
+// The members of volatileclass that work on the printer (qm_editor_widgets).
 #include "KyException.h"
 #include "KyRegistryExW.h"
 #include "volatileclass.h"

@@ -2,7 +2,7 @@
 // features register in, separators, menus of a feature's own, work after the layout, enable rules
 // and the faults of a feature's table.
 #include "../core/CoreTestSupport.h"
-#include "../core/GuiTestSupport.h"
+#include "../editor/GuiTestSupport.h"
 
 #include "KyException.h"
 
