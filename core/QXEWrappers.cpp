@@ -4,7 +4,7 @@
 #include <string>
 
 #include "GlobalConfigClass.h"
-#include "KyMainWindowLink.h"
+#include "KyMainWindowStatus.h"
 #include "KySettingsStore.h"
 #include "KyTaskDialogMBW.h"
 #include "QXEBinding.h"
@@ -180,9 +180,10 @@ int displayStandardMessage(unsigned int bits, int64_t job)
                                   u" if you believe that you've found a bug or need assistance.";
     info.setFooterInfo(footer.c_str(), 0x2);
 
-    KyMainWindowLink* mainWindow = KyGetMainWindowLink();
+    KyMainWindowStatus* mainWindow = KyGetMainWindowStatus();
     if (mainWindow && mainWindow->isActiveForm())
-        mainWindow->displayMessage(text.c_str(), chosen->caption, 1, u"Function failure.", &info);
+        mainWindow->displayMessage(text.c_str(), chosen->caption, KyMainWindowStatus::MessageError,
+                                   u"Function failure.", &info);
     else
         KyTaskDialogMBW(mainWindow ? mainWindow->activeForm() : nullptr, text.c_str(), chosen->caption,
                         MB_SETFOREGROUND | MB_ICONERROR, u"Function failure.", &info);

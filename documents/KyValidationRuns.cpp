@@ -11,7 +11,8 @@
 #include "KyEdit.h"
 #include "KyEditDocument.h"
 #include "KyEditView.h"
-#include "KyMainWindowLink.h"
+#include "KyMainWindowStatus.h"
+#include "KyMainWindowTabs.h"
 #include "KyWide.h"
 #include "QXEBinding.h"
 #include "QXEWrappers.h"
@@ -33,7 +34,7 @@ constexpr uint32_t Flags5ValidateSelection = 0x00800000;
 
 void status(const std::u16string& text, unsigned int flags)
 {
-    if (KyMainWindowLink* window = KyGetMainWindowLink()) window->setStatusBarText(text.c_str(), flags);
+    if (KyMainWindowStatus* window = KyGetMainWindowStatus()) window->setStatusBarText(text.c_str(), flags);
 }
 
 int64_t editorConfiguration() { return prg ? prg->runtime.getEditorConfiguration() : -1; }
@@ -41,7 +42,7 @@ int64_t editorConfiguration() { return prg ? prg->runtime.getEditorConfiguration
 QXEOwner ownerWindow(QWidget* owner)
 {
     if (owner) return static_cast<QXEOwner>(owner->winId());
-    KyMainWindowLink* window = KyGetMainWindowLink();
+    const KyMainWindowStatus* window = KyGetMainWindowStatus();
     return window ? window->applicationWindow() : 0;
 }
 
@@ -171,7 +172,7 @@ int runValidation(fileinfoclass* document, int mode, unsigned int flags)
     }
     freeHandle(job, 0);
     if (!(flags & NoStatusRefresh))
-        if (KyMainWindowLink* window = KyGetMainWindowLink()) window->updateStatusBarText();
+        if (KyMainWindowStatus* window = KyGetMainWindowStatus()) window->updateStatusBarText();
     if (document) document->update();
     return 0;
 }
@@ -185,9 +186,10 @@ int KyRevalidateLastDocument(QObject* sender)
         runValidation(nullptr, 0, KyValidate::OutsideFile);
         return 0;
     }
-    if (KyMainWindowLink* window = KyGetMainWindowLink())
+    if (KyMainWindowStatus* window = KyGetMainWindowStatus())
         window->displayMessage(u"There is no previous document to validate. Please validate a document first.",
-                               u"Quillmark: No Previous Document", 2, u"Validate a document first.", nullptr);
+                               u"Quillmark: No Previous Document", KyMainWindowStatus::MessageInformation,
+                               u"Validate a document first.", nullptr);
     return 1;
 }
 
@@ -220,7 +222,7 @@ fileinfoclass* makeToolVersion(fileinfoclass* old, int toolId, int64_t results, 
     if (prg && list) tabinfoclass::updateForFileInfoChange(prg->runtime.tabs, fresh, old, list, 13);
     fileinfoclass::updateOpenDocuments(old, fresh, 1);
     if (view && view->editDocument() == old->editDoc) view->showDocument(fresh->editDoc);
-    if (KyMainWindowLink* window = KyGetMainWindowLink()) window->selectTab(nullptr, fresh, 0);
+    if (KyMainWindowTabs* window = KyGetMainWindowTabs()) window->selectTab(nullptr, fresh, 0);
     if (view) {
         if (keepsPlace) {
             KyEdit::setCursorOffset(view, std::min<int64_t>(caret, fresh->editDoc->length()), 0);
@@ -237,7 +239,7 @@ int runTool(QWidget* owner, int toolId, unsigned int flags)
 {
     const std::u16string toolName = text16(QXEIsBound() ? QXEGetString6W(QXEToolNames, toolId) : nullptr);
     status(u"Processing...", StatusGreen);
-    KyMainWindowLink* window = KyGetMainWindowLink();
+    KyMainWindowTabs* window = KyGetMainWindowTabs();
     fileinfoclass* document = window ? window->getActiveFileInfoClassPtr() : nullptr;
     const bool outside = (flags & 4) != 0;
     // A file run needs no open document.

@@ -2,15 +2,15 @@
 #include "fileinfoclass.h"
 
 #include "FileStore.h"
+#include "KyDocumentDeferral.h"
 #include "KyEdit.h"
 #include "KyEditDocument.h"
+#include "KyEditSetup.h"
 #include "KyEditView.h"
 #include "KyFileName.h"
 #include "KyFileOps.h"
-#include "KyMainWindowLink.h"
 #include "KyResultsViews.h"
 #include "KyTaskDialogMBW.h"
-#include "KyEditSetup.h"
 #include "KyWide.h"
 #include "PathProcessorW.h"
 #include "QXEBinding.h"
@@ -104,7 +104,7 @@ void fileinfoclass::deleteEditDoc(KyEditDocument*& document)
     if (!document) return;
     KyEditDocument* gone = document;
     document = nullptr;
-    KyMainWindowLink* window = KyGetMainWindowLink();
+    KyDocumentDeferral* window = KyGetDocumentDeferral();
     if (!window || !window->deferDeletion(gone, [gone] { delete gone; })) delete gone;
 }
 

@@ -6,13 +6,13 @@
 #include "KyClockService.h"
 #include "KyConsole.h"
 #include "KyEdit.h"
-#include "KyEditSetup.h"
 #include "KyEditDocument.h"
+#include "KyEditSetup.h"
 #include "KyEditView.h"
 #include "KyException.h"
 #include "KyFile.h"
 #include "KyFileOps.h"
-#include "KyMainWindowLink.h"
+#include "KyMainWindowStatus.h"
 #include "KyMemoryStream.h"
 #include "KyUtf8Check.h"
 #include "KyWide.h"
@@ -57,7 +57,9 @@ struct ViewPlaces {
 
 void statusError(const char16_t* text)
 {
-    if (KyMainWindowLink* window = KyGetMainWindowLink()) window->displayMessage(text, u"", 513, nullptr, nullptr);
+    using Status = KyMainWindowStatus;
+    if (Status* window = KyGetMainWindowStatus())
+        window->displayMessage(text, u"", Status::MessageError | Status::MessageNoDialog, nullptr, nullptr);
 }
 
 // A page that declares nothing: UTF-8 when its bytes are UTF-8 (as the engine reads such a file,

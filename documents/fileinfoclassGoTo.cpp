@@ -6,7 +6,9 @@
 #include "KyEdit.h"
 #include "KyEditDocument.h"
 #include "KyEditView.h"
-#include "KyMainWindowLink.h"
+#include "KyEditorSearch.h"
+#include "KyMainWindowStatus.h"
+#include "KyMessageNavigation.h"
 #include "KyResultsViews.h"
 #include "KyWide.h"
 #include "StringArrayStore.h"
@@ -65,9 +67,6 @@ void fileinfoclass::goToMessage(const msginfoclass* message, uint32_t flags)
     }
     currentMessage = const_cast<msginfoclass*>(message);
     setMessageWindowText(message);
-    KyMainWindowLink* window = KyGetMainWindowLink();
-    if (window && !window->isEditorsSheetActive() && window->mainTabIndex() != 3 && window->mainTabIndex() != 4)
-        window->showEditorsSheet();
     if (flags & 1) return;
     if (message->markNumber < 0) {
         goToMessage_Aux(*message);
@@ -188,7 +187,8 @@ void fileinfoclass::goToMessage_Aux(const msginfoclass& message)
         pattern.setString(wholeWord(w).c_str());
         shown.setString(w.c_str());
     }
-    goToMessage_AuxAux(message, shown, pattern, kind == 0 ? 3 : 7);
+    constexpr uint32_t wordSearch = KyEditorSearch::SearchNew | KyEditorSearch::SearchRegularExpression;
+    goToMessage_AuxAux(message, shown, pattern, kind == 0 ? wordSearch : wordSearch | KyEditorSearch::SearchIgnoreCase);
 }
 
 void fileinfoclass::goToMessage_AuxAux(const msginfoclass& message, StrStore& shown, const StrStore& pattern, uint32_t flags)
@@ -198,10 +198,9 @@ void fileinfoclass::goToMessage_AuxAux(const msginfoclass& message, StrStore& sh
         if (*p >= 0x20 && *p != 0x7F) printable += *p;
     shown.setString(printable.c_str());
     shown.limitText(40);
-    KyMainWindowLink* window = KyGetMainWindowLink();
-    if (!window) return;
     const std::u16string text = u"Searching for \"" + std::u16string(shown.c_str()) + u"\". Press F3 to find the next match (if any).";
-    window->setStatusBarText(text.c_str(), 8);
-    window->setLastSearchedMessage(&message);
-    window->search(searchPattern, pattern.c_str(), flags);
+    if (KyMainWindowStatus* window = KyGetMainWindowStatus())
+        window->setStatusBarText(text.c_str(), KyMainWindowStatus::StatusBlue);
+    if (KyMessageNavigation* navigation = KyGetMessageNavigation()) navigation->setLastSearchedMessage(&message);
+    if (KyEditorSearch* search = KyGetEditorSearch()) search->search(searchPattern, pattern.c_str(), flags);
 }

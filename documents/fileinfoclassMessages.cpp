@@ -18,7 +18,7 @@
 #include "KyEditSetup.h"
 #include "KyEditView.h"
 #include "KyException.h"
-#include "KyMainWindowLink.h"
+#include "KyMainWindowStatus.h"
 #include "KyMessageListModel.h"
 #include "KyResultsViews.h"
 #include "KyServices.h"
@@ -299,14 +299,18 @@ void fileinfoclass::updateMessageBookmarks()
         if (k >= MaxMessageMarks) {
             if (!bookmarksWarningShown) {
                 bookmarksWarningShown = true;
-                if (KyMainWindowLink* window = KyGetMainWindowLink())
+                if (KyMainWindowStatus* window = KyGetMainWindowStatus())
                     window->displayMessage(
-                        u"The maximum number of bookmarks has been exceeded. This is usually caused by more messages than "
-                        u"can be properly bookmarked. Clicking on some messages may not take you to the correct location "
+                        u"The maximum number of bookmarks has been exceeded. This is usually caused by more messages "
+                        u"than "
+                        u"can be properly bookmarked. Clicking on some messages may not take you to the correct "
+                        u"location "
                         u"in the document. One possible solution to this problem is to reduce the maximum number of "
                         u"errors and/or warnings Quillmark will generate before aborting. This can be set in the "
                         u"Validator Engine Options. This message is only displayed once per session.",
-                        u"Quillmark: Maximum Number of Bookmarks Exceeded", 0x102, u"Too many bookmarks.", nullptr);
+                        u"Quillmark: Maximum Number of Bookmarks Exceeded",
+                        KyMainWindowStatus::MessageInformation | KyMainWindowStatus::MessageNoStatus,
+                        u"Too many bookmarks.", nullptr);
             }
             continue;
         }

@@ -21,8 +21,10 @@
 #include "KyEdit.h"
 #include "KyEditDocument.h"
 #include "KyEditView.h"
-#include "KyMainWindowLink.h"
+#include "KyMainWindowStatus.h"
+#include "KyMainWindowTabs.h"
 #include "KyMessageListModel.h"
+#include "KyMessageNavigation.h"
 #include "KyResultsViews.h"
 #include "KyWide.h"
 #include "QXEBinding.h"
@@ -181,7 +183,6 @@ void fileinfoclass::updateLineHighlighting()
         }
         editDoc->endLineStyles();
     }
-    if (KyMainWindowLink* window = KyGetMainWindowLink()) window->invalidateEditors(editDoc);
 }
 
 // ---- the dispatcher ----
@@ -228,18 +229,25 @@ void fileinfoclass::updateResults(uint32_t flags)
     if (rc >= 0 && active == KyResultsViews::AccessibilitySheet) rc = updateTreeViewNewResults(1, flags);
     if (rc >= 0 && active == KyResultsViews::StylesSheet) rc = updateTreeViewNewResults(2, flags);
     if (rc >= 0 && active == KyResultsViews::ResponseSheet) rc = updateProgressResults(flags);
-    KyMainWindowLink* window = KyGetMainWindowLink();
-    if (rc >= 0 && (s & 0x10) && window) window->updateStatusBarText();
+    if (rc >= 0 && (s & 0x10))
+        if (KyMainWindowStatus* window = KyGetMainWindowStatus()) window->updateStatusBarText();
     updateResults_WindowTabCaptions();
-    if ((flags & 0x10) && window) {
+    KyMessageNavigation* navigation = KyGetMessageNavigation();
+    if ((flags & 0x10) && navigation) {
+        using Nav = KyMessageNavigation;
+        // The selected message of the sheet's view, quietly.
+        constexpr unsigned int selected = Nav::MessageOfView | Nav::MessageQuietly;
         unsigned int f = 0;
-        if (active == KyResultsViews::GroupedSheet) f = 25;
-        else if (active == KyResultsViews::StylesSheet) f = 28;
-        else if (active == KyResultsViews::AccessibilitySheet) f = 56;
+        if (active == KyResultsViews::GroupedSheet)
+            f = selected | Nav::MessageOfGroupedTree;
+        else if (active == KyResultsViews::StylesSheet)
+            f = selected | Nav::MessageOfStylesTree;
+        else if (active == KyResultsViews::AccessibilitySheet)
+            f = selected | Nav::MessageOfAccessTree;
         else if (active == KyResultsViews::MainSheet || active == KyResultsViews::ErrorsSheet
                  || active == KyResultsViews::WarningsSheet)
-            f = 26;
-        if (f) window->updateForSelectedMessage(nullptr, f);
+            f = selected | Nav::MessageOfActiveSheet;
+        if (f) navigation->updateForSelectedMessage(nullptr, f);
     }
 }
 
@@ -353,7 +361,8 @@ int fileinfoclass::updateLineResults(uint32_t flags)
 void fileinfoclass::updateTreeViewNewResults_GetColoredSquare(StrStore& out, int imageIndex)
 {
     out.setString(u"");
-    const bool normalDpi = !KyGetMainWindowLink() || KyGetMainWindowLink()->currentDPI() == 96;
+    const KyMainWindowStatus* window = KyGetMainWindowStatus();
+    const bool normalDpi = !window || window->currentDPI() == 96;
     if (normalDpi) {
         out.setString((u"<img src=\"idx:" + KyWide::decimal(imageIndex) + u"\"> ").c_str());
         return;
@@ -749,8 +758,8 @@ void fileinfoclass::updateResource(uint32_t flags)
         for (size_t i = 0; list && i < list->size(); ++i)
             if (fileinfoclass* record = list->at(i)) record->updateOpenedFiles_Add(0);
     } catch (const Exception& e) {
-        if (KyMainWindowLink* window = KyGetMainWindowLink())
-            window->setStatusBarText((u"2021061205: " + e.ToString()).c_str(), 2);
+        if (KyMainWindowStatus* window = KyGetMainWindowStatus())
+            window->setStatusBarText((u"2021061205: " + e.ToString()).c_str(), KyMainWindowStatus::StatusError);
     }
     sortOpenedFiles(-1, 0);
 }
@@ -833,24 +842,27 @@ void fileinfoclass::jumpToFirstErrorOrWarning_Prepare()
 
 void fileinfoclass::jumpToFirstErrorOrWarning(QObject* sender, uint32_t flags)
 {
-    KyMainWindowLink* window = KyGetMainWindowLink();
+    KyMessageNavigation* navigation = KyGetMessageNavigation();
+    const KyMainWindowTabs* tabs = KyGetMainWindowTabs();
     KyResultsViews* views = KyGetResultsViews();
     state &= ~FIS_JUMP_PENDING;
-    if (!window || !views || results < 0) return;
-    if (!window->isEditorsSheetActive() && window->mainTabIndex() != 3 && window->mainTabIndex() != 4) return;
+    if (!navigation || !views || results < 0) return;
+    if (tabs && !tabs->isEditorsSheetActive() && tabs->mainTabIndex() != KyMainWindowTabs::MainTabVerticalSplit
+        && tabs->mainTabIndex() != KyMainWindowTabs::MainTabHorizontalSplit)
+        return;
     update_msginfoarray();
     const Sheet active = views->activeSheet();
     unsigned int f = 0;
     if ((active == KyResultsViews::ErrorsSheet && messageCounter(CounterErrors) > 0)
         || (active == KyResultsViews::WarningsSheet && messageCounter(CounterWarnings) > 0))
-        f = flags | 2;
+        f = flags | KyMessageNavigation::NextErrorsAndWarnings;
     else if (active == KyResultsViews::MainSheet && messageCounter(CounterMainFirst) + messageCounter(CounterMainFirst + 1) > 0)
-        f = flags | 6;
+        f = flags | KyMessageNavigation::NextErrorsAndWarnings | KyMessageNavigation::NextMainSheet;
     else if (active == KyResultsViews::GroupedSheet)
-        f = flags | 0xA;
+        f = flags | KyMessageNavigation::NextErrorsAndWarnings | KyMessageNavigation::NextGroupedSheet;
     else if (active == KyResultsViews::StylesSheet)
-        f = flags | 0x12;
+        f = flags | KyMessageNavigation::NextErrorsAndWarnings | KyMessageNavigation::NextStylesSheet;
     else if (active == KyResultsViews::AccessibilitySheet)
-        f = flags | 0x22;
-    if (f) window->ViewNextMessageAux(sender, f);
+        f = flags | KyMessageNavigation::NextErrorsAndWarnings | KyMessageNavigation::NextAccessSheet;
+    if (f) navigation->ViewNextMessageAux(sender, f);
 }

@@ -12,7 +12,7 @@
 #include "KyEditDocument.h"
 #include "KyEditView.h"
 #include "KyException.h"
-#include "KyMainWindowLink.h"
+#include "KyMainWindowTabs.h"
 #include "StrStore.h"
 #include "fileinfoclass.h"
 
@@ -316,7 +316,7 @@ void tabinfoclass::deleteTab(PointerArrayManagerT<tabinfoclass>* tabs, fileinfoc
 {
     if (!tabs || !record || !list)
         throw Exception(u"tabinfoclass::DeleteTab(PointerArrayManagerW(): a needed parameter is nullptr");
-    KyMainWindowLink* window = KyGetMainWindowLink();
+    KyMainWindowTabs* window = KyGetMainWindowTabs();
     const bool changeWas = window ? window->setTabChangeHandling(false) : true;
     const bool selectionWas = window ? window->setTabSelectionHandling(false) : true;
     struct Remembered {
@@ -341,7 +341,10 @@ void tabinfoclass::deleteTab(PointerArrayManagerT<tabinfoclass>* tabs, fileinfoc
     if (flags & 1) list->removePointer_NoDelete(record);
     if (!(flags & 2) && window)
         for (const Remembered& r : toSelect)
-            if (r.control->count() > 0) window->selectTabWithIndex(r.control, r.index, (flags & 0x1004) | 0x40);
+            if (r.control->count() > 0)
+                window->selectTabWithIndex(r.control, r.index,
+                                           (flags & (KyMainWindowTabs::SelectNoPreview | KyMainWindowTabs::SelectQuiet))
+                                               | KyMainWindowTabs::SelectNoActivate);
     if (window) {
         window->setTabSelectionHandling(selectionWas);
         window->setTabChangeHandling(changeWas);
@@ -375,12 +378,13 @@ int tabinfoclass::updateForFileInfoChange(PointerArrayManagerT<tabinfoclass>* ta
         // The old record lives on as the new one's undo snapshot: the slot changes hands, nothing is freed.
         list->items[at] = newRecord;
     }
-    KyMainWindowLink* window = KyGetMainWindowLink();
+    KyMainWindowTabs* window = KyGetMainWindowTabs();
     const int rc = forEntries(tabs, list, [&](tabinfoclass& entry) {
         const int index = getFileInfoClassIndex(entry.tabControl, oldRecord);
         if (index >= 0) {
             entry.tabControl->setTabData(index, QVariant::fromValue(static_cast<void*>(newRecord)));
-            if (!(flags & 8) && window) window->selectTab(entry.tabControl, newRecord, 1);
+            if (!(flags & 8) && window)
+                window->selectTab(entry.tabControl, newRecord, KyMainWindowTabs::SelectCheckFileTime);
         }
         if (entry.editView && oldRecord->editDoc && entry.editView->editDocument() == oldRecord->editDoc)
             entry.editView->showDocument(newRecord->editDoc);

@@ -9,9 +9,13 @@
 #include "BatchWizClass.h"
 #include "GlobalConfigClass.h"
 #include "KyBatchWizardLink.h"
+#include "KyBatchWizardOpener.h"
 #include "KyCommandWord.h"
-#include "KyMainWindowLink.h"
+#include "KyMainWindowCommands.h"
+#include "KyMainWindowStatus.h"
 #include "KyWide.h"
+#include "KyWindowFeatureCommands.h"
+#include "KyWindowTips.h"
 #include "PathProcessorW.h"
 #include "QXEBinding.h"
 #include "StrStore.h"
@@ -79,25 +83,30 @@ bool prefix(const std::u16string& word, const char16_t* command, size_t n)
     return word.size() >= n && KyWide::nicmp(word.c_str(), command, n) == 0;
 }
 
-// The working set of one call: the main window, the foreground window of step 4, the stop mark.
+// The working set of one call: the main window's roles, the foreground window of step 4, the stop
+// mark.
 struct Run {
-    KyMainWindowLink* mainWindow = nullptr;
+    KyMainWindowStatus* status = nullptr;
+    KyMainWindowCommands* commands = nullptr;
+    KyWindowFeatureCommands* features = nullptr;
+    KyWindowTips* tips = nullptr;
+    KyBatchWizardOpener* batchWizardOpener = nullptr;
     void* foreground = nullptr;
     bool stop = false;
 
     void toFront()
     {
-        if (mainWindow) mainWindow->formStateStuff(1);
+        if (features) features->formStateStuff(KyWindowFeatureCommands::FormToFront);
     }
     void giveForegroundBack()
     {
-        if (mainWindow) mainWindow->setForegroundWindow(foreground);
+        if (features) features->setForegroundWindow(foreground);
     }
 };
 
 void setStatus(Run& run, const std::u16string& text, unsigned int flags)
 {
-    if (run.mainWindow) run.mainWindow->setStatusBarText(text.c_str(), flags);
+    if (run.status) run.status->setStatusBarText(text.c_str(), flags);
 }
 
 // ---- commands ----
@@ -111,20 +120,20 @@ void linkCheckMessage(Run& run, std::u16string& rest)
         const int value = static_cast<int>(KyWide::toLong(percent.c_str()));
         const int last = lastPercent.load();
         if (value - last >= 25 || last - value >= 25) {
-            if (run.mainWindow) run.mainWindow->updateLinksSheetImageIndex(2);
+            if (run.features) run.features->updateLinksSheetImageIndex(KyWindowFeatureCommands::LinksSheetChecking);
             lastPercent = value;
         }
         status += percent + u"%";
     } else {
         lastPercent = 0;
-        if (run.mainWindow) {
-            run.mainWindow->updateLinksSheetImageIndex(2);
-            run.mainWindow->updateLinksResults(42);
-            run.mainWindow->updateLinkCheckButtons();
+        if (run.features) {
+            run.features->updateLinksSheetImageIndex(KyWindowFeatureCommands::LinksSheetChecking);
+            run.features->updateLinksResults(KyWindowFeatureCommands::LinksResultsFinished);
+            run.features->updateLinkCheckButtons();
         }
         status += u"completed.";
     }
-    setStatus(run, status, 0x4);
+    setStatus(run, status, KyMainWindowStatus::StatusGreen);
     KyBatchWizardLink* batchWizard = KyGetBatchWizardLink();
     if (batchWizard && batchWizard->isRunning()) batchWizard->updateStatusBar2(status.c_str(), 2);
 }
@@ -135,7 +144,9 @@ void batchWizardRun(Run& run, const std::u16string& word, std::u16string& rest)
     std::u16string file;
     KyCommandWord::next(rest, file);
     const bool existed = KyGetBatchWizardLink() != nullptr;
-    KyBatchWizardLink* window = run.mainWindow ? run.mainWindow->showBatchWizard(file.empty() ? 0 : 1) : nullptr;
+    KyBatchWizardOpener* opener = run.batchWizardOpener;
+    KyBatchWizardLink* window =
+        opener ? opener->showBatchWizard(file.empty() ? 0 : KyBatchWizardOpener::BatchWizardForList) : nullptr;
     if (!window) return;
     if (existed || !(prg->runtime.flags & volatileclass::FlagMinimizedStart)) window->formStateStuff(0x81);
 
@@ -160,7 +171,7 @@ void importOptionsFile(Run& run, std::u16string& rest, bool batchWizard)
     if (file.empty()) return;
     std::u16string status = batchWizard ? u"Importing BWO file \"" : u"Importing VEO file \"";
     status += file + u"\".";
-    setStatus(run, status, 0x8);
+    setStatus(run, status, KyMainWindowStatus::StatusBlue);
     if (batchWizard) {
         BatchWizClass::setBWOfile(file.c_str());
         return;
@@ -173,16 +184,16 @@ void importOptionsFile(Run& run, std::u16string& rest, bool batchWizard)
 
 void integratedBrowserTip(Run& run)
 {
-    if (!run.mainWindow) return;
+    if (!run.tips) return;
     bool modes = false;
     if (tipFlags() & TipIntegratedBrowser) {
         std::mt19937 generator(std::random_device{}());
         modes = std::uniform_int_distribution<int>(0, 1)(generator) == 0;
     }
     if (modes)
-        run.mainWindow->showTipOnForm(TextBrowserModes, TipIntegratedBrowser);
+        run.tips->showTipOnForm(TextBrowserModes, TipIntegratedBrowser);
     else
-        run.mainWindow->showTipOnForm(TextBrowserDocking, TipBrowserDocking);
+        run.tips->showTipOnForm(TextBrowserDocking, TipBrowserDocking);
 }
 
 void openFiles(Run& run, const std::u16string& first, std::u16string& rest)
@@ -194,7 +205,7 @@ void openFiles(Run& run, const std::u16string& first, std::u16string& rest)
     run.toFront();
     bool more = true;
     StrStore path(trimmed);
-    const KyOpenRunGuard opening(run.mainWindow);
+    const KyOpenRunGuard opening(run.commands);
     while (more) {
         PathProcessorW::normalizeFile(path);
         PathProcessorW::getAbsoluteFilePath(path);
@@ -203,7 +214,7 @@ void openFiles(Run& run, const std::u16string& first, std::u16string& rest)
             line << path;
             log->DebugLog(line.c_str());
         }
-        if (run.mainWindow) run.mainWindow->addNewFileTab(path.c_str(), 0x10);
+        if (run.commands) run.commands->addNewFileTab(path.c_str(), KyMainWindowCommands::OpenFromCommandQueue);
         more = KyCommandWord::next(rest, name);
         path.setString(name.c_str());
     }
@@ -215,38 +226,41 @@ void runOne(Run& run, const std::u16string& text)
     std::u16string rest = text;
     std::u16string word;
     const bool any = KyCommandWord::next(rest, word);
-    KyMainWindowLink* w = run.mainWindow;
+    KyMainWindowCommands* w = run.commands;
+    KyWindowFeatureCommands* f = run.features;
 
     if (exact(word, u"-LinkCheckMessage")) {
         linkCheckMessage(run, rest);
     } else if (exactCase(word, u"-SearchNext")) {
-        if (w) w->searchFindNextClick();
+        if (f) f->searchFindNextClick();
     } else if (exactCase(word, u"-1")) {
         run.toFront();
-        if (w) w->showValidatorOptions(1);
+        if (f) f->showValidatorOptions(KyWindowFeatureCommands::ValidatorOptionsQueued);
         run.giveForegroundBack();
     } else if (exactCase(word, u"-2")) {
         run.toFront();
-        if (w) w->optionsHTMLConfigurationEditorClick();
+        if (f) f->optionsHTMLConfigurationEditorClick();
         run.giveForegroundBack();
     } else if (exactCase(word, u"-3")) {
-        if (KyBatchWizardLink* window = w ? w->showBatchWizard(1) : nullptr) {
+        KyBatchWizardOpener* opener = run.batchWizardOpener;
+        if (KyBatchWizardLink* window =
+                opener ? opener->showBatchWizard(KyBatchWizardOpener::BatchWizardForList) : nullptr) {
             window->formStateStuff(0x81);
             window->optionsWizardClick();
         }
         run.giveForegroundBack();
     } else if (exactCase(word, u"-4")) {
         run.toFront();
-        if (w) w->optionsEditorOptionsClickWork(0);
+        if (f) f->optionsEditorOptionsClickWork(KyWindowFeatureCommands::EditorOptionsFirstPage);
         run.giveForegroundBack();
     } else if (exactCase(word, u"-6")) {
         // consumed
     } else if (exact(word, u"-BringToFront")) {
         run.toFront();
     } else if (exact(word, u"-x")) {
-        if (w) {
-            w->deleteAssociationsFromRegistry();
-            w->restoreSourceViewer(1);
+        if (f) {
+            f->deleteAssociationsFromRegistry();
+            f->restoreSourceViewer(KyWindowFeatureCommands::SourceViewerRestore);
         }
     } else if (prefix(word, u"-bwofile", 8)) {
         importOptionsFile(run, rest, true);
@@ -256,44 +270,44 @@ void runOne(Run& run, const std::u16string& text)
         prg->runtime.flags |= volatileclass::FlagQuitRequested | volatileclass::FlagQuietStart;
         run.stop = true;
     } else if (exactCase(word, u"-IFACETIPFLAGRESULTSMESSAGETAB")) {
-        if (w) w->showTipOnForm(TextResultsMessageTab, TipResultsMessageTab);
+        if (run.tips) run.tips->showTipOnForm(TextResultsMessageTab, TipResultsMessageTab);
     } else if (exact(word, u"-IFACETIPFLAGFULLSCREEN")) {
-        if (w) w->showTipOnForm(TextFullScreen, TipFullScreen);
+        if (run.tips) run.tips->showTipOnForm(TextFullScreen, TipFullScreen);
     } else if (exact(word, u"-IFACETIPFLAGINTEGRATEDBROWSER")) {
         integratedBrowserTip(run);
     } else if (exact(word, u"-IFACETIPFLAGPHPSYNTAXCHECK")) {
-        if (w && (tipFlags() & TipPhpSyntaxCheck)) {
+        if (run.tips && (tipFlags() & TipPhpSyntaxCheck)) {
             std::u16string tip = TextPhpSyntaxCheck;
             tip += GlobalConfigClass::MakerWebSite;
             tip += u"/php-script-checker.php";
-            w->showTipOnForm(tip.c_str(), TipPhpSyntaxCheck);
+            run.tips->showTipOnForm(tip.c_str(), TipPhpSyntaxCheck);
         }
     } else if (exact(word, u"-PAUSE")) {
         run.stop = true;
     } else if (exact(word, u"-ShowStartupTips")) {
-        if (w) w->showStartupTips(0);
+        if (run.tips) run.tips->showStartupTips(0);
     } else if (exact(word, u"-CheckForUpdates")) {
-        if (w) w->updateCheck(0x200000);
+        if (f) f->updateCheck(KyWindowFeatureCommands::UpdateCheckDue);
         prg->runtime.flags &= ~volatileclass::FlagUpdateCheckDue;
     } else if (exact(word, u"-CheckForUpdates2")) {
-        if (w) w->updateCheck(0);
+        if (f) f->updateCheck(KyWindowFeatureCommands::UpdateCheckQuiet);
     } else if (exact(word, u"-CheckForUpdates3")) {
-        if (w) w->updateCheck(3);
+        if (f) f->updateCheck(KyWindowFeatureCommands::UpdateCheckManual);
     } else if (exact(word, u"-CheckForFileTimeChange")) {
-        if (w) w->checkForFileTimeChange(100);
+        if (w) w->checkForFileTimeChange(KyMainWindowCommands::FileTimeCheckQueued);
     } else if (exact(word, u"-EditorOptionsOpenFileTypesPage")) {
-        if (w) w->optionsEditorOptionsClickWork(1);
+        if (f) f->optionsEditorOptionsClickWork(KyWindowFeatureCommands::EditorOptionsFileTypesPage);
     } else if (exact(word, u"-MaximizeWebBrowserPanelSPX")) {
-        if (w) w->maximizeWebBrowserPanel();
+        if (f) f->maximizeWebBrowserPanel();
     } else if (prefix(word, u"-veofile", 8)) {
         prg->runtime.flags |= volatileclass::FlagQuietStart;
         importOptionsFile(run, rest, false);
     } else if (exact(word, u"-FileExit")) {
         if (w) w->fileExitClick();
     } else if (exactCase(word, u"-ViewWebBrowserClick")) {
-        if (w) w->viewWebBrowserClick();
+        if (f) f->viewWebBrowserClick();
     } else if (exactCase(word, u"-WBClickWorkFlag4")) {
-        if (w) w->wbClickWork(4);
+        if (f) f->wbClickWork(KyWindowFeatureCommands::BrowserClickFlag4);
     } else if (any) {
         openFiles(run, word, rest);
     }
@@ -331,8 +345,12 @@ void process()
     } done;
 
     Run run;
-    run.mainWindow = KyGetMainWindowLink();
-    if (run.mainWindow) run.foreground = run.mainWindow->foregroundWindow();
+    run.status = KyGetMainWindowStatus();
+    run.commands = KyGetMainWindowCommands();
+    run.features = KyGetWindowFeatureCommands();
+    run.tips = KyGetWindowTips();
+    run.batchWizardOpener = KyGetBatchWizardOpener();
+    if (run.features) run.foreground = run.features->foregroundWindow();
     StrStore entry;
     while (!run.stop && prg->runtime.takeFirstCommand(entry)) {
         const std::u16string text(entry.c_str(), entry.getLength());

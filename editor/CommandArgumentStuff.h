@@ -20,9 +20,10 @@
 //   -MaximizeWebBrowserPanelSPX, -veofile <file> (prefix 8), -FileExit,
 //   -ViewWebBrowserClick and -WBClickWorkFlag4 (case-sensitive)
 //
-// What a command does in a window goes through the main window's and the Batch Wizard window's
-// links (KyMainWindowLink.h, KyBatchWizardLink.h); without a main window those commands do
-// nothing. After a stop mark the rest of the queue waits for the next call.
+// What a command does in a window goes through the main window's roles (KyMainWindowCommands.h,
+// KyWindowFeatureCommands.h, KyWindowTips.h, KyBatchWizardOpener.h, status texts through
+// KyMainWindowStatus.h) and the Batch Wizard window's link (KyBatchWizardLink.h); a command whose
+// role no window carries does nothing. After a stop mark the rest of the queue waits for the next call.
 //
 // Threads: the user-interface thread only. The program's command mutex is taken with try-lock, so
 // a command that runs a nested event loop (a dialog) meets a second call that returns at once.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "KyCommandWord.h"
-#include "KyMainWindowLink.h"
+#include "KyMainWindowStatus.h"
 #include "KyPath.h"
 #include "KyRegistryExW.h"
 #include "KyWide.h"
@@ -202,9 +202,10 @@ void setSplashStatus(const char16_t* text, unsigned int flags)
         label = splashLabel;
     }
     if (label) label(text);
-    KyMainWindowLink* mainWindow = KyGetMainWindowLink();
+    KyMainWindowStatus* mainWindow = KyGetMainWindowStatus();
     if (mainWindow && prg && prg->runtime.startupComplete)
-        mainWindow->setStatusBarText(text, 0x4 | ((flags & 0x1) ? 0x100 : 0));
+        mainWindow->setStatusBarText(text, KyMainWindowStatus::StatusGreen
+                                               | ((flags & 0x1) ? KyMainWindowStatus::StatusCaption : 0));
 }
 
 void QMVSetSplashLabel(std::function<void(const char16_t* text)> label)

@@ -5,7 +5,7 @@
 
 #include "GlobalConfigClass.h"
 #include "KyEnvironment.h"
-#include "KyMainWindowLink.h"
+#include "KyMainWindowStatus.h"
 #include "KyRegistryExW.h"
 #include "KyWide.h"
 #include "QXEBinding.h"
@@ -190,7 +190,7 @@ void interfaceclass::setDefaultJobSubtype(int n)
 
 int interfaceclass::getResultsWindow_PageControlFontSize() const
 {
-    const KyMainWindowLink* mainWindow = KyGetMainWindowLink();
+    const KyMainWindowStatus* mainWindow = KyGetMainWindowStatus();
     const int size = mainWindow ? mainWindow->fontPointSize() : 9;
     return size + ((flags4 & Flags4LargerResultsFont) ? 1 : 0);
 }
@@ -198,7 +198,7 @@ int interfaceclass::getResultsWindow_PageControlFontSize() const
 int interfaceclass::getResultsWindow_TreeViewItemHeight(int dpi) const
 {
     if (dpi == -1) {
-        const KyMainWindowLink* mainWindow = KyGetMainWindowLink();
+        const KyMainWindowStatus* mainWindow = KyGetMainWindowStatus();
         dpi = mainWindow ? mainWindow->currentDPI() : 96;
     }
     int height = 19;

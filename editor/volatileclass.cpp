@@ -4,7 +4,7 @@
 
 #include "GlobalConfigClass.h"
 #include "KyBatchWizardLink.h"
-#include "KyMainWindowLink.h"
+#include "KyMainWindowStatus.h"
 #include "KyPath.h"
 #include "KyTaskDialogMBW.h"
 #include "KyWide.h"
@@ -113,8 +113,8 @@ void volatileclass::addCommand(const char16_t* text, unsigned int flags)
         target.addStringEx2(text, 1, nullptr, insert | 0x40);
     }
     if (isQuitCommand(text))
-        if (KyMainWindowLink* mainWindow = KyGetMainWindowLink())
-            mainWindow->setStatusBarText(u"Quit signal received.", 0x8);
+        if (KyMainWindowStatus* mainWindow = KyGetMainWindowStatus())
+            mainWindow->setStatusBarText(u"Quit signal received.", KyMainWindowStatus::StatusBlue);
 }
 
 bool volatileclass::takeFirstCommand(StrStore& out)

@@ -9,9 +9,11 @@
 #include "KyClock.h"
 #include "KyException.h"
 #include "KyFont.h"
-#include "KyMainWindowLink.h"
+#include "KyMainWindowShutdown.h"
+#include "KyMainWindowStatus.h"
 #include "KyMessageBox.h"
 #include "KyRegistryExW.h"
+#include "KyShutdownWindowParts.h"
 #include "KyTaskDialogMBW.h"
 #include "KyWide.h"
 #include "KyWindowPlacement.h"
@@ -29,7 +31,6 @@ std::function<unsigned long long()> waitClock;
 
 // Interface flag bits the shut-down reads or sets.
 constexpr uint32_t Flags3PasswordSecurity = 0x00000040;
-constexpr uint32_t Flags40DropWindowShown = 0x00001000;
 constexpr uint32_t Flags40Maximized = 0x00004000;
 
 constexpr const char16_t* ReopenKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\Reopen";
@@ -70,15 +71,15 @@ bool batchWizardBusy()
     return wizard && (wizard->hasCurrentJob() || wizard->isRunning());
 }
 
-void status(KyMainWindowLink* window, const char16_t* text, unsigned int flags)
+void status(const char16_t* text, unsigned int flags)
 {
-    if (window) window->setStatusBarText(text, flags);
+    if (KyMainWindowStatus* window = KyGetMainWindowStatus()) window->setStatusBarText(text, flags);
 }
 
 // Raises the main window's busy counters for its life, lowering them again however it ends.
 class BusyWhile {
 public:
-    explicit BusyWhile(KyMainWindowLink* window) : window(window)
+    explicit BusyWhile(KyMainWindowShutdown* window) : window(window)
     {
         if (window) window->addToBusyCounters(1);
     }
@@ -90,15 +91,16 @@ public:
     BusyWhile& operator=(const BusyWhile&) = delete;
 
 private:
-    KyMainWindowLink* window;
+    KyMainWindowShutdown* window;
 };
 
 // Waits while the engine's link-check threads run: a forced stop is offered after 5 s and again
 // after 60 s; after 600 s without a question in the same pass the wait gives up.
-void waitForLinkChecks(KyMainWindowLink* window)
+void waitForLinkChecks(KyMainWindowShutdown* window)
 {
     if (linkCheckThreads() <= 0) return;
-    status(window, u"<blink><b>Stopping link check</b> before exiting...</blink>", 0x28);
+    status(u"<blink><b>Stopping link check</b> before exiting...</blink>",
+           KyMainWindowStatus::StatusBlue | KyMainWindowStatus::StatusStripMarkup);
     const unsigned long long start = nowMs();
     int questions = 0;
     while (linkCheckThreads() > 0) {
@@ -141,14 +143,11 @@ void ShutdownSetClock(std::function<unsigned long long()> clock)
 
 bool ShutdownFunction()
 {
-    KyMainWindowLink* window = KyGetMainWindowLink();
+    KyMainWindowShutdown* window = KyGetMainWindowShutdown();
     const BusyWhile busy(window);
-    if (window) window->stopDynamicHelpTimer();
     const bool allowed = ShutdownFunctionAux();
     if (allowed && window) {
         window->setBusyCounters(BusyWhileClosing);
-        window->stopDynamicHelpTimer();
-        window->stopBrowserRefreshTimer();
         window->hideMainWindow();
     }
     return allowed;
@@ -156,20 +155,18 @@ bool ShutdownFunction()
 
 bool ShutdownFunctionAux()
 {
-    KyMainWindowLink* window = KyGetMainWindowLink();
-    if (window) window->deleteTipWindow();
     // Only a bound engine had anything set up; an unbound one counts as not loaded.
     if (!engineBound()) return true;
-    if (window) window->freeUpdateCheckClients();
 
     volatileclass& state = prg->runtime;
     const bool interactive = !(state.flags & volatileclass::FlagQuitRequested);
     if (!interactive) {
         if (batchWizardBusy()) {
-            status(window, u"Quit signal received--waiting for Batch Wizard to finish before exiting...", 0x8);
+            status(u"Quit signal received--waiting for Batch Wizard to finish before exiting...",
+                   KyMainWindowStatus::StatusBlue);
             return false;
         }
-        status(window, u"Quit signal received--exiting--unsaved changes will be lost.", 0x2);
+        status(u"Quit signal received--exiting--unsaved changes will be lost.", KyMainWindowStatus::StatusError);
     }
 
     if (batchWizardBusy()) {
@@ -182,17 +179,10 @@ bool ShutdownFunctionAux()
         return false;
     }
 
-    if (window && window->isUpdateDownloading()) {
-        const int answer = KyTaskDialogMBW(nullptr, u"", u"Quillmark: Exit?",
-                                           MB_SETFOREGROUND | MB_ICONQUESTION | MB_YESNO,
-                                           u"An update is currently being downloaded. Do you still want to exit?");
-        if (answer != IDYES) return false;
-        window->abortUpdateDownload();
-    }
-
     QXESetFlag2(QXEGlobalWordControl, QXEControlStopLinks, 1);
 
     if (interactive) {
+        const KyMainWindowStatus* window = KyGetMainWindowStatus();
         const QXEOwner owner = window ? window->applicationWindow() : 0;
         const int64_t configuration = state.getEditorConfiguration();
         if (QXEIsBound() && QXEConfigurationFolderUsable()
@@ -204,16 +194,22 @@ bool ShutdownFunctionAux()
         }
     }
 
-    if (window && prg->configRecord) {
+    const KyShutdownWindowParts* parts = KyGetShutdownWindowParts();
+    if (parts && prg->configRecord) {
         KyFont font;
-        if (window->lastFocusedViewFont(font)) prg->configRecord->setMemoFont(nullptr, &font, 0);
+        if (parts->lastFocusedViewFont(font)) prg->configRecord->setMemoFont(nullptr, &font, 0);
     }
 
-    if (window) {
-        if (window->closeAllFiles(interactive ? 0x18 : 0x1a) == 1) return false;
+    if (KyMainWindowShutdown* window = KyGetMainWindowShutdown()) {
+        using Close = KyMainWindowShutdown;
+        constexpr unsigned int askFirst = Close::CloseAllAskOnly | Close::CloseAllNoRefill;
+        const unsigned int first = interactive ? askFirst : askFirst | Close::CloseAllWithoutAsking;
+        if (window->closeAllFiles(first) == Close::CloseCancelled) return false;
         if (interactive) {
             window->saveLastOpenFiles(0);
-            if (window->closeAllFiles(0xb) == 1) return false;
+            constexpr unsigned int closeAll =
+                Close::CloseAllFinalPass | Close::CloseAllWithoutAsking | Close::CloseAllNoRefill;
+            if (window->closeAllFiles(closeAll) == Close::CloseCancelled) return false;
         }
     }
 
@@ -224,44 +220,40 @@ bool ShutdownFunctionAux()
 void ShutdownFunction_NoEscapeNow()
 {
     if (!prg) return;
-    KyMainWindowLink* window = KyGetMainWindowLink();
+    KyMainWindowShutdown* window = KyGetMainWindowShutdown();
+    KyShutdownWindowParts* parts = KyGetShutdownWindowParts();
+    const KyMainWindowStatus* screen = KyGetMainWindowStatus();
     volatileclass& state = prg->runtime;
     interfaceclass* ui = prg->interfaceRecord;
 
+    if (parts) parts->saveFormPosition();
     if (window) {
-        window->saveFormPosition();
         if (linkCheckThreads() == 0) window->hideMainWindow();
-        window->saveToolbarPositions(1);
-        window->deleteDynamicHelp();
-        if (ui) window->saveSearchDialogOptions(ui->editorSearchDlgOptions);
-        window->saveSearchReplaceStrings(3);
+        window->saveToolbarPositions(KyMainWindowShutdown::ToolbarsForExit);
     }
+    if (parts && ui) parts->saveSearchDialogOptions(ui->editorSearchDlgOptions);
 
     state.exiting = 1;
     if (window) window->cleanUp();
     state.cleanUp();
     state.onBeforeShutdown();
 
-    if (window) window->disableForShutdown();
+    if (parts) parts->disableForShutdown();
     KyBatchWizardLink* wizard = KyGetBatchWizardLink();
     if (wizard) wizard->disableWindow();
 
     waitForLinkChecks(window);
 
-    if (window) {
-        window->UpdateLinkColumnFlags();
-        if (ui) {
-            window->shellListColumnWidths(1, ui->shellList1ColumnWidths);
-            window->shellListColumnWidths(2, ui->shellList2ColumnWidths);
-        }
-        window->releaseForShutdown();
-        int height = 0;
-        if (ui && window->resultsPanelHeight(height))
-            ui->horzSplit1Position = KyDPI::scaleTo96(height, window->currentDPI());
+    if (parts && ui) {
+        parts->shellListColumnWidths(1, ui->shellList1ColumnWidths);
+        parts->shellListColumnWidths(2, ui->shellList2ColumnWidths);
     }
+    int height = 0;
+    if (window && ui && window->resultsPanelHeight(height))
+        ui->horzSplit1Position = KyDPI::scaleTo96(height, screen ? screen->currentDPI() : KyDPI::NormalDPI);
 
     if (ui && (ui->flags3 & Flags3PasswordSecurity))
-        prg->DeleteRegistryInfo(window ? window->activeForm() : nullptr, 2, 0);
+        prg->DeleteRegistryInfo(screen ? screen->activeForm() : nullptr, 2, 0);
 
     if (ui && window) {
         if ((ui->flags40 & interfaceclass::Flags40FullScreen) || window->isMaximized()) {
@@ -282,13 +274,8 @@ void ShutdownFunction_NoEscapeNow()
             ui->flags40 |= Flags40Maximized;
         else
             ui->flags40 &= ~Flags40Maximized;
-        int top = 0, left = 0;
-        if ((ui->flags40 & Flags40DropWindowShown) && window->dropWindowPosition(top, left)) {
-            ui->dragDropWindowTop = top;
-            ui->dragDropWindowLeft = left;
-        }
-        window->selectedFolders(ui->selectedFolder, ui->selectedFolder2);
     }
+    if (ui && parts) parts->selectedFolders(ui->selectedFolder, ui->selectedFolder2);
 
     // What follows is written in one commit.
     std::unique_ptr<KySettingsStore::Batch> batch = prg->settingsBatch();
@@ -298,9 +285,9 @@ void ShutdownFunction_NoEscapeNow()
         prg->registry->done();
     }
 
-    if (ui && window) {
+    if (ui && parts) {
         int structure = ui->structureSplitPosition, scratchPad = ui->scratchPadSplitPosition;
-        if (window->splitterPositions(structure, scratchPad)) {
+        if (parts->splitterPositions(structure, scratchPad)) {
             ui->structureSplitPosition = structure;
             ui->scratchPadSplitPosition = scratchPad;
         }
@@ -310,7 +297,7 @@ void ShutdownFunction_NoEscapeNow()
     batch.reset();
 
     if (engineBound() && state.configurationHandle >= 0 && QXEConfigurationFolderUsable())
-        QXEWriteToRegistry(window ? window->applicationWindow() : 0, state.configurationHandle, 0);
+        QXEWriteToRegistry(screen ? screen->applicationWindow() : 0, state.configurationHandle, 0);
 
     state.reset();
 }

@@ -11,8 +11,9 @@
 // over the documents. Without a bound engine the program closes at once and nothing is written.
 // Refusing leaves documents, windows and settings as they were.
 //
-// Everything reaches the windows through KyMainWindowLink and KyBatchWizardLink (none registered:
-// nothing of that window is asked or stored). User-interface thread only; the link-check wait
+// Everything reaches the windows through the main window's roles KyMainWindowShutdown,
+// KyShutdownWindowParts and KyMainWindowStatus, and through KyBatchWizardLink (a role or window
+// not registered: nothing of it is asked or stored). User-interface thread only; the link-check wait
 // pumps events through the main window's waitForInput.
 #pragma once
 

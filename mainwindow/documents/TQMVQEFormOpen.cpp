@@ -490,7 +490,7 @@ void TQMVQEForm::checkNumDocumentsOpen()
                 u"document tabs to be displayed (so as not to take up too much room). Also, the 'Open Documents' "
                 u"window may be automatically shown when there are over 50 documents open.",
                 static_cast<unsigned long long>(n), static_cast<unsigned long long>(limit));
-            showTipOnForm(tip.c_str(), TipManyDocuments);
+            if (KyWindowTips* tips = KyGetWindowTips()) tips->showTipOnForm(tip.c_str(), TipManyDocuments);
         }
     }
 }

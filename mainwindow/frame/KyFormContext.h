@@ -3,6 +3,7 @@
 #pragma once
 
 #include "KyFormParts.h"
+#include "KyMainWindowTabs.h"
 
 class KyEditView;
 class KyTDInfo;
@@ -38,27 +39,9 @@ protected:
 };
 
 // The window's tab rows and the current document.
-class KyFormTabs {
+class KyFormTabs : public KySelectTabFlags {
 public:
-    // Selection flags of selectTab and selectTabWithIndex.
-    static constexpr unsigned int SelectCheckFileTime = 0x1;       // report-only file-change check
-    static constexpr unsigned int SelectPageOnlyWhenSelected = 0x2;
-    static constexpr unsigned int SelectNoPreview = 0x4;
-    static constexpr unsigned int SelectNoActivate = 0x40;         // no page switch, no focus change
-    static constexpr unsigned int SelectQuiet = 0x1000;            // no status-bar refresh
-    static constexpr unsigned int SelectTabMoved = 0x2000;         // the tab row has moved already
-    static constexpr unsigned int SelectHide = 0x4000;             // hide the tab instead
-    static constexpr unsigned int SelectWhileNested = 0x8000;
-    static constexpr unsigned int SelectCountAsChange = 0x10000;
-    static constexpr unsigned int SelectFirstTabBefore = 0x20000;
-    // Results of the selection besides 0 and the negative failures.
-    static constexpr int SelectChangedOnDisk = 1;
-    static constexpr int SelectAlreadySelected = 2;
-    static constexpr int SelectShuttingDown = 3;
-    static constexpr int SelectNoTabs = 4;
-    static constexpr int SelectNested = 5;
-    static constexpr int SelectDisabled = 6;
-
+    // The selection flags and answers are those of KySelectTabFlags.
     // Makes the document the selected tab of the tab control (null: the current one) and the
     // document its pane shows.
     virtual int selectTab(QTabBar* tabControl, fileinfoclass* document, unsigned int flags, unsigned int* io) = 0;

@@ -168,7 +168,7 @@ TQMVQEForm::TQMVQEForm(QWidget* parent)
     QObject::connect(&FiveMinuteTimer, &QTimer::timeout, this, [this] { FiveMinuteTimerTimer(); });
 
     connectMessageNavigation();
-    KySetMainWindowLink(this);
+    KySetMainWindowRoles(KyMainWindowRoles::of(this));
     if (prg) {
         prg->runtime.viewUpdatesReady = 1;
         updateView(0xA);
@@ -302,7 +302,7 @@ TQMVQEForm::~TQMVQEForm()
 void TQMVQEForm::releaseRegistrations()
 {
     QObject::disconnect(idleConnection);
-    if (KyGetMainWindowLink() == this) KySetMainWindowLink(nullptr);
+    if (KyGetMainWindowStatus() == this) KySetMainWindowRoles({});
     if (prg && prg->runtime.tabs == tabList.get()) prg->runtime.tabs = nullptr;
     if (prg && prg->runtime.documents == documentList.get()) prg->runtime.documents = nullptr;
     parserclass::releaseRuntimeTable();
@@ -470,7 +470,7 @@ void TQMVQEForm::setStatusBarText(const char16_t* text, unsigned int flags)
     HTMLStatusBar->setStatusBarText(text, flags);
 }
 
-// ---- KyMainWindowLink ----
+// ---- the core's roles ----
 
 bool TQMVQEForm::isActiveForm() const
 {

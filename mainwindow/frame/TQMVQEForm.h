@@ -18,7 +18,7 @@
 //
 // Idle processing runs whenever the event loop is about to wait (QAbstractEventDispatcher::
 // aboutToBlock), one pass per wait, never re-entered and never while the window is being made.
-// The window is the core's KyMainWindowLink while it exists, and QMVQEForm points to it.
+// The window carries the core's roles (KyMainWindowRoles.h) while it exists, and QMVQEForm points to it.
 //
 // The caption, the status bar texts and the message boxes go through the three forwarding members
 // marked below; they are the places where the caption, status-bar and message components plug in.
@@ -39,7 +39,7 @@
 #include "KyFormCommands.h"
 #include "KyFormContext.h"
 #include "KyFormFeature.h"
-#include "KyMainWindowLink.h"
+#include "KyMainWindowRoles.h"
 #include "PointerArrayManagerT.h"
 #include "StrStore.h"
 #include "StringArrayStore.h"
@@ -73,7 +73,12 @@ class TQMVQEForm : public QMainWindow,
                    public KyFormParts,
                    public KyFormFrame,
                    public KyFormTabs,
-                   public KyMainWindowLink {
+                   public KyMainWindowStatus,
+                   public KyMainWindowShutdown,
+                   public KyMainWindowTabs,
+                   public KyMessageNavigation,
+                   public KyDocumentDeferral,
+                   public KyMainWindowCommands {
 public:
     // Run-time bit: run the queued commands once and exit, without any start-up stage.
     static constexpr uint32_t RuntimeFlagRunQueueAndExit = 0x100;
@@ -162,11 +167,11 @@ public:
     int displayMessage(const char16_t* text, const char16_t* caption, unsigned int flags,
                        const char16_t* mainInstruction, KyTDInfo* info) override;
 
-    // ---- KyMainWindowLink ----
+    // ---- the core's roles ----
     bool isActiveForm() const override;
     QWidget* activeForm() const override;
-    bool isStartupComplete() const override;
-    int busyCount() const override { return busyCounter1 + busyCounter2; }
+    bool isStartupComplete() const;
+    int busyCount() const { return busyCounter1 + busyCounter2; }
     int currentDPI() const override;
     int fontPointSize() const override;
     void addToBusyCounters(int delta) override;

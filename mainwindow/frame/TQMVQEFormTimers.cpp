@@ -28,7 +28,6 @@ void TQMVQEForm::FiveMinuteTimerTimer()
                                                            RecentEntries, 3);
     }
     saveLastOpenFiles(2);
-    if (t % 2 == 0) saveSearchReplaceStrings(3);
     if ((formFlags & FormFlagToolbarMoved) || t % PositionsSaveTicks == 0) {
         saveToolbarPositions(0);
         formFlags &= ~FormFlagToolbarMoved;

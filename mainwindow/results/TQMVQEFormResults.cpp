@@ -253,8 +253,9 @@ void TQMVQEForm::ResultsPageControlChange()
     if (prg->interfaceRecord && (prg->interfaceRecord->flags2 & Flags2V45SingleClickFocus) && activeEdit)
         activeEdit->setFocus(Qt::OtherFocusReason);
     if (active == KyResultsViews::LinksSheet && ++linksTabActivations == 3)
-        showTipOnForm(u"Double-click on a link in the 'Links' tab to search for the link in the document.",
-                      TipFlagsLinksTab);
+        if (KyWindowTips* tips = KyGetWindowTips())
+            tips->showTipOnForm(u"Double-click on a link in the 'Links' tab to search for the link in the document.",
+                                TipFlagsLinksTab);
 }
 
 void TQMVQEForm::setUpScratchPad()

@@ -371,7 +371,7 @@ void TQMVQEForm::ToolsBatchWizardClick(QObject* sender)
 {
     (void)sender;
     if (isShuttingDown() || !isStartupComplete()) return;
-    showBatchWizard(0);
+    if (KyBatchWizardOpener* opener = KyGetBatchWizardOpener()) opener->showBatchWizard(0);
 }
 
 void TQMVQEForm::RevalidateLastDocument1Click(QObject* sender)
@@ -396,7 +396,10 @@ int TQMVQEForm::processWithBatchWizard(QObject* sender, unsigned int flags)
         }
     }
     if (list.size() > 0) {
-        if (KyBatchWizardLink* wizard = showBatchWizard(1)) wizard->goProcess(sender, &list, 1);
+        KyBatchWizardOpener* opener = KyGetBatchWizardOpener();
+        if (KyBatchWizardLink* wizard =
+                opener ? opener->showBatchWizard(KyBatchWizardOpener::BatchWizardForList) : nullptr)
+            wizard->goProcess(sender, &list, 1);
         updateResults(nullptr, 4, 0);
         return 0;
     }

@@ -1,7 +1,7 @@
 // Engine call wrappers and failure reports, checked against the spy engine: which engine calls
 // each wrapper makes, what it returns and which message it shows.
 #include "../engine/EngineTestSupport.h"
-#include "KyMainWindowLink.h"
+#include "KyMainWindowRoles.h"
 #include "KyMessageBox.h"
 #include "KyTaskDialogMBW.h"
 #include "QXEWrappers.h"
@@ -53,10 +53,15 @@ const std::u16string Footer = std::u16string(u"Please <a href=\"https://www.brig
                                              u"Assistance\">contact Brightfold LLC</a> if you believe that you've found "
                                              u"a bug or need assistance.");
 
-class FakeMainWindow : public KyMainWindowLink {
+class FakeMainWindow : public KyMainWindowStatus {
 public:
     bool isActiveForm() const override { return active; }
     QWidget* activeForm() const override { return form; }
+    uintptr_t applicationWindow() const override { return 0; }
+    int currentDPI() const override { return 96; }
+    int fontPointSize() const override { return 9; }
+    void setStatusBarText(const char16_t*, unsigned int) override {}
+    void updateStatusBarText() override {}
     int displayMessage(const char16_t* text, const char16_t* caption, unsigned int flags,
                        const char16_t* mainInstruction, KyTDInfo* info) override
     {
@@ -308,7 +313,7 @@ TEST_F(Wrappers, ConfigurationFileMessageNamesTheFile)
 TEST_F(Wrappers, StandardMessageGoesThroughTheActiveMainWindow)
 {
     FakeMainWindow window;
-    KySetMainWindowLink(&window);
+    KySetMainWindowRoles(KyMainWindowRoles::of(&window));
     displayStandardMessage(0x8);
     ASSERT_EQ(window.shown.size(), 1u);
     EXPECT_EQ(window.shown[0].text, u"QXESetInteger() failed.");
@@ -329,7 +334,7 @@ TEST_F(Wrappers, StandardMessageGoesThroughTheActiveMainWindow)
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[1].owner, nullptr);
     EXPECT_EQ(window.shown.size(), 1u);
-    KySetMainWindowLink(nullptr);
+    KySetMainWindowRoles({});
 }
 
 TEST_F(Wrappers, QXEErrorShowsTheFixedTextAndReturnsTheCode)

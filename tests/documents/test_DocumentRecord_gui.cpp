@@ -359,8 +359,9 @@ TEST_F(DocumentRecord, CodePagesHaveDisplayNames)
 }
 
 // A main window that keeps disposed edit documents for its idle clean-up.
-class DeferringWindow : public coretest::RecordingMainWindow {
+class DeferringWindow : public coretest::RecordingMainWindow, public KyDocumentDeferral {
 public:
+    DeferringWindow() { KySetMainWindowRoles(KyMainWindowRoles::of(this)); }
     bool deferDeletion(void* document, std::function<void()> dispose) override
     {
         kept.emplace_back(document, std::move(dispose));

@@ -35,8 +35,9 @@ using doctest::u16;
 using doctest::u8;
 
 // The main window as the documents layer sees it: records what it is asked.
-class FakeWindow : public coretest::RecordingMainWindow {
+class FakeWindow : public coretest::RecordingMainWindow, public KyMainWindowTabs, public KyEditorSearch {
 public:
+    FakeWindow() { KySetMainWindowRoles(KyMainWindowRoles::of(this)); }
     int displayMessage(const char16_t* text, const char16_t*, unsigned int flags, const char16_t* instruction,
                        KyTDInfo*) override
     {
@@ -53,6 +54,11 @@ public:
         selected.push_back(index);
         return 0;
     }
+    int selectTab(QObject*, fileinfoclass*, unsigned int) override { return 0; }
+    bool setTabChangeHandling(bool) override { return true; }
+    bool setTabSelectionHandling(bool) override { return true; }
+    bool isEditorsSheetActive() const override { return true; }
+    int mainTabIndex() const override { return 0; }
     std::vector<std::string> messages;
     std::vector<std::string> searches;
     std::vector<int> selected;

@@ -6,7 +6,7 @@
 
 #include "../core/CoreTestSupport.h"
 #include "KyBatchWizardLink.h"
-#include "KyMainWindowLink.h"
+#include "KyMainWindowRoles.h"
 #include "KyMessageBox.h"
 #include "KyRegistryExW.h"
 #include "QMVEditorLinks.h"
@@ -43,19 +43,23 @@ public:
     std::unique_ptr<prgclass> program;
 };
 
-// Status texts and messages the core shows in the main window.
-class RecordingMainWindow : public KyMainWindowLink {
+// Status texts and messages the core shows in the main window. A fake with more roles registers
+// itself again in its own constructor (KyMainWindowRoles::of sees only the class it is given).
+class RecordingMainWindow : public KyMainWindowStatus {
 public:
-    RecordingMainWindow() { KySetMainWindowLink(this); }
-    ~RecordingMainWindow() override { KySetMainWindowLink(nullptr); }
+    RecordingMainWindow() { KySetMainWindowRoles(KyMainWindowRoles::of(this)); }
+    ~RecordingMainWindow() override { KySetMainWindowRoles({}); }
     bool isActiveForm() const override { return false; }
     QWidget* activeForm() const override { return nullptr; }
+    uintptr_t applicationWindow() const override { return 0; }
+    int currentDPI() const override { return 96; }
+    int fontPointSize() const override { return 9; }
     int displayMessage(const char16_t*, const char16_t*, unsigned int, const char16_t*, KyTDInfo*) override { return 0; }
     void setStatusBarText(const char16_t* text, unsigned int flags) override
     {
         statusTexts.emplace_back(u8(std::u16string(text)), flags);
     }
-    bool isStartupComplete() const override { return true; }
+    void updateStatusBarText() override {}
 
     std::vector<std::pair<std::string, unsigned int>> statusTexts;
 };

@@ -48,8 +48,13 @@ public:
 };
 
 // A main window that records every named call of the queued commands.
-class CommandWindow : public RecordingMainWindow {
+class CommandWindow : public RecordingMainWindow,
+                      public KyMainWindowCommands,
+                      public KyWindowFeatureCommands,
+                      public KyWindowTips,
+                      public KyBatchWizardOpener {
 public:
+    CommandWindow() { KySetMainWindowRoles(KyMainWindowRoles::of(this)); }
     void formStateStuff(unsigned int flags) override { record("formStateStuff(" + std::to_string(flags) + ")"); }
     void* foregroundWindow() const override { return const_cast<int*>(&foreground); }
     void setForegroundWindow(void* window) override
@@ -62,6 +67,8 @@ public:
         if (onOpen) onOpen();
         return 0;
     }
+    void beginOpenRun() override {}
+    void endOpenRun() override {}
     void searchFindNextClick() override { record("searchFindNextClick"); }
     void showValidatorOptions(unsigned int flags) override { record("showValidatorOptions(" + std::to_string(flags) + ")"); }
     void optionsHTMLConfigurationEditorClick() override { record("optionsHTMLConfigurationEditorClick"); }

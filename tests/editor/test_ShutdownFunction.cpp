@@ -22,11 +22,14 @@ using namespace coretest;
 namespace {
 
 // A main window that records every shut-down call, in order, and answers as the test sets.
-class RecordingWindow : public RecordingMainWindow {
+class RecordingWindow : public RecordingMainWindow, public KyMainWindowShutdown, public KyShutdownWindowParts {
 public:
-    explicit RecordingWindow(unsigned long long& clock) : clock(clock) {}
+    explicit RecordingWindow(unsigned long long& clock) : clock(clock)
+    {
+        KySetMainWindowRoles(KyMainWindowRoles::of(this));
+    }
 
-    int busyCount() const override { return busy1 + busy2; }
+    int busyCount() const { return busy1 + busy2; }
 
     void addToBusyCounters(int delta) override
     {
@@ -57,7 +60,6 @@ public:
     void saveFormPosition() override { log("saveFormPosition"); }
     void saveToolbarPositions(int flags) override { log("saveToolbarPositions(" + std::to_string(flags) + ")"); }
     void saveSearchDialogOptions(StrStoreEx& options) override { options.setString(u"1,5,1,0,1,0,0,"); }
-    void saveSearchReplaceStrings(int flags) override { log("saveSearchReplaceStrings(" + std::to_string(flags) + ")"); }
     void cleanUp() override { log("cleanUp"); }
     void disableForShutdown() override { log("disableForShutdown"); }
     void waitForInput(int ms) override
@@ -66,18 +68,18 @@ public:
         if (questionsSoFar) questionsAtWait.push_back(questionsSoFar());
         clock += static_cast<unsigned long long>(ms);
     }
-    void UpdateLinkColumnFlags() override { log("UpdateLinkColumnFlags"); }
     bool shellListColumnWidths(int list, StrStoreEx& widths) override
     {
         widths.setString(list == 1 ? u"1,2,100,80," : u"1,2,120,60,");
         return true;
     }
-    void releaseForShutdown() override { log("releaseForShutdown"); }
     bool resultsPanelHeight(int& height) const override
     {
         height = 300;
         return true;
     }
+    bool isMaximized() const override { return false; }
+    bool currentPlacement(StrStoreEx&) override { return false; }
     int currentDPI() const override { return 192; }
     bool selectedFolders(StrStore& first, StrStore& second) const override
     {

@@ -167,8 +167,8 @@ TEST_F(MainWindowIdle, DeferredDocumentsGoAtTheCleanUpAndTheirViewsShowTheMaster
     auto* document = new KyEditDocument();
     bool gone = false;
     form->LMDEdit2->showDocument(document);
-    ASSERT_EQ(KyGetMainWindowLink(), form.get());
-    EXPECT_TRUE(KyGetMainWindowLink()->deferDeletion(document, [document, &gone] {
+    ASSERT_EQ(KyGetDocumentDeferral(), form.get());
+    EXPECT_TRUE(KyGetDocumentDeferral()->deferDeletion(document, [document, &gone] {
         delete document;
         gone = true;
     }));

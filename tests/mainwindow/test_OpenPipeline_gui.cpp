@@ -39,8 +39,9 @@ using Status = std::pair<std::string, unsigned int>;
 std::u16string u16(const std::string& s) { return KyWide::fromUtf8(s); }
 
 // The window with its status texts and tips recorded (they still reach the status bar).
-class RecordingForm : public TQMVQEForm {
+class RecordingForm : public TQMVQEForm, public KyWindowTips {
 public:
+    RecordingForm() { KySetMainWindowRoles(KyMainWindowRoles::of(this)); }
     void setStatusBarText(const char16_t* text, unsigned int flags) override
     {
         statusTexts.emplace_back(u8(std::u16string(text ? text : u"")), flags);
@@ -50,6 +51,7 @@ public:
     {
         tips.emplace_back(u8(std::u16string(text ? text : u"")), bit);
     }
+    void showStartupTips(unsigned int) override {}
     std::vector<Status> statusTexts;
     std::vector<Status> tips;
 };

@@ -37,8 +37,9 @@ using Sheet = KyResultsViews::Sheet;
 namespace {
 
 // The window with its message navigation and tips recorded.
-class ProbeForm : public TQMVQEForm {
+class ProbeForm : public TQMVQEForm, public KyWindowTips {
 public:
+    ProbeForm() { KySetMainWindowRoles(KyMainWindowRoles::of(this)); }
     void ViewNextMessageAux(QObject* sender, unsigned int flags) override
     {
         jumps.push_back(flags);
@@ -48,6 +49,7 @@ public:
     {
         tips.push_back(u8(std::u16string(text)) + "/" + std::to_string(bit));
     }
+    void showStartupTips(unsigned int) override {}
     std::vector<unsigned int> jumps;
     std::vector<std::string> tips;
 };

@@ -103,7 +103,7 @@ TEST_F(MainWindow, AnEngineMissingWithoutAReportFailsTheConstruction)
         }
         TQMVQEForm::engineLoader = nullptr;
         EXPECT_EQ(QMVQEForm, nullptr);
-        EXPECT_EQ(KyGetMainWindowLink(), nullptr);
+        EXPECT_EQ(KyGetMainWindowStatus(), nullptr);
         EXPECT_EQ(program->runtime.flags & volatileclass::FlagMainFormUnderConstruction, 0u) << c.what;
         EXPECT_TRUE(sandbox.boxes.boxes.empty()) << c.what;
         program = &sandbox.make();
@@ -146,7 +146,7 @@ TEST_F(MainWindow, ConstructionLoadsTheEngineAndHandsItTheWindow)
 {
     form = std::make_unique<TQMVQEForm>();
     EXPECT_EQ(QMVQEForm, form.get());
-    EXPECT_EQ(KyGetMainWindowLink(), form.get());
+    EXPECT_EQ(KyGetMainWindowStatus(), form.get());
     EXPECT_TRUE(program->runtime.isEngineLoaded());
     EXPECT_EQ(program->runtime.flags & volatileclass::FlagMainFormUnderConstruction, 0u);
     EXPECT_EQ(program->runtime.viewUpdatesReady, 1);
@@ -161,7 +161,7 @@ TEST_F(MainWindow, ConstructionLoadsTheEngineAndHandsItTheWindow)
 
     form.reset();
     EXPECT_EQ(QMVQEForm, nullptr);
-    EXPECT_EQ(KyGetMainWindowLink(), nullptr);
+    EXPECT_EQ(KyGetMainWindowStatus(), nullptr);
     EXPECT_EQ(program->interfaceRecord, nullptr) << "the records go with the main window";
     EXPECT_EQ(program->configRecord, nullptr);
 }

@@ -50,8 +50,9 @@ public:
     std::vector<unsigned int> runFlags;
 };
 
-class WizardForm : public TQMVQEForm {
+class WizardForm : public TQMVQEForm, public KyBatchWizardOpener {
 public:
+    WizardForm() { KySetMainWindowRoles(KyMainWindowRoles::of(this)); }
     KyBatchWizardLink* showBatchWizard(unsigned int flags) override
     {
         shown.push_back(flags);

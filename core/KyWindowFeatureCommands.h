@@ -1,0 +1,57 @@
+// What the queued commands (CommandArgumentStuff) ask of window features the main window does not
+// have yet: bringing it to the front, the option dialogs, the browser panel, the update check, the
+// Links results and the file associations. No window registers this role yet (tests do); without it
+// those commands do nothing. Tips and the Batch Wizard window have roles of their own
+// (KyWindowTips.h, KyBatchWizardOpener.h).
+#pragma once
+
+class KyWindowFeatureCommands {
+public:
+    // Flag of formStateStuff: restores, shows, raises and focuses the window.
+    static constexpr unsigned int FormToFront = 0x1;
+    // Flag of showValidatorOptions: opened from the command queue.
+    static constexpr unsigned int ValidatorOptionsQueued = 0x1;
+    // Pages of optionsEditorOptionsClickWork.
+    static constexpr int EditorOptionsFirstPage = 0;
+    static constexpr int EditorOptionsFileTypesPage = 1;
+    // Flags of updateCheck: the due check at start-up; the quiet and the manual forms.
+    static constexpr unsigned int UpdateCheckDue = 0x200000;
+    static constexpr unsigned int UpdateCheckQuiet = 0;
+    static constexpr unsigned int UpdateCheckManual = 3;
+    // Flag of wbClickWork.
+    static constexpr unsigned int BrowserClickFlag4 = 0x4;
+    // Image index of updateLinksSheetImageIndex while links are checked; flags of updateLinksResults
+    // once the check has finished.
+    static constexpr int LinksSheetChecking = 2;
+    static constexpr int LinksResultsFinished = 42;
+    // Flag of restoreSourceViewer: the previous view-source editor comes back.
+    static constexpr unsigned int SourceViewerRestore = 0x1;
+
+    virtual ~KyWindowFeatureCommands() = default;
+
+    virtual void formStateStuff(unsigned int flags) = 0;
+    // The window that has the foreground now, and giving it back afterwards.
+    virtual void* foregroundWindow() const = 0;
+    virtual void setForegroundWindow(void* window) = 0;
+    virtual void searchFindNextClick() = 0;
+    // The engine's validator options dialog (ShowValidatorOptions(null, flags)).
+    virtual void showValidatorOptions(unsigned int flags) = 0;
+    virtual void optionsHTMLConfigurationEditorClick() = 0;
+    // The editor options dialog on the page.
+    virtual void optionsEditorOptionsClickWork(int page) = 0;
+    virtual void maximizeWebBrowserPanel() = 0;
+    virtual void viewWebBrowserClick() = 0;
+    virtual void wbClickWork(unsigned int flags) = 0;
+    virtual void updateCheck(unsigned int flags) = 0;
+    // The active document's Links sheet icon (fileinfoclass::updateResults_LinksSheetImageIndex),
+    // its Links results (fileinfoclass::updateLinksResults) and the link-check buttons.
+    virtual void updateLinksSheetImageIndex(int flags) = 0;
+    virtual void updateLinksResults(int flags) = 0;
+    virtual void updateLinkCheckButtons() = 0;
+    // Removes the file associations; restores the previous view-source editor.
+    virtual void deleteAssociationsFromRegistry() = 0;
+    virtual void restoreSourceViewer(unsigned int flags) = 0;
+};
+
+// The registered feature commands when the caller runs on the registering thread, else null.
+KyWindowFeatureCommands* KyGetWindowFeatureCommands();
