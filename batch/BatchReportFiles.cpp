@@ -444,11 +444,11 @@ bool BatchWizardJobClass::process_InitializePart1_CheckReportFile(const StrStore
         KyFile::close(file);
         StrStore line(u"Report file is \"");
         line << name << u"\".";
-        progress_AddLine(KindNotQuiet, line.c_str(), 0x2401);
+        progress_AddLine(KindNotQuiet, line.c_str(), LinePlain | LineImportant | LineDebugLog);
         if (verbose()) {
             line.setString(u"Successfully verified write access to the report file \"");
             line << name << u"\".";
-            progress_AddLine(KindVerbose, line.c_str(), 0x2001);
+            progress_AddLine(KindVerbose, line.c_str(), LinePlain | LineDebugLog);
         }
         return true;
     }
@@ -587,12 +587,12 @@ void BatchWizardJobClass::process_InitializePart1_DeleteOldReportFiles_Work(cons
     (void)name;
     if (mode != 1) return;
     StrStore patternText;
-    getReportPage_Work(patternText, 1, 1, 0x2);
+    getReportPage_Work(patternText, 1, 1, PageDeletionPattern);
     if (patternText.length <= 1) return;
     const std::u16string pattern(patternText.c_str(), patternText.length);
     StrStore line(u"Deleting old report files \"");
     line << patternText << u"\"...";
-    progress_AddLine(KindAlways, line.c_str(), 0x2081);
+    progress_AddLine(KindAlways, line.c_str(), LinePlain | LineHandOver | LineDebugLog);
     const size_t start = nameStart(pattern);
     if (start == 0) return;
     const std::u16string folder = pattern.substr(0, start);
@@ -604,14 +604,14 @@ void BatchWizardJobClass::process_InitializePart1_DeleteOldReportFiles_Work(cons
             if (verbose()) {
                 line.setString(u"-- Not deleting \"");
                 line << full.c_str() << u"\": it is not a report that this program wrote.";
-                progress_AddLine(KindVerbose, line.c_str(), 1);
+                progress_AddLine(KindVerbose, line.c_str(), LinePlain);
             }
             continue;
         }
         if (verbose()) {
             line.setString(u"-- Deleting \"");
             line << full.c_str() << u"\"...";
-            progress_AddLine(KindVerbose, line.c_str(), 1);
+            progress_AddLine(KindVerbose, line.c_str(), LinePlain);
         }
         KyFileOps::deleteFile(full.c_str());
     }
@@ -625,7 +625,7 @@ void BatchWizardJobClass::process_InitializePart1_StyleSheet()
     cssFilename << u".css";
     StrStore source;
     try {
-        source = options().getString(0xA);
+        source = options().getString(BatchWizClass::GetPreferList | BatchWizClass::GetStyleSheet);
     } catch (const Exception&) {
         source.setString(u"");
     }
@@ -647,7 +647,7 @@ void BatchWizardJobClass::process_InitializePart1_StyleSheet()
         if (verbose()) {
             line << u"Not copying external CSS file \"" << source
                  << u"\" to itself but still using this external stylesheet.";
-            progress_AddLine(KindVerbose, line.c_str(), 1);
+            progress_AddLine(KindVerbose, line.c_str(), LinePlain);
         }
     } else {
         // A style sheet of that name beside a report of this program is that report's copy; any
@@ -675,7 +675,7 @@ void BatchWizardJobClass::process_InitializePart1_StyleSheet()
         if (verbose()) {
             line << u"Successfully copied external CSS file \"" << source << u"\" to \"" << cssFilename
                  << u"\". Using this external stylesheet.";
-            progress_AddLine(KindVerbose, line.c_str(), 1);
+            progress_AddLine(KindVerbose, line.c_str(), LinePlain);
         }
     }
     const std::u16string path(cssFilename.c_str(), cssFilename.length);
@@ -709,13 +709,14 @@ void BatchWizardJobClass::process_InitializePart1_GetFooter()
     const BatchWizClass& o = options();
     StrStore name;
     try {
-        name = o.getString(0x42);
+        name = o.getString(BatchWizClass::GetPreferList | BatchWizClass::GetFooterFile);
     } catch (const Exception&) {
-        name = o.getString(0x40);
+        name = o.getString(BatchWizClass::GetFooterFile);
     }
     if (name.length == 0) {
         if (verbose())
-            progress_AddLine(KindVerbose, u"Footer filename not specified so using internal default footer.", 1);
+            progress_AddLine(KindVerbose, u"Footer filename not specified so using internal default footer.",
+                             LinePlain);
     } else {
         FileStore footer;
         StrStore line;
@@ -732,7 +733,7 @@ void BatchWizardJobClass::process_InitializePart1_GetFooter()
             }
             if (verbose()) {
                 line << u"Successfully using footer file \"" << name << u"\".";
-                progress_AddLine(KindVerbose, line.c_str(), 1);
+                progress_AddLine(KindVerbose, line.c_str(), LinePlain);
             }
         } else {
             line << u"External footer file \"" << name
@@ -741,7 +742,7 @@ void BatchWizardJobClass::process_InitializePart1_GetFooter()
             progress_AddLine(KindAlways, line.c_str(), LineError);
         }
     }
-    processUserFunction_CS(u"onReportFooterLoaded", -1, nullptr, 0x10);
+    processUserFunction_CS(u"onReportFooterLoaded", -1, nullptr, UserFunctionAnnounce);
 }
 
 // ---- opening ----
@@ -754,10 +755,10 @@ void BatchWizardJobClass::reports_OpenReport()
         progress_AddLine(KindAlways,
                          u"Report file(s) successfully written. The option to automatically open the report is not "
                          u"enabled.",
-                         1);
+                         LinePlain);
         return;
     }
-    if (!quiet()) progress_AddLine(KindNotQuiet, u"Opening HTML report file...", 1);
+    if (!quiet()) progress_AddLine(KindNotQuiet, u"Opening HTML report file...", LinePlain);
     StrStore name;
     {
         std::lock_guard lock(jobVarsMutex);

@@ -269,7 +269,7 @@ void BatchWizardJobClass::reports_CompileNavBar_HTML(StrStore& out, int64_t P)
     StrStore name;
     const auto link = [&](int64_t page, const char16_t* label, const char16_t* anchor) {
         out << u"<a href=\"";
-        getReportPage_Work(name, page, 1, 1);
+        getReportPage_Work(name, page, 1, PageNameOnly);
         appendFileHref(out, name);
         out << anchor << u"\"><span class=\"navbarlink\">" << label << u"</span></a>";
     };
@@ -321,7 +321,7 @@ void BatchWizardJobClass::reports_CompileNavBar_HTML(StrStore& out, int64_t P)
     else
         link(last, lastLabel.c_str(), u"");
     out << NavSeparator;
-    if (P != PageMasterLinks && P + 1 < N && getReportPage_Work(name, P + 1, 1, 1).length)
+    if (P != PageMasterLinks && P + 1 < N && getReportPage_Work(name, P + 1, 1, PageNameOnly).length)
         link(P + 1, u"Next&nbsp;&raquo;", u"");
     else
         noLink(u"Next&nbsp;&raquo;");
@@ -334,7 +334,7 @@ void BatchWizardJobClass::report_AddFooter_HTML(FileStore& store, uint32_t links
     if (optionFlags & BatchWizClass::FlagMultiplePages) {
         StrStore name;
         line << u"[ <a href=\"";
-        appendFileHref(line, getReportPage_Work(name, PageSummary, 1, 1));
+        appendFileHref(line, getReportPage_Work(name, PageSummary, 1, PageNameOnly));
         line << u"#top\">Summary</a> ] ";
     }
     if (links & 0x1) line << u"[ <a href=\"#masterlinkreport\">Master Link Report</a> ] ";
@@ -412,7 +412,8 @@ const StrStore& BatchWizardJobClass::getHTMLReportScripts_HTML_Aux()
         }
     }
     StringArrayStore entries;
-    entries.setArrayFromString_Append(list.c_str(), u';', 5);
+    entries.setArrayFromString_Append(list.c_str(), u';',
+                                      StringArrayStore::SplitDropEmpty | StringArrayStore::SplitTrim);
     for (size_t i = 0; i < entries.getCount(); ++i) {
         const StrStore* entry = entries.getStrStorePtr(static_cast<long long>(i));
         if (!entry || entry->length == 0) continue;

@@ -125,7 +125,8 @@ void BatchWizardJobClass::reports_Compile_All()
     if (!isReportTool(tool)) return;
     numTargetsReported = 0;
     jobFlags.fetch_or(JobCompilingReports);
-    progress_AddLine(KindAlways, u"Creating report (this could take awhile for large jobs)...", 0x181);
+    progress_AddLine(KindAlways, u"Creating report (this could take awhile for large jobs)...",
+                     LinePlain | LineHandOver | LineStatusBar);
     KyScriptClock& clock = KyScriptClock::current();
     reportStartTicks = clock.now();
     reportWritten = false;
@@ -177,11 +178,13 @@ void BatchWizardJobClass::reports_Compile_All()
                 }
             } catch (const Exception&) {
                 reportPageBuilder.abandon();
-                progress_AddLine(KindAlways, u"reports_Compile2() failed, aborting further report compilation.", 3);
+                progress_AddLine(KindAlways, u"reports_Compile2() failed, aborting further report compilation.",
+                                 LinePlain | LineError);
                 break;
             } catch (const std::exception&) {
                 reportPageBuilder.abandon();
-                progress_AddLine(KindAlways, u"reports_Compile2() failed, aborting further report compilation.", 3);
+                progress_AddLine(KindAlways, u"reports_Compile2() failed, aborting further report compilation.",
+                                 LinePlain | LineError);
                 break;
             }
             if (i % interval == 0 || last) {
@@ -192,7 +195,7 @@ void BatchWizardJobClass::reports_Compile_All()
                                  KyWide::format(u"Report pages are %.1f%% complete [%I64d<>%I64d]...", pct,
                                                 static_cast<long long>(i + 1), static_cast<long long>(reportNumPages))
                                      .c_str(),
-                                 0x19);
+                                 LinePlain | LinePercentage | LineCarried);
             }
         }
     } else {
@@ -245,11 +248,11 @@ void BatchWizardJobClass::reports_Compile_All()
         TimeDateClass::getTimeString(time, static_cast<int>(clock.now() - reportStartTicks));
         StrStore line(u"Report created in ");
         line << time << u".";
-        progress_AddLine(KindAlways, line.c_str(), 1);
+        progress_AddLine(KindAlways, line.c_str(), LinePlain);
     }
     // Only a report in place is opened: an earlier one would pass for it.
     if (reportWritten) reports_OpenReport();
-    if (numTargetsReported == 0) progress_AddLine(KindAlways, u"No targets were processed.", 1);
+    if (numTargetsReported == 0) progress_AddLine(KindAlways, u"No targets were processed.", LinePlain);
     jobFlags.fetch_and(~JobCompilingReports);
 }
 

@@ -195,7 +195,7 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
         link.setString(u"");
         if (target->reportPage != page && page != PageOneFile) {
             StrStore file;
-            appendFileHref(link, getReportPage_Work(file, target->reportPage, 1, 1));
+            appendFileHref(link, getReportPage_Work(file, target->reportPage, 1, PageNameOnly));
         }
         link << u'#' << target->targetId;
         StrStore full;

@@ -41,7 +41,7 @@ bool programExiting()
 // A local path: a drive path ("C:\") or a POSIX path ("/").
 bool isLocalPath(const char16_t* text)
 {
-    return PathProcessorW::isFileOrDir(text, 1) || (text && text[0] == u'/');
+    return PathProcessorW::isFileOrDir(text, PathProcessorW::FileOrDirDriveAndRoot) || (text && text[0] == u'/');
 }
 
 bool isWebAddress(const char16_t* text)
@@ -354,7 +354,7 @@ StrStore& BatchWizTargetClass::getDefaultLimitToText(StrStore& out, const char16
     if (url) {
         KyURL page, folder;
         if (!page.parse(from, nullptr) || !folder.parse(u"./", &page)) return out;
-        folder.serialize(out, 1, nullptr);
+        folder.serialize(out, KyURL::SerializeNoFragment, nullptr);
         if (KyWide::nicmp(out.c_str(), u"https:", 6) == 0)
             out.setString((StrStore(u"*:") << (out.c_str() + 6)).c_str());
         else if (KyWide::nicmp(out.c_str(), u"http:", 5) == 0)
@@ -471,7 +471,7 @@ BatchWizTargetClass* BatchWizTargetClass::newTargetFrom(BatchWizTargetClass* sou
     }
     if ((bits & 0x20) && (t.flags & FlagURL)) {
         StrStore normal;
-        if (KyURL::serialize(normal, t.target)) t.setString(normal.c_str(), 0x1);
+        if (KyURL::serialize(normal, t.target)) t.setString(normal.c_str(), BatchWizTargetClass::StringTarget);
     }
     return made.release();
 }

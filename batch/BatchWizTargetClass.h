@@ -111,12 +111,24 @@ public:
     // 0x1 target, 0x2 agent, 0x4 user name, 0x8 password, 0x10 limit-to (null clears), 0x20 throws
     // Exception "2012091001", 0x40 an error (number 2008052802), 0x80 Accept-Language. A null text
     // does nothing except for 0x10 and 0x20.
+    static constexpr unsigned int StringTarget = 0x1;        // setString's bits
+    static constexpr unsigned int StringAgent = 0x2;
+    static constexpr unsigned int StringUserName = 0x4;
+    static constexpr unsigned int StringPassword = 0x8;
+    static constexpr unsigned int StringLimitTo = 0x10;
+    static constexpr unsigned int StringThrow = 0x20;
+    static constexpr unsigned int StringError = 0x40;
+    static constexpr unsigned int StringAcceptLanguage = 0x80;
     void setString(const char16_t* text, unsigned int bit);
-    // 0x1 flags (list's saved flag cleared on change), 0x2 the credentials flag, 0x4 flDepthLimit
-    // (at least -1).
+    // IntegerFlags (list's saved flag cleared on change), IntegerCredentials the credentials flag,
+    // IntegerDepthLimit flDepthLimit (at least -1).
+    static constexpr unsigned int IntegerFlags = 0x1;
+    static constexpr unsigned int IntegerCredentials = 0x2;
+    static constexpr unsigned int IntegerDepthLimit = 0x4;
     void setInteger(BatchWizTargetList* list, long long value, unsigned int bit);
-    // Returns whether any of bits was set before. Turning on exactly FlagFollowLinks with option
-    // bit 1 gives an empty limit-to text the default one.
+    // Returns whether any of bits was set before. Turning on exactly FlagFollowLinks with
+    // TargetFlagDefaultLimitTo gives an empty limit-to text the default one.
+    static constexpr unsigned int TargetFlagDefaultLimitTo = 0x1;
     bool setTargetFlag(uint32_t bits, bool on, unsigned int options);
     void setFLLimitTo(const char16_t* text);
 
@@ -147,14 +159,23 @@ public:
     // A new target of job from data (see the kinds; KindLink needs parent), or null.
     static BatchWizTargetClass* getNewTarget(BatchWizardJobClass* job, const void* data, BatchWizTargetClass* parent,
                                              unsigned int kind);
-    // A copy of source (target, flags, limits, counters, web origin) derived from it; bit 0x10 no
-    // list binding, 0x20 a URL normalised.
+    // Bits of the copies: CopyTarget (copyFrom: nothing without it), CopyLimits, CopyFollowLinks (the
+    // follow-links and subfolder flags), CopyNoListBinding, CopyNormalizeURL (a URL normalised).
+    static constexpr unsigned int CopyTarget = 0x1;
+    static constexpr unsigned int CopyLimits = 0x2;
+    static constexpr unsigned int CopyFollowLinks = 0x4;
+    static constexpr unsigned int CopyNoListBinding = 0x10;
+    static constexpr unsigned int CopyNormalizeURL = 0x20;
+    // A copy of source (target, flags, limits, counters, web origin) derived from it.
     static BatchWizTargetClass* newTargetFrom(BatchWizTargetClass* source, unsigned int bits);
-    // Bit 2 the limits, bit 4 the follow-links and subfolder flags.
     void copyFrom2(const BatchWizTargetClass& source, unsigned int bits);
     // Moves the result counters into dest; true when anything moved.
     bool moveTo(BatchWizTargetClass& dest);
-    // Bits 1 or 2 the counters; 2 also the run flags; 4 sets the process flag; 8 clears Started.
+    // ResetCounters or ResetRun the counters; ResetRun also the run flags.
+    static constexpr unsigned int ResetCounters = 0x1;
+    static constexpr unsigned int ResetRun = 0x2;
+    static constexpr unsigned int ResetProcess = 0x4;      // sets the process flag
+    static constexpr unsigned int ResetNotStarted = 0x8;   // clears Started
     void reset(unsigned int bits);
     void shrink_to_fit();
     // The window's list binding, made when missing (no row yet).

@@ -121,8 +121,9 @@ bool decodeNameBytes(std::u16string_view text, std::u16string& name)
 // version that does not know it may have changed the name and kept it).
 const char16_t* nameValue(const KyNodeClass& element, const char16_t* attribute, std::u16string& name)
 {
-    const StrStore* shown = element.getAttributeValueString2(attribute, 1);
-    const StrStore* bytes = element.getAttributeValueString2((std::u16string(attribute) + BytesSuffix).c_str(), 1);
+    const StrStore* shown = element.getAttributeValueString2(attribute, KyNodeClass::LookupSkipTagName);
+    const StrStore* bytes = element.getAttributeValueString2((std::u16string(attribute) + BytesSuffix).c_str(),
+                                                             KyNodeClass::LookupSkipTagName);
     if (!shown || !bytes || !decodeNameBytes(std::u16string_view(bytes->c_str(), bytes->length), name))
         return shown ? shown->c_str() : nullptr;
     std::u16string lossy = name;
@@ -238,7 +239,7 @@ int readTextForm(FileStore& store, BatchWizTargetList& list, KyBatchTargetListVi
                 } else if ((v = valueOf(line, u"FLAGS="))) {
                     target->flags = KyWide::toULong(v);
                 } else if ((v = valueOf(line, u"TARGET="))) {
-                    target->setString(v, 0x1);
+                    target->setString(v, BatchWizTargetClass::StringTarget);
                 } else if ((v = valueOf(line, u"FLLIMITTO="))) {
                     target->setFLLimitTo(v);
                 } else if ((v = valueOf(line, u"FLEXTENSIONS="))) {
@@ -299,7 +300,7 @@ void readTargetElement(const KyNodeClass& element, BatchWizTargetList& list, KyB
 {
     auto target = newListTarget(view);
     auto value = [&](const char16_t* name) -> const char16_t* {
-        const StrStore* text = element.getAttributeValueString2(name, 1);
+        const StrStore* text = element.getAttributeValueString2(name, KyNodeClass::LookupSkipTagName);
         return text ? text->c_str() : nullptr;
     };
     const char16_t* v = nullptr;
@@ -307,7 +308,7 @@ void readTargetElement(const KyNodeClass& element, BatchWizTargetList& list, KyB
     if ((v = value(u"warnings"))) target->warningCount = KyWide::toLong(v);
     if ((v = value(u"flags"))) target->flags = KyWide::toULong(v);
     std::u16string name;
-    if ((v = nameValue(element, u"target", name))) target->setString(v, 0x1);
+    if ((v = nameValue(element, u"target", name))) target->setString(v, BatchWizTargetClass::StringTarget);
     if ((v = value(u"dayslimit"))) target->daysLimit = KyWide::toDouble(v);
     if ((v = nameValue(element, u"fllimitto", name))) target->setFLLimitTo(v);
     if ((v = value(u"flextensions"))) target->flExtensions = followText(BatchWizTargetClass::mflextensions, v);
@@ -328,7 +329,7 @@ void writeTargetElement(const BatchWizTargetClass& target, KyNodeClass& root)
     KyNodeClass* element = read ? root.addChildNodeCopy(*read) : root.addChildNode(u"target", 0);
     auto put = [&](const char16_t* name, bool write, const std::u16string& text) {
         if (write)
-            element->setAttributeValue_NotRaw(name, text.c_str(), 1);
+            element->setAttributeValue_NotRaw(name, text.c_str(), KyNodeClass::SetAddWhenMissing);
         else
             element->removeAttributeCase(name);
     };
@@ -356,7 +357,7 @@ void writeTargetElement(const BatchWizTargetClass& target, KyNodeClass& root)
     element->removeAttributeCase(u"errors");
     element->removeAttributeCase(u"warnings");
     if (target.fiecptr && (target.flags & BatchWizTargetClass::FlagURL))
-        target.fiecptr->saveToNode(*element->addChildNode(u"fiec", 1));
+        target.fiecptr->saveToNode(*element->addChildNode(u"fiec", KyNodeClass::AddChildFirstOfName));
     else
         element->deleteChildNodesWithTagName(u"fiec");
 }
@@ -430,7 +431,7 @@ int BatchWizTargetClass::loadArrayAuxXML(BatchWizTargetList& list, FileStore& st
                                          int& version, batchwizclass2& options, ErrorStore2& errors)
 {
     KyNodeClass tree;
-    if (tree.loadNodeTree(store, 3) < 0) {
+    if (tree.loadNodeTree(store, KyNodeClass::ReadSkipDeclaration | KyNodeClass::ReadAllAsChildren) < 0) {
         if (tree.errors) errors << *tree.errors;
         if (!errors.hasError()) errors.add(KyErr::BatchListNoRoot, u"the XML form of the list cannot be read");
         return -1;
@@ -440,7 +441,7 @@ int BatchWizTargetClass::loadArrayAuxXML(BatchWizTargetList& list, FileStore& st
         errors.add(KyErr::BatchListNoRoot, (StrStore(u"can't find \"") << RootName << u"\" tag").c_str());
         return -3;
     }
-    version = root->getAttributeValueInt(u"version", 1);
+    version = root->getAttributeValueInt(u"version", KyNodeClass::LookupSkipTagName);
     // What this version does not know of the list element is kept and written back: the element
     // with its attributes, and its children other than the options and the targets.
     PointerArrayManagerT<KyNodeClass>* children = root->children;
@@ -580,7 +581,7 @@ int BatchWizTargetClass::saveArray(BatchWizTargetList& list, StrStore& fileName,
     } else {
         root = document.addChildNode(RootName, 0);
     }
-    root->setAttributeValue_NotRaw(u"version", CurrentVersion, 1);
+    root->setAttributeValue_NotRaw(u"version", CurrentVersion, KyNodeClass::SetAddWhenMissing);
     try {
         if (options.saveToNode(*root) != 0) return -2;
         for (size_t i = 0; i < list.inarray; ++i)
@@ -592,7 +593,7 @@ int BatchWizTargetClass::saveArray(BatchWizTargetList& list, StrStore& fileName,
         // A credential that cannot be protected is not written in the clear: nothing is written.
         return -2;
     }
-    if (document.printNodeTreeCodePage(name, 65001, 0, 0, 1) != 0) return -2;
+    if (document.printNodeTreeCodePage(name, 65001, 0, 0, KyNodeClass::PrintUtf8Declaration) != 0) return -2;
     fileName = name;
     list.setSaved(true);
     return 0;

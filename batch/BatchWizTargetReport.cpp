@@ -37,7 +37,9 @@ void BatchWizTargetClass::report_Prepare()
         if (job) {
             StrStore line(u"2011032403 in report_Prepare(): ");
             line << e.Message.c_str();
-            job->progress_AddLine(BatchWizardJobClass::KindAlways, line.c_str(), 0x83);
+            job->progress_AddLine(BatchWizardJobClass::KindAlways, line.c_str(),
+                                  BatchWizardJobClass::LinePlain | BatchWizardJobClass::LineError
+                                      | BatchWizardJobClass::LineHandOver);
         }
         throw;
     }

@@ -54,7 +54,7 @@ BatchWizTargetClass* BatchWizardJobClass::addTarget(BatchWizardJobClass* job, Ba
         if (window) refresh(target, KyBatchTargetListView::RefreshFlags);
     }
     if (options & BatchWizClass::FlagFollowLinksOnAdd) {
-        target.setTargetFlag(BatchWizTargetClass::FlagFollowLinks, true, 1);
+        target.setTargetFlag(BatchWizTargetClass::FlagFollowLinks, true, BatchWizTargetClass::TargetFlagDefaultLimitTo);
         if (window) refresh(target, KyBatchTargetListView::RefreshFlags);
     }
     if (exists) {

@@ -109,16 +109,13 @@ public:
     // Target flags2 bit: the target has entered the work queue (never cleared in a run).
     static constexpr uint32_t Flag2Queued = 0x20;
 
-    // Progress kinds and line flags.
-    static constexpr uint32_t KindAlways = 1;
-    static constexpr uint32_t KindNotQuiet = 2;
-    static constexpr uint32_t KindVerbose = 3;
-    static constexpr uint32_t LineError = 0x2;
-    static constexpr uint32_t LineAbort = 0x4;          // the text is replaced by the abort line
-    static constexpr uint32_t LinePercentage = 0x8;     // replaces a waiting "% complete" line
-    static constexpr uint32_t LineNotShown = 0x20;      // debug-log copy only
-    static constexpr uint32_t LineHandOver = 0x80;      // hand the cache to the window at once
-    static constexpr uint32_t DebugLogMask = 0x2C06;    // with kind 1: copied to the debug log
+    // Progress kinds and line flags: KyScriptHost's (KindAlways, LineError ...).
+    static constexpr uint32_t DebugLogMask = LineError | LineAbort | LineImportant | LineUserFunction | LineDebugLog;
+    // Modes of the overall progress bar (progress_SetOverall).
+    static constexpr uint32_t OverallReset = 0x1;
+    static constexpr uint32_t OverallAdd = 0x2;
+    static constexpr uint32_t OverallSet = 0x4;
+    static constexpr uint32_t OverallFull = 0x8;   // set to 100
     static constexpr int HandOverCount = 30;
     static constexpr const char16_t* AbortLine = u"*** Processing aborted due to problem or by user request. ***";
 
@@ -160,7 +157,8 @@ public:
     bool isLowMem() const { return false; }
     // The memory message once per run; every call stops the work thread and empties its queue.
     void MemoryLimitReached();
-    // Writes a report file; flags bit 0 appends. A failure gives an error line.
+    // Writes a report file (WriteFileAppend: appends). A failure gives an error line.
+    static constexpr uint32_t WriteFileAppend = 0x1;
     void writeFileStore_Work(const StrStore& name, FileStore* store, uint32_t flags);
     // The console interval (job variable stdout_interval; 0 when it does not exist), advancing
     // nextStdoutCount past count when count has reached it. User-interface thread.
@@ -264,8 +262,10 @@ public:
     void process_InitializePart1_GetFooter();
     // Gives the target a page when it has none (takes reportMutex).
     void assignReportPage(BatchWizTargetClass& target);
-    // A page's file name (flags 0x1 name only, 0x2 the deletion pattern, 0x4 anchors of a one-file
-    // report); withExt 1 appends the extension.
+    // A page's file name; withExt 1 appends the extension.
+    static constexpr uint32_t PageNameOnly = 0x1;
+    static constexpr uint32_t PageDeletionPattern = 0x2;
+    static constexpr uint32_t PageOneFileAnchors = 0x4;   // anchors of a one-file report
     StrStore& getReportPage_Work(StrStore& out, int64_t page, uint32_t withExt, uint32_t flags);
     std::vector<BatchWizTargetClass*> getTargetsForPage(int64_t page);
     // How many targets numbered page 1 and up has (takes reportMutex).
@@ -367,7 +367,8 @@ public:
     // Caller holds jobVarsMutex.
     bool isJobVarTrue(const char16_t* key) const;
     // Runs a user function under jobVarsMutex; false when user functions are off or it failed
-    // (the error line given). flags 0x10: the verbose "Executing user function" line.
+    // (the error line given). UserFunctionAnnounce: the verbose "Executing user function" line.
+    static constexpr uint32_t UserFunctionAnnounce = 0x10;
     bool processUserFunction_CS(const char16_t* name, int64_t startIndex, BatchWizTargetClass* target,
                                 uint32_t flags);
     bool processUserFunction_NoCS(const char16_t* name, int64_t startIndex, BatchWizTargetClass* target,

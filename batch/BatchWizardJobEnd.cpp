@@ -37,16 +37,17 @@ void BatchWizardJobClass::process_Finalize(uint32_t)
     const bool documentRun = runFlags & RunDocuments;
     try {
         if (!(controlWord.load() & KyBatchWizardWindow::ControlAbort) && (isReportTool(tool) || documentRun)) {
-            progress_SetOverall(95, 4);
+            progress_SetOverall(95, OverallSet);
             reports_Compile_All();
         } else {
             reports_DropEarlyPages();
         }
         if (!documentRun && !stopRequested() && isReportTool(tool)) {
-            progress_SetOverall(98, 4);
+            progress_SetOverall(98, OverallSet);
             if (verbose())
                 progress_AddLine(KindVerbose,
-                                 u"Updating the original list of targets with the results of the temporary list...", 1);
+                                 u"Updating the original list of targets with the results of the temporary list...",
+                                 LinePlain);
             if (listTargets) updateArrayFromArray(targets, *listTargets);
             controlWord.fetch_or(KyBatchWizardWindow::ControlListUpdated);
         }
@@ -55,22 +56,23 @@ void BatchWizardJobClass::process_Finalize(uint32_t)
             if (verbose())
                 progress_AddLine(KindVerbose,
                                  u"Setting process to 'No' for processed targets that have no errors or warnings...",
-                                 1);
+                                 LinePlain);
             setProcessFlag();
         }
-        if (verbose()) progress_AddLine(KindVerbose, u"Deleting the temporary list of targets and cleaning up...", 1);
+        if (verbose())
+            progress_AddLine(KindVerbose, u"Deleting the temporary list of targets and cleaning up...", LinePlain);
         StrStore date, time;
         TimeDateClass::getDate(date, nullptr, nullptr);
         TimeDateClass::getTime(time, nullptr, nullptr);
         StrStore line(u"End processing at ");
         line << time << u" on " << date << u".";
-        progress_AddLine(KindAlways, line.c_str(), 0x4000);
+        progress_AddLine(KindAlways, line.c_str(), LineConsole);
         endTick = KyScriptClock::current().now();
         StrStore elapsed;
         TimeDateClass::getTimeString(elapsed, static_cast<int>(endTick - startTick));
         line.setString(u"Total processing time was ");
         line << elapsed << u".";
-        progress_AddLine(KindAlways, line.c_str(), 1);
+        progress_AddLine(KindAlways, line.c_str(), LinePlain);
         if (stopRequested()) progress_AddAbortLine();
         if (cachedLineCount.load() > 0) progress_DumpCacheAux2(true);
     } catch (const Exception& e) {
@@ -95,7 +97,8 @@ void BatchWizardJobClass::setProcessFlag()
             // A target that was not checked has -1 counts and keeps its process flag.
             if ((target->flags & BatchWizTargetClass::FlagProcess) && target->errorCount == 0
                 && target->warningCount == 0 && target->badLinkCount == 0) {
-                target->setInteger(listTargets, target->flags & ~BatchWizTargetClass::FlagProcess, 0x1);
+                target->setInteger(listTargets, target->flags & ~BatchWizTargetClass::FlagProcess,
+                                   BatchWizTargetClass::IntegerFlags);
                 ++changed;
             }
         }
@@ -105,7 +108,7 @@ void BatchWizardJobClass::setProcessFlag()
     if (verbose()) {
         StrStore line(u"Changed ");
         line << StrStore(static_cast<unsigned long long>(changed)) << u" targets from process 'Yes' to process 'No'.";
-        progress_AddLine(KindVerbose, line.c_str(), 1);
+        progress_AddLine(KindVerbose, line.c_str(), LinePlain);
     }
 }
 
@@ -144,7 +147,7 @@ void BatchWizardJobClass::process_AfterProcessingComplete()
             StrStore line(u"Opening in editor (#");
             line << StrStore(static_cast<unsigned long long>(k + 1)) << u" of "
                  << StrStore(static_cast<unsigned long long>(n)) << u"): \"" << paths[k].c_str() << u"\"";
-            progress_AddLine(KindVerbose, line.c_str(), 1);
+            progress_AddLine(KindVerbose, line.c_str(), LinePlain);
         }
     }
     KyRunOnWindowThread([this, &paths] { window.openInEditor(paths); });

@@ -283,6 +283,6 @@ bool BatchWizardJobClass::hook_BeforeReportOpen(bool open)
     const int64_t index = userFunctionsOn ? interpreter.functionStartIndex(u"onBeforeReportOpen") : -1;
     if (index < 0) return open;
     setHookInt(interpreter, u"obro_open", open ? 1 : 0);
-    if (!processUserFunction_NoCS(u"onBeforeReportOpen", index, nullptr, 0x10)) return open;
+    if (!processUserFunction_NoCS(u"onBeforeReportOpen", index, nullptr, UserFunctionAnnounce)) return open;
     return hookTruth(interpreter, u"obro_open", true);
 }

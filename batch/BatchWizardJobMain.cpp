@@ -36,11 +36,11 @@ void BatchWizardJobClass::process_MainStart()
         const auto ended = [this] { return !workThread.load(); };
         clock.sleepUntil(AfterPassesWaitMs, *workSignal, ended);
         if (workThread.load()) {
-            progress_AddLine(KindAlways, u"Waiting for DLL thread to finish...", 0x81);
+            progress_AddLine(KindAlways, u"Waiting for DLL thread to finish...", LinePlain | LineHandOver);
             while (workThread.load())
                 clock.sleepUntil(EndWaitMs, *workSignal, ended);
         }
-        processUserFunction_CS(u"onFinishedMainProcessing", -1, nullptr, 0x10);
+        processUserFunction_CS(u"onFinishedMainProcessing", -1, nullptr, UserFunctionAnnounce);
         if (tool == BatchWizClass::ToolValidate) {
             const uint64_t validated = targetsValidated.load();
             StrStore line;
@@ -48,7 +48,7 @@ void BatchWizardJobClass::process_MainStart()
                  << StrStore::pluralize(u" target", static_cast<long long>(validated)) << u" validated, "
                  << StrStore(numReportAssigned) << u" target " << StrStore::pluralize(u"report", numReportAssigned)
                  << u" generated.";
-            progress_AddLine(KindAlways, line.c_str(), 0x81);
+            progress_AddLine(KindAlways, line.c_str(), LinePlain | LineHandOver);
         }
         // The link-check phase (ProcessArrayLinkCheck) waits for its version: readyForMainProcessing
         // said so when the run asked for it.
@@ -61,9 +61,10 @@ void BatchWizardJobClass::process_MainStart()
 
 void BatchWizardJobClass::readyForMainProcessing()
 {
-    progress_AddLine(KindAlways, u"Processing targets...", 1);
+    progress_AddLine(KindAlways, u"Processing targets...", LinePlain);
     for (size_t i = 0; i < targets.size(); ++i)
-        if (BatchWizTargetClass* target = targets.at(i)) target->reset(9);
+        if (BatchWizTargetClass* target = targets.at(i))
+            target->reset(BatchWizTargetClass::ResetCounters | BatchWizTargetClass::ResetNotStarted);
     bool linkChecking = false;
     {
         std::lock_guard lock(jobVarsMutex);
@@ -124,7 +125,7 @@ bool BatchWizardJobClass::process_MoveFollowedLinksToMainArray()
                 continue;
             }
             followedTargets->removePointer_NoDelete(target);
-            target->reset(6);
+            target->reset(BatchWizTargetClass::ResetRun | BatchWizTargetClass::ResetProcess);
             BatchWizTargetClass::insertSorted(targets, target);
         }
     }
@@ -172,7 +173,8 @@ bool BatchWizardJobClass::process_Pass()
     };
     if (anotherPass || (jobFlags.load() & JobRetryDownload)) {
         if (!quiet())
-            progress_AddLine(KindNotQuiet, u"Making another pass to validate the remaining and followed links...", 1);
+            progress_AddLine(KindNotQuiet, u"Making another pass to validate the remaining and followed links...",
+                             LinePlain);
         return prepareNextPass();
     }
     // The work thread has finished every target queued so far and found nothing more (queueing

@@ -9,7 +9,7 @@ StrStore& BatchWizardJobClass::getMessageText_HTML(StrStore& out, const KyStuff:
 {
     if (static_cast<const KyStuff::StringBase*>(&out) != &text) out = text;
     // Addresses are found in the plain text: escaping first would let "&quot;" run into them.
-    KyURL::linkLinksEx(out, 2 | 4);
+    KyURL::linkLinksEx(out, KyURL::LinksNewWindow | KyURL::LinksPlainText);
     if (flags & MessageTextAppendId) {
         if (msgId < 0)
             out << u" [MSGID:NONE]";

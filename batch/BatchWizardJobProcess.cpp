@@ -54,7 +54,9 @@ void stageLine(BatchWizardJobClass* job, int number, const char16_t* function, c
     if (!job) return;
     StrStore line{StrStore(number)};
     line << u" in " << function << u"() (jobconfig: " << static_cast<const void*>(job) << u"): " << message.c_str();
-    job->progress_AddLine(BatchWizardJobClass::KindAlways, line.c_str(), 0x83);
+    job->progress_AddLine(BatchWizardJobClass::KindAlways, line.c_str(),
+                          BatchWizardJobClass::LinePlain | BatchWizardJobClass::LineError
+                              | BatchWizardJobClass::LineHandOver);
 }
 
 // Runs step; an exception of the class library gives its stage line and goes on up.
@@ -116,7 +118,8 @@ void BatchWizardJobClass::process_SingleTarget(BatchWizTargetClass* target, cons
             }
             if (result < 0) problemLine();
         } else {
-            progress_AddLine(KindAlways, u"*** Error in switch() in BatchWizTargetClass::ProcessJob() ***", 3);
+            progress_AddLine(KindAlways, u"*** Error in switch() in BatchWizTargetClass::ProcessJob() ***",
+                             LinePlain | LineError);
         }
     } catch (const EOutOfMemoryError& e) {
         memoryLine(e.Message);
@@ -137,7 +140,7 @@ void BatchWizardJobClass::process_SingleTarget(BatchWizTargetClass* target, cons
         ++docsWithWarnings;
     }
     if (target->errorCount == 0 && target->warningCount == 0) ++docsWithoutErrorsOrWarnings;
-    if (changed & 1) progress_AddLine(KindAlways, u"Tool did not change anything.", 1);
+    if (changed & 1) progress_AddLine(KindAlways, u"Tool did not change anything.", LinePlain);
     if (displayProgressLineVerbosity(KindNotQuiet)) {
         const float seconds =
             static_cast<float>(static_cast<double>(KyScriptClock::current().now() - start) / 1000.0);
@@ -145,7 +148,7 @@ void BatchWizardJobClass::process_SingleTarget(BatchWizTargetClass* target, cons
         elapsed.setStringToFloat(static_cast<double>(seconds), u"%.2f");
         workLineBuffer.setString(u"Target processed in ");
         workLineBuffer << elapsed << u" seconds.";
-        progress_AddLine(KindNotQuiet, workLineBuffer.c_str(), 0x2001);
+        progress_AddLine(KindNotQuiet, workLineBuffer.c_str(), LinePlain | LineDebugLog);
     }
     if (targetsValidated.load() % MemoryProbeInterval == 0 && (optionFlags2 & BatchWizClass::Flag2CheckMemory)
         && isLowMem())
@@ -164,7 +167,7 @@ void BatchWizardJobClass::progress_AddProblemLine(BatchWizTargetClass& target)
         workLineBuffer << u"Details: \"" << details << u"\" ";
     }
     workLineBuffer << u"***";
-    progress_AddLine(KindAlways, workLineBuffer.c_str(), 0x2003);
+    progress_AddLine(KindAlways, workLineBuffer.c_str(), LinePlain | LineError | LineDebugLog);
 }
 
 void BatchWizardJobClass::process_TableFailed(BatchWizTargetClass& target, BatchMessageTableWriter::Failure failure,
@@ -240,7 +243,7 @@ int BatchWizTargetClass::validate_Setup()
         // Downloaded documents come with the web fetch, which this version does not have.
         if (flags & FlagURL) return fiecptr ? GoNoBody : GoNoWebOrigin;
     }
-    const int64_t handle = getNewHandle(2);
+    const int64_t handle = getNewHandle(NewHandleJob);
     if (handle < 0) return GoNoJobHandle;
     jobhandle = handle;
 
@@ -266,7 +269,8 @@ int BatchWizTargetClass::validate_Setup()
     if (document) kind = document->getFileType();
     if (kind == -1 && (flags & FlagFile)) {
         StrStore extension;
-        KyStuff::getFilenameExtension2(extension, target, 10);
+        KyStuff::getFilenameExtension2(extension, target,
+                                       KyStuff::ExtensionStopAtSlash | KyStuff::ExtensionThroughLanguage);
         kind = FileStore::getFileTypeForExtension(extension);
     }
     switch (job->tool) {
@@ -308,7 +312,7 @@ int BatchWizTargetClass::validate_Setup()
                 || QXESetInteger(handle, QXEJobIntSource, QXESourceMemory) < 0)
                 fail(GoSetupOther);
             else
-                document->saveEditToJob(handle, 2);
+                document->saveEditToJob(handle, fileinfoclass::JobWholeText);
         } else if (QXESetInteger(handle, QXEJobIntSource, QXESourceFile) < 0) {
             fail(GoSetupOther);
         }
@@ -328,7 +332,7 @@ int BatchWizTargetClass::validate_Complete(int64_t results)
     if (results < 0) {
         stage(job, KyErr::BatchValidateRunFailed, u"go_Validate", [&] {
             const char16_t* text = QXEGetStringW(jobhandle, QXEJobTextLastError);
-            setString(text ? text : u"", 0x40);
+            setString(text ? text : u"", StringError);
             freeAndResetHandle(jobhandle, 0);
             flags2 |= Flag2StepFailed;
         });
@@ -345,7 +349,7 @@ int BatchWizTargetClass::validate_Complete(int64_t results)
 int BatchWizTargetClass::go_Tool(int jobType, unsigned* changed)
 {
     if (changed) *changed = 0;
-    int64_t handle = getNewHandle(2);
+    int64_t handle = getNewHandle(NewHandleJob);
     if (handle < 0) return GoNoJobHandle;
     int pending = 0;
     bool failed = false;
@@ -432,7 +436,7 @@ void BatchWizTargetClass::processValResults()
                      << StrStore(warningCount) << StrStore::pluralize(u" warning", warningCount) << u". "
                      << (report ? u"Generating validation report..."
                                 : u"Not generating validation report because there are no errors or warnings.");
-                job->progress_AddLine(BatchWizardJobClass::KindVerbose, line.c_str(), 1);
+                job->progress_AddLine(BatchWizardJobClass::KindVerbose, line.c_str(), BatchWizardJobClass::LinePlain);
             }
         }
         if (report) {

@@ -97,7 +97,7 @@ void BatchWizardJobClass::progress_AddExceptionLine(int number, const std::u16st
 {
     StrStore line{StrStore(number)};
     line << u": " << message.c_str();
-    progress_AddLine(KindAlways, line.c_str(), 0x83);
+    progress_AddLine(KindAlways, line.c_str(), LinePlain | LineError | LineHandOver);
 }
 
 void BatchWizardJobClass::progress_SetOverall(int32_t value, uint32_t mode)

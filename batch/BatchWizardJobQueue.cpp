@@ -162,7 +162,7 @@ void BatchWizardJobClass::checkForPause_Pause()
     StrStore line(u"Control thread paused.");
     if (QXEIsBound() && QXEGetInteger3EZ(QXEGlobalIntLinkThreads) != 0)
         line << u" Note: The link checker cannot be paused and will continue in the background.";
-    progress_AddLine(KindAlways, line.c_str(), 0x181);
+    progress_AddLine(KindAlways, line.c_str(), LinePlain | LineHandOver | LineStatusBar);
     KyScriptClock& clock = KyScriptClock::current();
     while (controlWord.load() & KyBatchWizardWindow::ControlPause) clock.sleep(PauseWaitMs);
 }
@@ -188,7 +188,7 @@ void BatchWizardJobClass::Pause_DLLThread()
     workLineBuffer.setString(u"DLL work thread paused with ");
     workLineBuffer << StrStore(count) << u' ' << StrStore::pluralize(u"job", count) << u" (with "
                    << StrStore(static_cast<unsigned long long>(bytes)) << u" bytes) waiting in the work queue.";
-    progress_AddLine(KindAlways, workLineBuffer.c_str(), 0x81);
+    progress_AddLine(KindAlways, workLineBuffer.c_str(), LinePlain | LineHandOver);
     jobFlags.fetch_or(JobWorkPaused);
     KyScriptClock& clock = KyScriptClock::current();
     while (controlWord.load() & KyBatchWizardWindow::ControlPause) clock.sleep(PauseWaitMs);
@@ -207,7 +207,7 @@ void BatchWizardJobClass::slowDownControlThread()
         lineBuffer.setString(u"Taking a break because over 25,000,000 bytes (");
         lineBuffer << StrStore(static_cast<unsigned long long>(queuedBytes.load()))
                    << u") to work on in the job queue.";
-        progress_AddLine(KindNotQuiet, lineBuffer.c_str(), 0x81);
+        progress_AddLine(KindNotQuiet, lineBuffer.c_str(), LinePlain | LineHandOver);
         while (queuedBytes.load() > QueueByteLimit && queuedCount.load() > 0) {
             if (mustLeave()) return;
             clock.sleepUntil(PauseWaitMs, *workSignal,
@@ -230,7 +230,7 @@ void BatchWizardJobClass::slowDownControlThread()
     }
     lineBuffer.setString(u"Taking a break because over 300 jobs (");
     lineBuffer << StrStore(count) << u") to work on in the job queue.";
-    progress_AddLine(KindNotQuiet, lineBuffer.c_str(), 0x81);
+    progress_AddLine(KindNotQuiet, lineBuffer.c_str(), LinePlain | LineHandOver);
     while (queuedCount.load() > QueueCountResume) {
         if (mustLeave()) return;
         clock.sleepUntil(PauseWaitMs, *workSignal,

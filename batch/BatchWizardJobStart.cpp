@@ -23,6 +23,8 @@ namespace {
 
 constexpr int64_t DefaultStdoutInterval = 5000;
 constexpr const char16_t* VersionText = u"22.0300";
+// The option lists are ';'-separated; empty pieces are dropped, the others trimmed.
+constexpr unsigned int ListSplit = StringArrayStore::SplitDropEmpty | StringArrayStore::SplitTrim;
 
 VarStore* keyed(VarStore& array, const char16_t* key)
 {
@@ -122,8 +124,9 @@ uint32_t BatchWizardJobClass::process_InitializePart1(PointerArrayManagerT<filei
     }
     StrStore line(u"Begin processing at ");
     line << time << u" on " << date << u" with Quillmark Orvane v" << VersionText << u".";
-    progress_AddLine(KindAlways, line.c_str(), 0x4000);
-    progress_AddLine(KindAlways, verbose() ? u"Verbose messages are enabled." : u"Verbose messages are disabled.", 1);
+    progress_AddLine(KindAlways, line.c_str(), LineConsole);
+    progress_AddLine(KindAlways, verbose() ? u"Verbose messages are enabled." : u"Verbose messages are disabled.",
+                     LinePlain);
 
     process_InitializePart1_BWO();
     if (prg && prg->batchOptions) {
@@ -171,11 +174,14 @@ uint32_t BatchWizardJobClass::process_InitializePart1(PointerArrayManagerT<filei
     }
     if (stopRequested()) return controlWord.load();
 
-    excludeStrings.setArrayFromString_Append(optionText(o, 0x20).c_str(), u';', 5);
-    setString(2, optionText(o, 0x102).c_str());
-    excludeLinkStrings.setArrayFromString_Append(optionText(o, 0x800).c_str(), u';', 5);
-    checkOnlyLinkStrings.setArrayFromString_Append(optionText(o, 0x1000).c_str(), u';', 5);
-    processOnlyStrings.setArrayFromString_Append(optionText(o, 0x2000).c_str(), u';', 5);
+    excludeStrings.setArrayFromString_Append(optionText(o, BatchWizClass::GetListExclude).c_str(), u';', ListSplit);
+    setString(2, optionText(o, BatchWizClass::GetPreferList | BatchWizClass::GetCITargetStrings).c_str());
+    excludeLinkStrings.setArrayFromString_Append(optionText(o, BatchWizClass::GetListExcludeLinks).c_str(), u';',
+                                                 ListSplit);
+    checkOnlyLinkStrings.setArrayFromString_Append(optionText(o, BatchWizClass::GetListCheckOnlyLinks).c_str(), u';',
+                                                   ListSplit);
+    processOnlyStrings.setArrayFromString_Append(optionText(o, BatchWizClass::GetListProcessOnly).c_str(), u';',
+                                                 ListSplit);
     listTargets = window.listTargets();
     const uint64_t n = listTargets ? listTargets->size() : 0;
     tool = o.tool;
@@ -185,7 +191,7 @@ uint32_t BatchWizardJobClass::process_InitializePart1(PointerArrayManagerT<filei
     line.setString(u"");
     line << StrStore(static_cast<unsigned long long>(n)) << u" initial "
          << StrStore::pluralize(u"target", static_cast<long long>(n)) << u" to process.";
-    progress_AddLine(KindAlways, line.c_str(), 1);
+    progress_AddLine(KindAlways, line.c_str(), LinePlain);
     makeTemporaryList();
     return controlWord.load();
 }
@@ -193,12 +199,12 @@ uint32_t BatchWizardJobClass::process_InitializePart1(PointerArrayManagerT<filei
 void BatchWizardJobClass::makeTemporaryList()
 {
     if (verbose()) {
-        progress_AddLine(KindVerbose, u"Generating a temporary list of targets to process...", 1);
+        progress_AddLine(KindVerbose, u"Generating a temporary list of targets to process...", LinePlain);
         progress_AddLine(KindVerbose,
                          u"Adding targets with process set to 'Yes' (active targets) to the temporary list (excluding "
                          u"URLs if not using the validator, targets flagged 'N' if using the validator, and targets "
                          u"matching exclude strings)...",
-                         1);
+                         LinePlain);
     }
     if (listTargets) {
         for (size_t i = 0; i < listTargets->size(); ++i) {
@@ -210,7 +216,8 @@ void BatchWizardJobClass::makeTemporaryList()
             // The exclude and process-only patterns, the nofollow option and onTargetCanAdd apply to
             // the list's own targets too.
             if (!canAdd(source)) continue;
-            std::unique_ptr<BatchWizTargetClass> copy(BatchWizTargetClass::newTargetFrom(source, 0x10 | 1));
+            std::unique_ptr<BatchWizTargetClass> copy(BatchWizTargetClass::newTargetFrom(
+                source, BatchWizTargetClass::CopyTarget | BatchWizTargetClass::CopyNoListBinding));
             copy->job = this;
             copy->flags2 &= ~Flag2Queued;
             if (addTarget_WithFunctionRun(this, &targets, copy.get())) copy.release();
@@ -221,7 +228,7 @@ void BatchWizardJobClass::makeTemporaryList()
         line << StrStore(static_cast<unsigned long long>(targets.size())) << u" active "
              << StrStore::pluralize(u"target", static_cast<long long>(targets.size()))
              << u" added to the temporary list.";
-        progress_AddLine(KindNotQuiet, line.c_str(), 1);
+        progress_AddLine(KindNotQuiet, line.c_str(), LinePlain);
     }
 }
 
@@ -232,7 +239,7 @@ void BatchWizardJobClass::process_InitializePart1_BWO()
     StrStore line;
     if (!quiet()) {
         line << u"Using BWO (Batch Wizard options) file \"" << name << u"\".";
-        progress_AddLine(KindAlways, line.c_str(), 0x6401);
+        progress_AddLine(KindAlways, line.c_str(), LinePlain | LineImportant | LineDebugLog | LineConsole);
     }
     auto loaded = std::make_unique<BatchWizClass>(options());
     if (BatchWizClass::loadBWOFile(nullptr, name, *loaded, BatchWizClass::LoadSilent) == BatchWizClass::LoadOk) {
@@ -275,9 +282,9 @@ void BatchWizardJobClass::process_InitializePart1_UserFunctions()
     }
     if (verbose()) {
         line << u"Successfully loaded the functions file \"" << files << u"\".";
-        progress_AddLine(KindVerbose, line.c_str(), 1);
+        progress_AddLine(KindVerbose, line.c_str(), LinePlain);
     }
-    processUserFunction_CS(u"onFunctionsLoad", -1, nullptr, 0x10);
+    processUserFunction_CS(u"onFunctionsLoad", -1, nullptr, UserFunctionAnnounce);
     // ConsoleFlags bit 0x1 asks for a console window; the process's standard output serves here.
     consoleFlags = static_cast<uint32_t>(getJobVarInt(u"ConsoleFlags"));
 }
@@ -286,36 +293,36 @@ void BatchWizardJobClass::process_InitializePart1_UserFunctions()
 
 void BatchWizardJobClass::process_InitializePart2(uint32_t)
 {
-    progress_SetOverall(3, 4);
+    progress_SetOverall(3, OverallSet);
     {
         std::lock_guard lock(jobVarsMutex);
         setJobVarInt_WithKey(optionFlags & BatchWizClass::FlagListGoodDocs, u"list_good_docs_in_summary", true);
     }
-    processUserFunction_CS(u"onBeforeMainStart", -1, nullptr, 0x10);
+    processUserFunction_CS(u"onBeforeMainStart", -1, nullptr, UserFunctionAnnounce);
     if (!stopRequested()) process_InitializePart2_VEO();
     const bool documentRun = runFlags & RunDocuments;
     if (!stopRequested() && !documentRun) initiateHTTPDownloads();
-    progress_SetOverall(10, 4);
+    progress_SetOverall(10, OverallSet);
     if (!documentRun && !stopRequested()) {
-        progress_AddLine(KindAlways, u"Expanding any folder targets into file targets...", 1);
+        progress_AddLine(KindAlways, u"Expanding any folder targets into file targets...", LinePlain);
         expandDirectories();
         if (!quiet()) {
             StrStore line;
             line << StrStore(static_cast<unsigned long long>(targets.size())) << u' '
                  << StrStore::pluralize(u"target", static_cast<long long>(targets.size()))
                  << u" now in temporary list.";
-            progress_AddLine(KindNotQuiet, line.c_str(), 1);
+            progress_AddLine(KindNotQuiet, line.c_str(), LinePlain);
         }
         if (!stopRequested()) {
             waitForHTTPDownloads_Work();
             slowDownControlThread();
         }
     }
-    progress_SetOverall(15, 4);
+    progress_SetOverall(15, OverallSet);
     if (const int32_t active = activeHttpRequests(); active > 0 && stopRequested()) {
         StrStore line(u"Aborting ");
         line << StrStore(active) << u" HTTP " << StrStore::pluralize(u"request", active) << u" already in progress...";
-        progress_AddLine(KindAlways, line.c_str(), 1);
+        progress_AddLine(KindAlways, line.c_str(), LinePlain);
         AbortHttpCli(2);
     }
 }
@@ -327,7 +334,7 @@ void BatchWizardJobClass::process_InitializePart2_VEO()
     StrStore line;
     if (!quiet()) {
         line << u"Using VEO (validator engine options) file \"" << name << u"\".";
-        progress_AddLine(KindAlways, line.c_str(), 0x4400);
+        progress_AddLine(KindAlways, line.c_str(), LineImportant | LineConsole);
     }
     if (QXEIsBound()) {
         configHandle = QXEGetNewHandle(QXEKindBatchWizardConfiguration);
@@ -359,10 +366,10 @@ void BatchWizardJobClass::process_InitializePart2_VEO()
 void BatchWizardJobClass::setString(int which, const char16_t* text)
 {
     switch (which) {
-        case 1: excludeStrings.setArrayFromString_Append(text, u';', 5); return;
-        case 3: excludeLinkStrings.setArrayFromString_Append(text, u';', 5); return;
-        case 4: checkOnlyLinkStrings.setArrayFromString_Append(text, u';', 5); return;
-        case 5: processOnlyStrings.setArrayFromString_Append(text, u';', 5); return;
+        case 1: excludeStrings.setArrayFromString_Append(text, u';', ListSplit); return;
+        case 3: excludeLinkStrings.setArrayFromString_Append(text, u';', ListSplit); return;
+        case 4: checkOnlyLinkStrings.setArrayFromString_Append(text, u';', ListSplit); return;
+        case 5: processOnlyStrings.setArrayFromString_Append(text, u';', ListSplit); return;
         case 2: break;
         default: return;
     }
@@ -408,7 +415,7 @@ void BatchWizardJobClass::MemoryLimitReached()
                          u"Memory is too low. Assuming that the maximum number of targets has been reached; no more "
                          u"targets will be processed. Please make sure that the system's virtual memory and pagefile "
                          u"settings are appropriate.",
-                         3);
+                         LinePlain | LineError);
     }
     setStopDLLProcessing();
 }

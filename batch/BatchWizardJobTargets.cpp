@@ -16,8 +16,10 @@
 
 namespace {
 
-constexpr unsigned int AddFileEntry = 0x109;    // file, no window
-constexpr unsigned int AddFolderEntry = 0x151;  // folder with sub-folders, no window
+constexpr unsigned int AddFileEntry =
+    BatchWizardJobClass::AddRefreshMode1 | BatchWizTargetClass::KindFile | BatchWizardJobClass::AddNoWindow;
+constexpr unsigned int AddFolderEntry = BatchWizardJobClass::AddRefreshMode1 | BatchWizTargetClass::KindFolder
+                                        | BatchWizTargetClass::KindSubfolders | BatchWizardJobClass::AddNoWindow;
 
 void dropTrailingSeparator(StrStore& path)
 {
@@ -75,7 +77,7 @@ void BatchWizardJobClass::setTargetListLimitReached()
     line << StrStore(static_cast<unsigned long long>(maxTargets))
          << u") has been reached. You may be able to increase this limit in the 'Limits' page of the Batch "
             u"Wizard Options.";
-    progress_AddLine(KindAlways, line.c_str(), 0x1401);
+    progress_AddLine(KindAlways, line.c_str(), LinePlain | LineImportant | LineHighlighted);
 }
 
 // ---- folder expansion ----
@@ -118,7 +120,7 @@ void BatchWizardJobClass::expandDirectories()
                 continue;
             }
             line << u"Expanding folder target \"" << folder << u"\"...";
-            progress_AddLine(KindAlways, line.c_str(), 1);
+            progress_AddLine(KindAlways, line.c_str(), LinePlain);
             if (!PathProcessorW::isSeparatorOf(folder.c_str(), folder.c_str()[folder.length - 1])) folder << u"/";
             if (!directory.open(folder.c_str())) continue;
             parms.folderTarget = target;
@@ -144,7 +146,7 @@ void BatchWizardJobClass::expandDirectories()
     line << twoDecimals(seconds) << u" seconds. " << StrStore(static_cast<long long>(parms.added)) << u" file "
          << StrStore::pluralize(u"target", parms.added) << u" added, "
          << StrStore(static_cast<long long>(parms.excluded)) << u" excluded.";
-    progress_AddLine(KindAlways, line.c_str(), 1);
+    progress_AddLine(KindAlways, line.c_str(), LinePlain);
 }
 
 void BatchWizardJobClass::expandDirectoriesAux(EDAParmsClass& parms)
@@ -157,11 +159,12 @@ void BatchWizardJobClass::expandDirectoriesAux(EDAParmsClass& parms)
     const StrStore name(entry.name.c_str());
     StrStore line;
     const auto say = [&] {
-        if (lines) progress_AddLine(KindNotQuiet, line.c_str(), 1);
+        if (lines) progress_AddLine(KindNotQuiet, line.c_str(), LinePlain);
         line.setString(u"");
     };
     if (!entry.isDirectory) {
-        const int kind = fileinfoclass::getFileType(name.c_str(), nullptr, 1);
+        const int kind =
+            fileinfoclass::getFileType(name.c_str(), nullptr, fileinfoclass::TypeConfiguredWithoutExtension);
         if (kind != fileinfoclass::KindHTML && kind != fileinfoclass::KindCSS) {
             ++parms.excluded;
             return;
@@ -184,7 +187,7 @@ void BatchWizardJobClass::expandDirectoriesAux(EDAParmsClass& parms)
             BatchWizTargetClass* added = addTarget(this, parms.list, full.c_str(), AddFileEntry);
             if (!added) return;  // already in the list
             added->parent = &folderTarget;
-            added->copyFrom2(folderTarget, 6);
+            added->copyFrom2(folderTarget, BatchWizTargetClass::CopyLimits | BatchWizTargetClass::CopyFollowLinks);
             ++parms.added;
             line << u"Added file target \"" << name << u"\".";
             say();
@@ -236,7 +239,7 @@ void BatchWizardJobClass::expandDirectoriesAux(EDAParmsClass& parms)
     BatchWizTargetClass* added = addTarget(this, parms.list, full.c_str(), AddFolderEntry);
     if (!added) return;
     added->parent = &folderTarget;
-    added->copyFrom2(folderTarget, 6);
+    added->copyFrom2(folderTarget, BatchWizTargetClass::CopyLimits | BatchWizTargetClass::CopyFollowLinks);
     line << u"Added folder target \"" << name << u"\".";
     say();
 }
@@ -251,7 +254,7 @@ void BatchWizardJobClass::updateArrayFromArray(BatchWizTargetList& runList, Batc
         for (size_t i = 0; i < windowList.size(); ++i) {
             BatchWizTargetClass* target = windowList.at(i);
             if (!target) throw Exception(u"BatchWizardJobClass::updateArrayFromArray(): 2011120601");
-            if (target->flags & BatchWizTargetClass::FlagProcess) target->reset(1);
+            if (target->flags & BatchWizTargetClass::FlagProcess) target->reset(BatchWizTargetClass::ResetCounters);
         }
         // Counts travel one step of the parent chain per pass (file, sub-folder, folder, the window's entry).
         bool moved = true;
@@ -266,12 +269,12 @@ void BatchWizardJobClass::updateArrayFromArray(BatchWizTargetList& runList, Batc
     } catch (const Exception& e) {
         StrStore line(u"2011120600 in updateArrayFromArray(): ");
         line << e.ToString().c_str();
-        progress_AddLine(KindAlways, line.c_str(), 0x83);
+        progress_AddLine(KindAlways, line.c_str(), LinePlain | LineError | LineHandOver);
         throw;
     }
     if (optionFlags & BatchWizClass::FlagVerbose) {
         StrStore line(u"Updated target list in ");
         line << twoDecimals(static_cast<double>(clock.now() - start) / 1000.0) << u" seconds.";
-        progress_AddLine(KindVerbose, line.c_str(), 1);
+        progress_AddLine(KindVerbose, line.c_str(), LinePlain);
     }
 }

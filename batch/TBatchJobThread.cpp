@@ -132,7 +132,7 @@ void TBatchJobThread::Execute_Finally(std::shared_ptr<BatchWizardJobClass>& job)
     std::u16string failure;
     const bool done = runCaught(
         [&] {
-            job->progress_SetOverall(0, 8);
+            job->progress_SetOverall(0, BatchWizardJobClass::OverallFull);
             job->progress_SetStatus(4);
             job->processUserFunction_CS(u"onProcessingComplete", -1, nullptr, 0);
             if (BatchWizardJobClass::isReportTool(job->tool) || (job->runFlags & BatchWizardJobClass::RunDocuments))
@@ -141,9 +141,11 @@ void TBatchJobThread::Execute_Finally(std::shared_ptr<BatchWizardJobClass>& job)
                     job->reportWritten ? u"Processing complete. Tip: Press Ctrl+R to open or re-open the last report "
                                          u"file."
                                        : u"Processing complete. No report was written.",
-                    0x81);
+                    BatchWizardJobClass::LinePlain | BatchWizardJobClass::LineHandOver);
             else
-                job->progress_AddLine(BatchWizardJobClass::KindAlways, u"Processing complete.", 0x2081);
+                job->progress_AddLine(BatchWizardJobClass::KindAlways, u"Processing complete.",
+                                      BatchWizardJobClass::LinePlain | BatchWizardJobClass::LineHandOver
+                                          | BatchWizardJobClass::LineDebugLog);
             job->process_AfterProcessingComplete();
             if (job->cachedLineCount.load() > 0) job->progress_DumpCacheAux2(true);
             job->process_AfterProcessingComplete2();

@@ -141,7 +141,8 @@ void setText(VarStore& target, const unsigned char* bytes, uint64_t length)
         return;
     }
     target.makeAndGetString2()->setStringFromCodePage(reinterpret_cast<const char*>(bytes),
-                                                      static_cast<long long>(length), KyCodePage::CP_UTF8, 2);
+                                                      static_cast<long long>(length), KyCodePage::CP_UTF8,
+                                                      StrStore::CodePageBomHandled);
 }
 
 void appendLength(std::string& out, size_t length)

@@ -183,7 +183,7 @@ void KyRegistryIniW::getIniWritePath(StrStore& out, const StrStore& path, unsign
 {
     // path may be out itself.
     const std::u16string source = textOf(path);
-    if (!(pathFlags & 0x1)) out.setStringAndStringLength(u"", 0);
+    if (!(pathFlags & PathAppend)) out.setStringAndStringLength(u"", 0);
     if (flags & UseIniFile) {
         const StrStore copy(source);
         // The same folder is the same text on a case-sensitive file system.
@@ -385,15 +385,15 @@ bool KyRegistryIniW::ReadStringIni(const char16_t* name, StrStore& io, unsigned 
         KyMemIniFile& file = requireIni(number);
         if (file.ValueExists(section.c_str(), name)) {
             assign(io, file.ReadString(section.c_str(), name, std::u16string()));
-            if (readFlags & 0x8) revealSecret(io);
-            if (readFlags & 0x4) convertIniReadPath(io);
+            if (readFlags & SecretValue) revealSecret(io);
+            if (readFlags & PathValue) convertIniReadPath(io);
             return true;
         }
     } catch (...) {
         ErrorMessageIni(3);
         return false;
     }
-    if ((readFlags & 0x1) && !((readFlags & 0x2) && io.length == 0))
+    if ((readFlags & WriteBack) && !((readFlags & WriteBackNonEmpty) && io.length == 0))
         WriteStringIni(name, io.c_str(), io.length, readFlags & (0x4 | 0x8), number);
     return true;
 }
@@ -409,7 +409,7 @@ bool KyRegistryIniW::ReadString(const char16_t* name, char16_t* buffer, int buff
     if (!(flags & UseIniFile)) return KyRegistryExW::ReadString(name, buffer, bufferChars, readFlags);
     if (!buffer || bufferChars < 1) return false;
     StrStore text;
-    if (!(readFlags & 0x8)) text.setString(buffer);
+    if (!(readFlags & SecretValue)) text.setString(buffer);
     if (!ReadStringIni(name, text, readFlags, KyErr::IniReadStringBuffer)) return false;
     KyWide::copy(buffer, static_cast<size_t>(bufferChars), text.c_str());
     return true;
@@ -427,7 +427,7 @@ bool KyRegistryIniW::ReadInt64Ini(const char16_t* name, long long& io, unsigned 
         ErrorMessageIni(3);
         return false;
     }
-    if (readFlags & 0x1) WriteIntegerIni(name, io);
+    if (readFlags & WriteBack) WriteIntegerIni(name, io);
     return true;
 }
 
@@ -528,8 +528,8 @@ bool KyRegistryIniW::WriteStringIni(const char16_t* name, const char16_t* text, 
         KyMemIniFile& file = requireIni(number);
         StrStore value;
         value.setStringAndStringLength(text ? text : u"", static_cast<long long>(text ? length : 0));
-        if (writeFlags & 0x4) getIniWritePath(value, value, 0);
-        if (writeFlags & 0x8) {
+        if (writeFlags & PathValue) getIniWritePath(value, value, 0);
+        if (writeFlags & SecretValue) {
             StrStore stored;
             protectSecret(value, stored);
             value = std::move(stored);

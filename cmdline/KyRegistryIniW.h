@@ -71,9 +71,9 @@ public:
     void RenameValue(const char16_t* oldName, const char16_t* newName) override;
     void DeleteKeyIfEmpty(const char16_t* key) override;
 
-    // Options file: a value that exists is read (texts with flag 0x4 have their placeholders
-    // replaced, with 0x8 are revealed); a missing one leaves the variable and, with flag 0x1
-    // (texts: and not flag 0x2 with an empty text), writes it. Booleans and floats are always
+    // Options file: a value that exists is read (texts with PathValue have their placeholders
+    // replaced, with SecretValue are revealed); a missing one leaves the variable and, with WriteBack
+    // (texts: and not WriteBackNonEmpty with an empty text), writes it. Booleans and floats are always
     // written when missing. Reads answer true, and false only when the options file's object is
     // missing (after its message).
     bool ReadString(const char16_t* name, StrStore& io, unsigned int flags) override;
@@ -86,7 +86,7 @@ public:
     bool ReadBool(const char16_t* name, int& io) override;
     bool ReadFloat(const char16_t* name, float& io) override;
 
-    // Options file: flag 0x4 stores a path with its placeholders, flag 0x8 a protected secret.
+    // Options file: PathValue stores a path with its placeholders, SecretValue a protected secret.
     bool WriteString(const char16_t* name, const char16_t* text, unsigned int flags) override;
     bool WriteString(const char16_t* name, const StrStore& text, unsigned int flags) override;
     bool WriteString(const char16_t* name, const std::u16string& text, unsigned int flags) override;

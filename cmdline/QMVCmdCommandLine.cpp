@@ -155,26 +155,26 @@ bool commandValidatorOptions(QWidget* owner)
 {
     cmdvolatileclass& state = *cmdvolatile;
     bool ok;
-    if (CheckForDialogBox(1) == 1)
+    if (CheckForDialogBox(DialogValidatorOptions) == 1)
         return true;
-    if (SendMessageToEditor(u"-1", 0x2) >= 0)
+    if (SendMessageToEditor(u"-1", SendWaitForEditor) >= 0)
         ok = true;
     else
-        ok = LoadFreeDLL(1) >= 0
+        ok = LoadFreeDLL(LoadDLL) >= 0
              && QXEOpenValidatorOptions(ownerOf(owner), state.configurationHandle, QXEOptionsFromProcessor) >= 0;
-    SetDialogFocus(1);
+    SetDialogFocus(DialogValidatorOptions);
     return ok;
 }
 
 bool commandConfigurationEditor(QWidget* owner)
 {
     cmdvolatileclass& state = *cmdvolatile;
-    if (CheckForDialogBox(2) == 1)
+    if (CheckForDialogBox(DialogConfigurationEditor) == 1)
         return true;
     bool ok = false;
-    if (SendMessageToEditor(u"-2", 0x2) >= 0) {
+    if (SendMessageToEditor(u"-2", SendWaitForEditor) >= 0) {
         ok = true;
-    } else if (LoadFreeDLL(1) >= 0 && loadHTMLConfiguration(owner)) {
+    } else if (LoadFreeDLL(LoadDLL) >= 0 && loadHTMLConfiguration(owner)) {
         const QXEOwner engineOwner = ownerOf(owner);
         do {
             ok = QXEOpenConfigurationEditor(engineOwner, state.configurationHandle, 0) >= 0;
@@ -182,7 +182,7 @@ bool commandConfigurationEditor(QWidget* owner)
                  && QXEHTMLConfiguration(engineOwner, state.configurationHandle, QXEConfigOpExitCheck)
                         == QXEExitCancelled);
     }
-    SetDialogFocus(2);
+    SetDialogFocus(DialogConfigurationEditor);
     return ok;
 }
 
@@ -191,7 +191,7 @@ bool commandBatchWizard(cmdvolatileclass& state, const StrStore& word)
     StrStore text(u"-B");
     if (word.length > 2 && KyWide::isAsciiAlnum(word.buffer[2]))
         text << upperAscii(word.buffer[2]);
-    if (state.document.length && !ExistenceTest(state.document, 1))
+    if (state.document.length && !ExistenceTest(state.document, ExistenceSetsReturnCode))
         return false;
     if (SendMessageToEditor_VEO() < 0 || SendMessageToEditor_BWO() < 0)
         return false;
@@ -220,7 +220,7 @@ bool commandQuit()
     bool handedOver = SendMessageToEditor_VEO() >= 0;
     if (handedOver)
         handedOver = SendMessageToEditor_BWO() >= 0;
-    if (SendMessageToEditor(u"-Quit", 0x2) >= 0) {
+    if (SendMessageToEditor(u"-Quit", SendWaitForEditor) >= 0) {
         do {
             QMVCmdSleep(1000);
         } while (QMVCmdUpdateEditorWindow());
@@ -246,7 +246,7 @@ bool commandWait(cmdvolatileclass& state, const CommandFields& fields)
 bool documentAction(QWidget* owner, cmdvolatileclass& state, bool& refusedUrl)
 {
     if (state.documentArgument.length == 0) {
-        const int started = SendMessageToEditor(state.minimize ? nullptr : u"-BringToFront", 0x1);
+        const int started = SendMessageToEditor(state.minimize ? nullptr : u"-BringToFront", SendStartEditor);
         return started >= 0 && SendMessageToEditor_VEO() >= 0 && SendMessageToEditor_BWO() >= 0;
     }
     if (!state.outputFlagsRead)
@@ -263,12 +263,12 @@ bool documentAction(QWidget* owner, cmdvolatileclass& state, bool& refusedUrl)
         return false;
     }
     if (state.documentArgument.matchNoCase(u"/?")) {
-        DisplayMessage(3);
+        DisplayMessage(DisplayUsage | DisplayAsInformation);
         return true;
     }
-    if (LoadFreeDLL(1) < 0)
+    if (LoadFreeDLL(LoadDLL) < 0)
         return false;
-    return validateFileDashV(owner, 0x2);
+    return validateFileDashV(owner, ValidatePlainDocument);
 }
 
 }  // namespace
@@ -306,13 +306,13 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
 {
     cmdvolatileclass& state = *cmdvolatile;
     StrStore line(text ? text : u"");
-    const bool fileLine = (flags & 0x1) != 0;
-    state.setDefaults(fileLine ? 0x4 : 0);
+    const bool fileLine = (flags & RunArgsCommandFileLine) != 0;
+    state.setDefaults(fileLine ? cmdvolatileclass::DefaultsCommandFileLine : 0);
 
     if (line.containsChar(u'-')) {
-        while (line.removeArg(u"-minimize", 0x1) == 2)
+        while (line.removeArg(u"-minimize", StrStore::ArgNameOnly) == 2)
             state.minimize = true;
-        while (line.removeArg(u"-debuglog", 0x1) == 2)
+        while (line.removeArg(u"-debuglog", StrStore::ArgNameOnly) == 2)
             state.debugLog = true;
     }
 
@@ -320,7 +320,7 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
     const char16_t* names[] = {u"bwofile", u"inifile", u"outputfile", u"msgwindow", u"veofile", u""};
     for (;;) {
         StrStore option;
-        if (line.extractDashLetter(option, letters, 0x3)) {
+        if (line.extractDashLetter(option, letters, StrStore::DashSkipBlanks | StrStore::DashDigitFollows)) {
             const int32_t number = KyWide::toLong(option.c_str() + 2);
             switch (upperAscii(option.buffer[1])) {
             case u'R':
@@ -336,7 +336,7 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
             continue;
         }
         StrStore name, value;
-        if (line.extractDashStringOption(name, value, names, 0x1) == 1) {
+        if (line.extractDashStringOption(name, value, names, StrStore::DashSkipBlanks) == 1) {
             if (name.matchNoCase(u"outputfile")) {
                 state.outputFile = value;
             } else if (name.matchNoCase(u"veofile")) {
@@ -394,11 +394,11 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
             ok = commandConfigurationEditor(owner);
             break;
         case u'3':
-            SendMessageToEditor(u"-3", 0x1);
+            SendMessageToEditor(u"-3", SendStartEditor);
             ok = true;
             break;
         case u'4':
-            SendMessageToEditor(u"-4", 0x1);
+            SendMessageToEditor(u"-4", SendStartEditor);
             ok = true;
             break;
         case u'B':
@@ -416,7 +416,7 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
                              : letter == u'T' ? QXEJobTypeTemplate
                                               : QXEJobTypeConvert;
             if (state.document.length == 0) {
-                showMessage(3);
+                showMessage(ShowFileNameRequired | ShowSetsReturnCode3);
                 ok = false;
             } else {
                 ok = runToolJob(owner, tool);
@@ -443,7 +443,7 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
             break;
         case u'O':
             if (state.document.length == 0) {
-                showMessage(3);
+                showMessage(ShowFileNameRequired | ShowSetsReturnCode3);
                 ok = false;
             } else {
                 ok = open_InEditor(state.document, 0);
@@ -460,15 +460,15 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
             if (shift != 0)
                 ok = shift > 0;
             else
-                ok = LoadFreeDLL(1) >= 0 && validateFileDashV(owner, 0x1);
+                ok = LoadFreeDLL(LoadDLL) >= 0 && validateFileDashV(owner, ValidateDashV);
             break;
         }
         case u'W':
             if (state.documentArgument.length == 0) {
-                showMessage(6);
+                showMessage(ShowSetsReturnCode3 | ShowURLRequired);
                 ok = false;
             } else {
-                ok = open_InEditor(state.documentArgument, 1);
+                ok = open_InEditor(state.documentArgument, OpenWebAddress);
             }
             break;
         case u'X':
@@ -497,13 +497,13 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
     if (recognised && !ok && !quiet && !state.commandFilesStopped)
         finalErrorMessage(state, refusedUrl);
     if (!recognised && !quiet)
-        DisplayMessage(1);
+        DisplayMessage(DisplayUsage);
     return recognised && ok;
 }
 
 bool runArgs_RequestLine(const char16_t* text)
 {
-    return runArgs(nullptr, text, 0x1);
+    return runArgs(nullptr, text, RunArgsCommandFileLine);
 }
 
 int CheckForDialogBox(unsigned int)
@@ -527,7 +527,7 @@ bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
 {
     cmdvolatileclass& state = *cmdvolatile;
     if (file.length == 0) {
-        showMessage(3);
+        showMessage(ShowFileNameRequired | ShowSetsReturnCode3);
         return false;
     }
     const StrStore fileName(file);   // the lines' own arguments replace the document
@@ -564,9 +564,9 @@ bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
         return stopCommandFiles(state, fileName, reason.c_str(), u"Too many command files.");
     }
     SendMessageToEditor_BWO();
-    if (LoadFreeDLL(1) < 0)
+    if (LoadFreeDLL(LoadDLL) < 0)
         return false;
-    state.noDialogs = (flags & 0x2) != 0;
+    state.noDialogs = (flags & CommandFileNoDialogs) != 0;
 
     FileStore lines;
     // Asked before the file is opened: opening a pipe without a writer would wait for ever.
@@ -607,7 +607,7 @@ bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
             ++first;
         if (!*first || (first[0] == u'/' && first[1] == u'/'))
             continue;
-        const bool lineOk = runArgs(owner, line.c_str(), 0x1);
+        const bool lineOk = runArgs(owner, line.c_str(), RunArgsCommandFileLine);
         if (state.commandFilesStopped)
             break;
         if (lineOk) {
@@ -616,7 +616,7 @@ bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
             continue;
         }
         if (state.fastCGI.fastCGIMode || state.noDialogs) {
-            if (!(flags & 0x1))
+            if (!(flags & CommandFileGoOnAfterFailure))
                 break;
             continue;
         }
@@ -627,7 +627,7 @@ bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
         const int answer = KyTaskDialogMBW(nullptr, question.c_str(), u"Quillmark: Error",
                                            MB_SETFOREGROUND | MB_ICONQUESTION | MB_YESNO, u"Error on line. Continue?",
                                            nullptr);
-        if (answer == IDNO && !(flags & 0x1))
+        if (answer == IDNO && !(flags & CommandFileGoOnAfterFailure))
             break;
     }
     return true;

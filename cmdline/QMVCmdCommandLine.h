@@ -9,9 +9,10 @@
 
 class QWidget;
 
-// Runs one command line. flags 0x1: a line of a command file (the process's -veofile and -bwofile
-// are kept; -msgwindow and -inifile apply to the line only). True when the command was recognised
-// and succeeded; failures have been reported and may have set the return code.
+// Runs one command line. RunArgsCommandFileLine: a line of a command file (the process's -veofile
+// and -bwofile are kept; -msgwindow and -inifile apply to the line only). True when the command
+// was recognised and succeeded; failures have been reported and may have set the return code.
+constexpr unsigned int RunArgsCommandFileLine = 0x1;
 bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags);
 // The line runner of the FastCGI responder: a request's command line runs as a line of a command
 // file without an owner window.
@@ -31,12 +32,14 @@ private:
     bool ended = false;
 };
 
-// 1 when a dialog was brought to the front, -1 otherwise; which 0x1 the validator options dialog,
-// 0x2 the configuration editor.
+// 1 when a dialog was brought to the front, -1 otherwise; which names the dialog.
+constexpr unsigned int DialogValidatorOptions = 0x1;
+constexpr unsigned int DialogConfigurationEditor = 0x2;
 int CheckForDialogBox(unsigned int which);
 void SetDialogFocus(unsigned int which);
 void* KyGetWindowHandle(unsigned int which);
 
-// The -F command: runs the lines of a command file. flags 0x1 go on after a failing line, 0x2 no
-// dialogs (and no question) for the rest of the run.
+// The -F command: runs the lines of a command file (its flags come from the command's field).
+constexpr unsigned int CommandFileGoOnAfterFailure = 0x1;
+constexpr unsigned int CommandFileNoDialogs = 0x2;   // and no question, for the rest of the run
 bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags);

@@ -64,7 +64,7 @@ bool pollForWindow(int rounds)
 // Starts the editor with its argument vector; false (reported) when it cannot be started.
 bool startEditor(cmdvolatileclass& state, bool hasText)
 {
-    state.update(2);
+    state.update(cmdvolatileclass::UpdateInstallationSettings);
     const std::u16string program(state.editorPath.c_str(), state.editorPath.length);
     std::vector<std::u16string> argv{program};
     if (hasText) argv.emplace_back(u"-quietstart");
@@ -125,7 +125,7 @@ int SendMessageToEditor(const char16_t* text, unsigned int flags)
     cmdvolatileclass& state = *cmdvolatile;
     // A web request never starts or commands a desktop program on the server.
     if (state.fastCGI.fastCGIMode) {
-        if (flags & 0x1)
+        if (flags & SendStartEditor)
             state.error(nullptr, u"The editor is not started or commanded from a FastCGI request.",
                         u"Quillmark: Could Not Open Editor", MB_SETFOREGROUND | MB_ICONERROR, u"Can't open editor.",
                         nullptr);
@@ -134,7 +134,7 @@ int SendMessageToEditor(const char16_t* text, unsigned int flags)
     const bool hasText = text && *text;
     bool found = !state.editorMessageWindow.empty();
 
-    if ((flags & 0x1) && !found) {
+    if ((flags & SendStartEditor) && !found) {
         for (int round = 0; round < LockRounds; ++round) {
             if (KyRegistryExW::QuickCreateValueReg(StartLockValue, KyRegFunctions::ProductKey)) {
                 // The last holder may have freed the lock because its editor came up after our last
@@ -164,7 +164,7 @@ int SendMessageToEditor(const char16_t* text, unsigned int flags)
                 return -3;
             }
         }
-    } else if ((flags & 0x2) && !found) {
+    } else if ((flags & SendWaitForEditor) && !found) {
         if (!pollForWindow(WaitPolls)) return -1;
         QMVCmdSleep(PollMs);
         found = true;
@@ -195,7 +195,7 @@ int handOverOptionsFile(StrStore& file, const char16_t* option)
     std::u16string full;
     if (!KyPath::getFullPathName(file.c_str(), full)) full.assign(file.c_str(), file.length);
     text += KyCommandWord::quoteAlways(full);
-    if (SendMessageToEditor(text.c_str(), 0x1) < 0) return -1;
+    if (SendMessageToEditor(text.c_str(), SendStartEditor) < 0) return -1;
     file.reset();
     return 1;
 }
@@ -215,8 +215,9 @@ int SendMessageToEditor_BWO()
 bool open_InEditor(const StrStore& text, unsigned int flags)
 {
     std::u16string target;
-    if ((flags & 0x1) && KyWide::nicmp(text.c_str(), u"http:", 5) != 0 && KyWide::nicmp(text.c_str(), u"https:", 6) != 0)
+    if ((flags & OpenWebAddress) && KyWide::nicmp(text.c_str(), u"http:", 5) != 0
+        && KyWide::nicmp(text.c_str(), u"https:", 6) != 0)
         target = u"http://";
     target.append(text.c_str(), text.length);
-    return SendMessageToEditor(KyCommandWord::quoteAlways(target).c_str(), 0x1) >= 0;
+    return SendMessageToEditor(KyCommandWord::quoteAlways(target).c_str(), SendStartEditor) >= 0;
 }

@@ -34,15 +34,19 @@ bool QMVCmdUpdateEditorWindow();
 void QMVCmdSleep(unsigned int ms);
 std::function<void(unsigned int ms)> QMVCmdSetSleep(std::function<void(unsigned int ms)> sleeper);
 
-// flags: 0x1 start the editor when it is not running; 0x2 (without 0x1) wait up to 10 s for a
-// running editor without starting one. 0 sent (or nothing to send); -1 no editor window (its start
-// failed: reported); -2 the text could not be handed over (too long, or the window could not be
-// reached: reported); -3 the started editor's window did not appear within 31 s (return code 4).
+// SendStartEditor starts the editor when it is not running; SendWaitForEditor (without
+// SendStartEditor) waits up to 10 s for a running editor without starting one. 0 sent (or nothing
+// to send); -1 no editor window (its start failed: reported); -2 the text could not be handed over
+// (too long, or the window could not be reached: reported); -3 the started editor's window did not
+// appear within 31 s (return code 4).
+constexpr unsigned int SendStartEditor = 0x1;
+constexpr unsigned int SendWaitForEditor = 0x2;
 int SendMessageToEditor(const char16_t* text, unsigned int flags);
 // 0 when no -veofile (-bwofile) is set; 1 when it was handed over (the setting is then cleared);
 // -1 when that failed.
 int SendMessageToEditor_VEO();
 int SendMessageToEditor_BWO();
-// Sends the text in double quotes, starting the editor when needed; flag 0x1: a web address,
+// Sends the text in double quotes, starting the editor when needed; OpenWebAddress: a web address,
 // "http://" put in front unless it starts with "http:" or "https:". True when the send worked.
+constexpr unsigned int OpenWebAddress = 0x1;
 bool open_InEditor(const StrStore& text, unsigned int flags);

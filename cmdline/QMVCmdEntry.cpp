@@ -51,7 +51,7 @@ void InitializePreCreateForm(const std::u16string& commandLine, bool& quit)
     cmdvolatileclass& state = *cmdvolatile;
     if (!runArgs(nullptr, commandLine.c_str(), 0) && state.returnCode == 0)
         state.returnCode = ReturnFailed;
-    LoadFreeDLL(2);
+    LoadFreeDLL(FreeDLL);
 }
 
 int wWinMain(const std::u16string& commandLine, const std::u16string& processCommandLine,
@@ -88,7 +88,7 @@ int wWinMain(const std::u16string& commandLine, const std::u16string& processCom
                         u"Output lost.", nullptr);
         result = state.getReturnValue();
         // After an exception the library is still loaded; the run is over either way.
-        LoadFreeDLL(2);
+        LoadFreeDLL(FreeDLL);
         cmdvolatile = nullptr;
     }
     cmdNotificationError = nullptr;

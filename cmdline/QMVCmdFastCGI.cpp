@@ -130,16 +130,16 @@ bool applyLeadingOptions(cmdvolatileclass& state, const StrStore& commandLine)
     StrStore line(commandLine);
     if (line.containsChar(u'-')) {
         // Editor switches: they matter only when the editor is started.
-        while (line.removeArg(u"-minimize", 0x1) == 2) {
+        while (line.removeArg(u"-minimize", StrStore::ArgNameOnly) == 2) {
         }
-        while (line.removeArg(u"-debuglog", 0x1) == 2) {
+        while (line.removeArg(u"-debuglog", StrStore::ArgNameOnly) == 2) {
         }
     }
     static const StrStore letters(u"RrVvXx");
     const char16_t* names[] = {u"bwofile", u"inifile", u"outputfile", u"msgwindow", u"veofile", u""};
     for (;;) {
         StrStore option;
-        if (!line.extractDashLetter(option, letters, 0x3))
+        if (!line.extractDashLetter(option, letters, StrStore::DashSkipBlanks | StrStore::DashDigitFollows))
             break;
         const int32_t number = KyWide::toLong(option.c_str() + 2);
         switch (option.buffer[1]) {
@@ -157,7 +157,7 @@ bool applyLeadingOptions(cmdvolatileclass& state, const StrStore& commandLine)
         }
     }
     StrStore name, value;
-    if (line.extractDashStringOption(name, value, names, 0x1) == 1)
+    if (line.extractDashStringOption(name, value, names, StrStore::DashSkipBlanks) == 1)
         return false;
     for (size_t i = 0; i < line.length; ++i) {
         if (!KyWide::isSpace(line.buffer[i]))
@@ -894,7 +894,7 @@ void preloadEngine()
 {
     cmdvolatileclass& state = *cmdvolatile;
     RunStateGuard guard(state);
-    if (LoadFreeDLL(1) >= 0)
+    if (LoadFreeDLL(LoadDLL) >= 0)
         loadHTMLConfiguration(nullptr);
 }
 
@@ -1319,7 +1319,7 @@ void fastCGI_ExecuteRequestMain(FastCGIRequest*& request)
     } else if (request->flags & 0x1) {
         // The validator options dialog is never opened for a request: it would wait on the
         // server. The request fails as a dialog that cannot be opened does.
-        request->sendError(LoadFreeDLL(1) < 0 ? LoadFailedText : OptionsDialogFailedText);
+        request->sendError(LoadFreeDLL(LoadDLL) < 0 ? LoadFailedText : OptionsDialogFailedText);
     } else if (line && allowCommandLines) {
         (*s.runLine)(line->c_str());
     } else {

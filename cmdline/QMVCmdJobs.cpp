@@ -75,7 +75,7 @@ private:
 int LoadFreeDLL(unsigned int flags)
 {
     cmdvolatileclass& state = *cmdvolatile;
-    if (flags & 0x2) {
+    if (flags & FreeDLL) {
         if (!cmdEngineModule)
             return 3;
         if (QXEIsBound() && state.configurationHandle >= 0)
@@ -87,7 +87,7 @@ int LoadFreeDLL(unsigned int flags)
         cmdEngineModule = nullptr;
         return 2;
     }
-    if (!(flags & 0x1))
+    if (!(flags & LoadDLL))
         return -1;
     if (cmdEngineModule) {
         // A library that could not be bound stays loaded, but nothing of it may be called.
@@ -97,7 +97,7 @@ int LoadFreeDLL(unsigned int flags)
         }
         return 1;
     }
-    state.update(2);
+    state.update(cmdvolatileclass::UpdateInstallationSettings);
     cmdEngineModule = KyDynLib::loadSelfContained(std::u16string(state.enginePath.c_str(), state.enginePath.length));
     if (!cmdEngineModule) {
         StrStore text(u"Cannot load validator DLL \"");
@@ -155,7 +155,7 @@ bool runArgs_Validate(QWidget* owner)
 {
     cmdvolatileclass& state = *cmdvolatile;
     if (!state.configurationLoaded) {
-        if (LoadFreeDLL(1) < 0)
+        if (LoadFreeDLL(LoadDLL) < 0)
             return false;
         if (!loadHTMLConfiguration(owner))
             return false;
@@ -272,14 +272,14 @@ bool validateFileDashV(QWidget* owner, unsigned int flags)
     cmdvolatileclass& state = *cmdvolatile;
     if (state.document.length == 0) {
         // A command that needs a file name and has none exits with 3, whichever command it was.
-        showMessage(3);
+        showMessage(ShowFileNameRequired | ShowSetsReturnCode3);
         return false;
     }
-    if (!ExistenceTest(state.document, 1))
+    if (!ExistenceTest(state.document, ExistenceSetsReturnCode))
         return false;
-    if (flags & 0x3)
+    if (flags & (ValidateDashV | ValidatePlainDocument))
         state.jobFlag1 = false;
-    if (flags & 0x1) {
+    if (flags & ValidateDashV) {
         state.pair32_64 = 1;
         state.pair128_256 = 0;
     }
@@ -320,7 +320,7 @@ bool ExistenceTest(const StrStore& path, unsigned int flags)
         text << u"\": " << notARegularFileReason(kind).c_str() << u".";
     state.error(nullptr, text.c_str(), u"Quillmark: Cannot Open File", MB_SETFOREGROUND | MB_ICONERROR,
                 u"Can't open file.", nullptr);
-    if (flags & 0x1)
+    if (flags & ExistenceSetsReturnCode)
         state.returnCode = ReturnNoSuchFile;
     return false;
 }
@@ -328,9 +328,9 @@ bool ExistenceTest(const StrStore& path, unsigned int flags)
 bool runToolJob(QWidget* owner, int tool)
 {
     cmdvolatileclass& state = *cmdvolatile;
-    if (!ExistenceTest(state.document, 1))
+    if (!ExistenceTest(state.document, ExistenceSetsReturnCode))
         return false;
-    if (LoadFreeDLL(1) < 0)
+    if (LoadFreeDLL(LoadDLL) < 0)
         return false;
     const int64_t job = QXEGetNewHandle(QXEKindJob);
     if (job < 0)
@@ -360,12 +360,12 @@ bool validateAndNotify(QWidget* owner, const StrStore* windowClass, const StrSto
 {
     cmdvolatileclass& state = *cmdvolatile;
     if (state.document.length == 0) {
-        showMessage(3);
+        showMessage(ShowFileNameRequired | ShowSetsReturnCode3);
         return false;
     }
-    if (LoadFreeDLL(1) < 0)
+    if (LoadFreeDLL(LoadDLL) < 0)
         return false;
-    if (!ExistenceTest(state.document, 1))
+    if (!ExistenceTest(state.document, ExistenceSetsReturnCode))
         return false;
 
     const bool toStdout = windowClass && KyWide::cmp(windowClass->c_str(), u"(stdout)") == 0;
@@ -403,7 +403,7 @@ bool validateAndNotify(QWidget* owner, const StrStore* windowClass, const StrSto
     state.outputHandle = toStdout;
     const bool ok = runArgs_Validate(owner);
     const ErrorStore2 kept(state.errorRecord);
-    state.setDefaults(2);
+    state.setDefaults(cmdvolatileclass::DefaultsAfterNotification);
     state.errorRecord = kept;
     state.jobFlag1 = savedJobFlag1;
     // Other programs' windows cannot be told of the result here: with a window class the

@@ -21,9 +21,11 @@ QXEOwner ownerOf(QWidget* owner);
 // A command field as a decimal number; a missing or empty field is 0.
 int32_t numberOf(const StrStore* field);
 
-// flags 0x2 unloads: 2 unloaded, 3 nothing was loaded. flags 0x1 loads: 1 already loaded, 0 loaded
-// and ready, -5 the engine refused the configuration handle, -6 the library cannot be loaded or
-// bound. Neither flag: -1.
+// LoadDLL loads: 1 already loaded, 0 loaded and ready, -5 the engine refused the configuration
+// handle, -6 the library cannot be loaded or bound. FreeDLL (checked first) unloads: 2 unloaded,
+// 3 nothing was loaded. Neither flag: -1.
+constexpr unsigned int LoadDLL = 0x1;
+constexpr unsigned int FreeDLL = 0x2;
 int LoadFreeDLL(unsigned int flags);
 // Loads the engine configuration once per run; false with KyErr::EngineConfigurationNotLoaded in the error record.
 bool loadHTMLConfiguration(QWidget* owner);
@@ -37,12 +39,14 @@ bool runArgs_Validate(QWidget* owner);
 // reason is the result, as a message says it: "Cannot write ... to standard output: ...". An empty
 // text when everything arrived.
 std::u16string checkStandardOutput();
-// flags 0x1 the V command, 0x2 a plain document.
+constexpr unsigned int ValidateDashV = 0x1;           // the V command
+constexpr unsigned int ValidatePlainDocument = 0x2;   // a plain document
 bool validateFileDashV(QWidget* owner, unsigned int flags);
 // The Shift-key shortcut to the output viewer: 1 opened, 0 nothing done, -2 / -3 failures.
 int RunShiftJob(QWidget* owner);
 // True when the file exists and is a regular file (links followed); else the cannot-open error,
-// saying what the path names when it exists, and with flag 0x1 return code 1.
+// saying what the path names when it exists, and with ExistenceSetsReturnCode return code 1.
+constexpr unsigned int ExistenceSetsReturnCode = 0x1;
 bool ExistenceTest(const StrStore& path, unsigned int flags);
 // Why a file that exists cannot be read as a document or command file, as a clause ("it is a
 // folder", "it is not a regular file but a named pipe").

@@ -55,7 +55,7 @@ void cmdconfigclass::findIniFile()
         const char16_t* names[] = {u"inifile", u""};
         StrStore option, value;
         // The last of the options that follow one another counts.
-        while (options.extractDashStringOption(option, value, names, 0x1) == 1)
+        while (options.extractDashStringOption(option, value, names, StrStore::DashSkipBlanks) == 1)
             name = textOf(value);
     }
     const std::u16string folder = textOf(programFolderCopy);

@@ -57,13 +57,13 @@ void cmdvolatileclass::setDefaults(unsigned int flags)
     pair32_64 = -1;
     pair128_256 = -1;
     pair512_1024 = -1;
-    if (!(flags & 0x2))
+    if (!(flags & DefaultsAfterNotification))
         jobFlag1 = true;
     outputFile.reset();
     notifyBit80 = false;
     delete notificationText;
     notificationText = nullptr;
-    if (!(flags & 0x4)) {
+    if (!(flags & DefaultsCommandFileLine)) {
         veoFile.reset();
         bwoFile.reset();
     }
@@ -81,7 +81,7 @@ void cmdvolatileclass::setDefaults(unsigned int flags)
 
 int64_t cmdvolatileclass::update(unsigned int flags)
 {
-    if ((flags & 0x3) && !installationSettingsRead) {
+    if ((flags & (UpdateAll | UpdateInstallationSettings)) && !installationSettingsRead) {
         installationSettingsRead = true;
         usingReg();
         if (editorFileName.length == 0)
@@ -94,7 +94,7 @@ int64_t cmdvolatileclass::update(unsigned int flags)
         {
             KyRegistryExW::SharedReads together(*reg);
             if (reg->OpenKey(ProductKey, true)) {
-                reg->ReadString(u"InstallDirV220-x64", config.installFolder, 0x4);
+                reg->ReadString(u"InstallDirV220-x64", config.installFolder, KyRegistryExW::PathValue);
                 dropTrailingSeparators(config.installFolder);
                 reg->ReadString(u"EditorEXEV220-x64", editorFileName, 0);
                 reg->ReadString(u"ValidatorEngineDLLV220-x64", engineFileName, 0);
@@ -122,13 +122,13 @@ void cmdvolatileclass::error(QWidget* owner, const char16_t* text, const char16_
 
 void DisplayMessage(unsigned int flags)
 {
-    if (!(flags & 0x1))
+    if (!(flags & DisplayUsage))
         return;
     const cmdvolatileclass& state = *cmdvolatile;
     const char16_t* p = state.programFileName.length == 0 || state.programFileName.length > 20
                             ? u"<program name>"
                             : state.programFileName.c_str();
-    const bool information = (flags & 0x2) != 0;
+    const bool information = (flags & DisplayAsInformation) != 0;
     StrStore text(information ? u"The Quillmark Orvane 22.0300 Command Line Processor may be called in the following ways:"
                               : u"The Quillmark Orvane 22.0300 Command Line Processor could not determine what you want "
                                 u"to do. The processor may be called in the following ways:");
@@ -154,10 +154,10 @@ void DisplayMessage(unsigned int flags)
 void showMessage(unsigned int flags)
 {
     cmdvolatileclass& state = *cmdvolatile;
-    if (flags & 0x1) {
+    if (flags & ShowFileNameRequired) {
         state.error(nullptr, u"A filename is required to perform this operation but no filename was provided.",
                     u"Quillmark: Filename Required", MB_SETFOREGROUND | MB_ICONERROR, u"Filename required.", nullptr);
-    } else if (flags & 0x4) {
+    } else if (flags & ShowURLRequired) {
         KyTDInfo info;
         info.setFooterInfo(u"Note: If a URL does not start with \"http://\" or \"https://\", then \"http://\" will "
                            u"automatically be prepended.",
@@ -165,7 +165,7 @@ void showMessage(unsigned int flags)
         state.error(nullptr, u"A URL is required to perform this operation.", u"Quillmark: URL Required",
                     MB_SETFOREGROUND | MB_ICONERROR, u"URL required.", &info);
     }
-    if (flags & 0x2)
+    if (flags & ShowSetsReturnCode3)
         state.returnCode = ReturnNameRequired;
 }
 

@@ -98,11 +98,13 @@ public:
     cmdvolatileclass(const cmdvolatileclass&) = delete;
     cmdvolatileclass& operator=(const cmdvolatileclass&) = delete;
 
-    // flags: 0x2 after a window notification (QXEJobOptDefaultRun kept), 0x4 a command-file line (the
-    // process's -veofile and -bwofile kept).
+    static constexpr unsigned int DefaultsAfterNotification = 0x2;   // QXEJobOptDefaultRun kept
+    static constexpr unsigned int DefaultsCommandFileLine = 0x4;     // the process's -veofile and -bwofile kept
     void setDefaults(unsigned int flags);
-    // 0x1 or 0x2: reads the installation settings once per run. Returns 0. (The editor's message
-    // window is looked up by QMVCmdUpdateEditorWindow, QMVCmdEditor.h.)
+    // UpdateAll or UpdateInstallationSettings: reads the installation settings once per run.
+    // Returns 0. (The editor's message window is looked up by QMVCmdUpdateEditorWindow, QMVCmdEditor.h.)
+    static constexpr unsigned int UpdateAll = 0x1;
+    static constexpr unsigned int UpdateInstallationSettings = 0x2;
     int64_t update(unsigned int flags);
     // The output the run writes to: the one installed, else the plain command line's.
     QMVCmdRunOutput& output() const { return runOutput ? *runOutput : QMVCmdRunOutput::plain(); }
@@ -128,11 +130,17 @@ extern ErrorStore2* cmdNotificationError;
 // The engine library while it is loaded (process-wide).
 extern KyDynLib::Handle cmdEngineModule;
 
-// flag 0x1 shows the usage text: with 0x2 the information wording (for "/?"), else the error one.
-// It goes straight to the message-box layer, not through error: the callers decide when it is wanted.
+// DisplayUsage shows the usage text: with DisplayAsInformation the information wording (for "/?"),
+// else the error one. It goes straight to the message-box layer, not through error: the callers
+// decide when it is wanted.
+constexpr unsigned int DisplayUsage = 0x1;
+constexpr unsigned int DisplayAsInformation = 0x2;
 void DisplayMessage(unsigned int flags);
-// flag 0x1 the file-name-required error, else 0x4 the URL-required error (both through error);
-// 0x2 sets return code 3.
+// ShowFileNameRequired the file-name-required error, else ShowURLRequired the URL-required error
+// (both through error); ShowSetsReturnCode3 sets return code 3.
+constexpr unsigned int ShowFileNameRequired = 0x1;
+constexpr unsigned int ShowSetsReturnCode3 = 0x2;
+constexpr unsigned int ShowURLRequired = 0x4;
 void showMessage(unsigned int flags);
 
 // Names and lines that the processor's messages echo are cut to this many characters, the last

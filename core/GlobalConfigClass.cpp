@@ -208,10 +208,11 @@ StrStore& GlobalConfigClass::getDefaultAgent(StrStore& out, unsigned int flags)
 
 StrStore GlobalConfigClass::getUserAgent(const KyStuff::StringBase* agent, const KyStuff::StringBase* url)
 {
-    if (url && url->getLength() > 0 && url->getStringStartIndex(BrowserAgentHost, 0x4) >= 0)
+    if (url && url->getLength() > 0
+        && url->getStringStartIndex(BrowserAgentHost, KyStuff::StringBase::IndexIgnoreCase) >= 0)
         return StrStore(BrowserAgent);
     StrStore out;
-    if (!agent) return getDefaultAgent(out, 0x1);
+    if (!agent) return getDefaultAgent(out, GlobalConfigClass::AgentDefault);
     out.setStringAndStringLength(agent->c_str(), static_cast<long long>(agent->getLength()));
     return out;
 }

@@ -72,7 +72,9 @@ public:
     static bool getTempPath(StrStore& out);
     static const char16_t* getPlatform();
     static StrStore getGeneratedBy();
-    // Flag 0x1: the default agent ("Quillmark/22.0300 (+site)"); with 0x2 its long form.
+    // AgentDefault: the default agent ("Quillmark/22.0300 (+site)"); with AgentLong its long form.
+    static constexpr unsigned int AgentDefault = 0x1;
+    static constexpr unsigned int AgentLong = 0x2;
     static StrStore& getDefaultAgent(StrStore& out, unsigned int flags);
     // The agent for a fetch of url: browser-like for the one host that needs it, else the
     // configured agent, else the default one.

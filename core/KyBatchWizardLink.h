@@ -43,27 +43,32 @@ public:
     // ---- what the queued commands ask of the window (CommandArgumentStuff) ----
     // Defaults do nothing (openFileAux answers -1: nothing loaded).
 
-    // FormStateStuff(window, flags): 0x81 shows and raises it.
+    // FormStateStuff(window, flags): FormShowAndRaise shows and raises it.
+    static constexpr unsigned int FormShowAndRaise = 0x81;
     virtual void formStateStuff(unsigned int flags) { (void)flags; }
     virtual void optionsWizardClick() {}
     virtual void fileStartProcessingClick() {}
-    // Loads a target list (mode 4); 0 on success.
+    // Loads a target list (mode OpenTargetList); 0 on success.
+    static constexpr int OpenTargetList = 4;
     virtual int openFileAux(const char16_t* file, int mode)
     {
         (void)file;
         (void)mode;
         return -1;
     }
-    // goProcess(sender, list, 1): starts a run on the editor's open documents of the list (not
-    // owned; the run-time state's Batch Wizard list) without the start question; nothing when no
-    // list is given or a run is going on.
+    // goProcess(sender, list, ProcessWithoutQuestion): starts a run on the editor's open documents of
+    // the list (not owned; the run-time state's Batch Wizard list) without the start question;
+    // nothing when no list is given or a run is going on.
+    static constexpr unsigned int ProcessWithoutQuestion = 0x1;
     virtual void goProcess(QObject* sender, PointerArrayManagerT<fileinfoclass>* list, unsigned int flags)
     {
         (void)sender;
         (void)list;
         (void)flags;
     }
-    // The window's status bar (null text with flag 1 clears it).
+    // The window's status bar: StatusClear with a null text clears it, StatusHint shows a hint.
+    static constexpr unsigned int StatusClear = 0x1;
+    static constexpr unsigned int StatusHint = 0x2;
     virtual void updateStatusBar2(const char16_t* text, unsigned int flags)
     {
         (void)text;

@@ -35,7 +35,9 @@ void KyTDInfo::addButton_Custom(const char16_t* caption)
 {
     if (!caption) return;
     if (!customButtons) customButtons = std::make_unique<StringArrayStore>();
-    customButtons->addStringEx2(caption, 1, nullptr, 0x20 | 0x40 | 0x100 | 0x200);
+    customButtons->addStringEx2(caption, 1, nullptr,
+                                StringArrayStore::AddAtEnd | StringArrayStore::AddNoLimit
+                                    | StringArrayStore::AddEmptySucceeds | StringArrayStore::AddAcceptEmpty);
 }
 
 void KyTDInfo::setExpandedText(const char16_t* text, unsigned int how)

@@ -63,7 +63,9 @@ public:
 
     // Ignores null; custom buttons answer 100, 101, ... after the fixed ones of 0x200 and 0x800.
     void addButton_Custom(const char16_t* caption);
-    // flags: 0x1 the text is used once, 0x2 links active.
+    // Flags of setExpandedText and setFooterInfo.
+    static constexpr unsigned int TextUsedOnce = 0x1;
+    static constexpr unsigned int TextLinksActive = 0x2;
     void setExpandedText(const char16_t* text, unsigned int flags);
     void setFooterInfo(const char16_t* text, unsigned int flags);
     void setFooterWarning(const char16_t* text, unsigned int flags);

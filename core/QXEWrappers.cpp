@@ -178,7 +178,7 @@ int displayStandardMessage(unsigned int bits, int64_t job)
     const std::u16string footer = std::u16string(u"Please <a href=\"") + GlobalConfigClass::MakerWebSite +
                                   u"/contactus.php?s=Bug/Need+Assistance\">contact Brightfold LLC</a>"
                                   u" if you believe that you've found a bug or need assistance.";
-    info.setFooterInfo(footer.c_str(), 0x2);
+    info.setFooterInfo(footer.c_str(), KyTDInfo::TextLinksActive);
 
     KyMainWindowStatus* mainWindow = KyGetMainWindowStatus();
     if (mainWindow && mainWindow->isActiveForm())

@@ -32,7 +32,9 @@ int32_t freeHandle(int64_t handle, int32_t mode);
 // As freeHandle, and the variable becomes -1 whether or not the engine could free it.
 int32_t freeAndResetHandle(int64_t& handle, int32_t mode);
 int32_t getFlag(int64_t handle, int32_t word, int32_t bit);
-// Flag 2 makes a job (QXEGetNewHandle(QXEKindJob)); results below -1 become -1, and -1 is reported.
+// NewHandleJob makes a job (QXEGetNewHandle(QXEKindJob)); results below -1 become -1, and -1 is
+// reported.
+constexpr int32_t NewHandleJob = 0x2;
 int64_t getNewHandle(int32_t flags);
 // QXERunJob; QXEFailStopped and QXEFailReported are returned without a message. A job of type
 // QXEJobTypeTidyAsk runs inside the style guard when one is installed.

@@ -60,8 +60,8 @@ bool isEmpty(QObject* control);
 bool isReadOnly(QObject* control);
 bool isTextSelected(QObject* control);
 void reset(QObject* control);
-// Replaces the text by the store's lines (documents: one compound edit; memos: flag 2 scrolls to
-// the top).
+// Replaces the text by the store's lines (documents: one compound edit; memos: SetScrollToTop).
+constexpr unsigned int SetScrollToTop = 0x2;
 void set(QObject* control, FileStore& store, unsigned int flags);
 
 // ---- cursor ----
@@ -73,11 +73,15 @@ int64_t getLineSegmentStart(KyEditDocument* document, int64_t line);
 // True when offset is a cursor place (up to the end of its line's text); out gets the offset or
 // its correction, the start of the next line.
 bool isCursorOffsetGood(KyEditDocument* document, int64_t offset, int64_t& out);
-// Flags: 1 flash the line, 2 no scrolling, 4 no focus. A line -1 is the cursor's line; a column
-// beyond the line stops at its end; a line at or past the line count does nothing.
+// A line -1 is the cursor's line; a column beyond the line stops at its end; a line at or past the
+// line count does nothing.
+constexpr unsigned int CursorFlash = 0x1;
+constexpr unsigned int CursorNoScroll = 0x2;
+constexpr unsigned int CursorNoFocus = 0x4;
 void setCursor(QObject* control, int64_t line, int64_t column, unsigned int flags);
-// Flags: 1 flash the line, 2 cancel the selection. False for no view or document, a negative
-// offset or one past the text.
+// False for no view or document, a negative offset or one past the text.
+constexpr unsigned int OffsetFlash = 0x1;
+constexpr unsigned int OffsetCancelSelection = 0x2;
 bool setCursorOffset(KyEditView* view, int64_t offset, unsigned int flags);
 bool setCursorTPoint(KyEditView* view, Point point, unsigned int flags);
 bool setTopLinePhysical(KyEditView* view, int64_t line);
@@ -87,8 +91,9 @@ void scrollToTop(QObject* control);
 bool addHighlight(KyEditView* view, int64_t offset, int64_t length);
 
 // Inserts text at the cursor, carrying out backspace, tab and carriage return (a line feed after
-// it is skipped) as the commands sedBackspaceOrUnindent, sedTab and sedNewLine. Flag 0x80: a space
+// it is skipped) as the commands sedBackspaceOrUnindent, sedTab and sedNewLine. InsertSpaceFirst: a space
 // first when the character before the cursor is not white space.
+constexpr unsigned int InsertSpaceFirst = 0x80;
 void insertText_Basic(KyEditView* view, const char16_t* text, unsigned int flags);
 
 // The default font of memos and plain views: the first installed of "Consolas", "Noto Sans Mono",
@@ -111,9 +116,11 @@ public:
 };
 void setFileStoreFromEdit(setFileStoreFromEditArgsClass& args);
 
-// Hands the document's lines (or, with flags & 3 == 1 and a view with a selection, the selection
-// placed at its line and column) to an engine job: 5003 = 0, 5011 with a record, then one 8002 text
-// per line, then 5014 = the leading blank lines when not 0. Engine results are not checked.
+// Hands the document's lines (or, with JobSelection without JobWholeText and a view with a
+// selection, the selection placed at its line and column) to an engine job: 5003 = 0, 5011 with a
+// record, then one 8002 text per line, then 5014 = the leading blank lines when not 0. Engine results are not checked.
+constexpr unsigned int JobSelection = 0x1;
+constexpr unsigned int JobWholeText = 0x2;
 void saveDocToJob(KyEditDocument* document, KyEditView* view, int64_t job, fileinfoclass* record,
                   unsigned int flags);
 

@@ -21,9 +21,11 @@ extern KyEditDocument* KyMasterEditDocument;
 
 constexpr int64_t DefaultPreciseScrollbarsMaxSize = 200000;
 
-// Sets up a new edit document: the master document's schemes, the parse limit; flag 1 applies the
-// HTML parser entry (dark under a dark style). Flag 0x40 (documents of records) adds nothing here:
-// the record listens to its document itself.
+// Sets up a new edit document: the master document's schemes, the parse limit; InitHtmlParser
+// applies the HTML parser entry (dark under a dark style). InitRecordDocument (documents of records)
+// adds nothing here: the record listens to its document itself.
+constexpr unsigned int InitHtmlParser = 0x1;
+constexpr unsigned int InitRecordDocument = 0x40;
 void KyInitializeEditDoc(KyEditDocument* document, unsigned int flags);
 
 // Shows a document in a view, with exact scroll bars only up to "EditorPreciseScrollbarsMaxSize"

@@ -96,7 +96,7 @@ int runValidation(fileinfoclass* document, int mode, unsigned int flags)
     if (flags & OutsideFile)
         name.setString(outside.c_str());
     else
-        document->getFilename(name, 0xA);
+        document->getFilename(name, fileinfoclass::NamePath | fileinfoclass::NameAddress);
     status(u"Validating " + text16(name.c_str()) + u"...", StatusGreen);
     WindowControl guard(1, nullptr);
     guard.setCursor(WindowControl::Hourglass);
@@ -145,7 +145,8 @@ int runValidation(fileinfoclass* document, int mode, unsigned int flags)
             }
             flag(QXEJobWordOptions, QXEJobOptEditorLines, 1);
             StrStore label;
-            document->getFilename(label, 0x40A);
+            document->getFilename(label,
+                                  fileinfoclass::NamePath | fileinfoclass::NameAddress | fileinfoclass::NameNoUntitled);
             if (setString(job, QXEJobTextFile, label.getLength() ? label.c_str() : u"Not Available") < 0)
                 otherFailed = true;
         }
@@ -215,12 +216,12 @@ fileinfoclass* makeToolVersion(fileinfoclass* old, int toolId, int64_t results, 
     PointerArrayManagerT<fileinfoclass>* list = old->openList;
     auto* fresh = new fileinfoclass(list);
     fresh->copyFrom(old, keepsPlace ? 7 : 15);
-    fresh->loadEditFromResult(results, 1);
+    fresh->loadEditFromResult(results, fileinfoclass::LoadMarkModified);
     fresh->setMajorUndo(old, toolName.c_str());
     fresh->setSaved(false);
     if (isTool(toolId, {QXEJobTypeTidyAsk, QXEJobTypeTidy})) fresh->state |= fileinfoclass::FIS_REDETECT_CODE_PAGE;
     if (prg && list) tabinfoclass::updateForFileInfoChange(prg->runtime.tabs, fresh, old, list, 13);
-    fileinfoclass::updateOpenDocuments(old, fresh, 1);
+    fileinfoclass::updateOpenDocuments(old, fresh, fileinfoclass::OpenRowsAdd);
     if (view && view->editDocument() == old->editDoc) view->showDocument(fresh->editDoc);
     if (KyMainWindowTabs* window = KyGetMainWindowTabs()) window->selectTab(nullptr, fresh, 0);
     if (view) {
@@ -263,7 +264,7 @@ int runTool(QWidget* owner, int toolId, unsigned int flags)
         document->saveEditToJob(job, 0);
         if (document->localFile) {
             StrStore path;
-            document->getFilename(path, 0x402);
+            document->getFilename(path, fileinfoclass::NamePath | fileinfoclass::NameNoUntitled);
             setString(job, QXEJobTextFile, path.c_str());
         }
     } else {
@@ -305,7 +306,7 @@ int runTool(QWidget* owner, int toolId, unsigned int flags)
                + text16(StrStore::pluralize(u"value", n).c_str()) + u" quoted or changed.";
     } else {
         text = toolName + u" processing completed successfully.";
-        if (fresh) fresh->reset_Handles(3);
+        if (fresh) fresh->reset_Handles(fileinfoclass::HandlesDetach | fileinfoclass::HandlesRefresh);
     }
     status(text, color);
     freeHandle(job, 0);
@@ -430,7 +431,7 @@ void saveMemoryStreamToJobBuffer(const std::string* bytes, int64_t job, const ch
         for (size_t i = 0; i < count; ++i) text += static_cast<char16_t>(static_cast<unsigned char>(body[i]));
     } else {
         StrStore decoded;
-        decoded.setStringFromCodePage(body, static_cast<long long>(count), cp, 2);
+        decoded.setStringFromCodePage(body, static_cast<long long>(count), cp, StrStore::CodePageBomHandled);
         text.assign(decoded.c_str(), static_cast<size_t>(decoded.getLength()));
     }
     if (cp != -1) QXESetInteger(job, QXEJobIntCodePage, cp);

@@ -31,9 +31,11 @@ constexpr int ModeLinksOnly = -2;               // job type 8, no mode
 // 0; -1 no job; -2 type or mode not set; -3 the run failed; -6 another setting failed; -7 no
 // document without flag 4.
 int runValidation(fileinfoclass* document, int mode, unsigned int flags);
-// Flags: 1 load the result into the document, 4 the outside file (no HTML Tidy question). 0 (also
-// when nothing changed), 1 the user declined, -1, -2, -3, -5 no active document, -6, -7 the job
+// Flags: ToolLoadResult loads the result into the document, ToolOutsideFile (no HTML Tidy
+// question). 0 (also when nothing changed), 1 the user declined, -1, -2, -3, -5 no active document, -6, -7 the job
 // reported an error.
+constexpr unsigned int ToolLoadResult = 0x1;
+constexpr unsigned int ToolOutsideFile = 0x4;
 int runTool(QWidget* owner, int toolId, unsigned int flags);
 // Runs a tool on an edit document and loads the output back into it: 0, -1, -2, -3, -7.
 int runToolOnDoc(QWidget* owner, KyEditDocument* document, const char16_t* fileName, int toolId);

@@ -69,7 +69,7 @@ fileinfoclass::fileinfoclass(PointerArrayManagerT<fileinfoclass>* list) : openLi
     if (prg && prg->interfaceRecord && (prg->interfaceRecord->flags2 & Flags2SortMessages)) messageSort = 7;
     tabColor = systemColor(DefaultTabColor);
     editDoc = new KyEditDocument();
-    KyInitializeEditDoc(editDoc, 0x40);
+    KyInitializeEditDoc(editDoc, InitRecordDocument);
     editDoc->Tag = this;
     editDoc->onModifiedChanged = [this](KyEditDocument&, bool) { updateForFileSavedStatusChange(); };
 }
@@ -77,7 +77,7 @@ fileinfoclass::fileinfoclass(PointerArrayManagerT<fileinfoclass>* list) : openLi
 fileinfoclass::~fileinfoclass()
 {
     deleteSnapshotChain();
-    reset_Handles(1);
+    reset_Handles(HandlesDetach);
     deleteWordLists(3);
     deleteEditDoc(resultDoc);
     if (editDoc) {
@@ -122,7 +122,7 @@ const StrStore& fileinfoclass::getFilename(StrStore& out, unsigned int flags) co
     if (flags & 0x200) flags = 0xA;
     if (flags & 0x80) {
         StrStore ext;
-        KyStuff::getFilenameExtension2(ext, path, 0x1);
+        KyStuff::getFilenameExtension2(ext, path, KyStuff::ExtensionStopAtSeparator);
         out.setString(ext.c_str());
     }
     if (flags & 0x40) {
@@ -137,7 +137,7 @@ const StrStore& fileinfoclass::getFilename(StrStore& out, unsigned int flags) co
     if (flags & 0x1) {
         // Web documents are named by their address once web fetch exists; a file by its path.
         StrStore whole;
-        getFilename(whole, (flags & 0x400) | 2);
+        getFilename(whole, (flags & NameNoUntitled) | NamePath);
         out.setString(filePartOf(whole.c_str()).c_str());
         flags &= ~0x8u;
     }
@@ -153,7 +153,7 @@ const StrStore& fileinfoclass::getFilename(StrStore& out, unsigned int flags) co
             out.setString(u"WB Source");
         } else {
             StrStore name;
-            getFilename(name, 1);
+            getFilename(name, NameFilePart);
             out.setString(name.getLength() ? name.c_str() : u"[Untitled]");
         }
         if (editDoc && editDoc->isModified() && !(flags & 0x100)) out.append(u"**");
@@ -166,7 +166,7 @@ void fileinfoclass::getFilename2(StrStore& out, unsigned int flags) const
     out.setString(u"");
     if (!(flags & 1)) return;
     StrStore name;
-    getFilename(name, 1);
+    getFilename(name, NameFilePart);
     out.append(u"\"");
     out.append(name.c_str());
     out.append(u"\"");
@@ -400,7 +400,7 @@ void fileinfoclass::updateForFileSavedStatusChange()
     for (size_t i = 0; i < openList->size() && !open; ++i) open = openList->at(i) == this;
     if (!open) return;
     tabinfoclass::updateTab(prg->runtime.tabs, this, openList, 0);
-    updateOpenDocuments(this, 4);
+    updateOpenDocuments(this, OpenRowsRefresh);
 }
 
 void fileinfoclass::setDocChanged2() { state |= FIS_CHANGED_SINCE_RESULTS; }
@@ -518,12 +518,12 @@ void fileinfoclass::copyFrom(fileinfoclass* source, unsigned int flags)
     }
     openList = (flags & 4) ? nullptr : source->openList;
     if (flags & 2) {
-        reset_Handles(1);
+        reset_Handles(HandlesDetach);
     } else {
         results = source->results;
         jobsubtype = source->jobsubtype;
         linkCheckStopped = source->linkCheckStopped;
-        source->reset_Handles(9);
+        source->reset_Handles(HandlesDetach | HandlesKeepHandle);
     }
 }
 

@@ -110,6 +110,18 @@ public:
     void setReadOnly(bool readOnly);
 
     // ---- names ----
+    // getFilename composes a name by these bits, each step overwriting the last.
+    static constexpr unsigned int NameFilePart = 0x1;
+    static constexpr unsigned int NamePath = 0x2;            // "[Untitled]" for none unless NameNoUntitled
+    static constexpr unsigned int NameAddress = 0x8;         // a web document's address
+    static constexpr unsigned int NameTabCaption = 0x10;     // "**" appended while modified
+    static constexpr unsigned int NameRedirected = 0x20;     // with NameAddress: the redirect location
+    static constexpr unsigned int NameLocalPath = 0x40;      // the path, else a temporary-folder name
+    static constexpr unsigned int NameExtension = 0x80;
+    static constexpr unsigned int NameNoModifiedMark = 0x100;
+    static constexpr unsigned int NamePathOrAddress = 0x200; // the other bits but NameFolder count as 0xA
+    static constexpr unsigned int NameNoUntitled = 0x400;
+    static constexpr unsigned int NameFolder = 0x800;
     const StrStore& getFilename(StrStore& out, unsigned int flags) const;
     void getFilename2(StrStore& out, unsigned int flags) const;
     StrStore getFullTarget() const;
@@ -119,7 +131,9 @@ public:
     int getFileType() const;
     int getFileType(unsigned int flags);
     // The kind of a file name from the parser table in use (its built-in entries where none is):
-    // KindHTML, KindCSS, ...; -1 unknown. Flag 1: a name without extension takes the configured type.
+    // KindHTML, KindCSS, ...; -1 unknown.
+    static constexpr unsigned int TypeConfiguredWithoutExtension = 0x1;   // else KindNoExtension
+    static constexpr unsigned int TypeOfURL = 0x2;                        // the name is an address
     static int getFileType(const char16_t* name, parserclass** parser, unsigned int flags);
     void update();
     bool canValidate() const;
@@ -142,7 +156,17 @@ public:
     void updateForFileSavedStatusChange();
     void setDocChanged2();
     void setWBSource(bool on);
+    static constexpr unsigned int Update2Links = 0x1;
+    static constexpr unsigned int Update2LinkChecker = 0x2;   // build the links again for the link checker
+    static constexpr unsigned int Update2Messages = 0x8;
+    static constexpr unsigned int Update2KeepLinks = 0x10;    // with Update2Links: not when already built
+    static constexpr unsigned int Update2LinkResults = 0x20;  // with Update2Links: read the check results
+    static constexpr unsigned int Update2XHTML = 0x40;        // DOC_XHTML from the document
     int update2(unsigned int flags);
+    static constexpr unsigned int HandlesDetach = 0x1;
+    static constexpr unsigned int HandlesRefresh = 0x2;       // refresh the results views
+    static constexpr unsigned int HandlesKeepHandle = 0x8;    // with HandlesDetach: the handle moved on
+    static constexpr unsigned int HandlesOnlyShown = 0x10;    // refresh only the record the views show
     int reset_Handles(unsigned int flags);
     // Between these two, a result attached to the document leaves the last result's marks, line
     // styles and structure text in place for the caller, who rebuilds them from the new result before the end:
@@ -166,8 +190,11 @@ public:
     bool guessCodePage(codepage_t& out);
     void setCodePage(codepage_t cp, bool force);
     void setCodePageEx(codepage_t cp, bool byteOrderMark, unsigned int flags);
-    // The display name of the source code page (flag 4: the current one): flag 1 as " [name]", flag
-    // 2 appends to out, flag 8 adds "."; nothing for a code page without a name.
+    // The display name of the source code page; nothing for a code page without a name.
+    static constexpr unsigned int CodePageBracketed = 0x1;   // as " [name]"
+    static constexpr unsigned int CodePageAppend = 0x2;      // appended to out
+    static constexpr unsigned int CodePageCurrent = 0x4;     // the current code page
+    static constexpr unsigned int CodePageFullStop = 0x8;    // "." added
     void getSourceCodePageString(StrStore& out, unsigned int flags) const;
     // The display name of a code page (the encoding table's first entry), or null.
     static const char16_t* codePageName(codepage_t cp);
@@ -175,6 +202,9 @@ public:
     void setSaveDialog_Filter(KyDialogs::FileRequest* request) const;
     int saveToFileNormal();
     int saveToFileEx(const char16_t* fileName, codepage_t cp, bool byteOrderMark, unsigned int flags);
+    // JobSelection: the active view's selection when it has one; JobWholeText: the whole text, no view.
+    static constexpr unsigned int JobSelection = 0x1;
+    static constexpr unsigned int JobWholeText = 0x2;
     void saveEditToJob(int64_t job, unsigned int flags);
     void setQXEJobStuff(int64_t job);
     bool hasLongLines(bool& counted, int64_t& longest, int64_t& line);
@@ -211,8 +241,11 @@ public:
     static void exportMessagesAux(const msginfoclass* message, StrStore& out, int64_t index);
     // Form 1 XML, 2 CSV lines of a result: 0, -2 negative handle, -1 no store.
     static int loadFileStoreFromResult(FileStore* out, int64_t handle, int form);
-    // Flags: 4 leaves the text alone (else loads it from the result), 1 marks it modified, 2 builds
-    // resultDoc from the structure lines. 0, -2 no line count, -1 a missing line.
+    // Flags: LoadKeepText leaves the text alone (else loads it from the result), LoadMarkModified,
+    // LoadStructure builds resultDoc from the structure lines. 0, -2 no line count, -1 a missing line.
+    static constexpr uint32_t LoadMarkModified = 0x1;
+    static constexpr uint32_t LoadStructure = 0x2;
+    static constexpr uint32_t LoadKeepText = 0x4;
     int loadEditFromResult(int64_t handle, uint32_t flags);
     // Sorts a messages list: flag 1 with a column (0 type, 1 line, 2 text) is a column click. The
     // Line list is a QTreeWidget; the Main, Errors and Warnings lists are views over a
@@ -235,6 +268,15 @@ public:
     void updateLineHighlighting();
 
     // ---- results views (fileinfoclassResults.cpp) ----
+    // Flags of updateResults and the fill functions.
+    static constexpr uint32_t ResultsMoveToMarks = 0x1;    // message lines to their marks first
+    static constexpr uint32_t ResultsForce = 0x2;          // refresh a view that shows this record
+    static constexpr uint32_t ResultsLinks = 0x8;          // the links too
+    static constexpr uint32_t ResultsReselect = 0x10;      // status bar and the selected message again
+    static constexpr uint32_t ResultsRecountLinks = 0x20;
+    static constexpr uint32_t ResultsLineOnly = 0x80;      // only the Line sheet, when active
+    static constexpr uint32_t ResultsErrorsOnly = 0x100;   // updateMessageResults: the Errors list
+    static constexpr uint32_t ResultsWarningsOnly = 0x200; // updateMessageResults: the Warnings list
     void updateResults(uint32_t flags);
     // view: the Main, Errors or Warnings list (a KyMessageListModel's view); -1 for another.
     int updateMessageResults(QTreeView* view, uint32_t flags);
@@ -254,11 +296,16 @@ public:
     // Rows for many records at once, the list sorted again (as adding each and sorting would).
     static void addOpenedRows(const std::vector<fileinfoclass*>& records);
     void sortTagCount(int column, uint32_t flags);
-    // The open-documents rows: flags 1 add, 2 remove, 4 refresh (a missing row is added unless
-    // OpenRowsExistingOnly), 8 sort.
+    // The open-documents rows: add, remove, refresh (a missing row is added unless
+    // OpenRowsExistingOnly), sort. With two records OpenRowsAdd refreshes the new record's rows.
+    static constexpr uint32_t OpenRowsAdd = 0x1;
+    static constexpr uint32_t OpenRowsRemove = 0x2;
+    static constexpr uint32_t OpenRowsRefresh = 0x4;
+    static constexpr uint32_t OpenRowsSort = 0x8;
     static void updateOpenDocuments(fileinfoclass* record, uint32_t flags);
     static constexpr uint32_t OpenRowsExistingOnly = 0x10;
     static void updateOpenDocuments(fileinfoclass* oldRecord, fileinfoclass* newRecord, uint32_t flags);
+    // OpenRowsSort: the row goes where a stable sort would put it (else at the end).
     void updateOpenedFiles_Add(uint32_t flags);
     // The row's image: the desktop's small icon for text files (the views' textFileIcon), the same
     // for every document; none (image -1) when the desktop gives none.

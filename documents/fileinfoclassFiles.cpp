@@ -163,7 +163,7 @@ int fileinfoclass::load(LoadArgsClass& args)
     updateForFileSavedStatusChange();
     if (args.fileName && *args.fileName) setFileTime(args.fileName);
     longLines = -1;
-    if (state & FIS_BROWSER_SOURCE) reset_Handles(0x13);
+    if (state & FIS_BROWSER_SOURCE) reset_Handles(HandlesDetach | HandlesRefresh | HandlesOnlyShown);
     return 0;
 }
 
@@ -178,7 +178,7 @@ int fileinfoclass::reload()
     } catch (const Exception&) {
         return -1;
     }
-    reset_Handles(3);
+    reset_Handles(HandlesDetach | HandlesRefresh);
     return result;
 }
 
@@ -351,7 +351,7 @@ bool fileinfoclass::deleteCopyFile(StrStore& copyField, bool preview)
 std::u16string fileinfoclass::createCopyName(bool preview)
 {
     StrStore base;
-    getFilename(base, 0x40);
+    getFilename(base, NameLocalPath);
     const std::u16string whole(base.c_str());
     const size_t slash = whole.find_last_of(u'/');
     const std::u16string folder = slash == std::u16string::npos ? u"." : whole.substr(0, slash);

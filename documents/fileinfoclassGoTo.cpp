@@ -51,8 +51,8 @@ void setMessageWindowLines(FileStore& lines)
 {
     KyResultsViews* views = KyGetResultsViews();
     if (!views || !views->messageEdit) return;
-    KyEdit::set(views->messageEdit, lines, 2);
-    KyEdit::setCursor(views->messageEdit, 0, 0, 4);
+    KyEdit::set(views->messageEdit, lines, KyEdit::SetScrollToTop);
+    KyEdit::setCursor(views->messageEdit, 0, 0, KyEdit::CursorNoFocus);
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ void fileinfoclass::goToMessage(const msginfoclass* message, uint32_t flags)
     const int64_t start =
         shown->lineStart(markLine)
         + std::min<int64_t>(shown->markerData(KyEditDocument::MarkerSetMessages, mark), shown->lineLength(markLine));
-    KyEdit::setCursorOffset(view, start, 3);
+    KyEdit::setCursorOffset(view, start, KyEdit::OffsetFlash | KyEdit::OffsetCancelSelection);
     if (message->character <= 0) return;
     const int32_t span = message->spanOf();
     if (span <= 0) return;
@@ -149,7 +149,9 @@ StrStore* fileinfoclass::getNextWord(const msginfoclass& message, StringArraySto
         const size_t stop = colon == std::u16string::npos ? colon : text.find(u". ", colon + 2);
         if (stop != std::u16string::npos) {
             const std::u16string part = text.substr(colon + 2, stop - colon - 2);
-            list->setArrayFromString_Append(part.c_str(), u',', 7);
+            list->setArrayFromString_Append(part.c_str(), u',',
+                                            StringArrayStore::SplitDropEmpty | StringArrayStore::SplitSkipSeparatorRuns
+                                                | StringArrayStore::SplitTrim);
             for (size_t i = 0; i < list->size(); ++i) {
                 StrStore* word = list->at(i);
                 const std::u16string w(word->c_str());

@@ -95,13 +95,13 @@ void fileinfoclass::setHandle_ValResults(int64_t handle, uint32_t flags)
         return;
     }
     if (handle == results) return;
-    reset_Handles(1);
+    reset_Handles(HandlesDetach);
     deleteWordLists(2);
     results = handle;
     state &= ~FIS_COUNT_IS_FINDS;
     replaceCount = -1;
     // The row's Results column shows the new counts (a record without a row gets none here).
-    updateOpenDocuments(this, 4 | OpenRowsExistingOnly);
+    updateOpenDocuments(this, OpenRowsRefresh | OpenRowsExistingOnly);
     state &= ~FIS_CHANGED_SINCE_RESULTS;
     linkCheckStopped = false;
     numLinks = 0;
@@ -168,7 +168,7 @@ void fileinfoclass::update_msginfoarray()
     if ((resultFlags & QXEResultPhpSyntax) && !phpTipQueued && prg && prg->interfaceRecord
         && (prg->interfaceRecord->tipFlags & TipFlagsPhpSyntax)) {
         phpTipQueued = true;
-        prg->runtime.addCommand(u"-IFACETIPFLAGPHPSYNTAXCHECK", 2);
+        prg->runtime.addCommand(u"-IFACETIPFLAGPHPSYNTAXCHECK", StringArrayStore::AddRemoveEqual);
     }
     const int64_t n = std::max<int64_t>(0, QXEGetIntegerEZ(results, QXEResultIntMessages));
     messages.options = new IntStoreW(CounterCount, 0);
@@ -235,7 +235,7 @@ void fileinfoclass::update_msginfoarray()
                 entry.pooled = shared =
                     category == NoCategory ? NoCategory : messageTexts.add(category, categoryLength);
                 StrStore escaped;
-                KyStuff::replaceHTMLSpecialCharsEx(escaped, entry.name, nullptr, 4);
+                KyStuff::replaceHTMLSpecialCharsEx(escaped, entry.name, nullptr, KyStuff::EscapeNoQuotes);
                 entry.boldName.setString(u"<b>");
                 entry.boldName.append(escaped.c_str());
                 entry.boldName.append(u"</b>");
@@ -432,7 +432,7 @@ bool fileinfoclass::exportMessagesWork(FileStore& out, uint32_t flags)
         return true;
     }
     StrStore name;
-    getFilename(name, 10);
+    getFilename(name, NamePath | NameAddress);
     line.setString(u"Validator message export for \"");
     line.append(name.c_str());
     line.append(u"\":");
@@ -459,7 +459,7 @@ void fileinfoclass::exportMessages(fileinfoclass* target, uint32_t flags)
     }
     if (target) return;
     StrStore whole;
-    lines.getWholeFile(whole, 7);
+    lines.getWholeFile(whole, FileStore::WholeCrLf | FileStore::WholeReturnText);
     KyClipboard::current().setText(std::u16string(whole.c_str()));
 }
 
@@ -482,7 +482,7 @@ int fileinfoclass::loadEditFromResult(int64_t handle, uint32_t flags)
         // The same document takes each new structure: the views showing it keep their lexer, whereas a
         // new document would have them restyle its whole text.
         if (!resultDoc) resultDoc = new KyEditDocument();
-        KyInitializeEditDoc(resultDoc, 1);
+        KyInitializeEditDoc(resultDoc, InitHtmlParser);
         if (handle < 0 || !QXEIsBound()) {
             resultDoc->clear();
         } else {

@@ -207,7 +207,7 @@ void fileinfoclass::updateResults(uint32_t flags)
                  || active == KyResultsViews::AccessibilitySheet || active == KyResultsViews::ResponseSheet)
             s = 0x10;
     }
-    update2(0x11);
+    update2(Update2Links | Update2KeepLinks);
     update_msginfoarray();
 
     int rc = 0;
@@ -413,7 +413,7 @@ int fileinfoclass::updateTreeViewNewResults(int which, uint32_t flags)
         QTreeWidgetItem* node = nodes[static_cast<size_t>(at - categories.begin())];
         if (!node) continue;
         StrStore escaped;
-        KyStuff::replaceHTMLSpecialCharsEx(escaped, StrStore(m->text.c_str()), nullptr, 4);
+        KyStuff::replaceHTMLSpecialCharsEx(escaped, StrStore(m->text.c_str()), nullptr, KyStuff::EscapeNoQuotes);
         updateTreeViewNewResults_GetColoredSquare(square, m->imageIndex);
         auto* child = new QTreeWidgetItem(node, QStringList(qs(square) + qs(escaped)));
         child->setData(0, KyResultsViews::RoleData, QVariant::fromValue(static_cast<void*>(const_cast<msginfoclass*>(m))));
@@ -449,7 +449,7 @@ int fileinfoclass::updateStructureResults(uint32_t flags)
     UpdateBracket bracket(list);
     list->clear();
     setTag(list, nullptr);
-    loadEditFromResult(results, 6);
+    loadEditFromResult(results, LoadStructure | LoadKeepText);
     KyEditDocument* shown = resultDoc && results >= 0 ? resultDoc : views->masterDocument;
     for (KyEditView* view : {views->structureEdit, views->structureEdit2}) {
         if (!view) continue;
@@ -602,7 +602,7 @@ void fileinfoclass::setNumFinds_Done()
 {
     state |= FIS_COUNT_IS_FINDS;
     if (replaceCount < 0) replaceCount = 0;
-    updateOpenDocuments(this, 4);
+    updateOpenDocuments(this, OpenRowsRefresh);
 }
 
 void fileinfoclass::reset_ResultsAux(PointerArrayManagerT<fileinfoclass>* list)
@@ -654,10 +654,10 @@ void fillOpenedRow(QTreeWidgetItem* row, fileinfoclass* record)
 {
     StrStore text;
     row->setData(0, KyResultsViews::RoleData, QVariant::fromValue(static_cast<void*>(record)));
-    row->setText(0, qs(record->getFilename(text, 0x10)));
+    row->setText(0, qs(record->getFilename(text, fileinfoclass::NameTabCaption)));
     row->setText(1, qs(record->getOpenDocs_Results(text)));
     row->setText(2, qs(record->getTypeName()));
-    row->setText(3, qs(record->getFilename(text, 0xA)));
+    row->setText(3, qs(record->getFilename(text, fileinfoclass::NamePath | fileinfoclass::NameAddress)));
     record->updateOpenedFilesImageIndex(row);
 }
 
@@ -727,7 +727,7 @@ void fileinfoclass::updateOpenDocuments(fileinfoclass* record, uint32_t flags)
         }
         // A new row is added in its place; a refreshed one may have to move.
         if (!found && !(flags & OpenRowsExistingOnly))
-            record->updateOpenedFiles_Add(8);
+            record->updateOpenedFiles_Add(OpenRowsSort);
         else if (flags & 8)
             sortOpenedFiles(-1, 0);
     }
@@ -743,7 +743,7 @@ void fileinfoclass::updateOpenDocuments(fileinfoclass* oldRecord, fileinfoclass*
         if (KyResultsViews::rowData(row) == oldRecord)
             row->setData(0, KyResultsViews::RoleData, QVariant::fromValue(static_cast<void*>(newRecord)));
     }
-    if ((flags & 1) && newRecord) updateOpenDocuments(newRecord, 4);
+    if ((flags & 1) && newRecord) updateOpenDocuments(newRecord, OpenRowsRefresh);
 }
 
 void fileinfoclass::updateResource(uint32_t flags)

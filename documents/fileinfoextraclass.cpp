@@ -19,7 +19,8 @@ constexpr const char16_t* NoPostData = u"(none)";
 const StrStore* defaultAgent()
 {
     StrStore text;
-    return fileinfoextraclass::agentPool.getOrAdd(GlobalConfigClass::getDefaultAgent(text, 0x1));
+    return fileinfoextraclass::agentPool.getOrAdd(
+        GlobalConfigClass::getDefaultAgent(text, GlobalConfigClass::AgentDefault));
 }
 
 bool sameText(const StrStore& stored, const char16_t* text)
@@ -119,7 +120,7 @@ int fileinfoextraclass::getFileType() const
         const int type = FileStore::getFileTypeFromMimeType(*mediaType);
         if (type != FileStore::TypeUnknown) return type;
     }
-    return fileinfoclass::getFileType(url.c_str(), nullptr, 2);
+    return fileinfoclass::getFileType(url.c_str(), nullptr, fileinfoclass::TypeOfURL);
 }
 
 void fileinfoextraclass::setAuth(const KyAuthStore* source)
@@ -189,7 +190,7 @@ void fileinfoextraclass::shrink_to_fit()
 bool fileinfoextraclass::agentIsDefault() const
 {
     StrStore standard;
-    GlobalConfigClass::getDefaultAgent(standard, 0x1);
+    GlobalConfigClass::getDefaultAgent(standard, GlobalConfigClass::AgentDefault);
     return agent->length == standard.length && agent->matchNoCase(standard);
 }
 
@@ -199,11 +200,11 @@ void fileinfoextraclass::saveToNode(KyNodeClass& element) const
 {
     auto put = [&](const char16_t* name, bool write, const char16_t* value) {
         if (write)
-            element.setAttributeValue_NotRaw(name, value, 1);
+            element.setAttributeValue_NotRaw(name, value, KyNodeClass::SetAddWhenMissing);
         else
             element.removeAttributeCase(name);
     };
-    element.setAttributeValue_NotRaw(u"flags", KyWide::format(u"%u", flags).c_str(), 1);
+    element.setAttributeValue_NotRaw(u"flags", KyWide::format(u"%u", flags).c_str(), KyNodeClass::SetAddWhenMissing);
     put(u"agent", agent && agent->length > 0 && !agentIsDefault(), agent ? agent->c_str() : u"");
     put(u"acceptlanguage", acceptLanguage.length > 0, acceptLanguage.c_str());
     const bool password = (flags & FlagCredentials) && auth && auth->password.length > 0;
@@ -219,7 +220,7 @@ fileinfoextraclass* fileinfoextraclass::loadFromNode(const KyNodeClass* element)
     if (!element) return nullptr;
     auto origin = std::make_unique<fileinfoextraclass>();
     auto value = [&](const char16_t* name) -> const char16_t* {
-        const StrStore* text = element->getAttributeValueString2(name, 1);
+        const StrStore* text = element->getAttributeValueString2(name, KyNodeClass::LookupSkipTagName);
         return text ? text->c_str() : nullptr;
     };
     if (const char16_t* text = value(u"agent")) origin->setAgent(text);

@@ -172,11 +172,11 @@ int eachEntryKey(parserclass::Table* table, const char16_t* keyPath, Step step)
 int parserclass::readFromRegistry(Table* table, const char16_t* keyPath)
 {
     return eachEntryKey(table, keyPath, [](KyRegistryExW& registry, parserclass& entry) {
-        bool ok = registry.ReadInteger(u"ParserFlags", entry.flags, 0x1);
-        ok &= registry.ReadInteger(u"FileType", entry.kind, 0x1);
-        ok &= registry.ReadString(u"Delimiters", entry.delimiters, 0x1);
-        ok &= registry.ReadString(u"Description", entry.description, 0x1);
-        ok &= registry.ReadString(u"FileExtensions", entry.extensions, 0x1);
+        bool ok = registry.ReadInteger(u"ParserFlags", entry.flags, KyRegistryExW::WriteBack);
+        ok &= registry.ReadInteger(u"FileType", entry.kind, KyRegistryExW::WriteBack);
+        ok &= registry.ReadString(u"Delimiters", entry.delimiters, KyRegistryExW::WriteBack);
+        ok &= registry.ReadString(u"Description", entry.description, KyRegistryExW::WriteBack);
+        ok &= registry.ReadString(u"FileExtensions", entry.extensions, KyRegistryExW::WriteBack);
         // The scheme path is not stored back: a moved installation finds its files anew.
         registry.ReadString(u"SchemeFileV220-x64", entry.schemeFilePath, 0);
         return ok;

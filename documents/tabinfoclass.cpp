@@ -272,7 +272,7 @@ fileinfoclass* tabinfoclass::getFileInfoClassPtr(const QTabBar* control, int ind
 QString tabinfoclass::captionOf(const fileinfoclass* record)
 {
     StrStore caption;
-    record->getFilename(caption, 0x10);
+    record->getFilename(caption, fileinfoclass::NameTabCaption);
     return QString::fromUtf16(caption.c_str());
 }
 
@@ -281,7 +281,7 @@ void tabinfoclass::setTab(KyDocumentTabBar* control, int index, fileinfoclass* r
     const QString caption = known ? *known : captionOf(record);
     if (control->tabText(index) != caption) control->setTabText(index, caption);
     StrStore hint;
-    record->getFilename(hint, 0xA);
+    record->getFilename(hint, fileinfoclass::NamePath | fileinfoclass::NameAddress);
     control->setTabToolTip(index, QString::fromUtf16(hint.c_str()));
     control->setTabData(index, QVariant::fromValue(static_cast<void*>(record)));
     const bool modified = record->editDoc && record->editDoc->isModified();
@@ -369,7 +369,7 @@ int tabinfoclass::updateForFileInfoChange(PointerArrayManagerT<tabinfoclass>* ta
                                           unsigned int flags)
 {
     if (!tabs || !newRecord || !oldRecord || !list) return -2;
-    if (flags & 2) fileinfoclass::updateOpenDocuments(oldRecord, newRecord, 1);
+    if (flags & 2) fileinfoclass::updateOpenDocuments(oldRecord, newRecord, fileinfoclass::OpenRowsAdd);
     if (flags & 1) {
         long long at = -1;
         for (size_t i = 0; i < list->size() && at < 0; ++i)

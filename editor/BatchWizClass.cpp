@@ -242,17 +242,20 @@ void BatchWizClass::clampToRange()
 void BatchWizClass::loadFromNode(const KyNodeClass& element)
 {
     auto text = [&](const char16_t* name, StrStore& field) {
-        if (const StrStore* value = element.getAttributeValueString2(name, 1)) field = *value;
+        if (const StrStore* value = element.getAttributeValueString2(name, KyNodeClass::LookupSkipTagName))
+            field = *value;
     };
     auto number = [&](const char16_t* name, int32_t& field) {
-        if (const StrStore* value = element.getAttributeValueString2(name, 1)) field = KyWide::toLong(value->c_str());
+        if (const StrStore* value = element.getAttributeValueString2(name, KyNodeClass::LookupSkipTagName))
+            field = KyWide::toLong(value->c_str());
     };
     // The flag words are written unsigned: read them so, or bit 31 would turn every option on.
     auto word = [&](const char16_t* name, uint32_t& field) {
-        if (const StrStore* value = element.getAttributeValueString2(name, 1)) field = KyWide::toULong(value->c_str());
+        if (const StrStore* value = element.getAttributeValueString2(name, KyNodeClass::LookupSkipTagName))
+            field = KyWide::toULong(value->c_str());
     };
     text(u"defaulttargetext", followLinksExtensions);
-    if (const StrStore* value = element.getAttributeValueString2(u"maxtargets", 1))
+    if (const StrStore* value = element.getAttributeValueString2(u"maxtargets", KyNodeClass::LookupSkipTagName))
         targetListLimit = static_cast<unsigned long long>(static_cast<long long>(KyWide::toLong(value->c_str())));
     number(u"maxconcurrentrequests", maxConcurrentHTTPRequests);
     number(u"urltimeout", urlDownloadTimeout);
@@ -273,7 +276,7 @@ void BatchWizClass::loadFromNode(const KyNodeClass& element)
 void BatchWizClass::saveToNode(KyNodeClass& element) const
 {
     auto set = [&](const char16_t* name, const std::u16string& value) {
-        element.setAttributeValue_NotRaw(name, value.c_str(), 1);
+        element.setAttributeValue_NotRaw(name, value.c_str(), KyNodeClass::SetAddWhenMissing);
     };
     auto signedText = [](int32_t value) { return KyWide::format(u"%d", value); };
     set(u"defaulttargetext", followLinksExtensions.c_str());
@@ -297,9 +300,9 @@ int BatchWizClass::saveBWOFile(const KyStuff::StringBase& file) const
 {
     KyNodeClass document;
     KyNodeClass* root = document.addChildNode(FileRoot, 0);
-    root->setAttributeValue_NotRaw(u"version", FileVersion, 1);
+    root->setAttributeValue_NotRaw(u"version", FileVersion, KyNodeClass::SetAddWhenMissing);
     saveToNode(*root->addChildNode(FileElement, 0));
-    return document.printNodeTreeCodePage(file, 65001, 0, 0, 1) == 0 ? 0 : -1;
+    return document.printNodeTreeCodePage(file, 65001, 0, 0, KyNodeClass::PrintUtf8Declaration) == 0 ? 0 : -1;
 }
 
 int BatchWizClass::loadBWOFile(QWidget* owner, const KyStuff::StringBase& file, BatchWizClass& target,
@@ -307,7 +310,7 @@ int BatchWizClass::loadBWOFile(QWidget* owner, const KyStuff::StringBase& file, 
 {
     const bool silent = (flags & LoadSilent) != 0;
     KyNodeClass tree;
-    if (tree.loadNodeTree(file.c_str(), 6) < 0) {
+    if (tree.loadNodeTree(file.c_str(), KyNodeClass::ReadAllAsChildren | KyNodeClass::ReadDropText) < 0) {
         if (!silent) {
             StrStore heading(u"Cannot import Batch Wizard options from \"");
             heading << file << u"\".";

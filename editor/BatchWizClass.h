@@ -114,7 +114,34 @@ public:
     BatchWizClass& operator=(const BatchWizClass& other);
 
     // See the head of this file.
+    // getString selectors (see the head of this file).
+    static constexpr unsigned int GetReportFile = 0x1;
+    static constexpr unsigned int GetPreferList = 0x2;
+    static constexpr unsigned int GetListReportFile = 0x4;
+    static constexpr unsigned int GetStyleSheet = 0x8;
+    static constexpr unsigned int GetListStyleSheet = 0x10;
+    static constexpr unsigned int GetListExclude = 0x20;
+    static constexpr unsigned int GetFooterFile = 0x40;
+    static constexpr unsigned int GetLastReportFile = 0x80;
+    static constexpr unsigned int GetCITargetStrings = 0x100;
+    static constexpr unsigned int GetListCIStrings = 0x200;
+    static constexpr unsigned int GetListFooterFile = 0x400;
+    static constexpr unsigned int GetListExcludeLinks = 0x800;
+    static constexpr unsigned int GetListCheckOnlyLinks = 0x1000;
+    static constexpr unsigned int GetListProcessOnly = 0x2000;
+    static constexpr unsigned int GetRunReportScripts = 0x4000;
     const StrStore& getString(unsigned int selector) const;
+    // setString bits (see the head of this file).
+    static constexpr unsigned int SetReportFile = 0x1;
+    static constexpr unsigned int SetListReportFile = 0x2;
+    static constexpr unsigned int SetStyleSheet = 0x4;
+    static constexpr unsigned int SetListStyleSheet = 0x8;
+    static constexpr unsigned int SetListExclude = 0x20;
+    static constexpr unsigned int SetFooterFile = 0x40;
+    static constexpr unsigned int SetLastReportFile = 0x80;
+    static constexpr unsigned int SetListCIStrings = 0x100;
+    static constexpr unsigned int SetCITargetStrings = 0x200;
+    static constexpr unsigned int SetListFooterFile = 0x400;
     void setString(const char16_t* text, unsigned int bits);
     // A new copy of htmlReportScripts (the caller owns it); the version 1 address, in any case,
     // comes back as the version 2 one.

@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr unsigned int Created = 0x1;
-constexpr unsigned int NotCreated = 0x0;
+constexpr unsigned int Created = KyRegistryExW::WriteBack;
+constexpr unsigned int NotCreated = 0;
 // A stored limit maximum of exactly this is an older default and reads as the current one.
 constexpr unsigned long long OldLimitMaximum = 9999;
 constexpr unsigned long long LimitMaximum = 30000;
@@ -17,9 +17,10 @@ void BatchWizClass::readRegistryInfo_Wizard(KyRegistryExW& registry, BatchWizCla
                                             const StrStore& appDataFolder, bool& ok)
 {
     BatchWizClass& b = options;
-    if (b.getString(0x1).length == 0) b.setString((StrStore(appDataFolder) << u"/batchreport.html").c_str(), 0x1);
-    if (b.getString(0x8).length == 0)
-        b.setString((StrStore(appDataFolder) << u"/batchreporttemplate.css").c_str(), 0x4);
+    if (b.getString(BatchWizClass::GetReportFile).length == 0)
+        b.setString((StrStore(appDataFolder) << u"/batchreport.html").c_str(), BatchWizClass::SetReportFile);
+    if (b.getString(BatchWizClass::GetStyleSheet).length == 0)
+        b.setString((StrStore(appDataFolder) << u"/batchreporttemplate.css").c_str(), BatchWizClass::SetStyleSheet);
 
     ok = registry.OpenKey(RegistryKey, true) && ok;
     ok = registry.ReadInteger(u"Flags40", b.flags40, Created) && ok;
@@ -97,10 +98,10 @@ bool BatchWizClass::writeToRegistry_Wizard(KyRegistryExW& registry, const BatchW
     integer(u"Flags2", static_cast<int32_t>(b.flags2));
     integer(u"Tool", b.tool);
     text(u"JobSubtype", b.jobSubtype);
-    text(u"DefaultCITargetStrings", b.getString(0x102));
-    text(u"DefaultReportFileV220", b.getString(0x3));
-    text(u"DefaultCSSFileV220", b.getString(0xa));
-    text(u"DefaultHTMLFooterFileV220", b.getString(0x42));
+    text(u"DefaultCITargetStrings", b.getString(BatchWizClass::GetPreferList | BatchWizClass::GetCITargetStrings));
+    text(u"DefaultReportFileV220", b.getString(BatchWizClass::GetReportFile | BatchWizClass::GetPreferList));
+    text(u"DefaultCSSFileV220", b.getString(BatchWizClass::GetPreferList | BatchWizClass::GetStyleSheet));
+    text(u"DefaultHTMLFooterFileV220", b.getString(BatchWizClass::GetPreferList | BatchWizClass::GetFooterFile));
     text(u"LastReportFile", b.lastReportFile);
     if (b.openListFile.length > 0)
         text(u"LastOpenListFile", b.openListFile);

@@ -135,7 +135,8 @@ void linkCheckMessage(Run& run, std::u16string& rest)
     }
     setStatus(run, status, KyMainWindowStatus::StatusGreen);
     KyBatchWizardLink* batchWizard = KyGetBatchWizardLink();
-    if (batchWizard && batchWizard->isRunning()) batchWizard->updateStatusBar2(status.c_str(), 2);
+    if (batchWizard && batchWizard->isRunning())
+        batchWizard->updateStatusBar2(status.c_str(), KyBatchWizardLink::StatusHint);
 }
 
 void batchWizardRun(Run& run, const std::u16string& word, std::u16string& rest)
@@ -148,7 +149,8 @@ void batchWizardRun(Run& run, const std::u16string& word, std::u16string& rest)
     KyBatchWizardLink* window =
         opener ? opener->showBatchWizard(file.empty() ? 0 : KyBatchWizardOpener::BatchWizardForList) : nullptr;
     if (!window) return;
-    if (existed || !(prg->runtime.flags & volatileclass::FlagMinimizedStart)) window->formStateStuff(0x81);
+    if (existed || !(prg->runtime.flags & volatileclass::FlagMinimizedStart))
+        window->formStateStuff(KyBatchWizardLink::FormShowAndRaise);
 
     // The third character picks the tool: none, '1' or a non-digit 1; '2'..'9' that tool; '0' keeps it.
     const char16_t third = word.size() > 2 ? word[2] : u'1';
@@ -156,8 +158,8 @@ void batchWizardRun(Run& run, const std::u16string& word, std::u16string& rest)
         prg->batchOptions->tool = third >= u'2' && third <= u'9' ? static_cast<int32_t>(third - u'0') : 1;
     const bool start = !(word.size() > 3 && (word[3] == u'X' || word[3] == u'x'));
 
-    window->updateStatusBar2(nullptr, 1);
-    if (!file.empty() && window->openFileAux(file.c_str(), 4) == 0 && start) {
+    window->updateStatusBar2(nullptr, KyBatchWizardLink::StatusClear);
+    if (!file.empty() && window->openFileAux(file.c_str(), KyBatchWizardLink::OpenTargetList) == 0 && start) {
         run.stop = true;
         window->fileStartProcessingClick();
     }
@@ -245,7 +247,7 @@ void runOne(Run& run, const std::u16string& text)
         KyBatchWizardOpener* opener = run.batchWizardOpener;
         if (KyBatchWizardLink* window =
                 opener ? opener->showBatchWizard(KyBatchWizardOpener::BatchWizardForList) : nullptr) {
-            window->formStateStuff(0x81);
+            window->formStateStuff(KyBatchWizardLink::FormShowAndRaise);
             window->optionsWizardClick();
         }
         run.giveForegroundBack();
@@ -325,7 +327,7 @@ bool parkWithBatchWizard(const std::u16string& text)
         const StrStore* entry = waiting.getStrStorePtr(static_cast<long long>(i));
         if (entry && std::u16string_view(entry->c_str(), entry->getLength()) == text) return true;
     }
-    waiting.addStringEx2(text.c_str(), 1, nullptr, 0x20 | 0x40);
+    waiting.addStringEx2(text.c_str(), 1, nullptr, StringArrayStore::AddAtEnd | StringArrayStore::AddNoLimit);
     return true;
 }
 

@@ -72,8 +72,10 @@ bool computeFormStuff(StrStoreEx& text, const KyFormGeometry& form, unsigned int
 bool KyCheckFormBounds(int& left, int& top, int width, int height, const KyRect& desktop);
 
 // setFormBounds without the window: a null pointer or a negative width or height keeps the
-// current value; flag 0x2 scales the given width and height from 96 DPI to `dpi`; flag 0x4 sets
-// only width and height; otherwise the position is checked against the desktop.
+// current value; BoundsScaleFrom96 scales the given width and height from 96 DPI to `dpi`;
+// BoundsSizeOnly sets only width and height; otherwise the position is checked against the desktop.
+constexpr unsigned int BoundsScaleFrom96 = 0x2;
+constexpr unsigned int BoundsSizeOnly = 0x4;
 KyFormBounds resolveFormBounds(const KyRect& current, const int* left, const int* top, const int* width,
                                const int* height, unsigned int flags, int dpi, const KyRect& desktop);
 

@@ -113,7 +113,7 @@ bool processCommandLineArguments_debuglog(StrStore& line)
         debugLog(u"GetCommandLineW(): ", prg ? prg->runtime.processCommandLine : StrStore(u""));
         debugLog(u"cmdlineargs: ", line);
     }
-    line.removeArg(u"-debuglog", 1);
+    line.removeArg(u"-debuglog", StrStore::ArgNameOnly);
     return true;
 }
 
@@ -125,8 +125,8 @@ void processCommandLineArguments()
     bool quietStart = false;
     bool minimize = false;
     if (line.containsChar(u'-')) {
-        quietStart = line.removeArg(u"-quietstart", 1) == 2;
-        minimize = line.removeArg(u"-minimize", 1) == 2;
+        quietStart = line.removeArg(u"-quietstart", StrStore::ArgNameOnly) == 2;
+        minimize = line.removeArg(u"-minimize", StrStore::ArgNameOnly) == 2;
         processCommandLineArguments_debuglog(line);
     }
     takeLeadingOptions(state);
@@ -184,7 +184,7 @@ int RunArgs(QWidget* window, const char16_t* line)
         QMVGetEditorLinks().deleteAssociations(window, false);
         return 0;
     }
-    prg->runtime.addCommand(line, 0x1);
+    prg->runtime.addCommand(line, volatileclass::CommandInFront);
     return 1;
 }
 

@@ -49,8 +49,9 @@ std::u16string QMVHandOverLine(const std::u16string& line);
 int RunArgs(QWidget* window, const char16_t* line);
 
 // Logs "setSplashStatus(): " + text when debug logging is on; shows the text in the splash window
-// (when one is up) and, once the main window's start-up is complete, in its status bar (flag bit 0:
-// also in its caption). Null text only logs nothing more.
+// (when one is up) and, once the main window's start-up is complete, in its status bar
+// (SplashAlsoCaption: also in its caption). Null text only logs nothing more.
+constexpr unsigned int SplashAlsoCaption = 0x1;
 void setSplashStatus(const char16_t* text, unsigned int flags);
 // The splash window's status label (installed while a splash window exists; empty removes it).
 void QMVSetSplashLabel(std::function<void(const char16_t* text)> label);

@@ -30,7 +30,8 @@ public:
 };
 
 namespace AutoUpdateClass {
-// Deletes the file (when it exists) and, with flag 0x1, the two settings. False when something
-// could not be deleted.
+// Deletes the file (when it exists) and, with ClearSettings, the two settings. False when
+// something could not be deleted.
+constexpr unsigned int ClearSettings = 0x1;
 bool deleteAndClear(const StrStore& file, unsigned int flags);
 }  // namespace AutoUpdateClass

@@ -124,9 +124,11 @@ void batchwizclass2::loadFromNode(const KyNodeClass& element)
     delete optionsnode;
     optionsnode = copy;
     for (const OptionAttribute& a : OptionAttributes)
-        if (const StrStore* value = element.getAttributeValueString2(a.name, 1)) this->*a.member = *value;
-    if (!element.getAttributeValueString2(u"htmlreportscripts", 1)) htmlreportscripts.setString(DefaultScripts);
-    const StrStore* flags = element.getAttributeValueString2(u"optionflags", 1);
+        if (const StrStore* value = element.getAttributeValueString2(a.name, KyNodeClass::LookupSkipTagName))
+            this->*a.member = *value;
+    if (!element.getAttributeValueString2(u"htmlreportscripts", KyNodeClass::LookupSkipTagName))
+        htmlreportscripts.setString(DefaultScripts);
+    const StrStore* flags = element.getAttributeValueString2(u"optionflags", KyNodeClass::LookupSkipTagName);
     optionflags = flags ? KyWide::toLong(flags->c_str()) : NotSet;
 }
 
@@ -140,13 +142,14 @@ int batchwizclass2::saveToNode(KyNodeClass& parent) const
             value.length > 0
             && (a.member != &batchwizclass2::htmlreportscripts || KyWide::cmp(value.c_str(), DefaultScripts) != 0);
         if (write)
-            element->setAttributeValue_NotRaw(a.name, value.c_str(), 1);
+            element->setAttributeValue_NotRaw(a.name, value.c_str(), KyNodeClass::SetAddWhenMissing);
         else
             element->removeAttributeCase(a.name);
     }
     if (optionflags != NotSet)
         element->setAttributeValue_NotRaw(u"optionflags",
-                                          KyWide::format(u"%u", static_cast<uint32_t>(optionflags)).c_str(), 1);
+                                          KyWide::format(u"%u", static_cast<uint32_t>(optionflags)).c_str(),
+                                          KyNodeClass::SetAddWhenMissing);
     else
         element->removeAttributeCase(u"optionflags");
     return 0;

@@ -91,7 +91,8 @@ void interfaceclass::buildFileFilters(KyRegistryExW* registry, volatileclass* st
                 fileFilters.removePointerAtIndex(static_cast<size_t>(i));
             }
         }
-        fileFilters.addStringEx2(static_cast<const KyStuff::StringBase*>(&text), 2, nullptr, 0x40 | 0x200);
+        fileFilters.addStringEx2(static_cast<const KyStuff::StringBase*>(&text), 2, nullptr,
+                                 StringArrayStore::AddNoLimit | StringArrayStore::AddAcceptEmpty);
     }
     if (static_cast<long long>(fileFilters.getCount()) > FileFiltersLimit)
         fileFilters.resize(static_cast<size_t>(FileFiltersLimit));

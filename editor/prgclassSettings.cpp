@@ -33,8 +33,8 @@ constexpr const char16_t* UsernamesKey = u"Software\\Brightfold\\Quillmark v4\\E
 constexpr const char16_t* PasswordsKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\OpenFromWebPasswords";
 
 constexpr unsigned int NotCreated = 0;
-constexpr unsigned int Created = 0x1;                    // written back when missing
-constexpr unsigned int CreatedIfNonEmpty = 0x1 | 0x2;    // ... only when the text is not empty
+constexpr unsigned int Created = KyRegistryExW::WriteBack;  // written back when missing
+constexpr unsigned int CreatedIfNonEmpty = KyRegistryExW::WriteBack | KyRegistryExW::WriteBackNonEmpty;
 constexpr bool Written = true;
 constexpr bool ReadOnly = false;
 
@@ -283,7 +283,7 @@ bool prgclass::readRegistryInfo()
     if (!appDataAvailable) appDataFolder = installFolder;
     if (configRecord->scratchPad1File.getLength() == 0) joinPath(configRecord->scratchPad1File, appDataFolder, u"scratchpad1.txt");
     if (configRecord->scratchPad2File.getLength() == 0) joinPath(configRecord->scratchPad2File, appDataFolder, u"scratchpad2.txt");
-    runtime.updateInserters(0x1);
+    runtime.updateInserters(volatileclass::InsertersDefaultFiles);
 
     // The marker is read as an integer: a bool read would create it, and only step 16 may.
     int firstRun = 1;
@@ -334,7 +334,7 @@ bool prgclass::readRegistryInfo()
         ok = reg.ReadString(valueName.c_str(), file, Created) && ok;
     });
     ok = readRows(reg, *this, OptionsRowsAfter) && ok;
-    runtime.updateInserters(0x1);
+    runtime.updateInserters(volatileclass::InsertersDefaultFiles);
     reg.CloseKey();
 
     StrStore work;

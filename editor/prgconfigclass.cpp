@@ -64,6 +64,8 @@ void prgconfigclass::setMemoFont(const void*, const KyFont* font, unsigned int f
 bool prgconfigclass::isInClipboardWatchArray(const StrStore& tag)
 {
     if (clipboardWatchArray->getCount() == 0 && clipboardWatchTags.getLength() > 0)
-        clipboardWatchArray->setArrayFromString_Append(clipboardWatchTags.c_str(), u',', 0x7);
+        clipboardWatchArray->setArrayFromString_Append(
+            clipboardWatchTags.c_str(), u',',
+            StringArrayStore::SplitDropEmpty | StringArrayStore::SplitSkipSeparatorRuns | StringArrayStore::SplitTrim);
     return clipboardWatchArray->isStringInArray(tag, 0) != 0;
 }

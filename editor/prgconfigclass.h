@@ -47,9 +47,11 @@ public:
     // changed.
     prgconfigclass& operator=(const prgconfigclass& other);
 
-    // Gives font the editor font: size, name and style; with flag 0x1 also the colour: fontColor
-    // when flag 0x2 is set or no style is in use, else the active style's window-text colour. The
-    // control is not used. A null font does nothing.
+    // Gives font the editor font: size, name and style; with MemoFontColor also the colour: fontColor
+    // with MemoFontOwnColor or when no style is in use, else the active style's window-text colour.
+    // The control is not used. A null font does nothing.
+    static constexpr unsigned int MemoFontColor = 0x1;
+    static constexpr unsigned int MemoFontOwnColor = 0x2;
     void getMemoFont(const void* control, KyFont* font, unsigned int flags) const;
     // Takes the font's name and style set; with flag 0x1 also its size. Null does nothing.
     void setMemoFont(const void* control, const KyFont* font, unsigned int flags);

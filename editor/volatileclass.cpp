@@ -96,7 +96,8 @@ StringArrayStore& volatileclass::commandTarget()
     StringArrayStore& waiting = batchWizard->waitingCommands();
     for (size_t i = 0; i < commandQueue.getCount(); ++i)
         if (const StrStore* entry = commandQueue.getStrStorePtr(static_cast<long long>(i)))
-            waiting.addStringEx2(static_cast<const KyStuff::StringBase*>(entry), 2, nullptr, 0x20 | 0x40);
+            waiting.addStringEx2(static_cast<const KyStuff::StringBase*>(entry), 2, nullptr,
+                                 StringArrayStore::AddAtEnd | StringArrayStore::AddNoLimit);
     commandQueue.clear();
     return waiting;
 }
@@ -155,7 +156,8 @@ void volatileclass::moveWaitingCommandsBack()
     StringArrayStore& waiting = batchWizard->waitingCommands();
     for (size_t i = 0; i < waiting.getCount(); ++i)
         if (const StrStore* entry = waiting.getStrStorePtr(static_cast<long long>(i)))
-            commandQueue.addStringEx2(static_cast<const KyStuff::StringBase*>(entry), 2, nullptr, 0x20 | 0x40);
+            commandQueue.addStringEx2(static_cast<const KyStuff::StringBase*>(entry), 2, nullptr,
+                                      StringArrayStore::AddAtEnd | StringArrayStore::AddNoLimit);
     waiting.clear();
 }
 
@@ -262,7 +264,7 @@ void volatileclass::showLoadMessage(QWidget* owner, int which, const std::u16str
 
 int volatileclass::loadDLLWork(QWidget* owner)
 {
-    setSplashStatus(u"Loading DLL...", 1);
+    setSplashStatus(u"Loading DLL...", SplashAlsoCaption);
     std::u16string reasons;
     KyDynLib::Handle module = loadEngineFile(engineLibraryName, reasons);
     if (!module) module = loadEngineFile(engineLibraryFallback, reasons);

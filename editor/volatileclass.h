@@ -93,10 +93,12 @@ public:
     void reset();
 
     // ---- command queue ----
-    // Queues text: flag 0x1 in front of all waiting entries, else behind them; other flags go to
-    // StringArrayStore::addStringEx2. While the Batch Wizard processes, queued commands move to its
-    // waiting list first and text goes there too. "-Quit" in any case shows "Quit signal received."
-    // in the main window's status bar. Null or empty text adds nothing. Safe from any thread.
+    // Queues text: CommandInFront in front of all waiting entries, else behind them; other flags go
+    // to StringArrayStore::addStringEx2 (AddRemoveEqual ...). While the Batch Wizard processes,
+    // queued commands move to its waiting list first and text goes there too. "-Quit" in any case
+    // shows "Quit signal received." in the main window's status bar. Null or empty text adds
+    // nothing. Safe from any thread.
+    static constexpr unsigned int CommandInFront = 0x1;
     void addCommand(const char16_t* text, unsigned int flags);
     // Takes the first queued command off the queue; false when the queue is empty.
     bool takeFirstCommand(StrStore& out);
@@ -135,7 +137,12 @@ public:
     void unloadDLL();
 
     // ---- inserters ----
-    // InserterClass::update on the inserter list (nothing without list or hooks).
+    // InserterClass::update on the inserter list (nothing without list or hooks), with its flags.
+    static constexpr unsigned int InsertersDefaultFiles = 0x1;   // a default file for those without one
+    static constexpr unsigned int InsertersShow = 0x2;           // show or hide each toolbar by its bit
+    static constexpr unsigned int InsertersFilesOnly = 0x8;
+    static constexpr unsigned int InsertersHide = 0x10;
+    static constexpr unsigned int InsertersNoRestore = 0x20;
     void updateInserters(unsigned int flags);
     // Calls visit with each inserter's settings name and configuration file, in list order,
     // skipping empty slots (nothing without list or hooks).

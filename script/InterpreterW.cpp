@@ -139,7 +139,7 @@ int InterpreterW::processUserFunctionRP(VarStore& result, ErrorStore2& err, cons
     if ((flags & CallLogProgress) && first >= 0 && host && host->displayProgressLineVerbosity(3)) {
         StrStore line(u"Executing user function ");
         line << name << u"()...";
-        host->progress_AddLine(3, line, 1);
+        host->progress_AddLine(KyScriptHost::KindVerbose, line, KyScriptHost::LinePlain);
     }
 
     bool ran = false;
@@ -236,7 +236,7 @@ StrStore& InterpreterW::getValueStringRP(ErrorStore2& err, StrStore& out, int co
         KyURL url;
         if (url.parse(name, nullptr) && !(url.errors && url.errors->hasError())) {
             StrStore serialized;
-            url.serialize(serialized, 1, nullptr);
+            url.serialize(serialized, KyURL::SerializeNoFragment, nullptr);
             out = std::move(serialized);
         }
     }

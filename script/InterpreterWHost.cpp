@@ -9,8 +9,9 @@ using namespace KyToken;
 
 namespace {
 // Of a script's progress-line flags only these pass; every script line carries ScriptLineFlag.
-constexpr unsigned ScriptLineFlagsAllowed = 0x1442;
-constexpr unsigned ScriptLineFlag = 0x800;
+constexpr unsigned ScriptLineFlagsAllowed = KyScriptHost::LineError | KyScriptHost::LineNotImportant
+                                            | KyScriptHost::LineImportant | KyScriptHost::LineHighlighted;
+constexpr unsigned ScriptLineFlag = KyScriptHost::LineUserFunction;
 }  // namespace
 
 bool InterpreterW::process_CurrentTarget(VarStore& result, KyProgramStore&, const KyTokenClass* t, bool)

@@ -139,7 +139,7 @@ bool InterpreterW::process_do(VarStore&, KyProgramStore& prg, const KyTokenClass
         if (word->isQuoted() || word->kind != kw_while) {
             prg.ungetToken();
             prg.printErrorMessage(KyErr::ScriptWhileExpected, u"found token '%s' where while expected in do/while loop",
-                                  word->text.c_str(), 2);
+                                  word->text.c_str(), KyProgramStore::ErrorPattern);
             return false;
         }
         const long long condition = getInteger(prg);
@@ -164,7 +164,8 @@ bool InterpreterW::process_for(VarStore&, KyProgramStore& prg, const KyTokenClas
     const KyTokenClass* semicolon = prg.getNextToken();
     if (!semicolon || semicolon->kind != tkSemicolon) {
         if (semicolon) prg.ungetToken();
-        prg.printErrorMessage(KyErr::ScriptForSemicolonExpected, u" for for loop", u"semicolon", 1);
+        prg.printErrorMessage(KyErr::ScriptForSemicolonExpected, u" for for loop", u"semicolon",
+                              KyProgramStore::ErrorMisplaced);
         return false;
     }
     bool hasStep = false;

@@ -95,7 +95,7 @@ VarStore* InterpreterW::applyStep(VarStore* container, KyVariablePath::Step& ste
         }
         VarStore key;
         key.setValue(&step.key);
-        return container->getVarAtIndex_WithCreate_WithKey(key, 1);
+        return container->getVarAtIndex_WithCreate_WithKey(key, VarStore::KeyEmptyAllowed);
     }
     if (!writing) {
         if (!container || step.index < 0) return nullptr;
@@ -143,7 +143,8 @@ VarStore* InterpreterW::processVariable_ProcessIndex(VarStore* container, KyToke
         const KyTokenClass* close = prg.getNextToken();
         if (!close || close->kind != tkRightBracket) {
             if (close) prg.ungetToken();
-            prg.printErrorMessage(KyErr::ScriptEndBracketExpected, u" for array index", u"end bracket", 1);
+            prg.printErrorMessage(KyErr::ScriptEndBracketExpected, u" for array index", u"end bracket",
+                                  KyProgramStore::ErrorMisplaced);
             return container;
         }
     }
@@ -429,7 +430,7 @@ bool InterpreterW::processVariable_DotFunction(VarStore& result, KyProgramStore&
         case kw_isZero:
             return answer((value->type == VarStore::DATATYPE_DOUBLE && value->payload.dbl == 0.0)
                           || (value->type == VarStore::DATATYPE_INT64 && value->payload.i64 == 0)
-                          || (text && KyStuff::isZero(text->c_str(), 1)));
+                          || (text && KyStuff::isZero(text->c_str(), KyStuff::ZeroMany)));
         case kw_collapseSpaces: return change([&] { if (text) text->normalizeText_HTML5(); });
         case kw_ltrim: return change([&] { if (text) text->chopSpaces_HTML5(StrStore::ChopStart); });
         case kw_rtrim: return change([&] { if (text) text->rtrim_HTML5(); });

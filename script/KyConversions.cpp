@@ -72,7 +72,8 @@ void convertStringRP(StrStore& out, uint32_t flags, const StrStore& text)
     if (flags & 0x20) work.percentDecode_utf8(0);
     if (flags & 0x2) {
         StrStore argument;
-        if (StrStore::processLink(work.c_str(), &argument, 0x2)) work = std::move(argument);
+        if (StrStore::processLink(work.c_str(), &argument, StrStore::LinkPageCall))
+            work = std::move(argument);
         else work.reset();
     }
     if (flags & 0x4) {
@@ -92,7 +93,7 @@ void convertStringExRP(StrStore& out, int32_t type, const StrStore& text)
     switch (type) {
     case 1: keepOnly(work, KyWide::isAlpha); break;
     case 2: keepOnly(work, [](char16_t c) { return KyWide::isAlpha(c) || KyWide::isDigit(c); }); break;
-    case 3: KyStuff::getFilenameExtension2(work, text, 0x6); break;
+    case 3: KyStuff::getFilenameExtension2(work, text, KyStuff::ExtensionStopAtSlash | KyStuff::ExtensionOfURL); break;
     case 4:
         if (text.matchNoCase(u"all")) {
             work = StrStore(u", like style=\"clear: both\"");
@@ -111,7 +112,7 @@ void convertStringExRP(StrStore& out, int32_t type, const StrStore& text)
         break;
     case 6: work.normalizeText_HTML5(); break;
     case 8: work.chopAfterChar(u'?'); break;
-    case 9: work.replaceSpaces(0x2); break;
+    case 9: work.replaceSpaces(StrStore::SpacesDrop); break;
     default: break;
     }
     out = std::move(work);

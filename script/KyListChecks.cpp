@@ -77,7 +77,7 @@ public:
     {
         if (count() == 0) return 1;
         StrStore list;
-        values.getAsList(list, 0x4);
+        values.getAsList(list, VarStore::ListAndBeforeLast);
         setDetail(details, countName, count());
         setDetail(details, listName, list);
         return 0;

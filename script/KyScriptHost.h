@@ -31,7 +31,29 @@ public:
     // The results handle of the job's most recent validation (negative when none).
     virtual int64_t lastResultsHandle() const = 0;
 
-    // Adds one progress line: type 1 always shown, 2 unless quiet, 3 only when verbose.
+    // Progress-line types: shown always, unless quiet, only when verbose.
+    static constexpr uint32_t KindAlways = 1;
+    static constexpr uint32_t KindNotQuiet = 2;
+    static constexpr uint32_t KindVerbose = 3;
+    // Progress-line flags (the job acts on LineAbort, LinePercentage, LineNotShown and LineHandOver,
+    // the window on the others).
+    static constexpr uint32_t LinePlain = 0x1;          // an ordinary line; no effect of its own
+    static constexpr uint32_t LineError = 0x2;          // error style, console copy, important, counted
+    static constexpr uint32_t LineAbort = 0x4;          // the text is replaced by the abort line
+    static constexpr uint32_t LinePercentage = 0x8;     // replaces a waiting "% complete" line
+    static constexpr uint32_t LineCarried = 0x10;       // carried with the line; no effect
+    static constexpr uint32_t LineNotShown = 0x20;      // debug-log copy only
+    static constexpr uint32_t LineNotImportant = 0x40;  // not stored as important even with LineImportant
+    static constexpr uint32_t LineHandOver = 0x80;      // hand the cache to the window at once
+    static constexpr uint32_t LineStatusBar = 0x100;    // also shown in the window's status bar
+    static constexpr uint32_t LineCached = 0x200;       // set by the window on cached lines
+    static constexpr uint32_t LineImportant = 0x400;    // stored as an important message
+    static constexpr uint32_t LineUserFunction = 0x800; // written by a user function: "User: " prefix
+    static constexpr uint32_t LineHighlighted = 0x1000;
+    static constexpr uint32_t LineDebugLog = 0x2000;    // copied to the debug log
+    static constexpr uint32_t LineConsole = 0x4000;     // copied to the console output
+
+    // Adds one progress line of a type (KindAlways ...) with line flags (LinePlain ...).
     virtual void progress_AddLine(int type, const StrStore& text, unsigned flags) = 0;
     // True when the job shows progress lines of that type.
     virtual bool displayProgressLineVerbosity(int type) const = 0;

@@ -139,7 +139,7 @@ int bareDomain(SymbolValueStoreW& details, const StrStore& text)
 {
     StrStore copy(text);
     copy.replaceCharacterReferences(0);
-    copy.percentDecode_utf8(0x1);
+    copy.percentDecode_utf8(StrStore::PercentDecodeKeepPlus);
     const Text t(copy);
     bool dotSeen = false;
     size_t labelStart = 0;
@@ -540,7 +540,7 @@ int checkStringExRP_Aux37(SymbolValueStoreW& details, const StrStore& text)
     }
     StrStore list;
     if (bad.getArray()->nextIndex > 0) {
-        bad.getAsList(list, 0x4);
+        bad.getAsList(list, VarStore::ListAndBeforeLast);
         setDetail(details, u"checkstringex37badlist", list);
         return 0;
     }
@@ -627,7 +627,7 @@ bool InterpreterW::expectComma(KyProgramStore& prg, const char16_t* context)
 {
     if (prg.isError()) return false;
     if (nextIsComma(prg)) return true;
-    return prg.printErrorMessage(KyErr::ScriptCommaExpected, context, u"comma", 1);
+    return prg.printErrorMessage(KyErr::ScriptCommaExpected, context, u"comma", KyProgramStore::ErrorMisplaced);
 }
 
 bool InterpreterW::process_checkString(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool)

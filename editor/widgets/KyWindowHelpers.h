@@ -211,8 +211,12 @@ bool KyTreeNodeSelectByText(QTreeWidget* tree, const char16_t* text);
 void KyTreeNodeGetTopCaption(StrStore& out, const QTreeWidgetItem* node);
 // Appends "Count: " n, then ", \"caption\"" per node, then ".".
 void KyTreeDebugText(StrStore& out, const QTreeWidget* tree);
-// The heading of an options page: unless flag 0x2, text becomes the node's top caption (+ " (Deprecated)"
-// with flag 0x1, + " (BETA)" with 0x4); white on maroon with flag 0x1, else highlight colours.
+// The heading of an options page: unless TopLabelKeepText, text becomes the node's top caption
+// (+ " (Deprecated)" with TopLabelDeprecated, + " (BETA)" with TopLabelBeta); white on maroon with
+// TopLabelDeprecated, else highlight colours.
+constexpr unsigned int TopLabelDeprecated = 0x1;
+constexpr unsigned int TopLabelKeepText = 0x2;
+constexpr unsigned int TopLabelBeta = 0x4;
 void KySetTopLabel(QWidget* panel, QLabel* label, StrStore& text, const QTreeWidgetItem* node, unsigned int flags);
 
 // ---- windows and focus ----

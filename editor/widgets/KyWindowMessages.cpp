@@ -54,7 +54,7 @@ void KyWBCantCreateBrowser(QWidget* owner, const KyStuff::StringBase* detail)
     std::u16string footer = u"<a href=\"";
     footer += GlobalConfigClass::MakerWebSite;
     footer += u"/WebView2.php\">Install the Qt WebEngine runtime.</a>";
-    info.setFooterInfo(footer.c_str(), 0x2);
+    info.setFooterInfo(footer.c_str(), KyTDInfo::TextLinksActive);
     KyTaskDialogMBW(owner, text.c_str(), u"Quillmark: Browser Error", MB_SETFOREGROUND | MB_ICONINFORMATION, instruction,
                     &info);
 }

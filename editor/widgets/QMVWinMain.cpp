@@ -85,7 +85,7 @@ bool checkWaitingUpdate()
         return prg->updateControl->autoUpdate(UpdateCheckControl::AutoUpdateAtStart);
     }
     if (version == InstalledVersion) prg->interfaceRecord->flags6 &= ~interfaceclass::Flags6OutOfDate;
-    AutoUpdateClass::deleteAndClear(file, 0x1);
+    AutoUpdateClass::deleteAndClear(file, AutoUpdateClass::ClearSettings);
     return false;
 }
 

@@ -280,8 +280,10 @@ void ShutdownFunction_NoEscapeNow()
     // What follows is written in one commit.
     std::unique_ptr<KySettingsStore::Batch> batch = prg->settingsBatch();
     if (ui && prg->registry) {
-        ui->recentFiles.writeToRegistry(prg->registry, HKEY_CURRENT_USER, ReopenKey, -1, 3);
-        ui->recentFolders.writeToRegistry(prg->registry, HKEY_CURRENT_USER, ReopenFoldersKey, -1, 3);
+        ui->recentFiles.writeToRegistry(prg->registry, HKEY_CURRENT_USER, ReopenKey, -1,
+                                        StringArrayStore::RegistryPaths | StringArrayStore::RegistryKeepOpen);
+        ui->recentFolders.writeToRegistry(prg->registry, HKEY_CURRENT_USER, ReopenFoldersKey, -1,
+                                          StringArrayStore::RegistryPaths | StringArrayStore::RegistryKeepOpen);
         prg->registry->done();
     }
 

@@ -90,12 +90,16 @@ public:
     bool hasError() const { return errorRecord && errorRecord->hasError(); }
 
     // ---- loading ----
-    // Load flags: 0x1 "\r\r\n" becomes "\r"; 0x2 no UTF-16 statistics test; 0x4 search an encoding
-    // declaration when detecting; 0x8 up to 5 tries to open (path form only); 0x10 code page 0 is
-    // read as UTF-8; 0x20 at most the first 2,048 bytes; 0x40 refuse a zero byte; 0x2000 no
-    // encoding check of ANSI and UTF-8 data; 0x4000 detected text that declares nothing is read as
-    // UTF-8 when its bytes are UTF-8. codePage -1 detects.
-    static constexpr unsigned int LoadFindDeclaration = 0x4;
+    // Load flags; codePage -1 detects.
+    static constexpr unsigned int LoadCrCrLfAsCr = 0x1;        // "\r\r\n" becomes "\r"
+    static constexpr unsigned int LoadNoUtf16Test = 0x2;       // no UTF-16 statistics test
+    static constexpr unsigned int LoadFindDeclaration = 0x4;   // search an encoding declaration when detecting
+    static constexpr unsigned int LoadRetryOpen = 0x8;         // up to 5 tries to open (path form only)
+    static constexpr unsigned int LoadCodePage0AsUtf8 = 0x10;
+    static constexpr unsigned int LoadFirst2048Bytes = 0x20;
+    static constexpr unsigned int LoadRefuseZeroByte = 0x40;
+    static constexpr unsigned int LoadNoEncodingCheck = 0x2000; // of ANSI and UTF-8 data
+    // Detected text that declares nothing is read as UTF-8 when its bytes are UTF-8.
     static constexpr unsigned int LoadUndeclaredUtf8 = 0x4000;
     int loadFileEx(const char16_t* path, const char16_t* mode, codepage_t codePage, unsigned int flags);
     int loadFileEx(std::FILE*& file, bool close, codepage_t codePage, unsigned int flags);
@@ -138,10 +142,13 @@ public:
     bool loadFromBinaryLines(std::FILE* file, ErrorStore2* error);
 
     // ---- adding lines ----
-    // Takes the text over (text becomes null). Flags: 0x1 leave the last line open; 0x2 entities
-    // &amp; &lt; &gt; decoded in every piece; 0x4 leave it open unless the text ends with LF; 0x8
-    // decode character references first (0x2 then ignored); 0x10 a space before text continuing an
-    // open line; 0x20 start a new line.
+    // Takes the text over (text becomes null).
+    static constexpr unsigned int AddLineLeaveOpen = 0x1;        // leave the last line open
+    static constexpr unsigned int AddLineEntities = 0x2;         // &amp; &lt; &gt; decoded in every piece
+    static constexpr unsigned int AddLineOpenUnlessLF = 0x4;     // leave it open unless the text ends with LF
+    static constexpr unsigned int AddLineCharRefs = 0x8;         // references decoded first (AddLineEntities ignored)
+    static constexpr unsigned int AddLineSpaceBefore = 0x10;     // before text continuing an open line
+    static constexpr unsigned int AddLineNewLine = 0x20;         // start a new line
     void addLine_DeletesPointer(StrStore*& text, unsigned int flags);
     void addLine_Raw(const KyStuff::StringBase& text);
     static long long addLine_DeletesPointer_GetEOLIndex(const char16_t* text, unsigned long long& eolLength);
@@ -162,7 +169,9 @@ public:
     bool replaceLine(const char16_t* text, unsigned long long index);
 
     // ---- whole text ----
-    // flags: 0x2 CR LF separators (else LF), 0x4 return out's text, 0x8 append to out.
+    static constexpr unsigned int WholeCrLf = 0x2;         // CR LF separators (else LF)
+    static constexpr unsigned int WholeReturnText = 0x4;   // return out's text (else null)
+    static constexpr unsigned int WholeAppend = 0x8;       // append to out
     const char16_t* getWholeFile(StrStore& out, unsigned int flags) const;
     // flags: 0x2 lines joined by single spaces (else no separator).
     void getWholeFileWithLoc(StrStoreEx& out, unsigned int flags) const;
@@ -186,8 +195,10 @@ public:
     bool containsNonWhitespace() const;
     bool containsNonWhitespace_HTML5() const;
     bool containsOnlyWhitespace() const;
-    // flags: 0x1 case-sensitive, 0x2 set the cursor on the match, 0x4 anywhere in the line (else at
-    // its start after white space), 0x8 only the first 50 lines.
+    static constexpr unsigned int StartsCaseSensitive = 0x1;
+    static constexpr unsigned int StartsSetCursor = 0x2;      // on the match
+    static constexpr unsigned int StartsAnywhere = 0x4;       // else at the line's start after white space
+    static constexpr unsigned int StartsFirst50Lines = 0x8;
     long long getFirstLineStartsWithIndex(const char16_t* text, unsigned int flags);
 
     // ---- type sniffing and file types ----
@@ -241,18 +252,24 @@ public:
     char16_t getCurrentChar() const;
     const char16_t* getCurrentCharPointer() const;
     void setCurrentCharPointer(const char16_t* p);
-    // flags 0x1: the next character that is not white space.
+    static constexpr unsigned int NextCharNotWhite = 0x1;   // the next character that is not white space
     char16_t getNextChar(unsigned int flags) const;
     bool isAtEndOfFile() const;
+    // The searches from the cursor on do nothing without ScanFromCursor; getFileStoreToChar and
+    // getFileStoreToString pass AddLineEntities and AddLineCharRefs on to the lines they copy.
+    static constexpr unsigned int ScanFromCursor = 0x1;
     bool isCharOnLine(char16_t c, unsigned int flags) const;
     bool isStringOnLine(const char16_t* s, unsigned int flags) const;
-    // flags: 0x1 skip white space first, 0x2 move past a match.
+    static constexpr unsigned int NextSkipWhiteSpace = 0x1;
+    static constexpr unsigned int NextMovePast = 0x2;   // move past a match
     bool isNextCurrentString(const char16_t* s, unsigned int flags);
     const char16_t* getNextLine(SpecificLocation* location);
     int parseToNonWhitespace();
     // mode 1: XML names; other modes: words.
     void getToken(StrStore& out, int mode);
     int getStringToChar(StrStoreEx* out, char16_t c, unsigned int flags);
+    static constexpr unsigned int StringCollapseSpaces = 0x2;   // getStringToString: white space as in replaceSpaces
+    static constexpr unsigned int StringAcrossLines = 0x4;      // getStringToString: on past the line's end
     int getStringToString(StrStoreEx& out, const char16_t* s, unsigned int flags);
     int getFileStoreToChar(FileStore* out, char16_t c, unsigned int flags);
     int getFileStoreToString(FileStore* out, const char16_t* s, unsigned int flags);

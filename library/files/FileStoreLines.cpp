@@ -126,7 +126,9 @@ void FileStore::addLine_DeletesPointer(StrStore*& text, unsigned int flags)
             if (flags & 0x2) {
                 const StrStore piece = copyPiece(t + pos, count);
                 StrStore* replaced = nullptr;
-                StrStore::replaceEntitiesSimpleEx(replaced, piece, 23);
+                StrStore::replaceEntitiesSimpleEx(replaced, piece,
+                                                  StrStore::EntityAmp | StrStore::EntityLt | StrStore::EntityGt
+                                                      | StrStore::EntityNewTarget);
                 std::unique_ptr<StrStore> keep(replaced);
                 if (replaced) *open << *replaced;
             } else if (count) {
@@ -142,7 +144,9 @@ void FileStore::addLine_DeletesPointer(StrStore*& text, unsigned int flags)
         } else if (flags & 0x2) {
             const StrStore piece = copyPiece(t + pos, count);
             StrStore* replaced = nullptr;
-            StrStore::replaceEntitiesSimpleEx(replaced, piece, 23);
+            StrStore::replaceEntitiesSimpleEx(replaced, piece,
+                                              StrStore::EntityAmp | StrStore::EntityLt | StrStore::EntityGt
+                                                  | StrStore::EntityNewTarget);
             std::unique_ptr<StrStore> keep(replaced ? replaced : new StrStore(0, static_cast<size_t>(1)));
             lines.add(keep.get());
             keep.release();
@@ -192,7 +196,7 @@ void FileStore::reset_EmptyTo(long long count, long long width)
     if (width > 0) {
         auto* spaces = new StrStore(0, static_cast<size_t>(width) + 1);
         spaces->appendChars(u' ', static_cast<int>(std::min<long long>(width, INT32_MAX)));
-        addLine_DeletesPointer(spaces, 0x1);
+        addLine_DeletesPointer(spaces, AddLineLeaveOpen);
     }
 }
 
@@ -371,7 +375,7 @@ void FileStore::getWholeFileWithLoc(StrStoreEx& out, unsigned int flags) const
 
 StrStore& operator<<(StrStore& out, const FileStore& store)
 {
-    store.getWholeFile(out, 0x8);
+    store.getWholeFile(out, FileStore::WholeAppend);
     return out;
 }
 
@@ -724,7 +728,7 @@ bool FileStore::looksLikeHTML(const char16_t* path, unsigned int* flags)
 {
     if (flags) *flags = 0;
     FileStore store;
-    if (store.loadFileEx(path, u"rb", -1, 0x60) != LoadSucceeded) {
+    if (store.loadFileEx(path, u"rb", -1, LoadFirst2048Bytes | LoadRefuseZeroByte) != LoadSucceeded) {
         if (flags && store.errorRecord && store.errorRecord->getErrorNumber() == KyErr::FileIsBinary) *flags |= 0x1;
         return false;
     }
@@ -829,7 +833,8 @@ int FileStore::getFileTypeForExtension(const StrStore& extension)
     static const StrStore htmlExtensions(KyFileTypes::HTMLExtensions, StrStore::FlagExactCapacity);
     if (extension.length == 0) return TypeNoExtension;
     if (KyWide::icmp(extension.c_str(), u"css") == 0) return TypeCSS;
-    return KyStuff::getStringListIndex(extension, htmlExtensions, 1) >= 0 ? TypeHTML : TypeUnknown;
+    return KyStuff::getStringListIndex(extension, htmlExtensions, KyStuff::ListIndexSearch) >= 0 ? TypeHTML
+                                                                                                 : TypeUnknown;
 }
 
 int FileStore::getFileTypeFromMimeType(const StrStore& mimeType)

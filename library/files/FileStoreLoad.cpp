@@ -519,7 +519,8 @@ int FileStore::loadWholeFile(char* data, unsigned long long size, codepage_t req
                 return LoadFailed;
             }
         }
-        wholeText.setStringFromCodePage(text, static_cast<long long>(count), KyCodePage::CP_UTF8, 2);
+        wholeText.setStringFromCodePage(text, static_cast<long long>(count), KyCodePage::CP_UTF8,
+                                        StrStore::CodePageBomHandled);
         loadedLength() = wholeText.length > INT_MAX ? INT_MAX : static_cast<int>(wholeText.length);
     } else if (cp == 1200 || cp == 1201) {
         const bool big = cp == 1201;
@@ -545,10 +546,11 @@ int FileStore::loadWholeFile(char* data, unsigned long long size, codepage_t req
         }
         const void* zero = std::memchr(data, 0, n);
         const size_t k = zero ? static_cast<size_t>(static_cast<const char*>(zero) - data) : static_cast<size_t>(n);
-        wholeText.setStringFromCodePage(data, static_cast<long long>(k), KyCodePage::CP_ACP, 2);
+        wholeText.setStringFromCodePage(data, static_cast<long long>(k), KyCodePage::CP_ACP,
+                                        StrStore::CodePageBomHandled);
         loadedLength() = n > INT_MAX ? INT_MAX : static_cast<int>(n);
     } else {
-        if (wholeText.setStringFromCodePage(data, static_cast<long long>(n), cp, 2) < 0) {
+        if (wholeText.setStringFromCodePage(data, static_cast<long long>(n), cp, StrStore::CodePageBomHandled) < 0) {
             setError(KyErr::FileDecodeFailed,
                      KyWide::format(u"setStringFromCodePage() failed in loadWholeFile(), document encoding error or "
                                     u"unsupported codepage %d?",

@@ -51,8 +51,10 @@ public:
     // A scheme or drive letter ends with ":" before the first "/" or "\" (white space trimmed).
     // A POSIX path is not absolute here: in a URL, "/x" is rooted at the base's host.
     static bool isAbsolutePath(const char16_t* text);
-    // Flag 0x1: drive, ":" and "\" begin the text; flag 0x2: drive and ":"; a POSIX path under
+    // FileOrDirDriveAndRoot: drive, ":" and "\" begin the text; FileOrDirDrive: drive and ":"; a POSIX path under
     // either flag. Nothing is looked up in the file system.
+    static constexpr unsigned int FileOrDirDriveAndRoot = 0x1;
+    static constexpr unsigned int FileOrDirDrive = 0x2;
     static bool isFileOrDir(const char16_t* text, unsigned flags);
     static bool isDirectory(const char16_t* text);
     static bool isFilename(const char16_t* text);
@@ -63,7 +65,8 @@ public:
     static bool isSeparatorOf(const char16_t* path, char16_t c);
 
     static bool getFilenameFromPath(StrStore& out, const char16_t* path, bool url);
-    // Flag 0x2: an anchor after the last "/" is cut off too.
+    // URLNoAnchor: an anchor after the last "/" is cut off too.
+    static constexpr unsigned int URLNoAnchor = 0x2;
     static void getFilenameFromURL(StrStore& out, const char16_t* url, unsigned flags);
     // A "file:/" URL becomes a local path: "file:///C:/a/b" gives C:\a\b, "file:///a/b" gives /a/b.
     static bool normalizeFile(StrStore& path);

@@ -29,7 +29,7 @@ StrStore StrStore::appendDefaultFileExtension(const char16_t* fileName, const ch
     if (result.length == 0 || !extension || !*extension)
         return result;
     StrStore found;
-    KyStuff::getFilenameExtension2(found, result, 0x01);
+    KyStuff::getFilenameExtension2(found, result, KyStuff::ExtensionStopAtSeparator);
     if (found.length > 0)
         return result;
     if ((flags & 0x1) && KyPath::fileExists(result.c_str()))
@@ -161,7 +161,7 @@ StrStore& StrStore::getHTMLLinkEx(StrStore& out, const char16_t* attributes, uns
         return out;
     }
     StrStore address(self);
-    if (PathProcessorW::isFileOrDir(self.c_str(), 0x1)) {
+    if (PathProcessorW::isFileOrDir(self.c_str(), PathProcessorW::FileOrDirDriveAndRoot)) {
         address.convertToFileProtocol();
         address.replaceString(u" ", u"%20", true);
     }

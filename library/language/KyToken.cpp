@@ -277,7 +277,7 @@ bool KyProgramStore::getToken(KyTokenClass& token, unsigned* state, StrStoreEx& 
     } else {
         src.cursor = i;
         StrStore excerpt(0, 0, 0);
-        src.compileSourceString(excerpt, i, 1);
+        src.compileSourceString(excerpt, i, KyProgramStore::SourceWrapped);
         StrStore message(u"cannot determine token type in source \"");
         message << excerpt << u'"';
         err.setError(KyErr::ScriptUnknownCharacter, message);
@@ -354,7 +354,7 @@ bool KyProgramStore::checkForLeftPar(const char16_t* extra)
     const KyTokenClass* t = getNextToken();
     if (t && t->kind == KyToken::tkLeftPar) return true;
     if (t) ungetToken();
-    return printErrorMessage(KyErr::ScriptLeftParExpected, extra, u"left parenthesis", 1);
+    return printErrorMessage(KyErr::ScriptLeftParExpected, extra, u"left parenthesis", KyProgramStore::ErrorMisplaced);
 }
 
 bool KyProgramStore::checkForRightPar(const char16_t* extra)
@@ -363,7 +363,8 @@ bool KyProgramStore::checkForRightPar(const char16_t* extra)
     const KyTokenClass* t = getNextToken();
     if (t && t->kind == KyToken::tkRightPar) return true;
     if (t) ungetToken();
-    return printErrorMessage(KyErr::ScriptRightParExpected, extra, u"right parenthesis", 1);
+    return printErrorMessage(KyErr::ScriptRightParExpected, extra, u"right parenthesis",
+                             KyProgramStore::ErrorMisplaced);
 }
 
 bool KyProgramStore::checkForVar()
@@ -421,7 +422,7 @@ bool KyProgramStore::printErrorMessage(int number, const char16_t* extra, const 
     if (!(flags & 0x3)) return false;
     const KyTokenClass* token = peekToken();
     StrStore sourcePart(0, 0, 0);
-    compileSourceString(sourcePart, token, 1);
+    compileSourceString(sourcePart, token, KyProgramStore::SourceWrapped);
     StrStore message;
     if (flags & 0x1) {
         message << u"misplaced or missing " << expected << u" where token '";
@@ -439,7 +440,7 @@ bool KyProgramStore::printErrorMessage(int number, const char16_t* extra, const 
 void KyProgramStore::setErrorWithSource(ErrorStore2& err, int number, const KyStuff::StringBase& text)
 {
     StrStore sourcePart(0, 0, 0);
-    compileSourceString(sourcePart, nullptr, 1);
+    compileSourceString(sourcePart, nullptr, KyProgramStore::SourceWrapped);
     StrStore message(text);
     message << u' ' << sourcePart;
     err.setError(number, message);
@@ -451,7 +452,7 @@ void KyProgramStore::addSourceToError()
     const StrStore* text = error->text;
     if (text && KyWide::str(text->c_str(), u" (source: ...") && KyWide::str(text->c_str(), u"...)")) return;
     StrStore sourcePart(0, 0, 0);
-    compileSourceString(sourcePart, nullptr, 1);
+    compileSourceString(sourcePart, nullptr, KyProgramStore::SourceWrapped);
     StrStore message(0, 0, 0);
     if (text) message = *text;
     message << sourcePart;

@@ -345,8 +345,10 @@ public:
     bool checkForVar();
 
     // ---- error helpers ----
-    // Flag 0x1: "misplaced or missing <expected> where token '<t>' found<extra>" + source part;
-    // flag 0x2: extra is a pattern whose %s receives expected, + source part. Always false.
+    // ErrorMisplaced: "misplaced or missing <expected> where token '<t>' found<extra>" + source part;
+    // ErrorPattern: extra is a pattern whose %s receives expected, + source part. Always false.
+    static constexpr unsigned int ErrorMisplaced = 0x1;
+    static constexpr unsigned int ErrorPattern = 0x2;
     bool printErrorMessage(int number, const char16_t* extra, const char16_t* expected, unsigned flags);
     void setErrorWithSource(ErrorStore2& err, int number, const KyStuff::StringBase& text);
     void setErrorWithSource(int number, const KyStuff::StringBase& text)
@@ -354,7 +356,8 @@ public:
         if (error) setErrorWithSource(*error, number, text);
     }
     void addSourceToError();
-    // Flag 0x1 wraps the excerpt as " (source: ...excerpt...)". token null: the token before cursor.
+    // SourceWrapped wraps the excerpt as " (source: ...excerpt...)". token null: the token before cursor.
+    static constexpr unsigned int SourceWrapped = 0x1;
     void compileSourceString(StrStore& out, const KyToken::KyTokenClass* token, unsigned flags) const;
     void compileSourceString_UsingIndexes(StrStore& out, size_t first, size_t last) const;
     void getCurrentVariableName(StrStore& out) const;

@@ -631,7 +631,7 @@ void KyProgramStore::skipBlockAux(const KyTokenClass* first)
 {
     if (first && first->isQuoted()) {
         printErrorMessage(KyErr::ScriptBlockExpected, u"found token '%s' where { expected to start a statement block",
-                          first->text.c_str(), 2);
+                          first->text.c_str(), KyProgramStore::ErrorPattern);
         return;
     }
     uint64_t depth = 0;

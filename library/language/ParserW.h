@@ -12,9 +12,11 @@ public:
     static const char16_t* getQuoteForToken(const StrStoreEx& text);
 
     // Moves text's cursor to the error position and past the token there, then records number:
-    // flag 0x1 "misplaced or missing <expected> where token '<t>' found<context> at location <n>
-    // (...excerpt...)"; flag 0x2 context (its "%s" filled with expected) + " (...excerpt...)";
+    // ErrorMisplaced: "misplaced or missing <expected> where token '<t>' found<context> at location <n>
+    // (...excerpt...)"; ErrorPattern: context (its "%s" filled with expected) + " (...excerpt...)";
     // neither flag records nothing. Returns 0.
+    static constexpr unsigned int ErrorMisplaced = 0x1;
+    static constexpr unsigned int ErrorPattern = 0x2;
     static int printErrorMessage(StrStoreEx& text, ErrorStore2& errors, const char16_t* context,
                                  const char16_t* expected, int number, unsigned int flags);
 

@@ -500,7 +500,7 @@ static void printValue(StrStore& out, const VarStore& v)
     case VarStore::DATATYPE_SET_CASE:
     case VarStore::DATATYPE_SET_NOCASE:
         out << (v.type == VarStore::DATATYPE_SET_CASE ? u"set_case(" : u"set_nocase(");
-        v.getAsList(out, 0x28);
+        v.getAsList(out, VarStore::ListAppend | VarStore::ListEscaped);
         out << u")";
         break;
     case VarStore::DATATYPE_LOCATION: out << *v.payload.location; break;

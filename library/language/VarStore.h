@@ -157,7 +157,7 @@ public:
     VarStore* getVarWithKey(const char16_t* key, size_t length = 0) const;
     size_t appendValueToArray(const KyStuff::StringBase& s);
     StrStore* setValue_WithKey(const char16_t* text, const char16_t* key, size_t keyLength);
-    // Flag bit 0 allows the empty key.
+    static constexpr unsigned int KeyEmptyAllowed = 0x1;
     VarStore* getVarAtIndex_WithCreate_WithKey(const VarStore& key, unsigned int flags);
 
     // ---- sets ----
@@ -180,8 +180,12 @@ public:
     // op 1: trim(); op 2: HTML white space off every string element, nested arrays too.
     void arrayOp(unsigned int op);
     void trim();
-    // flags: 0x01 no quotes, 0x02 skip index 0 (arrays), 0x04 "and " before the last, 0x08 append,
-    // 0x10 "or " before the last, 0x20 items in the escaped form of KyStuff::outputString.
+    static constexpr unsigned int ListNoQuotes = 0x01;
+    static constexpr unsigned int ListSkipFirst = 0x02;      // index 0 of arrays
+    static constexpr unsigned int ListAndBeforeLast = 0x04;
+    static constexpr unsigned int ListAppend = 0x08;
+    static constexpr unsigned int ListOrBeforeLast = 0x10;
+    static constexpr unsigned int ListEscaped = 0x20;        // the escaped form of KyStuff::outputString
     StrStore& getAsList(StrStore& out, unsigned int flags) const;
 
     // ---- number reading and text forms shared by the value operations ----

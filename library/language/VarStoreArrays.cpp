@@ -62,7 +62,7 @@ void storeElement(VarStore::ArrayData& a, size_t i, VarStore* e)
             if (want <= i) want = i + 1;
             v.reserve(want);
         }
-        v.setPointerNew(e, i, true, 1);
+        v.setPointerNew(e, i, true, PointerArrayManagerT<VarStore>::SetInUsedRange);
         // The used range always reaches nextIndex, so copies and walks see every slot.
         if (i + 1 > v.inarray) v.inarray = i + 1;
         if (i + 1 > a.nextIndex) a.nextIndex = i + 1;

@@ -277,7 +277,7 @@ bool VarStore::setValueFromJSON(SetValueFromJSONArgsClass& state, unsigned int f
                 if (*p != u':') return false;
                 ++p;
                 skipSpace(p);
-                element = getVarAtIndex_WithCreate_WithKey(key, 1);
+                element = getVarAtIndex_WithCreate_WithKey(key, VarStore::KeyEmptyAllowed);
             } else {
                 element = getVarAtIndex_WithCreate(static_cast<long long>(payload.array->nextIndex));
             }

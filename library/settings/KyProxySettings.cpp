@@ -70,7 +70,7 @@ int parsePort(u16string_view text)
 u16string percentDecoded(u16string_view text)
 {
     StrStore s{u16string(text)};
-    s.percentDecode_utf8(0x1);   // "+" is a plus sign in user information
+    s.percentDecode_utf8(StrStore::PercentDecodeKeepPlus);  // "+" is a plus sign in user information
     return u16string(s.c_str(), s.length);
 }
 

@@ -375,7 +375,7 @@ bool KyRegistryExW::readStringSteps(const char16_t* name, StrStore& io, unsigned
         } catch (const std::exception&) {
         }
     }
-    if ((readFlags & 0x1) && (!(readFlags & 0x2) || io.length > 0)) {
+    if ((readFlags & WriteBack) && (!(readFlags & WriteBackNonEmpty) || io.length > 0)) {
         try {
             // A caller's default secret is stored protected like any written secret; a value from
             // the fall-back key is already in its stored form.
@@ -395,7 +395,7 @@ bool KyRegistryExW::readStringSteps(const char16_t* name, StrStore& io, unsigned
 
 bool KyRegistryExW::ReadString(const char16_t* name, StrStore& io, unsigned int readFlags)
 {
-    if (readFlags & 0x8) {
+    if (readFlags & SecretValue) {
         const bool result = readStringSteps(name, io, readFlags & ~0x8u, true);
         revealSecret(io);
         return result;
@@ -407,7 +407,7 @@ bool KyRegistryExW::ReadString(const char16_t* name, char16_t* buffer, int buffe
 {
     if (!buffer || bufferChars < 1) return false;
     StrStore text;
-    if (!(readFlags & 0x8)) text.setString(buffer);
+    if (!(readFlags & SecretValue)) text.setString(buffer);
     const bool result = ReadString(name, text, readFlags);
     KyWide::copy(buffer, static_cast<size_t>(bufferChars), text.c_str());
     return result;
@@ -427,7 +427,7 @@ bool KyRegistryExW::ReadInteger(const char16_t* name, int& io, unsigned int read
         return false;
     }
     if (hasFallbackKey()) readNumber(*fallback->registry, valueName, io);
-    if (readFlags & 0x1) {
+    if (readFlags & WriteBack) {
         try {
             registry->WriteInteger(valueName, io);
         } catch (const std::exception&) {
@@ -504,7 +504,7 @@ bool KyRegistryExW::ReadFloat(const char16_t* name, float& io)
 bool KyRegistryExW::writeText(const char16_t* name, const char16_t* text, size_t length, unsigned int writeFlags)
 {
     try {
-        if (writeFlags & 0x8) {
+        if (writeFlags & SecretValue) {
             StrStore clear;
             clear.setStringAndStringLength(text ? text : u"", static_cast<long long>(text ? length : 0));
             StrStore stored;
@@ -572,7 +572,7 @@ bool KyRegistryExW::WriteFloat(const char16_t* name, float value)
 
 void KyRegistryExW::getIniWritePath(StrStore& out, const StrStore& path, unsigned int pathFlags) const
 {
-    if (!(pathFlags & 0x1)) out.setStringAndStringLength(u"", 0);
+    if (!(pathFlags & PathAppend)) out.setStringAndStringLength(u"", 0);
     out.append(path.c_str(), static_cast<long long>(path.length));
 }
 

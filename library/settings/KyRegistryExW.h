@@ -2,12 +2,12 @@
 // a read fall-back to the default user profile (HKEY_USERS\.DEFAULT) with write-back of values the
 // current user does not have yet, and transparent protection of stored secrets.
 //
-// Read and write flags:
-//   0x1 write-back: when the current user's key lacks the value, store what was read from the
+// Read and write flags (KyRegistryExW::WriteBack ...):
+//   WriteBack: when the current user's key lacks the value, store what was read from the
 //       fall-back key, or else the caller's default
-//   0x2 with 0x1: write back only a non-empty text
-//   0x4 the value is a file path (stored unchanged here; getIniWritePath is the write-side hook)
-//   0x8 the value is a secret: written protected, read back in the clear
+//   WriteBackNonEmpty with WriteBack: write back only a non-empty text
+//   PathValue the value is a file path (stored unchanged here; getIniWritePath is the write-side hook)
+//   SecretValue the value is a secret: written protected, read back in the clear
 // Every read leaves the caller's variable unchanged when the value is found nowhere.
 //
 // The operations are virtual: a wrapper with another back end (the processor's options file)
@@ -27,6 +27,12 @@ class KyRegistryExW {
 public:
     static constexpr unsigned int CheckUserDefault = 0x1;   // wrapper flag: fall-back on
     static constexpr unsigned int KeyHasFallback = 0x2;     // wrapper flag: the open key has a fall-back key
+
+    static constexpr unsigned int WriteBack = 0x1;          // read and write flags, see above
+    static constexpr unsigned int WriteBackNonEmpty = 0x2;
+    static constexpr unsigned int PathValue = 0x4;
+    static constexpr unsigned int SecretValue = 0x8;
+    static constexpr unsigned int PathAppend = 0x1;         // getIniWritePath: out is kept, path appended
 
     explicit KyRegistryExW(unsigned int flags = 0);
     virtual ~KyRegistryExW();
@@ -53,8 +59,8 @@ public:
     virtual void DeleteKeyIfEmpty(const char16_t* key);
 
     virtual bool ReadString(const char16_t* name, StrStore& io, unsigned int flags);
-    // bufferChars >= 1; copies at most bufferChars - 1 characters and always terminates. With flag
-    // 0x8 the buffer's prior text is not the default.
+    // bufferChars >= 1; copies at most bufferChars - 1 characters and always terminates. With
+    // SecretValue the buffer's prior text is not the default.
     virtual bool ReadString(const char16_t* name, char16_t* buffer, int bufferChars, unsigned int flags);
     virtual bool ReadInteger(const char16_t* name, int& io, unsigned int flags);
     // The low 32 bits are the default; the 32-bit result is stored back sign-extended.
@@ -74,7 +80,7 @@ public:
     virtual bool WriteBool(const char16_t* name, bool value);
     virtual bool WriteFloat(const char16_t* name, float value);
 
-    // Without flag 0x1 out is emptied first; path is appended unchanged.
+    // Without PathAppend out is emptied first; path is appended unchanged.
     virtual void getIniWritePath(StrStore& out, const StrStore& path, unsigned int flags) const;
 
     // A temporary wrapper on HKEY_CURRENT_USER opens key (creating it) for each. QuickCreateValueReg

@@ -127,7 +127,7 @@ void StringArrayStore::buildSaveValue(KyRegistryExW* registry, StringArrayStoreO
     // one that every reader of the form skips.
     if (!prefixed && beginsWithOptionMark(entry.c_str())) out << u"::1,-1::";
     if ((flags & 0x1) && registry)
-        registry->getIniWritePath(out, entry, 1);
+        registry->getIniWritePath(out, entry, KyRegistryExW::PathAppend);
     else
         out << static_cast<const StrStore&>(entry);
 }

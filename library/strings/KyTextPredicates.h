@@ -45,8 +45,13 @@ enum : unsigned int {
 // number stopped (behind "%" and skipped blanks), null otherwise.
 int isNumberEx(const char16_t* text, unsigned int flags, const char16_t** end = nullptr);
 
-// Whether text spells zero. Flags: 0x01 any number of zeros, 0x02 one leading sign, 0x04 blanks
-// around, 0x08 a decimal point with zeros, 0x20 an exponent; 0x10 all of these.
+// Whether text spells zero, in the forms the flags allow.
+constexpr unsigned int ZeroMany = 0x01;       // any number of zeros
+constexpr unsigned int ZeroSign = 0x02;       // one leading sign
+constexpr unsigned int ZeroBlanks = 0x04;     // blanks around
+constexpr unsigned int ZeroDecimal = 0x08;    // a decimal point with zeros
+constexpr unsigned int ZeroAnyForm = 0x10;    // all of these
+constexpr unsigned int ZeroExponent = 0x20;
 bool isZero(const char16_t* text, unsigned int flags);
 
 // Every character a digit; the empty text too, a null text not.

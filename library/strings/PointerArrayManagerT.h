@@ -122,8 +122,9 @@ public:
         items[inarray++] = const_cast<T*>(item);
     }
 
-    // Stores item in slot index. Flag bit 0 asserts that index lies in the used range, so the
+    // Stores item in slot index. SetInUsedRange asserts that index lies in the used range, so the
     // array is not marked sparse.
+    static constexpr unsigned int SetInUsedRange = 0x1;
     bool setPointerNew(const T* item, size_t index, bool grow, unsigned int flags)
     {
         try {

@@ -156,9 +156,12 @@ public:
 
     // Command-line arguments: a name matches only a whole white-space delimited word outside
     // double quotes (or such a word wholly in double quotes), without regard to case.
+    static constexpr unsigned int ArgNameOnly = 0x1;   // removeArg: the value after the name stays
     int removeArg(const char16_t* name, unsigned int flags);           // 1 not found, 2 removed
     int addBoolArg(const char16_t* name, bool value, bool defaultValue);
     bool getArgValue(StrStore& value, const char16_t* name) const;
+    static constexpr unsigned int DashSkipBlanks = 0x1;      // the blanks after the option go too
+    static constexpr unsigned int DashDigitFollows = 0x2;    // extractDashLetter: a digit must follow the letter
     bool extractDashLetter(StrStore& option, const StrStore& letters, unsigned int flags);
     // names ends with an empty text; the longest name that begins the option is taken.
     int extractDashStringOption(StrStore& name, StrStore& value, const char16_t** names, unsigned int flags);
@@ -174,7 +177,8 @@ public:
     static void getKyMatchValueGetArray(unsigned int* profile, const char16_t* text);
 
     // ---- line wrapping, length limits and backslash escapes ----
-    // Flag bit 0 of the wrappers removes the taken characters from source.
+    // WrapTake (the wrappers' flag) removes the taken characters from source.
+    static constexpr unsigned int WrapTake = 0x1;
     static StrStore wrapLine(StrStore& source, int width, int indent, unsigned int flags);
     static StrStore wrapLine2(StrStore& source, int width, int indent,
                               int (*measure)(void* context, const char16_t* text), void* context,
@@ -207,8 +211,11 @@ public:
     long long chopIfExists_WithLength(const char16_t* suffix, unsigned long long suffixLength);
     long long chopFromBeginning(const char16_t* prefix, long long prefixLength = -1);
     long long chopAfterChar(char16_t c);                   // the new length, or -1
-    // flags, tested in this order: 0x02 leading spaces and '|', 0x04 count from the start,
-    // 0x01 count from the end.
+    // flags, tested in this order: ChopLeadingSpacesAndBars, ChopFromStart, ChopFromEnd (count
+    // characters from there).
+    static constexpr unsigned int ChopFromEnd = 0x01;
+    static constexpr unsigned int ChopLeadingSpacesAndBars = 0x02;   // leading spaces and '|'
+    static constexpr unsigned int ChopFromStart = 0x04;
     long long chopCharacters(long long count, unsigned int flags);
     bool chopSection(long long start, long long end);      // end < 0: to the end
     bool stripQuotes();
@@ -227,7 +234,8 @@ public:
     long long replaceStringCase(const char16_t* find, const char16_t* replacement);
     int replaceStringFromEndOnce(const char16_t* find, const char16_t* replacement);
     long long replaceChar(char16_t from, char16_t to);
-    // flags: 0x01 copies quoted parts unchanged, 0x02 drops white space instead of one space.
+    static constexpr unsigned int SpacesKeepQuoted = 0x01;   // quoted parts copied unchanged
+    static constexpr unsigned int SpacesDrop = 0x02;         // white space dropped instead of one space
     void replaceSpaces(unsigned int flags);
     void insertStringAtIndex(const char16_t* text, unsigned long long index);
     void insertStringAfterStringNoCase(const char16_t* text, const char16_t* after);
@@ -272,8 +280,10 @@ public:
     // ---- byte text, code pages, numbers, case, prepending and sorting ----
     StrStore& operator<<(const char* text);                 // appendStringA(text, -1)
     void setStringA(const char* start, const char* end);    // end included; null end: up to the NUL
-    // flags: 1 appends, 2 the byte-order mark is dealt with already. Returns the length, 0 for
-    // empty input, -1 when the bytes could not be converted (the text then holds their ANSI reading).
+    // Returns the length, 0 for empty input, -1 when the bytes could not be converted (the text
+    // then holds their ANSI reading).
+    static constexpr unsigned int CodePageAppend = 0x1;
+    static constexpr unsigned int CodePageBomHandled = 0x2;   // the byte-order mark is dealt with already
     long long setStringFromCodePage(const char* bytes, long long count, codepage_t codePage,
                                     unsigned int flags = 0);
     // The text in codePage, kept in cache while it stays the same; "" for an empty text.
@@ -352,7 +362,12 @@ public:
     // 0x4 any run of hexadecimal digits, '#', 'x' and 'X'.
     static void getReferenceStartEndIndex(const char16_t* text, long long& start, long long& end,
                                           long long* length, unsigned int flags);
-    // flags: 0x1 "&amp;", 0x2 "&lt;", 0x4 "&gt;", 0x8 "&quot;"; 0x10 (Ex) creates target anew.
+    // The entities decoded; EntityNewTarget (Ex) creates target anew.
+    static constexpr unsigned int EntityAmp = 0x1;
+    static constexpr unsigned int EntityLt = 0x2;
+    static constexpr unsigned int EntityGt = 0x4;
+    static constexpr unsigned int EntityQuot = 0x8;
+    static constexpr unsigned int EntityNewTarget = 0x10;
     void replaceEntitiesSimple(const char16_t* text, unsigned int flags);
     static void replaceEntitiesSimpleEx(StrStore*& target, const StrStore& source, unsigned int flags);
     // flag 0x1: only units from 128 on become "&#N;".
@@ -427,6 +442,11 @@ public:
     // escape or a lone surrogate fails), 0x8 decoded bytes must be base64 characters, 0x10 with 0x8
     // HTML white space allowed too, PercentDecodeZeroByte. A failure returns 0 and leaves the text
     // as it was.
+    static constexpr unsigned int PercentDecodeKeepPlus = 0x1;
+    static constexpr unsigned int PercentDecodeCount = 0x2;
+    static constexpr unsigned int PercentDecodeStrict = 0x4;
+    static constexpr unsigned int PercentDecodeBase64 = 0x8;
+    static constexpr unsigned int PercentDecodeBase64White = 0x10;
     long long percentDecode_utf8(unsigned int flags);
     // percentDecode_utf8 flag: "%00" decodes to U+0000 too (without it "%00" stays as it is).
     static constexpr unsigned int PercentDecodeZeroByte = 0x20;
@@ -435,7 +455,8 @@ public:
 
     // Ended by an empty text.
     static const char16_t* const linkstartwithstrings[9];
-    // flag 0x1: a javascript openwindow('...') link, 0x2: a linkpage('...') call.
+    static constexpr unsigned int LinkOpenWindow = 0x1;   // a javascript openwindow('...') link
+    static constexpr unsigned int LinkPageCall = 0x2;     // a linkpage('...') call
     static StrStore* processLink(const char16_t* text, StrStore* out, unsigned int flags);
     // flags: 0x1 append to out, 0x2 write an HTML anchor (address and text HTML-escaped).
     StrStore& getHTMLLinkEx(StrStore& out, const char16_t* attributes, unsigned int flags) const;

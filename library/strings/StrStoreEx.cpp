@@ -662,7 +662,7 @@ bool StrStoreEx::isNextCharAdvance(char16_t c, size_t& index)
     if (length == 0) return false;
     skipSpaces();
     const size_t at = cursor;
-    if (!isNextCharAdvanceEx(c, 1)) return false;
+    if (!isNextCharAdvanceEx(c, StrStoreEx::AdvanceNoWhiteBefore)) return false;
     index = at;
     return true;
 }

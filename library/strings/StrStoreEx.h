@@ -114,8 +114,11 @@ public:
     // The span of the text without leading and trailing white space.
     void getLocation2(SpecificLocation& loc) const;
     // Copies start..end (inclusive; null = first / last character) with their locations into out.
-    // flags: 1 trims white space at the end, 2 at the start, 4 the white space is HTML's.
+    // TrimEnd, TrimStart trim white space there; TrimHtmlWhite: the white space is HTML's.
     // out may be this object (the text is cut in place; it must then not be a const object).
+    static constexpr unsigned int TrimEnd = 0x1;
+    static constexpr unsigned int TrimStart = 0x2;
+    static constexpr unsigned int TrimHtmlWhite = 0x4;
     void getStringWithLoc(StrStoreEx& out, const char16_t* start, const char16_t* end, unsigned int flags) const;
     // The recorded location of index (start location for 0), or null.
     const SpecificLocation* getRecordedLocation(size_t index) const;
@@ -123,7 +126,8 @@ public:
     // ---- read cursor ----
     bool isNextChar(char16_t c) const;
     bool isNextCharAdvance(char16_t c);
-    // flags: 1 no white space skipped before c, 2 none skipped after it.
+    static constexpr unsigned int AdvanceNoWhiteBefore = 0x1;   // no white space skipped before c
+    static constexpr unsigned int AdvanceNoWhiteAfter = 0x2;    // none skipped after it
     bool isNextCharAdvanceEx(char16_t c, unsigned int flags);
     bool isNextCharAdvance(char16_t c, size_t& index);
     bool isNextCharAdvance(char16_t c, SpecificLocation& loc);

@@ -114,8 +114,7 @@ bool StrStore::isPosInteger(const char16_t* text, int* status, unsigned int flag
         state |= 1;
         ++p;
     }
-    if (!*p || KyStuff::isZero(p, 0x10))
-        return false;
+    if (!*p || KyStuff::isZero(p, KyStuff::ZeroAnyForm)) return false;
     const char16_t* const digits = p;
     p = skipDigits(p);
     if (*p) {

@@ -263,7 +263,7 @@ long long StrStore::chopFromBeginning(const char16_t* prefix, long long prefixLe
         return 0;
     if (KyWide::nicmp(buffer, prefix, static_cast<size_t>(prefixLength)) != 0)
         return 0;
-    return chopCharacters(prefixLength, 4);
+    return chopCharacters(prefixLength, StrStore::ChopFromStart);
 }
 
 long long StrStore::chopAfterChar(char16_t c)

@@ -170,7 +170,7 @@ StringArrayStore& StringArrayStore::operator<<(const StringArrayStore& other)
     for (size_t i = 0; i < n; ++i) {
         const StringArrayStoreObject* entry = other.at(i);
         const StrStore empty(0, size_t{0});
-        addStringEx2(entry ? static_cast<const StrStore*>(entry) : &empty, 2, nullptr, 0x20);
+        addStringEx2(entry ? static_cast<const StrStore*>(entry) : &empty, 2, nullptr, AddAtEnd);
     }
     return *this;
 }
@@ -181,7 +181,7 @@ void StringArrayStore::append_WithPrefix(const StringArrayStore& other, const Ky
     for (size_t i = 0; i < n; ++i) {
         StrStore text(prefix);
         if (const StringArrayStoreObject* entry = other.at(i)) text << *entry;
-        addStringEx2(&text, 2, nullptr, 0x820);
+        addStringEx2(&text, 2, nullptr, AddAtEnd | AddTakeBuffer);
     }
 }
 
@@ -190,7 +190,7 @@ void StringArrayStore::setArray(const std::vector<std::u16string>& strings)
     clear();
     for (const std::u16string& s : strings) {
         StrStore text(s);
-        addStringEx2(&text, 2, nullptr, 0x820);
+        addStringEx2(&text, 2, nullptr, AddAtEnd | AddTakeBuffer);
     }
 }
 
@@ -201,7 +201,7 @@ void StringArrayStore::setTo(const std::vector<std::u16string>& strings)
     if (listLimit >= 0 && static_cast<unsigned long long>(listLimit) < n) n = static_cast<size_t>(listLimit);
     for (size_t i = 0; i < n; ++i) {
         StrStore text(strings[i]);
-        addStringEx2(&text, 2, nullptr, 0x820);
+        addStringEx2(&text, 2, nullptr, AddAtEnd | AddTakeBuffer);
     }
 }
 
@@ -216,7 +216,8 @@ size_t StringArrayStore::getArraySize(const char16_t** list)
 void StringArrayStore::setArrayFromArray(const char16_t** list)
 {
     const size_t n = getArraySize(list);
-    for (size_t i = 0; i < n; ++i) addStringEx2(list[i], 1, nullptr, 0x20);
+    for (size_t i = 0; i < n; ++i)
+        addStringEx2(list[i], 1, nullptr, AddAtEnd);
 }
 
 void StringArrayStore::setArrayFromArray(const char16_t** list, const int* indexes, unsigned int flags)
@@ -227,7 +228,7 @@ void StringArrayStore::setArrayFromArray(const char16_t** list, const int* index
         const long long i = (flags & 0x1) ? static_cast<long long>(*at) - 1 : *at;
         // An index past the list's end would read beyond it.
         if (i < 0 || static_cast<unsigned long long>(i) >= n) continue;
-        addStringEx2(list[i], 1, nullptr, 0x20);
+        addStringEx2(list[i], 1, nullptr, AddAtEnd);
     }
 }
 
@@ -239,7 +240,7 @@ void StringArrayStore::setArrayFromArrayEx(const char16_t** list, unsigned long 
             if (!(flags & 0x1)) break;
             if (flags & 0x2) continue;
         }
-        addStringEx2(*at, 1, nullptr, 0x20);
+        addStringEx2(*at, 1, nullptr, AddAtEnd);
     }
 }
 
@@ -263,7 +264,8 @@ void StringArrayStore::setArrayFromString_Append(const char16_t* text, char16_t 
         StrStore piece(0, size_t{0});
         piece.setStringAndStringLength(start, static_cast<long long>(p - start));
         if (flags & 0x4) piece.chopSpaces(KyStuff::StringBase::ChopBoth);
-        if (!(flags & 0x1) || piece.length > 0) addStringEx2(&piece, 2, nullptr, 0xA60);
+        if (!(flags & 0x1) || piece.length > 0)
+            addStringEx2(&piece, 2, nullptr, AddAtEnd | AddNoLimit | AddAcceptEmpty | AddTakeBuffer);
         if (!*p) break;
         ++p;
     }
@@ -280,7 +282,7 @@ void StringArrayStore::setArrayFromString_HTML5(const char16_t* text)
         while (*p && !KyWide::isSpaceHTML5(*p)) ++p;
         StrStore piece(0, size_t{0});
         piece.setStringAndStringLength(start, static_cast<long long>(p - start));
-        addStringEx2(&piece, 2, nullptr, 0x860);
+        addStringEx2(&piece, 2, nullptr, AddAtEnd | AddNoLimit | AddTakeBuffer);
     }
 }
 
@@ -321,7 +323,7 @@ void StringArrayStore::setArrayFromStringWithQuotes(const char16_t* text, char16
         piece.chopSpaces(KyStuff::StringBase::ChopBoth);
         if (piece.length >= 2 && isQuote(piece.buffer[0]) && piece.buffer[piece.length - 1] == piece.buffer[0])
             piece.setStringAndStringLength(piece.buffer + 1, static_cast<long long>(piece.length - 2));
-        if (!(flags & 0x1) || piece.length > 0) addStringEx2(&piece, 2, nullptr, 0x60);
+        if (!(flags & 0x1) || piece.length > 0) addStringEx2(&piece, 2, nullptr, AddAtEnd | AddNoLimit);
         if (!*p) break;
         ++p;
     }

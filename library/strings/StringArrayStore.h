@@ -79,6 +79,52 @@ public:
     StringArrayStore& operator=(StringArrayStore&& other) = default;
     ~StringArrayStore() = default;
 
+    // Insert flags of addStringEx2 (see the head of this file).
+    static constexpr unsigned int AddRemoveEqual = 0x2;
+    static constexpr unsigned int AddCaseSensitive = 0x4;
+    static constexpr unsigned int AddCompareToParenthesis = 0x8;
+    static constexpr unsigned int AddTakeEqualText = 0x10;
+    static constexpr unsigned int AddAtEnd = 0x20;
+    static constexpr unsigned int AddNoLimit = 0x40;
+    static constexpr unsigned int AddUnlessPresent = 0x80;
+    static constexpr unsigned int AddEmptySucceeds = 0x100;
+    static constexpr unsigned int AddAcceptEmpty = 0x200;
+    static constexpr unsigned int AddTrim = 0x400;
+    static constexpr unsigned int AddTakeBuffer = 0x800;
+    static constexpr unsigned int AddCollapseWhiteSpace = 0x1000;
+    static constexpr unsigned int AddMostRecentFirst = 0x7;   // the flag word of most-recent-first lists
+    // Splitting flags of setArrayFromString_Append and setArrayFromStringStatic.
+    static constexpr unsigned int SplitDropEmpty = 0x1;
+    static constexpr unsigned int SplitSkipSeparatorRuns = 0x2;
+    static constexpr unsigned int SplitTrim = 0x4;
+    static constexpr unsigned int SplitHtmlWhiteSpace = 0x8;
+    static constexpr unsigned int SplitClearFirst = 0x10;
+    // setArrayFromStringWithQuotes.
+    static constexpr unsigned int QuotedDropEmpty = 0x1;
+    static constexpr unsigned int QuotedDoubleOnly = 0x2;
+    // setArrayFromArray and setArrayFromArrayEx.
+    static constexpr unsigned int ArrayOneBased = 0x1;
+    static constexpr unsigned int ArrayToNull = 0x1;
+    static constexpr unsigned int ArraySkipEmpty = 0x2;   // with ArrayToNull
+    // isStringInArray.
+    static constexpr unsigned int InArrayCaseSensitive = 0x1;
+    static constexpr unsigned int InArrayInsideText = 0x2;
+    static constexpr unsigned int InArrayIndex = 0x4;
+    // getArrayAsList.
+    static constexpr unsigned int ListNoQuotes = 0x1;
+    static constexpr unsigned int ListSkipFirst = 0x2;
+    static constexpr unsigned int ListAndBeforeLast = 0x4;
+    static constexpr unsigned int ListAppend = 0x8;
+    static constexpr unsigned int ListOrBeforeLast = 0x10;
+    static constexpr unsigned int ListSpaceUnquoted = 0x20;
+    static constexpr unsigned int ListAngleBrackets = 0x40;
+    // loadIntoTStringObject.
+    static constexpr unsigned int LoadClearFirst = 0x1;
+    // Registry flags (see the head of this file); RegistrySecrets also for getSaveValue and setString.
+    static constexpr unsigned int RegistryPaths = 0x1;
+    static constexpr unsigned int RegistryKeepOpen = 0x2;
+    static constexpr unsigned int RegistrySecrets = 0x4;
+
     size_t getCount() const { return size(); }
     // The entry's text, or null for an index outside the list.
     StrStore* getStrStorePtr(long long index) const { return at(index); }

@@ -4,7 +4,8 @@
 StrStore* StringArrayStoreEx::appendLocked(const void* text, int type)
 {
     long long index = -1;
-    if (!addStringEx2(text, type, &index, 0x220) || index < 0) return nullptr;
+    if (!addStringEx2(text, type, &index, StringArrayStore::AddAtEnd | StringArrayStore::AddAcceptEmpty) || index < 0)
+        return nullptr;
     return at(index);
 }
 

@@ -536,8 +536,7 @@ bool StringBase::containsNoCase(const char16_t** list) const
     if (!list || !buffer)
         return false;
     for (size_t i = 0; list[i] && list[i][0]; ++i) {
-        if (KyStuff::getStringStartIndex(buffer, list[i], 4) >= 0)
-            return true;
+        if (KyStuff::getStringStartIndex(buffer, list[i], KyStuff::StringBase::IndexIgnoreCase) >= 0) return true;
     }
     return false;
 }

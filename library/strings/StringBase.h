@@ -43,7 +43,8 @@ public:
     bool endsWithCase(const char16_t* text) const;
     bool endsWithNoCase(const char16_t* text) const;
     long long getCharIndex_FromEnd(char16_t c) const;
-    // flags: 2 = only at the end, 4 = ignore case.
+    static constexpr unsigned int IndexAtEnd = 0x2;        // getStringStartIndex: only at the end
+    static constexpr unsigned int IndexIgnoreCase = 0x4;
     long long getStringStartIndex(const char16_t* what, unsigned int flags = 0) const;
     long long getStringStartIndexNoCase(const char16_t** list, size_t start = 0) const;
     bool isSchemaOrg() const;
@@ -178,7 +179,8 @@ bool isStringInArrayNoCase(size_t& index, const char16_t* text, const char16_t**
 bool isStringInArrayNoCaseEx(const char16_t* text, const char16_t** list);   // list ends with null
 long long getArrayIndexOfStringCase(const char16_t* text, const char16_t** list);
 long long getArrayIndexOfStringNoCase(const char16_t* text, const char16_t** list);
-// Position of ",item," in ",list," ignoring case (flags bit 0 required), or -1.
+// Position of ",item," in ",list," ignoring case (ListIndexSearch required), or -1.
+constexpr unsigned int ListIndexSearch = 0x1;
 long long getStringListIndex(const StrStore& item, const StrStore& list, unsigned int flags);
 
 // ---- copies (new[]; the caller deletes[]) ----

@@ -28,7 +28,8 @@ public:
     // Parses an address written without brackets (an IPv4 tail is allowed). Messages go to
     // *errors (created on the first one); a null errors records nothing.
     static bool parse(KyIPv6Address& address, const char16_t* text, ErrorStore2** errors);
-    // Empties out and writes the compressed form (RFC 5952); flag 1 encloses it in "[" and "]".
+    // Empties out and writes the compressed form (RFC 5952); IPv6Brackets encloses it in "[" and "]".
+    static constexpr unsigned int IPv6Brackets = 0x1;
     static void serialize(StrStore& out, const KyIPv6Address& address, unsigned int flags);
     // Parses text (no messages) and serialises it; out is emptied when it does not parse.
     static void serialize(StrStore& out, const char16_t* text, unsigned int flags);
@@ -117,8 +118,9 @@ public:
     // Host parsing: bracketed IPv6 (stored compressed in brackets) or a domain, percent-decoded
     // and converted to its ASCII form. out is emptied first and holds the host on success.
     static bool parse_host(StrStore& out, const char16_t* input, ErrorStore2** errors);
-    // Without flag 1 out is emptied first. A host text that parses as IPv6 is written as "[", its
+    // Without HostAppend out is emptied first. A host text that parses as IPv6 is written as "[", its
     // compressed form and "]"; any other host unchanged; a null host adds nothing.
+    static constexpr unsigned int HostAppend = 0x1;
     static void serialize_host(StrStore& out, const KyStuff::StringBase* host, unsigned int flags);
     static bool domainToASCII(StrStore& out, const char16_t* domain, ErrorStore2** errors);
 
@@ -131,7 +133,9 @@ public:
     static int urlCreateFromPathW(StrStore& out, const char16_t* path);
 
     // ---- serialisation, file URLs and web-address links ----
-    // flags: 1 leaves out the fragment, 2 the query, 4 writes host as written (not hostLower).
+    static constexpr unsigned int SerializeNoFragment = 0x1;
+    static constexpr unsigned int SerializeNoQuery = 0x2;
+    static constexpr unsigned int SerializeHostAsWritten = 0x4;   // not hostLower
     StrStore& serialize(StrStore& out, unsigned int flags, unsigned int* outFlags) const;
     static bool serialize(StrStore& out, const KyStuff::StringBase& text);
     static bool isAbsolute(const KyStuff::StringBase& text);
@@ -141,8 +145,11 @@ public:
     static long long getLinkStartIndex(const KyStuff::StringBase& text, unsigned long long from,
                                        const char16_t*& last);
     // Wraps every web address of text in an HTML link, the address escaped in the link and its
-    // text. flags: 2 the links open in a new window; 4 text is plain text: the rest is escaped too
-    // (quotes included, references as well), so that an address is found before any escaping.
+    // text. LinksNewWindow: the links open in a new window; LinksPlainText: text is plain text, the
+    // rest is escaped too (quotes included, references as well), so that an address is found before
+    // any escaping.
+    static constexpr unsigned int LinksNewWindow = 0x2;
+    static constexpr unsigned int LinksPlainText = 0x4;
     static void linkLinksEx(StrStore& text, unsigned int flags);
 
 private:

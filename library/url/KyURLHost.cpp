@@ -227,7 +227,8 @@ bool KyURL::parse_host(StrStore& out, const char16_t* input, ErrorStore2** error
     if (input[0] == 0) return fail(errors, u"host is missing");
 
     StrStore decoded(input);
-    if (decoded.percentDecode_utf8(0x1 | 0x4) == 0) return fail(errors, u"host contains bad % encoding(s)");
+    if (decoded.percentDecode_utf8(StrStore::PercentDecodeKeepPlus | StrStore::PercentDecodeStrict) == 0)
+        return fail(errors, u"host contains bad % encoding(s)");
 
     StrStore ascii;
     if (isPlainDnsName(decoded)) {

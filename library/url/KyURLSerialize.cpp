@@ -251,7 +251,7 @@ StrStore& KyURL::serialize(StrStore& out, unsigned int flags, unsigned int* outF
             if (password) out << u':' << *password;
             out << u'@';
         }
-        serialize_host(out, hostShown, 1);
+        serialize_host(out, hostShown, KyURL::HostAppend);
         if (port && port->length != 0) out << u':' << *port;
         out << u'/';
         if (path)

@@ -25,9 +25,15 @@ public:
 
 namespace KyStuff {
 
-// out = source with '&' always escaped, and by flags: '<' unless 0x2 without 0x8, '>' unless
-// 0x2, '"' unless 0x4, '\'' as "&#39;" (or "&apos;" with 0x20) only with 0x10 and without 0x4.
+// out = source with '&' always escaped, and by flags: '<' unless EscapeNoAngles without
+// EscapeLessThan, '>' unless EscapeNoAngles, '"' unless EscapeNoQuotes, '\'' as "&#39;" (or "&apos;"
+// with EscapeAposEntity) only with EscapeApostrophe and without EscapeNoQuotes.
 // count (when given) receives the number of characters escaped. out may be source.
+constexpr unsigned int EscapeNoAngles = 0x2;
+constexpr unsigned int EscapeNoQuotes = 0x4;
+constexpr unsigned int EscapeLessThan = 0x8;
+constexpr unsigned int EscapeApostrophe = 0x10;
+constexpr unsigned int EscapeAposEntity = 0x20;
 StrStore& replaceHTMLSpecialCharsEx(StrStore& out, const StringBase& source, unsigned long long* count,
                                     unsigned int flags);
 
@@ -37,6 +43,16 @@ StrStore& replaceHTMLSpecialCharsEx(StrStore& out, const StringBase& source, uns
 // 0x40 a '#' prefix required, 0x80 exactly 3 or 6 characters, 0x100 as if a '#' prefix had
 // been there, 0x200 a leading '#' required. count: the run's length; info: 0x1 an 'o'/'O' was
 // taken as a digit, 0x2 a '#' prefix.
+constexpr unsigned int HexNoLetterO = 0x1;
+constexpr unsigned int HexToEnd = 0x2;
+constexpr unsigned int HexDoubleHash = 0x4;
+constexpr unsigned int HexSixOnly = 0x8;
+constexpr unsigned int HexHashAllowed = 0x10;
+constexpr unsigned int HexRefuseLetterO = 0x20;
+constexpr unsigned int HexHashPrefixRequired = 0x40;
+constexpr unsigned int HexThreeOrSix = 0x80;
+constexpr unsigned int HexAsIfHash = 0x100;
+constexpr unsigned int HexLeadingHashRequired = 0x200;
 bool isHexString(const char16_t* text, unsigned long long* count, unsigned int* info, unsigned int flags);
 
 }  // namespace KyStuff

@@ -215,13 +215,16 @@ StrStore& KyColor::getStringColorFromInt(GetStringColorArgsClass& args)
             sub.flags = subFlags;
             getStringColorFromInt(sub);
             // at the end, duplicates kept, no list limit
-            if (sub.output.length) forms.addStringEx2(sub.output.c_str(), 1, nullptr, 0x60);
+            if (sub.output.length)
+                forms.addStringEx2(sub.output.c_str(), 1, nullptr,
+                                   StringArrayStore::AddAtEnd | StringArrayStore::AddNoLimit);
         };
         if ((flags & FlagAllWithHSL) && args.hasHSL) add(FlagHSL);
         add(FlagRGB);
         add(0);
         add(FlagShortHexOnly);
-        forms.getArrayAsList(out, 0x11);   // unquoted, "or " before the last
+        forms.getArrayAsList(out, StringArrayStore::ListNoQuotes
+                                      | StringArrayStore::ListOrBeforeLast);  // unquoted, "or " before the last
         return out;
     }
     if (flags & FlagRGB) {

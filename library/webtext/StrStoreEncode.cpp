@@ -137,7 +137,7 @@ bool StrStore::JSON_get_string(StrStore* out, const char16_t* text, const char16
         flush(p);
         if (p[1] == u'u') {
             unsigned long long digits = 0;
-            KyStuff::isHexString(p + 2, &digits, nullptr, 0x1);
+            KyStuff::isHexString(p + 2, &digits, nullptr, KyStuff::HexNoLetterO);
             if (digits < 4) {
                 *end = p;
                 *status |= 0x2;
@@ -279,7 +279,8 @@ long long StrStore::percentDecode_utf8(unsigned int flags)
     if (count > 0) {
         // Flag 2: a decoded byte-order mark is text here, not a mark to drop.
         StrStore decoded(0, 0, 0);
-        decoded.setStringFromCodePage(bytes.data(), static_cast<long long>(bytes.size()), 65001, 2);
+        decoded.setStringFromCodePage(bytes.data(), static_cast<long long>(bytes.size()), 65001,
+                                      StrStore::CodePageBomHandled);
         *this = std::move(decoded);
     }
     return (flags & 0x2) ? count : 1;
@@ -358,7 +359,7 @@ bool StrStore::isValidBase64(ErrorStore2* errors, unsigned int flags) const
 {
     if ((flags & 0x1) && containsSpace_HTML5()) {
         StrStore compact(*this);
-        compact.replaceSpaces(0x2);
+        compact.replaceSpaces(StrStore::SpacesDrop);
         return compact.isValidBase64Aux(errors, flags | 0x2);
     }
     return isValidBase64Aux(errors, flags);

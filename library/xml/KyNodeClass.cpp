@@ -157,8 +157,8 @@ void KyNodeClass::reset_ForConstructor()
 
 void KyNodeClass::reset(unsigned int resetFlags)
 {
-    if (resetFlags == 0) resetFlags = 2;
-    if (!(resetFlags & 6)) return;
+    if (resetFlags == 0) resetFlags = ResetPayload;
+    if (!(resetFlags & (ResetPayload | ResetToConstructed))) return;
     reset_UnionStuff();
     kind = KyNodeEmpty;
     isElement = false;
@@ -167,7 +167,7 @@ void KyNodeClass::reset(unsigned int resetFlags)
     children = nullptr;
     delete errors;
     errors = nullptr;
-    if (resetFlags & 4) reset_ForConstructor();
+    if (resetFlags & ResetToConstructed) reset_ForConstructor();
 }
 
 void KyNodeClass::reset_UnionStuff()
@@ -199,7 +199,7 @@ void KyNodeClass::setNodeTypeAux(KyNodeType newKind)
 KyNodeClass& KyNodeClass::operator=(const KyNodeClass& other)
 {
     if (&other == this) return *this;
-    reset(12);
+    reset(ResetToConstructed);  // detached: no parent, index -1
     if (other.children) {
         for (size_t i = 0; i < other.children->inarray; ++i) {
             const KyNodeClass* child = other.children->at_Fast(i);
@@ -562,7 +562,7 @@ void KyNodeClass::setFileStoreContents(const char16_t* content)
 {
     auto store = std::make_unique<FileStore>();
     StrStore* lineText = new StrStore(content ? content : u"");
-    store->addLine_DeletesPointer(lineText, 4);
+    store->addLine_DeletesPointer(lineText, FileStore::AddLineOpenUnlessLF);
     if (kind != KyNodeMultiLineText) setNodeTypeAux(KyNodeMultiLineText);
     delete payload.fileStore;
     payload.fileStore = store.release();

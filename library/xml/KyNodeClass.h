@@ -74,6 +74,68 @@ public:
     static constexpr uint32_t FlagClosedWithoutEndTag = 0x100;
     static constexpr uint32_t FlagEndTagPresent = 0x200;
 
+    // Flag words of the functions below, each group named after what takes it.
+    static constexpr unsigned int ResetPayload = 0x2;         // reset: payload, kind, flags, children, errors
+    static constexpr unsigned int ResetToConstructed = 0x4;   // reset: then parent link and index too
+    static constexpr unsigned int SetAddWhenMissing = 0x1;    // setAttributeValue_NotRaw
+    static constexpr unsigned int AddChildFirstOfName = 0x1;  // addChildNode: reuse the first such child
+    static constexpr unsigned int DeleteKeepWithAttributes = 0x1;   // deleteNode
+    static constexpr unsigned int TextComment = 0x1;          // setTextContent ...
+    static constexpr unsigned int TextDeclaration = 0x2;      // with TextComment
+    static constexpr unsigned int TextRaw = 0x4;
+    static constexpr unsigned int TextCData = 0x8;
+    static constexpr unsigned int TextBracketed = 0x10;       // with TextCData
+    static constexpr unsigned int TextServerSide = 0x20;
+    static constexpr unsigned int CloseWithoutEndTag = 0x1;   // closeTag_TakesLoc
+    static constexpr unsigned int CloseEndTagPresent = 0x2;
+    static constexpr unsigned int ReadSkipDeclaration = 0x1;  // loadNodeTree ...
+    static constexpr unsigned int ReadAllAsChildren = 0x2;
+    static constexpr unsigned int ReadDropText = 0x4;
+    static constexpr unsigned int LookupSkipTagName = 0x1;    // attribute lookups
+    static constexpr unsigned int LookupIgnoreCase = 0x2;     // value reads
+    static constexpr unsigned int LookupDigitsOnly = 0x4;     // value reads
+    static constexpr unsigned int LookupNonBlank = 0x8;       // getAttributeNoCase
+    static constexpr unsigned int FindElement = 0x1;          // getChildNodeEx, the sibling searches
+    static constexpr unsigned int FindText = 0x2;             // a text node with more than white space
+    static constexpr unsigned int AttValuePrefix = 0x1;       // getFirstChildNodeWithAttValueEx ...
+    static constexpr unsigned int AttValueNameNoCase = 0x2;
+    static constexpr unsigned int AttValueDeep = 0x4;
+    static constexpr unsigned int AttValueExact = 0x8;
+    static constexpr unsigned int AttValueTagNoCase = 0x10;
+    static constexpr unsigned int CountTextChildren = 0x1;    // isNChildTag
+    static constexpr unsigned int OpenFromParent = 0x1;       // getLastStillOpenTag
+    static constexpr unsigned int AncestorAnyWord = 0x1;      // hasAncestor_WithAttValue
+    static constexpr unsigned int AncestorsNoImplied = 0x1;   // getNumAncestorElements
+    static constexpr unsigned int AncestorsNoTopMost = 0x2;
+    static constexpr unsigned int InTagFromSelf = 0x1;        // isInTagBeginsWithNoCase: this node first
+    static constexpr unsigned int ContainedList = 0x1;        // isNodeContainedIn
+    static constexpr unsigned int ContainedExact = 0x2;
+    static constexpr unsigned int MatchList = 0x1;            // getNextMatchingNode ...
+    static constexpr unsigned int MatchSelfFirst = 0x2;
+    static constexpr unsigned int MatchExcludeArray = 0x4;
+    static constexpr unsigned int MatchStringBase = 0x8;
+    static constexpr unsigned int LastTagNoDescendants = 0x1; // getLastTag
+    static constexpr unsigned int LastTagNoPrecedingSibling = 0x2;
+    static constexpr unsigned int LastTagNoAncestors = 0x4;
+    static constexpr unsigned int LastTagNoImpliedSelf = 0x8;
+    static constexpr unsigned int WhitespaceServerSideCounts = 0x1;   // hasText_NonWhitespace
+    static constexpr unsigned int EvaluatesServerSide = 0x1;  // evaluatesToText: "!--#"
+    static constexpr unsigned int EvaluatesPercent = 0x2;     // evaluatesToText: "%...%"
+    static constexpr unsigned int ContentTextNodes = 0x1;     // getTextContent ...
+    static constexpr unsigned int ContentStripWrappers = 0x2;
+    static constexpr unsigned int ContentNoComments = 0x4;
+    static constexpr unsigned int ContentTestWrapper = 0x8;
+    static constexpr unsigned int ContentAppend = 0x10;
+    static constexpr unsigned int ContentPlaceholders = 0x20;
+    static constexpr unsigned int PrintUtf8Declaration = 0x1; // printNodeTree ...
+    static constexpr unsigned int PrintDeclaration = 0x2;
+    static constexpr unsigned int PrintOutline = 0x4;
+    static constexpr unsigned int PrintLineNumbers = 0x8;
+    static constexpr unsigned int PrintSpaceBeforeEndTag = 0x10;
+    static constexpr unsigned int PrintImplied = 0x20;
+    static constexpr unsigned int PrintQuoted = 0x1;          // getPrintString
+    static constexpr unsigned int PathNoId = 0x1;             // getPath
+
     // The element payload.
     class KyNodeStuff_Tag {
     public:

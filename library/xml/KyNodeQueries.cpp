@@ -220,7 +220,7 @@ bool KyNodeClass::hasAttValueWithStringNoCase(unsigned long long& index, const S
     for (size_t i = 1; i < attributes->inarray; ++i) {
         const StrStore* value = valueOf(attributes->at_Fast(i));
         if (!value || value->length < text.length) continue;
-        if (value->getStringStartIndex(text.c_str(), 4) >= 0) {
+        if (value->getStringStartIndex(text.c_str(), KyStuff::StringBase::IndexIgnoreCase) >= 0) {
             index = i - 1;
             return true;
         }
@@ -263,13 +263,13 @@ int32_t KyNodeClass::getAttributeValueInt(const char16_t* name, unsigned int loo
 const StrStore* KyNodeClass::getAttributeValueStringWithLengthCase(const char16_t* name,
                                                                    unsigned long long length) const
 {
-    return valueOf(getAttributeWithLengthCase(name, length, 1));
+    return valueOf(getAttributeWithLengthCase(name, length, LookupSkipTagName));
 }
 
 const StrStore* KyNodeClass::getAttributeValueStringWithLengthNoCase(const char16_t* name,
                                                                      unsigned long long length) const
 {
-    return valueOf(getAttributeWithLengthNoCase(name, length, 1));
+    return valueOf(getAttributeWithLengthNoCase(name, length, LookupSkipTagName));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -312,7 +312,8 @@ KyNodeClass* KyNodeClass::getChildNodeEx(unsigned long long start, unsigned int 
         KyNodeClass* child = childAt(this, static_cast<size_t>(i));
         if (!child) continue;
         if ((childFlags & 1) && isElementNode(child)) return child;
-        if ((childFlags & 2) && isTextKind(child) && child->hasText_NonWhitespace(1)) return child;
+        if ((childFlags & 2) && isTextKind(child) && child->hasText_NonWhitespace(WhitespaceServerSideCounts))
+            return child;
     }
     return nullptr;
 }
@@ -476,7 +477,7 @@ bool KyNodeClass::hasTextOrTag_NonWhitespace(const char16_t** list) const
         if (isElementNode(child)) {
             if (!list || tagInList(child, list)) return true;
             if (child->hasTextOrTag_NonWhitespace(list)) return true;
-        } else if (child->hasText_NonWhitespace(1)) {
+        } else if (child->hasText_NonWhitespace(WhitespaceServerSideCounts)) {
             return true;
         }
     }
@@ -596,7 +597,9 @@ bool KyNodeClass::hasAncestor_WithAttValue(const char16_t** tags, const char16_t
         chopped.chopSpaces(KyStuff::StringBase::ChopBoth);
         if ((matchFlags & 1) && chopped.containsSpace_HTML5()) {
             StringArrayStore words;
-            words.setArrayFromString_Append(chopped.c_str(), u' ', 10);
+            words.setArrayFromString_Append(chopped.c_str(), u' ',
+                                            StringArrayStore::SplitSkipSeparatorRuns
+                                                | StringArrayStore::SplitHtmlWhiteSpace);
             for (size_t i = 0; i < words.size(); ++i) {
                 const StrStore* word = words.at(i);
                 if (word && word->matchNoCaseEx(values)) return true;
@@ -672,7 +675,8 @@ KyNodeClass* KyNodeClass::getSiblingNodeNext(unsigned int siblingFlags) const
         if (!sibling) return nullptr;
         if (siblingFlags == 0) return sibling;
         if ((siblingFlags & 1) && isElementNode(sibling)) return sibling;
-        if ((siblingFlags & 2) && isTextKind(sibling) && sibling->hasText_NonWhitespace(1)) return sibling;
+        if ((siblingFlags & 2) && isTextKind(sibling) && sibling->hasText_NonWhitespace(WhitespaceServerSideCounts))
+            return sibling;
     }
     return nullptr;
 }
@@ -806,7 +810,7 @@ KyNodeClass* KyNodeClass::getLastTag(const KyStuff::StringBase& name, unsigned i
         if (tagIsNoCase(node, name) && !((searchFlags & 8) && (node->flags & FlagImplied)))
             return const_cast<KyNodeClass*>(node);
         if (!(searchFlags & 2)) {
-            if (const KyNodeClass* previous = node->getSiblingNodePrevious(1))
+            if (const KyNodeClass* previous = node->getSiblingNodePrevious(FindElement))
                 if (KyNodeClass* found = previous->getLastTag(name, below)) return found;
         }
         if (searchFlags & 4) return nullptr;

@@ -53,7 +53,7 @@ int readMarkedSection(KyNodeClass& node, FileStore& store, const char16_t* endMa
     }
     node.setNodeTypeAux(KyNodeClass::KyNodeMultiLineText);
     node.payload.fileStore = new FileStore();
-    if (store.getFileStoreToString(node.payload.fileStore, endMark, 1) != 0) {
+    if (store.getFileStoreToString(node.payload.fileStore, endMark, FileStore::ScanFromCursor) != 0) {
         node.addNodeError(errorNumber, errorText);
         return failure;
     }
@@ -64,16 +64,16 @@ int readMarkedSection(KyNodeClass& node, FileStore& store, const char16_t* endMa
 int readText(KyNodeClass& node, FileStore& store, unsigned int readFlags)
 {
     const bool discard = (readFlags & 4) != 0;
-    if (store.isCharOnLine(u'<', 1)) {
+    if (store.isCharOnLine(u'<', FileStore::ScanFromCursor)) {
         if (discard) {
-            if (store.getStringToChar(nullptr, u'<', 1) == 1) {
+            if (store.getStringToChar(nullptr, u'<', FileStore::ScanFromCursor) == 1) {
                 node.setNodeTypeAux(KyNodeClass::KyNodeDiscarded);
                 return ReadNode;
             }
         } else {
             node.setNodeTypeAux(KyNodeClass::KyNodeText);
             node.payload.text = new StrStoreEx();
-            if (store.getStringToChar(node.payload.text, u'<', 1) == 1) {
+            if (store.getStringToChar(node.payload.text, u'<', FileStore::ScanFromCursor) == 1) {
                 node.payload.text->dropLocations();
                 node.payload.text->replaceCharacterReferences(1);
                 return ReadNode;
@@ -82,12 +82,12 @@ int readText(KyNodeClass& node, FileStore& store, unsigned int readFlags)
         // The '<' was not found after all: take the text across lines so the cursor still moves.
     }
     if (discard) {
-        store.getFileStoreToChar(nullptr, u'<', 1);
+        store.getFileStoreToChar(nullptr, u'<', FileStore::ScanFromCursor);
         node.setNodeTypeAux(KyNodeClass::KyNodeDiscarded);
     } else {
         node.setNodeTypeAux(KyNodeClass::KyNodeMultiLineText);
         node.payload.fileStore = new FileStore();
-        store.getFileStoreToChar(node.payload.fileStore, u'<', 9);
+        store.getFileStoreToChar(node.payload.fileStore, u'<', FileStore::ScanFromCursor | FileStore::AddLineCharRefs);
     }
     return ReadNode;
 }
@@ -97,7 +97,8 @@ int readText(KyNodeClass& node, FileStore& store, unsigned int readFlags)
 int KyNodeClass::loadNodeTree(const char16_t* path, unsigned int readFlags)
 {
     FileStore store;
-    if (store.loadFileEx(path, u"rb", -1, 0x4) == FileStore::LoadFailed) return ReadCannotOpen;
+    if (store.loadFileEx(path, u"rb", -1, FileStore::LoadFindDeclaration) == FileStore::LoadFailed)
+        return ReadCannotOpen;
     return loadNodeTree(store, readFlags | 1);
 }
 
@@ -131,10 +132,10 @@ int KyNodeClass::loadNodeTreeAux(FileStore& store, unsigned int readFlags, unsig
 
     if (store.isAtEndOfFile()) return ReadAtEnd;
 
-    if (store.isNextCurrentString(u"<!--", 2))
+    if (store.isNextCurrentString(u"<!--", FileStore::NextMovePast))
         return readMarkedSection(*this, store, u"-->", FlagComment, KyErr::XmlCommentNotClosed,
                                  u"KyNodeClass::loadNodeTree(): missing '-->' after '<!--'", ReadCommentNotClosed);
-    if (store.isNextCurrentString(u"<![CDATA[", 2))
+    if (store.isNextCurrentString(u"<![CDATA[", FileStore::NextMovePast))
         return readMarkedSection(*this, store, u"]]>", FlagCData, KyErr::XmlCDataNotClosed,
                                  u"KyNodeClass::loadNodeTree(): missing ']]>' after '<![CDATA['", ReadCDataNotClosed);
 

@@ -94,14 +94,14 @@ void keepXmlChars(StrStore& text, bool references)
 // Text content: '&', '<' and '>' escaped.
 void escapeText(StrStore& out, const KyStuff::StringBase& text)
 {
-    KyStuff::replaceHTMLSpecialCharsEx(out, text, nullptr, 4);
+    KyStuff::replaceHTMLSpecialCharsEx(out, text, nullptr, KyStuff::EscapeNoQuotes);
     keepXmlChars(out, false);
 }
 
 // An attribute value: '&', '<' and '"' escaped, and CR, LF and TAB as character references.
 void escapeAttributeValue(StrStore& out, const KyStuff::StringBase& value)
 {
-    KyStuff::replaceHTMLSpecialCharsEx(out, value, nullptr, 0xA);
+    KyStuff::replaceHTMLSpecialCharsEx(out, value, nullptr, KyStuff::EscapeNoAngles | KyStuff::EscapeLessThan);
     keepXmlChars(out, true);
 }
 
@@ -282,7 +282,7 @@ void KyNodeClass::printNode(KyNodeprintNodeTreeArgs& args) const
                 if (!record || !names.first(record->name)) continue;
                 text << u" " << record->name;
                 if (record->flags & KyNodeAttributeStore2::FlagNameOnly) continue;
-                getPrintString(value, 3, static_cast<long long>(i), 1);
+                getPrintString(value, 3, static_cast<long long>(i), PrintQuoted);
                 text << u"=" << value;
             }
         }
@@ -496,7 +496,7 @@ void KyNodeClass::getPath(StrStore& out, unsigned int pathFlags) const
     }
 
     if (!(pathFlags & 1)) {
-        const KyNodeAttributeStore2* id = getAttributeCase(u"id", 1);
+        const KyNodeAttributeStore2* id = getAttributeCase(u"id", LookupSkipTagName);
         const StrStore* value = id ? id->getPlainValue() : nullptr;
         if (value) {
             const bool single = value->containsChar(u'\'');

@@ -108,7 +108,7 @@ protected:
         program = &sandbox.make();
         delete BatchWizClass::batch2;
         BatchWizClass::batch2 = nullptr;
-        program->batchOptions->setString(w(temp("batchreport.html")).c_str(), 0x1);
+        program->batchOptions->setString(w(temp("batchreport.html")).c_str(), BatchWizClass::SetReportFile);
     }
     void TearDown() override
     {

@@ -104,7 +104,8 @@ struct Engine {
         workFolder();
         // A run reads its options (the report file among them) from the program object.
         prgclass& state = program.make();
-        state.batchOptions->setString(KyWide::fromUtf8(workFolder() + "/batchreport.html").c_str(), 0x1);
+        state.batchOptions->setString(KyWide::fromUtf8(workFolder() + "/batchreport.html").c_str(),
+                                      BatchWizClass::SetReportFile);
         KySetBatchReportOpener(&opener);
         // The program loads the engine and its configuration as qmv does: a run asks the program
         // for them (the job subtype), and a program without them would try to load them again.

@@ -44,7 +44,8 @@ void ParseTreeOnly(benchmark::State& state)
     const std::u16string path = KyWide::fromUtf8(listFile());
     for (auto _ : state) {
         KyNodeClass tree;
-        benchmark::DoNotOptimize(tree.loadNodeTree(path.c_str(), 3));
+        benchmark::DoNotOptimize(
+            tree.loadNodeTree(path.c_str(), KyNodeClass::ReadSkipDeclaration | KyNodeClass::ReadAllAsChildren));
     }
     state.SetItemsProcessed(state.iterations() * TargetCount);
 }
@@ -73,7 +74,7 @@ void SaveTargetList(benchmark::State& state)
     }
     StrStore out(KyWide::fromUtf8((std::filesystem::temp_directory_path() / "qm-bench-saved.lst").string()));
     for (auto _ : state)
-        benchmark::DoNotOptimize(BatchWizTargetClass::saveArray(list, out, 4));
+        benchmark::DoNotOptimize(BatchWizTargetClass::saveArray(list, out, BatchWizTargetClass::ListWriteXML));
     state.SetItemsProcessed(state.iterations() * TargetCount);
 }
 BENCHMARK(SaveTargetList)->Unit(benchmark::kMillisecond);

@@ -218,7 +218,7 @@ TEST_P(ProgressKinds, ShownByTheOptionsVerbosity)
     const KindCase& c = GetParam();
     for (int level : {1, 2, 3}) {
         program->batchOptions->setMessageVerbosity(level);
-        job.progress_AddLine(c.kind, u"line", 1);
+        job.progress_AddLine(c.kind, u"line", BatchWizardJobClass::LinePlain);
         const bool expected = level == 1 ? c.quiet : level == 2 ? c.moderate : c.verbose;
         EXPECT_EQ(drainLines(job).size(), expected ? 1u : 0u) << "kind " << c.kind << " level " << level;
         EXPECT_EQ(job.displayProgressLineVerbosity(c.kind), expected);
@@ -233,11 +233,11 @@ TEST_F(BatchJob, DebugLogGetsKindOneAndMaskedFlagsWhetherShownOrNot)
 {
     program->flags |= GlobalConfigClass::FlagDebugLog;
     program->batchOptions->setMessageVerbosity(2);
-    job.progress_AddLine(3u, u"hidden but logged", 0x400);
-    job.progress_AddLine(3u, u"hidden and not logged", 0x1);
-    job.progress_AddLine(2u, u"shown, not logged", 0x1);
-    job.progress_AddLine(1u, u"always logged", 0x1);
-    job.progress_AddLine(1u, u"never shown", 0x20);
+    job.progress_AddLine(BatchWizardJobClass::KindVerbose, u"hidden but logged", BatchWizardJobClass::LineImportant);
+    job.progress_AddLine(BatchWizardJobClass::KindVerbose, u"hidden and not logged", BatchWizardJobClass::LinePlain);
+    job.progress_AddLine(BatchWizardJobClass::KindNotQuiet, u"shown, not logged", BatchWizardJobClass::LinePlain);
+    job.progress_AddLine(BatchWizardJobClass::KindAlways, u"always logged", BatchWizardJobClass::LinePlain);
+    job.progress_AddLine(BatchWizardJobClass::KindAlways, u"never shown", BatchWizardJobClass::LineNotShown);
     program->flags &= ~GlobalConfigClass::FlagDebugLog;
     const std::string log = readFile(u8(program->getDebugLogFilename()));
     EXPECT_NE(log.find("progress_AddLine(): 3, 1024: hidden but logged"), std::string::npos) << log;
@@ -250,13 +250,19 @@ TEST_F(BatchJob, DebugLogGetsKindOneAndMaskedFlagsWhetherShownOrNot)
 
 TEST_F(BatchJob, APercentageLineReplacesTheWaitingOne)
 {
-    job.progress_AddLine(1u, u"Pages: 10% complete", 0x19);
-    job.progress_AddLine(1u, u"Pages: 20% Complete", 0x19);
-    job.progress_AddLine(1u, u"plain", 1);
-    job.progress_AddLine(1u, u"Pages: 30% complete", 0x19);
+    job.progress_AddLine(BatchWizardJobClass::KindAlways, u"Pages: 10% complete",
+                         BatchWizardJobClass::LinePlain | BatchWizardJobClass::LinePercentage
+                             | BatchWizardJobClass::LineCarried);
+    job.progress_AddLine(BatchWizardJobClass::KindAlways, u"Pages: 20% Complete",
+                         BatchWizardJobClass::LinePlain | BatchWizardJobClass::LinePercentage
+                             | BatchWizardJobClass::LineCarried);
+    job.progress_AddLine(BatchWizardJobClass::KindAlways, u"plain", BatchWizardJobClass::LinePlain);
+    job.progress_AddLine(BatchWizardJobClass::KindAlways, u"Pages: 30% complete",
+                         BatchWizardJobClass::LinePlain | BatchWizardJobClass::LinePercentage
+                             | BatchWizardJobClass::LineCarried);
     EXPECT_EQ(drainLines(job), (std::vector<std::string>{"Pages: 20% Complete", "plain", "Pages: 30% complete"}));
     // Cache entries are reused after a hand-over.
-    job.progress_AddLine(1u, u"again", 1);
+    job.progress_AddLine(BatchWizardJobClass::KindAlways, u"again", BatchWizardJobClass::LinePlain);
     EXPECT_EQ(drainLines(job), std::vector<std::string>{"again"});
 }
 
@@ -264,15 +270,18 @@ TEST_F(BatchJob, TheThirtiethLineOrFlag0x80HandsOverAtOnce)
 {
     TBatchJobThread control(window, nullptr, 0);
     job.controlThread = &control;
-    for (int i = 1; i < 30; ++i) job.progress_AddLine(1u, u"line", 1);
+    for (int i = 1; i < 30; ++i)
+        job.progress_AddLine(BatchWizardJobClass::KindAlways, u"line", BatchWizardJobClass::LinePlain);
     EXPECT_EQ(window.handOvers, 0);
-    job.progress_AddLine(1u, u"thirtieth", 1);
+    job.progress_AddLine(BatchWizardJobClass::KindAlways, u"thirtieth", BatchWizardJobClass::LinePlain);
     EXPECT_EQ(window.handOvers, 1);
     EXPECT_EQ(window.lines.size(), 30u);
-    job.progress_AddLine(1u, u"urgent", 0x81);
+    job.progress_AddLine(BatchWizardJobClass::KindAlways, u"urgent",
+                         BatchWizardJobClass::LinePlain | BatchWizardJobClass::LineHandOver);
     EXPECT_EQ(window.handOvers, 2);
     EXPECT_EQ(window.lines.back(), "urgent");
-    job.progress_AddLine(1u, u"hidden", 0xA0);
+    job.progress_AddLine(BatchWizardJobClass::KindAlways, u"hidden",
+                         BatchWizardJobClass::LineNotShown | BatchWizardJobClass::LineHandOver);
     EXPECT_EQ(window.handOvers, 2);
     EXPECT_EQ(job.cachedLineCount.load(), 0);
     job.controlThread = nullptr;
@@ -283,7 +292,7 @@ TEST_F(BatchJob, PendingValuesAreDroppedWhenTheMutexIsBusy)
     {
         std::lock_guard busy(job.progressMutex);
         std::thread other([&] {
-            job.progress_SetOverall(10, 4);
+            job.progress_SetOverall(10, BatchWizardJobClass::OverallSet);
             job.progress_SetStatus(4);
             job.progress_SetSecond(1, 2, 3, 0x40);
         });
@@ -291,7 +300,7 @@ TEST_F(BatchJob, PendingValuesAreDroppedWhenTheMutexIsBusy)
     }
     KyBatchPendingProgress none = job.progress_TakePending();
     EXPECT_FALSE(none.overall || none.status || none.second);
-    job.progress_SetOverall(15, 4);
+    job.progress_SetOverall(15, BatchWizardJobClass::OverallSet);
     const KyBatchPendingProgress some = job.progress_TakePending();
     EXPECT_TRUE(some.overall);
     EXPECT_EQ(some.overallValue, 15);
@@ -305,7 +314,7 @@ TEST_F(BatchJob, TheAbortLineComesOnceWhenManyThreadsSeeTheStopTogether)
     for (int i = 0; i < 8; ++i)
         threads.emplace_back([&] {
             while (!go.load()) std::this_thread::yield();
-            job.progress_AddLine(1u, nullptr, 0x4);
+            job.progress_AddLine(BatchWizardJobClass::KindAlways, nullptr, BatchWizardJobClass::LineAbort);
         });
     go.store(true);
     for (std::thread& t : threads) t.join();
@@ -353,11 +362,11 @@ TEST_F(BatchJob, AReportFileThatCannotBeWrittenGivesAnErrorLine)
     const std::string good = temp("report.html");
     job.writeFileStore_Work(StrStore(w(good)), &store, 0);
     store.addLine_Raw(StrStore(u"<p>more</p>"));  // a written store is emptied
-    job.writeFileStore_Work(StrStore(w(good)), &store, 1);
+    job.writeFileStore_Work(StrStore(w(good)), &store, BatchWizardJobClass::WriteFileAppend);
     EXPECT_EQ(readFile(good), "\xEF\xBB\xBF<p>report</p>\r\n<p>more</p>\r\n");
     store.addLine_Raw(StrStore(u"<p>lost</p>"));
     const std::string bad = temp("missing/report.html");
-    job.writeFileStore_Work(StrStore(w(bad)), &store, 1);
+    job.writeFileStore_Work(StrStore(w(bad)), &store, BatchWizardJobClass::WriteFileAppend);
     job.writeFileStore_Work(StrStore(w(bad)), nullptr, 0);
     const std::vector<std::string> lines = drainLines(job);
     ASSERT_EQ(lines.size(), 1u);

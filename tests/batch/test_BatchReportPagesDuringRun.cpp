@@ -41,7 +41,7 @@ protected:
                                            const std::string& folder, bool functions)
     {
         std::filesystem::create_directories(temp(folder));
-        program->batchOptions->setString(w(temp(folder + "/out.html")).c_str(), 0x1);
+        program->batchOptions->setString(w(temp(folder + "/out.html")).c_str(), BatchWizClass::SetReportFile);
         if (functions) {
             const std::string source = temp("nothing.qms");
             writeFile(source, "function nothing() { }\n");

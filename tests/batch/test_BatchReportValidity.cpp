@@ -54,7 +54,7 @@ TEST_F(ReportValidity, AOneFileReportIsValid)
 TEST_F(ReportValidity, EveryFileOfAReportWithAnExternalStyleSheetIsValid)
 {
     writeFile(temp("site.css"), "body { color: navy; }\n");
-    program->batchOptions->setString(w(temp("site.css")).c_str(), 0x4);
+    program->batchOptions->setString(w(temp("site.css")).c_str(), BatchWizClass::SetStyleSheet);
     setMultiplePages(true, 2);
     setReportFile("styled.html");
     job->process_InitializePart1_StyleSheet();

@@ -92,14 +92,18 @@ TEST_F(Reports, NamesComeFromTheReportFile)
         EXPECT_EQ(u8(job->reportBaseName), c.baseName) << c.name;
         EXPECT_EQ(u8(job->reportExt), c.ext) << c.name;
         StrStore out;
-        EXPECT_EQ(u8(job->getReportPage_Work(out, 1, 1, 1)), c.page1) << c.name;
-        EXPECT_EQ(u8(job->getReportPage_Work(out, 2, 1, 1)), c.page2) << c.name;
+        EXPECT_EQ(u8(job->getReportPage_Work(out, 1, 1, BatchWizardJobClass::PageNameOnly)), c.page1) << c.name;
+        EXPECT_EQ(u8(job->getReportPage_Work(out, 2, 1, BatchWizardJobClass::PageNameOnly)), c.page2) << c.name;
         EXPECT_EQ(u8(job->getReportPage_Work(out, 0, 1, 0)), c.base + (c.ext.empty() ? "" : "." + c.ext));
         // Link checking is off: there is no master link report to name.
-        EXPECT_EQ(u8(job->getReportPage_Work(out, BatchWizardJobClass::PageMasterLinks, 1, 1)), "");
+        EXPECT_EQ(u8(job->getReportPage_Work(out, BatchWizardJobClass::PageMasterLinks, 1,
+                                             BatchWizardJobClass::PageNameOnly)),
+                  "");
     }
     StrStore out;
-    EXPECT_EQ(u8(job->getReportPage_Work(out, BatchWizardJobClass::PageByMessage, 1, 1)), "out_bymsg");
+    EXPECT_EQ(
+        u8(job->getReportPage_Work(out, BatchWizardJobClass::PageByMessage, 1, BatchWizardJobClass::PageNameOnly)),
+        "out_bymsg");
 }
 
 TEST_F(Reports, AnXmlReportNameBecomesHtmlAndTheFileIsChecked)
@@ -460,7 +464,7 @@ TEST_F(Reports, TheFooterFileGetsTheStartDate)
 {
     const std::string footer = file("footer.txt");
     writeFile(footer, "<p>Made on $\"CURRENTDATE\", again $\"CURRENTDATE\" at $\"CURRENTTIME\".</p>");
-    program->batchOptions->setString(w(footer).c_str(), 0x40);
+    program->batchOptions->setString(w(footer).c_str(), BatchWizClass::SetFooterFile);
     job->process_InitializePart1_GetFooter();
     const std::string html = compileOneFile();
     EXPECT_NE(html.find("\n<footer>\r\n<p>Made on 2026-12-14, again 2026-12-14 at 21:30:00.</p>\r\n</footer>"),
@@ -556,7 +560,7 @@ TEST_F(Reports, AnExternalStyleSheetIsCopiedBesideTheReportAndEveryPageLinksIt)
 {
     const std::string css = "body { color: navy; }\n/* a < b & \"c\" */\n";
     writeFile(temp("site.css"), css);
-    program->batchOptions->setString(w(temp("site.css")).c_str(), 0x4);
+    program->batchOptions->setString(w(temp("site.css")).c_str(), BatchWizClass::SetStyleSheet);
     program->batchOptions->flags40 |= BatchWizClass::FlagVerbose;
     setMultiplePages(true, 2);
     setReportFile("out.html");
@@ -598,7 +602,7 @@ TEST_F(Reports, WithoutAUsableStyleSheetTheReportUsesItsOwn)
                    + "\" to itself but still using this external stylesheet."}}) {
         SCOPED_TRACE(c.source);
         job->stateFlags.store(0);
-        program->batchOptions->setString(w(c.source).c_str(), 0x4);
+        program->batchOptions->setString(w(c.source).c_str(), BatchWizClass::SetStyleSheet);
         job->process_InitializePart1_StyleSheet();
         EXPECT_EQ((job->stateFlags.load() & BatchWizardJobClass::StateExternalStyleSheet) != 0, c.external);
         if (c.external) {
@@ -615,7 +619,7 @@ TEST_F(Reports, AStyleSheetThatIsNotTheReportsOwnIsReplacedOnlyWhenTheUserSaysSo
     // A page of the site holds the report's name: its style sheet is the site's, not a copy.
     writeFile(temp("site.css"), "body { color: navy; }\n");
     writeFile(file("index.css"), "body { color: red; }\n");
-    program->batchOptions->setString(w(temp("site.css")).c_str(), 0x4);
+    program->batchOptions->setString(w(temp("site.css")).c_str(), BatchWizClass::SetStyleSheet);
     setReportFile("index.html");
     for (const int answer : {IDNO, IDYES}) {
         SCOPED_TRACE(answer);

@@ -248,7 +248,8 @@ TEST_F(BatchRunValidate, CleanTargetsTurnToProcessNoOnTheWindowsThreadAndUncheck
                  {"/site/warnings.html", 0, 1, 0, true},
                  {"/site/badlinks.html", 0, 0, 3, true}};
     for (const auto& c : cases) {
-        BatchWizTargetClass* t = BatchWizardJobClass::addTarget(nullptr, &window.targets, w(c.path).c_str(), 0x8);
+        BatchWizTargetClass* t =
+            BatchWizardJobClass::addTarget(nullptr, &window.targets, w(c.path).c_str(), BatchWizTargetClass::KindFile);
         ASSERT_NE(t, nullptr);
         t->errorCount = c.errors;
         t->warningCount = c.warnings;

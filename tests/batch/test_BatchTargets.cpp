@@ -81,8 +81,10 @@ TEST_F(BatchTargets, PatternsDecideWhetherATargetIsAdded)
     };
     for (const RuleCase& c : cases) {
         makeJob();
-        job->processOnlyStrings.setArrayFromString_Append(w(c.processOnly).c_str(), u';', 5);
-        job->excludeStrings.setArrayFromString_Append(w(c.exclude).c_str(), u';', 5);
+        job->processOnlyStrings.setArrayFromString_Append(
+            w(c.processOnly).c_str(), u';', StringArrayStore::SplitDropEmpty | StringArrayStore::SplitTrim);
+        job->excludeStrings.setArrayFromString_Append(w(c.exclude).c_str(), u';',
+                                                      StringArrayStore::SplitDropEmpty | StringArrayStore::SplitTrim);
         EXPECT_EQ(job->canAdd(StrStore(w(c.text).c_str()), nullptr), c.added) << c.text << " " << c.processOnly;
     }
 }
@@ -110,7 +112,8 @@ TEST_F(BatchTargets, TheListsNoFollowOptionRefusesTargetsFoundThroughNoFollowLin
 TEST_F(BatchTargets, OnTargetCanAddHasTheLastWord)
 {
     makeJob();
-    job->excludeStrings.setArrayFromString_Append(u"*excluded*", u';', 5);
+    job->excludeStrings.setArrayFromString_Append(u"*excluded*", u';',
+                                                  StringArrayStore::SplitDropEmpty | StringArrayStore::SplitTrim);
     loadFunctions("function onTargetCanAdd()\n{\n"
                   "    $seen[] = $otca_target;\n    $adds[] = $otca_add;\n    $flags[] = $otca_flags;\n"
                   "    if ($otca_target == '/s/zero.html') { $otca_add = 0; }\n"
@@ -150,7 +153,7 @@ TEST_F(BatchTargets, OnTargetCanAddHasTheLastWord)
 
 TEST_F(BatchTargets, TheListsTargetsPassTheAddRuleIntoTheRun)
 {
-    program->batchOptions->setString(u"*skip*", 0x20);
+    program->batchOptions->setString(u"*skip*", BatchWizClass::SetListExclude);
     for (const char16_t* path : {u"/s/a.html", u"/s/skip.html", u"/s/nofollow.html"})
         BatchWizardJobClass::addTarget(nullptr, &window.targets, path, 0x8 | BatchWizardJobClass::AddNoWindow);
     window.targets.at(1)->flags2 |= BatchWizardJobClass::Flag2FoundThroughNoFollow;
@@ -234,7 +237,8 @@ TEST_F(BatchTargets, OldFilesReportsAndExcludedPathsStayOut)
     ASSERT_EQ(utimes((root + "/old.html").c_str(), old), 0);
     makeJob();
     job->setReportFilename(StrStore(w(root + "/report.html").c_str()));
-    job->excludeStrings.setArrayFromString_Append(u"*skip*", u';', 5);
+    job->excludeStrings.setArrayFromString_Append(u"*skip*", u';',
+                                                  StringArrayStore::SplitDropEmpty | StringArrayStore::SplitTrim);
     BatchWizTargetClass* folder = addFolder(root);
     folder->daysLimit = 2.5;
     job->expandDirectories();

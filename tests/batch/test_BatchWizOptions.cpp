@@ -166,14 +166,14 @@ TEST_F(Options, FlagWordsReadAsUnsignedNumbers)
 TEST_F(Options, StringSelectorsPickTheGlobalOrTheListsValue)
 {
     BatchWizClass options;
-    options.setString(u"/global.html", 0x1);
-    options.setString(u"/global.css", 0x4);
-    options.setString(u"/footer.html", 0x40);
-    options.setString(u"*ci*", 0x200);
+    options.setString(u"/global.html", BatchWizClass::SetReportFile);
+    options.setString(u"/global.css", BatchWizClass::SetStyleSheet);
+    options.setString(u"/footer.html", BatchWizClass::SetFooterFile);
+    options.setString(u"*ci*", BatchWizClass::SetCITargetStrings);
     // No list options: list bits of setString are ignored, list selectors throw.
-    options.setString(u"/ignored.html", 0x2);
-    EXPECT_EQ(u8(options.getString(0x1)), "/global.html");
-    EXPECT_EQ(u8(options.getString(0x3)), "/global.html");
+    options.setString(u"/ignored.html", BatchWizClass::SetListReportFile);
+    EXPECT_EQ(u8(options.getString(BatchWizClass::GetReportFile)), "/global.html");
+    EXPECT_EQ(u8(options.getString(BatchWizClass::GetReportFile | BatchWizClass::GetPreferList)), "/global.html");
     for (unsigned int selector : {0x4u, 0x10u, 0x20u, 0x200u, 0x400u, 0x800u, 0x1000u, 0x2000u, 0x0u, 0x8000u}) {
         try {
             options.getString(selector);
@@ -184,11 +184,11 @@ TEST_F(Options, StringSelectorsPickTheGlobalOrTheListsValue)
     }
 
     BatchWizClass::batch2 = new batchwizclass2;
-    options.setString(u"/list.html", 0x2);
-    options.setString(u"/list.css", 0x8);
-    options.setString(u"skip*", 0x20);
-    options.setString(u"/listfooter.html", 0x400);
-    options.setString(u"list-ci", 0x100);
+    options.setString(u"/list.html", BatchWizClass::SetListReportFile);
+    options.setString(u"/list.css", BatchWizClass::SetListStyleSheet);
+    options.setString(u"skip*", BatchWizClass::SetListExclude);
+    options.setString(u"/listfooter.html", BatchWizClass::SetListFooterFile);
+    options.setString(u"list-ci", BatchWizClass::SetListCIStrings);
     const struct {
         unsigned int selector;
         const char* text;
@@ -202,7 +202,7 @@ TEST_F(Options, StringSelectorsPickTheGlobalOrTheListsValue)
         EXPECT_EQ(u8(options.getString(row.selector)), row.text) << row.selector;
     // An empty list value falls back to the global one.
     BatchWizClass::batch2->htmlreportcssfilename.setString(u"");
-    EXPECT_EQ(u8(options.getString(0xa)), "/global.css");
+    EXPECT_EQ(u8(options.getString(BatchWizClass::GetPreferList | BatchWizClass::GetStyleSheet)), "/global.css");
 }
 
 TEST_F(Options, ToolNames)
@@ -272,7 +272,7 @@ TEST_F(Options, AssignmentKeepsTheTargetsRunRecords)
     source.lastReportFile.setString(u"/a.html");
     source.htmlReportScripts.setString(u"/s.js");
     source.nolistreportscripts.setString(u"/n.js");
-    source.recentlists.addStringEx2(u"/one.lst", 1, nullptr, 0x20);
+    source.recentlists.addStringEx2(u"/one.lst", 1, nullptr, StringArrayStore::AddAtEnd);
     source.ready(BatchWizClass::ReadyReportStore);
     target.lastReportFile.setString(u"/b.html");
     target = source;
@@ -303,7 +303,7 @@ TEST_F(Options, LastReportFileFlagFollowsTheFile)
     BatchWizClass options;
     const std::string report = temp("report.html");
     writeFile(report, "<p>");
-    options.setString(w(report).c_str(), 0x80);
+    options.setString(w(report).c_str(), BatchWizClass::SetLastReportFile);
     EXPECT_TRUE(options.state & BatchWizClass::StateLastReportExists);
     options.setLastReportFilename(u"");
     EXPECT_FALSE(options.state & BatchWizClass::StateLastReportExists);
@@ -373,10 +373,10 @@ TEST_F(OptionSettings, WrittenValuesReadBackEqual)
     options.flags2 = 0x1234;
     options.tool = 8;
     options.jobSubtype.setString(u"Full");
-    options.setString(u"/r/report.html", 0x1);
-    options.setString(u"/r/style.css", 0x4);
-    options.setString(u"/r/foot.html", 0x40);
-    options.setString(u"ci*", 0x200);
+    options.setString(u"/r/report.html", BatchWizClass::SetReportFile);
+    options.setString(u"/r/style.css", BatchWizClass::SetStyleSheet);
+    options.setString(u"/r/foot.html", BatchWizClass::SetFooterFile);
+    options.setString(u"ci*", BatchWizClass::SetCITargetStrings);
     options.lastOpenDirectory.setString(u"/lists/");
     options.targetListLimit = 4000;
     options.urlDownloadTimeout = 33;

@@ -56,14 +56,14 @@ TEST_F(Targets, IntegerSettersKeepTheirRanges)
     BatchWizTargetList list(true);
     BatchWizTargetClass t(nullptr);
     list.setSaved(true);
-    t.setInteger(&list, -5, 4);
+    t.setInteger(&list, -5, BatchWizTargetClass::IntegerDepthLimit);
     EXPECT_EQ(t.flDepthLimit, -1);
     EXPECT_TRUE(list.isSaved());  // -1 already: no change
-    t.setInteger(&list, 3, 4);
+    t.setInteger(&list, 3, BatchWizTargetClass::IntegerDepthLimit);
     EXPECT_EQ(t.getInteger(0x100), 3);
     EXPECT_FALSE(list.isSaved());
     list.setSaved(true);
-    t.setInteger(&list, 0x80000011LL, 1);
+    t.setInteger(&list, 0x80000011LL, BatchWizTargetClass::IntegerFlags);
     EXPECT_EQ(t.flags, 0x80000011u);
     EXPECT_FALSE(list.isSaved());
 }
@@ -72,7 +72,7 @@ TEST_F(Targets, FlagLetters)
 {
     auto url = make(u"https://example.com/form", BatchWizTargetClass::KindURL);
     url->fiecptr->setSendStream(u"a=1");
-    url->setInteger(nullptr, 1, 2);
+    url->setInteger(nullptr, 1, BatchWizTargetClass::IntegerCredentials);
     url->flags |= BatchWizTargetClass::FlagFollowLinks | BatchWizTargetClass::FlagNeverValidate;
     StrStore out;
     EXPECT_EQ(u8(url->getFlagsString(out, false)), "UOPLN");
@@ -168,9 +168,15 @@ TEST_F(Targets, AddingAnExistingTargetWithTheBoxLeavesTheListUnchanged)
 {
     RecordingListView view;
     BatchWizTargetList list(true);
-    ASSERT_NE(BatchWizardJobClass::addTarget(nullptr, &list, u"/a/x.html", 0x409), nullptr);
+    ASSERT_NE(BatchWizardJobClass::addTarget(nullptr, &list, u"/a/x.html",
+                                             BatchWizardJobClass::AddRefreshMode1 | BatchWizTargetClass::KindFile
+                                                 | BatchWizardJobClass::AddShowExists),
+              nullptr);
     EXPECT_EQ(view.autoSized, 1);
-    EXPECT_EQ(BatchWizardJobClass::addTarget(nullptr, &list, u"/a/x.html", 0x409), nullptr);
+    EXPECT_EQ(BatchWizardJobClass::addTarget(nullptr, &list, u"/a/x.html",
+                                             BatchWizardJobClass::AddRefreshMode1 | BatchWizTargetClass::KindFile
+                                                 | BatchWizardJobClass::AddShowExists),
+              nullptr);
     EXPECT_EQ(list.inarray, 1u);
     ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
     EXPECT_EQ(u8(sandbox.boxes.boxes[0].text), "Can't add the target \"/a/x.html\" because it already exists.");
@@ -186,7 +192,10 @@ TEST_F(Targets, AddedFoldersAndTargetsTakeTheOptionsFlags)
     std::filesystem::create_directories(dir);
     program->batchOptions->flags40 |= 0x400;  // follow links on added targets
     BatchWizTargetList list(true);
-    BatchWizTargetClass* folder = BatchWizardJobClass::addTarget(nullptr, &list, w(dir.string()).c_str(), 0x710);
+    BatchWizTargetClass* folder = BatchWizardJobClass::addTarget(
+        nullptr, &list, w(dir.string()).c_str(),
+        BatchWizTargetClass::KindFolder | BatchWizardJobClass::AddNoWindow
+            | BatchWizardJobClass::AddApplySubfolderOption | BatchWizardJobClass::AddShowExists);
     ASSERT_NE(folder, nullptr);
     EXPECT_TRUE(folder->flags & BatchWizTargetClass::FlagSubfolders);
     EXPECT_TRUE(folder->flags & BatchWizTargetClass::FlagFollowLinks);
@@ -196,12 +205,12 @@ TEST_F(Targets, AddedFoldersAndTargetsTakeTheOptionsFlags)
 TEST_F(Targets, DebugTextShowsNoCredentials)
 {
     auto url = make(u"https://example.com/", BatchWizTargetClass::KindURL);
-    url->setString(u"alice", 0x4);
-    url->setString(u"s3cret", 0x8);
+    url->setString(u"alice", BatchWizTargetClass::StringUserName);
+    url->setString(u"s3cret", BatchWizTargetClass::StringPassword);
     EXPECT_EQ(aux(*url, 0x100), "alice");
     EXPECT_EQ(aux(*url, 0x2000), "target: \"https://example.com/\", flags: 1069547540, flags2: 0");
     EXPECT_THROW(aux(*url, 0x1000), Exception);
-    EXPECT_THROW(url->setString(nullptr, 0x20), Exception);
+    EXPECT_THROW(url->setString(nullptr, BatchWizTargetClass::StringThrow), Exception);
 }
 
 TEST_F(Targets, CountsMoveIntoTheParent)
@@ -242,10 +251,12 @@ TEST_F(Targets, EightThreadsInterningOneTextKeepOneCopy)
 TEST_F(Targets, ACopyForARunKeepsSettingsAndWebOrigin)
 {
     auto url = make(u"https://Example.com/a/../b.html", BatchWizTargetClass::KindURL);
-    url->setString(u"bob", 0x4);
+    url->setString(u"bob", BatchWizTargetClass::StringUserName);
     url->flDepthLimit = 1;
     url->errorCount = 5;
-    std::unique_ptr<BatchWizTargetClass> copy(BatchWizTargetClass::newTargetFrom(url.get(), 0x31));
+    std::unique_ptr<BatchWizTargetClass> copy(BatchWizTargetClass::newTargetFrom(
+        url.get(), BatchWizTargetClass::CopyTarget | BatchWizTargetClass::CopyNoListBinding
+                       | BatchWizTargetClass::CopyNormalizeURL));
     EXPECT_EQ(u8(copy->target), "https://example.com/b.html");
     EXPECT_EQ(copy->flDepthLimit, 1);
     EXPECT_EQ(copy->errorCount, 5);

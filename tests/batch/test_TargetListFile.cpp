@@ -182,7 +182,9 @@ TEST_F(TargetListFile, CredentialsAreNeverInTheFileInTheClear)
     origin->setUsername(u"alice");
     origin->setPassword(u"s3cret-pass");
     origin->flags |= fileinfoextraclass::FlagCredentials;
-    ASSERT_NE(BatchWizardJobClass::addTarget(nullptr, &list, origin, 0x104), nullptr);
+    ASSERT_NE(BatchWizardJobClass::addTarget(nullptr, &list, origin,
+                                             BatchWizTargetClass::KindWebOrigin | BatchWizardJobClass::AddNoWindow),
+              nullptr);
     const std::string out = temp("private.lst");
     ASSERT_EQ(save(out), 0);
     const std::string bytes = readFile(out);
@@ -320,7 +322,7 @@ TEST_F(TargetListFile, WhatXmlDoesNotAllowIsNeverWritten)
                     " <target flags=\"9\" target=\"/srv/a&#1;b.html\" colour=\"red\" colour=\"blue\" note=\"x&#27;y\">"
                     "<!-- a -- b --></target>\n</qxebatchwizardtargetlist>\n");
     ASSERT_EQ(read(file), 0);
-    list.items[0]->setString(u"/srv/a\u0001\u001Fb\tc.html", 0x1);
+    list.items[0]->setString(u"/srv/a\u0001\u001Fb\tc.html", BatchWizTargetClass::StringTarget);
     const std::string out = temp("odd.saved.lst");
     ASSERT_EQ(save(out), 0);
     const std::string bytes = readFile(out);
@@ -363,15 +365,21 @@ TEST_F(ListCommands, SavingUnderItsOwnNameAsksNothingButOverAnotherListAsks)
     writeFile(other, "old list");
     ASSERT_EQ(read(listFixture("optionflags-absent.lst")), 0);
     StrStore name(w(own));
-    ASSERT_EQ(BatchWizTargetClass::saveArray(list, name, 5), 0);
+    ASSERT_EQ(BatchWizTargetClass::saveArray(list, name,
+                                             BatchWizTargetClass::ListAskWhenEmpty | BatchWizTargetClass::ListWriteXML),
+              0);
     dialogs.answer = own;
-    ASSERT_EQ(BatchWizTargetClass::saveArray(list, name, 6), 0);
+    ASSERT_EQ(
+        BatchWizTargetClass::saveArray(list, name, BatchWizTargetClass::ListAsk | BatchWizTargetClass::ListWriteXML),
+        0);
     EXPECT_TRUE(sandbox.boxes.boxes.empty());
     EXPECT_EQ(dialogs.masks, "*.lst");
 
     dialogs.answer = other;
     sandbox.boxes.answer(IDNO);
-    EXPECT_EQ(BatchWizTargetClass::saveArray(list, name, 6), 1);
+    EXPECT_EQ(
+        BatchWizTargetClass::saveArray(list, name, BatchWizTargetClass::ListAsk | BatchWizTargetClass::ListWriteXML),
+        1);
     ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
     EXPECT_EQ(u8(sandbox.boxes.boxes[0].text), "File \"" + other + "\" already exists. Overwrite?");
     EXPECT_EQ(u8(sandbox.boxes.boxes[0].caption), "Quillmark: File Already Exists");
@@ -379,18 +387,24 @@ TEST_F(ListCommands, SavingUnderItsOwnNameAsksNothingButOverAnotherListAsks)
     EXPECT_EQ(u8(name), own);
 
     sandbox.boxes.answer(IDYES);
-    EXPECT_EQ(BatchWizTargetClass::saveArray(list, name, 6), 0);
+    EXPECT_EQ(
+        BatchWizTargetClass::saveArray(list, name, BatchWizTargetClass::ListAsk | BatchWizTargetClass::ListWriteXML),
+        0);
     EXPECT_EQ(u8(name), other);
     EXPECT_NE(readFile(other), "old list");
 
     // A name without extension gets ".lst"; cancel saves nothing; no name at all is -1.
     dialogs.answer = temp("plain");
-    EXPECT_EQ(BatchWizTargetClass::saveArray(list, name, 6), 0);
+    EXPECT_EQ(
+        BatchWizTargetClass::saveArray(list, name, BatchWizTargetClass::ListAsk | BatchWizTargetClass::ListWriteXML),
+        0);
     EXPECT_EQ(u8(name), temp("plain.lst"));
     dialogs.answer.clear();
-    EXPECT_EQ(BatchWizTargetClass::saveArray(list, name, 6), 1);
+    EXPECT_EQ(
+        BatchWizTargetClass::saveArray(list, name, BatchWizTargetClass::ListAsk | BatchWizTargetClass::ListWriteXML),
+        1);
     StrStore none;
-    EXPECT_EQ(BatchWizTargetClass::saveArray(list, none, 4), -1);
+    EXPECT_EQ(BatchWizTargetClass::saveArray(list, none, BatchWizTargetClass::ListWriteXML), -1);
 }
 
 TEST_F(ListCommands, AFailedWriteLeavesTheOldListByteIdentical)
@@ -401,7 +415,7 @@ TEST_F(ListCommands, AFailedWriteLeavesTheOldListByteIdentical)
     const std::string path = (folder / "site.lst").string();
     ASSERT_EQ(save(path), 0);
     const std::string before = readFile(path);
-    list.items[0]->setString(u"/srv/site/changed.html", 0x1);
+    list.items[0]->setString(u"/srv/site/changed.html", BatchWizTargetClass::StringTarget);
 
     if (geteuid() != 0) {
         std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
@@ -428,20 +442,20 @@ TEST_F(ListCommands, OpeningReportsWhatWentWrongAndKeepsTheList)
 {
     StrStore name;
     dialogs.answer = listFixture("keeps-unknown-content.lst");
-    ASSERT_EQ(BatchWizTargetClass::loadArray(list, name, &view, 1), 0);
+    ASSERT_EQ(BatchWizTargetClass::loadArray(list, name, &view, BatchWizTargetClass::ListAskWhenEmpty), 0);
     EXPECT_EQ(u8(name), listFixture("keeps-unknown-content.lst"));
     EXPECT_EQ(u8(program->batchOptions->lastOpenDirectory), fixture("target-list/"));
     EXPECT_EQ(dialogs.titles.back(), "Select Target List to Open");
     EXPECT_EQ(view.calls.size(), 2u);
 
     dialogs.answer = temp("absent.lst");
-    EXPECT_EQ(BatchWizTargetClass::loadArray(list, name, &view, 2), 1);
+    EXPECT_EQ(BatchWizTargetClass::loadArray(list, name, &view, BatchWizTargetClass::ListAsk), 1);
     ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
     EXPECT_EQ(u8(sandbox.boxes.boxes[0].text),
               "Cannot open the file \"" + temp("absent.lst") + "\".\n\nThe file may not exist.");
 
     dialogs.answer = listFixture("no-list-marker.lst");
-    EXPECT_EQ(BatchWizTargetClass::loadArray(list, name, &view, 2), -3);
+    EXPECT_EQ(BatchWizTargetClass::loadArray(list, name, &view, BatchWizTargetClass::ListAsk), -3);
     ASSERT_EQ(sandbox.boxes.boxes.size(), 2u);
     EXPECT_EQ(u8(sandbox.boxes.boxes[1].mainInstruction), "Can't open the target list.");
     EXPECT_NE(u8(sandbox.boxes.boxes[1].text).find("An error occurred trying to open the target list \""),
@@ -450,7 +464,7 @@ TEST_F(ListCommands, OpeningReportsWhatWentWrongAndKeepsTheList)
     EXPECT_EQ(u8(name), listFixture("keeps-unknown-content.lst"));
 
     dialogs.answer.clear();
-    EXPECT_EQ(BatchWizTargetClass::loadArray(list, name, &view, 2), 1);
+    EXPECT_EQ(BatchWizTargetClass::loadArray(list, name, &view, BatchWizTargetClass::ListAsk), 1);
 
     // Targets of the oldest form get their rows too; the old rows go first.
     view.calls.clear();

@@ -15,14 +15,14 @@ class WebOriginRecord : public BatchSandbox {};
 
 std::string attribute(const KyNodeClass& e, const char16_t* name)
 {
-    const StrStore* v = e.getAttributeValueString2(name, 1);
+    const StrStore* v = e.getAttributeValueString2(name, KyNodeClass::LookupSkipTagName);
     return v ? u8(*v) : "(absent)";
 }
 
 TEST_F(WebOriginRecord, OnlySettingsThatDifferFromANewOriginAreWritten)
 {
     StrStore standard;
-    GlobalConfigClass::getDefaultAgent(standard, 0x1);
+    GlobalConfigClass::getDefaultAgent(standard, GlobalConfigClass::AgentDefault);
     std::u16string upper = standard.c_str();
     for (char16_t& c : upper)
         c = KyWide::toUpper(c);
@@ -45,7 +45,7 @@ TEST_F(WebOriginRecord, OnlySettingsThatDifferFromANewOriginAreWritten)
         origin.setSendStream(row.post);
         KyNodeClass element;
         element.addAttribute_NotRaw(u"fiec", static_cast<const char16_t*>(nullptr));
-        element.setAttributeValue_NotRaw(u"agent", u"stale", 1);
+        element.setAttributeValue_NotRaw(u"agent", u"stale", KyNodeClass::SetAddWhenMissing);
         origin.saveToNode(element);
         EXPECT_EQ(attribute(element, u"agent"), row.agentAttribute);
         EXPECT_EQ(attribute(element, u"password") != "(absent)" ? "yes" : "no", row.passwordWritten);

@@ -140,7 +140,7 @@ protected:
     void TearDown() override
     {
         if (state) {
-            LoadFreeDLL(2);
+            LoadFreeDLL(FreeDLL);
             fastCGIState().reset();
             fastCGIState().isolateRequests = true;
             cmdvolatile = nullptr;

@@ -63,17 +63,18 @@ TEST_F(RegistryIniTest, MissingValueIsWrittenBackAsTheFlagsSay)
 {
     KyMessageBoxRecorder boxes;
     {
-        KyRegistryIniW reg(1);
+        KyRegistryIniW reg(KyRegistryExW::CheckUserDefault);
         useIni(reg, folder + "/prog");
         ASSERT_TRUE(reg.OpenKey(Product, false));
         StrStore text(u"default text"), empty(u""), notWritten(u"kept");
         int number = 17, quiet = 5;
         bool flag = true;
         float ratio = 2.5f;
-        EXPECT_TRUE(reg.ReadString(u"Text", text, 0x1));
-        EXPECT_TRUE(reg.ReadString(u"EmptyNotWritten", empty, 0x3));
+        EXPECT_TRUE(reg.ReadString(u"Text", text, KyRegistryExW::WriteBack));
+        EXPECT_TRUE(
+            reg.ReadString(u"EmptyNotWritten", empty, KyRegistryExW::WriteBack | KyRegistryExW::WriteBackNonEmpty));
         EXPECT_TRUE(reg.ReadString(u"NoWriteBack", notWritten, 0x0));
-        EXPECT_TRUE(reg.ReadInteger(u"Number", number, 0x1));
+        EXPECT_TRUE(reg.ReadInteger(u"Number", number, KyRegistryExW::WriteBack));
         EXPECT_TRUE(reg.ReadInteger(u"Quiet", quiet, 0x0));
         EXPECT_TRUE(reg.ReadBool(u"Flag", flag));
         EXPECT_TRUE(reg.ReadFloat(u"Ratio", ratio));
@@ -102,7 +103,7 @@ TEST_F(RegistryIniTest, StoredValuesAreReadAndKeysNeverExist)
 {
     writeFile("[HCU_Software\\Brightfold\\Quillmark v4]\nName=qmv\nSize=42\nOn=0\nScale=1.25\n"
               "[HLM_Software\\Brightfold\\Quillmark v4]\nName=machine\n");
-    KyRegistryIniW reg(1);
+    KyRegistryIniW reg(KyRegistryExW::CheckUserDefault);
     useIni(reg, folder + "/prog");
     ASSERT_TRUE(reg.OpenKey(Product, false));
     StrStore name;
@@ -110,7 +111,7 @@ TEST_F(RegistryIniTest, StoredValuesAreReadAndKeysNeverExist)
     bool on = true;
     float scale = 0;
     char16_t buffer[3] = u"xy";
-    EXPECT_TRUE(reg.ReadString(u"name", name, 0x1));
+    EXPECT_TRUE(reg.ReadString(u"name", name, KyRegistryExW::WriteBack));
     EXPECT_TRUE(reg.ReadInteger(u"Size", size, 0));
     EXPECT_TRUE(reg.ReadBool(u"On", on));
     EXPECT_TRUE(reg.ReadFloat(u"Scale", scale));
@@ -138,15 +139,18 @@ TEST_F(RegistryIniTest, PathTokensRoundTripWhenTheFolderMoves)
 {
     const std::string program = folder + "/prog";
     {
-        KyRegistryIniW reg(1);
+        KyRegistryIniW reg(KyRegistryExW::CheckUserDefault);
         useIni(reg, program);
         reg.OpenKey(Product, true);
-        EXPECT_TRUE(reg.WriteString(u"Inside", StrStore(u16(program + "/docs/help.html").c_str()), 0x4));
-        EXPECT_TRUE(reg.WriteString(u"Folder", StrStore(u16(program + "/").c_str()), 0x4));
-        EXPECT_TRUE(reg.WriteString(u"Sibling", StrStore(u16(program + "2/other").c_str()), 0x4));
+        EXPECT_TRUE(
+            reg.WriteString(u"Inside", StrStore(u16(program + "/docs/help.html").c_str()), KyRegistryExW::PathValue));
+        EXPECT_TRUE(reg.WriteString(u"Folder", StrStore(u16(program + "/").c_str()), KyRegistryExW::PathValue));
+        EXPECT_TRUE(reg.WriteString(u"Sibling", StrStore(u16(program + "2/other").c_str()), KyRegistryExW::PathValue));
         EXPECT_TRUE(reg.WriteString(u"NotAPath", StrStore(u16(program + "/x").c_str()), 0x0));
         StrStore viewer(u16(program + "/viewer").c_str());
-        EXPECT_TRUE(reg.ReadString(u"Viewer", viewer, 0x5));   // missing: written back as a path
+        EXPECT_TRUE(
+            reg.ReadString(u"Viewer", viewer,
+                           KyRegistryExW::WriteBack | KyRegistryExW::PathValue));  // missing: written back as a path
         EXPECT_TRUE(reg.done());
     }
     KyMemIniFile ini = reread();
@@ -160,7 +164,7 @@ TEST_F(RegistryIniTest, PathTokensRoundTripWhenTheFolderMoves)
     const std::string moved = folder + "/moved";
     std::filesystem::rename(program, moved);
     file = moved + "/qmvoptions.ini";
-    KyRegistryIniW reg(1);
+    KyRegistryIniW reg(KyRegistryExW::CheckUserDefault);
     useIni(reg, moved);
     reg.OpenKey(Product, false);
     struct Case {
@@ -168,11 +172,11 @@ TEST_F(RegistryIniTest, PathTokensRoundTripWhenTheFolderMoves)
         unsigned flags;
         std::string expected;
     } cases[] = {
-        {u"Inside", 0x4, moved + "/docs/help.html"},
-        {u"Folder", 0x4, moved + "/"},
-        {u"Viewer", 0x4, moved + "/viewer"},
-        {u"Sibling", 0x4, program + "2/other"},
-        {u"Inside", 0x0, "**:\\docs/help.html"},   // only paths are converted
+        {u"Inside", KyRegistryExW::PathValue, moved + "/docs/help.html"},
+        {u"Folder", KyRegistryExW::PathValue, moved + "/"},
+        {u"Viewer", KyRegistryExW::PathValue, moved + "/viewer"},
+        {u"Sibling", KyRegistryExW::PathValue, program + "2/other"},
+        {u"Inside", 0, "**:\\docs/help.html"},  // only paths are converted
     };
     for (const Case& c : cases) {
         StrStore value;
@@ -207,7 +211,7 @@ TEST_F(RegistryIniTest, ReadOnlyFileGivesItsMessageOnceAndValuesStayUsable)
 {
     writeFile("[HCU_Software\\Brightfold\\Quillmark v4]\nName=qmv\n");
     KyMessageBoxRecorder boxes;
-    KyRegistryIniW reg(1);
+    KyRegistryIniW reg(KyRegistryExW::CheckUserDefault);
     useIni(reg, folder + "/prog");
     std::filesystem::permissions(file, std::filesystem::perms::owner_read);
 
@@ -244,14 +248,14 @@ TEST_F(RegistryIniTest, ReadOnlyFileGivesItsMessageOnceAndValuesStayUsable)
 TEST_F(RegistryIniTest, ReadingWithoutAnOpenKeyKeepsTheDefault)
 {
     KyMessageBoxRecorder boxes;
-    KyRegistryIniW reg(1);
+    KyRegistryIniW reg(KyRegistryExW::CheckUserDefault);
     useIni(reg, folder + "/prog");
     reg.OpenKey(Product, true);
     reg.done();   // the object is dropped until the next OpenKey
     StrStore text(u"default");
     int number = 3;
-    EXPECT_FALSE(reg.ReadString(u"Name", text, 0x1));
-    EXPECT_FALSE(reg.ReadInteger(u"Number", number, 0x1));
+    EXPECT_FALSE(reg.ReadString(u"Name", text, KyRegistryExW::WriteBack));
+    EXPECT_FALSE(reg.ReadInteger(u"Number", number, KyRegistryExW::WriteBack));
     EXPECT_FALSE(reg.WriteString(u"Name", u"x", 0));
     EXPECT_FALSE(reg.ValueExists(u"Name"));
     EXPECT_EQ(text.c_str(), std::u16string(u"default"));
@@ -264,7 +268,7 @@ TEST_F(RegistryIniTest, OptionsFileThatCannotBeReadIsRefusedAfterRetries)
 {
     std::filesystem::create_directory(file);   // a folder where the file should be
     KyMessageBoxRecorder boxes;
-    KyRegistryIniW reg(1);
+    KyRegistryIniW reg(KyRegistryExW::CheckUserDefault);
     const StrStore name(u16(file).c_str());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(reg.setUseIniFile(true, &name));
@@ -277,7 +281,7 @@ TEST_F(RegistryIniTest, OptionsFileThatCannotBeReadIsRefusedAfterRetries)
 
 TEST_F(RegistryIniTest, SettingsStoreIsUsedWhileTheFileIsOff)
 {
-    KyRegistryIniW reg(1);
+    KyRegistryIniW reg(KyRegistryExW::CheckUserDefault);
     useIni(reg, folder + "/prog");
     ASSERT_TRUE(reg.setUseIniFile(false, nullptr));
     ASSERT_TRUE(reg.OpenKey(Product, true));
@@ -332,7 +336,7 @@ TEST_F(RegistryIniTest, CodeHoldingTheBaseTypeUsesTheOptionsFile)
 TEST_F(RegistryIniTest, KeysAreDeletedAsSections)
 {
     writeFile("[HCU_A]\nX=1\n[HCU_Empty]\n[HCU_A\\Sub]\nY=2\n");
-    KyRegistryIniW reg(1);
+    KyRegistryIniW reg(KyRegistryExW::CheckUserDefault);
     useIni(reg, folder + "/prog");
     reg.OpenKey(u"A", false);
     std::vector<std::u16string> names;
@@ -349,27 +353,29 @@ TEST_F(RegistryIniTest, KeysAreDeletedAsSections)
 
 TEST_F(RegistryIniTest, SecretsAreNotStoredInTheClear)
 {
-    KyRegistryIniW reg(1);
+    KyRegistryIniW reg(KyRegistryExW::CheckUserDefault);
     useIni(reg, folder + "/prog");
     reg.OpenKey(Product, true);
-    EXPECT_TRUE(reg.WriteString(u"Password", u"hunter22", 0x8));
+    EXPECT_TRUE(reg.WriteString(u"Password", u"hunter22", KyRegistryExW::SecretValue));
     StrStore user(u"default-user");
-    EXPECT_TRUE(reg.ReadString(u"User", user, 0x9));   // missing: the default is stored protected
+    EXPECT_TRUE(reg.ReadString(u"User", user,
+                               KyRegistryExW::WriteBack
+                                   | KyRegistryExW::SecretValue));  // missing: the default is stored protected
     EXPECT_TRUE(reg.done());
     const std::string stored = readFile();
     EXPECT_EQ(stored.find("hunter22"), std::string::npos);
     EXPECT_EQ(stored.find("default-user"), std::string::npos);
     reg.OpenKey(Product, false);
     StrStore password, user2;
-    EXPECT_TRUE(reg.ReadString(u"Password", password, 0x8));
-    EXPECT_TRUE(reg.ReadString(u"User", user2, 0x8));
+    EXPECT_TRUE(reg.ReadString(u"Password", password, KyRegistryExW::SecretValue));
+    EXPECT_TRUE(reg.ReadString(u"User", user2, KyRegistryExW::SecretValue));
     EXPECT_EQ(password.c_str(), std::u16string(u"hunter22"));
     EXPECT_EQ(user2.c_str(), std::u16string(u"default-user"));
 }
 
 TEST_F(RegistryIniTest, ResetWritesBackAndChecksTheObjectIsGone)
 {
-    KyRegistryIniW reg(1);
+    KyRegistryIniW reg(KyRegistryExW::CheckUserDefault);
     useIni(reg, folder + "/prog");
     reg.OpenKey(Product, true);
     reg.WriteInteger(u"Kept", 1);

@@ -83,8 +83,8 @@ TEST_F(RunOutput, NameRequiredMessagesGoThroughTheOutputAndSetReturnCode3)
 {
     RecordingOutput output;
     const QMVCmdRunOutputScope installed(state.runOutput, output);
-    showMessage(0x1 | 0x2);
-    showMessage(0x4);
+    showMessage(ShowFileNameRequired | ShowSetsReturnCode3);
+    showMessage(ShowURLRequired);
     EXPECT_EQ(output.texts,
               (std::vector<std::u16string>{u"A filename is required to perform this operation but no filename was provided.",
                                            u"A URL is required to perform this operation."}));

@@ -128,11 +128,11 @@ TEST_F(ConfigTest, ReadOnlyOptionsFileIsReadAndOnlyItsWriteBackFailsOnce)
     for (int round = 0; round < 2; ++round) {
         reg.OpenKey(Product, true);
         StrStore editor(u"qmv");
-        reg.ReadString(u"EditorEXEV220-x64", editor, 0x1);
+        reg.ReadString(u"EditorEXEV220-x64", editor, KyRegistryExW::WriteBack);
         EXPECT_EQ(editor.c_str(), std::u16string(u"from-file"));
         // A value missing from the file is written back with its default: that write fails.
         StrStore viewer(u"xdg-open");
-        reg.ReadString(u"OutputViewer", viewer, 0x1);
+        reg.ReadString(u"OutputViewer", viewer, KyRegistryExW::WriteBack);
         EXPECT_FALSE(reg.done());
     }
     ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -174,7 +174,7 @@ TEST_F(ConfigTest, StoredPathFollowsTheInstallationToItsNewFolder)
         // As the installer stores it: with its trailing separator.
         StrStore install(config.installFolder);
         install << u'/';
-        reg.ReadString(u"InstallDirV220-x64", install, 0x5);
+        reg.ReadString(u"InstallDirV220-x64", install, KyRegistryExW::WriteBack | KyRegistryExW::PathValue);
         EXPECT_TRUE(reg.done());
     }
     const std::string moved = folder + "/carried/prog";
@@ -186,7 +186,7 @@ TEST_F(ConfigTest, StoredPathFollowsTheInstallationToItsNewFolder)
     KyRegistryIniW& reg = *config.reg;
     reg.OpenKey(Product, false);
     StrStore install;
-    reg.ReadString(u"InstallDirV220-x64", install, 0x4);
+    reg.ReadString(u"InstallDirV220-x64", install, KyRegistryExW::PathValue);
     reg.done();
     EXPECT_EQ(install.c_str(), u16(moved + "/"));
 }

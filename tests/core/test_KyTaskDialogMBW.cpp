@@ -122,8 +122,8 @@ TEST(KyTaskDialogMBW, OneShotFooterAndExpandedTextShowOnce)
 {
     KyMessageBoxRecorder recorder;
     KyTDInfo info;
-    info.setFooterInfo(u"Once", 0x1);
-    info.setExpandedText(u"Details", 0x1);
+    info.setFooterInfo(u"Once", KyTDInfo::TextUsedOnce);
+    info.setExpandedText(u"Details", KyTDInfo::TextUsedOnce);
     KyTaskDialogMBW(nullptr, u"t", u"c", MB_OK, nullptr, &info);
     KyTaskDialogMBW(nullptr, u"t", u"c", MB_OK, nullptr, &info);
     EXPECT_EQ(recorder.boxes[0].footer, u"Once");
@@ -243,7 +243,7 @@ TEST(KyTaskDialogMBW, StandardErrorBackEndPrintsCaptionInstructionAndText)
     };
     for (const Case& c : cases) {
         KyTDInfo info;
-        if (c.footer) info.setFooterInfo(c.footer, 0x2);
+        if (c.footer) info.setFooterInfo(c.footer, KyTDInfo::TextLinksActive);
         testing::internal::CaptureStderr();
         EXPECT_EQ(KyTaskDialogMBW(nullptr, c.text, c.caption, MB_YESNO, c.instruction, &info), IDYES);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.expected);
@@ -301,7 +301,7 @@ TEST(KyTDInfo, SettersAndSmallMembers)
     info.setFooterWarning(u"w", 0x2);
     EXPECT_EQ(info.flags, KyTDInfo::LinksActive);
     EXPECT_EQ(info.footerIcon, 2);
-    info.setExpandedText(u"e", 0x1);
+    info.setExpandedText(u"e", KyTDInfo::TextUsedOnce);
     EXPECT_EQ(info.flags, KyTDInfo::LinksActive | KyTDInfo::ClearExpandedText);
     info.setFooterWarning(2);
     EXPECT_EQ(u8(*info.footerText), "w") << "only code 1 sets a footer";

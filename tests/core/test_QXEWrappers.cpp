@@ -136,11 +136,11 @@ TEST_F(Wrappers, FreeAndResetHandleAlwaysForgetsTheHandle)
 TEST_F(Wrappers, GetNewHandleReportsFailureAsMinusOne)
 {
     spy.scriptInteger("QXEGetNewHandle", QXEKindJob, -5, 1);
-    EXPECT_EQ(getNewHandle(2), -1);
+    EXPECT_EQ(getNewHandle(NewHandleJob), -1);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].caption, u"Quillmark: QXEGetNewHandle() Failed");
     EXPECT_EQ(boxes.boxes[0].text, u"QXEGetNewHandle() or GetNewHandle() failed.");
-    const int64_t job = getNewHandle(2);
+    const int64_t job = getNewHandle(NewHandleJob);
     EXPECT_GT(job, 0);
     EXPECT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(spy.calls(), (std::vector<std::string>{spyCall("QXEGetNewHandle", QXEKindJob) + " -> -5",
@@ -285,14 +285,14 @@ TEST_F(Wrappers, StandardMessageShowsTheHighestBitOnly)
         EXPECT_TRUE(box.linksActive);
     }
     EXPECT_EQ(boxes.boxes.size(), 0u);
-    displayStandardMessage(0x14);
+    displayStandardMessage(QXEMsgGetNewHandle | QXEMsgRunJob);
     EXPECT_EQ(boxes.boxes[0].caption, u"Quillmark: QXERunJob() Failed");
     EXPECT_EQ(spy.calls(), std::vector<std::string>{}) << "no job, no last-error text asked";
 }
 
 TEST_F(Wrappers, ConfigurationFileMessageNamesTheFile)
 {
-    displayStandardMessage(0x1);
+    displayStandardMessage(QXEMsgConfigurationFile);
     const std::u16string rest = u"\". The configuration could not be loaded.\n\nIf Quillmark was trying to load the "
                                 u"default configuration file (for example, at startup) then it may have tried to load "
                                 u"an incorrect or missing configuration file.\n\nMake sure that the configuration file "
@@ -305,7 +305,7 @@ TEST_F(Wrappers, ConfigurationFileMessageNamesTheFile)
     const int64_t configuration = QXEGetNewHandle(QXEKindEditorConfiguration);
     ASSERT_EQ(QXESetStringW(configuration, QXEConfigTextFile, u"/home/u/My Config.qxecfg"), 0);
     QXESetEditorConfigurationSource([configuration] { return configuration; });
-    displayStandardMessage(0x1);
+    displayStandardMessage(QXEMsgConfigurationFile);
     EXPECT_EQ(boxes.boxes[1].text,
               u"There was an error opening the configuration file \"/home/u/My Config.qxecfg" + rest);
 }
@@ -314,7 +314,7 @@ TEST_F(Wrappers, StandardMessageGoesThroughTheActiveMainWindow)
 {
     FakeMainWindow window;
     KySetMainWindowRoles(KyMainWindowRoles::of(&window));
-    displayStandardMessage(0x8);
+    displayStandardMessage(QXEMsgSetInteger);
     ASSERT_EQ(window.shown.size(), 1u);
     EXPECT_EQ(window.shown[0].text, u"QXESetInteger() failed.");
     EXPECT_EQ(window.shown[0].caption, u"Quillmark: QXESetInteger() Failed");
@@ -324,13 +324,13 @@ TEST_F(Wrappers, StandardMessageGoesThroughTheActiveMainWindow)
 
     // Not the active window: a task dialog owned by the active form.
     window.active = false;
-    displayStandardMessage(0x8);
+    displayStandardMessage(QXEMsgSetInteger);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].owner, static_cast<void*>(window.form));
 
     // Another thread never touches the main window.
     window.active = true;
-    std::thread([] { displayStandardMessage(0x20); }).join();
+    std::thread([] { displayStandardMessage(QXEMsgFreeHandle); }).join();
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[1].owner, nullptr);
     EXPECT_EQ(window.shown.size(), 1u);
@@ -378,7 +378,7 @@ TEST(WrappersUnbound, NothingIsCalledWithoutAnEngine)
     int64_t handle = 9;
     EXPECT_EQ(freeAndResetHandle(handle, QXEFreeOne), -1);
     EXPECT_EQ(handle, -1);
-    EXPECT_EQ(getNewHandle(2), -1);
+    EXPECT_EQ(getNewHandle(NewHandleJob), -1);
     EXPECT_EQ(runJob(0, -1, 3, 0), -1);
     EXPECT_EQ(setInteger(3, QXEJobIntType, QXEJobTypeValidate), -1);
     EXPECT_EQ(SetString3(QXEGlobalTextEditorVersion, u"x"), -1);

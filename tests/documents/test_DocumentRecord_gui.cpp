@@ -24,30 +24,40 @@ TEST_F(DocumentRecord, NamesFollowTheFlags)
     box.buildParsers();
     fileinfoclass untitled(nullptr);
     StrStore out;
-    EXPECT_EQ(u8(untitled.getFilename(out, 0x2).c_str()), "[Untitled]");
-    EXPECT_EQ(u8(untitled.getFilename(out, 0x402).c_str()), "");
-    EXPECT_EQ(u8(untitled.getFilename(out, 0x10).c_str()), "[Untitled]");
+    EXPECT_EQ(u8(untitled.getFilename(out, fileinfoclass::NamePath).c_str()), "[Untitled]");
+    EXPECT_EQ(u8(untitled.getFilename(out, fileinfoclass::NamePath | fileinfoclass::NameNoUntitled).c_str()), "");
+    EXPECT_EQ(u8(untitled.getFilename(out, fileinfoclass::NameTabCaption).c_str()), "[Untitled]");
     untitled.editDoc->insertText(0, u"x");
-    EXPECT_EQ(u8(untitled.getFilename(out, 0x10).c_str()), "[Untitled]**");
-    EXPECT_EQ(u8(untitled.getFilename(out, 0x110).c_str()), "[Untitled]");
+    EXPECT_EQ(u8(untitled.getFilename(out, fileinfoclass::NameTabCaption).c_str()), "[Untitled]**");
+    EXPECT_EQ(u8(untitled.getFilename(out, fileinfoclass::NameTabCaption | fileinfoclass::NameNoModifiedMark).c_str()),
+              "[Untitled]");
 
     fileinfoclass local(nullptr);
     local.localFile = true;
     local.path.setString(u"/work/site/index.html");
+    using F = fileinfoclass;
     const struct {
         unsigned int flags;
         const char* expected;
     } cases[] = {
-        {0x1, "index.html"},          {0x2, "/work/site/index.html"}, {0xA, "/work/site/index.html"},
-        {0x10, "index.html"},         {0x40, "/work/site/index.html"}, {0x80, "html"},
-        {0x800, "/work/site"},        {0x402, "/work/site/index.html"},
-        // 0x200 keeps only 0x800 of the other bits: 0x210 is the path, 0xA00 the path too.
-        {0x210, "/work/site/index.html"}, {0xA00, "/work/site/index.html"},
+        {F::NameFilePart, "index.html"},
+        {F::NamePath, "/work/site/index.html"},
+        {F::NamePath | F::NameAddress, "/work/site/index.html"},
+        {F::NameTabCaption, "index.html"},
+        {F::NameLocalPath, "/work/site/index.html"},
+        {F::NameExtension, "html"},
+        {F::NameFolder, "/work/site"},
+        {F::NamePath | F::NameNoUntitled, "/work/site/index.html"},
+        // NamePathOrAddress keeps only NameFolder of the other bits: with NameTabCaption the path, with
+        // NameFolder the path too.
+        {F::NameTabCaption | F::NamePathOrAddress, "/work/site/index.html"},
+        {F::NamePathOrAddress | F::NameFolder, "/work/site/index.html"},
     };
     for (const auto& c : cases) EXPECT_EQ(u8(local.getFilename(out, c.flags).c_str()), c.expected) << std::hex << c.flags;
     local.editDoc->insertText(0, u"x");
-    EXPECT_EQ(u8(local.getFilename(out, 0x110).c_str()), "index.html");
-    EXPECT_EQ(u8(local.getFilename(out, 0x10).c_str()), "index.html**");
+    EXPECT_EQ(u8(local.getFilename(out, fileinfoclass::NameTabCaption | fileinfoclass::NameNoModifiedMark).c_str()),
+              "index.html");
+    EXPECT_EQ(u8(local.getFilename(out, fileinfoclass::NameTabCaption).c_str()), "index.html**");
 }
 
 TEST_F(DocumentRecord, KindsComeFromTheFileNameAndTheSettings)
@@ -294,7 +304,7 @@ TEST_F(DocumentRecord, TabsTakeTheResultsColourUntilTheTextChanges)
     record.setWBSource(true);
     EXPECT_EQ(record.getTabColor(), fileinfoclass::BrowserSourceTabColor);
     StrStore name;
-    EXPECT_EQ(u8(record.getFilename(name, 0x10).c_str()), "WB Source");
+    EXPECT_EQ(u8(record.getFilename(name, fileinfoclass::NameTabCaption).c_str()), "WB Source");
     record.setWBSource(false);
     EXPECT_EQ(record.getTabColor(), fileinfoclass::DefaultTabColor);
     record.setDocChanged2();
@@ -343,14 +353,16 @@ TEST_F(DocumentRecord, CodePagesHaveDisplayNames)
     record.sourceCodePage = 65001;
     record.codePage = 1252;
     StrStore out(u"Saved as");
-    record.getSourceCodePageString(out, 11);
+    record.getSourceCodePageString(out, fileinfoclass::CodePageBracketed | fileinfoclass::CodePageAppend
+                                            | fileinfoclass::CodePageFullStop);
     EXPECT_EQ(u8(out.c_str()), "Saved as [Unicode (UTF-8)].");
-    record.getSourceCodePageString(out, 15);
+    record.getSourceCodePageString(out, fileinfoclass::CodePageBracketed | fileinfoclass::CodePageAppend
+                                            | fileinfoclass::CodePageCurrent | fileinfoclass::CodePageFullStop);
     EXPECT_EQ(u8(out.c_str()), "Saved as [Unicode (UTF-8)]. [Western European (Windows)].");
     record.getSourceCodePageString(out, 0);
     EXPECT_EQ(u8(out.c_str()), "Unicode (UTF-8)");
     record.sourceCodePage = 12345;
-    record.getSourceCodePageString(out, 1);
+    record.getSourceCodePageString(out, fileinfoclass::CodePageBracketed);
     EXPECT_EQ(u8(out.c_str()), "");
     KyDialogs::FileRequest request;
     record.saveFilterIndex = 4;

@@ -66,7 +66,7 @@ TEST_F(Inserters, DefaultFilesFillOnlyWhatIsUnset)
     auto* list = program->runtime.inserters.get();
     InserterClass::at(list, InserterClass::TypeCSS, 1)->fileName.setString(u"\\");
     InserterClass::at(list, InserterClass::TypeUser, 1)->fileName.setString(u"/home/me/my-inserter.txt");
-    program->runtime.updateInserters(0x1);
+    program->runtime.updateInserters(volatileclass::InsertersDefaultFiles);
     const std::string data = u8(program->appDataFolder);
     EXPECT_EQ(u8(InserterClass::at(list, InserterClass::TypeHTML, 1)->fileName), data + "/taginsertercfg.txt");
     EXPECT_EQ(u8(InserterClass::at(list, InserterClass::TypeCSS, 1)->fileName), data + "/cssinsertercfg.txt");

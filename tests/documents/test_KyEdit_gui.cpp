@@ -69,13 +69,13 @@ TEST(KyEditOffsets, CountUtf16CodeUnits)
 TEST(KyEditOffsets, SetCursorStopsAtTheLineEnd)
 {
     Views v(u"short\r\nlonger line\r\n");
-    KyEdit::setCursor(&v.view, 0, 40, 4);
+    KyEdit::setCursor(&v.view, 0, 40, KyEdit::CursorNoFocus);
     EXPECT_EQ(v.view.cursorOffset(), 5);
-    KyEdit::setCursor(&v.view, 1, 3, 4);
+    KyEdit::setCursor(&v.view, 1, 3, KyEdit::CursorNoFocus);
     EXPECT_EQ(v.view.cursorOffset(), 10);
-    KyEdit::setCursor(&v.view, -1, 0, 4);
+    KyEdit::setCursor(&v.view, -1, 0, KyEdit::CursorNoFocus);
     EXPECT_EQ(v.view.cursorOffset(), 7);
-    KyEdit::setCursor(&v.view, 2, 0, 4);   // at the line count: nothing
+    KyEdit::setCursor(&v.view, 2, 0, KyEdit::CursorNoFocus);  // at the line count: nothing
     EXPECT_EQ(v.view.cursorOffset(), 7);
 }
 
@@ -86,7 +86,7 @@ TEST(KyEditKeys, InsertTextBasicCarriesOutEditingKeysAsCommands)
     std::vector<EditorCommand> seen;
     v.view.beforeCommand = [&](KyEditView&, EditorCommand& command, char16_t&, bool&) { seen.push_back(command); };
     KyEdit::setCursorOffset(&v.view, 3, 0);
-    KyEdit::insertText_Basic(&v.view, u"ul\r\n\tli", 0x80);
+    KyEdit::insertText_Basic(&v.view, u"ul\r\n\tli", KyEdit::InsertSpaceFirst);
     EXPECT_EQ(seen, (std::vector<EditorCommand>{sedNewLine, sedTab}));
     EXPECT_EQ(v.doc.line(0), u"<ul ul");
     EXPECT_EQ(v.doc.line(1), u"\tli");
@@ -98,7 +98,7 @@ TEST(KyEditKeys, InsertTextBasicCarriesOutEditingKeysAsCommands)
         if (command == sedTab) allow = false;
     };
     KyEdit::setCursorOffset(&w.view, 2, 0);
-    KyEdit::insertText_Basic(&w.view, u"a\tb", 0x80);
+    KyEdit::insertText_Basic(&w.view, u"a\tb", KyEdit::InsertSpaceFirst);
     EXPECT_EQ(w.doc.text(), u"x ab");
 }
 
@@ -673,18 +673,18 @@ TEST_F(KyEditJobs, ASelectionGoesToItsOwnLineAndColumn)
     KyEditView view;
     view.showDocument(&doc);
     view.setSelectionOffsets(doc.lineStart(2) + 4, doc.lineStart(3) + 5);
-    KyEdit::saveDocToJob(&doc, &view, job, nullptr, 1);
+    KyEdit::saveDocToJob(&doc, &view, job, nullptr, KyEdit::JobSelection);
     EXPECT_EQ(calls(), (std::vector<std::string>{set(QXEJobIntSourceOption, 0, job), line("", job), line("", job),
                                                  line("    two and", job), line("three", job),
                                                  set(QXEJobIntLeadingLines, 2, job)}));
     // Flags 3 send the whole document.
     marked = spy.callCount();
-    KyEdit::saveDocToJob(&doc, &view, job, nullptr, 3);
+    KyEdit::saveDocToJob(&doc, &view, job, nullptr, KyEdit::JobSelection | KyEdit::JobWholeText);
     EXPECT_EQ(calls().size(), 6u);
     // A selection from the very start: no leading lines and no 5014.
     marked = spy.callCount();
     view.setSelectionOffsets(0, 3);
-    KyEdit::saveDocToJob(&doc, &view, job, nullptr, 1);
+    KyEdit::saveDocToJob(&doc, &view, job, nullptr, KyEdit::JobSelection);
     EXPECT_EQ(calls(), (std::vector<std::string>{set(QXEJobIntSourceOption, 0, job), line("zer", job)}));
 }
 

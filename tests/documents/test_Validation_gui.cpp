@@ -722,7 +722,7 @@ TEST_F(Validation, ASmallerResultKeepsMarksAndStylesOnItsLinesAndTheViewsPaint)
     EXPECT_EQ(styles(), "0100200300");
     EXPECT_EQ(record->getMarkLineNumber(record->editDoc, 2), 5);
     // The second result: one warning, on another line.
-    record->reset_Handles(1 | 8);
+    record->reset_Handles(fileinfoclass::HandlesDetach | fileinfoclass::HandlesKeepHandle);
     attach(script({{2, 7, 1, 0, u""}}, 1));
     EXPECT_EQ(styles(), "0000002000");
     ASSERT_EQ(record->messages.size(), 1u);
@@ -790,12 +790,12 @@ TEST_F(Validation, ToolsMakeUndoableVersions)
 
     // HTML Tidy on a CSS document asks first; "no" runs nothing.
     spy.scriptInteger("QXEDisplayMessage", QXE_SPY_ANY_ID, 2, 1);
-    EXPECT_EQ(runTool(nullptr, QXEJobTypeTidyAsk, 1), 1);
+    EXPECT_EQ(runTool(nullptr, QXEJobTypeTidyAsk, ToolLoadResult), 1);
     EXPECT_EQ(window.statusTexts.back().first, "Processing not done.");
     EXPECT_FALSE(called("QXEGetNewHandle(2)"));
 
     old->kind = old->forcedKind = 1;
-    ASSERT_EQ(runTool(nullptr, QXEJobTypeLowercase, 1), 0);
+    ASSERT_EQ(runTool(nullptr, QXEJobTypeLowercase, ToolLoadResult), 0);
     fileinfoclass* fresh = list.at(0);
     ASSERT_NE(fresh, old);
     EXPECT_EQ(tabinfoclass::getFileInfoClassPtr(&bar, 0), fresh);
@@ -806,7 +806,7 @@ TEST_F(Validation, ToolsMakeUndoableVersions)
 
     // Nothing to change: the same record stays.
     window.active = fresh;
-    ASSERT_EQ(runTool(nullptr, QXEJobTypeLowercase, 1), 0);
+    ASSERT_EQ(runTool(nullptr, QXEJobTypeLowercase, ToolLoadResult), 0);
     EXPECT_EQ(list.at(0), fresh);
     EXPECT_EQ(window.statusTexts.back().first, "Lowercase did not change anything.");
 

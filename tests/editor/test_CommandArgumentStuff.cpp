@@ -233,7 +233,7 @@ TEST_F(Commands, CommandsDuringABatchWizardRunWaitInItsListOnce)
     state().addCommand(u"b.html", 0);
     state().addCommand(u"a.html", 0);
     // The run starts after these were queued; the idle call sees its waiting list filling.
-    batchWizard.waiting.addStringEx2(u"a.html", 1, nullptr, 0x20 | 0x40);
+    batchWizard.waiting.addStringEx2(u"a.html", 1, nullptr, StringArrayStore::AddAtEnd | StringArrayStore::AddNoLimit);
     window.calls.clear();
     CommandArgumentStuff::process();
     EXPECT_EQ(window.calls, Calls{});

@@ -141,7 +141,7 @@ TEST_F(CommandLine, TheQuitOnlyConsumerStopsAtQuit)
 
     // A busy command mutex means: not now.
     state().flags = 0;
-    state().addCommand(u"-Quit", 0x1);
+    state().addCommand(u"-Quit", volatileclass::CommandInFront);
     {
         std::lock_guard<std::mutex> busy(program->commandMutex);
         QMVQuitOnlyConsumer();

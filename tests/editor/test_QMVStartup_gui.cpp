@@ -207,7 +207,7 @@ TEST_F(Startup, TheSplashWindowIsARealPicture)
     ASSERT_NE(SplashForm, nullptr);
     EXPECT_EQ(SplashForm->windowTitle(), QStringLiteral("Quillmark Orvane 2022 (v22.0300)"));
     EXPECT_EQ(SplashForm->LoadingLabel->text(), QStringLiteral("Loading Quillmark Orvane 2022 (v22.0300)..."));
-    setSplashStatus(u"Loading DLL...", 1);
+    setSplashStatus(u"Loading DLL...", SplashAlsoCaption);
     EXPECT_EQ(SplashForm->StatusLabel->text(), QStringLiteral("Loading DLL..."));
     EXPECT_FALSE(isBlank(SplashForm->grab().toImage()));
     CloseSplashForm();

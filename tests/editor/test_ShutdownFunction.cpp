@@ -394,9 +394,10 @@ TEST_F(Shutdown, PasswordSecurityLeavesNoStoredPassword)
 {
     KySecrets::setSecretServiceAllowed(false);
     program->interfaceRecord->flags3 |= 0x40u;
-    program->interfaceRecord->openFromWebPasswords.addStringEx2(u"secret", 1, nullptr, 0x40);
+    program->interfaceRecord->openFromWebPasswords.addStringEx2(u"secret", 1, nullptr, StringArrayStore::AddNoLimit);
     ASSERT_TRUE(program->interfaceRecord->openFromWebPasswords.writeToRegistry(
-        program->registry, HKEY_CURRENT_USER, u"Software\\Brightfold\\Quillmark v4\\Editor\\OpenFromWebPasswords", -2, 0x4));
+        program->registry, HKEY_CURRENT_USER, u"Software\\Brightfold\\Quillmark v4\\Editor\\OpenFromWebPasswords", -2,
+        StringArrayStore::RegistrySecrets));
     EXPECT_TRUE(ShutdownFunction());
     EXPECT_FALSE(KySettingsStore::forUser()->keyExists(HKEY_CURRENT_USER,
                                                        u"Software\\Brightfold\\Quillmark v4\\Editor\\OpenFromWebPasswords"));

@@ -373,14 +373,14 @@ TEST(WindowHelpersGui, TreeLookups)
     QWidget panel;
     QLabel label(&panel);
     StrStore heading;
-    KySetTopLabel(&panel, &label, heading, colours, 0x1);
+    KySetTopLabel(&panel, &label, heading, colours, TopLabelDeprecated);
     EXPECT_EQ(label.text(), QStringLiteral("Editor > Colours (Deprecated)"));
     EXPECT_EQ(panel.palette().color(QPalette::Window), QColor(0x80, 0, 0));
     EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(Qt::white));
     heading.setString(u"Fixed");
-    KySetTopLabel(&panel, &label, heading, colours, 0x2 | 0x4);
+    KySetTopLabel(&panel, &label, heading, colours, TopLabelKeepText | TopLabelBeta);
     EXPECT_EQ(label.text(), QStringLiteral("Fixed"));
-    KySetTopLabel(&panel, &label, heading, colours, 0x4);
+    KySetTopLabel(&panel, &label, heading, colours, TopLabelBeta);
     EXPECT_EQ(label.text(), QStringLiteral("Editor > Colours (BETA)"));
 
     EXPECT_TRUE(KyTreeNodeDeleteByText(&tree, u"colours", 0));

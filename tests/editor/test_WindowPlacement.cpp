@@ -143,17 +143,19 @@ TEST(WindowPlacement, ResolvedBoundsFollowTheFlags)
     EXPECT_EQ(b.top, 1080 - 600);
     EXPECT_EQ(b.width, 800);
 
-    b = KyStuff::resolveFormBounds(current, &left, &top, &width, &height, 0x2, 144, desktop);
+    b = KyStuff::resolveFormBounds(current, &left, &top, &width, &height, KyStuff::BoundsScaleFrom96, 144, desktop);
     EXPECT_EQ(b.width, 1200);
     EXPECT_EQ(b.height, 900);
     EXPECT_EQ(b.top, 1080 - 900);
 
-    b = KyStuff::resolveFormBounds(current, &left, &top, &width, &height, 0x6, 144, desktop);
+    b = KyStuff::resolveFormBounds(current, &left, &top, &width, &height,
+                                   KyStuff::BoundsScaleFrom96 | KyStuff::BoundsSizeOnly, 144, desktop);
     EXPECT_FALSE(b.setPosition);
     EXPECT_EQ(b.left, 50);
     EXPECT_EQ(b.width, 1200);
 
-    b = KyStuff::resolveFormBounds(current, nullptr, nullptr, &negative, nullptr, 0x2, 144, desktop);
+    b = KyStuff::resolveFormBounds(current, nullptr, nullptr, &negative, nullptr, KyStuff::BoundsScaleFrom96, 144,
+                                   desktop);
     EXPECT_TRUE(b.setPosition);
     EXPECT_EQ(b.left, 50);
     EXPECT_EQ(b.top, 60);

@@ -49,18 +49,18 @@ TEST(ProgramConfiguration, MemoFontTakesTheStylesColourOnlyUnderAStyle)
     config.fontColor = 0x000000FF;
 
     KyFont font;
-    config.getMemoFont(nullptr, &font, 0x1);
+    config.getMemoFont(nullptr, &font, prgconfigclass::MemoFontColor);
     EXPECT_EQ(u8(font.name), "DejaVu Sans Mono");
     EXPECT_EQ(font.size, 13);
     EXPECT_EQ(font.style, KyFont::Bold);
     EXPECT_EQ(font.color, 0x000000FF) << "no style in use";
 
     program.styleInUse = 2;
-    config.getMemoFont(nullptr, &font, 0x1);
+    config.getMemoFont(nullptr, &font, prgconfigclass::MemoFontColor);
     EXPECT_EQ(font.color, 0x00123456);
-    config.getMemoFont(nullptr, &font, 0x3);
+    config.getMemoFont(nullptr, &font, prgconfigclass::MemoFontColor | prgconfigclass::MemoFontOwnColor);
     EXPECT_EQ(font.color, 0x000000FF);
-    config.getMemoFont(nullptr, nullptr, 0x1);
+    config.getMemoFont(nullptr, nullptr, prgconfigclass::MemoFontColor);
     prgclass::setSystemColorResolver(nullptr);
 }
 

@@ -23,9 +23,9 @@ TEST_F(RunTimeState, CommandsGoBehindOrInFront)
 {
     state->addCommand(u"b.html", 0);
     state->addCommand(u"c.html", 0);
-    state->addCommand(u"-BringToFront", 0x1);
+    state->addCommand(u"-BringToFront", volatileclass::CommandInFront);
     state->addCommand(u"", 0);
-    state->addCommand(nullptr, 0x1);
+    state->addCommand(nullptr, volatileclass::CommandInFront);
     EXPECT_EQ(texts(state->queuedCommands()), (std::vector<std::string>{"-BringToFront", "b.html", "c.html"}));
 
     StrStore first;
@@ -66,7 +66,7 @@ TEST_F(RunTimeState, AQuitInAnyCaseShowsTheQuitSignal)
 TEST_F(RunTimeState, QuitProgramLeavesOnlyQuit)
 {
     state->addCommand(u"a.html", 0);
-    state->addCommand(u"-PAUSE", 0x1);
+    state->addCommand(u"-PAUSE", volatileclass::CommandInFront);
     state->quitProgram();
     EXPECT_EQ(texts(state->queuedCommands()), (std::vector<std::string>{"-Quit"}));
 }

@@ -124,7 +124,8 @@ static void BM_Load(benchmark::State& state)
     size_t lines = 0;
     for (auto _ : state) {
         FileStore store;
-        if (store.loadFileEx(path.c_str(), u"rb", -1, 0x4) != FileStore::LoadSucceeded || store.codePage != d.codePage)
+        if (store.loadFileEx(path.c_str(), u"rb", -1, FileStore::LoadFindDeclaration) != FileStore::LoadSucceeded
+            || store.codePage != d.codePage)
             state.SkipWithError("load failed or wrong code page");
         lines = store.lines.size();
         benchmark::DoNotOptimize(store.lines.items);
@@ -140,7 +141,8 @@ static void BM_Save(benchmark::State& state)
     const Document& d = document(static_cast<int>(state.range(0)));
     state.SetLabel(d.name);
     FileStore store;
-    if (store.loadFileEx(KyWide::fromUtf8(d.path).c_str(), u"rb", -1, 0x4) != FileStore::LoadSucceeded) {
+    if (store.loadFileEx(KyWide::fromUtf8(d.path).c_str(), u"rb", -1, FileStore::LoadFindDeclaration)
+        != FileStore::LoadSucceeded) {
         state.SkipWithError("load failed");
         return;
     }

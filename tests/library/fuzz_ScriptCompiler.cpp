@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         childErrors.reset();
         child.setCurrentTokenIndex(at);
         child.getCurrentVariableName(out);
-        child.compileSourceString(out, nullptr, 1);
+        child.compileSourceString(out, nullptr, KyProgramStore::SourceWrapped);
         child.compileSourceString_UsingIndexes(out, 0, static_cast<size_t>(at));
         child.skipBlockUntilFast(u'}', u'{');
         childErrors.reset();
@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         child.setCurrentTokenIndex(at);
         child.checkForLeftPar(u" here");
         child.checkForVar();
-        child.printErrorMessage(1, u"pattern %s", child.peekToken() ? child.peekToken()->text.c_str() : u"", 2);
+        child.printErrorMessage(1, u"pattern %s", child.peekToken() ? child.peekToken()->text.c_str() : u"",
+                                KyProgramStore::ErrorPattern);
     }
     child.deleteStuff(0);
 

@@ -230,28 +230,30 @@ TEST(CharRef, ReferenceStartEndIndex)
 TEST(CharRef, SimpleReplacements)
 {
     StrStore s;
-    s.replaceEntitiesSimple(u"&amp;lt; &lt;&gt;&quot;", 0x1);
+    s.replaceEntitiesSimple(u"&amp;lt; &lt;&gt;&quot;", StrStore::EntityAmp);
     EXPECT_EQ(text(s), u"&lt; &lt;&gt;&quot;");
-    s.replaceEntitiesSimple(u"&amp;lt; &lt;&gt;&quot;", 0xF);
+    s.replaceEntitiesSimple(u"&amp;lt; &lt;&gt;&quot;",
+                            StrStore::EntityAmp | StrStore::EntityLt | StrStore::EntityGt | StrStore::EntityQuot);
     EXPECT_EQ(text(s), u"< <>\"");
-    s.replaceEntitiesSimple(u"&AMP;&Lt;", 0xF);
+    s.replaceEntitiesSimple(u"&AMP;&Lt;",
+                            StrStore::EntityAmp | StrStore::EntityLt | StrStore::EntityGt | StrStore::EntityQuot);
     EXPECT_EQ(text(s), u"&AMP;&Lt;");
 
     const StrStore source(u"a&amp;b&gt;");
     StrStore* created = nullptr;
-    StrStore::replaceEntitiesSimpleEx(created, source, 0x10 | 0x1);
+    StrStore::replaceEntitiesSimpleEx(created, source, StrStore::EntityAmp | StrStore::EntityNewTarget);
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(text(*created), u"a&b&gt;");
     delete created;
 
     StrStore existing(u"old");
     StrStore* target = &existing;
-    StrStore::replaceEntitiesSimpleEx(target, source, 0x4);
+    StrStore::replaceEntitiesSimpleEx(target, source, StrStore::EntityGt);
     EXPECT_EQ(target, &existing);
     EXPECT_EQ(text(existing), u"a&amp;b>");
 
     StrStore* none = nullptr;
-    StrStore::replaceEntitiesSimpleEx(none, source, 0x1);
+    StrStore::replaceEntitiesSimpleEx(none, source, StrStore::EntityAmp);
     EXPECT_EQ(none, nullptr);
 }
 
@@ -483,7 +485,7 @@ TEST(CharRef, HexString)
         EXPECT_EQ(info, c.info);
     }
     EXPECT_FALSE(KyStuff::isHexString(nullptr, nullptr, nullptr, 0));
-    EXPECT_TRUE(KyStuff::isHexString(u"abc", nullptr, nullptr, 0x2));
+    EXPECT_TRUE(KyStuff::isHexString(u"abc", nullptr, nullptr, KyStuff::HexToEnd));
 }
 
 TEST(CharRef, UnresolvedReferenceRecord)

@@ -280,7 +280,7 @@ TEST(EncodeLinks, ProcessLink)
         }
     }
     StrStore out;
-    EXPECT_EQ(StrStore::processLink(nullptr, &out, 1), nullptr);
+    EXPECT_EQ(StrStore::processLink(nullptr, &out, StrStore::LinkOpenWindow), nullptr);
 }
 
 TEST(EncodeLinks, HTMLLinkEscapesAddressAndText)

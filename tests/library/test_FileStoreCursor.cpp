@@ -39,7 +39,7 @@ TEST(FileStoreCursor, PositioningAndPeeking)
     EXPECT_EQ(store.cursor.column, -1);
     EXPECT_EQ(store.getCurrentChar(), u'a');          // -1 and 1 both mean the first character
     EXPECT_EQ(store.getNextChar(0), u' ');
-    EXPECT_EQ(store.getNextChar(0x1), u'b');
+    EXPECT_EQ(store.getNextChar(FileStore::NextCharNotWhite), u'b');
     store.setCurrentLocation(0, 3);
     EXPECT_EQ(store.cursor.line, 1);
     EXPECT_EQ(store.getCurrentChar(), u'b');
@@ -56,12 +56,12 @@ TEST(FileStoreCursor, PositioningAndPeeking)
     store.setCurrentCharPointer(line + 4);            // beyond it is not
     EXPECT_EQ(store.cursor.column, 4);
     store.setCurrentLocation(1, 1);
-    EXPECT_TRUE(store.isCharOnLine(u'b', 0x1));
-    EXPECT_FALSE(store.isCharOnLine(u'a', 0x1));      // only after the current character
+    EXPECT_TRUE(store.isCharOnLine(u'b', FileStore::ScanFromCursor));
+    EXPECT_FALSE(store.isCharOnLine(u'a', FileStore::ScanFromCursor));  // only after the current character
     EXPECT_FALSE(store.isCharOnLine(u'b', 0));
-    EXPECT_TRUE(store.isStringOnLine(u" b", 0x1));
-    EXPECT_FALSE(store.isStringOnLine(u"a ", 0x1));
-    EXPECT_FALSE(store.isStringOnLine(nullptr, 0x1));
+    EXPECT_TRUE(store.isStringOnLine(u" b", FileStore::ScanFromCursor));
+    EXPECT_FALSE(store.isStringOnLine(u"a ", FileStore::ScanFromCursor));
+    EXPECT_FALSE(store.isStringOnLine(nullptr, FileStore::ScanFromCursor));
 }
 
 TEST(FileStoreCursor, EndOfFile)
@@ -88,14 +88,14 @@ TEST(FileStoreCursor, NextCurrentString)
     FileStore store = storeOf({u"  <!-- note -->"});
     store.setCurrentLocation(1, 1);
     EXPECT_FALSE(store.isNextCurrentString(u"<!--", 0));
-    EXPECT_TRUE(store.isNextCurrentString(u"<!--", 0x1));
+    EXPECT_TRUE(store.isNextCurrentString(u"<!--", FileStore::NextSkipWhiteSpace));
     EXPECT_EQ(store.cursor.column, 1);                // flag 0: the cursor stays
     store.setCurrentLocation(1, 3);
-    EXPECT_TRUE(store.isNextCurrentString(u"<!--", 0x2));
+    EXPECT_TRUE(store.isNextCurrentString(u"<!--", FileStore::NextMovePast));
     EXPECT_EQ(store.cursor.column, 7);
     EXPECT_EQ(store.getCurrentChar(), u' ');
     store.setCurrentLocation(1, 1);
-    EXPECT_TRUE(store.isNextCurrentString(u"<!--", 0x1 | 0x2));
+    EXPECT_TRUE(store.isNextCurrentString(u"<!--", FileStore::NextSkipWhiteSpace | FileStore::NextMovePast));
     EXPECT_EQ(store.cursor.column, 7);
     store.setCurrentLocation(1, 16);
     EXPECT_FALSE(store.isNextCurrentString(u"", 0));  // at the end of the line
@@ -175,49 +175,53 @@ TEST(FileStoreCursor, StringToChar)
     FileStore store = storeOf({u"ab<c"});
     store.setCurrentLocation(1, 1);
     StrStoreEx out;
-    EXPECT_EQ(store.getStringToChar(&out, u'<', 0x1), 1);
+    EXPECT_EQ(store.getStringToChar(&out, u'<', FileStore::ScanFromCursor), 1);
     EXPECT_EQ(text(out), u"ab");
     EXPECT_EQ(store.getCurrentChar(), u'<');
-    EXPECT_EQ(store.getStringToChar(&out, u'<', 0x1), 0);   // the search starts after the current "<"
+    EXPECT_EQ(store.getStringToChar(&out, u'<', FileStore::ScanFromCursor),
+              0);  // the search starts after the current "<"
     EXPECT_EQ(store.cursor.column, -1);
     EXPECT_EQ(out.length, 0u);
-    EXPECT_EQ(store.getStringToChar(nullptr, u'c', 0x1), 1);
+    EXPECT_EQ(store.getStringToChar(nullptr, u'c', FileStore::ScanFromCursor), 1);
     EXPECT_EQ(store.cursor.column, 4);
     EXPECT_EQ(store.getStringToChar(&out, u'c', 0), 0);
     store.cursor.line = 0;
-    EXPECT_EQ(store.getStringToChar(&out, u'c', 0x1), 0);
+    EXPECT_EQ(store.getStringToChar(&out, u'c', FileStore::ScanFromCursor), 0);
 }
 
 TEST(FileStoreCursor, StringToString)
 {
     FileStore store = storeOf({u"x <!-- a", u"  b   c -->tail", u"end"});
     StrStoreEx out;
-    EXPECT_EQ(store.getStringToString(out, nullptr, 0x1), -2);
+    EXPECT_EQ(store.getStringToString(out, nullptr, FileStore::ScanFromCursor), -2);
     store.setCurrentLocation(1, 3);
-    ASSERT_TRUE(store.isNextCurrentString(u"<!--", 0x2));
-    EXPECT_EQ(store.getStringToString(out, u"-->", 0x1), 0);   // not on this line, no 0x4
+    ASSERT_TRUE(store.isNextCurrentString(u"<!--", FileStore::NextMovePast));
+    EXPECT_EQ(store.getStringToString(out, u"-->", FileStore::ScanFromCursor), 0);  // not on this line, no 0x4
     EXPECT_EQ(out.length, 0u);
 
     store.setCurrentLocation(1, 7);
-    EXPECT_EQ(store.getStringToString(out, u"-->", 0x1 | 0x4), 1);
+    EXPECT_EQ(store.getStringToString(out, u"-->", FileStore::ScanFromCursor | FileStore::StringAcrossLines), 1);
     EXPECT_EQ(text(out), u"a   b   c ");
     EXPECT_EQ(store.cursor, SpecificLocation(-1, 2, 12));
     EXPECT_EQ(store.getCurrentChar(), u't');
 
     store.setCurrentLocation(1, 7);
-    EXPECT_EQ(store.getStringToString(out, u"-->", 0x1 | 0x4 | 0x2), 1);
+    EXPECT_EQ(store.getStringToString(out, u"-->",
+                                      FileStore::ScanFromCursor | FileStore::StringCollapseSpaces
+                                          | FileStore::StringAcrossLines),
+              1);
     EXPECT_EQ(text(out), u"a b c ");
 
     // A column below 1 searches from the first character.
     store.cursor.line = 2;
     store.cursor.column = -1;
-    EXPECT_EQ(store.getStringToString(out, u"  b", 0x1), 1);
+    EXPECT_EQ(store.getStringToString(out, u"  b", FileStore::ScanFromCursor), 1);
     EXPECT_EQ(out.length, 0u);
     EXPECT_EQ(store.cursor.column, 4);
 
     // The lines end first: out is emptied.
     store.setCurrentLocation(2, 13);
-    EXPECT_EQ(store.getStringToString(out, u"-->", 0x1 | 0x4), 0);
+    EXPECT_EQ(store.getStringToString(out, u"-->", FileStore::ScanFromCursor | FileStore::StringAcrossLines), 0);
     EXPECT_EQ(out.length, 0u);
 }
 
@@ -226,7 +230,7 @@ TEST(FileStoreCursor, FileStoreToChar)
     FileStore store = storeOf({u"a", u"b", u"c<d"});
     store.setCurrentLocation(1, 1);
     FileStore out;
-    EXPECT_EQ(store.getFileStoreToChar(&out, u'<', 0x1), 0);
+    EXPECT_EQ(store.getFileStoreToChar(&out, u'<', FileStore::ScanFromCursor), 0);
     EXPECT_EQ(linesOf(out), (Lines{u"a", u"b", u"c"}));
     EXPECT_EQ(out.lineState[FileStore::StateLastLineOpen], 1);   // c stays open
     EXPECT_EQ(store.cursor, SpecificLocation(-1, 3, 2));
@@ -234,19 +238,19 @@ TEST(FileStoreCursor, FileStoreToChar)
     // Out starts afresh; flag 0x8 decodes references.
     FileStore more = storeOf({u"&lt;x&amp;", u"y>"});
     more.setCurrentLocation(1, 1);
-    more.getFileStoreToChar(&out, u'>', 0x1 | 0x8);
+    more.getFileStoreToChar(&out, u'>', FileStore::ScanFromCursor | FileStore::AddLineCharRefs);
     EXPECT_EQ(linesOf(out), (Lines{u"<x&", u"y"}));
 
     // Without 0x1 nothing happens; without out only the cursor moves.
     store.setCurrentLocation(1, 1);
     EXPECT_EQ(store.getFileStoreToChar(&out, u'<', 0), 0);
     EXPECT_EQ(store.cursor, SpecificLocation(-1, 1, 1));
-    EXPECT_EQ(store.getFileStoreToChar(nullptr, u'<', 0x1), 0);
+    EXPECT_EQ(store.getFileStoreToChar(nullptr, u'<', FileStore::ScanFromCursor), 0);
     EXPECT_EQ(store.cursor, SpecificLocation(-1, 3, 2));
 
     // No mark: the walk ends at the end of the last line.
     store.setCurrentLocation(1, 1);
-    store.getFileStoreToChar(&out, u'#', 0x1);
+    store.getFileStoreToChar(&out, u'#', FileStore::ScanFromCursor);
     EXPECT_EQ(linesOf(out), (Lines{u"a", u"b", u"c<d"}));
     EXPECT_EQ(store.cursor, SpecificLocation(-1, 3, 4));
 }
@@ -256,13 +260,13 @@ TEST(FileStoreCursor, FileStoreToString)
     FileStore store = storeOf({u"<![CDATA[ a", u"b &lt; ]]>rest"});
     store.setCurrentLocation(1, 10);
     FileStore out;
-    EXPECT_EQ(store.getFileStoreToString(nullptr, u"]]>", 0x1), -1);
-    EXPECT_EQ(store.getFileStoreToString(&out, nullptr, 0x1), -2);
+    EXPECT_EQ(store.getFileStoreToString(nullptr, u"]]>", FileStore::ScanFromCursor), -1);
+    EXPECT_EQ(store.getFileStoreToString(&out, nullptr, FileStore::ScanFromCursor), -2);
     EXPECT_EQ(store.getFileStoreToString(&out, u"]]>", 0), 0);
-    EXPECT_EQ(store.getFileStoreToString(&out, u"]]>", 0x1 | 0x2), 0);
+    EXPECT_EQ(store.getFileStoreToString(&out, u"]]>", FileStore::ScanFromCursor | FileStore::AddLineEntities), 0);
     EXPECT_EQ(linesOf(out), (Lines{u" a", u"b < "}));
     EXPECT_EQ(store.cursor, SpecificLocation(-1, 2, 11));
     EXPECT_EQ(store.getCurrentChar(), u'r');
-    EXPECT_EQ(store.getFileStoreToString(&out, u"]]>", 0x1), -3);
+    EXPECT_EQ(store.getFileStoreToString(&out, u"]]>", FileStore::ScanFromCursor), -3);
     EXPECT_EQ(linesOf(out), Lines{u"rest"});
 }

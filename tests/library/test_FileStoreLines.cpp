@@ -34,13 +34,13 @@ std::string utf8(const std::u16string& s)
 TEST(FileStoreLines, ChunksContinueTheOpenLineUntilALineEnd)
 {
     FileStore store;
-    add(store, u"ab", 0x4);
-    add(store, u"cd", 0x4);
-    add(store, u"ef\ngh", 0x4);
+    add(store, u"ab", FileStore::AddLineOpenUnlessLF);
+    add(store, u"cd", FileStore::AddLineOpenUnlessLF);
+    add(store, u"ef\ngh", FileStore::AddLineOpenUnlessLF);
     EXPECT_EQ(linesOf(store), (Lines{u"abcdef", u"gh"}));
     EXPECT_EQ(store.lineState[FileStore::StateLastLineOpen], 1);
     EXPECT_EQ(store.getNextAddLineIndex(), 1u);
-    add(store, u"ij\n", 0x4);
+    add(store, u"ij\n", FileStore::AddLineOpenUnlessLF);
     EXPECT_EQ(linesOf(store), (Lines{u"abcdef", u"ghij"}));
     EXPECT_EQ(store.lineState[FileStore::StateLastLineOpen], 0);
     EXPECT_EQ(store.getNextAddLineIndex(), 2u);
@@ -53,16 +53,18 @@ TEST(FileStoreLines, SplittingTable)
         unsigned int flags;
         Lines lines;
     } cases[] = {
-        {u"a\r\n\rb", 0, {u"a", u"", u"b"}},       // CR LF is one line end, the lone CR another
-        {u"a\n\rb", 0, {u"a", u"b"}},              // LF CR too
+        {u"a\r\n\rb", 0, {u"a", u"", u"b"}},  // CR LF is one line end, the lone CR another
+        {u"a\n\rb", 0, {u"a", u"b"}},         // LF CR too
         {u"a\n\nb", 0, {u"a", u"", u"b"}},
         {u"\na", 0, {u"", u"a"}},
         {u"a\n", 0, {u"a"}},
         {u"", 0, {u""}},
-        {std::u16string(u"ab\0\ncd", 6), 0, {u"ab"}},   // the text ends at a zero character
-        {u"x &lt;y&gt; &amp;amp; &quot;", 0x2, {u"x <y> &amp; &quot;"}},
-        {u"a &lt;\nb &gt;", 0x2, {u"a <", u"b >"}},
-        {u"&#x41;&lt;", 0x8 | 0x2, {u"A<"}},       // references decoded, 0x2 then ignored
+        {std::u16string(u"ab\0\ncd", 6), 0, {u"ab"}},  // the text ends at a zero character
+        {u"x &lt;y&gt; &amp;amp; &quot;", FileStore::AddLineEntities, {u"x <y> &amp; &quot;"}},
+        {u"a &lt;\nb &gt;", FileStore::AddLineEntities, {u"a <", u"b >"}},
+        {u"&#x41;&lt;",
+         FileStore::AddLineEntities | FileStore::AddLineCharRefs,
+         {u"A<"}},  // references decoded, AddLineEntities then ignored
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(utf8(c.text) + " flags " + std::to_string(c.flags));
@@ -78,7 +80,7 @@ TEST(FileStoreLines, EmptyTextAndSpaceRule)
     add(store, u"", 0);
     EXPECT_EQ(linesOf(store), Lines{u""});
 
-    add(store, u"open", 0x1);
+    add(store, u"open", FileStore::AddLineLeaveOpen);
     add(store, u"", 0);   // adds nothing and closes the line
     EXPECT_EQ(linesOf(store), (Lines{u"", u"open"}));
     EXPECT_EQ(store.lineState[FileStore::StateLastLineOpen], 0);
@@ -86,15 +88,15 @@ TEST(FileStoreLines, EmptyTextAndSpaceRule)
     EXPECT_EQ(linesOf(store), (Lines{u"", u"open", u"next"}));
 
     FileStore spaced;
-    add(spaced, u"word", 0x1);
-    add(spaced, u"more", 0x1 | 0x10);
-    add(spaced, u"end ", 0x1 | 0x10);
-    add(spaced, u"x", 0x10);
+    add(spaced, u"word", FileStore::AddLineLeaveOpen);
+    add(spaced, u"more", FileStore::AddLineLeaveOpen | FileStore::AddLineSpaceBefore);
+    add(spaced, u"end ", FileStore::AddLineLeaveOpen | FileStore::AddLineSpaceBefore);
+    add(spaced, u"x", FileStore::AddLineSpaceBefore);
     EXPECT_EQ(linesOf(spaced), Lines{u"word more end x"});
 
     // Flag 0x20 starts a new line even after an open one.
-    add(spaced, u"a", 0x1);
-    add(spaced, u"b", 0x20);
+    add(spaced, u"a", FileStore::AddLineLeaveOpen);
+    add(spaced, u"b", FileStore::AddLineNewLine);
     EXPECT_EQ(linesOf(spaced), (Lines{u"word more end x", u"a", u"b"}));
 
     // A null text stands for an empty one.
@@ -193,8 +195,9 @@ TEST(FileStoreLines, WholeText)
     StrStore out(u"old");
     EXPECT_EQ(store.getWholeFile(out, 0), nullptr);
     EXPECT_EQ(std::u16string(out.c_str()), u"a\nb\nc");
-    EXPECT_EQ(std::u16string(store.getWholeFile(out, 0x2 | 0x4)), u"a\r\nb\r\nc");
-    store.getWholeFile(out, 0x8);
+    EXPECT_EQ(std::u16string(store.getWholeFile(out, FileStore::WholeCrLf | FileStore::WholeReturnText)),
+              u"a\r\nb\r\nc");
+    store.getWholeFile(out, FileStore::WholeAppend);
     EXPECT_EQ(std::u16string(out.c_str()), u"a\r\nb\r\nca\nb\nc");
 
     StrStore shown(u"[");
@@ -312,19 +315,20 @@ TEST(FileStoreLines, ContentTests)
     FileStore store = storeOf({u"intro", u"  <Body class=x>", u"<p>body text"});
     EXPECT_EQ(store.getFirstLineStartsWithIndex(nullptr, 0), -2);
     EXPECT_EQ(store.getFirstLineStartsWithIndex(u"<body", 0), 1);
-    EXPECT_EQ(store.getFirstLineStartsWithIndex(u"<body", 0x1), -1);
-    EXPECT_EQ(store.getFirstLineStartsWithIndex(u"body", 0x4 | 0x1), 2);
-    EXPECT_EQ(store.getFirstLineStartsWithIndex(u"body", 0x4 | 0x2), 1);
+    EXPECT_EQ(store.getFirstLineStartsWithIndex(u"<body", FileStore::StartsCaseSensitive), -1);
+    EXPECT_EQ(store.getFirstLineStartsWithIndex(u"body", FileStore::StartsCaseSensitive | FileStore::StartsAnywhere),
+              2);
+    EXPECT_EQ(store.getFirstLineStartsWithIndex(u"body", FileStore::StartsSetCursor | FileStore::StartsAnywhere), 1);
     EXPECT_EQ(store.cursor.line, 2);
     EXPECT_EQ(store.cursor.column, 4);
-    EXPECT_EQ(store.getFirstLineStartsWithIndex(u"<Body", 0x2), 1);
+    EXPECT_EQ(store.getFirstLineStartsWithIndex(u"<Body", FileStore::StartsSetCursor), 1);
     EXPECT_EQ(store.cursor.column, 3);
 
     Lines many(60, u"x");
     many[55] = u"target";
     FileStore long_ = storeOf(many);
     EXPECT_EQ(long_.getFirstLineStartsWithIndex(u"target", 0), 55);
-    EXPECT_EQ(long_.getFirstLineStartsWithIndex(u"target", 0x8), -1);
+    EXPECT_EQ(long_.getFirstLineStartsWithIndex(u"target", FileStore::StartsFirst50Lines), -1);
 }
 
 // ---------------------------------------------------------------- type sniffing

@@ -163,32 +163,39 @@ TEST(FileStoreLoad, DetectionPrecedenceOverFixtures)
         {"utf16le-nomark.txt", -1, 0, 1, 1200, false, u"Hello caf\u00e9", 0},
         {"utf16le-nomark.txt", 1252, 0, 1, 1200, false, u"World", 1},
         {"utf16le-nomark-cjk.txt", -1, 0, 1, 1200, false, u"<p>\u4e2d\u6587\u6587\u672c \u4e00\u4e8c\u4e09</p>", 0},
-        {"utf16le-nomark.txt", -1, 0x2 | 0x2000, 1, 0, true, u"H", 0},
-        {"utf16le-nomark.txt", -1, 0x2, KyErr::FileNotAnsiText, 0, true, nullptr, 0},
+        {"utf16le-nomark.txt", -1, FileStore::LoadNoUtf16Test | FileStore::LoadNoEncodingCheck, 1, 0, true, u"H", 0},
+        {"utf16le-nomark.txt", -1, FileStore::LoadNoUtf16Test, KyErr::FileNotAnsiText, 0, true, nullptr, 0},
         // A requested UTF-8 is final: checked and refused, or taken as it is.
         {"utf16le-nomark.txt", 65001, 0, KyErr::FileInvalidUtf8, 0, true, nullptr, 0},
-        {"utf16le-nomark.txt", 65001, 0x2000, 1, 65001, true, u"H", 0},
+        {"utf16le-nomark.txt", 65001, FileStore::LoadNoEncodingCheck, 1, 65001, true, u"H", 0},
         // Declarations only with their flag.
-        {"xml-declaration-latin1.xml", -1, 0x4, 1, 28591, true, u"<a>caf\u00e9</a>", 1},
+        {"xml-declaration-latin1.xml", -1, FileStore::LoadFindDeclaration, 1, 28591, true, u"<a>caf\u00e9</a>", 1},
         {"xml-declaration-latin1.xml", -1, 0, 1, 0, true, u"<a>caf\u00e9</a>", 1},
-        {"xml-declaration-single-quotes.xml", -1, 0x4, 1, 0, true, u"<a>caf\u00e9</a>", 1},
-        {"meta-charset-after-doctype.html", -1, 0x4, 1, 65001, true, u"<body>caf\u00e9</body></html>", 2},
-        {"meta-charset-after-doctype.html", 28591, 0x4, 1, 28591, true, u"<body>caf\u00c3\u00a9</body></html>", 2},
-        {"meta-charset-unquoted.html", -1, 0x4, 1, 65001, true, u"<body>caf\u00e9</body></html>", 2},
-        {"meta-charset-doctype-without-space.html", -1, 0x4, 1, 0, true, u"<body>caf\u00c3\u00a9</body></html>", 2},
-        {"meta-charset-html-start.html", -1, 0x4, 1, 28591, true, u"<body>caf\u00e9</body></html>", 1},
-        {"css-charset.css", -1, 0x4, 1, 65001, true, u"body::after { content: \"caf\u00e9\"; }", 1},
-        {"css-charset-capitals.css", -1, 0x4, 1, 0, true, u"body::after { content: \"caf\u00c3\u00a9\"; }", 1},
+        {"xml-declaration-single-quotes.xml", -1, FileStore::LoadFindDeclaration, 1, 0, true, u"<a>caf\u00e9</a>", 1},
+        {"meta-charset-after-doctype.html", -1, FileStore::LoadFindDeclaration, 1, 65001, true,
+         u"<body>caf\u00e9</body></html>", 2},
+        {"meta-charset-after-doctype.html", 28591, FileStore::LoadFindDeclaration, 1, 28591, true,
+         u"<body>caf\u00c3\u00a9</body></html>", 2},
+        {"meta-charset-unquoted.html", -1, FileStore::LoadFindDeclaration, 1, 65001, true,
+         u"<body>caf\u00e9</body></html>", 2},
+        {"meta-charset-doctype-without-space.html", -1, FileStore::LoadFindDeclaration, 1, 0, true,
+         u"<body>caf\u00c3\u00a9</body></html>", 2},
+        {"meta-charset-html-start.html", -1, FileStore::LoadFindDeclaration, 1, 28591, true,
+         u"<body>caf\u00e9</body></html>", 1},
+        {"css-charset.css", -1, FileStore::LoadFindDeclaration, 1, 65001, true,
+         u"body::after { content: \"caf\u00e9\"; }", 1},
+        {"css-charset-capitals.css", -1, FileStore::LoadFindDeclaration, 1, 0, true,
+         u"body::after { content: \"caf\u00c3\u00a9\"; }", 1},
         // Invalid UTF-8: refused as UTF-8, read as ANSI when only detected.
         {"utf8-invalid.txt", 65001, 0, KyErr::FileInvalidUtf8, 0, true, nullptr, 0},
-        {"utf8-invalid.txt", -1, 0x10, KyErr::FileInvalidUtf8, 0, true, nullptr, 0},
+        {"utf8-invalid.txt", -1, FileStore::LoadCodePage0AsUtf8, KyErr::FileInvalidUtf8, 0, true, nullptr, 0},
         {"utf8-invalid.txt", 65001, 0x2000, 1, 65001, true, u"bad \ufffd( byte", 1},
         {"utf8-invalid.txt", -1, 0, 1, 0, true, u"bad \u00c3( byte", 1},
         // ANSI text, and bytes that are not text.
         {"ansi-1252.txt", -1, 0, 1, 0, true, u"caf\u00e9 \u20ac \u0081", 0},
         {"ansi-with-zero.txt", -1, 0, KyErr::FileNotAnsiText, 0, true, nullptr, 0},
-        {"ansi-with-zero.txt", -1, 0x40, KyErr::FileIsBinary, 0, true, nullptr, 0},
-        {"ansi-with-zero.txt", -1, 0x2000, 1, 0, true, u"ab", 0},
+        {"ansi-with-zero.txt", -1, FileStore::LoadRefuseZeroByte, KyErr::FileIsBinary, 0, true, nullptr, 0},
+        {"ansi-with-zero.txt", -1, FileStore::LoadNoEncodingCheck, 1, 0, true, u"ab", 0},
         {"binary-even.bin", -1, 0, KyErr::FileNotAnsiText, 0, true, nullptr, 0},
     };
     for (const auto& c : cases) {
@@ -216,7 +223,9 @@ TEST(FileStoreLoad, DeclarationModeTreatsTextAsHtml)
 {
     FileStore store;
     store.declarationMode = 1;
-    ASSERT_EQ(store.loadFileEx(u16(Fixtures + "meta-charset-doctype-without-space.html").c_str(), u"rb", -1, 0x4), 1);
+    ASSERT_EQ(store.loadFileEx(u16(Fixtures + "meta-charset-doctype-without-space.html").c_str(), u"rb", -1,
+                               FileStore::LoadFindDeclaration),
+              1);
     EXPECT_EQ(store.codePage, 65001);
     EXPECT_EQ(store.declarationMode, 1);   // kept across the load
 }
@@ -350,8 +359,8 @@ TEST(FileStoreLoad, LineSplittingAndLineEndKind)
         {"", 0, {}, 0},
         {"\n", 0, {u""}, 2},
         {"a\r\r\nb", 0, {u"a", u"", u"b"}, 1},
-        {"a\r\r\nb", 0x1, {u"a", u"b"}, 1},
-        {"a\r\r\r\nb\r\r\n", 0x1, {u"a", u"", u"b"}, 1},
+        {"a\r\r\nb", FileStore::LoadCrCrLfAsCr, {u"a", u"b"}, 1},
+        {"a\r\r\r\nb\r\r\n", FileStore::LoadCrCrLfAsCr, {u"a", u"", u"b"}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.bytes) + " flags " + std::to_string(c.flags));
@@ -402,7 +411,9 @@ TEST(FileStoreLoad, SniffLimitReadsOnlyTheStart)
     big[3000] = '\0';
     writeBytes(dir.file("big.txt"), big);
     FileStore store;
-    ASSERT_EQ(store.loadFileEx(u16(dir.file("big.txt")).c_str(), u"rb", -1, 0x60), 1);
+    ASSERT_EQ(store.loadFileEx(u16(dir.file("big.txt")).c_str(), u"rb", -1,
+                               FileStore::LoadFirst2048Bytes | FileStore::LoadRefuseZeroByte),
+              1);
     EXPECT_EQ(lineOf(store, 0).size(), 2048u);
 }
 
@@ -454,7 +465,8 @@ TEST(FileStoreLoad, AFileNamedWithBytesThatAreNotUtf8Loads)
 TEST(FileStoreLoad, OpenRetriesWithFlag8)
 {
     FileStore store;
-    EXPECT_EQ(store.loadFileEx(u"/nonexistent/qm/file.txt", u"rb", -1, 0x8), FileStore::LoadFailed);
+    EXPECT_EQ(store.loadFileEx(u"/nonexistent/qm/file.txt", u"rb", -1, FileStore::LoadRetryOpen),
+              FileStore::LoadFailed);
     EXPECT_NE(errorText(store).find(" in 5 try(ies); error 2: "), std::string::npos) << errorText(store);
 }
 

@@ -137,7 +137,7 @@ TEST(KyNodeClass, SetAttributeValueNeverMatchesTagName)
     KyNodeClass node = element(u"id");
     node.setAttributeValue_NotRaw(u"id", u"x", 0);
     EXPECT_EQ(node.payload.tag->attributeCount(), 1u);
-    node.setAttributeValue_NotRaw(u"id", u"x", 1);
+    node.setAttributeValue_NotRaw(u"id", u"x", KyNodeClass::SetAddWhenMissing);
     ASSERT_EQ(node.payload.tag->attributeCount(), 2u);
     EXPECT_EQ(u8(attributeAt(node, 1)->getPlainValue()), "x");
 
@@ -151,8 +151,8 @@ TEST(KyNodeClass, SetAttributeValueNeverMatchesTagName)
 TEST(KyNodeClass, AddChildNodeFindsOrMakes)
 {
     KyNodeClass root = element(u"root");
-    KyNodeClass* a = root.addChildNode(u"item", 1);
-    EXPECT_EQ(root.addChildNode(u"item", 1), a);
+    KyNodeClass* a = root.addChildNode(u"item", KyNodeClass::AddChildFirstOfName);
+    EXPECT_EQ(root.addChildNode(u"item", KyNodeClass::AddChildFirstOfName), a);
     KyNodeClass* b = root.addChildNode(u"item", 0);
     EXPECT_NE(a, b);
     EXPECT_EQ(root.children->inarray, 2u);
@@ -195,8 +195,8 @@ TEST(KyNodeClass, DeleteNodeWithFlagKeepsRichElements)
     two->addAttribute_NotRaw(u"y", u"2");
     KyNodeClass* one = root.addChildNode(u"one", 0);
     one->addAttribute_NotRaw(u"x", u"1");
-    KyNodeClass::deleteNode(two, 1);
-    KyNodeClass::deleteNode(one, 1);
+    KyNodeClass::deleteNode(two, KyNodeClass::DeleteKeepWithAttributes);
+    KyNodeClass::deleteNode(one, KyNodeClass::DeleteKeepWithAttributes);
     ASSERT_EQ(root.children->inarray, 1u);
     EXPECT_EQ(root.children->at(0), two);
     KyNodeClass::deleteNode(&root, 0);   // no parent: nothing
@@ -266,7 +266,7 @@ TEST(KyNodeClass, EqualityIgnoresAttributeOrderAndChildren)
     KyNodeClass t1, t2;
     StrStoreEx text(u"same");
     t1.setTextContent(&text, 0);
-    t2.setTextContent(&text, 1);
+    t2.setTextContent(&text, KyNodeClass::TextComment);
     EXPECT_TRUE(t1 == t2);
     KyNodeClass t3;
     t3.setNodeTypeAux(KyNodeClass::KyNodeText);   // no text: compares as empty
@@ -285,14 +285,17 @@ TEST(KyNodeClass, TextContentOptionsSetFlags)
     };
     const Case cases[] = {
         {0, u"x", 0},
-        {1, u"x", KyNodeClass::FlagComment},
-        {3, u"x", KyNodeClass::FlagComment | KyNodeClass::FlagDeclaration},
-        {3, u"!--#include", KyNodeClass::FlagComment | KyNodeClass::FlagDeclaration | KyNodeClass::FlagServerSide},
-        {1, u"!--#include", KyNodeClass::FlagComment},
-        {0x20, u"x", KyNodeClass::FlagServerSide},
-        {4, u"x", KyNodeClass::FlagRawText},
-        {8, u"x", KyNodeClass::FlagCData},
-        {0x18, u"x", KyNodeClass::FlagCData | KyNodeClass::FlagBracketed},
+        {KyNodeClass::TextComment, u"x", KyNodeClass::FlagComment},
+        {KyNodeClass::TextComment | KyNodeClass::TextDeclaration, u"x",
+         KyNodeClass::FlagComment | KyNodeClass::FlagDeclaration},
+        {KyNodeClass::TextComment | KyNodeClass::TextDeclaration, u"!--#include",
+         KyNodeClass::FlagComment | KyNodeClass::FlagDeclaration | KyNodeClass::FlagServerSide},
+        {KyNodeClass::TextComment, u"!--#include", KyNodeClass::FlagComment},
+        {KyNodeClass::TextServerSide, u"x", KyNodeClass::FlagServerSide},
+        {KyNodeClass::TextRaw, u"x", KyNodeClass::FlagRawText},
+        {KyNodeClass::TextCData, u"x", KyNodeClass::FlagCData},
+        {KyNodeClass::TextCData | KyNodeClass::TextBracketed, u"x",
+         KyNodeClass::FlagCData | KyNodeClass::FlagBracketed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
@@ -346,7 +349,7 @@ TEST(KyNodeClass, ResetModes)
     EXPECT_EQ(child->flags, 0u);
     EXPECT_EQ(child->parent, &root);
     EXPECT_EQ(child->index, 0);
-    child->reset(4);
+    child->reset(KyNodeClass::ResetToConstructed);
     EXPECT_EQ(child->parent, nullptr);
     EXPECT_EQ(child->index, -1);
 }
@@ -369,14 +372,16 @@ TEST(KyNodeClass, CloseTagFindsAncestorIgnoringCase)
     KyNodeClass root = element(u"Body");
     KyNodeClass* p = root.addChildNode(u"p", 0);
     KyNodeClass* text = p->addChildNode(nullptr, 0);
-    KyNodeClass* found = text->closeTag_TakesLoc(StrStore(u"BODY"), new SpecificLocation(0, 3, 4), 2);
+    KyNodeClass* found =
+        text->closeTag_TakesLoc(StrStore(u"BODY"), new SpecificLocation(0, 3, 4), KyNodeClass::CloseEndTagPresent);
     EXPECT_EQ(found, &root);
     EXPECT_EQ(root.flags & KyNodeClass::FlagEndTagPresent, KyNodeClass::FlagEndTagPresent);
     ASSERT_NE(root.payload.tag->endTagLocation, nullptr);
     EXPECT_EQ(root.payload.tag->endTagLocation->line, 3);
-    EXPECT_EQ(p->closeTag_TakesLoc(StrStore(u"p"), new SpecificLocation(), 1), p);
+    EXPECT_EQ(p->closeTag_TakesLoc(StrStore(u"p"), new SpecificLocation(), KyNodeClass::CloseWithoutEndTag), p);
     EXPECT_EQ(p->flags, KyNodeClass::FlagClosedWithoutEndTag);
-    EXPECT_EQ(p->closeTag_TakesLoc(StrStore(u"table"), new SpecificLocation(), 2), nullptr);   // freed
+    EXPECT_EQ(p->closeTag_TakesLoc(StrStore(u"table"), new SpecificLocation(), KyNodeClass::CloseEndTagPresent),
+              nullptr);  // freed
 }
 
 TEST(KyNodeClass, LocatedNameGivesRecordLocation)

@@ -74,15 +74,16 @@ TEST_F(RegistryTest, FallbackReadAndWriteBack)
         const char16_t* expectRead;
         bool expectWritten;
     } cases[] = {
-        {u"Full", 0x0, u"from default", false},
-        {u"Full", 0x1, u"from default", true},
-        {u"Full", 0x3, u"from default", true},
-        {u"Empty", 0x1, u"", true},
-        {u"Empty", 0x3, u"", false},   // only a non-empty text is written back
+        {u"Full", 0, u"from default", false},
+        {u"Full", KyRegistryExW::WriteBack, u"from default", true},
+        {u"Full", KyRegistryExW::WriteBack | KyRegistryExW::WriteBackNonEmpty, u"from default", true},
+        {u"Empty", KyRegistryExW::WriteBack, u"", true},
+        {u"Empty", KyRegistryExW::WriteBack | KyRegistryExW::WriteBackNonEmpty, u"",
+         false},  // only a non-empty text is written back
     };
     for (const Case& c : cases) {
         store->deleteKey(HKEY_CURRENT_USER, u"Software");
-        KyRegistryExW reg(1);
+        KyRegistryExW reg(KyRegistryExW::CheckUserDefault);
         ASSERT_TRUE(reg.OpenKey(Product, true));
         EXPECT_EQ(reg.flags, 0x3u);
         StrStore value(u"caller default");
@@ -118,7 +119,7 @@ TEST_F(RegistryTest, AbsentValueKeepsDefaultAndWritesOnlyWithWriteBack)
     EXPECT_TRUE(reg.ReadString(u"Name", value, 0));
     EXPECT_EQ(std::u16string(value.c_str()), u"default");
     EXPECT_FALSE(userHas(u"Name"));
-    EXPECT_TRUE(reg.ReadString(u"Name", value, 0x1));
+    EXPECT_TRUE(reg.ReadString(u"Name", value, KyRegistryExW::WriteBack));
     KySettingsValue stored;
     ASSERT_TRUE(userHas(u"Name", &stored));
     EXPECT_EQ(stored.text, u"default");
@@ -127,7 +128,7 @@ TEST_F(RegistryTest, AbsentValueKeepsDefaultAndWritesOnlyWithWriteBack)
     EXPECT_TRUE(reg.ReadInteger(u"Count", number, 0));
     EXPECT_EQ(number, 42);
     EXPECT_FALSE(userHas(u"Count"));
-    EXPECT_TRUE(reg.ReadInteger(u"Count", number, 0x1));
+    EXPECT_TRUE(reg.ReadInteger(u"Count", number, KyRegistryExW::WriteBack));
     ASSERT_TRUE(userHas(u"Count", &stored));
     EXPECT_EQ(stored.type, KySettingsType::Integer);
     EXPECT_EQ(stored.number, 42);
@@ -141,7 +142,7 @@ TEST_F(RegistryTest, ReadBoolAlwaysWritesAbsentValue)
         v.number = 1;
         return v;
     }());
-    KyRegistryExW reg(1);
+    KyRegistryExW reg(KyRegistryExW::CheckUserDefault);
     ASSERT_TRUE(reg.OpenKey(Product, true));
     bool on = true;
     EXPECT_TRUE(reg.ReadBool(u"Flag", on));
@@ -178,7 +179,7 @@ TEST_F(RegistryTest, IntegerConversions)
     for (const Case& c : cases) {
         ASSERT_TRUE(reg.WriteString(u"N", c.stored, 0));
         int number = 99;
-        EXPECT_TRUE(reg.ReadInteger(u"N", number, 0x1));
+        EXPECT_TRUE(reg.ReadInteger(u"N", number, KyRegistryExW::WriteBack));
         EXPECT_EQ(number, c.expect) << KyWide::toUtf8(c.stored);
     }
     // A value of another type that cannot be read as a number leaves the variable.
@@ -213,27 +214,27 @@ TEST_F(RegistryTest, ScrambledValues)
 {
     KyRegistryExW reg(0);
     ASSERT_TRUE(reg.OpenKey(Product, true));
-    ASSERT_TRUE(reg.WriteString(u"Password", u"s3cret-pass", 0x8));
+    ASSERT_TRUE(reg.WriteString(u"Password", u"s3cret-pass", KyRegistryExW::SecretValue));
     StrStore back;
-    EXPECT_TRUE(reg.ReadString(u"Password", back, 0x8));
+    EXPECT_TRUE(reg.ReadString(u"Password", back, KyRegistryExW::SecretValue));
     EXPECT_EQ(std::u16string(back.c_str()), u"s3cret-pass");
     EXPECT_TRUE(reg.ReadString(u"Password", back, 0));
     EXPECT_EQ(KyWide::ncmp(back.c_str(), u"tE8", 3), 0);
     EXPECT_EQ(std::u16string(back.c_str()).find(u"s3cret"), std::u16string::npos);
 
     // The standard string form protects a secret too.
-    ASSERT_TRUE(reg.WriteString(u"User", std::u16string(u"someone"), 0x8));
+    ASSERT_TRUE(reg.WriteString(u"User", std::u16string(u"someone"), KyRegistryExW::SecretValue));
     EXPECT_TRUE(reg.ReadString(u"User", back, 0));
     EXPECT_EQ(KyWide::ncmp(back.c_str(), u"tE8", 3), 0);
 
     // A plain legacy value reads back unchanged.
     ASSERT_TRUE(reg.WriteString(u"Legacy", u"plain", 0));
-    EXPECT_TRUE(reg.ReadString(u"Legacy", back, 0x8));
+    EXPECT_TRUE(reg.ReadString(u"Legacy", back, KyRegistryExW::SecretValue));
     EXPECT_EQ(std::u16string(back.c_str()), u"plain");
 
     // A default secret written back is stored protected.
     StrStore fallbackSecret(u"default-pass");
-    EXPECT_TRUE(reg.ReadString(u"NewSecret", fallbackSecret, 0x9));
+    EXPECT_TRUE(reg.ReadString(u"NewSecret", fallbackSecret, KyRegistryExW::WriteBack | KyRegistryExW::SecretValue));
     EXPECT_EQ(std::u16string(fallbackSecret.c_str()), u"default-pass");
     KySettingsValue stored;
     ASSERT_TRUE(userHas(u"NewSecret", &stored));
@@ -241,9 +242,9 @@ TEST_F(RegistryTest, ScrambledValues)
 
     // The buffer form: with 0x8 the buffer's text is not the default.
     char16_t buffer[8] = u"leftov";
-    EXPECT_TRUE(reg.ReadString(u"Absent", buffer, 8, 0x8));
+    EXPECT_TRUE(reg.ReadString(u"Absent", buffer, 8, KyRegistryExW::SecretValue));
     EXPECT_EQ(std::u16string(buffer), u"");
-    EXPECT_TRUE(reg.ReadString(u"Password", buffer, 8, 0x8));
+    EXPECT_TRUE(reg.ReadString(u"Password", buffer, 8, KyRegistryExW::SecretValue));
     EXPECT_EQ(std::u16string(buffer), u"s3cret-");   // cut to bufferChars - 1
 }
 
@@ -258,7 +259,7 @@ TEST_F(RegistryTest, OpenAndExistence)
 
     // With the check on, a key that only the default profile has opens read-only.
     seedDefaultText(u"Only", u"there");
-    KyRegistryExW withDefault(1);
+    KyRegistryExW withDefault(KyRegistryExW::CheckUserDefault);
     EXPECT_TRUE(withDefault.OpenKeyReadOnly(Product));
     EXPECT_EQ(withDefault.flags, 0x3u);
     StrStore value;
@@ -288,7 +289,7 @@ TEST_F(RegistryTest, OpenAndExistence)
     EXPECT_FALSE(KyRegistryExW::QuickValueExistsReg(u"Mark", Product));
 
     StrStore out(u"x");
-    reg.getIniWritePath(out, StrStore(u"/a/b"), 0x1);
+    reg.getIniWritePath(out, StrStore(u"/a/b"), KyRegistryExW::PathAppend);
     EXPECT_EQ(std::u16string(out.c_str()), u"x/a/b");
     reg.getIniWritePath(out, StrStore(u"/c"), 0);
     EXPECT_EQ(std::u16string(out.c_str()), u"/c");
@@ -388,7 +389,7 @@ protected:
     std::u16string readSecret(KyRegistryExW& reg, const char16_t* name)
     {
         StrStore clear(u"stale");
-        EXPECT_TRUE(reg.ReadString(name, clear, 0x8));
+        EXPECT_TRUE(reg.ReadString(name, clear, KyRegistryExW::SecretValue));
         return std::u16string(clear.c_str(), clear.length);
     }
 };
@@ -398,11 +399,11 @@ TEST_F(SecretValuesTest, ClearTextNeverReachesTheDatabaseFile)
     const std::u16string secret = u"Zq7-hunter2-Kennw\u00f6rt";
     KyRegistryExW reg(0);
     ASSERT_TRUE(reg.OpenKey(Product, true));
-    ASSERT_TRUE(reg.WriteString(u"Password", secret.c_str(), 0x8));
-    ASSERT_TRUE(reg.WriteString(u"AsStrStore", StrStore(secret.c_str()), 0x8));
-    ASSERT_TRUE(reg.WriteString(u"AsString", secret, 0x8));
+    ASSERT_TRUE(reg.WriteString(u"Password", secret.c_str(), KyRegistryExW::SecretValue));
+    ASSERT_TRUE(reg.WriteString(u"AsStrStore", StrStore(secret.c_str()), KyRegistryExW::SecretValue));
+    ASSERT_TRUE(reg.WriteString(u"AsString", secret, KyRegistryExW::SecretValue));
     StrStore fallbackDefault(secret.c_str());   // a default written back
-    ASSERT_TRUE(reg.ReadString(u"WrittenBack", fallbackDefault, 0x9));
+    ASSERT_TRUE(reg.ReadString(u"WrittenBack", fallbackDefault, KyRegistryExW::WriteBack | KyRegistryExW::SecretValue));
 
     const std::string bytes = databaseBytes();
     ASSERT_FALSE(bytes.empty());
@@ -453,7 +454,7 @@ TEST_F(SecretValuesTest, TamperedValueReadsAsNothing)
 {
     KyRegistryExW reg(0);
     ASSERT_TRUE(reg.OpenKey(Product, true));
-    ASSERT_TRUE(reg.WriteString(u"Password", u"do-not-leak", 0x8));
+    ASSERT_TRUE(reg.WriteString(u"Password", u"do-not-leak", KyRegistryExW::SecretValue));
     const std::u16string stored = readRaw(reg, u"Password");
 
     std::u16string altered = stored;
@@ -464,7 +465,7 @@ TEST_F(SecretValuesTest, TamperedValueReadsAsNothing)
         ASSERT_TRUE(reg.WriteString(u"Bad", bad, 0));
         EXPECT_EQ(readSecret(reg, u"Bad"), u"") << KyWide::toUtf8(bad);
         char16_t buffer[32] = u"leftover";
-        EXPECT_TRUE(reg.ReadString(u"Bad", buffer, 32, 0x8));
+        EXPECT_TRUE(reg.ReadString(u"Bad", buffer, 32, KyRegistryExW::SecretValue));
         EXPECT_EQ(std::u16string(buffer), u"");
     }
 
@@ -483,10 +484,11 @@ TEST_F(SecretValuesTest, PlantedKeyLinkFailsTheWrite)
     ASSERT_EQ(::symlink(target.c_str(), KySecrets::keyFile().c_str()), 0);
     KyRegistryExW reg(0);
     ASSERT_TRUE(reg.OpenKey(Product, true));
-    EXPECT_FALSE(reg.WriteString(u"Password", u"never-stored", 0x8));
+    EXPECT_FALSE(reg.WriteString(u"Password", u"never-stored", KyRegistryExW::SecretValue));
     EXPECT_FALSE(reg.ValueExists(u"Password"));
     StrStore fallbackDefault(u"never-stored");
-    EXPECT_FALSE(reg.ReadString(u"WrittenBack", fallbackDefault, 0x9));
+    EXPECT_FALSE(
+        reg.ReadString(u"WrittenBack", fallbackDefault, KyRegistryExW::WriteBack | KyRegistryExW::SecretValue));
     EXPECT_FALSE(reg.ValueExists(u"WrittenBack"));
     EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_EQ(databaseBytes().find("never-stored"), std::string::npos);

@@ -205,9 +205,9 @@ TEST(KyURLHost, SerializeHost)
     EXPECT_EQ(text(out), "Example.com");
     // Flag 1 appends.
     out.setString(u"http://");
-    KyURL::serialize_host(out, &v6, 1);
+    KyURL::serialize_host(out, &v6, KyURL::HostAppend);
     EXPECT_EQ(text(out), "http://[::1]");
-    KyURL::serialize_host(out, nullptr, 1);
+    KyURL::serialize_host(out, nullptr, KyURL::HostAppend);
     EXPECT_EQ(text(out), "http://[::1]");
     KyURL::serialize_host(out, nullptr, 0);
     EXPECT_EQ(text(out), "");

@@ -74,19 +74,21 @@ TEST(KyURLSerialize, FlagsLeaveOutPartsOrKeepHostCase)
     KyURL url;
     ASSERT_TRUE(url.parse(u"http://h/p?q#f", nullptr));
     StrStore out;
-    EXPECT_EQ(text(url.serialize(out, 1, nullptr)), "http://h/p?q");
-    EXPECT_EQ(text(url.serialize(out, 2, nullptr)), "http://h/p#f");
-    EXPECT_EQ(text(url.serialize(out, 3, nullptr)), "http://h/p");
+    EXPECT_EQ(text(url.serialize(out, KyURL::SerializeNoFragment, nullptr)), "http://h/p?q");
+    EXPECT_EQ(text(url.serialize(out, KyURL::SerializeNoQuery, nullptr)), "http://h/p#f");
+    EXPECT_EQ(text(url.serialize(out, KyURL::SerializeNoFragment | KyURL::SerializeNoQuery, nullptr)), "http://h/p");
 
     const StrStore mixed(u"My.Host");
     url.setHost(&mixed);
     EXPECT_EQ(text(url.serialize(out, 0, nullptr)), "http://my.host/p?q#f");
-    EXPECT_EQ(text(url.serialize(out, 4 | 1, nullptr)), "http://My.Host/p?q");
+    EXPECT_EQ(text(url.serialize(out, KyURL::SerializeNoFragment | KyURL::SerializeHostAsWritten, nullptr)),
+              "http://My.Host/p?q");
 
     // A host set without brackets that is an IPv6 address gets them.
     const StrStore v6(u"0:0::1");
     url.setHost(&v6);
-    EXPECT_EQ(text(url.serialize(out, 3, nullptr)), "http://[::1]/p");
+    EXPECT_EQ(text(url.serialize(out, KyURL::SerializeNoFragment | KyURL::SerializeNoQuery, nullptr)),
+              "http://[::1]/p");
 }
 
 TEST(KyURLSerialize, RecordWithoutSchemeOrParts)

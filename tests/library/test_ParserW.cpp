@@ -21,7 +21,7 @@ TEST(ParserW, InterpreterMessageNamesTokenLocationAndExcerpt)
     text.cursor = 17;   // on the token, after a space: the step back lands on the space
     ErrorStore2 errors;
     EXPECT_EQ(ParserW::printErrorMessage(text, errors, u" for FileContents()", u"opening parenthesis",
-                                         KyErr::ScriptLeftParExpected, 1),
+                                         KyErr::ScriptLeftParExpected, ParserW::ErrorMisplaced),
               0);
     EXPECT_EQ(errors.number, KyErr::ScriptLeftParExpected);
     EXPECT_EQ(errorText(errors), u"misplaced or missing opening parenthesis where token 'x' found for FileContents() "
@@ -35,14 +35,14 @@ TEST(ParserW, ErrorPositionRules)
     // Cursor at 0: no step back; the excerpt holds at most 21 characters.
     StrStoreEx start(u"abcdefghij klmnopqrstuvwxyz0123");
     start.cursor = 0;
-    ParserW::printErrorMessage(start, errors, nullptr, u"x", 1, 1);
+    ParserW::printErrorMessage(start, errors, nullptr, u"x", 1, ParserW::ErrorMisplaced);
     EXPECT_EQ(errorText(errors),
               u"misplaced or missing x where token 'abcdefghij' found at location 0 (...abcdefghij klmnopqrst...)");
 
     // Directly after another non-space character the error position is that character.
     StrStoreEx glued(u"ab*cd");
     glued.cursor = 3;
-    ParserW::printErrorMessage(glued, errors, nullptr, nullptr, 2, 1);
+    ParserW::printErrorMessage(glued, errors, nullptr, nullptr, 2, ParserW::ErrorMisplaced);
     EXPECT_EQ(errorText(errors), u"misplaced or missing  where token '*' found at location 2 (...ab*cd...)");
     EXPECT_EQ(glued.cursor, 3u);
 
@@ -53,14 +53,14 @@ TEST(ParserW, ErrorPositionRules)
     longText.replace(30, 4, u"zzz ");
     StrStoreEx far(longText.c_str());
     far.cursor = 31;
-    ParserW::printErrorMessage(far, errors, u"!", u"y", 3, 1);
+    ParserW::printErrorMessage(far, errors, u"!", u"y", 3, ParserW::ErrorMisplaced);
     EXPECT_EQ(errorText(errors), u"misplaced or missing y where token 'zzz' found! at location 30 (..."
                                  + std::u16string(19, u'a') + u"zzz " + std::u16string(16, u'a') + u"...)");
 
     // Past the end: no step back, nothing read, the excerpt clipped.
     StrStoreEx shortText(u"ab");
     shortText.cursor = 9;
-    ParserW::printErrorMessage(shortText, errors, nullptr, u"z", 4, 1);
+    ParserW::printErrorMessage(shortText, errors, nullptr, u"z", 4, ParserW::ErrorMisplaced);
     EXPECT_EQ(errorText(errors), u"misplaced or missing z where token '' found at location 9 (...ab...)");
 }
 
@@ -70,7 +70,7 @@ TEST(ParserW, TokenIsNamedEvenWhenAnErrorIsHeldOrTheCharacterIsUnknown)
     errors.setError(5, u"earlier");
     StrStoreEx text(u"a ? b");
     text.cursor = 2;
-    ParserW::printErrorMessage(text, errors, nullptr, u"operand", 6, 1);
+    ParserW::printErrorMessage(text, errors, nullptr, u"operand", 6, ParserW::ErrorMisplaced);
     EXPECT_EQ(errors.number, 6);   // replaced
     EXPECT_EQ(errorText(errors), u"misplaced or missing operand where token '?' found at location 2 (...a ? b...)");
 }
@@ -80,17 +80,17 @@ TEST(ParserW, FormatFlagFillsOnlyTheContext)
     ErrorStore2 errors;
     StrStoreEx text(u"x %d%n%s y");
     text.cursor = 0;
-    ParserW::printErrorMessage(text, errors, u"found '%s' here", u"%n%s", 7, 2);
+    ParserW::printErrorMessage(text, errors, u"found '%s' here", u"%n%s", 7, ParserW::ErrorPattern);
     EXPECT_EQ(errors.number, 7);
     EXPECT_EQ(errorText(errors), u"found '%n%s' here (...x %d%n%s y...)");
 
     text.cursor = 0;
-    ParserW::printErrorMessage(text, errors, u"100% sure %d", nullptr, 8, 2);
+    ParserW::printErrorMessage(text, errors, u"100% sure %d", nullptr, 8, ParserW::ErrorPattern);
     EXPECT_EQ(errorText(errors), u"100% sure %d (...x %d%n%s y...)");
 
     // A context with conversions other than one string is taken as text, not as a format.
     text.cursor = 0;
-    ParserW::printErrorMessage(text, errors, u"%s %s %d", u"t", 9, 2);
+    ParserW::printErrorMessage(text, errors, u"%s %s %d", u"t", 9, ParserW::ErrorPattern);
     EXPECT_EQ(errorText(errors), u"%s %s %d (...x %d%n%s y...)");
 }
 

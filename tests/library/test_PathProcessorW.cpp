@@ -210,14 +210,16 @@ TEST(PathProcessorW, TextualTests)
         EXPECT_EQ(PathProcessorW::isAbsolutePath(c.text), c.absolute) << u8(c.text);
         EXPECT_EQ(PathProcessorW::isDirectory(c.text), c.dir) << u8(c.text);
         EXPECT_EQ(PathProcessorW::isFilename(c.text), c.file) << u8(c.text);
-        EXPECT_EQ(PathProcessorW::isFileOrDir(c.text, 1), c.fileOrDir1) << u8(c.text);
-        EXPECT_EQ(PathProcessorW::isFileOrDir(c.text, 2), c.fileOrDir2) << u8(c.text);
+        EXPECT_EQ(PathProcessorW::isFileOrDir(c.text, PathProcessorW::FileOrDirDriveAndRoot), c.fileOrDir1)
+            << u8(c.text);
+        EXPECT_EQ(PathProcessorW::isFileOrDir(c.text, PathProcessorW::FileOrDirDrive), c.fileOrDir2) << u8(c.text);
         EXPECT_FALSE(PathProcessorW::isFileOrDir(c.text, 0)) << u8(c.text);
     }
     EXPECT_FALSE(PathProcessorW::isAbsolutePath(nullptr));
     EXPECT_FALSE(PathProcessorW::isDirectory(nullptr));
     EXPECT_FALSE(PathProcessorW::isFilename(nullptr));
-    EXPECT_FALSE(PathProcessorW::isFileOrDir(nullptr, 3));
+    EXPECT_FALSE(
+        PathProcessorW::isFileOrDir(nullptr, PathProcessorW::FileOrDirDriveAndRoot | PathProcessorW::FileOrDirDrive));
 }
 
 TEST(PathProcessorW, FileNames)

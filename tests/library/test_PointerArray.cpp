@@ -120,13 +120,13 @@ TEST_F(PointerArray, SetPointerNewSparseAndDense)
     EXPECT_EQ(a.at(10), &x);
 
     PointerArrayManagerT<int> b(false);
-    ASSERT_TRUE(b.setPointerNew(&x, 10, true, 1));
+    ASSERT_TRUE(b.setPointerNew(&x, 10, true, b.SetInUsedRange));
     EXPECT_FALSE(b.sparse);
     EXPECT_EQ(b.size(), 0u);
     EXPECT_EQ(b.allocated, 11u);
 
     PointerArrayManagerT<int> c(false);
-    EXPECT_FALSE(c.setPointerNew(&x, 0, false, 1));
+    EXPECT_FALSE(c.setPointerNew(&x, 0, false, c.SetInUsedRange));
     EXPECT_EQ(c.allocated, 0u);
 }
 
@@ -142,9 +142,9 @@ TEST_F(PointerArray, OwningArrayDeletesEachElementOnce)
         for (int i = 10; i < 13; ++i) a.add(new Counted(i));
 
         // Replacing a slot deletes the element it held; storing the same pointer again keeps it.
-        a.setPointerNew(new Counted(20), 1, false, 1);
+        a.setPointerNew(new Counted(20), 1, false, a.SetInUsedRange);
         EXPECT_EQ(Counted::timesDestroyed(11), 1);
-        a.setPointerNew(a.at(1), 1, false, 1);
+        a.setPointerNew(a.at(1), 1, false, a.SetInUsedRange);
         EXPECT_EQ(Counted::timesDestroyed(20), 0);
 
         // Removal without deletion hands the element back.
@@ -197,7 +197,7 @@ TEST_F(PointerArray, NonOwningArrayNeverDeletes)
     {
         PointerArrayManagerT<Counted> a(false);
         for (auto& c : e) a.add(&c);
-        a.setPointerNew(&e[2], 0, false, 1);
+        a.setPointerNew(&e[2], 0, false, a.SetInUsedRange);
         EXPECT_TRUE(a.removePointerAtIndex(1));
         EXPECT_TRUE(a.remove(&e[2]));
         a.clear();
@@ -459,9 +459,9 @@ TEST_F(PointerArray, WrappedExceptionTexts)
     EXPECT_EQ(a.allocated, 16u);
     EXPECT_EQ(a.at(0)->id, 1);
 
-    EXPECT_EQ(thrownText([&] { a.setPointerNew(nullptr, SIZE_MAX - 1, true, 1); }),
+    EXPECT_EQ(thrownText([&] { a.setPointerNew(nullptr, SIZE_MAX - 1, true, a.SetInUsedRange); }),
               "Exception|" + set + "Exception: " + reserve + reserveText);
-    EXPECT_EQ(thrownText([&] { a.setPointerNew(nullptr, SIZE_MAX, true, 1); }),
+    EXPECT_EQ(thrownText([&] { a.setPointerNew(nullptr, SIZE_MAX, true, a.SetInUsedRange); }),
               "Exception|" + set + "Exception: " + reserve + reserveText);
 
     const int key = 1;

@@ -275,7 +275,8 @@ TEST(ProgramStore, PrintErrorMessagePatternIsNeverAFormatterFormat)
     KyProgramStore store;
     compile(store, u"if 'x' ;");
     store.cursor = 1;
-    store.printErrorMessage(KyErr::ScriptBlockExpected, u"found token '%s' where { expected", u"x", 2);
+    store.printErrorMessage(KyErr::ScriptBlockExpected, u"found token '%s' where { expected", u"x",
+                            KyProgramStore::ErrorPattern);
     EXPECT_EQ(store.error->number, KyErr::ScriptBlockExpected);
     EXPECT_EQ(std::u16string(store.error->text->c_str()).rfind(u"found token 'x' where { expected (source: ...", 0), 0u);
 
@@ -311,7 +312,7 @@ TEST(ProgramStore, SourcePartsAndVariableNames)
     store.compileSourceString(out, store.getTokenAt(8), 0);   // a quoted string includes its quotes
     EXPECT_EQ(std::u16string(out.c_str()), u"$abc[1].d =  [[[ 'q' ]]] ;");
     store.cursor = 9;
-    store.compileSourceString(out, nullptr, 1);
+    store.compileSourceString(out, nullptr, KyProgramStore::SourceWrapped);
     EXPECT_EQ(std::u16string(out.c_str()), u" (source: ...$abc[1].d =  [[[ 'q' ]]] ;...)");
 
     store.compileSourceString_UsingIndexes(out, 1, 3);

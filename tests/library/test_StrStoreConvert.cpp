@@ -67,9 +67,9 @@ TEST(StrStoreConvert, Utf8MarkIsSkippedWhateverTheCodePage)
     }
     // With bit 1 the mark is text: U+FEFF in UTF-8, three letters in 1252.
     StrStore s;
-    EXPECT_EQ(s.setStringFromCodePage(bytes, 6, 65001, 2), 4);
+    EXPECT_EQ(s.setStringFromCodePage(bytes, 6, 65001, StrStore::CodePageBomHandled), 4);
     EXPECT_EQ(text(s), u"\uFEFFABC");
-    EXPECT_EQ(s.setStringFromCodePage(bytes, 6, 1252, 2), 6);
+    EXPECT_EQ(s.setStringFromCodePage(bytes, 6, 1252, StrStore::CodePageBomHandled), 6);
     EXPECT_EQ(text(s), u"\u00EF\u00BB\u00BFABC");
     // Only the mark: nothing is left to convert.
     EXPECT_EQ(s.setStringFromCodePage(bytes, 3, 65001, 0), 0);
@@ -82,10 +82,10 @@ TEST(StrStoreConvert, Utf8MarkIsSkippedWhateverTheCodePage)
 TEST(StrStoreConvert, AppendEmptyAndFailure)
 {
     StrStore s(u"head:");
-    EXPECT_EQ(s.setStringFromCodePage("\xC3\xA9t\xC3\xA9", 5, 65001, 1), 8);
+    EXPECT_EQ(s.setStringFromCodePage("\xC3\xA9t\xC3\xA9", 5, 65001, StrStore::CodePageAppend), 8);
     EXPECT_EQ(text(s), u"head:\u00E9t\u00E9");
     // Empty input empties the text, also when appending.
-    EXPECT_EQ(s.setStringFromCodePage("", 0, 65001, 1), 0);
+    EXPECT_EQ(s.setStringFromCodePage("", 0, 65001, StrStore::CodePageAppend), 0);
     EXPECT_EQ(s.length, 0u);
     s.setString(u"x");
     EXPECT_EQ(s.setStringFromCodePage(nullptr, 10, 1252, 0), 0);

@@ -155,15 +155,15 @@ TEST(StrStoreEx, GetStringWithLocTrims)
     StrStoreEx text = fromLines({u"  a b  "});
     text.cursor = 1;
     StrStoreEx out;
-    text.getStringWithLoc(out, nullptr, nullptr, 3);
+    text.getStringWithLoc(out, nullptr, nullptr, StrStoreEx::TrimEnd | StrStoreEx::TrimStart);
     EXPECT_EQ(u8(out), "a b");
     EXPECT_EQ(locationOf(out, 0, StrStoreEx::LocationOnly), SpecificLocation(-1, 1, 3));
     EXPECT_EQ(out.cursor, 0u);   // start was not the first character
 
     StrStoreEx vt = fromLines({u"\va b\v"});
-    vt.getStringWithLoc(out, nullptr, nullptr, 7);
+    vt.getStringWithLoc(out, nullptr, nullptr, StrStoreEx::TrimEnd | StrStoreEx::TrimStart | StrStoreEx::TrimHtmlWhite);
     EXPECT_EQ(u8(out), "\va b\v");   // HTML white space leaves VT alone
-    vt.getStringWithLoc(out, nullptr, nullptr, 3);
+    vt.getStringWithLoc(out, nullptr, nullptr, StrStoreEx::TrimEnd | StrStoreEx::TrimStart);
     EXPECT_EQ(u8(out), "a b");
 
     // Whole text from the first character: the cursor comes along.
@@ -197,7 +197,7 @@ TEST(StrStoreEx, GetStringWithLocEmptyRangeKeepsStartLocation)
     EXPECT_EQ(out.startLocation, SpecificLocation(-1, 2, 1));
     // All white space trimmed away: empty, located at the end.
     const StrStoreEx blank = fromLines({u"   "});
-    blank.getStringWithLoc(out, nullptr, nullptr, 3);
+    blank.getStringWithLoc(out, nullptr, nullptr, StrStoreEx::TrimEnd | StrStoreEx::TrimStart);
     EXPECT_EQ(out.length, 0u);
     EXPECT_TRUE(out.hasStartLocation());
 }

@@ -192,15 +192,15 @@ TEST(StrStoreTrim, ChopCharactersCapacity)
 {
     const std::u16string forty(40, u'a');
     StrStore s(forty.c_str());
-    EXPECT_EQ(s.chopCharacters(1, 4), 1);
+    EXPECT_EQ(s.chopCharacters(1, StrStore::ChopFromStart), 1);
     EXPECT_EQ(s.capacity, 40u);   // rest + 1 when above 32
     StrStore t(u"abc");
     t.reserve(100);
-    EXPECT_EQ(t.chopCharacters(1, 4), 1);
+    EXPECT_EQ(t.chopCharacters(1, StrStore::ChopFromStart), 1);
     EXPECT_EQ(t.capacity, 32u);
     StrStore u(u"  x");
     u.reserve(100);
-    EXPECT_EQ(u.chopCharacters(0, 2), 2);
+    EXPECT_EQ(u.chopCharacters(0, StrStore::ChopLeadingSpacesAndBars), 2);
     EXPECT_EQ(u.capacity, 32u);
 }
 

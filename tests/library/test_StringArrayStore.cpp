@@ -110,10 +110,11 @@ TEST(StringArrayStoreInsert, FlagCombinations)
 TEST(StringArrayStoreInsert, MostRecentFirstWithLimit)
 {
     StringArrayStore list;
-    for (const char16_t* t : {u"b", u"a", u"b"}) list.addStringEx2(t, 1, nullptr, 0x7);
+    for (const char16_t* t : {u"b", u"a", u"b"})
+        list.addStringEx2(t, 1, nullptr, StringArrayStore::AddMostRecentFirst);
     EXPECT_EQ(textsOf(list), (Texts{u"b", u"a"}));
     list.listLimit = 2;
-    list.addStringEx2(u"c", 1, nullptr, 0x7);
+    list.addStringEx2(u"c", 1, nullptr, StringArrayStore::AddMostRecentFirst);
     EXPECT_EQ(textsOf(list), (Texts{u"c", u"b"}));
 }
 
@@ -130,12 +131,12 @@ TEST(StringArrayStoreInsert, TypesAndBufferTakeOver)
     }
 
     StrStore copied(u"copied");
-    EXPECT_EQ(list.addStringEx2(&copied, 2, nullptr, 0x20), 1);
+    EXPECT_EQ(list.addStringEx2(&copied, 2, nullptr, StringArrayStore::AddAtEnd), 1);
     EXPECT_EQ(str(copied), u"copied");
 
     StrStore taken(u"taken over");
     const char16_t* buffer = taken.buffer;
-    EXPECT_EQ(list.addStringEx2(&taken, 2, nullptr, 0x820), 1);
+    EXPECT_EQ(list.addStringEx2(&taken, 2, nullptr, StringArrayStore::AddAtEnd | StringArrayStore::AddTakeBuffer), 1);
     EXPECT_EQ(taken.length, 0u);
     EXPECT_EQ(taken.buffer, nullptr);
     EXPECT_EQ(list.at(1)->buffer, buffer);
@@ -144,7 +145,7 @@ TEST(StringArrayStoreInsert, TypesAndBufferTakeOver)
     // A type-2 text keeps characters after an embedded NUL.
     StrStore withNul(u"a?b");
     withNul.buffer[1] = 0;
-    list.addStringEx2(&withNul, 2, nullptr, 0x20);
+    list.addStringEx2(&withNul, 2, nullptr, StringArrayStore::AddAtEnd);
     EXPECT_EQ(list.at(2)->length, 3u);
 }
 
@@ -169,11 +170,11 @@ TEST(StringArrayStoreBuild, AppendingOtherLists)
     EXPECT_EQ(e.size(), 4u);
     StringArrayStore f;
     const int oneBased[] = {3, 1, 9, -1};   // 9 lies past the list and is passed over
-    f.setArrayFromArray(words, oneBased, 0x1);
+    f.setArrayFromArray(words, oneBased, StringArrayStore::ArrayOneBased);
     EXPECT_EQ(textsOf(f), (Texts{u"two", u"zero"}));
     const char16_t* withHoles[] = {u"a", u"", u"b", nullptr};
     StringArrayStore g, h;
-    g.setArrayFromArrayEx(withHoles, 0, 0x3);
+    g.setArrayFromArrayEx(withHoles, 0, StringArrayStore::ArrayToNull | StringArrayStore::ArraySkipEmpty);
     EXPECT_EQ(textsOf(g), (Texts{u"a", u"b"}));
     h.setArrayFromArrayEx(withHoles, 0, 0);
     EXPECT_EQ(textsOf(h), (Texts{u"a"}));
@@ -216,9 +217,9 @@ TEST(StringArrayStoreSplit, SeparatorsAndFlags)
     }
 
     StringArrayStore list = listOf({u"old"});
-    list.setArrayFromString_Append(u"new", u';', 0x10);
+    list.setArrayFromString_Append(u"new", u';', StringArrayStore::SplitClearFirst);
     EXPECT_EQ(textsOf(list), (Texts{u"new"}));
-    list.setArrayFromString_Append(nullptr, u';', 0x10);
+    list.setArrayFromString_Append(nullptr, u';', StringArrayStore::SplitClearFirst);
     EXPECT_TRUE(textsOf(list).empty());
 }
 
@@ -232,10 +233,10 @@ TEST(StringArrayStoreSplit, HtmlWhiteSpaceQuotesAndStatic)
     EXPECT_EQ(blank.size(), 0u);
 
     StringArrayStore quoted;
-    quoted.setArrayFromStringWithQuotes(u"\"a,b\", 'c,d' ,e,, ", u',', 0x1);
+    quoted.setArrayFromStringWithQuotes(u"\"a,b\", 'c,d' ,e,, ", u',', StringArrayStore::QuotedDropEmpty);
     EXPECT_EQ(textsOf(quoted), (Texts{u"a,b", u"c,d", u"e"}));
     StringArrayStore noSingle;
-    noSingle.setArrayFromStringWithQuotes(u"'c,d'", u',', 0x2);
+    noSingle.setArrayFromStringWithQuotes(u"'c,d'", u',', StringArrayStore::QuotedDoubleOnly);
     EXPECT_EQ(textsOf(noSingle), (Texts{u"'c", u"d'"}));
 
     StringArrayStore* list = nullptr;
@@ -307,7 +308,7 @@ TEST(StringArrayStoreOutput, HumanReadableLists)
     }
     StringArrayStore list = listOf({u"a", u"b"});
     StrStore out(u"x: ");
-    list.getArrayAsList(out, 0x9);
+    list.getArrayAsList(out, StringArrayStore::ListNoQuotes | StringArrayStore::ListAppend);
     EXPECT_EQ(str(out), u"x: a, b");
     list.getArrayAsList_WithCharSep(out, u'|');
     EXPECT_EQ(str(out), u"a|b");
@@ -374,7 +375,7 @@ TEST(StringArrayStoreSaved, OptionPrefixes)
     EXPECT_EQ(back.intOptions, nullptr);
 
     // Scrambled saved value.
-    EXPECT_EQ(list.getSaveValue(nullptr, out, 0, 0x4), 1);
+    EXPECT_EQ(list.getSaveValue(nullptr, out, 0, StringArrayStore::RegistrySecrets), 1);
     EXPECT_EQ(KyWide::ncmp(out.c_str(), u"tE8", 3), 0);
     EXPECT_EQ(back.setString(nullptr, out.c_str(), 0x4), 1);
     EXPECT_TRUE(back == *list.at(0));
@@ -602,7 +603,7 @@ TEST_F(StringArrayRegistryTest, SecretListsAreNotStoredInTheClear)
     ASSERT_TRUE(inDatabase("visible-user"));
 
     StringArrayStore users = listOf({u"alice.secret-user", u"bob.secret-user"});
-    ASSERT_TRUE(users.writeToRegistry(registry, HKEY_CURRENT_USER, ListKey, -2, 0x4));
+    ASSERT_TRUE(users.writeToRegistry(registry, HKEY_CURRENT_USER, ListKey, -2, StringArrayStore::RegistrySecrets));
     KySettingsValue v;
     ASSERT_TRUE(stored(u"String0", v));
     EXPECT_EQ(v.text.substr(0, 3), u"tE8");
@@ -610,7 +611,7 @@ TEST_F(StringArrayRegistryTest, SecretListsAreNotStoredInTheClear)
     EXPECT_FALSE(inDatabase("secret-user"));
 
     StringArrayStore back;
-    EXPECT_EQ(back.readFromRegistry(registry, HKEY_CURRENT_USER, ListKey, -2, 0x4), 1);
+    EXPECT_EQ(back.readFromRegistry(registry, HKEY_CURRENT_USER, ListKey, -2, StringArrayStore::RegistrySecrets), 1);
     EXPECT_TRUE(back == users);
 
     // A value of the older scrambler and a plain value both still read as their texts.
@@ -618,7 +619,7 @@ TEST_F(StringArrayRegistryTest, SecretListsAreNotStoredInTheClear)
     StrStore(u"::1,3::legacy-user").scramble(legacy);
     storeText(u"String0", str(legacy));
     storeText(u"String1", u"plain-user");
-    EXPECT_EQ(back.readFromRegistry(registry, HKEY_CURRENT_USER, ListKey, -2, 0x4), 1);
+    EXPECT_EQ(back.readFromRegistry(registry, HKEY_CURRENT_USER, ListKey, -2, StringArrayStore::RegistrySecrets), 1);
     EXPECT_EQ(textsOf(back), (Texts{u"legacy-user", u"plain-user"}));
     EXPECT_EQ(back.getIntOption(0, 0), 3);
 }
@@ -642,7 +643,7 @@ TEST_F(StringArrayRegistryTest, ReadsTheDefaultProfileWhenTheUserHasNone)
 TEST_F(StringArrayRegistryTest, KeyLeftOpenWithFlag2)
 {
     StringArrayStore list = listOf({u"a"});
-    ASSERT_TRUE(list.writeToRegistry(registry, HKEY_CURRENT_USER, ListKey, -2, 0x2));
+    ASSERT_TRUE(list.writeToRegistry(registry, HKEY_CURRENT_USER, ListKey, -2, StringArrayStore::RegistryKeepOpen));
     EXPECT_TRUE(registry->WriteString(u"Extra", u"same key", 0));
     KySettingsValue v;
     EXPECT_TRUE(stored(u"Extra", v));

@@ -94,9 +94,9 @@ TEST(StringSearch, StartIndex)
             << (c.text ? utf8(c.text) : "(null)") << " / " << (c.what ? utf8(c.what) : "(null)") << " " << c.flags;
     }
     StrStore s(u"abcb");
-    EXPECT_EQ(s.getStringStartIndex(u"b", 2), 3);
+    EXPECT_EQ(s.getStringStartIndex(u"b", KyStuff::StringBase::IndexAtEnd), 3);
     StrStore none(0, 0, 0);
-    EXPECT_EQ(none.getStringStartIndex(u"", 2), 0);
+    EXPECT_EQ(none.getStringStartIndex(u"", KyStuff::StringBase::IndexAtEnd), 0);
 }
 
 TEST(StringSearch, LastOccurrence)
@@ -229,7 +229,8 @@ TEST(StringSearch, StringListIndex)
                  {u"a,b", 1, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(getStringListIndex(StrStore(c.item), list, c.flags), c.expected) << utf8(c.item);
-    EXPECT_EQ(getStringListIndex(StrStore(u"b"), StrStore(u"ab,c"), 1), -1);   // whole entries only
+    EXPECT_EQ(getStringListIndex(StrStore(u"b"), StrStore(u"ab,c"), KyStuff::ListIndexSearch),
+              -1);  // whole entries only
 }
 
 TEST(StringSearch, Expand)

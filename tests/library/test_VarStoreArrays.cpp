@@ -132,13 +132,13 @@ TEST(VarStoreArrays, EmptyKeys)
     VarStore w;
     EXPECT_EQ(w.getVarAtIndex_WithCreate_WithKey(empty, 0), nullptr);
     EXPECT_EQ(w.type, VarStore::DATATYPE_UNDEFINED);
-    VarStore* e = w.getVarAtIndex_WithCreate_WithKey(empty, 1);
+    VarStore* e = w.getVarAtIndex_WithCreate_WithKey(empty, VarStore::KeyEmptyAllowed);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(w.getVarAtIndex_WithCreate_WithKey(empty, 1), e);
+    EXPECT_EQ(w.getVarAtIndex_WithCreate_WithKey(empty, VarStore::KeyEmptyAllowed), e);
 
     VarStore number;
     number.setValueInt(1);
-    EXPECT_EQ(w.getVarAtIndex_WithCreate_WithKey(number, 1), nullptr);   // keys are strings
+    EXPECT_EQ(w.getVarAtIndex_WithCreate_WithKey(number, VarStore::KeyEmptyAllowed), nullptr);  // keys are strings
 
     VarStore key;
     key << u"k";
@@ -502,7 +502,7 @@ TEST(VarStoreArrays, GetAsList)
         EXPECT_EQ(txt(&appended), u"old:" + std::u16string(c.expected));
     }
     StrStore out(u"old");
-    setOf(true, {u"b", u"A", u"c"}).getAsList(out, 0x05);
+    setOf(true, {u"b", u"A", u"c"}).getAsList(out, VarStore::ListNoQuotes | VarStore::ListAndBeforeLast);
     EXPECT_EQ(txt(&out), u"A, b, and c");
     VarStore s;
     s << u"x";
@@ -511,6 +511,6 @@ TEST(VarStoreArrays, GetAsList)
 
     // The list written into one of its own items.
     VarStore v = arrayOf({u"s:a", u"s:b"});
-    v.getAsList(*v.getVarAtIndex(0)->text, 0x09);
+    v.getAsList(*v.getVarAtIndex(0)->text, VarStore::ListNoQuotes | VarStore::ListAppend);
     EXPECT_EQ(txt(v.getVarAtIndex(0)->text), u"aa, b");
 }

@@ -326,7 +326,7 @@ TEST(RemoveArg, Table)
 TEST(RemoveArg, NewBufferOfOldLengthPlusOne)
 {
     StrStore line(u"a -minimize b");
-    line.removeArg(u"-minimize", 1);
+    line.removeArg(u"-minimize", StrStore::ArgNameOnly);
     EXPECT_EQ(str(line), u"a b");
     EXPECT_EQ(line.capacity, 14u);
 }
@@ -461,7 +461,7 @@ TEST(ExtractDashStringOption, RepeatedOptionsLastWins)
     const char16_t* names[] = {u"inifile", u""};
     StrStore line(u"-inifile a.ini -INIFILE \"b c.ini\" -x y");
     StrStore name, value, last;
-    while (line.extractDashStringOption(name, value, names, 1) == 1)
+    while (line.extractDashStringOption(name, value, names, StrStore::DashSkipBlanks) == 1)
         last = value;
     EXPECT_EQ(str(last), u"b c.ini");
     EXPECT_EQ(str(line), u"-x y");

@@ -62,7 +62,7 @@ TEST(WrapLine, TableWithAndWithoutRemoving)
         EXPECT_EQ(str(kept), c.source);
 
         StrStore taken(c.source);
-        EXPECT_EQ(str(StrStore::wrapLine(taken, c.width, c.indent, 1)), c.line);
+        EXPECT_EQ(str(StrStore::wrapLine(taken, c.width, c.indent, StrStore::WrapTake)), c.line);
         EXPECT_EQ(str(taken), c.rest);
     }
 }
@@ -70,11 +70,11 @@ TEST(WrapLine, TableWithAndWithoutRemoving)
 TEST(WrapLine, NothingForNoWidthOrNoText)
 {
     StrStore source(u"hello");
-    EXPECT_EQ(StrStore::wrapLine(source, 0, 0, 1).length, 0u);
-    EXPECT_EQ(StrStore::wrapLine(source, -5, 0, 1).length, 0u);
+    EXPECT_EQ(StrStore::wrapLine(source, 0, 0, StrStore::WrapTake).length, 0u);
+    EXPECT_EQ(StrStore::wrapLine(source, -5, 0, StrStore::WrapTake).length, 0u);
     EXPECT_EQ(str(source), u"hello");
     StrStore empty(0, 0, 0);
-    EXPECT_EQ(StrStore::wrapLine(empty, 10, 2, 1).length, 0u);
+    EXPECT_EQ(StrStore::wrapLine(empty, 10, 2, StrStore::WrapTake).length, 0u);
 }
 
 TEST(WrapLine, RepeatedCallsConsumeTheWholeText)
@@ -82,7 +82,7 @@ TEST(WrapLine, RepeatedCallsConsumeTheWholeText)
     StrStore source(u"the quick brown fox jumps over the lazy dog");
     std::vector<std::u16string> lines;
     for (int guard = 0; source.length > 0 && guard < 20; ++guard)
-        lines.push_back(str(StrStore::wrapLine(source, 12, 0, 1)));
+        lines.push_back(str(StrStore::wrapLine(source, 12, 0, StrStore::WrapTake)));
     // "the lazy dog" is exactly 12 characters: a text as long as the room still breaks.
     const std::vector<std::u16string> expected = {u"the quick", u"brown fox", u"jumps over", u"the lazy", u"dog"};
     EXPECT_EQ(lines, expected);

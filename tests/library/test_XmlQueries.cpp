@@ -27,7 +27,7 @@ protected:
     {
         FileStore store;
         store.loadString(StrStore(Document));
-        ASSERT_EQ(doc.loadNodeTree(store, 1), 0);
+        ASSERT_EQ(doc.loadNodeTree(store, KyNodeClass::ReadSkipDeclaration), 0);
         ASSERT_EQ(doc.children->inarray, 3u);
         s1 = doc.children->at(0);
         aside = doc.children->at(1);
@@ -38,7 +38,7 @@ protected:
     {
         if (!node) return "(none)";
         StrStoreEx out;
-        node->getTextContent(&out, 1, nullptr);
+        node->getTextContent(&out, KyNodeClass::ContentTextNodes, nullptr);
         return u8(out);
     }
 
@@ -94,9 +94,9 @@ TEST_F(XmlQueries, AttributeLookupsInTheirCaseModes)
         EXPECT_EQ(slotOf(found), r.slot);
     }
     // The string forms compare the same way.
-    EXPECT_EQ(slotOf(doc.getAttributeCase(StrStore(u"ID"), 1)), 2);
-    EXPECT_EQ(slotOf(doc.getAttributeCase(StrStore(u"Id"), 1)), -1);
-    EXPECT_EQ(slotOf(doc.getAttributeNoCase(StrStore(u"Id"), 1)), 2);
+    EXPECT_EQ(slotOf(doc.getAttributeCase(StrStore(u"ID"), KyNodeClass::LookupSkipTagName)), 2);
+    EXPECT_EQ(slotOf(doc.getAttributeCase(StrStore(u"Id"), KyNodeClass::LookupSkipTagName)), -1);
+    EXPECT_EQ(slotOf(doc.getAttributeNoCase(StrStore(u"Id"), KyNodeClass::LookupSkipTagName)), 2);
 
     // An equal record: same name and plain value.
     KyNodeAttributeStore2 probe;
@@ -155,9 +155,9 @@ TEST_F(XmlQueries, AttributeValueIntAndItsFlags)
         SCOPED_TRACE(u8(r.name) + " flags " + std::to_string(r.flags));
         EXPECT_EQ(doc.getAttributeValueInt(r.name, r.flags), r.value);
     }
-    EXPECT_EQ(doc.getAttributeValueString2(u"doc", 1), nullptr);
-    EXPECT_EQ(u8(doc.getAttributeValueStringOldTech(u"id", 2)), "d1");
-    EXPECT_EQ(doc.getAttributeValueStringOldTech(u"count", 4), nullptr);
+    EXPECT_EQ(doc.getAttributeValueString2(u"doc", KyNodeClass::LookupSkipTagName), nullptr);
+    EXPECT_EQ(u8(doc.getAttributeValueStringOldTech(u"id", KyNodeClass::LookupIgnoreCase)), "d1");
+    EXPECT_EQ(doc.getAttributeValueStringOldTech(u"count", KyNodeClass::LookupDigitsOnly), nullptr);
     ASSERT_NE(doc.getAttributeValueStringWithLengthNoCase(u"LANG", 4), nullptr);
     EXPECT_EQ(doc.getAttributeValueStringWithLengthCase(u"LANG", 4), nullptr);
     EXPECT_EQ(doc.getAttributeValueStringWithLengthCase(u"doc", 3), nullptr);   // after the tag name only
@@ -179,9 +179,9 @@ TEST_F(XmlQueries, ChildSearches)
     EXPECT_FALSE(doc.isNChildTag(StrStore(u"aside"), 4));
     EXPECT_TRUE(doc.isNChildTag(s2, 3, 0));
     EXPECT_EQ(doc.getLastChildNodeTag(), s2);
-    EXPECT_EQ(doc.getChildNodeEx(1, 1), aside);
+    EXPECT_EQ(doc.getChildNodeEx(1, KyNodeClass::FindElement), aside);
     EXPECT_EQ(doc.getChildNodeEx(1, 0), nullptr);
-    EXPECT_EQ(doc.getChildNodeEx(3, 1), nullptr);
+    EXPECT_EQ(doc.getChildNodeEx(3, KyNodeClass::FindElement), nullptr);
     EXPECT_TRUE(doc.isFirstChildNodeTagNoCase(u"P", true));    // doc > section > p
     EXPECT_FALSE(doc.isFirstChildNodeTagNoCase(u"P", false));
     EXPECT_TRUE(doc.isLastChildNodeTagNoCase(u"TABLE", true));
@@ -265,22 +265,22 @@ TEST_F(XmlQueries, ReverseWalkAndLastTag)
         found.push_back(text(at));
     EXPECT_EQ(found, (std::vector<std::string>{"three", "two", "one"}));
     EXPECT_EQ(four->getNextMatchingNodeReverse(u"p", s2, 0), nullptr);
-    EXPECT_EQ(four->getNextMatchingNodeReverse(u"p", nullptr, 2), four);
+    EXPECT_EQ(four->getNextMatchingNodeReverse(u"p", nullptr, KyNodeClass::MatchSelfFirst), four);
     EXPECT_EQ(doc.getNextMatchingNodeReverse(u"doc", nullptr, 0), nullptr);   // ancestors are never tested
 
     // getLastTag looks only at the nearest preceding element sibling of each level.
     KyNodeClass row;
     FileStore store;
     store.loadString(StrStore(u"<r><x/><y><x/></y><z/></r>"));
-    ASSERT_EQ(row.loadNodeTree(store, 1), 0);
+    ASSERT_EQ(row.loadNodeTree(store, KyNodeClass::ReadSkipDeclaration), 0);
     const KyNodeClass* x = row.children->at(0);
     const KyNodeClass* y = row.children->at(1);
     const KyNodeClass* z = row.children->at(2);
     EXPECT_EQ(z->getLastTag(StrStore(u"X"), 0), y->children->at(0));
     EXPECT_EQ(z->getLastTag(StrStore(u"y"), 0), y);
-    EXPECT_EQ(z->getLastTag(StrStore(u"y"), 2), nullptr);
+    EXPECT_EQ(z->getLastTag(StrStore(u"y"), KyNodeClass::LastTagNoPrecedingSibling), nullptr);
     EXPECT_EQ(z->getLastTag(StrStore(u"r"), 0), &row);
-    EXPECT_EQ(z->getLastTag(StrStore(u"r"), 4), nullptr);
+    EXPECT_EQ(z->getLastTag(StrStore(u"r"), KyNodeClass::LastTagNoAncestors), nullptr);
     KyNodeClass* w = row.addChildNode(u"w", 0);
     EXPECT_EQ(w->getLastTag(StrStore(u"y"), 0), nullptr);   // second preceding sibling: not looked at
     EXPECT_EQ(row.getLastTag(StrStore(u"x"), 0), y->children->at(0));
@@ -295,7 +295,7 @@ TEST_F(XmlQueries, AncestorsAndSiblings)
     const char16_t* asides[] = {u"aside", u""};
     const char16_t* main[] = {u"main", nullptr};
     const char16_t* whole[] = {u"INTRO  MAIN", nullptr};
-    EXPECT_TRUE(one->hasAncestor_WithAttValue(sections, u"class", main, 1));
+    EXPECT_TRUE(one->hasAncestor_WithAttValue(sections, u"class", main, KyNodeClass::AncestorAnyWord));
     EXPECT_FALSE(one->hasAncestor_WithAttValue(sections, u"class", main, 0));
     EXPECT_TRUE(one->hasAncestor_WithAttValue(sections, u"class", whole, 0));
     EXPECT_TRUE(one->hasAncestor_WithAttValue(nullptr, u"ID", nullptr, 0));
@@ -305,20 +305,20 @@ TEST_F(XmlQueries, AncestorsAndSiblings)
     EXPECT_FALSE(one->hasAncestor(u""));
     EXPECT_TRUE(one->hasAncestor(sections));
     EXPECT_EQ(one->getLastStillOpenTag(u"p", 0), one);
-    EXPECT_EQ(one->getLastStillOpenTag(u"p", 1), nullptr);
-    EXPECT_EQ(one->getLastStillOpenTag(StrStore(u"DOC"), 1), &doc);
+    EXPECT_EQ(one->getLastStillOpenTag(u"p", KyNodeClass::OpenFromParent), nullptr);
+    EXPECT_EQ(one->getLastStillOpenTag(StrStore(u"DOC"), KyNodeClass::OpenFromParent), &doc);
     EXPECT_EQ(one->getNumAncestorElements(0), 2u);
-    EXPECT_EQ(one->getNumAncestorElements(2), 1u);
+    EXPECT_EQ(one->getNumAncestorElements(KyNodeClass::AncestorsNoTopMost), 1u);
     s1->flags |= KyNodeClass::FlagImplied;
-    EXPECT_EQ(one->getNumAncestorElements(1), 1u);
+    EXPECT_EQ(one->getNumAncestorElements(KyNodeClass::AncestorsNoImplied), 1u);
     EXPECT_TRUE(one->isInNamespace(StrStore(u"q")));
     EXPECT_FALSE(one->isInNamespace(StrStore(u"r")));
     EXPECT_TRUE(one->isInTagBeginsWithNoCase(u"SEC", 0));
     EXPECT_FALSE(one->isInTagBeginsWithNoCase(u"P", 0));
-    EXPECT_TRUE(one->isInTagBeginsWithNoCase(u"P", 1));
+    EXPECT_TRUE(one->isInTagBeginsWithNoCase(u"P", KyNodeClass::InTagFromSelf));
     EXPECT_TRUE(one->isNodeContainedIn(u"SECTION", 0));
-    EXPECT_FALSE(one->isNodeContainedIn(u"SECTION", 2));
-    EXPECT_TRUE(one->isNodeContainedIn(sections, 1));
+    EXPECT_FALSE(one->isNodeContainedIn(u"SECTION", KyNodeClass::ContainedExact));
+    EXPECT_TRUE(one->isNodeContainedIn(sections, KyNodeClass::ContainedList));
     EXPECT_TRUE(doc.hasDescendent(one));
     EXPECT_FALSE(s2->hasDescendent(one));
     EXPECT_TRUE(doc.hasDescendent_StillOpened(s2->children->at(1)));   // doc > s2 > table
@@ -327,11 +327,11 @@ TEST_F(XmlQueries, AncestorsAndSiblings)
     EXPECT_EQ(s1->checkNodeContents(1), 0);
 
     EXPECT_EQ(one->getSiblingNodeNext(0), two);
-    EXPECT_EQ(two->getSiblingNodeNext(1), nullptr);
+    EXPECT_EQ(two->getSiblingNodeNext(KyNodeClass::FindElement), nullptr);
     EXPECT_EQ(two->getSiblingNodePrevious(0), one);
-    EXPECT_EQ(one->getSiblingNodePrevious(1), nullptr);
+    EXPECT_EQ(one->getSiblingNodePrevious(KyNodeClass::FindElement), nullptr);
     EXPECT_EQ(doc.getSiblingNodeNext(0), nullptr);
-    EXPECT_EQ(s2->getSiblingNodePrevious(1), aside);
+    EXPECT_EQ(s2->getSiblingNodePrevious(KyNodeClass::FindElement), aside);
     EXPECT_EQ(s1->children->at(0)->getSiblingMatch(), nullptr);
 }
 
@@ -373,18 +373,21 @@ TEST(XmlQueriesText, TextContentFlags)
         EXPECT_EQ(u8(out), r.content);
     }
     StrStoreEx out(u"[");
-    div.getTextContent(&out, 0x10 | 1 | 4 | 0x20, nullptr);
+    div.getTextContent(&out,
+                       KyNodeClass::ContentTextNodes | KyNodeClass::ContentNoComments | KyNodeClass::ContentAppend
+                           | KyNodeClass::ContentPlaceholders,
+                       nullptr);
     EXPECT_EQ(u8(out), "[Hello bold{text} end");
 
     KyNodeClass empty;
     out.setString(u"x");
-    EXPECT_TRUE(empty.getTextContent(&out, 1, nullptr));
+    EXPECT_TRUE(empty.getTextContent(&out, KyNodeClass::ContentTextNodes, nullptr));
     EXPECT_EQ(u8(out), "");
 
     KyNodeClass broken;
     broken.addChildNode(nullptr, 0);
     broken.children->add(nullptr);
-    EXPECT_THROW(broken.getTextContent(&out, 1, nullptr), Exception);
+    EXPECT_THROW(broken.getTextContent(&out, KyNodeClass::ContentTextNodes, nullptr), Exception);
 }
 
 TEST(XmlQueriesText, TextContentOfHiddenScripts)
@@ -407,7 +410,8 @@ TEST(XmlQueriesText, TextContentOfHiddenScripts)
         addText(script, r.first, r.options);
         addText(script, u"!-- second", 4);
         StrStoreEx out;
-        EXPECT_EQ(script.getTextContent(&out, 1 | 8, nullptr), r.result);
+        EXPECT_EQ(script.getTextContent(&out, KyNodeClass::ContentTextNodes | KyNodeClass::ContentTestWrapper, nullptr),
+                  r.result);
     }
 
     // Flag 2: the "!--" wrapper is cut off, and the state tells whether text came before it.
@@ -416,10 +420,11 @@ TEST(XmlQueriesText, TextContentOfHiddenScripts)
     addText(script, u" \t!-- code(); -- \n", 4);
     StrStoreEx out;
     unsigned state = 99;
-    EXPECT_FALSE(script.getTextContent(&out, 1 | 2, &state));
+    EXPECT_FALSE(
+        script.getTextContent(&out, KyNodeClass::ContentTextNodes | KyNodeClass::ContentStripWrappers, &state));
     EXPECT_EQ(u8(out), " code(); ");
     EXPECT_EQ(state, 1u);
-    EXPECT_FALSE(script.getTextContent(&out, 1, &state));
+    EXPECT_FALSE(script.getTextContent(&out, KyNodeClass::ContentTextNodes, &state));
     EXPECT_EQ(u8(out), " \t!-- code(); -- \n");
     EXPECT_EQ(state, 0u);
 
@@ -427,7 +432,7 @@ TEST(XmlQueriesText, TextContentOfHiddenScripts)
     mixed.addAttribute_NotRaw(u"script", static_cast<const char16_t*>(nullptr));
     addText(mixed, u"a = 1;");
     addText(mixed, u"!--b--", 1);
-    EXPECT_FALSE(mixed.getTextContent(&out, 1 | 2, &state));
+    EXPECT_FALSE(mixed.getTextContent(&out, KyNodeClass::ContentTextNodes | KyNodeClass::ContentStripWrappers, &state));
     EXPECT_EQ(u8(out), "a = 1;b");
     EXPECT_EQ(state, 2u);
 }
@@ -446,11 +451,11 @@ TEST(XmlQueriesText, TextPredicatesAndLocations)
 
     KyNodeClass comment;
     StrStoreEx words(u"words");
-    comment.setTextContent(&words, 1);
+    comment.setTextContent(&words, KyNodeClass::TextComment);
     EXPECT_FALSE(comment.hasText_NonWhitespace(0));
     KyNodeClass placeholder;
-    placeholder.setTextContent(&blank, 0x20);
-    EXPECT_TRUE(placeholder.hasText_NonWhitespace(1));
+    placeholder.setTextContent(&blank, KyNodeClass::TextServerSide);
+    EXPECT_TRUE(placeholder.hasText_NonWhitespace(KyNodeClass::WhitespaceServerSideCounts));
     EXPECT_FALSE(placeholder.hasText_NonWhitespace(0));
 
     KyNodeClass lines;
@@ -459,10 +464,11 @@ TEST(XmlQueriesText, TextPredicatesAndLocations)
     EXPECT_TRUE(lines.hasText_NonWhitespace(0));
     EXPECT_FALSE(lines.isText_OnlyWhitespace());
 
-    EXPECT_TRUE(KyNodeClass::evaluatesToText(u"%name%", 2));
-    EXPECT_FALSE(KyNodeClass::evaluatesToText(u"%", 2));
-    EXPECT_TRUE(KyNodeClass::evaluatesToText(u"!--#echo", 1));
-    EXPECT_FALSE(KyNodeClass::evaluatesToText(nullptr, 3));
+    EXPECT_TRUE(KyNodeClass::evaluatesToText(u"%name%", KyNodeClass::EvaluatesPercent));
+    EXPECT_FALSE(KyNodeClass::evaluatesToText(u"%", KyNodeClass::EvaluatesPercent));
+    EXPECT_TRUE(KyNodeClass::evaluatesToText(u"!--#echo", KyNodeClass::EvaluatesServerSide));
+    EXPECT_FALSE(
+        KyNodeClass::evaluatesToText(nullptr, KyNodeClass::EvaluatesServerSide | KyNodeClass::EvaluatesPercent));
 
     // Locations: an element's is its tag name's; a text's skips leading white space.
     KyNodeClass element;

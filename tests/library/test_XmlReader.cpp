@@ -293,7 +293,7 @@ TEST(XmlReader, AsChildrenOfEmptyStore)
     FileStore store;
     loadText(store, u"");
     KyNodeClass root;
-    EXPECT_EQ(root.loadNodeTreeAsChildren(store, 1), 2);
+    EXPECT_EQ(root.loadNodeTreeAsChildren(store, KyNodeClass::ReadSkipDeclaration), 2);
     EXPECT_EQ(childCount(root), 0u);
     EXPECT_EQ(root.errors, nullptr);
 }
@@ -303,7 +303,9 @@ TEST(XmlReader, AsChildrenReadsEveryTopLevelNode)
     FileStore store;
     loadText(store, u"<?xml version=\"1.0\"?>\n<!--c-->\n<a/>\n<b>t</b>\n");
     KyNodeClass root;
-    ASSERT_EQ(root.loadNodeTree(store, 1 | 2 | 4), 2);
+    ASSERT_EQ(root.loadNodeTree(store, KyNodeClass::ReadSkipDeclaration | KyNodeClass::ReadAllAsChildren
+                                           | KyNodeClass::ReadDropText),
+              2);
     ASSERT_EQ(childCount(root), 3u);
     EXPECT_EQ(child(root, 0)->flags, KyNodeClass::FlagComment);
     EXPECT_EQ(tagName(child(root, 1)), "a");
@@ -316,7 +318,7 @@ TEST(XmlReader, TopLevelEndTagIsAnError)
     FileStore store;
     loadText(store, u"<a/></a><b/>");
     KyNodeClass root;
-    ASSERT_EQ(root.loadNodeTreeAsChildren(store, 1), 1);
+    ASSERT_EQ(root.loadNodeTreeAsChildren(store, KyNodeClass::ReadSkipDeclaration), 1);
     ASSERT_EQ(childCount(root), 1u);
     EXPECT_EQ(tagName(child(root, 0)), "a");
     ASSERT_NE(root.errors, nullptr);
@@ -329,7 +331,7 @@ TEST(XmlReader, AsChildrenDropsTheFailingNode)
     FileStore store;
     loadText(store, u"<a/><b><c/><d x></b>");
     KyNodeClass root;
-    ASSERT_EQ(root.loadNodeTreeAsChildren(store, 1), -2);
+    ASSERT_EQ(root.loadNodeTreeAsChildren(store, KyNodeClass::ReadSkipDeclaration), -2);
     ASSERT_EQ(childCount(root), 1u);
     EXPECT_EQ(tagName(child(root, 0)), "a");
     ASSERT_NE(root.errors, nullptr);
@@ -381,7 +383,7 @@ TEST(XmlReader, DeepNestingGivesDepthErrorNotCrash)
     FileStore store;
     loadText(store, u"<ok/>" + nested(100000, false));
     KyNodeClass root;
-    EXPECT_EQ(root.loadNodeTreeAsChildren(store, 1), KyXmlReader::ReadChildFailed);
+    EXPECT_EQ(root.loadNodeTreeAsChildren(store, KyNodeClass::ReadSkipDeclaration), KyXmlReader::ReadChildFailed);
     EXPECT_EQ(childCount(root), 1u);
 }
 
@@ -406,7 +408,9 @@ TEST(XmlReader, AFailureDeepDownIsReportedOnceNotOncePerLevel)
 TEST(XmlReader, ReadsTargetListFile)
 {
     KyNodeClass root;
-    ASSERT_EQ(root.loadNodeTree(KyWide::fromUtf8(fixture("targets.xml")).c_str(), 2 | 4), 2);
+    ASSERT_EQ(root.loadNodeTree(KyWide::fromUtf8(fixture("targets.xml")).c_str(),
+                                KyNodeClass::ReadAllAsChildren | KyNodeClass::ReadDropText),
+              2);
     ASSERT_EQ(childCount(root), 2u);
     EXPECT_EQ(text(child(root, 0)), " target list ");
     KyNodeClass* targets = child(root, 1);
@@ -420,7 +424,8 @@ TEST(XmlReader, ReadsTargetListFile)
     EXPECT_EQ(text(child(*targets, 2)), "<raw & kept>");
 
     KyNodeClass withText;
-    ASSERT_EQ(withText.loadNodeTree(KyWide::fromUtf8(fixture("targets.xml")).c_str(), 2), 2);
+    ASSERT_EQ(withText.loadNodeTree(KyWide::fromUtf8(fixture("targets.xml")).c_str(), KyNodeClass::ReadAllAsChildren),
+              2);
     KyNodeClass* target = nullptr;
     for (size_t i = 0; i < childCount(withText); ++i)
         if (tagName(child(withText, i)) == "targets") target = child(withText, i);

@@ -109,7 +109,7 @@ TEST(XmlWriter, TargetListFileForm)
     const fs::path file = folder.path / "targets.xml";
     KyNodeClass root;
     buildTargets(root);
-    ASSERT_EQ(root.printNodeTreeCodePage(pathText(file), 65001, 0, 0, 1), 0);
+    ASSERT_EQ(root.printNodeTreeCodePage(pathText(file), 65001, 0, 0, KyNodeClass::PrintUtf8Declaration), 0);
     EXPECT_EQ(readBytes(file), TargetsFile);
 }
 
@@ -162,7 +162,7 @@ TEST(XmlWriter, SavingReplacesTheFileThroughATemporaryFile)
 
     KyNodeClass root;
     buildTargets(root);
-    ASSERT_EQ(root.printNodeTreeCodePage(pathText(file), 65001, 0, 0, 1), 0);
+    ASSERT_EQ(root.printNodeTreeCodePage(pathText(file), 65001, 0, 0, KyNodeClass::PrintUtf8Declaration), 0);
     EXPECT_EQ(readBytes(file), TargetsFile);
     // Written in place, the second name would show the new text too.
     EXPECT_EQ(readBytes(link), "old content\n");
@@ -179,7 +179,7 @@ TEST(XmlWriter, FailedSaveAnswersMinus100AndKeepsWhatWasThere)
     writeBytes(directory / "inside.txt", "kept");
     KyNodeClass root;
     buildTargets(root);
-    EXPECT_EQ(root.printNodeTreeCodePage(pathText(directory), 65001, 0, 0, 1), -100);
+    EXPECT_EQ(root.printNodeTreeCodePage(pathText(directory), 65001, 0, 0, KyNodeClass::PrintUtf8Declaration), -100);
     EXPECT_TRUE(fs::is_directory(directory));
     EXPECT_EQ(readBytes(directory / "inside.txt"), "kept");
 }
@@ -231,8 +231,8 @@ TEST(XmlWriter, OnlyWhatXmlAllowsIsWritten)
         " <a v=\"xy&#9;&#10;&#13;z\" s=\"\xEF\xBF\xBD-\xEF\xBF\xBD-\xF0\x9F\x98\x80\" twice=\"first\" ref=\"&#9;\" />\n"
         " <t>abc</t><!--x- -y- --><![CDATA[p]]]]><![CDATA[>q]]>\n"
         "</r>");
-    ASSERT_NE(a->getAttributeValueString2(u"twice", 1), nullptr);
-    EXPECT_EQ(u8(*a->getAttributeValueString2(u"twice", 1)), "first");
+    ASSERT_NE(a->getAttributeValueString2(u"twice", KyNodeClass::LookupSkipTagName), nullptr);
+    EXPECT_EQ(u8(*a->getAttributeValueString2(u"twice", KyNodeClass::LookupSkipTagName)), "first");
 }
 
 TEST(XmlWriter, PrintStringOfSlots)
@@ -243,11 +243,11 @@ TEST(XmlWriter, PrintStringOfSlots)
     StrStore out;
     EXPECT_EQ(node.getPrintString(out, 1, 0, 0), 0);
     EXPECT_EQ(u8(out), "item");
-    EXPECT_EQ(node.getPrintString(out, 2, 1, 1), 0);
+    EXPECT_EQ(node.getPrintString(out, 2, 1, KyNodeClass::PrintQuoted), 0);
     EXPECT_EQ(u8(out), "\"note\"");
-    EXPECT_EQ(node.getPrintString(out, 3, 1, 1), 0);
+    EXPECT_EQ(node.getPrintString(out, 3, 1, KyNodeClass::PrintQuoted), 0);
     EXPECT_EQ(u8(out), "\"a&#9;b&quot;c\"");
-    EXPECT_EQ(node.getPrintString(out, 3, -1, 1), -2);
+    EXPECT_EQ(node.getPrintString(out, 3, -1, KyNodeClass::PrintQuoted), -2);
     EXPECT_EQ(u8(out), "\"\"");
     EXPECT_EQ(node.getPrintString(out, 2, 1000, 0), -2);
     EXPECT_EQ(u8(out), "");
@@ -318,7 +318,7 @@ TEST(XmlWriter, AnnotatedOutline)
     p->addAttribute(pName);
     p->addAttribute_NotRaw(u"class", u"left");
     textChild(*p, u"text is left out");
-    root.closeTag_TakesLoc(StrStore(u"html"), new SpecificLocation(0, 5, 1), 2);
+    root.closeTag_TakesLoc(StrStore(u"html"), new SpecificLocation(0, 5, 1), KyNodeClass::CloseEndTagPresent);
 
     FileStore store;
     PointerArrayManagerT<SpecificLocation> where(true);
@@ -354,7 +354,7 @@ TEST(XmlWriter, WriteReadWriteIsIdentical)
     KyNodeClass original;
     buildTargets(original);
     textChild(original, u" a comment ", 1);
-    ASSERT_EQ(original.printNodeTreeCodePage(pathText(first), 65001, 0, 0, 1), 0);
+    ASSERT_EQ(original.printNodeTreeCodePage(pathText(first), 65001, 0, 0, KyNodeClass::PrintUtf8Declaration), 0);
 
     // Text kept: the white space between elements comes back as text, so the root keeps its
     // source formatting and the file is written back line for line.
@@ -362,18 +362,18 @@ TEST(XmlWriter, WriteReadWriteIsIdentical)
         KyNodeClass read;
         ASSERT_EQ(read.loadNodeTree(KyWide::fromUtf8(first.string()).c_str(), 0), 0);
         read.flags |= KyNodeClass::FlagKeepFormatting;
-        ASSERT_EQ(read.printNodeTreeCodePage(pathText(second), 65001, 0, 0, 1), 0);
+        ASSERT_EQ(read.printNodeTreeCodePage(pathText(second), 65001, 0, 0, KyNodeClass::PrintUtf8Declaration), 0);
         EXPECT_EQ(readBytes(second), readBytes(first));
     }
     // Text dropped (flag 4): the writer's own layout again; only the text-only elements lose text.
     {
         KyNodeClass read;
-        ASSERT_EQ(read.loadNodeTree(KyWide::fromUtf8(first.string()).c_str(), 4), 0);
-        ASSERT_EQ(read.printNodeTreeCodePage(pathText(second), 65001, 0, 0, 1), 0);
+        ASSERT_EQ(read.loadNodeTree(KyWide::fromUtf8(first.string()).c_str(), KyNodeClass::ReadDropText), 0);
+        ASSERT_EQ(read.printNodeTreeCodePage(pathText(second), 65001, 0, 0, KyNodeClass::PrintUtf8Declaration), 0);
         KyNodeClass again;
-        ASSERT_EQ(again.loadNodeTree(KyWide::fromUtf8(second.string()).c_str(), 4), 0);
+        ASSERT_EQ(again.loadNodeTree(KyWide::fromUtf8(second.string()).c_str(), KyNodeClass::ReadDropText), 0);
         const fs::path third = folder.path / "third.xml";
-        ASSERT_EQ(again.printNodeTreeCodePage(pathText(third), 65001, 0, 0, 1), 0);
+        ASSERT_EQ(again.printNodeTreeCodePage(pathText(third), 65001, 0, 0, KyNodeClass::PrintUtf8Declaration), 0);
         EXPECT_EQ(readBytes(third), readBytes(second));
     }
 }
@@ -381,22 +381,23 @@ TEST(XmlWriter, WriteReadWriteIsIdentical)
 TEST(XmlWriter, LineBreaksAndTabsInAttributeValuesSurviveASave)
 {
     KyNodeClass read;
-    ASSERT_EQ(read.loadNodeTree(KyWide::fromUtf8(fixture("options.xml")).c_str(), 4), 0);
+    ASSERT_EQ(read.loadNodeTree(KyWide::fromUtf8(fixture("options.xml")).c_str(), KyNodeClass::ReadDropText), 0);
     const KyNodeClass* options = read.children ? read.children->at(0) : nullptr;
     ASSERT_NE(options, nullptr);
-    const KyNodeAttributeStore2* exclude = options->getAttributeCase(u"exclude", 1);
+    const KyNodeAttributeStore2* exclude = options->getAttributeCase(u"exclude", KyNodeClass::LookupSkipTagName);
     ASSERT_NE(exclude, nullptr);
     EXPECT_EQ(u8(*exclude->getPlainValue()), "*.bak\r\n*.tmp\n\tdrafts/");
 
     TempFolder folder;
     const fs::path file = folder.path / "options.xml";
-    ASSERT_EQ(read.printNodeTreeCodePage(pathText(file), 65001, 0, 0, 1), 0);
+    ASSERT_EQ(read.printNodeTreeCodePage(pathText(file), 65001, 0, 0, KyNodeClass::PrintUtf8Declaration), 0);
     EXPECT_EQ(readBytes(file), readBytes(fixture("options.xml")));
 
     KyNodeClass again;
-    ASSERT_EQ(again.loadNodeTree(KyWide::fromUtf8(file.string()).c_str(), 4), 0);
+    ASSERT_EQ(again.loadNodeTree(KyWide::fromUtf8(file.string()).c_str(), KyNodeClass::ReadDropText), 0);
     ASSERT_NE(again.children, nullptr);
-    EXPECT_EQ(u8(*again.children->at(0)->getAttributeCase(u"exclude", 1)->getPlainValue()), "*.bak\r\n*.tmp\n\tdrafts/");
+    EXPECT_EQ(u8(*again.children->at(0)->getAttributeCase(u"exclude", KyNodeClass::LookupSkipTagName)->getPlainValue()),
+              "*.bak\r\n*.tmp\n\tdrafts/");
 }
 
 // ---- paths ----
@@ -454,7 +455,7 @@ TEST(XmlWriter, PathsOfReadTreesAndImpliedElements)
     KyNodeClass container;
     FileStore store;
     store.loadString(StrStore(u"<?xml version=\"1.0\"?>\n<root><x/><x/></root>"));
-    ASSERT_EQ(container.loadNodeTreeAsChildren(store, 1 | 4), 2);
+    ASSERT_EQ(container.loadNodeTreeAsChildren(store, KyNodeClass::ReadSkipDeclaration | KyNodeClass::ReadDropText), 2);
     const KyNodeClass* root = container.children->at(0);
     StrStore out;
     root->getPath(out, 0);
