@@ -3,8 +3,10 @@
 #pragma once
 
 #include "KyFormParts.h"
+#include "PointerArrayManagerT.h"
 
 class KyEditView;
+class KyMainWindowLink;
 class KyTDInfo;
 class QMainWindow;
 class QTabBar;
@@ -32,6 +34,10 @@ public:
     virtual KyEditView* focusedEditView() const = 0;
     // ---- what the file commands need of the window ----
     // ---- what the validate and results commands need of the window ----
+    // The window as the core's link (the start-up state, tips, the Batch Wizard ...).
+    virtual KyMainWindowLink& link() = 0;
+    // The open documents, in the order they were opened (the run-time state's list).
+    virtual PointerArrayManagerT<fileinfoclass>& openDocuments() = 0;
 
 protected:
     ~KyFormFrame() = default;
