@@ -36,7 +36,7 @@ public:
     // ---- what the validate and results commands need of the window ----
     // The window as the core's link (the start-up state, tips, the Batch Wizard ...).
     virtual KyMainWindowLink& link() = 0;
-    // The open documents, in the order they were opened (the run-time state's list).
+    // The open documents (the run-time state's list, owned by the window).
     virtual PointerArrayManagerT<fileinfoclass>& openDocuments() = 0;
 
 protected:

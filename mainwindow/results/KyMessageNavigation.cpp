@@ -170,26 +170,26 @@ void KyResultsFeature::hookResultsViews()
     };
     // A selection change, a click on a row and a double click, whether the view is a model list
     // or a QTreeWidget (whose item signals come from these).
+    using Change = void (KyResultsFeature::*)(QObject*, const QModelIndex&);
+    using Click = void (KyResultsFeature::*)(QObject*);
+    auto bind = [this, window, &firstHook, &keys](QAbstractItemView* view, Change change, Click click,
+                                                  Click doubleClick) {
+        if (!firstHook(view)) return;
+        QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, window,
+                         [this, view, change] { (this->*change)(view, selectedItem(view)); });
+        QObject::connect(view, &QAbstractItemView::clicked, window, [this, view, click] { (this->*click)(view); });
+        QObject::connect(view, &QAbstractItemView::doubleClicked, window,
+                         [this, view, doubleClick] { (this->*doubleClick)(view); });
+        keys(view);
+    };
     QAbstractItemView* const lists[] = {views.resultsList, views.errorsList, views.warningsList, views.lineList};
-    for (QAbstractItemView* list : lists) {
-        if (!firstHook(list)) continue;
-        QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, window,
-                         [this, list] { ResultsListViewSelectItem(list, selectedItem(list)); });
-        QObject::connect(list, &QAbstractItemView::clicked, window, [this, list] { ResultsListViewClick(list); });
-        QObject::connect(list, &QAbstractItemView::doubleClicked, window,
-                         [this, list] { ResultsListViewDblClick(list); });
-        keys(list);
-    }
+    for (QAbstractItemView* list : lists)
+        bind(list, &KyResultsFeature::ResultsListViewSelectItem, &KyResultsFeature::ResultsListViewClick,
+             &KyResultsFeature::ResultsListViewDblClick);
     QAbstractItemView* const trees[] = {views.groupedTree, views.accessibilityTree, views.styleTree};
-    for (QAbstractItemView* tree : trees) {
-        if (!firstHook(tree)) continue;
-        QObject::connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, window,
-                         [this, tree] { ResultsTreeViewChange(tree, selectedItem(tree)); });
-        QObject::connect(tree, &QAbstractItemView::clicked, window, [this, tree] { ResultsTreeViewClick(tree); });
-        QObject::connect(tree, &QAbstractItemView::doubleClicked, window,
-                         [this, tree] { ResultsTreeViewNewDblClick(tree); });
-        keys(tree);
-    }
+    for (QAbstractItemView* tree : trees)
+        bind(tree, &KyResultsFeature::ResultsTreeViewChange, &KyResultsFeature::ResultsTreeViewClick,
+             &KyResultsFeature::ResultsTreeViewNewDblClick);
     for (KyEditView* view : {views.structureEdit, views.structureEdit2}) {
         if (!firstHook(view)) continue;
         new KyEventHook(view->viewport(), [this, view](QEvent* event) {
