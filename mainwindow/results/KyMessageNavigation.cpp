@@ -482,17 +482,15 @@ void stepSheet(QTabWidget* pages, int direction)
 
 void KyResultsFeature::ViewNextResultsPageClick()
 {
-    if (context.frame.shuttingDown() || !context.frame.link().isStartupComplete() || !context.parts.resultsWindow)
-        return;
-    if (context.parts.ResultsPanel->isHidden()) {
-        prg->interfaceRecord->flags40 |= KyFormParts::Flags40ResultsWindow;
-        context.frame.updateView(0);
-        return;
-    }
-    stepSheet(context.parts.resultsWindow->views.pageControl, 1);
+    stepResultsPage(1);
 }
 
 void KyResultsFeature::ViewPreviousResultsPageClick()
+{
+    stepResultsPage(-1);
+}
+
+void KyResultsFeature::stepResultsPage(int direction)
 {
     if (context.frame.shuttingDown() || !context.frame.link().isStartupComplete() || !context.parts.resultsWindow)
         return;
@@ -501,5 +499,5 @@ void KyResultsFeature::ViewPreviousResultsPageClick()
         context.frame.updateView(0);
         return;
     }
-    stepSheet(context.parts.resultsWindow->views.pageControl, -1);
+    stepSheet(context.parts.resultsWindow->views.pageControl, direction);
 }

@@ -148,6 +148,8 @@ private:
     void buildMenus();
     // The results window's signals and event filters.
     void connectResultsWindow();
+    // The next (1) or previous (-1) results sheet, or the results window shown.
+    void stepResultsPage(int direction);
     // The first activation of the Scratch sheet: the pad becomes writable and, when the options
     // keep scratch pads, shows its file.
     void setUpScratchPad();
