@@ -17,6 +17,7 @@
 
 #include "KyEditorPane.h"
 #include "KyStatusBar.h"
+#include "KyResultsFeature.h"
 #include "TQMVQEForm.h"
 
 #include <QTabBar>
@@ -158,7 +159,7 @@ void TQMVQEForm::closeFileTab_Finish(QTabBar* tabControl, fileinfoclass* documen
     // of the closed document may stay in the views of the current one.
     if (fileinfoclass* current = emptied ? getActiveFileInfoClassPtr() : nullptr) {
         showSavedState(current, 0);
-        updateResults(current, 0, 0);
+        results().updateResults(current, 0, 0);
         HTMLStatusBar->updateStatusBarText();
     }
 }

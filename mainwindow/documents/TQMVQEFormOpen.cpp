@@ -21,6 +21,7 @@
 #include "tabinfoclass.h"
 
 #include "AddNewFileTabArgsClass.h"
+#include "KyValidateFeature.h"
 #include "TQMVQEForm.h"
 
 #include <QDockWidget>
@@ -427,7 +428,7 @@ void TQMVQEForm::addNewFileTab_Validate(AddNewFileTabArgsClass& request)
     if (!validatesWhenOpened(request, document)) return;
     showOpenRunTabs();
     if (isVisible()) repaint();
-    ValidateIt(nullptr, document, -1, 2);
+    validate().ValidateIt(nullptr, document, -1, KyValidateFeature::ValidateGiven);
 }
 
 // ---- lookups ----

@@ -19,6 +19,7 @@
 #include "AddNewFileTabArgsClass.h"
 #include "KyEditorPane.h"
 #include "KyStatusBar.h"
+#include "KyResultsFeature.h"
 #include "TQMVQEForm.h"
 
 #include <QAction>
@@ -273,7 +274,7 @@ int TQMVQEForm::selectTabWork(QTabBar* tabControl, fileinfoclass* document, unsi
 
     if (target == current && changed) {
         updateCaption();
-        updateResults(document, 0, 0);
+        results().updateResults(document, 0, 0);
         if (!(flags & SelectQuiet)) HTMLStatusBar->updateStatusBarText();
     }
 
@@ -325,7 +326,7 @@ void TQMVQEForm::EditEnter(KyEditView* view)
         // The pane's document is the current one now: the results views show its results (refilled
         // only for another document, so that a selected message stays selected).
         fileinfoclass* document = getActiveFileInfoClassPtr();
-        if (document && document != before) updateResults(document, 0, 0);
+        if (document && document != before) results().updateResults(document, 0, 0);
     }
     QTabBar* tabs = static_cast<QTabBar*>(view->property("Tag").value<void*>());
     if (!(tabSelectFlags & 1) && tabs && tabs->count() > 0) selectTabWithIndex(tabs, -1, 0, nullptr);

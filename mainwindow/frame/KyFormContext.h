@@ -4,6 +4,7 @@
 
 #include "KyFormParts.h"
 #include "KyMainWindowTabs.h"
+#include "PointerArrayManagerT.h"
 
 class KyEditView;
 class KyTDInfo;
@@ -33,6 +34,10 @@ public:
     virtual KyEditView* focusedEditView() const = 0;
     // ---- what the file commands need of the window ----
     // ---- what the validate and results commands need of the window ----
+    // True once the window's first idle stage has run (the user interface is up).
+    virtual bool isStartupComplete() const = 0;
+    // The open documents (the run-time state's list, owned by the window).
+    virtual PointerArrayManagerT<fileinfoclass>& openDocuments() = 0;
 
 protected:
     ~KyFormFrame() = default;

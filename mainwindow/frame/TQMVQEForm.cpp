@@ -28,7 +28,9 @@
 #include "KyEditorPane.h"
 #include "KyFormCaption.h"
 #include "KyFormMessages.h"
+#include "KyResultsFeature.h"
 #include "KyStatusBar.h"
+#include "KyValidateFeature.h"
 #include "TQMVQEForm.h"
 
 #include <QAbstractEventDispatcher>
@@ -167,7 +169,7 @@ TQMVQEForm::TQMVQEForm(QWidget* parent)
     FiveMinuteTimer.setInterval(FiveMinuteTimerIntervalMs);
     QObject::connect(&FiveMinuteTimer, &QTimer::timeout, this, [this] { FiveMinuteTimerTimer(); });
 
-    connectMessageNavigation();
+    results().connectMessageNavigation();
     KySetMainWindowRoles(KyMainWindowRoles::of(this));
     if (prg) {
         prg->runtime.viewUpdatesReady = 1;
@@ -226,7 +228,9 @@ void TQMVQEForm::buildLayout()
 
     resultsWindow = new TResultsWindow(nullptr, deferResultsSheets);
     resultsWindow->setObjectName(QStringLiteral("ResultWindow"));
-    resultsWindow->onViewsCompleted = [this] { hookResultsViews(); };
+    resultsWindow->onViewsCompleted = [this] {
+        if (features.results) results().hookResultsViews();
+    };
     ResultsPanel = vbox(nullptr, "ResultsPanel", {resultsWindow});
 
     EditorResultsSplitter = new QSplitter(Qt::Vertical);
@@ -287,7 +291,7 @@ TQMVQEForm::~TQMVQEForm()
     activeEdit = nullptr;
     releaseRegistrations();
     // Flash lines name documents and views: they go first.
-    releaseMessageNavigation();
+    results().releaseMessageNavigation();
     // The documents go before the lists that name them and the views that show them.
     tabList.reset();
     documentList.reset();
@@ -373,16 +377,36 @@ void TQMVQEForm::updateView(unsigned int flags)
     (void)flags;
     if (isShuttingDown() || !prg->interfaceRecord) return;
     const interfaceclass& settings = *prg->interfaceRecord;
-    updateResultsView((settings.flags40 & Flags40ResultsWindow) ? 1 : 0, 0);
+    results().updateResultsView((settings.flags40 & Flags40ResultsWindow) ? 1 : 0, 0);
     MessagePanelSPX->setVisible((settings.flags3 & (Flags3MessageWindow | Flags3MessageWindowAlways)) != 0);
-    update_LineHighlighting();
+    results().update_LineHighlighting();
+}
+
+void TQMVQEForm::updateStatusBarText()
+{
+    if (!isShuttingDown()) HTMLStatusBar->updateStatusBarText();
+}
+
+void TQMVQEForm::updateForSelectedMessage(const msginfoclass* message, unsigned int flags)
+{
+    results().updateForSelectedMessage(message, flags);
+}
+
+void TQMVQEForm::ViewNextMessageAux(QObject* sender, unsigned int flags)
+{
+    results().ViewNextMessageAux(sender, flags);
+}
+
+void TQMVQEForm::setLastSearchedMessage(const msginfoclass* message)
+{
+    results().setLastSearchedMessage(message);
 }
 
 int TQMVQEForm::updateView2(unsigned int flags)
 {
     if (isShuttingDown()) return 2;
     // The mode items exist before the menu first opens: their keys (Alt+0 ...) work from the start.
-    if (flags & 0x20) updateView_ValidationModePopup();
+    if (flags & 0x20) validate().updateView_ValidationModePopup();
     if (flags & 0x200000) {
         // The results tabs take the results font size of the settings.
         if (prg->interfaceRecord && resultsWindow->views.pageControl) {
@@ -532,7 +556,8 @@ bool TQMVQEForm::deferDeletion(void* document, std::function<void()> dispose)
 {
     if (!document || !dispose) return false;
     // No flash may outlive the document it marks.
-    if (flashLines) FlashLineClass::deleteDocAll(flashLines.get(), static_cast<KyEditDocument*>(document));
+    if (results().flashLines)
+        FlashLineClass::deleteDocAll(results().flashLines.get(), static_cast<KyEditDocument*>(document));
     editDocsToDelete.emplace_back(document, std::move(dispose));
     return true;
 }

@@ -83,12 +83,9 @@ public:
     // Run-time bit: run the queued commands once and exit, without any start-up stage.
     static constexpr uint32_t RuntimeFlagRunQueueAndExit = 0x100;
     // Interface bits the frame applies.
-    static constexpr uint32_t Flags40ResultsWindow = 0x400;
     static constexpr uint32_t Flags40Maximized = 0x4000;
     static constexpr uint32_t Flags40WebBrowser = 0x100000;   // the web browser window is shown
     static constexpr uint32_t Flags2V45PreviewMode = 0x40000; // the browser previews the document
-    static constexpr uint32_t Flags3MessageWindow = 0x20;
-    static constexpr uint32_t Flags3MessageWindowAlways = 0x800;
     static constexpr uint32_t Flags4ToolbarsLocked = 0x4;
     // Editor option: automatic update checks.
     static constexpr uint32_t OptionUpdateChecks = 0x8000000;
@@ -170,7 +167,7 @@ public:
     // ---- the core's roles ----
     bool isActiveForm() const override;
     QWidget* activeForm() const override;
-    bool isStartupComplete() const;
+    bool isStartupComplete() const override;
     int busyCount() const { return busyCounter1 + busyCounter2; }
     int currentDPI() const override;
     int fontPointSize() const override;
@@ -467,159 +464,14 @@ public:
     void saveLastOpenFiles(unsigned int flags) override;
     std::unique_ptr<StringArrayStore> lastOpenFilesSaved;
 
-    // ---- results: validate commands and results window (results/) ----
-    int ValidateIt(QObject* sender, fileinfoclass* document, int mode, unsigned int flags);
-    // Refreshes the results views of a document (null: the active one).
-    void updateResults(fileinfoclass* document, unsigned int flags, unsigned int jumpFlags);
-    // ValidateIt's flags.
-    static constexpr unsigned int ValidateActive = 0x1;
-    static constexpr unsigned int ValidateGiven = 0x2;
-    static constexpr unsigned int ValidateOptionsOff = 0x4;
-    static constexpr unsigned int ValidateSilently = 0x8;
-    static constexpr unsigned int ValidateJumpFlag = 0x40;
-    static constexpr unsigned int ValidateStoreMode = 0x100;
-    // Interface bits of the validate commands and the results window.
-    static constexpr uint32_t Flags4ValidateAllSummary = 0x800000;
-    static constexpr uint32_t Flags2V45SingleClickFocus = 0x200;
-    static constexpr uint32_t Flags2V45JumpToFirst = 0x02000000;
-    static constexpr uint32_t Flags5WarningsTab = 0x200000;
-    static constexpr uint32_t Flags4LineTab = 0x200;
-    static constexpr uint32_t Flags3GroupedTab = 0x200000;
-    static constexpr uint32_t Flags3AccessTab = 0x100000;
-    static constexpr uint32_t Flags3StylesTab = 0x80000;
-    static constexpr uint32_t Flags3LinksTab = 0x40000;
-    static constexpr uint32_t Flags3StructureTab = 0x20000;
-    static constexpr uint32_t Flags3ScratchTab = 0x10000;
-    static constexpr uint32_t TipFlagsLinksTab = 0x2;
-    // Reload All validates with the caller option above this many open documents.
-    static constexpr size_t ReloadAllCallerOptionAbove = 20;
-
-    // Validate commands (results/TQMVQEFormValidate.cpp). Handlers that need the ready flag do
-    // nothing before the first idle stage.
-    void ToolsValidateClick(QObject* sender);
-    void MessagesPanelClick(QObject* sender);
-    void ToolsValidateAllClick(QObject* sender);
-    int ToolsValidateAllClickWork(QObject* sender, unsigned int flags);
-    void ToolsValidateWithBatchWizardClick(QObject* sender);
-    void ToolsValidateAllWithBatchWizardClick(QObject* sender);
-    // Tools > Batch Wizard (F2): shows the Batch Wizard window.
-    void ToolsBatchWizardClick(QObject* sender);
-    // F12: validates the last document dropped on the drop window again.
-    void RevalidateLastDocument1Click(QObject* sender);
-    // Flag 1 the active document, 2 every open document; others throw Exception "2019010700".
-    int processWithBatchWizard(QObject* sender, unsigned int flags);
-    void ValidateBigBtnPopup();
-    // Rebuilds the mode items above the Validate menu's first separator (engine loaded only).
-    void updateView_ValidationModePopup();
-    void ValidateModePopupClick(QObject* sender, int mode);
-    // Rebuilds a "Set Default &Validation Mode" submenu.
-    void OnValidationModePopup(QMenu* submenu);
-    void ValidateModeDefaultPopupClick(int mode);
-    void ToolsValidateShowValidateAllMessageClick();
-    void OptionsValidatorEngineOptionsPopup();
-    // Adds the fixed items to the Validate menu; throws Exception "items already added" the second time.
-    void updateView2_32_Aux();
+    // ---- validate commands, results window and message navigation (validate/, results/) ----
+    // What other layers call; the work is the features'.
     void updateStatusBarText() override;
-
-    // Results window (results/TQMVQEFormResults.cpp).
-    // show 1 shows, 0 hides, -1 keeps; flag 1 applies the state even when it does not change.
-    void updateResultsView(int show, unsigned int flags);
-    void updateResultsWindowVisibleTabs();
-    // The message selected in the active results sheet, or null.
-    msginfoclass* getActiveMsgInfoPtr() const;
-    // Asks the user when the Message Window is locked; ticking the box clears the lock.
-    bool canCloseMessageWindow();
-    void ResultsPageControlChange();
-    void ResultsPageControlClose(int index);
-    void ResultsTabPopupHideResultsWindowClick();
-    void ViewWindowsResultsClick();
-    void ViewWindowsResultsWindowTabsPopup();
-    void ViewResultsPagesWarningsClick();
-    // The other optional tabs by their item's name: toggles the bit, then refreshes the visible tabs.
-    void ViewResultsPagesClick(const char16_t* itemName);
-    // An engine toggle by its item's name: writes the item's check state to the engine.
-    void engineToggleClick(const char16_t* itemName);
-    void ViewResultsTabsAllClick();
-    void ViewFocusResultsWindowClick();
-    void ViewMessageClick();
-    void ResultsPopupOptionsAlwaysShowMsgWindowClick();
-    // Set by Reload All while it works through the documents.
-    uint8_t reloadAllActive = 0;
-    QMenu* validateMenu = nullptr;                  // ValidateBigBtn's drop-down, also the Validate menu
-    QMenu* validateDefaultModeSubmenu = nullptr;    // its "Set Default &Validation Mode"
-    QMenu* defaultValidationModeSubmenu = nullptr;  // the one the engine-options menu gets
-    QMenu* validatorEngineOptionsMenu = nullptr;
-    QMenu* resultsWindowTabsMenu = nullptr;
-    QActionGroup* validationModeGroup = nullptr;
-    int linksTabActivations = 0;
-    bool scratchPadsReady = false;
-
-    // ---- results: message navigation (results/TQMVQEFormNavigation.cpp) ----
-    // Jumps go through one de-bounce: within JumpRepeatMs of the last jump only another message
-    // jumps. A message found by a text search has its jump dated SearchedMessageLeadMs early, so
-    // that selecting it again soon searches on.
-    static constexpr int64_t JumpRepeatMs = 750;
-    static constexpr int64_t SearchedMessageLeadMs = 500;
-    // Goes to a message. Null with 0x10: the message of a view: 0x2 the active sheet's, else 0x1
-    // the Grouped tree's, 0x4 the CSS tree's, 0x20 the Access tree's; 0x40: the Line list's selected
-    // item wins. 0x8: quietly (the Message Window only, the caret stays).
     void updateForSelectedMessage(const msginfoclass* message, unsigned int flags) override;
-    // The de-bounced jump of a document (null: nothing) to a message; flags as the record's.
-    void goToMessage(fileinfoclass* document, const msginfoclass* message, unsigned int flags);
-    // A click in a message list or tree: 0x1 single click, 0x2 double click or Enter.
-    void messageClick(QObject* sender, unsigned int flags);
-    // Selects the next message of the active results sheet (the selection jumps): 0x2 errors and
-    // warnings only; 0x4, 0x8, 0x10, 0x20 first make the Main, Grouped, CSS or Access sheet active
-    // when shown; 0x40 leaves the keyboard focus. Never validated: validates instead.
     void ViewNextMessageAux(QObject* sender, unsigned int flags) override;
-    // The same in one message list or tree; 0 moved or nothing to do, 1 no messages, -1 no view.
-    int ViewNextMessageAux(QAbstractItemView* view, unsigned int flags);
-    int ViewPreviousMessageAux(QAbstractItemView* view);
-    void ViewNextMessageClick(QObject* sender);
-    void ViewPreviousMessageClick(QObject* sender);
-    // The next or previous results sheet; with the results window hidden, shows it.
-    void ViewNextResultsPageClick();
-    void ViewPreviousResultsPageClick();
-    // The results views' events (connectMessageNavigation binds them); a row is its index in the
-    // view's model (invalid: none).
-    void ResultsListViewSelectItem(QObject* sender, const QModelIndex& item);
-    void ResultsListViewClick(QObject* sender);
-    void ResultsListViewDblClick(QObject* sender);
-    void ResultsTreeViewChange(QObject* sender, const QModelIndex& node);
-    void ResultsTreeViewClick(QObject* sender);
-    void ResultsTreeViewNewDblClick(QObject* sender);
-    // Enter acts as a double click; Ctrl+C copies the selected message alone. True: key taken.
-    bool ResultsViewKeyPress(QAbstractItemView* view, int key, Qt::KeyboardModifiers modifiers);
-    // Pushes a view's line colours (message lines while lineHighlightActive, its own flash), and
-    // starts the time of a flash it shows; run before each paint of the view.
-    void EditGetLineAttributes(KyEditView* view);
-    // The structure views: their flash only.
-    void StructureEditGetLineAttributes(KyEditView* view);
-    // A click in a structure view: the active pane's caret to the source of the clicked line.
-    void StructureEdit2MouseUp(KyEditView* view);
     void setLastSearchedMessage(const msginfoclass* message) override;
-    // Message lines are coloured while the editor option is on and, with Flags5 0x10000, the
-    // results window is shown; a change re-colours both panes.
-    void update_LineHighlighting();
-    bool lineHighlightActive = false;
-    const msginfoclass* lastJumpMessage = nullptr;  // not owned
-    const msginfoclass* searchedMessage = nullptr;  // not owned: written by the record's text search
-    int64_t lastJumpTick = 0;                       // documents' clock, ms
-    // The result lastJumpMessage came from: a new result's message may reuse a freed one's address.
-    int64_t lastJumpResults = -1;
-    // Binds the results views, the panes and the structure views (construction); lets go of the
-    // flash lines (destruction, before the documents go).
-    void connectMessageNavigation();
-    // Binds the results views not bound yet (again when the results window makes its deferred ones).
-    void hookResultsViews();
-    void releaseMessageNavigation();
     // True when this run is ending: the quit was asked or it is the next queued command.
     bool quitIsNext() const;
-    struct FlashLinesDeleter {
-        void operator()(PointerArrayManagerT<FlashLineClass>* list) const;
-    };
-    // The run-time state's flash lines while the window lives.
-    std::unique_ptr<PointerArrayManagerT<FlashLineClass>, FlashLinesDeleter> flashLines;
 
     // The tab row of the active pane (each view's "TabControl" property names it), else pane 1's.
     QTabBar* getCurrentTabControl() const override;
@@ -639,6 +491,8 @@ public:
     KySearchFeature& search() { return *features.search; }
     KyViewFeature& view() { return *features.view; }
     KyToolsFeature& tools() { return *features.tools; }
+    KyValidateFeature& validate() { return *features.validate; }
+    KyResultsFeature& results() { return *features.results; }
 
     // ---- KyFormFrame ----
     QMainWindow& mainWindow() override { return *this; }
@@ -646,6 +500,7 @@ public:
     using KyFormParts::actions;
     bool shuttingDown() const override { return isShuttingDown(); }
     KyEditView* focusedEditView() const override;
+    PointerArrayManagerT<fileinfoclass>& openDocuments() override { return *documentList; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -657,17 +512,8 @@ private:
     // The menus, the features and their commands (TQMVQEFormActions.cpp).
     void buildActions();
     void registerFileCommands(KyFormCommands& commands);
-    void registerResultsCommands(KyFormCommands& commands);
     std::unique_ptr<KyFormCommands> formCommands;
     std::vector<std::unique_ptr<KyFormFeature>> ownedFeatures;
-    // The Validate button and menus, the View > Windows results items and the results window's
-    // events (results/TQMVQEFormValidate.cpp).
-    void buildResultsCommands();
-    // The results window's signals and event filters (results/TQMVQEFormResults.cpp).
-    void connectResultsWindow();
-    // The first activation of the Scratch sheet: the pad becomes writable and, when the options
-    // keep scratch pads, shows its file.
-    void setUpScratchPad();
     void applyEnabling(const KyEnablingState& state);
     // A pane's view shows the document of its selected tab (the master document without one).
     void showSelectedTab(KyEditorPane* pane);

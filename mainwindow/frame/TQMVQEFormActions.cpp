@@ -8,8 +8,10 @@
 
 #include "KyEditFeature.h"
 #include "KyEditorPane.h"
+#include "KyResultsFeature.h"
 #include "KySearchFeature.h"
 #include "KyToolsFeature.h"
+#include "KyValidateFeature.h"
 #include "KyViewFeature.h"
 #include "TQMVQEForm.h"
 
@@ -177,12 +179,12 @@ void TQMVQEForm::buildActions()
     features.edit = make(std::make_unique<KyEditFeature>(context));
     features.search = make(std::make_unique<KySearchFeature>(context));
     features.view = make(std::make_unique<KyViewFeature>(context));
+    features.results = make(std::make_unique<KyResultsFeature>(context));
+    features.validate = make(std::make_unique<KyValidateFeature>(context));
     features.tools = make(std::make_unique<KyToolsFeature>(context));
     registerFileCommands(commands);
     for (const auto& feature : ownedFeatures) feature->registerCommands(commands);
-    registerResultsCommands(commands);
     commands.layOut();
-    buildResultsCommands();
 
     // It hears the key events of every widget and the shortcuts of every action, also of those made
     // later (the results sheets, the mode items).
@@ -218,64 +220,4 @@ void TQMVQEForm::registerFileCommands(KyFormCommands& commands)
                     KyFormCommands::Separator, u"FileExit"});
     commands.place("FileToolbarSPX", 10, {u"FileNewBtn", u"FileSaveBtn", u"FileSaveAllBtn", u"FilePrintBtn"});
     commands.place("EditorPopupMenu", 20, {u"EditorPopupReload"});
-}
-
-void TQMVQEForm::registerResultsCommands(KyFormCommands& commands)
-{
-    const std::function<void()> later;   // the command's work is not part of the window yet
-    commands.add({
-        // View: message navigation (results/TQMVQEFormNavigation.cpp)
-        {u"ViewNextMessage", u"&Next Message", "Alt+Down",
-         [this] { ViewNextMessageClick(actions.find(u"ViewNextMessage")); }},
-        {u"ViewPreviousMessage", u"Previ&ous Message", "Alt+Up",
-         [this] { ViewPreviousMessageClick(actions.find(u"ViewPreviousMessage")); }},
-        {u"ViewNextResultsPage", u"Next Results Window Tab", "Alt+Right", [this] { ViewNextResultsPageClick(); }},
-        {u"ViewPreviousResultsPage", u"Previous Results Window Tab", "Alt+Left",
-         [this] { ViewPreviousResultsPageClick(); }},
-        // Validate commands and the results window (results/)
-        {u"validateCurrentItem", u"Validate &Current Document", "F6",
-         [this] { ToolsValidateClick(actions.find(u"validateCurrentItem")); }},
-        {u"ToolsValidateAll", u"Validate &All Open Documents", "Alt+F6",
-         [this] { ToolsValidateAllClick(actions.find(u"ToolsValidateAll")); }},
-        {u"validateWithBatchItem", u"Validate with Batch &Wizard", "Shift+F2",
-         [this] { ToolsValidateWithBatchWizardClick(actions.find(u"validateWithBatchItem")); }},
-        {u"validateAllWithBatchItem", u"Validate All with Batch Wi&zard", "Alt+F2",
-         [this] { ToolsValidateAllWithBatchWizardClick(actions.find(u"validateAllWithBatchItem")); }},
-        {u"ToolsBatchWizard", u"&Batch Wizard", "F2",
-         [this] { ToolsBatchWizardClick(actions.find(u"ToolsBatchWizard")); }},
-        {u"RevalidateLastDocument1", u"&Revalidate Last Document", "F12",
-         [this] { RevalidateLastDocument1Click(actions.find(u"RevalidateLastDocument1")); }},
-        {u"ViewResults", u"Re&sults", "F9", [this] { ViewWindowsResultsClick(); }},
-        {u"ViewFocusResultsWindow", u"Results (w/&Keyboard Focus)", "Shift+F9",
-         [this] { ViewFocusResultsWindowClick(); }},
-        {u"ViewMessage", u"&Message", "", [this] { ViewMessageClick(); }},
-        {u"ViewResultsPagesWarnings", u"&Warnings", "", [this] { ViewResultsPagesWarningsClick(); }},
-        {u"ViewResultsPagesLine", u"&Line", "", [this] { ViewResultsPagesClick(u"ViewResultsPagesLine"); }},
-        {u"ViewResultsPagesGrouped", u"&Grouped", "", [this] { ViewResultsPagesClick(u"ViewResultsPagesGrouped"); }},
-        {u"ViewResultsPagesAccessibility", u"&Accessibility", "",
-         [this] { ViewResultsPagesClick(u"ViewResultsPagesAccessibility"); }},
-        {u"ViewResultsPagesStyles", u"C&SS", "", [this] { ViewResultsPagesClick(u"ViewResultsPagesStyles"); }},
-        {u"ViewResultsPagesLinks", u"Li&nks", "", [this] { ViewResultsPagesClick(u"ViewResultsPagesLinks"); }},
-        {u"ViewResultsPagesStructure", u"St&ructure", "",
-         [this] { ViewResultsPagesClick(u"ViewResultsPagesStructure"); }},
-        {u"ViewResultsPagesScratch", u"S&cratch", "", [this] { ViewResultsPagesClick(u"ViewResultsPagesScratch"); }},
-        {u"ViewResultsTabsAll", u"All &Tabs", "", [this] { ViewResultsTabsAllClick(); }},
-        {u"ResultsTabPopupHideResultsWindow", u"&Hide Results Window", "",
-         [this] { ResultsTabPopupHideResultsWindowClick(); }},
-        {u"ResultsPopupOptionsAlwaysShowMsgWindow", u"Always Show Message Window (Lock)", "",
-         [this] { ResultsPopupOptionsAlwaysShowMsgWindowClick(); }},
-        {u"ValidateDisplayResultsMessage", u"&Display 'Validate All' Results Message", "",
-         [this] { ToolsValidateShowValidateAllMessageClick(); }},
-        {u"ValidateBigBtn", u"Validate", "", later},
-        {u"ValidateBtn", u"Validate Document/Check Syntax (F6)", "", later},
-        {u"WBStopBtn", u"Stop", "", later},
-        {u"ResultsPopupValidateHTML", u"&Validate", "", later},
-    });
-    commands.place("MainViewSubmenu", 20,
-                   {KyFormCommands::Separator, u"ViewNextMessage", u"ViewPreviousMessage", u"ViewNextResultsPage",
-                    u"ViewPreviousResultsPage"});
-    commands.place("MainToolbarSPX", 30, {u"ValidateBigBtn"});
-    commands.place("EditorToolbarSPX", 10, {u"ValidateBtn"});
-    commands.place("EditorToolbarSPX", 40, {u"ViewPreviousMessage", u"ViewNextMessage"});
-    commands.place("ResultsPopupMenu", 10, {u"ResultsPopupValidateHTML"});
 }

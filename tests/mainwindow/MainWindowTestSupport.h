@@ -10,6 +10,8 @@
 #include "qxespy.h"
 #include "volatileclass.h"
 
+#include "KyResultsFeature.h"
+#include "KyValidateFeature.h"
 #include "TQMVQEForm.h"
 #include "TSplashForm.h"
 

@@ -59,7 +59,7 @@ protected:
         spy.scriptInteger("QXEGetIntegerEZ", QXEConfigIntModeCount, static_cast<int64_t>(names.size()) + 1, -1);
         for (const char16_t* name : names) spy.scriptText("QXEGetString2W", QXEConfigModeName, name, 1);
         spy.scriptInteger("QXEGetIntegerEZ", QXEConfigIntLinksOnlyOffered, 1, 1);
-        Q_EMIT form->validateMenu->aboutToShow();
+        Q_EMIT form->validate().validateMenu->aboutToShow();
     }
     // A key as the keyboard sends it (Shift+Tab comes as Backtab), to the focused view.
     static void press(KyEditView* view, const QKeyCombination& key)
@@ -83,7 +83,7 @@ TEST_F(CommandKeys, EveryCommandKeyReachesItsCommandFromEitherPaneAndTypesNothin
     std::map<QAction*, int> runs;
     std::vector<QAction*> keyed;
     std::vector<QAction*> all = form->actions.all();
-    for (QAction* item : form->validateMenu->actions()) all.push_back(item);
+    for (QAction* item : form->validate().validateMenu->actions()) all.push_back(item);
     for (QAction* action : all) {
         if (action->shortcuts().isEmpty()) continue;
         keyed.push_back(action);
@@ -118,7 +118,7 @@ TEST_F(CommandKeys, AKeyOfADisabledCommandTypesNothing)
 {
     makeModeItems();
     QAction* full = nullptr;
-    for (QAction* item : form->validateMenu->actions())
+    for (QAction* item : form->validate().validateMenu->actions())
         if (item->shortcut() == QKeySequence(QStringLiteral("Alt+1"))) full = item;
     ASSERT_NE(full, nullptr);
     full->setEnabled(false);
@@ -137,7 +137,7 @@ TEST_F(CommandKeys, ModeKeysValidateWithTheirModeAndCtrlTabWalksTheDocuments)
     for (const char16_t* name : names) spy.scriptText("QXEGetString2W", QXEConfigModeName, name, 1);
     // The second start-up stage makes the mode items: their keys work before the menu ever opened.
     idle(2);
-    ASSERT_FALSE(form->validateMenu->actions().isEmpty());
+    ASSERT_FALSE(form->validate().validateMenu->actions().isEmpty());
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     const int64_t marked = spy.callCount();

@@ -266,16 +266,16 @@ TEST_F(Navigation, AMessageOfANewResultJumpsEvenWhereAnOldOneWas)
     ASSERT_EQ(runValidation(document, 0, 0), 0);
     document->update_msginfoarray();
     const msginfoclass* message = document->messages.at(3);
-    form->updateForSelectedMessage(message, 0);
+    form->results().updateForSelectedMessage(message, 0);
     ASSERT_EQ(caretLine(), message->line - 1);
     form->activeEdit->setCursorOffsetRaw(0);
     clock.advance(100);
-    form->updateForSelectedMessage(message, 0);
+    form->results().updateForSelectedMessage(message, 0);
     EXPECT_EQ(caretLine(), 0) << "the same message of the same result";
     // The same address under another result handle stands for another message.
     const int64_t handle = document->results;
     document->results = handle + 1000;
-    form->updateForSelectedMessage(message, 0);
+    form->results().updateForSelectedMessage(message, 0);
     document->results = handle;
     EXPECT_EQ(caretLine(), message->line - 1);
 }
@@ -294,21 +294,21 @@ TEST_F(Navigation, ASearchedMessageJumpsAgainAfter250ms)
     auto cursor = [&] { return document->wordCursors[0]; };
     // From the clock's start: the first jump at 0, dated 500 ms early.
     ASSERT_EQ(clock.milliseconds(), 0);
-    form->updateForSelectedMessage(words, 0);
+    form->results().updateForSelectedMessage(words, 0);
     EXPECT_EQ(cursor(), 1u);
-    EXPECT_EQ(form->searchedMessage, words);
+    EXPECT_EQ(form->results().searchedMessage, words);
     clock.advance(249);
-    form->updateForSelectedMessage(words, 0);
+    form->results().updateForSelectedMessage(words, 0);
     EXPECT_EQ(cursor(), 1u) << "249 ms: still the same jump";
     clock.advance(1);
-    form->updateForSelectedMessage(words, 0);
+    form->results().updateForSelectedMessage(words, 0);
     EXPECT_EQ(cursor(), 0u) << "250 ms: the next word";
     // A message with a place keeps the full de-bounce.
     clock.advance(1000);
-    form->updateForSelectedMessage(placed, 0);
+    form->results().updateForSelectedMessage(placed, 0);
     form->activeEdit->setCursorOffsetRaw(0);
     clock.advance(300);
-    form->updateForSelectedMessage(placed, 0);
+    form->results().updateForSelectedMessage(placed, 0);
     EXPECT_EQ(caretLine(), 0);
 }
 
@@ -319,7 +319,7 @@ TEST_F(Navigation, NextMessageOnANeverValidatedDocumentMovesNothing)
     // A valid document: the validation that Next Message asks for finds nothing to go to either.
     fileinfoclass* document = open(fixtureText("valid.html"));
     form->activeEdit->setCursorOffsetRaw(document->editDoc->lineStart(2));
-    form->ViewNextMessageClick(nullptr);
+    form->results().ViewNextMessageClick(nullptr);
     EXPECT_EQ(caretLine(), 2);
     EXPECT_EQ(rowCount(views().resultsList), 0);
     EXPECT_TRUE(sandbox.boxes.boxes.empty());
@@ -351,9 +351,9 @@ TEST_F(Navigation, NextAndPreviousWrapAroundTheLists)
         if (c.selected >= 0) selectQuietly(list, row(list, c.selected));
         clock.advance(1000);
         if (c.previous)
-            form->ViewPreviousMessageClick(nullptr);
+            form->results().ViewPreviousMessageClick(nullptr);
         else
-            form->ViewNextMessageAux(static_cast<QObject*>(nullptr), c.flags);
+            form->results().ViewNextMessageAux(static_cast<QObject*>(nullptr), c.flags);
         EXPECT_EQ(selectedIndex(list), c.expected) << c.sheet << " from " << c.selected << (c.previous ? " back" : "");
     }
 }
@@ -377,7 +377,7 @@ TEST_F(Navigation, TheGroupedTreeWrapsToItsFirstNodeThenItsFirstMessage)
     std::vector<int> walk;
     for (int i = 0; i < 4; ++i) {
         clock.advance(1000);
-        form->ViewNextMessageClick(nullptr);
+        form->results().ViewNextMessageClick(nullptr);
         walk.push_back(selectedNode());
     }
     // The first node (a category) from the top, then its message, then over the next category.
@@ -387,14 +387,14 @@ TEST_F(Navigation, TheGroupedTreeWrapsToItsFirstNodeThenItsFirstMessage)
     walk.clear();
     for (int i = 0; i < 3; ++i) {
         clock.advance(1000);
-        form->ViewPreviousMessageClick(nullptr);
+        form->results().ViewPreviousMessageClick(nullptr);
         walk.push_back(selectedNode());
     }
     EXPECT_EQ(walk, (std::vector<int>{3, 1, 4}));
     // Errors and warnings only, nothing selected: the first message below the first category.
     tree->clearSelection();
     tree->setCurrentItem(nullptr);
-    form->ViewNextMessageAux(static_cast<QObject*>(nullptr), 0xA);
+    form->results().ViewNextMessageAux(static_cast<QObject*>(nullptr), 0xA);
     EXPECT_EQ(selectedNode(), 1);
 }
 
@@ -408,9 +408,9 @@ TEST_F(Navigation, OtherSheetsSwitchToMain)
             views().resultsList->clearSelection();
             clock.advance(1000);
             if (previous)
-                form->ViewPreviousMessageClick(nullptr);
+                form->results().ViewPreviousMessageClick(nullptr);
             else
-                form->ViewNextMessageClick(nullptr);
+                form->results().ViewNextMessageClick(nullptr);
             EXPECT_EQ(views().activeSheet(), KyResultsViews::MainSheet) << sheet;
             EXPECT_EQ(selectedIndex(views().resultsList), 0) << sheet;
             EXPECT_EQ(caretLine(), 2) << sheet;
@@ -423,7 +423,7 @@ TEST_F(Navigation, ASheetWithoutMessagesSaysSo)
     fileinfoclass* empty = open(std::string(6, '\n'));
     script(empty, {});
     showSheet(empty, KyResultsViews::MainSheet);
-    form->ViewNextMessageClick(nullptr);
+    form->results().ViewNextMessageClick(nullptr);
     ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
     EXPECT_EQ(u8(sandbox.boxes.boxes[0].text), "There are no messages available.");
     EXPECT_EQ(u8(sandbox.boxes.boxes[0].caption), "Quillmark: No Messages");
@@ -450,7 +450,7 @@ TEST_F(Navigation, LineStylesTakeTheirColoursAndAFlashBeatsThem)
     for (int line : {1, 2, 3})
         document->setLineStyle(line, line == 1 ? 2 : line == 2 ? 3 : 1);
     KyEditView* pane = form->activeEdit;
-    ASSERT_TRUE(form->lineHighlightActive);
+    ASSERT_TRUE(form->results().lineHighlightActive);
     EXPECT_EQ(lineColor(pane, 1), Yellow);
     EXPECT_EQ(lineColor(pane, 2), Navy);
     EXPECT_EQ(lineColor(pane, 3), Maroon);
@@ -474,7 +474,7 @@ TEST_F(Navigation, LineStylesTakeTheirColoursAndAFlashBeatsThem)
     // Without the results window message lines keep the editor's colours (Flags5 0x10000).
     program->interfaceRecord->flags40 &= ~TQMVQEForm::Flags40ResultsWindow;
     form->updateView(0);
-    EXPECT_FALSE(form->lineHighlightActive);
+    EXPECT_FALSE(form->results().lineHighlightActive);
     EXPECT_NE(lineColor(pane, 1), Yellow);
     program->interfaceRecord->flags40 |= TQMVQEForm::Flags40ResultsWindow;
     form->updateView(0);

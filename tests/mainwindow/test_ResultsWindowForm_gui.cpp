@@ -149,7 +149,7 @@ TEST_F(ResultsWindowForm, F6ShowsTheEnginesCountsAndAsksForTheFirstMessage)
 TEST_F(ResultsWindowForm, ASheetWithNothingToShowGivesWayToMain)
 {
     open("errors-and-warnings.html");
-    settings->flags2 &= ~TQMVQEForm::Flags2V45JumpToFirst;
+    settings->flags2 &= ~KyResultsFeature::Flags2V45JumpToFirst;
     views().setActiveSheet(KyResultsViews::StylesSheet);
     pressF6();
     EXPECT_EQ(views().activeSheet(), KyResultsViews::MainSheet);
@@ -229,8 +229,8 @@ TEST_F(ResultsWindowForm, TheScratchPadShowsItsFileOnItsFirstActivation)
     ASSERT_NE(program->configRecord, nullptr);
     program->configRecord->flags40 |= prgconfigclass::ScratchPads;
     program->configRecord->scratchPad1File.setString(KyWide::fromUtf8(file).c_str());
-    settings->flags3 |= TQMVQEForm::Flags3ScratchTab;
-    form->updateResultsWindowVisibleTabs();
+    settings->flags3 |= KyResultsFeature::Flags3ScratchTab;
+    form->results().updateResultsWindowVisibleTabs();
     auto* pad = views().sheets[KyResultsViews::ScratchSheet]->findChild<KyEditView*>();
     ASSERT_NE(pad, nullptr);
     EXPECT_TRUE(pad->editDocument()->text().empty());
@@ -258,14 +258,14 @@ TEST_F(ResultsWindowForm, ClosingATabHidesTheWindowAndKeepsTheTab)
 
 TEST_F(ResultsWindowForm, OptionalTabsFollowTheirBits)
 {
-    settings->flags3 |= TQMVQEForm::Flags3GroupedTab;
-    form->updateResultsWindowVisibleTabs();
+    settings->flags3 |= KyResultsFeature::Flags3GroupedTab;
+    form->results().updateResultsWindowVisibleTabs();
     views().setActiveSheet(KyResultsViews::GroupedSheet);
     form->actions.find(u"ViewResultsPagesGrouped")->trigger();
     EXPECT_FALSE(tabShown(KyResultsViews::GroupedSheet));
     EXPECT_EQ(views().activeSheet(), KyResultsViews::MainSheet) << "hiding the active tab activates Main";
 
-    settings->flags5 &= ~TQMVQEForm::Flags5WarningsTab;
+    settings->flags5 &= ~KyResultsFeature::Flags5WarningsTab;
     form->actions.find(u"ViewResultsTabsAll")->trigger();
     EXPECT_FALSE(tabShown(KyResultsViews::WarningsSheet)) << "All Tabs leaves Warnings alone";
     for (Sheet sheet : {KyResultsViews::LineSheet, KyResultsViews::GroupedSheet, KyResultsViews::AccessibilitySheet,
@@ -275,7 +275,7 @@ TEST_F(ResultsWindowForm, OptionalTabsFollowTheirBits)
     form->actions.find(u"ViewResultsPagesWarnings")->trigger();
     EXPECT_TRUE(tabShown(KyResultsViews::WarningsSheet));
     form->actions.find(u"ViewResultsPagesWarnings")->setChecked(false);
-    Q_EMIT form->resultsWindowTabsMenu->aboutToShow();
+    Q_EMIT form->results().resultsWindowTabsMenu->aboutToShow();
     EXPECT_TRUE(form->actions.find(u"ViewResultsPagesWarnings")->isChecked()) << "checked from its bit as it opens";
 }
 
@@ -338,9 +338,9 @@ TEST_F(ResultsWindowForm, TheActiveMessageIsTheSelectedRowOrAMessageNodeOfATree)
     QTreeView* list = views().resultsList;
     ASSERT_GE(list->model()->rowCount(), 2);
     list->setCurrentIndex(list->model()->index(1, 0));
-    EXPECT_EQ(form->getActiveMsgInfoPtr(), KyResultsViews::rowData(list->model()->index(1, 0)));
-    settings->flags3 |= TQMVQEForm::Flags3GroupedTab;
-    form->updateResultsWindowVisibleTabs();
+    EXPECT_EQ(form->results().getActiveMsgInfoPtr(), KyResultsViews::rowData(list->model()->index(1, 0)));
+    settings->flags3 |= KyResultsFeature::Flags3GroupedTab;
+    form->results().updateResultsWindowVisibleTabs();
     views().setActiveSheet(KyResultsViews::GroupedSheet);
     // A category node over a message node, as the record fills them.
     QTreeWidget* tree = views().groupedTree;
@@ -348,12 +348,12 @@ TEST_F(ResultsWindowForm, TheActiveMessageIsTheSelectedRowOrAMessageNodeOfATree)
     auto* node = new QTreeWidgetItem(category, QStringList(QStringLiteral("message")));
     node->setData(0, KyResultsViews::RoleData, list->model()->index(0, 0).data(KyResultsViews::RoleData));
     tree->setCurrentItem(category);
-    EXPECT_EQ(form->getActiveMsgInfoPtr(), nullptr) << "a category is no message";
+    EXPECT_EQ(form->results().getActiveMsgInfoPtr(), nullptr) << "a category is no message";
     tree->setCurrentItem(category->child(0));
-    EXPECT_NE(form->getActiveMsgInfoPtr(), nullptr);
-    EXPECT_EQ(form->getActiveMsgInfoPtr(), KyResultsViews::rowData(category->child(0)));
+    EXPECT_NE(form->results().getActiveMsgInfoPtr(), nullptr);
+    EXPECT_EQ(form->results().getActiveMsgInfoPtr(), KyResultsViews::rowData(category->child(0)));
     views().setActiveSheet(KyResultsViews::StructureSheet);
-    EXPECT_EQ(form->getActiveMsgInfoPtr(), nullptr);
+    EXPECT_EQ(form->results().getActiveMsgInfoPtr(), nullptr);
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ protected:
     std::vector<std::string> modeItems()
     {
         std::vector<std::string> out;
-        for (QAction* item : form->validateMenu->actions()) {
+        for (QAction* item : form->validate().validateMenu->actions()) {
             if (item->isSeparator()) break;
             out.push_back(item->text().toStdString() + "|" + item->shortcut().toString().toStdString() + "|"
                           + std::to_string(item->property("ValidationMode").toInt()) + (item->isChecked() ? "|x" : ""));
@@ -141,7 +141,7 @@ TEST_F(ValidateCommands, AnEmptyDocumentIsNotValidated)
     open("other.html", "<p>text</p>\n");
     form->selectTab(form->getCurrentTabControl(), blank, 0, nullptr);
     ASSERT_EQ(form->getActiveFileInfoClassPtr(), blank);
-    EXPECT_EQ(form->ValidateIt(nullptr, nullptr, -1, TQMVQEForm::ValidateActive), 1);
+    EXPECT_EQ(form->validate().ValidateIt(nullptr, nullptr, -1, KyValidateFeature::ValidateActive), 1);
     ASSERT_EQ(sandbox.boxes.boxes.size(), 2u);
     EXPECT_EQ(u8(sandbox.boxes.boxes[1].mainInstruction), "The current document is empty and cannot be validated.");
     EXPECT_EQ(u8(sandbox.boxes.boxes[1].caption), "Quillmark: Empty Document");
@@ -252,16 +252,16 @@ TEST_F(ValidateCommands, F6AndAModeItemHandTheirRunFlags)
 
     // A mode item: the mode runs and becomes the document's own.
     mark();
-    Q_EMIT form->validateMenu->aboutToShow();
+    Q_EMIT form->validate().validateMenu->aboutToShow();
     QAction* errorsOnly = nullptr;
-    for (QAction* item : form->validateMenu->actions())
+    for (QAction* item : form->validate().validateMenu->actions())
         if (item->property("ValidationMode").toInt() == 2 && !item->isSeparator()) errorsOnly = item;
     ASSERT_NE(errorsOnly, nullptr);
     errorsOnly->trigger();
     EXPECT_TRUE(called(", 5004, 2) ->"));
     EXPECT_TRUE(called(ReportFlag));
     EXPECT_EQ(page->get_jobsubtype(), 2);
-    Q_EMIT form->validateMenu->aboutToShow();
+    Q_EMIT form->validate().validateMenu->aboutToShow();
     EXPECT_EQ(modeItems()[3].substr(modeItems()[3].size() - 2), "|x") << "the document's mode is checked";
 }
 
@@ -269,7 +269,7 @@ TEST_F(ValidateCommands, ReloadAllAddsTheCallerOptionAboveTwentyDocuments)
 {
     for (int i = 0; i < 20; ++i)
         open("page" + std::to_string(i) + ".html", "<p>text</p>\n");
-    form->reloadAllActive = 1;
+    form->validate().reloadAllActive = 1;
     press(Qt::Key_F6);
     EXPECT_TRUE(called(RunJob));
     EXPECT_FALSE(called(CallerOption)) << "20 documents";
@@ -277,7 +277,7 @@ TEST_F(ValidateCommands, ReloadAllAddsTheCallerOptionAboveTwentyDocuments)
     mark();
     press(Qt::Key_F6);
     EXPECT_TRUE(called(CallerOption)) << "21 documents";
-    form->reloadAllActive = 0;
+    form->validate().reloadAllActive = 0;
     mark();
     press(Qt::Key_F6);
     EXPECT_FALSE(called(CallerOption));
@@ -288,7 +288,7 @@ TEST_F(ValidateCommands, TheValidateButtonDropsItsMenuAndTheKeysWaitForTheWindow
     auto* button = form->MainToolbarSPX->findChild<QToolButton*>(QStringLiteral("ValidateBigBtn"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);
-    EXPECT_EQ(button->menu(), form->validateMenu);
+    EXPECT_EQ(button->menu(), form->validate().validateMenu);
 
     fileinfoclass* page = open("page.html", "<p>text</p>\n");
     program->runtime.startupComplete = 0;
@@ -334,7 +334,7 @@ TEST_F(ValidateCommands, AGivenDocumentThatIsNotActiveChangesNoView)
     const int rows = list->model()->rowCount();
     const QString main = form->resultsWindow->views.pageControl->tabText(0);
     mark();
-    EXPECT_EQ(form->ValidateIt(nullptr, other, -1, TQMVQEForm::ValidateGiven), 0);
+    EXPECT_EQ(form->validate().ValidateIt(nullptr, other, -1, KyValidateFeature::ValidateGiven), 0);
     EXPECT_GE(other->results, 0);
     EXPECT_TRUE(called(ReportFlag));
     EXPECT_EQ(KyResultsViews::viewTag(list), active) << "the views still show the active document";
@@ -343,7 +343,7 @@ TEST_F(ValidateCommands, AGivenDocumentThatIsNotActiveChangesNoView)
     // Run flag 0x8: no counts afterwards, the run's own status text stays.
     EXPECT_TRUE(form->HTMLStatusBar->panelText(3).contains(QStringLiteral("Validating")))
         << form->HTMLStatusBar->panelText(3).toStdString();
-    EXPECT_THROW(form->ValidateIt(nullptr, nullptr, -1, TQMVQEForm::ValidateGiven), Exception);
+    EXPECT_THROW(form->validate().ValidateIt(nullptr, nullptr, -1, KyValidateFeature::ValidateGiven), Exception);
 }
 
 TEST_F(ValidateCommands, ValidateAllReportsASummaryAndSelectsTheFirstDocumentAgain)
@@ -358,7 +358,7 @@ TEST_F(ValidateCommands, ValidateAllReportsASummaryAndSelectsTheFirstDocumentAga
         // b changed on disk: its tab comes forward while it is validated.
         std::ofstream(sandbox.sandbox.path("home") + "/b.html", std::ios::app) << "<p>more</p>\n";
     }
-    settings->flags4 |= TQMVQEForm::Flags4ValidateAllSummary;
+    settings->flags4 |= KyValidateFeature::Flags4ValidateAllSummary;
     sandbox.boxes.script({IDOK, false, std::nullopt});
     press(Qt::Key_F6, Qt::AltModifier);
     for (fileinfoclass* d : {a, b, c})
@@ -381,8 +381,8 @@ TEST_F(ValidateCommands, ValidateAllReportsASummaryAndSelectsTheFirstDocumentAga
                             "2 documents with warnings\n---\nTotals: "
                                 + std::to_string(errors) + " errors, " + std::to_string(warnings) + " warnings");
     // Unticked: the summary is off and its item shows so.
-    EXPECT_FALSE(settings->flags4 & TQMVQEForm::Flags4ValidateAllSummary);
-    Q_EMIT form->validatorEngineOptionsMenu->aboutToShow();
+    EXPECT_FALSE(settings->flags4 & KyValidateFeature::Flags4ValidateAllSummary);
+    Q_EMIT form->validate().validatorEngineOptionsMenu->aboutToShow();
     EXPECT_FALSE(form->actions.find(u"ValidateDisplayResultsMessage")->isChecked());
     press(Qt::Key_F6, Qt::AltModifier);
     EXPECT_EQ(sandbox.boxes.boxes.size(), 1u) << "no summary any more";
@@ -394,12 +394,12 @@ TEST_F(ValidateCommands, TheModeItemsFollowTheEngine)
     scriptModes({u"Errors and warnings", u"Errors only", u"Accessibility", u"Four", u"JavaScript Lint messages only",
                  u"Six", u"Seven", u"Eight", u"Nine"});
     spy.scriptInteger("QXEGetIntegerEZ", QXEConfigIntLinksOnlyOffered, 1, 1);
-    Q_EMIT form->validateMenu->aboutToShow();
+    Q_EMIT form->validate().validateMenu->aboutToShow();
     EXPECT_EQ(modeItems(), (std::vector<std::string>{
                                "Use &Default Validation Mode|Alt+0|-1|x", "Full|Alt+1|0", "Errors and warnings|Alt+2|1",
                                "Errors only|Alt+3|2", "Accessibility|Alt+4|3", "Four|Alt+5|4", "Six|Alt+7|6",
                                "Seven|Alt+8|7", "Eight|Alt+9|8", "Nine||9", "&Link check only|Alt+L|-2"}));
-    for (QAction* item : form->validateMenu->actions()) {
+    for (QAction* item : form->validate().validateMenu->actions()) {
         if (item->isSeparator()) break;
         EXPECT_TRUE(item->isCheckable());
         EXPECT_NE(item->actionGroup(), nullptr);
@@ -408,7 +408,7 @@ TEST_F(ValidateCommands, TheModeItemsFollowTheEngine)
     // The fixed items follow once, whatever the number of openings.
     std::vector<std::string> fixed;
     bool below = false;
-    for (QAction* item : form->validateMenu->actions()) {
+    for (QAction* item : form->validate().validateMenu->actions()) {
         if (item->isSeparator())
             below = true;
         else if (below)
@@ -418,7 +418,7 @@ TEST_F(ValidateCommands, TheModeItemsFollowTheEngine)
               (std::vector<std::string>{"Validate &Current Document|F6", "Validate &All Open Documents|Alt+F6",
                                         "Validate with Batch &Wizard|Shift+F2",
                                         "Validate All with Batch Wi&zard|Alt+F2", "Set Default &Validation Mode|"}));
-    EXPECT_THROW(form->updateView2_32_Aux(), Exception);
+    EXPECT_THROW(form->validate().updateView2_32_Aux(), Exception);
 
     // The JavaScript Lint mode once its messages are on; no link check without 4006 bit 0.
     ASSERT_GE(program->runtime.getEditorConfiguration(), 0);
@@ -426,12 +426,13 @@ TEST_F(ValidateCommands, TheModeItemsFollowTheEngine)
     scriptModes({u"Errors and warnings", u"Errors only", u"Accessibility", u"Four", u"JavaScript Lint messages only",
                  u"Six", u"Seven", u"Eight", u"Nine"});
     spy.scriptInteger("QXEGetIntegerEZ", QXEConfigIntLinksOnlyOffered, 0, 1);
-    Q_EMIT form->validateMenu->aboutToShow();
+    Q_EMIT form->validate().validateMenu->aboutToShow();
     const std::vector<std::string> items = modeItems();
     ASSERT_EQ(items.size(), 11u);
     EXPECT_EQ(items[6], "JavaScript Lint messages only|Alt+6|5");
     EXPECT_EQ(items.back(), "Nine||9");
-    EXPECT_EQ(form->validateMenu->actions().size(), static_cast<qsizetype>(11 + 7)) << "the fixed items stay once";
+    EXPECT_EQ(form->validate().validateMenu->actions().size(), static_cast<qsizetype>(11 + 7))
+        << "the fixed items stay once";
 }
 
 TEST_F(ValidateCommands, TheDefaultModeSubmenuChecksTheStoredMode)
@@ -444,25 +445,26 @@ TEST_F(ValidateCommands, TheDefaultModeSubmenuChecksTheStoredMode)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         settings->setDefaultJobSubtype(c.stored);
-        Q_EMIT form->validateDefaultModeSubmenu->aboutToShow();
+        Q_EMIT form->validate().validateDefaultModeSubmenu->aboutToShow();
         std::vector<std::string> checked;
-        for (QAction* item : form->validateDefaultModeSubmenu->actions())
+        for (QAction* item : form->validate().validateDefaultModeSubmenu->actions())
             if (item->isChecked()) checked.push_back(item->text().toStdString());
         EXPECT_EQ(checked, std::vector<std::string>{c.checked});
-        EXPECT_EQ(form->validateDefaultModeSubmenu->actions().first()->property("ValidationMode").toInt(), -1);
+        EXPECT_EQ(
+            form->validate().validateDefaultModeSubmenu->actions().first()->property("ValidationMode").toInt(), -1);
     }
     // Choosing a mode stores it; Full clears it.
-    Q_EMIT form->validateDefaultModeSubmenu->aboutToShow();
-    form->validateDefaultModeSubmenu->actions().at(3)->trigger();  // Accessibility
+    Q_EMIT form->validate().validateDefaultModeSubmenu->aboutToShow();
+    form->validate().validateDefaultModeSubmenu->actions().at(3)->trigger();  // Accessibility
     EXPECT_EQ(u8(std::u16string(settings->defaultValidationMode.c_str())), "Accessibility");
-    form->validateDefaultModeSubmenu->actions().at(0)->trigger();
+    form->validate().validateDefaultModeSubmenu->actions().at(0)->trigger();
     EXPECT_EQ(settings->getDefaultJobSubtype_AsInt(), -1);
     // The engine-options menu gets its own submenu on the first opening only.
-    Q_EMIT form->validatorEngineOptionsMenu->aboutToShow();
-    Q_EMIT form->validatorEngineOptionsMenu->aboutToShow();
+    Q_EMIT form->validate().validatorEngineOptionsMenu->aboutToShow();
+    Q_EMIT form->validate().validatorEngineOptionsMenu->aboutToShow();
     int submenus = 0;
-    for (QAction* item : form->validatorEngineOptionsMenu->actions())
-        if (item->menu() == form->defaultValidationModeSubmenu) ++submenus;
+    for (QAction* item : form->validate().validatorEngineOptionsMenu->actions())
+        if (item->menu() == form->validate().defaultValidationModeSubmenu) ++submenus;
     EXPECT_EQ(submenus, 1);
 }
 
@@ -494,7 +496,7 @@ TEST_F(ValidateCommands, TheEngineTogglesReadAndWriteTheirWordAndBit)
         QAction* item = form->actions.find(t.item);
         ASSERT_NE(item, nullptr);
         QXESetFlag(config, t.word, t.bit, 1);
-        Q_EMIT form->validatorEngineOptionsMenu->aboutToShow();
+        Q_EMIT form->validate().validatorEngineOptionsMenu->aboutToShow();
         EXPECT_TRUE(item->isChecked());
         mark();
         item->trigger();
@@ -502,7 +504,7 @@ TEST_F(ValidateCommands, TheEngineTogglesReadAndWriteTheirWordAndBit)
         EXPECT_TRUE(called("QXESetFlag(" + std::to_string(config) + ", " + std::to_string(t.word) + ", "
                            + std::to_string(t.bit) + ", 0)"));
         EXPECT_EQ(QXEGetFlag(config, t.word, t.bit), 0);
-        Q_EMIT form->validatorEngineOptionsMenu->aboutToShow();
+        Q_EMIT form->validate().validatorEngineOptionsMenu->aboutToShow();
         EXPECT_FALSE(item->isChecked());
     }
 }
@@ -531,7 +533,7 @@ TEST_F(ValidateCommands, TheBatchWizardGetsOnlyCheckableDocumentsWithText)
     press(Qt::Key_F2, Qt::ShiftModifier);
     ASSERT_EQ(probe->wizard.runs.size(), 2u);
     EXPECT_EQ(probe->wizard.runs[1], std::vector<fileinfoclass*>{style});
-    EXPECT_THROW(form->processWithBatchWizard(nullptr, 3), Exception);
+    EXPECT_THROW(form->validate().processWithBatchWizard(nullptr, 3), Exception);
     // Asked for help and the options page.
     fileinfoclass* empty = open("empty.html", "\n");
     ASSERT_EQ(form->getActiveFileInfoClassPtr(), empty);

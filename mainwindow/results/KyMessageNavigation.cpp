@@ -1,6 +1,5 @@
-// Message navigation: jumps from the results views with their de-bounce, the next and previous
-// message of the active results sheet, the line colours of the editor and structure views, and
-// clicks in the Document Structure.
+// Message navigation: the binding of the results views, jumps from them with their de-bounce, their
+// events, and the next and previous message and sheet of the results window.
 #include "FlashLineClass.h"
 #include "GlobalConfigClass.h"
 #include "KyClockService.h"
@@ -18,14 +17,15 @@
 #include "prgconfigclass.h"
 
 #include "KyEventHook.h"
-#include "KyLineAttributes.h"
-#include "TQMVQEForm.h"
+#include "KyResultsFeature.h"
+#include "KyValidateFeature.h"
 #include "TResultsWindow.h"
 
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -39,18 +39,10 @@ namespace {
 using Sheet = KyResultsViews::Sheet;
 
 constexpr uint32_t Flags2SingleClickFocus = 0x200;
-constexpr uint32_t Flags5StructureClickFocus = 0x200;
-// Message lines are coloured only while the results window is shown.
-constexpr uint32_t Flags5LineColorsWithResults = 0x10000;
-constexpr int32_t StructureFlashColor = 0x008000;
 
 uint32_t flags2()
 {
     return prg && prg->interfaceRecord ? prg->interfaceRecord->flags2 : 0;
-}
-uint32_t flags5()
-{
-    return prg && prg->interfaceRecord ? prg->interfaceRecord->flags5 : 0;
 }
 
 // The views are the message lists (model views) and the QTreeWidgets of the Line list and the
@@ -105,47 +97,6 @@ void selectRow(QAbstractItemView* view, const QModelIndex& row)
     view->scrollTo(row);
 }
 
-bool lineOnScreen(KyEditView* view, int64_t line)
-{
-    const long display =
-        view->SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
-    const long first = view->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
-    const long count = view->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
-    return display >= first && display <= first + count;
-}
-
-// Shows the view's own flash (the first unfinished one of its document), or none. A flash on a line
-// the view shows starts its time now.
-void showOwnFlash(KyEditView* view, FlashLineClass::List* list)
-{
-    KyEditDocument* document = view->editDocument();
-    KyLineColors waiting;
-    std::vector<int64_t> lines;
-    for (size_t i = 0; list && document && i < list->size(); ++i) {
-        const FlashLineClass* entry = list->at(i);
-        if (!entry || entry->view != view || entry->doc != document || entry->isFinished()) continue;
-        lines.push_back(document->lineFromOffset(entry->offset));
-        if (waiting.background < 0) waiting = {entry->color, entry->textColor};
-    }
-    KyLineColors shown;
-    for (int64_t line : lines) {
-        if (!lineOnScreen(view, line)) continue;
-        if (const FlashLineClass* entry = FlashLineClass::getEditWithScrollLine(list, view, line)) {
-            shown = {entry->color, entry->textColor};
-            break;
-        }
-    }
-    KyLineAttributes::showFlash(view, shown.background >= 0 ? shown : waiting);
-}
-
-// The line of the offset flashes in the colour, with white text.
-void flashLineWithOffset(FlashLineClass::List* list, KyEditView* view, int64_t offset, int32_t color)
-{
-    if (!list || !view || !view->editDocument()) return;
-    FlashLineClass::add(list, new FlashLineClass(view, offset, color));
-    view->update();
-}
-
 // The rows a walk goes through (column 0): a tree's nodes in order, a list's rows.
 std::vector<QModelIndex> walkRows(const QAbstractItemView* view, bool tree)
 {
@@ -172,7 +123,7 @@ size_t rowIndex(const std::vector<QModelIndex>& rows, const QModelIndex& selecte
     return at;
 }
 
-int showNoMessages(TQMVQEForm& form)
+int showNoMessages(KyFormFrame& form)
 {
     form.displayMessage(u"There are no messages available.", u"Quillmark: No Messages", 2, u"No messages available.",
                         nullptr);
@@ -181,21 +132,16 @@ int showNoMessages(TQMVQEForm& form)
 
 }  // namespace
 
-void TQMVQEForm::FlashLinesDeleter::operator()(PointerArrayManagerT<FlashLineClass>* list) const
-{
-    delete list;
-}
-
 // ---- binding ----
 
-void TQMVQEForm::connectMessageNavigation()
+void KyResultsFeature::connectMessageNavigation()
 {
     flashLines.reset(new FlashLineClass::List(true));
     if (prg) prg->runtime.flashLines = flashLines.get();
     FlashLineClass::install(flashLines.get());
     hookResultsViews();
     // The colours are pushed before each paint: the control asks nobody while it paints.
-    for (KyEditView* view : {LMDEdit1, LMDEdit2}) {
+    for (KyEditView* view : {context.parts.LMDEdit1, context.parts.LMDEdit2}) {
         new KyEventHook(view->viewport(), [this, view](QEvent* event) {
             if (event->type() == QEvent::Paint) EditGetLineAttributes(view);
             return false;
@@ -204,9 +150,10 @@ void TQMVQEForm::connectMessageNavigation()
     update_LineHighlighting();
 }
 
-void TQMVQEForm::hookResultsViews()
+void KyResultsFeature::hookResultsViews()
 {
-    KyResultsViews& views = resultsWindow->views;
+    QMainWindow* window = &context.frame.mainWindow();
+    KyResultsViews& views = context.parts.resultsWindow->views;
     // Each view once: the results window may make some of its views later.
     auto firstHook = [](QObject* view) {
         if (!view || view->property("NavigationHooked").toBool()) return false;
@@ -222,26 +169,26 @@ void TQMVQEForm::hookResultsViews()
     };
     // A selection change, a click on a row and a double click, whether the view is a model list
     // or a QTreeWidget (whose item signals come from these).
+    using Change = void (KyResultsFeature::*)(QObject*, const QModelIndex&);
+    using Click = void (KyResultsFeature::*)(QObject*);
+    auto bind = [this, window, &firstHook, &keys](QAbstractItemView* view, Change change, Click click,
+                                                  Click doubleClick) {
+        if (!firstHook(view)) return;
+        QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, window,
+                         [this, view, change] { (this->*change)(view, selectedItem(view)); });
+        QObject::connect(view, &QAbstractItemView::clicked, window, [this, view, click] { (this->*click)(view); });
+        QObject::connect(view, &QAbstractItemView::doubleClicked, window,
+                         [this, view, doubleClick] { (this->*doubleClick)(view); });
+        keys(view);
+    };
     QAbstractItemView* const lists[] = {views.resultsList, views.errorsList, views.warningsList, views.lineList};
-    for (QAbstractItemView* list : lists) {
-        if (!firstHook(list)) continue;
-        QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                         [this, list] { ResultsListViewSelectItem(list, selectedItem(list)); });
-        QObject::connect(list, &QAbstractItemView::clicked, this, [this, list] { ResultsListViewClick(list); });
-        QObject::connect(list, &QAbstractItemView::doubleClicked, this,
-                         [this, list] { ResultsListViewDblClick(list); });
-        keys(list);
-    }
+    for (QAbstractItemView* list : lists)
+        bind(list, &KyResultsFeature::ResultsListViewSelectItem, &KyResultsFeature::ResultsListViewClick,
+             &KyResultsFeature::ResultsListViewDblClick);
     QAbstractItemView* const trees[] = {views.groupedTree, views.accessibilityTree, views.styleTree};
-    for (QAbstractItemView* tree : trees) {
-        if (!firstHook(tree)) continue;
-        QObject::connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                         [this, tree] { ResultsTreeViewChange(tree, selectedItem(tree)); });
-        QObject::connect(tree, &QAbstractItemView::clicked, this, [this, tree] { ResultsTreeViewClick(tree); });
-        QObject::connect(tree, &QAbstractItemView::doubleClicked, this,
-                         [this, tree] { ResultsTreeViewNewDblClick(tree); });
-        keys(tree);
-    }
+    for (QAbstractItemView* tree : trees)
+        bind(tree, &KyResultsFeature::ResultsTreeViewChange, &KyResultsFeature::ResultsTreeViewClick,
+             &KyResultsFeature::ResultsTreeViewNewDblClick);
     for (KyEditView* view : {views.structureEdit, views.structureEdit2}) {
         if (!firstHook(view)) continue;
         new KyEventHook(view->viewport(), [this, view](QEvent* event) {
@@ -254,18 +201,19 @@ void TQMVQEForm::hookResultsViews()
     update_LineHighlighting();
 }
 
-void TQMVQEForm::releaseMessageNavigation()
+void KyResultsFeature::releaseMessageNavigation()
 {
     // The views may still change while the window goes; nothing of theirs reaches it any more.
-    if (resultsWindow) {
-        const KyResultsViews& views = resultsWindow->views;
+    QMainWindow* window = &context.frame.mainWindow();
+    if (context.parts.resultsWindow) {
+        const KyResultsViews& views = context.parts.resultsWindow->views;
         QAbstractItemView* const hooked[] = {views.resultsList, views.errorsList,  views.warningsList,
                                              views.lineList,    views.groupedTree, views.accessibilityTree,
                                              views.styleTree};
         for (QAbstractItemView* view : hooked) {
             if (!view) continue;
-            QObject::disconnect(view, nullptr, this, nullptr);
-            if (view->selectionModel()) QObject::disconnect(view->selectionModel(), nullptr, this, nullptr);
+            QObject::disconnect(view, nullptr, window, nullptr);
+            if (view->selectionModel()) QObject::disconnect(view->selectionModel(), nullptr, window, nullptr);
         }
     }
     FlashLineClass::install(nullptr);
@@ -275,14 +223,9 @@ void TQMVQEForm::releaseMessageNavigation()
     searchedMessage = nullptr;
 }
 
-void TQMVQEForm::setLastSearchedMessage(const msginfoclass* message)
-{
-    searchedMessage = message;
-}
-
 // ---- jumps ----
 
-void TQMVQEForm::goToMessage(fileinfoclass* document, const msginfoclass* message, unsigned int flags)
+void KyResultsFeature::goToMessage(fileinfoclass* document, const msginfoclass* message, unsigned int flags)
 {
     if (!document) return;
     // A signed clock: the searched message's earlier date stays in order near the clock's start.
@@ -290,17 +233,17 @@ void TQMVQEForm::goToMessage(fileinfoclass* document, const msginfoclass* messag
     const bool recent = now - lastJumpTick < JumpRepeatMs;
     const bool same = message == lastJumpMessage && document->results == lastJumpResults;
     if (recent ? same : message == nullptr) return;
-    fileinfoclass::activeView = activeEdit;
+    fileinfoclass::activeView = context.parts.activeEdit;
     document->goToMessage(message, flags);
     lastJumpMessage = message;
     lastJumpResults = document->results;
     lastJumpTick = message && message == searchedMessage ? now - SearchedMessageLeadMs : now;
 }
 
-void TQMVQEForm::updateForSelectedMessage(const msginfoclass* message, unsigned int flags)
+void KyResultsFeature::updateForSelectedMessage(const msginfoclass* message, unsigned int flags)
 {
-    if (isShuttingDown() || !resultsWindow) return;
-    const KyResultsViews& views = resultsWindow->views;
+    if (context.frame.shuttingDown() || !context.parts.resultsWindow) return;
+    const KyResultsViews& views = context.parts.resultsWindow->views;
     const msginfoclass* chosen = message;
     if (!chosen && (flags & 0x10)) {
         if (flags & 0x2)
@@ -315,72 +258,75 @@ void TQMVQEForm::updateForSelectedMessage(const msginfoclass* message, unsigned 
     if (flags & 0x40) {
         if (const QModelIndex item = selectedItem(views.lineList); item.isValid()) chosen = messageOf(item);
     }
-    goToMessage(getActiveFileInfoClassPtr(), chosen, (flags & 0x8) ? 1 : 0);
+    goToMessage(context.tabs.getActiveFileInfoClassPtr(), chosen, (flags & 0x8) ? 1 : 0);
 }
 
-void TQMVQEForm::messageClick(QObject* sender, unsigned int flags)
+void KyResultsFeature::messageClick(QObject* sender, unsigned int flags)
 {
-    if (!sender || isShuttingDown() || !isStartupComplete() || !resultsWindow) return;
+    if (!sender || context.frame.shuttingDown() || !context.frame.isStartupComplete()
+        || !context.parts.resultsWindow)
+        return;
     auto* view = qobject_cast<QAbstractItemView*>(sender);
-    const msginfoclass* message = !view                                ? nullptr
-                                  : isTree(resultsWindow->views, view) ? nodeMessage(view)
-                                                                       : messageOf(selectedItem(view));
-    if (message && getCurrentTabControl()) {
+    const msginfoclass* message = !view                                              ? nullptr
+                                  : isTree(context.parts.resultsWindow->views, view) ? nodeMessage(view)
+                                                                                     : messageOf(selectedItem(view));
+    if (message && context.tabs.getCurrentTabControl()) {
         try {
-            goToMessage(getActiveFileInfoClassPtr(), message, 0);
+            goToMessage(context.tabs.getActiveFileInfoClassPtr(), message, 0);
         } catch (...) {
             // A click never fails: the place simply is not shown.
         }
     }
-    if ((flags & 0x2) || ((flags & 0x1) && (flags2() & Flags2SingleClickFocus))) KySetFocus_Pure(activeEdit);
+    if ((flags & 0x2) || ((flags & 0x1) && (flags2() & Flags2SingleClickFocus)))
+        KySetFocus_Pure(context.parts.activeEdit);
 }
 
 // ---- the views' events ----
 
-void TQMVQEForm::ResultsListViewSelectItem(QObject* sender, const QModelIndex& item)
+void KyResultsFeature::ResultsListViewSelectItem(QObject* sender, const QModelIndex& item)
 {
-    if (isShuttingDown() || !item.isValid() || !resultsWindow) return;
-    const KyResultsViews& views = resultsWindow->views;
+    if (context.frame.shuttingDown() || !item.isValid() || !context.parts.resultsWindow) return;
+    const KyResultsViews& views = context.parts.resultsWindow->views;
     unsigned int flags = sender == views.resultsList ? 0x2 : sender == views.lineList ? 0x40 : 0;
     if (!sender) flags |= 0x8;
     updateForSelectedMessage(messageOf(item), flags);
 }
 
-void TQMVQEForm::ResultsListViewClick(QObject* sender)
+void KyResultsFeature::ResultsListViewClick(QObject* sender)
 {
     messageClick(sender, 0x1);
 }
-void TQMVQEForm::ResultsListViewDblClick(QObject* sender)
+void KyResultsFeature::ResultsListViewDblClick(QObject* sender)
 {
     messageClick(sender, 0x2);
 }
-void TQMVQEForm::ResultsTreeViewClick(QObject* sender)
+void KyResultsFeature::ResultsTreeViewClick(QObject* sender)
 {
     messageClick(sender, 0x1);
 }
-void TQMVQEForm::ResultsTreeViewNewDblClick(QObject* sender)
+void KyResultsFeature::ResultsTreeViewNewDblClick(QObject* sender)
 {
     messageClick(sender, 0x2);
 }
 
-void TQMVQEForm::ResultsTreeViewChange(QObject* sender, const QModelIndex& node)
+void KyResultsFeature::ResultsTreeViewChange(QObject* sender, const QModelIndex& node)
 {
-    if (isShuttingDown() || !isStartupComplete() || !node.isValid()) return;
+    if (context.frame.shuttingDown() || !context.frame.isStartupComplete() || !node.isValid()) return;
     updateForSelectedMessage(node.parent().isValid() ? messageOf(node) : nullptr, sender ? 0x1 : 0x9);
 }
 
-bool TQMVQEForm::ResultsViewKeyPress(QAbstractItemView* view, int key, Qt::KeyboardModifiers modifiers)
+bool KyResultsFeature::ResultsViewKeyPress(QAbstractItemView* view, int key, Qt::KeyboardModifiers modifiers)
 {
-    if (!view || isShuttingDown()) return false;
+    if (!view || context.frame.shuttingDown()) return false;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         messageClick(view, 0x2);
         return true;
     }
     if (key != Qt::Key_C || (modifiers & (Qt::ControlModifier | Qt::AltModifier)) != Qt::ControlModifier) return false;
     // Only the message the view shows selected, whichever message was gone to last.
-    fileinfoclass* document = getActiveFileInfoClassPtr();
+    fileinfoclass* document = context.tabs.getActiveFileInfoClassPtr();
     const msginfoclass* message =
-        isTree(resultsWindow->views, view) ? nodeMessage(view) : messageOf(selectedItem(view));
+        isTree(context.parts.resultsWindow->views, view) ? nodeMessage(view) : messageOf(selectedItem(view));
     if (document && message && message->document == document) {
         document->currentMessage = const_cast<msginfoclass*>(message);
         document->exportMessages(nullptr, 8);
@@ -390,22 +336,23 @@ bool TQMVQEForm::ResultsViewKeyPress(QAbstractItemView* view, int key, Qt::Keybo
 
 // ---- next and previous message ----
 
-void TQMVQEForm::ViewNextMessageClick(QObject* sender)
+void KyResultsFeature::ViewNextMessageClick(QObject* sender)
 {
-    if (isShuttingDown() || !isStartupComplete()) return;
+    if (context.frame.shuttingDown() || !context.frame.isStartupComplete()) return;
     ViewNextMessageAux(sender, 0x1);
 }
 
-void TQMVQEForm::ViewPreviousMessageClick(QObject* sender)
+void KyResultsFeature::ViewPreviousMessageClick(QObject* sender)
 {
-    if (isShuttingDown() || !isStartupComplete() || !resultsWindow) return;
-    KyResultsViews& views = resultsWindow->views;
+    if (context.frame.shuttingDown() || !context.frame.isStartupComplete() || !context.parts.resultsWindow)
+        return;
+    KyResultsViews& views = context.parts.resultsWindow->views;
     // Twice at most: another sheet switches to Main once.
     for (int round = 0; round < 2; ++round) {
-        fileinfoclass* document = getActiveFileInfoClassPtr();
+        fileinfoclass* document = context.tabs.getActiveFileInfoClassPtr();
         if (!document) return;
         if (document->getInteger(8) == -1) {
-            ValidateIt(sender, nullptr, -1, 0x1);
+            context.features.validate->ValidateIt(sender, nullptr, -1, KyValidateFeature::ValidateActive);
             return;
         }
         switch (views.activeSheet()) {
@@ -420,10 +367,10 @@ void TQMVQEForm::ViewPreviousMessageClick(QObject* sender)
     }
 }
 
-void TQMVQEForm::ViewNextMessageAux(QObject* sender, unsigned int flags)
+void KyResultsFeature::ViewNextMessageAux(QObject* sender, unsigned int flags)
 {
-    if (isShuttingDown() || !resultsWindow) return;
-    KyResultsViews& views = resultsWindow->views;
+    if (context.frame.shuttingDown() || !context.parts.resultsWindow) return;
+    KyResultsViews& views = context.parts.resultsWindow->views;
     static const struct {
         unsigned int flag;
         Sheet sheet;
@@ -433,10 +380,11 @@ void TQMVQEForm::ViewNextMessageAux(QObject* sender, unsigned int flags)
                  {0x20, KyResultsViews::AccessibilitySheet}};
     // A sheet asked for, then Main for a sheet without messages: three rounds at most.
     for (int round = 0; round < 3; ++round) {
-        fileinfoclass* document = getActiveFileInfoClassPtr();
+        fileinfoclass* document = context.tabs.getActiveFileInfoClassPtr();
         if (!document) return;
         if (document->getInteger(8) == -1) {
-            ValidateIt(sender, nullptr, -1, (flags & 0x40) | 0x1);
+            context.features.validate->ValidateIt(sender, nullptr, -1,
+                                                  (flags & 0x40) | KyValidateFeature::ValidateActive);
             return;
         }
         bool switched = false;
@@ -460,12 +408,12 @@ void TQMVQEForm::ViewNextMessageAux(QObject* sender, unsigned int flags)
     }
 }
 
-int TQMVQEForm::ViewNextMessageAux(QAbstractItemView* view, unsigned int flags)
+int KyResultsFeature::ViewNextMessageAux(QAbstractItemView* view, unsigned int flags)
 {
-    if (!view || !resultsWindow) return -1;
-    const bool tree = isTree(resultsWindow->views, view);
+    if (!view || !context.parts.resultsWindow) return -1;
+    const bool tree = isTree(context.parts.resultsWindow->views, view);
     const std::vector<QModelIndex> rows = walkRows(view, tree);
-    if (rows.empty()) return showNoMessages(*this);
+    if (rows.empty()) return showNoMessages(context.frame);
     const size_t at = rowIndex(rows, selectedItem(view));
     const bool wraps = at + 1 >= rows.size();
     size_t target = wraps ? 0 : at + 1;
@@ -484,16 +432,16 @@ int TQMVQEForm::ViewNextMessageAux(QAbstractItemView* view, unsigned int flags)
         if (target == rows.size()) return 0;
     }
     selectRow(view, rows[target]);
-    if (!(flags & 0x40)) KySetFocus_Pure(activeEdit);
+    if (!(flags & 0x40)) KySetFocus_Pure(context.parts.activeEdit);
     return 0;
 }
 
-int TQMVQEForm::ViewPreviousMessageAux(QAbstractItemView* view)
+int KyResultsFeature::ViewPreviousMessageAux(QAbstractItemView* view)
 {
-    if (!view || !resultsWindow) return -1;
-    const bool tree = isTree(resultsWindow->views, view);
+    if (!view || !context.parts.resultsWindow) return -1;
+    const bool tree = isTree(context.parts.resultsWindow->views, view);
     const std::vector<QModelIndex> rows = walkRows(view, tree);
-    if (rows.empty()) return showNoMessages(*this);
+    if (rows.empty()) return showNoMessages(context.frame);
     const size_t at = rowIndex(rows, selectedItem(view));
     const size_t last = rows.size() - 1;
     size_t target = at == rows.size() || at == 0 ? last : at - 1;
@@ -509,7 +457,7 @@ int TQMVQEForm::ViewPreviousMessageAux(QAbstractItemView* view)
         }
     }
     selectRow(view, rows[target]);
-    KySetFocus_Pure(activeEdit);
+    KySetFocus_Pure(context.parts.activeEdit);
     return 0;
 }
 
@@ -531,68 +479,24 @@ void stepSheet(QTabWidget* pages, int direction)
 
 }  // namespace
 
-void TQMVQEForm::ViewNextResultsPageClick()
+void KyResultsFeature::ViewNextResultsPageClick()
 {
-    if (isShuttingDown() || !isStartupComplete() || !resultsWindow) return;
-    if (ResultsPanel->isHidden()) {
-        prg->interfaceRecord->flags40 |= Flags40ResultsWindow;
-        updateView(0);
+    stepResultsPage(1);
+}
+
+void KyResultsFeature::ViewPreviousResultsPageClick()
+{
+    stepResultsPage(-1);
+}
+
+void KyResultsFeature::stepResultsPage(int direction)
+{
+    if (context.frame.shuttingDown() || !context.frame.isStartupComplete() || !context.parts.resultsWindow)
+        return;
+    if (context.parts.ResultsPanel->isHidden()) {
+        prg->interfaceRecord->flags40 |= KyFormParts::Flags40ResultsWindow;
+        context.frame.updateView(0);
         return;
     }
-    stepSheet(resultsWindow->views.pageControl, 1);
-}
-
-void TQMVQEForm::ViewPreviousResultsPageClick()
-{
-    if (isShuttingDown() || !isStartupComplete() || !resultsWindow) return;
-    if (ResultsPanel->isHidden()) {
-        prg->interfaceRecord->flags40 |= Flags40ResultsWindow;
-        updateView(0);
-        return;
-    }
-    stepSheet(resultsWindow->views.pageControl, -1);
-}
-
-// ---- line colours ----
-
-void TQMVQEForm::update_LineHighlighting()
-{
-    const bool option = prg && prg->configRecord && (prg->configRecord->flags40 & prgconfigclass::LineHighlighting);
-    const bool resultsShown = prg && prg->interfaceRecord && (prg->interfaceRecord->flags40 & Flags40ResultsWindow);
-    const bool active = option && !isShuttingDown() && (!(flags5() & Flags5LineColorsWithResults) || resultsShown);
-    if (active == lineHighlightActive) return;
-    lineHighlightActive = active;
-    // The styles stay in the documents; only whether the panes show them changes.
-    for (KyEditView* view : {LMDEdit1, LMDEdit2})
-        EditGetLineAttributes(view);
-}
-
-void TQMVQEForm::EditGetLineAttributes(KyEditView* view)
-{
-    if (!view || isShuttingDown() || !flashLines) return;
-    KyLineAttributes::showLineStyles(view, lineHighlightActive, prg && prg->isDarkStyle());
-    showOwnFlash(view, flashLines.get());
-}
-
-void TQMVQEForm::StructureEditGetLineAttributes(KyEditView* view)
-{
-    if (!view || isShuttingDown() || !flashLines) return;
-    KyLineAttributes::showLineStyles(view, false, prg && prg->isDarkStyle());
-    showOwnFlash(view, flashLines.get());
-}
-
-void TQMVQEForm::StructureEdit2MouseUp(KyEditView* view)
-{
-    if (!view || !activeEdit || isShuttingDown()) return;
-    const int64_t line = KyEdit::getCursorLineNumber(view);
-    const int64_t offset = view->cursorOffset();
-    fileinfoclass* document = getActiveFileInfoClassPtr();
-    if (!document || document->results < 0 || !QXEIsBound()) return;
-    const int64_t sourceLine = QXEGetInteger2EZ(document->results, QXEStructureSourceLine, line);
-    if (sourceLine <= 0) return;
-    const int64_t sourceColumn = QXEGetInteger2EZ(document->results, QXEStructureSourceColumn, line);
-    // The option says whether the editor takes the focus; Ctrl says the opposite.
-    const bool focus = ((flags5() & Flags5StructureClickFocus) != 0) != KyKeyState::current().isControlDown();
-    KyEdit::setCursor(activeEdit, sourceLine - 1, sourceColumn - 1, focus ? 0x1 : 0x5);
-    flashLineWithOffset(flashLines.get(), view, offset, StructureFlashColor);
+    stepSheet(context.parts.resultsWindow->views.pageControl, direction);
 }

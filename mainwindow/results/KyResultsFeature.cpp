@@ -1,0 +1,445 @@
+// The results window's commands: their rows and menus, when the views are refreshed, showing and
+// hiding the window and its optional tabs, the tab change, the active message and the Message
+// Window with its lock.
+#include "KyTaskDialogMBW.h"
+#include "QXEWrappers.h"
+#include "interfaceclass.h"
+#include "prgclass.h"
+#include "prgconfigclass.h"
+
+#include "KyEdit.h"
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "KyResultsViews.h"
+#include "KyWindowHelpers.h"
+#include "TResultsWindow.h"
+#include "fileinfoclass.h"
+#include "msginfoclass.h"
+
+#include "KyEventHook.h"
+#include "KyFormCommands.h"
+#include "KyFormMessages.h"
+#include "KyResultsFeature.h"
+#include "KyWindowTips.h"
+#include "KyValidateFeature.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QDockWidget>
+#include <QEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace {
+
+using Sheet = KyResultsViews::Sheet;
+
+// The hook belongs to owner: a target may go first.
+void hookEvents(QObject* target, QObject* owner, std::function<bool(QEvent*)> hook)
+{
+    if (target) new KyEventHook(target, std::move(hook), owner);
+}
+
+// The optional tabs in the order they are shown or hidden, with their item and option bit.
+struct OptionalTab {
+    Sheet sheet;
+    const char16_t* item;
+    uint32_t interfaceclass::*word;
+    uint32_t bit;
+};
+const OptionalTab optionalTabs[] = {
+    {KyResultsViews::WarningsSheet, u"ViewResultsPagesWarnings", &interfaceclass::flags5,
+     KyResultsFeature::Flags5WarningsTab},
+    {KyResultsViews::LineSheet, u"ViewResultsPagesLine", &interfaceclass::flags4, KyResultsFeature::Flags4LineTab},
+    {KyResultsViews::GroupedSheet, u"ViewResultsPagesGrouped", &interfaceclass::flags3,
+     KyResultsFeature::Flags3GroupedTab},
+    {KyResultsViews::AccessibilitySheet, u"ViewResultsPagesAccessibility", &interfaceclass::flags3,
+     KyResultsFeature::Flags3AccessTab},
+    {KyResultsViews::StylesSheet, u"ViewResultsPagesStyles", &interfaceclass::flags3,
+     KyResultsFeature::Flags3StylesTab},
+    {KyResultsViews::LinksSheet, u"ViewResultsPagesLinks", &interfaceclass::flags3, KyResultsFeature::Flags3LinksTab},
+    {KyResultsViews::StructureSheet, u"ViewResultsPagesStructure", &interfaceclass::flags3,
+     KyResultsFeature::Flags3StructureTab},
+    {KyResultsViews::ScratchSheet, u"ViewResultsPagesScratch", &interfaceclass::flags3,
+     KyResultsFeature::Flags3ScratchTab},
+};
+
+msginfoclass* messageOf(const QModelIndex& row)
+{
+    return static_cast<msginfoclass*>(KyResultsViews::rowData(row));
+}
+
+}  // namespace
+
+void KyResultsFeature::registerCommands(KyFormCommands& commands)
+{
+    auto sender = [this](const char16_t* name) { return context.parts.actions.find(name); };
+    commands.add({
+        // View: message navigation (KyMessageNavigation.cpp)
+        {u"ViewNextMessage", u"&Next Message", "Alt+Down",
+         [this, sender] { ViewNextMessageClick(sender(u"ViewNextMessage")); }},
+        {u"ViewPreviousMessage", u"Previ&ous Message", "Alt+Up",
+         [this, sender] { ViewPreviousMessageClick(sender(u"ViewPreviousMessage")); }},
+        {u"ViewNextResultsPage", u"Next Results Window Tab", "Alt+Right", [this] { ViewNextResultsPageClick(); }},
+        {u"ViewPreviousResultsPage", u"Previous Results Window Tab", "Alt+Left",
+         [this] { ViewPreviousResultsPageClick(); }},
+        // View > Windows: the results window, its tabs and the Message Window
+        {u"ViewResults", u"Re&sults", "F9", [this] { ViewWindowsResultsClick(); }},
+        {u"ViewFocusResultsWindow", u"Results (w/&Keyboard Focus)", "Shift+F9",
+         [this] { ViewFocusResultsWindowClick(); }},
+        {u"ViewMessage", u"&Message", "", [this] { ViewMessageClick(); }},
+        {u"ViewResultsPagesWarnings", u"&Warnings", "", [this] { ViewResultsPagesWarningsClick(); }},
+        {u"ViewResultsPagesLine", u"&Line", "", [this] { ViewResultsPagesClick(u"ViewResultsPagesLine"); }},
+        {u"ViewResultsPagesGrouped", u"&Grouped", "", [this] { ViewResultsPagesClick(u"ViewResultsPagesGrouped"); }},
+        {u"ViewResultsPagesAccessibility", u"&Accessibility", "",
+         [this] { ViewResultsPagesClick(u"ViewResultsPagesAccessibility"); }},
+        {u"ViewResultsPagesStyles", u"C&SS", "", [this] { ViewResultsPagesClick(u"ViewResultsPagesStyles"); }},
+        {u"ViewResultsPagesLinks", u"Li&nks", "", [this] { ViewResultsPagesClick(u"ViewResultsPagesLinks"); }},
+        {u"ViewResultsPagesStructure", u"St&ructure", "",
+         [this] { ViewResultsPagesClick(u"ViewResultsPagesStructure"); }},
+        {u"ViewResultsPagesScratch", u"S&cratch", "", [this] { ViewResultsPagesClick(u"ViewResultsPagesScratch"); }},
+        {u"ViewResultsTabsAll", u"All &Tabs", "", [this] { ViewResultsTabsAllClick(); }},
+        // The results window's popup menu
+        {u"ResultsTabPopupHideResultsWindow", u"&Hide Results Window", "",
+         [this] { ResultsTabPopupHideResultsWindowClick(); }},
+        {u"ResultsPopupOptionsAlwaysShowMsgWindow", u"Always Show Message Window (Lock)", "",
+         [this] { ResultsPopupOptionsAlwaysShowMsgWindowClick(); }},
+    });
+    commands.place("MainViewSubmenu", 20,
+                   {KyFormCommands::Separator, u"ViewNextMessage", u"ViewPreviousMessage", u"ViewNextResultsPage",
+                    u"ViewPreviousResultsPage"});
+    commands.place("EditorToolbarSPX", 40, {u"ViewPreviousMessage", u"ViewNextMessage"});
+    // View > Windows comes after the View menu's places.
+    commands.afterLayOut([this] { buildMenus(); });
+}
+
+void KyResultsFeature::buildMenus()
+{
+    QMainWindow& window = context.frame.mainWindow();
+    auto item = [this](const char16_t* name) { return context.parts.actions.find(name); };
+    // Their keys work while no menu is open.
+    for (const char16_t* name : {u"ViewResults", u"ViewFocusResultsWindow"})
+        window.addAction(item(name));
+    // View > Windows: the results window, its tabs and the Message Window.
+    if (QMenu* view = window.menuBar()->findChild<QMenu*>(QStringLiteral("MainViewSubmenu"))) {
+        QMenu* windows = view->addMenu(QStringLiteral("&Windows"));
+        windows->setObjectName(QStringLiteral("ViewWindows"));
+        windows->addAction(item(u"ViewResults"));
+        resultsWindowTabsMenu = windows->addMenu(QStringLiteral("Results Window &Tabs"));
+        resultsWindowTabsMenu->setObjectName(QStringLiteral("ViewWindowsResultsWindowTabs"));
+        windows->addAction(item(u"ViewFocusResultsWindow"));
+        windows->addAction(item(u"ViewMessage"));
+        for (const char16_t* name :
+             {u"ViewResultsPagesWarnings", u"ViewResultsPagesLine", u"ViewResultsPagesGrouped",
+              u"ViewResultsPagesAccessibility", u"ViewResultsPagesStyles", u"ViewResultsPagesLinks",
+              u"ViewResultsPagesStructure", u"ViewResultsPagesScratch", u"ViewResultsTabsAll"}) {
+            QAction* action = item(name);
+            action->setCheckable(std::u16string(name) != u"ViewResultsTabsAll");
+            resultsWindowTabsMenu->addAction(action);
+        }
+        QObject::connect(resultsWindowTabsMenu, &QMenu::aboutToShow, &window,
+                         [this] { ViewWindowsResultsWindowTabsPopup(); });
+    }
+    item(u"ResultsPopupOptionsAlwaysShowMsgWindow")->setCheckable(true);
+    if (auto* popup = window.findChild<QMenu*>(QStringLiteral("ResultsPopupMenu"))) {
+        popup->addAction(item(u"ResultsTabPopupHideResultsWindow"));
+        popup->addAction(item(u"ResultsPopupOptionsAlwaysShowMsgWindow"));
+    }
+    connectResultsWindow();
+}
+
+// ---- the results window ----
+
+void KyResultsFeature::connectResultsWindow()
+{
+    QMainWindow* window = &context.frame.mainWindow();
+    KyResultsViews& views = context.parts.resultsWindow->views;
+    QTabWidget* pages = views.pageControl;
+    // A tab's close button hides the whole window; no tab goes.
+    pages->setTabsClosable(true);
+    QObject::connect(pages, &QTabWidget::currentChanged, window, [this] { ResultsPageControlChange(); });
+    QObject::connect(pages, &QTabWidget::tabCloseRequested, window,
+                     [this](int index) { ResultsPageControlClose(index); });
+    // Ctrl+C in the results views is the navigation's (ResultsViewKeyPress).
+    hookEvents(context.parts.MessagePanelSPX, window, [this](QEvent* event) {
+        if (event->type() != QEvent::Close || canCloseMessageWindow()) return false;
+        event->ignore();
+        return true;
+    });
+    hookEvents(views.messagesPanel, window, [this](QEvent* event) {
+        if (event->type() == QEvent::MouseButtonRelease)
+            context.features.validate->MessagesPanelClick(context.parts.resultsWindow->views.messagesPanel);
+        return false;
+    });
+    // A right click in the Message Window first puts its caret on the clicked character.
+    if (KyEditView* memo = views.messageEdit) {
+        hookEvents(memo->viewport(), window, [memo](QEvent* event) {
+            if (event->type() != QEvent::MouseButtonPress) return false;
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::RightButton) return false;
+            const QPoint at = mouse->position().toPoint();
+            const long position = memo->SendScintilla(QsciScintilla::SCI_POSITIONFROMPOINT,
+                                                      static_cast<unsigned long>(at.x()), static_cast<long>(at.y()));
+            memo->SendScintilla(QsciScintilla::SCI_GOTOPOS, position);
+            return false;
+        });
+    }
+    updateResultsWindowVisibleTabs();
+}
+
+// ---- refreshing ----
+
+void KyResultsFeature::updateResults(fileinfoclass* document, unsigned int flags, unsigned int jumpFlags)
+{
+    if (context.frame.shuttingDown()) return;
+    fileinfoclass* record = document ? document : context.tabs.getActiveFileInfoClassPtr();
+    if (!record || context.parts.ResultsPanel->isHidden()) return;
+    const bool jump = prg->interfaceRecord && (prg->interfaceRecord->flags2 & Flags2V45JumpToFirst)
+                      && (record->state & fileinfoclass::FIS_JUMP_PENDING);
+    if (jump) record->jumpToFirstErrorOrWarning_Prepare();
+    record->updateResults(flags & 0x27);
+    // A document never validated has no message to show: the Message Window keeps none of another's.
+    if (record->results < 0 && context.parts.resultsWindow->views.messageEdit
+        && record == context.tabs.getActiveFileInfoClassPtr())
+        KyEdit::reset(context.parts.resultsWindow->views.messageEdit);
+    if (jump) record->jumpToFirstErrorOrWarning(nullptr, jumpFlags);
+}
+
+// ---- showing and hiding ----
+
+void KyResultsFeature::updateResultsView(int show, unsigned int flags)
+{
+    QMainWindow* window = &context.frame.mainWindow();
+    if (context.frame.shuttingDown() || !prg->interfaceRecord) return;
+    interfaceclass& settings = *prg->interfaceRecord;
+    const bool visible = !context.parts.ResultsPanel->isHidden();
+    if (show == 0 && (visible || (flags & 0x1))) {
+        if (visible) settings.horzSplit1Position = KyDPI::scale_normalize(window, context.parts.ResultsPanel->height());
+        context.parts.ResultsPanel->hide();
+        return;
+    }
+    if (visible && show != 0 && !(flags & 0x1)) return;
+    if (show != 1) return;
+    context.parts.ResultsPanel->show();
+    int height = settings.horzSplit1Position;
+    if (height <= 199) {
+        height = 200;
+    } else if (const int area = KyDPI::scale_normalize(window, window->centralWidget()->height()); area > 0) {
+        height = std::min(height, static_cast<int>(0.85 * area));
+    }
+    settings.horzSplit1Position = height;
+    const int pixels = KyDPI::scale(window, height);
+    const int whole = context.parts.EditorResultsSplitter->height();
+    if (whole > pixels) context.parts.EditorResultsSplitter->setSizes({whole - pixels, pixels});
+    if (!visible && context.frame.isStartupComplete())
+        prg->runtime.addCommand(u"-IFACETIPFLAGRESULTSMESSAGETAB", 2);
+}
+
+void KyResultsFeature::updateResultsWindowVisibleTabs()
+{
+    if (context.frame.shuttingDown() || !prg->interfaceRecord) return;
+    KyResultsViews& views = context.parts.resultsWindow->views;
+    const Sheet active = views.activeSheet();
+    bool activeHidden = false;
+    for (const OptionalTab& tab : optionalTabs) {
+        const bool on = (prg->interfaceRecord->*tab.word & tab.bit) != 0;
+        const int index = views.tabIndex(tab.sheet);
+        if (index >= 0) views.pageControl->setTabVisible(index, on);
+        if (!on && tab.sheet == active) activeHidden = true;
+    }
+    if (activeHidden) views.setActiveSheet(KyResultsViews::MainSheet);
+}
+
+void KyResultsFeature::ViewWindowsResultsClick()
+{
+    if (context.frame.shuttingDown() || !context.frame.isStartupComplete() || !prg->interfaceRecord) return;
+    prg->interfaceRecord->flags40 ^= KyFormParts::Flags40ResultsWindow;
+    context.frame.updateView(0);
+    if (!context.tabs.getCurrentTabControl()) {
+        QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
+        return;
+    }
+    updateResults(context.tabs.getActiveFileInfoClassPtr(), 0, 0);
+}
+
+void KyResultsFeature::ResultsTabPopupHideResultsWindowClick()
+{
+    if (context.frame.shuttingDown() || !prg->interfaceRecord) return;
+    prg->interfaceRecord->flags40 &= ~KyFormParts::Flags40ResultsWindow;
+    context.frame.updateView(0);
+    updateResults(nullptr, 0, 0);
+}
+
+void KyResultsFeature::ResultsPageControlClose(int index)
+{
+    (void)index;
+    if (context.frame.shuttingDown() || !prg->interfaceRecord) return;
+    if (prg->interfaceRecord->flags40 & KyFormParts::Flags40ResultsWindow) ResultsTabPopupHideResultsWindowClick();
+}
+
+void KyResultsFeature::ViewFocusResultsWindowClick()
+{
+    if (context.frame.shuttingDown() || !context.frame.isStartupComplete() || !prg->interfaceRecord) return;
+    if (context.parts.ResultsPanel->isHidden()) {
+        prg->interfaceRecord->flags40 |= KyFormParts::Flags40ResultsWindow;
+        context.frame.updateView(0);
+    }
+    QTabWidget* pages = context.parts.resultsWindow->views.pageControl;
+    if (pages->isVisible() && pages->isEnabled()) pages->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- tabs ----
+
+void KyResultsFeature::ViewWindowsResultsWindowTabsPopup()
+{
+    if (context.frame.shuttingDown() || !prg->interfaceRecord) return;
+    for (const OptionalTab& tab : optionalTabs)
+        if (QAction* item = context.parts.actions.find(tab.item))
+            item->setChecked((prg->interfaceRecord->*tab.word & tab.bit) != 0);
+}
+
+void KyResultsFeature::ViewResultsPagesWarningsClick()
+{
+    ViewResultsPagesClick(u"ViewResultsPagesWarnings");
+}
+
+void KyResultsFeature::ViewResultsPagesClick(const char16_t* itemName)
+{
+    if (context.frame.shuttingDown() || !prg->interfaceRecord || !itemName) return;
+    for (const OptionalTab& tab : optionalTabs)
+        if (std::u16string(tab.item) == itemName) prg->interfaceRecord->*tab.word ^= tab.bit;
+    updateResultsWindowVisibleTabs();
+}
+
+void KyResultsFeature::ViewResultsTabsAllClick()
+{
+    if (context.frame.shuttingDown() || !prg->interfaceRecord) return;
+    // Every optional tab but Warnings.
+    prg->interfaceRecord->flags3 |=
+        Flags3GroupedTab | Flags3AccessTab | Flags3StylesTab | Flags3LinksTab | Flags3StructureTab | Flags3ScratchTab;
+    prg->interfaceRecord->flags4 |= Flags4LineTab;
+    updateResultsWindowVisibleTabs();
+}
+
+void KyResultsFeature::ResultsPageControlChange()
+{
+    if (context.frame.shuttingDown() || (prg->runtime.flags & volatileclass::FlagMainFormUnderConstruction)) return;
+    const Sheet active = context.parts.resultsWindow->views.activeSheet();
+    if (active == KyResultsViews::ScratchSheet && !scratchPadsReady) {
+        scratchPadsReady = true;
+        setUpScratchPad();
+    }
+    if (fileinfoclass* record = context.tabs.getActiveFileInfoClassPtr()) record->updateResults(0x11);
+    if (prg->interfaceRecord && (prg->interfaceRecord->flags2 & Flags2V45SingleClickFocus) && context.parts.activeEdit)
+        context.parts.activeEdit->setFocus(Qt::OtherFocusReason);
+    if (active == KyResultsViews::LinksSheet && ++linksTabActivations == 3)
+        if (KyWindowTips* tips = KyGetWindowTips())
+            tips->showTipOnForm(u"Double-click on a link in the 'Links' tab to search for the link in the document.",
+                                TipFlagsLinksTab);
+}
+
+void KyResultsFeature::setUpScratchPad()
+{
+    QWidget* sheet = context.parts.resultsWindow->views.sheets[KyResultsViews::ScratchSheet];
+    KyEditView* pad = sheet ? sheet->findChild<KyEditView*>() : nullptr;
+    if (!pad || !pad->editDocument()) return;
+    KyEditDocument* text = pad->editDocument();
+    pad->setReadOnly(false);
+    text->setReadOnly(false);
+    const prgconfigclass* options = prg->configRecord;
+    if (options && (options->flags40 & prgconfigclass::ScratchPads) && options->scratchPad1File.getLength()) {
+        fileinfoclass::LoadArgsClass load;
+        load.doc = text;
+        load.fileName = options->scratchPad1File.c_str();
+        fileinfoclass::load2(load);  // a missing file leaves the pad empty
+    }
+    if (prg->interfaceRecord) text->maxLineLengthToParse = static_cast<int>(prg->interfaceRecord->maxLineLengthToParse);
+}
+
+// ---- the active message ----
+
+msginfoclass* KyResultsFeature::getActiveMsgInfoPtr() const
+{
+    const KyResultsViews& views = context.parts.resultsWindow->views;
+    QAbstractItemView* list = nullptr;
+    switch (views.activeSheet()) {
+    case KyResultsViews::MainSheet: list = views.resultsList; break;
+    case KyResultsViews::ErrorsSheet: list = views.errorsList; break;
+    case KyResultsViews::WarningsSheet: list = views.warningsList; break;
+    case KyResultsViews::LineSheet: list = views.lineList; break;
+    case KyResultsViews::GroupedSheet:
+    case KyResultsViews::StylesSheet:
+    case KyResultsViews::AccessibilitySheet: {
+        const QAbstractItemView* tree = views.activeSheet() == KyResultsViews::GroupedSheet  ? views.groupedTree
+                                        : views.activeSheet() == KyResultsViews::StylesSheet ? views.styleTree
+                                                                                             : views.accessibilityTree;
+        const QModelIndex node = KyResultsViews::selectedRow(tree);
+        // Top-level nodes are categories.
+        return node.parent().isValid() ? messageOf(node) : nullptr;
+    }
+    default: return nullptr;
+    }
+    if (!list) return nullptr;
+    const QModelIndex selected = KyResultsViews::selectedRow(list);
+    return messageOf(selected.isValid() ? selected : list->currentIndex());
+}
+
+// ---- the Message Window ----
+
+bool KyResultsFeature::canCloseMessageWindow()
+{
+    if (!prg->interfaceRecord || context.parts.MessagePanelSPX->isHidden()
+        || !(prg->interfaceRecord->flags3 & KyFormParts::Flags3MessageWindowAlways))
+        return true;
+    KyTDInfo info;
+    info.setExpandedText(u"The Message Window displays the full text of the currently selected validator message. "
+                         u"Note that it can also be docked, undocked, and moved.",
+                         0);
+    info.setVerificationText(u"Disable the lock and close the Message Window");
+    context.frame.displayMessage(
+        u"The Message Window is important and is locked (cannot be closed) when the option to always show "
+        u"it is enabled (which it is now).",
+        u"Quillmark: Can't Close", KyMessageFlags::Information, u"Can't close the Message Window.", &info);
+    if (!(info.flags & KyTDInfo::VerificationChecked)) return false;
+    prg->interfaceRecord->flags3 &= ~KyFormParts::Flags3MessageWindowAlways;
+    return true;
+}
+
+void KyResultsFeature::ViewMessageClick()
+{
+    if (context.frame.shuttingDown() || !context.frame.isStartupComplete() || !prg->interfaceRecord
+        || !canCloseMessageWindow())
+        return;
+    prg->interfaceRecord->flags3 ^= KyFormParts::Flags3MessageWindow;
+    context.frame.updateView(0);
+}
+
+void KyResultsFeature::ResultsPopupOptionsAlwaysShowMsgWindowClick()
+{
+    if (context.frame.shuttingDown() || !prg->interfaceRecord) return;
+    interfaceclass& settings = *prg->interfaceRecord;
+    const bool wasOff = !(settings.flags3 & KyFormParts::Flags3MessageWindowAlways);
+    settings.flags3 ^= KyFormParts::Flags3MessageWindowAlways;
+    if (wasOff && context.parts.MessagePanelSPX->isHidden()) {
+        context.frame.setStatusBarText(
+            u"Showing the Message Window because the option to always show it is being turned on.", 4);
+        if (context.frame.isStartupComplete() && canCloseMessageWindow()) {
+            settings.flags3 ^= KyFormParts::Flags3MessageWindow;
+            context.frame.updateView(0);
+        }
+    }
+    if (QAction* item = context.parts.actions.find(u"ResultsPopupOptionsAlwaysShowMsgWindow"))
+        item->setChecked((settings.flags3 & KyFormParts::Flags3MessageWindowAlways) != 0);
+}
