@@ -146,7 +146,7 @@ TQMVQEForm::TQMVQEForm(QWidget* parent)
     setSplashStatus(u"Initializing other properties...", 0);
 
     buildActions();
-    readReopenLists();
+    file().readReopenLists();
     loadToolbarPositions();
     // Restoring the saved state is no move of the user's.
     formFlags &= ~FormFlagToolbarMoved;

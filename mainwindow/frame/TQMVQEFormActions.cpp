@@ -8,6 +8,7 @@
 
 #include "KyEditFeature.h"
 #include "KyEditorPane.h"
+#include "KyFileFeature.h"
 #include "KyResultsFeature.h"
 #include "KySearchFeature.h"
 #include "KyToolsFeature.h"
@@ -176,48 +177,17 @@ void TQMVQEForm::buildActions()
         ownedFeatures.push_back(std::move(feature));
         return raw;
     };
+    features.file = make(std::make_unique<KyFileFeature>(context, *this));
     features.edit = make(std::make_unique<KyEditFeature>(context));
     features.search = make(std::make_unique<KySearchFeature>(context));
     features.view = make(std::make_unique<KyViewFeature>(context));
     features.results = make(std::make_unique<KyResultsFeature>(context));
     features.validate = make(std::make_unique<KyValidateFeature>(context));
     features.tools = make(std::make_unique<KyToolsFeature>(context));
-    registerFileCommands(commands);
     for (const auto& feature : ownedFeatures) feature->registerCommands(commands);
     commands.layOut();
 
     // It hears the key events of every widget and the shortcuts of every action, also of those made
     // later (the results sheets, the mode items).
     qApp->installEventFilter(new KyCommandKeys(this));
-}
-
-void TQMVQEForm::registerFileCommands(KyFormCommands& commands)
-{
-    const std::function<void()> later;   // the command's work is not part of the window yet
-    commands.add({
-        {u"FileNew", u"&New", "Ctrl+N", [this] { FileNewClick(actions.find(u"FileNew")); }},
-        {u"FileReload", u"&Reload", "Ctrl+Shift+R", later},
-        {u"FileSave", u"&Save", "Ctrl+S", [this] { FileSaveClick(actions.find(u"FileSave")); }},
-        {u"FileSaveAs", u"Save &As...", "Ctrl+Shift+S", [this] { FileSaveAsClick(); }},
-        {u"FileSaveCopy", u"Save Cop&y/Backup...", "", [this] { FileSaveCopyClick(); }},
-        {u"FileSaveWithEncoding", u"Save with Encoding...", "",
-         [this] { FileSaveClick(actions.find(u"FileSaveWithEncoding")); }},
-        {u"FileSaveAll", u"Sa&ve All", "", [this] { FileSaveAllClick(); }},
-        {u"FileSaveBtn", u"Save", "", [this] { FileSaveClick(actions.find(u"FileSaveBtn")); }},
-        {u"FileSaveAllBtn", u"Save All", "", [this] { FileSaveAllClick(); }},
-        {u"FileClose", u"&Close", "Ctrl+W", [this] { FileCloseClick(); }},
-        {u"FileCloseComplete", u"Close Co&mplete", "Alt+W", [this] { FileCloseCompleteClick(); }},
-        {u"FileCloseAll", u"C&lose All", "Ctrl+Shift+W", [this] { FileCloseAllClick(); }},
-        {u"FilePrint", u"&Print...", "Ctrl+P", later},
-        {u"FileExit", u"E&xit", "Alt+F4", [this] { FileExitClick(); }},
-        {u"FileNewBtn", u"New", "", [this] { FileNewClick(actions.find(u"FileNewBtn")); }},
-        {u"FilePrintBtn", u"&Print...", "", later},
-        {u"EditorPopupReload", u"&Reload", "", later},
-    });
-    commands.place("MainFileSubmenu", 10,
-                   {u"FileNew", u"FileReload", u"FileSave", u"FileSaveAs", u"FileSaveCopy", u"FileSaveWithEncoding",
-                    u"FileSaveAll", u"FileClose", u"FileCloseComplete", u"FileCloseAll", u"FilePrint",
-                    KyFormCommands::Separator, u"FileExit"});
-    commands.place("FileToolbarSPX", 10, {u"FileNewBtn", u"FileSaveBtn", u"FileSaveAllBtn", u"FilePrintBtn"});
-    commands.place("EditorPopupMenu", 20, {u"EditorPopupReload"});
 }

@@ -217,13 +217,13 @@ void TQMVQEForm::goFirstTimeIdleStuff()
     debugLog(u"goFirstTimeIdleStuff()");
     prg->runtime.startupComplete = 1;
     startupTick = KyClockService::current().milliseconds();
-    reopenLastDocuments();
+    file().reopenLastDocuments();
     updateTabControls();
     setSplashStatus(FinishingUp, 0);
     startupStatusShown = true;
     if (LMDEdit1) LMDEdit1->setFocus();
     if (const fileinfoclass* current = getActiveFileInfoClassPtr())
-        showSavedState(current, KyStatusBar::RefreshInsertMode | KyStatusBar::RefreshCaret);
+        file().showSavedState(current, KyStatusBar::RefreshInsertMode | KyStatusBar::RefreshCaret);
     updateCaption();
     FiveMinuteTimer.start();
     startupTick = KyClockService::current().milliseconds();

@@ -13,11 +13,6 @@
 
 namespace {
 
-constexpr int MainTabEditor = 0;
-constexpr int MainTabBrowser = 2;
-constexpr int MainTabVerticalSplit = 3;
-constexpr int MainTabHorizontalSplit = 4;
-
 // Shares of the window the browser window takes in a split view.
 constexpr double VerticalSplitWidth = 0.45;
 constexpr double HorizontalSplitHeight = 0.5;

@@ -27,7 +27,7 @@ void TQMVQEForm::FiveMinuteTimerTimer()
         prg->interfaceRecord->recentFolders.writeToRegistry(prg->registry, HKEY_CURRENT_USER, RecentFoldersKey,
                                                            RecentEntries, 3);
     }
-    saveLastOpenFiles(2);
+    file().saveLastOpenFiles(KyFileFeature::LastOpenFilesKeepKeyOpen);
     if ((formFlags & FormFlagToolbarMoved) || t % PositionsSaveTicks == 0) {
         saveToolbarPositions(0);
         formFlags &= ~FormFlagToolbarMoved;
@@ -38,7 +38,7 @@ void TQMVQEForm::FiveMinuteTimerTimer()
         && !(prg->runtime.flags & volatileclass::FlagQuietStart) && prg->configRecord
         && (prg->configRecord->flags40 & OptionUpdateChecks))
         prg->runtime.addCommand(u"-CheckForUpdates", 0);
-    checkNumDocumentsOpen();
+    file().checkNumDocumentsOpen();
 }
 
 void TQMVQEForm::Timer1Timer()

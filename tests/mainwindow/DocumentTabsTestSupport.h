@@ -55,20 +55,20 @@ protected:
             if (codePage > 0) list.setIntOption(at, 0, codePage);
         }
         KyRegistryExW registry;
-        ASSERT_TRUE(list.writeToRegistry(&registry, HKEY_CURRENT_USER, TQMVQEForm::LastOpenFilesKey, -2, 1));
+        ASSERT_TRUE(list.writeToRegistry(&registry, HKEY_CURRENT_USER, KyFileFeature::LastOpenFilesKey, -2, 1));
     }
     static void storeReopeningGuard(int value)
     {
         KyRegistryExW registry;
-        ASSERT_TRUE(registry.OpenKey(TQMVQEForm::EditorKey, true));
-        registry.WriteInteger(TQMVQEForm::ReopeningLastDocsValue, value);
+        ASSERT_TRUE(registry.OpenKey(KyFileFeature::EditorKey, true));
+        registry.WriteInteger(KyFileFeature::ReopeningLastDocsValue, value);
         registry.CloseKey();
     }
     // The guard's stored value; -1 while there is none.
     static int reopeningGuard()
     {
         int value = -1;
-        if (!coretest::readSetting(TQMVQEForm::EditorKey, TQMVQEForm::ReopeningLastDocsValue, value)) return -1;
+        if (!coretest::readSetting(KyFileFeature::EditorKey, KyFileFeature::ReopeningLastDocsValue, value)) return -1;
         return value;
     }
 
@@ -79,7 +79,10 @@ protected:
         for (int i = 0; i < row->count(); ++i) out.push_back(row->tabText(i).toStdString());
         return out;
     }
-    fileinfoclass* documentAt(int pane, int index) const { return tabinfoclass::getFileInfoClassPtr(tabs(pane), index); }
+    fileinfoclass* documentAt(int pane, int index) const
+    {
+        return tabinfoclass::getFileInfoClassPtr(tabs(pane), index);
+    }
     std::string caption() const { return form->windowTitle().toStdString(); }
     std::string changedPanel() const { return form->HTMLStatusBar->panelText(2).toStdString(); }
     std::string messagePanel() const { return form->HTMLStatusBar->panelText(3).toStdString(); }
@@ -87,7 +90,8 @@ protected:
     std::vector<std::string> boxes() const
     {
         std::vector<std::string> out;
-        for (const auto& box : sandbox.boxes.boxes) out.push_back(coretest::u8(box.caption) + ": " + coretest::u8(box.text));
+        for (const auto& box : sandbox.boxes.boxes)
+            out.push_back(coretest::u8(box.caption) + ": " + coretest::u8(box.text));
         return out;
     }
 };

@@ -107,7 +107,7 @@ protected:
     fileinfoclass* open(const std::string& name)
     {
         const std::u16string path = u16(work / name);
-        if (form->addNewFileTab(path.c_str()) != 0) return nullptr;
+        if (form->file().addNewFileTab(path.c_str()) != 0) return nullptr;
         return form->getActiveFileInfoClassPtr();
     }
     // Types at the start of the document shown in pane 1.

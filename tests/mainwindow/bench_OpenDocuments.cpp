@@ -128,7 +128,7 @@ void BM_Open300(benchmark::State& state)
                 AddNewFileTabArgsClass request;
                 request.set_filename(file.c_str());
                 request.flags = ReopenFlags | extra;
-                if (form->addNewFileTab(request) != 0) state.SkipWithError("an open failed");
+                if (form->file().addNewFileTab(request) != 0) state.SkipWithError("an open failed");
                 each.push_back(microseconds(Clock::now() - one));
             }
         }

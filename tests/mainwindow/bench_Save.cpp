@@ -72,7 +72,7 @@ struct Setup {
         form->activateWindow();
         if (!QTest::qWaitForWindowActive(form.get())) std::abort();
         const std::u16string path = KyWide::fromUtf8((work / "big.html").string());
-        if (form->addNewFileTab(path.c_str()) != 0) std::abort();
+        if (form->file().addNewFileTab(path.c_str()) != 0) std::abort();
         big = form->getActiveFileInfoClassPtr();
         if (!big || big->editDoc->length() < static_cast<int64_t>(BigBytes / 2)) std::abort();
     }
@@ -90,7 +90,7 @@ struct Setup {
         if (!small.empty()) return;
         for (int i = 0; i < SmallCount; ++i) {
             const std::u16string path = KyWide::fromUtf8((work / ("s" + std::to_string(i) + ".html")).string());
-            if (form->addNewFileTab(path.c_str()) != 0) std::abort();
+            if (form->file().addNewFileTab(path.c_str()) != 0) std::abort();
             small.push_back(form->getActiveFileInfoClassPtr());
         }
         big->editDoc->setModified(false);
@@ -149,7 +149,7 @@ void SaveAll_200Small(benchmark::State& state)
     s.openSmall();
     for (auto _ : state) {
         markAll(s.small);
-        s.form->saveALLFiles();
+        s.form->file().saveALLFiles();
         for (fileinfoclass* document : s.small)
             if (document->editDoc->isModified()) state.SkipWithError("not saved");
     }

@@ -85,7 +85,7 @@ struct Setup {
         utf8 += "</body>\n</html>\n";
         const std::string path = sandbox.sandbox.path("home") + "/many.html";
         std::ofstream(path, std::ios::binary) << utf8;
-        if (form->addNewFileTab(KyWide::fromUtf8(path).c_str(), 0) != 0) std::abort();
+        if (form->file().addNewFileTab(KyWide::fromUtf8(path).c_str(), 0) != 0) std::abort();
         page = form->getActiveFileInfoClassPtr();
         lines = mwbench::splitLines(KyWide::fromUtf8(utf8));
     }

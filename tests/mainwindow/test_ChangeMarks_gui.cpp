@@ -40,20 +40,20 @@ TEST_F(ChangeMarks, CurrentDocumentMarksShowInStatusBarTabAndCaption)
 {
     openTwo();
     const std::string name = KyWide::toUtf8(pathA);
-    EXPECT_EQ(form->setActiveFileChanged(), 1);
+    EXPECT_EQ(form->file().setActiveFileChanged(), 1);
     EXPECT_EQ(changedPanel(), "UNCHANGED");
-    form->setFileSaved(a);
+    form->file().setFileSaved(a);
     EXPECT_FALSE(a->editDoc->isModified()) << "marking an unchanged document saved changes nothing";
 
-    form->setFileChanged(static_cast<fileinfoclass*>(nullptr));
+    form->file().setFileChanged(static_cast<fileinfoclass*>(nullptr));
     EXPECT_TRUE(a->editDoc->isModified()) << "null: the current document";
     EXPECT_EQ(changedPanel(), "CHANGED");
     EXPECT_EQ(tabTexts(tabs(1))[0], "a.html**");
     EXPECT_EQ(tabTexts(tabs(2))[0], "a.html**");
     EXPECT_EQ(caption(), name + "** - Quillmark Orvane 2022");
-    EXPECT_EQ(form->setActiveFileChanged(), 0);
+    EXPECT_EQ(form->file().setActiveFileChanged(), 0);
 
-    form->setFileSaved(tabs(1), 0);
+    form->file().setFileSaved(tabs(1), 0);
     EXPECT_FALSE(a->editDoc->isModified());
     EXPECT_EQ(changedPanel(), "UNCHANGED");
     EXPECT_EQ(tabTexts(tabs(1))[0], "a.html");
@@ -63,12 +63,12 @@ TEST_F(ChangeMarks, CurrentDocumentMarksShowInStatusBarTabAndCaption)
 TEST_F(ChangeMarks, ABackgroundDocumentsMarkShowsOnlyOnItsTab)
 {
     openTwo();
-    form->setFileChanged(tabs(2), 1);
+    form->file().setFileChanged(tabs(2), 1);
     EXPECT_TRUE(b->editDoc->isModified());
     EXPECT_EQ(tabTexts(tabs(1)), (std::vector<std::string>{"a.html", "b.html**"}));
     EXPECT_EQ(changedPanel(), "UNCHANGED") << "the current document is a";
     EXPECT_EQ(caption(), KyWide::toUtf8(pathA) + " - Quillmark Orvane 2022");
-    form->setFileSaved(b);
+    form->file().setFileSaved(b);
     EXPECT_EQ(tabTexts(tabs(1)), (std::vector<std::string>{"a.html", "b.html"}));
 }
 
@@ -76,13 +76,13 @@ TEST_F(ChangeMarks, WithoutADocumentTheMarksThrowAndTheActiveAnswerIsMinusOne)
 {
     form = std::make_unique<TQMVQEForm>();
     // Before the first stage the panes hold only their designed tab, which names no document.
-    EXPECT_EQ(form->setActiveFileChanged(), -1);
+    EXPECT_EQ(form->file().setActiveFileChanged(), -1);
     for (bool saved : {true, false}) {
         try {
             if (saved)
-                form->setFileSaved(static_cast<fileinfoclass*>(nullptr));
+                form->file().setFileSaved(static_cast<fileinfoclass*>(nullptr));
             else
-                form->setFileChanged(static_cast<fileinfoclass*>(nullptr));
+                form->file().setFileChanged(static_cast<fileinfoclass*>(nullptr));
             ADD_FAILURE() << "no exception";
         } catch (const Exception& e) {
             EXPECT_EQ(u8(e.Message), saved ? "TQMVQEForm::setFileSaved(): file is nullptr"
@@ -95,18 +95,18 @@ TEST_F(ChangeMarks, EditedSinceValidationOnceAndOnlyForThePaneViews)
 {
     openTwo();
     a->state &= ~fileinfoclass::FIS_CHANGED_SINCE_RESULTS;
-    form->setDocChanged(form->HTMLStatusBar);
+    form->file().setDocChanged(form->HTMLStatusBar);
     EXPECT_EQ(a->state & fileinfoclass::FIS_CHANGED_SINCE_RESULTS, 0u) << "not a pane view";
-    form->setDocChanged(form->LMDEdit1);
+    form->file().setDocChanged(form->LMDEdit1);
     EXPECT_NE(a->state & fileinfoclass::FIS_CHANGED_SINCE_RESULTS, 0u);
     EXPECT_EQ(b->state & fileinfoclass::FIS_CHANGED_SINCE_RESULTS, 0u);
     ASSERT_EQ(form->selectTab(tabs(2), b, TQMVQEForm::SelectNoActivate), 0);
     ASSERT_EQ(form->LMDEdit2->editDocument(), b->editDoc);
     program->runtime.exiting = 1;
-    form->setDocChanged(form->LMDEdit2);
+    form->file().setDocChanged(form->LMDEdit2);
     program->runtime.exiting = 0;
     EXPECT_EQ(b->state & fileinfoclass::FIS_CHANGED_SINCE_RESULTS, 0u) << "nothing while shutting down";
-    form->setDocChanged(form->LMDEdit2);
+    form->file().setDocChanged(form->LMDEdit2);
     EXPECT_NE(b->state & fileinfoclass::FIS_CHANGED_SINCE_RESULTS, 0u) << "the second pane's document";
 }
 
@@ -131,7 +131,7 @@ TEST_F(ChangeMarks, TheReportOnlyFileCheck)
     // A file is looked at again only after half a second.
     auto check = [&](unsigned int flags) {
         clock.advance(fileinfoclass::FileCheckInterval + 1);
-        return form->checkForFileTimeChange(flags, nullptr);
+        return form->file().checkForFileTimeChange(flags, nullptr);
     };
     EXPECT_EQ(check(0x1), 0) << "nothing changed";
     writeDocument("a.html", "<p>a, changed</p>");
@@ -152,13 +152,14 @@ TEST_F(ChangeMarks, TheReportOnlyFileCheck)
     EXPECT_EQ(check(0x1), 0);
     ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
     EXPECT_EQ(u8(sandbox.boxes.boxes[0].mainInstruction), "Warning! Document inaccessible.");
-    EXPECT_EQ(boxes()[0], "Quillmark: Warning: Document \"a.html\" is no longer accessible.\n\nIt may have been deleted, "
-                          "renamed, or moved, or the drive may have disconnected.");
+    EXPECT_EQ(boxes()[0],
+              "Quillmark: Warning: Document \"a.html\" is no longer accessible.\n\nIt may have been deleted, "
+              "renamed, or moved, or the drive may have disconnected.");
     EXPECT_EQ(check(0x1), 0);
     EXPECT_EQ(sandbox.boxes.boxes.size(), 1u) << "the same loss is told once";
 
     program->runtime.exiting = 1;
-    EXPECT_EQ(form->checkForFileTimeChange(0x1, nullptr), 3);
+    EXPECT_EQ(form->file().checkForFileTimeChange(0x1, nullptr), 3);
     program->runtime.exiting = 0;
 }
 

@@ -54,7 +54,7 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         ASSERT_TRUE(mwtest::runUntil([this] { return form->isStartupComplete(); }, 5000));
-        TQMVQEForm::closeSaver = [this](QTabBar*, fileinfoclass* document) {
+        KyFileFeature::closeSaver = [this](QTabBar*, fileinfoclass* document) {
             StrStore name;
             document->getFilename(name, 1);
             saved.push_back(u8(name));
@@ -66,14 +66,14 @@ protected:
     }
     void TearDown() override
     {
-        TQMVQEForm::closeSaver = nullptr;
+        KyFileFeature::closeSaver = nullptr;
         MainWindowTest::TearDown();
     }
 
     std::string path(const std::string& name) const { return (folder / name).string(); }
     fileinfoclass* open(const std::string& name)
     {
-        EXPECT_EQ(form->addNewFileTab(KyWide::fromUtf8(path(name)).c_str()), 0) << name;
+        EXPECT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(path(name)).c_str()), 0) << name;
         return byName(name);
     }
     fileinfoclass* byName(const std::string& name) const
@@ -137,8 +137,8 @@ protected:
     {
         StringArrayStore list;
         KyRegistryExW registry;
-        list.readFromRegistry(&registry, HKEY_CURRENT_USER, TQMVQEForm::LastOpenFilesKey,
-                              TQMVQEForm::LastOpenFilesCount, 0);
+        list.readFromRegistry(&registry, HKEY_CURRENT_USER, KyFileFeature::LastOpenFilesKey,
+                              KyFileFeature::LastOpenFilesCount, 0);
         return texts(list);
     }
 
@@ -154,7 +154,7 @@ protected:
 TEST_F(Closing, AnEmptyWindowHasNothingToCloseOrAsk)
 {
     press(Qt::Key_W, Qt::ControlModifier);
-    form->FileCloseAllClick();
+    form->file().FileCloseAllClick();
     EXPECT_EQ(form->closeAllFiles(0x18), 0);
     EXPECT_EQ(form->closeAllFiles(0x0B), 0);
     EXPECT_EQ(sandbox.boxes.boxes.size(), 0u);
@@ -212,7 +212,7 @@ TEST_F(Closing, CancelOrAnyOtherAnswerKeepsTheDocumentAndItsText)
     type(a);
     for (const int answer : {IDCANCEL, IDOK, IDNO, 0, 104}) {
         sandbox.boxes.answer(answer);
-        EXPECT_EQ(form->closeFileTabWithIndex(nullptr, -1, TQMVQEForm::CloseOfferCancel), 1) << answer;
+        EXPECT_EQ(form->file().closeFileTabWithIndex(nullptr, -1, KyFileFeature::CloseOfferCancel), 1) << answer;
         ASSERT_EQ(byName("a.html"), a) << answer;
         EXPECT_TRUE(a->editDoc->isModified());
         EXPECT_EQ(u8(a->editDoc->text()).rfind("<!-- typed -->", 0), 0u);
@@ -234,7 +234,8 @@ TEST_F(Closing, SaveAnswersSaveFirstAndAFailedSaveKeepsTheDocument)
         saved.clear();
         saveResult = c.saveResult;
         sandbox.boxes.answer(Save);
-        EXPECT_EQ(form->closeFileTab(nullptr, a, TQMVQEForm::CloseOfferCancel), c.closeResult) << c.saveResult;
+        EXPECT_EQ(form->file().closeFileTab(nullptr, a, KyFileFeature::CloseOfferCancel), c.closeResult)
+            << c.saveResult;
         EXPECT_EQ(saved, std::vector<std::string>{"a.html"}) << c.saveResult;
         EXPECT_EQ(byName("a.html") == nullptr, c.closed) << c.saveResult;
         if (!c.closed) {
@@ -247,9 +248,9 @@ TEST_F(Closing, SaveAnswersSaveFirstAndAFailedSaveKeepsTheDocument)
     fileinfoclass* a = open("a.html");
     type(a);
     saveResult = -6;
-    EXPECT_EQ(form->closeFileTab(nullptr, a, TQMVQEForm::CloseSaveUnasked), -3);
+    EXPECT_EQ(form->file().closeFileTab(nullptr, a, KyFileFeature::CloseSaveUnasked), -3);
     saveResult = 0;
-    EXPECT_EQ(form->closeFileTab(nullptr, a, TQMVQEForm::CloseSaveUnasked), 0);
+    EXPECT_EQ(form->file().closeFileTab(nullptr, a, KyFileFeature::CloseSaveUnasked), 0);
     EXPECT_EQ(byName("a.html"), nullptr);
     EXPECT_EQ(sandbox.boxes.boxes.size(), boxes);
 }
@@ -257,16 +258,16 @@ TEST_F(Closing, SaveAnswersSaveFirstAndAFailedSaveKeepsTheDocument)
 // The same answers through the window's own save, once the window saves documents.
 TEST_F(Closing, TheSaveAnswerWritesTheFileAndAFailedWriteKeepsTheDocument)
 {
-    TQMVQEForm::closeSaver = nullptr;
+    KyFileFeature::closeSaver = nullptr;
     fileinfoclass* probe = open("c.html");
     type(probe);
-    if (form->saveFileTab(nullptr, probe, nullptr, 0) == 1 && readFile(path("c.html")) == fixture("c.html"))
+    if (form->file().saveFileTab(nullptr, probe, nullptr, 0) == 1 && readFile(path("c.html")) == fixture("c.html"))
         GTEST_SKIP() << "the window does not save documents";
 
     fileinfoclass* a = open("a.html");
     type(a);
     sandbox.boxes.answer(Save);
-    EXPECT_EQ(form->closeFileTab(nullptr, a, TQMVQEForm::CloseOfferCancel), 0);
+    EXPECT_EQ(form->file().closeFileTab(nullptr, a, KyFileFeature::CloseOfferCancel), 0);
     EXPECT_EQ(byName("a.html"), nullptr);
     EXPECT_EQ(readFile(path("a.html")).rfind("<!-- typed -->", 0), 0u);
 
@@ -275,7 +276,7 @@ TEST_F(Closing, TheSaveAnswerWritesTheFileAndAFailedWriteKeepsTheDocument)
     type(b);
     std::filesystem::remove_all(folder);
     sandbox.boxes.answer(Save);
-    EXPECT_EQ(form->closeFileTab(nullptr, b, TQMVQEForm::CloseOfferCancel), -3);
+    EXPECT_EQ(form->file().closeFileTab(nullptr, b, KyFileFeature::CloseOfferCancel), -3);
     EXPECT_EQ(byName("b.html"), b);
     EXPECT_TRUE(b->editDoc->isModified());
 }
@@ -289,11 +290,12 @@ TEST_F(Closing, AFileChangedOnDiskAddsTheWarningToTheQuestion)
         out << "<!-- another program -->\n";
     }
     clock.advance(1000);
-    if (form->checkForFileTimeChange(1u, nullptr) != 1) GTEST_SKIP() << "the window does not report changes on disk";
+    if (form->file().checkForFileTimeChange(1u, nullptr) != 1)
+        GTEST_SKIP() << "the window does not report changes on disk";
     clock.advance(1000);
     type(a);
     sandbox.boxes.answer(IDCANCEL);
-    EXPECT_EQ(form->closeFileTab(nullptr, a, TQMVQEForm::CloseOfferCancel), 1);
+    EXPECT_EQ(form->file().closeFileTab(nullptr, a, KyFileFeature::CloseOfferCancel), 1);
     ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
     EXPECT_EQ(u8(sandbox.boxes.boxes[0].mainInstruction), "Save changes?\n\n" + ChangedOnDisk);
     EXPECT_EQ(u8(sandbox.boxes.boxes[0].footer), ChangedOnDisk);
@@ -338,7 +340,7 @@ TEST_F(Closing, SaveAllSavesTheRestUnaskedAndNoOnTheConfirmationCancels)
 
     sandbox.boxes.boxes.clear();
     sandbox.boxes.answer(SaveAll);
-    form->FileCloseAllClick();
+    form->file().FileCloseAllClick();
     EXPECT_EQ(sandbox.boxes.boxes.size(), 1u);
     EXPECT_EQ(saved, (std::vector<std::string>{"c.html", "b.html", "a.html"}));
     EXPECT_TRUE(suspendedWhileSaving);
@@ -363,7 +365,7 @@ TEST_F(Closing, ASingleOpenDocumentGetsNeitherSaveAllNorSaveNone)
 {
     type(open("a.html"));
     sandbox.boxes.answer(DontSave);
-    form->FileCloseAllClick();
+    form->file().FileCloseAllClick();
     ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
     EXPECT_EQ(captions(0), (std::vector<std::string>{"&Save", "Do&n't Save", "Cancel"}));
     EXPECT_TRUE(tabs().empty());
@@ -436,23 +438,23 @@ TEST_F(Closing, TheOpenDocumentsListNamesEveryTabAndIsWrittenOnlyWhenItChanged)
     {
         StringArrayStore list;
         KyRegistryExW registry;
-        list.readFromRegistry(&registry, HKEY_CURRENT_USER, TQMVQEForm::LastOpenFilesKey, -2, 0);
-        EXPECT_EQ(list.getIntOption(1, TQMVQEForm::LastOpenFilesCodePageOption), 1252);
+        list.readFromRegistry(&registry, HKEY_CURRENT_USER, KyFileFeature::LastOpenFilesKey, -2, 0);
+        EXPECT_EQ(list.getIntOption(1, KyFileFeature::LastOpenFilesCodePageOption), 1252);
         // a.html declares nothing and is valid UTF-8: it was read, and is listed, as UTF-8.
-        EXPECT_EQ(list.getIntOption(0, TQMVQEForm::LastOpenFilesCodePageOption), KyCodePage::CP_UTF8);
+        EXPECT_EQ(list.getIntOption(0, KyFileFeature::LastOpenFilesCodePageOption), KyCodePage::CP_UTF8);
     }
 
     // Written by someone else meanwhile: the same documents write nothing.
     {
         KyRegistryExW registry;
-        ASSERT_TRUE(registry.OpenKey(TQMVQEForm::LastOpenFilesKey, true));
+        ASSERT_TRUE(registry.OpenKey(KyFileFeature::LastOpenFilesKey, true));
         registry.WriteString(u"String0", u"/elsewhere.html", 0);
         registry.CloseKey();
     }
     form->saveLastOpenFiles(2);
     EXPECT_EQ(stored().at(0), "/elsewhere.html");
 
-    form->closeFileTab(nullptr, byName("b.html"), 0);
+    form->file().closeFileTab(nullptr, byName("b.html"), 0);
     form->saveLastOpenFiles(0);
     EXPECT_EQ(stored(), (std::vector<std::string>{path("a.html"), path("c.html")}));
 
@@ -464,7 +466,7 @@ TEST_F(Closing, TheOpenDocumentsListNamesEveryTabAndIsWrittenOnlyWhenItChanged)
 
     // Without the reopen option nothing is written.
     program->configRecord->flags40 &= ~prgconfigclass::ReopenDocuments;
-    form->closeFileTab(nullptr, byName("a.html"), 0);
+    form->file().closeFileTab(nullptr, byName("a.html"), 0);
     form->saveLastOpenFiles(0);
     EXPECT_EQ(stored().size(), 3u);
 }
@@ -526,7 +528,7 @@ TEST_F(ClosingComplete, CancelInTheSaveQuestionStopsAndSaysSo)
     select("a.html");
     type(byName("a.html"));
     sandbox.boxes.answer(IDCANCEL);
-    form->FileCloseCompleteClick();
+    form->file().FileCloseCompleteClick();
     EXPECT_EQ(status(), green("1 document closed. Operation canceled by user."));
     EXPECT_EQ(tabs(), (std::vector<std::string>{"a.html", "errors.html", "c.html"}));
     ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);

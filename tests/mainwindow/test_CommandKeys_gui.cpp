@@ -48,7 +48,7 @@ protected:
     {
         const std::string path = sandbox.sandbox.path("home") + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
-        EXPECT_EQ(form->addNewFileTab(KyWide::fromUtf8(path).c_str(), 0), 0) << name;
+        EXPECT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(path).c_str(), 0), 0) << name;
         return form->getActiveFileInfoClassPtr();
     }
     // The engine offers nine modes and the link check: the Validate menu gets Alt+0 .. Alt+9, Alt+L.

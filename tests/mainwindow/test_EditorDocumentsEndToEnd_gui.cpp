@@ -370,7 +370,7 @@ TEST_F(EndToEnd, TheDocumentsLeftOpenComeBackInTheNextWindow)
     AddNewFileTabArgsClass request;
     request.set_filename(KyWide::fromUtf8(path("latin1.html")).c_str());
     request.codepage = 28605;
-    ASSERT_EQ(form->addNewFileTab(request), 0);
+    ASSERT_EQ(form->file().addNewFileTab(request), 0);
     const Names order = {"b.html", "a.html", "latin1.html"};
     ASSERT_EQ(tabTexts(1), order);
     std::vector<codepage_t> codePages;
@@ -407,7 +407,7 @@ TEST_F(EndToEnd, TheDocumentsLeftOpenComeBackInTheNextWindow)
     EXPECT_EQ(caption(), path("b.html") + Suffix);
     EXPECT_TRUE(sandbox.boxes.boxes.empty());
     int guard = -1;
-    EXPECT_TRUE(readSetting(TQMVQEForm::EditorKey, TQMVQEForm::ReopeningLastDocsValue, guard));
+    EXPECT_TRUE(readSetting(KyFileFeature::EditorKey, KyFileFeature::ReopeningLastDocsValue, guard));
     EXPECT_EQ(guard, 0);
 }
 

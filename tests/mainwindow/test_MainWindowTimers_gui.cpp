@@ -63,13 +63,15 @@ TEST_F(MainWindowTimers, TheHoursTickAsksForADueUpdateCheckOnlyUnderItsCondition
         {"all four", volatileclass::FlagUpdateCheckDue, volatileclass::FlagQuietStart, 0, 1},
         {"not due", 0, volatileclass::FlagUpdateCheckDue | volatileclass::FlagQuietStart, 0, 0},
         {"quiet start", volatileclass::FlagUpdateCheckDue | volatileclass::FlagQuietStart, 0, 0, 0},
-        {"checks off", volatileclass::FlagUpdateCheckDue, volatileclass::FlagQuietStart, TQMVQEForm::OptionUpdateChecks, 0},
+        {"checks off", volatileclass::FlagUpdateCheckDue, volatileclass::FlagQuietStart, TQMVQEForm::OptionUpdateChecks,
+         0},
     };
     for (const Case& c : cases) {
         form->fiveMinuteTicks = 0;
         program->runtime.clearCommands();
         program->runtime.flags = (program->runtime.flags | c.runtimeSet) & ~c.runtimeClear;
-        program->configRecord->flags40 = (program->configRecord->flags40 | TQMVQEForm::OptionUpdateChecks) & ~c.optionsClear;
+        program->configRecord->flags40 =
+            (program->configRecord->flags40 | TQMVQEForm::OptionUpdateChecks) & ~c.optionsClear;
         tick(11);
         EXPECT_EQ(updateChecksQueued(), 0) << c.what;
         tick(1);
@@ -117,7 +119,7 @@ TEST_F(MainWindowTimers, TheTickShowsTheOpenDocumentsWindowPastFiftyDocuments)
     for (int i = 0; i < 51; ++i) {
         const std::filesystem::path file = folder / ("d" + std::to_string(i) + ".html");
         std::ofstream(file, std::ios::binary) << "<p>" << i << "</p>";
-        ASSERT_EQ(form->addNewFileTab(KyWide::fromUtf8(file.string()).c_str(), 0x10748u), 0);
+        ASSERT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(file.string()).c_str(), 0x10748u), 0);
     }
     EXPECT_TRUE(form->OpenDockablePanelSPX->isHidden());
     tick(1);

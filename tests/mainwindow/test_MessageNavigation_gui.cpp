@@ -73,7 +73,7 @@ protected:
     {
         const std::string path = sandbox.sandbox.path("home") + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
-        EXPECT_EQ(form->addNewFileTab(KyWide::fromUtf8(path).c_str(), 0), 0);
+        EXPECT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(path).c_str(), 0), 0);
         return form->getActiveFileInfoClassPtr();
     }
     // As F6 does: validates, fills the active sheet and jumps to the first error or warning.

@@ -67,7 +67,7 @@ protected:
     }
     void TearDown() override
     {
-        TQMVQEForm::webFetcher = nullptr;
+        KyFileFeature::webFetcher = nullptr;
         MainWindowTest::TearDown();
     }
     // A fresh window (and, after the first, a fresh program: a window takes its settings with it).
@@ -104,7 +104,7 @@ protected:
         Args request;
         request.set_filename(u16(path).c_str());
         request.flags = flags;
-        return form->addNewFileTab(request);
+        return form->file().addNewFileTab(request);
     }
     // The placeholder an empty pane gets (as the refill of empty panes asks for it).
     void addPlaceholder()
@@ -112,7 +112,7 @@ protected:
         Args request;
         request.tabcontrol = form->pane1->tabs;
         request.flags = Args::FlagPlaceholder | Args::FlagNoPreview;
-        ASSERT_EQ(form->addNewFileTab(request), 0);
+        ASSERT_EQ(form->file().addNewFileTab(request), 0);
     }
     static std::vector<std::string> tabTexts(const QTabBar* tabs)
     {
@@ -195,9 +195,9 @@ TEST_F(OpenPipeline, EveryRequestEndsWhileShuttingDown)
     program->runtime.exiting = 1;
     Args request;
     request.set_filename(u16(path).c_str());
-    EXPECT_EQ(form->addNewFileTab(request), -10);
+    EXPECT_EQ(form->file().addNewFileTab(request), -10);
     EXPECT_EQ(request.result, -10);
-    EXPECT_EQ(form->addNewFileTab(u16(path).c_str()), -10);
+    EXPECT_EQ(form->file().addNewFileTab(u16(path).c_str()), -10);
     program->runtime.exiting = 0;
     EXPECT_EQ(documents().size(), 0u);
     EXPECT_TRUE(boxes().boxes.empty());
@@ -306,7 +306,7 @@ TEST_F(OpenPipeline, ATabRowWithoutItsEntryIsReported)
     Args request;
     request.set_filename(u16(copy("a.html", "a.html")).c_str());
     request.tabcontrol = &foreign;
-    EXPECT_EQ(form->addNewFileTab(request), -7);
+    EXPECT_EQ(form->file().addNewFileTab(request), -7);
     ASSERT_EQ(boxes().boxes.size(), 1u);
     EXPECT_EQ(u8(boxes().boxes[0].text),
               "Quillmark error in function or function call for AddNewFileTab(): tabinfo is nullptr");
@@ -331,7 +331,7 @@ TEST_F(OpenPipeline, TryAgainLoadsTheCreatedFileIntoTheSameRecord)
         std::ofstream(path) << "<!DOCTYPE html><title>Now</title>\n";
         return 100;
     });
-    const int result = form->addNewFileTab(request);
+    const int result = form->file().addNewFileTab(request);
     KyMessageBoxSetHandler(recorder);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(count, 1);
@@ -391,7 +391,7 @@ TEST_F(OpenPipeline, AFailedLoadEndsAsTheUserAnswers)
         Args request;
         request.set_filename(u16(path).c_str());
         request.flags = c.flags;
-        EXPECT_EQ(form->addNewFileTab(request), c.result) << c.what;
+        EXPECT_EQ(form->file().addNewFileTab(request), c.result) << c.what;
         program->runtime.flags &= ~volatileclass::FlagQuietStart;
         EXPECT_EQ(request.addedfic(), nullptr) << c.what;
         EXPECT_EQ(request.newfic, nullptr) << c.what;
@@ -422,7 +422,7 @@ TEST_F(OpenPipeline, AnEncodingProblemIsReportedWithoutRetry)
     Args request;
     request.set_filename(u16(path).c_str());
     request.codepage = 65001;
-    EXPECT_EQ(form->addNewFileTab(request), -6);
+    EXPECT_EQ(form->file().addNewFileTab(request), -6);
     ASSERT_EQ(boxes().boxes.size(), 1u);
     const auto& box = boxes().boxes[0];
     EXPECT_EQ(u8(box.footer), "Because an encoding problem was found, this document cannot be safely opened.");
@@ -454,9 +454,9 @@ TEST_F(OpenPipeline, AnOpenDocumentIsSelectedNotOpenedTwice)
     EXPECT_NE(lastStatus().first, "Already opened: \"a.html\"") << "the code page is named";
     // The same lookup serves other callers.
     QTabBar* tabs = nullptr;
-    EXPECT_EQ(form->getFileInfoClassForFileName(StrStore(u16(path).c_str()), &tabs), first);
+    EXPECT_EQ(form->file().getFileInfoClassForFileName(StrStore(u16(path).c_str()), &tabs), first);
     EXPECT_EQ(tabs, form->pane1->tabs);
-    EXPECT_EQ(form->getFileInfoClassForFileName(StrStore(u16(missing("A.HTML")).c_str()), &tabs), nullptr);
+    EXPECT_EQ(form->file().getFileInfoClassForFileName(StrStore(u16(missing("A.HTML")).c_str()), &tabs), nullptr);
     EXPECT_EQ(tabs, nullptr);
     EXPECT_TRUE(boxes().boxes.empty());
 }
@@ -485,7 +485,7 @@ TEST_F(OpenPipeline, OpeningRecordsTheFileInTheRecentListsUnlessAskedNot)
     const std::string path = copy("a.html", "loud.html");
     request.set_filename(u16(path).c_str());
     request.codepage = 65001;
-    ASSERT_EQ(form->addNewFileTab(request), 0);
+    ASSERT_EQ(form->file().addNewFileTab(request), 0);
     ASSERT_EQ(recent.getCount(), 1u);
     EXPECT_EQ(u8(*recent.getStrStorePtr(0)), path);
     EXPECT_EQ(recent.getIntOption(0, 0), 65001) << "with the code page it was opened with";
@@ -499,7 +499,7 @@ TEST_F(OpenPipeline, AFilesTextCanOpenAsANewDocument)
     Args request;
     request.set_filename(u16(path).c_str());
     request.flags = Args::FlagContentOnly | Args::FlagMarkSaved;
-    ASSERT_EQ(form->addNewFileTab(request), 0);
+    ASSERT_EQ(form->file().addNewFileTab(request), 0);
     fileinfoclass* added = request.addedfic();
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->path.getLength(), 0u);
@@ -512,7 +512,7 @@ TEST_F(OpenPipeline, AFilesTextCanOpenAsANewDocument)
     // A new document with a text and no name.
     Args untitled;
     untitled.text = std::make_unique<StrStore>(u"<p>given</p>");
-    ASSERT_EQ(form->addNewFileTab(untitled), 0);
+    ASSERT_EQ(form->file().addNewFileTab(untitled), 0);
     EXPECT_EQ(untitled.addedfic()->editDoc->text(), u"<p>given</p>");
     EXPECT_EQ(documents().size(), 2u);
 }
@@ -536,7 +536,7 @@ TEST_F(OpenPipeline, AWebNameIsFetchedOnlyWithItsFlag)
     job.flags = Args::FlagDownloadJob;
     job.set_fiecptr(new fileinfoextraclass());
     job.fiecptr->url.setString(u"https://example.invalid/job");
-    EXPECT_EQ(form->addNewFileTab(job), -9);
+    EXPECT_EQ(form->file().addNewFileTab(job), -9);
     EXPECT_EQ(job.fiecptr, nullptr);
     EXPECT_EQ(job.downloadfiec, nullptr);
     // Without the flag the text is a file name like any other.
@@ -547,7 +547,7 @@ TEST_F(OpenPipeline, AWebNameIsFetchedOnlyWithItsFlag)
     // A fetch that lands later opens the text as a saved Untitled HTML document with its origin,
     // and the download's file goes.
     fileinfoextraclass* started = nullptr;
-    TQMVQEForm::webFetcher = [&](fileinfoextraclass* origin) {
+    KyFileFeature::webFetcher = [&](fileinfoextraclass* origin) {
         started = origin;
         return 0;
     };
@@ -561,7 +561,7 @@ TEST_F(OpenPipeline, AWebNameIsFetchedOnlyWithItsFlag)
     EXPECT_EQ(downloads(), 1u);
     EXPECT_EQ(documents().size(), 0u) << "nothing opens before the download is done";
     std::ofstream(body) << "<p>fetched</p>\n";
-    form->openUsingFIEComplete(started);
+    form->file().openUsingFIEComplete(started);
     ASSERT_EQ(documents().size(), 1u);
     fileinfoclass* fetched = documents().at(0);
     EXPECT_EQ(fetched->webOrigin, started) << "the document took the origin";
@@ -577,16 +577,16 @@ TEST_F(OpenPipeline, AWebNameIsFetchedOnlyWithItsFlag)
     Args withRecord;
     withRecord.flags = Args::FlagDownloadJob;
     withRecord.set_fiecptr(given);
-    ASSERT_EQ(form->addNewFileTab(withRecord), 0);
+    ASSERT_EQ(form->file().addNewFileTab(withRecord), 0);
     EXPECT_EQ(started, given);
     std::ofstream(u8(given->bodyFile)) << "given\n";
-    form->openUsingFIEComplete(given);
+    form->file().openUsingFIEComplete(given);
     ASSERT_EQ(documents().size(), 2u);
     EXPECT_EQ(documents().at(1)->webOrigin, given);
 
     // Two downloads at once write to two files.
     std::vector<fileinfoextraclass*> records;
-    TQMVQEForm::webFetcher = [&](fileinfoextraclass* origin) {
+    KyFileFeature::webFetcher = [&](fileinfoextraclass* origin) {
         records.push_back(origin);
         return 0;
     };
@@ -596,7 +596,7 @@ TEST_F(OpenPipeline, AWebNameIsFetchedOnlyWithItsFlag)
     EXPECT_NE(u8(records[0]->bodyFile), u8(records[1]->bodyFile));
     for (fileinfoextraclass* record : records) {
         std::ofstream(u8(record->bodyFile)) << "text\n";
-        form->openUsingFIEComplete(record);
+        form->file().openUsingFIEComplete(record);
     }
     EXPECT_EQ(documents().size(), 4u);
     EXPECT_EQ(downloads(), 0u);
@@ -605,20 +605,20 @@ TEST_F(OpenPipeline, AWebNameIsFetchedOnlyWithItsFlag)
 TEST_F(OpenPipeline, OpenFromTheWebOpensTheDownloadOrSaysItIsEmpty)
 {
     fileinfoextraclass* started = nullptr;
-    TQMVQEForm::webFetcher = [&](fileinfoextraclass* origin) {
+    KyFileFeature::webFetcher = [&](fileinfoextraclass* origin) {
         started = origin;
         return 0;
     };
     fileinfoextraclass kept;
     kept.url.setString(u"https://example.invalid/doc");
-    form->openUsingFIEC(&kept, u"QMVOpenFromWeb.txt", 0x2);
+    form->file().openUsingFIEC(&kept, u"QMVOpenFromWeb.txt", 0x2);
     ASSERT_NE(started, nullptr);
     EXPECT_NE(started, &kept) << "flag 2 downloads with a copy";
     EXPECT_EQ(started->state, fileinfoextraclass::StateModeOpen);
     const std::string body = u8(started->bodyFile);
     EXPECT_EQ(fs::path(body).filename().string().rfind("QMVOpenFromWeb-", 0), 0u);
     std::ofstream(body) << "<p>page</p>\n";
-    form->openUsingFIEComplete(started);
+    form->file().openUsingFIEComplete(started);
     ASSERT_EQ(documents().size(), 1u);
     EXPECT_EQ(documents().at(0)->webOrigin, started);
     EXPECT_FALSE(documents().at(0)->editDoc->isReadOnly());
@@ -626,10 +626,10 @@ TEST_F(OpenPipeline, OpenFromTheWebOpensTheDownloadOrSaysItIsEmpty)
 
     // An empty download opens nothing and says so.
     started = nullptr;
-    form->openUsingFIEC(&kept, u"QMVOpenFromWeb.txt", 0x2);
+    form->file().openUsingFIEC(&kept, u"QMVOpenFromWeb.txt", 0x2);
     ASSERT_NE(started, nullptr);
     std::unique_ptr<fileinfoextraclass> empty(started);
-    form->openUsingFIEComplete(empty.get());
+    form->file().openUsingFIEComplete(empty.get());
     EXPECT_EQ(documents().size(), 1u);
     ASSERT_EQ(boxes().boxes.size(), 1u);
     EXPECT_EQ(u8(boxes().boxes[0].caption), "Quillmark: Document Empty");
@@ -642,14 +642,14 @@ TEST_F(OpenPipeline, OpenFromTheWebOpensTheDownloadOrSaysItIsEmpty)
 
 TEST_F(OpenPipeline, TheBrowserSourceDocumentIsMadeOnceWhenAskedFor)
 {
-    EXPECT_EQ(form->getFileInfoClassPtr(0), nullptr);
-    EXPECT_EQ(form->getFileInfoClassPtr(2), nullptr);
+    EXPECT_EQ(form->file().getFileInfoClassPtr(0), nullptr);
+    EXPECT_EQ(form->file().getFileInfoClassPtr(2), nullptr);
     EXPECT_EQ(documents().size(), 0u);
-    fileinfoclass* source = form->getFileInfoClassPtr(1);
+    fileinfoclass* source = form->file().getFileInfoClassPtr(1);
     ASSERT_NE(source, nullptr);
     EXPECT_NE(source->state & fileinfoclass::FIS_BROWSER_SOURCE, 0u);
-    EXPECT_EQ(form->getFileInfoClassPtr(1), source);
-    EXPECT_EQ(form->getFileInfoClassPtr(2), source);
+    EXPECT_EQ(form->file().getFileInfoClassPtr(1), source);
+    EXPECT_EQ(form->file().getFileInfoClassPtr(2), source);
     EXPECT_EQ(documents().size(), 1u);
 }
 
@@ -665,13 +665,13 @@ TEST_F(OpenPipeline, TheFiftyFirstDocumentShowsTheOpenDocumentsWindowOncePerRun)
     // As reopening opens them: one of many, no recent entry, not selected, no preview or validation.
     const unsigned int reopen = 0x10748;
     for (int i = 1; i <= 50; ++i) ASSERT_EQ(open(write("d" + std::to_string(i) + ".html", text), reopen), 0);
-    form->checkNumDocumentsOpen();
+    form->file().checkNumDocumentsOpen();
     EXPECT_EQ(settings.flags3 & 0x8000000u, 0u);
     EXPECT_TRUE(form->OpenDockablePanelSPX->isHidden());
     EXPECT_TRUE(window->tips.empty());
 
     ASSERT_EQ(open(write("d51.html", text), reopen), 0);
-    form->checkNumDocumentsOpen();
+    form->file().checkNumDocumentsOpen();
     EXPECT_NE(settings.flags3 & 0x8000000u, 0u);
     EXPECT_FALSE(form->OpenDockablePanelSPX->isHidden());
     ASSERT_EQ(window->tips.size(), 1u) << "multi-line tabs are on";
@@ -683,7 +683,7 @@ TEST_F(OpenPipeline, TheFiftyFirstDocumentShowsTheOpenDocumentsWindowOncePerRun)
     settings.flags3 &= ~0x8000000u;
     form->OpenDockablePanelSPX->hide();
     ASSERT_EQ(open(write("d52.html", text), reopen), 0);
-    form->checkNumDocumentsOpen();
+    form->file().checkNumDocumentsOpen();
     EXPECT_TRUE(form->OpenDockablePanelSPX->isHidden());
     EXPECT_EQ(window->tips.size(), 1u);
 }

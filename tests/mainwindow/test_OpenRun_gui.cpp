@@ -67,7 +67,7 @@ protected:
         Args request;
         request.set_filename(file.c_str());
         request.flags = flags;
-        return form->addNewFileTab(request);
+        return form->file().addNewFileTab(request);
     }
     Shown shown()
     {
@@ -95,7 +95,7 @@ protected:
 TEST_F(OpenRun, EndsAsTheSameOpensOneByOne)
 {
     const std::vector<std::u16string> list = files();
-    for (const unsigned int flags : {0u, TQMVQEForm::ReopenRequestFlags}) {
+    for (const unsigned int flags : {0u, KyFileFeature::ReopenRequestFlags}) {
         SCOPED_TRACE(flags);
         freshWindow();
         for (const std::u16string& file : list) ASSERT_EQ(open(file, flags), 0);
@@ -130,11 +130,11 @@ TEST_F(OpenRun, RunsNestAndOnlyTheOutermostEndsThem)
             const KyOpenRunGuard inner(form.get());
             ASSERT_EQ(open(list[0], 0), 0);
         }
-        EXPECT_TRUE(form->inOpenRun());
+        EXPECT_TRUE(form->file().inOpenRun());
         EXPECT_FALSE(tabs(1)->isVisible());
         ASSERT_EQ(open(list[1], 0), 0);
     }
-    EXPECT_FALSE(form->inOpenRun());
+    EXPECT_FALSE(form->file().inOpenRun());
     EXPECT_TRUE(tabs(1)->isVisible());
     EXPECT_EQ(tabs(1)->currentIndex(), 1);
     EXPECT_EQ(form->LMDEdit1->editDocument(), program->runtime.documents->at(1)->editDoc);
@@ -154,8 +154,8 @@ TEST_F(OpenRun, ADialogAndAValidationSeeTheTabRows)
     });
     {
         const KyOpenRunGuard run(form.get());
-        ASSERT_EQ(open(list[0], TQMVQEForm::ReopenRequestFlags), 0);
-        ASSERT_EQ(open(list[2], TQMVQEForm::ReopenRequestFlags), 0);
+        ASSERT_EQ(open(list[0], KyFileFeature::ReopenRequestFlags), 0);
+        ASSERT_EQ(open(list[2], KyFileFeature::ReopenRequestFlags), 0);
         EXPECT_FALSE(tabs(1)->isVisible());
         EXPECT_EQ(open(writeDocument("gone.html", "") + u"-missing", Args::FlagNoTypeCheck), -6);
         // A document validated as it opens is shown with its tab at once.

@@ -47,19 +47,19 @@ protected:
     bool statusShows(const std::string& text) const { return messagePanel().find(text) != std::string::npos; }
     void TearDown() override
     {
-        TQMVQEForm::reopenOpener = nullptr;
+        KyFileFeature::reopenOpener = nullptr;
         DocumentTabsTest::TearDown();
     }
     // Records each request; answer(i) is what request i answers (-1: the window's own open).
     void recordRequests(std::function<int(size_t)> answer = nullptr)
     {
-        TQMVQEForm::reopenOpener = [this, answer](TQMVQEForm& window, AddNewFileTabArgsClass& request) {
+        KyFileFeature::reopenOpener = [this, answer](KyFileFeature& file, AddNewFileTabArgsClass& request) {
             const QCursor* cursor = QGuiApplication::overrideCursor();
             requests.push_back(Request{u8(*request.filename), request.codepage, request.flags, reopeningGuard(),
                                        cursor && cursor->shape() == Qt::WaitCursor,
-                                       window.suspendCounters.wbRefreshSuspend(), messagePanel()});
+                                       form->suspendCounters.wbRefreshSuspend(), messagePanel()});
             const int wanted = answer ? answer(requests.size() - 1) : -1;
-            return wanted >= 0 ? wanted : window.addNewFileTab(request);
+            return wanted >= 0 ? wanted : file.addNewFileTab(request);
         };
     }
     std::vector<std::pair<std::u16string, int>> documents(int count)
@@ -79,7 +79,7 @@ TEST_F(Reopen, ThreeDocumentsOpenBehindTheGuard)
     storeLastOpenFiles(list);
     recordRequests();
     makeShownForm();
-    form->reopenLastDocuments();
+    form->file().reopenLastDocuments();
     ASSERT_EQ(requests.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(requests[i].name, KyWide::toUtf8(list[i].first));
@@ -130,7 +130,7 @@ TEST_F(Reopen, AnEmptyListSetsAndResetsTheGuardSilently)
     makeShownForm();
     ASSERT_EQ(reopeningGuard(), -1) << "no guard stored yet";
     form->setStatusBarText(u"Ready.", 0);
-    form->reopenLastDocuments();
+    form->file().reopenLastDocuments();
     EXPECT_TRUE(requests.empty());
     EXPECT_EQ(reopeningGuard(), 0) << "written, and back to 0";
     EXPECT_TRUE(statusShows("Ready.")) << "nothing said: " << messagePanel();
@@ -143,7 +143,7 @@ TEST_F(Reopen, MoreThanFiveDocumentsShowTheHourglass)
         requests.clear();
         storeLastOpenFiles(documents(count));
         recordRequests([](size_t) { return 0; });
-        form->reopenLastDocuments();
+        form->file().reopenLastDocuments();
         ASSERT_EQ(requests.size(), static_cast<size_t>(count));
         for (const Request& r : requests) EXPECT_EQ(r.hourglass, count == 6) << count << " documents";
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the cursor comes back";
@@ -211,11 +211,13 @@ TEST_F(Reopen, TheRecentListsComeFromTheSettings)
     folders.listLimit = 15;
     folders.addStringEx2(u"/docs", 1, nullptr, 0x60);
     KyRegistryExW registry;
-    ASSERT_TRUE(files.writeToRegistry(&registry, HKEY_CURRENT_USER, u"Software\\Brightfold\\Quillmark v4\\Editor\\Reopen", -1, 1));
+    ASSERT_TRUE(files.writeToRegistry(&registry, HKEY_CURRENT_USER,
+                                      u"Software\\Brightfold\\Quillmark v4\\Editor\\Reopen", -1, 1));
     ASSERT_TRUE(folders.writeToRegistry(&registry, HKEY_CURRENT_USER,
                                         u"Software\\Brightfold\\Quillmark v4\\Editor\\ReopenFolders", -1, 1));
     form = std::make_unique<TQMVQEForm>();
-    EXPECT_EQ(texts(program->interfaceRecord->recentFiles), (std::vector<std::string>{"/docs/one.html", "/docs/two.html"}));
+    EXPECT_EQ(texts(program->interfaceRecord->recentFiles),
+              (std::vector<std::string>{"/docs/one.html", "/docs/two.html"}));
     EXPECT_EQ(program->interfaceRecord->recentFiles.getIntOption(1, 0), 1252);
     EXPECT_EQ(texts(program->interfaceRecord->recentFolders), std::vector<std::string>{"/docs"});
 }

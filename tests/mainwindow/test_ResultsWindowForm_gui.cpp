@@ -80,7 +80,7 @@ protected:
         const std::string target = sandbox.sandbox.path("home") + "/" + fixtureName;
         std::filesystem::copy_file(std::string(QM_TEST_DATA) + "/fixtures/validate/" + fixtureName, target,
                                    std::filesystem::copy_options::overwrite_existing);
-        EXPECT_EQ(form->addNewFileTab(KyWide::fromUtf8(target).c_str(), 0), 0);
+        EXPECT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(target).c_str(), 0), 0);
         return form->getActiveFileInfoClassPtr();
     }
     void pressF6()

@@ -26,7 +26,7 @@ TEST_F(Save, CtrlSWritesTheTextAndClearsTheMarks)
     const std::string before = readFile(work / "a.html");
     type("X");
     ASSERT_TRUE(a->editDoc->isModified());
-    form->updateTab(form->pane1->tabs, a);
+    form->file().updateTab(form->pane1->tabs, a);
     form->updateCaption();
     EXPECT_EQ(tabText(a), QStringLiteral("a.html**"));
     EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("**")));
@@ -114,7 +114,7 @@ TEST_P(SaveFailure, KeepsTheOldFileAndTheDocumentModified)
         ASSERT_EQ(::chmod(work.c_str(), 0555), 0);
     }
 
-    EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, 0), -6);
+    EXPECT_EQ(form->file().saveFileTab(nullptr, a, nullptr, 0), -6);
     KyFile::setWriteFailureAfter(-1, 0);
     if (!GetParam().fullDisk && !root) ::chmod(work.c_str(), 0755);
 
@@ -151,7 +151,7 @@ TEST_F(Save, TextTheEncodingCannotHoldIsRefusedWithoutTheDiskAccessFooter)
     const std::string before = readFile(work / "a.html");
     a->setCodePageEx(1252, false, 0);
     a->editDoc->insertText(0, u"\u4E2D");
-    EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, 0), -6);
+    EXPECT_EQ(form->file().saveFileTab(nullptr, a, nullptr, 0), -6);
     const KyMessageBoxContent* refused = box("Can't save document.");
     ASSERT_NE(refused, nullptr);
     EXPECT_NE(u8(refused->text).find("cannot represent"), std::string::npos) << u8(refused->text);
@@ -163,7 +163,7 @@ TEST_F(Save, TextTheEncodingCannotHoldIsRefusedWithoutTheDiskAccessFooter)
     sandbox.boxes.boxes.clear();
     a->setCodePageEx(KyCodePage::CP_UTF8, false, 0);
     KyFile::setWriteFailureAfter(1, ENOSPC);
-    EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, 0), -6);
+    EXPECT_EQ(form->file().saveFileTab(nullptr, a, nullptr, 0), -6);
     KyFile::setWriteFailureAfter(-1, 0);
     const KyMessageBoxContent* failed = box("Can't save document.");
     ASSERT_NE(failed, nullptr);
@@ -203,7 +203,7 @@ TEST_F(Save, ANewDocumentWhoseSaveFailsStaysOpenWithItsText)
     EXPECT_EQ(u8(untitled->editDoc->text()), "keep me");
     EXPECT_TRUE(untitled->editDoc->isModified());
     answerSave(u16(missing));
-    EXPECT_EQ(form->closeFileTab(nullptr, untitled, TQMVQEForm::CloseSaveUnasked), -3);
+    EXPECT_EQ(form->file().closeFileTab(nullptr, untitled, KyFileFeature::CloseSaveUnasked), -3);
     EXPECT_EQ(form->getActiveFileInfoClassPtr(), untitled);
 }
 
@@ -216,7 +216,7 @@ TEST_F(Save, AFileChangedOnDiskIsAskedAboutOnCtrlSOnly)
     writeBytes(work / "a.html", other);
 
     sandbox.boxes.answer(101);  // Don't Save
-    EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, 0), 1);
+    EXPECT_EQ(form->file().saveFileTab(nullptr, a, nullptr, 0), 1);
     const KyMessageBoxContent* asked = box("Overwrite changes on disk?");
     ASSERT_NE(asked, nullptr);
     EXPECT_EQ(u8(asked->caption), "Quillmark: Overwrite Changes?");
@@ -233,20 +233,20 @@ TEST_F(Save, AFileChangedOnDiskIsAskedAboutOnCtrlSOnly)
     // Save As onto its own name and Save Copy/Backup do not ask.
     const size_t boxes = sandbox.boxes.boxes.size();
     answerSave(u16(work / "a.html"));
-    EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, TQMVQEForm::SaveAsk), 0);
+    EXPECT_EQ(form->file().saveFileTab(nullptr, a, nullptr, KyFileFeature::SaveAsk), 0);
     EXPECT_EQ(sandbox.boxes.boxes.size(), boxes);
     EXPECT_EQ(readFile(work / "a.html").substr(0, 2), "Q<");
 
     writeBytes(work / "a.html", other);
     answerSave(u16(work / "copy.html"));
-    EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, TQMVQEForm::SaveCopy), 0);
+    EXPECT_EQ(form->file().saveFileTab(nullptr, a, nullptr, KyFileFeature::SaveCopy), 0);
     EXPECT_EQ(sandbox.boxes.boxes.size(), boxes);
 
     // "&Save" writes over the other program's bytes.
     a->lastFileCheck = 0;
     type("S");
     sandbox.boxes.answer(100);
-    EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, 0), 0);
+    EXPECT_EQ(form->file().saveFileTab(nullptr, a, nullptr, 0), 0);
     EXPECT_EQ(readFile(work / "a.html").substr(0, 3), "QS<");
 }
 
@@ -287,7 +287,7 @@ TEST_F(Save, AnotherOpenDocumentsNameIsRefusedAndTheOwnNameIsNot)
     answerSave(aPath);
     sandbox.boxes.answer(IDOK);
     sandbox.boxes.answer(IDCANCEL);
-    EXPECT_EQ(form->saveFileTab(nullptr, b, nullptr, TQMVQEForm::SaveAsk), 1);
+    EXPECT_EQ(form->file().saveFileTab(nullptr, b, nullptr, KyFileFeature::SaveAsk), 1);
     EXPECT_EQ(dialogs.requests.size(), 2u);
     const KyMessageBoxContent* refused = box("Can't save document.");
     ASSERT_NE(refused, nullptr);
@@ -301,13 +301,13 @@ TEST_F(Save, AnotherOpenDocumentsNameIsRefusedAndTheOwnNameIsNot)
     // The own name: no question at all.
     const size_t boxes = sandbox.boxes.boxes.size();
     answerSave(u16(work / "b.html"));
-    EXPECT_EQ(form->saveFileTab(nullptr, b, nullptr, TQMVQEForm::SaveAsk), 0);
+    EXPECT_EQ(form->file().saveFileTab(nullptr, b, nullptr, KyFileFeature::SaveAsk), 0);
     EXPECT_EQ(sandbox.boxes.boxes.size(), boxes);
 
     // A copy onto its own file is refused in the copy/backup wording.
     answerSave(u16(work / "b.html"));
     sandbox.boxes.answer(IDCANCEL);
-    EXPECT_EQ(form->saveFileTab(nullptr, b, nullptr, TQMVQEForm::SaveCopy), 1);
+    EXPECT_EQ(form->file().saveFileTab(nullptr, b, nullptr, KyFileFeature::SaveCopy), 1);
     EXPECT_EQ(u8(sandbox.boxes.boxes.back().text), "Cannot save copy/backup as \"" + (work / "b.html").string()
                                                        + "\" because that document is open in the editor.");
 }
@@ -323,7 +323,7 @@ TEST_F(Save, AnExistingFileIsOverwrittenOnlyOnYes)
     answerSave(u16(work / "x.html"));
     sandbox.boxes.answer(IDNO);
     sandbox.boxes.answer(IDCANCEL);
-    EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, TQMVQEForm::SaveAsk), 1);
+    EXPECT_EQ(form->file().saveFileTab(nullptr, a, nullptr, KyFileFeature::SaveAsk), 1);
     const KyMessageBoxContent* asked = box("Overwrite document?");
     ASSERT_NE(asked, nullptr);
     EXPECT_EQ(u8(asked->caption), "Quillmark: Document Already Exists");
@@ -338,12 +338,12 @@ TEST_F(Save, AnExistingFileIsOverwrittenOnlyOnYes)
     // A box closed without Yes or No keeps the file too.
     answerSave(u16(work / "x.html"));
     sandbox.boxes.answer(IDOK);
-    EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, TQMVQEForm::SaveAsk), 1);
+    EXPECT_EQ(form->file().saveFileTab(nullptr, a, nullptr, KyFileFeature::SaveAsk), 1);
     EXPECT_EQ(readFile(work / "x.html"), "keep");
 
     answerSave(u16(work / "x.html"));
     sandbox.boxes.answer(IDYES);
-    EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, TQMVQEForm::SaveAsk), 0);
+    EXPECT_EQ(form->file().saveFileTab(nullptr, a, nullptr, KyFileFeature::SaveAsk), 0);
     EXPECT_EQ(readFile(work / "x.html").substr(0, 2), "W<");
 }
 
@@ -353,9 +353,9 @@ TEST_F(Save, ACopyLeavesTheDocumentAsItWas)
     ASSERT_NE(a, nullptr);
     const std::string before = readFile(work / "a.html");
     type("C");
-    form->updateTab(form->pane1->tabs, a);
+    form->file().updateTab(form->pane1->tabs, a);
     answerSave(u16(work / "backup"));
-    form->FileSaveCopyClick();
+    form->file().FileSaveCopyClick();
     ASSERT_EQ(dialogs.requests.size(), 1u);
     EXPECT_EQ(u8(dialogs.requests[0].title), "Save Copy/Backup As");
     EXPECT_EQ(readFile(work / "backup.html"), "C" + before);
@@ -423,7 +423,7 @@ TEST_F(Save, SaveAllInOneEncodingAsksOnceAndWritesEachFileOnce)
     keys.held = Qt::ShiftModifier;
     sandbox.boxes.answer(IDOK);  // Continue?
     sandbox.boxes.answer(IDOK);  // Final Confirmation
-    form->FileSaveAllClick();
+    form->file().FileSaveAllClick();
     keys.held = Qt::NoModifier;
 
     EXPECT_EQ(answer.shown, 1);
@@ -439,11 +439,11 @@ TEST_F(Save, SaveAllInOneEncodingAsksOnceAndWritesEachFileOnce)
         EXPECT_NE(readFile(work / name).find("caf\xe9"), std::string::npos) << name << " is in 1252";
     const std::map<std::string, int> counts = renames.counts();
     EXPECT_EQ(counts, (std::map<std::string, int>{{"a.html", 1}, {"b.html", 1}, {"c.html", 1}}));
-    EXPECT_EQ(form->saveAllEncoding, nullptr);
+    EXPECT_EQ(form->file().saveAllEncoding, nullptr);
     EXPECT_TRUE(countersDown());
 
     // The run is over: a later Save All writes nothing unchanged.
-    form->FileSaveAllClick();
+    form->file().FileSaveAllClick();
     EXPECT_EQ(renames.counts(), counts);
 }
 
@@ -455,7 +455,7 @@ TEST_F(Save, CancellingTheShiftQuestionSavesNothing)
     RenameCounter renames(work);
     keys.held = Qt::ShiftModifier;
     sandbox.boxes.answer(IDCANCEL);
-    form->FileSaveAllClick();
+    form->file().FileSaveAllClick();
     EXPECT_TRUE(renames.counts().empty());
     EXPECT_TRUE(status().contains(QStringLiteral("Canceled 'Save All' with encoding.")));
 }
@@ -469,11 +469,11 @@ TEST_F(Save, CancellingTheFinalConfirmationEndsTheRunWithoutWriting)
     keys.held = Qt::ShiftModifier;
     sandbox.boxes.answer(IDOK);      // Continue?
     sandbox.boxes.answer(IDCANCEL);  // Final Confirmation
-    form->FileSaveAllClick();
+    form->file().FileSaveAllClick();
     EXPECT_EQ(answer.shown, 1);
     EXPECT_TRUE(renames.counts().empty());
     EXPECT_EQ(sandbox.boxes.boxes.size(), 2u) << "no completion message";
-    EXPECT_EQ(form->saveAllEncoding, nullptr);
+    EXPECT_EQ(form->file().saveAllEncoding, nullptr);
     EXPECT_TRUE(countersDown());
 }
 
@@ -494,7 +494,7 @@ TEST_F(Save, SaveAllSkipsUnchangedAndReadOnlyAndSavesUntitledByTheDialog)
     type("U");
     RenameCounter renames(work);
     answerSave(u16(work / "u.html"));
-    form->FileSaveAllClick();
+    form->file().FileSaveAllClick();
     EXPECT_EQ(dialogs.requests.size(), 1u);
     EXPECT_EQ(renames.counts(), (std::map<std::string, int>{{"u.html", 1}}));
     EXPECT_TRUE(b->editDoc->isModified());
@@ -511,7 +511,7 @@ TEST_F(Save, SaveAllSkipsUnchangedAndReadOnlyAndSavesUntitledByTheDialog)
     untitled->path.setString(u"");
     untitled->localFile = false;
     cancelSave();
-    form->FileSaveAllClick();
+    form->file().FileSaveAllClick();
     EXPECT_EQ(dialogs.requests.size(), 2u);
     EXPECT_EQ(renames.counts(), (std::map<std::string, int>{{"u.html", 1}}));
     EXPECT_TRUE(countersDown());
@@ -524,12 +524,12 @@ TEST_F(Save, TheQuestionBeforeAnOutsideProgramSavesOnlyOnSave)
     fileinfoclass* a = open("a.html");
     ASSERT_NE(a, nullptr);
     QAction* save = form->actions.find(u"FileSave");
-    form->SaveBeforeQuery(save, a, nullptr);
+    form->file().SaveBeforeQuery(save, a, nullptr);
     EXPECT_TRUE(sandbox.boxes.boxes.empty()) << "an unchanged file is not asked about";
 
     type("O");
     sandbox.boxes.answer(101);
-    form->SaveBeforeQuery(save, a, u" before TopStyle can open it");
+    form->file().SaveBeforeQuery(save, a, u" before TopStyle can open it");
     ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
     EXPECT_EQ(u8(sandbox.boxes.boxes[0].mainInstruction), "Save document now?");
     EXPECT_EQ(u8(sandbox.boxes.boxes[0].text),
@@ -537,7 +537,7 @@ TEST_F(Save, TheQuestionBeforeAnOutsideProgramSavesOnlyOnSave)
     EXPECT_TRUE(a->editDoc->isModified());
 
     sandbox.boxes.answer(100);
-    form->SaveBeforeQuery(save, a, nullptr);
+    form->file().SaveBeforeQuery(save, a, nullptr);
     EXPECT_FALSE(a->editDoc->isModified());
     EXPECT_EQ(readFile(work / "a.html").substr(0, 2), "O<");
 
@@ -545,7 +545,7 @@ TEST_F(Save, TheQuestionBeforeAnOutsideProgramSavesOnlyOnSave)
     type("P");
     program->configRecord->flags40 |= 0x800;
     const size_t boxes = sandbox.boxes.boxes.size();
-    form->SaveBeforeQuery(save, a, nullptr);
+    form->file().SaveBeforeQuery(save, a, nullptr);
     EXPECT_EQ(sandbox.boxes.boxes.size(), boxes);
     EXPECT_FALSE(a->editDoc->isModified());
 }
@@ -558,13 +558,13 @@ TEST_F(Save, TheCountersAreDownAfterEveryWayOut)
     ASSERT_NE(a, nullptr);
 
     KyDocumentTabBar stranger;
-    EXPECT_EQ(form->saveFileTab(&stranger, a, nullptr, 0), -7);
+    EXPECT_EQ(form->file().saveFileTab(&stranger, a, nullptr, 0), -7);
     EXPECT_TRUE(countersDown());
 
     QTabBar untagged;
     untagged.addTab(QStringLiteral("a.html"));
     untagged.setTabData(0, QVariant::fromValue(static_cast<void*>(a)));
-    EXPECT_EQ(form->saveFileTab(&untagged, a, nullptr, 0), -4);
+    EXPECT_EQ(form->file().saveFileTab(&untagged, a, nullptr, 0), -4);
     EXPECT_TRUE(countersDown());
 
     type("D");
@@ -574,13 +574,13 @@ TEST_F(Save, TheCountersAreDownAfterEveryWayOut)
         during = form->suspendCounters.wbRefreshSuspend();
         return 101;
     });
-    EXPECT_EQ(form->saveFileTab(nullptr, a, nullptr, 0), 1);
+    EXPECT_EQ(form->file().saveFileTab(nullptr, a, nullptr, 0), 1);
     EXPECT_EQ(during, 1) << "raised while the question is open";
     EXPECT_TRUE(countersDown());
 
     a->lastFileCheck = 0;
     KyMessageBoxSetHandler([](KyMessageBoxContent&) -> int { throw Exception(u"the box failed"); });
-    EXPECT_THROW(form->saveFileTab(nullptr, a, nullptr, 0), Exception);
+    EXPECT_THROW(form->file().saveFileTab(nullptr, a, nullptr, 0), Exception);
     KyMessageBoxSetHandler(previous);
     EXPECT_TRUE(countersDown());
 }

@@ -99,7 +99,8 @@ TEST_F(MainWindow, AnEngineMissingWithoutAReportFailsTheConstruction)
             TQMVQEForm broken;
             ADD_FAILURE() << c.what << ": no exception";
         } catch (const Exception& e) {
-            EXPECT_EQ(u8(e.ToString()), "Cannot continue - cannot load required DLL - please try reinstalling") << c.what;
+            EXPECT_EQ(u8(e.ToString()), "Cannot continue - cannot load required DLL - please try reinstalling")
+                << c.what;
         }
         TQMVQEForm::engineLoader = nullptr;
         EXPECT_EQ(QMVQEForm, nullptr);
@@ -119,7 +120,8 @@ TEST_F(MainWindow, AStyleChangeAsksForARestartUnlessToldToApply)
     auto applied = [this, &styleCall] {
         const std::vector<std::string> calls = spy.calls();
         spy.reset();
-        return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(styleCall, 0) == 0; });
+        return std::any_of(calls.begin(), calls.end(),
+                           [&](const std::string& c) { return c.rfind(styleCall, 0) == 0; });
     };
     struct Case {
         int chosen;
@@ -137,7 +139,8 @@ TEST_F(MainWindow, AStyleChangeAsksForARestartUnlessToldToApply)
         ASSERT_EQ(sandbox.boxes.boxes.size(), c.dialog ? 1u : 0u) << c.chosen << "/" << c.flags;
         if (c.dialog) {
             EXPECT_EQ(u8(sandbox.boxes.boxes[0].caption), "Quillmark: Program Restart Required");
-            EXPECT_EQ(u8(sandbox.boxes.boxes[0].text), "Please restart the program for style/theme changes to take effect.");
+            EXPECT_EQ(u8(sandbox.boxes.boxes[0].text),
+                      "Please restart the program for style/theme changes to take effect.");
         }
     }
 }
@@ -155,7 +158,8 @@ TEST_F(MainWindow, ConstructionLoadsTheEngineAndHandsItTheWindow)
     const std::vector<std::string> calls = spy.calls();
     const std::string handover =
         spyCall("QXESetInteger3", QXEGlobalIntApplicationWindow, static_cast<int64_t>(form->winId()));
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(handover, 0) == 0; }), 1)
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(handover, 0) == 0; }), 1)
         << handover;
     spy.reset();
 
@@ -247,7 +251,7 @@ TEST_F(MainWindow, AnOpenedDocumentNamesTheCaption)
     }
     form = std::make_unique<TQMVQEForm>();
     form->show();
-    EXPECT_EQ(form->addNewFileTab(KyWide::fromUtf8(page).c_str(), 0), 0);
+    EXPECT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(page).c_str(), 0), 0);
     EXPECT_EQ(form->windowTitle(), QString::fromStdString(page + " - Quillmark Orvane 2022"));
 }
 
@@ -284,7 +288,8 @@ TEST_F(MainWindow, TheDesktopShowsEachCaptionAlone)
     TitleRecorder titles;
     form->installEventFilter(&titles);
     for (const char* name : {"a.html", "b.html"})
-        ASSERT_EQ(form->addNewFileTab(KyWide::fromUtf8(sandbox.sandbox.path("home") + "/" + name).c_str(), 0), 0);
+        ASSERT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(sandbox.sandbox.path("home") + "/" + name).c_str(), 0),
+                  0);
     form->setStatusBarText(u"Reopening", 0x4 | 0x100);
     form->updateCaption();
     const std::string home = sandbox.sandbox.path("home");

@@ -114,12 +114,12 @@ TEST_F(Tabs, AnEmptiedPaneGetsItsPlaceholderAgain)
     EXPECT_EQ(form->LMDEdit1->editDocument(), placeholder->editDoc);
     EXPECT_EQ(caption(), "[Untitled] - Quillmark Orvane 2022");
 
-    ASSERT_EQ(form->addNewFileTab(writeDocument("a.html", "<p>a</p>").c_str()), 0);
+    ASSERT_EQ(form->file().addNewFileTab(writeDocument("a.html", "<p>a</p>").c_str()), 0);
     // Close what is open now (opening may have closed the untouched placeholder already); the
     // refill follows the last close.
     std::vector<fileinfoclass*> open;
     for (int i = 0; i < tabs(1)->count(); ++i) open.push_back(documentAt(1, i));
-    for (fileinfoclass* each : open) ASSERT_EQ(form->closeFileTab(tabs(1), each, 0), 0);
+    for (fileinfoclass* each : open) ASSERT_EQ(form->file().closeFileTab(tabs(1), each, 0), 0);
     form->updateTabControls();
     for (int pane : {1, 2}) {
         ASSERT_EQ(tabTexts(tabs(pane)), std::vector<std::string>{"[Untitled]"}) << "pane " << pane;
@@ -185,7 +185,7 @@ TEST_F(Tabs, SelectionAnswers)
     program->runtime.exiting = 0;
 
     // No tabs: every document closed, without the refill (0x40).
-    for (fileinfoclass* each : {a, b, c}) form->closeFileTab(tabs(1), each, 0x40);
+    for (fileinfoclass* each : {a, b, c}) form->file().closeFileTab(tabs(1), each, 0x40);
     ASSERT_EQ(tabs(1)->count(), 0);
     EXPECT_EQ(form->selectTabWithIndex(tabs(1), 0, 0), 4);
 }
@@ -232,8 +232,8 @@ TEST_F(Tabs, FirstAndLastSkipHiddenTabsAndTheButtonsFollow)
     EXPECT_EQ(tabs(1)->currentIndex(), 1) << "the hidden last tab is skipped";
 
     // One tab: both buttons off.
-    form->closeFileTab(tabs(1), a, 0);
-    form->closeFileTab(tabs(1), c, 0);
+    form->file().closeFileTab(tabs(1), a, 0);
+    form->file().closeFileTab(tabs(1), c, 0);
     ASSERT_EQ(tabs(1)->count(), 1);
     form->selectTabWithIndex(current, 0, 0);
     EXPECT_FALSE(first->isEnabled());

@@ -83,7 +83,7 @@ protected:
     {
         const std::string path = sandbox.sandbox.path("home") + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
-        EXPECT_EQ(form->addNewFileTab(KyWide::fromUtf8(path).c_str(), flags), 0) << name;
+        EXPECT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(path).c_str(), flags), 0) << name;
         return form->getActiveFileInfoClassPtr();
     }
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -168,7 +168,8 @@ TEST_F(ValidateCommands, F6AgainEndsAsAFirstValidationOfTheText)
             // The line styles' colour indicators over the line's first character.
             long colours = 0;
             for (int style = 1; style <= 3; ++style)
-                colours |= doc->send(QsciScintillaBase::SCI_INDICATORALLONFOR, static_cast<unsigned long>(doc->lineStart(line)))
+                colours |= doc->send(QsciScintillaBase::SCI_INDICATORALLONFOR,
+                                     static_cast<unsigned long>(doc->lineStart(line)))
                            & (1L << KyEditDocument::lineStyleIndicator(style));
             out += std::to_string(doc->lineMarkerData(KyEditDocument::MarkerSetLineStyles, line))
                    + ((marks & (1L << KyEditDocument::MessageMarker)) ? "m" : "-") + std::to_string(colours) + " ";

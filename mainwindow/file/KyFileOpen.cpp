@@ -1,7 +1,7 @@
 // The main window's open pipeline: addNewFileTab and its steps from the tab control to the
 // validation, the lookups of open documents, the count check after many opens and the recent
-// lists. The checks before a document exists are in TQMVQEFormOpenChecks.cpp, the web branch and
-// its completion in TQMVQEFormOpenWeb.cpp.
+// lists. The checks before a document exists are in KyFileOpenChecks.cpp, the web branch and its
+// completion in KyFileOpenWeb.cpp.
 #include "FileStore.h"
 #include "KyException.h"
 #include "KyTaskDialogMBW.h"
@@ -21,10 +21,13 @@
 #include "tabinfoclass.h"
 
 #include "AddNewFileTabArgsClass.h"
+#include "KyFileFeature.h"
+#include "KyStatusBar.h"
 #include "KyValidateFeature.h"
-#include "TQMVQEForm.h"
+#include "KyWindowTips.h"
 
 #include <QDockWidget>
+#include <QMainWindow>
 #include <QTabBar>
 #include <QTreeWidget>
 
@@ -85,13 +88,13 @@ void dropStandInTabs(PointerArrayManagerT<tabinfoclass>* entries)
 
 // ---- the pipeline ----
 
-int TQMVQEForm::addNewFileTab(AddNewFileTabArgsClass& request)
+int KyFileFeature::addNewFileTab(AddNewFileTabArgsClass& request)
 {
     if (isShuttingDown()) return request.result = -10;
     const unsigned int flags = request.flags;
     request.result = 0;
-    request.selectflags = (flags & Args::FlagQuiet) | ((flags & Args::FlagNoPreview) ? 0x4u : 0u)
-                          | ((flags & Args::FlagBrowserSource) ? 0x40u : 0u);
+    request.selectflags = (flags & Args::FlagQuiet) | ((flags & Args::FlagNoPreview) ? KyFormTabs::SelectNoPreview : 0u)
+                          | ((flags & Args::FlagBrowserSource) ? KyFormTabs::SelectNoActivate : 0u);
     if (flags & Args::FlagDownloadJob) {
         request.downloadfiec = request.fiecptr;
         request.name = nullptr;
@@ -117,14 +120,14 @@ int TQMVQEForm::addNewFileTab(AddNewFileTabArgsClass& request)
 
     if (!addNewFileTab_CheckFileType(request)) return request.result;
 
-    QTabBar* tabs = request.tabcontrol ? request.tabcontrol : getCurrentTabControl();
+    QTabBar* tabs = request.tabcontrol ? request.tabcontrol : context.tabs.getCurrentTabControl();
     if (!tabs) {
         QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
         request.tabcontrol = nullptr;
         return request.result = QXEError(-8, u"AddNewFileTab", u"cannot get TabControl");
     }
     request.tabcontrol = tabs;
-    tabinfoclass* entry = tabRecordOf(tabs);
+    tabinfoclass* entry = window.tabEntryOf(tabs);
     if (!entry) return request.result = QXEError(-7, u"AddNewFileTab", u"tabinfo is nullptr");
 
     auto* document = new fileinfoclass(entry->documents);  // the list owns it once the load adds it
@@ -160,9 +163,9 @@ int TQMVQEForm::addNewFileTab(AddNewFileTabArgsClass& request)
 
     if (!addNewFileTab_LocalFile(request, entry)) return request.result;
 
-    dropStandInTabs(tabList.get());
+    dropStandInTabs(window.tabRecords());
     hideOpenRunTabs();
-    if (tabinfoclass::addNewTabNew(tabList.get(), entry->documents, document) < 0)
+    if (tabinfoclass::addNewTabNew(window.tabRecords(), entry->documents, document) < 0)
         return request.result = QXEError(-11, u"AddNewFileTab", u"tabinfoclass::AddNewTabNew() failed");
     parkOpenRunTabs(document);
     // Its row in the Open Documents window (added when missing, the list sorted again).
@@ -178,29 +181,30 @@ int TQMVQEForm::addNewFileTab(AddNewFileTabArgsClass& request)
         openRun.select = later ? document : nullptr;
         openRun.selectFlags = later ? request.selectflags : 0;
         if (!later) unparkOpenRunTabs();
-        if (!later && selectTab(tabs, document, request.selectflags, nullptr) < 0) return request.result = -3;
+        if (!later && context.tabs.selectTab(tabs, document, request.selectflags, nullptr) < 0)
+            return request.result = -3;
     }
 
     addNewFileTab_RemoveTab_Untitled(request, entry);
     if (inOpenRun())
         openRun.captionDue = true;
     else
-        updateCaption();
+        context.frame.updateCaption();
     addNewFileTab_Validate(request);
 
-    if (isStartupComplete() && focusAfterOpen) {
-        show();
-        activateWindow();
+    if (context.frame.isStartupComplete() && focusAfterOpen) {
+        context.frame.mainWindow().show();
+        context.frame.mainWindow().activateWindow();
     }
     return request.result = 0;
 }
 
-int TQMVQEForm::addNewFileTab(const StrStore& name)
+int KyFileFeature::addNewFileTab(const StrStore& name)
 {
     return addNewFileTab(name.c_str());
 }
 
-int TQMVQEForm::addNewFileTab(const char16_t* name)
+int KyFileFeature::addNewFileTab(const char16_t* name)
 {
     if (!name || !*name) return -5;
     AddNewFileTabArgsClass request;
@@ -208,7 +212,7 @@ int TQMVQEForm::addNewFileTab(const char16_t* name)
     return addNewFileTab(request);
 }
 
-int TQMVQEForm::addNewFileTab(const char16_t* file, unsigned int optionValue)
+int KyFileFeature::addNewFileTab(const char16_t* file, unsigned int optionValue)
 {
     if (!file || !*file) return -5;
     AddNewFileTabArgsClass request;
@@ -219,7 +223,7 @@ int TQMVQEForm::addNewFileTab(const char16_t* file, unsigned int optionValue)
 
 // ---- steps ----
 
-int TQMVQEForm::addNewFileTab_FileAlreadyOpen(AddNewFileTabArgsClass& request, fileinfoclass* document,
+int KyFileFeature::addNewFileTab_FileAlreadyOpen(AddNewFileTabArgsClass& request, fileinfoclass* document,
                                               QTabBar* tabControl)
 {
     if (!(request.flags & Args::FlagNoSelect)) {
@@ -227,21 +231,24 @@ int TQMVQEForm::addNewFileTab_FileAlreadyOpen(AddNewFileTabArgsClass& request, f
         openRun.selectIn = nullptr;
         openRun.select = nullptr;
         unparkOpenRunTabs();
-        if (selectTab(tabControl, document, request.selectflags | 0x2, nullptr) < 0) return -3;
+        if (context.tabs.selectTab(tabControl, document, request.selectflags | KyFormTabs::SelectPageOnlyWhenSelected,
+                                   nullptr)
+            < 0)
+            return -3;
     }
-    if (focusAfterOpen && activeEdit) activeEdit->setFocus();
+    if (focusAfterOpen && context.parts.activeEdit) context.parts.activeEdit->setFocus();
     if (!(request.flags & Args::FlagQuiet)) {
         StrStore text(u"Already opened: ");
         StrStore part;
         document->getFilename2(part, 1);
         text.append(part.c_str());
         document->getSourceCodePageString(text, 11);
-        setStatusBarText(text.c_str(), 0x4);
+        context.frame.setStatusBarText(text.c_str(), KyStatusBar::Green);
     }
     return 0;
 }
 
-bool TQMVQEForm::addNewFileTab_LocalFile(AddNewFileTabArgsClass& request, tabinfoclass* entry)
+bool KyFileFeature::addNewFileTab_LocalFile(AddNewFileTabArgsClass& request, tabinfoclass* entry)
 {
     fileinfoclass* document = request.newfic;
     const unsigned int flags = request.flags;
@@ -314,14 +321,14 @@ bool TQMVQEForm::addNewFileTab_LocalFile(AddNewFileTabArgsClass& request, tabinf
     }
     if (!(flags & Args::FlagQuiet) && request.statustext.getLength()) {
         const bool error = KyWide::nicmp(request.statustext.c_str(), u"error", 5) == 0;
-        setStatusBarText(request.statustext.c_str(), error ? 0x2 : 0x4);
+        context.frame.setStatusBarText(request.statustext.c_str(), error ? KyStatusBar::Red : KyStatusBar::Green);
     }
     if (loaded) return true;
     if (request.result != 5) request.result = -6;
     return false;
 }
 
-void TQMVQEForm::addNewFileTab_LoadFailed(AddNewFileTabArgsClass& request)
+void KyFileFeature::addNewFileTab_LoadFailed(AddNewFileTabArgsClass& request)
 {
     fileinfoclass* document = request.newfic;
     const unsigned int flags = request.flags;
@@ -373,8 +380,8 @@ void TQMVQEForm::addNewFileTab_LoadFailed(AddNewFileTabArgsClass& request)
         const char16_t* instruction =
             removeFromList > 0 ? u"Can't open document from the recent files list." : u"Can't open this document.";
         showOpenRunTabs();
-        const int answer =
-            KyTaskDialogMBW(this, text.c_str(), u"Quillmark: Error Opening File", boxFlags, instruction, &info);
+        const int answer = KyTaskDialogMBW(&context.frame.mainWindow(), text.c_str(), u"Quillmark: Error Opening File",
+                                           boxFlags, instruction, &info);
         if (answer == tryAgain) return;  // load again into the same document
         if (answer == cancelAll) {
             request.statustext.setString(u"Canceled opening all documents.");
@@ -388,10 +395,10 @@ void TQMVQEForm::addNewFileTab_LoadFailed(AddNewFileTabArgsClass& request)
     }
     request.retry = 0;
     addNewFileTab_DiscardDocument(request);
-    if (activeEdit) activeEdit->setFocus();
+    if (context.parts.activeEdit) context.parts.activeEdit->setFocus();
 }
 
-void TQMVQEForm::addNewFileTab_DiscardDocument(AddNewFileTabArgsClass& request)
+void KyFileFeature::addNewFileTab_DiscardDocument(AddNewFileTabArgsClass& request)
 {
     fileinfoclass* document = request.newfic;
     if (document && (request.flags & Args::FlagTakeWebOrigin) && document->webOrigin) {
@@ -405,7 +412,7 @@ void TQMVQEForm::addNewFileTab_DiscardDocument(AddNewFileTabArgsClass& request)
     delete document;
 }
 
-void TQMVQEForm::addNewFileTab_RemoveTab_Untitled(AddNewFileTabArgsClass& request, tabinfoclass* entry)
+void KyFileFeature::addNewFileTab_RemoveTab_Untitled(AddNewFileTabArgsClass& request, tabinfoclass* entry)
 {
     QTabBar* tabs = request.tabcontrol;
     if (!tabs || tabs->count() != 2 || !entry->documents || entry->documents->size() == 0) return;
@@ -419,38 +426,40 @@ void TQMVQEForm::addNewFileTab_RemoveTab_Untitled(AddNewFileTabArgsClass& reques
     // The row chooses the next tab among its shown ones.
     unparkOpenRunTabs();
     closeFileTab(tabs, first,
-                 0x4u | (request.flags & Args::FlagQuiet) | ((request.flags & Args::FlagNoPreview) ? 0x20u : 0u));
+                 CloseNoStatus | (request.flags & Args::FlagQuiet)
+                     | ((request.flags & Args::FlagNoPreview) ? CloseNoPreview : 0u));
 }
 
-void TQMVQEForm::addNewFileTab_Validate(AddNewFileTabArgsClass& request)
+void KyFileFeature::addNewFileTab_Validate(AddNewFileTabArgsClass& request)
 {
     fileinfoclass* document = request.addedficPtr;
     if (!validatesWhenOpened(request, document)) return;
     showOpenRunTabs();
-    if (isVisible()) repaint();
-    validate().ValidateIt(nullptr, document, -1, KyValidateFeature::ValidateGiven);
+    QMainWindow& shown = context.frame.mainWindow();
+    if (shown.isVisible()) shown.repaint();
+    context.features.validate->ValidateIt(nullptr, document, -1, KyValidateFeature::ValidateGiven);
 }
 
 // ---- lookups ----
 
-fileinfoclass* TQMVQEForm::getFileInfoClassForFileName(const StrStore& name, QTabBar** tabControl)
+fileinfoclass* KyFileFeature::getFileInfoClassForFileName(const StrStore& name, QTabBar** tabControl)
 {
     if (tabControl) *tabControl = nullptr;
     if (isShuttingDown() || name.getLength() == 0) return nullptr;
-    for (size_t i = 0; i < documentList->size(); ++i) {
-        fileinfoclass* open = documentList->at(i);
+    for (size_t i = 0; i < window.documentRecords()->size(); ++i) {
+        fileinfoclass* open = window.documentRecords()->at(i);
         if (!open || !samePath(open->path, name)) continue;
-        if (tabControl) *tabControl = getCurrentTabControl();
+        if (tabControl) *tabControl = context.tabs.getCurrentTabControl();
         return open;
     }
     return nullptr;
 }
 
-fileinfoclass* TQMVQEForm::getFileInfoClassPtr(unsigned int flags)
+fileinfoclass* KyFileFeature::getFileInfoClassPtr(unsigned int flags)
 {
     if (!(flags & 0x3)) return nullptr;
-    for (size_t i = 0; i < documentList->size(); ++i) {
-        fileinfoclass* open = documentList->at(i);
+    for (size_t i = 0; i < window.documentRecords()->size(); ++i) {
+        fileinfoclass* open = window.documentRecords()->at(i);
         if (open && (open->state & fileinfoclass::FIS_BROWSER_SOURCE)) return open;
     }
     if (flags & 0x2) return nullptr;
@@ -465,18 +474,18 @@ fileinfoclass* TQMVQEForm::getFileInfoClassPtr(unsigned int flags)
 
 // ---- many documents ----
 
-void TQMVQEForm::checkNumDocumentsOpen()
+void KyFileFeature::checkNumDocumentsOpen()
 {
     if (isShuttingDown() || !prg->interfaceRecord) return;
     // Tab rows stay single-row here, so there is no multi-row layout to re-initialise first.
     interfaceclass& settings = *prg->interfaceRecord;
-    const size_t n = documentList->size();
+    const size_t n = window.documentRecords()->size();
     const size_t limit = settings.maxDocsWithMultilineTabs;
     if (n > ManyDocuments && !openDocumentsWindowChecked) {
         openDocumentsWindowChecked = true;
-        if (!(settings.flags3 & Flags3OpenDocumentsWindow) && isStartupComplete()) {
+        if (!(settings.flags3 & Flags3OpenDocumentsWindow) && context.frame.isStartupComplete()) {
             settings.flags3 |= Flags3OpenDocumentsWindow;
-            OpenDockablePanelSPX->show();
+            context.parts.OpenDockablePanelSPX->show();
         }
     }
     if ((n > ManyDocuments || n > limit) && !manyDocumentsTipChecked) {
@@ -498,7 +507,7 @@ void TQMVQEForm::checkNumDocumentsOpen()
 
 // ---- recent lists ----
 
-void TQMVQEForm::updateAllReopenLists(const char16_t* path, int codePage, int flag)
+void KyFileFeature::updateAllReopenLists(const char16_t* path, int codePage, int flag)
 {
     (void)flag;
     if (!path || !*path || !prg || !prg->interfaceRecord) return;

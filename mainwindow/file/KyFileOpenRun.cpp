@@ -8,8 +8,8 @@
 #include "fileinfoclass.h"
 #include "tabinfoclass.h"
 
+#include "KyFileFeature.h"
 #include "KyStatusBar.h"
-#include "TQMVQEForm.h"
 
 #include <QTabBar>
 #include <QTreeWidget>
@@ -19,13 +19,13 @@
 #include <unordered_set>
 #include <utility>
 
-void TQMVQEForm::beginOpenRun()
+void KyFileFeature::beginOpenRun()
 {
     if (openRun.depth++ > 0) return;
-    if (HTMLStatusBar) openRun.statusHeldBefore = HTMLStatusBar->holdPaints(true);
+    if (context.parts.HTMLStatusBar) openRun.statusHeldBefore = context.parts.HTMLStatusBar->holdPaints(true);
 }
 
-void TQMVQEForm::endOpenRun()
+void KyFileFeature::endOpenRun()
 {
     if (openRun.depth <= 0 || --openRun.depth > 0) return;
     showOpenRunTabs();
@@ -35,39 +35,40 @@ void TQMVQEForm::endOpenRun()
     try {
         refreshAfterOpenRun(run);
     } catch (const Exception& e) {
-        setStatusBarText(e.Message.c_str(), KyStatusBar::Red);
+        context.frame.setStatusBarText(e.Message.c_str(), KyStatusBar::Red);
     } catch (const std::exception&) {
     }
-    if (HTMLStatusBar) HTMLStatusBar->holdPaints(run.statusHeldBefore);
+    if (context.parts.HTMLStatusBar) context.parts.HTMLStatusBar->holdPaints(run.statusHeldBefore);
 }
 
-void TQMVQEForm::refreshAfterOpenRun(const OpenRunState& run)
+void KyFileFeature::refreshAfterOpenRun(const OpenRunState& run)
 {
-    if (!isShuttingDown() && documentList) {
+    if (!isShuttingDown() && window.documentRecords()) {
         std::unordered_set<const fileinfoclass*> open;
-        for (size_t i = 0; i < documentList->size(); ++i) open.insert(documentList->at(i));
+        for (size_t i = 0; i < window.documentRecords()->size(); ++i) open.insert(window.documentRecords()->at(i));
         // The rows go where adding them one by one would have put them: a stable sort of the list
         // with the new rows after the old, in their order.
         if (KyResultsViews* views = KyGetResultsViews(); views && views->openedList && !run.newRows.empty()) {
             QTreeWidget* list = views->openedList;
             std::unordered_set<const void*> listed;
-            for (int i = 0; i < list->topLevelItemCount(); ++i) listed.insert(KyResultsViews::rowData(list->topLevelItem(i)));
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                listed.insert(KyResultsViews::rowData(list->topLevelItem(i)));
             std::vector<fileinfoclass*> added;
             for (fileinfoclass* document : run.newRows)
                 if (open.count(document) && listed.insert(document).second) added.push_back(document);
             fileinfoclass::addOpenedRows(added);
         }
         if (run.select && open.count(run.select) && tabinfoclass::getFileInfoClassIndex(run.selectIn, run.select) >= 0)
-            selectTab(run.selectIn, run.select, run.selectFlags, nullptr);
-        if (run.captionDue) updateCaption();
+            context.tabs.selectTab(run.selectIn, run.select, run.selectFlags, nullptr);
+        if (run.captionDue) context.frame.updateCaption();
     }
 }
 
-void TQMVQEForm::hideOpenRunTabs()
+void KyFileFeature::hideOpenRunTabs()
 {
-    if (!inOpenRun() || !tabList) return;
-    for (size_t i = 0; i < tabList->size(); ++i) {
-        tabinfoclass* entry = tabList->at(i);
+    if (!inOpenRun() || !window.tabRecords()) return;
+    for (size_t i = 0; i < window.tabRecords()->size(); ++i) {
+        tabinfoclass* entry = window.tabRecords()->at(i);
         KyDocumentTabBar* tabs = entry ? entry->tabControl : nullptr;
         // A row with the focus stays: hiding it would move the focus.
         if (!tabs || !tabs->isVisible() || tabs->hasFocus()) continue;
@@ -78,11 +79,11 @@ void TQMVQEForm::hideOpenRunTabs()
     }
 }
 
-void TQMVQEForm::parkOpenRunTabs(fileinfoclass* document)
+void KyFileFeature::parkOpenRunTabs(fileinfoclass* document)
 {
-    if (!inOpenRun() || !tabList || !document) return;
-    for (size_t i = 0; i < tabList->size(); ++i) {
-        tabinfoclass* entry = tabList->at(i);
+    if (!inOpenRun() || !window.tabRecords() || !document) return;
+    for (size_t i = 0; i < window.tabRecords()->size(); ++i) {
+        tabinfoclass* entry = window.tabRecords()->at(i);
         QTabBar* tabs = entry ? entry->tabControl : nullptr;
         if (!tabs) continue;
         // The new tab is the last one.
@@ -95,7 +96,7 @@ void TQMVQEForm::parkOpenRunTabs(fileinfoclass* document)
     }
 }
 
-void TQMVQEForm::unparkOpenRunTabs()
+void KyFileFeature::unparkOpenRunTabs()
 {
     std::vector<std::pair<QPointer<QTabBar>, fileinfoclass*>> parked;
     parked.swap(openRun.parkedTabs);
@@ -113,9 +114,9 @@ void TQMVQEForm::unparkOpenRunTabs()
                 tabs->setTabVisible(i, true);
 }
 
-void TQMVQEForm::showOpenRunTabs()
+void KyFileFeature::showOpenRunTabs()
 {
-    if (HTMLStatusBar) HTMLStatusBar->flushHeldText();
+    if (context.parts.HTMLStatusBar) context.parts.HTMLStatusBar->flushHeldText();
     unparkOpenRunTabs();
     std::vector<QPointer<KyDocumentTabBar>> hidden;
     hidden.swap(openRun.hiddenTabs);

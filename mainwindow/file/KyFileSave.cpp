@@ -1,6 +1,6 @@
 // Saving one document: Save, Save As, Save Copy/Backup and Save with Encoding (saveFileTab and its
 // branches), the save dialog, the tab caption after a save and the question before an outside
-// program gets a document. Save All is in TQMVQEFormSaveAll.cpp.
+// program gets a document. Save All is in KyFileSaveAll.cpp.
 //
 // The library's headers come first: Qt defines "slots" as a macro, which the containers use as a name.
 #include "KyEditDocument.h"
@@ -17,13 +17,15 @@
 #include "prgconfigclass.h"
 #include "tabinfoclass.h"
 
+#include "KyFileFeature.h"
 #include "KyFormCaption.h"
 #include "KySaveDialog.h"
+#include "KyStatusBar.h"
 #include "TFileEncodingDlg.h"
-#include "TQMVQEForm.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMainWindow>
 
 #include <algorithm>
 #include <string>
@@ -78,16 +80,16 @@ bool isModified(const fileinfoclass* document)
 
 // ---- saveFileTab ----
 
-int TQMVQEForm::saveFileTab(QTabBar* tabControl, fileinfoclass* document, const char16_t* folder, unsigned int flags)
+int KyFileFeature::saveFileTab(QTabBar* tabControl, fileinfoclass* document, const char16_t* folder, unsigned int flags)
 {
     if (isShuttingDown()) return -5;
-    QTabBar* control = tabControl ? tabControl : getCurrentTabControl();
+    QTabBar* control = tabControl ? tabControl : context.tabs.getCurrentTabControl();
     if (!control) {
         QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
         return QXEError(-3, u"saveFileTab", u"cannot get TabControl");
     }
     if (!document) {
-        if (QTabBar* current = getCurrentTabControl()) {
+        if (QTabBar* current = context.tabs.getCurrentTabControl()) {
             if (current->currentIndex() < 0 && current->count() > 0) current->setCurrentIndex(0);
             document = tabinfoclass::getFileInfoClassPtr(current, -1);
         } else {
@@ -98,7 +100,7 @@ int TQMVQEForm::saveFileTab(QTabBar* tabControl, fileinfoclass* document, const 
 
     // Browser refresh and dynamic help wait while a save (and its dialogs) runs; every way out
     // below lowers the counters again.
-    KySuspendGuard suspended(suspendCounters);
+    KySuspendGuard suspended(context.parts.suspendCounters);
 
     // The silent re-saves under a chosen name never ask: a Shift still held would open the dialog
     // again and again.
@@ -110,7 +112,7 @@ int TQMVQEForm::saveFileTab(QTabBar* tabControl, fileinfoclass* document, const 
                        || (!(flags & (SaveWriteCopy | SaveNoRefresh)) && KyKeyState::current().isShiftDown());
     if (withEncoding) {
         flags |= SaveAsk;
-        if (!fileEncodingDlg) fileEncodingDlg = new TFileEncodingDlg(this);
+        if (!fileEncodingDlg) fileEncodingDlg = new TFileEncodingDlg(&context.frame.mainWindow());
         fileEncodingDlg->edPath->setReadOnly(false);
         fileEncodingDlg->setWindowTitle((flags & SaveCopy) ? QStringLiteral("Save Copy/Backup with Encoding")
                                                            : QStringLiteral("Save File with Encoding"));
@@ -119,7 +121,7 @@ int TQMVQEForm::saveFileTab(QTabBar* tabControl, fileinfoclass* document, const 
     if (prg && prg->interfaceRecord && folder) prg->interfaceRecord->lastSaveFileFolder.setString(folder);
 
     if (tabinfoclass::getFileInfoClassIndex(control, document) < 0) return QXEError(-7, u"saveFileTab", u"tabindex<0");
-    if (!tabRecordOf(control)) return QXEError(-4, u"saveFileTab", u"tabinfo is nullptr");
+    if (!window.tabEntryOf(control)) return QXEError(-4, u"saveFileTab", u"tabinfo is nullptr");
 
     bool needed = true;
     if ((flags & SaveIfNeeded) && document->localFile)
@@ -138,8 +140,9 @@ int TQMVQEForm::saveFileTab(QTabBar* tabControl, fileinfoclass* document, const 
                                               u"overwrite the changes on disk?";
             KyTDInfo info;
             info.flags = KyTDInfo::LinksActive | KyTDInfo::SaveButtons | KyTDInfo::NoCancel;
-            const int answer = KyTaskDialogMBW(this, question.c_str(), u"Quillmark: Overwrite Changes?",
-                                               MB_ICONWARNING | MB_SETFOREGROUND, u"Overwrite changes on disk?", &info);
+            const int answer =
+                KyTaskDialogMBW(&context.frame.mainWindow(), question.c_str(), u"Quillmark: Overwrite Changes?",
+                                MB_ICONWARNING | MB_SETFOREGROUND, u"Overwrite changes on disk?", &info);
             if (answer != 100) return 1;
         }
         if (flags & SaveWriteCopy)
@@ -158,11 +161,11 @@ int TQMVQEForm::saveFileTab(QTabBar* tabControl, fileinfoclass* document, const 
             tabsToRefresh->push_back(document);
         }
     }
-    if (result == 1) setStatusBarText(u"Save canceled.", 0x4);
+    if (result == 1) context.frame.setStatusBarText(u"Save canceled.", 0x4);
     return result;
 }
 
-int TQMVQEForm::saveFileTab_Normal(fileinfoclass* document)
+int KyFileFeature::saveFileTab_Normal(fileinfoclass* document)
 {
     if (saveAllEncoding) document->setCodePageEx(saveAllEncoding->codePage, saveAllEncoding->byteOrderMark != 0, 0);
     int written;
@@ -186,7 +189,7 @@ int TQMVQEForm::saveFileTab_Normal(fileinfoclass* document)
         // Text its encoding cannot hold is no file or disk problem: the access footer would mislead.
         if (unwritableText) info.footerText.reset();
         if (document->loadError.getLength()) message << u"\n\nMore info: " << document->loadError.c_str();
-        displayMessage(message.c_str(), u"Quillmark: Error", 0x1, u"Can't save document.", &info);
+        context.frame.displayMessage(message.c_str(), u"Quillmark: Error", 0x1, u"Can't save document.", &info);
         return -6;
     }
     setFileSaved(document);
@@ -196,18 +199,19 @@ int TQMVQEForm::saveFileTab_Normal(fileinfoclass* document)
     StrStore status(u"Saved \"");
     status << name.c_str() << u"\"";
     document->getSourceCodePageString(status, 11);
-    setStatusBarText(status.c_str(), 0x4);
+    context.frame.setStatusBarText(status.c_str(), 0x4);
     // The caption changes only when the saved document is the current one.
-    const std::optional<std::u16string> caption = ::getCaptionEx(
-        KyCaptionStateFor(getCurrentTabControl(), document, static_cast<int64_t>(fiveMinuteTicks), isShuttingDown()));
+    const std::optional<std::u16string> caption =
+        ::getCaptionEx(KyCaptionStateFor(context.tabs.getCurrentTabControl(), document,
+                                         static_cast<int64_t>(window.fiveMinuteTickCount()), isShuttingDown()));
     if (caption) {
         const QString title = QString::fromStdU16String(*caption);
-        setWindowTitle(title);
+        context.frame.mainWindow().setWindowTitle(title);
     }
     return 0;
 }
 
-int TQMVQEForm::saveFileTab_Copy(fileinfoclass* document)
+int KyFileFeature::saveFileTab_Copy(fileinfoclass* document)
 {
     if (saveAllEncoding) document->setCodePageEx(saveAllEncoding->codePage, saveAllEncoding->byteOrderMark != 0, 1);
     int written;
@@ -221,20 +225,20 @@ int TQMVQEForm::saveFileTab_Copy(fileinfoclass* document)
     StrStore status;
     if (written < 0) {
         status << u"Error saving copy to \"" << document->copyPath.c_str() << u"\".";
-        setStatusBarText(status.c_str(), 0x2);
+        context.frame.setStatusBarText(status.c_str(), 0x2);
         return -6;
     }
     status << u"Saved copy to \"" << document->copyPath.c_str() << u"\"";
     document->getSourceCodePageString(status, 15);
-    setStatusBarText(status.c_str(), 0x4);
+    context.frame.setStatusBarText(status.c_str(), 0x4);
     return 0;
 }
 
-int TQMVQEForm::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document, const char16_t* folder,
+int KyFileFeature::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document, const char16_t* folder,
                                    unsigned int flags, bool withEncoding)
 {
     KySaveDialog* dialog = getSaveDialogEx();
-    selectTab(control, document, 2);
+    context.tabs.selectTab(control, document, KyFormTabs::SelectPageOnlyWhenSelected, nullptr);
     const bool copy = (flags & SaveCopy) != 0;
     interfaceclass* ui = prg ? prg->interfaceRecord : nullptr;
 
@@ -281,8 +285,8 @@ int TQMVQEForm::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document, co
     for (;;) {
         codepage_t chosenCodePage = proposedCodePage;
         bool chosenMark = proposedMark;
-        const bool accepted =
-            withEncoding ? fileEncodingDlg->ExecuteSave(dialog, chosenCodePage, chosenMark) : dialog->Execute(this);
+        const bool accepted = withEncoding ? fileEncodingDlg->ExecuteSave(dialog, chosenCodePage, chosenMark)
+                                           : dialog->Execute(&context.frame.mainWindow());
         if (!accepted) return 1;
 
         if (withEncoding && (flags & SaveAllOneEncoding) && !saveAllEncoding) {
@@ -295,9 +299,10 @@ int TQMVQEForm::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document, co
                     u"ALL opened documents will now be resaved using \"" + std::u16string(cpName) + u"\" encoding.";
             else
                 confirm = u"ALL opened documents will now be resaved using the previously selected encoding.";
-            const int answer = KyTaskDialogMBW(this, confirm.c_str(), u"Quillmark: Final Confirmation",
-                                               MB_ICONQUESTION | MB_OKCANCEL | MB_SETFOREGROUND,
-                                               u"(Final Confirmation) Are you sure you want to continue?", &info);
+            const int answer =
+                KyTaskDialogMBW(&context.frame.mainWindow(), confirm.c_str(), u"Quillmark: Final Confirmation",
+                                MB_ICONQUESTION | MB_OKCANCEL | MB_SETFOREGROUND,
+                                u"(Final Confirmation) Are you sure you want to continue?", &info);
             if (answer != IDOK) return 1;
             saveAllEncoding = std::make_unique<SaveAllEncodingRecord>();
             saveAllEncoding->codePage = chosenCodePage;
@@ -322,7 +327,8 @@ int TQMVQEForm::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document, co
                 info.setFooterInfo(u"Please choose another filename or first close the open document with the same "
                                    u"filename.",
                                    0);
-                if (displayMessage(message.c_str(), u"Quillmark: Cannot Save", 0x401, u"Can't save document.", &info)
+                if (context.frame.displayMessage(message.c_str(), u"Quillmark: Cannot Save", 0x401,
+                                                 u"Can't save document.", &info)
                     == IDCANCEL)
                     return 1;
                 continue;
@@ -335,8 +341,8 @@ int TQMVQEForm::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document, co
             KyTDInfo info;
             info.flags = KyTDInfo::LinksActive | KyTDInfo::AddCancel;
             info.setFooterWarning(u"If overwritten, then the contents of the overwritten file will be lost.", 0);
-            const int answer = displayMessage(message.c_str(), u"Quillmark: Document Already Exists", 0x40C,
-                                              u"Overwrite document?", &info);
+            const int answer = context.frame.displayMessage(message.c_str(), u"Quillmark: Document Already Exists",
+                                                            0x40C, u"Overwrite document?", &info);
             if (answer == IDNO) continue;
             // Only Yes overwrites: a box closed any other way keeps the file.
             if (answer != IDYES) return 1;
@@ -380,9 +386,9 @@ int TQMVQEForm::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document, co
     }
 }
 
-int TQMVQEForm::saveFileTabWithIndex(QTabBar* tabControl, int index, const char16_t* folder, unsigned int flags)
+int KyFileFeature::saveFileTabWithIndex(QTabBar* tabControl, int index, const char16_t* folder, unsigned int flags)
 {
-    QTabBar* control = tabControl ? tabControl : getCurrentTabControl();
+    QTabBar* control = tabControl ? tabControl : context.tabs.getCurrentTabControl();
     fileinfoclass* document = nullptr;
     if (!control)
         QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
@@ -391,24 +397,24 @@ int TQMVQEForm::saveFileTabWithIndex(QTabBar* tabControl, int index, const char1
     return saveFileTab(control, document, folder, flags);
 }
 
-KySaveDialog* TQMVQEForm::getSaveDialogEx()
+KySaveDialog* KyFileFeature::getSaveDialogEx()
 {
-    if (!saveDialog) saveDialog = new KySaveDialog(this);
+    if (!saveDialog) saveDialog = new KySaveDialog(&context.frame.mainWindow());
     return saveDialog;
 }
 
-int TQMVQEForm::updateTab(QTabBar* tabControl, fileinfoclass* document)
+int KyFileFeature::updateTab(QTabBar* tabControl, fileinfoclass* document)
 {
-    tabinfoclass* entry = tabRecordOf(tabControl);
+    tabinfoclass* entry = window.tabEntryOf(tabControl);
     if (!entry) return QXEError(-3, u"updateTab", u"tabinfo is nullptr");
-    if (tabinfoclass::updateTab(tabList.get(), document, entry->documents, 0) < 0)
+    if (tabinfoclass::updateTab(window.tabRecords(), document, entry->documents, 0) < 0)
         return QXEError(-2, u"updateTab", u"UpdateTabName() failed");
     return 0;
 }
 
 // ---- before an outside program ----
 
-void TQMVQEForm::SaveBeforeQuery(QObject* sender, fileinfoclass* document, const char16_t* reason)
+void KyFileFeature::SaveBeforeQuery(QObject* sender, fileinfoclass* document, const char16_t* reason)
 {
     if (!document) return;
     if (document->localFile && !isModified(document)) return;
@@ -424,54 +430,42 @@ void TQMVQEForm::SaveBeforeQuery(QObject* sender, fileinfoclass* document, const
     KyTDInfo info;
     info.flags = KyTDInfo::LinksActive | KyTDInfo::SaveButtons;
     info.setFooterInfo(u"Automatic saving can be enabled in the Editor Options so that this question is not asked.", 0);
-    if (KyTaskDialogMBW(this, question.c_str(), u"Quillmark: Save Document Now?", MB_ICONQUESTION | MB_SETFOREGROUND,
-                        u"Save document now?", &info)
+    if (KyTaskDialogMBW(&context.frame.mainWindow(), question.c_str(), u"Quillmark: Save Document Now?",
+                        MB_ICONQUESTION | MB_SETFOREGROUND, u"Save document now?", &info)
         == 100)
         FileSaveClick(sender);
 }
 
 // ---- menu handlers ----
 
-namespace {
-
-// A command's exception ends the command and shows in red in the status bar.
-template <typename Work>
-void runSaveCommand(TQMVQEForm& form, Work work)
+// Saves the current document with the given flags; a tab row without a document saves nothing. A
+// command's exception ends the command and shows in red in the status bar.
+void KyFileFeature::saveCurrentDocument(unsigned int flags)
 {
-    if (TQMVQEForm::isShuttingDown() || !prg->runtime.startupComplete) return;
+    if (isShuttingDown() || !prg->runtime.startupComplete) return;
     try {
-        work();
-    } catch (const Exception& e) {
-        form.setStatusBarText(e.Message.c_str(), 0x2);
-    }
-}
-
-// Saves the current document with the given flags; a tab row without a document saves nothing.
-void saveCurrentDocument(TQMVQEForm& form, unsigned int flags)
-{
-    runSaveCommand(form, [&form, flags] {
-        QTabBar* control = form.getCurrentTabControl();
+        QTabBar* control = context.tabs.getCurrentTabControl();
         if (!control) QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
         fileinfoclass* document = control ? tabinfoclass::getFileInfoClassPtr(control, -1) : nullptr;
         if (control && !document) return;
-        form.saveFileTab(control, document, nullptr, flags);
-    });
+        saveFileTab(control, document, nullptr, flags);
+    } catch (const Exception& e) {
+        context.frame.setStatusBarText(e.Message.c_str(), KyStatusBar::Red);
+    }
 }
 
-}  // namespace
-
-void TQMVQEForm::FileSaveClick(QObject* sender)
+void KyFileFeature::FileSaveClick(QObject* sender)
 {
     const bool withEncoding = sender && sender->objectName() == QStringLiteral("FileSaveWithEncoding");
-    saveCurrentDocument(*this, withEncoding ? SaveEncoding : 0);
+    saveCurrentDocument(withEncoding ? SaveEncoding : 0);
 }
 
-void TQMVQEForm::FileSaveAsClick()
+void KyFileFeature::FileSaveAsClick()
 {
-    saveCurrentDocument(*this, SaveAsk);
+    saveCurrentDocument(SaveAsk);
 }
 
-void TQMVQEForm::FileSaveCopyClick()
+void KyFileFeature::FileSaveCopyClick()
 {
-    saveCurrentDocument(*this, SaveCopy);
+    saveCurrentDocument(SaveCopy);
 }

@@ -9,27 +9,28 @@
 #include "prgclass.h"
 #include "tabinfoclass.h"
 
+#include "KyFileFeature.h"
 #include "KyStatusBar.h"
-#include "TQMVQEForm.h"
 
+#include <QMainWindow>
 
 #include <optional>
 #include <vector>
 
 namespace {
 
-constexpr unsigned int SaveAllFlags = TQMVQEForm::SaveIfNeeded | TQMVQEForm::SaveSkipReadOnly;
+constexpr unsigned int SaveAllFlags = KyFileFeature::SaveIfNeeded | KyFileFeature::SaveSkipReadOnly;
 
 // Ends a one-encoding run on every way out of Save All, so that no later save keeps its encoding.
 class SaveAllRunEnd {
 public:
-    explicit SaveAllRunEnd(std::unique_ptr<TQMVQEForm::SaveAllEncodingRecord>& record) : record(record) {}
+    explicit SaveAllRunEnd(std::unique_ptr<KyFileFeature::SaveAllEncodingRecord>& record) : record(record) {}
     ~SaveAllRunEnd() { record.reset(); }
     SaveAllRunEnd(const SaveAllRunEnd&) = delete;
     SaveAllRunEnd& operator=(const SaveAllRunEnd&) = delete;
 
 private:
-    std::unique_ptr<TQMVQEForm::SaveAllEncodingRecord>& record;
+    std::unique_ptr<KyFileFeature::SaveAllEncodingRecord>& record;
 };
 
 // A tab row lays out all its tabs whenever one caption changes: over many documents that costs
@@ -37,7 +38,7 @@ private:
 // refresh at the end (the status bar limits its own painting of the progress messages).
 class SaveAllBatch {
 public:
-    explicit SaveAllBatch(TQMVQEForm& form) : form(form) { form.tabsToRefresh = &saved; }
+    explicit SaveAllBatch(KyFileFeature& form) : form(form) { form.tabsToRefresh = &saved; }
     ~SaveAllBatch()
     {
         form.tabsToRefresh = nullptr;
@@ -47,20 +48,20 @@ public:
     SaveAllBatch& operator=(const SaveAllBatch&) = delete;
 
 private:
-    TQMVQEForm& form;
+    KyFileFeature& form;
     std::vector<fileinfoclass*> saved;
 };
 
 }  // namespace
 
-void TQMVQEForm::refreshTabsAfterSaving(const std::vector<fileinfoclass*>& documents)
+void KyFileFeature::refreshTabsAfterSaving(const std::vector<fileinfoclass*>& documents)
 {
-    if (documents.empty() || !tabList) return;
+    if (documents.empty() || !window.tabRecords()) return;
     // A hidden tab row only marks its layout stale and lays out once when it shows again; nothing
     // paints in between, since no event is handled here.
     std::vector<QTabBar*> hidden;
-    for (size_t i = 0; i < tabList->size(); ++i) {
-        tabinfoclass* entry = tabList->at(i);
+    for (size_t i = 0; i < window.tabRecords()->size(); ++i) {
+        tabinfoclass* entry = window.tabRecords()->at(i);
         QTabBar* tabs = entry ? entry->tabControl : nullptr;
         if (tabs && tabs->isVisible() && !tabs->hasFocus()) {
             tabs->hide();
@@ -69,8 +70,8 @@ void TQMVQEForm::refreshTabsAfterSaving(const std::vector<fileinfoclass*>& docum
     }
     for (fileinfoclass* document : documents) {
         bool open = false;
-        for (size_t i = 0; i < documentList->size() && !open; ++i)
-            open = documentList->at(i) == document;
+        for (size_t i = 0; i < window.documentRecords()->size() && !open; ++i)
+            open = window.documentRecords()->at(i) == document;
         if (open)
             if (QTabBar* tabs = tabControlShowing(document)) updateTab(tabs, document);
     }
@@ -78,20 +79,20 @@ void TQMVQEForm::refreshTabsAfterSaving(const std::vector<fileinfoclass*>& docum
         tabs->show();
 }
 
-QTabBar* TQMVQEForm::tabControlShowing(const fileinfoclass* document) const
+QTabBar* KyFileFeature::tabControlShowing(const fileinfoclass* document) const
 {
-    QTabBar* current = getCurrentTabControl();
+    QTabBar* current = context.tabs.getCurrentTabControl();
     if (current && tabinfoclass::getFileInfoClassIndex(current, document) >= 0) return current;
-    if (!tabList) return nullptr;
-    for (size_t i = 0; i < tabList->size(); ++i) {
-        tabinfoclass* entry = tabList->at(i);
+    if (!window.tabRecords()) return nullptr;
+    for (size_t i = 0; i < window.tabRecords()->size(); ++i) {
+        tabinfoclass* entry = window.tabRecords()->at(i);
         if (entry && entry->tabControl && tabinfoclass::getFileInfoClassIndex(entry->tabControl, document) >= 0)
             return entry->tabControl;
     }
     return nullptr;
 }
 
-void TQMVQEForm::saveALLFiles()
+void KyFileFeature::saveALLFiles()
 {
     if (!prg || !prg->runtime.startupComplete || isShuttingDown()) return;
     unsigned int run = 0;
@@ -102,34 +103,34 @@ void TQMVQEForm::saveALLFiles()
                              u"encoding (with no prompting).",
                              0);
         const int answer = KyTaskDialogMBW(
-            this,
+            &context.frame.mainWindow(),
             u"The Shift key was held down for a 'Save All' operation.\n\nThis will force all opened documents to be "
             u"resaved with a single specified character encoding (that you will be asked for next).\n\nIt is highly "
             u"recommended that you make backups of your documents before proceeding.",
             u"Quillmark: Continue?", MB_ICONWARNING | MB_OKCANCEL | MB_SETFOREGROUND,
             u"Are you sure you want to continue?", &info);
         if (answer != IDOK) {
-            setStatusBarText(u"Canceled 'Save All' with encoding.", 0x8);
+            context.frame.setStatusBarText(u"Canceled 'Save All' with encoding.", 0x8);
             return;
         }
         run = SaveAllOneEncoding;
     }
 
-    KySuspendGuard suspended(suspendCounters);
+    KySuspendGuard suspended(context.parts.suspendCounters);
     bool completed = false;
     {
         std::optional<SaveAllRunEnd> runEnd;
         if (run) runEnd.emplace(saveAllEncoding);
-        QTabBar* rememberedControl = getCurrentTabControl();
+        QTabBar* rememberedControl = context.tabs.getCurrentTabControl();
         fileinfoclass* remembered =
             rememberedControl ? tabinfoclass::getFileInfoClassPtr(rememberedControl, -1) : nullptr;
-        if (!tabList) {
+        if (!window.tabRecords()) {
             QXEError(-2, u"SaveALLFiles", u"tabinfoarray is nullptr");
-        } else if (documentList) {
+        } else if (window.documentRecords()) {
             // Both panes list the same documents: each is saved once, from the first tab that shows it.
             std::vector<fileinfoclass*> documents;
-            for (size_t i = 0; i < documentList->size(); ++i)
-                documents.push_back(documentList->at(i));
+            for (size_t i = 0; i < window.documentRecords()->size(); ++i)
+                documents.push_back(window.documentRecords()->at(i));
             SaveAllBatch batch(*this);
             for (fileinfoclass* document : documents) {
                 if (!document) continue;
@@ -139,19 +140,21 @@ void TQMVQEForm::saveALLFiles()
                 if (result == 1 || result < 0) break;
             }
         }
-        if (rememberedControl && remembered) selectTab(rememberedControl, remembered, 2);
+        if (rememberedControl && remembered)
+            context.tabs.selectTab(rememberedControl, remembered, KyFormTabs::SelectPageOnlyWhenSelected, nullptr);
         completed = run && saveAllEncoding;
     }
     if (completed)
-        displayMessage(u"Make sure that any document encoding that is specified in the document's text (such as in a "
-                       u"\"meta\" charset tag) matches the encoding that was just used to resave all open documents.",
-                       u"Quillmark: Complete", 0x2, u"The 'Save All' with encoding operation is complete.", nullptr);
+        context.frame.displayMessage(
+            u"Make sure that any document encoding that is specified in the document's text (such as in a "
+            u"\"meta\" charset tag) matches the encoding that was just used to resave all open documents.",
+            u"Quillmark: Complete", 0x2, u"The 'Save All' with encoding operation is complete.", nullptr);
 }
 
-int TQMVQEForm::saveAllTabFiles(QTabBar* tabControl, unsigned int flags)
+int KyFileFeature::saveAllTabFiles(QTabBar* tabControl, unsigned int flags)
 {
     if (isShuttingDown()) return -4;
-    tabinfoclass* entry = tabRecordOf(tabControl);
+    tabinfoclass* entry = window.tabEntryOf(tabControl);
     if (!entry) return QXEError(-1, u"saveAllTabFiles", u"tabinfo is nullptr");
     if (!entry->documents) return QXEError(-2, u"saveAllTabFiles", u"filearray is nullptr");
     for (int i = 0; i < tabControl->count(); ++i) {

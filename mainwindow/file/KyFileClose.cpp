@@ -16,17 +16,18 @@
 #include "tabinfoclass.h"
 
 #include "KyEditorPane.h"
+#include "KyFileFeature.h"
 #include "KyStatusBar.h"
 #include "KyResultsFeature.h"
-#include "TQMVQEForm.h"
 
+#include <QMainWindow>
 #include <QTabBar>
 
 #include <algorithm>
 #include <exception>
 #include <string>
 
-std::function<int(QTabBar* tabControl, fileinfoclass* document)> TQMVQEForm::closeSaver;
+std::function<int(QTabBar* tabControl, fileinfoclass* document)> KyFileFeature::closeSaver;
 
 namespace {
 
@@ -35,6 +36,9 @@ constexpr int AnswerSave = 100;
 constexpr int AnswerDontSave = 101;
 constexpr int AnswerSaveAll = 102;
 constexpr int AnswerSaveNone = 103;
+
+// Flags40: the results window is shown.
+constexpr uint32_t Flags40ResultsWindow = 0x400;
 
 constexpr const char16_t* ChangedOnDisk =
     u"This file has also changed on disk. If you save, then the changes on disk will be lost.";
@@ -49,10 +53,10 @@ std::u16string countOf(unsigned long long count, const char16_t* noun)
 
 // ---- one document ----
 
-int TQMVQEForm::closeFileTab(QTabBar* tabControl, fileinfoclass* document, unsigned int flags)
+int KyFileFeature::closeFileTab(QTabBar* tabControl, fileinfoclass* document, unsigned int flags)
 {
     if (isShuttingDown()) return 2;
-    if (!tabControl) tabControl = getCurrentTabControl();
+    if (!tabControl) tabControl = context.tabs.getCurrentTabControl();
     if (!tabControl) {
         QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
         return QXEError(-1, u"closeFileTab", 1);
@@ -61,9 +65,9 @@ int TQMVQEForm::closeFileTab(QTabBar* tabControl, fileinfoclass* document, unsig
 
     closeFileTabParmsClass parms;
     parms.closeFlags = &flags;
-    if (flags & CloseNoActivate) parms.finishFlags |= 0x40;
-    if (flags & CloseQuiet) parms.finishFlags |= 0x1000;
-    if (flags & CloseNoPreview) parms.finishFlags |= 0x4;
+    if (flags & CloseNoActivate) parms.finishFlags |= KyFormTabs::SelectNoActivate;
+    if (flags & CloseQuiet) parms.finishFlags |= KyFormTabs::SelectQuiet;
+    if (flags & CloseNoPreview) parms.finishFlags |= KyFormTabs::SelectNoPreview;
 
     int index = tabinfoclass::getFileInfoClassIndex(tabControl, document);
     if (index < 0) index = tabControl->currentIndex();
@@ -80,7 +84,12 @@ int TQMVQEForm::closeFileTab(QTabBar* tabControl, fileinfoclass* document, unsig
         if (flags & CloseSaveUnasked) {
             if (const int saved = save()) return saved;
         } else {
-            const int selected = selectTab(tabControl, document, ((flags & CloseInLoop) ? 1u : 3u) | parms.finishFlags);
+            const int selected = context.tabs.selectTab(
+                tabControl, document,
+                ((flags & CloseInLoop) ? KyFormTabs::SelectCheckFileTime
+                                       : KyFormTabs::SelectCheckFileTime | KyFormTabs::SelectPageOnlyWhenSelected)
+                    | parms.finishFlags,
+                nullptr);
             KyTDInfo info;
             info.flags =
                 KyTDInfo::LinksActive | KyTDInfo::SaveButtons | ((flags & CloseOfferCancel) ? 0 : KyTDInfo::NoCancel);
@@ -98,7 +107,7 @@ int TQMVQEForm::closeFileTab(QTabBar* tabControl, fileinfoclass* document, unsig
             document->getFilename2(name, 1);
             const std::u16string text = u"Save changes to " + std::u16string(name.c_str()) + u"?";
             const int answer =
-                KyTaskDialogMBW(this, text.c_str(), u"Quillmark: Save Changes?",
+                KyTaskDialogMBW(&context.frame.mainWindow(), text.c_str(), u"Quillmark: Save Changes?",
                                 MB_ICONQUESTION | MB_SETFOREGROUND | MB_TOPMOST, instruction.c_str(), &info);
             switch (answer) {
             case AnswerSave:
@@ -110,7 +119,8 @@ int TQMVQEForm::closeFileTab(QTabBar* tabControl, fileinfoclass* document, unsig
             case AnswerSaveNone: {
                 KyTDInfo confirm;
                 confirm.setFooterWarning(u"Changes to all unsaved files will be lost.", 0);
-                if (KyTaskDialogMBW(this, u"Are you sure you want to lose all unsaved changes made to every open file?",
+                if (KyTaskDialogMBW(&context.frame.mainWindow(),
+                                    u"Are you sure you want to lose all unsaved changes made to every open file?",
                                     u"Quillmark: Abandon All Changes?", MB_ICONQUESTION | MB_YESNO | MB_SETFOREGROUND,
                                     u"Save no documents and lose all changes?", &confirm)
                     != IDYES)
@@ -128,7 +138,7 @@ int TQMVQEForm::closeFileTab(QTabBar* tabControl, fileinfoclass* document, unsig
     return result;
 }
 
-void TQMVQEForm::closeFileTab_Finish(QTabBar* tabControl, fileinfoclass* document, closeFileTabParmsClass& parms)
+void KyFileFeature::closeFileTab_Finish(QTabBar* tabControl, fileinfoclass* document, closeFileTabParmsClass& parms)
 {
     const unsigned int flags = parms.closeFlags ? *parms.closeFlags : 0;
     StrStore name;
@@ -141,32 +151,33 @@ void TQMVQEForm::closeFileTab_Finish(QTabBar* tabControl, fileinfoclass* documen
     if (flags & CloseQuiet) deleteFlags |= 0x1000;
     // The Open Documents window's row goes with its record (sorting it reads every row's record).
     fileinfoclass::updateOpenDocuments(document, 2);
-    tabinfoclass::deleteTab(tabList.get(), document, document->openList ? document->openList : documentList.get(),
-                            deleteFlags);
+    tabinfoclass::deleteTab(window.tabRecords(), document,
+                            document->openList ? document->openList : window.documentRecords(), deleteFlags);
     document = nullptr;
 
     // The neighbour to the right takes the closed tab's place, or the new last tab.
     if (!(flags & CloseInLoop) && parms.tabIndex >= 0 && tabControl->count() > 0)
-        selectTabWithIndex(tabControl, std::min(parms.tabIndex, tabControl->count() - 1), parms.finishFlags | 0x10000);
-    for (KyEditorPane* pane : {pane1, pane2})
-        showSelectedTab(pane);
+        context.tabs.selectTabWithIndex(tabControl, std::min(parms.tabIndex, tabControl->count() - 1),
+                                        parms.finishFlags | KyFormTabs::SelectCountAsChange, nullptr);
+    for (KyEditorPane* pane : {context.parts.pane1, context.parts.pane2})
+        window.showSelectedTab(pane);
 
-    if (!(flags & (CloseNoStatus | CloseQuiet))) setStatusBarText(closed.c_str(), 0x4);
+    if (!(flags & (CloseNoStatus | CloseQuiet))) context.frame.setStatusBarText(closed.c_str(), KyStatusBar::Green);
     const bool emptied = tabControl->count() == 0;
-    if (!(flags & CloseNoRefill)) updateTabControls();
-    updateCaption();
+    if (!(flags & CloseNoRefill)) context.tabs.updateTabControls();
+    context.frame.updateCaption();
     // The placeholder of an emptied row is selected as it is added, with no change of tab: nothing
     // of the closed document may stay in the views of the current one.
-    if (fileinfoclass* current = emptied ? getActiveFileInfoClassPtr() : nullptr) {
+    if (fileinfoclass* current = emptied ? context.tabs.getActiveFileInfoClassPtr() : nullptr) {
         showSavedState(current, 0);
-        results().updateResults(current, 0, 0);
-        HTMLStatusBar->updateStatusBarText();
+        context.features.results->updateResults(current, 0, 0);
+        context.parts.HTMLStatusBar->updateStatusBarText();
     }
 }
 
-int TQMVQEForm::closeFileTabWithIndex(QTabBar* tabControl, int index, unsigned int flags)
+int KyFileFeature::closeFileTabWithIndex(QTabBar* tabControl, int index, unsigned int flags)
 {
-    if (!tabControl) tabControl = getCurrentTabControl();
+    if (!tabControl) tabControl = context.tabs.getCurrentTabControl();
     if (!tabControl) QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
     fileinfoclass* document = nullptr;
     if (tabControl) {
@@ -178,17 +189,17 @@ int TQMVQEForm::closeFileTabWithIndex(QTabBar* tabControl, int index, unsigned i
 
 // ---- many documents ----
 
-int TQMVQEForm::closeAllTabFiles(QTabBar* tabControl, unsigned int loopFlags)
+int KyFileFeature::closeAllTabFiles(QTabBar* tabControl, unsigned int loopFlags)
 {
     if (isShuttingDown()) return 2;
-    tabinfoclass* entry = tabRecordOf(tabControl);
+    tabinfoclass* entry = window.tabEntryOf(tabControl);
     if (!entry) return QXEError(-1, u"closeAllTabFiles", u"tabinfo is nullptr");
     if (!entry->documents) return QXEError(-2, u"closeAllTabFiles", u"filearray is nullptr");
 
     unsigned int flags = CloseOfferSaveAll | CloseInLoop | CloseOfferCancel;
-    if (loopFlags & 0x1) flags |= CloseNoRefill;
-    if (loopFlags & 0x4) flags |= CloseWithoutAsking;
-    if (loopFlags & 0x10) flags |= CloseAskOnly;
+    if (loopFlags & CloseLoopNoRefill) flags |= CloseNoRefill;
+    if (loopFlags & CloseLoopWithoutAsking) flags |= CloseWithoutAsking;
+    if (loopFlags & CloseLoopAskOnly) flags |= CloseAskOnly;
     // One document gets neither "Save &All" nor "Save N&one".
     if (entry->documents->size() == 1) flags &= 0x1005B;
 
@@ -208,75 +219,75 @@ int TQMVQEForm::closeAllTabFiles(QTabBar* tabControl, unsigned int loopFlags)
         if (closed == CloseSavedNone) flags |= CloseWithoutAsking;
         if (closed == CloseSavedAll) flags |= CloseSaveUnasked;
     }
-    if (!(loopFlags & 0x1)) updateTabControls();
+    if (!(loopFlags & CloseLoopNoRefill)) context.tabs.updateTabControls();
     return result;
 }
 
-int TQMVQEForm::closeAllFiles(unsigned int flags)
+int KyFileFeature::closeAllFiles(unsigned int flags)
 {
     if (isShuttingDown()) return 2;
     // No browser refresh and no dynamic help while save questions are open, however this ends.
-    const KySuspendGuard suspended(suspendCounters);
+    const KySuspendGuard suspended(context.parts.suspendCounters);
     if (prg->interfaceRecord && (prg->interfaceRecord->flags40 & Flags40ResultsWindow))
-        resultsWindow->views.setActiveSheet(KyResultsViews::MainSheet);
-    if (!tabList) return QXEError(-1, u"closeAllFiles", u"tabinfoarray is nullptr");
+        context.parts.resultsWindow->views.setActiveSheet(KyResultsViews::MainSheet);
+    if (!window.tabRecords()) return QXEError(-1, u"closeAllFiles", u"tabinfoarray is nullptr");
 
     int result = 0;
-    if (tabList->size() > 0) {
+    if (window.tabRecords()->size() > 0) {
         unsigned int loopFlags = 0;
-        if (flags & CloseAllAskOnly) loopFlags |= 0x10;
-        if (flags & CloseAllWithoutAsking) loopFlags |= 0x4;
-        if (flags & CloseAllNoRefill) loopFlags |= 0x1;
+        if (flags & CloseAllAskOnly) loopFlags |= CloseLoopAskOnly;
+        if (flags & CloseAllWithoutAsking) loopFlags |= CloseLoopWithoutAsking;
+        if (flags & CloseAllNoRefill) loopFlags |= CloseLoopNoRefill;
         try {
-            tabinfoclass* first = tabList->at(0);
+            tabinfoclass* first = window.tabRecords()->at(0);
             const int closed = closeAllTabFiles(first ? first->getTabControl() : nullptr, loopFlags);
             result = closed == 1 || closed < 0 ? 1 : 0;
         } catch (const Exception& e) {
-            setStatusBarText((u"2021061200: " + e.Message).c_str(), 0x2);
+            context.frame.setStatusBarText((u"2021061200: " + e.Message).c_str(), KyStatusBar::Red);
             result = 1;
         } catch (const std::exception& e) {
-            setStatusBarText((u"2021061200: " + KyWide::fromUtf8(e.what())).c_str(), 0x2);
+            context.frame.setStatusBarText((u"2021061200: " + KyWide::fromUtf8(e.what())).c_str(), KyStatusBar::Red);
             result = 1;
         }
     }
-    if (!(flags & CloseAllNoRefill)) updateTabControls();
+    if (!(flags & CloseAllNoRefill)) context.tabs.updateTabControls();
     return result;
 }
 
 // ---- commands ----
 
-void TQMVQEForm::FileCloseClick()
+void KyFileFeature::FileCloseClick()
 {
-    if (isShuttingDown() || !prg->runtime.startupComplete || !activeEdit) return;
-    QTabBar* tabs = static_cast<QTabBar*>(activeEdit->property("Tag").value<void*>());
+    if (isShuttingDown() || !prg->runtime.startupComplete || !context.parts.activeEdit) return;
+    QTabBar* tabs = static_cast<QTabBar*>(context.parts.activeEdit->property("Tag").value<void*>());
     // An empty pane's tab has nothing to close.
     if (tabs && !tabinfoclass::getFileInfoClassPtr(tabs, -1)) return;
     closeFileTabWithIndex(tabs, -1, CloseOfferCancel);
 }
 
-void TQMVQEForm::FileCloseAllClick()
+void KyFileFeature::FileCloseAllClick()
 {
     if (isShuttingDown() || !prg->runtime.startupComplete) return;
-    const KySuspendGuard suspended(suspendCounters);
+    const KySuspendGuard suspended(context.parts.suspendCounters);
     closeAllFiles(0);
 }
 
-void TQMVQEForm::FileCloseCompleteClick()
+void KyFileFeature::FileCloseCompleteClick()
 {
     if (isShuttingDown() || !prg->runtime.startupComplete) return;
-    if (!getCurrentTabControl()) QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
-    fileinfoclass* remembered = getActiveFileInfoClassPtr();
+    if (!context.tabs.getCurrentTabControl()) QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
+    fileinfoclass* remembered = context.tabs.getActiveFileInfoClassPtr();
 
     unsigned long long validated = 0;
     unsigned long long closed = 0;
     bool cancelled = false;
-    for (long long i = static_cast<long long>(documentList->size()) - 1; i >= 0 && !cancelled; --i) {
-        fileinfoclass* document = documentList->at(i);
+    for (long long i = static_cast<long long>(window.documentRecords()->size()) - 1; i >= 0 && !cancelled; --i) {
+        fileinfoclass* document = window.documentRecords()->at(i);
         if (!document || document->results < 0) continue;
         ++validated;
         if (document->getInteger(0x1000) != 0) continue;
         // By the record, not its list index: the tab row need not list the documents in that order.
-        const int result = closeFileTab(pane1->tabs, document, CloseInLoop | CloseOfferCancel);
+        const int result = closeFileTab(context.parts.pane1->tabs, document, CloseInLoop | CloseOfferCancel);
         if (result == 1) {
             cancelled = true;
         } else if (result == 0) {
@@ -286,14 +297,14 @@ void TQMVQEForm::FileCloseCompleteClick()
         }
     }
     if (remembered)
-        selectTab(static_cast<QTabBar*>(nullptr), remembered, 0);
+        context.tabs.selectTab(nullptr, remembered, 0, nullptr);
     else
-        selectTabWithIndex(static_cast<QTabBar*>(nullptr), 0, 0);
+        context.tabs.selectTabWithIndex(nullptr, 0, 0, nullptr);
 
     std::u16string text = countOf(closed, u"document") + u" closed.";
     if (cancelled)
         text += u" Operation canceled by user.";
     else
         text += u" " + countOf(validated, u"document") + u" validated.";
-    setStatusBarText(text.c_str(), 0x4);
+    context.frame.setStatusBarText(text.c_str(), KyStatusBar::Green);
 }

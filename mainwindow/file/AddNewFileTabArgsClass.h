@@ -1,5 +1,5 @@
 // AddNewFileTabArgsClass: one request to open a document into an editor tab
-// (TQMVQEForm::addNewFileTab). The caller builds it on its stack, fills what it needs, passes it by
+// (KyFileFeature::addNewFileTab). The caller builds it on its stack, fills what it needs, passes it by
 // reference and destroys it after the call. Every field starts zero or null, `codepage` at -1
 // (detect).
 //

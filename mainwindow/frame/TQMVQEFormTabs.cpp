@@ -1,8 +1,8 @@
 // The main window's document tabs: selecting a document (selectTab and selectTabWithIndex), the tab
-// rows' own events, next/previous/first/last document, the current tab row and document, refilling
-// empty panes with a placeholder, and File > New.
-#include "KyException.h"
+// rows' own events, next/previous/first/last document, the current tab row and document, and
+// refilling empty panes with a placeholder.
 #include "KyErrorNumbers.h"
+#include "KyException.h"
 #include "KyWide.h"
 #include "QXEWrappers.h"
 #include "StrStore.h"
@@ -67,8 +67,8 @@ constexpr unsigned int CheckIoNoPrompts = 0x10;
 // TabControlChange: the row has moved, count it as a change, offer Reload All and No Prompts.
 constexpr unsigned int TabChangeFlags = 0x492000;
 // The main tabs that show the editors beside the browser.
-constexpr int MainTabVerticalSplit = 3;
-constexpr int MainTabHorizontalSplit = 4;
+constexpr int MainTabVerticalSplit = KySelectTabFlags::MainTabVerticalSplit;
+constexpr int MainTabHorizontalSplit = KySelectTabFlags::MainTabHorizontalSplit;
 
 // Passes a press on a tab row to the window; a middle press is taken here so that the row does not
 // go on with a tab that may be gone.
@@ -263,7 +263,7 @@ int TQMVQEForm::selectTabWork(QTabBar* tabControl, fileinfoclass* document, unsi
     if (target == current) UpdateFirstLastTabButtons(target);
 
     if (!(flags & SelectQuiet) && changed)
-        showSavedState(document, KyStatusBar::RefreshInsertMode | KyStatusBar::RefreshCaret);
+        file().showSavedState(document, KyStatusBar::RefreshInsertMode | KyStatusBar::RefreshCaret);
     document->updateForFileSavedStatusChange();
 
     if (!(flags & SelectNoActivate)) {
@@ -280,9 +280,10 @@ int TQMVQEForm::selectTabWork(QTabBar* tabControl, fileinfoclass* document, unsi
 
     int result = 0;
     if (!(flags & SelectHide)) {
-        const unsigned int checkFlags = (flags & SelectCheckFileTime) | ((flags >> FileCheckFlagsShift) & FileCheckFlagsMask);
+        const unsigned int checkFlags =
+            (flags & SelectCheckFileTime) | ((flags >> FileCheckFlagsShift) & FileCheckFlagsMask);
         unsigned int word = io ? (*io & 0x1) : 0;
-        if (checkForFileTimeChange(checkFlags, &word) == 1) result = SelectChangedOnDisk;
+        if (file().checkForFileTimeChange(checkFlags, &word) == 1) result = SelectChangedOnDisk;
         if (io) *io = (*io & ~CheckIoReplaced) | (word & CheckIoReplaced) | (word & CheckIoNoPrompts);
     }
     // The browser's source view and preview follow once the browser exists.
@@ -300,7 +301,9 @@ void TQMVQEForm::connectTabControls()
         // Every view of a document hears its save point come and go.
         KyEditView* view = pane->view;
         QObject::connect(view, &QsciScintilla::modificationChanged, this,
-                         [this, view] { LMDDocChanged(view->editDocument(), DocModifiedPropertyChanged); });
+                         [this, view] {
+            if (features.file) file().LMDDocChanged(view->editDocument(), KyFileFeature::DocModifiedPropertyChanged);
+        });
     }
     // The active pane is the one that last had the focus. The window's children still hand the
     // focus on while the window is destroyed: by then the window is no longer QMVQEForm.
@@ -349,7 +352,7 @@ void TQMVQEForm::TabControlChange(QTabBar* tabControl)
     const TabSelectingBit selecting(tabSelectFlags);
     selectTabWithIndex(tabControl, tabControl->currentIndex(), TabChangeFlags, nullptr);
     tabinfoclass* entry = tabRecordOf(tabControl);
-    if (focusAfterOpen && entry && entry->editView) KySetFocus_Pure(entry->editView);
+    if (file().focusAfterOpen && entry && entry->editView) KySetFocus_Pure(entry->editView);
 }
 
 void TQMVQEForm::RzTabControl1MouseDown(QTabBar* tabControl, Qt::MouseButton button, const QPoint& position)
@@ -358,7 +361,7 @@ void TQMVQEForm::RzTabControl1MouseDown(QTabBar* tabControl, Qt::MouseButton but
     const int index = tabControl->tabAt(position);
     if (index < 0) return;
     if (fileinfoclass* document = tabinfoclass::getFileInfoClassPtr(tabControl, index))
-        closeFileTab(tabControl, document, 1);
+        file().closeFileTab(tabControl, document, KyFileFeature::CloseOfferCancel);
 }
 
 bool TQMVQEForm::setTabChangeHandling(bool on)
@@ -440,18 +443,9 @@ void TQMVQEForm::updateTabControls()
         AddNewFileTabArgsClass request;
         request.tabcontrol = entry->tabControl;
         request.flags = AddNewFileTabArgsClass::FlagPlaceholder | AddNewFileTabArgsClass::FlagNoPreview;
-        if (addNewFileTab(request) < 0) break;
+        if (file().addNewFileTab(request) < 0) break;
         added = true;
         if (prg->runtime.startupComplete) KySetFocus_Pure(activeEdit);
     }
     if (added) updateCaption();
-}
-
-void TQMVQEForm::FileNewClick(QObject* sender)
-{
-    (void)sender;
-    if (isShuttingDown() || !prg->runtime.startupComplete) return;
-    AddNewFileTabArgsClass request;
-    request.codepage = -1;
-    addNewFileTab(request);
 }

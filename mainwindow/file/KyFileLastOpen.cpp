@@ -9,16 +9,16 @@
 #include "tabinfoclass.h"
 
 #include "KyEditorPane.h"
-#include "TQMVQEForm.h"
+#include "KyFileFeature.h"
 
 #include <QTabBar>
 
 #include <memory>
 
-void TQMVQEForm::saveLastOpenFiles(unsigned int flags)
+void KyFileFeature::saveLastOpenFiles(unsigned int flags)
 {
     if (!prg || !prg->configRecord || !(prg->configRecord->flags40 & prgconfigclass::ReopenDocuments)) return;
-    QTabBar* tabs = pane1 ? pane1->tabs : nullptr;
+    QTabBar* tabs = context.parts.pane1 ? context.parts.pane1->tabs : nullptr;
     if (!tabs) return;
 
     StringArrayStore list;
@@ -37,7 +37,7 @@ void TQMVQEForm::saveLastOpenFiles(unsigned int flags)
     KyRegistryExW* registry = prg->registry ? prg->registry : &own;
     // A list that could not be stored is tried again at the next call.
     if (!list.writeToRegistry(registry, HKEY_CURRENT_USER, LastOpenFilesKey, LastOpenFilesCount,
-                              (flags & 0x2) ? 0x3 : 0x1))
+                              (flags & LastOpenFilesKeepKeyOpen) ? 0x3 : 0x1))
         return;
     lastOpenFilesSaved = std::make_unique<StringArrayStore>(list);
 }

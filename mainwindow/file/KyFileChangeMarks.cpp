@@ -12,9 +12,10 @@
 #include "fileinfoclass.h"
 #include "tabinfoclass.h"
 
+#include "KyFileFeature.h"
 #include "KyStatusBar.h"
-#include "TQMVQEForm.h"
 
+#include <QMainWindow>
 #include <QTabBar>
 
 namespace {
@@ -30,91 +31,91 @@ constexpr unsigned int CheckAllDocuments = 0x40;
 
 // ---- marks ----
 
-void TQMVQEForm::setFileSaved(fileinfoclass* document)
+void KyFileFeature::setFileSaved(fileinfoclass* document)
 {
-    fileinfoclass* current = getActiveFileInfoClassPtr();
+    fileinfoclass* current = context.tabs.getActiveFileInfoClassPtr();
     fileinfoclass* record = document ? document : current;
     if (!record) throw Exception(u"TQMVQEForm::setFileSaved(): file is nullptr");
     if (record->editDoc && record->editDoc->isModified()) record->setSaved(true);
     if (record != current) return;
     showSavedState(record, 0);
-    updateCaption();
+    context.frame.updateCaption();
 }
 
-void TQMVQEForm::setFileChanged(fileinfoclass* document)
+void KyFileFeature::setFileChanged(fileinfoclass* document)
 {
-    fileinfoclass* current = getActiveFileInfoClassPtr();
+    fileinfoclass* current = context.tabs.getActiveFileInfoClassPtr();
     fileinfoclass* record = document ? document : current;
     if (!record) throw Exception(u"TQMVQEForm::setFileChanged(): file is nullptr");
     if (record->editDoc && !record->editDoc->isModified()) record->setSaved(false);
     if (record != current) return;
     showSavedState(record, 0);
     // A mark set from outside the editor changes no save point, so no view reports it.
-    updateCaption();
+    context.frame.updateCaption();
 }
 
-void TQMVQEForm::setFileSaved(QTabBar* tabControl, long long index)
+void KyFileFeature::setFileSaved(QTabBar* tabControl, long long index)
 {
     setFileSaved(tabinfoclass::getFileInfoClassPtr(tabControl, static_cast<int>(index)));
 }
 
-void TQMVQEForm::setFileChanged(QTabBar* tabControl, long long index)
+void KyFileFeature::setFileChanged(QTabBar* tabControl, long long index)
 {
     setFileChanged(tabinfoclass::getFileInfoClassPtr(tabControl, static_cast<int>(index)));
 }
 
-int TQMVQEForm::setActiveFileChanged()
+int KyFileFeature::setActiveFileChanged()
 {
-    if (!getCurrentTabControl()) return -1;
-    fileinfoclass* record = getActiveFileInfoClassPtr();
+    if (!context.tabs.getCurrentTabControl()) return -1;
+    fileinfoclass* record = context.tabs.getActiveFileInfoClassPtr();
     if (!record) return -1;
     return showSavedState(record, 0) ? 1 : 0;
 }
 
-bool TQMVQEForm::showSavedState(const fileinfoclass* document, unsigned int refreshFlags)
+bool KyFileFeature::showSavedState(const fileinfoclass* document, unsigned int refreshFlags)
 {
     const KyEditDocument* edit = document->editDoc;
     const bool unchanged = !edit || !edit->isModified();
-    HTMLStatusBar->updateStatusBar(KyStatusBar::ShowFromArguments | refreshFlags, unchanged,
+    context.parts.HTMLStatusBar->updateStatusBar(KyStatusBar::ShowFromArguments | refreshFlags, unchanged,
                                    edit && edit->isReadOnly());
     return unchanged;
 }
 
-void TQMVQEForm::setDocChanged(QObject* view)
+void KyFileFeature::setDocChanged(QObject* view)
 {
-    if (isShuttingDown() || !view || (view != LMDEdit1 && view != LMDEdit2)) return;
-    fileinfoclass* record = getFileInfoClassForEdit(static_cast<QWidget*>(view));
+    if (isShuttingDown() || !view || (view != context.parts.LMDEdit1 && view != context.parts.LMDEdit2)) return;
+    fileinfoclass* record = context.tabs.getFileInfoClassForEdit(static_cast<QWidget*>(view));
     if (record && !(record->state & fileinfoclass::FIS_CHANGED_SINCE_RESULTS)) record->setDocChanged2();
 }
 
-void TQMVQEForm::LMDDocChanged(KyEditDocument* document, unsigned int changes)
+void KyFileFeature::LMDDocChanged(KyEditDocument* document, unsigned int changes)
 {
-    if (isShuttingDown() || !activeEdit || !(changes & DocModifiedPropertyChanged)) return;
-    if (!document || activeEdit->editDocument() != document) return;
-    fileinfoclass* record = getActiveFileInfoClassPtr();
+    if (isShuttingDown() || !context.parts.activeEdit || !(changes & DocModifiedPropertyChanged)) return;
+    if (!document || context.parts.activeEdit->editDocument() != document) return;
+    fileinfoclass* record = context.tabs.getActiveFileInfoClassPtr();
     if (!record) return;
     const bool modified = !showSavedState(record, 0);
     record->updateForFileSavedStatusChange();
-    updateCaption();
+    context.frame.updateCaption();
     // A placeholder typed into is an ordinary document from now on: opening another keeps it.
     if (modified) record->state &= ~fileinfoclass::FIS_UNTITLED_PLACEHOLDER;
 }
 
 // ---- the file-change check ----
 
-int TQMVQEForm::checkForFileTimeChange(unsigned int flags, unsigned int* io)
+int KyFileFeature::checkForFileTimeChange(unsigned int flags, unsigned int* io)
 {
     (void)io;
     if (isShuttingDown()) return 3;
     // Asking, reloading and keeping come with the file-change watch; until then only reports.
     if (!(flags & CheckReportOnly)) return 0;
-    fileinfoclass* current = getActiveFileInfoClassPtr();
+    fileinfoclass* current = context.tabs.getActiveFileInfoClassPtr();
     const bool everyDocument = (flags & CheckAllDocuments) && prg->interfaceRecord
-                               && (prg->interfaceRecord->flags5 & Flags5CheckAllDocuments) && documentList
-                               && documentList->size() <= CheckAllDocumentsLimit;
+                               && (prg->interfaceRecord->flags5 & Flags5CheckAllDocuments) && window.documentRecords()
+                               && window.documentRecords()->size() <= CheckAllDocumentsLimit;
     if (everyDocument) {
-        for (size_t i = 0; i < documentList->size(); ++i) {
-            fileinfoclass* record = documentList->at(i);
+        for (size_t i = 0; i < window.documentRecords()->size(); ++i) {
+            fileinfoclass* record = window.documentRecords()->at(i);
             if (record && record->hasFileTimeChangedEx(1) == 1) return 1;
         }
         return 0;
@@ -127,7 +128,7 @@ int TQMVQEForm::checkForFileTimeChange(unsigned int flags, unsigned int* io)
         const std::u16string text = u"Document " + std::u16string(name.c_str())
                                     + u" is no longer accessible.\n\nIt may have been deleted, renamed, or moved, or "
                                       u"the drive may have disconnected.";
-        KyTaskDialogMBW(this, text.c_str(), u"Quillmark: Warning", MB_ICONWARNING,
+        KyTaskDialogMBW(&context.frame.mainWindow(), text.c_str(), u"Quillmark: Warning", MB_ICONWARNING,
                         u"Warning! Document inaccessible.");
         return 0;
     }

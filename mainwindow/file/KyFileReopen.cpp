@@ -15,14 +15,15 @@
 #include "tabinfoclass.h"
 
 #include "AddNewFileTabArgsClass.h"
+#include "KyFileFeature.h"
 #include "KyStatusBar.h"
-#include "TQMVQEForm.h"
 
+#include <QMainWindow>
 #include <QTabBar>
 
 #include <string>
 
-std::function<int(TQMVQEForm& form, AddNewFileTabArgsClass& request)> TQMVQEForm::reopenOpener;
+std::function<int(KyFileFeature& file, AddNewFileTabArgsClass& request)> KyFileFeature::reopenOpener;
 
 namespace {
 
@@ -42,7 +43,8 @@ int readReopeningGuard()
 {
     int value = 0;
     KyRegistryExW registry;
-    if (registry.OpenKey(TQMVQEForm::EditorKey, true)) registry.ReadInteger(TQMVQEForm::ReopeningLastDocsValue, value, 0);
+    if (registry.OpenKey(KyFileFeature::EditorKey, true))
+        registry.ReadInteger(KyFileFeature::ReopeningLastDocsValue, value, 0);
     registry.CloseKey();
     return value;
 }
@@ -50,13 +52,26 @@ int readReopeningGuard()
 void writeReopeningGuard(int value)
 {
     KyRegistryExW registry;
-    if (registry.OpenKey(TQMVQEForm::EditorKey, true)) registry.WriteInteger(TQMVQEForm::ReopeningLastDocsValue, value);
+    if (registry.OpenKey(KyFileFeature::EditorKey, true))
+        registry.WriteInteger(KyFileFeature::ReopeningLastDocsValue, value);
     registry.CloseKey();
 }
 
+// The feature's own run of opens for a block.
+class OpenRunGuard {
+public:
+    explicit OpenRunGuard(KyFileFeature& file) : file(file) { file.beginOpenRun(); }
+    ~OpenRunGuard() { file.endOpenRun(); }
+    OpenRunGuard(const OpenRunGuard&) = delete;
+    OpenRunGuard& operator=(const OpenRunGuard&) = delete;
+
+private:
+    KyFileFeature& file;
+};
+
 }  // namespace
 
-void TQMVQEForm::readReopenLists()
+void KyFileFeature::readReopenLists()
 {
     if (!prg || !prg->interfaceRecord) return;
     std::unique_ptr<KyRegistryExW> own;
@@ -66,21 +81,22 @@ void TQMVQEForm::readReopenLists()
     settings.recentFolders.readFromRegistry(registry, HKEY_CURRENT_USER, RecentFoldersKey, RecentListLimit, 1);
 }
 
-void TQMVQEForm::reopenLastDocuments()
+void KyFileFeature::reopenLastDocuments()
 {
     if (isShuttingDown() || !prg->configRecord) return;
     if (!(prg->configRecord->flags40 & prgconfigclass::ReopenDocuments)) return;
     // Still set: the last run ended while it reopened its documents, perhaps because of one of them.
     if (readReopeningGuard() & 0x1) {
         writeReopeningGuard(0);
-        setStatusBarText(u"Not reopening documents because of a possible problem last time.", KyStatusBar::Red);
+        context.frame.setStatusBarText(u"Not reopening documents because of a possible problem last time.",
+                                       KyStatusBar::Red);
         return;
     }
 
-    removeTabsWithoutDocument();
-    const KySuspendGuard suspended(suspendCounters);
+    window.removeTabsWithoutDocument();
+    const KySuspendGuard suspended(context.parts.suspendCounters);
     setSplashStatus(u"Reopening last opened documents...", 0);
-    WindowControl hourglass(1, this);
+    WindowControl hourglass(1, &context.frame.mainWindow());
 
     StringArrayStore list;
     std::unique_ptr<KyRegistryExW> own;
@@ -90,13 +106,13 @@ void TQMVQEForm::reopenLastDocuments()
         if (count > ReopenHourglassAbove) hourglass.setCursor(WindowControl::Hourglass);
         const std::u16string text = u"Reopening " + KyWide::format(u"%I64d", count) + u" last opened "
                                     + StrStore::pluralize(u"document", count).c_str() + u"...";
-        setStatusBarText(text.c_str(), KyStatusBar::Green);
+        context.frame.setStatusBarText(text.c_str(), KyStatusBar::Green);
     }
 
     writeReopeningGuard(1);
     {
         // The window shows the documents once they are all open.
-        const KyOpenRunGuard run(this);
+        const OpenRunGuard run(*this);
         for (long long i = 0; i < count; ++i) {
             const StrStore* entry = list.getStrStorePtr(i);
             if (!entry || entry->getLength() == 0) continue;
@@ -112,12 +128,12 @@ void TQMVQEForm::reopenLastDocuments()
     }
     writeReopeningGuard(0);
 
-    for (size_t i = 0; tabList && i < tabList->size(); ++i) {
-        tabinfoclass* entry = tabList->at(i);
+    for (size_t i = 0; window.tabRecords() && i < window.tabRecords()->size(); ++i) {
+        tabinfoclass* entry = window.tabRecords()->at(i);
         if (entry && entry->tabControl && entry->tabControl->count() > 0)
-            selectTabWithIndex(entry->tabControl, 0, SelectNoPreview, nullptr);
+            context.tabs.selectTabWithIndex(entry->tabControl, 0, KyFormTabs::SelectNoPreview, nullptr);
     }
     checkNumDocumentsOpen();
-    if (count > 0) setStatusBarText(u"Done reopening documents.", KyStatusBar::Green);
-    updateView2(0x4008);
+    if (count > 0) context.frame.setStatusBarText(u"Done reopening documents.", KyStatusBar::Green);
+    window.updateView2(0x4008);
 }

@@ -13,11 +13,13 @@
 #include "fileinfoextraclass.h"
 
 #include "AddNewFileTabArgsClass.h"
-#include "TQMVQEForm.h"
+#include "KyFileFeature.h"
+
+#include <QMainWindow>
 
 #include <memory>
 
-std::function<int(fileinfoextraclass* origin)> TQMVQEForm::webFetcher;
+std::function<int(fileinfoextraclass* origin)> KyFileFeature::webFetcher;
 
 namespace {
 
@@ -40,7 +42,7 @@ std::u16string downloadFile(const std::u16string& name)
 
 int startDownload(fileinfoextraclass* origin)
 {
-    const std::function<int(fileinfoextraclass*)>& fetch = TQMVQEForm::webFetcher;
+    const std::function<int(fileinfoextraclass*)>& fetch = KyFileFeature::webFetcher;
     return fetch ? fetch(origin) : -1;
 }
 
@@ -51,7 +53,7 @@ void deleteFileIfAny(const StrStore& path)
 
 }  // namespace
 
-int TQMVQEForm::addNewFileTab_HTTP(AddNewFileTabArgsClass& request)
+int KyFileFeature::addNewFileTab_HTTP(AddNewFileTabArgsClass& request)
 {
     const bool given = (request.flags & Args::FlagDownloadJob) && request.downloadfiec;
     fileinfoextraclass* origin = given ? request.downloadfiec : new fileinfoextraclass();
@@ -79,10 +81,10 @@ int TQMVQEForm::addNewFileTab_HTTP(AddNewFileTabArgsClass& request)
     return 0;
 }
 
-void TQMVQEForm::openUsingFIEC(fileinfoextraclass* origin, const char16_t* filename, unsigned int flags)
+void KyFileFeature::openUsingFIEC(fileinfoextraclass* origin, const char16_t* filename, unsigned int flags)
 {
     if (!origin) return;
-    fileinfoextraclass* record = (flags & 0x2) ? new fileinfoextraclass(*origin) : origin;
+    fileinfoextraclass* record = (flags & OpenUsingCopy) ? new fileinfoextraclass(*origin) : origin;
     const std::u16string path = downloadFile(filename && *filename ? filename : u"QMVOpenFromWeb.txt");
     record->bodyFile.setString(path.c_str());
     record->state = fileinfoextraclass::StateModeOpen;
@@ -92,7 +94,7 @@ void TQMVQEForm::openUsingFIEC(fileinfoextraclass* origin, const char16_t* filen
     }
 }
 
-void TQMVQEForm::openUsingFIEComplete(fileinfoextraclass* origin)
+void KyFileFeature::openUsingFIEComplete(fileinfoextraclass* origin)
 {
     if (!origin) return;
     // Taken off the record first: the document it opens may own (and, failing, free) the record.
@@ -110,9 +112,9 @@ void TQMVQEForm::openUsingFIEComplete(fileinfoextraclass* origin)
 
     if (FileStore::isFileEmpty(body.c_str())) {
         if (origin->showDocumentIsEmptyMessage()) {
-            setStatusBarText(u"Document is empty.", 24);
-            KyTaskDialogMBW(this, nullptr, u"Quillmark: Document Empty", MB_OK | MB_ICONINFORMATION,
-                            u"Document is empty.");
+            context.frame.setStatusBarText(u"Document is empty.", 24);
+            KyTaskDialogMBW(&context.frame.mainWindow(), nullptr, u"Quillmark: Document Empty",
+                            MB_OK | MB_ICONINFORMATION, u"Document is empty.");
         }
         // Nothing to open: the download's own file goes.
         deleteFileIfAny(body);

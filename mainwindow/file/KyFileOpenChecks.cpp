@@ -12,7 +12,9 @@
 #include "fileinfoclass.h"
 
 #include "AddNewFileTabArgsClass.h"
-#include "TQMVQEForm.h"
+#include "KyFileFeature.h"
+
+#include <QMainWindow>
 
 namespace {
 
@@ -50,7 +52,7 @@ int refuse(QWidget* owner, const std::u16string& instruction)
 
 }  // namespace
 
-bool TQMVQEForm::addNewFileTab_CheckForTempFile(AddNewFileTabArgsClass& request)
+bool KyFileFeature::addNewFileTab_CheckForTempFile(AddNewFileTabArgsClass& request)
 {
     const char16_t* name = request.name;
     if (!name || KyStuff::getStringStartIndexNoCase(name, TempFileMark) < 0) return true;
@@ -58,14 +60,14 @@ bool TQMVQEForm::addNewFileTab_CheckForTempFile(AddNewFileTabArgsClass& request)
     text += name;
     text += u"\".";
     showOpenRunTabs();
-    const int answer = KyTaskDialogMBW(this, text.c_str(), u"Quillmark: Open this Document?",
+    const int answer = KyTaskDialogMBW(&context.frame.mainWindow(), text.c_str(), u"Quillmark: Open this Document?",
                                        MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND, u"Open this file anyway?");
     if (answer != IDNO) return true;
     request.result = 4;
     return false;
 }
 
-bool TQMVQEForm::addNewFileTab_CheckFileType(AddNewFileTabArgsClass& request)
+bool KyFileFeature::addNewFileTab_CheckFileType(AddNewFileTabArgsClass& request)
 {
     const char16_t* name = request.name;
     if ((request.flags & Args::FlagNoTypeCheck) || !name) return true;
@@ -83,7 +85,7 @@ bool TQMVQEForm::addNewFileTab_CheckFileType(AddNewFileTabArgsClass& request)
     bool listDeclined = false;
     if (KyWide::icmp(extension.c_str(), u"lst") == 0) {
         const int answer = KyTaskDialogMBW(
-            this,
+            &context.frame.mainWindow(),
             u"The file extension indicates that this may be a Batch Wizard target list.\n\nWould you like to open "
             u"this file in the Batch Wizard?",
             u"Quillmark: Open in Batch Wizard?", MB_YESNO | MB_ICONQUESTION, u"Open this file in the Batch Wizard?");
@@ -105,14 +107,15 @@ bool TQMVQEForm::addNewFileTab_CheckFileType(AddNewFileTabArgsClass& request)
 
     if (isBinaryExtension(extension)) {
         request.result =
-            refuse(this, u"Cannot open files of type \"" + std::u16string(extension.c_str()) + u"\" in the editor.");
+            refuse(&context.frame.mainWindow(),
+                   u"Cannot open files of type \"" + std::u16string(extension.c_str()) + u"\" in the editor.");
         return false;
     }
 
     unsigned int sniffed = 0;
     if (FileStore::looksLikeHTML(name, &sniffed)) return true;
     if (sniffed & 0x1) {
-        request.result = refuse(this, u"Cannot open binary files in the editor.");
+        request.result = refuse(&context.frame.mainWindow(), u"Cannot open binary files in the editor.");
         return false;
     }
 
@@ -126,8 +129,8 @@ bool TQMVQEForm::addNewFileTab_CheckFileType(AddNewFileTabArgsClass& request)
     }
     text += u"Would you like to open this file in the editor anyway?";
     info.setVerificationText(u"Open 'File Types' options page");
-    const int answer = KyTaskDialogMBW(this, text.c_str(), u"Quillmark: Open in Editor?", MB_YESNO | MB_ICONQUESTION,
-                                       u"Open in editor?", &info);
+    const int answer = KyTaskDialogMBW(&context.frame.mainWindow(), text.c_str(), u"Quillmark: Open in Editor?",
+                                       MB_YESNO | MB_ICONQUESTION, u"Open in editor?", &info);
     if ((info.resultBits & KyTDInfo::ResultVerified) && prg)
         prg->runtime.addCommand(u"-EditorOptionsOpenFileTypesPage", 0);
     if (answer == IDNO) {

@@ -1,0 +1,301 @@
+// KyFileFeature: the File commands and the documents' life in the main window: the open pipeline
+// (addNewFileTab and its steps, downloads, runs of many opens), the recent lists and the reopening
+// of the last run's documents, the change marks, saving, closing, and the list of open documents
+// kept for the next start. The tab rows themselves are the window's (KyFormTabs).
+//
+// Files: KyFileFeature.cpp the commands and File > New; KyFileOpen.cpp the pipeline and its
+// lookups, KyFileOpenChecks.cpp its checks before a document exists, KyFileOpenWeb.cpp its web side,
+// KyFileOpenRun.cpp runs of many opens; KyFileReopen.cpp the recent lists and reopening;
+// KyFileLastOpen.cpp the list of open documents for the next start; KyFileChangeMarks.cpp the
+// change marks and the file-change check; KyFileSave.cpp and KyFileSaveAll.cpp saving;
+// KyFileClose.cpp closing.
+//
+// Include the library's headers before this one (Qt defines "slots" as a macro).
+#pragma once
+
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "KyFileWindow.h"
+#include "KyFormContext.h"
+#include "KyFormFeature.h"
+#include "KyMainWindowShutdown.h"
+#include "StringArrayStore.h"
+
+class AddNewFileTabArgsClass;
+class KyDocumentTabBar;
+class KyEditDocument;
+class KySaveDialog;
+class QObject;
+class QTabBar;
+class StrStore;
+class TFileEncodingDlg;
+class fileinfoclass;
+class fileinfoextraclass;
+class tabinfoclass;
+
+class KyFileFeature : public KyFormFeature {
+public:
+    KyFileFeature(KyFormContext context, KyFileWindow& window) : context(context), window(window) {}
+    void registerCommands(KyFormCommands& commands) override;
+
+    // File > New: an Untitled document.
+    void FileNewClick(QObject* sender);
+
+    // ---- the open pipeline (KyFileOpen.cpp) ----
+    // The one way a document reaches a tab; the result codes of AddNewFileTabArgsClass's callers.
+    int addNewFileTab(AddNewFileTabArgsClass& request);
+    // -5 for an empty name; otherwise a default request for it.
+    int addNewFileTab(const StrStore& name);
+    int addNewFileTab(const char16_t* name);
+    // A name from the command queue (optionValue 0x10): a default request for it.
+    int addNewFileTab(const char16_t* file, unsigned int optionValue);
+    // Adds an opened or saved file to the recent lists (the list half; menus come later).
+    void updateAllReopenLists(const char16_t* path, int codePage, int flag);
+    uint8_t focusAfterOpen = 1;
+    // The open document of that path (paths compare exactly); tabControl, when given, is cleared
+    // and receives the active pane's tab row when one is found. Null while shutting down.
+    fileinfoclass* getFileInfoClassForFileName(const StrStore& name, QTabBar** tabControl);
+    // The browser-source document: flags 0 null; otherwise the open one, else null with flag 2,
+    // else (flag 1) a new one.
+    fileinfoclass* getFileInfoClassPtr(unsigned int flags);
+    // Downloads origin's URL into a new file named after filename in the per-user temporary folder
+    // and opens it when done. Flag 2 works on a copy; without it the download takes origin over. A
+    // download that cannot start deletes the record it worked on.
+    static constexpr unsigned int OpenUsingCopy = 0x2;
+    void openUsingFIEC(fileinfoextraclass* origin, const char16_t* filename, unsigned int flags);
+    // The end of a download of mode 1 (open) or 2 (complete the pending request). The caller keeps
+    // origin unless a document took it (its webOrigin is origin then).
+    void openUsingFIEComplete(fileinfoextraclass* origin);
+    // After many documents were opened: the Open Documents window past 50 (once per run), the tip
+    // about many documents (once per run).
+    void checkNumDocumentsOpen();
+    // How a download starts (fileinfoextraclass::openFromWeb once web fetch exists): 0 started,
+    // negative when it cannot start. Null: downloads cannot start (-9 for the request).
+    static std::function<int(fileinfoextraclass* origin)> webFetcher;
+    // The steps of the pipeline (KyFileOpen*.cpp); each that can end the request says so.
+    bool addNewFileTab_CheckForTempFile(AddNewFileTabArgsClass& request);
+    int addNewFileTab_HTTP(AddNewFileTabArgsClass& request);
+    int addNewFileTab_FileAlreadyOpen(AddNewFileTabArgsClass& request, fileinfoclass* document, QTabBar* tabControl);
+    bool addNewFileTab_CheckFileType(AddNewFileTabArgsClass& request);
+    bool addNewFileTab_LocalFile(AddNewFileTabArgsClass& request, tabinfoclass* entry);
+    void addNewFileTab_LoadFailed(AddNewFileTabArgsClass& request);
+    void addNewFileTab_RemoveTab_Untitled(AddNewFileTabArgsClass& request, tabinfoclass* entry);
+    void addNewFileTab_Validate(AddNewFileTabArgsClass& request);
+    // Deletes the request's new document (never listed): a web origin it took goes back to the
+    // request, newfic and addedfic are cleared.
+    void addNewFileTab_DiscardDocument(AddNewFileTabArgsClass& request);
+    // The once-per-run switches of checkNumDocumentsOpen.
+    bool openDocumentsWindowChecked = false;
+    bool manyDocumentsTipChecked = false;
+
+    // ---- change marks (KyFileChangeMarks.cpp) ----
+    // The status change that LMDDocChanged acts on.
+    static constexpr unsigned int DocModifiedPropertyChanged = 0x1;
+    // Null: the current document; without one they throw Exception.
+    void setFileSaved(fileinfoclass* document);
+    void setFileChanged(fileinfoclass* document);
+    void setFileSaved(QTabBar* tabControl, long long index);
+    void setFileChanged(QTabBar* tabControl, long long index);
+    // 1 the current document is unmodified, 0 modified, -1 none.
+    int setActiveFileChanged();
+    // Shows the document's changed and read-only state in the status bar, with the bar's further
+    // refresh flags; answers whether it is unmodified.
+    bool showSavedState(const fileinfoclass* document, unsigned int refreshFlags);
+    // Marks the document a pane view shows as edited since its last validation.
+    void setDocChanged(QObject* view);
+    void LMDDocChanged(KyEditDocument* document, unsigned int changes);
+    // Check flags of checkForFileTimeChange.
+    static constexpr unsigned int CheckReportOnly = 0x1;
+    static constexpr unsigned int CheckAllDocuments = 0x40;
+    // Flag CheckReportOnly: report only (1 when the document changed on disk); other modes answer 0
+    // for now.
+    int checkForFileTimeChange(unsigned int flags, unsigned int* io);
+
+    // ---- reopening at start (KyFileReopen.cpp) ----
+    static constexpr const char16_t* EditorKey = u"Software\\Brightfold\\Quillmark v4\\Editor";
+    static constexpr const char16_t* ReopeningLastDocsValue = u"ReopeningLastDocs";
+    // The request flags of each reopened document; above this many documents the hourglass shows.
+    static constexpr unsigned int ReopenRequestFlags = 0x10748;
+    static constexpr int ReopenHourglassAbove = 5;
+    // The recent files' and folders' length, read and kept.
+    static constexpr long long RecentListLimit = 15;
+    // Reads the recent files and folders from the settings (the constructor's part of the lists).
+    void readReopenLists();
+    // The first stage's reopening of the last run's documents, with its crash guard.
+    void reopenLastDocuments();
+    // How reopening hands each request on (null: addNewFileTab). A seam for tests.
+    static std::function<int(KyFileFeature& file, AddNewFileTabArgsClass& request)> reopenOpener;
+
+    // ---- runs of many opens (KyFileOpenRun.cpp) ----
+    // While a run is open (runs nest), each open leaves what the whole window shows to the end of
+    // the outermost run: the tab rows are hidden (a hidden row lays out once, when it shows again),
+    // the caption is set once, the new documents' Open Documents rows are added and sorted once,
+    // status messages wait for the event loop, and of the documents the opens would select, without
+    // validating them, only the last is selected. A dialog shows the tab rows first. Reopening and
+    // the start-up file list open through a run (KyOpenRunGuard).
+    void beginOpenRun();
+    void endOpenRun();
+    bool inOpenRun() const { return openRun.depth > 0; }
+    // In a run, hides the shown tab rows (before a tab is added); shows them again (before a dialog
+    // or a validation; the next open hides them again).
+    void hideOpenRunTabs();
+    void showOpenRunTabs();
+    // A tab made in a run is hidden unless selected (a row lays out its shown tabs alone, and it
+    // lays out at every new tab) until the tabs are shown again: before a selection, a dialog, a
+    // validation, a close and at the end of the run.
+    void parkOpenRunTabs(fileinfoclass* document);
+    void unparkOpenRunTabs();
+    struct OpenRunState {
+        int depth = 0;
+        std::vector<QPointer<KyDocumentTabBar>> hiddenTabs;  // hidden rows take their tabs' sizes unchecked
+        std::vector<std::pair<QPointer<QTabBar>, fileinfoclass*>> parkedTabs;
+        std::vector<fileinfoclass*> newRows;  // documents whose Open Documents rows wait
+        bool captionDue = false;
+        bool statusHeldBefore = false;
+        QTabBar* selectIn = nullptr;  // the selection that waits for the end
+        fileinfoclass* select = nullptr;
+        unsigned int selectFlags = 0;
+    } openRun;
+    void refreshAfterOpenRun(const OpenRunState& run);
+
+    // ---- saving (KyFileSave.cpp, KyFileSaveAll.cpp) ----
+    // Bits of saveFileTab's flags.
+    static constexpr unsigned int SaveAsk = 0x1;          // Save As: always ask for a name
+    static constexpr unsigned int SaveIfNeeded = 0x2;     // an unchanged document with a file is skipped
+    static constexpr unsigned int SaveNoDiskCheck = 0x4;  // no "changed on disk" question
+    static constexpr unsigned int SaveSkipReadOnly = 0x8;
+    static constexpr unsigned int SaveCopy = 0x10;       // ask for a name and write a copy there
+    static constexpr unsigned int SaveWriteCopy = 0x20;  // write the copy to the document's copy path now
+    static constexpr unsigned int SaveEncoding = 0x40;   // ask for name and encoding
+    static constexpr unsigned int SaveNoRefresh = 0x80;  // the silent re-save under a chosen name
+    static constexpr unsigned int SaveAllOneEncoding = 0x100;
+    // Saves one document (null tab control, null document: the current ones); folder (may be null)
+    // is proposed in the dialog and remembered. 0 saved, skipped or a chosen name's save started;
+    // 1 cancelled; -1 no document; -2 saved but the tab caption failed; -3 no tab control; -4 no
+    // tab entry; -5 shutting down; -6 the write failed (the old file stays, the document stays
+    // modified; after Save As it keeps its former name); -7 the document has no tab there. A copy's
+    // failure shows in the status bar only. The two suspension counters are raised for the
+    // whole call and lowered on every way out.
+    int saveFileTab(QTabBar* tabControl, fileinfoclass* document, const char16_t* folder, unsigned int flags);
+    // The document at a tab index (negative: the selected tab) of a tab control (null: the current).
+    int saveFileTabWithIndex(QTabBar* tabControl, int index, const char16_t* folder, unsigned int flags);
+    // The window's one save dialog, made on first use; each user sets its title, filters and names.
+    KySaveDialog* getSaveDialogEx();
+    // Refreshes the document's tab caption in every pane: 0, -3 no tab entry, -2 the refresh failed.
+    int updateTab(QTabBar* tabControl, fileinfoclass* document);
+    // File > Save All: every document that needs it, each once; with Shift all in one encoding.
+    void saveALLFiles();
+    // Saves the documents of one tab control as Save All does: 0, 1 cancelled, -3 a save failed,
+    // -4 shutting down, -1 no tab entry.
+    int saveAllTabFiles(QTabBar* tabControl, unsigned int flags);
+    // Asks to save a modified or unsaved document before an outside program gets it (reason is
+    // appended after "must be saved").
+    void SaveBeforeQuery(QObject* sender, fileinfoclass* document, const char16_t* reason);
+    // sender: the action (FileSaveWithEncoding asks for the encoding).
+    void FileSaveClick(QObject* sender);
+    void FileSaveAsClick();
+    void FileSaveCopyClick();
+    void FileSaveAllClick() { saveALLFiles(); }
+    // A Save All with one encoding run in progress: what every save of the run writes with.
+    struct SaveAllEncodingRecord {
+        int32_t codePage = -1;
+        uint8_t byteOrderMark = 0;
+    };
+    std::unique_ptr<SaveAllEncodingRecord> saveAllEncoding;
+    // While Save All runs: the documents whose tabs it refreshes once at its end (else null).
+    std::vector<fileinfoclass*>* tabsToRefresh = nullptr;
+    void refreshTabsAfterSaving(const std::vector<fileinfoclass*>& documents);
+    KySaveDialog* saveDialog = nullptr;           // owned by the window through Qt
+    TFileEncodingDlg* fileEncodingDlg = nullptr;  // owned by the window through Qt
+
+    // ---- closing (KyFileClose.cpp) ----
+    // Bits of closeFileTab's flags.
+    static constexpr unsigned int CloseOfferCancel = 0x1;
+    static constexpr unsigned int CloseWithoutAsking = 0x2;  // a modified document closes unsaved
+    static constexpr unsigned int CloseNoStatus = 0x4;       // no "Closed" text
+    static constexpr unsigned int CloseInLoop = 0x10;        // check-only selection, no re-selection
+    static constexpr unsigned int CloseNoPreview = 0x20;     // the selections show no browser preview
+    static constexpr unsigned int CloseNoRefill = 0x40;      // empty panes stay empty
+    static constexpr unsigned int CloseQuiet = 0x1000;
+    static constexpr unsigned int CloseNoActivate = 0x2000;  // the re-selection leaves the focus
+    static constexpr unsigned int CloseSaveUnasked = 0x4000;
+    static constexpr unsigned int CloseOfferSaveAll = 0x8000;  // "Save &All" and "Save N&one" too
+    static constexpr unsigned int CloseAskOnly = 0x10000;      // ask and save; the document stays open
+    // Results of closeFileTab beyond 0 closed, 1 cancelled, 2 shutting down.
+    static constexpr int CloseSavedAll = 3;
+    static constexpr int CloseSavedNone = 4;
+    // Bits of closeAllFiles' flags: those the shut-down passes.
+    static constexpr unsigned int CloseAllWithoutAsking = KyMainWindowShutdown::CloseAllWithoutAsking;
+    static constexpr unsigned int CloseAllNoRefill = KyMainWindowShutdown::CloseAllNoRefill;
+    static constexpr unsigned int CloseAllAskOnly = KyMainWindowShutdown::CloseAllAskOnly;
+    // Loop flags of closeAllTabFiles.
+    static constexpr unsigned int CloseLoopNoRefill = 0x1;
+    static constexpr unsigned int CloseLoopWithoutAsking = 0x4;
+    static constexpr unsigned int CloseLoopAskOnly = 0x10;
+
+    // What closeFileTab hands its finishing step.
+    class closeFileTabParmsClass {
+    public:
+        int tabIndex = -1;                   // the closed document's tab when it was the selected one
+        unsigned int* closeFlags = nullptr;  // closeFileTab's flags
+        unsigned int finishFlags = 0;        // selection flags of the re-selection
+    };
+
+    // Asks about a modified document (Save, Don't Save, Cancel as the flags offer) and closes it:
+    // 0 closed (or asked only), 1 cancelled, 2 shutting down, 3 "Save &All", 4 "Save N&one", -1 no
+    // tab control, -2 no document, -3 the save failed (the document stays), -7 not in the tab control.
+    // Any answer but the five offered counts as Cancel. A null tab control is the current one.
+    int closeFileTab(QTabBar* tabControl, fileinfoclass* document, unsigned int flags);
+    // Deletes the tab and the record, selects the neighbour and reports "Closed "name".".
+    void closeFileTab_Finish(QTabBar* tabControl, fileinfoclass* document, closeFileTabParmsClass& parms);
+    // The document at index (negative: the selected tab) of the tab control (null: the current one).
+    int closeFileTabWithIndex(QTabBar* tabControl, int index, unsigned int flags);
+    // Closes the tab control's documents from the last tab to the first (the CloseLoop flags).
+    // 0 done, 1 cancelled, -3 a close failed, 2 shutting down.
+    int closeAllTabFiles(QTabBar* tabControl, unsigned int loopFlags);
+    // Every open document (both panes list the same): 0 handled, 1 cancelled, a save failed or an
+    // exception (shown in red), 2 shutting down, -1 no tab records. The suspend counters are raised
+    // throughout.
+    int closeAllFiles(unsigned int flags);
+    void FileCloseClick();
+    void FileCloseAllClick();
+    // Closes the validated documents without errors or warnings and reports the counts.
+    void FileCloseCompleteClick();
+    // How closing saves a document (null: saveFileTab(tab control, document, null, 0)). A seam for
+    // tests of the save answers.
+    static std::function<int(QTabBar* tabControl, fileinfoclass* document)> closeSaver;
+
+    // ---- the open documents for the next start (KyFileLastOpen.cpp) ----
+    // A StringArrayStore under LastOpenFilesKey of HKEY_CURRENT_USER in its registry form
+    // ("NumberOfStrings", "Version", "FormatVersion", "String0" ...), read and written with the
+    // count LastOpenFilesCount: the paths of the documents with local files in the tab order of
+    // LMDTabControl1, int option LastOpenFilesCodePageOption of an entry the code page when above 0.
+    // Only with the editor option to reopen them.
+    static constexpr const char16_t* LastOpenFilesKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\LastOpenFiles";
+    static constexpr long long LastOpenFilesCount = -2;
+    static constexpr long long LastOpenFilesCodePageOption = 0;
+    // saveLastOpenFiles' flag: the settings key stays open for further writes.
+    static constexpr unsigned int LastOpenFilesKeepKeyOpen = 0x2;
+    // Writes the list when it differs from the one last written.
+    void saveLastOpenFiles(unsigned int flags);
+    std::unique_ptr<StringArrayStore> lastOpenFilesSaved;
+
+private:
+    int saveFileTab_Normal(fileinfoclass* document);
+    int saveFileTab_Copy(fileinfoclass* document);
+    int saveFileTab_Dialog(QTabBar* tabControl, fileinfoclass* document, const char16_t* folder, unsigned int flags,
+                           bool withEncoding);
+    // The first tab control that shows the document (the current one first), or null.
+    QTabBar* tabControlShowing(const fileinfoclass* document) const;
+    void saveCurrentDocument(unsigned int flags);
+    bool isShuttingDown() const { return context.frame.shuttingDown(); }
+
+    KyFormContext context;
+    KyFileWindow& window;
+};
