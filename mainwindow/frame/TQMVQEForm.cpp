@@ -31,6 +31,8 @@
 #include "KyResultsFeature.h"
 #include "KyStatusBar.h"
 #include "KyValidateFeature.h"
+#include "KyDocks.h"
+#include "KyViewLayout.h"
 #include "TQMVQEForm.h"
 
 #include <QAbstractEventDispatcher>
@@ -99,6 +101,7 @@ TQMVQEForm::TQMVQEForm(QWidget* parent)
     setSplashStatus(u"Entering main form constructor...", 0);
 
     buildLayout();
+    viewLayout = std::make_unique<KyViewLayout>(KyFormContext{*this, *this, *this, features}, prg, startupTick);
     // Without a usable stored placement the window is centred at nine tenths of the screen.
     const StrStoreEx noPlacement;
     const StrStoreEx& placement = prg && prg->interfaceRecord ? prg->interfaceRecord->mainFormPosition : noPlacement;
@@ -146,6 +149,7 @@ TQMVQEForm::TQMVQEForm(QWidget* parent)
     setSplashStatus(u"Initializing other properties...", 0);
 
     buildActions();
+    viewLayout->docks().connectFrame();
     file().readReopenLists();
     loadToolbarPositions();
     // Restoring the saved state is no move of the user's.
@@ -261,14 +265,6 @@ void TQMVQEForm::buildLayout()
     for (QDockWidget* empty : {Shell1DockablePanelSPX, Shell2DockablePanelSPX, WebBrowserPanelSPX}) empty->hide();
     resizeDocks({OpenDockablePanelSPX}, {KyDPI::scale(this, 220)}, Qt::Horizontal);
     resizeDocks({MessagePanelSPX}, {KyDPI::scale(this, 90)}, Qt::Vertical);
-    // A moved toolbar or dock is saved at the next five-minute tick.
-    for (QToolBar* bar : {MainToolbarSPX, FileToolbarSPX, EditorToolbarSPX})
-        QObject::connect(bar, &QToolBar::topLevelChanged, this, [this] { formFlags |= FormFlagToolbarMoved; });
-    for (QDockWidget* panel : {MessagePanelSPX, OpenDockablePanelSPX, StructureDockablePanelSPX})
-    {
-        QObject::connect(panel, &QDockWidget::dockLocationChanged, this, [this] { formFlags |= FormFlagToolbarMoved; });
-        QObject::connect(panel, &QDockWidget::topLevelChanged, this, [this] { formFlags |= FormFlagToolbarMoved; });
-    }
 
     HTMLStatusBar = new KyStatusBar(this);
     setStatusBar(HTMLStatusBar);
@@ -374,12 +370,7 @@ void TQMVQEForm::KyInitializeStuff(unsigned int flags)
 
 void TQMVQEForm::updateView(unsigned int flags)
 {
-    (void)flags;
-    if (isShuttingDown() || !prg->interfaceRecord) return;
-    const interfaceclass& settings = *prg->interfaceRecord;
-    results().updateResultsView((settings.flags40 & Flags40ResultsWindow) ? 1 : 0, 0);
-    MessagePanelSPX->setVisible((settings.flags3 & (Flags3MessageWindow | Flags3MessageWindowAlways)) != 0);
-    results().update_LineHighlighting();
+    viewLayout->updateView(flags);
 }
 
 void TQMVQEForm::updateStatusBarText()
@@ -404,25 +395,7 @@ void TQMVQEForm::setLastSearchedMessage(const msginfoclass* message)
 
 int TQMVQEForm::updateView2(unsigned int flags)
 {
-    if (isShuttingDown()) return 2;
-    // The mode items exist before the menu first opens: their keys (Alt+0 ...) work from the start.
-    if (flags & 0x20) validate().updateView_ValidationModePopup();
-    if (flags & 0x200000) {
-        // The results tabs take the results font size of the settings.
-        if (prg->interfaceRecord && resultsWindow->views.pageControl) {
-            QFont font = resultsWindow->views.pageControl->font();
-            font.setPointSize(prg->interfaceRecord->getResultsWindow_PageControlFontSize());
-            resultsWindow->views.pageControl->tabBar()->setFont(font);
-        }
-    }
-    if (flags & 0x100000) {
-        QPalette colours = statusBar()->palette();
-        colours.setColor(QPalette::Window, KyGetSystemColor(QPalette::Button));
-        colours.setColor(QPalette::WindowText, KyGetSystemColor(QPalette::WindowText));
-        statusBar()->setPalette(colours);
-        statusBar()->update();
-    }
-    return 0;
+    return viewLayout->updateView2(flags);
 }
 
 // ---- close ----

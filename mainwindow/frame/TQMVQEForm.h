@@ -50,6 +50,7 @@ class KyEditView;
 class KyEditorPane;
 class KyDocumentTabBar;
 class KyStatusBar;
+class KyViewLayout;
 class QDockWidget;
 class QAction;
 class QActionGroup;
@@ -144,13 +145,11 @@ public:
     // Loads the positions once (formFlags bit 0x400).
     void loadToolbarPositions();
 
-    // ---- views ----
-    // Applies the frame's layout bits: the results window (Flags40 0x400) and the Message Window
-    // (Flags3 0x20 or 0x800).
+    // ---- views (view/KyViewLayout.h: the flags, the bits, full screen, split view, docks) ----
     void updateView(unsigned int flags) override;
-    // 0x200000 results tabs font and colours, 0x100000 status-bar colours; 0 when run, 2 while
-    // shutting down.
+    // 0 when run, 2 while shutting down.
     int updateView2(unsigned int flags);
+    KyViewLayout& layout() { return *viewLayout; }
 
     // The close query: the program's shut-down decides.
     bool FormCloseQuery();
@@ -295,6 +294,7 @@ private:
     // The menus, the features and their commands (TQMVQEFormActions.cpp).
     void buildActions();
     std::unique_ptr<KyFormCommands> formCommands;
+    std::unique_ptr<KyViewLayout> viewLayout;
     std::vector<std::unique_ptr<KyFormFeature>> ownedFeatures;
     void applyEnabling(const KyEnablingState& state);
     // A pane's view shows the document of its selected tab (the master document without one).

@@ -9,6 +9,7 @@
 #include "KyValidationRuns.h"
 #include "fileinfoclass.h"
 
+#include "KyDocks.h"
 #include "KyValidateFeature.h"
 
 #include <QAction>
@@ -194,14 +195,9 @@ void KyValidateFeature::updateView_ValidationModePopup()
 
 void KyValidateFeature::updateView2_32_Aux()
 {
-    if (context.parts.formFlags & KyFormParts::FormFlagValidateItemsBuilt) throw Exception(u"items already added");
-    context.parts.formFlags |= KyFormParts::FormFlagValidateItemsBuilt;
-    validateMenu->addSeparator();
-    for (const char16_t* name :
-         {u"validateCurrentItem", u"ToolsValidateAll", u"validateWithBatchItem", u"validateAllWithBatchItem"})
-        validateMenu->addAction(context.parts.actions.find(name));
-    validateMenu->addSeparator();
-    validateMenu->addMenu(validateDefaultModeSubmenu);
+    // No style-sheet program is looked for yet: the menu goes without its item.
+    KyDocks::addValidateItems(validateMenu, context.parts.actions, context.parts.formFlags, validateDefaultModeSubmenu,
+                              {});
 }
 
 void KyValidateFeature::ValidateModePopupClick(QObject* sender, int mode)
