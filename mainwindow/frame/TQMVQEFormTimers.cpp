@@ -5,6 +5,7 @@
 #include "prgclass.h"
 #include "prgconfigclass.h"
 
+#include "KyViewLayout.h"
 #include "TQMVQEForm.h"
 
 #include <QByteArray>
@@ -57,9 +58,9 @@ void TQMVQEForm::saveToolbarPositions(int flags)
     registry.CloseKey();
 }
 
-void TQMVQEForm::loadToolbarPositions()
+void TQMVQEForm::loadToolbarPositions(unsigned int flags)
 {
-    if (formFlags & FormFlagToolbarsLoaded) return;
+    if ((formFlags & FormFlagToolbarsLoaded) && !(flags & ToolbarPositionsReload)) return;
     formFlags |= FormFlagToolbarsLoaded;
     KyRegistryExW registry;
     if (!registry.OpenKeyReadOnly(InterfaceKey)) return;
@@ -68,7 +69,7 @@ void TQMVQEForm::loadToolbarPositions()
         QByteArray state;
         for (size_t i = 0; i < text.getLength(); ++i) state.append(static_cast<char>(text.c_str()[i] & 0x7F));
         // A value that is not a saved state leaves the designed layout.
-        restoreState(QByteArray::fromBase64(state));
+        layout().restoreWindowState(QByteArray::fromBase64(state));
     }
     registry.CloseKey();
 }

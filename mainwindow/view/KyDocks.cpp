@@ -194,7 +194,12 @@ void KyDocks::connectFrame()
         dock->setAllowedAreas(allowed);
         QObject::connect(dock, &QDockWidget::dockLocationChanged, &receiver,
                          [this, dock](Qt::DockWidgetArea area) { dockArrived(dock, area); });
-        QObject::connect(dock, &QDockWidget::topLevelChanged, &receiver, [this] { SPXToolbarMove(); });
+        // A dock moved by hand is saved at the next five-minute tick (the start-up's own moves are
+        // forgotten once the window is made).
+        QObject::connect(dock, &QDockWidget::topLevelChanged, &receiver,
+                         [this] { context.parts.formFlags |= KyFormParts::FormFlagToolbarMoved; });
+        QObject::connect(dock, &QDockWidget::dockLocationChanged, &receiver,
+                         [this] { context.parts.formFlags |= KyFormParts::FormFlagToolbarMoved; });
         QObject::connect(dock, &QDockWidget::visibilityChanged, &receiver, [this, dock] { partVisibilityChanged(dock); });
     }
     for (QToolBar* bar : window.findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {

@@ -82,7 +82,8 @@ public:
     QRect dockingArea() const;
     void EditorResultsSplitterMoved();
     void LMDEditsSplitterChange();
-    // A toolbar or dock moved by the user: saved at the next five-minute tick.
+    // A toolbar moved: saved at the next five-minute tick, unless the start-up is still arranging
+    // the toolbars (within ToolbarSettleMs of the first idle stage's end).
     void SPXToolbarMove();
     // A toolbar or dock shown or hidden by the user: its bit follows, then the layout.
     void partVisibilityChanged(QWidget* part);

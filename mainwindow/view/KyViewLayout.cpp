@@ -19,6 +19,7 @@
 #include "KyViewLayout.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
 #include <QFont>
 #include <QFrame>
@@ -231,6 +232,17 @@ void KyViewLayout::leaveFullScreen()
     applyPanels();
 }
 
+bool KyViewLayout::restoreWindowState(const QByteArray& state)
+{
+    QMainWindow& window = context.frame.mainWindow();
+    if (!program) return window.restoreState(state);
+    const uint8_t ready = program->runtime.viewUpdatesReady;
+    program->runtime.viewUpdatesReady = 0;
+    const bool restored = window.restoreState(state);
+    program->runtime.viewUpdatesReady = ready;
+    return restored;
+}
+
 // ---- split view, structure and open documents ----
 
 void KyViewLayout::updateView_SplitView()
@@ -252,11 +264,12 @@ void KyViewLayout::updateView_SplitView()
             parts.LMDEditsSplitter->setSizes({whole * split / 100, whole - whole * split / 100});
         }
     } else if (!parts.pane2->isHidden()) {
+        // The first pane takes over from the hidden one; a focus elsewhere stays where it is.
+        const bool hadFocus = parts.pane2->isAncestorOf(QApplication::focusWidget());
+        const bool wasActive = parts.activeEdit == parts.LMDEdit2;
         parts.pane2->hide();
-        if (parts.LMDEdit1) {
-            parts.activeEdit = parts.LMDEdit1;
-            parts.LMDEdit1->setFocus(Qt::OtherFocusReason);
-        }
+        if (parts.LMDEdit1 && wasActive) parts.activeEdit = parts.LMDEdit1;
+        if (parts.LMDEdit1 && hadFocus) parts.LMDEdit1->setFocus(Qt::OtherFocusReason);
     }
 }
 

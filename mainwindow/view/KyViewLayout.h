@@ -125,6 +125,9 @@ public:
     void applyEditorSettings(KyEditView* view);
 
     bool inFullScreen() const { return fullScreen; }
+    // Restores a saved dock and toolbar state as the layout's own change: no dock takes its
+    // arriving size and no bit follows the visibility it sets. False for a state that is none.
+    bool restoreWindowState(const QByteArray& state);
 
 private:
     void enterFullScreen();

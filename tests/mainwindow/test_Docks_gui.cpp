@@ -157,10 +157,11 @@ TEST(DockRules, TheValidateButtonGetsItsFixedItemsOnce)
 
 class Docks : public mwtest::MainWindowTest {
 protected:
-    void makeWindow()
+    // Tall enough that the editors' and results window's smallest sizes leave the rules room.
+    void makeWindow(int height = 800)
     {
         form = std::make_unique<TQMVQEForm>();
-        form->resize(1000, 800);
+        form->resize(1000, height);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         program->runtime.startupComplete = 1;
@@ -181,7 +182,7 @@ TEST_F(Docks, TheShellsStayBesideTheEditorsAndTheBrowserGoesAnywhere)
 
 TEST_F(Docks, ADockedBrowserTakesHalfTheHeight)
 {
-    makeWindow();
+    makeWindow(1400);
     QDockWidget* browser = form->WebBrowserPanelSPX;
     browser->show();
     form->addDockWidget(Qt::TopDockWidgetArea, browser);
@@ -192,7 +193,7 @@ TEST_F(Docks, ADockedBrowserTakesHalfTheHeight)
 
 TEST_F(Docks, TheResultsSplitterKeepsTheResultsWindowWithinItsLimits)
 {
-    makeWindow();
+    makeWindow(1400);
     ui().flags40 |= KyViewLayout::Flags40ResultsWindow;
     form->updateView(0);
     QCoreApplication::processEvents();
@@ -201,12 +202,12 @@ TEST_F(Docks, TheResultsSplitterKeepsTheResultsWindowWithinItsLimits)
     const int area = form->centralWidget()->height();
 
     splitter->setSizes({whole - 150, 150});
-    emit splitter->splitterMoved(whole - 150, 1);
+    Q_EMIT splitter->splitterMoved(whole - 150, 1);
     EXPECT_EQ(form->ResultsPanel->height(), 200);
     EXPECT_EQ(ui().horzSplit1Position, 200);
 
     splitter->setSizes({10, whole - 10});
-    emit splitter->splitterMoved(10, 1);
+    Q_EMIT splitter->splitterMoved(10, 1);
     EXPECT_EQ(ui().horzSplit1Position, static_cast<int>(0.85 * area));
     EXPECT_LE(form->ResultsPanel->height(), static_cast<int>(0.85 * area));
     EXPECT_GE(form->ResultsPanel->height(), static_cast<int>(0.85 * area) - 1);
@@ -236,10 +237,10 @@ TEST_F(Docks, AToolbarMovedDuringStartUpIsNotMarkedMoved)
     const int64_t now = KyClockService::current().milliseconds();
     form->startupTick = now;
     form->formFlags &= ~KyFormParts::FormFlagToolbarMoved;
-    emit form->MainToolbarSPX->topLevelChanged(true);
+    Q_EMIT form->MainToolbarSPX->topLevelChanged(true);
     EXPECT_EQ(form->formFlags & KyFormParts::FormFlagToolbarMoved, 0u);
     form->startupTick = now - 4000;
-    emit form->MainToolbarSPX->topLevelChanged(false);
+    Q_EMIT form->MainToolbarSPX->topLevelChanged(false);
     EXPECT_NE(form->formFlags & KyFormParts::FormFlagToolbarMoved, 0u);
 }
 

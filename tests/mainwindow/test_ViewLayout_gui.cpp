@@ -25,14 +25,14 @@ using L = KyViewLayout;
 class ViewLayout : public mwtest::DocumentTabsTest {
 protected:
     interfaceclass& ui() { return *program->interfaceRecord; }
-    // Shown at a known normal size, the start-up done.
-    void makeWindow()
+    // Shown at a known normal size, the start-up done (or left to the first idle stage).
+    void makeWindow(bool started = true)
     {
         makeShownForm();
         form->setWindowState(Qt::WindowNoState);
         form->setGeometry(60, 50, 1000, 760);
         QCoreApplication::processEvents();
-        program->runtime.startupComplete = 1;
+        if (started) program->runtime.startupComplete = 1;
     }
     // The action of a name, made when no menu carries it yet.
     QAction* action(const char16_t* name)
@@ -195,7 +195,7 @@ protected:
         pathB = writeDocument("b.html", "<p>b</p>\n");
         storeLastOpenFiles({{pathA, -1}, {pathB, -1}});
         ui().flags40 |= L::Flags40SplitView;
-        makeWindow();
+        makeWindow(false);
         bindSpy();
         idle(1);
         a = documentAt(1, 0);
@@ -267,7 +267,7 @@ TEST_F(ViewLayout, CheckMarksFollowTheirBits)
     for (bool on : {true, false}) {
         for (const Case& c : cases) ui().*c.word = on ? (ui().*c.word | c.bit) : (ui().*c.word & ~c.bit);
         form->layout().updateCheckedMenuItems();
-        for (const Case& c : cases) EXPECT_EQ(form->actions.find(c.item)->isChecked(), on) << u8(c.item);
+        for (const Case& c : cases) EXPECT_EQ(form->actions.find(c.item)->isChecked(), on) << u8(std::u16string(c.item));
         EXPECT_EQ(horizontal->isEnabled(), on) << "horizontal split only in split view";
     }
 }
