@@ -3,6 +3,7 @@
 // selected message, editor lines take message and flash colours, and a click in the Document
 // Structure goes to its source line. Results come from the engine inside the spy, or scripted.
 #include "MainWindowTestSupport.h"
+#include "KyViewLayout.h"
 
 #include "FlashLineClass.h"
 #include "KyEdit.h"
@@ -49,6 +50,8 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
+        // Both panes show: split view.
+        program->interfaceRecord->flags40 |= KyViewLayout::Flags40SplitView;
         form = std::make_unique<TQMVQEForm>();
         form->resize(1000, 800);
         form->show();

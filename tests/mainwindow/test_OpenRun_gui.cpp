@@ -4,6 +4,7 @@
 // bar paints nothing at once; a dialog of the run sees the rows, and so does a document validated as
 // it opens.
 #include "DocumentTabsTestSupport.h"
+#include "KyViewLayout.h"
 
 #include "AddNewFileTabArgsClass.h"
 #include "KyEditView.h"
@@ -53,6 +54,8 @@ protected:
             program = &sandbox.make();
             mwtest::useSpyEngine(*program);
         }
+        // Both panes' tab rows show: split view.
+        program->interfaceRecord->flags40 |= KyViewLayout::Flags40SplitView;
         makeShownForm();
     }
     std::vector<std::u16string> files()

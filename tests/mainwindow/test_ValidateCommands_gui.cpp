@@ -2,6 +2,7 @@
 // not validated, the run flags that reach the engine, Validate All with its summary, the mode items
 // and default-mode submenus of the Validate menu, the engine toggles and the Batch Wizard hand-off.
 #include "MainWindowTestSupport.h"
+#include "KyViewLayout.h"
 
 #include "AddNewFileTabArgsClass.h"
 #include "KyBatchWizardLink.h"
@@ -67,6 +68,8 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
+        // The Document Structure window shows.
+        program->interfaceRecord->flags3 |= KyViewLayout::Flags3DocumentStructure;
         probe = new WizardForm();
         form.reset(probe);
         form->resize(1000, 800);
