@@ -5,9 +5,11 @@
 
 #include "KyEditView.h"
 
+#include "KyViewLayout.h"
 #include "TQMVQEForm.h"
 
 #include <QDockWidget>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -26,6 +28,8 @@ void TQMVQEForm::MainTabControlChange(int index)
     // The split views show the editors' sheet.
     MainPageControl->setCurrentIndex(index >= MainTabEditor && index <= MainTabBrowser ? index : MainTabEditor);
     if (isShuttingDown() || !isStartupComplete() || !prg->interfaceRecord) return;
+    // Whichever way the change ends, the Web Browser item and button say where the browser is.
+    const auto marks = qScopeGuard([this] { layout().updateCheckedMenuItems(); });
 
     const bool wasBeside = WebBrowserPanelSPX->isVisible() && !WebBrowserPanelSPX->isFloating()
                            && dockWidgetArea(WebBrowserPanelSPX) == Qt::RightDockWidgetArea;

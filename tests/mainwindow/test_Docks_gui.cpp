@@ -260,6 +260,32 @@ TEST_F(Docks, ADockClosedByTheUserClearsItsBit)
     EXPECT_FALSE(form->OpenDockablePanelSPX->isHidden());
 }
 
+TEST_F(Docks, TheTabRowFollowsTheSheetAndWhereTheBrowserIs)
+{
+    makeWindow();
+    form->MainPageControl->setCurrentIndex(2);
+    EXPECT_EQ(form->MainTabControl->currentIndex(), 2) << "the browser sheet";
+    // The browser window is never inside the sheet: the editors come back.
+    form->updateView2(KyViewLayout::View2Browser);
+    EXPECT_EQ(form->MainPageControl->currentIndex(), 0);
+    EXPECT_EQ(form->MainTabControl->currentIndex(), 0);
+
+    // Shown beside the editors: the tab row says so without moving the window again.
+    QDockWidget* browser = form->WebBrowserPanelSPX;
+    form->addDockWidget(Qt::RightDockWidgetArea, browser);
+    browser->show();
+    ui().flags40 |= KyViewLayout::Flags40WebBrowser;
+    program->runtime.clearCommands();
+    form->updateView2(KyViewLayout::View2Browser);
+    EXPECT_EQ(form->MainTabControl->currentIndex(), 3);
+    EXPECT_TRUE(program->runtime.queuedCommands().empty());
+    // Hidden, it asks for no split view.
+    form->MainTabControl->setCurrentIndex(0);
+    browser->hide();
+    form->updateView2(KyViewLayout::View2Browser);
+    EXPECT_EQ(form->MainTabControl->currentIndex(), 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
