@@ -31,6 +31,7 @@
 #include "KyResultsFeature.h"
 #include "KyStatusBar.h"
 #include "KyValidateFeature.h"
+#include "KyWindowMessages.h"
 #include "TQMVQEForm.h"
 
 #include <QAbstractEventDispatcher>
@@ -170,6 +171,7 @@ TQMVQEForm::TQMVQEForm(QWidget* parent)
     QObject::connect(&FiveMinuteTimer, &QTimer::timeout, this, [this] { FiveMinuteTimerTimer(); });
 
     results().connectMessageNavigation();
+    windowMessages = std::make_unique<KyWindowMessages>(KyFormContext{*this, *this, *this, features});
     KySetMainWindowRoles(KyMainWindowRoles::of(this));
     if (prg) {
         prg->runtime.viewUpdatesReady = 1;
@@ -286,6 +288,7 @@ void TQMVQEForm::buildLayout()
 
 TQMVQEForm::~TQMVQEForm()
 {
+    windowMessages.reset();
     Timer1.stop();
     FiveMinuteTimer.stop();
     activeEdit = nullptr;
@@ -407,6 +410,7 @@ int TQMVQEForm::updateView2(unsigned int flags)
     if (isShuttingDown()) return 2;
     // The mode items exist before the menu first opens: their keys (Alt+0 ...) work from the start.
     if (flags & 0x20) validate().updateView_ValidationModePopup();
+    if ((flags & UpdateView2Clipboard) && windowMessages) windowMessages->updateChain();
     if (flags & 0x200000) {
         // The results tabs take the results font size of the settings.
         if (prg->interfaceRecord && resultsWindow->views.pageControl) {

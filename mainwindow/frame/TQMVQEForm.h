@@ -50,6 +50,7 @@ class KyEditView;
 class KyEditorPane;
 class KyDocumentTabBar;
 class KyStatusBar;
+class KyWindowMessages;
 class QDockWidget;
 class QAction;
 class QActionGroup;
@@ -148,8 +149,9 @@ public:
     // Applies the frame's layout bits: the results window (Flags40 0x400) and the Message Window
     // (Flags3 0x20 or 0x800).
     void updateView(unsigned int flags) override;
-    // 0x200000 results tabs font and colours, 0x100000 status-bar colours; 0 when run, 2 while
-    // shutting down.
+    // 0x200000 results tabs font and colours, 0x100000 status-bar colours, UpdateView2Clipboard the
+    // clipboard watch; 0 when run, 2 while shutting down.
+    static constexpr unsigned int UpdateView2Clipboard = 0x10000000;
     int updateView2(unsigned int flags);
 
     // The close query: the program's shut-down decides.
@@ -276,6 +278,8 @@ public:
     KyToolsFeature& tools() { return *features.tools; }
     KyValidateFeature& validate() { return *features.validate; }
     KyResultsFeature& results() { return *features.results; }
+    // Form events, side buttons, the clipboard watch and the steps deferred to the event loop.
+    std::unique_ptr<KyWindowMessages> windowMessages;
 
     // ---- KyFormFrame ----
     QMainWindow& mainWindow() override { return *this; }
