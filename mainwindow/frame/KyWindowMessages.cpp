@@ -9,6 +9,7 @@
 #include "KyResultsViews.h"
 #include "KyServices.h"
 #include "KyWindowHelpers.h"
+#include "fileinfoclass.h"
 
 #include "AddNewFileTabArgsClass.h"
 #include "KyFileFeature.h"
@@ -57,7 +58,7 @@ KyWindowMessages::KyWindowMessages(const KyFormContext& context)
 KyWindowMessages::~KyWindowMessages()
 {
     removeFromChain();
-    qApp->removeEventFilter(this);
+    if (qApp) qApp->removeEventFilter(this);
 }
 
 // ---- deferred steps ----
@@ -184,15 +185,26 @@ void KyWindowMessages::OnActivateApp()
 {
     if (context.frame.shuttingDown()) return;
     KyWindowMessageSettings::updateInserters(volatileclass::InsertersShow);
-    if (QApplication::activeWindow() == window)
-        KyWindowMessageSettings::queueCommand(u"-CheckForFileTimeChange", StringArrayStore::AddRemoveEqual);
+    if (QApplication::activeWindow() == window) queueFileTimeCheck();
 }
 
 void KyWindowMessages::FormActivate()
 {
     if (context.frame.shuttingDown()) return;
     KyWindowMessageSettings::updateInserters(volatileclass::InsertersShow);
-    KyWindowMessageSettings::queueCommand(u"-CheckForFileTimeChange", StringArrayStore::AddRemoveEqual);
+    queueFileTimeCheck();
+}
+
+void KyWindowMessages::queueFileTimeCheck()
+{
+    // Before the window is ready its documents are being opened now, and documents without a file
+    // on disk have no time to compare: then there is nothing to check.
+    if (!isReady()) return;
+    PointerArrayManagerT<fileinfoclass>& documents = context.frame.openDocuments();
+    bool onDisk = false;
+    for (size_t i = 0; i < documents.size() && !onDisk; ++i)
+        onDisk = documents.at(i) && documents.at(i)->localFile;
+    if (onDisk) KyWindowMessageSettings::queueCommand(u"-CheckForFileTimeChange", StringArrayStore::AddRemoveEqual);
 }
 
 void KyWindowMessages::FormShow()
@@ -209,7 +221,7 @@ void KyWindowMessages::FormShow()
     KyResultsViews& views = results->views;
     views.setActiveSheet(KyResultsViews::MainSheet);
     QWidget* sheet = views.sheets[KyResultsViews::MainSheet];
-    if (views.resultsList) views.resultsList->hide();
+    // The prompt covers the list, which stays where a result shows it.
     if (QWidget* prompt = views.messagesPanel; prompt && sheet) {
         prompt->setParent(sheet);
         if (prompt->property("text").toString().isEmpty())
@@ -238,9 +250,10 @@ void KyWindowMessages::watchScreen()
     if (!handle || watchedScreenWindow == handle) return;
     watchedScreenWindow = handle;
     auto follow = [this](QScreen* screen) {
+        QObject::disconnect(screenDensityConnection);
         if (screen)
-            QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, this, [this] { update_DPI(); },
-                             Qt::UniqueConnection);
+            screenDensityConnection =
+                QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, this, [this] { update_DPI(); });
     };
     follow(handle->screen());
     QObject::connect(handle, &QWindow::screenChanged, this, [this, follow](QScreen* screen) {

@@ -99,6 +99,8 @@ private:
     // The side button elsewhere: the browser step, posted; false when nothing was posted.
     bool postBrowserStep(WindowMessage message);
     void openFromClipboard(const KyClipboardClassification& found);
+    // Queues the check of the open documents' file times, once.
+    void queueFileTimeCheck();
     void watchScreen();
 
     KyFormContext context;
@@ -109,4 +111,5 @@ private:
     bool clipboardWatched = false;
     QMetaObject::Connection clipboardConnection;
     QPointer<QObject> watchedScreenWindow;
+    QMetaObject::Connection screenDensityConnection;
 };

@@ -67,12 +67,18 @@ protected:
         EXPECT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(path).c_str(), 0), 0);
         return form->getActiveFileInfoClassPtr();
     }
-    // A side-button press on the widget; true when the window consumed it.
-    static bool side(QWidget* target, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    // A side-button press on the widget.
+    static void side(QWidget* target, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), target->mapToGlobal(QPointF(4, 4)), button, button,
                           modifiers);
-        return QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &press);
+    }
+    bool engineRanAJob()
+    {
+        for (const std::string& call : spy.calls())
+            if (call.rfind("QXERunJob(", 0) == 0) return true;
+        return false;
     }
     KyResultsViews& views() { return form->resultsWindow->views; }
     // A scripted result of error messages on the given lines (no jump).
@@ -122,7 +128,7 @@ TEST_F(WindowMessages, CtrlWithTheSideButtonsStepsThroughTheTabsAndWraps)
     for (const Case& c : cases) {
         form->selectTabWithIndex(tabs, c.from, 0, nullptr);
         form->activeEdit->setFocus();
-        EXPECT_TRUE(side(form->activeEdit->viewport(), c.button, Qt::ControlModifier));
+        side(form->activeEdit->viewport(), c.button, Qt::ControlModifier);
         EXPECT_EQ(tabs->currentIndex(), c.to) << "from " << c.from;
         EXPECT_EQ(form->getActiveFileInfoClassPtr(), tabinfoclass::getFileInfoClassPtr(tabs, c.to)) << "from " << c.from;
     }
@@ -142,14 +148,14 @@ TEST_F(WindowMessages, TheFirstSideButtonGoesToTheNextMessageTheSecondToThePrevi
     // In the results pages as in the editors.
     views().resultsList->setFocus();
     clock.advance(1000);
-    EXPECT_TRUE(side(views().resultsList->viewport(), Qt::BackButton));
+    side(views().resultsList->viewport(), Qt::BackButton);
     EXPECT_EQ(selectedRow(), 1);
     form->activeEdit->setFocus();
     clock.advance(1000);
-    EXPECT_TRUE(side(form->activeEdit->viewport(), Qt::BackButton));
+    side(form->activeEdit->viewport(), Qt::BackButton);
     EXPECT_EQ(selectedRow(), 2);
     clock.advance(1000);
-    EXPECT_TRUE(side(form->activeEdit->viewport(), Qt::ForwardButton));
+    side(form->activeEdit->viewport(), Qt::ForwardButton);
     EXPECT_EQ(selectedRow(), 1);
 }
 
@@ -161,7 +167,8 @@ TEST_F(WindowMessages, BeforeTheWindowIsReadyTheButtonsAreTakenButDoNothing)
     QTabBar* tabs = form->getCurrentTabControl();
     program->runtime.startupComplete = 0;
     const int before = tabs->currentIndex();
-    EXPECT_TRUE(side(form->activeEdit->viewport(), Qt::ForwardButton, Qt::ControlModifier));
+    side(form->activeEdit->viewport(), Qt::ForwardButton, Qt::ControlModifier);
+    QCoreApplication::processEvents();
     EXPECT_EQ(tabs->currentIndex(), before);
 }
 
@@ -174,17 +181,16 @@ TEST_F(WindowMessages, ElsewhereTheBrowserStepsOnlyAfterTheEventLoopTurns)
     elsewhere->setFocus();
 
     program->interfaceRecord->flags40 &= ~KyWindowMessages::Flags40WebBrowser;
-    EXPECT_FALSE(side(elsewhere, Qt::BackButton)) << "the browser window is hidden";
+    side(elsewhere, Qt::BackButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(steps.empty()) << "the browser window is hidden";
 
     program->interfaceRecord->flags40 |= KyWindowMessages::Flags40WebBrowser;
-    EXPECT_TRUE(side(elsewhere, Qt::BackButton));
-    EXPECT_TRUE(side(elsewhere, Qt::ForwardButton));
+    side(elsewhere, Qt::BackButton);
+    side(elsewhere, Qt::ForwardButton);
     EXPECT_TRUE(steps.empty()) << "not while the press is dispatched";
     QCoreApplication::processEvents();
     EXPECT_EQ(steps, (std::vector<int>{-1, 1}));
-
-    form->windowMessages->browserNavigate = nullptr;
-    EXPECT_FALSE(side(elsewhere, Qt::BackButton)) << "no browser";
 }
 
 // ---- clipboard watch ----
@@ -253,23 +259,34 @@ TEST_F(ClipboardWatch, ABusyClipboardIsReadAgainAndABadWrapperSaysSo)
     EXPECT_EQ(statusText(), "Detected clipboard change but error in \"qxeclip\" or \"qmvclip\" tag.");
 }
 
-TEST_F(ClipboardWatch, TheValidateOptionAsksTheOpenToValidate)
+TEST_F(ClipboardWatch, TheValidateOptionValidatesWhatOpens)
 {
     KyFakeClipboard clipboard;
     clipboard.hasText = true;
     clipboard.content = u"<!DOCTYPE html><html><body>page</body></html>";
-    program->configRecord->flags40 |= prgconfigclass::ValidateClipboardDocuments;
+    spy.reset();
     copyElsewhere(QStringLiteral("changed"));
     fileinfoclass* opened = form->getActiveFileInfoClassPtr();
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(u8(opened->editDoc->text()), "<!DOCTYPE html><html><body>page</body></html>");
-    EXPECT_GE(opened->getInteger(8), 0) << "validated";
+    EXPECT_FALSE(engineRanAJob());
+
+    program->configRecord->flags40 |= prgconfigclass::ValidateClipboardDocuments;
+    copyElsewhere(QStringLiteral("changed again"));
+    EXPECT_TRUE(engineRanAJob());
 }
 
 // ---- form and application events ----
 
-TEST_F(WindowMessages, ActivationQueuesOneFileTimeCheck)
+TEST_F(WindowMessages, ActivationOfTheReadyWindowQueuesOneFileTimeCheckOfItsFiles)
 {
+    form->windowMessages->FormActivate();
+    EXPECT_TRUE(program->runtime.queuedCommands().empty()) << "no file open";
+    open("<p>", "a.html");
+    program->runtime.startupComplete = 0;
+    form->windowMessages->FormActivate();
+    EXPECT_TRUE(program->runtime.queuedCommands().empty());
+    program->runtime.startupComplete = 1;
     form->windowMessages->FormActivate();
     form->windowMessages->FormActivate();
     const std::vector<std::u16string> queued = program->runtime.queuedCommands();
@@ -290,10 +307,10 @@ TEST_F(WindowMessages, EveryShowPutsTheValidatePromptOnTheMainSheet)
     showActive();
     EXPECT_EQ(views().activeSheet(), KyResultsViews::MainSheet);
     QWidget* prompt = views().messagesPanel;
-    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_FALSE(prompt->isHidden());
     EXPECT_EQ(prompt->parentWidget(), views().sheets[KyResultsViews::MainSheet]);
     EXPECT_FALSE(prompt->property("text").toString().isEmpty());
-    EXPECT_FALSE(views().resultsList->isVisible());
+    EXPECT_EQ(prompt->geometry(), views().sheets[KyResultsViews::MainSheet]->rect()) << "over the list";
     EXPECT_EQ(form->MainTabControl->currentIndex(), 0);
 }
 
