@@ -9,7 +9,7 @@ constexpr const char16_t* NotDocument =
     u"Detected clipboard change but checkable document not detected in clipboard text.";
 constexpr const char16_t* WrapperError = u"Detected clipboard change but error in \"qxeclip\" or \"qmvclip\" tag.";
 constexpr const char16_t* NoSource = u"%html_source%";
-constexpr size_t WrapperPrefixLength = 8;   // "<qxeclip", "<qmvclip"
+constexpr size_t WrapperPrefixLength = 8;  // "<qxeclip", "<qmvclip"
 
 bool isWatchSpace(char16_t c)
 {
@@ -26,7 +26,8 @@ bool containsIgnoringCase(const std::u16string& text, const std::u16string_view&
     if (needle.size() > text.size()) return false;
     for (size_t at = 0; at + needle.size() <= text.size(); ++at) {
         size_t i = 0;
-        while (i < needle.size() && lowerAscii(text[at + i]) == lowerAscii(needle[i])) ++i;
+        while (i < needle.size() && lowerAscii(text[at + i]) == lowerAscii(needle[i]))
+            ++i;
         if (i == needle.size()) return true;
     }
     return false;
@@ -34,7 +35,8 @@ bool containsIgnoringCase(const std::u16string& text, const std::u16string_view&
 
 bool startsWithWrapper(const std::u16string& text)
 {
-    return text.compare(0, WrapperPrefixLength, u"<qxeclip") == 0 || text.compare(0, WrapperPrefixLength, u"<qmvclip") == 0;
+    return text.compare(0, WrapperPrefixLength, u"<qxeclip") == 0
+           || text.compare(0, WrapperPrefixLength, u"<qmvclip") == 0;
 }
 
 bool isWebAddress(const StrStore& value)
@@ -73,14 +75,16 @@ KyClipboardClassification KyClassifyClipboardText(const std::u16string& text, ui
     }
 
     size_t at = 0;
-    while (at < text.size() && isWatchSpace(text[at])) ++at;
+    while (at < text.size() && isWatchSpace(text[at]))
+        ++at;
     if (at >= text.size() || text[at] != u'<') {
         result.status = NotDocument;
         return result;
     }
     const size_t nameStart = at + 1;
     size_t nameEnd = nameStart;
-    while (nameEnd < text.size() && !isWatchSpace(text[nameEnd]) && text[nameEnd] != u'>') ++nameEnd;
+    while (nameEnd < text.size() && !isWatchSpace(text[nameEnd]) && text[nameEnd] != u'>')
+        ++nameEnd;
     const std::u16string tag = text.substr(nameStart, nameEnd - nameStart);
     result.wrapper = tag == u"qxeclip" || tag == u"qmvclip";
 

@@ -12,8 +12,8 @@ class StrStore;
 
 struct KyClipboardClassification {
     enum class Action {
-        Ignore,        // nothing opens; `status` may still say why (or be empty: silent)
-        Open,          // open `documentText` as a new document
+        Ignore,  // nothing opens; `status` may still say why (or be empty: silent)
+        Open,    // open `documentText` as a new document
     };
     Action action = Action::Ignore;
     // The status-bar text the watch shows last; empty: none.
@@ -26,7 +26,7 @@ struct KyClipboardClassification {
 };
 
 // Bits of the editor option word (prgconfigclass::flags40) the classification reads.
-constexpr uint32_t KyClipboardWrappersOnly = 0x8000;   // prgconfigclass::ClipboardOnlyQmvclip
+constexpr uint32_t KyClipboardWrappersOnly = 0x8000;  // prgconfigclass::ClipboardOnlyQmvclip
 
 // Texts shorter than this that contain "<!DOCTYPE html" are too short to be a page.
 constexpr size_t KyClipboardShortestPage = 18;

@@ -71,9 +71,9 @@ void KyInitializeTreeViewNew(QTreeView* tree, int itemHeight);
 
 // ---- a shell list's columns ----
 // The text: "1," count "," then the sort column, -1, -1 and each column's width, each followed
-// by ",". The sort column counts from 1, negative when descending, 0 for none. Loading takes a sort column that is not 0 and lies within minus to plus the column
-// count, and each width strictly between 5 and 1,024 pixels scaled from 96 DPI to the list's; it
-// needs more than 4 values and more than 3 columns.
+// by ",". The sort column counts from 1, negative when descending, 0 for none. Loading takes a sort column that is not
+// 0 and lies within minus to plus the column count, and each width strictly between 5 and 1,024 pixels scaled from 96
+// DPI to the list's; it needs more than 4 values and more than 3 columns.
 void KyShellListSaveSettings(const QTreeView* list, StrStoreEx& text);
 void KyShellListLoadSettings(QTreeView* list, const StrStoreEx& text);
 
@@ -90,7 +90,7 @@ void KySetFocus(QWidget* control);
 bool KySetActiveControl(QWidget* form, QWidget* control);
 // Flags of FormStateStuff, done in the order restore application, un-minimise, show, foreground,
 // focus, activate.
-constexpr unsigned int FormStateAll = 0x01;           // Show, Focus, Foreground, Unminimize, RestoreApp
+constexpr unsigned int FormStateAll = 0x01;  // Show, Focus, Foreground, Unminimize, RestoreApp
 constexpr unsigned int FormStateShow = 0x02;
 constexpr unsigned int FormStateFocus = 0x04;
 constexpr unsigned int FormStateForeground = 0x08;

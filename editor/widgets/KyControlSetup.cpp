@@ -95,7 +95,8 @@ void KyInitializeTabControl(QTabBar* tabs, unsigned int flags)
 {
     if (!tabs) return;
     if (flags & TabControlFirstSetUp) {
-        while (tabs->count() > 0) tabs->removeTab(0);
+        while (tabs->count() > 0)
+            tabs->removeTab(0);
         tabs->setMovable(true);
         tabs->setShape(QTabBar::RoundedSouth);
         tabs->setFocusPolicy(Qt::NoFocus);
@@ -193,7 +194,8 @@ void KyShellListSaveSettings(const QTreeView* list, StrStoreEx& text)
     values.push_back(sort);
     values.push_back(ColumnPlaceholder);
     values.push_back(ColumnPlaceholder);
-    for (int column = 0; column < header->count(); ++column) values.push_back(header->sectionSize(column));
+    for (int column = 0; column < header->count(); ++column)
+        values.push_back(header->sectionSize(column));
     text.setString(values);
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int ListItemSecondSubItem = 2;   // the column of sub-item 1
+constexpr int ListItemSecondSubItem = 2;  // the column of sub-item 1
 constexpr const char16_t* NoPrinter = u"Invalid (or not set) default system printer";
 
 QWidget* batchWizardForm()
@@ -122,8 +122,8 @@ void KyGetFromListItem(StrStore& out, const QTreeWidgetItem* item, unsigned int 
 {
     if (!(flags & ListItemSecondColumn) || !item) return;
     const QString text = item->text(ListItemSecondSubItem);
-    out.setString(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()))
-                      .c_str());
+    out.setString(
+        std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())).c_str());
 }
 
 void UpdateForAux(QAction* item)

@@ -41,8 +41,7 @@ constexpr int KindHTML = 1;
 
 }  // namespace
 
-KyWindowMessages::KyWindowMessages(const KyFormContext& context)
-    : context(context), window(&context.frame.mainWindow())
+KyWindowMessages::KyWindowMessages(const KyFormContext& context) : context(context), window(&context.frame.mainWindow())
 {
     moveSettled.setSingleShot(true);
     moveSettled.setInterval(MoveSettleMs);
@@ -110,8 +109,7 @@ bool KyWindowMessages::eventFilter(QObject* watched, QEvent* event)
         if (watched != window) return false;
         OnHint(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -159,7 +157,7 @@ bool KyWindowMessages::postBrowserStep(WindowMessage message)
 
 void KyWindowMessages::stepTab(int step)
 {
-    QTabBar* tabs = context.tabs.getCurrentTabControl();   // reports a missing row itself
+    QTabBar* tabs = context.tabs.getCurrentTabControl();  // reports a missing row itself
     if (!tabs || tabs->count() == 0) return;
     const int current = tabs->currentIndex();
     int index;
@@ -278,8 +276,7 @@ void KyWindowMessages::update_DPI()
 
 void KyWindowMessages::saveFormPosition()
 {
-    if (QCoreApplication::closingDown() || context.frame.shuttingDown() || !isReady() || !window->isVisible())
-        return;
+    if (QCoreApplication::closingDown() || context.frame.shuttingDown() || !isReady() || !window->isVisible()) return;
     // A maximised, minimised or full-screen window keeps its last normal placement.
     if (window->windowState() != Qt::WindowNoState) return;
     StrStoreEx placement;
@@ -292,8 +289,8 @@ void KyWindowMessages::updateChain()
 {
     const bool wanted = (KyWindowMessageSettings::editorOptions() & prgconfigclass::WatchClipboard) != 0;
     if (wanted && !clipboardWatched) {
-        clipboardConnection = QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
-                                               [this] { OnDrawClipboard(); });
+        clipboardConnection =
+            QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { OnDrawClipboard(); });
         clipboardWatched = true;
     } else if (!wanted) {
         removeFromChain();

@@ -5,7 +5,9 @@
 //
 // Deferred steps are queued calls on this object (postMessage): no other process and no other
 // window can send them. The side buttons and the form events are seen through one application event
-// filter; the clipboard watch follows QClipboard::dataChanged while the editor option asks for it.
+// filter; the clipboard watch follows QClipboard::dataChanged while the editor option asks for it
+// (Qt tells every watcher itself: there is no chain of viewers to keep). Files dropped on the window
+// are the open commands' to take.
 //
 // Side buttons (Qt::BackButton is the first, Qt::ForwardButton the second). In the editing area
 // (the focus inside the editors' sheet or the results pages): the first goes to the next message,

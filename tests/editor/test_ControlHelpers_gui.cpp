@@ -14,13 +14,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QStandardItemModel>
 #include <QTabBar>
-#include <QElapsedTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -51,7 +51,8 @@ protected:
         window.activateWindow();
         QElapsedTimer waited;
         waited.start();
-        while (QApplication::activeWindow() != &window && waited.elapsed() < 5000) QApplication::processEvents();
+        while (QApplication::activeWindow() != &window && waited.elapsed() < 5000)
+            QApplication::processEvents();
         ASSERT_EQ(QApplication::activeWindow(), &window);
         first->setFocus();
     }
@@ -165,7 +166,8 @@ std::unique_ptr<QTreeView> shellList(int columns)
     auto list = std::make_unique<QTreeView>();
     auto* model = new QStandardItemModel(0, columns, list.get());
     list->setModel(model);
-    for (int column = 0; column < columns; ++column) list->header()->resizeSection(column, 40);
+    for (int column = 0; column < columns; ++column)
+        list->header()->resizeSection(column, 40);
     list->header()->setStretchLastSection(false);
     list->header()->setMinimumSectionSize(1);
     list->header()->setSortIndicatorShown(false);
@@ -178,7 +180,7 @@ TEST(ShellListColumns, SavedSortColumnAndWidthsComeBackWithinTheirLimits)
         const char* name;
         const char16_t* saved;
         int columns;
-        int sortSection;   // -1: no sort indicator
+        int sortSection;  // -1: no sort indicator
         Qt::SortOrder order;
         int widths[4];
     };
@@ -186,11 +188,19 @@ TEST(ShellListColumns, SavedSortColumnAndWidthsComeBackWithinTheirLimits)
         {"the example", u"1,5,2,-1,-1,150,80,", 4, 1, Qt::AscendingOrder, {150, 80, 40, 40}},
         {"four values change nothing", u"1,4,2,-1,-1,150,", 4, -1, Qt::AscendingOrder, {40, 40, 40, 40}},
         {"three columns are too few", u"1,5,2,-1,-1,150,80,", 3, -1, Qt::AscendingOrder, {40, 40, 40, 0}},
-        {"widths of 5 and 1024 are ignored, 6 taken", u"1,6,0,-1,-1,5,1024,6,", 4, -1, Qt::AscendingOrder,
+        {"widths of 5 and 1024 are ignored, 6 taken",
+         u"1,6,0,-1,-1,5,1024,6,",
+         4,
+         -1,
+         Qt::AscendingOrder,
          {40, 40, 6, 40}},
         {"sort column past the count is ignored", u"1,5,5,-1,-1,50,50,", 4, -1, Qt::AscendingOrder, {50, 50, 40, 40}},
         {"minus the count is taken", u"1,5,-4,-1,-1,50,50,", 4, 3, Qt::DescendingOrder, {50, 50, 40, 40}},
-        {"widths past the columns are ignored", u"1,9,1,-1,-1,50,50,50,50,50,50,", 4, 0, Qt::AscendingOrder,
+        {"widths past the columns are ignored",
+         u"1,9,1,-1,-1,50,50,50,50,50,50,",
+         4,
+         0,
+         Qt::AscendingOrder,
          {50, 50, 50, 50}},
         {"a text that does not parse", u"garbage", 4, -1, Qt::AscendingOrder, {40, 40, 40, 40}},
     };
@@ -239,10 +249,10 @@ TEST(DockPanels, APanelStaysOnTheDesktop)
         {"floating wider than the desktop", QRect(10, 10, 1200, 300), true, QRect(10, 10, 900, 300)},
         {"docked small stays small", QRect(10, 10, 50, 50), false, QRect(10, 10, 50, 50)},
         {"docked too high", QRect(10, 10, 300, 900), false, QRect(10, 10, 300, 720)},
-        {"edges left of and above the desktop move onto it", QRect(-40, -30, 300, 300), true,
-         QRect(0, 0, 300, 300)},
+        {"edges left of and above the desktop move onto it", QRect(-40, -30, 300, 300), true, QRect(0, 0, 300, 300)},
     };
-    for (const Case& c : cases) EXPECT_EQ(KyPanelOnDesktop(c.panel, c.floating, desktop), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(KyPanelOnDesktop(c.panel, c.floating, desktop), c.expected) << c.name;
 }
 
 TEST(DocumentTabs, RowsOnlyWithTheBitAndAtMostTheLimit)

@@ -30,7 +30,7 @@ struct Case {
     uint32_t options;
     Action action;
     const char16_t* status;
-    const char16_t* document;   // null: the whole text
+    const char16_t* document;  // null: the whole text
     const char16_t* base;
 };
 
@@ -43,8 +43,8 @@ TEST(ClipboardClassifier, DecidesWhatACopiedTextOpens)
         {"doctype and three more opens", u"<!DOCTYPE html>\n<p", 0, Action::Open, FoundDoctype, nullptr, u""},
         {"doctype in any case, anywhere", u"text before <!doctype HTML><html>", 0, Action::Open, FoundDoctype, nullptr,
          u""},
-        {"doctype refused with wrappers only", u"<!DOCTYPE html><html><body></body></html>", only, Action::Ignore,
-         u"", u"", u""},
+        {"doctype refused with wrappers only", u"<!DOCTYPE html><html><body></body></html>", only, Action::Ignore, u"",
+         u"", u""},
         {"watched start tag", u" \t\r\n\f<html lang=en>", 0, Action::Open,
          u"Found \"html\" start tag in clipboard text.", nullptr, u""},
         {"watched tag in other case", u"<BODY>", 0, Action::Open, u"Found \"BODY\" start tag in clipboard text.",
@@ -69,7 +69,7 @@ TEST(ClipboardClassifier, DecidesWhatACopiedTextOpens)
          u"Found \"qxeclip\" start tag in clipboard text.", u"<!DOCTYPE html>", u""},
         {"wrapper names are exact", u"<QMVCLIP>", 0, Action::Ignore, NotDocument, u"", u""},
     };
-    prgconfigclass config;   // watches body, head and html
+    prgconfigclass config;  // watches body, head and html
     const auto watched = [&config](const StrStore& tag) { return config.isInClipboardWatchArray(tag); };
     for (const Case& c : cases) {
         const KyClipboardClassification result = KyClassifyClipboardText(c.text, c.options, watched);

@@ -50,7 +50,8 @@ protected:
     }
     void TearDown() override
     {
-        for (fileinfoclass* document : scripted) document->results = -1;
+        for (fileinfoclass* document : scripted)
+            document->results = -1;
         MainWindowTest::TearDown();
         spy.reset();
     }
@@ -109,7 +110,8 @@ protected:
 
 TEST_F(WindowMessages, CtrlWithTheSideButtonsStepsThroughTheTabsAndWraps)
 {
-    for (const char* name : {"a.html", "b.html", "c.html"}) open("<p>", name);
+    for (const char* name : {"a.html", "b.html", "c.html"})
+        open("<p>", name);
     showActive();
     form->LMDEdit1->setFocus();
     QTabBar* tabs = form->getCurrentTabControl();
@@ -120,7 +122,7 @@ TEST_F(WindowMessages, CtrlWithTheSideButtonsStepsThroughTheTabsAndWraps)
         int to;
     };
     const Case cases[] = {
-        {0, Qt::BackButton, 2},     // the first tab wraps to the last
+        {0, Qt::BackButton, 2},  // the first tab wraps to the last
         {2, Qt::BackButton, 1},
         {2, Qt::ForwardButton, 0},  // the last tab wraps to the first
         {0, Qt::ForwardButton, 1},
@@ -130,7 +132,8 @@ TEST_F(WindowMessages, CtrlWithTheSideButtonsStepsThroughTheTabsAndWraps)
         form->activeEdit->setFocus();
         side(form->activeEdit->viewport(), c.button, Qt::ControlModifier);
         EXPECT_EQ(tabs->currentIndex(), c.to) << "from " << c.from;
-        EXPECT_EQ(form->getActiveFileInfoClassPtr(), tabinfoclass::getFileInfoClassPtr(tabs, c.to)) << "from " << c.from;
+        EXPECT_EQ(form->getActiveFileInfoClassPtr(), tabinfoclass::getFileInfoClassPtr(tabs, c.to))
+            << "from " << c.from;
     }
 }
 
@@ -161,7 +164,8 @@ TEST_F(WindowMessages, TheFirstSideButtonGoesToTheNextMessageTheSecondToThePrevi
 
 TEST_F(WindowMessages, BeforeTheWindowIsReadyTheButtonsAreTakenButDoNothing)
 {
-    for (const char* name : {"a.html", "b.html"}) open("<p>", name);
+    for (const char* name : {"a.html", "b.html"})
+        open("<p>", name);
     showActive();
     form->LMDEdit1->setFocus();
     QTabBar* tabs = form->getCurrentTabControl();
@@ -201,9 +205,9 @@ protected:
     {
         WindowMessages::SetUp();
         program->configRecord->flags40 |= prgconfigclass::WatchClipboard;
-        program->configRecord->flags40 &= ~(prgconfigclass::ValidateClipboardDocuments
-                                            | prgconfigclass::ClipboardToForeground
-                                            | prgconfigclass::ClipboardOnlyQmvclip);
+        program->configRecord->flags40 &=
+            ~(prgconfigclass::ValidateClipboardDocuments | prgconfigclass::ClipboardToForeground
+              | prgconfigclass::ClipboardOnlyQmvclip);
         form->updateView2(TQMVQEForm::UpdateView2Clipboard);
     }
     size_t documentCount() { return form->openDocuments().size(); }
@@ -298,7 +302,8 @@ TEST_F(WindowMessages, HintsGoToTheStatusBar)
     QStatusTipEvent hint(QStringLiteral("Validate (check syntax) current document. (F6)"));
     QApplication::sendEvent(form.get(), &hint);
     EXPECT_EQ(statusText(), "Validate (check syntax) current document. (F6)");
-    EXPECT_EQ(KyWide::toUtf8(form->windowMessages->lastHint().c_str()), "Validate (check syntax) current document. (F6)");
+    EXPECT_EQ(KyWide::toUtf8(form->windowMessages->lastHint().c_str()),
+              "Validate (check syntax) current document. (F6)");
 }
 
 TEST_F(WindowMessages, EveryShowPutsTheValidatePromptOnTheMainSheet)
