@@ -137,6 +137,18 @@ TEST_F(WindowMessages, CtrlWithTheSideButtonsStepsThroughTheTabsAndWraps)
     }
 }
 
+TEST_F(WindowMessages, APressFromTheWindowSystemStepsOnceAndGoesNoFurther)
+{
+    for (const char* name : {"a.html", "b.html", "c.html"}) open("<p>", name);
+    showActive();
+    QTabBar* tabs = form->getCurrentTabControl();
+    form->selectTabWithIndex(tabs, 1, 0, nullptr);
+    form->activeEdit->setFocus();
+    QTest::mousePress(form->activeEdit->viewport(), Qt::BackButton, Qt::ControlModifier, QPoint(5, 5));
+    QTest::mouseRelease(form->activeEdit->viewport(), Qt::BackButton, Qt::ControlModifier, QPoint(5, 5));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+}
+
 TEST_F(WindowMessages, TheFirstSideButtonGoesToTheNextMessageTheSecondToThePrevious)
 {
     fileinfoclass* document = open(std::string(12, '\n'), "page.html");
