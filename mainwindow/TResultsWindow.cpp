@@ -211,7 +211,8 @@ TResultsWindow::TResultsWindow(QWidget* parent, bool deferSheets)
     views.pageControl->setTabsClosable(true);
     for (int i = 0; i < views.pageControl->count(); ++i)
         views.pageControl->setTabText(i, QString::fromLatin1(defs[i].caption));
-    auto* prompt = new QLabel();
+    // The prompt lives on the Main sheet, over its list, until a result replaces it.
+    auto* prompt = new QLabel(views.sheets[KyResultsViews::MainSheet]);
     prompt->setWordWrap(true);
     prompt->setAlignment(Qt::AlignCenter);
     prompt->setObjectName(QStringLiteral("MessagesPanel"));

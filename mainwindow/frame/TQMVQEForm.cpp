@@ -33,6 +33,7 @@
 #include "KyValidateFeature.h"
 #include "KyDocks.h"
 #include "KyViewLayout.h"
+#include "KyWindowMessages.h"
 #include "TQMVQEForm.h"
 
 #include <QAbstractEventDispatcher>
@@ -174,6 +175,7 @@ TQMVQEForm::TQMVQEForm(QWidget* parent)
     QObject::connect(&FiveMinuteTimer, &QTimer::timeout, this, [this] { FiveMinuteTimerTimer(); });
 
     results().connectMessageNavigation();
+    windowMessages = std::make_unique<KyWindowMessages>(KyFormContext{*this, *this, *this, features});
     KySetMainWindowRoles(KyMainWindowRoles::of(this));
     if (prg) {
         prg->runtime.viewUpdatesReady = 1;
@@ -282,6 +284,7 @@ void TQMVQEForm::buildLayout()
 
 TQMVQEForm::~TQMVQEForm()
 {
+    windowMessages.reset();
     Timer1.stop();
     FiveMinuteTimer.stop();
     activeEdit = nullptr;
@@ -393,9 +396,13 @@ void TQMVQEForm::setLastSearchedMessage(const msginfoclass* message)
     results().setLastSearchedMessage(message);
 }
 
+static_assert(TQMVQEForm::UpdateView2Clipboard == KyViewLayout::View2Clipboard);
+
 int TQMVQEForm::updateView2(unsigned int flags)
 {
-    return viewLayout->updateView2(flags);
+    const int result = viewLayout->updateView2(flags);
+    if (result == 0 && (flags & UpdateView2Clipboard) && windowMessages) windowMessages->updateChain();
+    return result;
 }
 
 // ---- close ----

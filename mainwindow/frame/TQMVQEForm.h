@@ -51,6 +51,7 @@ class KyEditorPane;
 class KyDocumentTabBar;
 class KyStatusBar;
 class KyViewLayout;
+class KyWindowMessages;
 class QDockWidget;
 class QAction;
 class QActionGroup;
@@ -148,7 +149,8 @@ public:
 
     // ---- views (view/KyViewLayout.h: the flags, the bits, full screen, split view, docks) ----
     void updateView(unsigned int flags) override;
-    // 0 when run, 2 while shutting down.
+    // 0 when run, 2 while shutting down; View2Clipboard also renews the clipboard watch.
+    static constexpr unsigned int UpdateView2Clipboard = 0x10000000;
     int updateView2(unsigned int flags);
     KyViewLayout& layout() { return *viewLayout; }
 
@@ -276,6 +278,8 @@ public:
     KyToolsFeature& tools() { return *features.tools; }
     KyValidateFeature& validate() { return *features.validate; }
     KyResultsFeature& results() { return *features.results; }
+    // Form events, side buttons, the clipboard watch and the steps deferred to the event loop.
+    std::unique_ptr<KyWindowMessages> windowMessages;
 
     // ---- KyFormFrame ----
     QMainWindow& mainWindow() override { return *this; }

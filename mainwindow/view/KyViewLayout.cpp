@@ -433,8 +433,8 @@ int KyViewLayout::updateView2(unsigned int flags)
     }
     if (flags & View2ToolbarLock) docks().updateView_ToolbarLock((flags & View2AllowDrag) != 0);
     if (flags & View2LinksColumns) docks().updateLinksColumns();
-    // View2LiveSpelling: live spelling comes with the spell checker; View2Clipboard: the clipboard
-    // watch follows the clipboard's own signal and needs no renewal.
+    // View2LiveSpelling: live spelling comes with the spell checker; View2Clipboard: the frame
+    // renews the clipboard watch.
     if (flags & View2Repaint)
         for (KyEditView* view : {parts.LMDEdit1, parts.LMDEdit2})
             if (view) view->viewport()->update();

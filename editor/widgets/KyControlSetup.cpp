@@ -1,0 +1,222 @@
+// The common set-up of list views, page and tab controls, toolbars, docks and trees, and a shell
+// list's saved columns (KyControlHelpers.h, "set-up of controls" and "a shell list's columns").
+#include "IntStoreW.h"
+#include "StrStoreEx.h"
+#include "interfaceclass.h"
+#include "prgclass.h"
+
+#include "KyControlHelpers.h"
+#include "KyWindowHelpers.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <cstdlib>
+
+namespace {
+
+// Styles drawn light on dark: their tab text is white.
+constexpr int StyleGlow = 3;
+constexpr int TreeIndent = 19;
+constexpr int DefaultTreeItemHeight = 16;
+constexpr int SmallestPanel = 100;
+constexpr int GrownPanel = 200;
+constexpr double DesktopShare = 0.9;
+// Column widths outside (5, 1024) at 96 DPI are not taken.
+constexpr int NarrowestColumn = 5;
+constexpr int WidestColumn = 1024;
+// The two placeholders between the sort column and the widths.
+constexpr int ColumnPlaceholder = -1;
+constexpr size_t FirstWidth = 3;
+
+int styleInUse()
+{
+    return prg ? prg->styleInUse : 0;
+}
+
+QRect desktopOf(const QWidget* widget)
+{
+    const QScreen* screen = widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+int cut(int size, int desktop)
+{
+    return size > desktop ? static_cast<int>(DesktopShare * desktop) : size;
+}
+
+}  // namespace
+
+void KyInitializeListView(QAbstractItemView* list, unsigned int flags)
+{
+    if (!list) return;
+    if (!(flags & ListViewKeepItems)) {
+        if (auto* tree = qobject_cast<QTreeWidget*>(list))
+            tree->clear();
+        else if (auto* items = qobject_cast<QListWidget*>(list))
+            items->clear();
+        else if (auto* table = qobject_cast<QTableWidget*>(list))
+            table->setRowCount(0);
+        else if (QAbstractItemModel* model = list->model())
+            model->removeRows(0, model->rowCount());
+    }
+    list->setAttribute(Qt::WA_Hover, false);
+    list->viewport()->setAttribute(Qt::WA_Hover, false);
+}
+
+void KyInitializePageControl(QTabWidget* pages, unsigned int flags)
+{
+    if (!pages) return;
+    if (flags & PageControlTabsOnTop) pages->setTabPosition(QTabWidget::North);
+    pages->setTabShape((flags & PageControlSlanted) ? QTabWidget::Triangular : QTabWidget::Rounded);
+    QPalette colours = pages->palette();
+    colours.setColor(QPalette::Window, KyGetSystemColor(QPalette::Light));
+    colours.setColor(QPalette::Highlight, KyGetSystemColor(QPalette::Highlight));
+    pages->setPalette(colours);
+}
+
+bool KyTabsInRows(uint32_t flags5, size_t openDocuments, uint32_t maxDocuments)
+{
+    return (flags5 & Flags5MultiLineTabs) && openDocuments <= maxDocuments;
+}
+
+void KyInitializeTabControl(QTabBar* tabs, unsigned int flags)
+{
+    if (!tabs) return;
+    if (flags & TabControlFirstSetUp) {
+        while (tabs->count() > 0)
+            tabs->removeTab(0);
+        tabs->setMovable(true);
+        tabs->setShape(QTabBar::RoundedSouth);
+        tabs->setFocusPolicy(Qt::NoFocus);
+        tabs->setDrawBase(true);
+        tabs->setExpanding(false);
+        tabs->setDocumentMode(true);
+        tabs->setAttribute(Qt::WA_AlwaysShowToolTips, true);
+        flags |= TabControlColours;
+    }
+    if (!(flags & TabControlColours)) return;
+    QPalette colours = tabs->palette();
+    colours.setColor(QPalette::Window, KyGetSystemColor(QPalette::Light));
+    colours.setColor(QPalette::WindowText,
+                     styleInUse() == StyleGlow ? QColor(Qt::white) : KyGetSystemColor(QPalette::WindowText));
+    tabs->setPalette(colours);
+    bool rows = false;
+    if (prg && prg->interfaceRecord) {
+        const size_t open = prg->runtime.documents ? prg->runtime.documents->size() : 0;
+        rows = KyTabsInRows(prg->interfaceRecord->flags5, open, prg->interfaceRecord->maxDocsWithMultilineTabs);
+    }
+    tabs->setUsesScrollButtons(!rows);
+    tabs->setElideMode(rows ? Qt::ElideRight : Qt::ElideNone);
+}
+
+void KyInitializeToolbar(QToolBar* bar, unsigned int flags)
+{
+    if (!bar) return;
+    bar->setFont(QApplication::font(bar));
+    if (flags & ToolbarMenuBar) {
+        bar->setMovable(false);
+        bar->setFloatable(false);
+    }
+}
+
+QRect KyPanelOnDesktop(const QRect& panel, bool floating, const QRect& desktop)
+{
+    QRect result = panel;
+    int height = cut(panel.height(), desktop.height());
+    int width = cut(panel.width(), desktop.width());
+    if (floating) {
+        if (height < SmallestPanel) height = GrownPanel;
+        if (width < SmallestPanel) width = GrownPanel;
+    }
+    result.setSize(QSize(width, height));
+    if (result.left() < desktop.left()) result.moveLeft(desktop.left());
+    if (result.top() < desktop.top()) result.moveTop(desktop.top());
+    return result;
+}
+
+void KyInitializeDockablePanel(QDockWidget* panel)
+{
+    if (!panel) return;
+    const QRect desktop = desktopOf(panel);
+    if (desktop.isEmpty()) return;
+    const QRect wanted = KyPanelOnDesktop(panel->geometry(), panel->isFloating(), desktop);
+    if (panel->isFloating())
+        panel->setGeometry(wanted);
+    else
+        panel->resize(wanted.size());
+}
+
+void KyInitializeTreeViewNew(QTreeView* tree, int itemHeight)
+{
+    if (!tree) return;
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setRootIsDecorated(true);
+    tree->setAutoExpandDelay(-1);
+    tree->setIndentation(TreeIndent);
+    tree->setUniformRowHeights(true);
+    tree->setAttribute(Qt::WA_Hover, false);
+    tree->viewport()->setAttribute(Qt::WA_Hover, false);
+    tree->setToolTip(QString());
+    // The selection keeps its colours when the tree loses the focus.
+    QPalette colours = tree->palette();
+    colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Active, QPalette::Highlight));
+    colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     colours.color(QPalette::Active, QPalette::HighlightedText));
+    tree->setPalette(colours);
+    tree->setProperty("itemHeight", itemHeight > 0 ? itemHeight : DefaultTreeItemHeight);
+}
+
+// ---- a shell list's columns ----
+
+void KyShellListSaveSettings(const QTreeView* list, StrStoreEx& text)
+{
+    if (!list) return;
+    const QHeaderView* header = list->header();
+    IntStoreW values;
+    int sort = 0;
+    if (header->isSortIndicatorShown() && header->sortIndicatorSection() >= 0) {
+        sort = header->sortIndicatorSection() + 1;
+        if (header->sortIndicatorOrder() == Qt::DescendingOrder) sort = -sort;
+    }
+    values.push_back(sort);
+    values.push_back(ColumnPlaceholder);
+    values.push_back(ColumnPlaceholder);
+    for (int column = 0; column < header->count(); ++column)
+        values.push_back(header->sectionSize(column));
+    text.setString(values);
+}
+
+void KyShellListLoadSettings(QTreeView* list, const StrStoreEx& text)
+{
+    if (!list) return;
+    IntStoreW values;
+    if (text.setIntStoreFromString(values) < 0) values.count = 0;
+    QHeaderView* header = list->header();
+    const int columns = header->count();
+    if (values.size() <= 4 || columns <= 3) return;
+    const int sort = values[0];
+    if (sort != 0 && sort >= -columns && sort <= columns) {
+        header->setSortIndicatorShown(true);
+        header->setSortIndicator(std::abs(sort) - 1, sort < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
+    const int narrowest = KyDPI::scale(list, NarrowestColumn);
+    const int widest = KyDPI::scale(list, WidestColumn);
+    for (size_t i = FirstWidth; i < values.size(); ++i) {
+        const int column = static_cast<int>(i - FirstWidth);
+        if (column >= columns) break;
+        if (values[i] > narrowest && values[i] < widest) header->resizeSection(column, values[i]);
+    }
+}
