@@ -215,10 +215,10 @@ void TQMVQEForm::goFirstTimeIdleStuff()
 {
     CloseSplashForm();
     if (prg->styleInUse != 0) KyInitializeStuff(1);
-    if (prg->interfaceRecord && (prg->interfaceRecord->flags40 & Flags40Maximized)) showMaximized();
+    const interfaceclass* settings = prg->interfaceRecord;
+    if (settings && (settings->flags40 & Flags40Maximized)) showMaximized();
     // The bookmark items and the menu bar's dynamic-help and Ask Question items.
-    if (formCommands)
-        formCommands->addStartupItems(prg->interfaceRecord && (prg->interfaceRecord->flags5 & Flags5DynamicHelp));
+    if (formCommands) formCommands->addStartupItems(settings && (settings->flags5 & Flags5DynamicHelp));
     debugLog(u"goFirstTimeIdleStuff()");
     prg->runtime.startupComplete = 1;
     startupTick = KyClockService::current().milliseconds();
