@@ -62,15 +62,15 @@ public:
     // The menu of a table item (its own, or the one it shows the items of) or a context menu; null
     // for none.
     QMenu* menu(const std::u16string& name) const;
-    // The items and run-time items whose handler no feature binds: disabled.
+    // The items and run-time items whose handler no feature binds: disabled, whatever the rules say.
     bool isPending(const QAction* action) const { return pending.count(action) != 0; }
     // Every handler name the window's items call, bound or not.
     const std::set<std::u16string>& handlerNames() const { return named; }
     bool isBound(const std::u16string& name) const { return handlers.count(name) || popupHandlers.count(name); }
     // The click handler of a row: empty for an item without one (a submenu, "no command").
     static std::u16string handlerOf(const KyMenuRow& row);
-    // The key text of a row as its item shows it: the menu bar's items own their keys; the toolbars'
-    // drop-downs and the context menus show the key of the command they mirror after a tab.
+    // Whether a row's item owns its key: the menu bar's items do; the toolbars' drop-downs and the
+    // context menus only show, after a tab, the key of the command they mirror.
     static bool ownsKey(const KyMenuRow& row);
 
     // The context menu shows when the user asks the widget for one (right click, the menu key).
@@ -85,7 +85,7 @@ public:
     // The frame: the run-time items of the first start-up stage (bookmark items, the dynamic-help
     // and Ask Question items of the menu bar); once.
     void addStartupItems(bool dynamicHelpShown);
-    // The commands' states by the registered rules.
+    // The commands' states by the registered rules; pending items stay disabled.
     void applyRules(const KyEnablingState& state) const;
 
 private:

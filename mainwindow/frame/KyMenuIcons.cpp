@@ -3,6 +3,10 @@
 #include "KyMenuTables.h"
 
 #include <QAction>
+#include <QColor>
+#include <QHash>
+#include <QPainter>
+#include <QPixmap>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -149,9 +153,25 @@ QIcon KyMenuIconSet::icon(const char* name)
 {
     const QString text = QString::fromLatin1(name);
     if (text.startsWith(u':')) return QIcon(text);
-    // Themes that have only the symbolic form (Adwaita) answer to that name.
     QIcon found = QIcon::fromTheme(text);
-    return found.isNull() ? QIcon::fromTheme(text + QStringLiteral("-symbolic")) : found;
+    if (!found.isNull()) return found;
+    // Themes that have only the symbolic form (Adwaita) answer to that name. Its near-black
+    // strokes would vanish on a dark style: they are painted in a mid-tone, once per name.
+    static QHash<QString, QIcon> tinted;
+    if (const auto cached = tinted.constFind(text); cached != tinted.constEnd()) return *cached;
+    const QIcon symbolic = QIcon::fromTheme(text + QStringLiteral("-symbolic"));
+    if (symbolic.isNull()) return symbolic;
+    QIcon result;
+    for (const int size : {16, 24, 32}) {
+        QPixmap pixmap = symbolic.pixmap(size, size);
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), QColor(0x6E, 0x7F, 0x96));
+        painter.end();
+        result.addPixmap(pixmap);
+    }
+    tinted.insert(text, result);
+    return result;
 }
 
 void KyMenuIconSet::apply(const char16_t* item, QAction* action) const

@@ -9,6 +9,8 @@
 #include "KyFormCommands.h"
 #include "KyMenuIcons.h"
 #include "KyMenuTables.h"
+#include "KyStatusBar.h"
+#include "TResultsWindow.h"
 #include "fileinfoclass.h"
 
 #include <QAction>
@@ -17,12 +19,14 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace coretest;
@@ -162,6 +166,19 @@ TEST_F(MenuTables, ToolbarsAndContextMenusExistWithTheirNames)
         ASSERT_NE(menu, nullptr) << place.name;
         EXPECT_FALSE(menu->actions().isEmpty()) << place.name;
     }
+    // The context menus of the parts that exist open on their owners' request.
+    const std::pair<QWidget*, const char*> owners[] = {
+        {form->LMDEdit1, "EditorPopupMenu"}, {form->LMDEdit2, "EditorPopupMenu"},
+        {form->HTMLStatusBar, "StatusBarPopupMenu"}, {form->resultsWindow->views.openedList, "OpenDocsPopup"}};
+    for (const auto& [owner, name] : owners) {
+        SCOPED_TRACE(name);
+        QMenu* menu = form->findChild<QMenu*>(QString::fromLatin1(name));
+        ASSERT_NE(owner, nullptr);
+        EXPECT_EQ(owner->contextMenuPolicy(), Qt::CustomContextMenu);
+        Q_EMIT owner->customContextMenuRequested(QPoint(5, 5));
+        EXPECT_TRUE(menu->isVisible());
+        menu->close();
+    }
     // The first start-up stage added the bookmark items and the menu bar's two items.
     for (const char16_t* submenu : {u"EditGotoBookmark", u"EditToggleBookmark"}) {
         const QList<QAction*> items = commands().menu(submenu)->actions();
@@ -203,6 +220,7 @@ TEST_F(MenuTables, OnlyBoundItemsAreEnabledAndTheRulesDecideTheRest)
             const auto rule = rules.find(row->name);
             const bool expected = bound && (rule == rules.end() || rule->second);
             EXPECT_EQ(action->isEnabled(), expected);
+            EXPECT_EQ(commands().isPending(action), !bound);
         }
     }
 }
@@ -289,6 +307,17 @@ TEST_F(MenuTables, EveryImageResolves)
         QAction* action = item(entry.item);
         ASSERT_NE(action, nullptr);
         EXPECT_FALSE(action->icon().isNull());
+    }
+    // Every toolbar button shows an image; text only where its row asks for it.
+    for (const KyMenuRow& row : KyToolbarTable()) {
+        auto* bar = form->findChild<QToolBar*>(QString::fromLatin1(row.container));
+        if (!bar || (row.kind & KyMenuKind::Hidden)) continue;
+        SCOPED_TRACE(u8s(row.name));
+        QAction* action = item(row.name);
+        EXPECT_FALSE(action->icon().isNull());
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon, (row.kind & KyMenuKind::ShowText) != 0);
     }
 }
 
