@@ -260,15 +260,14 @@ void KyFormCommands::addStartupItems(bool dynamicHelpShown)
         go->setData(digit);
         menu(u"EditGotoBookmark")->addAction(go);
     }
-    // Its caption is the word under the caret, set by the dynamic help.
+    // Its caption is the word under the caret, set by the dynamic help. A menu bar shows either an
+    // item's image or its text: these two show their text.
     QAction* help = addRunTimeItem(u"DynamicHelpItem", QString(), "F1", u"DynamicHelpClick");
     help->setStatusTip(QStringLiteral("Go to online help page."));
-    help->setIcon(registry.find(u"HelpContents")->icon());
     help->setVisible(dynamicHelpShown);
     window.menuBar()->addAction(help);
     window.menuBar()->addSeparator();
     QAction* ask = addRunTimeItem(u"AskQuestionItem", QStringLiteral("Ask Question"), "", u"AskQuestionClick");
     ask->setStatusTip(QStringLiteral("Opens a web page to ask a question or give feedback."));
-    ask->setIcon(registry.find(u"HelpContents")->icon());
     window.menuBar()->addAction(ask);
 }
