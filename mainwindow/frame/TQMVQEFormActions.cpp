@@ -180,6 +180,8 @@ void TQMVQEForm::buildActions()
     KyFormCommands::attachContextMenu(LMDEdit1, commands.menu(u"EditorPopupMenu"));
     KyFormCommands::attachContextMenu(LMDEdit2, commands.menu(u"EditorPopupMenu"));
     KyFormCommands::attachContextMenu(HTMLStatusBar, commands.menu(u"StatusBarPopupMenu"));
+    // The results window's tabs (its lists have the results popup).
+    KyFormCommands::attachContextMenu(ResultsPanel, commands.menu(u"ResultsTabsPopup"));
     KyFormCommands::attachContextMenu(resultsWindow->views.openedList, commands.menu(u"OpenDocsPopup"));
 
     // It hears the key events of every widget and the shortcuts of every action, also of those made

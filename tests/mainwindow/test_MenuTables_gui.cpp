@@ -169,7 +169,8 @@ TEST_F(MenuTables, ToolbarsAndContextMenusExistWithTheirNames)
     // The context menus of the parts that exist open on their owners' request.
     const std::pair<QWidget*, const char*> owners[] = {
         {form->LMDEdit1, "EditorPopupMenu"}, {form->LMDEdit2, "EditorPopupMenu"},
-        {form->HTMLStatusBar, "StatusBarPopupMenu"}, {form->resultsWindow->views.openedList, "OpenDocsPopup"}};
+        {form->HTMLStatusBar, "StatusBarPopupMenu"}, {form->resultsWindow->views.openedList, "OpenDocsPopup"},
+        {form->ResultsPanel, "ResultsTabsPopup"}};
     for (const auto& [owner, name] : owners) {
         SCOPED_TRACE(name);
         QMenu* menu = form->findChild<QMenu*>(QString::fromLatin1(name));
