@@ -1,5 +1,4 @@
-// The File commands: their rows in the File menu, the file toolbar and the editor's popup menu, and
-// File > New.
+// The File commands bound to their items, and File > New.
 #include "prgclass.h"
 
 #include "AddNewFileTabArgsClass.h"
@@ -8,34 +7,15 @@
 
 void KyFileFeature::registerCommands(KyFormCommands& commands)
 {
-    const std::function<void()> later;   // the command's work is not part of the window yet
-    KyActionRegistry& actions = context.parts.actions;
-    commands.add({
-        {u"FileNew", u"&New", "Ctrl+N", [this, &actions] { FileNewClick(actions.find(u"FileNew")); }},
-        {u"FileReload", u"&Reload", "Ctrl+Shift+R", later},
-        {u"FileSave", u"&Save", "Ctrl+S", [this, &actions] { FileSaveClick(actions.find(u"FileSave")); }},
-        {u"FileSaveAs", u"Save &As...", "Ctrl+Shift+S", [this] { FileSaveAsClick(); }},
-        {u"FileSaveCopy", u"Save Cop&y/Backup...", "", [this] { FileSaveCopyClick(); }},
-        {u"FileSaveWithEncoding", u"Save with Encoding...", "",
-         [this, &actions] { FileSaveClick(actions.find(u"FileSaveWithEncoding")); }},
-        {u"FileSaveAll", u"Sa&ve All", "", [this] { FileSaveAllClick(); }},
-        {u"FileSaveBtn", u"Save", "", [this, &actions] { FileSaveClick(actions.find(u"FileSaveBtn")); }},
-        {u"FileSaveAllBtn", u"Save All", "", [this] { FileSaveAllClick(); }},
-        {u"FileClose", u"&Close", "Ctrl+W", [this] { FileCloseClick(); }},
-        {u"FileCloseComplete", u"Close Co&mplete", "Alt+W", [this] { FileCloseCompleteClick(); }},
-        {u"FileCloseAll", u"C&lose All", "Ctrl+Shift+W", [this] { FileCloseAllClick(); }},
-        {u"FilePrint", u"&Print...", "Ctrl+P", later},
-        {u"FileExit", u"E&xit", "Alt+F4", [this] { window.fileExitClick(); }},
-        {u"FileNewBtn", u"New", "", [this, &actions] { FileNewClick(actions.find(u"FileNewBtn")); }},
-        {u"FilePrintBtn", u"&Print...", "", later},
-        {u"EditorPopupReload", u"&Reload", "", later},
-    });
-    commands.place("MainFileSubmenu", 10,
-                   {u"FileNew", u"FileReload", u"FileSave", u"FileSaveAs", u"FileSaveCopy", u"FileSaveWithEncoding",
-                    u"FileSaveAll", u"FileClose", u"FileCloseComplete", u"FileCloseAll", u"FilePrint",
-                    KyFormCommands::Separator, u"FileExit"});
-    commands.place("FileToolbarSPX", 10, {u"FileNewBtn", u"FileSaveBtn", u"FileSaveAllBtn", u"FilePrintBtn"});
-    commands.place("EditorPopupMenu", 20, {u"EditorPopupReload"});
+    commands.handle(u"FileNewClick", [this](QAction* sender) { FileNewClick(sender); });
+    commands.handle(u"FileSaveClick", [this](QAction* sender) { FileSaveClick(sender); });
+    commands.handle(u"FileSaveAsClick", [this](QAction*) { FileSaveAsClick(); });
+    commands.handle(u"FileSaveCopyClick", [this](QAction*) { FileSaveCopyClick(); });
+    commands.handle(u"FileSaveAllClick", [this](QAction*) { FileSaveAllClick(); });
+    commands.handle(u"FileCloseClick", [this](QAction*) { FileCloseClick(); });
+    commands.handle(u"FileCloseCompleteClick", [this](QAction*) { FileCloseCompleteClick(); });
+    commands.handle(u"FileCloseAllClick", [this](QAction*) { FileCloseAllClick(); });
+    commands.handle(u"FileExitClick", [this](QAction*) { window.fileExitClick(); });
 }
 
 void KyFileFeature::FileNewClick(QObject* sender)

@@ -34,6 +34,7 @@ void KyFormCommands::placeMenu(int order, QMenu* menu)
 
 void KyFormCommands::layOut()
 {
+    bindTables();
     std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
         return a.container != b.container ? a.container < b.container : a.order < b.order;
     });
@@ -66,4 +67,5 @@ void KyFormCommands::applyRules(const KyEnablingState& state) const
     for (const auto& [name, rule] : rules)
         if (QAction* action = registry.find(name))
             if (const std::optional<bool> on = rule(state)) action->setEnabled(*on);
+    for (QAction* item : pending) item->setEnabled(false);
 }

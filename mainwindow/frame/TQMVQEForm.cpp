@@ -198,13 +198,10 @@ TQMVQEForm::TQMVQEForm(QWidget* parent)
 void TQMVQEForm::buildLayout()
 {
     menuBar()->setObjectName(QStringLiteral("EditorMainMenuSPX"));
-    MainToolbarSPX = addToolBar(QStringLiteral("Main Toolbar"));
-    MainToolbarSPX->setObjectName(QStringLiteral("MainToolbarSPX"));
-    FileToolbarSPX = addToolBar(QStringLiteral("File Toolbar"));
-    FileToolbarSPX->setObjectName(QStringLiteral("FileToolbarSPX"));
-    addToolBarBreak();
-    EditorToolbarSPX = addToolBar(QStringLiteral("Editor Toolbar"));
-    EditorToolbarSPX->setObjectName(QStringLiteral("EditorToolbarSPX"));
+    KyFormCommands::makeToolbars(*this);
+    MainToolbarSPX = findChild<QToolBar*>(QStringLiteral("MainToolbarSPX"));
+    FileToolbarSPX = findChild<QToolBar*>(QStringLiteral("FileToolbarSPX"));
+    EditorToolbarSPX = findChild<QToolBar*>(QStringLiteral("EditorToolbarSPX"));
 
     // The panes: two views of MasterEditDocument.
     pane1 = new KyEditorPane(1, MasterEditDocument.get());

@@ -11,10 +11,12 @@
 #include "KyFileFeature.h"
 #include "KyResultsFeature.h"
 #include "KySearchFeature.h"
+#include "KyStatusBar.h"
 #include "KyToolsFeature.h"
 #include "KyValidateFeature.h"
 #include "KyViewFeature.h"
 #include "TQMVQEForm.h"
+#include "TResultsWindow.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -23,6 +25,7 @@
 #include <QMenuBar>
 #include <QShortcutEvent>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <string>
 #include <utility>
@@ -155,21 +158,8 @@ void TQMVQEForm::buildActions()
 {
     formCommands = std::make_unique<KyFormCommands>(*this, actions);
     KyFormCommands& commands = *formCommands;
-    // The menu bar's menus and the popup menus the features fill.
-    for (const auto& [name, caption] : {std::pair{"MainFileSubmenu", "&File"}, {"Edit1", "&Edit"},
-                                        {"Search1", "&Search"}, {"MainViewSubmenu", "Vie&w"}}) {
-        QMenu* m = menuBar()->addMenu(QString::fromLatin1(caption));
-        m->setObjectName(QString::fromLatin1(name));
-    }
-    commands.add({{u"TagsMenu", u"T&ags", "", {}}});
-    auto* tags = new QMenu(this);
-    tags->setObjectName(QStringLiteral("TagsMenuItems"));
-    commands.find(u"TagsMenu")->setMenu(tags);
-    menuBar()->addAction(commands.find(u"TagsMenu"));
-    for (const char* name : {"EditorPopupMenu", "ResultsPopupMenu"}) {
-        auto* popup = new QMenu(this);
-        popup->setObjectName(QString::fromLatin1(name));
-    }
+    // The menu bar, toolbars and context menus from their tables; the features bind their handlers.
+    commands.buildTables();
 
     const KyFormContext context{*this, *this, *this, features};
     auto make = [this](auto feature) {
@@ -186,6 +176,13 @@ void TQMVQEForm::buildActions()
     features.tools = make(std::make_unique<KyToolsFeature>(context));
     for (const auto& feature : ownedFeatures) feature->registerCommands(commands);
     commands.layOut();
+    // The context menus of the parts that exist; the others wait for their owners.
+    KyFormCommands::attachContextMenu(LMDEdit1, commands.menu(u"EditorPopupMenu"));
+    KyFormCommands::attachContextMenu(LMDEdit2, commands.menu(u"EditorPopupMenu"));
+    KyFormCommands::attachContextMenu(HTMLStatusBar, commands.menu(u"StatusBarPopupMenu"));
+    // The results window's tabs (its lists have the results popup).
+    KyFormCommands::attachContextMenu(ResultsPanel, commands.menu(u"ResultsTabsPopup"));
+    KyFormCommands::attachContextMenu(resultsWindow->views.openedList, commands.menu(u"OpenDocsPopup"));
 
     // It hears the key events of every widget and the shortcuts of every action, also of those made
     // later (the results sheets, the mode items).

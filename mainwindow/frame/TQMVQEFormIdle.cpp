@@ -43,6 +43,8 @@ constexpr uint64_t InsertersEvery = 50;
 constexpr uint64_t CleanUpEvery = 100;
 
 constexpr const char16_t* FinishingUp = u"Finishing up...";
+// Flags5: the dynamic help is on (its menu-bar item shown).
+constexpr uint32_t Flags5DynamicHelp = 0x1000;
 
 }  // namespace
 
@@ -213,7 +215,10 @@ void TQMVQEForm::goFirstTimeIdleStuff()
 {
     CloseSplashForm();
     if (prg->styleInUse != 0) KyInitializeStuff(1);
-    if (prg->interfaceRecord && (prg->interfaceRecord->flags40 & Flags40Maximized)) showMaximized();
+    const interfaceclass* settings = prg->interfaceRecord;
+    if (settings && (settings->flags40 & Flags40Maximized)) showMaximized();
+    // The bookmark items and the menu bar's dynamic-help and Ask Question items.
+    if (formCommands) formCommands->addStartupItems(settings && (settings->flags5 & Flags5DynamicHelp));
     debugLog(u"goFirstTimeIdleStuff()");
     prg->runtime.startupComplete = 1;
     startupTick = KyClockService::current().milliseconds();

@@ -17,6 +17,7 @@
 #include "prgconfigclass.h"
 
 #include "KyEventHook.h"
+#include "KyFormCommands.h"
 #include "KyResultsFeature.h"
 #include "KyValidateFeature.h"
 #include "TResultsWindow.h"
@@ -26,6 +27,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -180,6 +182,7 @@ void KyResultsFeature::hookResultsViews()
         QObject::connect(view, &QAbstractItemView::doubleClicked, window,
                          [this, view, doubleClick] { (this->*doubleClick)(view); });
         keys(view);
+        KyFormCommands::attachContextMenu(view, window->findChild<QMenu*>(QStringLiteral("ResultsPopupMenu")));
     };
     QAbstractItemView* const lists[] = {views.resultsList, views.errorsList, views.warningsList, views.lineList};
     for (QAbstractItemView* list : lists)

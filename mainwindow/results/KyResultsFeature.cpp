@@ -85,79 +85,28 @@ msginfoclass* messageOf(const QModelIndex& row)
 
 void KyResultsFeature::registerCommands(KyFormCommands& commands)
 {
-    auto sender = [this](const char16_t* name) { return context.parts.actions.find(name); };
-    commands.add({
-        // View: message navigation (KyMessageNavigation.cpp)
-        {u"ViewNextMessage", u"&Next Message", "Alt+Down",
-         [this, sender] { ViewNextMessageClick(sender(u"ViewNextMessage")); }},
-        {u"ViewPreviousMessage", u"Previ&ous Message", "Alt+Up",
-         [this, sender] { ViewPreviousMessageClick(sender(u"ViewPreviousMessage")); }},
-        {u"ViewNextResultsPage", u"Next Results Window Tab", "Alt+Right", [this] { ViewNextResultsPageClick(); }},
-        {u"ViewPreviousResultsPage", u"Previous Results Window Tab", "Alt+Left",
-         [this] { ViewPreviousResultsPageClick(); }},
-        // View > Windows: the results window, its tabs and the Message Window
-        {u"ViewResults", u"Re&sults", "F9", [this] { ViewWindowsResultsClick(); }},
-        {u"ViewFocusResultsWindow", u"Results (w/&Keyboard Focus)", "Shift+F9",
-         [this] { ViewFocusResultsWindowClick(); }},
-        {u"ViewMessage", u"&Message", "", [this] { ViewMessageClick(); }},
-        {u"ViewResultsPagesWarnings", u"&Warnings", "", [this] { ViewResultsPagesWarningsClick(); }},
-        {u"ViewResultsPagesLine", u"&Line", "", [this] { ViewResultsPagesClick(u"ViewResultsPagesLine"); }},
-        {u"ViewResultsPagesGrouped", u"&Grouped", "", [this] { ViewResultsPagesClick(u"ViewResultsPagesGrouped"); }},
-        {u"ViewResultsPagesAccessibility", u"&Accessibility", "",
-         [this] { ViewResultsPagesClick(u"ViewResultsPagesAccessibility"); }},
-        {u"ViewResultsPagesStyles", u"C&SS", "", [this] { ViewResultsPagesClick(u"ViewResultsPagesStyles"); }},
-        {u"ViewResultsPagesLinks", u"Li&nks", "", [this] { ViewResultsPagesClick(u"ViewResultsPagesLinks"); }},
-        {u"ViewResultsPagesStructure", u"St&ructure", "",
-         [this] { ViewResultsPagesClick(u"ViewResultsPagesStructure"); }},
-        {u"ViewResultsPagesScratch", u"S&cratch", "", [this] { ViewResultsPagesClick(u"ViewResultsPagesScratch"); }},
-        {u"ViewResultsTabsAll", u"All &Tabs", "", [this] { ViewResultsTabsAllClick(); }},
-        // The results window's popup menu
-        {u"ResultsTabPopupHideResultsWindow", u"&Hide Results Window", "",
-         [this] { ResultsTabPopupHideResultsWindowClick(); }},
-        {u"ResultsPopupOptionsAlwaysShowMsgWindow", u"Always Show Message Window (Lock)", "",
-         [this] { ResultsPopupOptionsAlwaysShowMsgWindowClick(); }},
-    });
-    commands.place("MainViewSubmenu", 20,
-                   {KyFormCommands::Separator, u"ViewNextMessage", u"ViewPreviousMessage", u"ViewNextResultsPage",
-                    u"ViewPreviousResultsPage"});
-    commands.place("EditorToolbarSPX", 40, {u"ViewPreviousMessage", u"ViewNextMessage"});
-    // View > Windows comes after the View menu's places.
-    commands.afterLayOut([this] { buildMenus(); });
-}
-
-void KyResultsFeature::buildMenus()
-{
-    QMainWindow& window = context.frame.mainWindow();
-    auto item = [this](const char16_t* name) { return context.parts.actions.find(name); };
-    // Their keys work while no menu is open.
-    for (const char16_t* name : {u"ViewResults", u"ViewFocusResultsWindow"})
-        window.addAction(item(name));
-    // View > Windows: the results window, its tabs and the Message Window.
-    if (QMenu* view = window.menuBar()->findChild<QMenu*>(QStringLiteral("MainViewSubmenu"))) {
-        QMenu* windows = view->addMenu(QStringLiteral("&Windows"));
-        windows->setObjectName(QStringLiteral("ViewWindows"));
-        windows->addAction(item(u"ViewResults"));
-        resultsWindowTabsMenu = windows->addMenu(QStringLiteral("Results Window &Tabs"));
-        resultsWindowTabsMenu->setObjectName(QStringLiteral("ViewWindowsResultsWindowTabs"));
-        windows->addAction(item(u"ViewFocusResultsWindow"));
-        windows->addAction(item(u"ViewMessage"));
-        for (const char16_t* name :
-             {u"ViewResultsPagesWarnings", u"ViewResultsPagesLine", u"ViewResultsPagesGrouped",
-              u"ViewResultsPagesAccessibility", u"ViewResultsPagesStyles", u"ViewResultsPagesLinks",
-              u"ViewResultsPagesStructure", u"ViewResultsPagesScratch", u"ViewResultsTabsAll"}) {
-            QAction* action = item(name);
-            action->setCheckable(std::u16string(name) != u"ViewResultsTabsAll");
-            resultsWindowTabsMenu->addAction(action);
-        }
-        QObject::connect(resultsWindowTabsMenu, &QMenu::aboutToShow, &window,
-                         [this] { ViewWindowsResultsWindowTabsPopup(); });
-    }
-    item(u"ResultsPopupOptionsAlwaysShowMsgWindow")->setCheckable(true);
-    if (auto* popup = window.findChild<QMenu*>(QStringLiteral("ResultsPopupMenu"))) {
-        popup->addAction(item(u"ResultsTabPopupHideResultsWindow"));
-        popup->addAction(item(u"ResultsPopupOptionsAlwaysShowMsgWindow"));
-    }
-    connectResultsWindow();
+    // View: message navigation (KyMessageNavigation.cpp)
+    commands.handle(u"ViewNextMessageClick", [this](QAction* sender) { ViewNextMessageClick(sender); });
+    commands.handle(u"ViewPreviousMessageClick", [this](QAction* sender) { ViewPreviousMessageClick(sender); });
+    commands.handle(u"ViewNextResultsPageClick", [this](QAction*) { ViewNextResultsPageClick(); });
+    commands.handle(u"ViewPreviousResultsPageClick", [this](QAction*) { ViewPreviousResultsPageClick(); });
+    // View > Windows: the results window, its tabs and the Message Window
+    commands.handle(u"ViewWindowsResultsClick", [this](QAction*) { ViewWindowsResultsClick(); });
+    commands.handle(u"ViewFocusResultsWindowClick", [this](QAction*) { ViewFocusResultsWindowClick(); });
+    commands.handle(u"ViewMessageClick", [this](QAction*) { ViewMessageClick(); });
+    commands.handle(u"ViewResultsPagesWarningsClick", [this](QAction*) { ViewResultsPagesWarningsClick(); });
+    for (const char16_t* name : {u"ViewResultsPagesLine", u"ViewResultsPagesGrouped", u"ViewResultsPagesAccessibility",
+                                 u"ViewResultsPagesStyles", u"ViewResultsPagesLinks", u"ViewResultsPagesStructure",
+                                 u"ViewResultsPagesScratch"})
+        commands.handle(std::u16string(name) + u"Click", [this, name](QAction*) { ViewResultsPagesClick(name); });
+    commands.handle(u"ViewResultsTabsAllClick", [this](QAction*) { ViewResultsTabsAllClick(); });
+    commands.handlePopup(u"ViewWindowsResultsWindowTabsPopup", [this](QMenu*) { ViewWindowsResultsWindowTabsPopup(); });
+    // The results window's popup menus
+    commands.handle(u"ResultsTabPopupHideResultsWindowClick", [this](QAction*) { ResultsTabPopupHideResultsWindowClick(); });
+    commands.handle(u"ResultsPopupOptionsAlwaysShowMsgWindowClick",
+                    [this](QAction*) { ResultsPopupOptionsAlwaysShowMsgWindowClick(); });
+    resultsWindowTabsMenu = commands.menu(u"ViewWindowsResultsWindowTabs");
+    commands.afterLayOut([this] { connectResultsWindow(); });
 }
 
 // ---- the results window ----

@@ -143,9 +143,6 @@ public:
     std::unique_ptr<PointerArrayManagerT<FlashLineClass>, FlashLinesDeleter> flashLines;
 
 private:
-    // The View > Windows items, the results popup's items and the results window's events (once the
-    // menus are laid out).
-    void buildMenus();
     // The results window's signals and event filters.
     void connectResultsWindow();
     // The next (1) or previous (-1) results sheet, or the results window shown.

@@ -64,8 +64,8 @@ PointerArrayManagerT<fileinfoclass>& batchDocuments()
 
 void KyValidateFeature::registerCommands(KyFormCommands& commands)
 {
-    const std::function<void()> later;  // the command's work is not part of the window yet
     auto sender = [this](const char16_t* name) { return context.parts.actions.find(name); };
+    // The Validate button's run-time items (its drop-down is the Validate menu).
     commands.add({
         {u"validateCurrentItem", u"Validate &Current Document", "F6",
          [this, sender] { ToolsValidateClick(sender(u"validateCurrentItem")); }},
@@ -75,24 +75,20 @@ void KyValidateFeature::registerCommands(KyFormCommands& commands)
          [this, sender] { ToolsValidateWithBatchWizardClick(sender(u"validateWithBatchItem")); }},
         {u"validateAllWithBatchItem", u"Validate All with Batch Wi&zard", "Alt+F2",
          [this, sender] { ToolsValidateAllWithBatchWizardClick(sender(u"validateAllWithBatchItem")); }},
-        {u"ToolsBatchWizard", u"&Batch Wizard", "F2",
-         [this, sender] { ToolsBatchWizardClick(sender(u"ToolsBatchWizard")); }},
-        {u"RevalidateLastDocument1", u"&Revalidate Last Document", "F12",
-         [this, sender] { RevalidateLastDocument1Click(sender(u"RevalidateLastDocument1")); }},
-        {u"ValidateDisplayResultsMessage", u"&Display 'Validate All' Results Message", "",
-         [this] { ToolsValidateShowValidateAllMessageClick(); }},
-        // The validate items of the toolbars and popups.
-        {u"ValidateBigBtn", u"Validate", "", [this, sender] { ToolsValidateClick(sender(u"ValidateBigBtn")); }},
-        {u"ValidateBtn", u"Validate Document/Check Syntax (F6)", "",
-         [this, sender] { ToolsValidateClick(sender(u"ValidateBtn")); }},
-        {u"WBStopBtn", u"Stop", "", later},
-        {u"ResultsPopupValidateHTML", u"&Validate", "",
-         [this, sender] { ToolsValidateClick(sender(u"ResultsPopupValidateHTML")); }},
     });
-    commands.place("MainToolbarSPX", 30, {u"ValidateBigBtn"});
-    commands.place("EditorToolbarSPX", 10, {u"ValidateBtn"});
-    commands.place("ResultsPopupMenu", 10, {u"ResultsPopupValidateHTML"});
-    // The button's drop-down needs the laid-out toolbar.
+    commands.handle(u"ToolsValidateClick", [this](QAction* item) { ToolsValidateClick(item); });
+    commands.handle(u"ToolsValidateAllClick", [this](QAction* item) { ToolsValidateAllClick(item); });
+    commands.handle(u"ToolsValidateWithBatchWizardClick",
+                    [this](QAction* item) { ToolsValidateWithBatchWizardClick(item); });
+    commands.handle(u"ToolsBatchWizardClick", [this](QAction* item) { ToolsBatchWizardClick(item); });
+    commands.handle(u"RevalidateLastDocument1Click", [this](QAction* item) { RevalidateLastDocument1Click(item); });
+    commands.handle(u"ToolsValidateShowValidateAllMessageClick",
+                    [this](QAction*) { ToolsValidateShowValidateAllMessageClick(); });
+    commands.handlePopup(u"ValidateBigBtnPopup", [this](QMenu*) { ValidateBigBtnPopup(); });
+    commands.handlePopup(u"OptionsValidatorEngineOptionsPopup", [this](QMenu*) { OptionsValidatorEngineOptionsPopup(); });
+    bindEngineToggles(commands);
+    validateMenu = commands.menu(u"ValidateBigBtn");
+    validatorEngineOptionsMenu = commands.menu(u"OptionsValidatorEngineOptions");
     commands.afterLayOut([this] { buildMenus(); });
 }
 

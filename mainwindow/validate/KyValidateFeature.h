@@ -82,9 +82,11 @@ public:
     QActionGroup* validationModeGroup = nullptr;
 
 private:
-    // The Validate button's drop-down, the Validate and Options menus and the engine toggles' rows
-    // (once the toolbars are laid out).
+    // The Validate button's drop-down (also the Validate menu and the editor popup's Validate
+    // item), its run-time items and the engine toggles (once the items are laid out).
     void buildMenus();
+    // Binds the engine toggles' items of Options > Validator Engine Options.
+    void bindEngineToggles(KyFormCommands& commands);
 
     KyFormContext context;
 };

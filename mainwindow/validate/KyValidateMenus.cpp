@@ -10,6 +10,7 @@
 #include "fileinfoclass.h"
 
 #include "KyDocks.h"
+#include "KyFormCommands.h"
 #include "KyValidateFeature.h"
 
 #include <QAction>
@@ -33,25 +34,24 @@ const char16_t* const JavaScriptLintMode = u"JavaScript Lint messages only";
 // The engine's message groups that Options > Validator Engine Options toggles.
 struct EngineToggle {
     const char16_t* name;
-    const char16_t* caption;
     int32_t word;
     int32_t bit;
 };
 const EngineToggle engineToggles[] = {
-    {u"OptionsEnableAccessibilityChecking", u"Enable &Accessibility Checking", QXEConfigWordAccessibility,
+    {u"OptionsEnableAccessibilityChecking", QXEConfigWordAccessibility,
      QXEConfigAccessibilityOn},
-    {u"OptionsEnableCSSChecking", u"Enable &CSS Syntax Checking", QXEConfigWordCSS, QXEConfigGroupOn},
-    {u"OptionsEnableHTMLTidy", u"Enable HTML &Tidy Messages", QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn},
-    {u"OptionsEnableNsgmls", u"Enable &Nsgmls Messages", QXEConfigWordNsgmls, QXEConfigGroupOn},
-    {u"OptionsEnablePHP", u"Enable &PHP Syntax Messages", QXEConfigWordPHP, QXEConfigGroupOn},
-    {u"OptionsEnableJavaScript", u"Enable Ja&vaScript Lint Messages", QXEConfigWordJavaScriptLint,
+    {u"OptionsEnableCSSChecking", QXEConfigWordCSS, QXEConfigGroupOn},
+    {u"OptionsEnableHTMLTidy", QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn},
+    {u"OptionsEnableNsgmls", QXEConfigWordNsgmls, QXEConfigGroupOn},
+    {u"OptionsEnablePHP", QXEConfigWordPHP, QXEConfigGroupOn},
+    {u"OptionsEnableJavaScript", QXEConfigWordJavaScriptLint,
      QXEConfigJavaScriptLintOn},
-    {u"OptionsEnableSEO", u"Enable S&EO Messages", QXEConfigWordSEO, QXEConfigSEOOn},
-    {u"OptionsEnableJSLint", u"Enable &JSLint Messages", QXEConfigWordJSLint, QXEConfigGroupOn},
-    {u"OptionsEnableMobile", u"Enable &Mobile Messages", QXEConfigWordMobile, QXEConfigMobileOn},
-    {u"OptionsEnableJSHint", u"Enable JS&Hint Messages", QXEConfigWordJSHint, QXEConfigGroupOn},
-    {u"OptionsEnableSecurity", u"Enable &Security Messages", QXEConfigWordSecurity, QXEConfigSecurityOn},
-    {u"OptionsEnableExtendedMessages", u"Enable E&xtended Messages", QXEConfigWordExtended, QXEConfigExtendedOn},
+    {u"OptionsEnableSEO", QXEConfigWordSEO, QXEConfigSEOOn},
+    {u"OptionsEnableJSLint", QXEConfigWordJSLint, QXEConfigGroupOn},
+    {u"OptionsEnableMobile", QXEConfigWordMobile, QXEConfigMobileOn},
+    {u"OptionsEnableJSHint", QXEConfigWordJSHint, QXEConfigGroupOn},
+    {u"OptionsEnableSecurity", QXEConfigWordSecurity, QXEConfigSecurityOn},
+    {u"OptionsEnableExtendedMessages", QXEConfigWordExtended, QXEConfigExtendedOn},
 };
 
 QString qs(const char16_t* text)
@@ -83,14 +83,16 @@ bool modeOffered(int64_t config, const std::u16string& name)
 
 // ---- set-up ----
 
+void KyValidateFeature::bindEngineToggles(KyFormCommands& commands)
+{
+    for (const EngineToggle& toggle : engineToggles)
+        commands.handle(std::u16string(toggle.name) + u"Click", [this, name = toggle.name](QAction*) { engineToggleClick(name); });
+}
+
 void KyValidateFeature::buildMenus()
 {
     QMainWindow& window = context.frame.mainWindow();
     auto item = [this](const char16_t* name) { return context.parts.actions.find(name); };
-    // The Validate button and the Validate menu share one drop-down, rebuilt as it opens.
-    validateMenu = new QMenu(QStringLiteral("&Validate"), &window);
-    validateMenu->setObjectName(QStringLiteral("ValidateMenu"));
-    QObject::connect(validateMenu, &QMenu::aboutToShow, &window, [this] { ValidateBigBtnPopup(); });
     validateDefaultModeSubmenu = new QMenu(QStringLiteral("Set Default &Validation Mode"), &window);
     validateDefaultModeSubmenu->setObjectName(QStringLiteral("ValidateDefaultModeSubmenu"));
     defaultValidationModeSubmenu = new QMenu(QStringLiteral("Set Default &Validation Mode"), &window);
@@ -99,16 +101,9 @@ void KyValidateFeature::buildMenus()
         submenu->menuAction()->setStatusTip(QStringLiteral("Set the default validation mode."));
         QObject::connect(submenu, &QMenu::aboutToShow, &window, [this, submenu] { OnValidationModePopup(submenu); });
     }
-    if (QAction* big = item(u"ValidateBigBtn")) {
-        if (auto* button = qobject_cast<QToolButton*>(context.parts.MainToolbarSPX->widgetForAction(big))) {
-            button->setObjectName(QStringLiteral("ValidateBigBtn"));
-            button->setPopupMode(QToolButton::MenuButtonPopup);
-            button->setMenu(validateMenu);
-        }
-    }
     // Their keys work while no menu is open.
-    for (const char16_t* name : {u"validateCurrentItem", u"ToolsValidateAll", u"validateWithBatchItem",
-                                 u"validateAllWithBatchItem", u"ToolsBatchWizard", u"RevalidateLastDocument1"})
+    for (const char16_t* name :
+         {u"validateCurrentItem", u"ToolsValidateAll", u"validateWithBatchItem", u"validateAllWithBatchItem"})
         window.addAction(item(name));
     item(u"validateCurrentItem")->setStatusTip(QStringLiteral("Validate (check syntax) current document. (F6)"));
     item(u"ToolsValidateAll")->setStatusTip(QStringLiteral("Validate (check syntax) all open documents."));
@@ -117,30 +112,6 @@ void KyValidateFeature::buildMenus()
             QStringLiteral("Validate (check syntax) the current document using the Batch Wizard. (Shift+F2)"));
     item(u"validateAllWithBatchItem")
         ->setStatusTip(QStringLiteral("Validate (check syntax) all open documents using the Batch Wizard."));
-
-    // Validate and Options in the menu bar, after the menus that exist.
-    window.menuBar()->addMenu(validateMenu);
-    auto* options = window.menuBar()->addMenu(QStringLiteral("&Options"));
-    options->setObjectName(QStringLiteral("OptionsMenu"));
-    validatorEngineOptionsMenu = options->addMenu(QStringLiteral("&Validator Engine Options"));
-    validatorEngineOptionsMenu->setObjectName(QStringLiteral("OptionsValidatorEngineOptions"));
-    // The twelve toggles are rows made from their table, so name and caption are written once.
-    std::vector<KyActionRegistry::Row> toggleRows;
-    for (const EngineToggle& toggle : engineToggles)
-        toggleRows.push_back(
-            {toggle.name, toggle.caption, "", [this, name = toggle.name] { engineToggleClick(name); }});
-    std::u16string error;
-    if (!context.parts.actions.add(toggleRows, &error)) throw Exception(u"The engine toggles: " + error);
-    for (const EngineToggle& toggle : engineToggles) {
-        QAction* action = item(toggle.name);
-        action->setCheckable(true);
-        validatorEngineOptionsMenu->addAction(action);
-    }
-    item(u"OptionsEnableJavaScript")->setVisible(false);
-    item(u"ValidateDisplayResultsMessage")->setCheckable(true);
-    validatorEngineOptionsMenu->addAction(item(u"ValidateDisplayResultsMessage"));
-    QObject::connect(validatorEngineOptionsMenu, &QMenu::aboutToShow, &window,
-                     [this] { OptionsValidatorEngineOptionsPopup(); });
 }
 
 // ---- the Validate menu ----

@@ -8,26 +8,10 @@
 
 void KyViewFeature::registerCommands(KyFormCommands& commands)
 {
-    const std::function<void()> later;   // the command's work is not part of the window yet
-    commands.add({
-        {u"ViewExternalViewer", u"View with Browser/Extern&al Viewer", "Alt+F8", later},
-        {u"ViewPreviousDocument", u"&Previous Document", "Ctrl+Shift+Tab",
-         [this] { ViewPreviousDocumentClick(context.parts.actions.find(u"ViewPreviousDocument")); }},
-        {u"ViewNextDocument", u"Ne&xt Document", "Ctrl+Tab",
-         [this] { ViewNextDocumentClick(context.parts.actions.find(u"ViewNextDocument")); }},
-        {u"ViewFirstDocument", u"Fi&rst Document", "",
-         [this] { ViewFirstDocumentClick(context.parts.actions.find(u"ViewFirstDocument")); }},
-        {u"ViewLastDocument", u"&Last Document", "",
-         [this] { LastTabBtnClick(context.parts.actions.find(u"ViewLastDocument")); }},
-        {u"ViewExternalBtn", u"View with Browser/External Viewer (Alt+F8)", "", later},
-        // Hidden buttons: their actions keep command and state, on no bar (a hidden action could
-        // not be enabled).
-        {u"FirstTabBtn", u"First Document", "", [this] { ViewFirstDocumentClick(context.parts.actions.find(u"FirstTabBtn")); }},
-        {u"LastTabBtn", u"Last Document", "", [this] { LastTabBtnClick(context.parts.actions.find(u"LastTabBtn")); }},
-    });
-    commands.place("MainViewSubmenu", 10, {u"ViewExternalViewer", u"ViewPreviousDocument", u"ViewNextDocument",
-                                          u"ViewFirstDocument", u"ViewLastDocument"});
-    commands.place("MainToolbarSPX", 50, {u"ViewExternalBtn"});
+    commands.handle(u"ViewPreviousDocumentClick", [this](QAction* sender) { ViewPreviousDocumentClick(sender); });
+    commands.handle(u"ViewNextDocumentClick", [this](QAction* sender) { ViewNextDocumentClick(sender); });
+    commands.handle(u"ViewFirstDocumentClick", [this](QAction* sender) { ViewFirstDocumentClick(sender); });
+    commands.handle(u"LastTabBtnClick", [this](QAction* sender) { LastTabBtnClick(sender); });
 }
 
 void KyViewFeature::ViewNextDocumentClick(QObject* sender)
