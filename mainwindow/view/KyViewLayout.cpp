@@ -403,10 +403,13 @@ int KyViewLayout::updateView2(unsigned int flags)
         // Off first, so that a key is never on two items at once.
         for (const char16_t* name : {u"TagsBold", u"TagsItalic", u"TextSTRONG", u"TextEM"})
             if (QAction* action = item(name)) action->setShortcut(QKeySequence());
-        if (QAction* action = item(strong ? u"TextSTRONG" : u"TagsBold"))
-            action->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
-        if (QAction* action = item(strong ? u"TextEM" : u"TagsItalic"))
-            action->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
+        // Until the STRONG and EM items exist, the keys stay on Bold and Italic.
+        QAction* bold = strong ? item(u"TextSTRONG") : nullptr;
+        QAction* italic = strong ? item(u"TextEM") : nullptr;
+        if (!bold) bold = item(u"TagsBold");
+        if (!italic) italic = item(u"TagsItalic");
+        if (bold) bold->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
+        if (italic) italic->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
     }
     if ((flags & View2Menus) && ui) {
         if (auto* menu = window.findChild<QMenu*>(QStringLiteral("DragAndDropMenu")))

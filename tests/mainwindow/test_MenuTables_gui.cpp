@@ -219,7 +219,8 @@ TEST_F(MenuTables, OnlyBoundItemsAreEnabledAndTheRulesDecideTheRest)
             QAction* action = item(row->name);
             if (row->kind & KyMenuKind::Hidden || std::u16string(row->name) == u"ZenkoSubmenu") continue;
             const auto rule = rules.find(row->name);
-            const bool expected = bound && (rule == rules.end() || rule->second);
+            // A menu the view's options hide (Drag and Drop) is disabled with its keys.
+            const bool expected = bound && action->isVisible() && (rule == rules.end() || rule->second);
             EXPECT_EQ(action->isEnabled(), expected);
             EXPECT_EQ(commands().isPending(action), !bound);
         }
