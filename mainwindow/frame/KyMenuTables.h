@@ -19,6 +19,16 @@ inline constexpr unsigned SeparatorBefore = 0x10; // a separator comes before th
 inline constexpr unsigned Checkable = 0x20;       // a setting that shows a check
 }  // namespace KyMenuKind
 
+// Short names of the kinds, for the tables' rows to stay one line each.
+namespace KyMenuKindShort {
+inline constexpr unsigned Sub = KyMenuKind::Submenu;
+inline constexpr unsigned Hid = KyMenuKind::Hidden;
+inline constexpr unsigned Sep = KyMenuKind::SeparatorBefore;
+inline constexpr unsigned Chk = KyMenuKind::Checkable;
+inline constexpr unsigned Text = KyMenuKind::ShowText;
+inline constexpr unsigned None = KyMenuKind::NoCommand;
+}  // namespace KyMenuKindShort
+
 struct KyMenuRow {
     const char* container;               // object name of the menu, toolbar or context menu
     const char16_t* name;

@@ -3,11 +3,7 @@
 
 namespace {
 
-using namespace KyMenuKind;
-constexpr unsigned Sub = Submenu;
-constexpr unsigned Hid = Hidden;
-constexpr unsigned Sep = SeparatorBefore;
-constexpr unsigned Chk = Checkable;
+using namespace KyMenuKindShort;
 
 const KyContextMenuPlace menus[] = {
     {"DockPopup", nullptr},

@@ -3,13 +3,7 @@
 
 namespace {
 
-using namespace KyMenuKind;
-constexpr unsigned Sub = Submenu;
-constexpr unsigned Hid = Hidden;
-constexpr unsigned Sep = SeparatorBefore;
-constexpr unsigned Chk = Checkable;
-constexpr unsigned Text = ShowText;
-constexpr unsigned None = NoCommand;
+using namespace KyMenuKindShort;
 
 const KyToolbarPlace toolbars[] = {
     {"FileToolbarSPX", u"File Toolbar", true},
