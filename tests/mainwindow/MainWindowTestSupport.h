@@ -16,6 +16,7 @@
 #include "TSplashForm.h"
 
 #include <QElapsedTimer>
+#include <QTest>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -75,6 +76,14 @@ protected:
     {
         form.reset();
         CloseSplashForm();
+    }
+    // A new window of that size, shown and exposed.
+    void showForm(int width = 1000, int height = 800)
+    {
+        form = std::make_unique<TQMVQEForm>();
+        form->resize(width, height);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
     // Binds the spy's controls to the loaded engine.
     void bindSpy()

@@ -29,10 +29,8 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        form = std::make_unique<TQMVQEForm>();
-        form->resize(1000, 800);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        showForm();
+        if (HasFatalFailure()) return;
         bindSpy();
         program->runtime.startupComplete = 1;
         program->interfaceRecord->setDefaultJobSubtype(0);

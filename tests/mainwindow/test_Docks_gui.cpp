@@ -160,10 +160,8 @@ protected:
     // Tall enough that the editors' and results window's smallest sizes leave the rules room.
     void makeWindow(int height = 800)
     {
-        form = std::make_unique<TQMVQEForm>();
-        form->resize(1000, height);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        showForm(1000, height);
+        if (HasFatalFailure()) return;
         program->runtime.startupComplete = 1;
     }
     interfaceclass& ui() { return *program->interfaceRecord; }

@@ -52,10 +52,8 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        form = std::make_unique<TQMVQEForm>();
-        form->resize(1000, 800);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        showForm();
+        if (HasFatalFailure()) return;
         idle(12);
     }
     QAction* item(const char16_t* name) const { return form->actions.find(name); }
