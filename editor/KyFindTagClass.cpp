@@ -187,33 +187,42 @@ bool KyFindTagClass::findTagInTag(uint32_t mode)
 
 // ---- tags ----
 
-bool KyFindTagClass::skipComment_Forwards()
+bool KyFindTagClass::skipForwardsPast(std::u16string_view closer)
 {
     for (;;) {
-        const size_t end = text.find(u"-->", static_cast<size_t>(std::max<int64_t>(cur, 0)));
+        const size_t end = text.find(closer, static_cast<size_t>(std::max<int64_t>(cur, 0)));
         if (end != std::u16string::npos) {
-            cur = static_cast<int64_t>(end) + 3;
+            cur = static_cast<int64_t>(end + closer.size());
             return true;
         }
         if (!gotoNextLine()) return false;
     }
 }
 
-bool KyFindTagClass::skipComment_Backwards()
+bool KyFindTagClass::skipBackwardsTo(std::u16string_view opener, int64_t limit, int64_t landing)
 {
-    // cur is on the '>' of "-->"; the "<!--" must begin before its "--".
-    int64_t limit = cur - 3;
     for (;;) {
         if (limit >= 0) {
-            const size_t start = text.rfind(u"<!--", static_cast<size_t>(limit));
+            const size_t start = text.rfind(opener, static_cast<size_t>(limit));
             if (start != std::u16string::npos) {
-                cur = static_cast<int64_t>(start) - 1;
+                cur = static_cast<int64_t>(start) + landing;
                 return true;
             }
         }
         if (!gotoPreviousLine()) return false;
         limit = static_cast<int64_t>(text.size());
     }
+}
+
+bool KyFindTagClass::skipComment_Forwards()
+{
+    return skipForwardsPast(u"-->");
+}
+
+bool KyFindTagClass::skipComment_Backwards()
+{
+    // cur is on the '>' of "-->"; the "<!--" must begin before its "--".
+    return skipBackwardsTo(u"<!--", cur - 3, -1);
 }
 
 bool KyFindTagClass::findForwards_Tag()
@@ -391,31 +400,13 @@ bool KyFindTagClass::looksLikeComment_DoubleSlash() const
 
 bool KyFindTagClass::skipComment_Forwards_Punc()
 {
-    for (;;) {
-        const size_t end = text.find(u"*/", static_cast<size_t>(std::max<int64_t>(cur, 0)));
-        if (end != std::u16string::npos) {
-            cur = static_cast<int64_t>(end) + 2;
-            return true;
-        }
-        if (!gotoNextLine()) return false;
-    }
+    return skipForwardsPast(u"*/");
 }
 
 bool KyFindTagClass::skipComment_Backwards_Punc()
 {
     // cur is on the '*' of "*/"; the "/*" must begin before it.
-    int64_t limit = cur - 1;
-    for (;;) {
-        if (limit >= 0) {
-            const size_t start = text.rfind(u"/*", static_cast<size_t>(limit));
-            if (start != std::u16string::npos) {
-                cur = static_cast<int64_t>(start);
-                return true;
-            }
-        }
-        if (!gotoPreviousLine()) return false;
-        limit = static_cast<int64_t>(text.size());
-    }
+    return skipBackwardsTo(u"/*", cur - 1, 0);
 }
 
 bool KyFindTagClass::findForwards_Punc()

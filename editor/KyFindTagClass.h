@@ -98,6 +98,10 @@ private:
     // One character back, across lines; false at the start of the document.
     bool stepBackwards();
     void readName(int64_t from);
+    // Past the next closer, over lines; before the last opener at or before limit (cur lands at
+    // its start plus landing), over lines.
+    bool skipForwardsPast(std::u16string_view closer);
+    bool skipBackwardsTo(std::u16string_view opener, int64_t limit, int64_t landing);
     bool skipComment_Forwards();
     bool skipComment_Backwards();
     bool skipComment_Forwards_Punc();
