@@ -2,7 +2,9 @@
 // the hand-off of a document to line stores and engine jobs.
 #include "KyEdit.h"
 
+#include <QComboBox>
 #include <QFontDatabase>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -33,6 +35,14 @@ KyEditDocument* asDocument(QObject* control)
 }
 
 QPlainTextEdit* asMemo(QObject* control) { return dynamic_cast<QPlainTextEdit*>(control); }
+
+// A single-line edit, or the edit field of an editable combo box: the other controls the clipboard
+// commands serve.
+QLineEdit* asLineEdit(QObject* control)
+{
+    if (auto* combo = dynamic_cast<QComboBox*>(control)) return combo->lineEdit();
+    return dynamic_cast<QLineEdit*>(control);
+}
 
 bool isBlank(const std::u16string& line)
 {
@@ -133,24 +143,28 @@ void copyToClipboard(QObject* control)
 {
     if (KyEditView* view = asView(control)) view->copy();
     else if (QPlainTextEdit* memo = asMemo(control)) memo->copy();
+    else if (QLineEdit* edit = asLineEdit(control)) edit->copy();
 }
 
 void cutToClipboard(QObject* control)
 {
     if (KyEditView* view = asView(control)) view->cut();
     else if (QPlainTextEdit* memo = asMemo(control)) memo->cut();
+    else if (QLineEdit* edit = asLineEdit(control)) edit->cut();
 }
 
 void pasteFromClipboard(QObject* control)
 {
     if (KyEditView* view = asView(control)) view->paste();
     else if (QPlainTextEdit* memo = asMemo(control)) memo->paste();
+    else if (QLineEdit* edit = asLineEdit(control)) edit->paste();
 }
 
 void selectAll(QObject* control)
 {
     if (KyEditView* view = asView(control)) view->selectAll(true);
     else if (QPlainTextEdit* memo = asMemo(control)) memo->selectAll();
+    else if (QLineEdit* edit = asLineEdit(control)) edit->selectAll();
 }
 
 std::u16string getLine(QObject* control, int64_t line)

@@ -49,6 +49,7 @@ bool canUndo(QObject* control);
 bool canRedo(QObject* control);
 void undo(QObject* control);
 void redo(QObject* control);
+// Views and memos; a line edit or an editable combo box's edit field too; other controls: nothing.
 void copyToClipboard(QObject* control);
 void cutToClipboard(QObject* control);
 void pasteFromClipboard(QObject* control);

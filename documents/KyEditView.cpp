@@ -6,6 +6,7 @@
 #include "KyQsci.h"
 
 #include "KyEditDocument.h"
+#include "KyEditMarkers.h"
 #include "KySchemeSet.h"
 #include "KyWide.h"
 
@@ -17,6 +18,12 @@ KyEditView::KyEditView(QWidget* parent) : QsciScintilla(parent)
     SendScintilla(SCI_INDICSETSTYLE, HighlightIndicator, INDIC_STRAIGHTBOX);
     SendScintilla(SCI_INDICSETFORE, HighlightIndicator, QColor(0x00, 0xFF, 0x00));
     SendScintilla(SCI_INDICSETALPHA, HighlightIndicator, 120);
+    SendScintilla(SCI_INDICSETSTYLE, KyEditMarkers::HighlightTextIndicator, INDIC_TEXTFORE);
+    SendScintilla(SCI_INDICSETFORE, KyEditMarkers::HighlightTextIndicator, QColor(Qt::black));
+    // Bookmarks show their digit in the bookmark bar.
+    SendScintilla(SCI_SETMARGINMASKN, KyEditMarkers::BookmarkMargin, KyEditMarkers::BookmarkMarginMask);
+    for (int number = 0; number < KyEditMarkers::BookmarkCount; ++number)
+        SendScintilla(SCI_MARKERDEFINE, KyEditMarkers::BookmarkMarker(number), SC_MARK_CHARACTER + '0' + number);
     // Message marks are invisible; line styles and the flash paint the line's background and text
     // (the flash only in the view that flashes, see setFlashColor).
     SendScintilla(SCI_MARKERDEFINE, KyEditDocument::MessageMarker, SC_MARK_EMPTY);
@@ -134,11 +141,18 @@ void KyEditView::applySchemes()
         color = shown->schemes->find(shown->colorScheme(), true);
         syntax = shown->schemes->find(shown->syntaxScheme(), false);
     }
+    if (!highlighting) syntax = nullptr;
     QsciLexer* old = lexer();
     QsciLexer* made = syntax ? KySchemeSet::makeLexer(syntax->lexer, this) : nullptr;
-    const QColor fore = color ? color->fore : QColor(Qt::black);
-    const QColor back = color ? color->back : QColor(Qt::white);
+    QColor fore = color ? color->fore : QColor(Qt::black);
+    QColor back = color ? color->back : QColor(Qt::white);
+    if (look.text.isValid()) fore = look.text;
+    if (look.background.isValid()) back = look.background;
     if (made) {
+        if (look.fontSet) {
+            made->setDefaultFont(look.font);
+            made->setFont(look.font, -1);
+        }
         made->setDefaultPaper(back);
         made->setPaper(back, -1);
         made->setDefaultColor(fore);
@@ -155,6 +169,7 @@ void KyEditView::applySchemes()
     setLexer(made);
     delete old;
     if (!made) {
+        if (look.fontSet) setFont(look.font);
         setPaper(back);
         setColor(fore);
         if (syntax && !syntax->lexer.empty()) {
@@ -171,6 +186,7 @@ void KyEditView::applySchemes()
     }
     if (color && color->caretLine.isValid()) setCaretLineBackgroundColor(color->caretLine);
     if (color && color->selection.isValid()) setSelectionBackgroundColor(color->selection);
+    applyLook();
     if (shown && !shown->separators.empty()) {
         // Word characters are what the separators leave over among the printable ASCII characters.
         std::string word;
@@ -178,6 +194,34 @@ void KyEditView::applySchemes()
             if (shown->separators.find(static_cast<char16_t>(c)) == std::u16string::npos) word += c;
         SendScintilla(SCI_SETWORDCHARS, 0UL, word.c_str());
     }
+}
+
+void KyEditView::setLook(const Look& wanted)
+{
+    look = wanted;
+    applied = {};
+    applySchemes();
+}
+
+void KyEditView::applyLook()
+{
+    using namespace KyEditMarkers;
+    if (look.lineNumberText.isValid()) setMarginsForegroundColor(look.lineNumberText);
+    if (look.gutterBars.isValid()) {
+        setMarginsBackgroundColor(look.gutterBars);
+        setFoldMarginColors(look.gutterBars, look.gutterBars);
+    }
+    if (look.bookmarkBar.isValid()) {
+        SendScintilla(SCI_SETMARGINTYPEN, BookmarkMargin, SC_MARGIN_COLOUR);
+        SendScintilla(SCI_SETMARGINBACKN, BookmarkMargin, look.bookmarkBar);
+    }
+    if (look.caretLine.isValid()) setCaretLineBackgroundColor(look.caretLine);
+    if (look.searchBack.isValid()) SendScintilla(SCI_INDICSETFORE, HighlightIndicator, look.searchBack);
+    if (look.searchText.isValid()) SendScintilla(SCI_INDICSETFORE, HighlightTextIndicator, look.searchText);
+    if (look.wrapRuler.isValid()) setEdgeColor(look.wrapRuler);
+    if (look.foldLines.isValid())
+        for (int marker = SC_MARKNUM_FOLDEREND; marker <= static_cast<int>(SC_MARKNUM_FOLDEROPEN); ++marker)
+            SendScintilla(SCI_MARKERSETBACK, marker, look.foldLines);
 }
 
 // ---- commands ----
@@ -192,10 +236,17 @@ void KyEditView::keyPressEvent(QKeyEvent* event)
         if (mods == Qt::NoModifier || mods == Qt::ShiftModifier) command = sedNewLine;
         break;
     case Qt::Key_Tab:
-        if (mods == Qt::NoModifier) command = sedTab;
-        break;
     case Qt::Key_Backtab:
-        command = sedUnIndent;
+        if (!tabsAsInput && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+            // The control's own override keeps Tab in a writable text.
+            QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab);
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Backtab)
+            command = sedUnIndent;
+        else if (mods == Qt::NoModifier)
+            command = sedTab;
         break;
     case Qt::Key_Backspace:
         if (mods == Qt::NoModifier || mods == Qt::ShiftModifier) command = sedBackspaceOrUnindent;
@@ -390,12 +441,16 @@ void KyEditView::addHighlightOffsets(int64_t offset, int64_t length)
     if (!shown) return;
     const int64_t a = shown->positionFromOffset(offset);
     const int64_t b = shown->positionFromOffset(offset + length);
-    SendScintilla(SCI_SETINDICATORCURRENT, HighlightIndicator);
-    SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(a), static_cast<long>(b - a));
+    for (int indicator : {HighlightIndicator, KyEditMarkers::HighlightTextIndicator}) {
+        SendScintilla(SCI_SETINDICATORCURRENT, indicator);
+        SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(a), static_cast<long>(b - a));
+    }
 }
 
 void KyEditView::clearHighlights()
 {
-    SendScintilla(SCI_SETINDICATORCURRENT, HighlightIndicator);
-    SendScintilla(SCI_INDICATORCLEARRANGE, 0UL, SendScintilla(SCI_GETLENGTH));
+    for (int indicator : {HighlightIndicator, KyEditMarkers::HighlightTextIndicator}) {
+        SendScintilla(SCI_SETINDICATORCURRENT, indicator);
+        SendScintilla(SCI_INDICATORCLEARRANGE, 0UL, SendScintilla(SCI_GETLENGTH));
+    }
 }

@@ -15,6 +15,9 @@
 
 #include "KyQsci.h"
 
+#include <QColor>
+#include <QFont>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -89,6 +92,26 @@ public:
 
     bool autoIndentOn = true;
     int indentStep = 1;
+    // Tab and Shift+Tab move the focus instead of editing (a read-only view among other controls).
+    bool tabsAsInput = true;
+    // Off: no lexer, the text in the look's colours (logs).
+    bool highlighting = true;
+
+    // The view's own look, over the document's schemes: the configured font and colours (invalid
+    // colours and an unset font leave the schemes' and the control's own).
+    struct Look {
+        bool fontSet = false;
+        QFont font;
+        QColor text, background;       // the default text and paper
+        QColor lineNumberText;
+        QColor bookmarkBar, gutterBars;   // the bookmark bar; the line-number, fold and custom bars
+        QColor caretLine;
+        QColor searchBack, searchText;    // highlights
+        QColor wrapRuler;
+        QColor foldLines;
+    };
+    void setLook(const Look& look);
+    const Look& viewLook() const { return look; }
 
     // Applies the document's colour and syntax schemes (the document calls it when they change).
     void applySchemes();
@@ -109,6 +132,8 @@ private:
         std::u16string syntax;
         std::u16string separators;
     } applied;
+    Look look;
+    void applyLook();
     bool charFromCommand = false;
     // The flash's background and text colour as last defined (-1 -1: hidden; -2: never defined).
     int32_t flashDefined[2] = {-2, -2};

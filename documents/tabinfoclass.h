@@ -104,9 +104,14 @@ public:
     // Refreshes the record's tab in every pane; null record: 1 with flag 1, else -4.
     static int updateTab(PointerArrayManagerT<tabinfoclass>* tabs, fileinfoclass* record,
                          PointerArrayManagerT<fileinfoclass>* list, unsigned int flags);
-    // A new record takes the old one's place: flag 2 its open-documents rows, 1 its place in the
-    // list (Exception when it is not there), always its tabs (selected unless flag 8), 4 the tab
-    // refreshed. A view that showed the old document shows the new one.
+    // A new record takes the old one's place: ChangeOpenRows its open-documents rows, ChangeInList
+    // its place in the list (Exception when it is not there), always its tabs (selected unless
+    // ChangeNoSelect), ChangeRefreshTab the tab refreshed. A view that showed the old document
+    // shows the new one.
+    static constexpr unsigned int ChangeInList = 0x1;
+    static constexpr unsigned int ChangeOpenRows = 0x2;
+    static constexpr unsigned int ChangeRefreshTab = 0x4;
+    static constexpr unsigned int ChangeNoSelect = 0x8;
     static int updateForFileInfoChange(PointerArrayManagerT<tabinfoclass>* tabs, fileinfoclass* newRecord,
                                        fileinfoclass* oldRecord, PointerArrayManagerT<fileinfoclass>* list,
                                        unsigned int flags);

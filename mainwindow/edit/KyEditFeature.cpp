@@ -1,28 +1,56 @@
 // The Edit commands.
-#include "prgclass.h"
-
 #include "KyFormCommands.h"
 #include "KyEditFeature.h"
 
+#include "KyEditViewSetup.h"
+#include "KyResultsViews.h"
+#include "TResultsWindow.h"
+
 #include <QMainWindow>
+#include <QMenu>
 
 #include <utility>
 
 std::function<void()> KyEditFeature::editorCommand(EditorCommand command)
 {
     return [this, command] {
-        if (context.frame.shuttingDown() || !prg->runtime.startupComplete) return;
+        if (context.frame.shuttingDown() || !context.frame.isStartupComplete()) return;
         KyEditView* focused = context.frame.focusedEditView();
         KyEditView* view = focused ? focused : context.parts.activeEdit;
         if (view) view->executeCommand(command);
     };
 }
 
+KyEditFeature::~KyEditFeature()
+{
+    // The hook names this window's menus.
+    KyEditRoleApplied = nullptr;
+}
+
+void KyEditFeature::setUp(KyEditView* view, unsigned int role)
+{
+    if (view && viewsSetUp.insert(view).second) KyInitializeEdit(view, role);
+}
+
+void KyEditFeature::setUpResultsViews()
+{
+    if (!context.parts.resultsWindow) return;
+    KyResultsViews& views = context.parts.resultsWindow->views;
+    for (KyEditView* view : {views.structureEdit, views.structureEdit2, views.messageEdit}) setUp(view, EditRoleStructure);
+    setUp(views.progressEdit, EditRoleProgressLog);
+}
+
 void KyEditFeature::registerCommands(KyFormCommands& commands)
 {
-    for (const auto& [name, command] : {std::pair{u"EditUndoClick", sedUndo}, {u"EditRedoClick", sedRedo},
-                                        {u"EditCutClick", sedCut}, {u"EditCopyClick", sedCopy},
-                                        {u"EditPasteClick", sedPaste}, {u"EditSelectAllClick", sedSelectAll},
-                                        {u"IndentBtnClick", sedIndent}, {u"UnindentBtnClick", sedUnIndent}})
+    QMenu* generic = commands.menu(u"GenericEditPopup");
+    // The frame gives the panes their own popup and events.
+    KyEditRoleApplied = [generic](QWidget* control, unsigned int role) {
+        if (role != EditRoleMain) KyFormCommands::attachContextMenu(control, generic);
+    };
+    for (KyEditView* pane : {context.parts.LMDEdit1, context.parts.LMDEdit2}) setUp(pane, EditRoleMain);
+    setUpResultsViews();
+    undo.registerCommands(commands);
+    clipboard.registerCommands(commands);
+    for (const auto& [name, command] : {std::pair{u"IndentBtnClick", sedIndent}, {u"UnindentBtnClick", sedUnIndent}})
         commands.handle(name, [run = editorCommand(command)](QAction*) { run(); });
 }

@@ -7,7 +7,6 @@ namespace {
 
 const KyCommandToCome handlers[] = {
     {u"MainFileSubmenuPopup", "file"},
-    {u"Edit1Popup", "edit"},
     {u"Search1Popup", "search"},
     {u"MainViewSubmenuPopup", "view"},
     {u"DragAndDropMenuPopup", "tools"},
@@ -30,8 +29,6 @@ const KyCommandToCome handlers[] = {
     {u"FilePrintSpecialCharsClick", "print"},
     {u"FilePageSetupClick", "print"},
     {u"FilePrinterSetupClick", "print"},
-    {u"EditUndoLastMajorChangeClick", "edit"},
-    {u"EditRedoLastMajorChangeClick", "edit"},
     {u"EditGoToLineClick", "edit"},
     {u"EditGotoBookmarkPopup", "edit"},
     {u"EditToggleBookmarkPopup", "edit"},

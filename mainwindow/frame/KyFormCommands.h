@@ -75,6 +75,8 @@ public:
 
     // The context menu shows when the user asks the widget for one (right click, the menu key).
     static void attachContextMenu(QWidget* owner, QMenu* menu);
+    // The widget a context menu was last opened for (while it still exists), or null.
+    static QWidget* popupComponent(const QMenu* menu);
     // The frame: makes the toolbars of the tables (before buildTables): the shown ones in their rows
     // of the window, the others (the browser panel's, the Links sheet's) owned by it, not shown.
     static void makeToolbars(QMainWindow& window);

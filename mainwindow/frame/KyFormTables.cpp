@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -19,6 +20,9 @@
 namespace {
 
 using namespace KyMenuKind;
+
+// The property of a context menu that names the widget it was opened for.
+constexpr const char* PopupComponentProperty = "popupComponent";
 
 QString qs(const char16_t* text)
 {
@@ -84,8 +88,15 @@ void KyFormCommands::attachContextMenu(QWidget* owner, QMenu* menu)
 {
     if (!owner || !menu) return;
     owner->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(owner, &QWidget::customContextMenuRequested, menu,
-                     [owner, menu](const QPoint& at) { menu->popup(owner->mapToGlobal(at)); });
+    QObject::connect(owner, &QWidget::customContextMenuRequested, menu, [owner, menu](const QPoint& at) {
+        menu->setProperty(PopupComponentProperty, QVariant::fromValue(QPointer<QWidget>(owner)));
+        menu->popup(owner->mapToGlobal(at));
+    });
+}
+
+QWidget* KyFormCommands::popupComponent(const QMenu* menu)
+{
+    return menu ? menu->property(PopupComponentProperty).value<QPointer<QWidget>>().data() : nullptr;
 }
 
 void KyFormCommands::makeToolbars(QMainWindow& window)

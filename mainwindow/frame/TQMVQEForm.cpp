@@ -25,6 +25,7 @@
 #include "parserclass.h"
 #include "tabinfoclass.h"
 
+#include "KyEditFeature.h"
 #include "KyEditorPane.h"
 #include "KyFormCaption.h"
 #include "KyFormMessages.h"
@@ -233,6 +234,7 @@ void TQMVQEForm::buildLayout()
     resultsWindow->setObjectName(QStringLiteral("ResultWindow"));
     resultsWindow->onViewsCompleted = [this] {
         if (features.results) results().hookResultsViews();
+        if (features.edit) edit().setUpResultsViews();
     };
     ResultsPanel = vbox(nullptr, "ResultsPanel", {resultsWindow});
 

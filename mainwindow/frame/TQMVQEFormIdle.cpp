@@ -146,8 +146,9 @@ KyEnablingState TQMVQEForm::enablingState()
     }
     // A view that is not the active pane's undoes only what it shows and only when writable.
     if (view == activeEdit) {
-        s.undoAvailable = shown && shown->canUndo();
-        s.redoAvailable = shown && shown->canRedo();
+        // The current document's major-change snapshots take over once the view's history is spent.
+        s.undoAvailable = (shown && shown->canUndo()) || (current && current->majorUndo);
+        s.redoAvailable = (shown && shown->canRedo()) || (current && current->majorRedo);
     } else {
         s.undoAvailable = s.writable && shown->canUndo();
         s.redoAvailable = s.writable && shown->canRedo();

@@ -1,0 +1,351 @@
+// The set-up of edit views and memos by role on real widgets offscreen: colours by style, refused
+// widths, the structure view's Tab, the scratch pads, the gutter and special-character options,
+// the glyphs of fonts, saving the scratch pads, the template list and the flash of a line.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <memory>
+
+#include "DocumentTestSupport.h"
+#include "FlashLineClass.h"
+#include "KyEditFiles.h"
+#include "KyEditMarkers.h"
+#include "KyEditView.h"
+#include "KyEditViewSetup.h"
+#include "StrStoreEx.h"
+#include "interfaceclass.h"
+#include "prgconfigclass.h"
+
+using namespace doctest;
+
+namespace {
+
+class EditViewSetup : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        KyEditRoleApplied = nullptr;
+        KyScratchPadEditDoc[0] = KyScratchPadEditDoc[1] = nullptr;
+    }
+    int32_t bgr(const QColor& c) { return (c.blue() << 16) | (c.green() << 8) | c.red(); }
+
+    DocumentSandbox box;
+    prgclass& program = *box.program;
+    prgconfigclass& config = *box.program->configRecord;
+    interfaceclass& ui = *box.program->interfaceRecord;
+};
+
+TEST_F(EditViewSetup, CurrentLineColourFollowsTheStyle)
+{
+    config.selectedLineBgColor = 0x00CEFFFC;
+    const struct {
+        int style;
+        unsigned int role;
+        int32_t caretLine;
+    } cases[] = {
+        {0, EditRoleMain, 0x00CEFFFC},
+        {1, EditRoleMain, 0x00003030},
+        {2, EditRoleMain, 0x00000000},
+        {3, EditRoleMain, 0x00003030},
+        // The options preview shows the configured colours even under a style.
+        {2, EditRoleOptionsPreview, 0x00CEFFFC},
+    };
+    for (const auto& c : cases) {
+        program.styleInUse = c.style;
+        KyEditView view;
+        KyInitializeEdit(&view, c.role);
+        EXPECT_EQ(bgr(view.viewLook().caretLine), c.caretLine) << "style " << c.style << " role " << c.role;
+    }
+    program.styleInUse = 0;
+}
+
+TEST_F(EditViewSetup, ConfiguredColoursAndFontReachTheView)
+{
+    config.backgroundColor = 0x00102030;
+    config.fontColor = 0x00405060;
+    config.editorFont.name.setString(u"DejaVu Sans Mono");
+    config.editorFontSize = 13;
+    KyEditDocument doc;
+    doc.setText(u"<p>x</p>");
+    KyEditView view;
+    view.showDocument(&doc);
+    KyInitializeEdit(&view, EditRoleMain);
+    EXPECT_EQ(bgr(view.paper()), 0x00102030);
+    EXPECT_EQ(bgr(view.color()), 0x00405060);
+    EXPECT_EQ(bgr(view.viewLook().gutterBars), 0x00F4F4F4);
+    EXPECT_EQ(bgr(view.viewLook().bookmarkBar), 0x00D8E9EC);
+    EXPECT_EQ(view.viewLook().font.pointSize(), 13);
+    EXPECT_EQ(view.viewLook().font.family(), QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_EQ(view.autoCompletionSource(), QsciScintilla::AcsNone);
+}
+
+TEST_F(EditViewSetup, RefusedWidthsFallBackToFourAndOne)
+{
+    config.tabWidth = 0;
+    config.indentWidth = 3;
+    KyEditView view;
+    KyInitializeEdit(&view, EditRoleMain);
+    EXPECT_EQ(config.tabWidth, 4);
+    EXPECT_EQ(config.indentWidth, 1);
+    EXPECT_EQ(view.tabWidth(), 4);
+    EXPECT_EQ(view.indentStep, 1);
+
+    config.tabWidth = 8;
+    config.indentWidth = 2;
+    KySetLMDEditOption(&view, EditOptionTabWidths);
+    EXPECT_EQ(view.tabWidth(), 8);
+    EXPECT_EQ(view.indentationWidth(), 2);
+}
+
+TEST_F(EditViewSetup, StructureViewIsReadOnlyAndTabLeavesIt)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new KyEditView(&window);
+    auto* next = new QLineEdit(&window);
+    layout->addWidget(view);
+    layout->addWidget(next);
+    std::vector<unsigned int> applied;
+    KyEditRoleApplied = [&applied](QWidget*, unsigned int role) { applied.push_back(role); };
+    KyInitializeEdit(view, EditRoleStructure);
+    EXPECT_EQ(applied, std::vector<unsigned int>{EditRoleStructure});
+    EXPECT_TRUE(view->isReadOnly());
+    KyEditDocument doc;
+    doc.setText(u"html\n  body");
+    view->showDocument(&doc);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(doc.text(), u"html\n  body");
+    EXPECT_TRUE(next->hasFocus());
+
+    // A pane view takes Tab as input.
+    KyEditDocument paneDoc;
+    auto* pane = new KyEditView(&window);
+    layout->addWidget(pane);
+    pane->showDocument(&paneDoc);
+    KyInitializeEdit(pane, EditRoleMain);
+    pane->show();
+    pane->setFocus();
+    QTest::keyClick(pane, Qt::Key_Tab);
+    EXPECT_TRUE(pane->hasFocus());
+    EXPECT_FALSE(paneDoc.text().empty());
+    delete pane;
+}
+
+TEST_F(EditViewSetup, ScratchPadViewShowsItsWritablePad)
+{
+    KyEditDocument pad;
+    pad.setReadOnly(true);
+    KyScratchPadEditDoc[1] = &pad;
+    KyEditView view;
+    KyInitializeEdit(&view, EditRoleScratchPad2);
+    EXPECT_EQ(view.editDocument(), &pad);
+    EXPECT_FALSE(pad.isReadOnly());
+    EXPECT_FALSE(view.isReadOnly());
+    EXPECT_EQ(view.wrapMode(), QsciScintilla::WrapWord);
+}
+
+TEST_F(EditViewSetup, LogViewHasNoHighlighting)
+{
+    box.buildParsers();
+    KyEditDocument master;
+    ASSERT_EQ(parserclass::loadLMDSchemes(box.parsers.get(), &master), 0);
+    KyMasterEditDocument = &master;
+    KyEditDocument doc;
+    doc.setText(u"<p>x</p>");
+    KyEditView view;
+    view.showDocument(&doc);
+    parserclass* html = parserclass::getParserClassPointer(box.parsers.get(), 1, 0, u"html");
+    ASSERT_NE(html, nullptr);
+    doc.schemes = master.schemes;
+    parserclass::set(html, &doc, 0);
+    ASSERT_NE(view.lexer(), nullptr);
+    KyInitializeEdit(&view, EditRoleLog);
+    EXPECT_EQ(view.lexer(), nullptr);
+    KyMasterEditDocument = nullptr;
+}
+
+TEST_F(EditViewSetup, GutterBarsAndSpecialCharactersFollowTheirBits)
+{
+    using namespace KyEditMarkers;
+    KyEditView view;
+    const struct {
+        uint32_t flags4, flags40, flags2, flags3;
+        bool bookmarks, folds, numbers, symbols, wrapMark;
+    } cases[] = {
+        {0x800 | 0x400, 0x80, 0x8, 0x100, true, true, true, true, true},
+        {0, 0, 0, 0, false, false, false, false, false},
+        {0x800, 0, 0x8, 0, true, false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        ui.flags4 = c.flags4;
+        ui.flags40 = c.flags40;
+        ui.flags2 = c.flags2;
+        ui.flags3 = c.flags3;
+        KySetLMDEditOption(&view, EditOptionAll);
+        EXPECT_EQ(view.marginWidth(BookmarkMargin) > 0, c.bookmarks);
+        EXPECT_EQ(view.folding() != QsciScintilla::NoFoldStyle, c.folds);
+        EXPECT_EQ(view.marginWidth(LineNumberMargin) > 0, c.numbers);
+        EXPECT_EQ(view.whitespaceVisibility() == QsciScintilla::WsVisible, c.symbols);
+        EXPECT_EQ(view.eolVisibility(), c.symbols);
+        EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETWRAPVISUALFLAGS) != 0, c.wrapMark);
+        for (int margin = FirstHiddenMargin; margin < MarginCount; ++margin) EXPECT_EQ(view.marginWidth(margin), 0);
+    }
+    // Without a fold bar the line numbers keep a right padding.
+    ui.flags40 = 0x80;
+    ui.flags4 = 0x400;
+    KySetLMDEditOption(&view, EditOptionGutter);
+    const int withFolds = view.marginWidth(LineNumberMargin);
+    ui.flags4 = 0;
+    KySetLMDEditOption(&view, EditOptionGutter);
+    EXPECT_EQ(view.marginWidth(LineNumberMargin), withFolds + 7);
+}
+
+TEST(SpecialCharGlyphs, FollowTheFontWithoutCase)
+{
+    const struct {
+        const char16_t* font;
+        const char16_t* tail;
+        const char16_t* head;
+        const char16_t* space;
+    } cases[] = {
+        {u"Courier New", u"#9472", u"#9658", u"#8729"},
+        {u"lucida console", u"#9472", u"#9658", u"#8729"},
+        {u"Consolas", u"#8213", u"#$BB", u"#8729"},
+        {u"consolas", u"#8213", u"#$BB", u"#8729"},
+        {u"VERDANA", u"#8213", u"#$BB", u"#8729"},
+        {u"Courier", u"#$BB", u"#$BB", u"#$B7"},
+        {u"DejaVu Sans Mono", u"#$BB", u"#$BB", u"#8729"},
+    };
+    for (const auto& c : cases) {
+        const KySpecialCharGlyphs g = KySpecialCharGlyphsFor(c.font);
+        EXPECT_EQ(std::u16string(g.tabTail), c.tail) << u8(c.font);
+        EXPECT_EQ(std::u16string(g.tabHead), c.head) << u8(c.font);
+        EXPECT_EQ(std::u16string(g.space), c.space) << u8(c.font);
+    }
+    const struct {
+        const char16_t* glyph;
+        char16_t code;
+    } codes[] = {{u"#9472", 0x2500}, {u"#$BB", 0xBB}, {u"#$b7", 0xB7}, {u"#8729", 0x2219},
+                 {u"#", 0},          {u"#$", 0},      {u"#12a", 0},     {u"9472", 0},
+                 {u"#99999", 0},     {nullptr, 0}};
+    for (const auto& c : codes) EXPECT_EQ(KyParseSpecialChar(c.glyph), c.code) << (c.glyph ? u8(c.glyph) : "null");
+
+    KyEditView view;
+    updateView2Aux_SpecialChars(&view, u"courier new");
+    EXPECT_EQ(view.property("tabHeadGlyph").toString(), QStringLiteral("#9658"));
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETTABDRAWMODE), QsciScintillaBase::SCTD_LONGARROW);
+    updateView2Aux_SpecialChars(&view, u"Courier");
+    EXPECT_EQ(view.property("spaceGlyph").toString(), QStringLiteral("#$B7"));
+    EXPECT_EQ(view.whitespaceSize(), 1);
+}
+
+TEST_F(EditViewSetup, MemoRolesSetReadOnlyAndTabs)
+{
+    config.backgroundColor = 0x00102030;
+    QPlainTextEdit memo;
+    KyInitializeEdit(&memo, MemoRoleReadOnly);
+    EXPECT_TRUE(memo.isReadOnly());
+    EXPECT_TRUE(memo.tabChangesFocus());
+    EXPECT_EQ(bgr(memo.palette().color(QPalette::Base)), 0x00102030);
+    QPlainTextEdit log;
+    KyInitializeEdit(&log, MemoRoleLog);
+    EXPECT_TRUE(log.isReadOnly());
+    EXPECT_EQ(log.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(log.lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    config.fontColor = 0x00000080;
+    updateView2Aux(&memo, View2AuxMemoColors);
+    EXPECT_EQ(bgr(memo.palette().color(QPalette::Text)), 0x00000080);
+}
+
+TEST_F(EditViewSetup, ScratchPadsAreSavedOnlyWhenKeptLoadedAndModified)
+{
+    KyEditDocument pad1, pad2;
+    KyScratchPadEditDoc[0] = &pad1;
+    KyScratchPadEditDoc[1] = &pad2;
+    const std::string file1 = box.file("pad1.txt"), file2 = box.file("pad2.txt");
+    // Pad 1's file cannot be written (its folder is missing); pad 2 is saved anyway.
+    config.scratchPad1File.setString(u16(box.file("missing/pad1.txt")).c_str());
+    config.scratchPad2File.setString(u16(file2).c_str());
+    pad1.setText(u"one");
+    pad2.setText(u"two \u00E9");
+    pad1.setModified(true);
+    pad2.setModified(true);
+
+    config.flags40 &= ~prgconfigclass::ScratchPads;
+    program.runtime.flags |= volatileclass::FlagScratchPadsLoaded;
+    KySaveScratchPads();
+    EXPECT_FALSE(std::filesystem::exists(file2));
+    config.flags40 |= prgconfigclass::ScratchPads;
+    program.runtime.flags &= ~volatileclass::FlagScratchPadsLoaded;
+    KySaveScratchPads();
+    EXPECT_FALSE(std::filesystem::exists(file2));
+
+    program.runtime.flags |= volatileclass::FlagScratchPadsLoaded;
+    KySaveScratchPads();
+    EXPECT_EQ(readBytes(file2), "\xEF\xBB\xBFtwo \xC3\xA9");
+    EXPECT_FALSE(pad2.isModified());
+    EXPECT_TRUE(pad1.isModified());
+    // Unmodified: not written again.
+    std::filesystem::remove(file2);
+    KySaveScratchPads();
+    EXPECT_FALSE(std::filesystem::exists(file2));
+    (void)file1;
+}
+
+TEST_F(EditViewSetup, TemplatesListTxtFilesSortedWithOneRobots)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = box.sandbox.sandbox.root / "templates";
+    fs::create_directories(folder / "c.txt");
+    for (const char* name : {"robots.txt", "zeta.txt", "a.txt", "B.TXT", "robots.txt.txt", "page.html", "Apple.txt"})
+        writeBytes((folder / name).string(), "x");
+    PointerArrayManagerT<StrStoreEx> list(true);
+    StrStore pattern;
+    pattern.setString((u16(folder.string()) + u"/*.txt").c_str());
+    KyLoadTemplatesFromFile(&list, pattern);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < list.size(); ++i) names.push_back(u8(list.at(i)->c_str()));
+    ASSERT_EQ(names.size(), 5u);
+    EXPECT_EQ(names[0], "a");
+    EXPECT_EQ(names[1], "Apple");
+    EXPECT_EQ(names[2], "B");
+    EXPECT_TRUE(names[3] == "robots" || names[3] == "robots.txt");
+    EXPECT_EQ(names[4], "zeta");
+
+    PointerArrayManagerT<StrStoreEx> none(true);
+    pattern.setString((u16(folder.string()) + u"/*.lst").c_str());
+    KyLoadTemplatesFromFile(&none, pattern);
+    EXPECT_EQ(none.size(), 0u);
+}
+
+TEST_F(EditViewSetup, FlashNeedsTheRunTimeList)
+{
+    KyEditDocument doc;
+    doc.setText(u"one\ntwo\n");
+    KyEditView view;
+    view.showDocument(&doc);
+    program.runtime.flashLines = nullptr;
+    EXPECT_FALSE(KyEditFlashLineWithOffset(&view, 4, 0x00FF0000));
+    FlashLineClass::List list(true);
+    program.runtime.flashLines = &list;
+    EXPECT_FALSE(KyEditFlashLineWithOffset(nullptr, 4, 0x00FF0000));
+    ASSERT_TRUE(KyEditFlashLineWithOffset(&view, 4, 0x00FF0000));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list.at(0)->color, 0x00FF0000);
+    EXPECT_EQ(list.at(0)->textColor, 0x00FFFFFF);
+    EXPECT_EQ(list.at(0)->view, &view);
+    list.clear();
+    program.runtime.flashLines = nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
