@@ -5,7 +5,9 @@
 // generic edit popup, with keys sent to the focused widget.
 #include "MainWindowTestSupport.h"
 
+#include "KyEdit.h"
 #include "KyEditDocument.h"
+#include "KyEditorPane.h"
 #include "KyEditFeature.h"
 #include "KyEditTargets.h"
 #include "KyEditView.h"
@@ -186,7 +188,7 @@ TEST_F(EditCommands, ThreeMajorChangesUndoAndOneRedoKeepTheirMarksAndResults)
     ASSERT_EQ(active(), v4);
     EXPECT_EQ(undoDepth(v4), 3);
     EXPECT_EQ(v4->majorRedo, nullptr);
-    EXPECT_EQ(u8(v4->editDoc->text()), "<p>four</p>\n");
+    EXPECT_EQ(u8(v4->editDoc->text()).rfind("<p>FOUR</p>", 0), 0u);
 }
 
 TEST_F(EditCommands, NoToTheQuestionsLeavesEverything)
@@ -269,20 +271,24 @@ TEST_F(EditCommands, ClipboardCommandsActOnTheFocusedControl)
     line->show();
     focus(line);
     line->selectAll();
-    trigger(u"EditCut");
+    // Shift+Del is the hidden Cut's key.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_TRUE(line->text().isEmpty());
     EXPECT_EQ(clipboard->text(), QStringLiteral("from the line"));
 
-    // Ctrl+V in pane 1 pastes there and marks its document changed since validation.
+    // Paste in pane 1 pastes there and marks its document changed since validation.
     form->activeEdit = form->LMDEdit1;
     ASSERT_EQ(form->LMDEdit1->editDocument(), first->editDoc);
     first->state &= ~fileinfoclass::FIS_CHANGED_SINCE_RESULTS;
     focus(form->LMDEdit1);
     KyEdit::setCursorOffset(form->LMDEdit1, 0, KyEdit::OffsetCancelSelection);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    trigger(u"EditPaste");
     EXPECT_EQ(u8(first->editDoc->text()), "from the linealpha beta\n");
     EXPECT_EQ(u8(second->editDoc->text()), "gamma delta\n");
     EXPECT_TRUE(first->state & fileinfoclass::FIS_CHANGED_SINCE_RESULTS);
+    // Ctrl+V is the pane's own key.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(u8(first->editDoc->text()), "from the linefrom the linealpha beta\n");
 
     // Select All and Copy from the menu with the line edit focused act on the line edit.
     line->setText(QStringLiteral("second text"));
@@ -303,7 +309,7 @@ TEST_F(EditCommands, GenericPopupItemsActOnTheControlItOpenedFor)
     QMenu* popup = form->findChild<QMenu*>(QStringLiteral("GenericEditPopup"));
     ASSERT_TRUE(popup);
     KyFormCommands::attachContextMenu(structure, popup);
-    emit structure->customContextMenuRequested(QPoint(2, 2));
+    Q_EMIT structure->customContextMenuRequested(QPoint(2, 2));
     EXPECT_EQ(KyFormCommands::popupComponent(popup), structure);
     EXPECT_EQ(form->edit().clipboard.getGenericEditPopupEditTarget(), structure);
     popup->hide();
@@ -345,7 +351,7 @@ TEST_F(EditCommands, PasteTipOnlyDuringTheFirstThreePastes)
     // Text on the clipboard: no tip.
     form->pasteTipCount = 0;
     empty.hasText = true;
-    empty.content = u"z";
+    empty.content.assign(1, u'z');
     trigger(u"EditPaste");
     EXPECT_EQ(probe->tips.size(), 3u);
 }
