@@ -22,7 +22,7 @@ void KyEditFeature::registerCommands(KyFormCommands& commands)
 {
     for (const auto& [name, command] : {std::pair{u"EditUndoClick", sedUndo}, {u"EditRedoClick", sedRedo},
                                         {u"EditCutClick", sedCut}, {u"EditCopyClick", sedCopy},
-                                        {u"EditPasteClick", sedPaste}, {u"EditSelectAllClick", sedSelectAll},
-                                        {u"IndentBtnClick", sedIndent}, {u"UnindentBtnClick", sedUnIndent}})
+                                        {u"EditPasteClick", sedPaste}, {u"EditSelectAllClick", sedSelectAll}})
         commands.handle(name, [run = editorCommand(command)](QAction*) { run(); });
+    lines.registerCommands(commands);
 }

@@ -3,6 +3,7 @@
 // active pane's, and does nothing before the window is ready.
 #pragma once
 
+#include "KyEditLineCommands.h"
 #include "KyEditView.h"
 #include "KyFormContext.h"
 #include "KyFormFeature.h"
@@ -11,10 +12,11 @@
 
 class KyEditFeature : public KyFormFeature {
 public:
-    explicit KyEditFeature(KyFormContext context) : context(context) {}
+    explicit KyEditFeature(KyFormContext context) : lines(context), context(context) {}
     void registerCommands(KyFormCommands& commands) override;
     // The handler of an editor command.
     std::function<void()> editorCommand(EditorCommand command);
+    KyEditLineCommands lines;   // the line and selection tools
 
 private:
     KyFormContext context;
