@@ -338,6 +338,9 @@ void KyEditView::runCommand(EditorCommand command, char16_t arg, const std::u16s
     case sedIndentToPrevIndent:
         indentToPrevious();
         break;
+    case sedUnIndentToPrevIndent:
+        unindentToPrevious();
+        break;
     case sedDeleteLine:
         SendScintilla(SCI_LINEDELETE);
         break;
@@ -391,6 +394,27 @@ void KyEditView::indentToPrevious()
     const int previous = line > 0 ? lineIndentation(line - 1) : 0;
     const int step = indentStep > 0 ? indentStep : 1;
     const int target = previous > current ? previous : current + step;
+    SendScintilla(SCI_SETLINEINDENTATION, line, target);
+    const long indentPos = SendScintilla(SCI_GETLINEINDENTPOSITION, line);
+    if (SendScintilla(SCI_GETCURRENTPOS) < indentPos) SendScintilla(SCI_GOTOPOS, indentPos);
+}
+
+void KyEditView::unindentToPrevious()
+{
+    // The nearest line above that is indented less: the block the line stands in.
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS));
+    const int current = static_cast<int>(SendScintilla(SCI_GETLINEINDENTATION, line));
+    int target = 0;
+    for (long l = line - 1; l >= 0; --l) {
+        const long indentPos = SendScintilla(SCI_GETLINEINDENTPOSITION, l);
+        if (indentPos == SendScintilla(SCI_GETLINEENDPOSITION, l)) continue;
+        const int indent = static_cast<int>(SendScintilla(SCI_GETLINEINDENTATION, l));
+        if (indent < current) {
+            target = indent;
+            break;
+        }
+    }
+    if (target == current) return;
     SendScintilla(SCI_SETLINEINDENTATION, line, target);
     const long indentPos = SendScintilla(SCI_GETLINEINDENTPOSITION, line);
     if (SendScintilla(SCI_GETCURRENTPOS) < indentPos) SendScintilla(SCI_GOTOPOS, indentPos);

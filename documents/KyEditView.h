@@ -39,6 +39,7 @@ enum EditorCommand {
     sedIndent,
     sedUnIndent,
     sedIndentToPrevIndent,    // indents the line to the next indentation of the lines above
+    sedUnIndentToPrevIndent,  // unindents the line to the indentation of the block it stands in
     sedDeleteLine,
     sedDeleteToLineEnd,
     sedDeletePrevWord,
@@ -139,6 +140,7 @@ private:
     int32_t flashDefined[2] = {-2, -2};
     void runCommand(EditorCommand command, char16_t arg, const std::u16string& text);
     void indentToPrevious();
+    void unindentToPrevious();
     // The position's line and its indentation in columns.
     int lineIndentation(long line) const;
 };

@@ -51,6 +51,5 @@ void KyEditFeature::registerCommands(KyFormCommands& commands)
     setUpResultsViews();
     undo.registerCommands(commands);
     clipboard.registerCommands(commands);
-    for (const auto& [name, command] : {std::pair{u"IndentBtnClick", sedIndent}, {u"UnindentBtnClick", sedUnIndent}})
-        commands.handle(name, [run = editorCommand(command)](QAction*) { run(); });
+    lines.registerCommands(commands);
 }

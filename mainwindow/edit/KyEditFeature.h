@@ -7,6 +7,7 @@
 #pragma once
 
 #include "KyEditClipboard.h"
+#include "KyEditLineCommands.h"
 #include "KyEditUndo.h"
 #include "KyEditView.h"
 #include "KyFormContext.h"
@@ -17,13 +18,14 @@
 
 class KyEditFeature : public KyFormFeature {
 public:
-    explicit KyEditFeature(KyFormContext context) : context(context), undo(context), clipboard(context) {}
+    explicit KyEditFeature(KyFormContext context) : lines(context), context(context), undo(context), clipboard(context) {}
     ~KyEditFeature() override;
     void registerCommands(KyFormCommands& commands) override;
     // Sets up the results window's views that exist and are not set up yet (some come later).
     void setUpResultsViews();
     // The handler of an editor command.
     std::function<void()> editorCommand(EditorCommand command);
+    KyEditLineCommands lines;   // the line and selection tools
 
 private:
     KyFormContext context;

@@ -1,0 +1,201 @@
+// The editor's line and selection tools.
+#include "KyLineToolSettings.h"
+#include "KyLineTools.h"
+#include "StrStore.h"
+
+#include "KyEditDocument.h"
+#include "KyEditLineCommands.h"
+#include "KyEditSelection.h"
+#include "KyFormCommands.h"
+#include "KyStatusBar.h"
+#include "fileinfoclass.h"
+
+#include <QAction>
+
+#include <string>
+#include <utility>
+
+namespace {
+
+// How a Selection tool reads the selection.
+constexpr unsigned int ToolLineBreaks = 0x1;      // with CR LF as its line break (KySelectedLines)
+constexpr unsigned int ToolEmptySelection = 0x2;  // also when it is empty (the tool says so)
+
+struct SelectionTool {
+    const char16_t* handler;
+    KyLineToolResult (*transform)(StrStore& selection);
+    unsigned int how;
+};
+
+const SelectionTool SelectionTools[] = {
+    {u"EditorPopupCapitalizeClick", KyCapitalizeWords, 0},
+    {u"EditorPopupLowercaseClick", KyToLowercase, 0},
+    {u"EditorPopupUppercaseClick", KyToUppercase, 0},
+    {u"EditorPopupInvertCaseClick", KyInvertCase, 0},
+    {u"EditorPopupRemoveAllBlankLinesClick", KyRemoveAllBlankLines, ToolLineBreaks},
+    {u"EditorPopupRemoveEveryOtherLineBreakClick", KyRemoveDoubleLineBreaks, ToolLineBreaks},
+    {u"EditorPopupRemoveDuplicateLinesClick", KyRemoveDuplicateLines, ToolLineBreaks},
+    {u"EditorPopupRemoveExtraBlankLinesClick", KyRemoveExtraBlankLines, ToolLineBreaks},
+    {u"EditorPopupRemoveLineBreaksClick", KyJoinLines, ToolLineBreaks},
+    {u"EditorPopupRemoveTagsClick", KyRemoveTags, 0},
+    {u"EditorPopupWhitespaceCharsClick", KyRemoveWhitespaceChars, 0},
+    {u"NormalizeUnicodeFormCClick", KyNormalizeFormC, 0},
+    {u"EditorPopupURLEncodeClick", KyURLEncode, ToolEmptySelection},
+    {u"EditorPopupURLDecodeClick", KyURLDecode, ToolEmptySelection},
+};
+
+const std::pair<const char16_t*, unsigned int> SortCommands[] = {
+    {u"EditPopupSortLinesCaseAscendingClick", KySortCaseSensitive},
+    {u"EditPopupSortLinesCaseDescendingClick", KySortCaseSensitive | KySortDescending},
+    {u"EditPopupSortLinesNoCaseAscendingClick", 0},
+    {u"EditPopupSortLinesNoCaseDescendingClick", KySortDescending},
+};
+
+const std::pair<const char16_t*, EditorCommand> LineCommands[] = {
+    {u"EditDeleteLineClick", sedDeleteLine},           {u"EditDeleteToEndOfLineClick", sedDeleteToLineEnd},
+    {u"EditDeleteWordToLeftClick", sedDeletePrevWord}, {u"EditDeleteWordToRightClick", sedDeleteWord},
+    {u"EditHiddenShiftPlusEnterClick", sedNewLine},
+};
+
+StrStore storeOf(const std::u16string& text)
+{
+    StrStore store;
+    store.setStringAndStringLength_NoTerminatingNull(text.data(), text.size());
+    return store;
+}
+
+std::u16string textOf(const StrStore& store)
+{
+    return std::u16string(store.c_str(), store.length);
+}
+
+// "To the previous indent" speaks of one line: a selection over several lines is indented as a block.
+bool spansLines(KyEditView* view)
+{
+    int lineFrom = 0, indexFrom = 0, lineTo = 0, indexTo = 0;
+    view->getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
+    return lineFrom >= 0 && lineFrom != lineTo;
+}
+
+}  // namespace
+
+bool KyEditLineCommands::ready() const
+{
+    return !context.frame.shuttingDown() && context.frame.isStartupComplete();
+}
+
+bool KyEditLineCommands::writable(KyEditView* view)
+{
+    if (KyIsEditable(view)) return true;
+    context.frame.setStatusBarText(ReadOnlyRefusal, KyStatusBar::Red | KyStatusBar::Beep);
+    return false;
+}
+
+void KyEditLineCommands::invokeEditorLinesCommand(KyEditView* view, const char16_t* text, unsigned int flags)
+{
+    if (!view) view = context.parts.activeEdit;
+    if (!view || !view->editDocument() || !view->hasSelection() || !writable(view)) return;
+    const bool isXHTML = (flags & KyLinesEndWithTag) && fileinfoclass::isXHTML(view->editDocument());
+    StrStore selection = storeOf(KySelectedLines(view));
+    const KyLineToolResult result =
+        KyRewriteLines(selection, StrStore(text ? text : u""), flags, isXHTML, KyLineToolSettings::current().tabWidth);
+    if (!KyReplaceSelectedLines(view, textOf(selection))) return;
+    context.frame.setStatusBarText(result.status.c_str(), KyStatusBar::Green);
+}
+
+void KyEditLineCommands::IndentBtnClick()
+{
+    if (!ready()) return;
+    KyEditView* view = context.parts.activeEdit;
+    if (!view || !view->editDocument() || !writable(view)) return;
+    const KyLineToolSettings settings = KyLineToolSettings::current();
+    if (settings.indentLineByLine && view->hasSelection()) {
+        invokeEditorLinesCommand(view, u"\t", KyLinesPrefix);
+        return;
+    }
+    view->executeCommand(settings.indentToPrevious && !spansLines(view) ? sedIndentToPrevIndent : sedIndent);
+}
+
+void KyEditLineCommands::UnindentBtnClick()
+{
+    if (!ready() || !context.frame.focusedEditView()) return;
+    KyEditView* view = context.parts.activeEdit;
+    if (!view || !view->editDocument() || !writable(view)) return;
+    const KyLineToolSettings settings = KyLineToolSettings::current();
+    if (settings.indentLineByLine && view->hasSelection()) {
+        invokeEditorLinesCommand(view, nullptr, KyLinesUnindent);
+        return;
+    }
+    view->executeCommand(settings.indentToPrevious && !spansLines(view) ? sedUnIndentToPrevIndent : sedUnIndent);
+}
+
+void KyEditLineCommands::EditorPopupWhitespaceAtLineEndsClick(QAction* sender)
+{
+    if (!ready()) return;
+    const QString item = sender ? sender->objectName() : QString();
+    unsigned int flags = KyLinesTrimLineEnds;
+    if (item == QStringLiteral("EditorPopupWhitespaceAtLineStarts"))
+        flags = KyLinesTrimLineStarts;
+    else if (item == QStringLiteral("EditorPopupWhitespaceAtLineStartAndEnds"))
+        flags = KyLinesTrimLineStartsAndEnds;
+    invokeEditorLinesCommand(nullptr, nullptr, flags);
+}
+
+void KyEditLineCommands::EditDuplicateLineClick()
+{
+    if (!ready()) return;
+    KyEditView* view = context.frame.focusedEditView();
+    if (!view || !view->editDocument() || !writable(view)) return;
+    // The caret's line, the last one without a line end too; one undo step.
+    view->SendScintilla(QsciScintillaBase::SCI_LINEDUPLICATE);
+}
+
+void KyEditLineCommands::lineCommand(EditorCommand command)
+{
+    if (!ready()) return;
+    KyEditView* view = context.frame.focusedEditView();
+    if (!view || !view->editDocument() || !writable(view)) return;
+    view->executeCommand(command);
+}
+
+void KyEditLineCommands::sortLines(unsigned int flags)
+{
+    if (!ready()) return;
+    KyEditView* view = context.parts.activeEdit;
+    if (!view || !view->hasSelection() || !writable(view)) return;
+    KySortEditLines(view, flags);
+}
+
+void KyEditLineCommands::registerCommands(KyFormCommands& commands)
+{
+    for (const SelectionTool& tool : SelectionTools) {
+        commands.handle(tool.handler, [this, tool](QAction*) {
+            if (!ready()) return;
+            KyEditView* view = context.parts.activeEdit;
+            if (!view || !view->editDocument()) return;
+            const bool empty = !view->hasSelection();
+            if (empty && !(tool.how & ToolEmptySelection)) return;
+            if (!empty && !writable(view)) return;
+            StrStore selection = storeOf((tool.how & ToolLineBreaks) ? KySelectedLines(view) : view->selectedText16());
+            const KyLineToolResult result = tool.transform(selection);
+            if (result.replace) {
+                const std::u16string text = textOf(selection);
+                if (!((tool.how & ToolLineBreaks) ? KyReplaceSelectedLines(view, text)
+                                                  : KyReplaceSelectedText(view, text)))
+                    return;
+            }
+            if (!result.status.empty())
+                context.frame.setStatusBarText(result.status.c_str(),
+                                               result.failed ? KyStatusBar::Red : KyStatusBar::Green);
+        });
+    }
+    for (const auto& [handler, flags] : SortCommands)
+        commands.handle(handler, [this, flags](QAction*) { sortLines(flags); });
+    for (const auto& [handler, command] : LineCommands)
+        commands.handle(handler, [this, command](QAction*) { lineCommand(command); });
+    commands.handle(u"IndentBtnClick", [this](QAction*) { IndentBtnClick(); });
+    commands.handle(u"UnindentBtnClick", [this](QAction*) { UnindentBtnClick(); });
+    commands.handle(u"EditorPopupWhitespaceAtLineEndsClick",
+                    [this](QAction* sender) { EditorPopupWhitespaceAtLineEndsClick(sender); });
+    commands.handle(u"EditDuplicateLineClick", [this](QAction*) { EditDuplicateLineClick(); });
+}
