@@ -1,5 +1,6 @@
 // The text search in the active editor view, as the documents layer asks it when a message's words
-// are looked for. No window registers this role yet (tests do); without it nothing is searched.
+// are looked for, and the queued command that carries a search on. Without a window nothing is
+// searched.
 #pragma once
 
 class StrStore;
@@ -16,6 +17,8 @@ public:
     // Searches in the active editor view. lastPattern is the record's last pattern (a repeat
     // continues with the next match).
     virtual void search(StrStore& lastPattern, const char16_t* pattern, unsigned int flags) = 0;
+    // The queued "-SearchNext": the search goes on (in the document a search moved to).
+    virtual void repeatSearch() {}
 };
 
 // The registered editor search when the caller runs on the registering thread, else null.

@@ -14,6 +14,7 @@ struct KySelectTabFlags {
     static constexpr unsigned int SelectPageOnlyWhenSelected = 0x2;
     static constexpr unsigned int SelectNoPreview = 0x4;
     static constexpr unsigned int SelectNoActivate = 0x40;         // no page switch, no focus change
+    static constexpr unsigned int SelectOfferReloadAll = 0x40000;  // the file-change check offers Reload All
     static constexpr unsigned int SelectQuiet = 0x1000;            // no status-bar refresh
     static constexpr unsigned int SelectTabMoved = 0x2000;         // the tab row has moved already
     static constexpr unsigned int SelectHide = 0x4000;             // hide the tab instead

@@ -310,6 +310,8 @@ public:
     // The row's image: the desktop's small icon for text files (the views' textFileIcon), the same
     // for every document; none (image -1) when the desktop gives none.
     void updateOpenedFilesImageIndex(QTreeWidgetItem* row) const;
+    // Flag of updateResource: rebuild the list even while the Open Documents window is hidden.
+    static constexpr uint32_t ResourceAlways = 0x1;
     static void updateResource(uint32_t flags);
     static fileinfoclass* getFileInfoClassPtr(PointerArrayManagerT<fileinfoclass>* list, const KyEditDocument* document);
     static bool areAllFilesSaved(PointerArrayManagerT<fileinfoclass>* list);

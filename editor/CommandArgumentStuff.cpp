@@ -11,6 +11,7 @@
 #include "KyBatchWizardLink.h"
 #include "KyBatchWizardOpener.h"
 #include "KyCommandWord.h"
+#include "KyEditorSearch.h"
 #include "KyMainWindowCommands.h"
 #include "KyMainWindowStatus.h"
 #include "KyWide.h"
@@ -234,7 +235,11 @@ void runOne(Run& run, const std::u16string& text)
     if (exact(word, u"-LinkCheckMessage")) {
         linkCheckMessage(run, rest);
     } else if (exactCase(word, u"-SearchNext")) {
-        if (f) f->searchFindNextClick();
+        // The window's search carries it on; a window without one may still take it as a feature command.
+        if (KyEditorSearch* search = KyGetEditorSearch())
+            search->repeatSearch();
+        else if (f)
+            f->searchFindNextClick();
     } else if (exactCase(word, u"-1")) {
         run.toFront();
         if (f) f->showValidatorOptions(KyWindowFeatureCommands::ValidatorOptionsQueued);

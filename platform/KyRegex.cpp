@@ -367,4 +367,57 @@ bool Regex::replace(std::u16string_view subject, std::u16string_view replacement
     return true;
 }
 
+int Regex::find(std::u16string_view subject, size_t from, Match& match, Error& error, unsigned flags) const
+{
+    if (!code) {
+        setError(error, PCRE2_ERROR_NULL, 0, false);
+        return -1;
+    }
+    if (from > subject.size())
+        return 0;
+    const Pcre2& api = *pcre2();
+    MatchData md(api.matchDataFromPattern(code, nullptr));
+    if (!md) {
+        setError(error, PCRE2_ERROR_NOMEMORY, 0, false);
+        return -1;
+    }
+    const uint32_t extra = (flags & FindNotEmptyAtStart) ? PCRE2_NOTEMPTY_ATSTART : 0;
+    const int rc =
+        api.match(code, units(subject), subject.size(), from, matchOptions | extra, md.get(), matchContext.get());
+    if (rc == PCRE2_ERROR_NOMATCH)
+        return 0;
+    if (rc < 0) {
+        setError(error, rc, 0, false);
+        return -1;
+    }
+    const PCRE2_SIZE* ov = api.ovectorPointer(md.get());
+    const uint32_t pairs = api.ovectorCount(md.get());
+    match.groups.clear();
+    for (uint32_t g = 0; g < pairs && g <= groups; ++g) {
+        const bool set = static_cast<int>(g) < rc && ov[2 * g] != PCRE2_UNSET && ov[2 * g + 1] != PCRE2_UNSET;
+        match.groups.emplace_back(set ? ov[2 * g] : 1, set ? ov[2 * g + 1] : 0);
+    }
+    // \K in a lookaround can place the start behind the end: the match is then taken as empty.
+    match.start = ov[0];
+    match.end = std::max(ov[0], ov[1]);
+    return 1;
+}
+
+std::u16string Regex::expand(std::u16string_view subject, const Match& match, std::u16string_view replacement) const
+{
+    std::vector<Piece> pieces;
+    parseReplacement(replacement, pieces);
+    std::u16string out;
+    for (const Piece& p : pieces) {
+        if (p.group < 0) {
+            out.append(p.literal);
+        } else if (static_cast<size_t>(p.group) < match.groups.size()) {
+            const auto [s, e] = match.groups[static_cast<size_t>(p.group)];
+            if (s <= e && e <= subject.size())
+                out.append(subject.substr(s, e - s));
+        }
+    }
+    return out;
+}
+
 }  // namespace KyRegex

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct pcre2_real_code_16;
@@ -78,6 +79,21 @@ public:
     // False on an error; out is then unspecified.
     bool replace(std::u16string_view subject, std::u16string_view replacement, std::u16string& out,
                  Error& error) const;
+
+    // One match: the bounds of the whole match and of each group (start > end: the group took no
+    // part), as offsets into the subject.
+    struct Match {
+        size_t start = 0;
+        size_t end = 0;
+        std::vector<std::pair<size_t, size_t>> groups;   // groups[0] is the whole match
+    };
+    // Flag of find: an empty match at from does not count (the search after an empty match).
+    static constexpr unsigned FindNotEmptyAtStart = 0x1;
+    // The first match that begins at or after from (the pattern still sees the text before from,
+    // for look-behinds and \b). 1 found, 0 none, -1 on a matching error.
+    int find(std::u16string_view subject, size_t from, Match& match, Error& error, unsigned flags = 0) const;
+    // The replacement (syntax above) for a match of find in the same subject.
+    std::u16string expand(std::u16string_view subject, const Match& match, std::u16string_view replacement) const;
 
 private:
     struct Piece {

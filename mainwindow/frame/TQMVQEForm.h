@@ -81,6 +81,7 @@ class TQMVQEForm : public QMainWindow,
                    public KyMessageNavigation,
                    public KyDocumentDeferral,
                    public KyMainWindowCommands,
+                   public KyEditorSearch,
                    public KyFileWindow {
 public:
     // Run-time bit: run the queued commands once and exit, without any start-up stage.
@@ -191,6 +192,10 @@ public:
         return file().addNewFileTab(name, optionValue);
     }
     int mainTabIndex() const override;
+
+    // ---- the text search of message navigation and the queued search (search/KySearchFeature.h) ----
+    void search(StrStore& lastPattern, const char16_t* pattern, unsigned int flags) override;
+    void repeatSearch() override;
 
     // ---- documents: what other layers ask of the file feature (file/KyFileFeature.h) ----
     void beginOpenRun() override { file().beginOpenRun(); }

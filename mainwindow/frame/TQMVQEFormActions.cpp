@@ -154,6 +154,16 @@ private:
 
 }  // namespace
 
+void TQMVQEForm::search(StrStore& lastPattern, const char16_t* pattern, unsigned int flags)
+{
+    if (features.search) features.search->search(lastPattern, pattern, flags);
+}
+
+void TQMVQEForm::repeatSearch()
+{
+    if (features.search) features.search->SearchFindNextClick(nullptr);
+}
+
 void TQMVQEForm::buildActions()
 {
     formCommands = std::make_unique<KyFormCommands>(*this, actions);

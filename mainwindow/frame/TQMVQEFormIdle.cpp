@@ -21,6 +21,7 @@
 
 #include "KyCommandEnabling.h"
 #include "KyEditorPane.h"
+#include "KySearchFeature.h"
 #include "KyStatusBar.h"
 #include "TQMVQEForm.h"
 
@@ -223,6 +224,7 @@ void TQMVQEForm::goFirstTimeIdleStuff()
     debugLog(u"goFirstTimeIdleStuff()");
     prg->runtime.startupComplete = 1;
     startupTick = KyClockService::current().milliseconds();
+    search().loadSearchReplaceStrings();
     file().reopenLastDocuments();
     updateTabControls();
     setSplashStatus(FinishingUp, 0);

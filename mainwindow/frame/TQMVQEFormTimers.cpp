@@ -5,6 +5,7 @@
 #include "prgclass.h"
 #include "prgconfigclass.h"
 
+#include "KySearchFeature.h"
 #include "KyViewLayout.h"
 #include "TQMVQEForm.h"
 
@@ -29,6 +30,7 @@ void TQMVQEForm::FiveMinuteTimerTimer()
                                                            RecentEntries, 3);
     }
     file().saveLastOpenFiles(KyFileFeature::LastOpenFilesKeepKeyOpen);
+    search().saveSearchReplaceStrings(KySearchFeature::SaveFindHistory | KySearchFeature::SaveReplaceHistory);
     if ((formFlags & FormFlagToolbarMoved) || t % PositionsSaveTicks == 0) {
         saveToolbarPositions(0);
         formFlags &= ~FormFlagToolbarMoved;

@@ -1,15 +1,134 @@
-// The Search commands: find, find next, replace and the matching tag, in the Search menu and the
-// main toolbar.
+// The Search commands: find, find next and previous, replace, find and replace in all open
+// documents, the search options and the find and replace histories (the Search menu, the main
+// toolbar's Find and Replace buttons). The matching-tag item belongs to the edit commands.
+//
+// Each editor view keeps its own search (KyViewSearch): F3 repeats it, Shift+F3 repeats it
+// backwards (saying once that the direction turned). Both panes always repeat the same search.
+// A find in all open documents searches one document per command: at a document's end the next
+// tab is selected and "-SearchNext" queued, so that the next document is searched once the tab
+// change has been processed; after the last document the one it began in is selected again.
+//
+// Replace in all open documents skips read-only documents (the control would refuse the changes
+// silently) and counts them in its report. The histories are loaded by the window's first idle
+// stage and saved by its five-minute timer and when the feature goes; nothing is saved before they
+// were loaded. Files: KySearchFeature.cpp (commands, options, histories), KySearchFind.cpp (find,
+// next, the next document, search), KySearchReplace.cpp (replace, replace in all).
+// User-interface thread only.
 #pragma once
 
 #include "KyFormContext.h"
 #include "KyFormFeature.h"
+#include "KySearchTypes.h"
+#include "StrStore.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+class KyEditView;
+class KyFindReplaceDialog;
+class QAction;
+class QString;
+class QMenu;
+class QObject;
+class fileinfoclass;
 
 class KySearchFeature : public KyFormFeature {
 public:
+    // Where the histories live (one list under each key of HKEY_CURRENT_USER).
+    static constexpr const char16_t* SearchStringsKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\SearchStrings";
+    static constexpr const char16_t* ReplaceStringsKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\ReplaceStrings";
+    static constexpr long long SavedHistoryEntries = 100;
+    // Flags of saveSearchReplaceStrings.
+    static constexpr unsigned int SaveFindHistory = 0x1;
+    static constexpr unsigned int SaveReplaceHistory = 0x2;
+    // Flags of search (KyEditorSearch's).
+    static constexpr unsigned int SearchNew = 0x1;
+    static constexpr unsigned int SearchRegularExpression = 0x2;
+    static constexpr unsigned int SearchIgnoreCase = 0x4;
+    // Kind of LMDDisplayMessage: the search text was not found.
+    static constexpr int MessageNotFound = 1;
+    // Option bits: "Flags40" of the editor options; "Flags3" and "Flags4" of the interface.
+    static constexpr uint32_t OptionSearchContinues = 0x10000;
+    static constexpr uint32_t Flags3ContinueMessages = 0x8000;
+    static constexpr uint32_t Flags4ExcludeBrowserSource = 0x100;
+    static constexpr uint32_t Flags3OpenDocumentsWindow = 0x8000000;
+    // formFlags bits of the feature.
+    static constexpr uint32_t HistoriesLoaded = 0x1;
+    static constexpr uint32_t FindAllTipShown = 0x20;
+
     explicit KySearchFeature(KyFormContext context) : context(context) {}
+    ~KySearchFeature() override;
     void registerCommands(KyFormCommands& commands) override;
+
+    // ---- the commands (sender: the item clicked; null from the command queue) ----
+    void SearchFindClick(QObject* sender);
+    void SearchFindNextClick(QObject* sender);
+    void SearchFind_GoToNextDocument(QObject* sender);
+    void SearchReplaceClick(QObject* sender);
+    void SearchReplaceAllOpenClick(QObject* sender);
+    void ViewLastReplaceAllOpenResultsClick();
+    void ClearFindReplaceHistoryClick();
+    void SearchSearchContinuesClick();
+    void SearchDisplayContinueMessageClick();
+    void SearchExcludeWBSourceClick();
+    void SearchReplaceIInAllOptionsPopup();
+    void Search1Popup();
+    void FindReplaceHelpClick();
+
+    // Kind MessageNotFound: the "not found" message for the view's search text; others nothing.
+    void LMDDisplayMessage(KyEditView* view, int kind);
+    // The other pane's view takes over the view's search, so that F3 repeats it there too.
+    void syncSearchArgs(KyEditView* view);
+    // The plain search of message navigation: flags above; last is the caller's last text.
+    void search(StrStore& last, const char16_t* text, unsigned int flags);
+
+    void loadSearchReplaceStrings();
+    void saveSearchReplaceStrings(unsigned int flags);
+
+    // ---- state ----
+    KySearchDialogOptions searchDlgOptions;
+    fileinfoclass* findAllStartDocument = nullptr;
+    uint64_t findAllMatchCount = 0;
+    StrStore replaceAllOpenResults;
+    uint32_t formFlags = 0;
+    // The view's search (made on first use).
+    KyViewSearch& viewSearch(const KyEditView* view) { return searches[view]; }
+
+    // How a dialog is shown: exec() unless tests put their own driver here (it fills in the dialog
+    // and closes it, as a user would).
+    std::function<void(KyFindReplaceDialog& dialog)> runDialog;
 
 private:
     KyFormContext context;
+    KyFormCommands* formCommands = nullptr;
+    // The next queued search starts at its document's start (its end backwards).
+    bool continueFromEnds = false;
+    std::map<const KyEditView*, KyViewSearch> searches;
+
+    // The find or replace dialog on the view with searchDlgOptions: its answer
+    // (KyFindReplaceDialog::Answer) and the search chosen; the record takes the choices.
+    int showDialog(KyEditView* view, const QString& title, bool replacing, KySearchArgs& args);
+    // The view's own search: from the caret, or from the text's start or end (fromEnds); wrap:
+    // a miss goes on from the other end. 1 found, 0 not found, -1 a bad pattern (reported).
+    int searchView(KyEditView* view, bool fromEnds, bool wrap);
+    // searchView for a search just set up: from the ends when its start says so.
+    int runNewSearch(KyEditView* view, bool wrap);
+    // Replace next: the selected match is replaced and the next one selected (with fromEnds, the
+    // first one of the text is replaced). As searchView.
+    int replaceNext(KyEditView* view, bool fromEnds);
+    void reportBadPattern(const std::u16string& error);
+    // The find-in-all count of the document: final, raised by one.
+    void countFind(fileinfoclass* document);
+    void endFindAll();
+    // Switches the Open Documents window on (the report's check box).
+    void showOpenDocumentsWindow();
+    // The task dialog's verification text when the Open Documents window is hidden; null otherwise.
+    const char16_t* openDocumentsCheckText(const char16_t* text) const;
+    // Takes the dialog record's four option values from the settings and gives them back.
+    void readDialogSettings();
+    void writeDialogSettings() const;
+    bool searchContinues() const;
+    KyEditView* otherView(const KyEditView* view) const;
 };

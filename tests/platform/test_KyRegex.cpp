@@ -172,3 +172,31 @@ TEST(KyRegex, LimitsStopABacktrackingSearch)
         EXPECT_EQ(re.search(subject, error), -1) << options;
     }
 }
+
+TEST(KyRegex, FindGivesTheMatchAndExpandItsReplacement)
+{
+    Regex re;
+    KyRegex::Error error;
+    ASSERT_TRUE(re.compile(u"(\\w)(\\d)?-", 0, error));
+    const std::u16string subject = u"ab-c1- x-";
+    Regex::Match m;
+    ASSERT_EQ(re.find(subject, 0, m, error), 1);
+    EXPECT_EQ(m.start, 1u);
+    EXPECT_EQ(m.end, 3u);
+    EXPECT_EQ(show(re.expand(subject, m, u"[$1|$2]")), "[b|]") << "a group without part gives nothing";
+    ASSERT_EQ(re.find(subject, m.end, m, error), 1);
+    EXPECT_EQ(m.start, 3u);
+    EXPECT_EQ(show(re.expand(subject, m, u"${2}${1}$$")), "1c$");
+    ASSERT_EQ(re.find(subject, 6, m, error), 1);
+    EXPECT_EQ(m.start, 7u);
+    EXPECT_EQ(re.find(subject, 9, m, error), 0);
+    EXPECT_EQ(re.find(subject, 99, m, error), 0);
+
+    // An empty match at from is passed over only when asked.
+    ASSERT_TRUE(re.compile(u"x*", 0, error));
+    ASSERT_EQ(re.find(u"ab", 1, m, error), 1);
+    EXPECT_EQ(m.start, 1u);
+    EXPECT_EQ(m.end, 1u);
+    ASSERT_EQ(re.find(u"ab", 1, m, error, Regex::FindNotEmptyAtStart), 1);
+    EXPECT_EQ(m.start, 2u);
+}

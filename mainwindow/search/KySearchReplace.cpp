@@ -1,0 +1,240 @@
+// Replace, replace next, and replace in all open documents with its report.
+#include "KySearchFeature.h"
+
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "KyFindReplaceDialog.h"
+#include "KyFormMessages.h"
+#include "KySearchSettings.h"
+#include "KyStatusBar.h"
+#include "KySuspendGuard.h"
+#include "KyTaskDialogMBW.h"
+#include "KyTextSearch.h"
+#include "KyWide.h"
+#include "QXEWrappers.h"
+#include "fileinfoclass.h"
+#include "tabinfoclass.h"
+
+#include <QMainWindow>
+#include <QTabBar>
+
+namespace {
+
+constexpr const char16_t* ReadOnlyRefusal = u"Cannot do this with a read-only document or view.";
+// The selection of each document of Replace in All Open Documents: the editor page only when it
+// is selected already, no browser preview, the file-change check offering Reload All.
+constexpr unsigned int ReplaceAllSelect = KySelectTabFlags::SelectPageOnlyWhenSelected
+                                          | KySelectTabFlags::SelectNoPreview
+                                          | KySelectTabFlags::SelectOfferReloadAll;
+constexpr unsigned int RememberedSelect = KySelectTabFlags::SelectPageOnlyWhenSelected | KySelectTabFlags::SelectNoPreview;
+
+std::u16string counted(long long n, const char16_t* noun, const char16_t* rest = u"")
+{
+    return KyWide::fromUtf8(std::to_string(n)) + u" " + StrStore::pluralize(noun, n).c_str() + rest;
+}
+
+}  // namespace
+
+// ---- Replace ----
+
+void KySearchFeature::SearchReplaceClick(QObject* sender)
+{
+    (void)sender;
+    if (context.frame.shuttingDown() || !context.frame.isStartupComplete()) return;
+    KyEditView* view = context.frame.focusedEditView();
+    if (!view) return;
+    KyEditDocument* document = view->editDocument();
+    if (!document || document->isReadOnly()) {
+        context.frame.setStatusBarText(ReadOnlyRefusal, KyStatusBar::Red | KyStatusBar::Beep);
+        return;
+    }
+    KySearchArgs args;
+    const int answer = showDialog(view, QStringLiteral("Replace Text"), true, args);
+    if (answer == KyFindReplaceDialog::Cancelled) {
+        context.frame.setStatusBarText(u"Replace canceled.", KyStatusBar::Green);
+        return;
+    }
+    KyViewSearch& own = viewSearch(view);
+    own.args = args;
+    int64_t n = 0;
+    if (answer == KyFindReplaceDialog::ReplaceAllChosen) {
+        own.state = stInSearch;
+        KyTextSearch search(*document, args);
+        int64_t low = 0, high = -1;
+        if (searchDlgOptions.ReplaceAllBounds == rbSelection && view->hasSelection()) view->selectionOffsets(low, high);
+        n = search.replaceAll(low, high);
+        if (n == KyTextSearch::BadPattern) {
+            reportBadPattern(search.error());
+            return;
+        }
+    } else {
+        own.state = stInReplace;
+        n = replaceNext(view, args.start == ssTextStartEnd);
+        if (n < 0) return;
+    }
+    own.lastReplacements = static_cast<int>(n);
+    searchDlgOptions.LastNumberOfReplacements = static_cast<int>(n);
+    syncSearchArgs(view);
+    if (n == 0) {
+        LMDDisplayMessage(view, MessageNotFound);
+        return;
+    }
+    const std::u16string text = counted(n, u"replacement", u" made.");
+    context.frame.displayMessage(text.c_str(), u"Quillmark: Replace Results", KyMessageFlags::Information,
+                                 u"Replace results.", nullptr);
+}
+
+int KySearchFeature::replaceNext(KyEditView* view, bool fromEnds)
+{
+    KyViewSearch& own = viewSearch(view);
+    KyEditDocument* document = view->editDocument();
+    if (!document) return 0;
+    if (document->isReadOnly()) {
+        context.frame.setStatusBarText(ReadOnlyRefusal, KyStatusBar::Red | KyStatusBar::Beep);
+        return -1;
+    }
+    KyTextSearch search(*document, own.args);
+    if (!search.ok()) {
+        if (search.error().empty()) return 0;
+        reportBadPattern(search.error());
+        return -1;
+    }
+    const bool backward = own.args.direction == sdBackward;
+    int64_t a = 0, b = 0;
+    view->selectionOffsets(a, b);
+    KyTextSearch::Range match;
+    // The selection is replaced when it is a match (the one the last search selected).
+    bool selected = !fromEnds && a < b && search.find(a, false, match, false, a, b) == 1 && match.start == a
+                    && match.end == b;
+    if (!selected) {
+        const int64_t from = fromEnds ? (backward ? document->length() : 0) : (backward ? a : b);
+        const int r = search.find(from, backward, match, !fromEnds && a == b);
+        if (r == KyTextSearch::BadPattern) {
+            reportBadPattern(search.error());
+            return -1;
+        }
+        if (r != 1) return 0;
+    }
+    int64_t end = match.end;
+    search.replace(match, end);
+    KyTextSearch::Range next;
+    if (search.find(backward ? match.start : end, backward, next) == 1)
+        view->setSelectionOffsets(backward ? next.end : next.start, backward ? next.start : next.end);
+    else
+        view->setSelectionOffsets(end, end);
+    return 1;
+}
+
+// ---- Replace in all open documents ----
+
+void KySearchFeature::SearchReplaceAllOpenClick(QObject* sender)
+{
+    (void)sender;
+    if (context.frame.shuttingDown() || !context.frame.isStartupComplete() || !context.parts.activeEdit) return;
+    const KySuspendGuard suspended(context.parts.suspendCounters);
+    context.frame.setStatusBarText(u"Note: Replacing in all open documents.", KyStatusBar::Green);
+    fileinfoclass::reset_ResultsAux(&context.frame.openDocuments());
+    QTabBar* tabs = context.tabs.getCurrentTabControl();
+    if (!tabs) {
+        QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
+        return;
+    }
+    const int n = tabs->count();
+    fileinfoclass* remembered = context.tabs.getActiveFileInfoClassPtr();
+    const bool excludeBrowserSource =
+        KySearchSettings::isSet(KySearchSettings::InterfaceFlags4, Flags4ExcludeBrowserSource);
+    QMainWindow* owner = &context.frame.mainWindow();
+
+    long long visited = 0, changed = 0, total = 0, readOnly = 0;
+    bool dialogShown = false, cancelled = false;
+    KySearchArgs args;
+    for (int i = 0; i < n; ++i) {
+        context.tabs.selectTabWithIndex(tabs, i, ReplaceAllSelect, nullptr);
+        fileinfoclass* document = tabinfoclass::getFileInfoClassPtr(tabs, i);
+        if (!document || !document->editDoc) continue;
+        if (excludeBrowserSource && (document->state & fileinfoclass::FIS_BROWSER_SOURCE)) continue;
+        searchDlgOptions.Direction = sdForward;
+        searchDlgOptions.Start = ssTextStartEnd;
+        searchDlgOptions.ReplaceAllBounds = rbAllText;
+        // The dialog comes with the first document taken, skipped ones before it aside.
+        if (!dialogShown) {
+            dialogShown = true;
+            cancelled = showDialog(context.parts.activeEdit, QStringLiteral("Replace in All Open Documents"), true,
+                                   args)
+                        == KyFindReplaceDialog::Cancelled;
+            args.direction = sdForward;
+            args.start = ssTextStartEnd;
+        }
+        int64_t m = 0;
+        StrStore name;
+        document->getFilename(name, fileinfoclass::NameTabCaption | fileinfoclass::NameNoModifiedMark);
+        std::u16string line;
+        if (!cancelled) {
+            KyTextSearch search(*document->editDoc, args);
+            m = search.replaceAll();
+            if (m == KyTextSearch::BadPattern) {
+                reportBadPattern(search.error());
+                cancelled = true;
+                m = 0;
+            }
+        }
+        if (m == KyTextSearch::ReadOnly) {
+            // The control would refuse every change silently: the document is left out and counted.
+            ++readOnly;
+            line = u"Skipped the read-only document \"" + std::u16string(name.c_str()) + u"\".";
+            context.frame.setStatusBarText(line.c_str(), KyStatusBar::Blue);
+        } else {
+            document->state &= ~fileinfoclass::FIS_COUNT_IS_FINDS;
+            document->replaceCount = static_cast<int32_t>(m);
+            fileinfoclass::updateOpenDocuments(document, fileinfoclass::OpenRowsRefresh);
+            if (m > 0) {
+                document->setDocChanged2();
+                ++changed;
+            }
+            line = counted(m, u"replacement", u" made in \"") + name.c_str() + u"\".";
+            context.frame.setStatusBarText(line.c_str(), KyStatusBar::Green);
+            total += m;
+            ++visited;
+        }
+        if (cancelled) {
+            context.frame.setStatusBarText(u"Replace in all open documents canceled.", KyStatusBar::Green);
+            break;
+        }
+        if (!KySearchSettings::isSet(KySearchSettings::InterfaceFlags3, Flags3ContinueMessages)) continue;
+        KyTDInfo info;
+        info.setVerificationText(u"Show these continue/result messages");
+        info.flags |= KyTDInfo::VerificationChecked;
+        int answer = IDYES;
+        if (i < n - 1) {
+            const std::u16string text = line + u"\n\nContinue to next document?";
+            answer = KyTaskDialogMBW(owner, text.c_str(), u"Quillmark: Continue to Next Document?",
+                                     MB_ICONQUESTION | MB_YESNO, u"Continue to next document?", &info);
+        } else {
+            KyTaskDialogMBW(owner, line.c_str(), u"Quillmark: Last Document Replace Results", MB_ICONINFORMATION,
+                            u"Last document replace results...", &info);
+        }
+        if (!(info.flags & KyTDInfo::VerificationChecked))
+            KySearchSettings::set(KySearchSettings::InterfaceFlags3, Flags3ContinueMessages, false);
+        if (answer != IDYES) break;
+    }
+    fileinfoclass::updateResource(0);
+
+    if (!cancelled) {
+        std::u16string visitedLine = counted(visited, u"visited document");
+        if (readOnly > 0) visitedLine += u", " + counted(readOnly, u"read-only document", u" skipped");
+        const std::u16string report = counted(n, u"open document") + u"\n" + visitedLine + u"\n"
+                                      + counted(changed, u"document", u" with replacements") + u"\n"
+                                      + counted(n - changed, u"document", u" with no replacements") + u"\n"
+                                      + counted(total, u"total replacement");
+        replaceAllOpenResults.setString(report.c_str());
+        KyTDInfo info;
+        const char16_t* check = openDocumentsCheckText(u"View 'Open Documents' window with replacement counts");
+        if (check) info.setVerificationText(check);
+        KyTaskDialogMBW(owner, report.c_str(), u"Quillmark: Replace Results", MB_ICONINFORMATION,
+                        u"The replace results are...", &info);
+        if (check && (info.flags & KyTDInfo::VerificationChecked)) showOpenDocumentsWindow();
+    }
+    PointerArrayManagerT<fileinfoclass>& open = context.frame.openDocuments();
+    for (size_t i = 0; i < open.size(); ++i)
+        if (open.at(i) == remembered) context.tabs.selectTab(nullptr, remembered, RememberedSelect, nullptr);
+}
