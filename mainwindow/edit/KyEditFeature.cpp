@@ -3,6 +3,7 @@
 
 #include "KyFormCommands.h"
 #include "KyEditFeature.h"
+#include "KyEditNavigation.h"
 
 #include <QMainWindow>
 
@@ -25,4 +26,5 @@ void KyEditFeature::registerCommands(KyFormCommands& commands)
                                         {u"EditPasteClick", sedPaste}, {u"EditSelectAllClick", sedSelectAll},
                                         {u"IndentBtnClick", sedIndent}, {u"UnindentBtnClick", sedUnIndent}})
         commands.handle(name, [run = editorCommand(command)](QAction*) { run(); });
+    registerEditNavigation(commands, context);
 }
