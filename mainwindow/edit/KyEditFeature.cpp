@@ -1,6 +1,7 @@
 // The Edit commands.
 #include "KyFormCommands.h"
 #include "KyEditFeature.h"
+#include "KyEditNavigation.h"
 
 #include "KyEditViewSetup.h"
 #include "KyResultsViews.h"
@@ -52,4 +53,5 @@ void KyEditFeature::registerCommands(KyFormCommands& commands)
     undo.registerCommands(commands);
     clipboard.registerCommands(commands);
     lines.registerCommands(commands);
+    registerEditNavigation(commands, context);
 }
