@@ -25,4 +25,5 @@ void KyEditFeature::registerCommands(KyFormCommands& commands)
                                         {u"EditPasteClick", sedPaste}, {u"EditSelectAllClick", sedSelectAll},
                                         {u"IndentBtnClick", sedIndent}, {u"UnindentBtnClick", sedUnIndent}})
         commands.handle(name, [run = editorCommand(command)](QAction*) { run(); });
+    caret.registerCommands(commands);
 }

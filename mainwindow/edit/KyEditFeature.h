@@ -3,6 +3,7 @@
 // active pane's, and does nothing before the window is ready.
 #pragma once
 
+#include "KyCaretCommands.h"
 #include "KyEditView.h"
 #include "KyFormContext.h"
 #include "KyFormFeature.h"
@@ -18,4 +19,5 @@ public:
 
 private:
     KyFormContext context;
+    KyCaretCommands caret{context};
 };
