@@ -54,4 +54,5 @@ void KyEditFeature::registerCommands(KyFormCommands& commands)
     clipboard.registerCommands(commands);
     lines.registerCommands(commands);
     registerEditNavigation(commands, context);
+    caret.registerCommands(commands);
 }

@@ -6,6 +6,7 @@
 // other roles get the generic edit popup.
 #pragma once
 
+#include "KyCaretCommands.h"
 #include "KyEditClipboard.h"
 #include "KyEditLineCommands.h"
 #include "KyEditUndo.h"
@@ -29,6 +30,7 @@ public:
 
 private:
     KyFormContext context;
+    KyCaretCommands caret{context};
     std::set<const KyEditView*> viewsSetUp;
     void setUp(KyEditView* view, unsigned int role);
 

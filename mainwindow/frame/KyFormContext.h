@@ -27,6 +27,7 @@ public:
     virtual void updateCaption() = 0;
     // The frame's layout refresh (its flags).
     virtual void updateView(unsigned int flags) = 0;
+    virtual int updateView2(unsigned int flags) = 0;
     virtual void updateStatusBarText() = 0;
     // Loads the engine when none is loaded (see TQMVQEForm::loadDLL).
     virtual int loadDLL() = 0;
