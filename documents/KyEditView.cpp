@@ -216,7 +216,12 @@ void KyEditView::applyLook()
         SendScintilla(SCI_SETMARGINBACKN, BookmarkMargin, look.bookmarkBar);
     }
     if (look.caretLine.isValid()) setCaretLineBackgroundColor(look.caretLine);
-    if (look.searchBack.isValid()) SendScintilla(SCI_INDICSETFORE, HighlightIndicator, look.searchBack);
+    if (look.searchBack.isValid()) {
+        // A highlight colour of the settings is the text's background: solid, under the text.
+        SendScintilla(SCI_INDICSETFORE, HighlightIndicator, look.searchBack);
+        SendScintilla(SCI_INDICSETALPHA, HighlightIndicator, 255);
+        SendScintilla(SCI_INDICSETUNDER, HighlightIndicator, 1);
+    }
     if (look.searchText.isValid()) SendScintilla(SCI_INDICSETFORE, HighlightTextIndicator, look.searchText);
     if (look.wrapRuler.isValid()) setEdgeColor(look.wrapRuler);
     if (look.foldLines.isValid())

@@ -10,7 +10,9 @@
 // that two views of one document see each other's changes. Highlights are indicators of the
 // control (HighlightIndicator); line styles and flashes are markers and indicators of the document
 // that each view defines as visible or not (KyEditDocument). The lexer and colours follow the
-// document's scheme names. User-interface thread only.
+// document's scheme names; the view's own look (the configured font and colours, set up by role in
+// KyEditViewSetup.h) goes over them. Bookmarks 0 to 9 show their digit in the bookmark bar
+// (KyEditMarkers.h). User-interface thread only.
 #pragma once
 
 #include "KyQsci.h"

@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -248,6 +249,44 @@ TEST_F(EditCommands, ReadOnlyViewsRefuseUndoAndTheGuard)
     control = line;
     EXPECT_FALSE(checkEditNotReadOnly(context, control, 0));
     EXPECT_TRUE(checkEditNotReadOnly2(context, control, 0));
+}
+
+TEST_F(EditCommands, UndoInAComboBoxUndoesItsTyping)
+{
+    open("page.html", "<p>x</p>\n");
+    auto* combo = new QComboBox(form->resultsWindow);
+    combo->setEditable(true);
+    combo->show();
+    focus(combo);
+    QTest::keyClicks(combo, "abc");
+    ASSERT_EQ(combo->currentText(), QStringLiteral("abc"));
+    form->edit().undo.EditUndoClick();
+    EXPECT_TRUE(combo->currentText().isEmpty());
+    EXPECT_TRUE(sandbox.boxes.boxes.empty());
+    EXPECT_EQ(u8(active()->editDoc->text()), "<p>x</p>\n");
+}
+
+TEST_F(EditCommands, EditMenuEnablesSelectionAndFoldByTheActivePane)
+{
+    fileinfoclass* record = open("page.html", "<p>x</p>\n");
+    focus(form->LMDEdit1);
+    KyEdit::setCursorOffset(form->LMDEdit1, 0, KyEdit::OffsetCancelSelection);
+    form->edit().undo.Edit1Popup(nullptr);
+    EXPECT_FALSE(form->actions.find(u"EditSelection")->isEnabled());
+    EXPECT_TRUE(form->actions.find(u"FoldSubmenu")->isEnabled());
+    form->LMDEdit1->selectAll(true);
+    form->edit().undo.Edit1Popup(nullptr);
+    EXPECT_TRUE(form->actions.find(u"EditSelection")->isEnabled());
+    // Pane 2 focused while pane 1 is the active one: no folding from the menu.
+    focus(form->LMDEdit2);
+    form->activeEdit = form->LMDEdit1;
+    form->edit().undo.Edit1Popup(nullptr);
+    EXPECT_FALSE(form->actions.find(u"FoldSubmenu")->isEnabled());
+    // A document without text: none either.
+    focus(form->LMDEdit1);
+    record->editDoc->setText(u"");
+    form->edit().undo.Edit1Popup(nullptr);
+    EXPECT_FALSE(form->actions.find(u"FoldSubmenu")->isEnabled());
 }
 
 TEST_F(EditCommands, ClipboardCommandsActOnTheFocusedControl)
