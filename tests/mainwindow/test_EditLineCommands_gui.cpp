@@ -227,6 +227,14 @@ TEST_F(EditLineCommands, IndentAndUnindentFollowTheirOptions)
     EXPECT_EQ(u8(text()), "a\n    b\nc");
     EXPECT_EQ(status(), u8(Untouched));
 
+    // "To the previous indent" speaks of one line: a selection over lines is indented as a block.
+    view = open(u"a\nb\n");
+    view->selectAll(true);
+    run(u"IndentBtn");
+    const std::u16string first = view->editDocument()->line(0), second = view->editDocument()->line(1);
+    EXPECT_TRUE(first.size() > 1 && first.back() == u'a') << u8(first);
+    EXPECT_EQ(u8(second), u8(first.substr(0, first.size() - 1)) + "b");
+
     // Unindent needs the focus in an editor view.
     view = open(u"    a");
     form->HTMLStatusBar->setFocus(Qt::OtherFocusReason);
