@@ -75,13 +75,17 @@ void KySearchFeature::SearchReplaceClick(QObject* sender)
     own.lastReplacements = static_cast<int>(n);
     searchDlgOptions.LastNumberOfReplacements = static_cast<int>(n);
     syncSearchArgs(view);
-    if (n == 0) {
+    // Replace finds nothing to replace; Replace All reports its count, a zero in the status bar only.
+    if (n == 0 && answer != KyFindReplaceDialog::ReplaceAllChosen) {
         LMDDisplayMessage(view, MessageNotFound);
         return;
     }
     const std::u16string text = counted(n, u"replacement", u" made.");
-    context.frame.displayMessage(text.c_str(), u"Quillmark: Replace Results", KyMessageFlags::Information,
-                                 u"Replace results.", nullptr);
+    if (n == 0)
+        context.frame.setStatusBarText(text.c_str(), KyStatusBar::Green);
+    else
+        context.frame.displayMessage(text.c_str(), u"Quillmark: Replace Results", KyMessageFlags::Information,
+                                     u"Replace results.", nullptr);
 }
 
 int KySearchFeature::replaceNext(KyEditView* view, bool fromEnds)

@@ -32,7 +32,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr size_t BigBytes = 20u * 1024 * 1024;
+// QM_BENCH_MB sets another size (a quick run on a busy machine).
+size_t bigBytes()
+{
+    const char* mb = std::getenv("QM_BENCH_MB");
+    return static_cast<size_t>((mb ? std::strtod(mb, nullptr) : 20.0) * 1024 * 1024);
+}
 
 struct Setup {
     std::unique_ptr<QApplication> app;
@@ -52,6 +57,7 @@ struct Setup {
         if (!program.readRegistryInfo()) std::abort();
         const fs::path work = sandbox->sandbox.root / "work";
         fs::create_directories(work);
+        const size_t BigBytes = bigBytes();
         for (int n = 0; text.size() < BigBytes; ++n) {
             text += "<p>Row " + std::to_string(n) + ": the cat sat on the mat, caf\xc3\xa9, concatenated; a cat again.</p>\n";
             words += 3;

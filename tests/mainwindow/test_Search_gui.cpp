@@ -287,9 +287,15 @@ TEST_F(Search, ReplaceRefusesReadOnlyAndReportsItsCount)
     ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
     EXPECT_EQ(u8(sandbox.boxes.boxes[0].text), "2 replacements made.");
 
+    // Nothing to replace: the zero count in the status bar, no box.
+    scripts.push_back({u"#", {"EntireScope"}, "ReplaceAllButton", u"+"});
+    trigger(u"SearchReplace");
+    EXPECT_EQ(sandbox.boxes.boxes.size(), 1u);
+    EXPECT_NE(messagePanel().find("0 replacements made."), std::string::npos) << messagePanel();
+
     documentAt(1, 0)->setReadOnly(true);
     trigger(u"SearchReplace");
-    EXPECT_EQ(dialogs, 1) << "no dialog for a read-only document";
+    EXPECT_EQ(dialogs, 2) << "no dialog for a read-only document";
     EXPECT_NE(messagePanel().find("read-only"), std::string::npos) << messagePanel();
 }
 
