@@ -48,6 +48,8 @@ void KyEditNavigation::registerCommands(KyFormCommands& commands)
 {
     // The bindings hold the object.
     const std::shared_ptr<KyEditNavigation> self = shared_from_this();
+    // The panes' views show bookmarks as their digits, whichever document they show.
+    for (KyEditView* view : {context.parts.LMDEdit1, context.parts.LMDEdit2}) KyDefineBookmarkMarkers(view);
     commands.handle(u"EditGoToLineClick", [self](QAction*) { self->EditGoToLineClick(); });
     commands.handle(u"EditorPopupToggleBookmarkClick2", [self](QAction* item) {
         if (const int n = bookmarkOf(item); n >= 0) self->EditorPopupToggleBookmarkClick2(n);
@@ -174,7 +176,6 @@ void KyEditNavigation::EditorPopupToggleBookmarkClick2(int n)
     if (!view) return;
     KyEditDocument* document = view->editDocument();
     if (KyDeleteBookmark(document, n)) context.frame.setStatusBarText(u"Deleted old bookmark.", 0);
-    for (KyEditView* shown : document->views()) KyDefineBookmarkMarkers(shown);
     KySetBookmark(document, n, view->cursorOffset());
 }
 

@@ -83,7 +83,8 @@ void KyEditNavigation::EditFoldFoldCurrentTopClick()
         QApplication::beep();
         return;
     }
-    view->SendScintilla(Sci::SCI_FOLDLINE, static_cast<unsigned long>(fold), static_cast<long>(Sci::SC_FOLDACTION_CONTRACT));
+    view->SendScintilla(Sci::SCI_FOLDLINE, static_cast<unsigned long>(fold),
+                        static_cast<long>(Sci::SC_FOLDACTION_CONTRACT));
 }
 
 void KyEditNavigation::EditFoldFoldTopsHereClick(unsigned int how)

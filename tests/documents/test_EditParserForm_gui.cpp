@@ -93,4 +93,8 @@ TEST(EditParserForm, AWidthSetWhileShownIsTheNextFormsWidth)
 }
 
 }  // namespace
-int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+
+int main(int argc, char** argv)
+{
+    return coretest::runGuiTests(argc, argv);
+}

@@ -33,7 +33,8 @@ namespace {
 std::string twentyLines()
 {
     std::string text;
-    for (int n = 1; n <= 20; ++n) text += "line " + std::to_string(n) + " " + std::string(static_cast<size_t>(n), 'x') + "\n";
+    for (int n = 1; n <= 20; ++n)
+        text += "line " + std::to_string(n) + " " + std::string(static_cast<size_t>(n), 'x') + "\n";
     return text;
 }
 
@@ -155,7 +156,8 @@ TEST_F(EditNavigation, GoToLineMovesToTheLineAndCharacterAndRefusesWhatIsOutOfRa
         TGoToLineForm::modalRunner = [&](TGoToLineForm& dialog) {
             label = dialog.GoToLineLabel->text();
             dialog.show();
-            for (auto [edit, text] : {std::pair{dialog.GoToLineEdit, c.line}, std::pair{dialog.GoToCharEdit, c.character}}) {
+            for (auto [edit, text] :
+                 {std::pair{dialog.GoToLineEdit, c.line}, std::pair{dialog.GoToCharEdit, c.character}}) {
                 if (c.typed)
                     QTest::keyClicks(edit, QString::fromLatin1(text));
                 else
@@ -253,8 +255,9 @@ TEST_F(EditNavigation, BookmarksAreSetMovedWithTheTextJumpedToAndKeptPerDocument
     Q_EMIT go->aboutToShow();
     for (int n = 0; n <= 9; ++n) {
         const bool set = n == 3 || n == 5;
-        EXPECT_EQ(form->actions.find((u"EditToggleBookmark" + std::u16string(1, static_cast<char16_t>(u'0' + n))).c_str())->isChecked(), set) << n;
-        EXPECT_EQ(form->actions.find((u"EditGotoBookmark" + std::u16string(1, static_cast<char16_t>(u'0' + n))).c_str())->isEnabled(), set) << n;
+        const std::u16string digit(1, static_cast<char16_t>(u'0' + n));
+        EXPECT_EQ(form->actions.find((u"EditToggleBookmark" + digit).c_str())->isChecked(), set) << n;
+        EXPECT_EQ(form->actions.find((u"EditGotoBookmark" + digit).c_str())->isEnabled(), set) << n;
     }
     focus(form->LMDEdit2);
     Q_EMIT go->aboutToShow();
@@ -268,6 +271,11 @@ TEST_F(EditNavigation, BookmarksAreSetMovedWithTheTextJumpedToAndKeptPerDocument
     EXPECT_EQ(caretOf(form->LMDEdit2), (Caret{0, 2}));
     EXPECT_EQ(KyBookmarkOffset(a->editDoc, 3), a->editDoc->lineStart(9) + a->editDoc->lineLength(9))
         << "the other document keeps its own bookmark 3";
+
+    // Both panes draw bookmark n as the digit n.
+    for (KyEditView* pane : {form->LMDEdit1, form->LMDEdit2})
+        EXPECT_EQ(pane->SendScintilla(Sci::SCI_MARKERSYMBOLDEFINED, static_cast<unsigned long>(BookmarkMarker + 3)),
+                  Sci::SC_MARK_CHARACTER + '3');
 
     // Deleting clears it.
     EXPECT_TRUE(KyDeleteBookmark(b->editDoc, 3));

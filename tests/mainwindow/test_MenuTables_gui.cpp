@@ -187,7 +187,7 @@ TEST_F(MenuTables, ToolbarsAndContextMenusExistWithTheirNames)
         EXPECT_EQ(items[3]->shortcut(), QKeySequence(submenu == std::u16string(u"EditGotoBookmark")
                                                          ? QStringLiteral("Ctrl+3")
                                                          : QStringLiteral("Ctrl+Shift+3")));
-        EXPECT_FALSE(items[3]->isEnabled()) << "its command is still to come";
+        EXPECT_TRUE(items[3]->isEnabled()) << "its command is bound";
     }
     const QList<QAction*> bar = form->menuBar()->actions();
     EXPECT_EQ(bar.back()->text(), QStringLiteral("Ask Question"));
