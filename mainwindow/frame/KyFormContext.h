@@ -79,6 +79,7 @@ class KyViewFeature;
 class KyResultsFeature;
 class KyValidateFeature;
 class KyToolsFeature;
+class KySpellFeature;
 
 // The window's features (owned by the window), in the order they register their commands.
 struct KyFormFeatures {
@@ -89,6 +90,7 @@ struct KyFormFeatures {
     KyResultsFeature* results = nullptr;
     KyValidateFeature* validate = nullptr;
     KyToolsFeature* tools = nullptr;
+    KySpellFeature* spell = nullptr;
 };
 
 struct KyFormContext {

@@ -132,6 +132,20 @@ TEST(SpellWordWalk, MarkupSpanningLinesIsFollowedLineByLine)
     EXPECT_EQ(walkLines(text), expected);
 }
 
+TEST(SpellWordWalk, PageLanguage)
+{
+    const std::vector<std::pair<std::u16string, std::string>> cases = {
+        {u"<!DOCTYPE html>\n<html lang=\"en-GB\"><p>x", "en-GB"},
+        {u"<HTML class=x LANG='de'>", "de"},
+        {u"<html xml:lang=fr>", "fr"},
+        {u"<html><body lang=\"es\">", ""},
+        {u"<htmlx lang=\"es\">", ""},
+        {u"<html data-slang=\"x\">", ""},
+    };
+    for (const auto& [text, language] : cases)
+        EXPECT_EQ(u8(KySpellWordWalk::pageLanguage(text)), language) << u8(text);
+}
+
 // ---- the callbacks ----
 
 TEST(SpellCallbacks, WithoutACheckerEveryOperationAnswersZero)
