@@ -5,7 +5,6 @@
 #include <QMainWindow>
 #include <QMenu>
 
-#include "KyCommandEnabling.h"
 #include "KyEditDocument.h"
 #include "KyEditView.h"
 #include "KyFormCommands.h"
@@ -41,7 +40,6 @@ void KySpellFeature::registerCommands(KyFormCommands& commands)
     commands.handle(u"EditorPopupSpellCheckClick", [this](QAction* sender) { EditorPopupSpellCheckClick(sender); });
     commands.handle(u"OptionsLiveSpellClick", [this](QAction* sender) { OptionsLiveSpellClick(sender); });
     commands.handle(u"OptionsSpellCheckerClick", [this](QAction* sender) { OptionsSpellCheckerClick(sender); });
-    commands.enableRule(u"ToolsSpellCheck", [](const KyEnablingState& s) { return std::optional<bool>(s.spellViewWritableWithText); });
     commands.afterLayOut([this, &commands] {
         QAction* item = commands.find(u"OptionsLiveSpell");
         if (!item) return;
