@@ -1,22 +1,20 @@
 // The engine's spell-check callbacks over the editor's spell checker.
 #include "KySpellCheckCallbacks.h"
 
-#include <mutex>
-
 #include "KySpellChecker.h"
 #include "KySpellWordWalk.h"
 
 namespace {
 
-std::mutex scannerLock;
+// One scanner and one returned text per thread: the engine's job threads scan at the same time,
+// and a word handed to one must not change under it because another thread went on.
 KySpellCheckArgsClass& scanner()
 {
-    static KySpellCheckArgsClass instance;
+    thread_local KySpellCheckArgsClass instance;
     return instance;
 }
 
-std::mutex text3Lock;
-std::u16string text3;
+thread_local std::u16string text3;
 
 std::u16string textOf(const char16_t* text)
 {
@@ -77,27 +75,22 @@ int64_t KySpellCheckW(const char16_t* text, uint32_t op)
         case KySpellOpStartScan:
         case KySpellOpStartScanCounting: {
             if (!checker) return 0;
-            std::lock_guard<std::mutex> hold(scannerLock);
             return scanner().InitializeForNewString(text, op == KySpellOpStartScanCounting);
         }
         case KySpellOpNextWord: {
             if (!checker) return 0;
-            std::lock_guard<std::mutex> hold(scannerLock);
             return reinterpret_cast<int64_t>(scanner().NextWord());
         }
         case KySpellOpFreeScanner: {
-            std::lock_guard<std::mutex> hold(scannerLock);
             scanner().FreeEngine();
             return 0;
         }
         case KySpellOpCounterA: {
             if (!checker) return 0;
-            std::lock_guard<std::mutex> hold(scannerLock);
             return scanner().counterA;
         }
         case KySpellOpCounterC: {
             if (!checker) return 0;
-            std::lock_guard<std::mutex> hold(scannerLock);
             return scanner().counterC;
         }
         default: break;
@@ -124,7 +117,6 @@ const char16_t* KySpellCheck3W(int32_t op, int64_t n)
     KySpellChecker* checker = KySpellChecker::current();
     if (op != KySpell3OpMainDictionary || !checker || n < 0 || static_cast<uint64_t>(n) >= checker->mainDictionaryCount())
         return nullptr;
-    std::lock_guard<std::mutex> hold(text3Lock);
     text3 = checker->mainDictionary(static_cast<size_t>(n));
     return text3.c_str();
 }

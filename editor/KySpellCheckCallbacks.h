@@ -7,9 +7,8 @@
 // one every operation answers 0 (OpRemoveMainDictionary -1, KySpellCheck3W null). An operation not
 // listed answers 0 and does nothing.
 //
-// The engine calls them on the thread that runs its job. The scanner and the returned texts are
-// program-wide, guarded by one lock: a text returned stays valid until the next call of the same
-// callback.
+// The engine calls them on the thread that runs its job. Each thread has its own scanner and
+// returned text: a text returned stays valid until that thread's next call of the same callback.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +40,7 @@ const char16_t* KySpellCheck3W(int32_t op, int64_t n);
 
 class KySpellWordWalk;
 
-// The program-wide word scanner of the callbacks.
+// The word scanner of the callbacks (one per calling thread).
 class KySpellCheckArgsClass {
 public:
     KySpellCheckArgsClass();

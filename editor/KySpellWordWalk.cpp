@@ -1,6 +1,8 @@
 // The spell checker's word walk over text with markup.
 #include "KySpellWordWalk.h"
 
+#include <algorithm>
+
 #include "KyWide.h"
 
 namespace {
@@ -286,4 +288,33 @@ bool KySpellWordWalk::next(size_t& offset, size_t& length)
     }
     if (i >= n) i = n;
     return false;
+}
+
+std::u16string KySpellWordWalk::pageLanguage(std::u16string_view text)
+{
+    // The html element stands near the top; a page that opens with more is not searched through.
+    text = text.substr(0, 65536);
+    size_t at = 0;
+    for (;;) {
+        at = text.find(u'<', at);
+        if (at == std::u16string_view::npos) return {};
+        if (sameNoCase(text.substr(at + 1, 4), u"html") && at + 5 < text.size() &&
+            (KyWide::isSpace(text[at + 5]) || text[at + 5] == u'>'))
+            break;
+        ++at;
+    }
+    const size_t end = std::min(text.find(u'>', at), text.size());
+    for (size_t k = at + 5; k + 4 < end; ++k) {
+        if (!sameNoCase(text.substr(k, 4), u"lang") || !(KyWide::isSpace(text[k - 1]) || text[k - 1] == u':')) continue;
+        size_t v = k + 4;
+        while (v < end && KyWide::isSpace(text[v])) ++v;
+        if (v >= end || text[v] != u'=') continue;
+        ++v;
+        while (v < end && KyWide::isSpace(text[v])) ++v;
+        const char16_t quote = v < end && (text[v] == u'"' || text[v] == u'\'') ? text[v++] : 0;
+        size_t stop = v;
+        while (stop < end && (quote ? text[stop] != quote : !KyWide::isSpace(text[stop]))) ++stop;
+        return std::u16string(text.substr(v, stop - v));
+    }
+    return {};
 }

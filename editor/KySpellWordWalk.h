@@ -44,6 +44,9 @@ public:
 
     explicit KySpellWordWalk(std::u16string_view text, uint32_t options = 0, State start = {});
 
+    // The language a page declares on its html element ("en-GB"), or empty.
+    static std::u16string pageLanguage(std::u16string_view text);
+
     // The next word: its offset and length; false at the end of the text.
     bool next(size_t& offset, size_t& length);
     // Where the walk stands: what the text after the last word (or the whole text, once next has

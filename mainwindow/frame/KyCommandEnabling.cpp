@@ -23,7 +23,7 @@ std::vector<std::pair<std::u16string, bool>> KyCommandEnabling(const KyEnablingS
         s.notEmpty);
     set({u"SearchReplace", u"SearchReplaceBtn"}, s.writable && s.notEmpty);
     set({u"ValidateBtn", u"ValidateBigBtn", u"validateCurrentItem", u"TidyBtn"}, s.documentHasText);
-    set({u"SpellCheckBtnItem", u"SpellCheckSmallBtn"}, s.spellViewWritableWithText);
+    set({u"ToolsSpellCheck", u"SpellCheckBtnItem", u"SpellCheckSmallBtn"}, s.spellViewWritableWithText);
     set({u"EditUndo", u"EditUndoBtn"}, s.undoAvailable);
     set({u"EditRedo", u"EditRedoBtn"}, s.redoAvailable);
     if (s.documentExists) {

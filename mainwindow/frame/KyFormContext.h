@@ -80,6 +80,7 @@ class KyViewFeature;
 class KyResultsFeature;
 class KyValidateFeature;
 class KyToolsFeature;
+class KySpellFeature;
 
 // The window's features (owned by the window), in the order they register their commands.
 struct KyFormFeatures {
@@ -90,6 +91,7 @@ struct KyFormFeatures {
     KyResultsFeature* results = nullptr;
     KyValidateFeature* validate = nullptr;
     KyToolsFeature* tools = nullptr;
+    KySpellFeature* spell = nullptr;
 };
 
 struct KyFormContext {

@@ -11,6 +11,7 @@
 #include "KyFileFeature.h"
 #include "KyResultsFeature.h"
 #include "KySearchFeature.h"
+#include "KySpellFeature.h"
 #include "KyStatusBar.h"
 #include "KyToolsFeature.h"
 #include "KyValidateFeature.h"
@@ -184,6 +185,7 @@ void TQMVQEForm::buildActions()
     features.results = make(std::make_unique<KyResultsFeature>(context));
     features.validate = make(std::make_unique<KyValidateFeature>(context));
     features.tools = make(std::make_unique<KyToolsFeature>(context));
+    features.spell = make(std::make_unique<KySpellFeature>(context));
     for (const auto& feature : ownedFeatures) feature->registerCommands(commands);
     commands.layOut();
     // The context menus of the parts that exist; the others wait for their owners.

@@ -22,6 +22,7 @@
 #include "KyCommandEnabling.h"
 #include "KyEditorPane.h"
 #include "KySearchFeature.h"
+#include "KySpellFeature.h"
 #include "KyStatusBar.h"
 #include "TQMVQEForm.h"
 
@@ -103,6 +104,7 @@ void TQMVQEForm::ApplicationEvents1Idle()
     // Line-count refresh of the results and the long-lines tip wait for the results commands.
     const uint64_t c = idleCount;
     if (c % InsertersEvery == 0) prg->runtime.updateInserters(2);
+    if (c % InsertersEvery == 0 && features.spell) features.spell->resumeLiveSpellingWhenIdle();
     if (c % CleanUpEvery == 0) cleanUp();
 }
 
@@ -244,6 +246,7 @@ void TQMVQEForm::goSecondTimeIdleStuff()
     Timer1.setInterval(Timer1IntervalMs);
     Timer1.start();
     if (!(prg->runtime.flags & volatileclass::FlagNewInstall)) prg->runtime.addCommand(u"-ShowStartupTips", 2);
+    if (features.spell) features.spell->updateAddictControls();
     if (prg->runtime.configurationHandle < 0 && prg->runtime.isEngineLoaded()) {
         setStatusBarText(u"Loading configuration...", 0);
         prg->runtime.loadDLLConfig();

@@ -4,6 +4,6 @@
 
 void KyToolsFeature::registerCommands(KyFormCommands& commands)
 {
-    // Tidy, the quick tools and spelling come later: their items wait in KyCommandsToCome.
+    // Tidy and the quick tools come later: their items wait in KyCommandsToCome.
     (void)commands;
 }

@@ -1,4 +1,4 @@
-// The Tools commands: pretty printing and fixing, and spell checking, on the toolbars.
+// The Tools commands: pretty printing and fixing on the toolbars (spelling is the spell feature's).
 #pragma once
 
 #include "KyFormContext.h"

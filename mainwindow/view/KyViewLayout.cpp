@@ -14,6 +14,7 @@
 #include "KyDocks.h"
 #include "KyEditorPane.h"
 #include "KyResultsFeature.h"
+#include "KySpellFeature.h"
 #include "KyStatusBar.h"
 #include "KyValidateFeature.h"
 #include "KyViewLayout.h"
@@ -436,8 +437,9 @@ int KyViewLayout::updateView2(unsigned int flags)
     }
     if (flags & View2ToolbarLock) docks().updateView_ToolbarLock((flags & View2AllowDrag) != 0);
     if (flags & View2LinksColumns) docks().updateLinksColumns();
-    // View2LiveSpelling: live spelling comes with the spell checker; View2Clipboard: the frame
-    // renews the clipboard watch.
+    if ((flags & View2LiveSpelling) && context.features.spell)
+        context.features.spell->setLiveSpelling(ui && (ui->flags3 & Flags3LiveSpelling) != 0);
+    // View2Clipboard: the frame renews the clipboard watch.
     if (flags & View2Repaint)
         for (KyEditView* view : {parts.LMDEdit1, parts.LMDEdit2})
             if (view) view->viewport()->update();

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -132,6 +133,20 @@ TEST(SpellWordWalk, MarkupSpanningLinesIsFollowedLineByLine)
     EXPECT_EQ(walkLines(text), expected);
 }
 
+TEST(SpellWordWalk, PageLanguage)
+{
+    const std::vector<std::pair<std::u16string, std::string>> cases = {
+        {u"<!DOCTYPE html>\n<html lang=\"en-GB\"><p>x", "en-GB"},
+        {u"<HTML class=x LANG='de'>", "de"},
+        {u"<html xml:lang=fr>", "fr"},
+        {u"<html><body lang=\"es\">", ""},
+        {u"<htmlx lang=\"es\">", ""},
+        {u"<html data-slang=\"x\">", ""},
+    };
+    for (const auto& [text, language] : cases)
+        EXPECT_EQ(u8(KySpellWordWalk::pageLanguage(text)), language) << u8(text);
+}
+
 // ---- the callbacks ----
 
 TEST(SpellCallbacks, WithoutACheckerEveryOperationAnswersZero)
@@ -188,6 +203,13 @@ TEST_F(SpellSandbox, ScansTheWordsOfATextWithItsCounters)
     EXPECT_EQ(counters[2].first, 2);
     EXPECT_EQ(counters[3].first, 1);
     EXPECT_EQ(counters[3].second, 2) << "counter C: the '_' and '-' the previous call passed";
+
+    // Another thread (another engine job) has a scanner of its own.
+    EXPECT_EQ(KySpellCheckW(u"one two", KySpellOpStartScan), 1);
+    int64_t otherThreadsWord = -1;
+    std::thread([&] { otherThreadsWord = KySpellCheckW(nullptr, KySpellOpNextWord); }).join();
+    EXPECT_EQ(otherThreadsWord, 0) << "no scan was started on that thread";
+    EXPECT_EQ(u8(reinterpret_cast<const char16_t*>(KySpellCheckW(nullptr, KySpellOpNextWord))), "one");
 
     // Freed, the scanner answers 0 until a new start.
     EXPECT_EQ(KySpellCheckW(nullptr, KySpellOpFreeScanner), 0);
