@@ -6,11 +6,10 @@
 #include "QXEBinding.h"
 #include "StrStore.h"
 #include "fileinfoclass.h"
-#include "prgclass.h"
-#include "prgconfigclass.h"
 
 #include "KyCaretCommands.h"
 #include "KyCaretLink.h"
+#include "KyCaretSettings.h"
 #include "KyControlHelpers.h"
 #include "KyEdit.h"
 #include "KyEditPopupStates.h"
@@ -133,7 +132,10 @@ void KyCaretCommands::copyLinkUnderCaret(QObject* control, unsigned int flags)
 {
     const std::u16string link = getLinkUnderCaret(control, flags);
     if (link.empty()) return;
-    KyClipboard::current().setText(link);
+    if (!KyClipboard::current().setText(link)) {
+        context.frame.setStatusBarText(u"Could not copy the link to the clipboard.", KyStatusBar::Red);
+        return;
+    }
     context.frame.setStatusBarText((u"Copied: " + link).c_str(), KyStatusBar::Green);
 }
 
@@ -175,9 +177,7 @@ void KyCaretCommands::openColorUnderCaret(QObject* control)
 {
     std::u16string color;
     if (!isCursorUnderColor(control, color)) return;
-    std::u16string pageTemplate;
-    if (prg && prg->configRecord) pageTemplate.assign(prg->configRecord->openColorURL.c_str(), prg->configRecord->openColorURL.length);
-    openLink(KyCaretLink::colorPageAddress(pageTemplate, color));
+    openLink(KyCaretLink::colorPageAddress(KyCaretSettings::colorPageTemplate(), color));
 }
 
 std::u16string KyCaretCommands::activeLocalPath() const
@@ -263,8 +263,8 @@ void KyCaretCommands::EditClearHighlightsClick()
 
 void KyCaretCommands::LineHighlightButtonClick()
 {
-    if (context.frame.shuttingDown() || !prg || !prg->configRecord) return;
-    prg->configRecord->flags40 ^= prgconfigclass::LineHighlighting;
+    if (context.frame.shuttingDown()) return;
+    KyCaretSettings::toggleLineHighlighting();
     context.frame.updateView2(KyViewLayout::View2LineHighlighting);
 }
 
