@@ -11,8 +11,9 @@
 #include "KyQtText.h"
 #include "KyUtility.h"
 #include "KyWindowHelpers.h"
+#include "TBatchJobThread.h"
 #include "batchwizclass2.h"
-#include "prgclass.h"
+#include "KyBatchWizardProgram.h"
 
 #include "KyBatchProgressView.h"
 
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -40,6 +42,7 @@ namespace {
 
 TBatchWizardForm* theForm = nullptr;
 
+constexpr int RunEndWaitMs = 30000;
 constexpr const char16_t* StatusInitial = u"Quillmark Batch Wizard";
 constexpr int ColumnCount = 5;
 constexpr int ColumnMinimum[ColumnCount] = {100, 40, 45, 55, 200};
@@ -52,12 +55,12 @@ constexpr unsigned int TextResults = 0x8;
 
 bool programExiting()
 {
-    return !prg || prg->runtime.exiting || QCoreApplication::closingDown();
+    return KyBatchWizardProgram::exiting() || QCoreApplication::closingDown();
 }
 
 BatchWizClass* options()
 {
-    return prg ? prg->batchOptions : nullptr;
+    return KyBatchWizardProgram::options();
 }
 
 // One menu item: its menu, object name, caption, key and hint.
@@ -143,11 +146,11 @@ TBatchWizardForm::TBatchWizardForm(QWidget* owner) : QMainWindow(nullptr), owner
     setObjectName(QStringLiteral("BatchWizardForm"));
     if (owner) QObject::connect(owner, &QObject::destroyed, this, [this] { delete this; });
     windowFlags.store(WindowAutoScroll);
-    if (!prg || !prg->runtime.batchWizardTargets) {
-        targets = std::make_unique<BatchWizTargetList>(true);
-        targets->setSaved(true);
-        if (prg) prg->runtime.batchWizardTargets = targets.get();
-    }
+    // The window owns the program's target array (the run-time state points to it).
+    BatchWizTargetList** slot = KyBatchWizardProgram::targetsSlot();
+    targets = std::make_unique<BatchWizTargetList>(true);
+    targets->setSaved(true);
+    if (slot) *slot = targets.get();
     buildParts();
     buildMenus();
     buildToolbar();
@@ -170,7 +173,7 @@ TBatchWizardForm::TBatchWizardForm(QWidget* owner) : QMainWindow(nullptr), owner
     updateStatusBar2(nullptr, StatusClear);
     updateStuff(StuffAll);
     if (!BatchWizClass::batch2) BatchWizClass::batch2 = new batchwizclass2();
-    if (prg) prg->runtime.flags |= volatileclass::FlagBatchWizardCreated;
+    KyBatchWizardProgram::markWindowCreated();
     fillListView();
     updateStatusBar(StatusTargetCount);
     enableForProcessing(false);
@@ -183,14 +186,20 @@ TBatchWizardForm::~TBatchWizardForm()
     if (theForm == this) theForm = nullptr;
     if (KyGetBatchWizardLink() == this) KySetBatchWizardLink(nullptr);
     if (KyGetBatchTargetListView() == this) KySetBatchTargetListView(nullptr);
-    // A run still going holds this window's words: it ends before the window goes.
+    // A run still going holds this window's words and calls into it: it is stopped and awaited
+    // (its calls into this thread run meanwhile) before the window goes.
     if (std::shared_ptr<BatchWizardJobClass> running = job()) {
         controlWord.fetch_or(ControlStop | ControlAbort);
         running->setStopDLLProcessing();
     }
+    QElapsedTimer waited;
+    waited.start();
+    while ((job() || TBatchJobThread::liveThreads() > 0) && waited.elapsed() < RunEndWaitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (targets) {
         BatchWizTargetClass::clearStuffStatic(*targets);
-        if (prg && prg->runtime.batchWizardTargets == targets.get()) prg->runtime.batchWizardTargets = nullptr;
+        if (BatchWizTargetList** slot = KyBatchWizardProgram::targetsSlot(); slot && *slot == targets.get())
+            *slot = nullptr;
     }
 }
 
@@ -301,6 +310,7 @@ void TBatchWizardForm::buildMenus()
             }
             QAction* action = menu->addAction(toQ(item.caption));
             action->setObjectName(QString::fromLatin1(item.name));
+            actionsByName[item.name] = action;
             if (item.key) action->setShortcut(QKeySequence(QString::fromLatin1(item.key)));
             if (item.hint) action->setStatusTip(toQ(item.hint));
         }
@@ -388,19 +398,17 @@ void TBatchWizardForm::buildToolbar()
 
 QAction* TBatchWizardForm::action(const char* name) const
 {
-    return findChild<QAction*>(QString::fromLatin1(name));
+    const auto found = actionsByName.find(name);
+    return found == actionsByName.end() ? nullptr : found->second;
 }
 
 // ---- the maker and the editor's entry points ----
 
 KyBatchWizardLink* TBatchWizardForm::showBatchWizard(QWidget* owner, unsigned int flags)
 {
-    TBatchWizardForm* form = theForm;
-    const bool made = !form;
-    if (made) form = new TBatchWizardForm(owner);
+    TBatchWizardForm* form = theForm ? theForm : new TBatchWizardForm(owner);
     if (flags) form->windowFlags.fetch_or(WindowNoFirstSteps);
     form->formStateStuff(FormShowAndRaise);
-    (void)made;
     return form;
 }
 
@@ -426,18 +434,16 @@ batchwizclass2* TBatchWizardForm::listOptions()
 
 int64_t TBatchWizardForm::editorConfiguration()
 {
-    if (!prg || !prg->runtime.isEngineLoaded()) return -1;
-    return prg->runtime.loadDLLConfig();
+    return KyBatchWizardProgram::editorConfiguration();
 }
 
 void TBatchWizardForm::openInEditor(const std::vector<std::u16string>& paths)
 {
-    if (!prg) return;
     for (const std::u16string& path : paths) {
         if (path.empty()) continue;
         // A name, never a command: a relative name that starts like one is made explicit.
         const std::u16string name = path[0] == u'-' ? u"./" + path : path;
-        prg->runtime.addCommand(KyCommandWord::quoteAlways(name).c_str(), 0);
+        KyBatchWizardProgram::addCommand(KyCommandWord::quoteAlways(name));
     }
 }
 
@@ -542,8 +548,8 @@ void TBatchWizardForm::updateCaption(const std::u16string& text, unsigned int fl
 {
     if (programExiting()) return;
     std::u16string caption = text;
-    if (prg->runtime.messageWindowName && prg->runtime.messageWindowName->length > 0)
-        caption = u"(" + std::u16string(prg->runtime.messageWindowName->c_str()) + u") " + text;
+    if (const std::u16string name = KyBatchWizardProgram::messageWindowName(); !name.empty())
+        caption = u"(" + name + u") " + text;
     setWindowTitle(toQ(caption));
     if (flags & CaptionToConsole) addProgressLine_stdout(caption.c_str(), 0);
 }

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "KyBatchTargetListView.h"
 #include "KyBatchWizardLink.h"
@@ -62,8 +63,6 @@ public:
     static constexpr uint32_t OptionToolbar = 0x800000;
     static constexpr uint32_t OptionWordWrap = 0x10000000;
     static constexpr uint32_t OptionLargeIcons = 0x20000000;
-    // The interface record's job-confirmation bit (flags3).
-    static constexpr uint32_t InterfaceConfirmJob = 0x80000;
 
     static constexpr const char16_t* CaptionBase = u"Batch Wizard - Quillmark Orvane";
     // Pages of KySelectTab.
@@ -219,6 +218,8 @@ private:
     void applyProcessingState(bool on, bool hasTargets, bool changed);
 
     QPointer<QWidget> owner;  // the editor's main window
+    // The menu items by name: the idle refresh looks them up on every pass.
+    std::unordered_map<std::string, QAction*> actionsByName;
     // The program's target array (the run-time state points to it while the window lives).
     std::unique_ptr<BatchWizTargetList> targets;
     QMetaObject::Connection idleConnection;

@@ -12,7 +12,7 @@
 #include "KyScriptClock.h"
 #include "KyUtility.h"
 #include "QXEBinding.h"
-#include "prgclass.h"
+#include "KyBatchWizardProgram.h"
 
 #include "KyBatchProgressView.h"
 
@@ -35,7 +35,7 @@ constexpr const char16_t* TrimLine = u"Deleted first 1000 lines of progress hist
 
 const BatchWizClass* options()
 {
-    return prg ? prg->batchOptions : nullptr;
+    return KyBatchWizardProgram::options();
 }
 
 void debugLog(const std::u16string& text)
@@ -96,7 +96,12 @@ void TBatchWizardForm::Progress_DumpTimer()
     // the lock here would only stall both, so a busy lock skips the tick.
     std::unique_lock lock(held->progressMutex, std::try_to_lock);
     if (!lock) return;
-    progress_DumpCache_SyncMe(*held);
+    try {
+        progress_DumpCache_SyncMe(*held);
+    } catch (const Exception& e) {
+        // The event loop runs the timer, and no exception may cross it.
+        debugLog(e.Message);
+    }
 }
 
 void TBatchWizardForm::progress_DumpCache_SyncMe(BatchWizardJobClass& job)

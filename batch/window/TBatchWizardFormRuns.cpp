@@ -14,8 +14,7 @@
 #include "KyTaskDialogMBW.h"
 #include "QXEBinding.h"
 #include "TBatchJobThread.h"
-#include "interfaceclass.h"
-#include "prgclass.h"
+#include "KyBatchWizardProgram.h"
 
 #include "KyBatchProgressView.h"
 
@@ -50,7 +49,7 @@ void debugLog(const char16_t* step)
 
 BatchWizClass* options()
 {
-    return prg ? prg->batchOptions : nullptr;
+    return KyBatchWizardProgram::options();
 }
 
 }  // namespace
@@ -88,11 +87,10 @@ void TBatchWizardForm::goProcessWork(QObject* sender, PointerArrayManagerT<filei
     debugLog(u"before if 1");
     if (((flags & ProcessDocuments) && !documents) || runActive()) return;
     BatchWizClass::processBWOfile();
-    interfaceclass* face = prg ? prg->interfaceRecord : nullptr;
-    if (!(flags & ProcessDocuments) && face) {
+    if (!(flags & ProcessDocuments)) {
         debugLog(u"if 1 point 1");
         const bool fromCommand = sender != action("FileStartProcessing") && sender != PlayBtn;
-        if ((face->flags3 & InterfaceConfirmJob) || KyKeyState::current().isShiftDown()) {
+        if (KyBatchWizardProgram::confirmJob() || KyKeyState::current().isShiftDown()) {
             debugLog(u"if 1 point 2");
             debugLog(u"if 1 enter loop 1");
             while (!fromCommand) {
@@ -104,14 +102,11 @@ void TBatchWizardForm::goProcessWork(QObject* sender, PointerArrayManagerT<filei
                 info.addButton_Custom(u"Check or change &Validator Engine Options");
                 info.flags |= KyTDInfo::AddCancel;
                 info.setVerificationText(u"S&how this dialog");
-                if (face->flags3 & InterfaceConfirmJob) info.flags |= KyTDInfo::VerificationChecked;
+                if (KyBatchWizardProgram::confirmJob()) info.flags |= KyTDInfo::VerificationChecked;
                 const std::u16string text = confirmJobText();
                 const int answer = KyTaskDialogMBW(this, text.c_str(), u"Quillmark: Confirm Job", MB_ICONQUESTION,
                                                    u"Please confirm this job.", &info);
-                if (info.resultBits & KyTDInfo::ResultVerified)
-                    face->flags3 |= InterfaceConfirmJob;
-                else
-                    face->flags3 &= ~InterfaceConfirmJob;
+                KyBatchWizardProgram::setConfirmJob(info.resultBits & KyTDInfo::ResultVerified);
                 if (answer == ConfirmStart) break;
                 if (answer == ConfirmChangeTool || answer == ConfirmWizardOptions) {
                     optionsWizardClick();
@@ -241,12 +236,13 @@ void TBatchWizardForm::enableForProcessing(bool on)
     }
     if (current) current->state &= ~BatchWizClass::StateInUse;
     BatchWizClass::processBWOfile();
-    if (prg && prg->batchOptionsSaved) prg->setBatchOptions_Restore();
+    KyBatchWizardProgram::restoreKeptOptions();
     progressTimer.stop();
     if (controlWord.load() & ControlListUpdated) fillListView();
-    if (!prg) return;
+    std::recursive_mutex* lock = KyBatchWizardProgram::commandLock();
+    if (!lock) return;
     // Each command that waited runs once, in the order it first came.
-    std::lock_guard<std::recursive_mutex> hold(prg->runtime.commandLock());
+    std::lock_guard<std::recursive_mutex> hold(*lock);
     std::unordered_set<std::u16string> seen;
     for (size_t i = 0; i < pendingCommands.getCount();) {
         const StrStore* entry = pendingCommands.getStrStorePtr(static_cast<long long>(i));
@@ -255,12 +251,12 @@ void TBatchWizardForm::enableForProcessing(bool on)
         else
             ++i;
     }
-    prg->runtime.moveWaitingCommandsBack();
+    KyBatchWizardProgram::moveWaitingCommandsBack();
 }
 
 void TBatchWizardForm::OnIdle()
 {
-    if (!prg || prg->runtime.exiting || QCoreApplication::closingDown() || !isVisible()) return;
+    if (KyBatchWizardProgram::exiting() || QCoreApplication::closingDown() || !isVisible()) return;
     try {
         const bool hasTargets = targets && targets->size() > 0;
         const bool active = runActive();

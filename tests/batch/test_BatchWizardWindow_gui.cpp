@@ -10,6 +10,7 @@
 #include "CommandArgumentStuff.h"
 #include "KyBatchProgressView.h"
 #include "KyBatchWizardOpener.h"
+#include "KyBatchWizardProgram.h"
 #include "KyCommandWord.h"
 #include "KyFakeServices.h"
 #include "KyMainWindowRoles.h"
@@ -154,7 +155,7 @@ TEST_F(BatchWizardWindow, ARunFromThePlayButtonConfirmsShowsItsLinesInOrderAndOp
     EXPECT_EQ(text(box.mainInstruction), "Please confirm this job.");
     EXPECT_EQ(text(box.text), text(TBatchWizardForm::confirmJobText()));
     EXPECT_NE(text(box.text).find("Job: Validate ("), std::string::npos);
-    EXPECT_TRUE(program->interfaceRecord->flags3 & TBatchWizardForm::InterfaceConfirmJob);
+    EXPECT_TRUE(KyBatchWizardProgram::confirmJob());
     EXPECT_EQ(form->BatchWizardPageControl->currentWidget(), form->BatchProgressSheet);
 
     ASSERT_TRUE(waitFor([this] { return TBatchJobThread::liveThreads() == 0; }));
@@ -210,7 +211,7 @@ TEST_F(BatchWizardWindow, CancellingTheConfirmationStartsNothingAndTheUncheckedB
     form->action("FileStartProcessing")->trigger();
     EXPECT_EQ(sandbox.boxes.boxes.size(), 1u);
     EXPECT_FALSE(form->runActive());
-    EXPECT_FALSE(program->interfaceRecord->flags3 & TBatchWizardForm::InterfaceConfirmJob);
+    EXPECT_FALSE(KyBatchWizardProgram::confirmJob());
     // With the option off the dialog comes only with Shift held.
     FakeStep step;
     FakeClock clock;
