@@ -224,4 +224,5 @@ private:
     std::unique_ptr<BatchWizTargetList> targets;
     QMetaObject::Connection idleConnection;
     bool listViewFilled = false;
+    unsigned int appliedIdleState = ~0u;  // the inputs the idle refresh applied last
 };

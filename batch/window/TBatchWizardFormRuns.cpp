@@ -269,7 +269,14 @@ void TBatchWizardForm::OnIdle()
         wasProcessing = active;
         if (!listViewFilled && !active) fillListView();
         const BatchWizClass* current = options();
-        action("FileReopenLastReport")->setEnabled(current && (current->state & BatchWizClass::StateLastReportExists));
+        const bool reportExists = current && (current->state & BatchWizClass::StateLastReportExists);
+        const uint64_t now = KyScriptClock::current().now();
+        const bool selectionDue = now - lastSelectionRefreshTick > static_cast<uint64_t>(SelectionRefreshMs);
+        // Idle passes come at a high rate during a run: the commands change only with these.
+        const unsigned int state = hasTargets | active << 1 | unchanged << 2 | isPaused << 3 | reportExists << 4;
+        if (state == appliedIdleState && !selectionDue) return;
+        appliedIdleState = state;
+        action("FileReopenLastReport")->setEnabled(reportExists);
         PlayBtn->setEnabled(hasTargets || active);
         if (isPaused) {
             PlayBtn->setText(QStringLiteral("Resume"));
@@ -286,8 +293,7 @@ void TBatchWizardForm::OnIdle()
         for (const char* name : {"FilePauseProcessing", "FileStopProcessing"}) action(name)->setEnabled(active);
         StopBtn->setEnabled(active);
         action("FileSave")->setEnabled(!unchanged && !active);
-        const uint64_t now = KyScriptClock::current().now();
-        if (now - lastSelectionRefreshTick > static_cast<uint64_t>(SelectionRefreshMs)) {
+        if (selectionDue) {
             lastSelectionRefreshTick = now;
             const bool selection = BatchWizardPageControl->currentWidget() == TargetSheet && !active
                                    && !TargetListView->selectedItems().isEmpty();
