@@ -1,9 +1,11 @@
 #include "KyBatchWizardLink.h"
+#include "KyBatchWizardOpener.h"
 
 #include <atomic>
 
 namespace {
 std::atomic<KyBatchWizardLink*> batchWizard{nullptr};
+std::atomic<KyBatchWizardMaker> batchWizardMaker{nullptr};
 }
 
 void KySetBatchWizardLink(KyBatchWizardLink* link)
@@ -14,4 +16,14 @@ void KySetBatchWizardLink(KyBatchWizardLink* link)
 KyBatchWizardLink* KyGetBatchWizardLink()
 {
     return batchWizard.load();
+}
+
+void KySetBatchWizardMaker(KyBatchWizardMaker maker)
+{
+    batchWizardMaker.store(maker);
+}
+
+KyBatchWizardMaker KyGetBatchWizardMaker()
+{
+    return batchWizardMaker.load();
 }

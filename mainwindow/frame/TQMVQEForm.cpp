@@ -177,7 +177,9 @@ TQMVQEForm::TQMVQEForm(QWidget* parent)
 
     results().connectMessageNavigation();
     windowMessages = std::make_unique<KyWindowMessages>(KyFormContext{*this, *this, *this, features});
-    KySetMainWindowRoles(KyMainWindowRoles::of(this));
+    KyMainWindowRoles roles = KyMainWindowRoles::of(this);
+    roles.batchWizardOpener = &batchWizardOpening;
+    KySetMainWindowRoles(roles);
     if (prg) {
         prg->runtime.viewUpdatesReady = 1;
         updateView(0xA);

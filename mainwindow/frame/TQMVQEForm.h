@@ -285,6 +285,7 @@ public:
     KyResultsFeature& results() { return *features.results; }
     // Form events, side buttons, the clipboard watch and the steps deferred to the event loop.
     std::unique_ptr<KyWindowMessages> windowMessages;
+    KyBatchWizardMakerOpener batchWizardOpening{this};
 
     // ---- KyFormFrame ----
     QMainWindow& mainWindow() override { return *this; }

@@ -6,9 +6,11 @@
 #include "KySettingsStore.h"
 #include "KyWide.h"
 
+#include "KyBatchWizardOpener.h"
 #include "KyFirstPaintProbe.h"
 #include "QMVEditorLinks.h"
 #include "QMVWinMain.h"
+#include "TBatchWizardForm.h"
 #include "TQMVQEForm.h"
 #include "TQXEEditorMessageWindow.h"
 #include "prgclass.h"
@@ -26,6 +28,7 @@ int main(int argc, char** argv)
     if (!arguments.empty()) processCommandLine += u" " + arguments;
 
     InserterClass::install();
+    KySetBatchWizardMaker(&TBatchWizardForm::showBatchWizard);
     TQXEEditorMessageWindow::installEditorLinks();
     // The first run stores hundreds of defaults while reading: in one commit, not one per value.
     QMVGetEditorLinks().readRegistryInfo = [] {

@@ -6,6 +6,7 @@
 
 #include "AddNewFileTabArgsClass.h"
 #include "KyBatchWizardLink.h"
+#include "KyBatchWizardOpener.h"
 #include "KyEditDocument.h"
 #include "KyEditView.h"
 #include "KyResultsViews.h"
@@ -546,6 +547,34 @@ TEST_F(ValidateCommands, TheBatchWizardGetsOnlyCheckableDocumentsWithText)
     EXPECT_TRUE(called("QXEDisplayHelpW("));
     EXPECT_TRUE(called("\"wizard_main.htm\""));
     EXPECT_EQ(texts(program->runtime.queuedCommands()).back(), "-EditorOptionsOpenFileTypesPage");
+}
+
+// The window itself opens the Batch Wizard through the maker the program installs, as its owner.
+HandOverWizard madeWizard;
+QWidget* madeOwner = nullptr;
+std::vector<unsigned int> madeFlags;
+KyBatchWizardLink* makeWizard(QWidget* owner, unsigned int flags)
+{
+    madeOwner = owner;
+    madeFlags.push_back(flags);
+    return &madeWizard;
+}
+
+class BatchWizardMaker : public mwtest::MainWindowTest {};
+
+TEST_F(BatchWizardMaker, TheWindowOpensTheBatchWizardThroughTheInstalledMaker)
+{
+    showForm();
+    program->runtime.startupComplete = 1;
+    form->validate().ToolsBatchWizardClick(nullptr);
+    EXPECT_TRUE(madeFlags.empty()) << "no maker installed: nothing to show";
+    KySetBatchWizardMaker(&makeWizard);
+    form->validate().ToolsBatchWizardClick(nullptr);
+    ASSERT_NE(KyGetBatchWizardOpener(), nullptr);
+    EXPECT_EQ(KyGetBatchWizardOpener()->showBatchWizard(KyBatchWizardOpener::BatchWizardForList), &madeWizard);
+    KySetBatchWizardMaker(nullptr);
+    EXPECT_EQ(madeOwner, form.get());
+    EXPECT_EQ(madeFlags, (std::vector<unsigned int>{0, KyBatchWizardOpener::BatchWizardForList}));
 }
 
 }  // namespace

@@ -1,0 +1,228 @@
+// TBatchWizardForm: the Batch Wizard's window inside the editor. One per editor process, made on
+// first use for the main window (showBatchWizard, the maker qmv installs), hidden rather than
+// closed, destroyed by the shut-down (destroyWindow) or when the main window goes. It is a window
+// of its own, not a Qt child of the main window: it has its own task-bar entry, and disabling the
+// main window during a run leaves it enabled.
+//
+// It is the window of the runs (KyBatchWizardWindow: the words shared with the job, the job slot,
+// the progress hand-over), the core's Batch Wizard link (KyBatchWizardLink: the editor's commands,
+// the shut-down) and the target list's view (KyBatchTargetListView; the list page shows the targets
+// read-only). Its parts carry the form's names as object names (BatchWizardPageControl,
+// TargetListView, LMDBatchProgressEdit, BatchProgressBar, ToolHTMLabel, BatchWizardStatusBar,
+// WiardToolBar) and its commands are actions named after their menu items (FileStartProcessing ...).
+//
+// Files: TBatchWizardForm.cpp the frame (parts, menus, toolbar, captions, show, hide, close, the
+// editor's entry points); TBatchWizardFormProgress.cpp the progress lines, the hand-over, the bars
+// and the status bar; TBatchWizardFormRuns.cpp the start of a run, pause, resume, stop, the command
+// state and the idle refresh.
+//
+// Threads: everything here runs on the user-interface thread. The job threads reach the window only
+// through KyBatchWizardWindow's words and job slot and through calls they run on this thread; the
+// window reads a job only through a reference it holds (job()), never after the control thread let
+// go of it.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "KyBatchTargetListView.h"
+#include "KyBatchWizardLink.h"
+#include "KyBatchWizardWindow.h"
+#include "StringArrayStore.h"
+
+class KyBatchProgressView;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+
+class TBatchWizardForm : public QMainWindow,
+                         public KyBatchWizardWindow,
+                         public KyBatchWizardLink,
+                         public KyBatchTargetListView {
+public:
+    // The run's state word, not QWidget's window flags.
+    using KyBatchWizardWindow::windowFlags;
+    // windowFlags bits besides WindowProcessing.
+    static constexpr uint32_t WindowListReopened = 0x4;
+    static constexpr uint32_t WindowAutoScroll = 0x10;  // on at construction
+    static constexpr uint32_t WindowNoFirstSteps = 0x20;
+    static constexpr uint32_t WindowForceToolbar = 0x40;
+    // Options bits (BatchWizClass::flags40) the window reads.
+    static constexpr uint32_t OptionToolbar = 0x800000;
+    static constexpr uint32_t OptionWordWrap = 0x10000000;
+    static constexpr uint32_t OptionLargeIcons = 0x20000000;
+
+    static constexpr const char16_t* CaptionBase = u"Batch Wizard - Quillmark Orvane";
+    // Pages of KySelectTab.
+    static constexpr int PageTargets = 1;
+    static constexpr int PageProgress = 2;
+    // updateCaption flags.
+    static constexpr unsigned int CaptionNoFileName = 0x2;
+    static constexpr unsigned int CaptionToConsole = 0x4;
+    // updateStuff flags (StuffAll stands for the others together).
+    static constexpr unsigned int StuffAll = 0x1;
+    static constexpr unsigned int StuffWordWrap = 0x2;
+    static constexpr unsigned int StuffToolbar = 0x8;
+    // updateProgressBar(2) flags.
+    static constexpr uint32_t BarZero = 0x1;
+    static constexpr uint32_t BarAdd = 0x2;
+    static constexpr uint32_t BarSet = 0x4;
+    static constexpr uint32_t BarFull = 0x8;
+    static constexpr uint32_t BarNoCaption = 0x10;
+    static constexpr uint32_t BarCounts = 0x20;
+    static constexpr uint32_t BarNoOverall = 0x40;
+    static constexpr uint32_t BarReportPages = 0x80;
+    // updateStatusBar flags (the first set one wins).
+    static constexpr uint32_t StatusTargetCount = 0x1;
+    static constexpr uint32_t StatusRunStarts = 0x2;
+    static constexpr uint32_t StatusRunComplete = 0x4;
+    static constexpr uint32_t StatusListSaved = 0x8;
+    static constexpr uint32_t StatusAborting = 0x10;
+    // goProcess flag: run over the given documents (KyBatchWizardLink::ProcessWithoutQuestion).
+    static constexpr unsigned int ProcessDocuments = KyBatchWizardLink::ProcessWithoutQuestion;
+    static constexpr int ProgressTimerMs = 750;
+    static constexpr int SelectionRefreshMs = 750;
+
+    explicit TBatchWizardForm(QWidget* owner);
+    ~TBatchWizardForm() override;
+    TBatchWizardForm(const TBatchWizardForm&) = delete;
+    TBatchWizardForm& operator=(const TBatchWizardForm&) = delete;
+
+    // The maker qmv installs (KySetBatchWizardMaker): makes the window once, shows and restores it.
+    // BatchWizardForList: no first-steps dialog, the last list is not reopened.
+    static KyBatchWizardLink* showBatchWizard(QWidget* owner, unsigned int flags);
+    // The window, or null before its first use.
+    static TBatchWizardForm* current();
+
+    // ---- run state ----
+    // Active: a job is held or a run is starting; running: both.
+    bool runActive() const;
+    bool runRunning() const;
+
+    // ---- KyBatchWizardWindow ----
+    batchwizclass2* listOptions() override;
+    BatchWizTargetList* listTargets() override { return targets.get(); }
+    int64_t editorConfiguration() override;
+    void progress_DumpCache_SyncMe(BatchWizardJobClass& job) override;
+    void openInEditor(const std::vector<std::u16string>& paths) override;
+    void addProgressLine_stdout(const char16_t* text, unsigned int flags) override;
+
+    // ---- KyBatchWizardLink ----
+    bool hasCurrentJob() const override { return job() != nullptr; }
+    bool isRunning() const override { return windowFlags.load() & WindowProcessing; }
+    StringArrayStore& waitingCommands() override { return pendingCommands; }
+    bool hasTargetList() const override { return targets != nullptr; }
+    bool isTargetListSaved() const override;
+    void showWindow() override;
+    int checkSaved() override;
+    void FileExitClick() override { hide(); }
+    void disableWindow() override { setEnabled(false); }
+    void exiting() override;
+    void destroyWindow() override;
+    void formStateStuff(unsigned int flags) override;
+    void optionsWizardClick() override {}
+    void fileStartProcessingClick() override { FileStartProcessingClick(nullptr); }
+    int openFileAux(const char16_t* file, int mode) override;
+    void goProcess(QObject* sender, PointerArrayManagerT<fileinfoclass>* list, unsigned int flags) override;
+    void updateStatusBar2(const char16_t* text, unsigned int flags) override;
+
+    // ---- KyBatchTargetListView (the rows are filled from the list in one pass) ----
+    void updateListView(BatchWizTargetClass& target, unsigned int mode) override;
+    int imageIndex(const BatchWizTargetClass&) override { return -1; }
+    void endUpdate() override { fillListView(); }
+    void sortListView() override { fillListView(); }
+    void fillListView();
+
+    // ---- frame (TBatchWizardForm.cpp) ----
+    void updateCaption(unsigned int flags);
+    void updateCaption(const std::u16string& text, unsigned int flags);
+    void updateStuff(unsigned int flags);
+    // The list columns' minimum widths at dpi (-1: the window's).
+    static std::array<int, 5> columnMinimumWidths(int dpi);
+    void update_DPI(int dpi);
+    void KySelectTab(int page);
+    void FileReopenLastReportClick();
+    bool closeAllowed();
+
+    // ---- progress (TBatchWizardFormProgress.cpp) ----
+    void addProgressLine2(const char16_t* text, uint32_t flags);
+    void Progress_DumpTimer();
+    void updateProgressBar(int32_t value, uint32_t flags);
+    void updateProgressBar2(BatchWizardJobClass* job, int32_t value, int32_t count, int32_t total, uint32_t flags);
+    void updateStatusBar(uint32_t flags);
+    void updateStatusBarMain(const std::u16string& text);
+
+    // ---- runs (TBatchWizardFormRuns.cpp) ----
+    void goProcessWork(QObject* sender, PointerArrayManagerT<fileinfoclass>* documents, unsigned int flags);
+    void FileStartProcessingClick(QObject* sender);
+    void FilePauseProcessingClick();
+    void FileStopProcessingClick();
+    void enableForProcessing(bool on);
+    void OnIdle();
+    // The confirmation dialog's text for the current options.
+    static std::u16string confirmJobText();
+
+    // An action of the menus by its item name (FileStartProcessing ...), or null.
+    QAction* action(const char* name) const;
+
+    // ---- parts ----
+    QTabWidget* BatchWizardPageControl = nullptr;
+    QWidget* TargetSheet = nullptr;
+    QWidget* BatchProgressSheet = nullptr;
+    QTreeWidget* TargetListView = nullptr;
+    KyBatchProgressView* LMDBatchProgressEdit = nullptr;
+    QProgressBar* BatchProgressBar = nullptr;
+    QLabel* ToolHTMLabel = nullptr;
+    QPushButton* ChangeToolButton = nullptr;
+    QStatusBar* BatchWizardStatusBar = nullptr;
+    QToolBar* WiardToolBar = nullptr;
+    QToolButton* PlayBtn = nullptr;
+    QToolButton* StopBtn = nullptr;
+    QTimer progressTimer;
+
+    // ---- fields ----
+    std::u16string captionText;
+    std::u16string progressCaption;
+    StringArrayStore pendingCommands;
+    int64_t linksChecked = 0;
+    int64_t linksTotal = 0;
+    uint64_t lastLinkQueryTick = 0;
+    uint64_t lastSelectionRefreshTick = 0;
+    bool wasProcessing = false;
+    bool firstIdleDone = false;
+    bool paused = false;  // the progress bar shows the paused state
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildParts();
+    void buildMenus();
+    void buildToolbar();
+    // Enables every command of the editing state (false) or the processing state (true).
+    void applyProcessingState(bool on, bool hasTargets, bool changed);
+
+    QPointer<QWidget> owner;  // the editor's main window
+    // The menu items by name: the idle refresh looks them up on every pass.
+    std::unordered_map<std::string, QAction*> actionsByName;
+    // The program's target array (the run-time state points to it while the window lives).
+    std::unique_ptr<BatchWizTargetList> targets;
+    QMetaObject::Connection idleConnection;
+    bool listViewFilled = false;
+    unsigned int appliedIdleState = ~0u;  // the inputs the idle refresh applied last
+};

@@ -1,0 +1,43 @@
+// What the Batch Wizard window reads and changes of the program object: its options, the run-time
+// state's target array slot, command queue and names, the interface record's job confirmation and
+// the editor's engine configuration. Every function answers as "no program" (null, false, -1,
+// nothing done) while no program object exists. User-interface thread.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+template <typename T>
+class PointerArrayManagerExT;
+class BatchWizTargetClass;
+class BatchWizClass;
+
+namespace KyBatchWizardProgram {
+
+// The current Batch Wizard options (null without a program object).
+BatchWizClass* options();
+// No program object, or it is exiting.
+bool exiting();
+// The editor's own message-window name (the "-msgwindow" name); empty for the default.
+std::u16string messageWindowName();
+// The run-time state's slot of the window's target array (null without a program object).
+PointerArrayManagerExT<BatchWizTargetClass>** targetsSlot();
+// Marks that the Batch Wizard window was made in this run (the settings writer then stores the
+// open list, or an empty one).
+void markWindowCreated();
+// The interface record's job-confirmation option (on without a record).
+bool confirmJob();
+void setConfirmJob(bool on);
+// Puts back options kept for a command-line run, when some are kept.
+void restoreKeptOptions();
+// Queues a command for the editor (volatileclass::addCommand).
+void addCommand(const std::u16string& text);
+// The command lock; null without a program object.
+std::recursive_mutex* commandLock();
+// The window's waiting commands go back into the queue.
+void moveWaitingCommandsBack();
+// The editor's engine configuration handle when the engine is loaded, else -1.
+int64_t editorConfiguration();
+
+}  // namespace KyBatchWizardProgram

@@ -1,0 +1,464 @@
+// The Batch Wizard window offscreen: a run started from its toolbar through the confirmation
+// dialog over pages validated by the engine (lines, colours, captions, report); pause, resume and
+// stop through the control word with the commands' state; the progress history's bound and line
+// styles through the hand-over; captions and column widths; the editor's "-b" command starting a
+// run and the commands that arrive meanwhile.
+#include <cstdlib>
+#include <filesystem>
+
+#include "BatchRunSupport.h"
+#include "CommandArgumentStuff.h"
+#include "KyBatchProgressView.h"
+#include "KyBatchWizardOpener.h"
+#include "KyBatchWizardProgram.h"
+#include "KyCommandWord.h"
+#include "KyFakeServices.h"
+#include "KyMainWindowRoles.h"
+#include "TBatchWizardForm.h"
+#include "interfaceclass.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace batchtest;
+
+namespace {
+
+std::string text(const std::u16string& s)
+{
+    return u8(s);
+}
+
+// The roles a main window carries for the Batch Wizard: the opener over the installed maker.
+class OpenerWindow : public KyMainWindowStatus {
+public:
+    OpenerWindow()
+    {
+        KyMainWindowRoles roles = KyMainWindowRoles::of(this);
+        roles.batchWizardOpener = &opener;
+        KySetMainWindowRoles(roles);
+        KySetBatchWizardMaker(&TBatchWizardForm::showBatchWizard);
+    }
+    ~OpenerWindow() override
+    {
+        KySetBatchWizardMaker(nullptr);
+        KySetMainWindowRoles({});
+    }
+    bool isActiveForm() const override { return false; }
+    QWidget* activeForm() const override { return nullptr; }
+    uintptr_t applicationWindow() const override { return 0; }
+    int currentDPI() const override { return 96; }
+    int fontPointSize() const override { return 9; }
+    int displayMessage(const char16_t*, const char16_t*, unsigned int, const char16_t*, KyTDInfo*) override { return 0; }
+    void setStatusBarText(const char16_t*, unsigned int) override {}
+    void updateStatusBarText() override {}
+    KyBatchWizardMakerOpener opener{nullptr};
+};
+
+class BatchWizardWindow : public BatchSandbox {
+protected:
+    void SetUp() override
+    {
+        BatchSandbox::SetUp();
+        program->batchOptions->setMessageVerbosity(2);
+        program->batchOptions->tool = BatchWizClass::ToolValidate;
+        // Runs ask the editor's engine for the validation mode.
+        program->runtime.engineFolder.setString(w(QXE_ENGINE_DIR).c_str());
+        ASSERT_GE(program->runtime.loadDLLConfig(), 0);
+        form = new TBatchWizardForm(nullptr);
+        form->resize(800, 600);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    }
+    void TearDown() override
+    {
+        ASSERT_TRUE(waitFor([this] { return TBatchJobThread::liveThreads() == 0 && !form->runActive(); }));
+        delete form;
+        BatchSandbox::TearDown();
+    }
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < form->LMDBatchProgressEdit->lineCount(); ++i)
+            out.push_back(text(form->LMDBatchProgressEdit->lineText(i)));
+        return out;
+    }
+    int countLines(const std::string& prefix) const
+    {
+        int n = 0;
+        for (const std::string& line : lines()) n += line.rfind(prefix, 0) == 0;
+        return n;
+    }
+    int lineOf(const std::string& part) const
+    {
+        const std::vector<std::string> all = lines();
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i].find(part) != std::string::npos) return static_cast<int>(i);
+        return -1;
+    }
+    std::string status() const { return form->BatchWizardStatusBar->currentMessage().toStdString(); }
+    bool enabled(const char* name) const { return form->action(name)->isEnabled(); }
+    // Runs the window's idle refresh as the event loop does between events.
+    void idle()
+    {
+        form->lastSelectionRefreshTick = 0;
+        form->OnIdle();
+    }
+
+    TBatchWizardForm* form = nullptr;
+    KyFakeKeyState keys;
+};
+
+// ---- a run from the toolbar over pages through the engine ----
+
+TEST_F(BatchWizardWindow, ARunFromThePlayButtonConfirmsShowsItsLinesInOrderAndOpensItsReport)
+{
+    // Thirty pages like a site's: every fifth has an error, every third a warning.
+    const std::string site = temp("site");
+    std::filesystem::create_directories(site);
+    std::vector<std::string> pages;
+    for (int i = 0; i < 30; ++i) {
+        std::string body = "<p>Page " + std::to_string(i) + " of the site.</p>";
+        if (i % 5 == 0) body += "<p><b>unclosed</p>";
+        if (i % 3 == 0) body += "<img src=\"a.png\">";
+        char name[32];
+        std::snprintf(name, sizeof name, "/page%02d.html", i);
+        pages.push_back(site + name);
+        writeFile(pages.back(), "<!DOCTYPE html>\n<html lang=\"en\"><head><title>Page " + std::to_string(i)
+                                    + "</title></head><body>" + body + "</body></html>\n");
+        ASSERT_NE(BatchWizardJobClass::addTarget(nullptr, form->listTargets(), w(pages.back()).c_str(), 0x8), nullptr);
+    }
+    form->fillListView();
+    form->updateStatusBar(TBatchWizardForm::StatusTargetCount);
+    EXPECT_EQ(form->BatchWizardPageControl->tabText(0).toStdString(), "Target List (30)");
+    EXPECT_EQ(status(), "30 targets.");
+    idle();
+    ASSERT_TRUE(form->PlayBtn->isEnabled());
+
+    std::vector<std::string> captions;
+    QObject::connect(form, &QWidget::windowTitleChanged, form,
+                     [&](const QString& title) { captions.push_back(title.toStdString()); });
+    // Start processing now; the check box stays checked.
+    sandbox.boxes.script({100, true, std::nullopt});
+    QTest::mouseClick(form->PlayBtn, Qt::LeftButton);
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    const KyMessageBoxContent& box = sandbox.boxes.boxes[0];
+    EXPECT_EQ(text(box.caption), "Quillmark: Confirm Job");
+    EXPECT_EQ(text(box.mainInstruction), "Please confirm this job.");
+    EXPECT_EQ(text(box.text), text(TBatchWizardForm::confirmJobText()));
+    EXPECT_NE(text(box.text).find("Job: Validate ("), std::string::npos);
+    EXPECT_TRUE(KyBatchWizardProgram::confirmJob());
+    EXPECT_EQ(form->BatchWizardPageControl->currentWidget(), form->BatchProgressSheet);
+
+    ASSERT_TRUE(waitFor([this] { return TBatchJobThread::liveThreads() == 0; }));
+    idle();
+    EXPECT_FALSE(form->runActive());
+
+    // The run's lines, in the order of its targets, the error lines in the error style.
+    const std::vector<std::string> all = lines();
+    ASSERT_FALSE(all.empty());
+    EXPECT_NE(all.back().find("Processing complete"), std::string::npos) << all.back();
+    int previous = -1;
+    for (const std::string& page : pages) {
+        const std::string name = page.substr(page.rfind('/') + 1);
+        const int at = lineOf(name);
+        ASSERT_GE(at, 0) << name;
+        EXPECT_GT(at, previous) << name;
+        previous = at;
+    }
+    std::vector<std::string> errorStyled;
+    for (int i = 0; i < form->LMDBatchProgressEdit->lineCount(); ++i)
+        if (form->LMDBatchProgressEdit->lineStyle(i) == KyBatchProgressView::StyleError) errorStyled.push_back(all[i]);
+    // The pages' problems are in the report; the one error line of this run is the style sheet's.
+    EXPECT_EQ(errorStyled, std::vector<std::string>{
+                               "No external CSS file specified. Falling back to using the internal default CSS instead."});
+    EXPECT_EQ(countLines("*** Processing aborted"), 0);
+
+    // The caption showed the progress and came back.
+    EXPECT_TRUE(std::any_of(captions.begin(), captions.end(),
+                            [](const std::string& c) { return c.rfind("Overall: ", 0) == 0; }));
+    EXPECT_EQ(form->windowTitle().toStdString(), "Batch Wizard - Quillmark Orvane");
+    EXPECT_EQ(status(), "Processing complete.");
+
+    // The report was written and went to the opener; Reopen Last Report opens it again.
+    ASSERT_EQ(reportOpener.opened.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(reportOpener.opened[0]));
+    EXPECT_TRUE(enabled("FileReopenLastReport"));
+    form->action("FileReopenLastReport")->trigger();
+    ASSERT_EQ(reportOpener.opened.size(), 2u);
+    EXPECT_EQ(reportOpener.opened[1], reportOpener.opened[0]);
+
+    // The commands are back in the editing state.
+    EXPECT_TRUE(enabled("FileStartProcessing"));
+    EXPECT_FALSE(enabled("FileStopProcessing"));
+    EXPECT_TRUE(form->BatchWizardPageControl->isTabEnabled(0));
+    EXPECT_EQ(form->PlayBtn->text().toStdString(), "Start");
+}
+
+TEST_F(BatchWizardWindow, CancellingTheConfirmationStartsNothingAndTheUncheckedBoxIsKept)
+{
+    addFileTargets(*form->listTargets(), 2);
+    idle();
+    sandbox.boxes.script({IDCANCEL, false, std::nullopt});
+    form->action("FileStartProcessing")->trigger();
+    EXPECT_EQ(sandbox.boxes.boxes.size(), 1u);
+    EXPECT_FALSE(form->runActive());
+    EXPECT_FALSE(KyBatchWizardProgram::confirmJob());
+    // With the option off the dialog comes only with Shift held.
+    FakeStep step;
+    FakeClock clock;
+    form->action("FileStartProcessing")->trigger();
+    EXPECT_EQ(sandbox.boxes.boxes.size(), 1u);
+    ASSERT_TRUE(waitFor([this] { return TBatchJobThread::liveThreads() == 0; }));
+    idle();
+    keys.held = Qt::ShiftModifier;
+    sandbox.boxes.script({IDCANCEL, false, std::nullopt});
+    form->action("FileStartProcessing")->trigger();
+    EXPECT_EQ(sandbox.boxes.boxes.size(), 2u);
+}
+
+// ---- pause, resume, stop and the command state ----
+
+TEST_F(BatchWizardWindow, PauseIsRefusedInTheLinkCheckThenPausesResumesAndStopEndsWithOneAbortLine)
+{
+    addFileTargets(*form->listTargets(), 40);
+    FakeStep step(form);
+    FakeClock clock;
+    Gate gate;
+    std::atomic<bool> blocked{false};
+    step.block = [&] {
+        blocked = true;
+        gate.wait();
+    };
+    // A start by command: no dialog.
+    form->FileStartProcessingClick(nullptr);
+    EXPECT_TRUE(sandbox.boxes.boxes.empty());
+    ASSERT_TRUE(waitFor([&] { return blocked.load() && form->job() != nullptr; }));
+    idle();
+    // Processing: the editing commands are off, the run's on.
+    for (const char* name : {"FileNew", "FileOpen", "FileSaveAs", "FileClose", "FileExit", "FileStartProcessing"})
+        EXPECT_FALSE(enabled(name)) << name;
+    for (const char* name : {"FilePauseProcessing", "FileStopProcessing"}) EXPECT_TRUE(enabled(name)) << name;
+    EXPECT_TRUE(form->StopBtn->isEnabled());
+    EXPECT_EQ(form->PlayBtn->text().toStdString(), "Pause");
+    EXPECT_FALSE(form->BatchWizardPageControl->isTabEnabled(0));
+    // Closing the window during a run is refused.
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+
+    form->controlWord.fetch_or(KyBatchWizardWindow::ControlLinkCheckPhase);
+    form->FilePauseProcessingClick();
+    EXPECT_FALSE(form->controlWord.load() & KyBatchWizardWindow::ControlPause);
+    EXPECT_EQ(text(form->LMDBatchProgressEdit->lineText(form->LMDBatchProgressEdit->lineCount() - 1)),
+              "Sorry, can't pause a link check.");
+    EXPECT_EQ(status(), "Sorry, can't pause a link check.");
+    form->controlWord.fetch_and(~KyBatchWizardWindow::ControlLinkCheckPhase);
+
+    QTest::mouseClick(form->PlayBtn, Qt::LeftButton);  // Pause
+    EXPECT_TRUE(form->controlWord.load() & KyBatchWizardWindow::ControlPause);
+    EXPECT_EQ(status(), "Pausing...");
+    form->FilePauseProcessingClick();
+    EXPECT_EQ(status(), "Already paused. Start processing to resume.");
+    idle();
+    EXPECT_EQ(form->PlayBtn->text().toStdString(), "Resume");
+    EXPECT_TRUE(enabled("FileStartProcessing"));
+    form->action("FileStartProcessing")->trigger();  // Resume
+    EXPECT_FALSE(form->controlWord.load() & KyBatchWizardWindow::ControlPause);
+    EXPECT_EQ(status(), "Resuming...");
+
+    // No to the stop question leaves the run; Yes stops it.
+    sandbox.boxes.answer(IDNO);
+    form->action("FileStopProcessing")->trigger();
+    EXPECT_FALSE(form->controlWord.load() & KyBatchWizardWindow::ControlStop);
+    sandbox.boxes.answer(IDYES);
+    form->action("FileStopProcessing")->trigger();
+    // (Without an engine the run's start reports it first.)
+    const std::vector<std::string> asked = boxTexts();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(),
+                         "Quillmark Batch Wizard: Stop Processing? | Are you sure you want to stop processing?"),
+              2);
+    EXPECT_TRUE(form->controlWord.load() & KyBatchWizardWindow::ControlStop);
+    EXPECT_EQ(status(), "Aborting target list processing... please wait...");
+    gate.open();
+    ASSERT_TRUE(waitFor([this] { return TBatchJobThread::liveThreads() == 0; }));
+    idle();
+    EXPECT_EQ(countLines("*** Processing aborted due to problem or by user request. ***"), 1);
+    EXPECT_LT(step.started.load(), 40);
+    EXPECT_EQ(step.jobGone.load(), 0);
+    // Back to editing.
+    for (const char* name : {"FileNew", "FileOpen", "FileStartProcessing"}) EXPECT_TRUE(enabled(name)) << name;
+    for (const char* name : {"FilePauseProcessing", "FileStopProcessing"}) EXPECT_FALSE(enabled(name)) << name;
+    EXPECT_TRUE(form->BatchWizardPageControl->isTabEnabled(0));
+}
+
+// ---- progress lines through the hand-over ----
+
+class BatchWizardProgress : public BatchWizardWindow {
+protected:
+    // Hands the lines to the window as a job's hand-over does.
+    void handOver(BatchWizardJobClass& job, const std::vector<std::pair<std::u16string, uint32_t>>& given)
+    {
+        for (const auto& [line, flags] : given) job.progress_AddLine(BatchWizardJobClass::KindAlways, line.c_str(), flags);
+        std::lock_guard lock(job.progressMutex);
+        form->progress_DumpCache_SyncMe(job);
+    }
+};
+
+TEST_F(BatchWizardProgress, LinesTakeTheirStylesAndAPercentLineReplacesTheOneBefore)
+{
+    form->windowFlags.fetch_or(KyBatchWizardWindow::WindowProcessing);
+    BatchWizardJobClass job(*form, -1);
+    form->LMDBatchProgressEdit->clearLines();
+    using J = BatchWizardJobClass;
+    handOver(job, {{u"plain", J::LinePlain},
+                   {u"bad", J::LineError},
+                   {u"marked", J::LineHighlighted},
+                   {u"10% complete", J::LinePercentage},
+                   {u"20% complete", J::LinePercentage}});
+    handOver(job, {{u"30% Complete", J::LinePercentage}, {u"from a user function", J::LineUserFunction}});
+    handOver(job, {{u"after", J::LinePercentage}});
+    EXPECT_EQ(lines(), (std::vector<std::string>{"plain", "bad", "marked", "30% Complete", "User: from a user function",
+                                                 "after"}));
+    const std::vector<int> styles = {0, 1, 3, 0, 0, 0};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(form->LMDBatchProgressEdit->lineStyle(i), styles[i]) << i;
+    // White on maroon for the error line.
+    const QTextBlock bad = form->LMDBatchProgressEdit->document()->findBlockByNumber(1);
+    EXPECT_EQ(bad.blockFormat().background().color(), QColor(128, 0, 0));
+    form->windowFlags.fetch_and(~KyBatchWizardWindow::WindowProcessing);
+}
+
+TEST_F(BatchWizardProgress, TheHistoryKeepsElevenThousandLinesAndThenDropsTheFirstThousand)
+{
+    form->windowFlags.fetch_or(KyBatchWizardWindow::WindowProcessing);
+    BatchWizardJobClass job(*form, -1);
+    form->LMDBatchProgressEdit->clearLines();
+    std::vector<std::pair<std::u16string, uint32_t>> batch;
+    for (int i = 0; i < 11000; ++i)
+        batch.emplace_back(u"line " + KyWide::fromUtf8(std::to_string(i)),
+                           i == 1000 ? BatchWizardJobClass::LineError : BatchWizardJobClass::LinePlain);
+    handOver(job, batch);
+    EXPECT_EQ(form->LMDBatchProgressEdit->lineCount(), 11000);
+    EXPECT_EQ(text(form->LMDBatchProgressEdit->lineText(0)), "line 0");
+    handOver(job, {{u"line 11000", BatchWizardJobClass::LinePlain}});
+    EXPECT_EQ(form->LMDBatchProgressEdit->lineCount(), 10002);
+    EXPECT_EQ(text(form->LMDBatchProgressEdit->lineText(0)), "line 1000");
+    EXPECT_EQ(form->LMDBatchProgressEdit->lineStyle(0), KyBatchProgressView::StyleError);
+    EXPECT_EQ(form->LMDBatchProgressEdit->lineStyle(1), 0);
+    EXPECT_EQ(text(form->LMDBatchProgressEdit->lineText(10001)), "Deleted first 1000 lines of progress history.");
+    form->windowFlags.fetch_and(~KyBatchWizardWindow::WindowProcessing);
+}
+
+TEST_F(BatchWizardProgress, CountsInTheMainPhaseGiveTheOverallCaptionAndPauseMarksIt)
+{
+    form->windowFlags.fetch_or(KyBatchWizardWindow::WindowProcessing);
+    BatchWizardJobClass job(*form, -1);
+    addFileTargets(job.targets, 8);
+    job.jobFlags.fetch_or(BatchWizardJobClass::JobMainPhase);
+    job.targetsStarted = 4;
+    handOver(job, {});
+    EXPECT_EQ(form->windowTitle().toStdString(), "Overall: 55% [4<>8]");
+    EXPECT_EQ(form->BatchProgressBar->value(), 55);
+    form->controlWord.fetch_or(KyBatchWizardWindow::ControlPause);
+    handOver(job, {});
+    EXPECT_EQ(form->windowTitle().toStdString(), "Overall: 55% [4<>8] (Paused)");
+    form->controlWord = 0;
+    job.jobFlags.fetch_and(~BatchWizardJobClass::JobMainPhase);
+    job.progress_SetOverall(0, BatchWizardJobClass::OverallFull);
+    handOver(job, {});
+    EXPECT_EQ(form->windowTitle().toStdString(), "Batch Wizard - Quillmark Orvane");
+    form->windowFlags.fetch_and(~KyBatchWizardWindow::WindowProcessing);
+}
+
+// ---- frame ----
+
+TEST_F(BatchWizardWindow, CaptionsColumnWidthsAndTheToolLine)
+{
+    EXPECT_EQ(form->windowTitle().toStdString(), "Batch Wizard - Quillmark Orvane");
+    program->batchOptions->openListFile.setString(u"/lists/site.lst");
+    form->updateCaption(0);
+    EXPECT_EQ(form->windowTitle().toStdString(), "/lists/site.lst - Batch Wizard - Quillmark Orvane");
+    form->updateCaption(TBatchWizardForm::CaptionNoFileName);
+    EXPECT_EQ(form->windowTitle().toStdString(), "Batch Wizard - Quillmark Orvane");
+    program->runtime.setMessageWindowName(StrStore(u"second"));
+    form->updateCaption(0);
+    EXPECT_EQ(form->windowTitle().toStdString(), "(second) /lists/site.lst - Batch Wizard - Quillmark Orvane");
+
+    EXPECT_EQ(TBatchWizardForm::columnMinimumWidths(96), (std::array<int, 5>{100, 40, 45, 55, 200}));
+    EXPECT_EQ(TBatchWizardForm::columnMinimumWidths(144), (std::array<int, 5>{150, 60, 67, 82, 300}));
+
+    program->batchOptions->flags40 |= BatchWizClass::FlagLinkChecking;
+    form->updateStatusBar2(nullptr, KyBatchWizardLink::StatusClear);
+    EXPECT_NE(form->ToolHTMLabel->text().toStdString().find("<b>Link Checking:</b> Enabled"), std::string::npos);
+    EXPECT_NE(form->ToolHTMLabel->text().toStdString().find("Online Batch Wizard Help"), std::string::npos);
+    program->batchOptions->tool = BatchWizClass::ToolUppercase;
+    form->updateStatusBar2(nullptr, KyBatchWizardLink::StatusClear);
+    EXPECT_NE(form->ToolHTMLabel->text().toStdString().find("<b>Link Checking:</b> NA"), std::string::npos);
+    EXPECT_EQ(text(TBatchWizardForm::confirmJobText()).find("\nLink checking: (not relevant)\nReport format: (no "
+                                                            "report generated for this job type)")
+                  != std::string::npos,
+              true);
+    // The toolbar follows the option.
+    program->batchOptions->flags40 &= ~TBatchWizardForm::OptionToolbar;
+    form->updateStuff(TBatchWizardForm::StuffToolbar);
+    EXPECT_FALSE(form->WiardToolBar->isVisible());
+    form->action("ViewToolbar")->trigger();
+    EXPECT_TRUE(form->WiardToolBar->isVisible());
+}
+
+// ---- the editor's commands ----
+
+TEST_F(BatchWizardWindow, TheBCommandLoadsAListAndStartsItsRunAndCommandsMeanwhileWaitOnce)
+{
+    delete form;
+    form = nullptr;
+    OpenerWindow main;
+    // A list of three files.
+    BatchWizTargetList list(true);
+    addFileTargets(list, 3);
+    StrStore listFile(w(temp("site.lst")).c_str());
+    ASSERT_EQ(BatchWizTargetClass::saveArray(list, listFile, BatchWizTargetClass::ListWriteXML), 0);
+    FakeStep step;
+    FakeClock clock;
+    Gate gate;
+    std::atomic<bool> blocked{false};
+    step.block = [&] {
+        blocked = true;
+        gate.wait();
+    };
+    program->runtime.addCommand((u"-b " + KyCommandWord::quote(w(temp("site.lst")))).c_str(), 0);
+    CommandArgumentStuff::process();
+    form = TBatchWizardForm::current();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(sandbox.boxes.boxes.empty()) << "a command's start asks nothing";
+    ASSERT_TRUE(waitFor([&] { return blocked.load(); }));
+    EXPECT_EQ(form->listTargets()->size(), 3u);
+    // Commands that arrive during the run wait, each once.
+    for (const char16_t* command : {u"/one.html", u"/two.html", u"/one.html"}) program->runtime.addCommand(command, 0);
+    CommandArgumentStuff::process();
+    EXPECT_EQ(program->runtime.commandCount(), 0u);
+    EXPECT_GE(form->pendingCommands.getCount(), 2u);
+    gate.open();
+    ASSERT_TRUE(waitFor([this] { return TBatchJobThread::liveThreads() == 0; }));
+    idle();
+    EXPECT_EQ(program->runtime.queuedCommands(), (std::vector<std::u16string>{u"/one.html", u"/two.html"}));
+    EXPECT_EQ(form->pendingCommands.getCount(), 0u);
+    EXPECT_EQ(step.all().size(), 3u);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
