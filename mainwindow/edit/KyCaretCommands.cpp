@@ -33,9 +33,7 @@
 namespace {
 
 // The menu's property naming the control it was opened on.
-const char* const PopupControlProperty = "PopupControl";
 // A control's property: the generic popup is attached.
-const char* const AttachedProperty = "GenericEditPopupAttached";
 
 bool isProgram(const std::u16string& path)
 {
@@ -90,27 +88,6 @@ void KyCaretCommands::registerCommands(KyFormCommands& commands)
     commands.handle(u"LineHighlightButtonClick", [this](QAction*) { LineHighlightButtonClick(); });
     commands.handlePopup(u"EditorPopupMenuPopup", [this](QMenu* menu) { EditorPopupMenuPopup(menu); });
     commands.handlePopup(u"GenericEditPopupPopup", [this](QMenu* menu) { GenericEditPopupPopup(menu); });
-    // The document-structure views have the generic popup; the results window may make them later.
-    commands.afterLayOut([this] {
-        TResultsWindow* results = context.parts.resultsWindow;
-        if (!results) return;
-        results->onViewsCompleted = [this, previous = results->onViewsCompleted] {
-            if (previous) previous();
-            attachStructureViews();
-        };
-        attachStructureViews();
-    });
-}
-
-void KyCaretCommands::attachStructureViews()
-{
-    if (!context.parts.resultsWindow) return;
-    const KyResultsViews& views = context.parts.resultsWindow->views;
-    for (KyEditView* view : {views.structureEdit, views.structureEdit2})
-        if (view && !view->property(AttachedProperty).toBool()) {
-            view->setProperty(AttachedProperty, true);
-            attachGenericEditPopup(view, genericPopup);
-        }
 }
 
 // ---- links ----
@@ -321,16 +298,10 @@ void KyCaretCommands::GenericEditPopupPopup(QMenu* menu)
 
 void KyCaretCommands::attachGenericEditPopup(QWidget* control, QMenu* menu)
 {
-    if (!control || !menu) return;
-    control->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(control, &QWidget::customContextMenuRequested, menu, [control, menu](const QPoint& at) {
-        menu->setProperty(PopupControlProperty, QVariant::fromValue(QPointer<QObject>(control)));
-        menu->popup(control->mapToGlobal(at));
-    });
+    KyFormCommands::attachContextMenu(control, menu);
 }
 
 QWidget* KyCaretCommands::popupControl(const QMenu* menu)
 {
-    if (!menu) return nullptr;
-    return qobject_cast<QWidget*>(menu->property(PopupControlProperty).value<QPointer<QObject>>().data());
+    return KyFormCommands::popupComponent(menu);
 }

@@ -69,6 +69,5 @@ private:
     QMenu* genericPopup = nullptr;
     // The active document's path when it is a local file, else empty.
     std::u16string activeLocalPath() const;
-    void attachStructureViews();
     void apply(QMenu* menu, const KyEditPopupItem& item) const;
 };

@@ -363,6 +363,9 @@ TEST_F(EditCommands, GenericPopupItemsActOnTheControlItOpenedFor)
     }
     ASSERT_TRUE(selectAll && copy);
     selectAll->trigger();
+    // Copy is enabled when the popup opens on a selection.
+    Q_EMIT structure->customContextMenuRequested(QPoint(2, 2));
+    popup->hide();
     copy->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("structure text"));
     EXPECT_FALSE(form->LMDEdit1->hasSelection());
