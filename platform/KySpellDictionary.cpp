@@ -28,7 +28,7 @@ public:
         utf8 = name.empty() || name == "UTF-8" || name == "UTF8";
         if (utf8) return;
         // Hunspell writes ISO8859-1 where iconv wants ISO-8859-1.
-        if (name.rfind("ISO8859", 0) == 0) name.insert(3, "-");
+        if (name.rfind("ISO8859", 0) == 0) name = "ISO-" + name.substr(3);
         toDictionary = iconv_open(name.c_str(), "UTF-8");
         fromDictionary = iconv_open("UTF-8", name.c_str());
     }

@@ -53,17 +53,7 @@ const std::string& workFolder()
 
 const std::vector<std::string>& documents()
 {
-    static const std::vector<std::string> files = [] {
-        const char* chosen = std::getenv("BATCH_BENCH_FOLDER");
-        const std::string folder = chosen && *chosen ? chosen : "/usr/share/doc/libsecret-1";
-        std::vector<std::string> out;
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-            if (entry.is_regular_file() && entry.path().extension() == ".html") out.push_back(entry.path().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }();
-    return files;
+    return qmvbench::batchBenchDocuments();
 }
 
 QCoreApplication& application()

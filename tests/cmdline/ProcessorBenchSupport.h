@@ -6,6 +6,7 @@
 #include <tidy/tidy.h>
 #include <tidy/tidybuffio.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -32,6 +33,23 @@ inline std::string makeWorkFolder(std::string pattern)
     setenv("XDG_DATA_HOME", (made + "/data").c_str(), 1);
     setenv("QXE_CONFIG_DIR", (made + "/engine").c_str(), 1);
     return made;
+}
+
+// The .html files of the folder BATCH_BENCH_FOLDER names (by default a manual Debian installs), in
+// name order: the pages the batch benchmarks run over.
+inline const std::vector<std::string>& batchBenchDocuments()
+{
+    static const std::vector<std::string> files = [] {
+        const char* chosen = std::getenv("BATCH_BENCH_FOLDER");
+        const std::string folder = chosen && *chosen ? chosen : "/usr/share/doc/libsecret-1";
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            if (entry.is_regular_file() && entry.path().extension() == ".html") out.push_back(entry.path().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }();
+    return files;
 }
 
 // Parses, cleans and diagnoses the bytes as UTF-8 with no generator element; libtidy hands every
