@@ -12,6 +12,8 @@
 // or while the program shuts down. User-interface thread only.
 #pragma once
 
+#include "KyEditTargets.h"
+
 #include "KyEditView.h"
 #include "KyFormContext.h"
 #include "KyFormFeature.h"
@@ -20,7 +22,7 @@ class QAction;
 
 class KyEditLineCommands : public KyFormFeature {
 public:
-    static constexpr const char16_t* ReadOnlyRefusal = u"Cannot do this with a read-only document or view.";
+    static constexpr const char16_t* ReadOnlyRefusal = ::ReadOnlyRefusal;
 
     explicit KyEditLineCommands(KyFormContext context) : context(context) {}
     void registerCommands(KyFormCommands& commands) override;

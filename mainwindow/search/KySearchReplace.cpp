@@ -2,6 +2,7 @@
 #include "KySearchFeature.h"
 
 #include "KyEditDocument.h"
+#include "KyEditTargets.h"
 #include "KyEditView.h"
 #include "KyFindReplaceDialog.h"
 #include "KyFormMessages.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr const char16_t* ReadOnlyRefusal = u"Cannot do this with a read-only document or view.";
 // The selection of each document of Replace in All Open Documents: the editor page only when it
 // is selected already, no browser preview, the file-change check offering Reload All.
 constexpr unsigned int ReplaceAllSelect = KySelectTabFlags::SelectPageOnlyWhenSelected
