@@ -29,6 +29,7 @@
 
 #include "../cmdline/ProcessorBenchSupport.h"
 #include "../editor/ProgramTestSupport.h"
+#include "BatchBenchEngine.h"
 #include "BatchReportPage.h"
 #include "BatchWizClass.h"
 #include "BatchWizardJobClass.h"
@@ -82,34 +83,11 @@ public:
     uint64_t validated = 0;
 };
 
-// Reports are written as a user's run writes them, and not opened.
-class NoOpener : public KyBatchReportOpener {
-public:
-    bool open(const StrStore&) override { return true; }
-};
-
-struct Engine {
-    Engine()
-    {
-        workFolder();
-        // A run reads its options (the report file among them) from the program object.
-        prgclass& state = program.make();
-        state.batchOptions->setString(KyWide::fromUtf8(workFolder() + "/batchreport.html").c_str(),
-                                      BatchWizClass::SetReportFile);
-        KySetBatchReportOpener(&opener);
-        // The program loads the engine and its configuration as qmv does: a run asks the program
-        // for them (the job subtype), and a program without them would try to load them again.
-        state.runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
-        configuration = state.runtime.loadDLLConfig();
-    }
-    coretest::ProgramSandbox program;
-    NoOpener opener;
-    int64_t configuration = -1;
-};
+using Engine = qmvbench::BatchBenchEngine;
 
 Engine& engine()
 {
-    static Engine bound;
+    static Engine bound(workFolder());
     return bound;
 }
 

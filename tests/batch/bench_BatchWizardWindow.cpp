@@ -17,6 +17,7 @@
 
 #include "../cmdline/ProcessorBenchSupport.h"
 #include "../editor/ProgramTestSupport.h"
+#include "BatchBenchEngine.h"
 #include "BatchReportPage.h"
 #include "BatchWizClass.h"
 #include "BatchWizardJobClass.h"
@@ -69,30 +70,11 @@ public:
     int64_t configuration = -1;
 };
 
-class NoOpener : public KyBatchReportOpener {
-public:
-    bool open(const StrStore&) override { return true; }
-};
-
-struct Engine {
-    Engine()
-    {
-        workFolder();
-        prgclass& state = program.make();
-        state.batchOptions->setString(KyWide::fromUtf8(workFolder() + "/batchreport.html").c_str(),
-                                      BatchWizClass::SetReportFile);
-        KySetBatchReportOpener(&opener);
-        state.runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
-        configuration = state.runtime.loadDLLConfig();
-    }
-    coretest::ProgramSandbox program;
-    NoOpener opener;
-    int64_t configuration = -1;
-};
+using Engine = qmvbench::BatchBenchEngine;
 
 Engine& engine()
 {
-    static Engine bound;
+    static Engine bound(workFolder());
     return bound;
 }
 
