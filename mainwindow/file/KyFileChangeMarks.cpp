@@ -1,6 +1,6 @@
 // The main window's change marks: a document marked saved or changed, the CHANGED/UNCHANGED panel,
-// tab and caption following the edit document's modified state, the edited-since-validation mark,
-// and the file-change check in its report-only form.
+// tab and caption following the edit document's modified state, and the edited-since-validation
+// mark.
 #include "KyException.h"
 #include "KyTaskDialogMBW.h"
 #include "StrStore.h"
@@ -17,17 +17,6 @@
 
 #include <QMainWindow>
 #include <QTabBar>
-
-namespace {
-
-// Flags5: a check over all documents looks at every one (else only the current one), up to 30.
-constexpr uint32_t Flags5CheckAllDocuments = 0x8000;
-constexpr size_t CheckAllDocumentsLimit = 30;
-// Check flags.
-constexpr unsigned int CheckReportOnly = 0x1;
-constexpr unsigned int CheckAllDocuments = 0x40;
-
-}  // namespace
 
 // ---- marks ----
 
@@ -99,38 +88,4 @@ void KyFileFeature::LMDDocChanged(KyEditDocument* document, unsigned int changes
     context.frame.updateCaption();
     // A placeholder typed into is an ordinary document from now on: opening another keeps it.
     if (modified) record->state &= ~fileinfoclass::FIS_UNTITLED_PLACEHOLDER;
-}
-
-// ---- the file-change check ----
-
-int KyFileFeature::checkForFileTimeChange(unsigned int flags, unsigned int* io)
-{
-    (void)io;
-    if (isShuttingDown()) return 3;
-    // Asking, reloading and keeping come with the file-change watch; until then only reports.
-    if (!(flags & CheckReportOnly)) return 0;
-    fileinfoclass* current = context.tabs.getActiveFileInfoClassPtr();
-    const bool everyDocument = (flags & CheckAllDocuments) && prg->interfaceRecord
-                               && (prg->interfaceRecord->flags5 & Flags5CheckAllDocuments) && window.documentRecords()
-                               && window.documentRecords()->size() <= CheckAllDocumentsLimit;
-    if (everyDocument) {
-        for (size_t i = 0; i < window.documentRecords()->size(); ++i) {
-            fileinfoclass* record = window.documentRecords()->at(i);
-            if (record && record->hasFileTimeChangedEx(1) == 1) return 1;
-        }
-        return 0;
-    }
-    if (!current || !current->localFile) return 0;
-    const int changed = current->hasFileTimeChangedEx(1);
-    if (changed == 2) {
-        StrStore name;
-        current->getFilename2(name, 1);
-        const std::u16string text = u"Document " + std::u16string(name.c_str())
-                                    + u" is no longer accessible.\n\nIt may have been deleted, renamed, or moved, or "
-                                      u"the drive may have disconnected.";
-        KyTaskDialogMBW(&context.frame.mainWindow(), text.c_str(), u"Quillmark: Warning", MB_ICONWARNING,
-                        u"Warning! Document inaccessible.");
-        return 0;
-    }
-    return changed == 1 ? 1 : 0;
 }

@@ -7,8 +7,12 @@
 // lookups, KyFileOpenChecks.cpp its checks before a document exists, KyFileOpenWeb.cpp its web side,
 // KyFileOpenRun.cpp runs of many opens; KyFileReopen.cpp the recent lists and reopening;
 // KyFileLastOpen.cpp the list of open documents for the next start; KyFileChangeMarks.cpp the
-// change marks and the file-change check; KyFileSave.cpp and KyFileSaveAll.cpp saving;
-// KyFileClose.cpp closing.
+// change marks; KyFileChangeCheck.cpp the file-change check and KyFileWatch.h the watch that starts
+// it; KyFileReload.cpp reloading; KyFileSave.cpp and KyFileSaveAll.cpp saving; KyFileClose.cpp
+// closing; KyFileOpenCommands.cpp File > Open and dropped files; KyFilePaths.cpp which names
+// name one file; KyFileRecent.cpp the recent lists and their menus; KyFileTemplates.cpp File > New
+// from Template; KyOpenDocumentsWindow.h the Open Documents window's commands; KyShellPanels.h
+// the two file-browser panels.
 //
 // Include the library's headers before this one (Qt defines "slots" as a macro).
 #pragma once
@@ -18,9 +22,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "KyCodePage.h"
 #include "KyFileWindow.h"
 #include "KyFormContext.h"
 #include "KyFormFeature.h"
@@ -28,6 +34,11 @@
 #include "StringArrayStore.h"
 
 class AddNewFileTabArgsClass;
+class KyFileWatch;
+class KyOpenDocumentsWindow;
+class KyShellPanels;
+class QAction;
+class QMenu;
 class KyDocumentTabBar;
 class KyEditDocument;
 class KySaveDialog;
@@ -41,7 +52,8 @@ class tabinfoclass;
 
 class KyFileFeature : public KyFormFeature {
 public:
-    KyFileFeature(KyFormContext context, KyFileWindow& window) : context(context), window(window) {}
+    KyFileFeature(KyFormContext context, KyFileWindow& window);
+    ~KyFileFeature() override;
     void registerCommands(KyFormCommands& commands) override;
 
     // File > New: an Untitled document.
@@ -58,7 +70,7 @@ public:
     // Adds an opened or saved file to the recent lists (the list half; menus come later).
     void updateAllReopenLists(const char16_t* path, int codePage, int flag);
     uint8_t focusAfterOpen = 1;
-    // The open document of that path (paths compare exactly); tabControl, when given, is cleared
+    // The open document of that file (findOpenDocument); tabControl, when given, is cleared
     // and receives the active pane's tab row when one is found. Null while shutting down.
     fileinfoclass* getFileInfoClassForFileName(const StrStore& name, QTabBar** tabControl);
     // The browser-source document: flags 0 null; otherwise the open one, else null with flag 2,
@@ -110,12 +122,120 @@ public:
     // Marks the document a pane view shows as edited since its last validation.
     void setDocChanged(QObject* view);
     void LMDDocChanged(KyEditDocument* document, unsigned int changes);
+
+    // ---- the file-change check (KyFileChangeCheck.cpp) ----
     // Check flags of checkForFileTimeChange.
     static constexpr unsigned int CheckReportOnly = 0x1;
-    static constexpr unsigned int CheckAllDocuments = 0x40;
-    // Flag CheckReportOnly: report only (1 when the document changed on disk); other modes answer 0
-    // for now.
+    static constexpr unsigned int CheckOfferReloadAll = 0x2;
+    static constexpr unsigned int CheckGoOnWithOthers = 0x4;   // also offers "Reload &All"
+    static constexpr unsigned int CheckOfferCancel = 0x10;
+    static constexpr unsigned int CheckOfferNoPrompts = 0x20;
+    static constexpr unsigned int CheckAllDocuments = 0x40;    // also offers Cancel
+    // The in-out word: in, reload or keep without asking; out, what was chosen and done.
+    static constexpr unsigned int CheckIoReloadAll = 0x1;
+    static constexpr unsigned int CheckIoKeep = 0x2;
+    static constexpr unsigned int CheckIoCancelled = 0x4;
+    static constexpr unsigned int CheckIoReloaded = 0x8;
+    static constexpr unsigned int CheckIoNoPrompts = 0x10;
+    // Results.
+    static constexpr int CheckNothing = 0;
+    static constexpr int CheckChanged = 1;
+    static constexpr int CheckReloadedIt = 2;
+    static constexpr int CheckShuttingDown = 3;
+    // Above this many open documents only the current one is checked.
+    static constexpr size_t CheckAllDocumentsLimit = 30;
+    // Compares the current document (or, with the option, all) with its file on disk; a changed
+    // one is reloaded, kept or asked about by the DocChangeAction option.
     int checkForFileTimeChange(unsigned int flags, unsigned int* io);
+    // Starts and keeps the watch of the open documents' files (the idle pass calls it).
+    void syncFileWatch();
+    KyFileWatch* fileWatch() const { return watch.get(); }
+
+    // ---- reloading (KyFileReload.cpp) ----
+    static constexpr unsigned int ReloadOfferCancel = 0x1;
+    static constexpr unsigned int ReloadValidateSelected = 0x8;   // the validation's run flag 8
+    static constexpr int ReloadDone = 0;
+    static constexpr int ReloadNoDocument = 1;
+    static constexpr int ReloadImpossible = 2;
+    static constexpr int ReloadDeclined = 3;
+    static constexpr int ReloadCancelled = 4;
+    static constexpr int ReloadFromBrowser = 5;
+    // Flags of FileReloadAllWork.
+    static constexpr unsigned int ReloadAllChangedOnly = 0x1;
+    static constexpr unsigned int ReloadAllCountOneMore = 0x2;
+    static constexpr unsigned int ReloadAllAskEach = 0x4;
+    static constexpr unsigned int ReloadAllNoReselect = 0x8;
+    int reloadFile(fileinfoclass* document, unsigned int flags);
+    void FileReloadAllWork(unsigned int flags);
+    void FileReloadClick();
+    void FileReloadAllClick() { FileReloadAllWork(0); }
+
+    // ---- open commands (KyFileOpenCommands.cpp) ----
+    // Flags of FileOpenClickAuxEx.
+    static constexpr unsigned int OpenAskEncoding = 0x1;
+    static constexpr unsigned int OpenClearShiftTip = 0x2;
+    static constexpr unsigned int OpenFromRecentList = 0x4;
+    // sender: the item (FileOpenWithEncoding asks for the encoding, as Shift does).
+    void FileOpenClick(QObject* sender);
+    // folder: where the dialog starts; filename: the file it proposes; codepage: -1 detect.
+    void FileOpenClickAuxEx(QObject* sender, const char16_t* folder, const char16_t* filename, codepage_t codepage,
+                            unsigned int flags);
+    // Files dropped on the window, in order (folders are skipped); past DropAskAbove the user is
+    // asked first.
+    static constexpr size_t DropAskAbove = 50;
+    void OnDragDrop(const std::vector<std::u16string>& names);
+    // The main window takes dropped files (registerCommands).
+    void installDropTarget();
+    // The open dialog's file type between uses (1-based).
+    int openFilterIndex = 1;
+    // While set, saving tells about holding Shift to choose an encoding; choosing one clears it.
+    static inline bool displayshiftencodingtip = true;
+
+    // ---- which names name one file (KyFilePaths.cpp) ----
+    // The same text (case counts), else both name one existing file (links followed), else the
+    // same text once "." and ".." are taken out.
+    static bool sameFile(const char16_t* a, const char16_t* b);
+    // The open document whose file the name names, by text first, then through links.
+    fileinfoclass* findOpenDocument(const StrStore& name);
+    // Forgets what is known of the documents' files (their files were replaced).
+    void forgetFileIdentities() { identities.clear(); }
+
+    // ---- recent lists and their menus (KyFileRecent.cpp) ----
+    // Rebuilds the recent-files items of the File menu and the Open button.
+    void updateReopenMenu(StringArrayStore& list);
+    void updateOpenFromFolderMenu();
+    void updateSaveAsToFolderMenu();
+    void FileReopenClickAW(QAction* sender);
+    void FileReopenClearRecentFilesList();
+    void FileReopenFromFolderClickAW(QAction* sender);
+    void FileSaveToFolderClickAW(QAction* sender);
+    void FileRecentFolderClearList();
+    void MainFileSubmenuPopup();
+
+    // ---- the Open Documents window and the path commands (KyOpenDocumentsWindow.h) ----
+    KyOpenDocumentsWindow& openDocumentsWindow() { return *openDocs; }
+    void CopyPathToClipboard(fileinfoclass* document);
+    void openFileLocation(fileinfoclass* document);
+
+    // ---- templates (KyFileTemplates.cpp) ----
+    static constexpr int TemplateAllUsers = 0;
+    static constexpr int TemplateCurrentUser = 1;
+    static constexpr int TemplateMore = 2;
+    static constexpr unsigned int TemplatesCurrentUser = 0x1;
+    static constexpr unsigned int TemplatesMore = 0x2;
+    void UpdateView_NewTemplates();
+    void AddTemplatesToFileNewFromTemplate(QMenu* submenu, const std::vector<std::u16string>& names,
+                                           unsigned int flags);
+    // The template names of a folder: the ".txt" files without their extension, sorted without
+    // regard to case.
+    static std::vector<std::u16string> loadTemplateNames(const std::u16string& folder);
+    void FileNewWithTemplate(QAction* sender);
+    void FileNewTemplateRefresh();
+    void FileNewTemplateQuickHelp();
+    bool templatesBuilt = false;
+
+    // ---- shell panels (KyShellPanels.h) ----
+    KyShellPanels& shellPanels() { return *shells; }
 
     // ---- reopening at start (KyFileReopen.cpp) ----
     static constexpr const char16_t* EditorKey = u"Software\\Brightfold\\Quillmark v4\\Editor";
@@ -296,6 +416,23 @@ private:
     void saveCurrentDocument(unsigned int flags);
     bool isShuttingDown() const { return context.frame.shuttingDown(); }
 
+    // What is known of each open document's file: its path then and the file it named.
+    struct FileIdentity {
+        StrStore path;
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        bool known = false;
+    };
+    bool identityOf(fileinfoclass* document, FileIdentity*& out);
+    std::vector<std::pair<fileinfoclass*, FileIdentity>> identities;
+    QMenu* recentMenu(const char16_t* name) const;
+    void rebuildFolderMenu(QMenu* menu, bool save);
+    bool clearListAsked(const char16_t* text);
+
     KyFormContext context;
     KyFileWindow& window;
+    KyFormCommands* commands = nullptr;
+    std::unique_ptr<KyFileWatch> watch;
+    std::unique_ptr<KyOpenDocumentsWindow> openDocs;
+    std::unique_ptr<KyShellPanels> shells;
 };

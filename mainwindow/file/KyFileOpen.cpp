@@ -1,6 +1,5 @@
 // The main window's open pipeline: addNewFileTab and its steps from the tab control to the
-// validation, the lookups of open documents, the count check after many opens and the recent
-// lists. The checks before a document exists are in KyFileOpenChecks.cpp, the web branch and its
+// validation, the lookups of open documents and the count check after many opens. The checks before a document exists are in KyFileOpenChecks.cpp, the web branch and its
 // completion in KyFileOpenWeb.cpp.
 #include "FileStore.h"
 #include "KyException.h"
@@ -48,18 +47,6 @@ constexpr size_t ManyDocuments = 50;
 bool samePath(const StrStore& path, const char16_t* name)
 {
     return KyWide::cmp(path.c_str(), name ? name : u"") == 0;
-}
-
-// The same exact comparison, quicker over many paths of one folder: they differ at their ends.
-bool samePath(const StrStore& path, const StrStore& name)
-{
-    const size_t length = path.getLength();
-    if (length != name.getLength()) return false;
-    const char16_t* a = path.c_str();
-    const char16_t* b = name.c_str();
-    for (size_t i = length; i > 0; --i)
-        if (a[i - 1] != b[i - 1]) return false;
-    return true;
 }
 
 // Whether the request's document is validated once it is open.
@@ -446,13 +433,9 @@ fileinfoclass* KyFileFeature::getFileInfoClassForFileName(const StrStore& name, 
 {
     if (tabControl) *tabControl = nullptr;
     if (isShuttingDown() || name.getLength() == 0) return nullptr;
-    for (size_t i = 0; i < window.documentRecords()->size(); ++i) {
-        fileinfoclass* open = window.documentRecords()->at(i);
-        if (!open || !samePath(open->path, name)) continue;
-        if (tabControl) *tabControl = context.tabs.getCurrentTabControl();
-        return open;
-    }
-    return nullptr;
+    fileinfoclass* open = findOpenDocument(name);
+    if (open && tabControl) *tabControl = context.tabs.getCurrentTabControl();
+    return open;
 }
 
 fileinfoclass* KyFileFeature::getFileInfoClassPtr(unsigned int flags)
@@ -502,27 +485,5 @@ void KyFileFeature::checkNumDocumentsOpen()
                 static_cast<unsigned long long>(n), static_cast<unsigned long long>(limit));
             if (KyWindowTips* tips = KyGetWindowTips()) tips->showTipOnForm(tip.c_str(), TipManyDocuments);
         }
-    }
-}
-
-// ---- recent lists ----
-
-void KyFileFeature::updateAllReopenLists(const char16_t* path, int codePage, int flag)
-{
-    (void)flag;
-    if (!path || !*path || !prg || !prg->interfaceRecord) return;
-    interfaceclass& settings = *prg->interfaceRecord;
-    // Front, older equal entries gone (paths compare exactly), cut to the limit.
-    constexpr unsigned int MostRecentFirst = 0x7;
-    StringArrayStore& files = settings.recentFiles;
-    if (files.listLimit < 0) files.listLimit = RecentListLimit;
-    long long index = -1;
-    if (files.addStringEx2(path, 1, &index, MostRecentFirst) && codePage > 0 && index >= 0)
-        files.setIntOption(index, 0, codePage);
-    StrStore folder(path);
-    if (folder.chopLastFileOrDir(0x2) == 1 && folder.getLength()) {
-        StringArrayStore& folders = settings.recentFolders;
-        if (folders.listLimit < 0) folders.listLimit = RecentListLimit;
-        folders.addStringEx2(folder.c_str(), 1, nullptr, MostRecentFirst);
     }
 }

@@ -79,6 +79,7 @@ void KyFileFeature::readReopenLists()
     interfaceclass& settings = *prg->interfaceRecord;
     settings.recentFiles.readFromRegistry(registry, HKEY_CURRENT_USER, RecentFilesKey, RecentListLimit, 1);
     settings.recentFolders.readFromRegistry(registry, HKEY_CURRENT_USER, RecentFoldersKey, RecentListLimit, 1);
+    updateReopenMenu(settings.recentFiles);
 }
 
 void KyFileFeature::reopenLastDocuments()

@@ -3,7 +3,7 @@
 // document the marks throw; a view's document is marked edited since its validation once; a
 // placeholder typed into stops being one. The file-change check in its report-only form: changed on
 // disk answers 1, a gone file warns once, all documents are looked at only with the option and up to
-// 30, and the other modes answer 0 for now.
+// 30; a cancelled question leaves the change to be reported again.
 #include "DocumentTabsTestSupport.h"
 
 #include "KyException.h"
@@ -135,7 +135,10 @@ TEST_F(ChangeMarks, TheReportOnlyFileCheck)
     };
     EXPECT_EQ(check(0x1), 0) << "nothing changed";
     writeDocument("a.html", "<p>a, changed</p>");
-    EXPECT_EQ(check(0x24), 0) << "asking comes with the file-change watch";
+    sandbox.boxes.answer(IDCANCEL);
+    EXPECT_EQ(check(0x24), 0) << "asked and cancelled: the change is reported again";
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    sandbox.boxes.boxes.clear();
     EXPECT_EQ(check(0x1), 1);
 
     // All documents: only with the option; else the current one alone.

@@ -169,9 +169,12 @@ TEST_F(Tabs, SelectionAnswers)
     EXPECT_EQ(tabs(1)->currentIndex(), 1);
     EXPECT_EQ(form->LMDEdit1->editDocument(), b->editDoc);
 
-    // Report-only check: a file changed on disk answers 1; without 0x1 the check answers 0.
-    writeDocument("a.html", "<p>a changed</p>");
+    // Report-only check: a file changed on disk answers 1 (without 0x1 the check asks, see the
+    // file-change check's tests).
     EXPECT_EQ(form->selectTab(current, a, 0), 0);
+    writeDocument("a.html", "<p>a changed</p>");
+    // That selection looked at the file: it is looked at again only after half a second.
+    QTest::qWait(static_cast<int>(fileinfoclass::FileCheckInterval) + 20);
     EXPECT_EQ(form->selectTab(current, b, TQMVQEForm::SelectCheckFileTime), 0) << "b did not change";
     EXPECT_EQ(form->selectTab(current, a, TQMVQEForm::SelectCheckFileTime), 1);
 

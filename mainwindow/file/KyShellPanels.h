@@ -1,0 +1,75 @@
+// KyShellPanels: the two file-browser panels "Shell 1" and "Shell 2" (the docks
+// Shell1DockablePanelSPX and Shell2DockablePanelSPX). Each holds a folder tree and a file list
+// over the desktop's file-system model, side by side under a splitter, with a combo box of file
+// filters ("HTML Files (*.htm;*.html)", from the interface settings' filter list) above the list.
+// A double click in a list opens its selected files in the editor.
+//
+// A panel's controls are made the first time it is visible, with its stored folder, filter and
+// column widths; the splitter position, filter and folder are written back to the interface
+// settings as they change. User-interface thread only.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+#include "KyFormContext.h"
+
+class KyFileFeature;
+class KyFormCommands;
+class QComboBox;
+class QDockWidget;
+class QFileSystemModel;
+class QModelIndex;
+class QSplitter;
+class QTreeView;
+class StrStore;
+
+class KyShellPanels : public QObject {
+public:
+    // One panel's controls (null until made).
+    struct Panel {
+        QDockWidget* dock = nullptr;
+        QSplitter* splitter = nullptr;   // Shell1Splitter / Shell2Splitter
+        QTreeView* tree = nullptr;       // shell1Tree / shell2Tree: folders
+        QTreeView* list = nullptr;       // shell1List / shell2List: the files of the tree's folder
+        QComboBox* filters = nullptr;    // ShellListFileFilterCombo / ShellListFileFilterCombo2
+        QFileSystemModel* folders = nullptr;
+        QFileSystemModel* files = nullptr;
+    };
+
+    KyShellPanels(KyFileFeature& file, KyFormContext context) : file(file), context(context) {}
+    void registerCommands(KyFormCommands& commands);
+
+    // The patterns of a filter entry: the text after its first "(", blanks trimmed, up to the ")"
+    // that must end it, split at ";". False (patterns empty) without "(" or the closing ")".
+    static bool filterPatterns(const std::u16string& entry, QStringList& patterns);
+
+    // Makes the controls of each visible panel that has none.
+    void createShells();
+    Panel& panel(int number) { return number == 1 ? shell1 : shell2; }
+    // The folder a panel's tree shows (empty without a tree).
+    QString selectedFolder(int number) const;
+    // Shows a folder in a panel.
+    void showFolder(int number, const QString& folder);
+
+    void ShellListFileFilterComboChange(int number);
+    void ShellListDblClickOpen(int number);
+    void ShellTreeChange(int number);
+    void ViewRefreshShellWindowsClick();
+    void ShellListNewFolderClick();
+    void ViewShellClick(int number);
+    void ShellSplitterChange(int number);
+
+private:
+    void createShellAux(Panel& shell, StrStore& folder, const char16_t* name, int number);
+    void loadFilterCombo(QComboBox* combo);
+
+    KyFileFeature& file;
+    KyFormContext context;
+    KyFormCommands* commands = nullptr;   // the lists' popup menu
+    Panel shell1;
+    Panel shell2;
+};
