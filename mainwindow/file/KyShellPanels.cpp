@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -40,7 +41,8 @@ bool KyShellPanels::filterPatterns(const std::u16string& entry, QStringList& pat
     QString rest = QString::fromStdU16String(entry.substr(open + 1)).trimmed();
     if (!rest.endsWith(u')')) return false;
     rest.chop(1);
-    for (const QString& pattern : rest.split(u';', Qt::SkipEmptyParts))
+    // Stored lists also separate with commas ("XML Files (*.xml,*.xsd)").
+    for (const QString& pattern : rest.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
         if (!pattern.trimmed().isEmpty()) patterns.push_back(pattern.trimmed());
     return !patterns.isEmpty();
 }
