@@ -123,8 +123,8 @@ void KyFileFeature::FileOpenClick(QObject* sender)
 void KyFileFeature::FileOpenClickAuxEx(QObject* sender, const char16_t* folder, const char16_t* filename,
                                        codepage_t codepage, unsigned int flags)
 {
-    if (isShuttingDown() || !context.frame.isStartupComplete() || !prg || !prg->interfaceRecord) return;
-    interfaceclass& settings = *prg->interfaceRecord;
+    if (isShuttingDown() || !context.frame.isStartupComplete() || !ui()) return;
+    interfaceclass& settings = *ui();
     if (flags & OpenClearShiftTip) displayshiftencodingtip = false;
     bool withEncoding = (flags & OpenAskEncoding) != 0;
     const bool encodingItem = commands && sender && sender == commands->find(u"FileOpenWithEncoding");
@@ -188,7 +188,7 @@ void KyFileFeature::FileOpenClickAuxEx(QObject* sender, const char16_t* folder, 
     if (n > 0) settings.lastOpenFileFolder.setString(folderOf(chosen.front()).c_str());
 
     const std::u16string extension =
-        prg->configRecord ? std::u16string(prg->configRecord->defaultFileExtension.c_str()) : std::u16string();
+        options() ? std::u16string(options()->defaultFileExtension.c_str()) : std::u16string();
     for (size_t i = 0; i < n; ++i) {
         std::u16string name = chosen[i];
         if (!extension.empty()) {
