@@ -63,8 +63,8 @@ int KyFileFeature::checkForFileTimeChange(unsigned int flags, unsigned int* io)
     fileinfoclass* current = context.tabs.getActiveFileInfoClassPtr();
     PointerArrayManagerT<fileinfoclass>* documents = window.documentRecords();
 
-    const bool everyDocument = (flags & CheckAllDocuments) && prg->interfaceRecord
-                               && (prg->interfaceRecord->flags5 & Flags5CheckAllDocuments) && documents
+    const bool everyDocument = (flags & CheckAllDocuments) && ui()
+                               && (ui()->flags5 & Flags5CheckAllDocuments) && documents
                                && documents->size() <= CheckAllDocumentsLimit;
     fileinfoclass* changed = nullptr;
     if (everyDocument) {
@@ -96,7 +96,7 @@ int KyFileFeature::checkForFileTimeChange(unsigned int flags, unsigned int* io)
     } else if (word & CheckIoKeep) {
         choice = Choice::Keep;
     } else {
-        const int32_t action = prg->configRecord ? prg->configRecord->docChangeAction : DocChangeAsk;
+        const int32_t action = options() ? options()->docChangeAction : DocChangeAsk;
         if (action == DocChangeReload) {
             choice = Choice::Reload;
         } else if (action == DocChangeAsk) {

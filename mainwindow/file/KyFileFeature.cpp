@@ -21,6 +21,21 @@ KyFileFeature::KyFileFeature(KyFormContext context, KyFileWindow& window)
 
 KyFileFeature::~KyFileFeature() = default;
 
+interfaceclass* KyFileFeature::ui()
+{
+    return prg ? prg->interfaceRecord : nullptr;
+}
+
+prgconfigclass* KyFileFeature::options()
+{
+    return prg ? prg->configRecord : nullptr;
+}
+
+volatileclass* KyFileFeature::runtimeState()
+{
+    return prg ? &prg->runtime : nullptr;
+}
+
 void KyFileFeature::registerCommands(KyFormCommands& commands)
 {
     this->commands = &commands;
@@ -54,7 +69,7 @@ void KyFileFeature::registerCommands(KyFormCommands& commands)
 void KyFileFeature::FileNewClick(QObject* sender)
 {
     (void)sender;
-    if (isShuttingDown() || !prg->runtime.startupComplete) return;
+    if (isShuttingDown() || !runtimeState()->startupComplete) return;
     AddNewFileTabArgsClass request;
     request.codepage = -1;
     addNewFileTab(request);

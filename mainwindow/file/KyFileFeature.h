@@ -47,6 +47,9 @@ class QTabBar;
 class StrStore;
 class TFileEncodingDlg;
 class fileinfoclass;
+class interfaceclass;
+class prgconfigclass;
+class volatileclass;
 class fileinfoextraclass;
 class tabinfoclass;
 
@@ -55,6 +58,12 @@ public:
     KyFileFeature(KyFormContext context, KyFileWindow& window);
     ~KyFileFeature() override;
     void registerCommands(KyFormCommands& commands) override;
+
+    // The program's settings records and run-time state (null without a program object): the
+    // feature reaches the program object for them here only.
+    static interfaceclass* ui();
+    static prgconfigclass* options();
+    static volatileclass* runtimeState();
 
     // File > New: an Untitled document.
     void FileNewClick(QObject* sender);

@@ -11,6 +11,7 @@
 #include "prgclass.h"
 #include "prgconfigclass.h"
 
+#include "KyEditView.h"
 #include "KyServices.h"
 
 #include "AddNewFileTabArgsClass.h"
@@ -84,13 +85,13 @@ protected:
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDropEvent*>(event);
-            if (!drag->mimeData() || !drag->mimeData()->hasUrls()) return false;
+            if (!hasLocalFiles(drag)) return false;
             drag->acceptProposedAction();
             return true;
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            if (!drop->mimeData() || !drop->mimeData()->hasUrls()) return false;
+            if (!hasLocalFiles(drop)) return false;
             std::vector<std::u16string> names;
             for (const QUrl& url : drop->mimeData()->urls())
                 if (std::u16string name = localName(url); !name.empty()) names.push_back(std::move(name));
@@ -103,6 +104,15 @@ protected:
     }
 
 private:
+    // Addresses and text are the editor's to take.
+    static bool hasLocalFiles(const QDropEvent* drag)
+    {
+        if (!drag->mimeData() || !drag->mimeData()->hasUrls()) return false;
+        for (const QUrl& url : drag->mimeData()->urls())
+            if (url.isLocalFile()) return true;
+        return false;
+    }
+
     KyFileFeature& file;
 };
 
@@ -112,7 +122,11 @@ void KyFileFeature::installDropTarget()
 {
     QMainWindow& shown = context.frame.mainWindow();
     shown.setAcceptDrops(true);
-    shown.installEventFilter(new DropTarget(shown, *this));
+    auto* target = new DropTarget(shown, *this);
+    shown.installEventFilter(target);
+    // The editor views take dropped text themselves; dropped files open as documents there too.
+    for (KyEditView* view : {context.parts.LMDEdit1, context.parts.LMDEdit2})
+        if (view) view->viewport()->installEventFilter(target);
 }
 
 void KyFileFeature::FileOpenClick(QObject* sender)
@@ -123,8 +137,8 @@ void KyFileFeature::FileOpenClick(QObject* sender)
 void KyFileFeature::FileOpenClickAuxEx(QObject* sender, const char16_t* folder, const char16_t* filename,
                                        codepage_t codepage, unsigned int flags)
 {
-    if (isShuttingDown() || !context.frame.isStartupComplete() || !prg || !prg->interfaceRecord) return;
-    interfaceclass& settings = *prg->interfaceRecord;
+    if (isShuttingDown() || !context.frame.isStartupComplete() || !ui()) return;
+    interfaceclass& settings = *ui();
     if (flags & OpenClearShiftTip) displayshiftencodingtip = false;
     bool withEncoding = (flags & OpenAskEncoding) != 0;
     const bool encodingItem = commands && sender && sender == commands->find(u"FileOpenWithEncoding");
@@ -188,7 +202,7 @@ void KyFileFeature::FileOpenClickAuxEx(QObject* sender, const char16_t* folder, 
     if (n > 0) settings.lastOpenFileFolder.setString(folderOf(chosen.front()).c_str());
 
     const std::u16string extension =
-        prg->configRecord ? std::u16string(prg->configRecord->defaultFileExtension.c_str()) : std::u16string();
+        options() ? std::u16string(options()->defaultFileExtension.c_str()) : std::u16string();
     for (size_t i = 0; i < n; ++i) {
         std::u16string name = chosen[i];
         if (!extension.empty()) {

@@ -85,8 +85,8 @@ void removeOtherNames(StringArrayStore& list, const char16_t* path)
 void KyFileFeature::updateAllReopenLists(const char16_t* path, int codePage, int flag)
 {
     (void)flag;
-    if (!path || !*path || !prg || !prg->interfaceRecord) return;
-    interfaceclass& settings = *prg->interfaceRecord;
+    if (!path || !*path || !ui()) return;
+    interfaceclass& settings = *ui();
     StringArrayStore& files = settings.recentFiles;
     if (files.listLimit < 0) files.listLimit = RecentListLimit;
     const StringArrayStore before(files);
@@ -136,8 +136,8 @@ void KyFileFeature::updateReopenMenu(StringArrayStore& list)
 
 void KyFileFeature::FileReopenClickAW(QAction* sender)
 {
-    if (isShuttingDown() || !sender || !prg || !prg->interfaceRecord) return;
-    StringArrayStore& list = prg->interfaceRecord->recentFiles;
+    if (isShuttingDown() || !sender || !ui()) return;
+    StringArrayStore& list = ui()->recentFiles;
     const long long index = sender->property(IndexProperty).toLongLong();
     if (index < 0 || index >= static_cast<long long>(list.size())) return;
     const StrStore* entry = list.getStrStorePtr(index);
@@ -166,12 +166,12 @@ bool KyFileFeature::clearListAsked(const char16_t* text)
 
 void KyFileFeature::FileReopenClearRecentFilesList()
 {
-    if (isShuttingDown() || !prg || !prg->interfaceRecord) return;
+    if (isShuttingDown() || !ui()) return;
     if (!clearListAsked(u"Are you sure you want to clear the recent files list?")) {
         context.frame.setStatusBarText(u"Clear canceled.", KyStatusBar::Green);
         return;
     }
-    StringArrayStore& list = prg->interfaceRecord->recentFiles;
+    StringArrayStore& list = ui()->recentFiles;
     list.clear();
     list.shrinkArrayLength();
     updateReopenMenu(list);
@@ -180,12 +180,12 @@ void KyFileFeature::FileReopenClearRecentFilesList()
 
 void KyFileFeature::FileRecentFolderClearList()
 {
-    if (isShuttingDown() || !prg || !prg->interfaceRecord) return;
+    if (isShuttingDown() || !ui()) return;
     if (!clearListAsked(u"Are you sure you want to clear the recent folder list?")) {
         context.frame.setStatusBarText(u"Clear canceled.", KyStatusBar::Green);
         return;
     }
-    StringArrayStore& list = prg->interfaceRecord->recentFolders;
+    StringArrayStore& list = ui()->recentFolders;
     list.clear();
     list.shrinkArrayLength();
     context.frame.setStatusBarText(u"Recent folder list cleared.", KyStatusBar::Green);
@@ -193,9 +193,9 @@ void KyFileFeature::FileRecentFolderClearList()
 
 void KyFileFeature::rebuildFolderMenu(QMenu* menu, bool save)
 {
-    if (!menu || !prg || !prg->interfaceRecord) return;
+    if (!menu || !ui()) return;
     std::vector<std::u16string> folders;
-    const StringArrayStore& list = prg->interfaceRecord->recentFolders;
+    const StringArrayStore& list = ui()->recentFolders;
     for (size_t i = 0; i < list.size(); ++i)
         if (const StrStore* entry = list.getStrStorePtr(static_cast<long long>(i)); entry && entry->getLength())
             folders.emplace_back(entry->c_str());

@@ -93,7 +93,7 @@ int KyFileFeature::reloadFile(fileinfoclass* document, unsigned int flags)
     status.append(nameOf(document).c_str());
     document->getSourceCodePageString(status, CodePageSuffix);
     context.frame.setStatusBarText(status.c_str(), KyStatusBar::Green);
-    if (hadResults && prg && prg->interfaceRecord && (prg->interfaceRecord->flags2 & Flags2RevalidateReloaded))
+    if (hadResults && ui() && (ui()->flags2 & Flags2RevalidateReloaded))
         context.features.validate->ValidateIt(nullptr, document, -1,
                                               KyValidateFeature::ValidateGiven
                                                   | ((flags & ReloadValidateSelected) ? KyValidateFeature::ValidateSilently

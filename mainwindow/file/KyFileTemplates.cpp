@@ -52,9 +52,9 @@ bool containsNoCase(const std::u16string& text, const char16_t* part)
 
 std::u16string folderFor(int tag)
 {
-    if (!prg) return {};
-    if (tag == KyFileFeature::TemplateCurrentUser) return prg->runtime.userTemplateFolder.c_str();
-    std::u16string folder = prg->runtime.programTemplateFolder.c_str();
+    if (!KyFileFeature::runtimeState()) return {};
+    if (tag == KyFileFeature::TemplateCurrentUser) return KyFileFeature::runtimeState()->userTemplateFolder.c_str();
+    std::u16string folder = KyFileFeature::runtimeState()->programTemplateFolder.c_str();
     if (tag == KyFileFeature::TemplateMore && !folder.empty()) folder += u"/More";
     return folder;
 }

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -40,7 +41,8 @@ bool KyShellPanels::filterPatterns(const std::u16string& entry, QStringList& pat
     QString rest = QString::fromStdU16String(entry.substr(open + 1)).trimmed();
     if (!rest.endsWith(u')')) return false;
     rest.chop(1);
-    for (const QString& pattern : rest.split(u';', Qt::SkipEmptyParts))
+    // Stored lists also separate with commas ("XML Files (*.xml,*.xsd)").
+    for (const QString& pattern : rest.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
         if (!pattern.trimmed().isEmpty()) patterns.push_back(pattern.trimmed());
     return !patterns.isEmpty();
 }
@@ -65,8 +67,8 @@ void KyShellPanels::registerCommands(KyFormCommands& commands)
 
 void KyShellPanels::createShells()
 {
-    if (context.frame.shuttingDown() || !prg || !prg->interfaceRecord) return;
-    interfaceclass& settings = *prg->interfaceRecord;
+    if (context.frame.shuttingDown() || !KyFileFeature::ui()) return;
+    interfaceclass& settings = *KyFileFeature::ui();
     try {
         if (shell1.dock && shell1.dock->isVisible() && !shell1.tree) {
             if (!QFileInfo(QString::fromUtf16(settings.selectedFolder.c_str())).isDir()) settings.selectedFolder.reset();
@@ -131,15 +133,15 @@ void KyShellPanels::createShellAux(Panel& shell, StrStore& folder, const char16_
     // The stored folder and filter first, so that the list is filled once.
     showFolder(number, QString::fromUtf16(folder.c_str()));
     loadFilterCombo(shell.filters);
-    if (prg && prg->interfaceRecord) {
-        const int index = first ? prg->interfaceRecord->shellListFileFilter : prg->interfaceRecord->shellListFileFilter2;
+    if (KyFileFeature::ui()) {
+        const int index = first ? KyFileFeature::ui()->shellListFileFilter : KyFileFeature::ui()->shellListFileFilter2;
         if (index >= 0 && index < shell.filters->count()) shell.filters->setCurrentIndex(index);
         ShellListFileFilterComboChange(number);
-        const int percent = first ? prg->interfaceRecord->horzSplit2Position : prg->interfaceRecord->horzSplit2Position2;
+        const int percent = first ? KyFileFeature::ui()->horzSplit2Position : KyFileFeature::ui()->horzSplit2Position2;
         const int width = dock->width() > 0 ? dock->width() : KyDPI::scale(dock, 400);
         shell.splitter->setSizes({width * percent / PercentOf, width * (PercentOf - percent) / PercentOf});
-        KyShellListLoadSettings(shell.list, first ? prg->interfaceRecord->shellList1ColumnWidths
-                                                  : prg->interfaceRecord->shellList2ColumnWidths);
+        KyShellListLoadSettings(shell.list, first ? KyFileFeature::ui()->shellList1ColumnWidths
+                                                  : KyFileFeature::ui()->shellList2ColumnWidths);
     }
     shell.tree->setStyleSheet(
         QStringLiteral("QTreeView::item { height: %1px; }").arg(KyDPI::scale(shell.tree, TreeItemHeight)));
@@ -155,8 +157,8 @@ void KyShellPanels::createShellAux(Panel& shell, StrStore& folder, const char16_
 
 void KyShellPanels::loadFilterCombo(QComboBox* combo)
 {
-    if (!combo || !prg || !prg->interfaceRecord || combo->count() > 0) return;
-    const StringArrayStore& list = prg->interfaceRecord->fileFilters;
+    if (!combo || !KyFileFeature::ui() || combo->count() > 0) return;
+    const StringArrayStore& list = KyFileFeature::ui()->fileFilters;
     for (size_t i = 0; i < list.size(); ++i)
         if (const StrStore* entry = list.getStrStorePtr(static_cast<long long>(i)))
             combo->addItem(QString::fromUtf16(entry->c_str()));
@@ -190,8 +192,8 @@ void KyShellPanels::ShellListFileFilterComboChange(int number)
     for (QString& pattern : patterns)
         if (pattern == QStringLiteral("*.*")) pattern = QStringLiteral("*");
     shell.files->setNameFilters(patterns);
-    if (prg && prg->interfaceRecord)
-        (number == 1 ? prg->interfaceRecord->shellListFileFilter : prg->interfaceRecord->shellListFileFilter2) =
+    if (KyFileFeature::ui())
+        (number == 1 ? KyFileFeature::ui()->shellListFileFilter : KyFileFeature::ui()->shellListFileFilter2) =
             shell.filters->currentIndex();
 }
 
@@ -220,8 +222,8 @@ void KyShellPanels::ShellTreeChange(int number)
     const QString folder = selectedFolder(number);
     if (folder.isEmpty()) return;
     shell.list->setRootIndex(shell.files->setRootPath(folder));
-    if (prg && prg->interfaceRecord)
-        (number == 1 ? prg->interfaceRecord->selectedFolder : prg->interfaceRecord->selectedFolder2)
+    if (KyFileFeature::ui())
+        (number == 1 ? KyFileFeature::ui()->selectedFolder : KyFileFeature::ui()->selectedFolder2)
             .setString(folder.toStdU16String().c_str());
     context.frame.setStatusBarText(folder.toStdU16String().c_str(), 0);
 }
@@ -255,8 +257,8 @@ void KyShellPanels::ShellListNewFolderClick()
 
 void KyShellPanels::ViewShellClick(int number)
 {
-    if (context.frame.shuttingDown() || !context.frame.isStartupComplete() || !prg || !prg->interfaceRecord) return;
-    prg->interfaceRecord->flags4 ^= number == 1 ? KyViewLayout::Flags4Shell1 : KyViewLayout::Flags4Shell2;
+    if (context.frame.shuttingDown() || !context.frame.isStartupComplete() || !KyFileFeature::ui()) return;
+    KyFileFeature::ui()->flags4 ^= number == 1 ? KyViewLayout::Flags4Shell1 : KyViewLayout::Flags4Shell2;
     context.frame.updateView(0);
     createShells();
 }
@@ -264,10 +266,10 @@ void KyShellPanels::ViewShellClick(int number)
 void KyShellPanels::ShellSplitterChange(int number)
 {
     Panel& shell = panel(number);
-    if (!shell.splitter || !context.frame.isStartupComplete() || !prg || !prg->interfaceRecord) return;
+    if (!shell.splitter || !context.frame.isStartupComplete() || !KyFileFeature::ui()) return;
     const QList<int> sizes = shell.splitter->sizes();
     const int total = sizes.value(0) + sizes.value(1);
     if (total <= 0) return;
-    (number == 1 ? prg->interfaceRecord->horzSplit2Position : prg->interfaceRecord->horzSplit2Position2) =
+    (number == 1 ? KyFileFeature::ui()->horzSplit2Position : KyFileFeature::ui()->horzSplit2Position2) =
         sizes.value(0) * PercentOf / total;
 }

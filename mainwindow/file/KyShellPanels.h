@@ -44,7 +44,7 @@ public:
     void registerCommands(KyFormCommands& commands);
 
     // The patterns of a filter entry: the text after its first "(", blanks trimmed, up to the ")"
-    // that must end it, split at ";". False (patterns empty) without "(" or the closing ")".
+    // that must end it, split at ";" (or ","). False (patterns empty) without "(" or the closing ")".
     static bool filterPatterns(const std::u16string& entry, QStringList& patterns);
 
     // Makes the controls of each visible panel that has none.

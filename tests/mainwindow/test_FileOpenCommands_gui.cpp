@@ -54,18 +54,19 @@ protected:
         return document ? u8(document->path) : std::string();
     }
     // Drops the names on the window as the desktop would.
-    void drop(const std::vector<std::string>& names)
+    void drop(const std::vector<std::string>& names, QWidget* on = nullptr)
     {
+        QWidget* target = on ? on : form.get();
         auto* data = new QMimeData;
         QList<QUrl> urls;
         for (const std::string& name : names) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(name)));
         data->setUrls(urls);
         // A drop goes to the widget that accepted the drag's entry.
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(form.get(), &enter);
+        QApplication::sendEvent(target, &enter);
         ASSERT_TRUE(enter.isAccepted());
         QDropEvent event(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(form.get(), &event);
+        QApplication::sendEvent(target, &event);
         delete data;
     }
     KyFakeDialogs dialogs;
@@ -167,6 +168,12 @@ TEST_F(FileOpenCommands, DroppedFilesOpenAndFoldersAreSkipped)
     EXPECT_EQ(openPaths(), (std::vector<std::string>{a, b}));
     EXPECT_EQ(current(), b);
     EXPECT_TRUE(sandbox.boxes.boxes.empty());
+
+    // Dropped on an editor view, a file opens too (its name is not typed into the text).
+    const std::string c = u8(writeDocument("c.html", "<p>c</p>"));
+    drop({c}, form->LMDEdit1->viewport());
+    EXPECT_EQ(current(), c);
+    EXPECT_EQ(u8(documentAt(1, 1)->editDoc->text()), "<p>b</p>");
 }
 
 TEST_F(FileOpenCommands, MoreThanFiftyDroppedFilesAreAskedAboutFirst)

@@ -11,6 +11,9 @@
 #include <QImage>
 #include <QTabWidget>
 
+#include <chrono>
+#include <thread>
+
 using namespace coretest;
 
 namespace {
@@ -173,8 +176,9 @@ TEST_F(Tabs, SelectionAnswers)
     // file-change check's tests).
     EXPECT_EQ(form->selectTab(current, a, 0), 0);
     writeDocument("a.html", "<p>a changed</p>");
-    // That selection looked at the file: it is looked at again only after half a second.
-    QTest::qWait(static_cast<int>(fileinfoclass::FileCheckInterval) + 20);
+    // That selection looked at the file: it is looked at again only after half a second (a sleep,
+    // so that no event, nor the window's file watch, runs meanwhile).
+    std::this_thread::sleep_for(std::chrono::milliseconds(fileinfoclass::FileCheckInterval + 20));
     EXPECT_EQ(form->selectTab(current, b, TQMVQEForm::SelectCheckFileTime), 0) << "b did not change";
     EXPECT_EQ(form->selectTab(current, a, TQMVQEForm::SelectCheckFileTime), 1);
 
