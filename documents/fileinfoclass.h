@@ -186,6 +186,11 @@ public:
     static int load2(LoadArgsClass& args);
     int reload();
     void setFileTime(const char16_t* fileName);
+    // Flags of hasFileTimeChangedEx: a missing file clears the record's file time and marks it
+    // modified; the disk is read even within FileCheckInterval of the last check (saving must not
+    // miss a change made just after a check).
+    static constexpr unsigned int FileCheckMissingClears = 0x1;
+    static constexpr unsigned int FileCheckNow = 0x2;
     int hasFileTimeChangedEx(unsigned int flags);
     bool guessCodePage(codepage_t& out);
     void setCodePage(codepage_t cp, bool force);

@@ -199,7 +199,7 @@ int fileinfoclass::hasFileTimeChangedEx(unsigned int flags)
 {
     if (!localFile) return 0;
     const int64_t now = KyClockService::current().milliseconds();
-    if (lastFileCheck + FileCheckInterval >= now) return 0;
+    if (!(flags & FileCheckNow) && lastFileCheck + FileCheckInterval >= now) return 0;
     const bool exists = KyFileOps::exists(path.c_str());
     if (exists) {
         if (!hasFileTime) return -1;
@@ -212,8 +212,8 @@ int fileinfoclass::hasFileTimeChangedEx(unsigned int flags)
                    ? 1
                    : 0;
     }
-    if (!hasFileTime && !(flags & 1)) return -1;
-    if (!(flags & 1)) return 2;
+    if (!hasFileTime && !(flags & FileCheckMissingClears)) return -1;
+    if (!(flags & FileCheckMissingClears)) return 2;
     if (!hasFileTime && fileSize == 0) return 0;
     fileTime = FILETIME();
     hasFileTime = false;

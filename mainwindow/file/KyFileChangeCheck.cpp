@@ -66,12 +66,16 @@ int KyFileFeature::checkForFileTimeChange(unsigned int flags, unsigned int* io)
     const bool everyDocument = (flags & CheckAllDocuments) && ui()
                                && (ui()->flags5 & Flags5CheckAllDocuments) && documents
                                && documents->size() <= CheckAllDocumentsLimit;
+    // A report is asked for right before a question to the user: it reads the disk now, however
+    // recently the watch looked.
+    const unsigned int readFlags =
+        fileinfoclass::FileCheckMissingClears | ((flags & CheckReportOnly) ? fileinfoclass::FileCheckNow : 0);
     fileinfoclass* changed = nullptr;
     if (everyDocument) {
         for (size_t i = 0; i < documents->size() && !changed; ++i) {
             fileinfoclass* document = documents->at(i);
             if (!document) continue;
-            const int state = document->hasFileTimeChangedEx(1);
+            const int state = document->hasFileTimeChangedEx(readFlags);
             if (state == 1) changed = document;
             // A loss is told once: the document forgets its file time and counts as modified.
             if (state == 2) warnGone(&owner, document);
@@ -80,7 +84,7 @@ int KyFileFeature::checkForFileTimeChange(unsigned int flags, unsigned int* io)
     } else {
         flags &= ~CheckAllDocuments;
         if (!current || !current->localFile) return CheckNothing;
-        const int state = current->hasFileTimeChangedEx(1);
+        const int state = current->hasFileTimeChangedEx(readFlags);
         if (state == 2) warnGone(&owner, current);
         if (state != 1) return CheckNothing;
         changed = current;

@@ -132,7 +132,7 @@ int KyFileFeature::saveFileTab(QTabBar* tabControl, fileinfoclass* document, con
     int result = 0;
     if (!skip) {
         if (!(flags & (SaveAsk | SaveNoDiskCheck | SaveCopy)) && document->localFile
-            && KyPath::fileExists(document->path.c_str()) && document->hasFileTimeChangedEx(0) == 1) {
+            && KyPath::fileExists(document->path.c_str()) && document->hasFileTimeChangedEx(fileinfoclass::FileCheckNow) == 1) {
             StrStore name;
             document->getFilename2(name, 1);
             const std::u16string question = text(name)

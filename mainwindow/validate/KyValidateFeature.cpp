@@ -201,7 +201,7 @@ int KyValidateFeature::ToolsValidateAllClickWork(QObject* sender, unsigned int f
             ++cannot;
             continue;
         }
-        if (document->hasFileTimeChangedEx(0) == 1)
+        if (document->hasFileTimeChangedEx(fileinfoclass::FileCheckNow) == 1)
             tabs.selectTab(tabs.getCurrentTabControl(), document, SelectCheckFileChange, nullptr);
         context.frame.mainWindow().update();
         if (document == tabs.getActiveFileInfoClassPtr())

@@ -6,6 +6,7 @@
 #include "../editor/GuiTestSupport.h"
 #include "../editor/ProgramTestSupport.h"
 #include "KyDynLib.h"
+#include "KyFakeServices.h"
 #include "QXEBinding.h"
 #include "qxespy.h"
 #include "volatileclass.h"
@@ -97,6 +98,9 @@ protected:
     }
 
     coretest::ProgramSandbox sandbox;
+    // A file dialog a command opens answers Cancel instead of waiting for a user (a test that
+    // answers one installs its own over this).
+    KyFakeDialogs cancelledDialogs;
     prgclass* program = nullptr;
     std::unique_ptr<TQMVQEForm> form;
     QXESpyControl spy;

@@ -12,6 +12,7 @@
 #include "KyEditDocument.h"
 #include "KyEditView.h"
 #include "KyFakeServices.h"
+#include "KyFileWatch.h"
 #include "KyResultsViews.h"
 #include "QMVStartup.h"
 #include "QXEWrappers.h"
@@ -335,6 +336,9 @@ TEST_F(EndToEnd, AFileChangedOnDiskIsNamedInTheCloseQuestion)
     start({"a.html"});
     fileinfoclass* a = byName("a.html");
     ASSERT_NE(a, nullptr);
+    // The watch's own reload question is another behaviour: here the change goes unheard until the
+    // close asks.
+    form->file().fileWatch()->onChange = [] {};
     const std::string other = fixture("a.html") + "<!-- another program -->\n";
     std::ofstream(path("a.html"), std::ios::binary | std::ios::trunc) << other;
     // The file's time is looked at no more than twice a second.
@@ -343,7 +347,7 @@ TEST_F(EndToEnd, AFileChangedOnDiskIsNamedInTheCloseQuestion)
 
     sandbox.boxes.answer(IDCANCEL);
     press(Qt::Key_W, Qt::ControlModifier);
-    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u) << u8(sandbox.boxes.boxes[0].mainInstruction);
     const KyMessageBoxContent& box = sandbox.boxes.boxes[0];
     EXPECT_EQ(u8(box.text), "Save changes to \"a.html\"?");
     EXPECT_EQ(u8(box.mainInstruction), "Save changes?\n\n" + ChangedOnDisk);
