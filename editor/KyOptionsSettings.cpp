@@ -57,4 +57,9 @@ const char16_t* installFolder()
     return prg ? prg->installFolder.c_str() : u"";
 }
 
+void setOutsideFile(const std::u16string& path)
+{
+    if (prg) prg->runtime.outsideFileName.setString(path.c_str());
+}
+
 }  // namespace KyOptionsSettings

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class interfaceclass;
 class prgconfigclass;
@@ -30,5 +31,7 @@ bool writeAll();
 bool deleteStoredPasswords(QWidget* owner);
 // The installation folder (empty without a program object).
 const char16_t* installFolder();
+// The file the next validation or tool run of an outside file works on (a dropped file).
+void setOutsideFile(const std::u16string& path);
 
 }  // namespace KyOptionsSettings

@@ -10,6 +10,8 @@
 #include "QXEBinding.h"
 #include "TEditParserForm.h"
 
+#include "KyDialogLaunchers.h"
+
 #include "TEditorOptionsForm.h"
 
 #include <QCheckBox>
@@ -66,11 +68,8 @@ TEditorOptionsForm::TEditorOptionsForm(QWidget* owner, prgconfigclass& config, i
     });
     QObject::connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     QObject::connect(HelpBtn, &QPushButton::clicked, this, [this] { showHelp(); });
-    QObject::connect(VEOButton, &QPushButton::clicked, this, [this] {
-        if (!QXEIsBound()) return;
-        const int64_t configuration = KyOptionsSettings::editorConfiguration();
-        if (configuration >= 0) QXEOpenValidatorOptions(static_cast<QXEOwner>(winId()), configuration, 0);
-    });
+    QObject::connect(VEOButton, &QPushButton::clicked, this,
+                     [this] { KyDialogLaunchers::ShowValidatorOptions(this, QXEOptionsFromEditorWindow); });
     QObject::connect(EditorOptionsTreeView, &QTreeWidget::currentItemChanged, this,
                      [this](QTreeWidgetItem* node) { EditorOptionsTreeViewChange(node); });
     if (QTreeWidgetItem* editor = KyTreeNodeGetByText(EditorOptionsTreeView, u"Editor", 0x1))
@@ -165,8 +164,47 @@ void TEditorOptionsForm::fillStyleList()
                           0);
 }
 
+namespace {
+
+void setFileTypeRow(QTreeWidgetItem* row, const parserclass* entry)
+{
+    const char16_t* onOff = entry->getString(3, -1);
+    const char16_t* extensions = entry->getString(1, -1);
+    row->setText(0, toQ(entry->description));
+    row->setText(1, toQ(onOff ? onOff : u""));
+    row->setText(2, toQ(extensions ? extensions : u""));
+}
+
+}  // namespace
+
+void TEditorOptionsForm::EditRowBtnClick()
+{
+    QTreeWidgetItem* row = FileTypesListView->currentItem();
+    if (!row) {
+        KyTaskDialogMBW(this, u"Please select a row to edit.", u"Quillmark: Select Row", MB_ICONINFORMATION);
+        return;
+    }
+    auto* entry = static_cast<parserclass*>(row->data(0, Qt::UserRole).value<void*>());
+    if (!entry) return;
+    TEditParserForm dialog(this);
+    dialog.init(entry);
+    if (dialog.exec() == QDialog::Accepted) setFileTypeRow(row, entry);
+}
+
 void TEditorOptionsForm::fillFileTypes()
 {
+    FileTypesListView->clear();
+    if (parserclass::Table* table = parserclass::table()) {
+        for (size_t i = 0; i < table->size(); ++i) {
+            parserclass* entry = table->at(i);
+            if (!entry || (entry->flags & (parserclass::FlagColorScheme | parserclass::FlagHidden))) continue;
+            auto* row = new QTreeWidgetItem(FileTypesListView);
+            setFileTypeRow(row, entry);
+            row->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(entry)));
+        }
+    }
+    FileTypesListView->sortItems(0, Qt::AscendingOrder);
+
     NoExtensionFileTypeComboBox->clear();
     NoExtensionFileTypeComboBox->addItem(QStringLiteral("Unrecognized"));
     parserclass::Table* table = parserclass::table();

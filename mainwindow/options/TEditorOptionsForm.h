@@ -54,6 +54,8 @@ public:
     void saveOptions();
     // Shows the page of the node (null: the selected one; nothing when none is selected).
     void EditorOptionsTreeViewChange(QTreeWidgetItem* node);
+    // Edits the selected file type's parser entry in place (Cancel of the parser dialog keeps it).
+    void EditRowBtnClick();
     // The object name of the page shown ("" for none); the selected node's help topic.
     QString pageName() const;
     const char16_t* helpTopic() const;
@@ -104,6 +106,7 @@ public:
     QLabel* DownloadUpdatedFolderLabel = nullptr;
     QLabel* FontLabel = nullptr;
     QComboBox* NoExtensionFileTypeComboBox = nullptr;
+    QTreeWidget* FileTypesListView = nullptr;   // rows keep their parser entry (not owned)
     QFontComboBox* ResultsFontComboBox = nullptr;
     QComboBox* StyleThemeComboBox = nullptr;
     std::vector<QRadioButton*> DocumentChangesRadioGroup;

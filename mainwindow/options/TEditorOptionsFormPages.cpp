@@ -5,8 +5,10 @@
 // The library's headers come first: Qt defines "slots" as a macro, which the containers use as a name.
 #include "interfaceclass.h"
 #include "KyQtText.h"
+#include "QXEBinding.h"
 #include "KyWindowHelpers.h"
 
+#include "KyDialogLaunchers.h"
 #include "TEditorOptionsForm.h"
 
 #include <QCheckBox>
@@ -347,6 +349,14 @@ void TEditorOptionsForm::buildPages()
     IndentWidthEdit = addEdit(page, "IndentWidthEdit", u"I&ndent width (default: 1)", true);
     MaxLineLengthEdit = addEdit(page, "MaxLineLengthEdit", u"Ma&ximum line length to parse (default: 2000)", true);
 
+    QObject::connect(addButton(addPage("LinkCheckingSheet"), "MoreLinkCheckingOptionsBtn",
+                               u"&More Link Checking Options in Validator Engine Options..."),
+                     &QPushButton::clicked, this,
+                     [this] { KyDialogLaunchers::ShowValidatorOptions(this, QXEOptionsLinkCheckingPage); });
+    QObject::connect(addButton(addPage("EditorSpellingSheet"), "VEOSpellingOptionsButton",
+                               u"&Validator Spelling Options..."),
+                     &QPushButton::clicked, this,
+                     [this] { KyDialogLaunchers::ShowValidatorOptions(this, QXEOptionsSpellingPage); });
     addNote(addPage("EditorSpellingSheet"),
             u"Press the 'Validator Spelling Options' button for spelling options that affect spell checking during "
             u"validations, including the spell checking message that is generated during a validation.\n\nPress the "
@@ -363,6 +373,16 @@ void TEditorOptionsForm::buildPages()
          u"Do not prompt and do &not reload from disk"});
 
     page = addPage("FileTypesSheet");
+    FileTypesListView = new QTreeWidget(page);
+    FileTypesListView->setObjectName(QStringLiteral("FileTypesListView"));
+    FileTypesListView->setHeaderLabels({QStringLiteral("File Type"), QStringLiteral("On/Off"), QStringLiteral("Extensions")});
+    FileTypesListView->setRootIsDecorated(false);
+    FileTypesListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FileTypesListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    static_cast<QVBoxLayout*>(page->layout())->addWidget(FileTypesListView, 1);
+    QObject::connect(addButton(page, "EditRowBtn", u"&Edit Selected Row"), &QPushButton::clicked, this,
+                     [this] { EditRowBtnClick(); });
+    QObject::connect(FileTypesListView, &QTreeWidget::itemDoubleClicked, this, [this] { EditRowBtnClick(); });
     DefaultExtEdit = addEdit(page, "DefaultExtEdit", u"&Default file extension", false);
     NoExtensionFileTypeComboBox = new QComboBox(page);
     NoExtensionFileTypeComboBox->setObjectName(QStringLiteral("NoExtensionFileTypeComboBox"));

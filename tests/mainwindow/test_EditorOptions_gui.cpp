@@ -147,6 +147,10 @@ TEST_F(EditorOptions, FileTypesRequestOpensThatPageOnce)
     EXPECT_EQ(dialog->pageName(), QStringLiteral("FileTypesSheet"));
     EXPECT_EQ(dialog->openPageRequest, TEditorOptionsForm::PageRequestServed);
     EXPECT_EQ(dialog->NoExtensionFileTypeComboBox->itemText(0), QStringLiteral("Unrecognized"));
+    dialog->FileTypesListView->setCurrentItem(nullptr);
+    dialog->EditRowBtnClick();
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].text), "Please select a row to edit.");
     select(*dialog, u"Startup");
     dialog->hide();
     dialog->show();
