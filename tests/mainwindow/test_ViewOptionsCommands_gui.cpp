@@ -8,7 +8,7 @@
 #include "interfaceclass.h"
 #include "QXEWrappers.h"
 
-#include "KyDocumentTabBar.h"
+#include "tabinfoclass.h"
 #include "KyEditorPane.h"
 #include "KyOptionsFeature.h"
 #include "KyStatusBar.h"
@@ -131,16 +131,15 @@ TEST_F(ViewOptionsCommands, ToolbarsAllAndNoneAndTheStyleChoice)
     ui().flags40 |= L::Flags40MainToolbar;
     ui().flags3 |= L::Flags3FileToolbar;
     ui().flags2 &= ~L::Flags2V45EditorToolbar;
-    aboutToShow(u"ViewToolbars");
-    EXPECT_FALSE(checked(u"ViewToolbarsAll"));
-    EXPECT_FALSE(checked(u"ViewToolbarsNone"));
     trigger(u"ViewToolbarsAll");
+    EXPECT_TRUE(ui().flags2 & L::Flags2V45EditorToolbar);
+    EXPECT_FALSE(form->EditorToolbarSPX->isHidden());
     aboutToShow(u"ViewToolbars");
-    EXPECT_TRUE(checked(u"ViewToolbarsAll"));
+    EXPECT_TRUE(checked(u"ViewToolbarsEditor"));
     trigger(u"ViewToolbarsNone");
+    EXPECT_FALSE(ui().flags40 & L::Flags40MainToolbar);
+    EXPECT_FALSE(ui().flags3 & L::Flags3FileToolbar);
     EXPECT_TRUE(form->MainToolbarSPX->isHidden());
-    aboutToShow(u"ViewToolbars");
-    EXPECT_TRUE(checked(u"ViewToolbarsNone"));
 
     ASSERT_EQ(program->styleInUse, 0);
     trigger(u"ViewStyleDark");
