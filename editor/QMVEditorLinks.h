@@ -6,8 +6,8 @@
 //   findEngineDialog, bringToFront   the engine's options dialog or configuration editor of another
 //                                    process (default: none is open)
 //   readRegistryInfo                 reads every editor setting (default: prgclass::readRegistryInfo)
-//   deleteAssociations               removes the program's file associations (default: nothing;
-//                                    this build registers none)
+//   deleteAssociations               removes the program's file associations, showing the outcome
+//                                    when asked (default: nothing; qmv installs DashXStuff's)
 //   createMessageWindow              makes the editor's message window for the main window
 //                                    (default: none)
 //   shutdown                         the main window's close query (default: none; the main
@@ -31,7 +31,7 @@ struct QMVEditorLinks {
     std::function<void*()> findEngineDialog;
     std::function<void(void* window)> bringToFront;
     std::function<bool()> readRegistryInfo;
-    std::function<void(QWidget* window, bool quiet)> deleteAssociations;
+    std::function<void(QWidget* window, bool showResult)> deleteAssociations;
     std::function<void(QWidget* mainForm)> createMessageWindow;
     std::function<bool()> shutdown;
     std::function<void()> processCommands;

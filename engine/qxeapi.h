@@ -195,7 +195,8 @@ enum QXEConfigWord {
     QXEConfigWordJSHint = 1042,        /* message group: JSHint messages */
     QXEConfigWordSecurity = 1045,      /* message group: security messages */
     QXEConfigWordSpelling = 1035,      /* spell check options: bit 0x20 report repeated words */
-    QXEConfigWordScriptPermissions = 1039  /* user-function scripts: bit 0x1 file and process functions may act */
+    QXEConfigWordScriptPermissions = 1039, /* user-function scripts: bit 0x1 file and process functions may act */
+    QXEConfigWordDropFiles = 1003      /* dropped files: bit 0x1 no pause between validations */
 };
 
 enum QXEConfigBit {
@@ -208,7 +209,8 @@ enum QXEConfigBit {
     QXEConfigJavaScriptLintOn = 0x10000, /* word 1032 */
     QXEConfigSEOOn = 0x20000,          /* word 1034 */
     QXEConfigMobileOn = 0x10000,       /* word 1040 */
-    QXEConfigSecurityOn = 0x10000      /* word 1045 */
+    QXEConfigSecurityOn = 0x10000,     /* word 1045 */
+    QXEConfigDropNoPause = 0x1         /* word 1003 */
 };
 
 /* ---- Configuration integers (4000s) ---- */
@@ -241,7 +243,10 @@ enum QXEConfigText {
     QXEConfigTextDateFormat = 7014,    /* date-format picture ("yyyy-mm-dd") */
     QXEConfigTextName = 7091,          /* the configuration's name ("QXEEditor" ...) */
     QXEConfigTextImportOptions = 7114, /* imports an engine options file (.veo) into the configuration */
-    QXEConfigTextOptionsFile = 7115    /* Batch Wizard: the options file loaded instead of 7000 */
+    QXEConfigTextOptionsFile = 7115,   /* Batch Wizard: the options file loaded instead of 7000 */
+    QXEConfigTextLogFile = 7008,       /* the validation log file */
+    QXEConfigTextLinkCheckerFile = 7073, /* the link checker's configuration file */
+    QXEConfigTextTidyProfilesFile = 7080 /* the Tidy profiles file */
 };
 
 /* Operations of QXEHTMLConfiguration. */
@@ -528,7 +533,10 @@ enum QXEDialog {
 
 /* Flags of QXEOpenValidatorOptions. */
 enum QXEOptionsDialogFlags {
-    QXEOptionsFromProcessor = 1        /* the flags qmvcmd opens the dialog with */
+    QXEOptionsFromProcessor = 1,       /* the flags qmvcmd opens the dialog with */
+    QXEOptionsFromEditorWindow = 4,    /* opened over one of the editor's own windows */
+    QXEOptionsLinkCheckingPage = 32,   /* opened on the link checking options */
+    QXEOptionsSpellingPage = 1024      /* opened on the spelling options */
 };
 
 /* ---- Types ---- */

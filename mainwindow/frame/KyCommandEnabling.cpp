@@ -31,5 +31,6 @@ std::vector<std::pair<std::u16string, bool>> KyCommandEnabling(const KyEnablingS
         set({u"FileSave", u"FileSaveBtn"}, s.documentCanSave);
     }
     set({u"WBStopBtn"}, s.browserExists);
+    set({u"ViewHorzSplit", u"ViewHorzSplitBtn"}, s.splitView);
     return out;
 }

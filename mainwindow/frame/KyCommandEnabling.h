@@ -34,6 +34,7 @@ struct KyEnablingState {
     bool clipboardHasText = false;
     int pasteTipCount = 0;
     bool browserExists = false;
+    bool splitView = false;           // the interface option: both panes show
 };
 
 // The shown paste tip enables Paste until it has been shown this often.

@@ -29,6 +29,8 @@ public:
     virtual void updateView(unsigned int flags) = 0;
     virtual int updateView2(unsigned int flags) = 0;
     virtual void updateStatusBarText() = 0;
+    // The style refresh: asks for a restart when the chosen style differs from the one in force.
+    virtual void updateStyles(unsigned int flags) = 0;
     // Loads the engine when none is loaded (see TQMVQEForm::loadDLL).
     virtual int loadDLL() = 0;
     // The edit view of the focused control, or null.
@@ -81,6 +83,8 @@ class KyResultsFeature;
 class KyValidateFeature;
 class KyToolsFeature;
 class KySpellFeature;
+class KyOptionsFeature;
+class KyOutsideProgramsFeature;
 
 // The window's features (owned by the window), in the order they register their commands.
 struct KyFormFeatures {
@@ -92,6 +96,8 @@ struct KyFormFeatures {
     KyValidateFeature* validate = nullptr;
     KyToolsFeature* tools = nullptr;
     KySpellFeature* spell = nullptr;
+    KyOptionsFeature* options = nullptr;
+    KyOutsideProgramsFeature* outside = nullptr;
 };
 
 struct KyFormContext {

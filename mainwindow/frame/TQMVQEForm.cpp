@@ -36,6 +36,7 @@
 #include "KyViewLayout.h"
 #include "KyWindowMessages.h"
 #include "TQMVQEForm.h"
+#include "TKyTipForm.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -179,6 +180,7 @@ TQMVQEForm::TQMVQEForm(QWidget* parent)
     windowMessages = std::make_unique<KyWindowMessages>(KyFormContext{*this, *this, *this, features});
     KyMainWindowRoles roles = KyMainWindowRoles::of(this);
     roles.batchWizardOpener = &batchWizardOpening;
+    roles.tips = &KyTipWindowRole::instance();
     KySetMainWindowRoles(roles);
     if (prg) {
         prg->runtime.viewUpdatesReady = 1;

@@ -21,6 +21,9 @@
 
 #include "KyCommandEnabling.h"
 #include "KyEditorPane.h"
+#include "KyOptionsSettings.h"
+#include "KyOutsideProgramsFeature.h"
+#include "KyViewLayout.h"
 #include "KySearchFeature.h"
 #include "KySpellFeature.h"
 #include "KyStatusBar.h"
@@ -172,6 +175,8 @@ KyEnablingState TQMVQEForm::enablingState()
     s.clipboardHasText = !s.unfocused && s.writable && pasteTipCount >= PasteTipShownLimit
                          && KyClipboard::current().getText(clip) && !clip.empty();
     s.pasteTipCount = pasteTipCount;
+    const interfaceclass* options = KyOptionsSettings::interfaceRecord();
+    s.splitView = options && (options->flags40 & KyViewLayout::Flags40SplitView);
     return s;
 }
 
@@ -229,6 +234,7 @@ void TQMVQEForm::goFirstTimeIdleStuff()
     search().loadSearchReplaceStrings();
     file().reopenLastDocuments();
     updateTabControls();
+    if (features.outside) features.outside->UpdateDragView();
     setSplashStatus(FinishingUp, 0);
     startupStatusShown = true;
     if (LMDEdit1) LMDEdit1->setFocus();

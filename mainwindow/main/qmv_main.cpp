@@ -1,6 +1,7 @@
 // qmv: the editor. The arguments are joined into the one command line of the command language
 // (each quoted as KyCommandWord quotes it), so that every argument reaches the editor as one word.
 #include "InserterClass.h"
+#include "DashXStuff.h"
 #include "KyCommandWord.h"
 #include "KyPath.h"
 #include "KySettingsStore.h"
@@ -30,6 +31,9 @@ int main(int argc, char** argv)
     InserterClass::install();
     KySetBatchWizardMaker(&TBatchWizardForm::showBatchWizard);
     TQXEEditorMessageWindow::installEditorLinks();
+    QMVGetEditorLinks().deleteAssociations = [](QWidget* window, bool showResult) {
+        DashXStuff::deleteAssociationsFromRegistry(window, showResult);
+    };
     // The first run stores hundreds of defaults while reading: in one commit, not one per value.
     QMVGetEditorLinks().readRegistryInfo = [] {
         if (!prg) return false;

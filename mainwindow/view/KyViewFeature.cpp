@@ -12,6 +12,7 @@ void KyViewFeature::registerCommands(KyFormCommands& commands)
     commands.handle(u"ViewNextDocumentClick", [this](QAction* sender) { ViewNextDocumentClick(sender); });
     commands.handle(u"ViewFirstDocumentClick", [this](QAction* sender) { ViewFirstDocumentClick(sender); });
     commands.handle(u"LastTabBtnClick", [this](QAction* sender) { LastTabBtnClick(sender); });
+    registerToggles(commands);
 }
 
 void KyViewFeature::ViewNextDocumentClick(QObject* sender)

@@ -1,0 +1,227 @@
+// The tips window.
+//
+// The library's headers come first: Qt defines "slots" as a macro, which the containers use as a name.
+#include "interfaceclass.h"
+#include "prgclass.h"
+#include "KyQtText.h"
+#include "KyWindowHelpers.h"
+
+#include "TKyTipForm.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TKyTipForm* KyTipForm = nullptr;
+
+namespace {
+
+// interfaceclass::tipFlags: a tip of the day shows at start.
+constexpr uint32_t TipFlagsStartupTips = 0x2;
+
+bool userInterfaceUp()
+{
+    return prg && prg->runtime.startupComplete;
+}
+
+}  // namespace
+
+TKyTipForm::TKyTipForm(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("KyTipForm"));
+    setWindowTitle(QStringLiteral("Tip"));
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    setMinimumSize(500, 200);
+    resize(534, 286);
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(QStringLiteral("TIPS"), this);
+    label->setObjectName(QStringLiteral("TipsLabel"));
+    TipTextBox = new QPlainTextEdit(this);
+    TipTextBox->setObjectName(QStringLiteral("TipTextBox"));
+    TipTextBox->setReadOnly(true);
+    TipTextBox->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QFont font(QStringLiteral("Monospace"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSize(11);
+    TipTextBox->setFont(font);
+    row->addWidget(label);
+    row->addWidget(TipTextBox, 1);
+    layout->addLayout(row, 1);
+    auto* buttons = new QHBoxLayout;
+    NotAgainCheckBox = new QCheckBox(QStringLiteral("&Do not show this again"), this);
+    NotAgainCheckBox->setObjectName(QStringLiteral("NotAgainCheckBox"));
+    PreviousBtn = new QPushButton(QStringLiteral("&Previous Tip"), this);
+    PreviousBtn->setObjectName(QStringLiteral("PreviousBtn"));
+    NextBtn = new QPushButton(QStringLiteral("&Next Tip"), this);
+    NextBtn->setObjectName(QStringLiteral("NextBtn"));
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    buttons->addWidget(NotAgainCheckBox);
+    buttons->addStretch(1);
+    buttons->addWidget(PreviousBtn);
+    buttons->addWidget(NextBtn);
+    buttons->addWidget(OKBtn);
+    layout->addLayout(buttons);
+    QObject::connect(PreviousBtn, &QPushButton::clicked, this, [this] { showTip_Previous(); });
+    QObject::connect(NextBtn, &QPushButton::clicked, this, [this] { showTip_Next(); });
+    QObject::connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    if (prg && prg->interfaceRecord) loadFormStuff_Prepare(prg->interfaceRecord->tipFormPosition, this);
+}
+
+TKyTipForm::~TKyTipForm()
+{
+    save();
+    if (KyTipForm == this) KyTipForm = nullptr;
+}
+
+void TKyTipForm::load(const char16_t* text)
+{
+    TipTextBox->setPlainText(toQ(text ? text : u""));
+    TipTextBox->moveCursor(QTextCursor::Start);
+}
+
+void TKyTipForm::Initialize()
+{
+    saved = false;
+    if (!tips.empty()) {
+        count = static_cast<int64_t>(tips.size());
+        if (currentIndex >= count) currentIndex = count - 1;
+        showTip_Next();
+        PreviousBtn->setVisible(true);
+        NextBtn->setVisible(true);
+        NotAgainCheckBox->setText(QStringLiteral("&Show tips at startup"));
+        NotAgainCheckBox->setChecked(showAtStartup);
+    } else {
+        PreviousBtn->setVisible(false);
+        NextBtn->setVisible(false);
+        NotAgainCheckBox->setText(QStringLiteral("&Do not show this again"));
+        NotAgainCheckBox->setChecked(false);
+    }
+    if (ownerForm) move(ownerForm->geometry().center() - rect().center());
+}
+
+void TKyTipForm::showTip_Current()
+{
+    if (currentIndex < 0 || currentIndex >= count) return;
+    load(tips[static_cast<size_t>(currentIndex)].c_str());
+    setWindowTitle(QStringLiteral("Tip #%1 of %2").arg(currentIndex + 1).arg(count));
+}
+
+void TKyTipForm::showTip_Next()
+{
+    if (count <= 0) return;
+    currentIndex = currentIndex + 1 >= count ? 0 : currentIndex + 1;
+    showTip_Current();
+}
+
+void TKyTipForm::showTip_Previous()
+{
+    if (count <= 0) return;
+    currentIndex = currentIndex - 1 < 0 ? count - 1 : currentIndex - 1;
+    showTip_Current();
+}
+
+void TKyTipForm::save()
+{
+    if (saved) return;
+    saved = true;
+    if (flagWord && tips.empty()) {
+        if (NotAgainCheckBox->isChecked()) *flagWord &= ~bit;
+        else *flagWord |= bit;
+    }
+    interfaceclass* ui = prg ? prg->interfaceRecord : nullptr;
+    if (ui) saveFormStuff(ui->tipFormPosition, this, ownerForm ? 1u : 0u);
+    if (!tips.empty()) {
+        showAtStartup = NotAgainCheckBox->isChecked();
+        if (ui) {
+            ui->tipCurrentIndex = static_cast<int32_t>(currentIndex);
+            if (showAtStartup) ui->tipFlags |= TipFlagsStartupTips;
+            else ui->tipFlags &= ~TipFlagsStartupTips;
+        }
+    }
+}
+
+void TKyTipForm::closeEvent(QCloseEvent* event)
+{
+    save();
+    QDialog::closeEvent(event);
+}
+
+void TKyTipForm::done(int result)
+{
+    save();
+    QDialog::done(result);
+}
+
+namespace {
+
+int showTip(QWidget* form, const char16_t* text, const std::vector<std::u16string>* tips, uint32_t* flagWord,
+            uint32_t bit, unsigned int mode)
+{
+    delete KyTipForm;
+    KyTipForm = nullptr;
+    auto* window = new TKyTipForm(form);
+    KyTipForm = window;
+    window->flagWord = flagWord;
+    window->bit = bit;
+    window->ownerForm = form;
+    if (tips) {
+        window->tips = *tips;
+        window->currentIndex = prg && prg->interfaceRecord ? prg->interfaceRecord->tipCurrentIndex : -1;
+        window->showAtStartup = !prg || !prg->interfaceRecord
+                                || (prg->interfaceRecord->tipFlags & TipFlagsStartupTips);
+    } else {
+        window->load(text);
+    }
+    window->Initialize();
+    if (!form && mode != TipModal) {
+        window->setModal(false);
+        window->show();
+        return 1;
+    }
+    window->exec();
+    if (form) {
+        delete window;
+        KyTipForm = nullptr;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int showTipOnForm(QWidget* form, const char16_t* text, uint32_t* flagWord, uint32_t bit, unsigned int mode)
+{
+    if ((flagWord && !(*flagWord & bit)) || !userInterfaceUp()) return 0;
+    return showTip(form, text, nullptr, flagWord, bit, mode);
+}
+
+int showTipOfTheDay(const std::vector<std::u16string>& tips, unsigned int mode)
+{
+    if (tips.empty()) return 0;
+    return showTip(nullptr, nullptr, &tips, nullptr, 0, mode);
+}
+
+KyTipWindowRole& KyTipWindowRole::instance()
+{
+    static KyTipWindowRole role;
+    return role;
+}
+
+void KyTipWindowRole::showTipOnForm(const char16_t* text, unsigned int bit)
+{
+    uint32_t* word = prg && prg->interfaceRecord ? &prg->interfaceRecord->tipFlags : nullptr;
+    // A tip without a bit of its own always shows.
+    ::showTipOnForm(nullptr, text, bit ? word : nullptr, bit, TipModeless);
+}
+
+void KyTipWindowRole::showStartupTips(unsigned int flags)
+{
+    (void)flags;
+    showTipOfTheDay(startupTips, TipModeless);
+}

@@ -1,0 +1,85 @@
+// TKyTipForm: the editor's tips window ("Tip"): one contextual tip, which the user can switch off for
+// good ("&Do not show this again"), or the tip of the day, browsed with Previous and Next, whose
+// place and whether it shows at start are stored in the interface settings.
+//
+// At most one window exists (KyTipForm points to it); a new tip frees the open one. A modal window
+// with an owner form lives for one call; a modeless one until the next tip or its closing. Closing
+// or destroying the window saves the user's choice. User-interface thread only.
+#pragma once
+
+#include "KyWindowTips.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QPlainTextEdit;
+class QPushButton;
+
+class TKyTipForm : public QDialog {
+public:
+    explicit TKyTipForm(QWidget* owner);
+    ~TKyTipForm() override;
+
+    // The text in the memo, scrolled to the top.
+    void load(const char16_t* text);
+    // Prepares the window for a contextual tip (no tips) or the tip of the day.
+    void Initialize();
+    void showTip_Current();
+    void showTip_Next();
+    void showTip_Previous();
+    // Writes the user's choice back: the flag word's bit (cleared by a checked box), and for the
+    // tip of the day the index and the start-up bit of the interface settings.
+    void save();
+
+    std::vector<std::u16string> tips;   // tip of the day; empty for a contextual tip
+    int64_t currentIndex = -1;
+    int64_t count = 0;
+    bool showAtStartup = true;
+    QWidget* ownerForm = nullptr;
+    uint32_t* flagWord = nullptr;
+    uint32_t bit = 0;
+
+    QPlainTextEdit* TipTextBox = nullptr;
+    QCheckBox* NotAgainCheckBox = nullptr;
+    QPushButton* PreviousBtn = nullptr;
+    QPushButton* NextBtn = nullptr;
+    QPushButton* OKBtn = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+
+private:
+    bool saved = false;
+};
+
+// The open tip window, or null.
+extern TKyTipForm* KyTipForm;
+
+// Modes of showTipOnForm.
+constexpr unsigned int TipModeless = 0;
+constexpr unsigned int TipModal = 2;
+// Shows the tip when the flag word is null or has the bit, and the editor's user interface is up;
+// with a form, or in TipModal, the window is modal (with a form: owned by it, centred on it and
+// freed afterwards). Returns 1 when shown, 0 when not.
+int showTipOnForm(QWidget* form, const char16_t* text, uint32_t* flagWord, uint32_t bit, unsigned int mode);
+// The tip of the day over the tips given, starting after the stored index (TipModal waits).
+int showTipOfTheDay(const std::vector<std::u16string>& tips, unsigned int mode);
+
+// The main window's tips role: contextual tips by their bit of the interface settings' tip word,
+// modeless and without owner.
+class KyTipWindowRole : public KyWindowTips {
+public:
+    static KyTipWindowRole& instance();
+    void showTipOnForm(const char16_t* text, unsigned int bit) override;
+    // Shows the tips installed with setStartupTips; none installed shows nothing.
+    void showStartupTips(unsigned int flags) override;
+    void setStartupTips(std::vector<std::u16string> tips) { startupTips = std::move(tips); }
+
+private:
+    std::vector<std::u16string> startupTips;
+};

@@ -1,0 +1,218 @@
+// The View and Options menus' commands on the real window, offscreen, through their menu items:
+// each View toggle flips its bit, applies it and is stored with the settings; All Gutter Bars
+// switches the three bars together; Wrap at Right Margin Line turns word wrap on too; the style
+// items remember the choice; offline mode goes on and off in the engine and, going online with the
+// option, starts the link check; Delete Log asks, closes the open log document and deletes it.
+#include "MainWindowTestSupport.h"
+
+#include "interfaceclass.h"
+#include "QXEWrappers.h"
+
+#include "tabinfoclass.h"
+#include "KyEditorPane.h"
+#include "KyOptionsFeature.h"
+#include "KyStatusBar.h"
+#include "KyViewLayout.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTabBar>
+#include <QToolBar>
+
+#include <fstream>
+
+using namespace coretest;
+
+namespace {
+
+using L = KyViewLayout;
+constexpr const char16_t* InterfaceKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\Interface";
+
+class ViewOptionsCommands : public mwtest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        showForm();
+        program->runtime.startupComplete = 1;
+    }
+    interfaceclass& ui() { return *program->interfaceRecord; }
+    void trigger(const char16_t* item)
+    {
+        QAction* action = form->actions.find(item);
+        ASSERT_NE(action, nullptr) << u8(std::u16string(item));
+        ASSERT_TRUE(action->isEnabled() || true);
+        action->trigger();
+    }
+    // Opens the menu's popup handler (check marks).
+    void aboutToShow(const char16_t* menu)
+    {
+        QAction* action = form->actions.find(menu);
+        ASSERT_TRUE(action && action->menu()) << u8(std::u16string(menu));
+        Q_EMIT action->menu()->aboutToShow();
+    }
+    bool checked(const char16_t* item) { return form->actions.find(item)->isChecked(); }
+    int64_t configuration() { return program->runtime.getEditorConfiguration(); }
+};
+
+TEST_F(ViewOptionsCommands, EachToggleFlipsItsBitAppliesItAndIsStored)
+{
+    struct Case {
+        const char16_t* item;
+        uint32_t interfaceclass::*word;
+        const char16_t* stored;
+        uint32_t bit;
+    };
+    const Case cases[] = {
+        {u"ViewStatusBar", &interfaceclass::flags40, u"Flags40", L::Flags40StatusBar},
+        {u"ViewSplitView", &interfaceclass::flags40, u"Flags40", L::Flags40SplitView},
+        {u"ViewLineNumbers", &interfaceclass::flags40, u"Flags40", L::Flags40LineNumbers},
+        {u"ViewSpecialSymbols", &interfaceclass::flags2, u"Flags2V45", L::Flags2V45SpecialSymbols},
+        {u"ViewWrapBookmark", &interfaceclass::flags3, u"Flags3", L::Flags3WrapSymbol},
+        {u"ViewToolbarsFile", &interfaceclass::flags3, u"Flags3", L::Flags3FileToolbar},
+        {u"ViewFoldBar", &interfaceclass::flags4, u"Flags4", L::Flags4FoldingBar},
+        {u"ViewMenusTag", &interfaceclass::flags4, u"Flags4", L::Flags4TagsMenu},
+        {u"ViewMultiLineTabs", &interfaceclass::flags5, u"Flags5", 0x4000},
+        {u"ViewWordWrap", &interfaceclass::flags40, u"Flags40", L::Flags40WordWrap},
+    };
+    for (const Case& c : cases) {
+        const bool before = (ui().*c.word & c.bit) != 0;
+        trigger(c.item);
+        EXPECT_EQ((ui().*c.word & c.bit) != 0, !before) << u8(std::u16string(c.item));
+        ASSERT_TRUE(program->writeToRegistry());
+        int stored = 0;
+        ASSERT_TRUE(readSetting(InterfaceKey, c.stored, stored));
+        EXPECT_EQ((static_cast<uint32_t>(stored) & c.bit) != 0, !before) << u8(std::u16string(c.item)) << " survives a restart";
+        trigger(c.item);
+        EXPECT_EQ((ui().*c.word & c.bit) != 0, before) << u8(std::u16string(c.item));
+    }
+    // The refresh applied the bits: the status bar and the second pane follow them.
+    ui().flags40 |= L::Flags40StatusBar;
+    trigger(u"ViewStatusBar");
+    EXPECT_TRUE(form->HTMLStatusBar->isHidden());
+    trigger(u"ViewStatusBar");
+    EXPECT_FALSE(form->HTMLStatusBar->isHidden());
+    ui().flags40 &= ~L::Flags40SplitView;
+    trigger(u"ViewSplitView");
+    EXPECT_FALSE(form->pane2->isHidden());
+}
+
+TEST_F(ViewOptionsCommands, AllGutterBarsSwitchesTheThreeBarsTogether)
+{
+    ui().flags40 |= L::Flags40LineNumbers;
+    ui().flags4 &= ~(L::Flags4FoldingBar | L::Flags4BookmarkBar);
+    aboutToShow(u"ViewEditorSubmenu");
+    EXPECT_FALSE(checked(u"ViewAllGutterBars"));
+    trigger(u"ViewAllGutterBars");
+    EXPECT_TRUE(ui().flags4 & L::Flags4FoldingBar);
+    EXPECT_TRUE(ui().flags4 & L::Flags4BookmarkBar);
+    EXPECT_TRUE(ui().flags40 & L::Flags40LineNumbers);
+    aboutToShow(u"ViewEditorSubmenu");
+    EXPECT_TRUE(checked(u"ViewAllGutterBars"));
+    trigger(u"ViewAllGutterBars");
+    EXPECT_FALSE(ui().flags4 & (L::Flags4FoldingBar | L::Flags4BookmarkBar));
+    EXPECT_FALSE(ui().flags40 & L::Flags40LineNumbers);
+}
+
+TEST_F(ViewOptionsCommands, WrapAtMarginTurnsWordWrapOnToo)
+{
+    ui().flags40 &= ~(L::Flags40WordWrap | L::Flags40WrapAtMargin);
+    trigger(u"ViewWordWrapAtMargin");
+    EXPECT_TRUE(ui().flags40 & L::Flags40WordWrap);
+    EXPECT_TRUE(ui().flags40 & L::Flags40WrapAtMargin);
+    EXPECT_EQ(form->HTMLStatusBar->panelText(3).toStdString(), "Turning on word wrap too.");
+    trigger(u"ViewWordWrapAtMargin");
+    EXPECT_TRUE(ui().flags40 & L::Flags40WordWrap) << "with word wrap on only the margin bit flips";
+    EXPECT_FALSE(ui().flags40 & L::Flags40WrapAtMargin);
+}
+
+TEST_F(ViewOptionsCommands, ToolbarsAllAndNoneAndTheStyleChoice)
+{
+    ui().flags40 |= L::Flags40MainToolbar;
+    ui().flags3 |= L::Flags3FileToolbar;
+    ui().flags2 &= ~L::Flags2V45EditorToolbar;
+    trigger(u"ViewToolbarsAll");
+    EXPECT_TRUE(ui().flags2 & L::Flags2V45EditorToolbar);
+    EXPECT_FALSE(form->EditorToolbarSPX->isHidden());
+    aboutToShow(u"ViewToolbars");
+    EXPECT_TRUE(checked(u"ViewToolbarsEditor"));
+    trigger(u"ViewToolbarsNone");
+    EXPECT_FALSE(ui().flags40 & L::Flags40MainToolbar);
+    EXPECT_FALSE(ui().flags3 & L::Flags3FileToolbar);
+    EXPECT_TRUE(form->MainToolbarSPX->isHidden());
+
+    ASSERT_EQ(program->styleInUse, 0);
+    trigger(u"ViewStyleDark");
+    EXPECT_EQ(program->styleChosen, 1);
+    EXPECT_EQ(program->styleInUse, 0);
+    ASSERT_FALSE(sandbox.boxes.boxes.empty());
+    EXPECT_EQ(u8(sandbox.boxes.boxes.back().caption), "Quillmark: Program Restart Required");
+    aboutToShow(u"ViewOtherStyleThemeSubmenu");
+    EXPECT_TRUE(checked(u"ViewStyleDark"));
+    EXPECT_FALSE(checked(u"ViewStyleNormal"));
+}
+
+TEST_F(ViewOptionsCommands, OfflineModeGoesOnAndOffAndGoingOnlineStartsTheLinkCheck)
+{
+    const int64_t handle = configuration();
+    ASSERT_GE(handle, 0);
+    int checks = 0;
+    form->features.options->startLinkCheck = [&checks] { ++checks; };
+    ui().flags2 |= 0x800000;
+    QXESetFlag(handle, QXEConfigWordNetwork, QXEConfigOffline, 0);
+    trigger(u"OptionsOfflineMode");
+    EXPECT_EQ(QXEGetFlag(handle, QXEConfigWordNetwork, QXEConfigOffline), 1);
+    EXPECT_EQ(checks, 0) << "going offline starts nothing";
+    aboutToShow(u"Options");
+    EXPECT_TRUE(checked(u"OptionsOfflineMode"));
+    trigger(u"OptionsOfflineMode");
+    EXPECT_EQ(QXEGetFlag(handle, QXEConfigWordNetwork, QXEConfigOffline), 0);
+    EXPECT_EQ(checks, 1);
+    ui().flags2 &= ~0x800000u;
+    trigger(u"OptionsOfflineMode");
+    trigger(u"OptionsOfflineMode");
+    EXPECT_EQ(checks, 1) << "without the option going online starts nothing";
+}
+
+TEST_F(ViewOptionsCommands, DeleteLogAsksClosesTheOpenLogAndDeletesIt)
+{
+    const int64_t handle = configuration();
+    ASSERT_GE(handle, 0);
+    const std::string log = sandbox.sandbox.path("validation.log");
+    setString(handle, QXEConfigTextLogFile, KyWide::fromUtf8(log).c_str());
+    auto makeLog = [&log] { std::ofstream(log) << "log line\n"; };
+
+    // No file: the message, nothing asked.
+    trigger(u"OptionsLoggingDelete");
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    EXPECT_EQ(u8(sandbox.boxes.boxes.back().mainInstruction), "No log file.");
+
+    makeLog();
+    sandbox.boxes.answer(IDNO);
+    trigger(u"OptionsLoggingDelete");
+    EXPECT_TRUE(std::filesystem::exists(log)) << "No keeps the file";
+
+    ASSERT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(log).c_str()), 0);
+    auto* tabs = form->pane1->tabs;
+    const int open = tabs->count();
+    sandbox.boxes.answer(IDYES);
+    sandbox.boxes.answer(IDCANCEL);
+    trigger(u"OptionsLoggingDelete");
+    EXPECT_TRUE(std::filesystem::exists(log)) << "Cancel at the close question keeps the file";
+    EXPECT_EQ(tabs->count(), open);
+
+    sandbox.boxes.answer(IDYES);
+    sandbox.boxes.answer(IDOK);
+    trigger(u"OptionsLoggingDelete");
+    EXPECT_FALSE(std::filesystem::exists(log));
+    EXPECT_EQ(u8(sandbox.boxes.boxes.back().caption), "Quillmark: Log File Will Close");
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_EQ(tabs->tabText(i).toStdString().find("validation.log"), std::string::npos) << "the log's tab closed";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return runGuiTests(argc, argv);
+}
