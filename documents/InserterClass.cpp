@@ -141,7 +141,7 @@ void InserterClass::update(PointerArrayManagerT<InserterClass>* list, unsigned i
 void InserterClass::update2(unsigned int flags)
 {
     ToolbarHost& window = host();
-    if ((flags & ShowByBit) && type > 0 && prg && prg->interfaceRecord) {
+    if ((flags & ShowByBit) && type > 0 && KyTagSettings::hasInterfaceRecord()) {
         const bool shown = (KyTagSettings::textInserterFlags() & static_cast<uint32_t>(type)) != 0;
         if (shown && !toolbar && window.create) {
             provideDefaultFile(*this);

@@ -55,6 +55,11 @@ public:
     // application-data folder + "/" + its default file. Then, unless flag 0x8: 0x2 shows or hides
     // each toolbar by its bit (update2 with 0x1, 0x21 with 0x20), 0x10 hides them (update2 with
     // 0x10, 0x30 with 0x20). A null list does nothing.
+    static constexpr unsigned int UpdateDefaultFiles = 0x1;
+    static constexpr unsigned int UpdateShow = 0x2;
+    static constexpr unsigned int UpdateFilesOnly = 0x8;
+    static constexpr unsigned int UpdateHide = 0x10;
+    static constexpr unsigned int UpdateNoRestore = 0x20;
     static void update(PointerArrayManagerT<InserterClass>* list, unsigned int flags);
     // Flags of update2, in the order they are handled.
     static constexpr unsigned int ShowByBit = 0x1;      // show when the type's bit is set (made first), else hide

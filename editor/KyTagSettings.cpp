@@ -33,6 +33,11 @@ void clearRepeatTip()
     if (prg && prg->interfaceRecord) prg->interfaceRecord->tipFlags &= ~TipFlagRepeatLast;
 }
 
+bool hasInterfaceRecord()
+{
+    return prg && prg->interfaceRecord;
+}
+
 uint32_t textInserterFlags()
 {
     return prg && prg->interfaceRecord ? prg->interfaceRecord->textInserterFlags : 0xFFDu;

@@ -36,6 +36,8 @@ bool useTabCharacter();
 bool repeatTipAllowed();
 void clearRepeatTip();
 
+// Whether the program object and its interface record exist.
+bool hasInterfaceRecord();
 // interfaceclass::textInserterFlags (default 0xFFD); the setter does nothing without the record.
 uint32_t textInserterFlags();
 void setTextInserterFlags(uint32_t flags);

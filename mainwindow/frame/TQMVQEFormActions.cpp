@@ -13,6 +13,7 @@
 #include "KySearchFeature.h"
 #include "KySpellFeature.h"
 #include "KyStatusBar.h"
+#include "KyTagsFeature.h"
 #include "KyToolsFeature.h"
 #include "KyValidateFeature.h"
 #include "KyViewFeature.h"
@@ -186,6 +187,7 @@ void TQMVQEForm::buildActions()
     features.validate = make(std::make_unique<KyValidateFeature>(context));
     features.tools = make(std::make_unique<KyToolsFeature>(context));
     features.spell = make(std::make_unique<KySpellFeature>(context));
+    features.tags = make(std::make_unique<KyTagsFeature>(context));
     for (const auto& feature : ownedFeatures) feature->registerCommands(commands);
     commands.layOut();
     // The context menus of the parts that exist; the others wait for their owners.
