@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "InserterClass.h"
 #include "KyFormCommands.h"
 #include "KyFormParts.h"
 #include "KyInsertHTMLText.h"
@@ -13,9 +14,6 @@
 #include "KyWindowTips.h"
 
 namespace {
-
-// Offered once per run of the program.
-bool repeatTipShown = false;
 
 // A Tags command: its texts and flags, and those of an XHTML document (a null XHTML start: the same
 // texts, with InsertAsIs added when xhtmlAsIs).
@@ -105,6 +103,11 @@ KyTagsFeature::KyTagsFeature(KyFormContext context) : context(context)
 
 KyTagsFeature::~KyTagsFeature()
 {
+    // The toolbars go with the window; the inserters outlive it.
+    InserterClass::setToolbarHost({});
+    if (auto* list = KyTagSettings::inserters())
+        for (size_t i = 0; i < list->size(); ++i)
+            if (InserterClass* inserter = list->at(i)) inserter->toolbar = nullptr;
     for (KyEditView* view : {context.parts.LMDEdit1, context.parts.LMDEdit2}) {
         if (!view) continue;
         view->beforeCommand = nullptr;

@@ -90,6 +90,7 @@ private:
 
     KyFormContext context;
     RepeatLastClass repeat;
+    bool repeatTipShown = false;   // offered once while the window lives (once per run)
     std::u16string typedChars;
     PointerArrayManagerT<etcclass> endTags{true};
 };
