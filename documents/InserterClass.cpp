@@ -33,7 +33,8 @@ void provideDefaultFile(const InserterClass& inserter)
     if (!*name) return;
     StrStore expected = KyTagSettings::appDataFolder();
     expected << u"/" << name;
-    if (expected.getLength() == 0 || std::u16string(expected.c_str()) != std::u16string(inserter.fileName.c_str())) return;
+    if (expected.getLength() == 0 || std::u16string(expected.c_str()) != std::u16string(inserter.fileName.c_str()))
+        return;
     StrStore shipped = KyTagSettings::installFolder();
     shipped << u"/Inserters/" << name;
     if (!KyPath::fileExists(shipped.c_str())) return;
@@ -149,18 +150,18 @@ void InserterClass::update2(unsigned int flags)
             if (ticlass::loadArray(items, fileName, &errors) < 0) {
                 // Before the engine configuration is loaded (at start-up) a failure waits quietly.
                 if (KyTagSettings::engineConfigurationLoaded()) {
-                    KyTagSettings::setTextInserterFlags(KyTagSettings::textInserterFlags() & ~static_cast<uint32_t>(type));
+                    KyTagSettings::setTextInserterFlags(KyTagSettings::textInserterFlags()
+                                                        & ~static_cast<uint32_t>(type));
                     StrStore text(u"Failed to load inserter configuration file \"");
-                    text << fileName
-                         << u"\".\n\nMake sure that the file exists and that it is in the correct format.";
+                    text << fileName << u"\".\n\nMake sure that the file exists and that it is in the correct format.";
                     if (errors.hasError()) {
                         StrStore reason;
                         errors.getError(reason);
                         text << u"\n\nError(s): " << reason;
                     }
                     KyTaskDialogMBW(window.owner ? window.owner() : nullptr, text.c_str(),
-                                    u"Quillmark: Failed to Load Inserter Configuration", MB_SETFOREGROUND | MB_ICONERROR,
-                                    u"Error loading inserter configuration file.");
+                                    u"Quillmark: Failed to Load Inserter Configuration",
+                                    MB_SETFOREGROUND | MB_ICONERROR, u"Error loading inserter configuration file.");
                     if (window.refreshChecks) window.refreshChecks();
                 }
             } else {

@@ -62,20 +62,20 @@ public:
     static constexpr unsigned int UpdateNoRestore = 0x20;
     static void update(PointerArrayManagerT<InserterClass>* list, unsigned int flags);
     // Flags of update2, in the order they are handled.
-    static constexpr unsigned int ShowByBit = 0x1;      // show when the type's bit is set (made first), else hide
-    static constexpr unsigned int Destroy = 0x4;        // positions saved, toolbar and menus freed; bits kept
+    static constexpr unsigned int ShowByBit = 0x1;  // show when the type's bit is set (made first), else hide
+    static constexpr unsigned int Destroy = 0x4;    // positions saved, toolbar and menus freed; bits kept
     static constexpr unsigned int Hide = 0x10;
-    static constexpr unsigned int NoRestore = 0x20;     // with ShowByBit: the saved positions are not restored
+    static constexpr unsigned int NoRestore = 0x20;  // with ShowByBit: the saved positions are not restored
     void update2(unsigned int flags);
 
     // The main window's side of the toolbars.
     struct ToolbarHost {
-        std::function<QToolBar*(InserterClass& inserter)> create;   // a new toolbar of the window, in its dock
+        std::function<QToolBar*(InserterClass& inserter)> create;  // a new toolbar of the window, in its dock
         std::function<void()> savePositions;
         std::function<void()> restorePositions;
-        std::function<QWidget*()> owner;                            // of the failure message
-        std::function<void()> refreshChecks;                        // the menus' check marks
-        std::function<void()> menusDestroyed;                       // items of some inserter are gone
+        std::function<QWidget*()> owner;       // of the failure message
+        std::function<void()> refreshChecks;   // the menus' check marks
+        std::function<void()> menusDestroyed;  // items of some inserter are gone
         ticlass::MenuHooks menus;
     };
     static void setToolbarHost(ToolbarHost host);

@@ -255,7 +255,7 @@ void ticlass::finalize_Hint()
             continue;
         }
         const size_t close = source.find(u'%', i + 1);
-        if (close == std::u16string::npos) break;   // a lone "%" ends the expansion
+        if (close == std::u16string::npos) break;  // a lone "%" ends the expansion
         const std::u16string name = source.substr(i + 1, close - i - 1);
         if (name.empty()) {
             out += u'%';

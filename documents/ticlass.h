@@ -63,7 +63,7 @@ public:
         std::unique_ptr<StrStore> shellExecute;
         std::unique_ptr<StrStore> shellParams;
         uint32_t shellFlags = 0;
-        std::unique_ptr<StrStore> insertText2;   // handed over to insertText by finalize
+        std::unique_ptr<StrStore> insertText2;  // handed over to insertText by finalize
     };
 
     ticlass() = default;
@@ -104,7 +104,7 @@ public:
         std::function<void(QAction* item)> click;
         std::function<void(QAction* item, bool highlighted)> select;
         std::function<QIcon(int32_t image)> icon;
-        std::function<QIcon()> firstMenuIcon;   // the first top-level menu's icon
+        std::function<QIcon()> firstMenuIcon;  // the first top-level menu's icon
     };
     // The item an action of an inserter menu stands for (its data); null for other actions.
     static ticlass* itemOf(const QAction* action);
@@ -115,7 +115,7 @@ public:
 
     // ---- fields, in order ----
     std::unique_ptr<StrStore> caption;
-    std::unique_ptr<StrStore> shiftPrependText;   // null when empty
+    std::unique_ptr<StrStore> shiftPrependText;  // null when empty
     std::unique_ptr<StrStore> insertText;
     std::unique_ptr<StrStore> hint;
     std::unique_ptr<StrStore> menu;

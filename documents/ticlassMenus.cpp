@@ -61,7 +61,8 @@ QMenu* ticlass::ConstructMenu3(QMenu* parent, const StrStore& path)
     std::u16string rest(path.c_str(), path.getLength());
     QMenu* place = parent;
     while (place) {
-        while (rest.rfind(u"->", 0) == 0) rest.erase(0, 2);
+        while (rest.rfind(u"->", 0) == 0)
+            rest.erase(0, 2);
         if (rest.empty()) return place;
         const size_t arrow = rest.find(u"->");
         const std::u16string part = rest.substr(0, arrow);

@@ -22,11 +22,26 @@ bool insertUppercase()
     return prg && prg->configRecord && (prg->configRecord->flags40 & ConfigFlags40InsertUppercase) != 0;
 }
 
-bool autoTypeEndTags() { return interfaceBit(&interfaceclass::flags3, Flags3AutoTypeEndTags, false); }
-bool autoCompleteEndTags() { return interfaceBit(&interfaceclass::flags4, Flags4AutoCompleteEndTags, true); }
-bool smartIndent() { return interfaceBit(&interfaceclass::flags4, Flags4SmartIndent, true); }
-bool useTabCharacter() { return interfaceBit(&interfaceclass::flags40, Flags40UseTabCharacter, false); }
-bool repeatTipAllowed() { return interfaceBit(&interfaceclass::tipFlags, TipFlagRepeatLast, false); }
+bool autoTypeEndTags()
+{
+    return interfaceBit(&interfaceclass::flags3, Flags3AutoTypeEndTags, false);
+}
+bool autoCompleteEndTags()
+{
+    return interfaceBit(&interfaceclass::flags4, Flags4AutoCompleteEndTags, true);
+}
+bool smartIndent()
+{
+    return interfaceBit(&interfaceclass::flags4, Flags4SmartIndent, true);
+}
+bool useTabCharacter()
+{
+    return interfaceBit(&interfaceclass::flags40, Flags40UseTabCharacter, false);
+}
+bool repeatTipAllowed()
+{
+    return interfaceBit(&interfaceclass::tipFlags, TipFlagRepeatLast, false);
+}
 
 void clearRepeatTip()
 {

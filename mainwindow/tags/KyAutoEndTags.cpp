@@ -76,14 +76,17 @@ void KyTagsFeature::TagsInsertAutoEndTagClickWork(QObject* sender, unsigned int 
     if (!(flags & EndTagAfterSlash)) {
         switch (caretPlace(document.line(line).substr(0, static_cast<size_t>(column)))) {
         case CaretPlace::EmptyEndTag: flags |= EndTagAfterSlash; break;
-        case CaretPlace::InTag: context.frame.setStatusBarText(CaretInTag, KyStatusBar::Red | KyStatusBar::Beep); return;
+        case CaretPlace::InTag:
+            context.frame.setStatusBarText(CaretInTag, KyStatusBar::Red | KyStatusBar::Beep);
+            return;
         case CaretPlace::Outside: break;
         }
     }
     // The "</" just typed is not a tag of its own.
     if (flags & EndTagAfterSlash) column = std::max<int64_t>(column - 2, 0);
     const DocumentLines lines(document);
-    auto scanner = std::make_unique<KyFindTagClass>(lines, static_cast<uint32_t>(line), std::max<int64_t>(column - 1, 0));
+    auto scanner =
+        std::make_unique<KyFindTagClass>(lines, static_cast<uint32_t>(line), std::max<int64_t>(column - 1, 0));
     if (column == 0) scanner->cur = -1;
     std::vector<std::u16string> closed;
     const int64_t configuration = QXEIsBound() ? KyTagSettings::engineConfiguration() : -1;
@@ -106,7 +109,8 @@ void KyTagsFeature::TagsInsertAutoEndTagClickWork(QObject* sender, unsigned int 
             continue;
         }
         if (scanner->isSelfClosing()) continue;
-        auto found = std::find_if(closed.begin(), closed.end(), [&](const std::u16string& c) { return sameNoCase(c, name); });
+        auto found =
+            std::find_if(closed.begin(), closed.end(), [&](const std::u16string& c) { return sameNoCase(c, name); });
         if (found != closed.end()) {
             closed.erase(found);
             continue;
@@ -130,7 +134,8 @@ void KyTagsFeature::LMDEdit1BeforeCommand(KyEditView& view, EditorCommand& comma
     const bool smart = KyTagSettings::smartIndent();
     if (command == sedTab || command == sedIndent || command == sedIndentToPrevIndent) {
         if (KyTagSettings::useTabCharacter()) {
-            if (context.features.edit) context.features.edit->lines.invokeEditorLinesCommand(&view, u"\t", KyLinesPrefix);
+            if (context.features.edit)
+                context.features.edit->lines.invokeEditorLinesCommand(&view, u"\t", KyLinesPrefix);
             allow = false;
             return;
         }
@@ -155,7 +160,8 @@ void KyTagsFeature::typeEndTag(KyEditView& view)
     const size_t lt = before.rfind(u'<');
     if (lt == std::u16string::npos) return;
     size_t end = lt + 1;
-    while (end < before.size() && KyWide::isAsciiAlnum(before[end])) ++end;
+    while (end < before.size() && KyWide::isAsciiAlnum(before[end]))
+        ++end;
     if (end < before.size() && !KyWide::isSpace(before[end]) && before[end] != u'>') return;
     const std::u16string name = before.substr(lt + 1, end - lt - 1);
     if (!etcclass::isInArray(endTags, name.c_str(), name.size())) return;
@@ -175,9 +181,7 @@ void KyTagsFeature::LMDEdit1AfterCommand(KyEditView& view, EditorCommand command
     switch (command) {
     case sedMove:
     case sedCopy:
-    case sedSelectAll:
-        typedChars.clear();
-        return;
+    case sedSelectAll: typedChars.clear(); return;
     case sedChar:
         if (arg == 0) break;
         if (arg == u'/' && KyTagSettings::autoCompleteEndTags() && context.frame.focusedEditView() == &view
@@ -190,8 +194,7 @@ void KyTagsFeature::LMDEdit1AfterCommand(KyEditView& view, EditorCommand command
     case sedBackspaceOrUnindent:
         if (!typedChars.empty()) typedChars.pop_back();
         break;
-    default:
-        break;
+    default: break;
     }
     markDocumentChanged();
 }

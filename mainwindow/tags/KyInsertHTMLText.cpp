@@ -29,8 +29,10 @@ size_t trailingBreak(const std::u16string& text)
 std::u16string trimmed(const std::u16string& line)
 {
     size_t from = 0, to = line.size();
-    while (from < to && KyWide::isSpace(line[from])) ++from;
-    while (to > from && KyWide::isSpace(line[to - 1])) --to;
+    while (from < to && KyWide::isSpace(line[from]))
+        ++from;
+    while (to > from && KyWide::isSpace(line[to - 1]))
+        --to;
     return line.substr(from, to - from);
 }
 
@@ -122,7 +124,8 @@ void KyInsertHTMLTextEx(KyFormContext& context, const char16_t* start, const cha
         if (endText.find(u'\r') != std::u16string::npos) selTo -= static_cast<int64_t>(trailingBreak(selText));
         if (startText.find(u'\r') != std::u16string::npos) {
             int64_t blanks = 0;
-            while (blanks < static_cast<int64_t>(selText.size()) && KyWide::isSpace(selText[static_cast<size_t>(blanks)]))
+            while (blanks < static_cast<int64_t>(selText.size())
+                   && KyWide::isSpace(selText[static_cast<size_t>(blanks)]))
                 ++blanks;
             selFrom = std::min(selFrom + blanks, selTo);
         }
@@ -135,7 +138,8 @@ void KyInsertHTMLTextEx(KyFormContext& context, const char16_t* start, const cha
     } else if (view->hasSelection()) {
         view->setCursorOffsetRaw(view->cursorOffset());
     }
-    KyEdit::insertText_Basic(view, startText.c_str(), (flags & InsertSpaceBefore) && !wrap ? KyEdit::InsertSpaceFirst : 0);
+    KyEdit::insertText_Basic(view, startText.c_str(),
+                             (flags & InsertSpaceBefore) && !wrap ? KyEdit::InsertSpaceFirst : 0);
     const int64_t afterStart = view->cursorOffset();
     int64_t wrappedFrom = -1, wrappedTo = -1, finalCaret = -1;
     unsigned int auxFlags = 0;

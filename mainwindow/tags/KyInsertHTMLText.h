@@ -21,11 +21,11 @@ class KyEditView;
 class ticlass;
 
 // Flags of KyInsertHTMLTextEx.
-inline constexpr unsigned int InsertNewLine = 0x1;          // then the editor's new-line command at the caret
-inline constexpr unsigned int InsertAsIs = 0x2;             // never change the texts' case
-inline constexpr unsigned int InsertBackspaceAfter = 0x4;   // then backspace-or-unindent (after InsertNewLine)
-inline constexpr unsigned int InsertSpaceBefore = 0x80;     // a blank first after a character that is not white
-                                                            // space; not while a selection is wrapped
+inline constexpr unsigned int InsertNewLine = 0x1;         // then the editor's new-line command at the caret
+inline constexpr unsigned int InsertAsIs = 0x2;            // never change the texts' case
+inline constexpr unsigned int InsertBackspaceAfter = 0x4;  // then backspace-or-unindent (after InsertNewLine)
+inline constexpr unsigned int InsertSpaceBefore = 0x80;    // a blank first after a character that is not white
+                                                           // space; not while a selection is wrapped
 
 // start and end may be null (empty); item (may be null) lends its per-line texts.
 void KyInsertHTMLTextEx(KyFormContext& context, const char16_t* start, const char16_t* end, const ticlass* item,

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QToolBar>
+#include <QVariant>
 
 #include "AddNewFileTabArgsClass.h"
 #include "InserterClass.h"
@@ -33,13 +34,15 @@ namespace {
 constexpr uint32_t AllInserters = InserterClass::TypeHTML | InserterClass::TypeCSS | InserterClass::TypePHP
                                   | InserterClass::TypeUser | InserterClass::TypeJavaScript;
 
+constexpr const char* HintBuilt = "qmInserterHintBuilt";
+
 struct InserterCommand {
-    const char16_t* name;   // of the View and Options items: View<name>Click, Options<name>EditClick ...
+    const char16_t* name;  // of the View and Options items: View<name>Click, Options<name>EditClick ...
     int32_t type;
 };
 const InserterCommand InserterCommands[] = {
-    {u"TagInserter", InserterClass::TypeHTML},       {u"CSSInserter", InserterClass::TypeCSS},
-    {u"UserInserter", InserterClass::TypeUser},      {u"JavaScriptInserter", InserterClass::TypeJavaScript},
+    {u"TagInserter", InserterClass::TypeHTML},  {u"CSSInserter", InserterClass::TypeCSS},
+    {u"UserInserter", InserterClass::TypeUser}, {u"JavaScriptInserter", InserterClass::TypeJavaScript},
     {u"PHPInserter", InserterClass::TypePHP},
 };
 
@@ -83,9 +86,12 @@ void KyTagsFeature::registerInserterCommands(KyFormCommands& commands)
     for (const InserterCommand& row : InserterCommands) {
         const int32_t type = row.type;
         const std::u16string name(row.name);
-        commands.handle(u"View" + name + u"Click", [this, type](QAction*) { toggleInserters(0, 0, static_cast<uint32_t>(type)); });
-        commands.handle(u"Options" + name + u"EditClick", [this, type](QAction*) { TagInserterFunction(type, InserterEditFile); });
-        commands.handle(u"Options" + name + u"ReloadClick", [this, type](QAction*) { TagInserterFunction(type, InserterReload); });
+        commands.handle(u"View" + name + u"Click",
+                        [this, type](QAction*) { toggleInserters(0, 0, static_cast<uint32_t>(type)); });
+        commands.handle(u"Options" + name + u"EditClick",
+                        [this, type](QAction*) { TagInserterFunction(type, InserterEditFile); });
+        commands.handle(u"Options" + name + u"ReloadClick",
+                        [this, type](QAction*) { TagInserterFunction(type, InserterReload); });
     }
     commands.handle(u"ViewInsertersAllClick", [this](QAction*) { toggleInserters(AllInserters, 0, 0); });
     commands.handle(u"ViewInsertersNoneClick", [this](QAction*) { toggleInserters(0, AllInserters, 0); });
@@ -194,16 +200,19 @@ void KyTagsFeature::InserterSelectItem(QAction* item, bool selecting)
                 each->toolbar->setWindowTitle(QString::fromStdU16String(each->caption.c_str()));
         return;
     }
-    if (record && item->toolTip() == item->text().replace(QStringLiteral("&&"), QStringLiteral("&"))) {
+    // The hint is built on the first highlight and kept with the item.
+    if (record && !item->property(HintBuilt).toBool()) {
+        item->setProperty(HintBuilt, true);
         StrStore full;
-        std::u16string hint = textOf(record->caption && record->caption->getLength() ? &record->getFullHint(full) : nullptr);
+        std::u16string hint =
+            textOf(record->caption && record->caption->getLength() ? &record->getFullHint(full) : nullptr);
         if (hint.empty() && record->hint) hint = textOf(record->hint.get());
         if (hint.find(u'|') != std::u16string::npos && hint.front() != u'|') hint = u"|" + hint;
         item->setToolTip(hint.empty() ? QStringLiteral("(hint not available)") : QString::fromStdU16String(hint));
         item->setStatusTip(item->toolTip());
     }
     const QString title = selecting && record && record->hint ? QString::fromStdU16String(textOf(record->hint.get()))
-                                                               : QString::fromStdU16String(inserter->caption.c_str());
+                                                              : QString::fromStdU16String(inserter->caption.c_str());
     inserter->toolbar->setWindowTitle(title);
 }
 
@@ -314,10 +323,10 @@ KyPlaceholderSource KyTagsFeature::placeholderSource(const ticlass* item)
         std::u16string format = picture;
         if (format.empty()) {
             const int64_t configuration = KyTagSettings::engineConfiguration();
-            const char16_t* configured = configuration >= 0 && QXEIsBound() && QXEGetStringW
-                                             ? QXEGetStringW(configuration, time ? QXEConfigTextTimeFormat
-                                                                                 : QXEConfigTextDateFormat)
-                                             : nullptr;
+            const char16_t* configured =
+                configuration >= 0 && QXEIsBound() && QXEGetStringW
+                    ? QXEGetStringW(configuration, time ? QXEConfigTextTimeFormat : QXEConfigTextDateFormat)
+                    : nullptr;
             if (configured) format = configured;
         }
         StrStore out;

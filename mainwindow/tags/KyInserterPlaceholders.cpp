@@ -36,7 +36,7 @@ std::optional<std::u16string> selectedPath(const KyPlaceholderSource& source, st
                 base = *folder;
                 text = u"." + text;
             } else {
-                return text;   // a local path that starts at the root is absolute
+                return text;  // a local path that starts at the root is absolute
             }
         } else {
             return text;
@@ -56,9 +56,8 @@ std::optional<std::u16string> selectedPath(const KyPlaceholderSource& source, st
     StrStore out;
     int status = -1;
     try {
-        status = PathProcessorW::getAbsolutePathFromRelative(out, base.c_str(), text.c_str(),
-                                                            PathProcessorW::FlagBaseIsFile
-                                                                | PathProcessorW::FlagModeFromBase);
+        status = PathProcessorW::getAbsolutePathFromRelative(
+            out, base.c_str(), text.c_str(), PathProcessorW::FlagBaseIsFile | PathProcessorW::FlagModeFromBase);
     } catch (...) {
         status = -1;
     }

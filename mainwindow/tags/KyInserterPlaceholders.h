@@ -25,8 +25,8 @@
 
 struct KyPlaceholderSource {
     bool hasDocument = false;
-    std::u16string fullTarget;   // %1
-    std::u16string fileName;     // %4
+    std::u16string fullTarget;  // %1
+    std::u16string fileName;    // %4
     // %2: whether the focus is in an editor view or memo, and its selected text.
     bool selectionAvailable = false;
     std::u16string selection;

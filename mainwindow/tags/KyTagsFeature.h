@@ -29,7 +29,8 @@ class ticlass;
 
 class KyTagsFeature : public KyFormFeature {
 public:
-    static constexpr const char16_t* NothingToRepeat = u"The repeat last text insertion command is not currently available.";
+    static constexpr const char16_t* NothingToRepeat =
+        u"The repeat last text insertion command is not currently available.";
     static constexpr const char16_t* RepeatTip =
         u"Did you know? You could have used F4.\n\nUse F4 to repeat the last text insertion, text selection, or text "
         u"sort command.";
@@ -69,7 +70,7 @@ public:
     void InserterMenuItemClick_ShellExecute(const ticlass* item);
 
     // ---- end tags ----
-    static constexpr unsigned int EndTagAfterSlash = 0x1;   // "</" was just typed: only the name and ">"
+    static constexpr unsigned int EndTagAfterSlash = 0x1;  // "</" was just typed: only the name and ">"
     void TagsInsertAutoEndTagClickWork(QObject* sender, unsigned int flags);
     void LMDEdit1BeforeCommand(KyEditView& view, EditorCommand& command, char16_t& arg, bool& allow);
     void LMDEdit1AfterCommand(KyEditView& view, EditorCommand command, char16_t arg);
@@ -90,7 +91,7 @@ private:
 
     KyFormContext context;
     RepeatLastClass repeat;
-    bool repeatTipShown = false;   // offered once while the window lives (once per run)
+    bool repeatTipShown = false;  // offered once while the window lives (once per run)
     std::u16string typedChars;
     PointerArrayManagerT<etcclass> endTags{true};
 };

@@ -33,7 +33,10 @@ protected:
         return ticlass::loadArray(items, StrStore(u16(path)), &errors);
     }
     ticlass* item(size_t i) const { return items ? items->at(i) : nullptr; }
-    static std::string text(const std::unique_ptr<StrStore>& s) { return s ? u8(std::u16string(s->c_str(), s->getLength())) : "<none>"; }
+    static std::string text(const std::unique_ptr<StrStore>& s)
+    {
+        return s ? u8(std::u16string(s->c_str(), s->getLength())) : "<none>";
+    }
 
     DocumentSandbox box{false};
     PointerArrayManagerT<ticlass>* items = nullptr;
@@ -46,8 +49,9 @@ TEST_F(InserterFiles, ARootInOtherLetterCaseIsMissing)
     EXPECT_EQ(errors.getErrorNumber(), KyErr::InserterNoRoot);
     StrStore message;
     errors.getError(message);
-    EXPECT_NE(u8(std::u16string(message.c_str(), message.getLength())).find("can't find \"qxetaginserterconfiguration\" tag"),
-              std::string::npos);
+    EXPECT_NE(
+        u8(std::u16string(message.c_str(), message.getLength())).find("can't find \"qxetaginserterconfiguration\" tag"),
+        std::string::npos);
 }
 
 TEST_F(InserterFiles, UnreadableFilesFailWithTheReadersError)
@@ -156,7 +160,8 @@ TEST_F(InserterFiles, HintMacrosAskTheEngine)
 std::vector<std::string> captions(const QList<QAction*>& actions)
 {
     std::vector<std::string> out;
-    for (const QAction* action : actions) out.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+    for (const QAction* action : actions)
+        out.push_back(action->isSeparator() ? "-" : action->text().toStdString());
     return out;
 }
 
@@ -219,4 +224,7 @@ TEST_F(InserterFiles, TheShippedFilesLoad)
 
 }  // namespace
 
-int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+int main(int argc, char** argv)
+{
+    return coretest::runGuiTests(argc, argv);
+}

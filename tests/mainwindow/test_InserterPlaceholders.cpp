@@ -32,9 +32,7 @@ KyPlaceholderSource documentSource()
         if (name == u"EDITOR_TEST_VAR") return u"value";
         return std::nullopt;
     };
-    source.now = [](const std::u16string& picture, bool time) {
-        return (time ? u"T[" : u"D[") + picture + u"]";
-    };
+    source.now = [](const std::u16string& picture, bool time) { return (time ? u"T[" : u"D[") + picture + u"]"; };
     source.fileExists = [](const std::u16string& path) { return path == u"/home/ann/site/pages/index.html"; };
     return source;
 }

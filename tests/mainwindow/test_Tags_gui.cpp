@@ -119,7 +119,7 @@ protected:
 struct InsertCase {
     const char* what;
     const char16_t* text;
-    int anchor, caret;   // the selection before (anchor == caret: none)
+    int anchor, caret;  // the selection before (anchor == caret: none)
     const char16_t* start;
     const char16_t* end;
     unsigned int flags;
@@ -182,7 +182,8 @@ TEST_F(Tags, OneUndoStepUpperCaseAndReadOnlyRefusal)
 TEST_F(Tags, XhtmlDocumentsGetSelfClosingTagsAndNoUpperCase)
 {
     program->configRecord->flags40 |= KyTagSettings::ConfigFlags40InsertUppercase;
-    const std::u16string xhtml = u"<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">\n";
+    const std::u16string xhtml =
+        u"<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">\n";
     const struct {
         const char16_t* text;
         const char16_t* item;
@@ -231,7 +232,8 @@ TEST_F(Tags, TheHtmlInserterIsReadFromItsShippedFileOnFirstShow)
     ASSERT_NE(html, nullptr);
     EXPECT_EQ(html->toolbar, nullptr);
     form->ApplicationEvents1Idle();
-    for (int i = 0; i < 100 && !html->toolbar; ++i) form->ApplicationEvents1Idle();
+    for (int i = 0; i < 100 && !html->toolbar; ++i)
+        form->ApplicationEvents1Idle();
     ASSERT_NE(html->toolbar, nullptr) << "the idle passes show the inserters by their bits";
     EXPECT_TRUE(std::filesystem::exists(u8(html->fileName.c_str()))) << "the shipped file was copied for the user";
     EXPECT_EQ(html->toolbar->objectName(), QStringLiteral("TagInserterMenuSPX"));
@@ -278,6 +280,8 @@ TEST_F(Tags, ItemsWrapLinesPlaceTheCaretAndRunProgramsWithOneArgumentPerWord)
 <tag menu="U" caption="br" inserttext="&lt;br&gt;" flags="64"/>
 <tag menu="U" caption="run" shellexecute="/bin/true" shellparams="--file &quot;%1&quot; %4" command="3"/>
 <tag menu="U" caption="bad" inserttext2="%1 %qmv_version"/>
+<tag menu="U" caption="amp" inserttext="&amp;amp;"/>
+<tag menu="U" caption="nb" inserttext="&amp;nbsp;" shiftprependtext="[s]"/>
 </qxetaginserterconfiguration>
 )";
     user->fileName = StrStore(KyWide::fromUtf8(file));
@@ -300,9 +304,25 @@ TEST_F(Tags, ItemsWrapLinesPlaceTheCaretAndRunProgramsWithOneArgumentPerWord)
     KyFakeLauncher launcher;
     itemOf(user->toolbar, {"U", "run"})->trigger();
     ASSERT_EQ(launcher.started.size(), 1u);
-    const std::vector<std::u16string> expected = {u"/bin/true", u"--file", KyWide::fromUtf8(sandbox.sandbox.path("home")) + u"/my \"odd\" page.html",
-                                                  u"my \"odd\" page.html"};
+    const std::vector<std::u16string> expected = {
+        u"/bin/true", u"--file", KyWide::fromUtf8(sandbox.sandbox.path("home")) + u"/my \"odd\" page.html",
+        u"my \"odd\" page.html"};
     EXPECT_EQ(launcher.started[0], expected);
+
+    // In an XHTML document the item's last ">" closes the XHTML way.
+    document->editDoc->setText(u"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">\n");
+    view->setCursorOffsetRaw(document->editDoc->length());
+    itemOf(user->toolbar, {"U", "br"})->trigger();
+    EXPECT_EQ(u8(text().substr(text().size() - 6)), "<br />");
+
+    // Shift: the reference as its character, or the shift text in front.
+    document->editDoc->setText(u"");
+    KyFakeKeyState keys;
+    keys.held = Qt::ShiftModifier;
+    itemOf(user->toolbar, {"U", "amp"})->trigger();
+    itemOf(user->toolbar, {"U", QString::fromUtf8("\u2022 nb")})->trigger();
+    EXPECT_EQ(u8(text()), "&[s]&nbsp;");
+    keys.held = Qt::NoModifier;
 
     const std::u16string before = text();
     itemOf(user->toolbar, {"U", "bad"})->trigger();
@@ -338,7 +358,8 @@ TEST_F(Tags, AFailedLoadIsSilentUntilTheEngineConfigurationIsLoaded)
 
 void typeText(KyEditView* view, const QString& text)
 {
-    for (QChar c : text) QTest::keyClick(view, c.toLatin1());
+    for (QChar c : text)
+        QTest::keyClick(view, c.toLatin1());
 }
 
 TEST_F(Tags, TypingAStartTagTypesItsEndTag)
@@ -399,6 +420,18 @@ TEST_F(Tags, EndTagsCompleteTheOpenElement)
     EXPECT_EQ(u8(text()), "<div></");
 }
 
+TEST_F(Tags, TabOnASelectionIndentsAsTheOptionsSay)
+{
+    KyEditView* view = open(u"a\nb\nc\n");
+    ASSERT_NE(view, nullptr);
+    program->interfaceRecord->flags40 |= KyTagSettings::Flags40UseTabCharacter;
+    view->setSelectionOffsets(0, 5);
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(u8(text()), "\ta\n\tb\n\tc\n");
+    QTest::keyClick(view, Qt::Key_Backtab);
+    EXPECT_EQ(u8(text()), "a\nb\nc\n") << "Shift+Tab unindents the selection";
+}
+
 TEST_F(Tags, TheEndTagListHasItsNames)
 {
     EXPECT_EQ(tags().endTagList().size(), 111u);
@@ -408,4 +441,7 @@ TEST_F(Tags, TheEndTagListHasItsNames)
 
 }  // namespace
 
-int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+int main(int argc, char** argv)
+{
+    return coretest::runGuiTests(argc, argv);
+}
