@@ -131,7 +131,12 @@ void KyTagsFeature::TagsInsertAutoEndTagClickWork(QObject* sender, unsigned int 
 void KyTagsFeature::LMDEdit1BeforeCommand(KyEditView& view, EditorCommand& command, char16_t&, bool& allow)
 {
     if (!view.hasSelection()) return;
-    const bool smart = KyTagSettings::smartIndent();
+    // "To the previous indent" speaks of one line: a selection over lines is indented as a block.
+    int64_t from = 0, to = 0;
+    view.selectionOffsets(from, to);
+    const KyEditDocument* document = view.editDocument();
+    const bool oneLine = document && document->lineFromOffset(from) == document->lineFromOffset(to);
+    const bool smart = KyTagSettings::smartIndent() && oneLine;
     if (command == sedTab || command == sedIndent || command == sedIndentToPrevIndent) {
         if (KyTagSettings::useTabCharacter()) {
             if (context.features.edit)

@@ -109,6 +109,9 @@ void KyTagsFeature::installToolbarHost(KyFormCommands& commands)
     InserterClass::ToolbarHost host;
     QMainWindow* window = &commands.mainWindow();
     host.create = [this, window](InserterClass&) {
+        // The inserters share a row of their own below the window's toolbars.
+        if (!inserterRowMade) window->addToolBarBreak(Qt::TopToolBarArea);
+        inserterRowMade = true;
         auto* toolbar = new QToolBar(window);
         window->addToolBar(Qt::TopToolBarArea, toolbar);
         // Hiding it through the toolbars' menu closes the inserter.

@@ -91,6 +91,7 @@ private:
 
     KyFormContext context;
     RepeatLastClass repeat;
+    bool inserterRowMade = false;
     bool repeatTipShown = false;  // offered once while the window lives (once per run)
     std::u16string typedChars;
     PointerArrayManagerT<etcclass> endTags{true};

@@ -261,6 +261,11 @@ TEST_F(Tags, TheHtmlInserterIsReadFromItsShippedFileOnFirstShow)
     run(u"TagsRepeatLast");
     EXPECT_NE(status().find("not currently available"), std::string::npos);
 
+    // Options > Inserters > HTML > Edit Configuration opens the file in the editor.
+    run(u"OptionsTagInserterEdit");
+    ASSERT_NE(form->getActiveFileInfoClassPtr(), nullptr);
+    EXPECT_EQ(u8(form->getActiveFileInfoClassPtr()->getFullTarget().c_str()), u8(html->fileName.c_str()));
+
     // View > Inserters > None hides it; HTML shows it again.
     run(u"ViewInsertersNone");
     EXPECT_TRUE(html->toolbar->isHidden());
