@@ -3,19 +3,26 @@
 // the hooks InserterClass::install hands it); the settings store each one's file name under its name
 // + "ConfigFileV220" and one bit per inserter in textInserterFlags.
 //
-// This is the least form: the five inserters with their names, captions, type bits and default
-// files, lookup by type, and the default file names. The items and the toolbar come with the
-// inserter menus; until then showing and hiding (update2) changes nothing.
+// A toolbar is made when its inserter is first shown (its file read then), hidden and shown by the
+// inserter's bit, and destroyed to be rebuilt when the file is read again. The main window's side of
+// it (making the toolbar in its dock, the toolbar positions, the menus' handlers, the failure
+// message's owner) is the ToolbarHost the window installs; without one no toolbar is ever made.
+// A default file that is missing in the user's folder is copied there first from the files that
+// ship beside the program ("Inserters" in the installation folder).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "PointerArrayManagerT.h"
 #include "StrStore.h"
+#include "ticlass.h"
 
 class QToolBar;
-class ticlass;
+class QWidget;
+
+class QAction;
 
 class InserterClass {
 public:
@@ -48,9 +55,34 @@ public:
     // application-data folder + "/" + its default file. Then, unless flag 0x8: 0x2 shows or hides
     // each toolbar by its bit (update2 with 0x1, 0x21 with 0x20), 0x10 hides them (update2 with
     // 0x10, 0x30 with 0x20). A null list does nothing.
+    static constexpr unsigned int UpdateDefaultFiles = 0x1;
+    static constexpr unsigned int UpdateShow = 0x2;
+    static constexpr unsigned int UpdateFilesOnly = 0x8;
+    static constexpr unsigned int UpdateHide = 0x10;
+    static constexpr unsigned int UpdateNoRestore = 0x20;
     static void update(PointerArrayManagerT<InserterClass>* list, unsigned int flags);
-    // Shows (0x1), rebuilds (0x4) or hides (0x10) the toolbar; nothing while there are no toolbars.
+    // Flags of update2, in the order they are handled.
+    static constexpr unsigned int ShowByBit = 0x1;  // show when the type's bit is set (made first), else hide
+    static constexpr unsigned int Destroy = 0x4;    // positions saved, toolbar and menus freed; bits kept
+    static constexpr unsigned int Hide = 0x10;
+    static constexpr unsigned int NoRestore = 0x20;  // with ShowByBit: the saved positions are not restored
     void update2(unsigned int flags);
+
+    // The main window's side of the toolbars.
+    struct ToolbarHost {
+        std::function<QToolBar*(InserterClass& inserter)> create;  // a new toolbar of the window, in its dock
+        std::function<void()> savePositions;
+        std::function<void()> restorePositions;
+        std::function<QWidget*()> owner;       // of the failure message
+        std::function<void()> refreshChecks;   // the menus' check marks
+        std::function<void()> menusDestroyed;  // items of some inserter are gone
+        ticlass::MenuHooks menus;
+    };
+    static void setToolbarHost(ToolbarHost host);
+    // The inserter whose toolbar holds the action (in any of its menus), in list order; null for none.
+    static InserterClass* ofAction(const PointerArrayManagerT<InserterClass>* list, const QAction* action);
+    // Whether the toolbar exists, is shown and holds the action.
+    bool holds(const QAction* action) const;
 
     // The default file name of a type (empty for an unknown type).
     static const char16_t* getDefaultFile(int32_t type);
@@ -63,7 +95,7 @@ public:
     StrStore fileName;
     StrStore name;
     StrStore caption;
-    PointerArrayManagerT<ticlass>* items = nullptr;   // null until first loaded
+    PointerArrayManagerT<ticlass>* items = nullptr;   // owned; null until first loaded
     QToolBar* toolbar = nullptr;                      // the main window's component; null while none
     int32_t type = -1;
     StrStore toolbarName;

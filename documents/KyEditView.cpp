@@ -2,6 +2,7 @@
 #include "KyEditView.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "KyQsci.h"
 
@@ -283,6 +284,26 @@ void KyEditView::keyPressEvent(QKeyEvent* event)
         // The control types it; its character-added notification reports sedChar.
     }
     QsciScintilla::keyPressEvent(event);
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (afterCommand) afterCommand(*this, sedMove, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void KyEditView::mousePressEvent(QMouseEvent* event)
+{
+    QsciScintilla::mousePressEvent(event);
+    if (afterCommand) afterCommand(*this, sedMove, 0);
 }
 
 bool KyEditView::executeCommand(EditorCommand command, char16_t arg, const std::u16string& text)
@@ -377,6 +398,7 @@ void KyEditView::runCommand(EditorCommand command, char16_t arg, const std::u16s
         selectAll(true);
         break;
     case sedNone:
+    case sedMove:
         break;
     }
     charFromCommand = false;

@@ -4,7 +4,7 @@
 // every command a caller carries out through executeCommand, first goes to beforeCommand, which
 // may change the command or its argument or forbid it; afterCommand hears of it once done. Typed
 // characters are sedChar: the view reports them to afterCommand from the control's character-added
-// notification.
+// notification; a caret moved by a movement key or the mouse is reported as sedMove.
 //
 // Cursor, selection and scrolling belong to the view; text, markers and undo to the document, so
 // that two views of one document see each other's changes. Highlights are indicators of the
@@ -52,6 +52,7 @@ enum EditorCommand {
     sedCut,
     sedPaste,
     sedSelectAll,
+    sedMove,                  // the caret moved by a movement key or the mouse (reported only)
 };
 
 class KyEditView : public QsciScintilla {
@@ -124,6 +125,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     KyEditDocument* shown = nullptr;

@@ -480,7 +480,13 @@ enum QXECategory {
 
 /* ---- Queries keyed by a text (24000s: QXEGetString5W, 25000s: QXEGetInteger5W/5EZW) ---- */
 enum QXETextQuery {
+    QXEPathToUrl = 24006,              /* a local path mapped to its URL, null when no mapping */
+    QXECssPropertyDescription = 24008, /* a CSS property's short description, null when unknown */
+    QXERootRelativeFolder = 24010,     /* the folder a root-relative link of a local file starts from */
+    QXECssFunctionDescription = 24011, /* a CSS function's or pseudo-element's short description */
     QXEColourValue = 24012,            /* "#rrggbb" of a colour name, null when unknown */
+    QXECssFunctionIntro = 24013,       /* a CSS function's or pseudo-element's introduction text */
+    QXECssPropertyIntro = 24014,       /* a CSS property's introduction text */
     QXELinkStatusType = 25003,         /* link checker: status type of a link */
     QXELinkByteCount = 25007,          /* link checker: size of a link's target */
     QXEIsScriptText = 25012,           /* 1: a "javascript:" text (written through the out pointer) */

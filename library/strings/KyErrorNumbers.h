@@ -233,6 +233,9 @@ inline constexpr int BatchTargetNoSuchSetter = 2012091001;  // BatchWizTargetCla
 inline constexpr int BatchTargetProblem = 2008052802;       // a target's error recorded through setString 0x40
 inline constexpr int BatchListNoRoot = 2004120706;          // a target list without its root element
 
+// ---- inserters ----
+inline constexpr int InserterNoRoot = 2004120701;           // an inserter file without its root element
+
 // ---- Batch Wizard runs ----
 inline constexpr int BatchJobPhaseFailed = 2011031502;      // an exception ended the phases of a run
 inline constexpr int BatchJobEndFailed = 2021071600;        // an exception in the end steps of a run

@@ -85,6 +85,7 @@ class KyToolsFeature;
 class KySpellFeature;
 class KyOptionsFeature;
 class KyOutsideProgramsFeature;
+class KyTagsFeature;
 
 // The window's features (owned by the window), in the order they register their commands.
 struct KyFormFeatures {
@@ -98,6 +99,7 @@ struct KyFormFeatures {
     KySpellFeature* spell = nullptr;
     KyOptionsFeature* options = nullptr;
     KyOutsideProgramsFeature* outside = nullptr;
+    KyTagsFeature* tags = nullptr;
 };
 
 struct KyFormContext {

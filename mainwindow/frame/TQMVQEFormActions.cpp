@@ -15,6 +15,7 @@
 #include "KySearchFeature.h"
 #include "KySpellFeature.h"
 #include "KyStatusBar.h"
+#include "KyTagsFeature.h"
 #include "KyToolsFeature.h"
 #include "KyValidateFeature.h"
 #include "KyViewFeature.h"
@@ -190,6 +191,7 @@ void TQMVQEForm::buildActions()
     features.spell = make(std::make_unique<KySpellFeature>(context));
     features.options = make(std::make_unique<KyOptionsFeature>(context));
     features.outside = make(std::make_unique<KyOutsideProgramsFeature>(context));
+    features.tags = make(std::make_unique<KyTagsFeature>(context));
     for (const auto& feature : ownedFeatures) feature->registerCommands(commands);
     commands.layOut();
     // The context menus of the parts that exist; the others wait for their owners.

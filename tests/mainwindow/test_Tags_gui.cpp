@@ -1,0 +1,452 @@
+// Tag insertion through the window offscreen: KyInsertHTMLTextEx with and without a selection, its
+// options and refusals, the Tags commands, Repeat Last, the inserter toolbars read from their files
+// (items, per-line texts, programs, reloading, failures) and the automatic end tags.
+#include "MainWindowTestSupport.h"
+
+#include "../documents/KyFakeServices.h"
+#include "InserterClass.h"
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "KyInsertHTMLText.h"
+#include "KyStatusBar.h"
+#include "KyTagSettings.h"
+#include "KyTagsFeature.h"
+#include "KyWindowTips.h"
+#include "fileinfoclass.h"
+#include "interfaceclass.h"
+#include "prgconfigclass.h"
+#include "ticlass.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::string u8(const std::u16string& text)
+{
+    return KyWide::toUtf8(text);
+}
+
+class TipsForm : public TQMVQEForm, public KyWindowTips {
+public:
+    TipsForm() { KySetMainWindowRoles(KyMainWindowRoles::of(this)); }
+    void showTipOnForm(const char16_t* text, unsigned int bit) override { tips.emplace_back(text, bit); }
+    void showStartupTips(unsigned int) override {}
+    std::vector<std::pair<std::u16string, unsigned int>> tips;
+};
+
+class Tags : public mwtest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        InserterClass::install();
+        MainWindowTest::SetUp();
+        probe = new TipsForm();
+        form.reset(probe);
+        form->resize(1000, 800);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        program->runtime.startupComplete = 1;
+        form->HTMLStatusBar->beep = [this] { ++beeps; };
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        volatileclass::setInserterHooks({});
+    }
+    KyTagsFeature& tags() { return *form->features.tags; }
+    KyFormContext context() { return {*form, *form, *form, form->features}; }
+    // A document with the text shown in pane 1 and focused there.
+    KyEditView* open(const std::u16string& text, const std::string& name = "")
+    {
+        const std::string path =
+            sandbox.sandbox.path("home") + "/" + (name.empty() ? "doc" + std::to_string(++opened) + ".html" : name);
+        std::ofstream(path, std::ios::binary) << u8(text);
+        EXPECT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(path).c_str(), 0), 0);
+        document = form->getActiveFileInfoClassPtr();
+        KyEditView* view = form->activeEdit;
+        if (view) view->setFocus(Qt::OtherFocusReason);
+        return view;
+    }
+    void run(const char16_t* item)
+    {
+        clock.advance(10 * KyStatusBar::HoldMs);
+        form->HTMLStatusBar->setStatusBarText(u"-", 0);
+        QAction* action = form->actions.find(item);
+        ASSERT_NE(action, nullptr) << u8(item);
+        action->trigger();
+    }
+    std::u16string text() const { return document->editDoc->text(); }
+    std::string status() const { return form->HTMLStatusBar->panelText(3).toStdString(); }
+    // The inserters with their default files in the sandbox's data folder.
+    PointerArrayManagerT<InserterClass>* inserters()
+    {
+        auto* list = program->runtime.inserters.get();
+        InserterClass::update(list, InserterClass::UpdateDefaultFiles | InserterClass::UpdateFilesOnly);
+        return list;
+    }
+    // The action of an inserter item by its menu caption path ("Block/Headings/<h1>|</h1>").
+    static QAction* itemOf(QToolBar* toolbar, const std::vector<QString>& path)
+    {
+        QList<QAction*> actions = toolbar->actions();
+        QAction* found = nullptr;
+        for (const QString& caption : path) {
+            found = nullptr;
+            for (QAction* action : actions)
+                if (action->text() == caption) found = action;
+            if (!found) return nullptr;
+            if (found->menu()) actions = found->menu()->actions();
+        }
+        return found;
+    }
+
+    TipsForm* probe = nullptr;
+    KyFakeClock clock{0};
+    fileinfoclass* document = nullptr;
+    int opened = 0;
+    int beeps = 0;
+};
+
+// ---- KyInsertHTMLTextEx ----
+
+struct InsertCase {
+    const char* what;
+    const char16_t* text;
+    int anchor, caret;  // the selection before (anchor == caret: none)
+    const char16_t* start;
+    const char16_t* end;
+    unsigned int flags;
+    const char16_t* result;
+    int resultAnchor, resultCaret;
+};
+
+const InsertCase InsertCases[] = {
+    {"caret between the tags", u"ab", 1, 1, u"<b>", u"</b>", 0, u"a<b></b>b", 4, 4},
+    {"a selection wrapped, caret after it", u"one two", 4, 7, u"<b>", u"</b>", 0, u"one <b>two</b>", 7, 10},
+    {"a backward selection: caret before it", u"one two", 7, 4, u"<b>", u"</b>", 0, u"one <b>two</b>", 10, 7},
+    {"no end text replaces the selection", u"one two", 0, 3, u"&nbsp;", u"", InsertAsIs, u"&nbsp; two", 6, 6},
+    {"a closing line break stays outside", u"x\r\nline\r\ny", 3, 9, u"<div>\r", u"\r</div>", InsertAsIs,
+     u"x\r\n<div>\r\nline\r\n</div>\r\ny", 10, 14},
+    {"a blank first", u"a", 1, 1, u"b", u"", InsertSpaceBefore, u"a b", 3, 3},
+    {"no blank after white space", u"a ", 2, 2, u"b", u"", InsertSpaceBefore, u"a b", 3, 3},
+};
+
+TEST_F(Tags, InsertHTMLTextExPlacesTheTextsAndTheCaret)
+{
+    for (const InsertCase& c : InsertCases) {
+        SCOPED_TRACE(c.what);
+        KyEditView* view = open(c.text);
+        ASSERT_NE(view, nullptr);
+        view->setSelectionOffsets(c.anchor, c.caret);
+        KyFormContext ctx = context();
+        KyInsertHTMLTextEx(ctx, c.start, c.end, nullptr, c.flags);
+        EXPECT_EQ(u8(text()), u8(c.result));
+        int64_t from = 0, to = 0;
+        view->selectionOffsets(from, to);
+        EXPECT_EQ(view->cursorOffset(), c.resultCaret);
+        EXPECT_EQ(c.resultAnchor == c.resultCaret ? view->cursorOffset() : (from == view->cursorOffset() ? to : from),
+                  c.resultAnchor);
+    }
+}
+
+TEST_F(Tags, OneUndoStepUpperCaseAndReadOnlyRefusal)
+{
+    KyEditView* view = open(u"x");
+    ASSERT_NE(view, nullptr);
+    program->configRecord->flags40 |= KyTagSettings::ConfigFlags40InsertUppercase;
+    view->setCursorOffsetRaw(1);
+    run(u"TagsA");
+    EXPECT_EQ(u8(text()), "x<A HREF=\"\"></A>");
+    run(u"TagsEntitiesAmpersand");
+    EXPECT_EQ(u8(text()), "x<A HREF=\"&amp;\"></A>") << "entities are never upper-cased";
+    view->undo();
+    view->undo();
+    EXPECT_EQ(u8(text()), "x") << "each insertion is one undo step";
+
+    document->editDoc->setReadOnly(true);
+    const size_t shown = sandbox.boxes.boxes.size();
+    run(u"TagsBold");
+    EXPECT_EQ(u8(text()), "x");
+    ASSERT_EQ(sandbox.boxes.boxes.size(), shown + 1);
+    EXPECT_EQ(u8(sandbox.boxes.boxes.back().text), "Document is read only. Cannot insert text.");
+    EXPECT_NE(status().find("Can't insert text."), std::string::npos);
+}
+
+TEST_F(Tags, XhtmlDocumentsGetSelfClosingTagsAndNoUpperCase)
+{
+    program->configRecord->flags40 |= KyTagSettings::ConfigFlags40InsertUppercase;
+    const std::u16string xhtml =
+        u"<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">\n";
+    const struct {
+        const char16_t* text;
+        const char16_t* item;
+        const char* inserted;
+    } cases[] = {
+        {xhtml.c_str(), u"TagsBreak", "<br />"},
+        {xhtml.c_str(), u"TagsA", "<a href=\"\"></a>"},
+        {u"<html>\n", u"TagsBreak", "<BR>"},
+        {u"\n\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">\n", u"TagsBreak", "<BR>"},
+        {u" <!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">\n", u"TagsBreak", "<BR>"},
+    };
+    for (const auto& c : cases) {
+        KyEditView* view = open(c.text);
+        ASSERT_NE(view, nullptr);
+        const int64_t end = document->editDoc->length();
+        view->setCursorOffsetRaw(end);
+        run(c.item);
+        EXPECT_EQ(u8(text().substr(static_cast<size_t>(end))), c.inserted) << u8(c.text);
+    }
+}
+
+TEST_F(Tags, RepeatLastRunsTheLastCommandAgainAndOffersItsTipOnce)
+{
+    KyEditView* view = open(u"");
+    ASSERT_NE(view, nullptr);
+    program->interfaceRecord->tipFlags |= KyTagSettings::TipFlagRepeatLast;
+    run(u"TagsRepeatLast");
+    EXPECT_NE(status().find("The repeat last text insertion command is not currently available."), std::string::npos);
+    EXPECT_EQ(u8(text()), "");
+    run(u"TagsListsLI");
+    run(u"TagsListsLI");
+    EXPECT_EQ(probe->tips.size(), 1u) << "the same command chosen again offers the F4 tip";
+    run(u"TagsListsLI");
+    EXPECT_EQ(probe->tips.size(), 1u) << "once per run";
+    run(u"TagsRepeatLast");
+    EXPECT_EQ(u8(text()), "<li><li><li><li></li></li></li></li>");
+    EXPECT_EQ(program->interfaceRecord->tipFlags & KyTagSettings::TipFlagRepeatLast, 0u);
+}
+
+// ---- inserters ----
+
+TEST_F(Tags, TheHtmlInserterIsReadFromItsShippedFileOnFirstShow)
+{
+    auto* list = inserters();
+    InserterClass* html = InserterClass::at(list, InserterClass::TypeHTML, 1);
+    ASSERT_NE(html, nullptr);
+    EXPECT_EQ(html->toolbar, nullptr);
+    form->ApplicationEvents1Idle();
+    for (int i = 0; i < 100 && !html->toolbar; ++i)
+        form->ApplicationEvents1Idle();
+    ASSERT_NE(html->toolbar, nullptr) << "the idle passes show the inserters by their bits";
+    EXPECT_TRUE(std::filesystem::exists(u8(html->fileName.c_str()))) << "the shipped file was copied for the user";
+    EXPECT_EQ(html->toolbar->objectName(), QStringLiteral("TagInserterMenuSPX"));
+    EXPECT_EQ(InserterClass::at(list, InserterClass::TypeCSS, 1)->toolbar, nullptr);
+
+    KyEditView* view = open(u"word");
+    ASSERT_NE(view, nullptr);
+    view->setSelectionOffsets(0, 4);
+    QAction* h1 = itemOf(html->toolbar, {"Block", "Headings", "<h1>|</h1>"});
+    ASSERT_NE(h1, nullptr);
+    h1->trigger();
+    EXPECT_EQ(u8(text()), "<h1>word</h1>");
+    EXPECT_EQ(tags().repeatLast().kind, KyTagsFeature::RepeatLastClass::KindInserterItem);
+    view->setCursorOffsetRaw(document->editDoc->length());
+    run(u"TagsRepeatLast");
+    EXPECT_EQ(u8(text()), "<h1>word</h1><h1></h1>");
+
+    // Reloading from the inserter's own item keeps its bit and forgets the item for F4.
+    QAction* reload = itemOf(html->toolbar, {"HTML", "Reload This Inserter"});
+    ASSERT_NE(reload, nullptr);
+    const uint32_t bits = program->interfaceRecord->textInserterFlags;
+    reload->trigger();
+    ASSERT_NE(html->toolbar, nullptr);
+    EXPECT_EQ(program->interfaceRecord->textInserterFlags, bits);
+    run(u"TagsRepeatLast");
+    EXPECT_NE(status().find("not currently available"), std::string::npos);
+
+    // Options > Inserters > HTML > Edit Configuration opens the file in the editor.
+    run(u"OptionsTagInserterEdit");
+    ASSERT_NE(form->getActiveFileInfoClassPtr(), nullptr);
+    EXPECT_EQ(u8(form->getActiveFileInfoClassPtr()->getFullTarget().c_str()), u8(html->fileName.c_str()));
+
+    // View > Inserters > None hides it; HTML shows it again.
+    run(u"ViewInsertersNone");
+    EXPECT_TRUE(html->toolbar->isHidden());
+    run(u"ViewTagInserter");
+    EXPECT_FALSE(html->toolbar->isHidden());
+}
+
+TEST_F(Tags, ItemsWrapLinesPlaceTheCaretAndRunProgramsWithOneArgumentPerWord)
+{
+    auto* list = inserters();
+    InserterClass* user = InserterClass::at(list, InserterClass::TypeUser, 1);
+    ASSERT_NE(user, nullptr);
+    const std::string file = sandbox.sandbox.path("home") + "/user.txt";
+    std::ofstream(file) << R"(<qxetaginserterconfiguration>
+<tag menu="U" caption="li" prependeachline="&lt;li&gt;" appendeachline="&lt;/li&gt;" inserttext="&lt;ul&gt;|&lt;/ul&gt;"/>
+<tag menu="U" caption="indent" inserttext="&lt;div&gt;\r\t|\r\b&lt;/div&gt;"/>
+<tag menu="U" caption="br" inserttext="&lt;br&gt;" flags="64"/>
+<tag menu="U" caption="run" shellexecute="/bin/true" shellparams="--file &quot;%1&quot; %4" command="3"/>
+<tag menu="U" caption="bad" inserttext2="%1 %qmv_version"/>
+<tag menu="U" caption="amp" inserttext="&amp;amp;"/>
+<tag menu="U" caption="nb" inserttext="&amp;nbsp;" shiftprependtext="[s]"/>
+</qxetaginserterconfiguration>
+)";
+    user->fileName = StrStore(KyWide::fromUtf8(file));
+    program->interfaceRecord->textInserterFlags |= InserterClass::TypeUser;
+    user->update2(InserterClass::ShowByBit);
+    ASSERT_NE(user->toolbar, nullptr);
+
+    KyEditView* view = open(u"one\r\n\r\n  two  \r\n", "my \"odd\" page.html");
+    ASSERT_NE(view, nullptr);
+    view->selectAll(true);
+    itemOf(user->toolbar, {"U", "li"})->trigger();
+    EXPECT_EQ(u8(text()), "<ul><li>one</li>\r\n\r\n<li>two</li></ul>");
+
+    document->editDoc->setText(u"    ");
+    view->setCursorOffsetRaw(4);
+    itemOf(user->toolbar, {"U", "indent"})->trigger();
+    EXPECT_EQ(u8(text().substr(0, 9)), "    <div>");
+    EXPECT_EQ(text().find(u'x'), std::u16string::npos) << "the caret placeholder is gone again";
+
+    KyFakeLauncher launcher;
+    itemOf(user->toolbar, {"U", "run"})->trigger();
+    ASSERT_EQ(launcher.started.size(), 1u);
+    const std::vector<std::u16string> expected = {
+        u"/bin/true", u"--file", KyWide::fromUtf8(sandbox.sandbox.path("home")) + u"/my \"odd\" page.html",
+        u"my \"odd\" page.html"};
+    EXPECT_EQ(launcher.started[0], expected);
+
+    // In an XHTML document the item's last ">" closes the XHTML way.
+    document->editDoc->setText(u"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">\n");
+    view->setCursorOffsetRaw(document->editDoc->length());
+    itemOf(user->toolbar, {"U", "br"})->trigger();
+    EXPECT_EQ(u8(text().substr(text().size() - 6)), "<br />");
+
+    // Shift: the reference as its character, or the shift text in front.
+    document->editDoc->setText(u"");
+    KyFakeKeyState keys;
+    keys.held = Qt::ShiftModifier;
+    itemOf(user->toolbar, {"U", "amp"})->trigger();
+    itemOf(user->toolbar, {"U", QString::fromUtf8("\u2022 nb")})->trigger();
+    EXPECT_EQ(u8(text()), "&[s]&nbsp;");
+    keys.held = Qt::NoModifier;
+
+    const std::u16string before = text();
+    itemOf(user->toolbar, {"U", "bad"})->trigger();
+    EXPECT_EQ(text(), before);
+    EXPECT_NE(status().find("Failed (check inserttext2 syntax); more: missing end"), std::string::npos) << status();
+}
+
+TEST_F(Tags, AFailedLoadIsSilentUntilTheEngineConfigurationIsLoaded)
+{
+    auto* list = inserters();
+    InserterClass* css = InserterClass::at(list, InserterClass::TypeCSS, 1);
+    css->fileName = StrStore(KyWide::fromUtf8(sandbox.sandbox.path("home") + "/missing.txt"));
+    program->interfaceRecord->textInserterFlags |= InserterClass::TypeCSS;
+    const size_t shown = sandbox.boxes.boxes.size();
+    css->update2(InserterClass::ShowByBit);
+    EXPECT_EQ(css->toolbar, nullptr);
+    EXPECT_EQ(sandbox.boxes.boxes.size(), shown);
+    EXPECT_NE(program->interfaceRecord->textInserterFlags & InserterClass::TypeCSS, 0u);
+
+    program->runtime.configurationHandle = 0;
+    css->update2(InserterClass::ShowByBit);
+    program->runtime.configurationHandle = -1;
+    EXPECT_EQ(css->toolbar, nullptr);
+    ASSERT_EQ(sandbox.boxes.boxes.size(), shown + 1);
+    const auto& box = sandbox.boxes.boxes.back();
+    EXPECT_EQ(u8(box.caption), "Quillmark: Failed to Load Inserter Configuration");
+    EXPECT_NE(u8(box.text).find("missing.txt\".\n\nMake sure that the file exists"), std::string::npos);
+    EXPECT_NE(u8(box.text).find("\n\nError(s): "), std::string::npos);
+    EXPECT_EQ(program->interfaceRecord->textInserterFlags & InserterClass::TypeCSS, 0u);
+}
+
+// ---- end tags ----
+
+void typeText(KyEditView* view, const QString& text)
+{
+    for (QChar c : text)
+        QTest::keyClick(view, c.toLatin1());
+}
+
+TEST_F(Tags, TypingAStartTagTypesItsEndTag)
+{
+    program->interfaceRecord->flags3 |= KyTagSettings::Flags3AutoTypeEndTags;
+    const struct {
+        const char* typed;
+        const char* result;
+    } cases[] = {
+        {"<p>", "<p></p>"},
+        {"<P class=\"x\">", "<P class=\"x\"></P>"},
+        {"<br>", "<br>"},
+        {"<p/>", "<p/>"},
+        {"<!-- x -->", "<!-- x -->"},
+        {"<my-el>", "<my-el>"},
+    };
+    for (const auto& c : cases) {
+        KyEditView* view = open(u"");
+        ASSERT_NE(view, nullptr);
+        typeText(view, QString::fromUtf8(c.typed));
+        EXPECT_EQ(u8(text()), c.result) << c.typed;
+    }
+    KyEditView* view = open(u"");
+    typeText(view, "<p>");
+    EXPECT_EQ(view->cursorOffset(), 3) << "the caret stays between the tags";
+}
+
+TEST_F(Tags, EndTagsCompleteTheOpenElement)
+{
+    KyEditView* view = open(u"<div>\n<p>x</p>\n<script>if (a <b) {}</script>\n");
+    ASSERT_NE(view, nullptr);
+    view->setCursorOffsetRaw(document->editDoc->length());
+    typeText(view, "</");
+    EXPECT_EQ(u8(text().substr(text().size() - 6)), "</div>");
+
+    document->editDoc->setText(u"<ul><li>a</li><li>b");
+    view->setCursorOffsetRaw(document->editDoc->length());
+    run(u"TagsInsertAutoEndTag");
+    EXPECT_EQ(u8(text()), "<ul><li>a</li><li>b</li>");
+    view->setCursorOffsetRaw(document->editDoc->length());
+    run(u"TagsInsertAutoEndTag");
+    EXPECT_EQ(u8(text()), "<ul><li>a</li><li>b</li></ul>");
+    run(u"TagsInsertAutoEndTag");
+    EXPECT_NE(status().find("Unable to auto-insert end tag. Can a valid end tag be here?"), std::string::npos);
+
+    document->editDoc->setText(u"<div class=\"a\">");
+    view->setCursorOffsetRaw(6);
+    run(u"TagsInsertAutoEndTag");
+    EXPECT_NE(status().find("The caret cannot be in a tag when auto-inserting end tags."), std::string::npos);
+
+    // A movement between "<" and "/" forgets the "<".
+    document->editDoc->setText(u"<div>");
+    view->setCursorOffsetRaw(5);
+    typeText(view, "<");
+    QTest::keyClick(view, Qt::Key_Left);
+    QTest::keyClick(view, Qt::Key_Right);
+    typeText(view, "/");
+    EXPECT_EQ(u8(text()), "<div></");
+}
+
+TEST_F(Tags, TabOnASelectionIndentsAsTheOptionsSay)
+{
+    KyEditView* view = open(u"a\nb\nc\n");
+    ASSERT_NE(view, nullptr);
+    program->interfaceRecord->flags40 |= KyTagSettings::Flags40UseTabCharacter;
+    view->setSelectionOffsets(0, 5);
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(u8(text()), "\ta\n\tb\n\tc\n");
+    QTest::keyClick(view, Qt::Key_Backtab);
+    EXPECT_EQ(u8(text()), "a\nb\nc\n") << "Shift+Tab unindents the selection";
+}
+
+TEST_F(Tags, TheEndTagListHasItsNames)
+{
+    EXPECT_EQ(tags().endTagList().size(), 111u);
+    EXPECT_EQ(etcclass::isInArray(tags().endTagList(), u"divx", 4), nullptr);
+    EXPECT_NE(etcclass::isInArray(tags().endTagList(), u"DIV", 3), nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return coretest::runGuiTests(argc, argv);
+}
