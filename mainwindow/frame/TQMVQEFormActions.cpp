@@ -9,6 +9,8 @@
 #include "KyEditFeature.h"
 #include "KyEditorPane.h"
 #include "KyFileFeature.h"
+#include "KyInsertConvertFeature.h"
+#include "KyPrintFeature.h"
 #include "KyResultsFeature.h"
 #include "KySearchFeature.h"
 #include "KySpellFeature.h"
@@ -186,6 +188,8 @@ void TQMVQEForm::buildActions()
     features.validate = make(std::make_unique<KyValidateFeature>(context));
     features.tools = make(std::make_unique<KyToolsFeature>(context));
     features.spell = make(std::make_unique<KySpellFeature>(context));
+    make(std::make_unique<KyInsertConvertFeature>(context));
+    features.print = make(std::make_unique<KyPrintFeature>(context));
     for (const auto& feature : ownedFeatures) feature->registerCommands(commands);
     commands.layOut();
     // The context menus of the parts that exist; the others wait for their owners.
