@@ -63,9 +63,6 @@ void KyToolsFeature::registerCommands(KyFormCommands& commands)
         if (!context.frame.shuttingDown()) profiles.ToolsTidyProfilesSubmenuPopup();
     });
     commands.handlePopup(u"Tools1Popup", [this](QMenu* menu) { Tools1Popup(menu); });
-    // The keys of the tools work only while the tools could run.
-    for (const char16_t* item : DocumentToolItems)
-        commands.enableRule(item, [this](const KyEnablingState&) -> std::optional<bool> { return documentToolsEnabled(); });
 }
 
 void KyToolsFeature::runDocumentTool(int tool)
