@@ -199,6 +199,23 @@ int KyRevalidateLastDocument(QObject* sender)
 namespace {
 
 // Makes the new version of a document from a tool's output; the new record, in place of the old.
+bool endsWithLineBreak(const std::u16string& text)
+{
+    return !text.empty() && (text.back() == u'\n' || text.back() == u'\r');
+}
+
+// The engine's lines say nothing of a final line break: the new version keeps the one the old had.
+void keepFinalLineBreak(const KyEditDocument* old, KyEditDocument* fresh)
+{
+    if (!old || !fresh) return;
+    const std::u16string before = old->text();
+    const std::u16string after = fresh->text();
+    if (!endsWithLineBreak(before) || after.empty() || endsWithLineBreak(after)) return;
+    fresh->beginUpdate();
+    fresh->setText(after + lineEndOf(before));   // one change, no undo history
+    fresh->endUpdate();
+}
+
 fileinfoclass* makeToolVersion(fileinfoclass* old, int toolId, int64_t results, const std::u16string& toolName)
 {
     const bool keepsPlace = isTool(toolId, {QXEJobTypeLowercase, QXEJobTypeUppercase, QXEJobTypeTemplate, QXEJobTypeQuote});
@@ -217,6 +234,7 @@ fileinfoclass* makeToolVersion(fileinfoclass* old, int toolId, int64_t results, 
     auto* fresh = new fileinfoclass(list);
     fresh->copyFrom(old, keepsPlace ? 7 : 15);
     fresh->loadEditFromResult(results, fileinfoclass::LoadMarkModified);
+    keepFinalLineBreak(old->editDoc, fresh->editDoc);
     fresh->setMajorUndo(old, toolName.c_str());
     fresh->setSaved(false);
     if (isTool(toolId, {QXEJobTypeTidyAsk, QXEJobTypeTidy})) fresh->state |= fileinfoclass::FIS_REDETECT_CODE_PAGE;
@@ -340,7 +358,10 @@ int runToolOnDoc(QWidget* owner, KyEditDocument* document, const char16_t* fileN
 bool KyLoadDocFromResult(KyEditDocument* document, fileinfoclass* record, int64_t results)
 {
     if (!document) return false;
-    const std::u16string lineEnd = lineEndOf(document->text());
+    const std::u16string before = document->text();
+    const std::u16string lineEnd = lineEndOf(before);
+    // The engine's lines say nothing of a final line break: the document keeps the one it had.
+    const bool finalBreak = endsWithLineBreak(before);
     document->clear();
     if (results < 0 || !QXEIsBound()) return false;
     const int64_t n = QXEGetIntegerEZ(results, QXEResultIntLines);
@@ -363,6 +384,7 @@ bool KyLoadDocFromResult(KyEditDocument* document, fileinfoclass* record, int64_
         const char16_t* line = QXEGetString2W(results, QXEResultLineOutput, i);
         if (line) text += line;
     }
+    if (finalBreak && !text.empty() && !endsWithLineBreak(text)) text += lineEnd;
     document->beginUpdate();
     document->setText(text);   // one change, no undo history
     document->endUpdate();

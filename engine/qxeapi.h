@@ -242,6 +242,7 @@ enum QXEConfigText {
     QXEConfigTextTimeFormat = 7013,    /* time-format picture ("hh:nn:ss") */
     QXEConfigTextDateFormat = 7014,    /* date-format picture ("yyyy-mm-dd") */
     QXEConfigTextName = 7091,          /* the configuration's name ("QXEEditor" ...) */
+    QXEConfigTextTidyProfile = 7092,   /* name of the current Tidy profile */
     QXEConfigTextImportOptions = 7114, /* imports an engine options file (.veo) into the configuration */
     QXEConfigTextOptionsFile = 7115,   /* Batch Wizard: the options file loaded instead of 7000 */
     QXEConfigTextLogFile = 7008,       /* the validation log file */

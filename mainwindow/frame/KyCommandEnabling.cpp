@@ -24,6 +24,9 @@ std::vector<std::pair<std::u16string, bool>> KyCommandEnabling(const KyEnablingS
     set({u"SearchReplace", u"SearchReplaceBtn"}, s.writable && s.notEmpty);
     set({u"ValidateBtn", u"ValidateBigBtn", u"validateCurrentItem", u"TidyBtn"}, s.documentHasText);
     set({u"ToolsSpellCheck", u"SpellCheckBtnItem", u"SpellCheckSmallBtn"}, s.spellViewWritableWithText);
+    set({u"ToolsTidy", u"ToolsTidyNoDialog", u"ToolsLowercase", u"ToolsUppercase", u"ToolsStrip", u"ToolsTemplate",
+         u"ToolsQuote"},
+        s.activeViewToolable);
     set({u"EditUndo", u"EditUndoBtn"}, s.undoAvailable);
     set({u"EditRedo", u"EditRedoBtn"}, s.redoAvailable);
     if (s.documentExists) {

@@ -24,6 +24,9 @@ struct KyEnablingState {
     // The spell view (the focused view when it is the active pane's or writable, else the active
     // pane's) shows a writable document with text.
     bool spellViewWritableWithText = false;
+    // The active pane's view shows a document that is not read-only and holds more than white
+    // space (the engine's document tools can run on it).
+    bool activeViewToolable = false;
     // The current document D of the current pane.
     bool documentExists = false;
     bool documentHasText = false;     // D has an edit document with text

@@ -86,6 +86,7 @@ class KySpellFeature;
 class KyOptionsFeature;
 class KyOutsideProgramsFeature;
 class KyTagsFeature;
+class KyPrintFeature;
 
 // The window's features (owned by the window), in the order they register their commands.
 struct KyFormFeatures {
@@ -100,6 +101,7 @@ struct KyFormFeatures {
     KyOptionsFeature* options = nullptr;
     KyOutsideProgramsFeature* outside = nullptr;
     KyTagsFeature* tags = nullptr;
+    KyPrintFeature* print = nullptr;
 };
 
 struct KyFormContext {

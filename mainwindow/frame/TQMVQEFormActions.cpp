@@ -11,6 +11,8 @@
 #include "KyFileFeature.h"
 #include "KyOptionsFeature.h"
 #include "KyOutsideProgramsFeature.h"
+#include "KyInsertConvertFeature.h"
+#include "KyPrintFeature.h"
 #include "KyResultsFeature.h"
 #include "KySearchFeature.h"
 #include "KySpellFeature.h"
@@ -192,6 +194,8 @@ void TQMVQEForm::buildActions()
     features.options = make(std::make_unique<KyOptionsFeature>(context));
     features.outside = make(std::make_unique<KyOutsideProgramsFeature>(context));
     features.tags = make(std::make_unique<KyTagsFeature>(context));
+    make(std::make_unique<KyInsertConvertFeature>(context));
+    features.print = make(std::make_unique<KyPrintFeature>(context));
     for (const auto& feature : ownedFeatures) feature->registerCommands(commands);
     commands.layOut();
     // The context menus of the parts that exist; the others wait for their owners.

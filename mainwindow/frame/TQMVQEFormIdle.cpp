@@ -11,6 +11,7 @@
 #include "prgclass.h"
 
 #include "KyClockService.h"
+#include "KyEdit.h"
 #include "KyEditDocument.h"
 #include "KyEditView.h"
 #include "KyServices.h"
@@ -162,6 +163,7 @@ KyEnablingState TQMVQEForm::enablingState()
     KyEditView* spellView = focused && (focused == activeEdit || s.writable) ? focused : activeEdit;
     KyEditDocument* spellDocument = spellView ? spellView->editDocument() : nullptr;
     s.spellViewWritableWithText = spellDocument && !spellDocument->isReadOnly() && spellDocument->length() > 0;
+    s.activeViewToolable = activeEdit && activeEdit->editDocument() && !activeEdit->isReadOnly() && !KyEdit::isEmpty(activeEdit);
 
     if (PointerArrayManagerT<fileinfoclass>* list = prg ? prg->runtime.documents : nullptr) {
         for (size_t i = 0; i < list->size(); ++i) {

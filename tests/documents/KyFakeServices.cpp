@@ -50,6 +50,7 @@ bool KyFakeDialogs::chooseFolder(QWidget*, const std::u16string&, std::u16string
 
 bool KyFakeDialogs::chooseColor(QWidget*, int32_t& color)
 {
+    colorsOffered.push_back(color);
     const Answer a = next("color");
     if (a.ok) color = a.color;
     return a.ok;

@@ -45,6 +45,7 @@ public:
     std::deque<Answer> script;
     std::vector<std::string> asked;   // "open", "save", "folder", "color", "font", "encoding"
     std::vector<FileRequest> requests;
+    std::vector<int32_t> colorsOffered;   // the colour each colour dialog opened with
 
 private:
     KyDialogs* previous;

@@ -80,6 +80,9 @@ TEST(KyCommandEnabling, Rules)
          u"EditSelectAll", true},
         {"Shift+Tab outside the panes", [](KyEnablingState& s) { s.focusedIsPaneView = false; }, u"HiddenUnindent2Item",
          false},
+        {"tools on a document they can change", [](KyEnablingState& s) { s.activeViewToolable = true; }, u"ToolsQuote",
+         true},
+        {"tools on a blank or read-only document", [](KyEnablingState&) {}, u"ToolsTidyNoDialog", false},
         {"document that can be saved",
          [](KyEnablingState& s) {
              s.documentExists = true;

@@ -1,0 +1,46 @@
+// KyPrintTask: one print or preview of an editor view: a QScintilla printer that prints the view's
+// text with its colours, takes the print options (line numbers, hidden text, special symbols) for
+// the time of the print and puts a page header above each page, "Page [Page] of [PagesCount] -
+// [Title]" with the page, the number of pages and the print title filled in. The pages are
+// counted first in a pass that draws nothing. User-interface thread only.
+//
+// Include the library's headers before this one (Qt defines "slots" as a macro).
+#pragma once
+
+#include <Qsci/qsciprinter.h>
+
+#include <QString>
+
+#include <cstdint>
+
+class KyEditView;
+class QPainter;
+
+class KyPrintTask : public QsciPrinter {
+public:
+    // Bits of the print options (the editor option word PrintFlags).
+    static constexpr uint32_t PrintLineNumbers = 0x1;
+    static constexpr uint32_t PrintHiddenText = 0x2;
+    static constexpr uint32_t PrintSpecialChars = 0x10000;
+
+    explicit KyPrintTask(PrinterMode mode = HighResolution);
+
+    QString title;
+    QString headerTemplate = QStringLiteral("Page [Page] of [PagesCount] - [Title]");
+    uint32_t options = PrintLineNumbers | PrintHiddenText;
+
+    // Prints the view's whole text with the painter, which is open on this printer (or on a
+    // preview of it). False when there is nothing to print.
+    bool printView(KyEditView* view, QPainter& painter);
+    // The number of pages of the last printView.
+    int pages() const { return pageCount; }
+    // The header of a page: the template with [Page], [PagesCount] and [Title] filled in.
+    static QString headerText(const QString& pattern, int page, int pages, const QString& title);
+
+protected:
+    void formatPage(QPainter& painter, bool drawing, QRect& area, int pagenr) override;
+
+private:
+    bool counting = false;
+    int pageCount = 0;
+};

@@ -1,0 +1,258 @@
+// Printing in the real window offscreen, with the print dialogs replaced: the print title of
+// documents, Untitled documents, scratch pads and results views; the page header; the print option
+// bits and their check marks; a sample page printed to PDF (its pages counted in the header, the
+// PDF's page count, and page 1 rendered with colours when poppler's pdftoppm is installed); nothing
+// printed without a focused edit view; the preview with its placement kept.
+#include "MainWindowTestSupport.h"
+
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "KyPrintFeature.h"
+#include "KyPrintTask.h"
+#include "KyStatusBar.h"
+#include "fileinfoclass.h"
+#include "interfaceclass.h"
+#include "prgconfigclass.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::string u8(const QString& text)
+{
+    return text.toStdString();
+}
+
+// Print dialogs that print to a PDF file at once and record what they were asked.
+class PdfDialogs : public KyPrintDialogs {
+public:
+    explicit PdfDialogs(std::string file) : file(std::move(file)) { previous = install(this); }
+    ~PdfDialogs() override { install(previous); }
+    bool print(QPrinter& printer, QWidget*) override
+    {
+        asked.push_back("print");
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(file));
+        return true;
+    }
+    bool pageSetup(QPrinter&, QWidget*) override
+    {
+        asked.push_back("page setup");
+        return false;
+    }
+    bool printerSetup(QPrinter&, QWidget*) override
+    {
+        asked.push_back("printer setup");
+        return false;
+    }
+    void preview(QPrintPreviewDialog& dialog) override
+    {
+        asked.push_back("preview");
+        auto* widget = dialog.findChild<QPrintPreviewWidget*>();
+        if (!widget) return;
+        widget->updatePreview();
+        previewPages = widget->pageCount();
+        dialog.move(40, 50);
+    }
+
+    std::string file;
+    std::vector<std::string> asked;
+    int previewPages = -1;
+    KyPrintDialogs* previous = nullptr;
+};
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The pages of a PDF: its page objects ("/Type /Page", not "/Pages").
+int pdfPages(const std::string& pdf)
+{
+    int pages = 0;
+    for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
+        if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
+    return pages;
+}
+
+class Print : public mwtest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        showForm();
+        if (HasFatalFailure()) return;
+        program->runtime.startupComplete = 1;
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    KyEditView* open(const std::string& name, const std::string& text)
+    {
+        path = sandbox.sandbox.path("home") + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        EXPECT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(path).c_str(), 0), 0);
+        KyEditView* view = form->activeEdit;
+        if (view) {
+            view->setFocus(Qt::OtherFocusReason);
+            QApplication::processEvents();
+        }
+        return view;
+    }
+    KyPrintFeature& feature() { return *form->features.print; }
+
+    std::string path;
+};
+
+TEST_F(Print, TheTitleNamesTheDocumentAndTheProduct)
+{
+    KyEditView* view = open("page.html", "<p>x</p>\n");
+    EXPECT_EQ(u8(feature().getPrintTitle(view, 0)), path + " - Quillmark Orvane");
+    EXPECT_EQ(u8(feature().getPrintTitle(view, KyPrintFeature::TitleNoProduct)), path);
+    // Views of no document: the scratch pads by name, the results views after the current document.
+    const std::pair<const char*, std::string> others[] = {
+        {"LMDScratchPad1Edit", "Scratch Pad 1 - Quillmark Orvane"},
+        {"LMDScratchPad2Edit", "Scratch Pad 2 - Quillmark Orvane"},
+        {"ResultsMessageEdit", "Message(s) from " + path + " - Quillmark Orvane"},
+        {"LMDStructureEdit", "Structure of " + path + " - Quillmark Orvane"},
+        {"ResultsProgressEdit", "Open Progress of " + path + " - Quillmark Orvane"},
+        {"SomeOtherEdit", "Quillmark Orvane"},
+    };
+    for (const auto& [name, title] : others) {
+        KyEditView other;
+        other.setObjectName(QString::fromLatin1(name));
+        EXPECT_EQ(u8(feature().getPrintTitle(&other, 0)), title) << name;
+    }
+    EXPECT_EQ(u8(feature().getPrintTitle(nullptr, KyPrintFeature::TitleNoProduct)), "");
+}
+
+TEST_F(Print, AnUntitledDocumentIsNamedSo)
+{
+    form->updateTabControls();
+    ASSERT_NE(form->activeEdit, nullptr);
+    ASSERT_NE(form->getFileInfoClassForEdit(form->activeEdit), nullptr);
+    EXPECT_EQ(u8(feature().getPrintTitle(form->activeEdit, 0)), "[Untitled] - Quillmark Orvane");
+}
+
+TEST_F(Print, TheHeaderFillsInPageCountAndTitle)
+{
+    EXPECT_EQ(u8(KyPrintTask::headerText(QStringLiteral("Page [Page] of [PagesCount] - [Title]"), 2, 7,
+                                        QStringLiteral("/a/b.html - Quillmark Orvane"))),
+              "Page 2 of 7 - /a/b.html - Quillmark Orvane");
+}
+
+TEST_F(Print, OptionItemsShowAndFlipTheirBits)
+{
+    program->configRecord->printFlags = KyPrintTask::PrintLineNumbers;
+    Q_EMIT form->findChild<QMenu*>(QStringLiteral("FilePrintOptionsSubmenu"))->aboutToShow();
+    EXPECT_TRUE(form->actions.find(u"FilePrintLineNumbers")->isChecked());
+    EXPECT_FALSE(form->actions.find(u"FilePrintHiddenText")->isChecked());
+    EXPECT_FALSE(form->actions.find(u"FilePrintSpecialChars")->isChecked());
+    const std::pair<const char16_t*, uint32_t> toggles[] = {
+        {u"FilePrintHiddenText", KyPrintTask::PrintLineNumbers | 0x2},
+        {u"FilePrintSpecialChars", KyPrintTask::PrintLineNumbers | 0x2 | 0x10000},
+        {u"FilePrintLineNumbers", 0x2 | 0x10000},
+    };
+    for (const auto& [item, flags] : toggles) {
+        form->actions.find(item)->trigger();
+        EXPECT_EQ(program->configRecord->printFlags, flags) << KyWide::toUtf8(item);
+    }
+}
+
+TEST_F(Print, ASamplePagePrintsToPdfWithItsColours)
+{
+    const std::string sample = readFile(std::string(QM_TEST_DATA) + "/../../samples/valid.html");
+    ASSERT_FALSE(sample.empty());
+    // Enough text for several pages.
+    std::string text;
+    for (int i = 0; i < 12; ++i) text += sample;
+    KyEditView* view = open("sample.html", text);
+    ASSERT_NE(view, nullptr);
+    const int lineNumberWidth = view->marginWidth(0);
+    const std::string pdf = sandbox.sandbox.path("home") + "/out.pdf";
+    PdfDialogs dialogs(pdf);
+    idle(1);
+    form->actions.find(u"FilePrint")->trigger();
+    ASSERT_EQ(dialogs.asked, std::vector<std::string>{"print"});
+
+    const std::string bytes = readFile(pdf);
+    ASSERT_EQ(bytes.compare(0, 5, "%PDF-"), 0);
+    EXPECT_GT(pdfPages(bytes), 1);
+    // The view's own settings are back after the print.
+    EXPECT_EQ(view->marginWidth(0), lineNumberWidth);
+    // The print dialog's choice stays with the program's printer.
+    EXPECT_EQ(program->runtime.getPrinter()->outputFileName().toStdString(), pdf);
+
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty()) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    const QString png = QString::fromStdString(sandbox.sandbox.path("home") + "/page");
+    QProcess render;
+    render.start(pdftoppm, {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                            QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                            QString::fromStdString(pdf), png});
+    ASSERT_TRUE(render.waitForFinished(60000));
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    QImage page(png + QStringLiteral(".png"));
+    ASSERT_FALSE(page.isNull());
+    int dark = 0, coloured = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.lightness() < 160) ++dark;
+            if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 60) ++coloured;
+        }
+    // Text on the page, and some of it in the highlighting's colours.
+    EXPECT_GT(dark, 500);
+    EXPECT_GT(coloured, 100);
+}
+
+TEST_F(Print, NothingIsPrintedWithoutAFocusedEditView)
+{
+    open("page.html", "<p>x</p>\n");
+    const std::string pdf = sandbox.sandbox.path("home") + "/none.pdf";
+    PdfDialogs dialogs(pdf);
+    form->HTMLStatusBar->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(dynamic_cast<KyEditView*>(QApplication::focusWidget()), nullptr);
+    idle(1);
+    ASSERT_TRUE(form->actions.find(u"FilePrint")->isEnabled());
+    form->actions.find(u"FilePrint")->trigger();
+    form->actions.find(u"FilePrintPreview")->trigger();
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+TEST_F(Print, PreviewShowsThePagesAndKeepsItsPlacement)
+{
+    open("page.html", "<!DOCTYPE html>\n<title>t</title>\n<p>preview</p>\n");
+    PdfDialogs dialogs(sandbox.sandbox.path("home") + "/unused.pdf");
+    program->interfaceRecord->printPreviewFormPosition.setString(u"");
+    form->actions.find(u"FilePrintPreview")->trigger();
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"preview"});
+    EXPECT_EQ(dialogs.previewPages, 1);
+    EXPECT_GT(program->interfaceRecord->printPreviewFormPosition.getLength(), 0);
+    // Page and printer setup reach their dialogs with the program's printer.
+    form->actions.find(u"FilePageSetup")->trigger();
+    form->actions.find(u"FilePrinterSetup")->trigger();
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"preview", "page setup", "printer setup"}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return coretest::runGuiTests(argc, argv);
+}

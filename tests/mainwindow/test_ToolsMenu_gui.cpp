@@ -1,0 +1,278 @@
+// The Tools menu in the real window against the spy engine (which runs the stand-in engine): each
+// document tool's item runs its engine tool on the current document as one major change that one
+// undo takes back; the conversion of a picked file; the profile menus built from the engine's
+// names, rebuilt only when they change or after Reload Profiles, with the current profile checked
+// in both menus; and the enabling of the tools for empty and read-only documents.
+#include "MainWindowTestSupport.h"
+
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "KyFakeServices.h"
+#include "KyStatusBar.h"
+#include "KyTidyProfiles.h"
+#include "KyToolsFeature.h"
+#include "fileinfoclass.h"
+#include "toolsclass.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+
+#include <fstream>
+#include <iterator>
+
+using namespace coretest;
+
+namespace {
+
+class ToolsMenu : public mwtest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        showForm();
+        if (HasFatalFailure()) return;
+        bindSpy();
+        program->runtime.startupComplete = 1;
+    }
+    fileinfoclass* open(const std::string& name, const std::string& text)
+    {
+        const std::string path = sandbox.sandbox.path("home") + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        EXPECT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(path).c_str(), 0), 0) << name;
+        return form->getActiveFileInfoClassPtr();
+    }
+    std::u16string text() { return form->getActiveFileInfoClassPtr()->editDoc->text(); }
+    QAction* item(const char16_t* name) { return form->actions.find(name); }
+    QMenu* menu(const char* name) { return form->findChild<QMenu*>(QString::fromLatin1(name)); }
+    void opened(QMenu* shown) { Q_EMIT shown->aboutToShow(); }
+    std::string status() { return form->HTMLStatusBar->panelText(3).toStdString(); }
+    // Where the calls a check looks at begin.
+    void mark() { firstCall = spy.callCount(); }
+    // The spy's calls with that text in them since the mark.
+    std::vector<std::string> callsWith(const std::string& part)
+    {
+        std::vector<std::string> found;
+        for (int64_t i = firstCall; i < spy.callCount(); ++i) {
+            const std::string call = spy.call(i);
+            if (call.find(part) != std::string::npos) found.push_back(call);
+        }
+        return found;
+    }
+    // The engine's next answers to the profile names and hints (then no more profiles).
+    void scriptProfiles(const std::vector<std::pair<const char16_t*, const char16_t*>>& profiles)
+    {
+        for (const auto& [name, hint] : profiles) {
+            spy.scriptText("QXEGetString2W", QXEConfigTidyProfileName, name, 1);
+            spy.scriptText("QXEGetString2W", QXEConfigTidyProfileHint, hint, 1);
+        }
+        spy.scriptText("QXEGetString2W", QXEConfigTidyProfileName, nullptr, 1);
+    }
+    // The profile items of a menu: caption, hint and check.
+    static std::vector<std::string> profileItems(QMenu* shown)
+    {
+        std::vector<std::string> out;
+        for (QAction* action : shown->actions())
+            if (action->statusTip().startsWith(QStringLiteral("Profile hint: ")))
+                out.push_back(action->text().toStdString() + "|" + action->statusTip().toStdString() + "|"
+                              + (action->isChecked() ? "checked" : "-"));
+        return out;
+    }
+    static std::vector<std::string> captions(QMenu* shown)
+    {
+        std::vector<std::string> out;
+        for (QAction* action : shown->actions())
+            out.push_back(action->isSeparator() ? "-" : action->objectName().toStdString() + ":" + action->text().toStdString());
+        return out;
+    }
+
+    int64_t firstCall = 0;
+};
+
+struct ToolCase {
+    const char16_t* item;
+    int tool;
+    const char* source;
+    const char16_t* result;   // the document afterwards
+    const char* status;
+};
+
+const ToolCase ToolCases[] = {
+    {u"ToolsLowercase", QXEJobTypeLowercase, "<P CLASS=\"a\">Hi</P>\n", u"<p class=\"a\">Hi</p>\n",
+     "Lowercase processing completed successfully."},
+    {u"ToolsUppercase", QXEJobTypeUppercase, "<p class=\"a\">Hi</p>\n", u"<P CLASS=\"a\">Hi</P>\n",
+     "Uppercase processing completed successfully."},
+    {u"ToolsStrip", QXEJobTypeStrip, "<p>Hi <b>there</b></p>\n", u"Hi there\n", "Strip processing completed successfully."},
+    {u"ToolsQuote", QXEJobTypeQuote, "<p class=a id=b>Hi</p>\n", u"<p class=\"a\" id=\"b\">Hi</p>\n",
+     "2 attribute values quoted or changed."},
+    {u"ToolsTemplate", QXEJobTypeTemplate, "<p>Hi</p>\n", u"<p>Hi</p>\n", "Template did not change anything."},
+};
+
+TEST_F(ToolsMenu, EachToolItemRunsItsEngineToolAsOneMajorChange)
+{
+    for (const ToolCase& c : ToolCases) {
+        SCOPED_TRACE(KyWide::toUtf8(c.item));
+        fileinfoclass* before = open("tool" + std::to_string(c.tool) + ".html", c.source);
+        const std::u16string original = text();
+        mark();
+        ASSERT_TRUE(item(c.item)->isEnabled());
+        item(c.item)->trigger();
+        EXPECT_EQ(callsWith(", 5001, " + std::to_string(c.tool) + ")").size(), 1u);
+        EXPECT_EQ(text(), c.result);
+        EXPECT_EQ(status(), std::string("<b><font color=\"#008000\">") + c.status + "</font></b>");
+        if (original == c.result) {
+            EXPECT_EQ(form->getActiveFileInfoClassPtr(), before);   // nothing changed: the record stays
+            continue;
+        }
+        EXPECT_NE(form->getActiveFileInfoClassPtr(), before);
+        item(u"EditUndoLastMajorChange")->trigger();
+        EXPECT_EQ(form->getActiveFileInfoClassPtr(), before);
+        EXPECT_EQ(text(), original);
+    }
+}
+
+TEST_F(ToolsMenu, PrettyPrintItemsChooseTheDialogByTheirSender)
+{
+    const std::pair<const char16_t*, int> cases[] = {
+        {u"ToolsTidy", QXEJobTypeTidyAsk},
+        {u"ToolsTidyNoDialog", QXEJobTypeTidy},
+        {u"TidyWithDialogBtn", QXEJobTypeTidyAsk},
+        {u"TidyNoDialogBtn", QXEJobTypeTidy},
+    };
+    open("tidy.html", "<!DOCTYPE html><title>t</title><p>x\n");
+    for (const auto& [name, tool] : cases) {
+        SCOPED_TRACE(KyWide::toUtf8(name));
+        mark();
+        item(name)->trigger();
+        const std::vector<std::string> types = callsWith(", 5001, ");
+        ASSERT_EQ(types.size(), 1u);
+        EXPECT_NE(types[0].find(", 5001, " + std::to_string(tool) + ")"), std::string::npos) << types[0];
+    }
+}
+
+TEST_F(ToolsMenu, ConvertRunsOnThePickedFileAndRemembersIt)
+{
+    open("page.html", "<p>x</p>\n");
+    const std::string folder = sandbox.sandbox.path("home");
+    const std::string picked = folder + "/legacy.txt";
+    std::ofstream(picked, std::ios::binary) << "one\r\ntwo\r\n";
+    program->toolSettings->lastToolFile.setString(KyWide::fromUtf8(folder + "/before.txt").c_str());
+    KyFakeDialogs dialogs;
+    KyFakeDialogs::Answer answer;
+    answer.files = {KyWide::fromUtf8(picked)};
+    answer.filterIndex = 3;
+    dialogs.script.push_back(answer);
+    item(u"ToolsConvert")->trigger();
+
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].title, u"Select File to Convert");
+    EXPECT_EQ(dialogs.requests[0].folder, KyWide::fromUtf8(folder));
+    EXPECT_EQ(dialogs.requests[0].fileName, u"before.txt");
+    EXPECT_FALSE(dialogs.requests[0].multiple);
+    std::ifstream in(picked, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "one\ntwo\n");
+    EXPECT_EQ(KyWide::toUtf8(program->toolSettings->lastToolFile.c_str()), picked);
+
+    // The next conversion proposes the file and the type chosen last; a cancel runs nothing.
+    mark();
+    item(u"ToolsConvert")->trigger();
+    ASSERT_EQ(dialogs.requests.size(), 2u);
+    EXPECT_EQ(dialogs.requests[1].fileName, u"legacy.txt");
+    EXPECT_EQ(dialogs.requests[1].filterIndex, 3);
+    EXPECT_TRUE(callsWith("QXERunJob").empty());
+}
+
+TEST_F(ToolsMenu, ProfileMenusAreBuiltFromTheEngineAndOnlyRebuiltOnChange)
+{
+    open("page.html", "<p>x</p>\n");
+    KyTidyProfiles& profiles = form->tools().profiles;
+    scriptProfiles({{u"Default", u"Keeps the layout"}, {u"Strict", u""}});
+    opened(menu("ToolsTidyProfilesSubmenu"));
+    const std::vector<std::string> expected = {"Default|Profile hint: Keeps the layout|-",
+                                               "Strict|Profile hint: (not available)|-"};
+    EXPECT_EQ(profileItems(menu("ToolsTidyProfilesSubmenu")), expected);
+    EXPECT_EQ(profileItems(menu("TidyBtn")), expected);
+    EXPECT_EQ(captions(menu("ToolsTidyProfilesSubmenu")),
+              (std::vector<std::string>{":Default", ":Strict", "-", "TidyReloadProfiles:Reload Profiles"}));
+    // In the button's menu the profiles stand before the separator of its Help item.
+    EXPECT_EQ(captions(menu("TidyBtn")),
+              (std::vector<std::string>{"TidyWithDialogBtn:Pretty Print/Fix Dialog...\tCtrl+F11",
+                                        "TidyNoDialogBtn:Pretty Print/Fix\tCtrl+F12", ":Default", ":Strict", "-",
+                                        "TidyReloadProfiles:Reload Profiles", "-", "TidyHelpBtn:Help"}));
+    EXPECT_EQ(profiles.builds(), 1);
+
+    // The same names again: the menus stay; choosing Strict makes it the engine's current profile,
+    // checked in both menus at the next opening.
+    scriptProfiles({{u"Default", u"Keeps the layout"}, {u"Strict", u""}});
+    opened(menu("TidyBtn"));
+    EXPECT_EQ(profiles.builds(), 1);
+    mark();
+    menu("TidyBtn")->actions()[3]->trigger();
+    EXPECT_EQ(callsWith("QXESetStringW").size(), 1u);
+    EXPECT_NE(callsWith("QXESetStringW")[0].find(", 7092, \"Strict\")"), std::string::npos);
+    scriptProfiles({{u"Default", u"Keeps the layout"}, {u"Strict", u""}});
+    opened(menu("ToolsTidyProfilesSubmenu"));
+    const std::vector<std::string> strict = {"Default|Profile hint: Keeps the layout|-",
+                                             "Strict|Profile hint: (not available)|checked"};
+    EXPECT_EQ(profileItems(menu("ToolsTidyProfilesSubmenu")), strict);
+    EXPECT_EQ(profileItems(menu("TidyBtn")), strict);
+    EXPECT_EQ(profiles.builds(), 1);
+
+    // A changed list rebuilds; Reload Profiles asks the engine to reload and rebuilds even when the
+    // names stay the same.
+    scriptProfiles({{u"Default", u"Keeps the layout"}});
+    opened(menu("ToolsTidyProfilesSubmenu"));
+    EXPECT_EQ(profiles.builds(), 2);
+    EXPECT_EQ(profileItems(menu("TidyBtn")).size(), 1u);
+    mark();
+    menu("ToolsTidyProfilesSubmenu")->actions().back()->trigger();
+    EXPECT_EQ(callsWith("QXEHTMLConfiguration").size(), 1u);
+    EXPECT_NE(callsWith("QXEHTMLConfiguration")[0].find(", 2097152)"), std::string::npos);
+    scriptProfiles({{u"Default", u"Keeps the layout"}});
+    opened(menu("ToolsTidyProfilesSubmenu"));
+    EXPECT_EQ(profiles.builds(), 3);
+    // The button's menu holds one set of added items, whatever the number of rebuilds.
+    EXPECT_EQ(captions(menu("TidyBtn")).size(), 7u);
+}
+
+TEST_F(ToolsMenu, ToolsAreEnabledOnlyForADocumentWithTextThatCanChange)
+{
+    struct Case {
+        const char* text;
+        bool readOnly;
+        bool tools;
+    };
+    const Case cases[] = {
+        {"<p>x</p>\n", false, true},
+        {"  \n\t\n", false, false},
+        {"<p>x</p>\n", true, false},
+    };
+    const char16_t* tools[] = {u"ToolsTidy",  u"ToolsTidyNoDialog", u"ToolsLowercase", u"ToolsUppercase",
+                               u"ToolsStrip", u"ToolsTemplate",     u"ToolsQuote"};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.readOnly ? " read-only" : ""));
+        fileinfoclass* document = open("enable" + std::to_string(++n) + ".html", c.text);
+        document->editDoc->setReadOnly(c.readOnly);
+        for (const char16_t* name : tools)
+            item(name)->setEnabled(!c.tools);
+        opened(menu("Tools1"));
+        for (const char16_t* name : tools)
+            EXPECT_EQ(item(name)->isEnabled(), c.tools) << KyWide::toUtf8(name);
+        // The idle pass agrees, so the tools' keys follow too.
+        for (const char16_t* name : tools)
+            item(name)->setEnabled(!c.tools);
+        idle(3);
+        for (const char16_t* name : tools)
+            EXPECT_EQ(item(name)->isEnabled(), c.tools) << KyWide::toUtf8(name);
+    }
+    // Without an outside editor configured its item is hidden once the menu has opened.
+    EXPECT_FALSE(item(u"EditWithUltraEdit")->isVisible());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return coretest::runGuiTests(argc, argv);
+}
