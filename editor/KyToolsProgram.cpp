@@ -50,9 +50,4 @@ void setPrintFlags(uint32_t flags)
     if (prg && prg->configRecord) prg->configRecord->printFlags = flags;
 }
 
-bool insertUppercase()
-{
-    return prg && prg->configRecord && (prg->configRecord->flags40 & prgconfigclass::UpperCaseTags) != 0;
-}
-
 }  // namespace KyToolsProgram

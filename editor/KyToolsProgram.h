@@ -25,7 +25,5 @@ const StringArrayStore* fileFilters();
 // The editor option word PrintFlags (0x0000FFFF by default).
 uint32_t printFlags();
 void setPrintFlags(uint32_t flags);
-// The editor option InsertHTMLUppercase (flags40 bit 0x400).
-bool insertUppercase();
 
 }  // namespace KyToolsProgram

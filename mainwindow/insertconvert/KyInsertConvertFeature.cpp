@@ -14,6 +14,8 @@
 #include "KyFormCommands.h"
 #include "KyFormMessages.h"
 #include "KyInsertConvertFeature.h"
+#include "KyInsertHTMLText.h"
+#include "KyTagsFeature.h"
 #include "KyMainWindowStatus.h"
 #include "KyServices.h"
 #include "KyStatusBar.h"
@@ -70,11 +72,6 @@ QXEOwner ownerHandle()
     return status ? status->applicationWindow() : 0;
 }
 
-std::u16string upperCased(const std::u16string& text)
-{
-    return QString::fromStdU16String(text).toUpper().toStdU16String();
-}
-
 }  // namespace
 
 void KyInsertConvertFeature::registerCommands(KyFormCommands& commands)
@@ -101,34 +98,13 @@ void KyInsertConvertFeature::registerCommands(KyFormCommands& commands)
 
 void KyInsertConvertFeature::insertText(const std::u16string& text, unsigned int flags)
 {
-    // What the tag inserter does with a start text and no end text; it goes through the tag
-    // inserter once the window has one.
-    const std::u16string shown = !(flags & InsertKeepCase) && KyToolsProgram::insertUppercase() ? upperCased(text) : text;
-    KyEditView* view = context.frame.focusedEditView();
-    if (!view || !view->editDocument()) return;
-    if (view->isReadOnly()) {
-        context.frame.displayMessage(u"Document is read only. Cannot insert text.", u"Quillmark: Read Only",
-                                     KyMessageFlags::Error, u"Can't insert text.", nullptr);
-        return;
-    }
-    KyEditDocument* document = view->editDocument();
-    document->beginCompound();
-    int64_t start = view->cursorOffset();
-    if (view->hasSelection()) {
-        int64_t end = 0;
-        view->selectionOffsets(start, end);
-        if (end < start) std::swap(start, end);
-        document->deleteRange(start, end - start);
-    }
-    document->insertText(start, shown);
-    view->setCursorOffsetRaw(start + static_cast<int64_t>(shown.size()));
-    document->endCompound();
+    // An empty end text: the text replaces a selection and the caret follows it.
+    KyInsertHTMLTextEx(context, text.c_str(), nullptr, nullptr, (flags & InsertKeepCase) ? InsertAsIs : 0u);
 }
 
-void KyInsertConvertFeature::recordRepeatLast(QAction*)
+void KyInsertConvertFeature::recordRepeatLast(QAction* sender)
 {
-    // Repeat Last keeps the tag inserter's record of the last insertion command; these commands
-    // are recorded there once the window has it.
+    if (context.features.tags) context.features.tags->recordRepeatLast(sender);
 }
 
 std::u16string KyInsertConvertFeature::dateTimeText(KyDateTimeForm form)
