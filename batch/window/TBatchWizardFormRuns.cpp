@@ -25,7 +25,8 @@
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QItemSelectionModel>
+#include <QTreeView>
 
 #include <mutex>
 #include <unordered_set>
@@ -296,7 +297,7 @@ void TBatchWizardForm::OnIdle()
         if (selectionDue) {
             lastSelectionRefreshTick = now;
             const bool selection = BatchWizardPageControl->currentWidget() == TargetSheet && !active
-                                   && !TargetListView->selectedItems().isEmpty();
+                                   && TargetListView->selectionModel()->hasSelection();
             for (const char* name : {"TargetSelection", "TargetDelete", "TargetProperties"})
                 action(name)->setEnabled(selection);
         }
