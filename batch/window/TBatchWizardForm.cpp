@@ -203,6 +203,7 @@ TBatchWizardForm::~TBatchWizardForm()
     while ((job() || TBatchJobThread::liveThreads() > 0) && waited.elapsed() < RunEndWaitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (targets) {
+        targetModel->clearRows();  // all rows at once, not one by one
         BatchWizTargetClass::clearStuffStatic(*targets);
         if (BatchWizTargetList** slot = KyBatchWizardProgram::targetsSlot(); slot && *slot == targets.get())
             *slot = nullptr;
@@ -487,10 +488,11 @@ void TBatchWizardForm::updateCaption(unsigned int flags)
     if (programExiting()) return;
     captionText.clear();
     const BatchWizClass* current = options();
-    // A changed list is marked before its name, as editors mark a changed document.
-    if (!(flags & CaptionNoFileName) && targets && !targets->isSaved()) captionText = u"* ";
-    if (!(flags & CaptionNoFileName) && current && current->openListFile.length > 0)
+    if (!(flags & CaptionNoFileName) && current && current->openListFile.length > 0) {
+        // A changed list is marked before its name, as editors mark a changed document.
+        if (targets && !targets->isSaved()) captionText = u"* ";
         captionText += std::u16string(current->openListFile.c_str()) + u" - ";
+    }
     captionText += CaptionBase;
     updateCaption(captionText, flags);
 }

@@ -218,6 +218,7 @@ public:
     // Column -1 re-sorts with the current sort word.
     void sortListView(int column, unsigned int flags);
     void TargetListViewColumnClick(int column);
+    void showSortIndicator();
     void TargetAddBtnClick(QObject* sender);
     void TargetAddFileClick();
     void TargetAddFolderClick();

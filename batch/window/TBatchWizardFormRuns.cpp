@@ -275,6 +275,8 @@ void TBatchWizardForm::OnIdle()
         const bool selectionDue = now - lastSelectionRefreshTick > static_cast<uint64_t>(SelectionRefreshMs);
         // Idle passes come at a high rate during a run: the commands change only with these.
         const unsigned int state = hasTargets | active << 1 | unchanged << 2 | isPaused << 3 | reportExists << 4;
+        // The caption's changed mark follows the list, whatever changed it.
+        if (!active && ((state ^ appliedIdleState) & 0x4)) updateCaption(0);
         if (state == appliedIdleState && !selectionDue) return;
         appliedIdleState = state;
         action("FileReopenLastReport")->setEnabled(reportExists);

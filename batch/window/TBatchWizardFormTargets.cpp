@@ -259,7 +259,16 @@ void TBatchWizardForm::beginUpdate()
 void TBatchWizardForm::endUpdate()
 {
     targetModel->endBulk(sortWord());
-    if (!targetModel->inBulk()) sortListView(-1, 0);
+    if (!targetModel->inBulk()) showSortIndicator();
+}
+
+void TBatchWizardForm::showSortIndicator()
+{
+    const int32_t word = sortWord();
+    for (int i = 0; i < KyBatchTargetModel::ColumnCount; ++i)
+        if (word & KyBatchTargetModel::columnBit(i))
+            TargetListView->header()->setSortIndicator(
+                i, (word & KyBatchTargetModel::SortAscending) ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void TBatchWizardForm::updateListViewFromArray(unsigned int flags)
@@ -276,7 +285,7 @@ void TBatchWizardForm::updateListViewFromArray(unsigned int flags)
             targetModel->addRow(*target);
         }
         targetModel->endBulk(sortWord());
-        sortListView(-1, 0);
+        showSortIndicator();
     }
     if (flags & ArrayResults) {
         for (size_t i = 0; i < targets->size(); ++i)
@@ -294,12 +303,7 @@ void TBatchWizardForm::sortListView(int column, unsigned int flags)
         if (current) current->sortflags = word;
     }
     targetModel->sortRows(word);
-    for (int i = 0; i < KyBatchTargetModel::ColumnCount; ++i) {
-        if (word & KyBatchTargetModel::columnBit(i)) {
-            TargetListView->header()->setSortIndicator(
-                i, (word & KyBatchTargetModel::SortAscending) ? Qt::AscendingOrder : Qt::DescendingOrder);
-        }
-    }
+    showSortIndicator();
 }
 
 void TBatchWizardForm::TargetListViewColumnClick(int column)

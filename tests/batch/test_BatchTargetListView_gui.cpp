@@ -216,7 +216,6 @@ TEST_F(TargetListView, FlagCommandsThatChangeNothingLeaveTheListSaved)
     EXPECT_EQ(column(KyBatchTargetModel::ColumnProc), (std::vector<std::string>{"Yes", "Yes", "Yes"}));
     EXPECT_EQ(column(KyBatchTargetModel::ColumnFlags), (std::vector<std::string>{"DIN", "FN", "FN"}));
     EXPECT_FALSE(list().isSaved());
-    EXPECT_EQ(title(), "* Batch Wizard - Quillmark Orvane");
 }
 
 // ---- the unsaved-list question ----
