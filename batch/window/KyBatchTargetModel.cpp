@@ -199,8 +199,7 @@ void KyBatchTargetModel::endBulk(int32_t sortWord)
 {
     if (bulkDepth == 0 || --bulkDepth > 0) return;
     compact();
-    std::stable_sort(rows.begin(), rows.end(),
-                     [sortWord](const auto& a, const auto& b) { return compareRows(*a, *b, sortWord) < 0; });
+    sortInPlace(sortWord);
     renumber(0);
     endResetModel();
 }
@@ -213,8 +212,7 @@ void KyBatchTargetModel::sortRows(int32_t sortWord)
     std::vector<const Row*> rowsBefore;
     rowsBefore.reserve(static_cast<size_t>(before.size()));
     for (const QModelIndex& index : before) rowsBefore.push_back(rows[static_cast<size_t>(index.row())].get());
-    std::stable_sort(rows.begin(), rows.end(),
-                     [sortWord](const auto& a, const auto& b) { return compareRows(*a, *b, sortWord) < 0; });
+    sortInPlace(sortWord);
     renumber(0);
     QModelIndexList after;
     after.reserve(before.size());
@@ -222,6 +220,15 @@ void KyBatchTargetModel::sortRows(int32_t sortWord)
         after.push_back(index(rowsBefore[static_cast<size_t>(i)]->index, before[i].column()));
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void KyBatchTargetModel::sortInPlace(int32_t sortWord)
+{
+    const auto before = [sortWord](const auto& a, const auto& b) { return compareRows(*a, *b, sortWord) < 0; };
+    // Rows mostly come in order already (a list is read in the target order, which the default word
+    // shows): one pass finds that out.
+    if (std::is_sorted(rows.begin(), rows.end(), before)) return;
+    std::stable_sort(rows.begin(), rows.end(), before);
 }
 
 int KyBatchTargetModel::compareRows(const Row& a, const Row& b, int32_t sortWord)

@@ -81,6 +81,7 @@ private:
     void fillTexts(Row& row) const;
     void renumber(size_t from);
     void compact();
+    void sortInPlace(int32_t sortWord);
 
     std::vector<std::unique_ptr<Row>> rows;
     std::vector<QIcon> icons;

@@ -237,6 +237,8 @@ void TBatchWizardForm::buildParts()
     TargetListView->setAllColumnsShowFocus(true);
     TargetListView->header()->setSectionsClickable(true);
     TargetListView->header()->setSortIndicatorShown(true);
+    // Automatic widths measure the rows in view, not every one of many thousand.
+    TargetListView->header()->setResizeContentsPrecision(0);
     for (int i = 0; i < ColumnCount; ++i) TargetListView->setColumnWidth(i, ColumnWidth[i]);
     targetLayout->addWidget(TargetListView);
     BatchWizardPageControl->addTab(TargetSheet, QStringLiteral("Target List"));

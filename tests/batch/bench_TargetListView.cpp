@@ -67,7 +67,8 @@ double readAlone(const StrStore& path)
     const auto start = std::chrono::steady_clock::now();
     BatchWizTargetList list(true);
     ErrorStore2 errors;
-    BatchWizTargetClass::loadArrayAux(list, path, nullptr, errors);
+    const int result = BatchWizTargetClass::loadArrayAux(list, path, nullptr, errors);
+    if (result != 0) return -1;
     const double took = seconds(start);
     return list.inarray == TargetCount ? took : -1;
 }
@@ -85,18 +86,23 @@ double loadAndShow(TBatchWizardForm& form, const std::u16string& path)
 void LoadAndShowAgainstReadingAlone(benchmark::State& state)
 {
     application();
+    // The list is written once, outside the sandbox, whose folders go with each run of this function.
+    const std::u16string path = KyWide::fromUtf8(listFile());
     coretest::ProgramSandbox sandbox;
     sandbox.make();
     TBatchWizardForm form(nullptr);
     form.resize(900, 700);
     form.show();
     QCoreApplication::processEvents();
-    const std::u16string path = KyWide::fromUtf8(listFile());
     const StrStore pathText(path.c_str());
     std::vector<double> ratios;
     bool windowFirst = false;
     for (auto _ : state) {
         windowFirst = !windowFirst;
+        // Each load starts from an empty window: freeing the last one's targets is New's work.
+        state.PauseTiming();
+        form.FileNewClick();
+        state.ResumeTiming();
         double read = 0, shown = 0;
         if (windowFirst) {
             shown = loadAndShow(form, path);
@@ -110,7 +116,7 @@ void LoadAndShowAgainstReadingAlone(benchmark::State& state)
             state.PauseTiming();
         }
         if (read <= 0 || shown <= 0) {
-            state.SkipWithError("the list was not read or shown");
+            state.SkipWithError(read <= 0 ? "the list was not read" : "the list was not shown");
             break;
         }
         ratios.push_back(shown / read);
