@@ -7,17 +7,24 @@
 // All of it is called on the user-interface thread.
 #pragma once
 
+#include <vector>
+
 #include "StrStore.h"
 
 class BatchWizTargetClass;
 
 class KyBatchTargetListView {
 public:
-    // Modes of updateListView (the window decides what each shows).
+    // Mode bits of updateListView.
     static constexpr unsigned int ShowAdded = 0x1;  // a new row, columns refreshed
     static constexpr unsigned int RemoveRow = 0x2;
-    static constexpr unsigned int ShowInserted = 0x9;
+    static constexpr unsigned int RefreshRow = 0x4;    // all columns; a target without a row gets one
+    static constexpr unsigned int SortAfter = 0x8;
+    static constexpr unsigned int RefreshProcColumn = 0x10;
     static constexpr unsigned int RefreshFlags = 0x20;
+    static constexpr unsigned int NoSortOnCreate = 0x80;  // with RefreshRow
+    static constexpr unsigned int RefreshResults = 0x100;
+    static constexpr unsigned int ShowInserted = ShowAdded | SortAfter;
     static constexpr unsigned int RefreshProcess = 0x50;
 
     virtual ~KyBatchTargetListView() = default;
@@ -50,6 +57,19 @@ public:
     // and the default folder; false when cancelled, else name holds the chosen file.
     virtual bool chooseFile(bool save, const char16_t* title, const KyFileTypeItems& types, const StrStore& initialFile,
                             const StrStore& defaultFolder, StrStore& name) = 0;
+    // Several existing files (multiple selection); false when cancelled.
+    virtual bool chooseFiles(const char16_t* title, const KyFileTypeItems& types, const StrStore& defaultFolder,
+                             std::vector<StrStore>& names)
+    {
+        (void)title, (void)types, (void)defaultFolder, (void)names;
+        return false;
+    }
+    // An existing folder; false when cancelled.
+    virtual bool chooseFolder(const char16_t* title, const StrStore& start, StrStore& name)
+    {
+        (void)title, (void)start, (void)name;
+        return false;
+    }
     // Copies the window's option controls into BatchWizClass::batch2 before a save.
     virtual void updateOptions() {}
 };

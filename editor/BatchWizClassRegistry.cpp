@@ -64,6 +64,7 @@ void BatchWizClass::readRegistryInfo_Wizard(KyRegistryExW& registry, BatchWizCla
     ok = registry.ReadInteger(u"TargetListLimitMaximum", b.targetListLimitMaximum, Created) && ok;
     if (b.targetListLimitMaximum == OldLimitMaximum) b.targetListLimitMaximum = LimitMaximum;
     ok = registry.ReadInteger(u"URLDownloadTimeout", b.urlDownloadTimeout, Created) && ok;
+    if (b.urlDownloadTimeout <= 0) b.urlDownloadTimeout = 1;
     ok = registry.ReadInteger(u"MaxConcurrentHTTPRequests", b.maxConcurrentHTTPRequests, Created) && ok;
     if (b.maxConcurrentHTTPRequests <= 0) b.maxConcurrentHTTPRequests = 1;
     // The older wait in seconds counts only where the millisecond value was never stored (in the

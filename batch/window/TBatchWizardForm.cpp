@@ -6,6 +6,7 @@
 #include "BatchWizClass.h"
 #include "BatchWizTargetClass.h"
 #include "BatchWizardJobClass.h"
+#include "KyBatchWizardOpener.h"
 #include "KyCommandWord.h"
 #include "KyControlHelpers.h"
 #include "KyQtText.h"
@@ -16,6 +17,7 @@
 #include "KyBatchWizardProgram.h"
 
 #include "KyBatchProgressView.h"
+#include "KyBatchTargetModel.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -33,7 +35,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -44,14 +46,9 @@ TBatchWizardForm* theForm = nullptr;
 
 constexpr int RunEndWaitMs = 30000;
 constexpr const char16_t* StatusInitial = u"Quillmark Batch Wizard";
-constexpr int ColumnCount = 5;
+constexpr int ColumnCount = KyBatchTargetModel::ColumnCount;
 constexpr int ColumnMinimum[ColumnCount] = {100, 40, 45, 55, 200};
 constexpr int ColumnWidth[ColumnCount] = {125, 40, 45, 55, 300};
-
-// The list options' getStringAux selectors of the row texts.
-constexpr unsigned int TextFilePart = 0x1;
-constexpr unsigned int TextProcess = 0x2;
-constexpr unsigned int TextResults = 0x8;
 
 bool programExiting()
 {
@@ -154,6 +151,8 @@ TBatchWizardForm::TBatchWizardForm(QWidget* owner) : QMainWindow(nullptr), owner
     buildParts();
     buildMenus();
     buildToolbar();
+    buildTargetCommands();
+    bindListFileCommands();
     if (!programExiting()) updateCaption(CaptionBase, CaptionNoFileName);
     BatchWizardPageControl->setCurrentIndex(0);
     LMDBatchProgressEdit->appendPlainText(QStringLiteral("When a Batch Wizard job is run, its progress is displayed here."));
@@ -170,6 +169,12 @@ TBatchWizardForm::TBatchWizardForm(QWidget* owner) : QMainWindow(nullptr), owner
     theForm = this;
     KySetBatchWizardLink(this);
     KySetBatchTargetListView(this);
+    KySetBatchListDialogs(this);
+    readRecentLists();
+    updateReopenMenu();
+    ensureReportFolder();
+    WizardPopupAutoSizeClickAux(WidthsRemember);
+    setAcceptDrops(true);
     updateStatusBar2(nullptr, StatusClear);
     updateStuff(StuffAll);
     if (!BatchWizClass::batch2) BatchWizClass::batch2 = new batchwizclass2();
@@ -186,6 +191,7 @@ TBatchWizardForm::~TBatchWizardForm()
     if (theForm == this) theForm = nullptr;
     if (KyGetBatchWizardLink() == this) KySetBatchWizardLink(nullptr);
     if (KyGetBatchTargetListView() == this) KySetBatchTargetListView(nullptr);
+    if (KyGetBatchListDialogs() == this) KySetBatchListDialogs(nullptr);
     // A run still going holds this window's words and calls into it: it is stopped and awaited
     // (its calls into this thread run meanwhile) before the window goes.
     if (std::shared_ptr<BatchWizardJobClass> running = job()) {
@@ -197,6 +203,7 @@ TBatchWizardForm::~TBatchWizardForm()
     while ((job() || TBatchJobThread::liveThreads() > 0) && waited.elapsed() < RunEndWaitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (targets) {
+        targetModel->clearRows();  // all rows at once, not one by one
         BatchWizTargetClass::clearStuffStatic(*targets);
         if (BatchWizTargetList** slot = KyBatchWizardProgram::targetsSlot(); slot && *slot == targets.get())
             *slot = nullptr;
@@ -217,27 +224,26 @@ void TBatchWizardForm::buildParts()
     TargetSheet = new QWidget();
     TargetSheet->setObjectName(QStringLiteral("TargetSheet"));
     auto* targetLayout = new QVBoxLayout(TargetSheet);
-    TargetListView = new QTreeWidget(TargetSheet);
+    TargetListView = new QTreeView(TargetSheet);
     TargetListView->setObjectName(QStringLiteral("TargetListView"));
-    TargetListView->setColumnCount(ColumnCount);
-    TargetListView->setHeaderLabels({QStringLiteral("Target"), QStringLiteral("Proc"), QStringLiteral("Flags"),
-                                     QStringLiteral("Results"), QStringLiteral("Full Target")});
+    targetModel = new KyBatchTargetModel(TargetListView);
+    TargetListView->setModel(targetModel);
     TargetListView->setRootIsDecorated(false);
+    TargetListView->setItemsExpandable(false);
     TargetListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    TargetListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TargetListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TargetListView->setUniformRowHeights(true);
+    TargetListView->setAllColumnsShowFocus(true);
+    TargetListView->header()->setSectionsClickable(true);
+    TargetListView->header()->setSortIndicatorShown(true);
+    // Automatic widths measure the rows in view, not every one of many thousand.
+    TargetListView->header()->setResizeContentsPrecision(0);
     for (int i = 0; i < ColumnCount; ++i) TargetListView->setColumnWidth(i, ColumnWidth[i]);
     targetLayout->addWidget(TargetListView);
     BatchWizardPageControl->addTab(TargetSheet, QStringLiteral("Target List"));
 
-    // The list options pages come with their editing commands; until then they say where they are.
-    const std::pair<const char*, const char*> optionPages[] = {{"TargetOptionsSheet", "Target List Options"},
-                                                               {"ExclusionsSheet", "Exclusions"},
-                                                               {"AdvancedSheet", "Advanced"}};
-    for (const auto& [name, caption] : optionPages) {
-        auto* page = new QWidget();
-        page->setObjectName(QString::fromLatin1(name));
-        BatchWizardPageControl->addTab(page, QString::fromLatin1(caption));
-    }
+    buildListOptionPages();
 
     BatchProgressSheet = new QWidget();
     BatchProgressSheet->setObjectName(QStringLiteral("BatchProgressSheet"));
@@ -284,7 +290,7 @@ void TBatchWizardForm::buildParts()
     bottomLayout->addWidget(ToolHTMLabel, 1);
     ChangeToolButton = new QPushButton(QStringLiteral("Change..."), bottom);
     ChangeToolButton->setObjectName(QStringLiteral("ChangeToolButton"));
-    QObject::connect(ChangeToolButton, &QPushButton::clicked, this, [this] { optionsWizardClick(); });
+    QObject::connect(ChangeToolButton, &QPushButton::clicked, this, [this] { OptionsWizardClick(ChangeToolButton); });
     bottomLayout->addWidget(ChangeToolButton);
     layout->addWidget(bottom);
     setCentralWidget(central);
@@ -328,15 +334,6 @@ void TBatchWizardForm::buildMenus()
     bind("ViewToolbar", [this] {
         if (options()) options()->flags40 ^= OptionToolbar;
         updateStuff(StuffToolbar);
-    });
-    bind("TargetSelectAll", [this] {
-        if (BatchWizardPageControl->currentWidget() == BatchProgressSheet)
-            LMDBatchProgressEdit->selectAll();
-        else
-            TargetListView->selectAll();
-    });
-    bind("OptionsAutoSize", [this] {
-        for (int i = 0; i < ColumnCount; ++i) TargetListView->resizeColumnToContents(i);
     });
     QObject::connect(findChild<QMenu*>(QStringLiteral("MainViewSubmenu")), &QMenu::aboutToShow, this, [this] {
         action("ViewToolbar")->setChecked((windowFlags.load() & WindowForceToolbar)
@@ -406,9 +403,13 @@ QAction* TBatchWizardForm::action(const char* name) const
 
 KyBatchWizardLink* TBatchWizardForm::showBatchWizard(QWidget* owner, unsigned int flags)
 {
+    const bool made = theForm == nullptr;
     TBatchWizardForm* form = theForm ? theForm : new TBatchWizardForm(owner);
     if (flags) form->windowFlags.fetch_or(WindowNoFirstSteps);
     form->formStateStuff(FormShowAndRaise);
+    // The first show without a list to load reopens the list open at the last exit (later shows keep
+    // the list they find).
+    if (made && !(flags & KyBatchWizardOpener::BatchWizardForList)) form->openFileAux(nullptr, nullptr, OpenReopenLast);
     return form;
 }
 
@@ -457,15 +458,10 @@ void TBatchWizardForm::showWindow()
     formStateStuff(FormShowAndRaise);
 }
 
-int TBatchWizardForm::checkSaved()
-{
-    // Saving lists comes with the list commands; an unchanged list has nothing to ask.
-    return 0;
-}
-
 void TBatchWizardForm::exiting()
 {
     progressTimer.stop();
+    writeRecentLists();
 }
 
 void TBatchWizardForm::destroyWindow()
@@ -482,53 +478,9 @@ void TBatchWizardForm::formStateStuff(unsigned int flags)
     activateWindow();
 }
 
-int TBatchWizardForm::openFileAux(const char16_t* file, int mode)
-{
-    if (mode != OpenTargetList || !file || !*file || runActive() || !targets) return -1;
-    StrStore name(file);
-    BatchWizTargetClass::clearStuffStatic(*targets);
-    const int result = BatchWizTargetClass::loadArray(*targets, name, this, 0);
-    if (result == 0 && options()) options()->openListFile.setString(name.c_str());
-    // The rows are filled from the list in one pass, whatever it holds now.
-    fillListView();
-    updateStatusBar(StatusTargetCount);
-    updateCaption(0);
-    return result;
-}
-
 void TBatchWizardForm::goProcess(QObject* sender, PointerArrayManagerT<fileinfoclass>* list, unsigned int flags)
 {
     goProcessWork(sender, list, flags);
-}
-
-// ---- the target list (shown read-only) ----
-
-void TBatchWizardForm::updateListView(BatchWizTargetClass&, unsigned int)
-{
-    listViewFilled = false;
-}
-
-void TBatchWizardForm::fillListView()
-{
-    listViewFilled = true;
-    TargetListView->setUpdatesEnabled(false);
-    TargetListView->clear();
-    QList<QTreeWidgetItem*> rows;
-    StrStore text;
-    for (size_t i = 0; targets && i < targets->size(); ++i) {
-        BatchWizTargetClass* target = targets->at(i);
-        if (!target) continue;
-        auto* row = new QTreeWidgetItem();
-        const bool document = target->document != nullptr;
-        row->setText(0, document ? QString() : toQ(target->getStringAux(text, TextFilePart)));
-        row->setText(1, document ? QString() : toQ(target->getStringAux(text, TextProcess)));
-        row->setText(2, toQ(target->getFlagsString(text, false)));
-        row->setText(3, toQ(target->getStringAux(text, TextResults)));
-        row->setText(4, toQ(target->getFullTarget(text)));
-        rows.push_back(row);
-    }
-    TargetListView->addTopLevelItems(rows);
-    TargetListView->setUpdatesEnabled(true);
 }
 
 // ---- captions, toolbar and view ----
@@ -538,8 +490,11 @@ void TBatchWizardForm::updateCaption(unsigned int flags)
     if (programExiting()) return;
     captionText.clear();
     const BatchWizClass* current = options();
-    if (!(flags & CaptionNoFileName) && current && current->openListFile.length > 0)
-        captionText = std::u16string(current->openListFile.c_str()) + u" - ";
+    if (!(flags & CaptionNoFileName) && current && current->openListFile.length > 0) {
+        // A changed list is marked before its name, as editors mark a changed document.
+        if (targets && !targets->isSaved()) captionText = u"* ";
+        captionText += std::u16string(current->openListFile.c_str()) + u" - ";
+    }
     captionText += CaptionBase;
     updateCaption(captionText, flags);
 }
@@ -593,13 +548,6 @@ void TBatchWizardForm::KySelectTab(int page)
     }
 }
 
-void TBatchWizardForm::FileReopenLastReportClick()
-{
-    const BatchWizClass* current = options();
-    if (!current || current->lastReportFile.length == 0) return;
-    KyBatchReportOpenerCurrent().open(current->lastReportFile);
-}
-
 // ---- show, hide, close ----
 
 bool TBatchWizardForm::closeAllowed()
@@ -619,6 +567,7 @@ void TBatchWizardForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     update_DPI(-1);
+    WizardPopupAutoSizeClickAux(WidthsMinimum);
     updateStatusBar(StatusTargetCount);
     updateStatusBar2(nullptr, StatusClear);
     updateStuff(StuffToolbar);

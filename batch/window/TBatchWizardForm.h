@@ -6,15 +6,18 @@
 //
 // It is the window of the runs (KyBatchWizardWindow: the words shared with the job, the job slot,
 // the progress hand-over), the core's Batch Wizard link (KyBatchWizardLink: the editor's commands,
-// the shut-down) and the target list's view (KyBatchTargetListView; the list page shows the targets
-// read-only). Its parts carry the form's names as object names (BatchWizardPageControl,
+// the shut-down), the target list's view (KyBatchTargetListView: a QTreeView over KyBatchTargetModel)
+// and the list's file dialogs (KyBatchListDialogs). Its parts carry the form's names as object names (BatchWizardPageControl,
 // TargetListView, LMDBatchProgressEdit, BatchProgressBar, ToolHTMLabel, BatchWizardStatusBar,
 // WiardToolBar) and its commands are actions named after their menu items (FileStartProcessing ...).
 //
 // Files: TBatchWizardForm.cpp the frame (parts, menus, toolbar, captions, show, hide, close, the
 // editor's entry points); TBatchWizardFormProgress.cpp the progress lines, the hand-over, the bars
 // and the status bar; TBatchWizardFormRuns.cpp the start of a run, pause, resume, stop, the command
-// state and the idle refresh.
+// state and the idle refresh; TBatchWizardFormTargets.cpp the target list view and the target
+// commands (add, drop, delete, flags, properties, open, sort, column widths);
+// TBatchWizardFormListOptions.cpp the three list-option pages; TBatchWizardFormListFiles.cpp the
+// list file commands (new, open, save, close, recent lists, the last report, the options dialog).
 //
 // Threads: everything here runs on the user-interface thread. The job threads reach the window only
 // through KyBatchWizardWindow's words and job slot and through calls they run on this thread; the
@@ -24,6 +27,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 #include <array>
@@ -31,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "KyBatchTargetListView.h"
 #include "KyBatchWizardLink.h"
@@ -38,19 +43,30 @@
 #include "StringArrayStore.h"
 
 class KyBatchProgressView;
+class KyBatchTargetModel;
+class QCheckBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
+class QLineEdit;
+class QMenu;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
+class QTreeView;
+class TKyListEditorForm;
+class TWizOptForm;
+class TWizardPropertiesForm;
 
 class TBatchWizardForm : public QMainWindow,
                          public KyBatchWizardWindow,
                          public KyBatchWizardLink,
-                         public KyBatchTargetListView {
+                         public KyBatchTargetListView,
+                         public KyBatchListDialogs {
 public:
     // The run's state word, not QWidget's window flags.
     using KyBatchWizardWindow::windowFlags;
@@ -92,6 +108,46 @@ public:
     static constexpr uint32_t StatusAborting = 0x10;
     // goProcess flag: run over the given documents (KyBatchWizardLink::ProcessWithoutQuestion).
     static constexpr unsigned int ProcessDocuments = KyBatchWizardLink::ProcessWithoutQuestion;
+    // updateListViewFromArray flags.
+    static constexpr unsigned int ArrayRebuild = 0x1;
+    static constexpr unsigned int ArrayResults = 0x2;
+    // sortListView flag: a click on the column's header.
+    static constexpr unsigned int SortColumnClick = 0x1;
+    // WizardPopupShow modes and results.
+    static constexpr unsigned int ShowNewTarget = 0x1;
+    static constexpr unsigned int ShowNewURLTarget = 0x3;  // asks whether to follow its links first
+    static constexpr int ShowDone = 0;
+    static constexpr int ShowCancelled = 1;
+    // WizardPopupAutoSizeClickAux flags.
+    static constexpr unsigned int WidthsAutoSize = 0x1;
+    static constexpr unsigned int WidthsAfterLoad = 0x2;
+    static constexpr unsigned int WidthsRemember = 0x4;
+    static constexpr unsigned int WidthsRestore = 0x8;
+    static constexpr unsigned int WidthsMinimum = 0x10;
+    // Dropping more files than this asks first.
+    static constexpr int DropQuestionAbove = 1000;
+    // updateOptions flags (0 fills the pages from the list options).
+    static constexpr unsigned int OptionsToPages = 0x0;
+    static constexpr unsigned int OptionsNew = 0x1;
+    static constexpr unsigned int OptionsFromPages = 0x2;
+    // openFileAux flags and results.
+    static constexpr unsigned int OpenAsk = 0x1;
+    static constexpr unsigned int OpenReopenLast = 0x2;
+    static constexpr unsigned int OpenGiven = 0x4;
+    static constexpr int OpenDone = 0;
+    static constexpr int OpenNothing = 1;
+    static constexpr int OpenFailed = -1;
+    static constexpr int OpenAlreadyReopened = -2;
+    static constexpr int OpenRunActive = -3;
+    // saveList flags (BatchWizTargetClass::saveArray's).
+    static constexpr unsigned int SaveAskWhenNoName = 0x5;
+    static constexpr unsigned int SaveAlwaysAsk = 0x6;
+    // The recent-lists menus show at most this many entries.
+    static constexpr long long RecentListsShown = 15;
+    static constexpr const char16_t* RecentListsKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\BatchWizard\\Reopen";
+    // Options bits (BatchWizClass::flags40) of the list view.
+    static constexpr uint32_t OptionAutoSizeOnLoad = 0x40000;
+    static constexpr uint32_t OptionDoubleClickOpens = 0x200000;
     static constexpr int ProgressTimerMs = 750;
     static constexpr int SelectionRefreshMs = 750;
 
@@ -132,18 +188,84 @@ public:
     void exiting() override;
     void destroyWindow() override;
     void formStateStuff(unsigned int flags) override;
-    void optionsWizardClick() override {}
+    void optionsWizardClick() override { OptionsWizardClick(nullptr); }
     void fileStartProcessingClick() override { FileStartProcessingClick(nullptr); }
     int openFileAux(const char16_t* file, int mode) override;
+    int openFileAux(QObject* sender, const char16_t* file, unsigned int flags);
     void goProcess(QObject* sender, PointerArrayManagerT<fileinfoclass>* list, unsigned int flags) override;
     void updateStatusBar2(const char16_t* text, unsigned int flags) override;
 
-    // ---- KyBatchTargetListView (the rows are filled from the list in one pass) ----
+    // ---- KyBatchTargetListView (TBatchWizardFormTargets.cpp) ----
     void updateListView(BatchWizTargetClass& target, unsigned int mode) override;
-    int imageIndex(const BatchWizTargetClass&) override { return -1; }
-    void endUpdate() override { fillListView(); }
-    void sortListView() override { fillListView(); }
-    void fillListView();
+    int imageIndex(const BatchWizTargetClass& target) override;
+    void beginUpdate() override;
+    void endUpdate() override;
+    void autoSizeColumns() override { WizardPopupAutoSizeClickAux(WidthsAutoSize); }
+    void sortListView() override { sortListView(-1, 0); }
+    // Rebuilds every row from the list and sorts once.
+    void fillListView() { updateListViewFromArray(ArrayRebuild); }
+
+    // ---- KyBatchListDialogs (the window's file dialogs) ----
+    bool chooseFile(bool save, const char16_t* title, const KyFileTypeItems& types, const StrStore& initialFile,
+                    const StrStore& defaultFolder, StrStore& name) override;
+    bool chooseFiles(const char16_t* title, const KyFileTypeItems& types, const StrStore& defaultFolder,
+                     std::vector<StrStore>& names) override;
+    bool chooseFolder(const char16_t* title, const StrStore& start, StrStore& name) override;
+    void updateOptions() override { updateOptions(OptionsFromPages); }
+
+    // ---- the target list and its commands (TBatchWizardFormTargets.cpp) ----
+    void updateListViewFromArray(unsigned int flags);
+    // Column -1 re-sorts with the current sort word.
+    void sortListView(int column, unsigned int flags);
+    void TargetListViewColumnClick(int column);
+    void showSortIndicator();
+    void TargetAddBtnClick(QObject* sender);
+    void TargetAddFileClick();
+    void TargetAddFolderClick();
+    void TargetAddURLClick();
+    // Dropped files and folders (OnDragDrop); a single ".lst" file is opened as a list.
+    void addDroppedFiles(const QStringList& paths);
+    // The paths of a drop: its URLs (local files as paths), else its text's lines.
+    static QStringList droppedPaths(const QMimeData& data);
+    void TargetDeleteClick();
+    // The selection commands: the process flag, the I flag (folders only), the N flag.
+    void WizardPopupProcessClick(bool on);
+    void WizardPopupSetIFlagClick(bool on);
+    void WizardPopupSetNFlagClick(bool on);
+    void TargetAllProcessClick(bool on);
+    void WizardPopupOpenInEditorClick();
+    void WizardPopupPropertiesClick();
+    int WizardPopupShow(QObject* sender, BatchWizTargetClass* target, unsigned int mode);
+    void TargetListViewDblClick();
+    void TargetSelectAllClick(QObject* sender);
+    void WizardPopupAutoSizeClickAux(unsigned int flags);
+    // The selected targets in view order.
+    std::vector<BatchWizTargetClass*> selectedTargets() const;
+    // The list changed (Save is enabled, the caption shows it).
+    void markListChanged();
+
+    // ---- list options pages (TBatchWizardFormListOptions.cpp) ----
+    void updateOptions(unsigned int flags);
+    void editList(QLineEdit* edit, int mode, const char16_t* prompt);
+    void CIAllButtonClick();
+    void browseListFile(QLineEdit* edit);
+
+    // ---- list files (TBatchWizardFormListFiles.cpp) ----
+    void FileNewClick();
+    void FileCloseClick() { FileNewClick(); }
+    void FileOpenClick(QObject* sender) { openFileAux(sender, nullptr, OpenAsk); }
+    void FileSaveClick() { saveList(SaveAskWhenNoName); }
+    void FileSaveAsClick() { saveList(SaveAlwaysAsk); }
+    // saveArray's result (0 saved).
+    int saveList(unsigned int flags);
+    void updateReopenMenu();
+    void FileReopenClickKy(long long index);
+    void FileRecentListsClear();
+    void OptionsWizardClick(QObject* sender);
+    // Makes the program's data folder when the report file is the default one inside it.
+    void ensureReportFolder();
+    void readRecentLists();
+    void writeRecentLists();
 
     // ---- frame (TBatchWizardForm.cpp) ----
     void updateCaption(unsigned int flags);
@@ -181,7 +303,33 @@ public:
     QTabWidget* BatchWizardPageControl = nullptr;
     QWidget* TargetSheet = nullptr;
     QWidget* BatchProgressSheet = nullptr;
-    QTreeWidget* TargetListView = nullptr;
+    QTreeView* TargetListView = nullptr;
+    KyBatchTargetModel* targetModel = nullptr;
+    QMenu* WizardPopup = nullptr;
+    QMenu* RecentListsPopupMenu = nullptr;
+    QWidget* TargetOptionsSheet = nullptr;
+    QWidget* ExclusionsSheet = nullptr;
+    QWidget* AdvancedSheet = nullptr;
+    // The list-option pages' edits, in the order of updateOptions.
+    QLineEdit* HTMLReportFilenameEdit = nullptr;
+    QLineEdit* HTMLReportScriptsEdit = nullptr;
+    QLineEdit* HTMLReportCSSFilenameEdit = nullptr;
+    QLineEdit* FunctionsFilenameEdit = nullptr;
+    QLineEdit* BWOFilenameEdit = nullptr;
+    QLineEdit* HTMLReportFooterFilenameEdit = nullptr;
+    QLineEdit* VEOFilenameEdit = nullptr;
+    QLineEdit* CITargetStringsEdit = nullptr;
+    QLineEdit* ProcessOnlyTargetsEdit = nullptr;
+    QLineEdit* CheckOnlyLinkStringsEdit = nullptr;
+    QLineEdit* ExcludeStringsEdit = nullptr;
+    QLineEdit* ExcludeLinkStringsEdit = nullptr;
+    QCheckBox* DisableLinkMediaTypeChecking = nullptr;
+    QCheckBox* IgnoreQueryStringsWhenFollowingLinks = nullptr;
+    QCheckBox* DontCrawlNoFollow = nullptr;
+    TWizOptForm* optionsDialog = nullptr;               // a child: goes with the window
+    TWizardPropertiesForm* propertiesDialog = nullptr;  // a child: goes with the window
+    TKyListEditorForm* listEditor = nullptr;            // a child: goes with the window
+    std::vector<int> columnWidths;
     KyBatchProgressView* LMDBatchProgressEdit = nullptr;
     QProgressBar* BatchProgressBar = nullptr;
     QLabel* ToolHTMLabel = nullptr;
@@ -205,6 +353,8 @@ public:
     bool paused = false;  // the progress bar shows the paused state
 
 protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -214,6 +364,9 @@ private:
     void buildParts();
     void buildMenus();
     void buildToolbar();
+    void buildTargetCommands();
+    void buildListOptionPages();
+    void bindListFileCommands();
     // Enables every command of the editing state (false) or the processing state (true).
     void applyProcessingState(bool on, bool hasTargets, bool changed);
 
@@ -224,5 +377,6 @@ private:
     std::unique_ptr<BatchWizTargetList> targets;
     QMetaObject::Connection idleConnection;
     bool listViewFilled = false;
+    bool pagesFilling = false;  // the program sets the edits: no change of the list
     unsigned int appliedIdleState = ~0u;  // the inputs the idle refresh applied last
 };

@@ -25,7 +25,8 @@
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QItemSelectionModel>
+#include <QTreeView>
 
 #include <mutex>
 #include <unordered_set>
@@ -274,6 +275,8 @@ void TBatchWizardForm::OnIdle()
         const bool selectionDue = now - lastSelectionRefreshTick > static_cast<uint64_t>(SelectionRefreshMs);
         // Idle passes come at a high rate during a run: the commands change only with these.
         const unsigned int state = hasTargets | active << 1 | unchanged << 2 | isPaused << 3 | reportExists << 4;
+        // The caption's changed mark follows the list, whatever changed it.
+        if (!active && ((state ^ appliedIdleState) & 0x4)) updateCaption(0);
         if (state == appliedIdleState && !selectionDue) return;
         appliedIdleState = state;
         action("FileReopenLastReport")->setEnabled(reportExists);
@@ -296,7 +299,7 @@ void TBatchWizardForm::OnIdle()
         if (selectionDue) {
             lastSelectionRefreshTick = now;
             const bool selection = BatchWizardPageControl->currentWidget() == TargetSheet && !active
-                                   && !TargetListView->selectedItems().isEmpty();
+                                   && TargetListView->selectionModel()->hasSelection();
             for (const char* name : {"TargetSelection", "TargetDelete", "TargetProperties"})
                 action(name)->setEnabled(selection);
         }

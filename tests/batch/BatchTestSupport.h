@@ -78,7 +78,22 @@ public:
         name.setString(w(answer).c_str());
         return true;
     }
+    bool chooseFiles(const char16_t* title, const KyFileTypeItems&, const StrStore&,
+                     std::vector<StrStore>& names) override
+    {
+        titles.push_back(u8(std::u16string(title)));
+        for (const std::string& file : answers) names.emplace_back(w(file).c_str());
+        return !answers.empty();
+    }
+    bool chooseFolder(const char16_t* title, const StrStore&, StrStore& name) override
+    {
+        titles.push_back(u8(std::u16string(title)));
+        if (answer.empty()) return false;
+        name.setString(w(answer).c_str());
+        return true;
+    }
     std::string answer;
+    std::vector<std::string> answers;  // chooseFiles' files (empty: cancel)
     std::vector<std::string> titles;
     std::string masks;
     std::string folder;
