@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class StringArrayStore;
 class interfaceclass;
 
 struct KyWebFetchSettings {
@@ -21,6 +22,20 @@ struct KyWebFetchSettings {
     static constexpr uint32_t Flags3DontStorePasswords = 0x00000040;
     // interfaceclass::flags2: links get the credentials when only the domains match
     static constexpr uint32_t Flags2CredentialsByDomain = 0x00000001;
+
+    // Where the dialog's lists are stored (under HKEY_CURRENT_USER).
+    static constexpr const char16_t* UrlListKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\OpenFromWeb";
+    static constexpr const char16_t* AgentListKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\OpenFromWebAgents";
+    static constexpr const char16_t* PostDataListKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\OpenFromWebPOSTData";
+    static constexpr const char16_t* LanguageListKey =
+        u"Software\\Brightfold\\Quillmark v4\\Editor\\OpenFromWebAcceptLanguages";
+    static constexpr const char16_t* UsernameListKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\OpenFromWebUsernames";
+    static constexpr const char16_t* PasswordListKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\OpenFromWebPasswords";
+    // A list from its key, or to it, with the StringArrayStore registry flags (RegistrySecrets for
+    // user names and passwords: kept in the secret store, never in the clear). Reading keeps the
+    // list's own limit.
+    static void readList(StringArrayStore& list, const char16_t* key, unsigned int flags);
+    static void writeList(const StringArrayStore& list, const char16_t* key, unsigned int flags);
 
     // The program's interface record, or null.
     static interfaceclass* record();
