@@ -16,6 +16,7 @@ void KyFileFeature::registerCommands(KyFormCommands& commands)
     commands.handle(u"FileCloseCompleteClick", [this](QAction*) { FileCloseCompleteClick(); });
     commands.handle(u"FileCloseAllClick", [this](QAction*) { FileCloseAllClick(); });
     commands.handle(u"FileExitClick", [this](QAction*) { window.fileExitClick(); });
+    commands.handle(u"FileOpenFromTheWebClick", [this](QAction*) { FileOpenFromTheWebClick(); });
 }
 
 void KyFileFeature::FileNewClick(QObject* sender)

@@ -12,6 +12,8 @@
 #include "fileinfoclass.h"
 #include "fileinfoextraclass.h"
 
+#include "TOpenFromWebForm.h"
+
 #include "AddNewFileTabArgsClass.h"
 #include "KyFileFeature.h"
 
@@ -153,4 +155,13 @@ void KyFileFeature::openUsingFIEComplete(fileinfoextraclass* origin)
         addNewFileTab(*continuation);
         if (StrStore* temp = continuation->tempstring()) deleteFileIfAny(*temp);
     }
+}
+
+void KyFileFeature::FileOpenFromTheWebClick()
+{
+    if (isShuttingDown() || !context.frame.isStartupComplete()) return;
+    TOpenFromWebForm dialog(&context.frame.mainWindow());
+    dialog.mode = TOpenFromWebForm::ModeOpen;
+    if (dialog.exec() != QDialog::Accepted) return;
+    openUsingFIEC(dialog.getFileInfoExtraClass(), u"QMVOpenFromWeb.txt", 0);
 }

@@ -14,7 +14,6 @@ const KyCommandToCome handlers[] = {
     {u"FileNewFromTemplatePopup", "file"},
     {u"FileOpenClick", "file"},
     {u"FileOpenFromRecentFolderPopup", "file"},
-    {u"FileOpenFromTheWebClick", "file"},
     {u"FileReloadClick", "file"},
     {u"FileReloadAllClick", "file"},
     {u"FileSaveAsToRecentFolderPopup", "file"},
