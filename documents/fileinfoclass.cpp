@@ -135,7 +135,7 @@ const StrStore& fileinfoclass::getFilename(StrStore& out, unsigned int flags) co
         }
     }
     if (flags & 0x1) {
-        // Web documents are named by their address once web fetch exists; a file by its path.
+        // A web document is named by its address, a file by its path.
         StrStore whole;
         getFilename(whole, (flags & NameNoUntitled) | NamePath);
         out.setString(filePartOf(whole.c_str()).c_str());
@@ -144,6 +144,8 @@ const StrStore& fileinfoclass::getFilename(StrStore& out, unsigned int flags) co
     if (flags & 0x2) {
         if (path.getLength() || (flags & 0x400))
             out.setString(path.c_str());
+        else if (webOrigin && webOrigin->url.getLength())
+            out.setString(webOrigin->url.c_str());
         else
             out.setString(u"[Untitled]");
     }

@@ -51,6 +51,7 @@ void KyFileFeature::registerCommands(KyFormCommands& commands)
     commands.handle(u"FileCloseCompleteClick", [this](QAction*) { FileCloseCompleteClick(); });
     commands.handle(u"FileCloseAllClick", [this](QAction*) { FileCloseAllClick(); });
     commands.handle(u"FileExitClick", [this](QAction*) { window.fileExitClick(); });
+    commands.handle(u"FileOpenFromTheWebClick", [this](QAction*) { FileOpenFromTheWebClick(); });
     commands.handle(u"FileCopyPathToClipboardClick",
                     [this](QAction*) { CopyPathToClipboard(context.tabs.getActiveFileInfoClassPtr()); });
     commands.handle(u"FileOpenFileLocationClick",

@@ -12,10 +12,13 @@
 #include "fileinfoclass.h"
 #include "fileinfoextraclass.h"
 
+#include "TOpenFromWebForm.h"
+
 #include "AddNewFileTabArgsClass.h"
 #include "KyFileFeature.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -40,11 +43,26 @@ std::u16string downloadFile(const std::u16string& name)
     return KyTempFiles::createUniqueFile(stem + u"-", suffix);
 }
 
-int startDownload(fileinfoextraclass* origin)
+}  // namespace
+
+// The fetch hands its record back here when it ends; the record stays alive only when an open
+// document took it (else the fetch deletes it). Nothing reaches a window that has gone meanwhile.
+int KyFileFeature::startDownload(fileinfoextraclass* origin)
 {
     const std::function<int(fileinfoextraclass*)>& fetch = KyFileFeature::webFetcher;
-    return fetch ? fetch(origin) : -1;
+    if (!fetch) return -1;
+    QPointer<QMainWindow> alive(&context.frame.mainWindow());
+    origin->onFetched = [this, alive](fileinfoextraclass* record) {
+        if (!alive) return false;
+        openUsingFIEComplete(record);
+        for (size_t i = 0; i < window.documentRecords()->size(); ++i)
+            if (window.documentRecords()->at(i) && window.documentRecords()->at(i)->webOrigin == record) return true;
+        return false;
+    };
+    return fetch(origin);
 }
+
+namespace {
 
 void deleteFileIfAny(const StrStore& path)
 {
@@ -137,4 +155,13 @@ void KyFileFeature::openUsingFIEComplete(fileinfoextraclass* origin)
         addNewFileTab(*continuation);
         if (StrStore* temp = continuation->tempstring()) deleteFileIfAny(*temp);
     }
+}
+
+void KyFileFeature::FileOpenFromTheWebClick()
+{
+    if (isShuttingDown() || !context.frame.isStartupComplete()) return;
+    TOpenFromWebForm dialog(&context.frame.mainWindow());
+    dialog.mode = TOpenFromWebForm::ModeOpen;
+    if (dialog.exec() != QDialog::Accepted) return;
+    openUsingFIEC(dialog.getFileInfoExtraClass(), u"QMVOpenFromWeb.txt", 0);
 }

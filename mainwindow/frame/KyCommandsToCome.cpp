@@ -6,7 +6,6 @@
 namespace {
 
 const KyCommandToCome handlers[] = {
-    {u"FileOpenFromTheWebClick", "file"},
     {u"ViewMenusDynamicHelpClick", "browser"},
     {u"ViewWebBrowserClick", "browser"},
     {u"ViewOtherWBControlsClick", "browser"},

@@ -2,6 +2,7 @@
 // (each quoted as KyCommandWord quotes it), so that every argument reaches the editor as one word.
 #include "InserterClass.h"
 #include "DashXStuff.h"
+#include "KyFileFeature.h"
 #include "KyCommandWord.h"
 #include "KyPath.h"
 #include "KySettingsStore.h"
@@ -14,6 +15,7 @@
 #include "TBatchWizardForm.h"
 #include "TQMVQEForm.h"
 #include "TQXEEditorMessageWindow.h"
+#include "fileinfoextraclass.h"
 #include "prgclass.h"
 
 #include <optional>
@@ -29,6 +31,8 @@ int main(int argc, char** argv)
     if (!arguments.empty()) processCommandLine += u" " + arguments;
 
     InserterClass::install();
+    // Documents open from the web through the HTTP client.
+    KyFileFeature::webFetcher = [](fileinfoextraclass* origin) { return origin->openFromWeb(); };
     KySetBatchWizardMaker(&TBatchWizardForm::showBatchWizard);
     TQXEEditorMessageWindow::installEditorLinks();
     QMVGetEditorLinks().deleteAssociations = [](QWidget* window, bool showResult) {

@@ -1,0 +1,166 @@
+// File > Open from the Web against a local server: the dialog's request reaches the server, the
+// page opens in a tab named by its address with the response's facts, the progress window logs
+// the exchange without secrets, failures and binary answers open nothing, F6 validates the page.
+#include "MainWindowTestSupport.h"
+
+#include "tabinfoclass.h"
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "KyTempFiles.h"
+#include "TOpenFromWebForm.h"
+#include "TUpdateCheckForm.h"
+#include "fileinfoclass.h"
+#include "fileinfoextraclass.h"
+#include "interfaceclass.h"
+
+#include "KyEditorPane.h"
+#include "KyFileFeature.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "HttpTestServer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using httptest::Answer;
+
+const QByteArray Page = "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body><p>web page</p></body></html>\n";
+
+class OpenFromWeb : public mwtest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        KyFileFeature::webFetcher = [](fileinfoextraclass* origin) { return origin->openFromWeb(); };
+        ASSERT_TRUE(program->readRegistryInfo());
+        form = std::make_unique<TQMVQEForm>();
+        form->resize(1000, 800);
+        form->show();
+        ASSERT_TRUE(mwtest::runUntil([&] { return form->isStartupComplete(); }, 10000));
+    }
+    void TearDown() override
+    {
+        KyFileFeature::webFetcher = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<TUpdateCheckForm*>(w)) delete w;
+        MainWindowTest::TearDown();
+    }
+    // Runs File > Open from the Web with the dialog's fields set so.
+    void openFromTheWeb(const std::u16string& url, const QString& post = QStringLiteral("(none)"))
+    {
+        QTimer::singleShot(0, [url, post] {
+            auto* dialog = dynamic_cast<TOpenFromWebForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->URLCombo->setEditText(QString::fromStdU16String(url));
+            dialog->AgentCombo->setEditText(QStringLiteral("(not specified)"));
+            dialog->LangCombo->setEditText(QStringLiteral("en-gb"));
+            dialog->PostDataCombo->setEditText(post);
+            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+        });
+        form->findChild<QAction*>(QStringLiteral("FileOpenFromTheWeb"))->trigger();
+    }
+    size_t documentCount() { return form->documentRecords()->size(); }
+    fileinfoclass* lastDocument() { return form->documentRecords()->at(documentCount() - 1); }
+    size_t downloads()
+    {
+        size_t n = 0;
+        for (const auto& entry : fs::directory_iterator(KyWide::toUtf8(KyTempFiles::userTempFolder())))
+            if (entry.path().filename().string().rfind("QMVOpenFromWeb", 0) == 0) ++n;
+        return n;
+    }
+    const std::vector<KyMessageBoxRecorder::Box>& boxes() { return sandbox.boxes.boxes; }
+};
+
+TEST_F(OpenFromWeb, APageOpensInATabNamedByItsAddressAndF6ValidatesIt)
+{
+    httptest::Server server([](const httptest::Request& q) {
+        if (q.path == "/start") return Answer{302, "Found", {{"Location", "/page.html"}, {"Set-Cookie", "id=secret7"}}, {}};
+        return Answer{200, "OK", {{"Content-Type", "text/html; charset=utf-8"}, {"X-Served", "yes"}}, Page};
+    });
+    openFromTheWeb(server.url("/start#top"));
+    // The page takes the place of the untouched Untitled placeholder.
+    ASSERT_TRUE(mwtest::runUntil([&] { return documentCount() == 1 && lastDocument()->webOrigin; }, 10000))
+        << (boxes().empty() ? "" : KyWide::toUtf8(boxes().front().mainInstruction));
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].path, "/start") << "the anchor is not requested";
+    EXPECT_EQ(seen[0].method, "GET") << "\"(none)\" sends a GET";
+    EXPECT_EQ(seen[0].header("Accept-Language"), "en-gb");
+
+    fileinfoclass* page = lastDocument();
+    EXPECT_EQ(page->editDoc->text(), QString::fromUtf8(Page).toStdU16String());
+    ASSERT_NE(page->webOrigin, nullptr);
+    const fileinfoextraclass& origin = *page->webOrigin;
+    EXPECT_TRUE(origin.flags & fileinfoextraclass::FlagRedirected);
+    EXPECT_EQ(KyWide::toUtf8(origin.redirectLocation.c_str()), KyWide::toUtf8(server.url("/page.html")));
+    ASSERT_NE(origin.charset, nullptr);
+    EXPECT_EQ(KyWide::toUtf8(origin.charset->c_str()), "utf-8");
+    EXPECT_EQ(KyWide::toUtf8(origin.mediaType->c_str()), "text/html");
+    EXPECT_NE(std::find(origin.headerLines.begin(), origin.headerLines.end(), u"X-Served: yes"), origin.headerLines.end());
+    for (const std::u16string& line : origin.headerLines) EXPECT_EQ(line.find(u"Set-Cookie"), std::u16string::npos);
+    // The log shows the exchange and never the cookie's value.
+    bool sawCookie = false;
+    for (const std::u16string& line : origin.progressLog) {
+        EXPECT_EQ(line.find(u"secret7"), std::u16string::npos) << KyWide::toUtf8(line);
+        sawCookie = sawCookie || line == u"Response> Set-Cookie: [redacted]";
+    }
+    EXPECT_TRUE(sawCookie);
+    EXPECT_EQ(downloads(), 0u) << "the body file is deleted once opened";
+
+    const QString tab = form->pane1->tabs->tabText(form->pane1->tabs->currentIndex());
+    EXPECT_TRUE(tab.startsWith(QStringLiteral("start"))) << tab.toStdString();
+    StrStore name;
+    page->getFilename(name, fileinfoclass::NamePath);
+    EXPECT_EQ(KyWide::toUtf8(name.c_str()), KyWide::toUtf8(server.url("/start#top"))) << "named by its address";
+    EXPECT_TRUE(boxes().empty());
+
+    form->activeEdit->setFocus();
+    QTest::keyClick(static_cast<QWidget*>(form->activeEdit), Qt::Key_F6);
+    EXPECT_GE(page->results, 0) << "F6 validated the fetched page";
+}
+
+TEST_F(OpenFromWeb, FailuresAndBinaryAnswersOpenNothing)
+{
+    httptest::Server server([](const httptest::Request& q) {
+        if (q.path == "/missing") return Answer{404, "Not Found", {}, "no"};
+        if (q.path == "/moved") return Answer{301, "Moved Permanently", {}, {}};
+        return Answer{200, "OK", {{"Content-Type", "image/png"}}, QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)};
+    });
+    const struct {
+        const char* path;
+        const char* instruction;
+        const char* footerStart;
+    } rows[] = {
+        {"/missing", "Failed: 404 Not Found", "Check the URL to make sure it is correct."},
+        {"/moved", "Failed: 301 Moved Permanently; You may want to check your network connection and proxy settings.", ""},
+        {"/image.png", "Sorry, can't open \"image/png\" documents in the editor.", "This appears to be a media type"},
+    };
+    const size_t before = documentCount();
+    for (const auto& row : rows) {
+        sandbox.boxes.boxes.clear();
+        openFromTheWeb(server.url(row.path), QString());
+        ASSERT_TRUE(mwtest::runUntil([&] { return !boxes().empty(); }, 10000)) << row.path;
+        mwtest::runUntil([] { return false; }, 100);
+        EXPECT_EQ(KyWide::toUtf8(boxes().front().mainInstruction), row.instruction);
+        EXPECT_EQ(KyWide::toUtf8(boxes().front().footer).rfind(row.footerStart, 0), 0u) << KyWide::toUtf8(boxes().front().footer);
+        EXPECT_EQ(server.requests().back().method, "POST") << "an empty POST text sends a POST";
+        EXPECT_EQ(documentCount(), before);
+        EXPECT_EQ(downloads(), 0u);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return coretest::runGuiTests(argc, argv);
+}
