@@ -8,6 +8,8 @@
 #include "KyWide.h"
 #include "fileinfoclass.h"
 
+#include "TUpdateCheckForm.h"
+
 StringArrayStoreEx fileinfoextraclass::agentPool;
 StringArrayStoreEx fileinfoextraclass::charsetPool;
 StringArrayStoreEx fileinfoextraclass::mediaTypePool;
@@ -73,11 +75,16 @@ fileinfoextraclass& fileinfoextraclass::operator=(const fileinfoextraclass& othe
     if (other.sendStream) sendStream = new StrStore(*other.sendStream);
     flags = other.flags;
     state = other.state;
+    result = other.result;
+    contentType = other.contentType;
+    progressLog = other.progressLog;
+    run.reset();
     return *this;
 }
 
 fileinfoextraclass::~fileinfoextraclass()
 {
+    if (TUpdateCheckForm* window = getProgressForm()) window->webOrigin = nullptr;
     delete auth;
     delete sendStream;
 }
@@ -179,6 +186,15 @@ void fileinfoextraclass::reset()
     urlNoAnchor.setString(u"");
     charset = nullptr;
     mediaType = nullptr;
+    contentType.setString(u"");
+    progressLog.clear();
+}
+
+int fileinfoextraclass::getCodePage(int fallback) const
+{
+    if (!charset || charset->getLength() == 0) return fallback;
+    const codepage_t page = StrStore::getCodePageFromString(charset->c_str());
+    return page > 0 ? static_cast<int>(page) : fallback;
 }
 
 void fileinfoextraclass::shrink_to_fit()
@@ -213,6 +229,26 @@ void fileinfoextraclass::saveToNode(KyNodeClass& element) const
     put(u"url", url.length > 0, url.c_str());
     const bool username = auth && auth->username.length > 0;
     put(u"username", username, username ? protectedForm(auth->username.c_str()).c_str() : u"");
+}
+
+void fileinfoextraclass::saveToFileStore(FileStore& store) const
+{
+    auto line = [&](const std::u16string& text) { store.addLine_Raw(StrStore(text.c_str())); };
+    auto field = [&](const char16_t* key, bool write, const StrStore& value) {
+        if (write) line(std::u16string(key) + value.c_str());
+    };
+    line(u"<FIEC>");
+    line(u"VERSION=" + KyWide::format(u"%d", TextRecordVersion));
+    field(u"AGENT=", agent && agent->length > 0 && !agentIsDefault(), agent ? *agent : StrStore());
+    field(u"SENDSTREAM=", sendStream != nullptr, sendStream ? *sendStream : StrStore());
+    field(u"ACCEPTLANGUAGE=", acceptLanguage.length > 0, acceptLanguage);
+    line(u"FLAGS=" + KyWide::format(u"%u", flags));
+    if ((flags & FlagCredentials) && auth && auth->password.length > 0)
+        line(u"PASSWORD=" + std::u16string(protectedForm(auth->password.c_str()).c_str()));
+    field(u"URL=", url.length > 0, url);
+    if (auth && auth->username.length > 0)
+        line(u"USERNAME=" + std::u16string(protectedForm(auth->username.c_str()).c_str()));
+    line(u"</FIEC>");
 }
 
 fileinfoextraclass* fileinfoextraclass::loadFromNode(const KyNodeClass* element)

@@ -1,11 +1,14 @@
 // fileinfoextraclass: the web origin of a document or a Batch Wizard URL target: where it comes
 // from and how it is asked for (URL, agent, Accept-Language, POST data, credentials, request flags),
 // with the record forms that target lists embed: the attributes of one XML element ("fiec" in a
-// list) and the older "<FIEC>" ... "</FIEC>" block of text lines (read only here).
+// list) and the older "<FIEC>" ... "</FIEC>" block of text lines.
 //
-// This holds the request settings and the fetch state the main window's open pipeline reads and
-// sets (mode, body file, the pending tab request); fetching itself (the HTTP client, its events,
-// the response facts and the progress log) comes with the web fetch.
+// A web origin also runs one fetch at a time (openFromWeb, fileinfoextraclassFetch.cpp) through the
+// HTTP client (platform/KyHttpClient.h) on the user-interface thread: the body goes into bodyFile,
+// every step is logged into progressLog and the progress window (TUpdateCheckForm), the response
+// facts (final address, Content-Type, media type, charset, header lines) stay for the engine job
+// that validates the text. Secret values (Authorization, Cookie, Set-Cookie) never reach the log.
+// When the fetch has ended, onFetched hands the record to whoever opens the body.
 //
 // Credentials never reach a file in the clear: saveToNode writes user name and password in the
 // protected-secret form (KyRegistryExW::protectSecret, which throws KySecretsError when a secret
@@ -18,7 +21,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "StrStore.h"
 #include "StringArrayStoreEx.h"
@@ -26,6 +32,7 @@
 class AddNewFileTabArgsClass;
 class FileStore;
 class KyNodeClass;
+class TUpdateCheckForm;
 
 // Credentials of a web origin.
 class KyAuthStore {
@@ -58,6 +65,11 @@ public:
     static constexpr uint32_t StateDone = 0x8;
     static constexpr uint32_t StateAborted = 0x10;
     static constexpr uint32_t StateBinaryRefused = 0x20;
+    // Results of openFromWeb (result): 0 started or, waiting, succeeded.
+    static constexpr int FetchFailed = -1;
+    static constexpr int FetchNoHttps = -3;
+    static constexpr int FetchBusy = -4;
+    static constexpr int FetchNoWindow = -5;
 
     fileinfoextraclass();
     fileinfoextraclass(const fileinfoextraclass& other);
@@ -87,8 +99,39 @@ public:
     // Neither aborted nor refused as binary.
     bool isTextEditable() const { return (state & (StateAborted | StateBinaryRefused)) == 0; }
     void shrink_to_fit();
+    // The code page the response's charset names, else fallback.
+    int getCodePage(int fallback) const;
+
+    // ---- fetching (fileinfoextraclassFetch.cpp) ----
+    // Starts the fetch of url into bodyFile in the mode of state (set with bodyFile before): the
+    // result word (0 started; in mode StateModeWait 0 or FetchFailed once done; FetchNoHttps,
+    // FetchBusy). In modes StateModeOpen and StateModeTabRequest, onFetched runs when it ends; when
+    // it answers false (nobody took the record) the record deletes itself afterwards.
+    int openFromWeb();
+    // Aborts a running fetch (the completion runs as for a failure).
+    void openFromWebAbort_ByUser();
+    // Appends to the log and the progress window unless FlagQuiet (null: nothing).
+    void addProgressLine(const char16_t* text);
+    bool hasProgressForm() const { return getProgressForm() != nullptr; }
+    TUpdateCheckForm* getProgressForm() const;
+    // True for a media type of binary content (images, audio, video, fonts, archives, octet
+    // streams): its body is fetched but not opened as text. Texts, +xml and +json types are not.
+    static bool isBinaryMediaType(const char16_t* type);
+    // Hands the response facts to an engine job: charset, Content-Type, each header line.
+    void setQXEJobStuff(int64_t job) const;
+    std::function<bool(fileinfoextraclass* origin)> onFetched;  // not copied
+
+    StrStore contentType;                  // the response's Content-Type as received
+    std::vector<std::u16string> headerLines;  // the last answer's header lines
+    std::vector<std::u16string> progressLog;  // every progress line of the last fetch
+    StrStore sslResponseMessage;           // why TLS refused the peer, when it did
+    int32_t result = 0;
+    uint64_t startTick = 0;
 
     // ---- record forms ----
+    // Appends the "<FIEC>" ... "</FIEC>" text block to store, one field a line (credentials in the
+    // protected form, as saveToNode).
+    void saveToFileStore(FileStore& store) const;
     // Writes the attributes onto element (adding missing ones, removing those not to be written).
     void saveToNode(KyNodeClass& element) const;
     // A new web origin from the element's attributes (the caller owns it); null for null.
@@ -122,4 +165,11 @@ public:
 
 private:
     bool agentIsDefault() const;
+    void requestDone();
+    void openFromWebFinish();
+    struct FetchRun;
+    struct FetchRunDeleter {
+        void operator()(FetchRun* run) const;
+    };
+    std::unique_ptr<FetchRun, FetchRunDeleter> run;  // the client and the window of the running or last fetch
 };

@@ -290,7 +290,9 @@ enum QXEJobText {
     QXEJobTextAppendLines = 8002,      /* appends one or more lines to the memory source */
     QXEJobTextAddress = 8004,          /* the web address of the document */
     QXEJobTextOptionsFile = 8005,      /* engine options file for this job (-veofile) */
+    QXEJobTextCharset = 8006,          /* the charset a web document was served with */
     QXEJobTextLastError = 8007,        /* why the last run failed (read only) */
+    QXEJobTextContentType = 8008,      /* the Content-Type a web document was served with */
     QXEJobTextHeaderLine = 8009,       /* appends one response header line of a web document */
     QXEJobTextNotification = 8012      /* notification text (with QXEJobReportNotifyText) */
 };

@@ -78,6 +78,8 @@ public:
     // How a download starts (fileinfoextraclass::openFromWeb once web fetch exists): 0 started,
     // negative when it cannot start. Null: downloads cannot start (-9 for the request).
     static std::function<int(fileinfoextraclass* origin)> webFetcher;
+    // Starts a download through webFetcher, with the completion back to this window.
+    int startDownload(fileinfoextraclass* origin);
     // The steps of the pipeline (KyFileOpen*.cpp); each that can end the request says so.
     bool addNewFileTab_CheckForTempFile(AddNewFileTabArgsClass& request);
     int addNewFileTab_HTTP(AddNewFileTabArgsClass& request);

@@ -16,6 +16,7 @@
 #include "KyFileFeature.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -40,11 +41,26 @@ std::u16string downloadFile(const std::u16string& name)
     return KyTempFiles::createUniqueFile(stem + u"-", suffix);
 }
 
-int startDownload(fileinfoextraclass* origin)
+}  // namespace
+
+// The fetch hands its record back here when it ends; the record stays alive only when an open
+// document took it (else the fetch deletes it). Nothing reaches a window that has gone meanwhile.
+int KyFileFeature::startDownload(fileinfoextraclass* origin)
 {
     const std::function<int(fileinfoextraclass*)>& fetch = KyFileFeature::webFetcher;
-    return fetch ? fetch(origin) : -1;
+    if (!fetch) return -1;
+    QPointer<QMainWindow> alive(&context.frame.mainWindow());
+    origin->onFetched = [this, alive](fileinfoextraclass* record) {
+        if (!alive) return false;
+        openUsingFIEComplete(record);
+        for (size_t i = 0; i < window.documentRecords()->size(); ++i)
+            if (window.documentRecords()->at(i) && window.documentRecords()->at(i)->webOrigin == record) return true;
+        return false;
+    };
+    return fetch(origin);
 }
+
+namespace {
 
 void deleteFileIfAny(const StrStore& path)
 {

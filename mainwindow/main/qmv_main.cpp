@@ -1,6 +1,7 @@
 // qmv: the editor. The arguments are joined into the one command line of the command language
 // (each quoted as KyCommandWord quotes it), so that every argument reaches the editor as one word.
 #include "InserterClass.h"
+#include "KyFileFeature.h"
 #include "KyCommandWord.h"
 #include "KyPath.h"
 #include "KySettingsStore.h"
@@ -13,6 +14,7 @@
 #include "TBatchWizardForm.h"
 #include "TQMVQEForm.h"
 #include "TQXEEditorMessageWindow.h"
+#include "fileinfoextraclass.h"
 #include "prgclass.h"
 
 #include <optional>
@@ -28,6 +30,8 @@ int main(int argc, char** argv)
     if (!arguments.empty()) processCommandLine += u" " + arguments;
 
     InserterClass::install();
+    // Documents open from the web through the HTTP client.
+    KyFileFeature::webFetcher = [](fileinfoextraclass* origin) { return origin->openFromWeb(); };
     KySetBatchWizardMaker(&TBatchWizardForm::showBatchWizard);
     TQXEEditorMessageWindow::installEditorLinks();
     // The first run stores hundreds of defaults while reading: in one commit, not one per value.

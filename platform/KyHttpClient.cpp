@@ -1,0 +1,491 @@
+// KyHttp: the HTTP client over Qt Network.
+#include "KyHttpClient.h"
+
+#include <QAuthenticator>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QTimer>
+#include <QUrl>
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "KyPath.h"
+#include "KyTempFiles.h"
+
+namespace KyHttp {
+
+namespace {
+
+std::mutex extraLock;
+QList<QSslCertificate> extraCertificates;
+
+QString qs(std::u16string_view text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string u16(const QString& text)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+}
+
+bool sameNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+QString originText(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
+    return scheme + QStringLiteral("://") + url.host().toLower() + QStringLiteral(":") + QString::number(port);
+}
+
+void useSystemProxies()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QNetworkProxyFactory::setUseSystemConfiguration(true); });
+}
+
+// The body file: opened without following a link; a missing file is created with mode 0600.
+int openBodyFile(const std::u16string& path)
+{
+    const std::string bytes = KyPath::toBytes(path);
+    int fd = ::open(bytes.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) fd = KyTempFiles::createExclusive(path);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+const std::string* Response::header(std::string_view name) const
+{
+    for (const Header& h : headers)
+        if (sameNoCase(h.name, name)) return &h.value;
+    return nullptr;
+}
+
+std::string redactedHeaderLine(std::string_view line)
+{
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return std::string(line);
+    std::string_view name = line.substr(0, colon);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    for (std::string_view secret : {"Authorization", "Proxy-Authorization", "Cookie", "Set-Cookie"})
+        if (sameNoCase(name, secret)) return std::string(line.substr(0, colon)) + ": [redacted]";
+    return std::string(line);
+}
+
+std::u16string originOf(std::u16string_view url)
+{
+    const QUrl parsed(qs(url));
+    const QString scheme = parsed.scheme().toLower();
+    if (!parsed.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || parsed.host().isEmpty()) return {};
+    return u16(originText(parsed));
+}
+
+std::u16string proxyFor(std::u16string_view url)
+{
+    useSystemProxies();
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(QUrl(qs(url))));
+    if (proxies.isEmpty() || proxies.first().type() == QNetworkProxy::NoProxy || proxies.first().hostName().isEmpty())
+        return {};
+    return u16(proxies.first().hostName() + QStringLiteral(":") + QString::number(proxies.first().port()));
+}
+
+void trustExtraCertificatesForTests(const std::string& pem)
+{
+    std::lock_guard<std::mutex> hold(extraLock);
+    extraCertificates += QSslCertificate::fromData(QByteArray(pem.data(), static_cast<qsizetype>(pem.size())));
+}
+
+// ---- one exchange ----
+
+struct Transfer::Impl {
+    std::unique_ptr<QNetworkAccessManager> manager;
+    QPointer<QNetworkReply> reply;
+    QTimer watch;
+    Request request;
+    Events events;
+    std::function<void(const Response&)> done;
+    Response response;
+    QUrl current;
+    QString origin;  // of the request's url: the only one credentials go to
+    std::string method;
+    std::string body;
+    int fd = -1;
+    int hops = 0;
+    bool active = false;
+    bool aborting = false;
+    bool hopIsRedirect = false;
+    bool plainAsked = false;
+    bool plainAllowed = false;
+    const QNetworkReply* offeredTo = nullptr;
+    Error abortError = Error::None;
+    std::u16string abortText;
+    std::chrono::steady_clock::time_point started, lastMove;
+    const std::atomic<bool>* cancel = nullptr;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+
+    ~Impl()
+    {
+        if (reply) {
+            reply->disconnect();
+            reply->abort();
+            reply->deleteLater();
+        }
+        closeFile();
+    }
+
+    void closeFile()
+    {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+
+    void emitRequest(const std::string& line)
+    {
+        if (events.requestLine) events.requestLine(redactedHeaderLine(line));
+    }
+
+    void sendHop()
+    {
+        QNetworkRequest next(current);
+        next.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        next.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        next.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        next.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        next.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        next.setAttribute(QNetworkRequest::Http2AllowedAttribute, request.http2);
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setProtocol(QSsl::TlsV1_2OrLater);
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        {
+            std::lock_guard<std::mutex> hold(extraLock);
+            if (!extraCertificates.isEmpty()) tls.addCaCertificates(extraCertificates);
+        }
+        next.setSslConfiguration(tls);
+
+        const QString path = current.path(QUrl::FullyEncoded).isEmpty() ? QStringLiteral("/") : current.path(QUrl::FullyEncoded);
+        const QString query = current.hasQuery() ? QStringLiteral("?") + current.query(QUrl::FullyEncoded) : QString();
+        emitRequest(method + " " + (path + query).toStdString() + " HTTP/1.1");
+        emitRequest("Host: " + current.authority(QUrl::FullyEncoded).toStdString());
+        for (const Header& h : request.headers) {
+            if (h.value.empty()) continue;
+            next.setRawHeader(QByteArray::fromStdString(h.name), QByteArray::fromStdString(h.value));
+            emitRequest(h.name + ": " + h.value);
+        }
+        if (request.cookies) {
+            const std::string cookie = request.cookies(u16(current.toString()));
+            if (!cookie.empty()) {
+                next.setRawHeader("Cookie", QByteArray::fromStdString(cookie));
+                emitRequest("Cookie: " + cookie);
+            }
+        }
+        hopIsRedirect = false;
+        if (method == "POST") {
+            next.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray::fromStdString(request.contentType));
+            emitRequest("Content-Type: " + request.contentType);
+            emitRequest("Content-Length: " + std::to_string(body.size()));
+            reply = manager->post(next, QByteArray::fromStdString(body));
+        } else if (method == "HEAD") {
+            reply = manager->head(next);
+        } else {
+            reply = manager->get(next);
+        }
+        QNetworkReply* r = reply;
+        QObject::connect(r, &QNetworkReply::metaDataChanged, r, [this] { headersArrived(); });
+        QObject::connect(r, &QNetworkReply::readyRead, r, [this] { readBody(); });
+        QObject::connect(r, &QNetworkReply::downloadProgress, r, [this](qint64 received, qint64 total) {
+            lastMove = std::chrono::steady_clock::now();
+            if (events.progress && !hopIsRedirect) events.progress(static_cast<uint64_t>(received), total);
+        });
+        QObject::connect(r, &QNetworkReply::uploadProgress, r,
+                         [this](qint64, qint64) { lastMove = std::chrono::steady_clock::now(); });
+        QObject::connect(r, &QNetworkReply::sslErrors, r, [this](const QList<QSslError>& errors) {
+            for (const QSslError& e : errors) {
+                if (!response.tlsErrors.empty()) response.tlsErrors += u'\n';
+                response.tlsErrors += u16(e.errorString());
+            }
+        });
+        QObject::connect(r, &QNetworkReply::finished, r, [this] { hopFinished(); });
+    }
+
+    void headersArrived()
+    {
+        lastMove = std::chrono::steady_clock::now();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const int code = status.isValid() ? status.toInt() : 0;
+        hopIsRedirect = isRedirect(code) && reply->hasRawHeader("Location") && hops < request.maxRedirects;
+        const bool http2 = reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
+        response.version = http2 ? "2" : "1.1";
+        response.status = code;
+        response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toStdString();
+        response.headers.clear();
+        if (events.responseLine)
+            events.responseLine("HTTP/" + response.version + " " + std::to_string(code)
+                                + (response.reason.empty() ? "" : " " + response.reason));
+        for (const auto& [name, value] : reply->rawHeaderPairs()) {
+            // Qt joins repeated Set-Cookie headers with line feeds.
+            for (const QByteArray& one : sameNoCase(name.toStdString(), "Set-Cookie") ? value.split('\n')
+                                                                                       : QList<QByteArray>{value}) {
+                response.headers.push_back({name.toStdString(), one.toStdString()});
+                if (events.responseLine) events.responseLine(name.toStdString() + ": " + one.toStdString());
+                if (sameNoCase(name.toStdString(), "Set-Cookie") && events.cookie)
+                    events.cookie(one.toStdString(), u16(current.toString()));
+            }
+        }
+    }
+
+    void readBody()
+    {
+        lastMove = std::chrono::steady_clock::now();
+        if (!reply->isOpen()) return;
+        const QByteArray data = reply->readAll();
+        if (hopIsRedirect) return;
+        response.bodyBytes += static_cast<uint64_t>(data.size());
+        if (request.bodyFile.empty()) {
+            response.body.append(data.constData(), static_cast<size_t>(data.size()));
+        } else if (!writeAll(fd, data.constData(), static_cast<size_t>(data.size()))) {
+            stop(Error::File, u"The answer could not be written to " + request.bodyFile);
+        }
+    }
+
+    void authenticate(QNetworkReply* r, QAuthenticator* authenticator)
+    {
+        if (!request.sendCredentials || originText(r->url()) != origin) return;
+        if (r->url().scheme().toLower() == QLatin1String("http")) {
+            if (!plainAsked) {
+                plainAsked = true;
+                plainAllowed = events.allowPlainCredentials && events.allowPlainCredentials(u16(origin));
+            }
+            if (!plainAllowed) return;
+        }
+        // Offered once per answer: wrong credentials end in the server's 401 instead of a loop.
+        if (offeredTo == r) return;
+        offeredTo = r;
+        authenticator->setUser(qs(request.username));
+        authenticator->setPassword(qs(request.password));
+        emitRequest("Authorization: [redacted]");
+    }
+
+    void stop(Error error, std::u16string text)
+    {
+        if (!reply || aborting) return;
+        abortError = error;
+        abortText = std::move(text);
+        aborting = true;
+        reply->abort();
+    }
+
+    void hopFinished()
+    {
+        QNetworkReply* r = reply;
+        if (!r) return;
+        readBody();
+        r->disconnect();
+        r->deleteLater();
+        reply = nullptr;
+        if (aborting) return finish(abortError, abortText);
+
+        const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) {
+            switch (r->error()) {
+                case QNetworkReply::SslHandshakeFailedError:
+                    return finish(Error::Tls, u"SSL handshake failed");
+                case QNetworkReply::HostNotFoundError:
+                    return finish(Error::HostNotFound, u16(r->errorString()));
+                case QNetworkReply::ProtocolUnknownError:
+                case QNetworkReply::ProtocolInvalidOperationError:
+                    return finish(Error::BadUrl, u16(r->errorString()));
+                case QNetworkReply::ProtocolFailure:
+                    return finish(Error::Protocol, u16(r->errorString()));
+                default:
+                    return finish(Error::Connection, u16(r->errorString()));
+            }
+        }
+        if (hopIsRedirect) {
+            const QUrl target = current.resolved(QUrl::fromEncoded(r->rawHeader("Location")));
+            const QString scheme = target.scheme().toLower();
+            if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || target.host().isEmpty())
+                return finish(Error::Redirect, u"Redirect to an address that is not http or https refused: "
+                                                   + u16(QString::fromLatin1(r->rawHeader("Location"))));
+            if (current.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http"))
+                return finish(Error::Redirect, u"Redirect from https to http refused: " + u16(target.toString()));
+            ++hops;
+            const int code = status.toInt();
+            // As browsers do: a POST answered by 301, 302 or 303 is followed with a GET.
+            if (code == 303 || ((code == 301 || code == 302) && method == "POST")) {
+                method = method == "HEAD" ? "HEAD" : "GET";
+                body.clear();
+            }
+            current = target;
+            current.setFragment(QString());
+            response.redirects.push_back(u16(current.toString()));
+            if (events.redirect) events.redirect(response.redirects.back());
+            response.body.clear();
+            response.bodyBytes = 0;
+            if (fd >= 0 && (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0))
+                return finish(Error::File, u"The answer could not be written to " + request.bodyFile);
+            sendHop();
+            return;
+        }
+        finish(Error::None, {});
+    }
+
+    void finish(Error error, std::u16string text)
+    {
+        watch.stop();
+        closeFile();
+        active = false;
+        aborting = false;
+        response.error = error;
+        response.errorText = std::move(text);
+        response.finalUrl = u16(current.toString());
+        response.milliseconds = static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+        // Posted, so that done may destroy the Transfer and never runs inside start().
+        auto callback = std::move(done);
+        done = nullptr;
+        Response result = std::move(response);
+        response = Response();
+        std::weak_ptr<bool> living = alive;
+        QTimer::singleShot(0, [living, callback, result] {
+            if (living.lock() && callback) callback(result);
+        });
+    }
+
+    void tick()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        using std::chrono::milliseconds;
+        if (cancel && cancel->load()) return stop(Error::Aborted, u"Request aborted");
+        if (request.timeoutMs > 0 && now - started > milliseconds(request.timeoutMs))
+            return stop(Error::Timeout, u"The server did not answer in time");
+        if (request.idleTimeoutMs > 0 && now - lastMove > milliseconds(request.idleTimeoutMs))
+            return stop(Error::Timeout, u"The server did not answer in time");
+    }
+};
+
+Transfer::Transfer() : impl(std::make_unique<Impl>()) {}
+
+Transfer::~Transfer() = default;
+
+bool Transfer::running() const
+{
+    return impl->active;
+}
+
+void Transfer::abort()
+{
+    impl->stop(Error::Aborted, u"Request aborted");
+}
+
+bool Transfer::start(const Request& request, const Events& events, std::function<void(const Response&)> done)
+{
+    Impl& d = *impl;
+    if (d.active) return false;
+    useSystemProxies();
+    if (!d.manager) {
+        d.manager = std::make_unique<QNetworkAccessManager>();
+        d.manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        QObject::connect(d.manager.get(), &QNetworkAccessManager::authenticationRequired, d.manager.get(),
+                         [&d](QNetworkReply* r, QAuthenticator* a) { d.authenticate(r, a); });
+        d.watch.setInterval(50);
+        QObject::connect(&d.watch, &QTimer::timeout, d.manager.get(), [&d] { d.tick(); });
+    }
+    d.request = request;
+    d.events = events;
+    d.done = std::move(done);
+    d.response = Response();
+    d.hops = 0;
+    d.plainAsked = d.plainAllowed = false;
+    d.aborting = false;
+    d.method = request.method.empty() ? "GET" : request.method;
+    d.body = request.body;
+    d.started = d.lastMove = std::chrono::steady_clock::now();
+    d.active = true;
+    d.current = QUrl(qs(request.url));
+    d.current.setFragment(QString());
+    const QString scheme = d.current.scheme().toLower();
+    if (!d.current.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || d.current.host().isEmpty()) {
+        d.finish(Error::BadUrl, u"Not an http or https address: " + request.url);
+        return true;
+    }
+    d.origin = originText(d.current);
+    if (!request.bodyFile.empty()) {
+        d.fd = openBodyFile(request.bodyFile);
+        if (d.fd < 0) {
+            d.finish(Error::File, u"The answer could not be written to " + request.bodyFile);
+            return true;
+        }
+    }
+    d.watch.start();
+    d.sendHop();
+    return true;
+}
+
+Response fetch(const Request& request, const Events& events, const std::atomic<bool>* cancel)
+{
+    Response result;
+    QEventLoop loop;
+    bool ended = false;
+    {
+        Transfer transfer;
+        transfer.impl->cancel = cancel;
+        transfer.start(request, events, [&](const Response& answer) {
+            result = answer;
+            ended = true;
+            loop.quit();
+        });
+        if (!ended) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return result;
+}
+
+}  // namespace KyHttp

@@ -1,0 +1,143 @@
+// KyHttp: the programs' one HTTP and HTTPS client (over Qt Network; its types stay inside).
+//
+// TLS: the peer's certificate is checked against the system's certificate store and the host name,
+// TLS 1.2 or later with the library's default ciphers; a failure is never overridden, it ends the
+// request with Error::Tls and the certificate's faults in tlsErrors. HTTP/2 is used where the
+// server offers it over TLS.
+//
+// Redirects are followed by the client itself (up to maxRedirects), so that every hop is seen:
+// each Location goes to Events::redirect, the body file starts again, the headers and cookies of
+// each hop are reported, and only the last answer's headers and body are kept. A redirect to
+// another scheme than http or https, or from https to http, is refused.
+//
+// Credentials are offered only when the server asks (401) and only to the origin (scheme, host and
+// port) of the request's url: never after a redirect to another origin; over plain http only when
+// Events::allowPlainCredentials says yes. No cookie is stored or sent by the client: the caller
+// gives each hop's Cookie header (Request::cookies) and stores what Events::cookie reports.
+//
+// Threads: a Transfer lives on the thread that makes it and needs that thread's event loop; its
+// callbacks arrive there. fetch() blocks and turns an event loop of its own, so it serves worker
+// threads (any thread) and never needs the caller's loop.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace KyHttp {
+
+struct Header {
+    std::string name;
+    std::string value;  // bytes as sent or received (Latin-1 or UTF-8)
+};
+
+struct Request {
+    std::string method = "GET";  // "GET", "POST", "HEAD"
+    std::u16string url;          // http or https; an anchor is not sent
+    // Sent on every hop as given (Host and Content-Length are the client's); a header with an empty
+    // value is not sent. Without a User-Agent Qt Network sends its own minimal "Mozilla/5.0".
+    std::vector<Header> headers;
+    std::string body;            // the POST body (also when empty)
+    std::string contentType = "application/x-www-form-urlencoded";  // of a POST body
+    // Not empty: the last answer's body goes into this file (opened without following a link,
+    // created with mode 0600 when missing, emptied at each hop); else into Response::body.
+    std::u16string bodyFile;
+    int timeoutMs = 120000;     // the whole exchange; 0: none
+    int idleTimeoutMs = 30000;  // no byte moved for this long; 0: none
+    bool sendCredentials = false;
+    std::u16string username;
+    std::u16string password;
+    int maxRedirects = 10;
+    bool http2 = true;
+    // The Cookie header of each hop (its url); empty or null: none.
+    std::function<std::string(const std::u16string& url)> cookies;
+};
+
+enum class Error {
+    None,        // an HTTP answer arrived (whatever its status)
+    Aborted,     // abort() or the cancel flag
+    Timeout,
+    Tls,         // handshake or certificate refused: see tlsErrors
+    HostNotFound,
+    Connection,  // refused, reset, closed early, proxy trouble
+    Redirect,    // a redirect the client refuses to follow
+    File,        // the body file could not be opened or written
+    BadUrl,
+    Protocol,
+};
+
+struct Response {
+    int status = 0;  // of the last answer; 0 when none arrived
+    std::string reason;
+    std::string version;  // "1.1" or "2"
+    std::vector<Header> headers;  // the last answer's, in order
+    std::u16string finalUrl;
+    std::vector<std::u16string> redirects;  // every Location followed, resolved, in order
+    std::string body;                       // without a body file
+    uint64_t bodyBytes = 0;
+    Error error = Error::None;
+    std::u16string errorText;  // empty without error
+    std::u16string tlsErrors;  // the TLS faults, one per line
+    uint64_t milliseconds = 0;
+
+    // The first header of that name (case-insensitive), or null.
+    const std::string* header(std::string_view name) const;
+};
+
+struct Events {
+    // The request line and each header line of every hop as sent; Authorization and Cookie values
+    // read "[redacted]".
+    std::function<void(const std::string& line)> requestLine;
+    // The status line and each header line of every answer as received (not redacted: the caller
+    // shows them through redactedHeaderLine).
+    std::function<void(const std::string& line)> responseLine;
+    // A Set-Cookie value and the address of the answer that carried it.
+    std::function<void(const std::string& setCookie, const std::u16string& url)> cookie;
+    std::function<void(const std::u16string& location)> redirect;
+    std::function<void(uint64_t received, int64_t total)> progress;  // total -1: unknown
+    // Asked once per origin before credentials go over plain http; null or false: they do not.
+    std::function<bool(const std::u16string& origin)> allowPlainCredentials;
+};
+
+class Transfer {
+public:
+    Transfer();
+    ~Transfer();  // a running exchange is aborted; done is not called then
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    // Starts the exchange; done runs once, from the event loop, when it has ended (the Transfer may
+    // be destroyed inside done). False when one is running already.
+    bool start(const Request& request, const Events& events, std::function<void(const Response&)> done);
+    // Ends a running exchange with Error::Aborted (done still runs, later).
+    void abort();
+    bool running() const;
+
+private:
+    friend Response fetch(const Request& request, const Events& events, const std::atomic<bool>* cancel);
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+// Blocking: the whole exchange on an event loop of its own; any thread (the program has a
+// QCoreApplication). cancel, when given, is watched (a set flag aborts).
+Response fetch(const Request& request, const Events& events = {}, const std::atomic<bool>* cancel = nullptr);
+
+// "Name: [redacted]" for Authorization, Proxy-Authorization, Cookie and Set-Cookie lines; any other
+// line as it is.
+std::string redactedHeaderLine(std::string_view line);
+// "scheme://host:port" in lower case (the default port written out); empty for a text that is no
+// http or https address.
+std::u16string originOf(std::u16string_view url);
+// The proxy the client uses for url ("host:port", from http_proxy, https_proxy and no_proxy), or
+// the empty text.
+std::u16string proxyFor(std::u16string_view url);
+
+// Tests only: certificates (PEM) trusted besides the system's store, for test servers.
+void trustExtraCertificatesForTests(const std::string& pem);
+
+}  // namespace KyHttp

@@ -1,0 +1,336 @@
+// The HTTP client against servers on 127.0.0.1: what a request sends, redirects, cookies, credentials
+// and their origin, slow, cancelled and binary answers, the body file, and TLS verification.
+#include "KyHttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "HttpTestServer.h"
+#include "KyPath.h"
+#include "KyWide.h"
+
+namespace {
+
+using httptest::Answer;
+using httptest::Server;
+namespace fs = std::filesystem;
+
+std::string u8(const std::u16string& s) { return KyWide::toUtf8(s); }
+
+std::string fixture(const char* name)
+{
+    return std::string(QM_TEST_DATA) + "/fixtures/http/" + name;
+}
+
+std::string slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+class HttpClient : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+        static bool trusted = false;
+        if (!trusted) KyHttp::trustExtraCertificatesForTests(slurp(fixture("ca.pem")));
+        trusted = true;
+    }
+    void SetUp() override
+    {
+        std::random_device rd;
+        folder = fs::temp_directory_path() / ("qm-http-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    static KyHttp::Request get(const std::u16string& url)
+    {
+        KyHttp::Request r;
+        r.url = url;
+        return r;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(HttpClient, SendsTheGivenHeadersAndNoAnchorAndNoEmptyOnes)
+{
+    Server server([](const httptest::Request&) { return Answer{200, "OK", {}, "<p>hi</p>"}; });
+    KyHttp::Request r = get(server.url("/page.html?a=1#part"));
+    r.headers = {{"User-Agent", ""}, {"Accept-Language", "de"}, {"X-Test", "1"}};
+    const KyHttp::Response answer = KyHttp::fetch(r);
+    ASSERT_EQ(answer.error, KyHttp::Error::None) << u8(answer.errorText);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.reason, "OK");
+    EXPECT_EQ(answer.body, "<p>hi</p>");
+    ASSERT_EQ(server.requests().size(), 1u);
+    const httptest::Request seen = server.requests()[0];
+    EXPECT_EQ(seen.method, "GET");
+    EXPECT_EQ(seen.path, "/page.html?a=1");
+    // An empty agent is not sent; Qt Network puts its own minimal one in its place.
+    EXPECT_EQ(seen.header("User-Agent"), "Mozilla/5.0");
+    EXPECT_EQ(seen.header("Accept-Language"), "de");
+    EXPECT_EQ(seen.header("X-Test"), "1");
+    EXPECT_EQ(u8(answer.finalUrl), u8(server.url("/page.html?a=1")));
+}
+
+TEST_F(HttpClient, PostSendsItsBodyAlsoWhenEmpty)
+{
+    Server server([](const httptest::Request&) { return Answer{}; });
+    for (const std::string body : {"a=1&b=%202", ""}) {
+        KyHttp::Request r = get(server.url("/form"));
+        r.method = "POST";
+        r.body = body;
+        ASSERT_EQ(KyHttp::fetch(r).status, 200);
+        const httptest::Request seen = server.requests().back();
+        EXPECT_EQ(seen.method, "POST");
+        EXPECT_EQ(seen.body.toStdString(), body);
+        EXPECT_EQ(seen.header("Content-Length"), QByteArray::number(static_cast<int>(body.size())));
+        EXPECT_EQ(seen.header("Content-Type"), "application/x-www-form-urlencoded");
+    }
+}
+
+TEST_F(HttpClient, RedirectChainKeepsOnlyTheLastAnswerAndReportsEachHop)
+{
+    Server server([](const httptest::Request& q) {
+        if (q.path == "/a")
+            return Answer{302, "Found", {{"Location", "/b"}, {"X-Hop", "a"}, {"Set-Cookie", "s=1; Path=/"}}, "first body"};
+        if (q.path == "/b") return Answer{307, "Temporary Redirect", {{"Location", "c?x=1"}, {"X-Hop", "b"}}, "second"};
+        return Answer{200, "OK", {{"X-Hop", "c"}}, "last body"};
+    });
+    const fs::path body = folder / "body.txt";
+    KyHttp::Request r = get(server.url("/a"));
+    r.bodyFile = KyPath::fromBytes(body.string());
+    std::vector<std::string> locations, cookies;
+    std::vector<std::string> cookieUrls;
+    KyHttp::Events events;
+    events.redirect = [&](const std::u16string& to) { locations.push_back(u8(to)); };
+    events.cookie = [&](const std::string& value, const std::u16string& url) {
+        cookies.push_back(value);
+        cookieUrls.push_back(u8(url));
+    };
+    r.cookies = [&](const std::u16string& url) { return u8(url).find("/b") != std::string::npos ? "s=1" : ""; };
+    const KyHttp::Response answer = KyHttp::fetch(r, events);
+    ASSERT_EQ(answer.error, KyHttp::Error::None) << u8(answer.errorText);
+    EXPECT_EQ(answer.status, 200);
+    ASSERT_NE(answer.header("x-hop"), nullptr);
+    EXPECT_EQ(*answer.header("x-hop"), "c");
+    EXPECT_EQ(answer.header("Set-Cookie"), nullptr) << "an earlier hop's headers are gone";
+    EXPECT_EQ(slurp(body), "last body");
+    EXPECT_EQ(answer.bodyBytes, 9u);
+    EXPECT_EQ(locations, (std::vector<std::string>{u8(server.url("/b")), u8(server.url("/c?x=1"))}));
+    EXPECT_EQ(u8(answer.finalUrl), u8(server.url("/c?x=1")));
+    EXPECT_EQ(cookies, std::vector<std::string>{"s=1; Path=/"});
+    EXPECT_EQ(cookieUrls, std::vector<std::string>{u8(server.url("/a"))});
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_FALSE(seen[0].hasHeader("Cookie")) << "the client keeps no cookies of its own";
+    EXPECT_EQ(seen[1].header("Cookie"), "s=1");
+    EXPECT_FALSE(seen[2].hasHeader("Cookie"));
+}
+
+TEST_F(HttpClient, RedirectsItRefusesOrCannotFollowEndTheRequest)
+{
+    Server server([](const httptest::Request& q) {
+        if (q.path == "/nowhere") return Answer{301, "Moved Permanently", {}, "gone"};
+        if (q.path == "/ftp") return Answer{302, "Found", {{"Location", "ftp://127.0.0.1/x"}}, {}};
+        return Answer{302, "Found", {{"Location", "/loop"}}, {}};
+    });
+    const KyHttp::Response noLocation = KyHttp::fetch(get(server.url("/nowhere")));
+    EXPECT_EQ(noLocation.error, KyHttp::Error::None);
+    EXPECT_EQ(noLocation.status, 301) << "the caller decides what a final 301 means";
+    EXPECT_EQ(KyHttp::fetch(get(server.url("/ftp"))).error, KyHttp::Error::Redirect);
+    KyHttp::Request loop = get(server.url("/loop"));
+    loop.maxRedirects = 3;
+    const KyHttp::Response looped = KyHttp::fetch(loop);
+    EXPECT_EQ(looped.status, 302);
+    EXPECT_EQ(looped.redirects.size(), 3u);
+}
+
+TEST_F(HttpClient, CredentialsGoOnlyToTheOriginTheyWereGivenFor)
+{
+    const QByteArray expected = "Basic " + QByteArray("user:secret").toBase64();
+    auto guarded = [expected](const httptest::Request& q) {
+        if (q.header("Authorization") != expected)
+            return Answer{401, "Unauthorized", {{"WWW-Authenticate", "Basic realm=\"test\""}}, "no"};
+        return Answer{200, "OK", {}, "welcome"};
+    };
+    Server other(guarded);
+    Server home([&](const httptest::Request& q) {
+        if (q.path == "/away") return Answer{302, "Found", {{"Location", QByteArray::fromStdString(u8(other.url("/")))}}, {}};
+        return guarded(q);
+    });
+    std::vector<std::string> sent;
+    int asked = 0;
+    KyHttp::Events events;
+    events.requestLine = [&](const std::string& line) { sent.push_back(line); };
+    events.allowPlainCredentials = [&](const std::u16string& origin) {
+        ++asked;
+        EXPECT_EQ(u8(origin), "http://127.0.0.1:" + std::to_string(home.port()));
+        return true;
+    };
+    KyHttp::Request r = get(home.url("/"));
+    r.sendCredentials = true;
+    r.username = u"user";
+    r.password = u"secret";
+    const KyHttp::Response answer = KyHttp::fetch(r, events);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, "welcome");
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "Authorization: [redacted]"), sent.end());
+    for (const std::string& line : sent) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+
+    r.url = home.url("/away");
+    const KyHttp::Response away = KyHttp::fetch(r, events);
+    EXPECT_EQ(away.status, 401) << "dropped on the redirect to another port";
+    for (const auto& seen : other.requests()) EXPECT_FALSE(seen.hasHeader("Authorization"));
+
+    events.allowPlainCredentials = [](const std::u16string&) { return false; };
+    r.url = home.url("/");
+    const size_t before = home.requests().size();
+    EXPECT_EQ(KyHttp::fetch(r, events).status, 401) << "refused over plain http";
+    for (size_t i = before; i < home.requests().size(); ++i) EXPECT_FALSE(home.requests()[i].hasHeader("Authorization"));
+}
+
+TEST_F(HttpClient, SlowAnswersReportProgressAndCanBeCancelledOrTimeOut)
+{
+    Server server([](const httptest::Request& q) {
+        Answer a{200, "OK", {}, QByteArray(4000, 'x')};
+        a.pieces = 4;
+        a.pieceDelayMs = q.path == "/slow" ? 150 : 3000;
+        return a;
+    });
+    std::vector<uint64_t> received;
+    KyHttp::Events events;
+    events.progress = [&](uint64_t bytes, int64_t total) {
+        received.push_back(bytes);
+        EXPECT_EQ(total, 4000);
+    };
+    const KyHttp::Response slow = KyHttp::fetch(get(server.url("/slow")), events);
+    EXPECT_EQ(slow.body.size(), 4000u);
+    ASSERT_GE(received.size(), 2u);
+    EXPECT_LT(received.front(), 4000u) << "progress is told while the body arrives";
+    EXPECT_EQ(received.back(), 4000u);
+
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancel = true;
+    });
+    const KyHttp::Response cancelled = KyHttp::fetch(get(server.url("/stalled")), {}, &cancel);
+    canceller.join();
+    EXPECT_EQ(cancelled.error, KyHttp::Error::Aborted);
+    EXPECT_LT(cancelled.milliseconds, 2500u);
+
+    KyHttp::Request idle = get(server.url("/stalled"));
+    idle.idleTimeoutMs = 300;
+    const KyHttp::Response timedOut = KyHttp::fetch(idle);
+    EXPECT_EQ(timedOut.error, KyHttp::Error::Timeout);
+    EXPECT_FALSE(timedOut.errorText.empty());
+}
+
+TEST_F(HttpClient, BinaryBodiesReachTheFileUnchanged)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 70000; ++i) bytes.append(static_cast<char>(i * 7 % 256));
+    Server server([&](const httptest::Request&) { return Answer{200, "OK", {{"Content-Type", "image/png"}}, bytes}; });
+    const fs::path body = folder / "image.bin";
+    KyHttp::Request r = get(server.url("/i.png"));
+    r.bodyFile = KyPath::fromBytes(body.string());
+    const KyHttp::Response answer = KyHttp::fetch(r);
+    EXPECT_EQ(*answer.header("Content-Type"), "image/png");
+    EXPECT_EQ(slurp(body), bytes.toStdString());
+    EXPECT_EQ(fs::status(body).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+        << "a missing body file is made private";
+
+    // A link planted in place of the body file is not followed.
+    const fs::path target = folder / "target";
+    std::ofstream(target) << "keep";
+    fs::create_symlink(target, folder / "link");
+    r.bodyFile = KyPath::fromBytes((folder / "link").string());
+    EXPECT_EQ(KyHttp::fetch(r).error, KyHttp::Error::File);
+    EXPECT_EQ(slurp(target), "keep");
+}
+
+TEST_F(HttpClient, TlsIsVerifiedAgainstTheTrustedAuthoritiesAndTheHostName)
+{
+    auto page = [](const httptest::Request&) { return Answer{200, "OK", {}, "secure"}; };
+    Server good(page, QString::fromStdString(fixture("local.pem")), QString::fromStdString(fixture("local.key")));
+    const KyHttp::Response ok = KyHttp::fetch(get(good.url("/")));
+    ASSERT_EQ(ok.error, KyHttp::Error::None) << u8(ok.errorText) << u8(ok.tlsErrors);
+    EXPECT_EQ(ok.body, "secure");
+
+    Server misnamed(page, QString::fromStdString(fixture("other.pem")), QString::fromStdString(fixture("other.key")));
+    const KyHttp::Response refused = KyHttp::fetch(get(misnamed.url("/")));
+    EXPECT_EQ(refused.error, KyHttp::Error::Tls);
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_NE(u8(refused.tlsErrors).find("host name did not match"), std::string::npos) << u8(refused.tlsErrors);
+    EXPECT_TRUE(misnamed.requests().empty()) << "nothing was sent";
+}
+
+TEST_F(HttpClient, FetchRunsOnAWorkerThread)
+{
+    Server server([](const httptest::Request&) { return Answer{200, "OK", {}, "from a worker"}; });
+    KyHttp::Response answer;
+    std::thread worker([&] { answer = KyHttp::fetch(get(server.url("/"))); });
+    worker.join();
+    EXPECT_EQ(answer.body, "from a worker");
+}
+
+TEST_F(HttpClient, ASecondTransferCannotStartWhileOneRuns)
+{
+    Server server([](const httptest::Request&) {
+        Answer a{200, "OK", {}, "abcd"};
+        a.pieces = 2;
+        a.pieceDelayMs = 100;
+        return a;
+    });
+    KyHttp::Transfer transfer;
+    KyHttp::Response result;
+    bool ended = false;
+    ASSERT_TRUE(transfer.start(get(server.url("/")), {}, [&](const KyHttp::Response& r) {
+        result = r;
+        ended = true;
+    }));
+    EXPECT_TRUE(transfer.running());
+    EXPECT_FALSE(transfer.start(get(server.url("/")), {}, nullptr));
+    transfer.abort();
+    while (!ended) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(result.error, KyHttp::Error::Aborted);
+    EXPECT_FALSE(transfer.running());
+}
+
+TEST(HttpTexts, SecretHeadersAreRedactedAndOriginsNormalised)
+{
+    const struct {
+        const char* line;
+        const char* shown;
+    } lines[] = {
+        {"Authorization: Basic dXNlcjpzZWNyZXQ=", "Authorization: [redacted]"},
+        {"cookie: a=1", "cookie: [redacted]"},
+        {"Set-Cookie: id=7; HttpOnly", "Set-Cookie: [redacted]"},
+        {"Proxy-Authorization: x", "Proxy-Authorization: [redacted]"},
+        {"X-Cookie-Note: fine", "X-Cookie-Note: fine"},
+        {"GET / HTTP/1.1", "GET / HTTP/1.1"},
+    };
+    for (const auto& l : lines) EXPECT_EQ(KyHttp::redactedHeaderLine(l.line), l.shown);
+    EXPECT_EQ(u8(KyHttp::originOf(u"HTTPS://Example.COM/a/b?c#d")), "https://example.com:443");
+    EXPECT_EQ(u8(KyHttp::originOf(u"http://example.com:8080")), "http://example.com:8080");
+    EXPECT_EQ(u8(KyHttp::originOf(u"ftp://example.com/")), "");
+}
+
+}  // namespace
