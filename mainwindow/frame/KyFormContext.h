@@ -81,6 +81,7 @@ class KyResultsFeature;
 class KyValidateFeature;
 class KyToolsFeature;
 class KySpellFeature;
+class KyUpdateFeature;
 
 // The window's features (owned by the window), in the order they register their commands.
 struct KyFormFeatures {
@@ -92,6 +93,7 @@ struct KyFormFeatures {
     KyValidateFeature* validate = nullptr;
     KyToolsFeature* tools = nullptr;
     KySpellFeature* spell = nullptr;
+    KyUpdateFeature* update = nullptr;
 };
 
 struct KyFormContext {

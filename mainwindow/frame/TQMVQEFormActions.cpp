@@ -14,6 +14,7 @@
 #include "KySpellFeature.h"
 #include "KyStatusBar.h"
 #include "KyToolsFeature.h"
+#include "KyUpdateFeature.h"
 #include "KyValidateFeature.h"
 #include "KyViewFeature.h"
 #include "TQMVQEForm.h"
@@ -186,6 +187,7 @@ void TQMVQEForm::buildActions()
     features.validate = make(std::make_unique<KyValidateFeature>(context));
     features.tools = make(std::make_unique<KyToolsFeature>(context));
     features.spell = make(std::make_unique<KySpellFeature>(context));
+    features.update = make(std::make_unique<KyUpdateFeature>(context));
     for (const auto& feature : ownedFeatures) feature->registerCommands(commands);
     commands.layOut();
     // The context menus of the parts that exist; the others wait for their owners.
