@@ -1,5 +1,5 @@
 // What the queued commands (CommandArgumentStuff) ask of the main window itself: opening files in
-// tabs, in runs, the exit command and the file-time check. Registered with the other roles of the
+// tabs, in runs, the exit command, the file-time check and the update check. Registered with the other roles of the
 // window (KyMainWindowRoles.h); null without a main window (the commands then do nothing).
 #pragma once
 
@@ -9,6 +9,10 @@ public:
     static constexpr unsigned int OpenFromCommandQueue = 0x10;
     // Flags of checkForFileTimeChange: the check the command queue asks for.
     static constexpr int FileTimeCheckQueued = 100;
+    // Flags of updateCheck: the due check at start-up; the quiet and the manual forms.
+    static constexpr unsigned int UpdateCheckDue = 0x200000;
+    static constexpr unsigned int UpdateCheckQuiet = 0;
+    static constexpr unsigned int UpdateCheckManual = 3;
 
     virtual ~KyMainWindowCommands() = default;
 
@@ -20,6 +24,8 @@ public:
     virtual void endOpenRun() = 0;
     virtual void fileExitClick() = 0;
     virtual void checkForFileTimeChange(int flags) = 0;
+    // Starts a full update check with those check flags.
+    virtual void updateCheck(unsigned int flags) = 0;
 };
 
 // The registered main window's commands role when the caller runs on the registering thread, else

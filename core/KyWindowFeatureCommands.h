@@ -1,5 +1,5 @@
 // What the queued commands (CommandArgumentStuff) ask of window features the main window does not
-// have yet: bringing it to the front, the option dialogs, the browser panel, the update check, the
+// have yet: bringing it to the front, the option dialogs, the browser panel, the
 // Links results and the file associations. No window registers this role yet (tests do); without it
 // those commands do nothing. Tips and the Batch Wizard window have roles of their own
 // (KyWindowTips.h, KyBatchWizardOpener.h).
@@ -14,10 +14,6 @@ public:
     // Pages of optionsEditorOptionsClickWork.
     static constexpr int EditorOptionsFirstPage = 0;
     static constexpr int EditorOptionsFileTypesPage = 1;
-    // Flags of updateCheck: the due check at start-up; the quiet and the manual forms.
-    static constexpr unsigned int UpdateCheckDue = 0x200000;
-    static constexpr unsigned int UpdateCheckQuiet = 0;
-    static constexpr unsigned int UpdateCheckManual = 3;
     // Flag of wbClickWork.
     static constexpr unsigned int BrowserClickFlag4 = 0x4;
     // Image index of updateLinksSheetImageIndex while links are checked; flags of updateLinksResults
@@ -42,7 +38,6 @@ public:
     virtual void maximizeWebBrowserPanel() = 0;
     virtual void viewWebBrowserClick() = 0;
     virtual void wbClickWork(unsigned int flags) = 0;
-    virtual void updateCheck(unsigned int flags) = 0;
     // The active document's Links sheet icon (fileinfoclass::updateResults_LinksSheetImageIndex),
     // its Links results (fileinfoclass::updateLinksResults) and the link-check buttons.
     virtual void updateLinksSheetImageIndex(int flags) = 0;

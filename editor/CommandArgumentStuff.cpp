@@ -294,12 +294,12 @@ void runOne(Run& run, const std::u16string& text)
     } else if (exact(word, u"-ShowStartupTips")) {
         if (run.tips) run.tips->showStartupTips(0);
     } else if (exact(word, u"-CheckForUpdates")) {
-        if (f) f->updateCheck(KyWindowFeatureCommands::UpdateCheckDue);
+        if (w) w->updateCheck(KyMainWindowCommands::UpdateCheckDue);
         prg->runtime.flags &= ~volatileclass::FlagUpdateCheckDue;
     } else if (exact(word, u"-CheckForUpdates2")) {
-        if (f) f->updateCheck(KyWindowFeatureCommands::UpdateCheckQuiet);
+        if (w) w->updateCheck(KyMainWindowCommands::UpdateCheckQuiet);
     } else if (exact(word, u"-CheckForUpdates3")) {
-        if (f) f->updateCheck(KyWindowFeatureCommands::UpdateCheckManual);
+        if (w) w->updateCheck(KyMainWindowCommands::UpdateCheckManual);
     } else if (exact(word, u"-CheckForFileTimeChange")) {
         if (w) w->checkForFileTimeChange(KyMainWindowCommands::FileTimeCheckQueued);
     } else if (exact(word, u"-EditorOptionsOpenFileTypesPage")) {

@@ -445,7 +445,9 @@ enum QXEGlobalInteger {
     QXEGlobalIntCommandFileStart = 16013,  /* read when a command file starts */
     QXEGlobalIntCommandFileEnd = 16014,    /* read when a command file has ended */
     QXEGlobalIntAllValidated = 16006,      /* set to 1 after a run validated a set of documents; stored */
+    QXEGlobalIntUpdateCheckState = 16017,  /* the editor's update check: 16 once an answer arrived */
     QXEGlobalIntCallerId = 16025,          /* the fixed value that identifies the editor */
+    QXEGlobalIntDayNumberWanted = 16026,   /* set to 1 before the day number is read */
     QXEGlobalIntVisualStyle = 16032,       /* the editor's visual style number (0 none), stored */
     QXEGlobalIntDayNumber = 16027          /* today's day number */
 };

@@ -14,7 +14,6 @@ const KyCommandToCome handlers[] = {
     {u"HelpOnlineClick", "help"},
     {u"LinksQXEHomeClick", "help"},
     {u"HelpStartupTipsClick", "help"},
-    {u"HelpCheckVersionClick", "help"},
     {u"CopyProgramInfoToClipboardClick", "help"},
     {u"HelpAboutQXEClick", "help"},
     {u"LinksRecommendedResourcesClick", "help"},

@@ -87,6 +87,7 @@ class KyOptionsFeature;
 class KyOutsideProgramsFeature;
 class KyTagsFeature;
 class KyPrintFeature;
+class KyUpdateFeature;
 
 // The window's features (owned by the window), in the order they register their commands.
 struct KyFormFeatures {
@@ -102,6 +103,7 @@ struct KyFormFeatures {
     KyOutsideProgramsFeature* outside = nullptr;
     KyTagsFeature* tags = nullptr;
     KyPrintFeature* print = nullptr;
+    KyUpdateFeature* update = nullptr;
 };
 
 struct KyFormContext {

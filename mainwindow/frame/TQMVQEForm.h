@@ -206,6 +206,7 @@ public:
     {
         file().checkForFileTimeChange(static_cast<unsigned int>(flags), nullptr);
     }
+    void updateCheck(unsigned int flags) override;
 
     // ---- KyFileWindow: what the file feature needs of the window ----
     PointerArrayManagerT<fileinfoclass>* documentRecords() const override { return documentList.get(); }

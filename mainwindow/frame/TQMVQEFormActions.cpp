@@ -19,6 +19,7 @@
 #include "KyStatusBar.h"
 #include "KyTagsFeature.h"
 #include "KyToolsFeature.h"
+#include "KyUpdateFeature.h"
 #include "KyValidateFeature.h"
 #include "KyViewFeature.h"
 #include "TQMVQEForm.h"
@@ -196,6 +197,7 @@ void TQMVQEForm::buildActions()
     features.tags = make(std::make_unique<KyTagsFeature>(context));
     make(std::make_unique<KyInsertConvertFeature>(context));
     features.print = make(std::make_unique<KyPrintFeature>(context));
+    features.update = make(std::make_unique<KyUpdateFeature>(context));
     for (const auto& feature : ownedFeatures) feature->registerCommands(commands);
     commands.layOut();
     // The context menus of the parts that exist; the others wait for their owners.

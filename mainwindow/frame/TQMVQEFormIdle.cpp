@@ -28,6 +28,7 @@
 #include "KySearchFeature.h"
 #include "KySpellFeature.h"
 #include "KyStatusBar.h"
+#include "KyUpdateFeature.h"
 #include "TQMVQEForm.h"
 
 #include <QApplication>
@@ -285,5 +286,10 @@ void TQMVQEForm::go5TimeIdleStuff()
 void TQMVQEForm::go10TimeIdleStuff()
 {
     debugLog(u"go10TimeIdleStuff()");
-    // The update notice and the quick update check come with the update-check screens.
+    if (features.update) features.update->goQuickUpdateCheck(0);
+}
+
+void TQMVQEForm::updateCheck(unsigned int flags)
+{
+    if (features.update) features.update->updateCheck(flags);
 }
