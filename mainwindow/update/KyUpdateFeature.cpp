@@ -228,7 +228,8 @@ void KyUpdateFeature::goQuickUpdateCheck(unsigned int flags)
     const bool due = settings && (settings->flags4 & Settings::Flags4QuickCheck)
                      && KyQuickUpdateCheck::isDue(day, settings->quickUpdateCheckLastDate, settings->quickUpdateCheckDays)
                      && !Settings::quietStart();
-    if (control && (forced || due)) {
+    // One quick check at a time: the start-up stage and a queued command may ask together.
+    if (control && (forced || due) && !quickUpdateCheckClient) {
         const std::u16string url = KyQuickUpdateCheck::requestUrl(control->serverAddress(), flags,
                                                                   UpdateCheckControl::updateCheck_GetOrFlags());
         quickUpdateCheckClient = std::make_unique<KyHttp::Transfer>();

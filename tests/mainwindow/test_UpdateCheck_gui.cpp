@@ -18,6 +18,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 using httptest::Answer;
 using httptest::Server;
@@ -87,8 +88,12 @@ TEST_F(UpdateCheck, HelpItemSendsTheRequestAndShowsTheAnswer)
     EXPECT_EQ(statusText(), u"Already checking for updates.");
 
     ASSERT_TRUE(waitForBoxes(1));
-    ASSERT_FALSE(server->requests().empty());
-    const httptest::Request request = server->requests()[0];
+    // The start-up stages' quick check may ask the same server; the full check asks once.
+    std::vector<httptest::Request> full;
+    for (const httptest::Request& r : server->requests())
+        if (r.path.startsWith("/php/updatecheck.php3")) full.push_back(r);
+    ASSERT_EQ(full.size(), 1u);
+    const httptest::Request request = full[0];
     EXPECT_EQ(request.path.toStdString(), "/php/updatecheck.php3?version=22.0300&configversion=NA&flags=133252&force=0");
     EXPECT_EQ(request.header("User-Agent").toStdString(), "Quillmark Update Check");
     EXPECT_EQ(sandbox.boxes.boxes[0].mainInstruction, u"You have the latest version.");
