@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "BenchTargetListFile.h"
 #include "BatchWizClass.h"
 #include "BatchWizTargetClass.h"
 #include "ErrorStore2.h"
@@ -16,28 +17,8 @@
 
 namespace {
 
-constexpr int TargetCount = 10000;
-
-const std::string& listFile()
-{
-    static const std::string path = [] {
-        const std::string file = (std::filesystem::temp_directory_path() / "qm-bench-targets.lst").string();
-        std::ofstream out(file, std::ios::binary);
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qxebatchwizardtargetlist version=\"8\">\n <options />\n";
-        for (int i = 0; i < TargetCount; ++i) {
-            if (i % 10 == 0)
-                out << " <target flags=\"1069547668\" target=\"https://example.com/s" << i
-                    << "/\" fllimitto=\"*://example.com/\">"
-                    << "<fiec flags=\"64\" url=\"https://example.com/s" << i << "/\" /></target>\n";
-            else
-                out << " <target flags=\"1069547665\" target=\"/srv/site/d" << i % 100 << "/page" << i
-                    << ".html\" flextensions=\"htm,html,php\" fldepthlimit=\"2\" />\n";
-        }
-        out << "</qxebatchwizardtargetlist>\n";
-        return file;
-    }();
-    return path;
-}
+using batchbench::TargetCount;
+using batchbench::listFile;
 
 void ParseTreeOnly(benchmark::State& state)
 {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTargetListFile.h"
 #include "../editor/ProgramTestSupport.h"
 #include "BatchWizTargetClass.h"
 #include "ErrorStore2.h"
@@ -23,7 +24,8 @@
 
 namespace {
 
-constexpr int TargetCount = 10000;
+using batchbench::TargetCount;
+using batchbench::listFile;
 
 QApplication& application()
 {
@@ -33,28 +35,6 @@ QApplication& application()
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static QApplication* app = new QApplication(argc, argv);
     return *app;
-}
-
-// Files in 100 folders, every tenth a URL with its web origin.
-const std::string& listFile()
-{
-    static const std::string path = [] {
-        const std::string file = (std::filesystem::temp_directory_path() / "qm-bench-listview.lst").string();
-        std::ofstream out(file, std::ios::binary);
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qxebatchwizardtargetlist version=\"8\">\n <options />\n";
-        for (int i = 0; i < TargetCount; ++i) {
-            if (i % 10 == 0)
-                out << " <target flags=\"1069547668\" target=\"https://example.com/s" << i
-                    << "/\" fllimitto=\"*://example.com/\">"
-                    << "<fiec flags=\"64\" url=\"https://example.com/s" << i << "/\" /></target>\n";
-            else
-                out << " <target flags=\"1069547665\" target=\"/srv/site/d" << i % 100 << "/page" << i
-                    << ".html\" flextensions=\"htm,html,php\" fldepthlimit=\"2\" />\n";
-        }
-        out << "</qxebatchwizardtargetlist>\n";
-        return file;
-    }();
-    return path;
 }
 
 double seconds(std::chrono::steady_clock::time_point since)

@@ -7,6 +7,8 @@
 #include "../editor/ProgramTestSupport.h"
 #include "KyDynLib.h"
 #include "KyFakeServices.h"
+#include "KyMainWindowRoles.h"
+#include "KyWindowTips.h"
 #include "QXEBinding.h"
 #include "qxespy.h"
 #include "volatileclass.h"
@@ -25,6 +27,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace mwtest {
 
@@ -61,6 +65,15 @@ inline void useSpyEngine(prgclass& program)
     program.runtime.engineFolder.setString(KyWide::fromUtf8(QXE_SPY_ENGINE_DIR).c_str());
     program.installFolder.setString(schemesInstallFolder().c_str());
 }
+
+// The window with a tips role, so that the tips it would show can be seen.
+class TipsForm : public TQMVQEForm, public KyWindowTips {
+public:
+    TipsForm() { KySetMainWindowRoles(KyMainWindowRoles::of(this)); }
+    void showTipOnForm(const char16_t* text, unsigned int bit) override { tips.emplace_back(text, bit); }
+    void showStartupTips(unsigned int) override {}
+    std::vector<std::pair<std::u16string, unsigned int>> tips;
+};
 
 class MainWindowTest : public ::testing::Test {
 protected:

@@ -34,21 +34,12 @@ using namespace coretest;
 
 namespace {
 
-// The window with a tips role, so that the paste tip can be seen.
-class TipsForm : public TQMVQEForm, public KyWindowTips {
-public:
-    TipsForm() { KySetMainWindowRoles(KyMainWindowRoles::of(this)); }
-    void showTipOnForm(const char16_t* text, unsigned int bit) override { tips.emplace_back(text, bit); }
-    void showStartupTips(unsigned int) override {}
-    std::vector<std::pair<std::u16string, unsigned int>> tips;
-};
-
 class EditCommands : public mwtest::MainWindowTest {
 protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        probe = new TipsForm();
+        probe = new mwtest::TipsForm();
         form.reset(probe);
         form->resize(1000, 800);
         form->show();
@@ -99,7 +90,7 @@ protected:
     }
     QString statusText() { return form->HTMLStatusBar->panelText(3); }
 
-    TipsForm* probe = nullptr;
+    mwtest::TipsForm* probe = nullptr;
 };
 
 TEST_F(EditCommands, ThreeMajorChangesUndoAndOneRedoKeepTheirMarksAndResults)

@@ -32,21 +32,13 @@ std::string u8(const std::u16string& text)
     return KyWide::toUtf8(text);
 }
 
-class TipsForm : public TQMVQEForm, public KyWindowTips {
-public:
-    TipsForm() { KySetMainWindowRoles(KyMainWindowRoles::of(this)); }
-    void showTipOnForm(const char16_t* text, unsigned int bit) override { tips.emplace_back(text, bit); }
-    void showStartupTips(unsigned int) override {}
-    std::vector<std::pair<std::u16string, unsigned int>> tips;
-};
-
 class Tags : public mwtest::MainWindowTest {
 protected:
     void SetUp() override
     {
         InserterClass::install();
         MainWindowTest::SetUp();
-        probe = new TipsForm();
+        probe = new mwtest::TipsForm();
         form.reset(probe);
         form->resize(1000, 800);
         form->show();
@@ -107,7 +99,7 @@ protected:
         return found;
     }
 
-    TipsForm* probe = nullptr;
+    mwtest::TipsForm* probe = nullptr;
     KyFakeClock clock{0};
     fileinfoclass* document = nullptr;
     int opened = 0;
