@@ -49,15 +49,6 @@ bool isWebAddress(const char16_t* text)
     return KyWide::nicmp(text, u"http:", 5) == 0 || KyWide::nicmp(text, u"https:", 6) == 0;
 }
 
-// The kind rank of the target order: other 0, URL 1, folder 2, file 3.
-int kindRank(uint32_t flags)
-{
-    if (flags & BatchWizTargetClass::FlagURL) return 1;
-    if (flags & BatchWizTargetClass::FlagFolder) return 2;
-    if (flags & BatchWizTargetClass::FlagFile) return 3;
-    return 0;
-}
-
 int sign(int value)
 {
     return (value > 0) - (value < 0);
@@ -532,6 +523,14 @@ void BatchWizTargetClass::shrink_to_fit()
 }
 
 // ---- order ----
+
+int BatchWizTargetClass::kindRank(uint32_t flags)
+{
+    if (flags & FlagURL) return 1;
+    if (flags & FlagFolder) return 2;
+    if (flags & FlagFile) return 3;
+    return 0;
+}
 
 int BatchWizTargetClass::sortFunctionAux(const BatchWizTargetClass* a, const BatchWizTargetClass* b, unsigned int flags)
 {

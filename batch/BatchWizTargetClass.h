@@ -223,6 +223,8 @@ public:
     void report_Done();
 
     // ---- order ----
+    // The kind's place in the target order: other 0, URL 1, folder 2, file 3.
+    static int kindRank(uint32_t flags);
     // Targets without a kind first, then URLs, folders, files; files and folders by folder and
     // text without case; URLs by text (flag 1: without case), then agent, credentials, POST data.
     // Exactly equal texts only compare equal.

@@ -26,14 +26,6 @@ constexpr int32_t FirstClickWord[KyBatchTargetModel::ColumnCount] = {0x3, 0x4, 0
 
 const char* const Captions[KyBatchTargetModel::ColumnCount] = {"Target", "Proc", "Flags", "Results", "Full Target"};
 
-int kindRank(uint32_t flags)
-{
-    if (flags & BatchWizTargetClass::FlagURL) return 1;
-    if (flags & BatchWizTargetClass::FlagFolder) return 2;
-    if (flags & BatchWizTargetClass::FlagFile) return 3;
-    return 0;
-}
-
 int sign(int value)
 {
     return (value > 0) - (value < 0);
@@ -238,7 +230,7 @@ int KyBatchTargetModel::compareRows(const Row& a, const Row& b, int32_t sortWord
     const Row& y = ascending ? b : a;
     if (!x.target || !y.target) return 0;
     if (sortWord & SortTarget) {
-        const int rank = kindRank(x.target->flags) - kindRank(y.target->flags);
+        const int rank = BatchWizTargetClass::kindRank(x.target->flags) - BatchWizTargetClass::kindRank(y.target->flags);
         if (rank != 0) return rank;
         return sign(x.texts[ColumnTarget].compare(y.texts[ColumnTarget], Qt::CaseSensitive));
     }
