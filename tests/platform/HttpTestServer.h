@@ -154,21 +154,23 @@ private:
         socket->write(head);
         const int pieces = a.pieces < 1 ? 1 : a.pieces;
         const qsizetype step = (a.body.size() + pieces - 1) / pieces;
-        auto sendPiece = std::make_shared<std::function<void(int)>>();
-        QPointer<QTcpSocket> guarded(socket);
-        *sendPiece = [guarded, a, pieces, step, sendPiece](int i) {
-            if (!guarded) return;
-            if (i < pieces) guarded->write(a.body.mid(step * i, step));
-            if (i + 1 >= pieces) {
-                guarded->disconnectFromHost();
-                *sendPiece = nullptr;  // breaks the cycle
-                return;
-            }
-            QTimer::singleShot(a.pieceDelayMs, guarded, [sendPiece, i] {
-                if (*sendPiece) (*sendPiece)(i + 1);
-            });
-        };
-        (*sendPiece)(0);
+        socket->write(a.body.mid(0, step));
+        if (pieces <= 1) {
+            socket->disconnectFromHost();
+            return;
+        }
+        // The pacing timer is the socket's child: it goes with the socket, even when the server's
+        // thread ends before the client has read everything.
+        auto* pacer = new QTimer(socket);
+        pacer->setInterval(a.pieceDelayMs);
+        QObject::connect(pacer, &QTimer::timeout, socket,
+                         [socket, pacer, body = a.body, pieces, step, i = 1]() mutable {
+                             socket->write(body.mid(step * i, step));
+                             if (++i < pieces) return;
+                             pacer->stop();
+                             socket->disconnectFromHost();
+                         });
+        pacer->start();
     }
 
     Handler handler;
