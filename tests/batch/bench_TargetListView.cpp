@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BenchTargetListFile.h"
+#include "../editor/GuiTestSupport.h"
 #include "../editor/ProgramTestSupport.h"
 #include "BatchWizTargetClass.h"
 #include "ErrorStore2.h"
@@ -29,11 +30,8 @@ using batchbench::listFile;
 
 QApplication& application()
 {
-    static int argc = 1;
-    static char name[] = "target-list-view-bench";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication* app = new QApplication(argc, argv);
+    // Kept to the end of the process: the window's widgets outlive the benchmark functions.
+    static QApplication* app = coretest::makeBenchApplication().release();
     return *app;
 }
 
