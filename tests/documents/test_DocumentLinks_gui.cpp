@@ -142,6 +142,14 @@ TEST_F(DocumentLinks, TheListIsBuiltOncePerResult)
               fileinfoclass::LinksAlreadyBuilt);
     EXPECT_EQ(record->links->at(0)->link, first);
     EXPECT_EQ(first->category, Link::CategoryGood);
+    EXPECT_EQ(record->getInteger(32), 0);   // counted by the link check, not here
+
+    // A new result makes the next build start again, the pools kept.
+    ASSERT_EQ(runValidation(record.get(), 0, 0), 0);
+    EXPECT_EQ(EditorLinkCounter::read(record->links, EditorLinkCounter::Built), 0);
+    EXPECT_EQ(record->update2(fileinfoclass::Update2Links | fileinfoclass::Update2KeepLinks), fileinfoclass::LinksBuilt);
+    EXPECT_EQ(record->links->at(0)->link->category, Link::CategoryNotChecked);
+    EXPECT_EQ(record->linkSupport, pools);
 
     // No result: the list is emptied and counts as built; the count stays.
     uint64_t count = 99;
@@ -204,6 +212,39 @@ TEST_F(DocumentLinks, LinksWithoutAnAbsoluteAddressSayWhy)
     }
 }
 
+TEST(EditorLinkRecord, TheMasterOrderComparesCredentialsOnlyWhenARecordCarriesThem)
+{
+    EditorLinkStoreSupport pools;
+    auto make = [&pools](const char16_t* user, uint32_t flags, bool checked) {
+        auto link = std::make_unique<Link>(&pools);
+        link->absoluteLink.setString(u"https://site.example/a.html");
+        link->actualLink = std::make_unique<StrStore>(u"a.html");
+        link->setLinkType(u"a");
+        link->setAbsDecoded(link->absoluteLink);
+        Link::setText(link->username, user);
+        link->flags = flags;
+        link->preChecked = checked;
+        return link;
+    };
+    const auto base = make(u"ann", 0, false);
+    const struct {
+        std::unique_ptr<Link> other;
+        int sign;
+    } cases[] = {
+        {make(u"bob", 0, false), 0},
+        {make(u"bob", Link::FlagCredentials, false), -1},
+        {make(u"ann", 0, true), -1},
+    };
+    for (const auto& c : cases) {
+        const int order = Link::sortFunction(base.get(), c.other.get());
+        EXPECT_EQ((order > 0) - (order < 0), c.sign);
+        EXPECT_EQ(Link::sortFunction(c.other.get(), base.get()), -order);
+    }
+    // The decoded form is the address itself, so the address cannot change under it.
+    EXPECT_EQ(base->getAbsDecoded(), &base->getLink());
+    EXPECT_THROW(base->setAbsoluteLink(u"https://site.example/b.html"), Exception);
+}
+
 // ---- exports ----
 
 TEST_F(DocumentLinks, TheCsvExportQuotesEveryFieldAndDefusesFormulas)
@@ -216,6 +257,9 @@ TEST_F(DocumentLinks, TheCsvExportQuotesEveryFieldAndDefusesFormulas)
     Link::setText(quoted->comment, u"He said \"no\"");
     Link::setText(quoted->contentTypeString, u"text/html; charset=\"utf-8\"");
     quoted->numBytes = 512;
+    Link* poster = const_cast<Link*>(links.at("poster.jpg"));
+    Link::setText(poster->checkComment, u"Refused");
+    Link::setText(poster->comment, u"odd");
 
     fileinfoclass target(nullptr);
     record->exportLinks(&target, fileinfoclass::ExportLinksOn | fileinfoclass::ExportLinksCSV);
@@ -226,6 +270,7 @@ TEST_F(DocumentLinks, TheCsvExportQuotesEveryFieldAndDefusesFormulas)
                          "\"text/html; charset=\"\"utf-8\"\"\",\"Checked \"\"twice\"\". He said \"\"no\"\"\"");
     // A field a spreadsheet would take for a formula starts with an apostrophe.
     EXPECT_EQ(lines[12].substr(0, 20), "12,\"'-minus.html\",\"f");
+    EXPECT_EQ(lines[10].substr(lines[10].size() - 15), ",\"Refused; odd\"");
     EXPECT_EQ(lines[6], "6,\"mailto:someone@example.com\",\"(NA)\",\"[not checked]\",\"a\",0,\"\",\"\"");
     EXPECT_FALSE(target.editDoc->canUndo());
 
