@@ -16,7 +16,7 @@ Paths (the last part is free, to make links distinct):
   /type/x            200 text/plain (a wrong type for a style sheet or an image)
   /nohead/x          HEAD 405; GET 200 image/png
   /auth/x            401 without an Authorization header
-  /page/<n>          an HTML page with n links to /good/0 .. /good/n-1
+  /page-<n>.html      an HTML page with n links to /good/0 .. /good/n-1
 --delay-ms N delays every answer by N milliseconds.
 """
 import argparse
@@ -94,8 +94,8 @@ class Handler(BaseHTTPRequestHandler):
                 self.answer(200, b"<p>welcome</p>")
             else:
                 self.answer(401, headers=[("WWW-Authenticate", 'Basic realm="test"')])
-        elif kind == "page" and len(parts) >= 2:
-            links = "".join(f'<a href="/good/{i}">{i}</a>\n' for i in range(int(parts[1])))
+        elif kind.startswith("page-") and kind.endswith(".html"):
+            links = "".join(f'<a href="/good/{i}">{i}</a>\n' for i in range(int(kind[5:-5])))
             self.answer(200, f"<!DOCTYPE html><html><head><title>links</title></head><body>\n{links}</body></html>".encode())
         else:
             self.answer(404, b"<p>unknown</p>")
@@ -104,14 +104,20 @@ class Handler(BaseHTTPRequestHandler):
     do_HEAD = serve
 
 
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    request_queue_size = 128
+
+    def handle_error(self, request, client_address):
+        pass  # clients that drop a connection (a check that needed only the headers) are normal
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--log", required=True)
     parser.add_argument("--delay-ms", type=int, default=0)
     args = parser.parse_args()
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
-    server.request_queue_size = 128
+    server = Server(("127.0.0.1", 0), Handler)
     server.delay = args.delay_ms / 1000.0
     server.log = open(args.log, "a", encoding="utf-8")
     print(server.server_address[1], flush=True)

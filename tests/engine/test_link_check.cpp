@@ -105,6 +105,43 @@ TEST_F(LinkCheck, EveryKindOfAnswerGetsItsCategoryAndTexts)
     EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntLinksChecked), int32_t(cases.size()));
 }
 
+TEST_F(LinkCheck, TwoHundredLinksOfEveryKindAreSortedRightAndAskedForOnce)
+{
+    QXESetInteger(configuration, QXEConfigIntSlowResponseMs, 400);
+    struct Kind {
+        std::string path;
+        int64_t category;
+        size_t requests;   // per link
+    };
+    const std::vector<Kind> kinds = {{"/good/", QXELinkGood, 1},      {"/missing/", QXELinkBad, 1},
+                                     {"/redirect/2/", QXELinkWarning, 3}, {"/nohead/", QXELinkGood, 2},
+                                     {"/type/", QXELinkGood, 1}};
+    const Kind timeout{"/slow/2000/", QXELinkBad, 1};
+    std::vector<std::pair<std::u16string, const Kind*>> links;
+    size_t expectedRequests = 0;
+    for (int i = 0; i < 200; ++i) {
+        const Kind& k = i % 50 == 49 ? timeout : kinds[size_t(i) % kinds.size()];
+        links.emplace_back(server.url(k.path + std::to_string(i)), &k);
+        expectedRequests += k.requests;
+    }
+    std::vector<std::u16string> addresses;
+    for (const auto& l : links)
+        addresses.push_back(l.first);
+    checkAll(addresses);
+    for (const auto& [address, kind] : links)
+        EXPECT_EQ(linkStatus(address).category, kind->category) << u8(address.c_str());
+    EXPECT_EQ(server.requests().size(), expectedRequests);
+    // The received type lets the caller see a wrong one: plain text where a style sheet was expected.
+    const std::u16string received = linkStatus(server.url("/type/4")).contentType;
+    EXPECT_EQ(received, u"text/plain; charset=utf-8");
+    EXPECT_EQ(QXEGetInteger5EZW(QXEMediaIsCss, u"text/plain"), 0);
+    EXPECT_EQ(QXEGetInteger5EZW(QXEMediaIsImage, linkStatus(server.url("/nohead/3")).contentType.c_str()), 1);
+
+    checkAll(addresses);
+    EXPECT_EQ(server.requests().size(), expectedRequests) << "the second hand-over is answered from the cache";
+    EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntLinksChecked), 200);
+}
+
 TEST_F(LinkCheck, LinkTextsGoWithTheRequestAndCredentialsStayWithTheirOrigin)
 {
     const std::u16string address = server.url("/auth/b");
