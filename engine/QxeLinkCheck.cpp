@@ -76,7 +76,10 @@ void postProgress(const std::u16string& address, int percent)
 class Checker {
 public:
     Checker() { (void)globals(); }   // made first, so the globals outlive the threads that read them
-    ~Checker()
+    ~Checker() { shutDown(); }
+
+    // Ends the threads for good: before the library goes, or the process ends.
+    void shutDown()
     {
         {
             std::lock_guard<std::mutex> lock(m);
@@ -88,9 +91,12 @@ public:
             std::lock_guard<std::mutex> lock(m);
             ending.swap(threads);
         }
-        for (auto& t : ending)
-            if (t.joinable())
+        for (auto& t : ending) {
+            if (t.get_id() == std::this_thread::get_id())
+                t.detach();   // the process ends from one of the checker's own threads
+            else if (t.joinable())
                 t.join();
+        }
     }
 
     int64_t add(std::u16string_view text, bool dnsOnly)
@@ -138,7 +144,8 @@ public:
             e.held = on;
             // Threads at work take a released link at once, so that a list handed over while
             // they run is checked in the same run.
-            if (!on && active > 0 && enqueue(size_t(index))) {
+            if (!on && active > 0 && !shuttingDown && enqueue(size_t(index))) {
+                spawn();
                 lock.unlock();
                 cv.notify_all();
             }
@@ -167,11 +174,7 @@ public:
                 joinAll();   // threads of an earlier run have ended (or are about to)
                 lastPercent = -1;
             }
-            const size_t want = std::min(queue.size(), size_t(settings.threads));
-            while (size_t(active) < want) {
-                ++active;
-                threads.emplace_back([this] { work(); });
-            }
+            spawn();
             nothingToDo = active == 0;
         }
         cv.notify_all();
@@ -239,6 +242,16 @@ private:
             return false;
         queue.push_back({index, e.dnsOnly ? std::u16string() : linkHostKey(e.key)});
         return true;
+    }
+
+    // Starts threads up to the limit, no more than there are links waiting. Caller holds m.
+    void spawn()
+    {
+        const size_t want = std::min(queue.size(), size_t(settings.threads));
+        while (size_t(active) < want) {
+            ++active;
+            threads.emplace_back([this] { work(); });
+        }
     }
 
     // Caller holds m; the threads it joins take m only before they end, after `active` dropped.
@@ -381,6 +394,7 @@ void linkStartCheck(const Settings& settings, std::u16string progressAddress)
     checker().start(settings, std::move(progressAddress));
 }
 void linkStopRequested() { checker().wake(); }
+void linkShutDown() { checker().shutDown(); }
 int32_t linkActiveThreads() { return checker().activeThreads(); }
 int32_t linkTotal() { return checker().total(); }
 int32_t linkChecked() { return checker().checkedCount(); }

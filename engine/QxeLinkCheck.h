@@ -70,6 +70,8 @@ int32_t linkSetFlag(int64_t index, uint32_t bit, bool on);
 void linkStartCheck(const Settings& settings, std::u16string progressAddress);
 // The stop bit was set: wakes the threads so that they end at once.
 void linkStopRequested();
+// Ends the threads for good (process exit, library unload); nothing is checked afterwards.
+void linkShutDown();
 int32_t linkActiveThreads();
 int32_t linkTotal();     // QXEGlobalIntLinksToCheck
 int32_t linkChecked();   // QXEGlobalIntLinksChecked

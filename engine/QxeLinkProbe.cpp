@@ -8,14 +8,17 @@
 #include <curl/curl.h>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <type_traits>
 
 namespace qxe {
 
@@ -208,6 +211,60 @@ std::u16string limitText(int64_t ms)
     return number(ms) + u" ms";
 }
 
+// libcurl is loaded on the first check, not with the engine: it brings some thirty libraries
+// whose loading would cost every program start that never checks a link.
+struct CurlApi {
+    bool ok = false;
+    CURLcode (*global_init)(long);
+    CURL* (*easy_init)();
+    void (*easy_cleanup)(CURL*);
+    void (*easy_reset)(CURL*);
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+    const char* (*easy_strerror)(CURLcode);
+    CURLM* (*multi_init)();
+    CURLMcode (*multi_cleanup)(CURLM*);
+    CURLMcode (*multi_add_handle)(CURLM*, CURL*);
+    CURLMcode (*multi_remove_handle)(CURLM*, CURL*);
+    CURLMcode (*multi_perform)(CURLM*, int*);
+    CURLMcode (*multi_poll)(CURLM*, curl_waitfd*, unsigned int, int, int*);
+    CURLMsg* (*multi_info_read)(CURLM*, int*);
+    curl_slist* (*slist_append)(curl_slist*, const char*);
+    void (*slist_free_all)(curl_slist*);
+
+    CurlApi()
+    {
+        void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (!lib)
+            return;
+        auto bind = [&](auto& slot, const char* name) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(::dlsym(lib, name));
+            return slot != nullptr;
+        };
+        ok = bind(global_init, "curl_global_init") && bind(easy_init, "curl_easy_init") &&
+             bind(easy_cleanup, "curl_easy_cleanup") && bind(easy_reset, "curl_easy_reset") &&
+             bind(easy_setopt, "curl_easy_setopt") && bind(easy_getinfo, "curl_easy_getinfo") &&
+             bind(easy_strerror, "curl_easy_strerror") && bind(multi_init, "curl_multi_init") &&
+             bind(multi_cleanup, "curl_multi_cleanup") && bind(multi_add_handle, "curl_multi_add_handle") &&
+             bind(multi_remove_handle, "curl_multi_remove_handle") && bind(multi_perform, "curl_multi_perform") &&
+             bind(multi_poll, "curl_multi_poll") && bind(multi_info_read, "curl_multi_info_read") &&
+             bind(slist_append, "curl_slist_append") && bind(slist_free_all, "curl_slist_free_all");
+        if (ok)
+            ok = global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        if (ok) {
+            // Handlers run last registered first: the threads end before the TLS library that
+            // curl_global_init set up cleans itself away at exit.
+            std::atexit(&linkShutDown);
+        }
+    }
+};
+
+const CurlApi& curl()
+{
+    static const CurlApi api;
+    return api;
+}
+
 }  // namespace
 
 struct LinkProbe::Impl {
@@ -261,37 +318,37 @@ struct LinkProbe::Impl {
         Hop hop;
         Capture capture;
         char error[CURL_ERROR_SIZE] = {};
-        curl_easy_reset(easy);
-        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(s.slowMs));
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(s.slowMs));
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &capture);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::onBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &capture);
+        curl().easy_reset(easy);
+        curl().easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
+        curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
+        curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(s.slowMs));
+        curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(s.slowMs));
+        curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+        curl().easy_setopt(easy, CURLOPT_HEADERDATA, &capture);
+        curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::onBody);
+        curl().easy_setopt(easy, CURLOPT_WRITEDATA, &capture);
         if (head)
-            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+            curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
         else
-            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+            curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         const std::string agent = link.agent.empty() ? std::string("Mozilla/5.0 (compatible; QXE link checker)")
                                                      : toUtf8(link.agent);
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
+        curl().easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
         curl_slist* headers = nullptr;
         if (!link.language.empty())
-            headers = curl_slist_append(headers, ("Accept-Language: " + toUtf8(link.language)).c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+            headers = curl().slist_append(headers, ("Accept-Language: " + toUtf8(link.language)).c_str());
+        curl().easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
         const std::string cookies = toUtf8(cookiesFor(fromUtf8(url)));
         if (!cookies.empty())
-            curl_easy_setopt(easy, CURLOPT_COOKIE, cookies.c_str());
+            curl().easy_setopt(easy, CURLOPT_COOKIE, cookies.c_str());
         const std::string user = toUtf8(link.user), password = toUtf8(link.password);
         if (sameOrigin && !user.empty()) {
-            curl_easy_setopt(easy, CURLOPT_USERNAME, user.c_str());
-            curl_easy_setopt(easy, CURLOPT_PASSWORD, password.c_str());
-            curl_easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
+            curl().easy_setopt(easy, CURLOPT_USERNAME, user.c_str());
+            curl().easy_setopt(easy, CURLOPT_PASSWORD, password.c_str());
+            curl().easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
         }
         // Proxy: none (not even the environment's) unless the configuration names one; the
         // system's settings are the proxy variables of the environment, which libcurl reads.
@@ -299,52 +356,52 @@ struct LinkProbe::Impl {
                           proxyPassword = toUtf8(s.proxyPassword);
         int64_t proxyPort = 0;
         if ((s.proxyMode & QXEProxyManual) && !proxyHost.empty()) {
-            curl_easy_setopt(easy, CURLOPT_PROXY, proxyHost.c_str());
+            curl().easy_setopt(easy, CURLOPT_PROXY, proxyHost.c_str());
             if (parseInt64(trim(s.proxyPort), proxyPort) && proxyPort > 0 && proxyPort < 65536)
-                curl_easy_setopt(easy, CURLOPT_PROXYPORT, long(proxyPort));
+                curl().easy_setopt(easy, CURLOPT_PROXYPORT, long(proxyPort));
             if (!proxyUser.empty()) {
-                curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxyUser.c_str());
-                curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
+                curl().easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxyUser.c_str());
+                curl().easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
             }
         } else if (!(s.proxyMode & QXEProxySystem)) {
-            curl_easy_setopt(easy, CURLOPT_PROXY, "");
+            curl().easy_setopt(easy, CURLOPT_PROXY, "");
         }
 
-        curl_multi_add_handle(multi, easy);
+        curl().multi_add_handle(multi, easy);
         int running = 1;
         while (true) {
-            curl_multi_perform(multi, &running);
+            curl().multi_perform(multi, &running);
             if (!running)
                 break;
             if (stopped()) {
                 hop.stopped = true;
                 break;
             }
-            curl_multi_poll(multi, nullptr, 0, PollMs, nullptr);
+            curl().multi_poll(multi, nullptr, 0, PollMs, nullptr);
         }
         int left = 0;
-        while (CURLMsg* m = curl_multi_info_read(multi, &left))
+        while (CURLMsg* m = curl().multi_info_read(multi, &left))
             if (m->msg == CURLMSG_DONE && m->easy_handle == easy)
                 hop.rc = m->data.result;
-        curl_multi_remove_handle(multi, easy);
-        curl_slist_free_all(headers);
+        curl().multi_remove_handle(multi, easy);
+        curl().slist_free_all(headers);
         if (hop.stopped)
             return hop;
         if (hop.rc == CURLE_WRITE_ERROR && capture.bodyStarted)
             hop.rc = CURLE_OK;   // the body was refused on purpose
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &hop.status);
+        curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &hop.status);
         const char* type = nullptr;
-        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+        if (curl().easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
             hop.contentType = type;
         char* location = nullptr;
-        if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+        if (curl().easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
             hop.location = location;
-        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &hop.length);
+        curl().easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &hop.length);
         curl_off_t micro = 0;
-        curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &micro);
+        curl().easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &micro);
         hop.seconds = double(micro) / 1e6;
         hop.reason = capture.reason;
-        hop.error = error[0] ? error : curl_easy_strerror(hop.rc);
+        hop.error = error[0] ? error : curl().easy_strerror(hop.rc);
         return hop;
     }
 
@@ -452,18 +509,18 @@ struct LinkProbe::Impl {
 
 LinkProbe::LinkProbe() : d(new Impl)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    d->multi = curl_multi_init();
-    d->easy = curl_easy_init();
+    if (!curl().ok)
+        return;
+    d->multi = curl().multi_init();
+    d->easy = curl().easy_init();
 }
 
 LinkProbe::~LinkProbe()
 {
     if (d->easy)
-        curl_easy_cleanup(d->easy);
+        curl().easy_cleanup(d->easy);
     if (d->multi)
-        curl_multi_cleanup(d->multi);
+        curl().multi_cleanup(d->multi);
     delete d;
 }
 
@@ -482,7 +539,7 @@ std::optional<LinkOutcome> LinkProbe::check(const LinkRequest& link, const LinkS
         if (s.offline)
             return outcome(QXELinkNotChecked, u"Not checked", u"The engine works offline.");
         if (!d->multi || !d->easy)
-            return outcome(QXELinkNotChecked, u"Not checked", u"The link checker could not start its HTTP client.");
+            return outcome(QXELinkNotChecked, u"Not checked", u"The link checker could not load libcurl (libcurl.so.4).");
         return d->checkWeb(link, s, stopped);
     }
     if (scheme.empty())

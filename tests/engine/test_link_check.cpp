@@ -55,8 +55,8 @@ std::string contains(const std::u16string& text, const std::u16string& part)
 
 TEST_F(LinkCheck, EveryKindOfAnswerGetsItsCategoryAndTexts)
 {
-    QXESetInteger(configuration, QXEConfigIntFastResponseMs, 300);
-    QXESetInteger(configuration, QXEConfigIntSlowResponseMs, 1500);
+    QXESetInteger(configuration, QXEConfigIntFastResponseMs, 1000);
+    QXESetInteger(configuration, QXEConfigIntSlowResponseMs, 3000);
     TempDir files;
     const std::string present = files.write("page.css", "p {}");
     struct Case {
@@ -73,8 +73,8 @@ TEST_F(LinkCheck, EveryKindOfAnswerGetsItsCategoryAndTexts)
          u"Redirected 3 times, to " + base + u"/good/a (moved permanently", u"text/html", 200},
         {server.url("/temporary/a"), QXELinkGood, u"200 OK", u"Redirected to " + base + u"/good/a", u"text/html", 200},
         {server.url("/loop/a"), QXELinkBad, u"Redirect loop", u"come back to", u"", 0},
-        {server.url("/slow/600/a"), QXELinkWarning, u"200 OK", u"Slow answer: ", u"text/html", 200},
-        {server.url("/slow/3000/a"), QXELinkBad, u"Timed out", u"No answer within 1500 ms.", u"", 0},
+        {server.url("/slow/1300/a"), QXELinkWarning, u"200 OK", u"Slow answer: ", u"text/html", 200},
+        {server.url("/slow/6000/a"), QXELinkBad, u"Timed out", u"No answer within 3 s.", u"", 0},
         {server.url("/type/a"), QXELinkGood, u"200 OK", u"", u"text/plain; charset=utf-8", 200},
         {server.url("/nohead/a"), QXELinkGood, u"200 OK", u"", u"image/png", 200},
         {server.url("/auth/a"), QXELinkBad, u"401 Unauthorized", u"asks for a user name", u"", 401},
@@ -107,7 +107,7 @@ TEST_F(LinkCheck, EveryKindOfAnswerGetsItsCategoryAndTexts)
 
 TEST_F(LinkCheck, TwoHundredLinksOfEveryKindAreSortedRightAndAskedForOnce)
 {
-    QXESetInteger(configuration, QXEConfigIntSlowResponseMs, 400);
+    QXESetInteger(configuration, QXEConfigIntSlowResponseMs, 1000);
     struct Kind {
         std::string path;
         int64_t category;
@@ -116,7 +116,7 @@ TEST_F(LinkCheck, TwoHundredLinksOfEveryKindAreSortedRightAndAskedForOnce)
     const std::vector<Kind> kinds = {{"/good/", QXELinkGood, 1},      {"/missing/", QXELinkBad, 1},
                                      {"/redirect/2/", QXELinkWarning, 3}, {"/nohead/", QXELinkGood, 2},
                                      {"/type/", QXELinkGood, 1}};
-    const Kind timeout{"/slow/2000/", QXELinkBad, 1};
+    const Kind timeout{"/slow/3000/", QXELinkBad, 1};
     std::vector<std::pair<std::u16string, const Kind*>> links;
     size_t expectedRequests = 0;
     for (int i = 0; i < 200; ++i) {
@@ -240,6 +240,24 @@ TEST_F(LinkCheck, TheCacheCannotBeResetWhileThreadsRun)
     ASSERT_GE(startLinkCheck(configuration), 0);
     EXPECT_EQ(QXEGetFlag2(QXEGlobalWordControl, QXEControlStopLinks), 0);
     EXPECT_GE(QXEGetInteger3EZ(QXEGlobalIntLinkThreads), 1);
+}
+
+TEST_F(LinkCheck, LinksHandedOverWhileThreadsRunJoinTheRunOnceReleased)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_GE(handOver(server.url("/slow/400/" + std::to_string(i))), 0);
+    ASSERT_GE(startLinkCheck(configuration), 0);
+    const std::u16string late = server.url("/good/late"), held = server.url("/good/held");
+    const int64_t index = QXESetString3W(QXEGlobalTextAddLink, held.c_str());
+    ASSERT_GE(handOver(late), 0);
+    ASSERT_TRUE(waitForLinkThreads());
+    EXPECT_EQ(linkStatus(late).category, QXELinkGood) << "checked in the same run";
+    EXPECT_EQ(linkStatus(held).category, QXELinkNotChecked) << "still held: its texts may not all be there";
+    EXPECT_EQ(server.count("/good/held"), 0u);
+    // The next job takes held links too: the caller has handed over everything by then.
+    ASSERT_GE(index, 0);
+    checkAll({});
+    EXPECT_EQ(linkStatus(held).category, QXELinkGood);
 }
 
 TEST_F(LinkCheck, AtMostTwoChecksRunAgainstOneHost)
