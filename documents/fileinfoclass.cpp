@@ -86,6 +86,8 @@ fileinfoclass::~fileinfoclass()
         editDoc->Tag = nullptr;
     }
     deleteEditDoc(editDoc);
+    delete links;
+    delete linkSupport;
     delete webOrigin;
     if (tempCopyPath.getLength()) KyFileOps::deleteFile(tempCopyPath.c_str());
     if (previewCopyPath.getLength()) KyFileOps::deleteFile(previewCopyPath.c_str());
@@ -322,8 +324,16 @@ int64_t fileinfoclass::getInteger(int code)
     }
     case 0x8000:
         return prg && prg->interfaceRecord && (prg->interfaceRecord->flags2 & Flags2SortMessages) ? 7 : 0;
-    // Message and link counters come with the message array and the links.
-    case 9: case 10: case 11: case 12: case 32: case 64: case 128: case 1024: case 8192:
+    case 32:
+        return linkCounter(EditorLinkCounter::Good);
+    case 64:
+        return linkCounter(EditorLinkCounter::Bad);
+    case 128:
+        return linkCounter(EditorLinkCounter::NotChecked);
+    case 1024:
+        return linkCounter(EditorLinkCounter::Warning);
+    // Message counters come with the message array.
+    case 9: case 10: case 11: case 12: case 8192:
     case 0x4000: case 0x10000: case 0x20000:
         return results < 0 ? -1 : 0;
     default: {
@@ -423,9 +433,20 @@ void fileinfoclass::setWBSource(bool on)
 int fileinfoclass::update2(unsigned int flags)
 {
     int result = 0;
-    if (flags & 2) {
+    if (flags & Update2Links) {
+        const bool built = links && (!links->options || EditorLinkCounter::read(links, EditorLinkCounter::Built) != 0);
+        if (!(flags & Update2KeepLinks) || !built) {
+            result = buildLinkArray();
+            if (flags & Update2LinkResults) updateLinkArray(links, LinkArrayReadAndCount);
+        }
+    }
+    if (flags & Update2LinkChecker) {
         if (results < 0) return 1;
-        result = -2;   // the link checker's links come with the links list
+        // A list built for this result already stays as it is, with its hand-over marks.
+        if (buildLinkArray() < 0 || !links)
+            result = -2;
+        else
+            loadLinkArrayIntoValidator(links, nullptr);
     }
     if (flags & 0x40) {
         if (isXHTML(editDoc))
@@ -442,6 +463,7 @@ int fileinfoclass::reset_Handles(unsigned int flags)
     if (flags & 1) {
         linkCheckStopped = true;
         numLinks = 0;
+        if (links && links->hasOption(EditorLinkCounter::Built)) (*links->options)[EditorLinkCounter::Built] = 0;
         if (editDoc) {
             if (refreshingResult)
                 editDoc->retireLineStyles();
@@ -475,6 +497,10 @@ void fileinfoclass::endResultRefresh()
 void fileinfoclass::copyFrom(fileinfoclass* source, unsigned int flags)
 {
     if (!source) return;
+    delete links;
+    links = nullptr;
+    delete linkSupport;
+    linkSupport = nullptr;
     forcedKind = source->forcedKind;
     basehref.setString(source->basehref.c_str());
     codePage = source->codePage;

@@ -18,8 +18,11 @@
 // (KyResultsViews, registered by it); each view's "Tag" property names the record it shows, and a
 // refresh answers 0 filled, 1 no result (the prompt panel shows), 2 already showing, -1 no view.
 //
-// Not built yet: the links and the web origin (a web document's reload answers 0 until web fetch
-// exists). Their integer queries answer -1.
+// Links (fileinfoclassLinks.cpp): the list of the document's links is built from the result once
+// per result (its counter 0 says so) by update2, the Links view and the exports; the records,
+// locations and pools are EditorLinkStore.h's. The exports write text or CSV into another
+// document; SortLinks orders the Links list (a QTreeWidget: the order as caption, then link,
+// absolute address, status, type, bytes, content type and comment; the status image as RoleImage).
 //
 // User-interface thread; the Batch Wizard's work thread may read a record (name, kind, job
 // settings, text) while the user-interface thread leaves it alone.
@@ -30,6 +33,7 @@
 
 #include "KyClock.h"
 #include "KyCodePage.h"
+#include "EditorLinkStore.h"
 #include "KyServices.h"
 #include "PointerArrayManagerT.h"
 #include "StrStore.h"
@@ -39,6 +43,7 @@
 
 class FileStore;
 class KyEditDocument;
+class KyLinkCheckJob;
 class KyEditView;
 class KyMessageCategory;
 class QTreeView;
@@ -335,6 +340,106 @@ public:
     static StrStore* getNextWord(const msginfoclass& message, StringArrayStore*& list, uint64_t& cursor);
     void goToMessage_AuxAux(const msginfoclass& message, StrStore& shown, const StrStore& pattern, uint32_t flags);
 
+    // ---- links (fileinfoclassLinks.cpp) ----
+    // Results of createLinkArray.
+    static constexpr int LinksBuilt = 0;
+    static constexpr int LinksNoResult = 1;        // the given list emptied
+    static constexpr int LinksAlreadyBuilt = 2;    // for this result: the list stays as it is
+    // A new empty list with six zero counters in place of the old one (deleted with its elements);
+    // support is made when missing. Returns counter 0.
+    static int* createNewLinkArray(EditorLinkList*& list, EditorLinkStoreSupport*& support);
+    static int* createNewLinkArray(EditorLinkMainList*& list, EditorLinkStoreSupport*& support);
+    // Builds one of the two lists (Exception when both are given) from a result; webOrigin and
+    // count may be null. baseHref resolves relative links (a local path is taken as its file URL).
+    static int createLinkArray(int64_t results, EditorLinkList** locList, EditorLinkMainList** mainList,
+                               EditorLinkStoreSupport*& support, const fileinfoextraclass* webOrigin, uint64_t* count,
+                               const char16_t* baseHref);
+    // basehref from get_basehref(), then createLinkArray for this record's result.
+    int buildLinkArray();
+    uint64_t getNumLinks() const { return numLinks; }
+    // Counter n of the link list, the list filled first when it is not built; -1 without result,
+    // list or counter.
+    int64_t linkCounter(size_t n);
+    // Flags of exportLinks: ExportLinksOn must be set.
+    static constexpr uint32_t ExportLinksOn = 0x1;
+    static constexpr uint32_t ExportLinksBadOnly = 0x2;
+    static constexpr uint32_t ExportLinksCSV = 0x20;
+    // Appends the links to the target's edit document as text (absolute, then as written) or CSV;
+    // the target's undo history is cleared.
+    void exportLinks(fileinfoclass* target, uint32_t flags);
+    void exportLinks_CSV(fileinfoclass* target, uint32_t flags);
+    // Sort state bits of the Links list (linkSort): one key and the direction.
+    static constexpr uint32_t LinkSortAscending = 0x1;
+    static constexpr uint32_t LinkSortOrder = 0x2;
+    static constexpr uint32_t LinkSortType = 0x4;
+    static constexpr uint32_t LinkSortLink = 0x8;
+    static constexpr uint32_t LinkSortAbsolute = 0x10;
+    static constexpr uint32_t LinkSortStatus = 0x20;
+    static constexpr uint32_t LinkSortComment = 0x40;
+    static constexpr uint32_t LinkSortBytes = 0x80;
+    static constexpr uint32_t LinkSortContentType = 0x100;
+    // SortLinks flag: a click on column (0-7).
+    static constexpr uint32_t SortLinksColumnClick = 0x1;
+    // 0 sorted; -1 no Links list, or a click without a column (-1).
+    int SortLinks(int column, uint32_t flags);
+    // A row of the Links list as the compare reads it: the caption and the seven sub-items, and
+    // the status image (0 bad, 1 warning, 2 not checked, 3 good).
+    struct LinkRow {
+        std::u16string texts[8];
+        int image = -1;
+    };
+    static int SortLinks2(const LinkRow* a, const LinkRow* b, uint32_t state);
+    static int SortLinks3(const LinkRow* row);
+    // Applies a click on column to the sort state (unknown columns change nothing).
+    static void stepLinkSort(uint32_t& state, int column);
+    static void SortLinks(QTreeWidget* view, uint32_t state);
+
+    // ---- link checking and status (fileinfoclassLinkCheck.cpp), the Links view (fileinfoclassLinksView.cpp) ----
+    // Hands the links not handed over yet to the engine's link checker; job is null for editor
+    // documents (which send the configuration's link integer first).
+    static void loadLinkArrayIntoValidator(const EditorLinkList* list, const KyLinkCheckJob* job = nullptr);
+    // Flags of go_LinkCheck.
+    static constexpr unsigned int GoLinkCheckFlag8 = 0x8;     // job option 0x80000
+    static constexpr unsigned int GoLinkCheckNoWait = 0x10;   // run flag 1 not given
+    static constexpr unsigned int GoLinkCheckFlag20 = 0x20;   // job option 0x10000
+    // Starts a link-check job unless one runs (then the number of running threads); the job handle
+    // is freed on every way out.
+    static int64_t go_LinkCheck(unsigned int flags);
+    // Flags of updateLinkArray.
+    static constexpr unsigned int LinkArrayReadAndCount = 0x1;
+    static constexpr unsigned int LinkArrayForce = 0x2;       // also a list not built or counted already
+    static constexpr unsigned int LinkArrayCountOnly = 0x8;   // nothing read from the engine
+    static void updateLinkArray(EditorLinkList* list, unsigned int flags, const KyLinkCheckJob* job = nullptr);
+    static void updateLinkArrayFromDLL(EditorLinkList* list, const KyLinkCheckJob* job = nullptr);
+    static void updateLinkArrayFromDLL_Aux(EditorLinkStore_Main* link, const KyLinkCheckJob* job = nullptr);
+    static void updateLinkArrayFromDLL_CheckMediaType(EditorLinkStore_Main* link, const char16_t* contentType);
+    static void updateLinkArrayFromDLL_CheckMediaType_Bad(EditorLinkStore_Main* link, const StrStore& message);
+    // Clears the handed-over marks, so that the next hand-over gives the links again.
+    static void reset_ForLinkCacheReset(PointerArrayManagerT<fileinfoclass>* documents);
+    void reset_ForLinkCacheReset();
+    // Flags 0: update() of every document; UpdateAllLineHighlighting: their line highlighting (the
+    // caller refreshes the window's view).
+    static constexpr unsigned int UpdateAllLineHighlighting = 0x2;
+    static void updateAll(PointerArrayManagerT<fileinfoclass>* documents, unsigned int flags);
+    // Images of the link rows and of the Links sheet.
+    static constexpr int LinkImageBad = 0;
+    static constexpr int LinkImageWarning = 1;
+    static constexpr int LinkImageNotChecked = 2;
+    static constexpr int LinkImageGood = 3;
+    static constexpr int LinkImageNone = 4;
+    static int linkImage(int category);
+    static constexpr unsigned int SheetImageRecount = 0x2;
+    void updateResults_LinksSheetImageIndex(unsigned int flags);
+    // Fills the Links list: 0 filled, 1 no result, 2 already showing this document, -3 no link
+    // list, -1 no list view.
+    static constexpr uint32_t LinksForce = 0x2;
+    int updateLinksResults(uint32_t flags);
+    void updateStatusBar_Links() const;
+    static constexpr uint64_t LinksOnlyBadAbove = 500;
+    static constexpr size_t LinksShownAtMost = 2500;
+    // The once-per-run tip about long link lists was shown.
+    static bool linksTipShown;
+
     // The view that the main window shows as active, when it shows this record (for jobs and for
     // keeping caret and top line across a load); the main window sets it.
     static KyEditView* activeView;
@@ -376,6 +481,8 @@ public:
     StrStore previewCopyPath;
     int32_t replaceCount = -1;
     uint64_t numLinks = 0;
+    EditorLinkList* links = nullptr;                 // owned, with its counters
+    EditorLinkStoreSupport* linkSupport = nullptr;   // owned; kept across rebuilds of links
     int64_t results = -1;                   // engine handle, owned
     fileinfoextraclass* webOrigin = nullptr;   // owned (web fetch)
     FILETIME fileTime;

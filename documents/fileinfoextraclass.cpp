@@ -5,8 +5,11 @@
 #include "GlobalConfigClass.h"
 #include "KyNodeClass.h"
 #include "KyRegistryExW.h"
+#include "KyWebFetchSettings.h"
 #include "KyWide.h"
+#include "PathProcessorW.h"
 #include "fileinfoclass.h"
+#include "interfaceclass.h"
 
 #include "TUpdateCheckForm.h"
 
@@ -177,6 +180,61 @@ void fileinfoextraclass::setAgent(const char16_t* text)
 StrStore fileinfoextraclass::getUserAgent_NonNull() const
 {
     return GlobalConfigClass::getUserAgent(agent, &urlNoAnchor);
+}
+
+namespace {
+
+// "scheme://host/" of an address (the authority with any port), empty when it names no site.
+std::u16string siteRoot(const char16_t* address)
+{
+    const std::u16string text(address ? address : u"");
+    const size_t colon = text.find(u"://");
+    if (colon == std::u16string::npos || colon == 0) return {};
+    for (size_t i = 0; i < colon; ++i)
+        if (!KyWide::isAsciiAlnum(text[i]) && text[i] != u'+' && text[i] != u'-' && text[i] != u'.') return {};
+    const size_t start = colon + 3;
+    const size_t end = text.find_first_of(u"/?#\\", start);
+    const std::u16string authority = text.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+    if (authority.empty() || authority.back() == u'@') return {};
+    return text.substr(0, start) + authority + u"/";
+}
+
+}  // namespace
+
+StrStore fileinfoextraclass::getCredentialScope(bool byDomain) const
+{
+    StrStore scope;
+    if (!(flags & FlagCredentials) || url.getLength() == 0) return scope;
+    const std::u16string root = siteRoot(url.c_str());
+    if (root.empty()) return scope;
+    if (byDomain) {
+        scope.setString(root.c_str());
+        return scope;
+    }
+    StrStore folder;
+    if (PathProcessorW::getAbsolutePathFromRelative(folder, url.c_str(), u"./",
+                                                    PathProcessorW::ModeUrl | PathProcessorW::FlagBaseIsFile)
+        != PathProcessorW::Ok)
+        return scope;
+    // The folder must lie within the site: a scope shorter than "scheme://host/" would match other
+    // sites' addresses too.
+    if (folder.getLength() < root.size() || KyWide::nicmp(folder.c_str(), root.c_str(), root.size()) != 0)
+        scope.setString(root.c_str());
+    else
+        scope = folder;
+    return scope;
+}
+
+StrStore fileinfoextraclass::getCredentialScope() const
+{
+    return getCredentialScope(
+        KyWebFetchSettings::bit(&interfaceclass::flags2, KyWebFetchSettings::Flags2CredentialsByDomain, false));
+}
+
+bool fileinfoextraclass::isInCredentialScope(const StrStore& scope, const char16_t* address)
+{
+    return scope.getLength() > 0 && address && KyWide::len(address) >= scope.getLength()
+           && KyWide::nicmp(address, scope.c_str(), scope.getLength()) == 0;
 }
 
 void fileinfoextraclass::reset()

@@ -88,6 +88,14 @@ public:
     // Null or exactly "(none)" removes the POST data; any other text (an empty one too) sets it.
     void setSendStream(const char16_t* text);
     void setAgent(const char16_t* text);
+    // The address prefix whose links get this origin's credentials: the whole site (byDomain) or
+    // the folder of the URL, always with its scheme and host; empty when credentials are not to be
+    // sent or the URL names no site.
+    StrStore getCredentialScope(bool byDomain) const;
+    // The same with the editor's option "send user names and passwords when only domains match".
+    StrStore getCredentialScope() const;
+    // True when address begins with scope (case ignored); never for an empty scope.
+    static bool isInCredentialScope(const StrStore& scope, const char16_t* address);
     // The agent to send (never null): the configured one, the browser-like one for its host, or
     // the default.
     StrStore getUserAgent_NonNull() const;

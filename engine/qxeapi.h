@@ -416,7 +416,15 @@ enum QXELinkKind {
     QXELinkNoAddress = 0x100,          /* mailto:, javascript:, tel:, data:, about: */
     QXELinkImage = 0x200,              /* img src, video poster, input type=image */
     QXELinkAudio = 0x800,              /* audio (or its source) src */
-    QXELinkVideo = 0x1000              /* video (or its source) src */
+    QXELinkVideo = 0x1000,             /* video (or its source) src */
+    /* Bits an engine may give that the stand-in does not set. */
+    QXELinkPreChecked = 0x1,           /* the result carries the link's check status */
+    QXELinkAsWritten = 0x20,           /* the text is taken as it is: no character references decoded */
+    QXELinkXml = 0x2000,               /* XML expected */
+    QXELinkPng = 0x4000,               /* a PNG image expected */
+    QXELinkFont = 0x8000,              /* used as a font */
+    QXELinkJson = 0x10000,             /* JSON expected */
+    QXELinkMarked = 0x20000            /* the engine's own mark, carried for the Batch Wizard */
 };
 
 /* Types of QXEEngineVar (QMVGetEngineVar_BatchWizard). */
