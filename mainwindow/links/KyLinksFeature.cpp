@@ -261,7 +261,7 @@ void KyLinksFeature::ResultsPopupShowOnlyBadLinksClick()
     if (!context.frame.isStartupComplete()) return;
     if (context.features.results)
         context.features.results->updateResults(nullptr, fileinfoclass::ResultsForce | 0x25, 0);
-    if (fileinfoclass::activeView) fileinfoclass::activeView->setFocus();
+    if (context.parts.activeEdit) context.parts.activeEdit->setFocus();
 }
 
 // ---- columns ----
@@ -314,9 +314,14 @@ void KyLinksFeature::exportToTextFunction(unsigned int flags)
     if (context.features.file->addNewFileTab(request) < 0) return;
     fileinfoclass* target = activeDocument();
     if (!target || target == source) return;
+    // An Untitled placeholder gives its tab to the new document and goes with it.
+    PointerArrayManagerT<fileinfoclass>& open = context.frame.openDocuments();
+    bool sourceOpen = false;
+    for (size_t i = 0; i < open.size() && !sourceOpen; ++i) sourceOpen = open.at(i) == source;
+    if (!sourceOpen) return;
     unsigned int exportFlags = fileinfoclass::ExportLinksOn;
     if (flags & ExportBadOnly) exportFlags |= fileinfoclass::ExportLinksBadOnly;
     if (flags & ExportCsv) exportFlags |= fileinfoclass::ExportLinksCSV;
     source->exportLinks(target, exportFlags);
-    if (fileinfoclass::activeView) fileinfoclass::activeView->setCursorPosition(0, 0);
+    if (context.parts.activeEdit) context.parts.activeEdit->setCursorPosition(0, 0);
 }

@@ -78,7 +78,7 @@ void KyLinksFeature::LinksListViewSelectItem()
 
 void KyLinksFeature::LinksListViewDblClick()
 {
-    KyEditView* view = fileinfoclass::activeView;
+    KyEditView* view = context.parts.activeEdit;
     fileinfoclass* document = activeDocument();
     QTreeWidget* links = list();
     if (!view || !document || !links || (view != context.parts.LMDEdit1 && view != context.parts.LMDEdit2)) return;

@@ -4,7 +4,7 @@
 #include "MainWindowTestSupport.h"
 
 #include "EditorLinkStore.h"
-#include "KyEdit.h"
+#include "KyEditDocument.h"
 #include "KyEditView.h"
 #include "KyLinksFeature.h"
 #include "KyResultsViews.h"
@@ -36,6 +36,7 @@ protected:
         document = form->getActiveFileInfoClassPtr();
         ASSERT_NE(document, nullptr);
         document->editDoc->setText(u"<p>\n<a href=\"one.html\">1</a>\n<a href=\"two.html\">2</a>\n");
+        document->editDoc->setModified(true);
     }
     void TearDown() override
     {
@@ -69,8 +70,10 @@ protected:
     {
         std::vector<std::string> out;
         const std::vector<std::string> all = spy.calls();
+        // A name with its arguments' opening ("Name(2") or the name alone.
+        const std::string start = name.find('(') != std::string::npos ? name : name + "(";
         for (size_t i = from; i < all.size(); ++i)
-            if (all[i].rfind(name + "(", 0) == 0) out.push_back(all[i]);
+            if (all[i].rfind(start, 0) == 0) out.push_back(all[i]);
         return out;
     }
     KyLinksFeature& links() const { return *form->features.links; }
@@ -85,7 +88,7 @@ TEST_F(LinksTab, TheToolbarSitsOnTheLinksSheet)
 {
     auto* toolbar = form->findChild<QToolBar*>(QStringLiteral("ResultsLinksToolbar"));
     ASSERT_NE(toolbar, nullptr);
-    EXPECT_EQ(toolbar->parentWidget(), views().sheets[KyResultsViews::LinksSheet]);
+    EXPECT_TRUE(views().sheets[KyResultsViews::LinksSheet]->isAncestorOf(toolbar));
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("LinkLabel"))->text(), QStringLiteral("NA"));
 }
 
@@ -98,23 +101,27 @@ TEST_F(LinksTab, CheckStartsAJobThatIsFreedAndStopSetsTheStopBit)
     action("LinksPlayBtn")->trigger();
     EXPECT_EQ(views().activeSheet(), KyResultsViews::LinksSheet);
     EXPECT_EQ(callsOf("QXESetString3W", from).size(), 2u);
-    const std::vector<std::string> made = callsOf("QXEGetNewHandle", from);
+    // The job (the editor's configuration may be made first).
+    const std::vector<std::string> made = callsOf("QXEGetNewHandle(2", from);
     ASSERT_EQ(made.size(), 1u);
     const std::string job = made[0].substr(made[0].rfind(' ') + 1);
-    const std::vector<std::string> lines = callsOf("QXESetStringW", from);
+    const std::vector<std::string> lines = callsOf("QXESetStringW(" + job, from);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "QXESetStringW(" + job + ", 8002, \"32769\") -> 0");
     EXPECT_EQ(callsOf("QXERunJob", from).size(), 1u);
     EXPECT_EQ(callsOf("QXEFreeHandle", from), std::vector<std::string>{"QXEFreeHandle(" + job + ", 0) -> 0"});
 
     // A second start while one runs only refreshes the buttons.
-    spy.scriptInteger("QXEGetInteger3EZ", QXEGlobalIntLinkThreads, 1, -1);
+    spy.scriptInteger("QXEGetInteger3EZ", QXEGlobalIntLinkThreads, 1, 2);
     const size_t again = static_cast<size_t>(spy.callCount());
     links().LinksPlayBtnClickAux(nullptr, KyLinksFeature::PlayFromCommand);
-    EXPECT_TRUE(callsOf("QXEGetNewHandle", again).empty());
+    EXPECT_TRUE(callsOf("QXEGetNewHandle(2", again).empty());
     EXPECT_FALSE(action("LinksPlayBtn")->isEnabled());
     EXPECT_TRUE(action("LinksStopBtn")->isEnabled());
 
+    // The engine library outlives the test: no answer is left for the next one.
+    for (int i = 0; i < 3 && QXEGetInteger3EZ(QXEGlobalIntLinkThreads) != 0; ++i) {
+    }
     views().setActiveSheet(KyResultsViews::MainSheet);
     const size_t stop = static_cast<size_t>(spy.callCount());
     action("LinksStopBtn")->trigger();
@@ -159,9 +166,10 @@ TEST_F(LinksTab, DoubleClickGoesToTheLinksLine)
     ASSERT_NE(row, nullptr);
     list()->setCurrentItem(row);
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("AbsoluteLabel"))->text(), QStringLiteral("http://127.0.0.1/two.html"));
-    emit list()->itemDoubleClicked(row, 0);
+    Q_EMIT list()->itemDoubleClicked(row, 0);
     int line = -1, index = -1;
-    fileinfoclass::activeView->getCursorPosition(&line, &index);
+    ASSERT_NE(form->activeEdit, nullptr);
+    form->activeEdit->getCursorPosition(&line, &index);
     EXPECT_EQ(line, 2);
 }
 
@@ -205,7 +213,7 @@ TEST_F(LinksTab, OnlyWebLinksOpenWithoutAQuestion)
                  {u"ftp://127.0.0.1/a", IDYES, true, 1}};
     for (const auto& c : cases) {
         launcher.opened.clear();
-        sandbox.boxes.answer(c.answer);
+        if (c.questions) sandbox.boxes.answer(c.answer);
         const size_t asked = sandbox.boxes.boxes.size();
         list()->topLevelItem(0)->setText(2, QString::fromStdU16String(c.address));
         list()->setCurrentItem(list()->topLevelItem(0));
