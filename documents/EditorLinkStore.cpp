@@ -24,6 +24,10 @@ size_t sizeOf(const std::unique_ptr<StrStore>& text) { return text ? text->getSi
 
 }  // namespace
 
+EditorLinkStore_Main::EditorLinkStore_Main() = default;
+
+EditorLinkStore_Main::EditorLinkStore_Main(EditorLinkStoreSupport* pools) : support(pools) {}
+
 EditorLinkStore_Main::~EditorLinkStore_Main() = default;
 
 void EditorLinkStore_Main::getComment_Total(StrStore& out) const

@@ -18,7 +18,7 @@
 #include "StrStore.h"
 #include "StringArrayStoreEx.h"
 
-#include "VarStore.h"
+class VarStore;
 
 // The pools of one list.
 class EditorLinkStoreSupport {
@@ -68,8 +68,8 @@ public:
     static constexpr const char16_t* StatusCheckMediaType = u"Check Media Type";
     static constexpr const char16_t* TypeNotAvailable = u"[not available]";
 
-    EditorLinkStore_Main() = default;
-    explicit EditorLinkStore_Main(EditorLinkStoreSupport* pools) : support(pools) {}
+    EditorLinkStore_Main();
+    explicit EditorLinkStore_Main(EditorLinkStoreSupport* pools);
     EditorLinkStore_Main(const EditorLinkStore_Main&) = delete;
     EditorLinkStore_Main& operator=(const EditorLinkStore_Main&) = delete;
     ~EditorLinkStore_Main();

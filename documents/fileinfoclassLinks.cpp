@@ -16,7 +16,6 @@
 #include "KyResultsViews.h"
 #include "KyURL.h"
 #include "KyWide.h"
-#include "PathProcessorW.h"
 #include "QXEBinding.h"
 #include "fileinfoextraclass.h"
 
