@@ -3,10 +3,12 @@
 
 #include "QxeFiles.h"
 #include "QxeImpl.h"
+#include "QxeLinkCheck.h"
 #include "QxeText.h"
 
 #include <tidy/tidy.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <set>
@@ -274,15 +276,20 @@ int32_t impl_QXESetFlag2(int32_t word, int32_t bit, int32_t on)
     if (!inGroup(word, QXEGroupGlobalWords) || bit == 0)
         return QXEFailBadId;
     Globals& g = globals();
-    std::lock_guard<std::mutex> lock(g.m);
-    setBit(g.flags, word, bit, on);
+    {
+        std::lock_guard<std::mutex> lock(g.m);
+        setBit(g.flags, word, bit, on);
+    }
+    if (word == QXEGlobalWordControl && (uint32_t(bit) & QXEControlStopLinks) && on)
+        linkStopRequested();
     return 0;
 }
 
-int32_t impl_QXESetFlag6(int32_t id, int64_t, int32_t, int32_t)
+int32_t impl_QXESetFlag6(int32_t id, int64_t index, int32_t bit, int32_t on)
 {
-    // Link flags of the link checker, which does not check anything yet.
-    return id == QXELinkFlags ? 0 : QXEFailBadId;
+    if (id != QXELinkFlags || bit == 0)
+        return QXEFailBadId;
+    return linkSetFlag(index, uint32_t(bit), on != 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -480,7 +487,7 @@ int32_t impl_QXEGetInteger3(int32_t id, int32_t* out)
     if (id != QXEGlobalIntLinksToCheck && id != QXEGlobalIntLinksChecked)
         return QXEFailBadId;
     if (out)
-        *out = 0;  // no links are waiting or checked
+        *out = id == QXEGlobalIntLinksToCheck ? linkTotal() : linkChecked();
     return 0;
 }
 
@@ -492,8 +499,13 @@ int32_t impl_QXEGetInteger3EZ(int32_t id)
         const int32_t v = g.versionOverride.load();
         return v ? v : EngineVersion;
     }
-    case QXEGlobalIntLinksToCheck: case QXEGlobalIntLinkThreads: case QXEGlobalIntBeforeRequests:
-    case QXEGlobalIntHelpCookie: case QXEGlobalIntLinksChecked: case QXEGlobalIntCommandFileStart:
+    case QXEGlobalIntLinksToCheck:
+        return linkTotal();
+    case QXEGlobalIntLinksChecked:
+        return linkChecked();
+    case QXEGlobalIntLinkThreads:
+        return linkActiveThreads();
+    case QXEGlobalIntBeforeRequests: case QXEGlobalIntHelpCookie: case QXEGlobalIntCommandFileStart:
     case QXEGlobalIntCommandFileEnd:
         return 0;
     case QXEGlobalIntHttps:
@@ -511,8 +523,10 @@ int32_t impl_QXEGetInteger3EZ(int32_t id)
 
 int32_t impl_QXESetInteger3(int32_t id, int64_t value)
 {
+    if (id == QXEGlobalIntLinksToCheck)   // 0 resets the link cache; nothing else is taken
+        return value == 0 ? linkResetCache() : QXEFailBadId;
     if (!inGroup(id, QXEGroupGlobalIntegers) || id == QXEGlobalIntVersion || id == QXEGlobalIntLinkThreads ||
-        id == QXEGlobalIntDayNumber)
+        id == QXEGlobalIntDayNumber || id == QXEGlobalIntLinksChecked)
         return QXEFailBadId;
     Globals& g = globals();
     std::lock_guard<std::mutex> lock(g.m);
@@ -576,15 +590,24 @@ int64_t impl_QXEGetInteger5W(int32_t id, const char16_t* text, int64_t* out)
             *out = v;
         return v;
     }
-    if (id == QXELinkStatusType || id == QXELinkByteCount)
-        return QXEFailBadHandle;  // the link was not checked: nothing is written
+    if (id == QXELinkStatusType || id == QXELinkByteCount) {
+        const auto found = linkOutcome(view(text));
+        if (!found)
+            return QXEFailBadHandle;  // never handed over: nothing is written
+        const int64_t v = id == QXELinkStatusType ? found->category : std::max<int64_t>(found->bytes, 0);
+        if (out)
+            *out = v;
+        return v;
+    }
     return QXEFailBadId;
 }
 
 int64_t impl_QXEGetInteger5EZW(int32_t id, const char16_t* text)
 {
-    if (id == QXELinkCheckCode)
-        return -1;  // not checked
+    if (id == QXELinkCheckCode) {
+        const auto found = linkOutcome(view(text));
+        return found && found->category != QXELinkNotChecked ? found->code : -1;
+    }
     if (id >= QXEMediaTestFirst && id <= QXEMediaTestLast)
         return mediaTypeTest(id, view(text));
     return QXEFailBadId;
@@ -829,6 +852,10 @@ int32_t impl_QXESetString3W(int32_t id, const char16_t* text)
 {
     if (!inGroup(id, QXEGroupGlobalTexts) || id == QXEGlobalTextProgramInfo)
         return QXEFailBadId;
+    if (id == QXEGlobalTextAddLink || id == QXEGlobalTextAddHost) {
+        const int64_t index = linkAdd(view(text), id == QXEGlobalTextAddHost);
+        return index > INT32_MAX ? QXEFailRun : int32_t(index);
+    }
     Globals& g = globals();
     std::lock_guard<std::mutex> lock(g.m);
     g.texts[id] = std::u16string(view(text));
@@ -853,7 +880,16 @@ const char16_t* impl_QXEGetString5W(int32_t id, const char16_t* text)
 {
     if (id == QXEColourValue)
         return colourValue(trim(view(text)));
-    // Link-check texts, path mappings, help texts: none known.
+    if (id == QXELinkStatusText || id == QXELinkComment || id == QXELinkContentType) {
+        const auto found = linkOutcome(view(text));
+        if (!found)
+            return nullptr;
+        const std::u16string& t = id == QXELinkStatusText ? found->status
+                                  : id == QXELinkComment  ? found->comment
+                                                          : found->contentType;
+        return t.empty() ? nullptr : giveText(t);
+    }
+    // Path mappings, help texts: none known.
     return nullptr;
 }
 
@@ -905,9 +941,11 @@ const char16_t* impl_QXEGetString8W(int64_t handle, int32_t id, const char16_t* 
     return giveText(abs);
 }
 
-int32_t impl_QXESetString7W(int32_t id, int64_t, const char16_t*)
+int32_t impl_QXESetString7W(int32_t id, int64_t index, const char16_t* text)
 {
-    return (id >= QXELinkListTextFirst && id <= QXELinkListTextLast) ? 0 : QXEFailBadId;  // not used yet
+    if (id < QXELinkListTextFirst || id > QXELinkListTextLast)
+        return QXEFailBadId;
+    return linkSetText(id, index, view(text));
 }
 
 // ---------------------------------------------------------------------------------------------

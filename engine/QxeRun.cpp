@@ -2,6 +2,7 @@
 #include "QxeEngine.h"
 
 #include "QxeFiles.h"
+#include "QxeLinkCheck.h"
 #include "QxeText.h"
 
 #include <cerrno>
@@ -547,7 +548,12 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
     std::u16string error;
 
     if (type == QXEJobTypeLinkCheck) {
-        // The link checker checks nothing yet: an empty result.
+        // The checks run in the checker's threads; the result itself stays empty. A job whose
+        // first two lines are a message window's address and QXELinkProgressMessage gets progress.
+        std::u16string progress;
+        if (data.lines.size() >= 2 && data.lines[1] == number(QXELinkProgressMessage))
+            progress = data.lines[0];
+        linkStartCheck(settings, std::move(progress));
     } else if (type == QXEJobTypeValidate || type == QXEJobTypeLinksOnly || type == QXEJobTypeSpelling ||
                isTool(type)) {
         Source src;

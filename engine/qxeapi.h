@@ -221,6 +221,7 @@ enum QXEConfigInteger {
     QXEConfigIntMessageIdsSound = 4008,      /* 1: the message-id configuration is sound */
     QXEConfigIntFastResponseMs = 4017,       /* fast response-time limit of links, ms */
     QXEConfigIntSlowResponseMs = 4018,       /* slow response-time limit of links, ms */
+    QXEConfigIntLinkThreads = 4019,          /* link-check threads at most (0: QXELinkThreadsDefault) */
     QXEConfigIntMaxErrors = 4020,            /* most errors reported per document */
     QXEConfigIntReportDupTitles = 4101,      /* Batch Wizard: report duplicate page titles */
     QXEConfigIntReportDupDescriptions = 4102 /* Batch Wizard: report duplicate meta descriptions */
@@ -463,7 +464,9 @@ enum QXEGlobalInteger {
 enum QXEGlobalText {
     QXEGlobalTextProgramInfo = 17000,  /* the engine's program information (read only) */
     QXEGlobalTextEditorVersion = 17006, /* the editor's version ("22.0300") */
-    QXEGlobalTextEditionName = 17007   /* the editor's edition name */
+    QXEGlobalTextEditionName = 17007,  /* the editor's edition name */
+    QXEGlobalTextAddLink = 17009,      /* QXESetString3W: hands an address to the link checker; the result is its index */
+    QXEGlobalTextAddHost = 17018       /* QXESetString3W: hands a host for a DNS check; the result is its index */
 };
 
 enum QXEGlobalWord {
@@ -493,6 +496,9 @@ enum QXECategory {
 
 /* ---- Queries keyed by a text (24000s: QXEGetString5W, 25000s: QXEGetInteger5W/5EZW) ---- */
 enum QXETextQuery {
+    QXELinkStatusText = 24000,         /* link checker: status text ("404 Not Found"), null when not checked */
+    QXELinkComment = 24001,            /* link checker: comment of the check, null when none */
+    QXELinkContentType = 24004,        /* link checker: Content-Type received, null when none */
     QXEPathToUrl = 24006,              /* a local path mapped to its URL, null when no mapping */
     QXECssPropertyDescription = 24008, /* a CSS property's short description, null when unknown */
     QXERootRelativeFolder = 24010,     /* the folder a root-relative link of a local file starts from */
@@ -524,7 +530,31 @@ enum QXETextQuery {
 enum QXELinkChecker {
     QXELinkListTextFirst = 28000,      /* QXESetString7W: link-list texts 28000 to 28004 */
     QXELinkListTextLast = 28004,
-    QXELinkFlags = 39000               /* QXESetFlag6: flags of a link */
+    QXELinkFlags = 39000,              /* QXESetFlag6: flags of a link (QXELinkFlag) */
+    QXELinkUser = 28000,               /* the link's user name (null or empty: none) */
+    QXELinkPassword = 28001,           /* the link's password */
+    QXELinkAgent = 28002,              /* the User-Agent sent for the link */
+    QXELinkLanguage = 28003,           /* the Accept-Language sent for the link */
+    QXELinkType = 28004,               /* the link's type ("html manifest"); stored */
+    QXELinkThreadsDefault = 8,         /* link-check threads when QXEConfigIntLinkThreads is 0 */
+    QXELinkThreadsMost = 64,
+    QXELinkConnectionsPerHost = 2,     /* connections to one host at once */
+    QXELinkProgressMessage = 32769     /* the link-check job's second source line: progress is posted */
+};
+
+/* Bits of QXESetFlag6(QXELinkFlags, index, bit, on). A link handed over is held until the caller
+ * clears QXELinkFlagHeld (after its texts), or until a link-check job starts. */
+enum QXELinkFlag {
+    QXELinkFlagHeld = 0x800,           /* the caller still gives the link's texts: not checked yet */
+    QXELinkFlagDnsOnly = 0x2000000     /* only the host name is looked up (hosts of QXEGlobalTextAddHost) */
+};
+
+/* Status categories of QXELinkStatusType. */
+enum QXELinkCategory {
+    QXELinkNotChecked = 1,
+    QXELinkGood = 2,
+    QXELinkBad = 3,
+    QXELinkWarning = 4
 };
 
 /* ---- Callbacks (30000s) and spelling (31000) ---- */

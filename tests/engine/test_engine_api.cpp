@@ -320,7 +320,7 @@ TEST_F(EngineApi, MediaTypeAndScriptTests)
     int64_t out = -1;
     EXPECT_EQ(QXEGetInteger5W(QXEIsScriptText, u"  JavaScript:void(0)", &out), 1);
     EXPECT_EQ(out, 1);
-    EXPECT_LT(QXEGetInteger5W(QXELinkStatusType, u"https://example.org/", &out), 0) << "links are not checked";
+    EXPECT_LT(QXEGetInteger5W(QXELinkStatusType, u"https://example.org/", &out), 0) << "a link never handed over";
     EXPECT_EQ(out, 1) << "nothing written";
 }
 

@@ -524,6 +524,6 @@ TEST_F(Validation, LinkExtractionOnlyAndTheLinkCheckJob)
     EXPECT_EQ(QXEGetInteger2EZ(results, QXEVariableLength, QXEGetInteger4EZW(results, QXEVariableIndex, u"links")), 1);
     const int64_t check = QXEGetNewHandle(QXEKindJob);
     QXESetInteger(check, QXEJobIntType, QXEJobTypeLinkCheck);
-    EXPECT_GE(QXERunJob(0, configuration, check, 1), 0) << "nothing is checked, but the job runs";
+    EXPECT_GE(QXERunJob(0, configuration, check, 1), 0) << "no link was handed over, but the job runs";
     EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntLinkThreads), 0);
 }

@@ -1,0 +1,404 @@
+// The link checker's list, cache and threads. Links are handed over one by one (an index each),
+// checked by a pool of threads that a link-check job starts, and their outcomes kept by key until
+// the cache is reset. A key is checked once: a key already known, queued or being checked is not
+// queued again. At most QXELinkConnectionsPerHost checks run against one host at once.
+#include "QxeLinkCheck.h"
+#include "QxeEngine.h"
+#include "QxeText.h"
+
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace qxe {
+
+namespace {
+
+constexpr auto IdleWait = std::chrono::milliseconds(50);   // how often an idle thread looks at the stop bit
+constexpr int ProgressFinished = 101;
+
+struct Entry {
+    std::u16string key;
+    bool dnsOnly = false;
+    bool held = true;
+    std::u16string user, password, agent, language, type;
+};
+
+struct Queued {
+    size_t index;
+    std::u16string host;   // for the per-host limit; empty: no connection counted
+};
+
+bool stopBitSet() { return globals().flag(QXEGlobalWordControl) & QXEControlStopLinks; }
+
+// "-LinkCheckMessage <percent>" to the editor's message window: a local socket, one message of a
+// 4-byte length (network order) and UTF-8. Failures are ignored: progress is a courtesy.
+void postProgress(const std::u16string& address, int percent)
+{
+    const std::string path = pathBytes(address);
+    sockaddr_un where{};
+    if (path.empty() || path.size() >= sizeof where.sun_path)
+        return;
+    where.sun_family = AF_UNIX;
+    std::memcpy(where.sun_path, path.data(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    timeval limit{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0) {
+        const std::string text = "-LinkCheckMessage " + std::to_string(percent);
+        const uint32_t n = uint32_t(text.size());
+        std::string message{char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+        message += text;
+        size_t sent = 0;
+        while (sent < message.size()) {
+            const ssize_t k = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+            if (k <= 0)
+                break;
+            sent += size_t(k);
+        }
+    }
+    ::close(fd);
+}
+
+class Checker {
+public:
+    Checker() { (void)globals(); }   // made first, so the globals outlive the threads that read them
+    ~Checker() { shutDown(); }
+
+    // Ends the threads for good: before the library goes, or the process ends.
+    void shutDown()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            shuttingDown = true;
+        }
+        cv.notify_all();
+        std::vector<std::thread> ending;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            ending.swap(threads);
+        }
+        for (auto& t : ending) {
+            if (t.get_id() == std::this_thread::get_id())
+                t.detach();   // the process ends from one of the checker's own threads
+            else if (t.joinable())
+                t.join();
+        }
+    }
+
+    int64_t add(std::u16string_view text, bool dnsOnly)
+    {
+        const std::u16string key(trim(text));
+        if (key.empty())
+            return QXEFailBadId;
+        std::lock_guard<std::mutex> lock(m);
+        if (list.size() >= size_t(INT32_MAX))
+            return QXEFailRun;
+        Entry e;
+        e.key = key;
+        e.dnsOnly = dnsOnly;
+        keys.insert(key);
+        list.push_back(std::move(e));
+        return int64_t(list.size() - 1);
+    }
+
+    int32_t setText(int32_t id, int64_t index, std::u16string_view text)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        if (index < 0 || size_t(index) >= list.size())
+            return QXEFailBadId;
+        Entry& e = list[size_t(index)];
+        switch (id) {
+        case QXELinkUser: e.user = text; break;
+        case QXELinkPassword: e.password = text; break;
+        case QXELinkAgent: e.agent = text; break;
+        case QXELinkLanguage: e.language = text; break;
+        case QXELinkType: e.type = text; break;
+        default: return QXEFailBadId;
+        }
+        return 0;
+    }
+
+    int32_t setFlag(int64_t index, uint32_t bit, bool on)
+    {
+        std::unique_lock<std::mutex> lock(m);
+        if (index < 0 || size_t(index) >= list.size())
+            return QXEFailBadId;
+        Entry& e = list[size_t(index)];
+        if (bit & QXELinkFlagDnsOnly)
+            e.dnsOnly = on;
+        if (bit & QXELinkFlagHeld) {
+            e.held = on;
+            // Threads at work take a released link at once, so that a list handed over while
+            // they run is checked in the same run.
+            if (!on && active > 0 && !shuttingDown && enqueue(size_t(index))) {
+                spawn();
+                lock.unlock();
+                cv.notify_all();
+            }
+        }
+        return 0;
+    }
+
+    void start(const Settings& s, std::u16string address)
+    {
+        // A new check undoes an earlier stop request.
+        {
+            Globals& g = globals();
+            std::lock_guard<std::mutex> lock(g.m);
+            g.flags[QXEGlobalWordControl] &= ~uint32_t(QXEControlStopLinks);
+        }
+        bool nothingToDo = false;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            if (shuttingDown)
+                return;
+            progressAddress = std::move(address);
+            settings = linkSettingsOf(s);
+            for (size_t i = 0; i < list.size(); ++i)
+                enqueue(i);
+            if (active == 0) {
+                joinAll();   // threads of an earlier run have ended (or are about to)
+                lastPercent = -1;
+            }
+            spawn();
+            nothingToDo = active == 0;
+        }
+        cv.notify_all();
+        if (nothingToDo)
+            postProgress(progressAddress, ProgressFinished);
+    }
+
+    void wake() { cv.notify_all(); }
+
+    int32_t activeThreads()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return active;
+    }
+
+    int32_t total()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return int32_t(std::min<size_t>(keys.size(), INT32_MAX));
+    }
+
+    int32_t checkedCount()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return int32_t(std::min<size_t>(cache.size(), INT32_MAX));
+    }
+
+    int32_t reset()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            if (active > 0)
+                return QXEFailRun;   // not while threads check: stop them first
+            list.clear();
+            keys.clear();
+            cache.clear();
+            waiting.clear();
+            queue.clear();
+            joinAll();
+        }
+        Globals& g = globals();
+        std::lock_guard<std::mutex> lock(g.m);
+        g.flags[QXEGlobalWordControl] |= QXEControlLinkCacheReset;
+        return 0;
+    }
+
+    std::optional<LinkOutcome> outcome(std::u16string_view text)
+    {
+        const std::u16string key(trim(text));
+        std::lock_guard<std::mutex> lock(m);
+        auto it = cache.find(key);
+        if (it != cache.end())
+            return it->second;
+        if (keys.count(key))
+            return LinkOutcome{};
+        return std::nullopt;
+    }
+
+private:
+    // Queues a link unless its key is known, queued or being checked. Caller holds m.
+    bool enqueue(size_t index)
+    {
+        const Entry& e = list[index];
+        if (cache.count(e.key) || !waiting.insert(e.key).second)
+            return false;
+        queue.push_back({index, e.dnsOnly ? std::u16string() : linkHostKey(e.key)});
+        return true;
+    }
+
+    // Starts threads up to the limit, no more than there are links waiting. Caller holds m.
+    void spawn()
+    {
+        const size_t want = std::min(queue.size(), size_t(settings.threads));
+        while (size_t(active) < want) {
+            ++active;
+            threads.emplace_back([this] { work(); });
+        }
+    }
+
+    // Caller holds m; the threads it joins take m only before they end, after `active` dropped.
+    void joinAll()
+    {
+        std::vector<std::thread> ending;
+        ending.swap(threads);
+        m.unlock();
+        for (auto& t : ending)
+            if (t.joinable())
+                t.join();
+        m.lock();
+    }
+
+    bool stopped() const { return shuttingDown || stopBitSet(); }
+
+    void work()
+    {
+        LinkProbe probe;
+        std::unique_lock<std::mutex> lock(m);
+        while (true) {
+            if (stopped()) {
+                // Links not yet taken stay unchecked; the next link-check job queues them again.
+                for (const auto& q : queue)
+                    waiting.erase(list[q.index].key);
+                queue.clear();
+                break;
+            }
+            auto it = std::find_if(queue.begin(), queue.end(), [&](const Queued& q) {
+                return q.host.empty() || hostActive[q.host] < QXELinkConnectionsPerHost;
+            });
+            if (it == queue.end()) {
+                if (queue.empty())
+                    break;
+                cv.wait_for(lock, IdleWait);   // every waiting link's host is busy
+                continue;
+            }
+            const Queued item = *it;
+            queue.erase(it);
+            if (!item.host.empty())
+                ++hostActive[item.host];
+            const Entry& e = list[item.index];   // copied: the list may grow while the lock is let go
+            const std::u16string key = e.key;
+            LinkRequest request{e.key, e.dnsOnly, e.user, e.password, e.agent, e.language};
+            if (request.dnsOnly && request.key.find(u"://") != std::u16string::npos)
+                request.key = hostName(linkHostKey(request.key));
+            const LinkSettings s = settings;
+            lock.unlock();
+            std::optional<LinkOutcome> found = probe.check(request, s, [this] { return stopped(); });
+            lock.lock();
+            if (!item.host.empty() && --hostActive[item.host] <= 0)
+                hostActive.erase(item.host);
+            waiting.erase(key);
+            int percent = -1;
+            if (found) {
+                cache[key] = std::move(*found);
+                const size_t all = std::max<size_t>(keys.size(), 1);
+                percent = int(std::min<size_t>(cache.size() * 100 / all, 100));
+                if (percent == lastPercent || progressAddress.empty())
+                    percent = -1;
+                else
+                    lastPercent = percent;
+            }
+            cv.notify_all();
+            if (percent >= 0) {
+                const std::u16string address = progressAddress;
+                lock.unlock();
+                postProgress(address, percent);
+                lock.lock();
+            }
+        }
+        --active;
+        const bool last = active == 0 && !shuttingDown;
+        const std::u16string address = progressAddress;
+        lock.unlock();
+        if (last)
+            postProgress(address, ProgressFinished);
+    }
+
+    // "host:port" or "[::1]:port" without the port.
+    static std::u16string hostName(const std::u16string& hostPort)
+    {
+        if (!hostPort.empty() && hostPort.front() == u'[') {
+            const size_t close = hostPort.find(u']');
+            return close == std::u16string::npos ? hostPort : hostPort.substr(1, close - 1);
+        }
+        const size_t colon = hostPort.rfind(u':');
+        return colon == std::u16string::npos ? hostPort : hostPort.substr(0, colon);
+    }
+
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<Entry> list;                                   // by index, as handed over
+    std::unordered_set<std::u16string> keys;                   // the keys of the list
+    std::unordered_map<std::u16string, LinkOutcome> cache;     // outcomes by key
+    std::unordered_set<std::u16string> waiting;                // keys queued or being checked
+    std::deque<Queued> queue;
+    std::unordered_map<std::u16string, int> hostActive;        // checks running per host
+    std::vector<std::thread> threads;
+    int32_t active = 0;                                        // threads started and not ended
+    bool shuttingDown = false;
+    LinkSettings settings;
+    std::u16string progressAddress;
+    int lastPercent = -1;
+};
+
+Checker& checker()
+{
+    static Checker c;
+    return c;
+}
+
+}  // namespace
+
+LinkSettings linkSettingsOf(const Settings& s)
+{
+    LinkSettings l;
+    l.fastMs = s.integer(QXEConfigIntFastResponseMs, DefaultFastResponseMs);
+    l.slowMs = s.integer(QXEConfigIntSlowResponseMs, DefaultSlowResponseMs);
+    if (l.slowMs <= 0)
+        l.slowMs = DefaultSlowResponseMs;
+    if (l.fastMs <= 0 || l.fastMs > l.slowMs)
+        l.fastMs = l.slowMs;
+    l.proxyMode = s.integer(QXEConfigIntProxyMode, 0);
+    l.proxyHost = s.text(QXEConfigTextProxyHost);
+    l.proxyPort = s.text(QXEConfigTextProxyPort);
+    l.proxyUser = s.text(QXEConfigTextProxyUser);
+    l.proxyPassword = s.text(QXEConfigTextProxyPassword);
+    l.offline = s.flag(QXEConfigWordNetwork) & QXEConfigOffline;
+    const int64_t threads = s.integer(QXEConfigIntLinkThreads, 0);
+    l.threads = threads <= 0 ? QXELinkThreadsDefault : int32_t(std::min<int64_t>(threads, QXELinkThreadsMost));
+    return l;
+}
+
+int64_t linkAdd(std::u16string_view text, bool dnsOnly) { return checker().add(text, dnsOnly); }
+int32_t linkSetText(int32_t id, int64_t index, std::u16string_view text) { return checker().setText(id, index, text); }
+int32_t linkSetFlag(int64_t index, uint32_t bit, bool on) { return checker().setFlag(index, bit, on); }
+void linkStartCheck(const Settings& settings, std::u16string progressAddress)
+{
+    checker().start(settings, std::move(progressAddress));
+}
+void linkStopRequested() { checker().wake(); }
+void linkShutDown() { checker().shutDown(); }
+int32_t linkActiveThreads() { return checker().activeThreads(); }
+int32_t linkTotal() { return checker().total(); }
+int32_t linkChecked() { return checker().checkedCount(); }
+int32_t linkResetCache() { return checker().reset(); }
+std::optional<LinkOutcome> linkOutcome(std::u16string_view key) { return checker().outcome(key); }
+
+}  // namespace qxe

@@ -1,0 +1,85 @@
+// The link checker: the list of links handed over, the cache of what was found (keyed by the
+// address, or the host of a DNS check), and the pool of threads that checks them.
+#pragma once
+
+#include "QxeObjects.h"
+#include "qxeapi.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace qxe {
+
+// What the checker found for one key.
+struct LinkOutcome {
+    int32_t category = QXELinkNotChecked;   // QXELinkCategory
+    std::u16string status;                   // "200 OK", "404 Not Found", "Host found" ...
+    std::u16string comment;                  // "Redirected to ..."; empty when nothing to add
+    std::u16string contentType;              // as received, with its parameters
+    int64_t bytes = -1;                      // size of the target, -1 unknown
+    int64_t code = 0;                        // HTTP status of the last answer, 0 without one
+};
+
+// What one check needs: the link and the settings of the job that started the checker.
+struct LinkRequest {
+    std::u16string key;                      // the address (or the host of a DNS check)
+    bool dnsOnly = false;
+    std::u16string user, password, agent, language;
+};
+
+struct LinkSettings {
+    int64_t fastMs = DefaultFastResponseMs;  // slower answers are a warning
+    int64_t slowMs = DefaultSlowResponseMs;  // no answer in this time: timed out
+    int64_t proxyMode = 0;                   // QXEProxyMode bits
+    std::u16string proxyHost, proxyPort, proxyUser, proxyPassword;
+    bool offline = false;                    // QXEConfigOffline: nothing leaves the machine
+    int32_t threads = QXELinkThreadsDefault;
+};
+LinkSettings linkSettingsOf(const Settings& s);
+
+// Checks links one at a time on the thread that owns it (a connection cache of its own).
+class LinkProbe {
+public:
+    LinkProbe();
+    ~LinkProbe();
+    LinkProbe(const LinkProbe&) = delete;
+    LinkProbe& operator=(const LinkProbe&) = delete;
+
+    // The outcome, or nothing when stopped() said so before the check ended.
+    std::optional<LinkOutcome> check(const LinkRequest& link, const LinkSettings& settings,
+                                     const std::function<bool()>& stopped);
+
+private:
+    struct Impl;
+    Impl* d;
+};
+
+// The host a link counts against for the per-host limit (lower case; empty: no connection).
+std::u16string linkHostKey(std::u16string_view address);
+
+// ---- the process-wide checker, reached by the entry points ----
+// QXEGlobalTextAddLink / QXEGlobalTextAddHost: the new link's index, or a failure.
+int64_t linkAdd(std::u16string_view text, bool dnsOnly);
+int32_t linkSetText(int32_t id, int64_t index, std::u16string_view text);
+int32_t linkSetFlag(int64_t index, uint32_t bit, bool on);
+// A link-check job: queues what is handed over and not yet known, starts threads as needed.
+// progressAddress: where progress is posted ("-LinkCheckMessage <percent>"), empty for none.
+void linkStartCheck(const Settings& settings, std::u16string progressAddress);
+// The stop bit was set: wakes the threads so that they end at once.
+void linkStopRequested();
+// Ends the threads for good (process exit, library unload); nothing is checked afterwards.
+void linkShutDown();
+int32_t linkActiveThreads();
+int32_t linkTotal();     // QXEGlobalIntLinksToCheck
+int32_t linkChecked();   // QXEGlobalIntLinksChecked
+// QXESetInteger3(QXEGlobalIntLinksToCheck, 0): forgets the list and the cache; QXEFailRun while
+// threads run. Sets QXEControlLinkCacheReset.
+int32_t linkResetCache();
+// The outcome for a key: nothing when the key was never handed over; a not-checked outcome with
+// empty texts while it waits.
+std::optional<LinkOutcome> linkOutcome(std::u16string_view key);
+
+}  // namespace qxe

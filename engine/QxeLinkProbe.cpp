@@ -1,0 +1,567 @@
+// One link's check: HTTP(S) and FTP through libcurl (HEAD, then GET where HEAD is refused;
+// redirects followed hop by hop so that each hop gets its own cookies and credentials stay with
+// their origin), file: links on disk, and host look-ups for DNS checks.
+#include "QxeEngine.h"
+#include "QxeLinkCheck.h"
+#include "QxeText.h"
+
+#include <curl/curl.h>
+
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <type_traits>
+
+namespace qxe {
+
+namespace {
+
+constexpr int MaxRedirects = 10;
+constexpr int PollMs = 50;   // how often a transfer looks at the stop request
+
+std::u16string schemeOf(std::u16string_view address)
+{
+    const size_t colon = address.find(u':');
+    if (colon == std::u16string_view::npos || colon == 0)
+        return {};
+    for (size_t i = 0; i < colon; ++i) {
+        const char16_t c = address[i];
+        if (!isAsciiAlpha(c) && !(i > 0 && (isAsciiDigit(c) || c == u'+' || c == u'-' || c == u'.')))
+            return {};
+    }
+    return lowerAsciiCopy(address.substr(0, colon));
+}
+
+std::string percentDecode(std::string_view s)
+{
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+            out += char(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// The media type a local file is served as, by its extension; empty when unknown.
+std::u16string mediaTypeOfFile(std::string_view path)
+{
+    static const std::pair<const char*, const char16_t*> types[] = {
+        {"html", u"text/html"}, {"htm", u"text/html"}, {"xhtml", u"application/xhtml+xml"},
+        {"css", u"text/css"}, {"js", u"text/javascript"}, {"mjs", u"text/javascript"},
+        {"json", u"application/json"}, {"xml", u"application/xml"}, {"txt", u"text/plain"},
+        {"png", u"image/png"}, {"jpg", u"image/jpeg"}, {"jpeg", u"image/jpeg"}, {"gif", u"image/gif"},
+        {"svg", u"image/svg+xml"}, {"webp", u"image/webp"}, {"ico", u"image/x-icon"},
+        {"pdf", u"application/pdf"}, {"mp3", u"audio/mpeg"}, {"ogg", u"audio/ogg"}, {"wav", u"audio/wav"},
+        {"mp4", u"video/mp4"}, {"webm", u"video/webm"}, {"woff", u"font/woff"}, {"woff2", u"font/woff2"},
+        {"ttf", u"font/ttf"}, {"otf", u"font/otf"}};
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return {};
+    const std::string ext = lowerAsciiCopy(path.substr(dot + 1));
+    for (const auto& t : types)
+        if (ext == t.first)
+            return t.second;
+    return {};
+}
+
+LinkOutcome outcome(int32_t category, std::u16string status, std::u16string comment = {})
+{
+    LinkOutcome o;
+    o.category = category;
+    o.status = std::move(status);
+    o.comment = std::move(comment);
+    return o;
+}
+
+std::u16string quoted(std::u16string_view s) { return u"\"" + std::u16string(s) + u"\""; }
+
+LinkOutcome checkFile(std::u16string_view address)
+{
+    std::u16string rest(address.substr(5));   // after "file:"
+    const size_t end = rest.find_first_of(u"?#");
+    if (end != std::u16string::npos)
+        rest.resize(end);
+    if (rest.rfind(u"//", 0) == 0) {
+        const size_t slash = rest.find(u'/', 2);
+        const std::u16string host = rest.substr(2, slash == std::u16string::npos ? std::u16string::npos : slash - 2);
+        if (!host.empty() && !iequals(host, u"localhost"))
+            return outcome(QXELinkNotChecked, u"Not checked", u"Files on another computer (" + host + u") are not checked.");
+        rest = slash == std::u16string::npos ? u"/" : rest.substr(slash);
+    }
+    const std::string path = percentDecode(toUtf8(rest));
+    const std::u16string shown = pathFromBytes(path);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == EACCES)
+            return outcome(QXELinkBad, u"Not readable", u"The file " + quoted(shown) + u" cannot be reached (permission denied).");
+        return outcome(QXELinkBad, u"File not found", u"The file " + quoted(shown) + u" does not exist.");
+    }
+    if (S_ISDIR(st.st_mode))
+        return outcome(QXELinkGood, u"Folder found");
+    if (::access(path.c_str(), R_OK) != 0)
+        return outcome(QXELinkBad, u"Not readable", u"The file " + quoted(shown) + u" cannot be read.");
+    LinkOutcome o = outcome(QXELinkGood, u"File found");
+    o.bytes = int64_t(st.st_size);
+    o.contentType = mediaTypeOfFile(path);
+    return o;
+}
+
+LinkOutcome checkHost(std::u16string_view host)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    std::string name = toUtf8(host);
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']')
+        name = name.substr(1, name.size() - 2);
+    const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
+    if (rc != 0 || !found)
+        return outcome(QXELinkBad, u"Host not found",
+                       u"The host name " + quoted(host) + u" is not known (" + fromUtf8(gai_strerror(rc)) + u").");
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* addr = found->ai_family == AF_INET6
+                           ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(found->ai_addr)->sin6_addr)
+                           : static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr);
+    inet_ntop(found->ai_family, addr, text, sizeof text);
+    ::freeaddrinfo(found);
+    return outcome(QXELinkGood, u"Host found", quoted(host) + u" is " + fromUtf8(text) + u".");
+}
+
+// Reason phrases for answers that carry none (HTTP/2).
+const char16_t* standardReason(long status)
+{
+    switch (status) {
+    case 200: return u"OK";
+    case 201: return u"Created";
+    case 202: return u"Accepted";
+    case 203: return u"Non-Authoritative Information";
+    case 204: return u"No Content";
+    case 206: return u"Partial Content";
+    case 301: return u"Moved Permanently";
+    case 302: return u"Found";
+    case 303: return u"See Other";
+    case 304: return u"Not Modified";
+    case 307: return u"Temporary Redirect";
+    case 308: return u"Permanent Redirect";
+    case 400: return u"Bad Request";
+    case 401: return u"Unauthorized";
+    case 403: return u"Forbidden";
+    case 404: return u"Not Found";
+    case 405: return u"Method Not Allowed";
+    case 406: return u"Not Acceptable";
+    case 408: return u"Request Timeout";
+    case 410: return u"Gone";
+    case 429: return u"Too Many Requests";
+    case 500: return u"Internal Server Error";
+    case 501: return u"Not Implemented";
+    case 502: return u"Bad Gateway";
+    case 503: return u"Service Unavailable";
+    case 504: return u"Gateway Timeout";
+    default: return u"";
+    }
+}
+
+// Answers to HEAD that say nothing about GET: the request is made again with GET.
+bool headRefused(long status)
+{
+    return status == 400 || status == 403 || status == 405 || status == 406 || status == 501;
+}
+
+// The origin (scheme, host, port) of an absolute address, lower case.
+std::string originOf(const std::string& url)
+{
+    const size_t start = url.find("://");
+    if (start == std::string::npos)
+        return {};
+    const size_t end = url.find_first_of("/?#", start + 3);
+    return lowerAsciiCopy(std::string_view(url).substr(0, end));
+}
+
+std::u16string seconds(double s)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", s);
+    return fromUtf8(text);
+}
+
+std::u16string limitText(int64_t ms)
+{
+    if (ms % 1000 == 0)
+        return number(ms / 1000) + u" s";
+    return number(ms) + u" ms";
+}
+
+// libcurl is loaded on the first check, not with the engine: it brings some thirty libraries
+// whose loading would cost every program start that never checks a link.
+struct CurlApi {
+    bool ok = false;
+    CURLcode (*global_init)(long);
+    CURL* (*easy_init)();
+    void (*easy_cleanup)(CURL*);
+    void (*easy_reset)(CURL*);
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+    const char* (*easy_strerror)(CURLcode);
+    CURLM* (*multi_init)();
+    CURLMcode (*multi_cleanup)(CURLM*);
+    CURLMcode (*multi_add_handle)(CURLM*, CURL*);
+    CURLMcode (*multi_remove_handle)(CURLM*, CURL*);
+    CURLMcode (*multi_perform)(CURLM*, int*);
+    CURLMcode (*multi_poll)(CURLM*, curl_waitfd*, unsigned int, int, int*);
+    CURLMsg* (*multi_info_read)(CURLM*, int*);
+    curl_slist* (*slist_append)(curl_slist*, const char*);
+    void (*slist_free_all)(curl_slist*);
+
+    CurlApi()
+    {
+        void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (!lib)
+            return;
+        auto bind = [&](auto& slot, const char* name) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(::dlsym(lib, name));
+            return slot != nullptr;
+        };
+        ok = bind(global_init, "curl_global_init") && bind(easy_init, "curl_easy_init") &&
+             bind(easy_cleanup, "curl_easy_cleanup") && bind(easy_reset, "curl_easy_reset") &&
+             bind(easy_setopt, "curl_easy_setopt") && bind(easy_getinfo, "curl_easy_getinfo") &&
+             bind(easy_strerror, "curl_easy_strerror") && bind(multi_init, "curl_multi_init") &&
+             bind(multi_cleanup, "curl_multi_cleanup") && bind(multi_add_handle, "curl_multi_add_handle") &&
+             bind(multi_remove_handle, "curl_multi_remove_handle") && bind(multi_perform, "curl_multi_perform") &&
+             bind(multi_poll, "curl_multi_poll") && bind(multi_info_read, "curl_multi_info_read") &&
+             bind(slist_append, "curl_slist_append") && bind(slist_free_all, "curl_slist_free_all");
+        if (ok)
+            ok = global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        if (ok) {
+            // Handlers run last registered first: the threads end before the TLS library that
+            // curl_global_init set up cleans itself away at exit.
+            std::atexit(&linkShutDown);
+        }
+    }
+};
+
+const CurlApi& curl()
+{
+    static const CurlApi api;
+    return api;
+}
+
+}  // namespace
+
+struct LinkProbe::Impl {
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+
+    // One request's answer.
+    struct Hop {
+        CURLcode rc = CURLE_OK;
+        long status = 0;
+        std::string reason, contentType, location, error;
+        curl_off_t length = -1;
+        double seconds = 0;
+        bool stopped = false;
+    };
+
+    struct Capture {
+        std::string reason;
+        bool bodyStarted = false;
+    };
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* user)
+    {
+        auto* c = static_cast<Capture*>(user);
+        const std::string_view line(data, size * count);
+        if (line.rfind("HTTP/", 0) == 0) {
+            // "HTTP/1.1 404 Not Found": a new answer (after 100 Continue or an authentication round)
+            const size_t first = line.find(' ');
+            const size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+            c->reason.clear();
+            if (second != std::string_view::npos) {
+                std::string_view r = line.substr(second + 1);
+                while (!r.empty() && (r.back() == '\r' || r.back() == '\n' || r.back() == ' '))
+                    r.remove_suffix(1);
+                c->reason = r;
+            }
+        }
+        return size * count;
+    }
+
+    static size_t onBody(char*, size_t, size_t, void* user)
+    {
+        // The headers say all the checker needs: the body of a GET is not read.
+        static_cast<Capture*>(user)->bodyStarted = true;
+        return 0;
+    }
+
+    Hop perform(const std::string& url, bool head, const LinkRequest& link, const LinkSettings& s, bool sameOrigin,
+                const std::function<bool()>& stopped)
+    {
+        Hop hop;
+        Capture capture;
+        char error[CURL_ERROR_SIZE] = {};
+        curl().easy_reset(easy);
+        curl().easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
+        curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
+        curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(s.slowMs));
+        curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(s.slowMs));
+        curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+        curl().easy_setopt(easy, CURLOPT_HEADERDATA, &capture);
+        curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::onBody);
+        curl().easy_setopt(easy, CURLOPT_WRITEDATA, &capture);
+        if (head)
+            curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        else
+            curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        const std::string agent = link.agent.empty() ? std::string("Mozilla/5.0 (compatible; QXE link checker)")
+                                                     : toUtf8(link.agent);
+        curl().easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
+        curl_slist* headers = nullptr;
+        if (!link.language.empty())
+            headers = curl().slist_append(headers, ("Accept-Language: " + toUtf8(link.language)).c_str());
+        curl().easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        const std::string cookies = toUtf8(cookiesFor(fromUtf8(url)));
+        if (!cookies.empty())
+            curl().easy_setopt(easy, CURLOPT_COOKIE, cookies.c_str());
+        const std::string user = toUtf8(link.user), password = toUtf8(link.password);
+        if (sameOrigin && !user.empty()) {
+            curl().easy_setopt(easy, CURLOPT_USERNAME, user.c_str());
+            curl().easy_setopt(easy, CURLOPT_PASSWORD, password.c_str());
+            curl().easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
+        }
+        // Proxy: none (not even the environment's) unless the configuration names one; the
+        // system's settings are the proxy variables of the environment, which libcurl reads.
+        const std::string proxyHost = toUtf8(s.proxyHost), proxyUser = toUtf8(s.proxyUser),
+                          proxyPassword = toUtf8(s.proxyPassword);
+        int64_t proxyPort = 0;
+        if ((s.proxyMode & QXEProxyManual) && !proxyHost.empty()) {
+            curl().easy_setopt(easy, CURLOPT_PROXY, proxyHost.c_str());
+            if (parseInt64(trim(s.proxyPort), proxyPort) && proxyPort > 0 && proxyPort < 65536)
+                curl().easy_setopt(easy, CURLOPT_PROXYPORT, long(proxyPort));
+            if (!proxyUser.empty()) {
+                curl().easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxyUser.c_str());
+                curl().easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
+            }
+        } else if (!(s.proxyMode & QXEProxySystem)) {
+            curl().easy_setopt(easy, CURLOPT_PROXY, "");
+        }
+
+        curl().multi_add_handle(multi, easy);
+        int running = 1;
+        while (true) {
+            curl().multi_perform(multi, &running);
+            if (!running)
+                break;
+            if (stopped()) {
+                hop.stopped = true;
+                break;
+            }
+            curl().multi_poll(multi, nullptr, 0, PollMs, nullptr);
+        }
+        int left = 0;
+        while (CURLMsg* m = curl().multi_info_read(multi, &left))
+            if (m->msg == CURLMSG_DONE && m->easy_handle == easy)
+                hop.rc = m->data.result;
+        curl().multi_remove_handle(multi, easy);
+        curl().slist_free_all(headers);
+        if (hop.stopped)
+            return hop;
+        if (hop.rc == CURLE_WRITE_ERROR && capture.bodyStarted)
+            hop.rc = CURLE_OK;   // the body was refused on purpose
+        curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &hop.status);
+        const char* type = nullptr;
+        if (curl().easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+            hop.contentType = type;
+        char* location = nullptr;
+        if (curl().easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+            hop.location = location;
+        curl().easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &hop.length);
+        curl_off_t micro = 0;
+        curl().easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &micro);
+        hop.seconds = double(micro) / 1e6;
+        hop.reason = capture.reason;
+        hop.error = error[0] ? error : curl().easy_strerror(hop.rc);
+        return hop;
+    }
+
+    std::optional<LinkOutcome> checkWeb(const LinkRequest& link, const LinkSettings& s, const std::function<bool()>& stopped)
+    {
+        std::string url = toUtf8(link.key);
+        const size_t fragment = url.find('#');
+        if (fragment != std::string::npos)
+            url.resize(fragment);
+        const std::string origin = originOf(url);
+        const bool ftp = lowerAsciiCopy(std::string_view(url).substr(0, 3)) == "ftp";
+        std::set<std::string> visited{url};
+        bool head = !ftp, permanent = false;
+        int redirects = 0;
+        double elapsed = 0;
+        Hop hop;
+        while (true) {
+            hop = perform(url, head, link, s, originOf(url) == origin, stopped);
+            if (hop.stopped)
+                return std::nullopt;
+            elapsed += hop.seconds;
+            const bool oddAnswerToHead = hop.rc == CURLE_GOT_NOTHING || hop.rc == CURLE_RECV_ERROR ||
+                                         hop.rc == CURLE_WEIRD_SERVER_REPLY || hop.rc == CURLE_PARTIAL_FILE;
+            if (head && ((hop.rc == CURLE_OK && headRefused(hop.status)) || oddAnswerToHead)) {
+                head = false;   // the server does not take HEAD: ask with GET (this server only)
+                continue;
+            }
+            if (hop.rc != CURLE_OK || ftp || hop.status < 300 || hop.status > 399)
+                break;
+            if (hop.location.empty())
+                return outcome(QXELinkBad, number(hop.status) + u" " + fromUtf8(hop.reason),
+                               u"The server redirects without naming where to.");
+            if (++redirects > MaxRedirects)
+                return outcome(QXELinkBad, u"Too many redirects",
+                               u"More than " + number(MaxRedirects) + u" redirects; the last to " + fromUtf8(hop.location) + u".");
+            if (!visited.insert(hop.location).second)
+                return outcome(QXELinkBad, u"Redirect loop",
+                               u"The redirects come back to " + fromUtf8(hop.location) + u".");
+            permanent = permanent || hop.status == 301 || hop.status == 308;
+            url = hop.location;
+            head = !lowerAsciiCopy(std::string_view(url)).starts_with("ftp");
+        }
+
+        if (hop.rc != CURLE_OK) {
+            const std::u16string error = fromUtf8(hop.error);
+            switch (hop.rc) {
+            case CURLE_OPERATION_TIMEDOUT:
+                return outcome(QXELinkBad, u"Timed out", u"No answer within " + limitText(s.slowMs) + u".");
+            case CURLE_COULDNT_RESOLVE_HOST:
+                return outcome(QXELinkBad, u"Host not found", error);
+            case CURLE_COULDNT_RESOLVE_PROXY:
+            case CURLE_COULDNT_CONNECT:
+                return outcome(QXELinkBad, u"Cannot connect", error);
+            case CURLE_PEER_FAILED_VERIFICATION:
+            case CURLE_SSL_CONNECT_ERROR:
+                return outcome(QXELinkBad, u"Secure connection failed", error);
+            case CURLE_UNSUPPORTED_PROTOCOL:
+                return outcome(QXELinkNotChecked, u"Not checked", error);
+            case CURLE_REMOTE_FILE_NOT_FOUND:
+                return outcome(QXELinkBad, u"File not found", error);
+            case CURLE_LOGIN_DENIED:
+                return outcome(QXELinkBad, u"Login denied", error);
+            default:
+                return outcome(QXELinkBad, u"Check failed", error);
+            }
+        }
+
+        LinkOutcome o;
+        o.contentType = fromUtf8(hop.contentType);
+        o.bytes = hop.length >= 0 ? int64_t(hop.length) : -1;
+        std::vector<std::u16string> notes;
+        if (ftp) {
+            o.category = QXELinkGood;
+            o.status = u"File found";
+        } else {
+            o.code = hop.status;
+            std::u16string reason = fromUtf8(hop.reason);
+            if (reason.empty())
+                reason = standardReason(hop.status);
+            o.status = number(hop.status) + (reason.empty() ? u"" : u" " + reason);
+            o.category = hop.status >= 200 && hop.status < 300 ? QXELinkGood
+                         : hop.status >= 400                    ? QXELinkBad
+                                                                : QXELinkWarning;
+            if (hop.status == 401)
+                notes.push_back(link.user.empty() ? u"The server asks for a user name and password."
+                                                  : u"The server refused the user name and password.");
+        }
+        if (redirects > 0) {
+            const std::u16string target = fromUtf8(url);
+            notes.push_back((redirects == 1 ? u"Redirected to " : u"Redirected " + number(redirects) + u" times, to ") + target +
+                            (permanent ? u" (moved permanently: the link could name the new address)" : u""));
+            if (permanent && o.category == QXELinkGood)
+                o.category = QXELinkWarning;
+        }
+        if (elapsed * 1000.0 > double(s.fastMs) && o.category != QXELinkBad) {
+            notes.push_back(u"Slow answer: " + seconds(elapsed) + u" (more than " + limitText(s.fastMs) + u")");
+            if (o.category == QXELinkGood)
+                o.category = QXELinkWarning;
+        }
+        for (const auto& n : notes)
+            o.comment += (o.comment.empty() ? u"" : u"; ") + n;
+        return o;
+    }
+};
+
+LinkProbe::LinkProbe() : d(new Impl)
+{
+    if (!curl().ok)
+        return;
+    d->multi = curl().multi_init();
+    d->easy = curl().easy_init();
+}
+
+LinkProbe::~LinkProbe()
+{
+    if (d->easy)
+        curl().easy_cleanup(d->easy);
+    if (d->multi)
+        curl().multi_cleanup(d->multi);
+    delete d;
+}
+
+std::optional<LinkOutcome> LinkProbe::check(const LinkRequest& link, const LinkSettings& s,
+                                            const std::function<bool()>& stopped)
+{
+    if (link.dnsOnly) {
+        if (s.offline)
+            return outcome(QXELinkNotChecked, u"Not checked", u"The engine works offline.");
+        return checkHost(link.key);
+    }
+    const std::u16string scheme = schemeOf(link.key);
+    if (scheme == u"file")
+        return checkFile(link.key);
+    if (scheme == u"http" || scheme == u"https" || scheme == u"ftp" || scheme == u"ftps") {
+        if (s.offline)
+            return outcome(QXELinkNotChecked, u"Not checked", u"The engine works offline.");
+        if (!d->multi || !d->easy)
+            return outcome(QXELinkNotChecked, u"Not checked", u"The link checker could not load libcurl (libcurl.so.4).");
+        return d->checkWeb(link, s, stopped);
+    }
+    if (scheme.empty())
+        return outcome(QXELinkNotChecked, u"Not checked", u"The link is not an absolute address.");
+    return outcome(QXELinkNotChecked, u"Not checked", u"Links of the scheme " + quoted(scheme) + u" are not checked.");
+}
+
+std::u16string linkHostKey(std::u16string_view address)
+{
+    const std::u16string scheme = schemeOf(address);
+    if (scheme.empty() || scheme == u"file")
+        return {};
+    size_t start = scheme.size() + 1;
+    if (address.substr(start, 2) != u"//")
+        return {};
+    start += 2;
+    size_t end = address.find_first_of(u"/?#", start);
+    std::u16string_view authority = address.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
+    const size_t at = authority.rfind(u'@');
+    if (at != std::u16string_view::npos)
+        authority = authority.substr(at + 1);
+    return lowerAsciiCopy(authority);
+}
+
+}  // namespace qxe

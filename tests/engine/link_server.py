@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""A web server on 127.0.0.1 for the link checker's tests and benchmark.
+
+Prints its port on the first line of standard output, then serves until killed. Every request is
+written to the log file as one line: method, target (as the request line has it), and the
+Authorization, Cookie, User-Agent and Accept-Language headers.
+
+Paths (the last part is free, to make links distinct):
+  /good/x            200 text/html
+  /missing/x         404
+  /redirect/<k>/x    301 k times, then /good/x
+  /temporary/x       302 to /good/x
+  /elsewhere/x       302 to http://localhost:<port>/auth/x (another origin)
+  /loop/x            301 to itself
+  /slow/<ms>/x       200 after ms milliseconds
+  /type/x            200 text/plain (a wrong type for a style sheet or an image)
+  /nohead/x          HEAD 405; GET 200 image/png
+  /auth/x            401 without an Authorization header
+  /page-<n>.html      an HTML page with n links to /good/0 .. /good/n-1
+--delay-ms N delays every answer by N milliseconds.
+"""
+import argparse
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import urlsplit
+
+log_lock = threading.Lock()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def record(self):
+        fields = [self.command, self.path]
+        for name in ("Authorization", "Cookie", "User-Agent", "Accept-Language"):
+            value = self.headers.get(name)
+            if value is not None:
+                fields.append(f"{name}={value}")
+        with log_lock:
+            self.server.log.write(" ".join(fields) + "\n")
+            self.server.log.flush()
+
+    def answer(self, status, body=b"", content_type="text/html; charset=utf-8", headers=()):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def serve(self):
+        self.record()
+        if self.server.delay:
+            time.sleep(self.server.delay)
+        path = urlsplit(self.path).path if "://" in self.path else self.path.split("?")[0]
+        parts = path.strip("/").split("/")
+        kind = parts[0] if parts else ""
+        if kind == "good":
+            self.answer(200, b"<p>good</p>")
+        elif kind == "missing":
+            self.answer(404, b"<p>missing</p>")
+        elif kind == "redirect" and len(parts) >= 2:
+            left = int(parts[1])
+            rest = "/".join(parts[2:])
+            target = f"/redirect/{left - 1}/{rest}" if left > 1 else f"/good/{rest}"
+            self.answer(301, headers=[("Location", target)])
+        elif kind == "temporary":
+            self.answer(302, headers=[("Location", "/good/" + "/".join(parts[1:]))])
+        elif kind == "elsewhere":
+            # the same server under another host name: another origin
+            port = self.server.server_address[1]
+            self.answer(302, headers=[("Location", f"http://localhost:{port}/auth/" + "/".join(parts[1:]))])
+        elif kind == "loop":
+            self.answer(301, headers=[("Location", path)])
+        elif kind == "slow" and len(parts) >= 2:
+            time.sleep(int(parts[1]) / 1000.0)
+            self.answer(200, b"<p>slow</p>")
+        elif kind == "type":
+            self.answer(200, b"plain", "text/plain; charset=utf-8")
+        elif kind == "nohead":
+            if self.command == "HEAD":
+                self.answer(405, headers=[("Allow", "GET")])
+            else:
+                self.answer(200, b"\x89PNG\r\n\x1a\n" + b"\0" * 56, "image/png")
+        elif kind == "auth":
+            if self.headers.get("Authorization"):
+                self.answer(200, b"<p>welcome</p>")
+            else:
+                self.answer(401, headers=[("WWW-Authenticate", 'Basic realm="test"')])
+        elif kind.startswith("page-") and kind.endswith(".html"):
+            links = "".join(f'<a href="/good/{i}">{i}</a>\n' for i in range(int(kind[5:-5])))
+            self.answer(200, f"<!DOCTYPE html><html><head><title>links</title></head><body>\n{links}</body></html>".encode())
+        else:
+            self.answer(404, b"<p>unknown</p>")
+
+    do_GET = serve
+    do_HEAD = serve
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    request_queue_size = 128
+
+    def handle_error(self, request, client_address):
+        pass  # clients that drop a connection (a check that needed only the headers) are normal
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--log", required=True)
+    parser.add_argument("--delay-ms", type=int, default=0)
+    args = parser.parse_args()
+    server = Server(("127.0.0.1", 0), Handler)
+    server.delay = args.delay_ms / 1000.0
+    server.log = open(args.log, "a", encoding="utf-8")
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,334 @@
+// The engine's link checker against a web server on 127.0.0.1: status categories and texts,
+// redirects, time limits, HEAD refused, media types, the cache, stopping, threads, proxies.
+#include "KyMessageWindow.h"
+#include "LinkTestServer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+using namespace enginetest;
+
+namespace {
+
+class LinkCheck : public ValidatorTest {
+protected:
+    void SetUp() override
+    {
+        ValidatorTest::SetUp();
+        ASSERT_TRUE(server.ok());
+        // The library may stay loaded between tests: start from an empty cache.
+        QXESetFlag2(QXEGlobalWordControl, QXEControlStopLinks, 1);
+        ASSERT_TRUE(waitForLinkThreads());
+        ASSERT_EQ(QXESetInteger3(QXEGlobalIntLinksToCheck, 0), 0);
+        QXESetFlag2(QXEGlobalWordControl, QXEControlLinkCacheReset, 0);
+    }
+    void TearDown() override
+    {
+        QXESetFlag2(QXEGlobalWordControl, QXEControlStopLinks, 1);
+        waitForLinkThreads();
+    }
+    // Hands the addresses over, checks them and waits for the end.
+    void checkAll(const std::vector<std::u16string>& addresses)
+    {
+        for (const auto& a : addresses)
+            ASSERT_GE(handOver(a), 0) << u8(a.c_str());
+        ASSERT_GE(startLinkCheck(configuration), 0);
+        ASSERT_TRUE(waitForLinkThreads());
+    }
+    LinkTestServer server;
+};
+
+std::string fileUrl(const std::string& path) { return "file://" + path; }
+
+std::string contains(const std::u16string& text, const std::u16string& part)
+{
+    if (text.find(part) != std::u16string::npos)
+        return {};
+    std::string why = "'";
+    why += u8(text.c_str());
+    why += "' lacks '";
+    why += u8(part.c_str());
+    why += "'";
+    return why;
+}
+
+TEST_F(LinkCheck, EveryKindOfAnswerGetsItsCategoryAndTexts)
+{
+    QXESetInteger(configuration, QXEConfigIntFastResponseMs, 1000);
+    QXESetInteger(configuration, QXEConfigIntSlowResponseMs, 3000);
+    TempDir files;
+    const std::string present = files.write("page.css", "p {}");
+    struct Case {
+        std::u16string address;
+        int64_t category;
+        std::u16string status, comment, contentType;
+        int64_t code;
+    };
+    const std::u16string base = server.url("");
+    const std::vector<Case> cases = {
+        {server.url("/good/a"), QXELinkGood, u"200 OK", u"", u"text/html; charset=utf-8", 200},
+        {server.url("/missing/a"), QXELinkBad, u"404 Not Found", u"", u"text/html; charset=utf-8", 404},
+        {server.url("/redirect/3/a"), QXELinkWarning, u"200 OK",
+         u"Redirected 3 times, to " + base + u"/good/a (moved permanently", u"text/html", 200},
+        {server.url("/temporary/a"), QXELinkGood, u"200 OK", u"Redirected to " + base + u"/good/a", u"text/html", 200},
+        {server.url("/loop/a"), QXELinkBad, u"Redirect loop", u"come back to", u"", 0},
+        {server.url("/slow/1300/a"), QXELinkWarning, u"200 OK", u"Slow answer: ", u"text/html", 200},
+        {server.url("/slow/6000/a"), QXELinkBad, u"Timed out", u"No answer within 3 s.", u"", 0},
+        {server.url("/type/a"), QXELinkGood, u"200 OK", u"", u"text/plain; charset=utf-8", 200},
+        {server.url("/nohead/a"), QXELinkGood, u"200 OK", u"", u"image/png", 200},
+        {server.url("/auth/a"), QXELinkBad, u"401 Unauthorized", u"asks for a user name", u"", 401},
+        {server.url("/good/b#part"), QXELinkGood, u"200 OK", u"", u"text/html", 200},
+        {u"http://127.0.0.1:1/closed", QXELinkBad, u"Cannot connect", u"", u"", 0},
+        {u16(fileUrl(present)), QXELinkGood, u"File found", u"", u"text/css", 0},
+        {u16(fileUrl(files.file("gone.html"))), QXELinkBad, u"File not found", u"does not exist", u"", 0},
+        {u"mailto:someone@example.org", QXELinkNotChecked, u"Not checked", u"\"mailto\" are not checked", u"", -1},
+    };
+    std::vector<std::u16string> addresses;
+    for (const auto& c : cases)
+        addresses.push_back(c.address);
+    checkAll(addresses);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(u8(c.address.c_str()));
+        const LinkStatus s = linkStatus(c.address);
+        EXPECT_EQ(s.category, c.category);
+        EXPECT_EQ(s.status, c.status);
+        EXPECT_EQ(contains(s.comment, c.comment), "");
+        EXPECT_EQ(contains(s.contentType, c.contentType), "");
+        EXPECT_EQ(s.code, c.code);
+    }
+    EXPECT_EQ(linkStatus(u16(fileUrl(present))).bytes, 4);
+    EXPECT_EQ(server.count("HEAD /nohead/a"), 1u) << "HEAD first";
+    EXPECT_EQ(server.count("GET /nohead/a"), 1u) << "then GET, once the server refused HEAD";
+    EXPECT_EQ(server.count("GET /good/a"), 0u) << "HEAD is enough where it is answered";
+    EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntLinksToCheck), int32_t(cases.size()));
+    EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntLinksChecked), int32_t(cases.size()));
+}
+
+TEST_F(LinkCheck, TwoHundredLinksOfEveryKindAreSortedRightAndAskedForOnce)
+{
+    QXESetInteger(configuration, QXEConfigIntSlowResponseMs, 1000);
+    struct Kind {
+        std::string path;
+        int64_t category;
+        size_t requests;   // per link
+    };
+    const std::vector<Kind> kinds = {{"/good/", QXELinkGood, 1},      {"/missing/", QXELinkBad, 1},
+                                     {"/redirect/2/", QXELinkWarning, 3}, {"/nohead/", QXELinkGood, 2},
+                                     {"/type/", QXELinkGood, 1}};
+    const Kind timeout{"/slow/3000/", QXELinkBad, 1};
+    std::vector<std::pair<std::u16string, const Kind*>> links;
+    size_t expectedRequests = 0;
+    for (int i = 0; i < 200; ++i) {
+        const Kind& k = i % 50 == 49 ? timeout : kinds[size_t(i) % kinds.size()];
+        links.emplace_back(server.url(k.path + std::to_string(i)), &k);
+        expectedRequests += k.requests;
+    }
+    std::vector<std::u16string> addresses;
+    for (const auto& l : links)
+        addresses.push_back(l.first);
+    checkAll(addresses);
+    for (const auto& [address, kind] : links)
+        EXPECT_EQ(linkStatus(address).category, kind->category) << u8(address.c_str());
+    EXPECT_EQ(server.requests().size(), expectedRequests);
+    // The received type lets the caller see a wrong one: plain text where a style sheet was expected.
+    const std::u16string received = linkStatus(server.url("/type/4")).contentType;
+    EXPECT_EQ(received, u"text/plain; charset=utf-8");
+    EXPECT_EQ(QXEGetInteger5EZW(QXEMediaIsCss, u"text/plain"), 0);
+    EXPECT_EQ(QXEGetInteger5EZW(QXEMediaIsImage, linkStatus(server.url("/nohead/3")).contentType.c_str()), 1);
+
+    checkAll(addresses);
+    EXPECT_EQ(server.requests().size(), expectedRequests) << "the second hand-over is answered from the cache";
+    EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntLinksChecked), 200);
+}
+
+TEST_F(LinkCheck, LinkTextsGoWithTheRequestAndCredentialsStayWithTheirOrigin)
+{
+    const std::u16string address = server.url("/auth/b");
+    const int64_t index = QXESetString3W(QXEGlobalTextAddLink, address.c_str());
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(QXESetString7W(QXELinkUser, index, u"ann"), 0);
+    EXPECT_EQ(QXESetString7W(QXELinkPassword, index, u"secret"), 0);
+    EXPECT_EQ(QXESetString7W(QXELinkAgent, index, u"TestAgent/1"), 0);
+    EXPECT_EQ(QXESetString7W(QXELinkLanguage, index, u"de-CH"), 0);
+    EXPECT_EQ(QXESetString7W(QXELinkLanguage, index + 1000, u"x"), QXEFailBadId) << "no such link";
+    EXPECT_EQ(QXESetFlag6(QXELinkFlags, index, QXELinkFlagHeld, 0), 0);
+    // The same credentials on a link that a redirect takes to another host go no further.
+    const std::u16string away = server.url("/elsewhere/d");
+    const int64_t other = QXESetString3W(QXEGlobalTextAddLink, away.c_str());
+    QXESetString7W(QXELinkUser, other, u"ann");
+    QXESetString7W(QXELinkPassword, other, u"secret");
+    ASSERT_GE(startLinkCheck(configuration), 0);
+    ASSERT_TRUE(waitForLinkThreads());
+    EXPECT_EQ(linkStatus(address).category, QXELinkGood);
+    EXPECT_EQ(server.count("HEAD /auth/b Authorization=Basic YW5uOnNlY3JldA== User-Agent=TestAgent/1 Accept-Language=de-CH"), 1u)
+        << testing::PrintToString(server.requests());
+    EXPECT_EQ(linkStatus(away).status, u"401 Unauthorized");
+    EXPECT_EQ(server.count("HEAD /auth/d"), 1u);
+    EXPECT_EQ(server.count("HEAD /auth/d Authorization"), 0u) << "no credentials for another host";
+}
+
+TEST_F(LinkCheck, TheCacheAnswersASecondHandOverWithoutARequest)
+{
+    const std::vector<std::u16string> links = {server.url("/good/1"), server.url("/missing/2"), server.url("/redirect/2/3")};
+    checkAll(links);
+    const size_t requests = server.requests().size();
+    EXPECT_EQ(requests, 5u) << testing::PrintToString(server.requests());
+    checkAll(links);
+    checkAll({links[0], links[0]});
+    EXPECT_EQ(server.requests().size(), requests) << "answered from the cache";
+    EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntLinksToCheck), 3);
+    EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntLinksChecked), 3);
+    EXPECT_EQ(linkStatus(links[1]).status, u"404 Not Found");
+
+    // A reset forgets everything and says so; the next check asks the server again.
+    EXPECT_EQ(QXESetInteger3(QXEGlobalIntLinksToCheck, 5), QXEFailBadId) << "only 0 resets";
+    EXPECT_EQ(QXESetInteger3(QXEGlobalIntLinksToCheck, 0), 0);
+    EXPECT_EQ(QXEGetFlag2(QXEGlobalWordControl, QXEControlLinkCacheReset), 1);
+    int64_t out = 7;
+    EXPECT_LT(QXEGetInteger5W(QXELinkStatusType, links[0].c_str(), &out), 0);
+    EXPECT_EQ(out, 7) << "a key not handed over is not written";
+    EXPECT_EQ(QXEGetString5W(QXELinkStatusText, links[0].c_str()), nullptr);
+    checkAll({links[0]});
+    EXPECT_EQ(server.requests().size(), requests + 1);
+}
+
+TEST_F(LinkCheck, ALinkIsCheckedOnceEvenWhenHandedOverManyTimes)
+{
+    std::vector<std::u16string> links;
+    for (int i = 0; i < 40; ++i)
+        links.push_back(server.url("/good/" + std::to_string(i % 10)));
+    checkAll(links);
+    EXPECT_EQ(server.requests().size(), 10u);
+    EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntLinksToCheck), 10);
+}
+
+TEST_F(LinkCheck, StopEndsTheThreadsWithinASecondAndLeavesTheRestUnchecked)
+{
+    QXESetInteger(configuration, QXEConfigIntSlowResponseMs, 20000);
+    QXESetInteger(configuration, QXEConfigIntLinkThreads, 5);
+    std::vector<std::u16string> links;
+    for (int i = 0; i < 20; ++i) {
+        links.push_back(server.url("/slow/10000/" + std::to_string(i)));
+        ASSERT_GE(handOver(links.back()), 0);
+    }
+    ASSERT_GE(startLinkCheck(configuration), 0);
+    EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntLinkThreads), 5) << "16002 counts the running threads";
+    while (server.requests().size() < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(QXESetFlag2(QXEGlobalWordControl, QXEControlStopLinks, 1), 0);
+    ASSERT_TRUE(waitForLinkThreads(std::chrono::seconds(5)));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    EXPECT_EQ(server.requests().size(), 2u) << "two at once on one host, and nothing after the stop";
+    for (const auto& l : links)
+        EXPECT_EQ(linkStatus(l).category, QXELinkNotChecked);
+    EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntLinksChecked), 0);
+    EXPECT_EQ(QXESetInteger3(QXEGlobalIntLinksToCheck, 0), 0) << "a reset is possible once they ended";
+}
+
+TEST_F(LinkCheck, TheCacheCannotBeResetWhileThreadsRun)
+{
+    QXESetInteger(configuration, QXEConfigIntSlowResponseMs, 20000);
+    ASSERT_GE(handOver(server.url("/slow/10000/x")), 0);
+    ASSERT_GE(startLinkCheck(configuration), 0);
+    EXPECT_LT(QXESetInteger3(QXEGlobalIntLinksToCheck, 0), 0);
+    // A new job after a stop checks again: the stop request is taken back.
+    QXESetFlag2(QXEGlobalWordControl, QXEControlStopLinks, 1);
+    ASSERT_TRUE(waitForLinkThreads(std::chrono::seconds(2)));
+    ASSERT_GE(handOver(server.url("/good/y")), 0);
+    ASSERT_GE(startLinkCheck(configuration), 0);
+    EXPECT_EQ(QXEGetFlag2(QXEGlobalWordControl, QXEControlStopLinks), 0);
+    EXPECT_GE(QXEGetInteger3EZ(QXEGlobalIntLinkThreads), 1);
+}
+
+TEST_F(LinkCheck, LinksHandedOverWhileThreadsRunJoinTheRunOnceReleased)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_GE(handOver(server.url("/slow/400/" + std::to_string(i))), 0);
+    ASSERT_GE(startLinkCheck(configuration), 0);
+    const std::u16string late = server.url("/good/late"), held = server.url("/good/held");
+    const int64_t index = QXESetString3W(QXEGlobalTextAddLink, held.c_str());
+    ASSERT_GE(handOver(late), 0);
+    ASSERT_TRUE(waitForLinkThreads());
+    EXPECT_EQ(linkStatus(late).category, QXELinkGood) << "checked in the same run";
+    EXPECT_EQ(linkStatus(held).category, QXELinkNotChecked) << "still held: its texts may not all be there";
+    EXPECT_EQ(server.count("/good/held"), 0u);
+    // The next job takes held links too: the caller has handed over everything by then.
+    ASSERT_GE(index, 0);
+    checkAll({});
+    EXPECT_EQ(linkStatus(held).category, QXELinkGood);
+}
+
+TEST_F(LinkCheck, AtMostTwoChecksRunAgainstOneHost)
+{
+    std::vector<std::u16string> links;
+    for (int i = 0; i < 6; ++i)
+        links.push_back(server.url("/slow/300/" + std::to_string(i)));
+    const auto start = std::chrono::steady_clock::now();
+    checkAll(links);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(880)) << "three rounds of two";
+    for (const auto& l : links)
+        EXPECT_EQ(linkStatus(l).category, QXELinkGood);
+}
+
+TEST_F(LinkCheck, HostsOfDnsChecksAreLookedUp)
+{
+    const int64_t host = QXESetString3W(QXEGlobalTextAddHost, u"localhost");
+    ASSERT_GE(host, 0);
+    const std::u16string byAddress = u"http://localhost:9/never-asked";
+    const int64_t index = QXESetString3W(QXEGlobalTextAddLink, byAddress.c_str());
+    QXESetFlag6(QXELinkFlags, index, QXELinkFlagDnsOnly, 1);
+    ASSERT_GE(startLinkCheck(configuration), 0);
+    ASSERT_TRUE(waitForLinkThreads());
+    for (const auto& key : {std::u16string(u"localhost"), byAddress}) {
+        const LinkStatus s = linkStatus(key);
+        EXPECT_EQ(s.category, QXELinkGood) << u8(key.c_str());
+        EXPECT_EQ(s.status, u"Host found");
+    }
+}
+
+TEST_F(LinkCheck, TheConfigurationsProxyIsUsedAndNoOtherUnlessAsked)
+{
+    // A manual proxy: the test server answers the request for a host that does not exist.
+    QXESetInteger(configuration, QXEConfigIntProxyMode, QXEProxyManual);
+    QXESetStringW(configuration, QXEConfigTextProxyHost, u"127.0.0.1");
+    QXESetStringW(configuration, QXEConfigTextProxyPort, u16(std::to_string(server.port())).c_str());
+    checkAll({u"http://through.proxy.invalid/good/p"});
+    EXPECT_EQ(linkStatus(u"http://through.proxy.invalid/good/p").category, QXELinkGood);
+    EXPECT_EQ(server.count("HEAD http://through.proxy.invalid/good/p"), 1u);
+
+    // Without proxy mode the environment's proxy is not taken either.
+    QXESetInteger(configuration, QXEConfigIntProxyMode, 0);
+    setenv("http_proxy", "http://127.0.0.1:1", 1);
+    checkAll({server.url("/good/direct")});
+    unsetenv("http_proxy");
+    EXPECT_EQ(linkStatus(server.url("/good/direct")).category, QXELinkGood);
+}
+
+TEST_F(LinkCheck, ProgressReachesTheMessageWindowOfTheJob)
+{
+    KyMessageWindow::Listener window;
+    ASSERT_TRUE(window.listen(u"qxe link check test window"));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_GE(handOver(server.url("/good/w" + std::to_string(i))), 0);
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    QXESetInteger(job, QXEJobIntType, QXEJobTypeLinkCheck);
+    QXESetStringW(job, QXEJobTextAppendLines, window.path().c_str());
+    QXESetStringW(job, QXEJobTextAppendLines, u16(std::to_string(QXELinkProgressMessage)).c_str());
+    ASSERT_GE(QXERunJob(0, configuration, job, 1), 0);
+    std::vector<std::u16string> messages;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((messages.empty() || messages.back() != u"-LinkCheckMessage 101") && std::chrono::steady_clock::now() < until) {
+        std::u16string text;
+        if (window.receive(text) == KyMessageWindow::Received::Message)
+            messages.push_back(text);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), u"-LinkCheckMessage 101");
+    EXPECT_NE(std::find(messages.begin(), messages.end(), u"-LinkCheckMessage 100"), messages.end());
+}
+
+}  // namespace
