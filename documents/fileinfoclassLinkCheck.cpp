@@ -7,13 +7,13 @@
 #include "EditorLinkStore.h"
 #include "KyException.h"
 #include "KyLinkCheckJob.h"
+#include "KyOptionsSettings.h"
 #include "KyResultsViews.h"
 #include "KyURL.h"
 #include "KyWide.h"
 #include "QXEBinding.h"
 #include "QXEHandleGuard.h"
 #include "QXEWrappers.h"
-#include "prgclass.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ constexpr int32_t LinkContentTypeText = 24004;
 // The link types whose type goes to the checker.
 const char16_t* const shouldstorelinktypearray[] = {u"html manifest", nullptr};
 
-int64_t editorConfiguration() { return prg ? prg->runtime.getEditorConfiguration() : -1; }
+int64_t editorConfiguration() { return KyOptionsSettings::editorConfiguration(); }
 
 bool sameNoCase(const char16_t* a, const char16_t* b) { return KyWide::icmp(a ? a : u"", b ? b : u"") == 0; }
 

@@ -12,6 +12,7 @@
 #include "EditorLinkStore.h"
 #include "KyException.h"
 #include "KyMainWindowStatus.h"
+#include "KyOptionsSettings.h"
 #include "KyResultsViews.h"
 #include "KyWindowFeatureCommands.h"
 #include "KyWindowHelpers.h"
@@ -21,7 +22,6 @@
 #include "StrStore.h"
 #include "WindowControl.h"
 #include "interfaceclass.h"
-#include "prgclass.h"
 
 bool fileinfoclass::linksTipShown = false;
 
@@ -105,7 +105,7 @@ int fileinfoclass::updateLinksResults(uint32_t flags)
     if (buildLinkArray() < 0) return -3;
     updateLinkArray(links, LinkArrayReadAndCount);
 
-    const interfaceclass* ui = prg ? prg->interfaceRecord : nullptr;
+    const interfaceclass* ui = KyOptionsSettings::interfaceRecord();
     const bool onlyBad = ui && (ui->flags4 & Flags4OnlyBadLinks) && numLinks > LinksOnlyBadAbove;
     if (!linksTipShown && ui && (ui->tipFlags & TipLongLinkLists) && (onlyBad || numLinks > LinksOnlyBadAbove)) {
         if (KyWindowTips* tips = KyGetWindowTips()) tips->showTipOnForm(onlyBad ? tipOnlyBad : tipAll, TipLongLinkLists);

@@ -16,6 +16,7 @@
 #include "KyFileFeature.h"
 #include "KyFormCommands.h"
 #include "KyMainWindowStatus.h"
+#include "KyOptionsSettings.h"
 #include "KyResultsFeature.h"
 #include "KyResultsViews.h"
 #include "KyStatusBar.h"
@@ -25,7 +26,6 @@
 #include "TResultsWindow.h"
 #include "fileinfoclass.h"
 #include "interfaceclass.h"
-#include "prgclass.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ constexpr unsigned int ViewLinkColumns = 0x800000;
 // Status kinds of the frame's status bar.
 constexpr unsigned int StatusPlain = 0;
 
-interfaceclass* ui() { return prg ? prg->interfaceRecord : nullptr; }
+interfaceclass* ui() { return KyOptionsSettings::interfaceRecord(); }
 
 struct ColumnBit {
     int column;
@@ -198,7 +198,7 @@ int KyLinksFeature::LinksPlayBtnClickAux(QObject* sender, unsigned int flags)
     document->update2(fileinfoclass::Update2LinkChecker | 0x4);
     if (!QXEIsBound()) return PlayDone;
     if (flags & PlayAutomatic) {
-        const bool checkBad = getFlag(prg ? prg->runtime.getEditorConfiguration() : -1, ConfigurationWordAutoCheck,
+        const bool checkBad = getFlag(KyOptionsSettings::editorConfiguration(), ConfigurationWordAutoCheck,
                                       ConfigurationAutoCheckBad) > 0;
         if (document->getInteger(DocumentNotCheckedLinks) < 1 && (!checkBad || document->getInteger(DocumentBadLinks) < 1))
             return PlayNothingToCheck;
@@ -216,7 +216,7 @@ int KyLinksFeature::LinksPlayBtnClickAux(QObject* sender, unsigned int flags)
     if (setString(job.get(), QXEJobTextAppendLines, window.c_str()) < 0) return PlayDone;
     if (setString(job.get(), QXEJobTextAppendLines, ProgressMessage) < 0) return PlayDone;
     const int64_t started = runJob(static_cast<QXEOwner>(context.frame.mainWindow().winId()),
-                                   prg ? prg->runtime.getEditorConfiguration() : -1, job.get(), 0);
+                                   KyOptionsSettings::editorConfiguration(), job.get(), 0);
     if (started < 0) return PlayDone;
     setStatus(u"Checking links...", StatusPlain);
     updateLinkCheckButtons();
