@@ -107,7 +107,7 @@ void KyResultsViews::clearView(QAbstractItemView* view)
 void KyResultsViews::forgetRecord(void* record)
 {
     QAbstractItemView* const lists[] = {resultsList, errorsList, warningsList, lineList,
-                                        groupedTree, accessibilityTree, styleTree, tagCountList};
+                                        groupedTree, accessibilityTree, styleTree, tagCountList, linksList};
     for (QAbstractItemView* view : lists) {
         if (!view || viewTag(view) != record) continue;
         clearView(view);

@@ -22,6 +22,7 @@
 class KyEditDocument;
 class KyEditView;
 class QAbstractItemView;
+class QLabel;
 class QObject;
 class QSplitter;
 class QTabWidget;
@@ -56,6 +57,9 @@ public:
     QSplitter* structureSplitter = nullptr;
     QWidget* structurePanel = nullptr;          // StructureDockablePanelSPX
     KyEditView* progressEdit = nullptr;         // ResultsProgressEdit
+    QTreeWidget* linksList = nullptr;           // LinksListView (a row's data is its link location)
+    QLabel* linkLabel = nullptr;                // LinkLabel
+    QLabel* absoluteLabel = nullptr;            // AbsoluteLabel
     QTreeWidget* openedList = nullptr;          // OpenedListView
     QWidget* openedPanel = nullptr;             // OpenDockablePanelSPX
     KyEditDocument* masterDocument = nullptr;   // shown by the structure views without a result

@@ -435,11 +435,18 @@ int fileinfoclass::update2(unsigned int flags)
     int result = 0;
     if (flags & Update2Links) {
         const bool built = links && (!links->options || EditorLinkCounter::read(links, EditorLinkCounter::Built) != 0);
-        if (!(flags & Update2KeepLinks) || !built) result = buildLinkArray();
+        if (!(flags & Update2KeepLinks) || !built) {
+            result = buildLinkArray();
+            if (flags & Update2LinkResults) updateLinkArray(links, LinkArrayReadAndCount);
+        }
     }
-    if (flags & 2) {
+    if (flags & Update2LinkChecker) {
         if (results < 0) return 1;
-        result = -2;   // the link checker's links come with the links list
+        // A list built for this result already stays as it is, with its hand-over marks.
+        if (buildLinkArray() < 0 || !links)
+            result = -2;
+        else
+            loadLinkArrayIntoValidator(links, nullptr);
     }
     if (flags & 0x40) {
         if (isXHTML(editDoc))

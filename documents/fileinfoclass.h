@@ -43,6 +43,7 @@
 
 class FileStore;
 class KyEditDocument;
+class KyLinkCheckJob;
 class KyEditView;
 class KyMessageCategory;
 class QTreeView;
@@ -392,6 +393,52 @@ public:
     // Applies a click on column to the sort state (unknown columns change nothing).
     static void stepLinkSort(uint32_t& state, int column);
     static void SortLinks(QTreeWidget* view, uint32_t state);
+
+    // ---- link checking and status (fileinfoclassLinkCheck.cpp), the Links view (fileinfoclassLinksView.cpp) ----
+    // Hands the links not handed over yet to the engine's link checker; job is null for editor
+    // documents (which send the configuration's link integer first).
+    static void loadLinkArrayIntoValidator(const EditorLinkList* list, const KyLinkCheckJob* job = nullptr);
+    // Flags of go_LinkCheck.
+    static constexpr unsigned int GoLinkCheckFlag8 = 0x8;     // job option 0x80000
+    static constexpr unsigned int GoLinkCheckNoWait = 0x10;   // run flag 1 not given
+    static constexpr unsigned int GoLinkCheckFlag20 = 0x20;   // job option 0x10000
+    // Starts a link-check job unless one runs (then the number of running threads); the job handle
+    // is freed on every way out.
+    static int64_t go_LinkCheck(unsigned int flags);
+    // Flags of updateLinkArray.
+    static constexpr unsigned int LinkArrayReadAndCount = 0x1;
+    static constexpr unsigned int LinkArrayForce = 0x2;       // also a list not built or counted already
+    static constexpr unsigned int LinkArrayCountOnly = 0x8;   // nothing read from the engine
+    static void updateLinkArray(EditorLinkList* list, unsigned int flags, const KyLinkCheckJob* job = nullptr);
+    static void updateLinkArrayFromDLL(EditorLinkList* list, const KyLinkCheckJob* job = nullptr);
+    static void updateLinkArrayFromDLL_Aux(EditorLinkStore_Main* link, const KyLinkCheckJob* job = nullptr);
+    static void updateLinkArrayFromDLL_CheckMediaType(EditorLinkStore_Main* link, const char16_t* contentType);
+    static void updateLinkArrayFromDLL_CheckMediaType_Bad(EditorLinkStore_Main* link, const StrStore& message);
+    // Clears the handed-over marks, so that the next hand-over gives the links again.
+    static void reset_ForLinkCacheReset(PointerArrayManagerT<fileinfoclass>* documents);
+    void reset_ForLinkCacheReset();
+    // Flags 0: update() of every document; UpdateAllLineHighlighting: their line highlighting (the
+    // caller refreshes the window's view).
+    static constexpr unsigned int UpdateAllLineHighlighting = 0x2;
+    static void updateAll(PointerArrayManagerT<fileinfoclass>* documents, unsigned int flags);
+    // Images of the link rows and of the Links sheet.
+    static constexpr int LinkImageBad = 0;
+    static constexpr int LinkImageWarning = 1;
+    static constexpr int LinkImageNotChecked = 2;
+    static constexpr int LinkImageGood = 3;
+    static constexpr int LinkImageNone = 4;
+    static int linkImage(int category);
+    static constexpr unsigned int SheetImageRecount = 0x2;
+    void updateResults_LinksSheetImageIndex(unsigned int flags);
+    // Fills the Links list: 0 filled, 1 no result, 2 already showing this document, -3 no link
+    // list, -1 no list view.
+    static constexpr uint32_t LinksForce = 0x2;
+    int updateLinksResults(uint32_t flags);
+    void updateStatusBar_Links() const;
+    static constexpr uint64_t LinksOnlyBadAbove = 500;
+    static constexpr size_t LinksShownAtMost = 2500;
+    // The once-per-run tip about long link lists was shown.
+    static bool linksTipShown;
 
     // The view that the main window shows as active, when it shows this record (for jobs and for
     // keeping caret and top line across a load); the main window sets it.

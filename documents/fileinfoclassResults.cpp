@@ -209,13 +209,15 @@ void fileinfoclass::updateResults(uint32_t flags)
     }
     update2(Update2Links | Update2KeepLinks);
     update_msginfoarray();
+    loadLinkArrayIntoValidator(links, nullptr);
+    updateLinkArray(links, (flags & ResultsRecountLinks) ? LinkArrayReadAndCount | LinkArrayForce
+                                                         : LinkArrayReadAndCount);
 
     int rc = 0;
     const bool structurePanel = views->structurePanel && views->structurePanel->isVisible();
     if (structurePanel || active == KyResultsViews::StructureSheet) rc = updateStructureResults(flags);
-    if (rc >= 0 && (active == KyResultsViews::LinksSheet || (flags & 8))) {
-        // The Links sheet is filled by the links part (not here yet).
-    }
+    if (rc >= 0 && views->linksList && (active == KyResultsViews::LinksSheet || (flags & 8)))
+        rc = updateLinksResults(flags);
     if (rc >= 0) {
         if (active == KyResultsViews::MainSheet)
             rc = updateMessageResults(views->resultsList, flags);
@@ -229,6 +231,7 @@ void fileinfoclass::updateResults(uint32_t flags)
     if (rc >= 0 && active == KyResultsViews::AccessibilitySheet) rc = updateTreeViewNewResults(1, flags);
     if (rc >= 0 && active == KyResultsViews::StylesSheet) rc = updateTreeViewNewResults(2, flags);
     if (rc >= 0 && active == KyResultsViews::ResponseSheet) rc = updateProgressResults(flags);
+    if (rc >= 0 && (s & 8)) updateStatusBar_Links();
     if (rc >= 0 && (s & 0x10))
         if (KyMainWindowStatus* window = KyGetMainWindowStatus()) window->updateStatusBarText();
     updateResults_WindowTabCaptions();
@@ -570,8 +573,7 @@ void fileinfoclass::updateResults_WindowTabCaptions()
         views->setSheetImage(KyResultsViews::StylesSheet, firstNonZero(*this, CounterStyleFirst));
         views->setSheetImage(KyResultsViews::AccessibilitySheet, firstNonZero(*this, CounterAccessFirst));
     }
-    // The Links sheet's image comes with the links part: no links known.
-    views->setSheetImage(KyResultsViews::LinksSheet, msginfoclass::ImageNone);
+    updateResults_LinksSheetImageIndex(0);
     const int response = views->tabIndex(KyResultsViews::ResponseSheet);
     // The page control lays itself out again at every setTabVisible, changed or not.
     if (response >= 0 && views->pageControl->isTabVisible(response)) views->pageControl->setTabVisible(response, false);

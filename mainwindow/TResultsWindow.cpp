@@ -11,6 +11,7 @@
 #include "fileinfoclass.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -95,6 +96,40 @@ QWidget* page(QWidget* view)
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     if (view) layout->addWidget(view);
+    return sheet;
+}
+
+// The Links sheet: the list of links over the panel that shows the selected link.
+QWidget* linksPage(KyResultsViews& views)
+{
+    auto* sheet = new QWidget();
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    views.linksList = reportList({QStringLiteral("Order"), QStringLiteral("Link"), QStringLiteral("Absolute URL"),
+                                  QStringLiteral("Status"), QStringLiteral("Type"), QStringLiteral("Bytes"),
+                                  QStringLiteral("Content-Type"), QStringLiteral("Comment")},
+                                 {-1, 150, 200, 150, 100, 60, 150, 600});
+    views.linksList->setObjectName(QStringLiteral("LinksListView"));
+    views.linksList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The Comment column is hidden with width 0 when no link has a comment.
+    views.linksList->header()->setStretchLastSection(false);
+    auto* panel = new QWidget();
+    panel->setObjectName(QStringLiteral("LinksPanel"));
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(4, 2, 4, 2);
+    views.linkLabel = new QLabel(QStringLiteral("NA"));
+    views.linkLabel->setObjectName(QStringLiteral("LinkLabel"));
+    views.absoluteLabel = new QLabel(QStringLiteral("NA"));
+    views.absoluteLabel->setObjectName(QStringLiteral("AbsoluteLabel"));
+    for (QLabel* label : {views.linkLabel, views.absoluteLabel})
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(new QLabel(QStringLiteral("Link:")), 0, 0);
+    grid->addWidget(views.linkLabel, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Abs:")), 1, 0);
+    grid->addWidget(views.absoluteLabel, 1, 1);
+    grid->setColumnStretch(1, 1);
+    layout->addWidget(views.linksList, 1);
+    layout->addWidget(panel);
     return sheet;
 }
 
@@ -202,7 +237,7 @@ TResultsWindow::TResultsWindow(QWidget* parent, bool deferSheets)
     };
     for (const auto& def : defs) {
         views.sheets[def.sheet] = page(def.sheet == KyResultsViews::MainSheet    ? views.resultsList
-                                       : def.sheet == KyResultsViews::LinksSheet ? new QWidget()
+                                       : def.sheet == KyResultsViews::LinksSheet ? linksPage(views)
                                                                                  : nullptr);
         views.pageControl->addTab(views.sheets[def.sheet], QString());
     }

@@ -17,6 +17,7 @@
 #include "KySearchFeature.h"
 #include "KySpellFeature.h"
 #include "KyStatusBar.h"
+#include "KyLinksFeature.h"
 #include "KyTagsFeature.h"
 #include "KyToolsFeature.h"
 #include "KyUpdateFeature.h"
@@ -198,6 +199,7 @@ void TQMVQEForm::buildActions()
     make(std::make_unique<KyInsertConvertFeature>(context));
     features.print = make(std::make_unique<KyPrintFeature>(context));
     features.update = make(std::make_unique<KyUpdateFeature>(context));
+    features.links = make(std::make_unique<KyLinksFeature>(context));
     for (const auto& feature : ownedFeatures) feature->registerCommands(commands);
     commands.layOut();
     // The context menus of the parts that exist; the others wait for their owners.
@@ -207,6 +209,7 @@ void TQMVQEForm::buildActions()
     // The results window's tabs (its lists have the results popup).
     KyFormCommands::attachContextMenu(ResultsPanel, commands.menu(u"ResultsTabsPopup"));
     KyFormCommands::attachContextMenu(resultsWindow->views.openedList, commands.menu(u"OpenDocsPopup"));
+    features.links->hookViews();
 
     // It hears the key events of every widget and the shortcuts of every action, also of those made
     // later (the results sheets, the mode items).

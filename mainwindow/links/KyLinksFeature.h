@@ -1,0 +1,103 @@
+// KyLinksFeature: the Links sheet of the results window and the link checks: starting and stopping
+// a check in the engine's own threads, keeping the check commands' enabled state in step with the
+// engine's running threads, the link information panel, searching for a link in the document,
+// copying and opening links, the visible columns, showing only bad links and the link exports.
+// Filling the list and the link summary are the document record's. Every handler does nothing while
+// the window shuts down. User-interface thread only.
+//
+// Files: KyLinksFeature.cpp the commands, checks, columns and exports; KyLinksListActions.cpp what
+// is done with the list's rows (select, double-click, copy, open).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "KyFormContext.h"
+#include "KyFormFeature.h"
+#include "StrStore.h"
+
+class QAction;
+class QObject;
+class QToolBar;
+class QTreeWidget;
+class fileinfoclass;
+
+class KyLinksFeature : public KyFormFeature {
+public:
+    // Flags of LinksPlayBtnClickAux.
+    static constexpr unsigned int PlayFromCommand = 0x1;
+    static constexpr unsigned int PlayStayOnTab = 0x2;      // the Links tab is not made active
+    static constexpr unsigned int PlayAutomatic = 0x4;      // skip what was checked or has nothing to check
+    static constexpr unsigned int PlayShowTabFirst = 0x8;
+    static constexpr unsigned int PlayAgain = 0x10;         // with PlayAutomatic: checked already or not
+    // Results of LinksPlayBtnClickAux.
+    static constexpr int PlayShuttingDown = -1;
+    static constexpr int PlayDone = 0;
+    static constexpr int PlayCheckedAlready = 2;
+    static constexpr int PlayNothingToCheck = 3;
+    // Interface bits of the Links sheet.
+    static constexpr uint32_t Flags4OrderColumn = 0x1000;
+    static constexpr uint32_t Flags4LinkColumn = 0x2000;
+    static constexpr uint32_t Flags4AbsoluteColumn = 0x4000;
+    static constexpr uint32_t Flags4TypeColumn = 0x8000;
+    static constexpr uint32_t Flags4BytesColumn = 0x10000;
+    static constexpr uint32_t Flags4CommentColumn = 0x20000;
+    static constexpr uint32_t Flags4AllColumns = 0x3F000;
+    static constexpr uint32_t Flags3ContentTypeColumn = 0x8;
+    static constexpr uint32_t Flags4OnlyBadLinks = 0x40000;
+    static constexpr uint32_t Flags5Browser = 0x40;
+    // Flags of exportToTextFunction.
+    static constexpr unsigned int ExportLinks = 0x1;
+    static constexpr unsigned int ExportBadOnly = 0x10;
+    static constexpr unsigned int ExportCsv = 0x20;
+    // The engine's message by which it reports a check's progress to the message window.
+    static constexpr const char16_t* ProgressMessage = u"32769";
+    static constexpr const char16_t* HelpTopic = u"editor_results_window_links_tab.htm";
+    static constexpr const char16_t* SearchHint = u"Press F3 to find the next matching link (if any).";
+
+    explicit KyLinksFeature(KyFormContext context) : context(context) {}
+    void registerCommands(KyFormCommands& commands) override;
+    // Puts the Links toolbar on its sheet and hooks the list's events (once the results window exists).
+    void hookViews();
+
+    // ---- checks (KyLinksFeature.cpp) ----
+    int LinksPlayBtnClickAux(QObject* sender, unsigned int flags);
+    void LinksPlayBtnClick(QObject* sender);
+    void LinksStopBtnClick();
+    void updateLinkCheckButtons();
+    void ResultsPopupResetLinkCacheClick();
+    void ResultsPopupShowOnlyBadLinksClick();
+    void LinksNetworkOptionsBtnClick();
+    void LinksHelpBtnClick();
+    // ---- columns ----
+    void UpdateLinkColumnFlags();
+    void LinksColumnsClick();
+    void toggleColumn(uint32_t interfaceclassWord3or4, uint32_t bit);
+    void applyColumns();
+    // ---- exports ----
+    void exportToTextFunction(unsigned int flags);
+
+    // ---- the list's rows (KyLinksListActions.cpp) ----
+    void LinksListViewSelectItem();
+    void LinksListViewDblClick();
+    void ResultsPopupCopyLinkToClipboardClick();
+    // The selected link's address, opened by the desktop's program for it: http, https and mailto
+    // at once, anything else only when the user agrees, and never started as a program.
+    void ResultsPopupMenuOpenLinkInBrowserClick();
+    // The absolute address shown for a row: character references, then percent-escapes decoded.
+    static std::u16string shownAddress(const std::u16string& absolute);
+    // The text searched for a link: a data: link up to its first space.
+    static std::u16string searchText(const std::u16string& written);
+    // Whether a link opens in the desktop's program without a question.
+    static bool isWebLink(const std::u16string& address);
+
+private:
+    fileinfoclass* activeDocument() const;
+    void showLinksTab();
+    void setStatus(const char16_t* text, unsigned int flags);
+    QTreeWidget* list() const;
+
+    KyFormContext context;
+    KyFormCommands* commands = nullptr;
+    StrStore lastSearch;
+};

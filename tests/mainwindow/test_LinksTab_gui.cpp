@@ -1,0 +1,243 @@
+// The Links sheet of the main window offscreen against the spy engine: starting and stopping a
+// check, the check commands' enabled state, the sheet's image, going to a link's line, copying,
+// exporting and opening links.
+#include "MainWindowTestSupport.h"
+
+#include "EditorLinkStore.h"
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "KyLinksFeature.h"
+#include "KyResultsViews.h"
+#include "TResultsWindow.h"
+#include "fileinfoclass.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using mwtest::runUntil;
+
+std::string u8(const std::u16string& s) { return KyWide::toUtf8(s); }
+
+class LinksTab : public mwtest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        showForm();
+        bindSpy();
+        ASSERT_TRUE(runUntil([this] { return program->runtime.startupComplete; }, 5000));
+        document = form->getActiveFileInfoClassPtr();
+        ASSERT_NE(document, nullptr);
+        document->editDoc->setText(u"<p>\n<a href=\"one.html\">1</a>\n<a href=\"two.html\">2</a>\n");
+        document->editDoc->setModified(true);
+    }
+    void TearDown() override
+    {
+        if (document) document->results = -1;
+        MainWindowTest::TearDown();
+    }
+    // A result 777 whose list holds the links (written as given, under http://127.0.0.1/).
+    void giveLinks(const std::vector<std::pair<const char16_t*, int8_t>>& links)
+    {
+        document->results = 777;
+        spy.scriptInteger("QXEGetInteger4EZW", QXEVariableIndex, 3, -1);
+        spy.scriptInteger("QXEGetInteger2EZ", QXEVariableLength, static_cast<int64_t>(links.size()), -1);
+        fileinfoclass::createNewLinkArray(document->links, document->linkSupport);
+        for (const auto& [written, category] : links) {
+            auto* link = new EditorLinkStore_Main(document->linkSupport);
+            link->absoluteLink.setString((u"http://127.0.0.1/" + std::u16string(written)).c_str());
+            link->actualLink = std::make_unique<StrStore>(written);
+            link->category = category;
+            link->preChecked = category != EditorLinkStore_Main::CategoryNotChecked;
+            link->setStatusString(u"[not checked]");
+            link->setLinkType(u"a");
+            document->links->add(new EditorLinkStore_Loc(link, true));
+        }
+        (*document->links->options)[EditorLinkCounter::Built] = 1;
+        document->numLinks = links.size();
+    }
+    QAction* action(const char* name) const { return form->findChild<QAction*>(QString::fromLatin1(name)); }
+    KyResultsViews& views() const { return form->resultsWindow->views; }
+    QTreeWidget* list() const { return views().linksList; }
+    std::vector<std::string> callsOf(const std::string& name, size_t from) const
+    {
+        std::vector<std::string> out;
+        const std::vector<std::string> all = spy.calls();
+        // A name with its arguments' opening ("Name(2") or the name alone.
+        const std::string start = name.find('(') != std::string::npos ? name : name + "(";
+        for (size_t i = from; i < all.size(); ++i)
+            if (all[i].rfind(start, 0) == 0) out.push_back(all[i]);
+        return out;
+    }
+    KyLinksFeature& links() const { return *form->features.links; }
+    void fill()
+    {
+        ASSERT_EQ(document->updateLinksResults(fileinfoclass::LinksForce), 0);
+    }
+    fileinfoclass* document = nullptr;
+};
+
+TEST_F(LinksTab, TheToolbarSitsOnTheLinksSheet)
+{
+    auto* toolbar = form->findChild<QToolBar*>(QStringLiteral("ResultsLinksToolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_TRUE(views().sheets[KyResultsViews::LinksSheet]->isAncestorOf(toolbar));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("LinkLabel"))->text(), QStringLiteral("NA"));
+}
+
+TEST_F(LinksTab, CheckStartsAJobThatIsFreedAndStopSetsTheStopBit)
+{
+    giveLinks({{u"one.html", EditorLinkStore_Main::CategoryNotChecked}, {u"two.html", EditorLinkStore_Main::CategoryNotChecked}});
+    views().setActiveSheet(KyResultsViews::MainSheet);
+    const size_t from = static_cast<size_t>(spy.callCount());
+    action("LinksPlayBtn")->setEnabled(true);
+    action("LinksPlayBtn")->trigger();
+    EXPECT_EQ(views().activeSheet(), KyResultsViews::LinksSheet);
+    EXPECT_EQ(callsOf("QXESetString3W", from).size(), 2u);
+    // The job (the editor's configuration may be made first).
+    const std::vector<std::string> made = callsOf("QXEGetNewHandle(2", from);
+    ASSERT_EQ(made.size(), 1u);
+    const std::string job = made[0].substr(made[0].rfind(' ') + 1);
+    const std::vector<std::string> lines = callsOf("QXESetStringW(" + job, from);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "QXESetStringW(" + job + ", 8002, \"32769\") -> 0");
+    EXPECT_EQ(callsOf("QXERunJob", from).size(), 1u);
+    EXPECT_EQ(callsOf("QXEFreeHandle", from), std::vector<std::string>{"QXEFreeHandle(" + job + ", 0) -> 0"});
+
+    // A second start while one runs only refreshes the buttons.
+    spy.scriptInteger("QXEGetInteger3EZ", QXEGlobalIntLinkThreads, 1, 2);
+    const size_t again = static_cast<size_t>(spy.callCount());
+    links().LinksPlayBtnClickAux(nullptr, KyLinksFeature::PlayFromCommand);
+    EXPECT_TRUE(callsOf("QXEGetNewHandle(2", again).empty());
+    EXPECT_FALSE(action("LinksPlayBtn")->isEnabled());
+    EXPECT_TRUE(action("LinksStopBtn")->isEnabled());
+
+    // The engine library outlives the test: no answer is left for the next one.
+    for (int i = 0; i < 3 && QXEGetInteger3EZ(QXEGlobalIntLinkThreads) != 0; ++i) {
+    }
+    views().setActiveSheet(KyResultsViews::MainSheet);
+    const size_t stop = static_cast<size_t>(spy.callCount());
+    action("LinksStopBtn")->trigger();
+    EXPECT_EQ(callsOf("QXESetFlag2", stop), std::vector<std::string>{"QXESetFlag2(26000, 1, 1) -> 0"});
+    EXPECT_EQ(views().activeSheet(), KyResultsViews::LinksSheet);
+}
+
+TEST_F(LinksTab, TheCheckCommandsFollowTheRunningThreads)
+{
+    giveLinks({{u"one.html", EditorLinkStore_Main::CategoryNotChecked}});
+    const struct {
+        int threads;
+        bool play;
+        bool stop;
+    } cases[] = {{0, true, false}, {2, false, true}, {0, true, false}};
+    for (const auto& c : cases) {
+        spy.scriptInteger("QXEGetInteger3EZ", QXEGlobalIntLinkThreads, c.threads, 1);
+        links().updateLinkCheckButtons();
+        EXPECT_EQ(action("LinksPlayBtn")->isEnabled(), c.play) << c.threads;
+        EXPECT_EQ(action("ResultsPopupCheckLinks")->isEnabled(), c.play);
+        EXPECT_EQ(action("LinksStopBtn")->isEnabled(), c.stop);
+        EXPECT_EQ(action("ResultsPopupStopCheckingLinks")->isEnabled(), c.stop);
+    }
+}
+
+TEST_F(LinksTab, TheSheetShowsTheWorstLinksImage)
+{
+    giveLinks({{u"one.html", EditorLinkStore_Main::CategoryGood}, {u"two.html", EditorLinkStore_Main::CategoryWarning}});
+    fileinfoclass::updateLinkArray(document->links, fileinfoclass::LinkArrayReadAndCount);
+    document->updateResults_LinksSheetImageIndex(0);
+    EXPECT_EQ(views().sheetImage(KyResultsViews::LinksSheet), fileinfoclass::LinkImageWarning);
+}
+
+TEST_F(LinksTab, DoubleClickGoesToTheLinksLine)
+{
+    giveLinks({{u"one.html", EditorLinkStore_Main::CategoryGood}, {u"two.html", EditorLinkStore_Main::CategoryBad}});
+    views().setActiveSheet(KyResultsViews::LinksSheet);
+    fill();
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < list()->topLevelItemCount(); ++i)
+        if (list()->topLevelItem(i)->text(1) == QStringLiteral("two.html")) row = list()->topLevelItem(i);
+    ASSERT_NE(row, nullptr);
+    list()->setCurrentItem(row);
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("AbsoluteLabel"))->text(), QStringLiteral("http://127.0.0.1/two.html"));
+    Q_EMIT list()->itemDoubleClicked(row, 0);
+    int line = -1, index = -1;
+    ASSERT_NE(form->activeEdit, nullptr);
+    form->activeEdit->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 2);
+}
+
+TEST_F(LinksTab, CopyPutsTheSelectedLinksOnTheClipboardAndExportOpensANewDocument)
+{
+    KyFakeClipboard clipboard;
+    giveLinks({{u"one%20a.html", EditorLinkStore_Main::CategoryGood}, {u"two.html", EditorLinkStore_Main::CategoryBad}});
+    fill();
+    links().ResultsPopupCopyLinkToClipboardClick();
+    EXPECT_TRUE(clipboard.content.empty());
+    list()->selectAll();
+    links().ResultsPopupCopyLinkToClipboardClick();
+    std::u16string lines = clipboard.content;
+    EXPECT_NE(lines.find(u"http://127.0.0.1/one a.html"), std::u16string::npos) << u8(lines);
+    EXPECT_NE(lines.find(u"\nhttp://127.0.0.1/"), std::u16string::npos);
+
+    const int before = static_cast<int>(form->openDocuments().size());
+    action("ResultsPopupExportLinksBad")->trigger();
+    ASSERT_EQ(static_cast<int>(form->openDocuments().size()), before + 1);
+    fileinfoclass* exported = form->getActiveFileInfoClassPtr();
+    ASSERT_NE(exported, document);
+    const std::u16string text = exported->editDoc->text();
+    EXPECT_NE(text.find(u"Error link export for"), std::u16string::npos) << u8(text);
+    EXPECT_NE(text.find(u"http://127.0.0.1/two.html"), std::u16string::npos);
+    EXPECT_EQ(text.find(u"http://127.0.0.1/one%20a.html"), std::u16string::npos);
+}
+
+TEST_F(LinksTab, OnlyWebLinksOpenWithoutAQuestion)
+{
+    KyFakeLauncher launcher;
+    giveLinks({{u"one.html", EditorLinkStore_Main::CategoryGood}});
+    fill();
+    const struct {
+        const char16_t* address;
+        int answer;
+        bool opened;
+        int questions;
+    } cases[] = {{u"https://127.0.0.1/a", IDNO, true, 0},
+                 {u"mailto:someone@127.0.0.1", IDNO, true, 0},
+                 {u"ftp://127.0.0.1/a", IDNO, false, 1},
+                 {u"ftp://127.0.0.1/a", IDYES, true, 1}};
+    for (const auto& c : cases) {
+        launcher.opened.clear();
+        if (c.questions) sandbox.boxes.answer(c.answer);
+        const size_t asked = sandbox.boxes.boxes.size();
+        list()->topLevelItem(0)->setText(2, QString::fromStdU16String(c.address));
+        list()->setCurrentItem(list()->topLevelItem(0));
+        links().ResultsPopupMenuOpenLinkInBrowserClick();
+        EXPECT_EQ(!launcher.opened.empty(), c.opened) << u8(c.address);
+        EXPECT_EQ(static_cast<int>(sandbox.boxes.boxes.size() - asked), c.questions) << u8(c.address);
+    }
+}
+
+TEST_F(LinksTab, AnExecutableFileIsNeverOpened)
+{
+    KyFakeLauncher launcher;
+    giveLinks({{u"one.html", EditorLinkStore_Main::CategoryGood}});
+    fill();
+    const std::string program = (sandbox.sandbox.root / "tool.sh").string();
+    { std::ofstream(program) << "#!/bin/sh\n"; }
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    sandbox.boxes.answer(IDYES);
+    list()->topLevelItem(0)->setText(2, QString::fromStdString("file://" + program));
+    list()->setCurrentItem(list()->topLevelItem(0));
+    links().ResultsPopupMenuOpenLinkInBrowserClick();
+    EXPECT_TRUE(launcher.opened.empty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
