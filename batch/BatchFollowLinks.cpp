@@ -14,6 +14,7 @@
 #include "PathProcessorW.h"
 #include "QXEBinding.h"
 #include "StringBase.h"
+#include "fileinfoextraclass.h"
 
 namespace {
 
@@ -150,6 +151,7 @@ void BatchWizTargetClass::addFLLinks()
             made->flDepthLimit = newDepth;
             if (auxFlags & AuxByMediaType) made->flags2 |= Flag2DecideByMediaType;
             insertSorted(followed, made.release());
+            job->followedCount.store(followed.size());
             ++added;
         }
     } catch (const Exception& e) {
@@ -196,6 +198,12 @@ void BatchWizardJobClass::process_TargetLinks(BatchWizTargetClass& target, int64
     const int64_t index = QXEIsBound() ? QXEGetInteger4EZW(results, QXEVariableIndex, u"basehref") : -1;
     if (index >= 0)
         if (const char16_t* text = QXEGetString4W(results, QXEVariableText, index, 0)) base.setString(text);
+    // A downloaded page's links are relative to where it came from, not to its body file.
+    if (base.length == 0 && target.fiecptr && target.fiecptr->url.length) {
+        const fileinfoextraclass& origin = *target.fiecptr;
+        const bool redirected = (origin.flags & fileinfoextraclass::FlagRedirected) && origin.redirectLocation.length;
+        base = redirected ? origin.redirectLocation : origin.url;
+    }
     delete target.links;
     target.links = BatchLinkList::fromResults(results, base).release();
     if (following) target.addFLLinks();

@@ -246,6 +246,9 @@ public:
     std::atomic<bool> linkCheckOn{false};
     // A target of the run follows links (the run's list grows while it runs).
     bool followsLinks = false;
+    // How many targets wait in followedTargets, for the window (which must not touch the list
+    // while the work thread adds to it).
+    std::atomic<uint64_t> followedCount{0};
     std::unique_ptr<BatchMasterLinks> masterLinks;
     // The master link report's rows ("status\r\nlink\r\npage\r\ncount"), made at the end of the
     // main phase when link checking and the report are on.

@@ -138,6 +138,7 @@ bool BatchWizardJobClass::process_MoveFollowedLinksToMainArray()
         }
         // What could not be moved (the limit, the memory state, a stop) goes.
         followedTargets->clear();
+        followedCount.store(0);
     }
     if (movedAny && !quiet()) {
         StrStore line(u"Following ");

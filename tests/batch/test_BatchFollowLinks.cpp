@@ -3,6 +3,7 @@
 // test's thread with hand-made link lists.
 #include <algorithm>
 
+#include "BatchLinkChecker.h"
 #include "BatchLinkList.h"
 #include "BatchRunSupport.h"
 #include "FileStore.h"
@@ -242,6 +243,66 @@ TEST_F(BatchFollowLinks, TheLinkTableListsTheChosenStatusesWithItsSummaryRow)
     ASSERT_EQ(rows.getLineCount(), 1u);
     EXPECT_EQ(u8(*rows.lines.at(0)), "File not found\r\nfile:///site/gone.html\r\n/site/a.html\r\n2");
     EXPECT_EQ(job->masterLinkReportData->badLinkOccurrences, 2);
+}
+
+// A checker busy until its counter reaches the total; readings of the counter follow a script.
+class ScriptedChecker : public KyBatchLinkChecker {
+public:
+    ScriptedChecker() { KySetBatchLinkChecker(this); }
+    ~ScriptedChecker() override { KySetBatchLinkChecker(nullptr); }
+    void hand(BatchLinkRecord&) override {}
+    void start() override { ++starts; }
+    int32_t activeThreads() override { return next < readings.size() ? 1 : 0; }
+    int32_t linksToCheck() override { return 4; }
+    int32_t linksChecked() override
+    {
+        if (onReading) onReading();
+        return next < readings.size() ? readings[next++] : 4;
+    }
+    void stop() override { ++stops; }
+    void read(BatchLinkRecord& link) override
+    {
+        if (link.flags & BatchLinkRecord::FlagToChecker) link.statusType = BatchLinkRecord::StatusBad;
+    }
+    std::vector<int32_t> readings;
+    size_t next = 0;
+    int starts = 0, stops = 0;
+    std::function<void()> onReading;
+};
+
+TEST_F(BatchFollowLinks, TheLinkCheckPhaseWaitsForTheCheckerThenCountsEveryTargetsLinks)
+{
+    ScriptedChecker checker;
+    checker.readings = {1, 1, 2, 4};
+    BatchWizTargetClass* page = addTarget(u"/site/a.html", 0x8);
+    ASSERT_TRUE(page);
+    page->links = new BatchLinkList;
+    page->links->add(StrStore(u"file:///site/gone.html"), StrStore(u"a"), BatchLinkRecord::FlagToChecker, 1, 1);
+    page->links->add(StrStore(u"mailto:x@example.com"), StrStore(u"a"), 0, 2, 1);
+    job->MergeLinkArrayWithMaster(page);
+    job->ProcessArrayLinkCheck();
+    EXPECT_EQ(checker.starts, 0);  // it was running already
+    EXPECT_EQ(checker.next, checker.readings.size());
+    const auto lines = drainLines(*job);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Link checking 100.0% complete [4<>4]..."), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Finished link checking in 2.40 seconds."), 1);
+    EXPECT_EQ(page->badLinkCount, 1);
+    EXPECT_EQ(page->links->intOptions[BatchLinkList::OptionNotChecked], 1);
+    EXPECT_EQ(job->badLinkTotal, 1);
+    EXPECT_EQ(job->controlWord.load() & KyBatchWizardWindow::ControlLinkCheckPhase, 0u);
+
+    // Stopped while waiting: the abort line, the phase over, the results left unread.
+    ScriptedChecker stopped;
+    stopped.readings = {1, 2, 3};
+    stopped.onReading = [&] { job->controlWord.fetch_or(KyBatchWizardWindow::ControlStop); };
+    page->badLinkCount = 0;
+    job->ProcessArrayLinkCheck();
+    EXPECT_EQ(stopped.next, 1u);
+    EXPECT_EQ(page->badLinkCount, 0);
+    const auto after = drainLines(*job);
+    EXPECT_EQ(std::count(after.begin(), after.end(), u8(std::u16string(BatchWizardJobClass::AbortLine))), 1);
+    EXPECT_EQ(job->controlWord.load() & KyBatchWizardWindow::ControlLinkCheckPhase, 0u);
+    job->controlWord.fetch_and(~KyBatchWizardWindow::ControlStop);
 }
 
 }  // namespace

@@ -187,4 +187,46 @@ TEST_F(BatchLinkCheckRun, FollowsTheSiteChecksItsLinksAndReportsThem)
 #endif
 }
 
+TEST_F(BatchLinkCheckRun, AOneFileReportHoldsTheMasterLinkReportWithTheUsersLinkAttributes)
+{
+    // Two pages; the second links one broken page three times.
+    fs::create_directories(temp("small"));
+    writeFile(temp("small/a.html"), "<!DOCTYPE html>\n<html lang=\"en\"><head><title>a</title></head><body><p>"
+                                    "<a href=\"b.html\">b</a></p></body></html>\n");
+    writeFile(temp("small/b.html"), "<!DOCTYPE html>\n<html lang=\"en\"><head><title>b</title></head><body><p>"
+                                    "<a href=\"../gone/x.html\">1</a> <a href=\"../gone/x.html\">2</a> "
+                                    "<a href=\"../gone/x.html\">3</a></p></body></html>\n");
+    BatchWizClass& o = *program->batchOptions;
+    o.flags40 &= ~BatchWizClass::FlagMultiplePages;
+    o.flags2 |= BatchWizClass::Flag2LinksInNewTab;
+    program->batchOptions->setString(w(temp("one.html")).c_str(), BatchWizClass::SetReportFile);
+    // Any text but the new-tab attribute itself gives the links no attributes.
+    const std::string functions = temp("atts.qms");
+    writeFile(functions, "function onBeforeMainStart() { $_JOB['report']['link_extra_atts'] = ' target=\"_self\"'; }\n");
+    BatchWizClass::batch2 = new batchwizclass2();
+    BatchWizClass::batch2->setFunctionsFilename(w(functions).c_str());
+    FakeWindow window;
+    window.options = BatchWizClass::batch2;
+    addFiles(window, {temp("small/a.html")});
+    window.targets.at(0)->setTargetFlag(BatchWizTargetClass::FlagFollowLinks, true,
+                                        BatchWizTargetClass::TargetFlagDefaultLimitTo);
+    startRun(window);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(window.count("*** Error"), 0);
+    const std::string text = readFile(temp("one.html"));
+    const std::string gone = "file://" + temp("gone/x.html");
+    EXPECT_NE(text.find("<h1 class=\"title\"><a id=\"masterlinkreport\">Master Link Report</a></h1>"),
+              std::string::npos);
+    EXPECT_NE(text.find("<li><a href=\"#masterlinkreport\">Master Link Report</a></li>"), std::string::npos);
+    EXPECT_NE(text.find("<a id=\"mlr_bad\">Bad Links (3)</a>"), std::string::npos);
+    EXPECT_NE(text.find("<li><span class=\"mlr_status\">File not found</span>, <a href=\"" + gone + "\">" + gone +
+                        "</a><span class=\"mlr_linkedfrom\"> (linked from <a href=\"file://" + temp("small/b.html") +
+                        "\">" + temp("small/b.html") + "</a>) (3)</span></li>"),
+              std::string::npos);
+    EXPECT_NE(text.find("<ul><li>No warning links to report.</li></ul>"), std::string::npos);
+    EXPECT_NE(text.find("[ <a href=\"#masterlinkreport\">Master Link Report</a> ] [ <a href=\"#top\">"),
+              std::string::npos);
+    EXPECT_EQ(text.find("target=\"_"), std::string::npos);
+}
+
 }  // namespace
