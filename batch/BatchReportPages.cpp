@@ -113,9 +113,10 @@ bool BatchWizardJobClass::shouldAddReport(const BatchWizTargetClass* target) con
         if (!(options().flags40 & BatchWizClass::FlagMessageReportsOnlyBad)) return true;
         if (target->errorCount > 0 || target->warningCount > 0 || target->badLinkCount > 0) return true;
     }
-    // Targets' link tables come with the link reports; until then link data gives no section.
-    return tool == BatchWizClass::ToolSpellCheck
-           && (target->misspellingCount > 0 || target->repeatedMisspellingCount > 0);
+    if (tool == BatchWizClass::ToolSpellCheck && (target->misspellingCount > 0 || target->repeatedMisspellingCount > 0))
+        return true;
+    return linkCheckOn.load() && target->links
+           && (target->badLinkCount > 0 || (optionFlags & BatchWizClass::FlagAlwaysLinkReport));
 }
 
 // ---- the compile driver ----
@@ -130,6 +131,13 @@ void BatchWizardJobClass::reports_Compile_All()
     KyScriptClock& clock = KyScriptClock::current();
     reportStartTicks = clock.now();
     reportWritten = false;
+    // Targets whose only section is their link table get their pages now that the links are checked.
+    if (linkCheckOn.load())
+        for (size_t i = 0; i < targets.size(); ++i)
+            if (BatchWizTargetClass* target = targets.at(i);
+                target && target->links && target->reportPage < 0
+                && (target->badLinkCount > 0 || (optionFlags & BatchWizClass::FlagAlwaysLinkReport)))
+                assignReportPage(*target);
     // The pages list the targets in the order of the temporary list, whatever order they were
     // done in, so that the same list gives the same pages.
     reports_OrderPages();
@@ -196,6 +204,26 @@ void BatchWizardJobClass::reports_Compile_All()
                                                 static_cast<long long>(i + 1), static_cast<long long>(reportNumPages))
                                      .c_str(),
                                  LinePlain | LinePercentage | LineCarried);
+            }
+        }
+        // The master link report is the last file of a multiple page report.
+        if (currentReportPage == PageSummary && linkCheckOn.load()
+            && (optionFlags2 & BatchWizClass::Flag2MasterLinkReport)) {
+            currentReportPage = PageMasterLinks;
+            reportPageBuilder.fileName.setString(u"");
+            const auto failed = [this] {
+                reportPageBuilder.abandon();
+                progress_AddLine(KindAlways,
+                                 u"reports_Compile2() failed on the master link report, aborting further report "
+                                 u"compilation.",
+                                 LinePlain | LineError);
+            };
+            try {
+                reports_Compile2_All();
+            } catch (const Exception&) {
+                failed();
+            } catch (const std::exception&) {
+                failed();
             }
         }
     } else {
@@ -272,6 +300,10 @@ void BatchWizardJobClass::reports_Compile2_All()
         getReportPage_Work(page.fileName, PageSummary, 1, 0);
         reports_Compile2_Prepare();
         reports_CompileSummary_HTML();
+    } else if (current == PageMasterLinks) {
+        getReportPage_Work(page.fileName, PageMasterLinks, 1, 0);
+        reports_Compile2_Prepare();
+        reports_CompileMasterLinkReport_HTML();
     } else if (current == PageOneFile || current > 0) {
         bool anySection = false;
         const auto openSections = [&] {
@@ -297,6 +329,7 @@ void BatchWizardJobClass::reports_Compile2_All()
                     KyBatchReportHtml::addLinesFromText(*page.out, kept->second);
                 } else {
                     const size_t first = page.out->getLineCount();
+                    if (linkCheckOn.load()) target->report_Link();
                     // report_Done() below releases the target's text: its lines go to the page.
                     if (target->reportText) KyBatchReportHtml::moveLines(*page.out, *target->reportText);
                     page.out->addLine_Raw(StrStore(u""));
@@ -313,6 +346,8 @@ void BatchWizardJobClass::reports_Compile2_All()
             reports_Compile2_Prepare();
             if (!prepared && (options().flags40 & BatchWizClass::FlagSummaryOnTargetPages))
                 reports_CompileSummary_HTML();
+            if (linkCheckOn.load() && (optionFlags2 & BatchWizClass::Flag2MasterLinkReport))
+                reports_CompileMasterLinkReport_HTML();
         }
     }
     // A numbered page without sections was never prepared: no file of it is written.
@@ -335,7 +370,8 @@ void BatchWizardJobClass::reports_PlanEarlyPages()
     // User functions may change what every page shows until the end. What a page shows besides its
     // own targets' sections and summary depends only on the page count, as its navigation bar does.
     earlyPagesOn = tool == BatchWizClass::ToolValidate && !(runFlags & RunDocuments)
-                   && (optionFlags & BatchWizClass::FlagMultiplePages) && !userFunctionsOn && reportBase.length > 0;
+                   && (optionFlags & BatchWizClass::FlagMultiplePages) && !userFunctionsOn && reportBase.length > 0
+                   && !linkCheckOn.load() && !followsLinks;
     expectedReports = 0;
     targetsWithoutReport = 0;
     lastEarlyPage = 0;

@@ -18,12 +18,15 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "KyBatchTargetListView.h"
 #include "PointerArrayManagerT.h"
 #include "StrStore.h"
 #include "StringArrayStoreEx.h"
 
+class BatchLinkList;
+class BatchLinkRecord;
 class BatchWizardJobClass;
 struct BatchEngineRun;
 class ErrorStore2;
@@ -219,8 +222,33 @@ public:
     // Writes the section heading into reportText once per run (with the onReportPrepare hook's
     // HTML) and gives the target its report page.
     void report_Prepare();
-    // Releases the report data (reportText, the web origin).
+    // Releases the report data (reportText, the link list, the web origin).
     void report_Done();
+    // The link-check table of the section (BatchLinkReport.cpp): written when link checking is on
+    // and the target has bad links or the options always ask for it.
+    void report_Link();
+    void report_Link_HTML();
+    // Adds the target's bad and warning links to the run's master link report.
+    void report_Link_Master();
+    // One row of the master link report while a target is reported: a link and how often the
+    // target's list uses it.
+    class MLRInfoClass {
+    public:
+        const BatchLinkRecord* link = nullptr;  // not owned
+        uint64_t count = 0;
+        static MLRInfoClass* getPointerWithEditorLinkStore(std::vector<MLRInfoClass>& array,
+                                                           const BatchLinkRecord* link);
+    };
+
+    // ---- following links (BatchFollowLinks.cpp; work thread) ----
+    // AuxByMediaType: the new target's media type decides when it is fetched.
+    static constexpr unsigned int AuxByMediaType = 0x1;
+    // Whether the link is followed from this target; flags gets AuxByMediaType.
+    bool addFLLinksAux(const BatchLinkRecord* link, unsigned& flags);
+    // Adds the links to follow as new targets to the job's followedTargets.
+    void addFLLinks();
+    // flags2 bit: decide by media type when fetched.
+    static constexpr uint32_t Flag2DecideByMediaType = 0x40;
 
     // ---- order ----
     // The kind's place in the target order: other 0, URL 1, folder 2, file 3.
@@ -284,6 +312,7 @@ public:
     FileStore* reportText = nullptr;                 // owned
     batchwiztargetextraclass* extra = nullptr;       // owned
     fileinfoextraclass* fiecptr = nullptr;           // owned; web origin of a URL target
+    BatchLinkList* links = nullptr;                  // owned; its records the run's master list's once merged
     ErrorStore2* errors = nullptr;                   // owned
     mutable StrStore* folderCache = nullptr;         // owned
     fileinfoclass* document = nullptr;               // not owned

@@ -1,6 +1,7 @@
 // BatchWizTargetClass: the target's report section heading and the release of its report data.
 #include "BatchWizTargetClass.h"
 
+#include "BatchLinkList.h"
 #include "BatchReportHtml.h"
 #include "BatchWizardJobClass.h"
 #include "FileStore.h"
@@ -49,6 +50,8 @@ void BatchWizTargetClass::report_Done()
 {
     delete reportText;
     reportText = nullptr;
+    delete links;
+    links = nullptr;
     if (fiecptr) {
         flags2 |= Flag2WebOriginReleased;
         if (fiecptr->bodyFile.length > 0) KyFileOps::deleteFile(fiecptr->bodyFile.c_str());

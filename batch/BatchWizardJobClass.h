@@ -36,6 +36,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "BatchLinkList.h"
 #include "BatchMessageTableWriter.h"
 #include "BatchReportPage.h"
 #include "BatchWizClass.h"
@@ -226,8 +227,51 @@ public:
     // Moves the targets found by following links into targets (anotherPass is set when any were
     // waiting); true when any were waiting.
     bool process_MoveFollowedLinksToMainArray();
-    // The link-check phase after the passes.
-    void ProcessArrayLinkCheck() {}
+    // ---- links (BatchFollowLinks.cpp, BatchLinkCheck.cpp) ----
+    // The link-check phase after the passes: waits for the checker, then reads its results into
+    // the master link list and every target's counts (control thread).
+    void ProcessArrayLinkCheck();
+    // Starts the checker unless it was started less than a minute ago (force: regardless).
+    void go_LinkCheckAux(bool force);
+    // Merges the target's links into the master link list (work thread).
+    void MergeLinkArrayWithMaster(BatchWizTargetClass* target);
+    // Whether the link goes to the checker (check-only and exclude patterns, onLinkCanLinkCheck);
+    // marks it so.
+    bool canLinkCheck(BatchLinkRecord& link);
+    // The target's links after its results were read: built, followed, merged and handed to the
+    // checker as the run asks (work thread).
+    void process_TargetLinks(BatchWizTargetClass& target, int64_t results);
+    // Link checking is on for the run (a snapshot of _JOB linkcheck taken when the main phase
+    // decided it; the window reads this, never the variable).
+    std::atomic<bool> linkCheckOn{false};
+    // A target of the run follows links (the run's list grows while it runs).
+    bool followsLinks = false;
+    // How many targets wait in followedTargets, for the window (which must not touch the list
+    // while the work thread adds to it).
+    std::atomic<uint64_t> followedCount{0};
+    std::unique_ptr<BatchMasterLinks> masterLinks;
+    // The master link report's rows ("status\r\nlink\r\npage\r\ncount"), made at the end of the
+    // main phase when link checking and the report are on.
+    struct MasterLinkReportData {
+        std::unique_ptr<FileStore> badLinkRows, warningLinkRows;
+        int64_t badLinkOccurrences = 0, warningLinkOccurrences = 0;
+        std::unordered_set<std::u16string> badRowsSeen, warningRowsSeen;
+    };
+    // The extra attributes of the link reports' links: report variable link_extra_atts, else the
+    // options' new-tab choice.
+    StrStore linkExtraAtts();
+    std::unique_ptr<MasterLinkReportData> masterLinkReportData;
+    int64_t badLinkTotal = 0, docsWithBadLinks = 0;
+    // stateFlags bit: the link checker was started in this run.
+    static constexpr uint32_t StateLinkCheckerStarted = 0x40;
+    // The master link report (BatchLinkReportMaster.cpp).
+    void reports_CompileMasterLinkReport_HTML();
+    // The summary's "Other Reports" list of the further reports this run writes.
+    void reports_CompileOtherReports_HTML(FileStore& lines);
+    static constexpr uint32_t MasterRowsBad = 1;
+    static constexpr uint32_t MasterRowsWarning = 2;
+    void reports_CompileMasterLinkReport_Aux_Work(uint32_t kind, uint32_t html);
+    static constexpr size_t MasterRowsPerChunk = 200;
 
     // ---- reports (BatchReportFiles.cpp, BatchReportPages.cpp, BatchReportFrame.cpp,
     // BatchReportSummary.cpp); control thread, except assignReportPage (the thread that prepares a

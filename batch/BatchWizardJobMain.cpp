@@ -3,6 +3,7 @@
 #include "BatchWizardJobClass.h"
 
 #include "BatchWizClass.h"
+#include "FileStore.h"
 #include "KyBatchWizardWindow.h"
 #include "KyErrorNumbers.h"
 #include "KyException.h"
@@ -50,8 +51,14 @@ void BatchWizardJobClass::process_MainStart()
                  << u" generated.";
             progress_AddLine(KindAlways, line.c_str(), LinePlain | LineHandOver);
         }
-        // The link-check phase (ProcessArrayLinkCheck) waits for its version: readyForMainProcessing
-        // said so when the run asked for it.
+        if (linkCheckOn.load()) {
+            if ((optionFlags2 & BatchWizClass::Flag2MasterLinkReport) && !masterLinkReportData) {
+                masterLinkReportData = std::make_unique<MasterLinkReportData>();
+                masterLinkReportData->badLinkRows = std::make_unique<FileStore>();
+                masterLinkReportData->warningLinkRows = std::make_unique<FileStore>();
+            }
+            ProcessArrayLinkCheck();
+        }
         if (QXEIsBound()) QXESetInteger3(QXEGlobalIntAllValidated, 1);
     } catch (const Exception& e) {
         progress_AddExceptionLine(KyErr::BatchMainPhaseFailed, e.Message);
@@ -78,13 +85,11 @@ void BatchWizardJobClass::readyForMainProcessing()
             linkChecking = isJobVarTrue(u"linkcheck");
         }
     }
-    bool following = false;
-    for (size_t i = 0; i < targets.size() && !following; ++i)
+    linkCheckOn.store(linkChecking);
+    followsLinks = false;
+    for (size_t i = 0; i < targets.size() && !followsLinks; ++i)
         if (const BatchWizTargetClass* target = targets.at(i))
-            following = target->flags & BatchWizTargetClass::FlagFollowLinks;
-    if (linkChecking || following)
-        progress_AddLine(KindAlways, u"Link checking and following links are not available in this version.",
-                         LineError);
+            followsLinks = target->flags & BatchWizTargetClass::FlagFollowLinks;
     refuseURLTargets();
     reports_PlanEarlyPages();
 }
@@ -106,30 +111,41 @@ void BatchWizardJobClass::refuseURLTargets()
 
 bool BatchWizardJobClass::process_MoveFollowedLinksToMainArray()
 {
-    std::lock_guard lock(followedTargetsMutex);
-    const size_t n = followedTargets->size();
-    if (n > 0) anotherPass = true;
-    if ((controlWord.load() & KyBatchWizardWindow::ControlStop) || (jobFlags.load() & JobStopWork)
-        || !workThread.load()) {
-        anotherPass = false;
-        followedTargets->clear();
-        return n > 0;
-    }
-    if (!memoryLimitReached) {
-        // Taken from the end, so that each removal moves nothing.
-        while (followedTargets->size() > 0) {
-            if (isReportTool(tool) && maxTargets && targets.size() >= maxTargets) break;
-            BatchWizTargetClass* target = followedTargets->at(followedTargets->size() - 1);
-            if (!target) {
-                followedTargets->resize(followedTargets->size() - 1);
-                continue;
+    unsigned long long moved = 0;
+    bool movedAny = false;
+    size_t n = 0;
+    {
+        std::lock_guard lock(followedTargetsMutex);
+        n = followedTargets->size();
+        if (n > 0) anotherPass = true;
+        if ((controlWord.load() & KyBatchWizardWindow::ControlStop) || (jobFlags.load() & JobStopWork)
+            || !workThread.load()) {
+            anotherPass = false;
+        } else if (anotherPass && !memoryLimitReached && n > 0) {
+            movedAny = true;
+            for (size_t i = 0; i < n; ++i) {
+                if (isReportTool(tool) && maxTargets && targets.size() >= maxTargets) {
+                    setTargetListLimitReached();
+                    break;
+                }
+                BatchWizTargetClass* target = followedTargets->at(i);
+                if (!target) continue;
+                followedTargets->items[i] = nullptr;
+                target->reset(BatchWizTargetClass::ResetRun | BatchWizTargetClass::ResetProcess);
+                BatchWizTargetClass::insertSorted(targets, target);
+                ++moved;
             }
-            followedTargets->removePointer_NoDelete(target);
-            target->reset(BatchWizTargetClass::ResetRun | BatchWizTargetClass::ResetProcess);
-            BatchWizTargetClass::insertSorted(targets, target);
         }
+        // What could not be moved (the limit, the memory state, a stop) goes.
+        followedTargets->clear();
+        followedCount.store(0);
     }
-    followedTargets->clear();
+    if (movedAny && !quiet()) {
+        StrStore line(u"Following ");
+        line << StrStore(moved) << u" of " << StrStore(static_cast<unsigned long long>(n))
+             << StrStore::pluralize(u" new target", static_cast<long long>(n)) << u" from last pass.";
+        progress_AddLine(KindNotQuiet, line.c_str(), LinePlain);
+    }
     return n > 0;
 }
 

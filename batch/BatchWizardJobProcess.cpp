@@ -339,8 +339,7 @@ int BatchWizTargetClass::validate_Complete(int64_t results)
         return GoRunFailed;
     }
     valresults = results;
-    // Link lists, link following and the link checker wait for their version; the main phase
-    // says so once (readyForMainProcessing).
+    if (job) job->process_TargetLinks(*this, results);
     markStarted();
     processValResults();
     return 0;

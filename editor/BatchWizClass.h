@@ -83,12 +83,14 @@ public:
     // Bits of flags2.
     static constexpr uint32_t Flag2DeleteOldReports = 0x4;
     static constexpr uint32_t Flag2CheckMemory = 0x8;  // check memory and stop when low
+    static constexpr uint32_t Flag2MasterLinkReport = 0x40;
     static constexpr uint32_t Flag2DuplicateTitles = 0x80;
     static constexpr uint32_t Flag2DuplicateDescriptions = 0x100;
     static constexpr uint32_t Flag2LineCharColumn = 0x200;
     static constexpr uint32_t Flag2CombineSimilar = 0x800;
     static constexpr uint32_t Flag2Quiet = 0x1000;  // the fewest progress lines
     static constexpr uint32_t Flag2AppendMessageIds = 0x20000;
+    static constexpr uint32_t Flag2LinksInNewTab = 0x400000;
     // loadBWOFile results and flags.
     static constexpr int LoadOk = 0;
     static constexpr int LoadUnreadable = -2;

@@ -110,7 +110,7 @@ void TBatchWizardForm::progress_DumpCache_SyncMe(BatchWizardJobClass& job)
     try {
         if (job.jobFlags.load() & Job::JobMainPhase) {
             const uint64_t listed = job.targets.size();
-            uint64_t total = listed + (job.followedTargets ? job.followedTargets->size() : 0);
+            uint64_t total = listed + job.followedCount.load();
             if (Job::isReportTool(job.tool) && job.maxTargets > 0 && total > job.maxTargets)
                 total = std::max<uint64_t>(job.maxTargets, listed);
             if (total != 0) {

@@ -141,7 +141,7 @@ TEST_F(BatchRunValidate, EachDocumentsCountsAreTidysAndAddUpToTheRunTotals)
     EXPECT_EQ(QXEGetNumberOfHandles(), 1);
 }
 
-TEST_F(BatchRunValidate, URLTargetsAndLinkOptionsAreRefusedWithTheirLinesAndTheRunGoesOn)
+TEST_F(BatchRunValidate, URLTargetsAreRefusedWithTheirLinesAndTheRunGoesOn)
 {
     const std::string page = fixture("validation-counts/valid.html");
     addFile(page);
@@ -151,7 +151,8 @@ TEST_F(BatchRunValidate, URLTargetsAndLinkOptionsAreRefusedWithTheirLinesAndTheR
               nullptr);
     startRun(window);
     ASSERT_TRUE(waitForRun());
-    EXPECT_EQ(window.count("Link checking and following links are not available in this version."), 1);
+    // Following links works now: the page's links are followed (it has none).
+    EXPECT_EQ(window.count("Link checking and following links are not available in this version."), 0);
     EXPECT_EQ(window.count("Cannot process URL target \"https://example.org/a.html\": web documents cannot be fetched "
                            "in this version."),
               1);

@@ -1,0 +1,225 @@
+// Following links: which links of a processed target become new targets of the run, the master
+// link list every target's links are merged into, and which links go to the link checker.
+#include <memory>
+
+#include "BatchLinkChecker.h"
+#include "BatchWizClass.h"
+#include "BatchWizTargetClass.h"
+#include "BatchWizardJobClass.h"
+#include "KyException.h"
+#include "KyFileName.h"
+#include "KyMessageBox.h"
+#include "KyURL.h"
+#include "KyWide.h"
+#include "PathProcessorW.h"
+#include "QXEBinding.h"
+#include "StringBase.h"
+#include "fileinfoextraclass.h"
+
+namespace {
+
+bool beginsNoCase(const StrStore& text, const StrStore& prefix)
+{
+    return text.length >= prefix.length && KyWide::nicmp(text.c_str(), prefix.c_str(), prefix.length) == 0;
+}
+
+// Where what occurs in text without regard to case, or -1.
+long long findNoCase(const StrStore& text, const char16_t* what)
+{
+    StrStore a(text), b(what);
+    a.convertToLowerEx();
+    b.convertToLowerEx();
+    const char16_t* at = b.length ? KyWide::str(a.c_str(), b.c_str()) : nullptr;
+    return at ? at - a.c_str() : -1;
+}
+
+bool inList(const StrStore& ext, const StrStore& list)
+{
+    return ext.length && list.length && KyStuff::getStringListIndex(ext, list, KyStuff::ListIndexSearch) >= 0;
+}
+
+// The extension of a link's address, its query and fragment left out.
+StrStore extensionOf(const StrStore& url)
+{
+    StrStore ext;
+    KyStuff::getFilenameExtension2(ext, url, KyStuff::ExtensionStopAtSlash);
+    return ext;
+}
+
+}  // namespace
+
+bool BatchWizTargetClass::addFLLinksAux(const BatchLinkRecord* link, unsigned& flags)
+{
+    flags = 0;
+    if (!link) return false;
+    // An image source: "img src", or the element name as the engine gives it.
+    if (KyWide::icmp(link->linkType.c_str(), u"img src") == 0 || KyWide::icmp(link->linkType.c_str(), u"img") == 0)
+        return false;
+    const StrStore& url = link->hasLocalPath() ? link->localPath : link->decoded;
+    if (url.length == 0) return false;
+    if (flLimitTo && flLimitTo->length) {
+        const StrStore& prefix = *flLimitTo;
+        if (prefix.length >= 2 && prefix.c_str()[0] == u'*' && prefix.c_str()[1] == u':') {
+            const long long at = findNoCase(url, prefix.c_str() + 2);
+            if (at < 0 || at >= 7) return false;
+        } else if (!beginsNoCase(url, prefix) && !beginsNoCase(link->link, prefix)) {
+            return false;
+        }
+    }
+    if (job && !job->canAdd(link->decoded, nullptr, &link->flags)) return false;
+    const bool urlTarget = (this->flags & FlagURL) != 0;
+    if (!urlTarget && !PathProcessorW::isFileOrDir(url.c_str(), PathProcessorW::FileOrDirDriveAndRoot)) return false;
+
+    StrStore bare(url);
+    bare.chopGetMethodStuff();
+    bare.chopAnchor(nullptr);
+    const bool byMediaType = urlTarget && flMimeTypes && flMimeTypes->length;
+    StrStore ext = extensionOf(bare);
+    if (ext.length == 0) {
+        if (byMediaType) flags |= AuxByMediaType;
+        return true;
+    }
+    const BatchWizClass& options = BatchWizardJobClass::options();
+    const StrStore& noFollow = flExtensionsNoFollow ? *flExtensionsNoFollow : options.noFollowExtensions;
+    const StrStore& follow = flExtensions ? *flExtensions : options.followLinksExtensions;
+    if (inList(ext, noFollow)) return false;
+    if (inList(ext, follow)) return true;
+    // A session id after the name hides its extension.
+    const long long session = findNoCase(bare, u";jsessionid=");
+    if (session >= 0) {
+        bare.setStringAndStringLength(bare.c_str(), static_cast<size_t>(session));
+        ext = extensionOf(bare);
+        if (ext.length == 0) return true;
+        if (inList(ext, noFollow)) return false;
+        if (inList(ext, follow)) return true;
+    }
+    if (byMediaType) {
+        flags |= AuxByMediaType;
+        return true;
+    }
+    return false;
+}
+
+void BatchWizTargetClass::addFLLinks()
+{
+    if (!links || !job || job->memoryLimitReached) return;
+    const long long depth = flDepthLimit;
+    if (depth != -1 && depth <= 0) {
+        if (job->displayProgressLineVerbosity(BatchWizardJobClass::KindVerbose))
+            job->progress_AddLine(BatchWizardJobClass::KindVerbose,
+                                  u"Follow links depth limit reached. Not following any links in this target.",
+                                  BatchWizardJobClass::LinePlain);
+        return;
+    }
+    const long long newDepth = depth > 0 ? depth - 1 : -1;
+    unsigned long long added = 0;
+    try {
+        std::lock_guard lock(job->followedTargetsMutex);
+        BatchWizTargetList& followed = *job->followedTargets;
+        BatchWizTargetList& targets = job->targets;
+        for (const BatchLinkLocation& at : links->entries) {
+            unsigned auxFlags = 0;
+            if (!at.link || !addFLLinksAux(at.link, auxFlags)) continue;
+            StrStore text(at.link->link);
+            if (KyWide::nicmp(text.c_str(), u"file:", 5) == 0) {
+                StrStore path(text);
+                if (KyURL::createPathFromUrl(path)) text = path;
+            }
+            std::unique_ptr<BatchWizTargetClass> made(
+                getNewTarget(job, text.c_str(), this, KindLink | KindNoRow));
+            if (!made) throw Exception(u"BatchWizTargetClass::addFLLinks(): Exception 2011033007");
+            if (at.link->flags & BatchLinkRecord::FlagNoFollow)
+                made->flags2 |= BatchWizardJobClass::Flag2FoundThroughNoFollow;
+            const BatchWizTargetClass* key = made.get();
+            const auto findIn = [&](BatchWizTargetList& list) -> BatchWizTargetClass* {
+                long long index = list.searchBinary2(key, sortFunction);
+                if (index >= 0) return list.at(static_cast<size_t>(index));
+                if (!job->isTargetCI(made->target)) return nullptr;
+                for (size_t i = 0; i < list.size(); ++i)
+                    if (BatchWizTargetClass* other = list.at(i); other && sortFunctionAux(key, other, 1) == 0)
+                        return other;
+                return nullptr;
+            };
+            BatchWizTargetClass* pending = findIn(followed);
+            if (!pending && findIn(targets)) continue;
+            if (pending) {
+                // Found again through a shorter path: it may follow further now.
+                if (newDepth == -1 || (pending->flDepthLimit != -1 && newDepth > pending->flDepthLimit))
+                    pending->flDepthLimit = newDepth;
+                continue;
+            }
+            made->flDepthLimit = newDepth;
+            if (auxFlags & AuxByMediaType) made->flags2 |= Flag2DecideByMediaType;
+            insertSorted(followed, made.release());
+            job->followedCount.store(followed.size());
+            ++added;
+        }
+    } catch (const Exception& e) {
+        StrStore text(u"BatchWizTargetClass::addFLLinks(): Exception 2011033006: ");
+        text << e.Message.c_str();
+        KyMessageBox(nullptr, text.c_str(), u"Quillmark: Error", MB_ICONERROR | MB_SETFOREGROUND);
+        throw;
+    }
+    if (job->displayProgressLineVerbosity(BatchWizardJobClass::KindNotQuiet)) {
+        StrStore line(u"Added ");
+        line << StrStore(added) << u" new link " << StrStore::pluralize(u"target", static_cast<long long>(added))
+             << u" to follow.";
+        job->progress_AddLine(BatchWizardJobClass::KindNotQuiet, line.c_str(), BatchWizardJobClass::LinePlain);
+    }
+}
+
+// ---- the job's side ----
+
+void BatchWizardJobClass::MergeLinkArrayWithMaster(BatchWizTargetClass* target)
+{
+    if (!target || !target->links) return;
+    if (!masterLinks) masterLinks = std::make_unique<BatchMasterLinks>();
+    masterLinks->merge(*target->links);
+}
+
+bool BatchWizardJobClass::canLinkCheck(BatchLinkRecord& link)
+{
+    bool check = true;
+    if (checkOnlyLinkStrings.size() > 0 && !checkOnlyLinkStrings.isMatchWW(link.link, nullptr))
+        check = false;
+    else
+        check = !excludeLinkStrings.isMatchWW(link.link, nullptr);
+    if (userFunctionsOn) check = hook_LinkCanLinkCheck(link.link, check);
+    if (check) link.flags |= BatchLinkRecord::FlagToChecker;
+    return check;
+}
+
+void BatchWizardJobClass::process_TargetLinks(BatchWizTargetClass& target, int64_t results)
+{
+    const bool checking = linkCheckOn.load();
+    const bool following = target.flags & BatchWizTargetClass::FlagFollowLinks;
+    if (!checking && !following) return;
+    StrStore base;
+    const int64_t index = QXEIsBound() ? QXEGetInteger4EZW(results, QXEVariableIndex, u"basehref") : -1;
+    if (index >= 0)
+        if (const char16_t* text = QXEGetString4W(results, QXEVariableText, index, 0)) base.setString(text);
+    // A downloaded page's links are relative to where it came from, not to its body file.
+    if (base.length == 0 && target.fiecptr && target.fiecptr->url.length) {
+        const fileinfoextraclass& origin = *target.fiecptr;
+        const bool redirected = (origin.flags & fileinfoextraclass::FlagRedirected) && origin.redirectLocation.length;
+        base = redirected ? origin.redirectLocation : origin.url;
+    }
+    delete target.links;
+    target.links = BatchLinkList::fromResults(results, base).release();
+    if (following) target.addFLLinks();
+    if (!checking) {
+        delete target.links;
+        target.links = nullptr;
+        return;
+    }
+    MergeLinkArrayWithMaster(&target);
+    KyBatchLinkChecker& checker = KyBatchLinkCheckerCurrent();
+    // A link several targets use is handed over once, by the first.
+    for (BatchLinkLocation& at : target.links->entries)
+        if (at.link && !(at.link->flags & (BatchLinkRecord::FlagToChecker | BatchLinkRecord::FlagNoAddress))
+            && canLinkCheck(*at.link))
+            checker.hand(*at.link);
+    jobFlags.fetch_or(JobLinksHandedToChecker);
+    if (checker.activeThreads() == 0) go_LinkCheckAux(false);
+    target.links->entries.shrink_to_fit();
+}

@@ -1,0 +1,105 @@
+// The link-check phase of a run: the wait for the link checker after the passes, and its results
+// read into the master link list and every target's counts. Control thread, after the work thread
+// has ended (so the master list and the targets' lists are no longer changed).
+#include "BatchLinkChecker.h"
+#include "BatchWizClass.h"
+#include "BatchWizardJobClass.h"
+#include "KyBatchWizardWindow.h"
+#include "KyScriptClock.h"
+#include "KyWide.h"
+#include "QXEBinding.h"
+
+namespace {
+
+constexpr unsigned int WaitSliceMs = 300;
+constexpr uint64_t ReadIntervalMs = 600;
+constexpr uint64_t RestartAfterMs = 60000;
+// The engine's configuration integer that the checker's progress option sets.
+constexpr int32_t ConfigLinkCheckProgress = 4004;
+constexpr int64_t LinkCheckProgressValue = 10;
+// progress_SetSecond mode: dropped when the progress is busy.
+constexpr uint32_t SecondTryLock = 0x40;
+
+}  // namespace
+
+void BatchWizardJobClass::go_LinkCheckAux(bool force)
+{
+    KyScriptClock& clock = KyScriptClock::current();
+    if (!force && (stateFlags.load() & StateLinkCheckerStarted) && clock.now() - linkCheckStartTick < RestartAfterMs)
+        return;
+    if (verbose())
+        progress_AddLine(KindVerbose, u"Starting (or restarting) the link checker...", LinePlain | LineHandOver);
+    linkCheckStartTick = clock.now();
+    stateFlags.fetch_or(StateLinkCheckerStarted);
+    // The engine's checker needs no window of its own here: it is started from the calling thread.
+    KyBatchLinkCheckerCurrent().start();
+}
+
+void BatchWizardJobClass::ProcessArrayLinkCheck()
+{
+    KyScriptClock& clock = KyScriptClock::current();
+    KyBatchLinkChecker& checker = KyBatchLinkCheckerCurrent();
+    const uint64_t start = clock.now();
+    if (stopRequested()) {
+        if (checker.activeThreads() > 0) {
+            checker.stop();
+            progress_AddLine(KindAlways, u"Waiting for the link checker to abort...", LinePlain);
+        }
+    } else {
+        progress_AddLine(KindAlways, u"Waiting for the link checker to finish (this could take awhile)...",
+                         LinePlain);
+        if (checker.activeThreads() == 0) go_LinkCheckAux(true);
+    }
+    controlWord.fetch_or(KyBatchWizardWindow::ControlLinkCheckPhase);
+    if (checker.activeThreads() > 0) {
+        if ((optionFlags & BatchWizClass::FlagShowProgressBar) && QXEIsBound())
+            QXESetInteger(runConfiguration(), ConfigLinkCheckProgress, LinkCheckProgressValue);
+        double shown = -1.0;
+        uint64_t lastRead = clock.now();
+        while (checker.activeThreads() >= 1 && !stopRequested()) {
+            clock.sleepUntil(WaitSliceMs, *workSignal, [this] { return stopRequested(); });
+            drainMessages();
+            if (clock.now() - lastRead < ReadIntervalMs) continue;
+            lastRead = clock.now();
+            const int32_t total = checker.linksToCheck();
+            const int32_t checked = checker.linksChecked();
+            if (total < 1 || checked < 0) continue;
+            const double p = static_cast<double>(checked) / static_cast<double>(total) * 100.0;
+            if (p == shown) continue;
+            shown = p;
+            progress_AddLine(KindAlways,
+                             KyWide::format(u"Link checking %.1f%% complete [%d<>%d]...", p, checked, total).c_str(),
+                             LinePlain | LinePercentage | LineCarried);
+            progress_SetSecond(-1, -1, -1, SecondTryLock);
+        }
+        if (stopRequested()) {
+            progress_AddAbortLine();
+            controlWord.fetch_and(~KyBatchWizardWindow::ControlLinkCheckPhase);
+            return;
+        }
+    }
+    if (masterLinks)
+        for (auto& record : masterLinks->records) {
+            checker.read(*record);
+            // A link the checker never saw counts as not checked.
+            if (record->statusType == 0) record->statusType = BatchLinkRecord::StatusNotChecked;
+        }
+    for (size_t i = 0; i < targets.size(); ++i) {
+        BatchWizTargetClass* target = targets.at(i);
+        if (!target || !target->links) continue;
+        target->links->count();
+        const std::vector<int64_t>& counts = target->links->intOptions;
+        target->badLinkCount = std::max<int64_t>(counts[BatchLinkList::OptionBad], 0);
+        target->linkWarningCount = std::max<int64_t>(counts[BatchLinkList::OptionWarnings], 0);
+        if (target->badLinkCount > 0) {
+            badLinkTotal += target->badLinkCount;
+            ++docsWithBadLinks;
+        }
+    }
+    if (!stopRequested()) {
+        const double seconds = static_cast<double>(clock.now() - start) / 1000.0;
+        progress_AddLine(KindAlways, KyWide::format(u"Finished link checking in %.2f seconds.", seconds).c_str(),
+                         LinePlain);
+    }
+    controlWord.fetch_and(~KyBatchWizardWindow::ControlLinkCheckPhase);
+}

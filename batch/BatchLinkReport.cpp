@@ -1,0 +1,259 @@
+// A target's link-check table in its report section, and the rows it adds to the master link
+// report. The report compiler calls these on the control thread once link checking is over.
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+
+#include "BatchReportHtml.h"
+#include "BatchWizClass.h"
+#include "BatchWizTargetClass.h"
+#include "BatchWizardJobClass.h"
+#include "FileStore.h"
+#include "KyCharRef.h"
+#include "KyException.h"
+#include "PathProcessorW.h"
+#include "QXEBinding.h"
+
+namespace {
+
+// The options' flags: which statuses the table lists, and whether links are made clickable.
+constexpr uint32_t ListNotChecked = 0x40;
+constexpr uint32_t ListOK = 0x80;
+constexpr uint32_t ListBad = 0x80000;
+constexpr uint32_t ListWarning = 0x1000000;
+constexpr uint32_t LinkEachLink = 0x100000;
+// The options' flags2: the table's optional columns.
+constexpr uint32_t ColumnBytes = 0x2;
+constexpr uint32_t ColumnLineChar = 0x200;
+constexpr uint32_t ColumnOrder = 0x400;
+constexpr uint32_t ColumnTime = 0x2000;
+constexpr uint32_t ColumnContentType = 0x10000;
+// getHTMLLinkEx: append, as an anchor.
+constexpr unsigned int LinkAppendAnchor = 0x1 | 0x2;
+// replaceHTMLSpecialCharsEx: the double quote too.
+constexpr unsigned int EscapeQuotes = 4;
+constexpr const char16_t* ErrorComputingPath = u"[error computing path]";
+
+uint32_t statusBit(int32_t type)
+{
+    switch (type) {
+    case BatchLinkRecord::StatusNotChecked: return ListNotChecked;
+    case BatchLinkRecord::StatusOK: return ListOK;
+    case BatchLinkRecord::StatusBad: return ListBad;
+    case BatchLinkRecord::StatusWarning: return ListWarning;
+    default: return 0;
+    }
+}
+
+const char16_t* statusSpan(int32_t type)
+{
+    switch (type) {
+    case BatchLinkRecord::StatusNotChecked: return u"<span class=\"linkstatus notcheckedlinkstatus\">";
+    case BatchLinkRecord::StatusOK: return u"<span class=\"linkstatus oklinkstatus\">";
+    case BatchLinkRecord::StatusBad: return u"<span class=\"linkstatus badlinkstatus\">";
+    case BatchLinkRecord::StatusWarning: return u"<span class=\"linkstatus warninglinkstatus\">";
+    default: return u"<span class=\"linkstatus\">";
+    }
+}
+
+StrStore& appendEscaped4(StrStore& out, const StrStore& text)
+{
+    StrStore escaped;
+    KyStuff::replaceHTMLSpecialCharsEx(escaped, text, nullptr, EscapeQuotes);
+    return out << escaped;
+}
+
+}  // namespace
+
+// ---- the job's link attributes ----
+
+StrStore BatchWizardJobClass::linkExtraAtts()
+{
+    constexpr const char16_t* NewTab = u" target=\"_blank\"";
+    {
+        std::lock_guard lock(jobVarsMutex);
+        VarStore* report = reportArray();
+        const StrStore* text = nullptr;
+        if (report && report->isArray())
+            if (const VarStore* value = definedValue(report->getVarWithKey(u"link_extra_atts")); value && value->isString())
+                text = value->text;
+        if (text) return StrStore(KyWide::cmp(text->c_str(), NewTab) == 0 ? NewTab : u"");
+        if (report && report->isArray() && definedValue(report->getVarWithKey(u"link_extra_atts")))
+            return StrStore(u"");
+    }
+    return StrStore((options().flags2 & BatchWizClass::Flag2LinksInNewTab) ? NewTab : u"");
+}
+
+// ---- the target's side ----
+
+BatchWizTargetClass::MLRInfoClass* BatchWizTargetClass::MLRInfoClass::getPointerWithEditorLinkStore(
+    std::vector<MLRInfoClass>& array, const BatchLinkRecord* link)
+{
+    for (MLRInfoClass& row : array)
+        if (row.link == link) return &row;
+    return nullptr;
+}
+
+void BatchWizTargetClass::report_Link()
+{
+    if (!job) throw Exception(u"BatchWizTargetClass::ProcessLinkReport: jobconfig is nullptr");
+    if (!job->linkCheckOn.load() || !links) return;
+    if (badLinkCount <= 0 && !(job->optionFlags & BatchWizClass::FlagAlwaysLinkReport)) return;
+    report_Prepare();
+    if (BatchWizardJobClass::isReportTool(job->tool)) report_Link_HTML();
+}
+
+void BatchWizTargetClass::report_Link_HTML()
+{
+    if (!job || !links) return;
+    const int64_t config = job->runConfiguration();
+    const int64_t fast = QXEIsBound() ? QXEGetIntegerEZ(config, QXEConfigIntFastResponseMs) : 0;
+    const int64_t slow = QXEIsBound() ? QXEGetIntegerEZ(config, QXEConfigIntSlowResponseMs) : 0;
+    const uint32_t columns = BatchWizardJobClass::options().flags2;
+    const uint32_t optionFlags = job->optionFlags;
+
+    StrStore text(u"\n  <table class=\"linkcheck\">\n   <thead>\n    <tr>");
+    int optional = 0;
+    const auto column = [&](uint32_t bit, const char16_t* cell) {
+        if (!(columns & bit)) return;
+        text << cell;
+        ++optional;
+    };
+    column(ColumnOrder, u"<th scope=\"col\" style=\"min-width:3em\">Order</th>");
+    column(ColumnLineChar, u"<th scope=\"col\" style=\"min-width:5em\">Line:Char</th>");
+    text << u"<th scope=\"col\">Absolute URL</th><th scope=\"col\" class=\"status\">Status</th>"
+            u"<th scope=\"col\" style=\"min-width:6em\">Type</th>";
+    column(ColumnBytes, u"<th scope=\"col\" class=\"bytes\">Bytes</th>");
+    column(ColumnTime, u"<th scope=\"col\" class=\"rtime\">Time (ms)</th>");
+    column(ColumnContentType, u"<th scope=\"col\" style=\"min-width:10em\">Content-Type</th>");
+    text << u"<th scope=\"col\">Comment</th></tr>\n   </thead>\n   <tbody>\n";
+
+    report_Link_Master();
+    const StrStore atts = job->linkExtraAtts();
+    uint64_t excluded = 0, listed = 0, position = 0;
+    for (const BatchLinkLocation& at : links->entries) {
+        ++position;
+        const BatchLinkRecord* link = at.link;
+        if (!link) continue;
+        const uint32_t bit = statusBit(link->statusType);
+        if (!bit || !(optionFlags & bit)) continue;
+        if (!(link->flags & BatchLinkRecord::FlagToChecker)) {
+            ++excluded;
+            continue;
+        }
+        if (job->userFunctionsOn
+            && !job->hook_LinkReportAdding(this, link->link, link->comment.length ? &link->comment : nullptr,
+                                           link->linkType.length ? &link->linkType : nullptr,
+                                           link->statusText.length ? &link->statusText : nullptr))
+            continue;
+        text << u"    <tr>";
+        if (columns & ColumnOrder) text << u"<td class=\"linkordercell\">" << StrStore(position) << u"</td>";
+        if (columns & ColumnLineChar) {
+            text << u"<td class=\"linkloc\">";
+            if (at.line == 0)
+                text << u"&nbsp;";
+            else
+                text << StrStore(static_cast<unsigned long long>(at.line)) << u':'
+                     << StrStore(static_cast<unsigned long long>(at.column));
+            text << u"</td>";
+        }
+        text << u"<td>";
+        if ((optionFlags & LinkEachLink) && KyWide::nicmp(link->link.c_str(), ErrorComputingPath, 22) != 0)
+            link->link.getHTMLLinkEx(text, atts.c_str(), LinkAppendAnchor);
+        else
+            appendEscaped4(text, link->link);
+        text << u"</td><td>" << statusSpan(link->statusType);
+        appendEscaped4(text, link->statusText);
+        text << u"</span></td><td>";
+        appendEscaped4(text, link->linkType);
+        text << u"</td>";
+        if (columns & ColumnBytes) {
+            text << u"<td class=\"bytes\">";
+            if (link->byteCount == 0)
+                text << u"-";
+            else
+                text << StrStore(static_cast<unsigned long long>(link->byteCount));
+            text << u"</td>";
+        }
+        if (columns & ColumnTime) {
+            text << u"<td class=\"rtime\">";
+            if (link->responseMs < 0) {
+                text << u"-";
+            } else {
+                text << (link->responseMs < fast   ? u"<span class=\"rtime rtime_fast\">"
+                         : link->responseMs < slow ? u"<span class=\"rtime\">"
+                                                   : u"<span class=\"rtime rtime_slow\">")
+                     << StrStore(static_cast<long long>(link->responseMs)) << u"</span>";
+            }
+            text << u"</td>";
+        }
+        if (columns & ColumnContentType) {
+            text << u"<td>";
+            appendEscaped4(text, link->contentType);
+            text << u"</td>";
+        }
+        StrStore comment(link->comment);
+        if (link->comment2.length) {
+            if (comment.length) comment << u"; ";
+            comment << link->comment2;
+        }
+        text << u"<td>";
+        appendEscaped4(text, comment);
+        text << u"</td></tr>\n";
+        ++listed;
+    }
+    if (listed == 0 && !(optionFlags & BatchWizClass::FlagAlwaysLinkReport)) return;
+    const auto option = [&](size_t index) -> long long {
+        return links->intOptions.size() > index ? links->intOptions[index] : -1;
+    };
+    const long long extracted = static_cast<long long>(links->entries.size());
+    text << u"    <tr><td class=\"linksummary\" colspan=\"" << StrStore(4 + optional) << u"\">"
+         << StrStore(static_cast<unsigned long long>(extracted)) << StrStore::pluralize(u" link", extracted)
+         << u" extracted; " << StrStore(badLinkCount) << u" bad, " << StrStore(linkWarningCount) << u" warning, "
+         << StrStore(option(BatchLinkList::OptionGood)) << u" good, "
+         << StrStore(option(BatchLinkList::OptionNotChecked)) << u" not checked, " << StrStore(excluded)
+         << u" excluded, " << StrStore(listed) << u" in this link report</td></tr>\n"
+         << u"   </tbody>\n  </table>\n";
+    if (!reportText) reportText = new FileStore;
+    reportText->addLine_Raw(text);
+}
+
+void BatchWizTargetClass::report_Link_Master()
+{
+    if (!job || !links || !job->linkCheckOn.load() || !(job->optionFlags2 & BatchWizClass::Flag2MasterLinkReport))
+        return;
+    BatchWizardJobClass::MasterLinkReportData* data = job->masterLinkReportData.get();
+    if (!data) return;
+    std::vector<MLRInfoClass> bad, warning;
+    for (const BatchLinkLocation& at : links->entries) {
+        const BatchLinkRecord* link = at.link;
+        if (!link) continue;
+        const bool isBad = link->statusType == BatchLinkRecord::StatusBad;
+        if (!isBad && link->statusType != BatchLinkRecord::StatusWarning) continue;
+        ++(isBad ? data->badLinkOccurrences : data->warningLinkOccurrences);
+        std::vector<MLRInfoClass>& rows = isBad ? bad : warning;
+        if (MLRInfoClass* row = MLRInfoClass::getPointerWithEditorLinkStore(rows, link))
+            ++row->count;
+        else
+            rows.push_back(MLRInfoClass{link, 1});
+    }
+    const auto addRows = [&](const std::vector<MLRInfoClass>& rows, FileStore& store,
+                             std::unordered_set<std::u16string>& seen) {
+        for (const MLRInfoClass& row : rows) {
+            StrStore line(row.link->statusText);
+            line << u"\r\n" << row.link->link << u"\r\n";
+            if (row.link->pageFlag) {
+                StrStore page;
+                PathProcessorW::getPathMinusAnchor(page, row.link->link.c_str());
+                line << page;
+            } else {
+                line << target;
+            }
+            line << u"\r\n" << StrStore(static_cast<unsigned long long>(row.count));
+            // The same row from another target of the same page is listed once.
+            if (seen.emplace(line.c_str(), line.length).second) store.addLine_Raw(line);
+        }
+    };
+    addRows(bad, *data->badLinkRows, data->badRowsSeen);
+    addRows(warning, *data->warningLinkRows, data->warningRowsSeen);
+}
