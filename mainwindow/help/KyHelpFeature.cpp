@@ -80,8 +80,10 @@ void KyHelpFeature::startupStage1()
     if (GlobalConfigClass* log = GlobalConfigClass::debugLogger()) {
         StrStore info;
         getProgramInfo(info);
-        std::u16string text = info.c_str();
-        for (size_t at; (at = text.find(u"\n\n")) != std::u16string::npos;) text.replace(at, 2, u"\n");
+        // Blank lines go, and the last line break.
+        std::u16string text;
+        for (const char16_t* at = info.c_str(); *at; ++at)
+            if (*at != u'\n' || text.empty() || text.back() != u'\n') text.push_back(*at);
         if (!text.empty() && text.back() == u'\n') text.pop_back();
         log->DebugLog(text.c_str());
     }

@@ -57,6 +57,8 @@ protected:
         const std::string path = sandbox.sandbox.path("home") + "/style.css";
         std::ofstream(path, std::ios::binary) << text;
         ASSERT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(path).c_str(), 0), 0);
+        // The pane that shows it is the active one, as when it has the focus.
+        if (!form->activeEdit) form->activeEdit = form->LMDEdit1;
     }
     // Past the hold of any coloured message, so that a plain description shows.
     void caretAt(int line, int column)

@@ -44,12 +44,16 @@ protected:
         spy.reset();
     }
     KyHelpFeature& help() { return *form->features.help; }
+    // Whether a call since the mark holds the text.
     bool called(const std::string& text) const
     {
-        for (const std::string& call : spy.calls())
-            if (call.find(text) != std::string::npos) return true;
+        const std::vector<std::string> all = spy.calls();
+        for (size_t i = static_cast<size_t>(marked); i < all.size(); ++i)
+            if (all[i].find(text) != std::string::npos) return true;
         return false;
     }
+    void mark() { marked = spy.callCount(); }
+    int64_t marked = 0;
     std::string programInfo()
     {
         StrStore info;
@@ -77,7 +81,7 @@ TEST_F(Help, TopicsGoToTheEngineAndPagesToTheDesktop)
                   {u"ToolsHelp", "\"tools.htm\""},
                   {u"EditorPopupHelp", "\"selected_text_processing.htm\""}};
     for (const auto& topic : topics) {
-        spy.reset();
+        mark();
         form->actions.find(topic.item)->trigger();
         EXPECT_TRUE(called("QXEDisplayHelpW(") && called(std::to_string(QXEHelpTopic) + ", " + topic.topic))
             << KyWide::toUtf8(topic.item);
