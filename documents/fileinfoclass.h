@@ -77,6 +77,8 @@ public:
     static constexpr int KindUnknown = -1;
     static constexpr int KindHTML = 1;
     static constexpr int KindText = 8;
+    static constexpr int KindXML = 22;
+    static constexpr int KindCSV = 40;
     static constexpr int KindNoExtension = 10;
     static constexpr int KindCSS = 11;
     static constexpr int KindJavaScript = 13;
@@ -246,6 +248,10 @@ public:
     bool messagesFilled() const { return messages.isSaved(); }
     // Flags: 2 XML, 0x20 CSV, 8 the current message only, else text. Into the target's edit
     // document, or to the clipboard (CR LF between lines) without a target.
+    static constexpr uint32_t ExportXml = 0x2;
+    static constexpr uint32_t ExportCurrentOnly = 0x8;
+    static constexpr uint32_t ExportCsv = 0x20;
+    static constexpr uint32_t ExportToDocument = 0x40;   // the caller's mark: into a new document
     void exportMessages(fileinfoclass* target, uint32_t flags);
     bool exportMessagesWork(FileStore& out, uint32_t flags);
     static void exportMessagesAux(const msginfoclass* message, StrStore& out, int64_t index);

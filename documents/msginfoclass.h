@@ -115,6 +115,10 @@ public:
     int32_t inMainList = 0;
     uint32_t flags = 0;
     mutable int32_t messageId = NotRead;
+    // The tag-name program flags that produce the message (0 or less: none) and whether the user
+    // may disable it; the engine reports them with the message where it has them.
+    int32_t flagNumbers[2] = {0, 0};
+    bool mayDisable = true;
     // The length of what the message points at (0 or less: none), and its engine id (-1: none).
     int32_t spanOf() const;
     int32_t idOf() const;

@@ -196,7 +196,8 @@ enum QXEConfigWord {
     QXEConfigWordSecurity = 1045,      /* message group: security messages */
     QXEConfigWordSpelling = 1035,      /* spell check options: bit 0x20 report repeated words */
     QXEConfigWordScriptPermissions = 1039, /* user-function scripts: bit 0x1 file and process functions may act */
-    QXEConfigWordDropFiles = 1003      /* dropped files: bit 0x1 no pause between validations */
+    QXEConfigWordDropFiles = 1003,     /* dropped files: bit 0x1 no pause between validations */
+    QXEConfigWordTagNameFlags = 1007   /* tag-name program flags: the bit argument is the flag's number */
 };
 
 enum QXEConfigBit {
@@ -284,7 +285,11 @@ enum QXEConfigIndexed {
 enum QXENameQuery {
     QXENameHasEndTag = 21003,          /* 1: a known element with an end tag */
     QXENameTextEnabled = 21004,        /* 0: messages with exactly this text are disabled */
+    QXENameCssProperty = 21006,        /* non-zero: a CSS property */
     QXENameKnownElement = 21007,       /* 1: a known element */
+    QXENameBeforeColon = 21008,        /* non-zero: another known name used before a colon */
+    QXENameFunction = 21010,           /* non-zero: a known function */
+    QXENameAriaAttribute = 21012,      /* non-zero: a known ARIA attribute */
     QXENameModeIndex = 21011,          /* the validation mode of that name, -1 when unknown */
     QXENameQueryFirst = 21003,         /* the range of per-name queries */
     QXENameQueryLast = 21012
@@ -501,6 +506,7 @@ enum QXETextQuery {
     QXELinkContentType = 24004,        /* link checker: Content-Type received, null when none */
     QXEPathToUrl = 24006,              /* a local path mapped to its URL, null when no mapping */
     QXECssPropertyDescription = 24008, /* a CSS property's short description, null when unknown */
+    QXEElementDescription = 24009,     /* an element's short description, null when unknown */
     QXERootRelativeFolder = 24010,     /* the folder a root-relative link of a local file starts from */
     QXECssFunctionDescription = 24011, /* a CSS function's or pseudo-element's short description */
     QXEColourValue = 24012,            /* "#rrggbb" of a colour name, null when unknown */
@@ -585,6 +591,9 @@ enum QXEOptionsDialogFlags {
     QXEOptionsFromProcessor = 1,       /* the flags qmvcmd opens the dialog with */
     QXEOptionsFromEditorWindow = 4,    /* opened over one of the editor's own windows */
     QXEOptionsLinkCheckingPage = 32,   /* opened on the link checking options */
+    QXEOptionsMessageIdPage = 64,      /* opened on the message id options */
+    QXEOptionsHtmlFlagsPage = 256,     /* opened on the HTML tag-name program flags */
+    QXEOptionsCssFlagsPage = 512,      /* opened on the CSS tag-name program flags */
     QXEOptionsSpellingPage = 1024      /* opened on the spelling options */
 };
 

@@ -203,6 +203,9 @@ inline constexpr int UpdateInstalling = 2014090500;         // qmv's exit code w
 inline constexpr int SelectTabFailed = 2021061204;          // an exception while a document tab was selected
 inline constexpr int SelectTabWithIndexFailed = 2021061203; // ... while the tab at an index was looked up
 
+// ---- main window: dynamic help ----
+inline constexpr int DynamicHelpSuspendNegative = 2022031700;  // the suspension counter went below zero
+
 // ---- command-line processor ----
 inline constexpr int EngineJobFailed = 2010112300;          // the engine's last error of a failed job
 inline constexpr int FastCGINoInput = 2014012300;           // a request with neither COMMANDLINEARGS nor data

@@ -276,7 +276,9 @@ int KyFileFeature::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document,
             shownPath = text(document->path);
         }
     } else {
-        dialog->FileName.clear();
+        // An untitled document may carry a bare name to propose (a message export's).
+        const std::u16string proposed = text(document->path);
+        dialog->FileName = proposed.find_first_of(u"/:") == std::u16string::npos ? proposed : std::u16string();
         dialog->InitialDir = ui ? text(ui->lastSaveFileFolder) : std::u16string();
         shownPath = dialog->InitialDir;
     }

@@ -89,6 +89,7 @@ class KyTagsFeature;
 class KyPrintFeature;
 class KyUpdateFeature;
 class KyLinksFeature;
+class KyHelpFeature;
 
 // The window's features (owned by the window), in the order they register their commands.
 struct KyFormFeatures {
@@ -106,6 +107,7 @@ struct KyFormFeatures {
     KyPrintFeature* print = nullptr;
     KyUpdateFeature* update = nullptr;
     KyLinksFeature* links = nullptr;
+    KyHelpFeature* help = nullptr;
 };
 
 struct KyFormContext {

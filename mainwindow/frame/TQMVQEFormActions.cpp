@@ -9,6 +9,7 @@
 #include "KyEditFeature.h"
 #include "KyEditorPane.h"
 #include "KyFileFeature.h"
+#include "KyHelpFeature.h"
 #include "KyOptionsFeature.h"
 #include "KyOutsideProgramsFeature.h"
 #include "KyInsertConvertFeature.h"
@@ -200,6 +201,7 @@ void TQMVQEForm::buildActions()
     features.print = make(std::make_unique<KyPrintFeature>(context));
     features.update = make(std::make_unique<KyUpdateFeature>(context));
     features.links = make(std::make_unique<KyLinksFeature>(context));
+    features.help = make(std::make_unique<KyHelpFeature>(context));
     for (const auto& feature : ownedFeatures) feature->registerCommands(commands);
     commands.layOut();
     // The context menus of the parts that exist; the others wait for their owners.

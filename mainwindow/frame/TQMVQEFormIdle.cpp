@@ -22,6 +22,7 @@
 
 #include "KyCommandEnabling.h"
 #include "KyEditorPane.h"
+#include "KyHelpFeature.h"
 #include "KyOptionsSettings.h"
 #include "KyOutsideProgramsFeature.h"
 #include "KyViewLayout.h"
@@ -245,6 +246,8 @@ void TQMVQEForm::goFirstTimeIdleStuff()
         file().showSavedState(current, KyStatusBar::RefreshInsertMode | KyStatusBar::RefreshCaret);
     updateCaption();
     FiveMinuteTimer.start();
+    // The dynamic help's caption and timer, and the program information in the debug log.
+    if (features.help) features.help->startupStage1();
     startupTick = KyClockService::current().milliseconds();
 }
 
@@ -267,7 +270,7 @@ void TQMVQEForm::goSecondTimeIdleStuff()
 void TQMVQEForm::goThirdTimeIdleStuff()
 {
     debugLog(u"goThirdTimeIdleStuff()");
-    // The Getting Started window comes with the help commands.
+    if (features.help) features.help->startGettingStartedTimer();
     if (MessagePanelSPX->isVisible() && !MessagePanelSPX->isFloating()) {
         const int limit = width() * 9 / 10;
         if (MessagePanelSPX->width() > limit) resizeDocks({MessagePanelSPX}, {width() * 3 / 4}, Qt::Horizontal);

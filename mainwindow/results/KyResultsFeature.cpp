@@ -105,6 +105,7 @@ void KyResultsFeature::registerCommands(KyFormCommands& commands)
     commands.handle(u"ResultsTabPopupHideResultsWindowClick", [this](QAction*) { ResultsTabPopupHideResultsWindowClick(); });
     commands.handle(u"ResultsPopupOptionsAlwaysShowMsgWindowClick",
                     [this](QAction*) { ResultsPopupOptionsAlwaysShowMsgWindowClick(); });
+    registerPopupCommands(commands);
     resultsWindowTabsMenu = commands.menu(u"ViewWindowsResultsWindowTabs");
     commands.afterLayOut([this] { connectResultsWindow(); });
 }

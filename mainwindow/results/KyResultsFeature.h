@@ -8,7 +8,8 @@
 //
 // Files: KyResultsFeature.cpp the commands and the results window; KyMessageNavigation.cpp the
 // views' events, jumps, the next and previous message and sheet; KyLineHighlighting.cpp the line
-// colours, flash lines and structure views.
+// colours, flash lines and structure views; KyResultsPopup.cpp the results popup menu, the
+// engine's per-message options and the message exports.
 #pragma once
 
 #include "KyFormContext.h"
@@ -18,11 +19,13 @@
 #include <Qt>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class FlashLineClass;
 class KyEditView;
 class QAbstractItemView;
+class QAction;
 class QMenu;
 class QModelIndex;
 class QObject;
@@ -142,7 +145,45 @@ public:
     // The run-time state's flash lines while the window lives.
     std::unique_ptr<PointerArrayManagerT<FlashLineClass>, FlashLinesDeleter> flashLines;
 
+    // ---- the results popup menu and message options (KyResultsPopup.cpp) ----
+    // formFlags: the message-change tip was shown in this run.
+    static constexpr uint32_t FormFlagMessageChangeTip = 0x2000;
+    // TipFlags2: the message-change tip is still wanted.
+    static constexpr uint32_t TipFlags2MessageChange = 0x8;
+    // The results popup opens: the link-check items, Validate, the link items, Message Options.
+    void ResultsPopupMenuPopup(QMenu* menu);
+    // "&Message Options" opens: the flag items of the active message, the disable and type items.
+    void ResultsPopupMessageOptionsClick();
+    // "&Other Options" and "&Links" open: their check marks from the settings.
+    void ResultsPopupOptionsClick();
+    void ResultsPopupLinksClick();
+    void ResultsPopupChangeToErrorClick(QAction* sender);
+    void ResultsPopupDisableMessageUsingIDClick(QAction* sender);
+    void ResultsPopupDisableMessageUsingExactMatchClick(QAction* sender);
+    // A flag item: enable (true) or disable the tag-name program flag the item carries.
+    void ResultsPopupMenuFlagClick(QAction* sender, bool enable);
+    void ResultsPopupHelpFlagClick(QAction* sender);
+    void ResultsPopupFlagOptionsClick();
+    void ResultsListClearClick();
+    void ResultsListRefreshClick();
+    // The active document's messages to the clipboard (fileinfoclass::Export* flags).
+    void copyMessagesToClipboard(uint32_t exportFlags);
+    // Flags of exportToTextFunction: ExportFileLinks the links (the Links tab's exports), else the
+    // messages; ExportFileXml or ExportFileCsv the form, else text.
+    static constexpr unsigned int ExportFileLinks = 0x1;
+    static constexpr unsigned int ExportFileXml = 0x4;
+    static constexpr unsigned int ExportFileCsv = 0x20;
+    static constexpr unsigned int ExportFileMessages = 0x40;
+    // Opens a new document named "messageexport.txt" (.xml, .csv) with the active document's
+    // messages and asks where to save it. 0 done; -1 no active document, or the new tab failed.
+    int exportToTextFunction(QObject* sender, unsigned int flags);
+    void showTip_MessageChange();
+    // What the popup shows for the selected link on the Links tab (its items first, true when it
+    // added any); the links' commands install it. Empty: no link items.
+    std::function<bool(QMenu* menu)> insertLinkItems;
+
 private:
+    void registerPopupCommands(KyFormCommands& commands);
     // The results window's signals and event filters.
     void connectResultsWindow();
     // The next (1) or previous (-1) results sheet, or the results window shown.

@@ -102,6 +102,8 @@ public:
     QLabel* panel(int index) const;
     // When the message panel was last written, or a message last held back (the clock's ms).
     int64_t lastStatusTextTick() const { return statusTextTick; }
+    // When the caret panel was last refreshed (the clock's ms).
+    int64_t lastCaretUpdateTick() const { return caretUpdateTick; }
 
     // ---- what the frame installs ----
     std::function<KyEditView*()> activeView;         // the active editor pane's view

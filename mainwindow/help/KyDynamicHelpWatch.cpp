@@ -1,0 +1,176 @@
+// The dynamic help: its timer, the scan of the caret line, the menu-bar item and its click.
+#include "KyErrorNumbers.h"
+#include "QXEBinding.h"
+#include "StrStore.h"
+#include "KyHelpSettings.h"
+#include "interfaceclass.h"
+
+#include "KyEditView.h"
+#include "KyWindowHelpers.h"
+
+#include "KyDynamicHelpWatch.h"
+#include "KyDynamicHelpScan.h"
+#include "KyFormCommands.h"
+#include "KyHelpFeature.h"
+
+#include <QAction>
+#include <QMainWindow>
+
+namespace {
+
+constexpr unsigned int StatusPlain = 0;
+constexpr unsigned int StatusRed = 0x2;
+constexpr unsigned int StatusGreen = 0x4;
+constexpr unsigned int StatusBlueBeep = 0x18;
+constexpr unsigned int StatusRedBeep = 0x12;
+
+bool settingOn()
+{
+    const interfaceclass* settings = KyHelpSettings::interfaceRecord();
+    return settings && (settings->flags5 & KyDynamicHelpWatch::Flags5DynamicHelp);
+}
+
+std::u16string text(const char16_t* value)
+{
+    return value ? std::u16string(value) : std::u16string();
+}
+
+}  // namespace
+
+void KyDynamicHelpWatch::registerCommands(KyFormCommands& commands)
+{
+    commands.handle(u"DynamicHelpClick", [this](QAction*) { DynamicHelpClick(); });
+    commands.handle(u"ViewMenusDynamicHelpClick", [this](QAction*) { ViewMenusDynamicHelpClick(); });
+}
+
+bool KyDynamicHelpWatch::engineKnows(int32_t query, const std::u16string& word)
+{
+    if (!QXEIsBound()) return false;
+    const int64_t configuration = KyHelpSettings::editorConfiguration();
+    // A failed call answers a negative number, which knows nothing.
+    return configuration >= 0 && QXEGetInteger4EZW(configuration, query, word.c_str()) > 0;
+}
+
+void KyDynamicHelpWatch::updateDynamicHelpVisibility()
+{
+    if (QAction* item = context.parts.actions.find(u"DynamicHelpItem")) item->setVisible(settingOn());
+}
+
+void KyDynamicHelpWatch::CreateDynamicHelpTimer()
+{
+    updateDynamicHelpVisibility();
+    if (settingOn()) {
+        if (!dynamicHelpTimer) {
+            dynamicHelpTimer = std::make_unique<QTimer>();
+            dynamicHelpTimer->setInterval(TimerIntervalMs);
+            QObject::connect(dynamicHelpTimer.get(), &QTimer::timeout, &context.frame.mainWindow(),
+                             [this] { DynamicHelpTimerTimer(); });
+        }
+        dynamicHelpTimer->start();
+        return;
+    }
+    dynamicHelpWord.clear();
+    dynamicHelpKind = KyDynamicHelpScan::KindNone;
+    if (dynamicHelpTimer) dynamicHelpTimer->stop();
+}
+
+void KyDynamicHelpWatch::DynamicHelpTimerTimer()
+{
+    if (context.frame.shuttingDown() || !KyHelpSettings::engineLoaded() || !QXEIsBound()) return;
+    const int64_t suspended = context.parts.suspendCounters.dynamicHelpSuspend();
+    if (suspended != 0) {
+        if (suspended < 0)
+            context.frame.setStatusBarText((u"[INTERNAL ERROR]: " + KyErr::text(KyErr::DynamicHelpSuspendNegative)).c_str(),
+                                           StatusRed);
+        dynamicHelpWord.clear();
+        dynamicHelpKind = KyDynamicHelpScan::KindNone;
+        updateDynamicHelpStuff();
+        return;
+    }
+    KyEditView* pane = context.parts.activeEdit;
+    if (!pane) return;
+    int line = 0;
+    int column = 0;
+    pane->getCursorPosition(&line, &column);
+    if (column == dynamicHelpCaret[0] && line == dynamicHelpCaret[1]) return;
+    dynamicHelpCaret[0] = column;
+    dynamicHelpCaret[1] = line;
+    QString lineText = pane->editDocument() ? pane->text(line) : QString();
+    while (lineText.endsWith(u'\n') || lineText.endsWith(u'\r')) lineText.chop(1);
+    dynamicHelpLine = lineText.toStdU16String();
+    if (dynamicHelpLine.empty()) return;
+    KyDynamicHelpScan::Found found;
+    if (!KyDynamicHelpScan(&KyDynamicHelpWatch::engineKnows).scan(dynamicHelpLine, column, found)) return;
+    dynamicHelpWord = found.word;
+    dynamicHelpKind = found.kind;
+    updateDynamicHelpStuff();
+}
+
+void KyDynamicHelpWatch::updateDynamicHelpStuff()
+{
+    QAction* item = context.parts.actions.find(u"DynamicHelpItem");
+    if (!item) return;
+    if (dynamicHelpWord.empty()) {
+        item->setText(context.parts.suspendCounters.dynamicHelpSuspend() != 0 ? QStringLiteral("(Help Paused)")
+                                                                              : QStringLiteral("Dynamic Help"));
+        return;
+    }
+    const bool known = dynamicHelpKind == KyDynamicHelpScan::KindCssProperty
+                       || dynamicHelpKind == KyDynamicHelpScan::KindElement
+                       || dynamicHelpKind == KyDynamicHelpScan::KindBeforeColon
+                       || dynamicHelpKind == KyDynamicHelpScan::KindFunction || dynamicHelpKind == KyDynamicHelpScan::KindAria;
+    if (!known) {
+        item->setText(QStringLiteral("Dynamic Help"));
+        return;
+    }
+    if (QXEIsBound()) {
+        std::u16string description;
+        if (dynamicHelpKind == KyDynamicHelpScan::KindCssProperty)
+            description = text(QXEGetString5W(QXECssPropertyDescription, dynamicHelpWord.c_str()));
+        else if (dynamicHelpKind == KyDynamicHelpScan::KindElement)
+            description = text(QXEGetString5W(QXEElementDescription, dynamicHelpWord.c_str()));
+        if (!description.empty())
+            context.frame.setStatusBarText((dynamicHelpWord + u": " + description).c_str(), StatusPlain);
+        if (dynamicHelpKind == KyDynamicHelpScan::KindFunction) {
+            const std::u16string function = text(QXEGetString5W(QXECssFunctionDescription, dynamicHelpWord.c_str()));
+            if (!function.empty()) context.frame.setStatusBarText(function.c_str(), StatusPlain);
+        }
+    }
+    QString caption = QString::fromStdU16String(dynamicHelpWord);
+    if (dynamicHelpKind == KyDynamicHelpScan::KindFunction) caption += QStringLiteral("()");
+    // A caption's '&' would mark an access key.
+    caption.replace(u'&', QStringLiteral("&&"));
+    item->setText(caption + QStringLiteral(" (F1)"));
+}
+
+void KyDynamicHelpWatch::DynamicHelpClick()
+{
+    if (context.frame.shuttingDown()) return;
+    if (dynamicHelpKind < 0 || dynamicHelpWord.empty()) {
+        if (!settingOn())
+            context.frame.setStatusBarText(
+                u"Dyanmic help is not on. Choose 'View > Menus > Dynamic Help' to turn it on.", StatusBlueBeep);
+        else if (context.parts.suspendCounters.dynamicHelpSuspend() != 0)
+            context.frame.setStatusBarText(u"Dynamic help is currently paused.", StatusBlueBeep);
+        else
+            context.frame.setStatusBarText(u"Move cursor near a recognized tag, ARIA attribute, function, or CSS "
+                                           u"property before using dynamic help.",
+                                           StatusRedBeep);
+        return;
+    }
+    context.frame.setStatusBarText(u"Opening dynamic help web page, please wait...", StatusGreen);
+    StrStore link;
+    if (!KyStuff::getDynamicHelpLink(link, dynamicHelpKind, dynamicHelpWord.c_str())
+        || !KyHelpFeature::openWebPage(QString::fromUtf16(link.c_str())))
+        context.frame.setStatusBarText(u"A problem occurred opening the help page.", StatusRed);
+}
+
+void KyDynamicHelpWatch::ViewMenusDynamicHelpClick()
+{
+    interfaceclass* settings = KyHelpSettings::interfaceRecord();
+    if (context.frame.shuttingDown() || !settings) return;
+    settings->flags5 ^= Flags5DynamicHelp;
+    if (QAction* item = context.parts.actions.find(u"ViewMenusDynamicHelp")) item->setChecked(settingOn());
+    CreateDynamicHelpTimer();
+    updateDynamicHelpStuff();
+}

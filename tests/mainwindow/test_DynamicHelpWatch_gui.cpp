@@ -1,0 +1,159 @@
+// The dynamic help in the window: the menu bar's item shows "word (F1)" and the status bar the
+// engine's description, a caret that did not move is not scanned again, a long operation pauses it,
+// the item opens the word's page, and turning it off empties it. The engine's answers are scripted
+// in the spy.
+#include "MainWindowTestSupport.h"
+
+#include "KyDynamicHelpWatch.h"
+#include "KyDynamicHelpScan.h"
+#include "KyEditView.h"
+#include "KyHelpFeature.h"
+#include "KyStatusBar.h"
+#include "KySuspendGuard.h"
+#include "interfaceclass.h"
+
+#include <QAction>
+#include <QUrl>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace coretest;
+
+namespace {
+
+class DynamicHelp : public mwtest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        program->interfaceRecord->flags5 |= KyDynamicHelpWatch::Flags5DynamicHelp;
+        showForm();
+        bindSpy();
+        // The first start-up stage makes the menu-bar item and starts the dynamic help.
+        idle(1);
+        KyHelpFeature::pageOpener = [this](const QUrl& page) {
+            opened.push_back(page.toString().toStdString());
+            return openerAnswer;
+        };
+        // Every name before a colon is a CSS property; every name before '(' a function.
+        spy.scriptInteger("QXEGetInteger4EZW", QXENameCssProperty, 1, -1);
+        spy.scriptInteger("QXEGetInteger4EZW", QXENameFunction, 1, -1);
+        spy.scriptText("QXEGetString5W", QXECssPropertyDescription, u"The colour behind the content.", -1);
+        spy.scriptText("QXEGetString5W", QXECssFunctionDescription, u"A colour from red, green and blue.", -1);
+    }
+    void TearDown() override
+    {
+        KyHelpFeature::pageOpener = nullptr;
+        MainWindowTest::TearDown();
+        spy.reset();
+    }
+    KyDynamicHelpWatch& dynamic() { return form->features.help->dynamicHelp(); }
+    QAction* item() { return form->actions.find(u"DynamicHelpItem"); }
+    std::string status() { return form->HTMLStatusBar->panelText(3).toStdString(); }
+    void openText(const std::string& text)
+    {
+        const std::string path = sandbox.sandbox.path("home") + "/style.css";
+        std::ofstream(path, std::ios::binary) << text;
+        ASSERT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(path).c_str(), 0), 0);
+        // The pane that shows it is the active one, as when it has the focus.
+        if (!form->activeEdit) form->activeEdit = form->LMDEdit1;
+    }
+    // Past the hold of any coloured message, so that a plain description shows.
+    void caretAt(int line, int column)
+    {
+        form->activeEdit->setCursorPosition(line, column);
+        clock.advance(KyStatusBar::HoldMs + 1);
+    }
+
+    KyFakeClock clock;
+    std::vector<std::string> opened;
+    bool openerAnswer = true;
+};
+
+TEST_F(DynamicHelp, TheItemShowsTheWordNearTheCaretAndItsDescription)
+{
+    ASSERT_NE(item(), nullptr);
+    EXPECT_TRUE(item()->isVisible());
+    ASSERT_NE(dynamic().timer(), nullptr);
+    EXPECT_TRUE(dynamic().timer()->isActive());
+    EXPECT_EQ(dynamic().timer()->interval(), 1000);
+    EXPECT_EQ(item()->text().toStdString(), "Dynamic Help");
+    openText("p {\n  background-color: rgb(1, 2, 3);\n}\n");
+    caretAt(1, 5);
+    dynamic().DynamicHelpTimerTimer();
+    EXPECT_EQ(item()->text().toStdString(), "background-color (F1)");
+    EXPECT_EQ(dynamic().dynamicHelpKind, KyDynamicHelpScan::KindCssProperty);
+    EXPECT_EQ(status(), "background-color: The colour behind the content.");
+    caretAt(1, 22);
+    dynamic().DynamicHelpTimerTimer();
+    EXPECT_EQ(item()->text().toStdString(), "rgb() (F1)");
+    EXPECT_EQ(status(), "A colour from red, green and blue.");
+    // A caret that did not move is not scanned again.
+    dynamic().dynamicHelpWord = u"kept";
+    dynamic().DynamicHelpTimerTimer();
+    EXPECT_EQ(dynamic().dynamicHelpWord, u"kept");
+    // A line with nothing recognisable leaves the word.
+    caretAt(2, 0);
+    dynamic().DynamicHelpTimerTimer();
+    EXPECT_EQ(dynamic().dynamicHelpWord, u"kept");
+}
+
+TEST_F(DynamicHelp, ClickingOpensThePageOfTheWord)
+{
+    openText("a { color: red }\n");
+    caretAt(0, 5);
+    dynamic().DynamicHelpTimerTimer();
+    ASSERT_EQ(dynamic().dynamicHelpWord, u"color");
+    item()->trigger();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("/help.php?m=1&h=color"), std::string::npos);
+    EXPECT_EQ(status(), "Opening dynamic help web page, please wait...");
+    openerAnswer = false;
+    item()->trigger();
+    EXPECT_EQ(status(), "A problem occurred opening the help page.");
+}
+
+TEST_F(DynamicHelp, ALongOperationPausesIt)
+{
+    openText("a { color: red }\n");
+    caretAt(0, 5);
+    dynamic().DynamicHelpTimerTimer();
+    ASSERT_EQ(dynamic().dynamicHelpWord, u"color");
+    {
+        const KySuspendGuard busy(form->suspendCounters);
+        dynamic().DynamicHelpTimerTimer();
+        EXPECT_TRUE(dynamic().dynamicHelpWord.empty());
+        EXPECT_EQ(item()->text().toStdString(), "(Help Paused)");
+        item()->trigger();
+        EXPECT_EQ(status(), "Dynamic help is currently paused.");
+    }
+    EXPECT_EQ(form->suspendCounters.dynamicHelpSuspend(), 0);
+    dynamic().updateDynamicHelpStuff();
+    EXPECT_EQ(item()->text().toStdString(), "Dynamic Help");
+    item()->trigger();
+    EXPECT_EQ(status(), "Move cursor near a recognized tag, ARIA attribute, function, or CSS property before using "
+                        "dynamic help.");
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(DynamicHelp, TurningItOffHidesAndEmptiesIt)
+{
+    openText("a { color: red }\n");
+    caretAt(0, 5);
+    dynamic().DynamicHelpTimerTimer();
+    ASSERT_FALSE(dynamic().dynamicHelpWord.empty());
+    form->actions.find(u"ViewMenusDynamicHelp")->trigger();
+    EXPECT_FALSE(item()->isVisible());
+    EXPECT_FALSE(dynamic().timer()->isActive());
+    EXPECT_TRUE(dynamic().dynamicHelpWord.empty());
+    EXPECT_EQ(dynamic().dynamicHelpKind, -1);
+    item()->trigger();
+    EXPECT_EQ(status(), "Dyanmic help is not on. Choose 'View > Menus > Dynamic Help' to turn it on.");
+    form->actions.find(u"ViewMenusDynamicHelp")->trigger();
+    EXPECT_TRUE(item()->isVisible());
+    EXPECT_TRUE(dynamic().timer()->isActive());
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// The help commands: topics through the engine's help entry (the spy sees them), the maker's pages
+// through the desktop's opener (only http and https), the program information's conditional lines
+// and its copy, and the Getting Started timer's gates on a fake clock with the welcome dialog's
+// check box.
+#include "MainWindowTestSupport.h"
+
+#include "KyEditView.h"
+#include "KyFakeServices.h"
+#include "KyHelpFeature.h"
+#include "KyMessageBox.h"
+#include "KyStatusBar.h"
+#include "UpdateCheckControl.h"
+#include "interfaceclass.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QTreeView>
+#include <QUrl>
+
+#include <string>
+#include <vector>
+
+using namespace coretest;
+
+namespace {
+
+class Help : public mwtest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        showForm();
+        bindSpy();
+        program->runtime.startupComplete = 1;
+        KyHelpFeature::pageOpener = [this](const QUrl& page) {
+            opened.push_back(page.toString().toStdString());
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        KyHelpFeature::pageOpener = nullptr;
+        MainWindowTest::TearDown();
+        spy.reset();
+    }
+    KyHelpFeature& help() { return *form->features.help; }
+    // Whether a call since the mark holds the text.
+    bool called(const std::string& text) const
+    {
+        const std::vector<std::string> all = spy.calls();
+        for (size_t i = static_cast<size_t>(marked); i < all.size(); ++i)
+            if (all[i].find(text) != std::string::npos) return true;
+        return false;
+    }
+    void mark() { marked = spy.callCount(); }
+    int64_t marked = 0;
+    std::string programInfo()
+    {
+        StrStore info;
+        help().getProgramInfo(info);
+        return KyWide::toUtf8(info.c_str());
+    }
+    // The keyboard focus in editor pane 1 of the active window.
+    void focusEditor()
+    {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form->LMDEdit1->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(form->LMDEdit1->hasFocus());
+    }
+
+    std::vector<std::string> opened;
+};
+
+TEST_F(Help, TopicsGoToTheEngineAndPagesToTheDesktop)
+{
+    const struct {
+        const char16_t* item;
+        const char* topic;
+    } topics[] = {{u"HelpContents", "\"getting_started.htm\""},
+                  {u"ToolsHelp", "\"tools.htm\""},
+                  {u"EditorPopupHelp", "\"selected_text_processing.htm\""}};
+    for (const auto& topic : topics) {
+        mark();
+        form->actions.find(topic.item)->trigger();
+        EXPECT_TRUE(called("QXEDisplayHelpW(") && called(std::to_string(QXEHelpTopic) + ", " + topic.topic))
+            << KyWide::toUtf8(topic.item);
+    }
+    form->actions.find(u"HelpOnline")->trigger();
+    form->actions.find(u"LinksSupport")->trigger();
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://www.brightfold.example/2022/docs/",
+                                                "https://www.brightfold.example/support/"}));
+    // Only web pages open.
+    for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "mailto:x@example.com", "https:nohost"})
+        EXPECT_FALSE(KyHelpFeature::openWebPage(QString::fromLatin1(address))) << address;
+    EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(Help, AskQuestionSaysSoAndOpensTheContactPage)
+{
+    help().AskQuestionClick();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("/contactus.php?s=Ask+a+Question"), std::string::npos);
+    EXPECT_EQ(form->HTMLStatusBar->panelText(3).toStdString(), "Opening web page to ask a question, please wait...");
+}
+
+TEST_F(Help, ProgramInformationHasItsConditionalLines)
+{
+    std::string info = programInfo();
+    EXPECT_EQ(info.rfind("PROGRAM NAME: Quillmark Orvane\nVERSIONSTRING: 2022\nVERSIONINTERNALSTRING: 22.0300\nPLATFORM: ", 0),
+              0u);
+    EXPECT_NE(info.find("\nDLLVERSIONSTRING: "), std::string::npos);
+    EXPECT_NE(info.find("\nEUREKALOG: NO\nPORTABLE MODE: NOT AVAILABLE\n"), std::string::npos);
+    EXPECT_NE(info.find("\n--- ADVANCED ---\nAPP DATA FOLDER: "), std::string::npos);
+    EXPECT_NE(info.find("\nMESSAGEWINDOWNAME: QMV Editor Message Window\nWB SOURCE FILENAME: (NA)\n"), std::string::npos);
+    // Without debug logging, outside Wine, with no update waiting.
+    EXPECT_NE(info.find("DEBUG LOG FILENAME: (not enabled)\n"), std::string::npos);
+    EXPECT_EQ(info.find("Wine Version: "), std::string::npos);
+    EXPECT_NE(info.find("ISUPDATEREADYTOINSTALL: false\n"), std::string::npos);
+    EXPECT_EQ(info.find("UPDATEFILENAME: "), std::string::npos);
+    EXPECT_EQ(info.find("OSName: Unknown"), std::string::npos);
+    // The active pane's schemes once it shows a document.
+    form->activeEdit = form->LMDEdit1;
+    info = programInfo();
+    EXPECT_NE(info.find("ActiveEdit->ActiveSyntaxScheme: "), std::string::npos);
+    // An update waiting to be installed.
+    ASSERT_NE(program->updateControl, nullptr);
+    program->updateControl->updateFile.setString(u"/tmp/update.deb");
+    info = programInfo();
+    EXPECT_NE(info.find("ISUPDATEREADYTOINSTALL: true\n"), std::string::npos);
+    EXPECT_NE(info.find("UPDATEFILENAME: /tmp/update.deb\n"), std::string::npos);
+    program->updateControl->updateFile.setString(u"");
+}
+
+TEST_F(Help, CopyingTheProgramInformationSaysSo)
+{
+    KyFakeClipboard clipboard;
+    KyMessageBoxRecorder boxes;
+    form->actions.find(u"CopyProgramInfoToClipboard")->trigger();
+    EXPECT_EQ(KyWide::toUtf8(clipboard.content), programInfo());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].caption, u"Quillmark: Information Copied");
+    EXPECT_EQ(boxes.boxes[0].mainInstruction, u"Program information has been copied.");
+}
+
+TEST_F(Help, GettingStartedWaitsForTheCaretAndAQuietStatusBar)
+{
+    KyFakeClock clock(100000);
+    KyMessageBoxRecorder boxes;
+    program->interfaceRecord->flags5 |= KyHelpFeature::Flags5GettingStarted;
+    focusEditor();
+    form->HTMLStatusBar->updateCaretLocation();
+    form->setStatusBarText(u"Something happened.", KyStatusBar::Green);
+    help().startGettingStartedTimer();
+    QTimer* timer = help().gettingStartedTimer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), KyHelpFeature::GettingStartedFirstMs);
+    const struct {
+        int64_t at;        // ms after the status message
+        bool caretMoves;   // the caret panel refreshes just before
+        bool shown;
+    } ticks[] = {{0, false, false}, {4999, false, false}, {5000, true, false}, {5000 + 1499, false, false},
+                 {5000 + 1500, false, true}};
+    for (const auto& tick : ticks) {
+        clock.now = 100000 + tick.at;
+        if (tick.caretMoves) form->HTMLStatusBar->updateCaretLocation();
+        help().GettingStartedTimer();
+        EXPECT_EQ(boxes.boxes.size(), tick.shown ? 1u : 0u) << tick.at;
+        EXPECT_EQ(timer->isActive(), !tick.shown) << tick.at;
+        if (!tick.shown) {
+            EXPECT_EQ(timer->interval(), KyHelpFeature::GettingStartedEveryMs);
+        }
+    }
+    EXPECT_EQ(boxes.boxes[0].caption, u"Quillmark: Welcome!");
+    EXPECT_EQ(boxes.boxes[0].mainInstruction, u"What would you like to do?");
+}
+
+TEST_F(Help, GettingStartedGivesUpAfterItsTicksWithTheFocusElsewhere)
+{
+    KyFakeClock clock(100000);
+    KyMessageBoxRecorder boxes;
+    program->interfaceRecord->flags5 |= KyHelpFeature::Flags5GettingStarted;
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    // A field of the window that is not an editor pane.
+    auto* elsewhere = new QLineEdit(form.get());
+    elsewhere->show();
+    elsewhere->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(elsewhere->hasFocus());
+    help().startGettingStartedTimer();
+    QTimer* timer = help().gettingStartedTimer();
+    for (int tick = 1; tick <= KyHelpFeature::GettingStartedTicks; ++tick) {
+        clock.advance(KyHelpFeature::GettingStartedEveryMs);
+        help().GettingStartedTimer();
+        EXPECT_EQ(timer->isActive(), tick < KyHelpFeature::GettingStartedTicks) << tick;
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(Help, GettingStartedIsNotDueWithoutTheSettingOrShift)
+{
+    program->interfaceRecord->flags5 &= ~KyHelpFeature::Flags5GettingStarted;
+    KyFakeKeyState keys;
+    help().startGettingStartedTimer();
+    EXPECT_TRUE(!help().gettingStartedTimer() || !help().gettingStartedTimer()->isActive());
+    keys.held = Qt::ShiftModifier;
+    help().startGettingStartedTimer();
+    ASSERT_NE(help().gettingStartedTimer(), nullptr);
+    EXPECT_TRUE(help().gettingStartedTimer()->isActive());
+}
+
+TEST_F(Help, TheWelcomeCheckBoxDecidesTheSettingWhateverTheAnswer)
+{
+    KyMessageBoxRecorder boxes;
+    program->interfaceRecord->flags5 |= KyHelpFeature::Flags5GettingStarted;
+    boxes.script({101, false, std::nullopt});
+    help().showGettingStartedDialog(nullptr);
+    EXPECT_TRUE(boxes.boxes[0].verificationChecked);
+    EXPECT_EQ(program->interfaceRecord->flags5 & KyHelpFeature::Flags5GettingStarted, 0u);
+    EXPECT_TRUE(called(std::to_string(QXEHelpTopic) + ", \"getting_started.htm\""));
+    // "Validate a URL" with the browser controls off: no question, the F6 notice (the Open from the
+    // Web dialog waits for a ready window).
+    program->interfaceRecord->flags5 &= ~KyHelpFeature::Flags5BrowserControls;
+    program->runtime.startupComplete = 0;
+    boxes.script({102, true, std::nullopt});
+    boxes.answer(IDOK);
+    help().showGettingStartedDialog(nullptr);
+    ASSERT_EQ(boxes.boxes.size(), 3u);
+    EXPECT_EQ(boxes.boxes[2].caption, u"Quillmark: Press F6 to Validate");
+    EXPECT_NE(program->interfaceRecord->flags5 & KyHelpFeature::Flags5GettingStarted, 0u);
+}
+
+}  // namespace
