@@ -88,6 +88,7 @@ class KyOutsideProgramsFeature;
 class KyTagsFeature;
 class KyPrintFeature;
 class KyUpdateFeature;
+class KyBrowserFeature;
 
 // The window's features (owned by the window), in the order they register their commands.
 struct KyFormFeatures {
@@ -104,6 +105,7 @@ struct KyFormFeatures {
     KyTagsFeature* tags = nullptr;
     KyPrintFeature* print = nullptr;
     KyUpdateFeature* update = nullptr;
+    KyBrowserFeature* browser = nullptr;
 };
 
 struct KyFormContext {

@@ -6,6 +6,7 @@
 
 #include "KyEditView.h"
 
+#include "KyBrowserFeature.h"
 #include "KyEditFeature.h"
 #include "KyEditorPane.h"
 #include "KyFileFeature.h"
@@ -198,6 +199,7 @@ void TQMVQEForm::buildActions()
     make(std::make_unique<KyInsertConvertFeature>(context));
     features.print = make(std::make_unique<KyPrintFeature>(context));
     features.update = make(std::make_unique<KyUpdateFeature>(context));
+    features.browser = make(std::make_unique<KyBrowserFeature>(context));
     for (const auto& feature : ownedFeatures) feature->registerCommands(commands);
     commands.layOut();
     // The context menus of the parts that exist; the others wait for their owners.

@@ -10,6 +10,7 @@
 #include "interfaceclass.h"
 #include "prgclass.h"
 
+#include "KyBrowserFeature.h"
 #include "KyClockService.h"
 #include "KyEdit.h"
 #include "KyEditDocument.h"
@@ -147,6 +148,7 @@ KyEnablingState TQMVQEForm::enablingState()
 
     fileinfoclass* current = getActiveFileInfoClassPtr();
     s.documentExists = current != nullptr;
+    s.browserExists = features.browser && features.browser->edgeBrowser();
     s.documentHasText = current && current->editDoc && current->editDoc->length() > 0;
     if (current) {
         s.documentCanReload = current->canReload();
@@ -261,6 +263,12 @@ void TQMVQEForm::goSecondTimeIdleStuff()
         prg->runtime.loadDLLConfig();
     }
     updateView2(32);
+    if (features.browser && prg->interfaceRecord && (prg->interfaceRecord->flags40 & Flags40WebBrowser)
+        && !(prg->runtime.flags & volatileclass::FlagQuietStart)) {
+        setStatusBarText(u"Navigating to location with web browser...", 0);
+        features.browser->WBUpdateView(KyBrowserFeature::ViewNoFirstNavigation);
+        features.browser->WBNavigate(QString(), KyBrowserFeature::NavByMode);
+    }
     if (prg->runtime.flags & volatileclass::FlagMinimizedStart) showMinimized();
 }
 
