@@ -4,6 +4,7 @@
 
 #include "KyMessageBox.h"
 #include "KyTaskDialogMBW.h"
+#include "QXEBinding.h"
 #include "interfaceclass.h"
 #include "prgclass.h"
 
@@ -65,6 +66,12 @@ KyBrowserFeature::KyBrowserFeature(KyFormContext context) : context(context)
     applicationActive = [this] {
         return QApplication::applicationState() == Qt::ApplicationActive
                && QApplication::activeWindow() == &this->context.frame.mainWindow();
+    };
+    mapPath = [](const QString& path) {
+        if (!QXEIsBound() || !QXEGetString5W) return QString();
+        const std::u16string wide = path.toStdU16String();
+        const char16_t* mapped = QXEGetString5W(QXEPathToUrl, wide.c_str());
+        return mapped ? QString::fromStdU16String(mapped) : QString();
     };
     QToolBar* toolbar = context.frame.mainWindow().findChild<QToolBar*>(QStringLiteral("WBToolbar"));
     if (toolbar) context.frame.mainWindow().removeToolBar(toolbar);
@@ -175,11 +182,11 @@ bool KyBrowserFeature::UpdateView3()
 
 void KyBrowserFeature::failedToCreate(const QString& reason)
 {
+    // The panel keeps its place and says why; the commands stay, so that a later try (another
+    // display, the engine installed) can succeed.
     wbCreateResultText = QStringLiteral("WebView2 create result: ") + reason;
-    if (settings()) settings()->flags5 &= ~Flags5Controls;
     browserPanel->WBUnavailableLabel->setText(QStringLiteral("The integrated web browser cannot run here: %1.").arg(reason));
     browserPanel->WBUnavailableLabel->show();
-    WBUpdateView_Enabled(true);
     status(CannotCreateText, StatusRed);
 }
 
@@ -220,25 +227,22 @@ void KyBrowserFeature::WBUpdateView(unsigned int flags)
     // The panel is a dock of the window (beside, below or floating), never a page of the main tabs,
     // so nothing holds back its creation at start-up.
     if (s->flags40 & Flags40Shown) {
-        if (!UpdateView3()) {
-            s->flags40 &= ~Flags40Shown;
-            UpdateWBMenuItems();
-        } else {
-            if (!shownOnce && prg) {
-                shownOnce = true;
-                prg->runtime.addCommand(u"-PAUSE", 0);
-                prg->runtime.addCommand(u"-PAUSE", 0);
-                prg->runtime.addCommand(u"-IFACETIPFLAGINTEGRATEDBROWSER", 0);
-            }
-            const bool wasHidden = dock->isHidden();
-            if (wasHidden) {
-                dock->show();
-                context.frame.updateView2(0x100);
-            }
-            if (!(flags & ViewNoFirstNavigation) && ((wasHidden && isPreviewMode()) || !wbHasNavigated)) {
-                wbHasNavigated = true;
-                WBNavigate(QString(), NavByMode);
-            }
+        // Without a control the panel still shows, saying why, and the editor goes on.
+        const bool made = UpdateView3();
+        if (made && !shownOnce && prg) {
+            shownOnce = true;
+            prg->runtime.addCommand(u"-PAUSE", 0);
+            prg->runtime.addCommand(u"-PAUSE", 0);
+            prg->runtime.addCommand(u"-IFACETIPFLAGINTEGRATEDBROWSER", 0);
+        }
+        const bool wasHidden = dock->isHidden();
+        if (wasHidden) {
+            dock->show();
+            context.frame.updateView2(0x100);
+        }
+        if (made && !(flags & ViewNoFirstNavigation) && ((wasHidden && isPreviewMode()) || !wbHasNavigated)) {
+            wbHasNavigated = true;
+            WBNavigate(QString(), NavByMode);
         }
     }
     if (!(s->flags40 & Flags40Shown)) {

@@ -29,6 +29,7 @@ namespace {
 
 namespace R = KyBrowserRules;
 using Feature = KyBrowserFeature;
+using mwtest::FakeWebView;
 const QString Extensions = QString::fromStdU16String(R::DefaultPreviewExtensions);
 
 TEST(BrowserRules, WhatCanBePreviewed)
@@ -368,14 +369,17 @@ TEST_F(Browser, WithoutAControlThePanelSaysWhyAndTheEditorGoesOn)
         return nullptr;
     });
     openTwo();
-    program->interfaceRecord->flags5 |= Feature::Flags5Controls;
     pressF8();
     EXPECT_EQ(browser().edgeBrowser(), nullptr);
-    EXPECT_FALSE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
-    EXPECT_FALSE(program->interfaceRecord->flags5 & Feature::Flags5Controls) << "the browser controls are withdrawn";
+    EXPECT_TRUE(form->WebBrowserPanelSPX->isVisible());
+    EXPECT_TRUE(browser().panel().WBUnavailableLabel->isVisible());
     EXPECT_TRUE(browser().panel().WBUnavailableLabel->text().contains(QStringLiteral("no GPU process")));
     EXPECT_TRUE(statusText().contains(QString::fromStdU16String(Feature::CannotCreateText))) << statusText().toStdString();
-    EXPECT_FALSE(form->actions.find(u"ViewWebBrowser")->isEnabled());
+    EXPECT_EQ(browser().WBNavigate(QStringLiteral("https://example.org/"), 0), Feature::NavDone) << "nothing to drive";
+    EXPECT_EQ(browser().refreshTimer(), nullptr);
+    // F8 hides the panel again.
+    pressF8();
+    EXPECT_FALSE(form->WebBrowserPanelSPX->isVisible());
     // The editor still works.
     QTest::keyClicks(form->LMDEdit1, "x");
     EXPECT_TRUE(docA->editDoc->isModified());

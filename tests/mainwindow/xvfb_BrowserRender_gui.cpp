@@ -12,7 +12,9 @@
 #include "KyFileFeature.h"
 #include "KyWebEngineView.h"
 
+#include <QDockWidget>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QImage>
 #include <QPixmap>
 
