@@ -6,7 +6,7 @@
 #include "KyTaskDialogMBW.h"
 #include "QXEBinding.h"
 #include "interfaceclass.h"
-#include "prgclass.h"
+#include "KyBrowserSettings.h"
 
 #include "KyBrowserPanel.h"
 #include "KyEditView.h"
@@ -96,7 +96,7 @@ KyBrowserFeature::~KyBrowserFeature()
 
 interfaceclass* KyBrowserFeature::settings() const
 {
-    return prg ? prg->interfaceRecord : nullptr;
+    return KyBrowserSettings::interfaceRecord();
 }
 
 bool KyBrowserFeature::isShown() const
@@ -229,11 +229,11 @@ void KyBrowserFeature::WBUpdateView(unsigned int flags)
     if (s->flags40 & Flags40Shown) {
         // Without a control the panel still shows, saying why, and the editor goes on.
         const bool made = UpdateView3();
-        if (made && !shownOnce && prg) {
+        if (made && !shownOnce) {
             shownOnce = true;
-            prg->runtime.addCommand(u"-PAUSE", 0);
-            prg->runtime.addCommand(u"-PAUSE", 0);
-            prg->runtime.addCommand(u"-IFACETIPFLAGINTEGRATEDBROWSER", 0);
+            KyBrowserSettings::queueCommand(u"-PAUSE", 0);
+            KyBrowserSettings::queueCommand(u"-PAUSE", 0);
+            KyBrowserSettings::queueCommand(u"-IFACETIPFLAGINTEGRATEDBROWSER", 0);
         }
         const bool wasHidden = dock->isHidden();
         if (wasHidden) {
@@ -272,7 +272,7 @@ void KyBrowserFeature::WBClickWork(unsigned int flags)
         context.parts.formFlags |= 0x1000;
         firstNavigationPending = true;
     }
-    if (context.frame.shuttingDown() || !prg->runtime.viewUpdatesReady) return;
+    if (context.frame.shuttingDown() || !KyBrowserSettings::viewUpdatesReady()) return;
     if (flags & ClickShow)
         settings()->flags40 |= Flags40Shown;
     else

@@ -106,6 +106,8 @@ public:
     void WBBackBtnClick(bool fromButton);
     void WBForwardBtnClick(bool fromButton);
     void WBGoButtonClick();
+    // The second start-up stage: a browser shown in the last run goes to its start location.
+    void startupNavigate();
     // A document became the current one: the preview follows it (preview mode, browser shown).
     void previewSelected(fileinfoclass* document);
     // A document was saved: the preview of it is refreshed when the setting asks for that.

@@ -5,8 +5,7 @@
 #include "QXEBinding.h"
 #include "fileinfoclass.h"
 #include "interfaceclass.h"
-#include "prgclass.h"
-#include "prgconfigclass.h"
+#include "KyBrowserSettings.h"
 
 #include "KyBrowserPanel.h"
 #include "KyFormCommands.h"
@@ -30,8 +29,7 @@ constexpr int CopyKept = 1;
 
 QString previewExtensions()
 {
-    if (prg && prg->configRecord) return QString::fromStdU16String(prg->configRecord->browserPreviewExtensions.c_str());
-    return QString::fromStdU16String(KyBrowserRules::DefaultPreviewExtensions);
+    return QString::fromStdU16String(KyBrowserSettings::previewExtensions());
 }
 
 }  // namespace
@@ -55,7 +53,7 @@ int KyBrowserFeature::WBNavigate(const QString& given, unsigned int flags)
     if (flags & NavByMode) return WBNavigate(QString(), isPreviewMode() ? NavPreview : NavBrowse);
     interfaceclass* s = settings();
     if (!(flags & NavNoShow) && s && !(s->flags40 & Flags40Shown) && !context.frame.shuttingDown()
-        && prg->runtime.viewUpdatesReady) {
+        && KyBrowserSettings::viewUpdatesReady()) {
         s->flags40 |= Flags40Shown;
         WBUpdateView(ViewNoFirstNavigation);
     }
@@ -159,6 +157,14 @@ void KyBrowserFeature::WBReload(unsigned int flags)
     if (!(flags & ReloadAsked) && !isWBVisible()) return;
     if (!reloadThrottle.start(clock())) return;
     WBRefreshBtnClick();
+}
+
+void KyBrowserFeature::startupNavigate()
+{
+    if (!isShown() || KyBrowserSettings::quietStart()) return;
+    status(u"Navigating to location with web browser...", 0);
+    WBUpdateView(ViewNoFirstNavigation);
+    WBNavigate(QString(), NavByMode);
 }
 
 void KyBrowserFeature::previewSelected(fileinfoclass* document)

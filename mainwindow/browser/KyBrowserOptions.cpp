@@ -9,7 +9,7 @@
 #include "QXEBinding.h"
 #include "StringArrayStore.h"
 #include "interfaceclass.h"
-#include "prgclass.h"
+#include "KyBrowserSettings.h"
 
 #include "KyBrowserPanel.h"
 #include "KyDialogLaunchers.h"
@@ -203,7 +203,7 @@ void KyBrowserFeature::quickDock(Qt::DockWidgetArea area)
                                 * QuickDockHeightShare);
     }
     if (dock->isVisible()) window.resizeDocks({dock}, {size}, orientation);
-    if (prg) prg->runtime.addCommand(u"-MaximizeWebBrowserPanelSPX", 0);
+    KyBrowserSettings::queueCommand(u"-MaximizeWebBrowserPanelSPX", 0);
 }
 
 // ---- offering the browser ----
@@ -229,7 +229,7 @@ void KyBrowserFeature::WBUpdateView_Enabled(bool force)
 
 bool KyBrowserFeature::WBShow(unsigned int flags)
 {
-    if (context.frame.shuttingDown() || !prg || !prg->runtime.viewUpdatesReady || !settings() || isShown()) return false;
+    if (context.frame.shuttingDown() || !KyBrowserSettings::viewUpdatesReady() || !settings() || isShown()) return false;
     if (flags & 0x1) settings()->flags2 |= Flags2PreviewMode;
     settings()->flags40 |= Flags40Shown;
     WBUpdateView(0);
@@ -243,7 +243,7 @@ bool KyBrowserFeature::WBShow(unsigned int flags)
 
 void KyBrowserFeature::WBHide()
 {
-    if (context.frame.shuttingDown() || !prg || !prg->runtime.viewUpdatesReady || !isShown()) return;
+    if (context.frame.shuttingDown() || !KyBrowserSettings::viewUpdatesReady() || !isShown()) return;
     settings()->flags40 &= ~Flags40Shown;
     WBUpdateView(0);
 }

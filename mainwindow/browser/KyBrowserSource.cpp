@@ -5,8 +5,7 @@
 #include "KyMainWindowStatus.h"
 #include "fileinfoclass.h"
 #include "interfaceclass.h"
-#include "prgclass.h"
-#include "prgconfigclass.h"
+#include "KyBrowserSettings.h"
 
 #include "KyBrowserPanel.h"
 #include "KyFileFeature.h"
@@ -31,7 +30,7 @@ constexpr unsigned int SourceFindOnly = 0x3;
 
 int KyBrowserFeature::WBDocumentComplete(unsigned int flags)
 {
-    if (!prg || context.frame.shuttingDown()) return 4;
+    if (!settings() || context.frame.shuttingDown()) return 4;
     if (!view) throw std::runtime_error("TQMVQEForm::WBDocumentComplete(): WB is nullptr");
     if (!isShown()) return 3;
     wbDocumentCompleteFlags = flags;
@@ -53,9 +52,7 @@ void KyBrowserFeature::WBUpdateWBSourceTab()
     if (!view) return;
     QString script = QString::fromLatin1(KyBrowserRules::DefaultSourceScript);
     bool isDefault = true;
-    const QString file = prg && prg->configRecord
-                             ? QString::fromStdU16String(prg->configRecord->browserScriptGetSourceFile.c_str())
-                             : QString();
+    const QString file = QString::fromStdU16String(KyBrowserSettings::sourceScriptFile());
     if (!file.isEmpty()) {
         if (QFileInfo::exists(file)) {
             QFile in(file);

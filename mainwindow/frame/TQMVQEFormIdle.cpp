@@ -263,12 +263,7 @@ void TQMVQEForm::goSecondTimeIdleStuff()
         prg->runtime.loadDLLConfig();
     }
     updateView2(32);
-    if (features.browser && prg->interfaceRecord && (prg->interfaceRecord->flags40 & Flags40WebBrowser)
-        && !(prg->runtime.flags & volatileclass::FlagQuietStart)) {
-        setStatusBarText(u"Navigating to location with web browser...", 0);
-        features.browser->WBUpdateView(KyBrowserFeature::ViewNoFirstNavigation);
-        features.browser->WBNavigate(QString(), KyBrowserFeature::NavByMode);
-    }
+    if (features.browser) features.browser->startupNavigate();
     if (prg->runtime.flags & volatileclass::FlagMinimizedStart) showMinimized();
 }
 
