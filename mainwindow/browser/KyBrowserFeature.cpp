@@ -73,9 +73,7 @@ KyBrowserFeature::KyBrowserFeature(KyFormContext context) : context(context)
         const char16_t* mapped = QXEGetString5W(QXEPathToUrl, wide.c_str());
         return mapped ? QString::fromStdU16String(mapped) : QString();
     };
-    QToolBar* toolbar = context.frame.mainWindow().findChild<QToolBar*>(QStringLiteral("WBToolbar"));
-    if (toolbar) context.frame.mainWindow().removeToolBar(toolbar);
-    browserPanel = std::make_unique<KyBrowserPanel>(context.parts.WebBrowserPanelSPX, toolbar);
+    browserPanel = std::make_unique<KyBrowserPanel>(context.parts.WebBrowserPanelSPX);
     QObject::connect(browserPanel->WBGoButton, &QPushButton::clicked, [this] { WBGoButtonClick(); });
     browserPanel->WBOpenCombo->installEventFilter(
         new AddressKeyFilter(browserPanel->WBOpenCombo, [this] { WBGoButtonClick(); }));
@@ -138,6 +136,10 @@ void KyBrowserFeature::registerCommands(KyFormCommands& commands)
         if (source) this->context.tabs.selectTab(nullptr, source, 0, nullptr);
     });
     registerOptions(commands);
+    commands.afterLayOut([this] {
+        browserPanel->fill(context.frame.mainWindow().findChild<QToolBar*>(QStringLiteral("WBToolbar"),
+                                                                           Qt::FindDirectChildrenOnly));
+    });
 }
 
 // ---- creation ----

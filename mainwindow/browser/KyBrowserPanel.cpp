@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -19,7 +20,7 @@ QWidget* named(QWidget* widget, const char* name)
 
 }  // namespace
 
-KyBrowserPanel::KyBrowserPanel(QDockWidget* dock, QToolBar* toolbar) : WebBrowserPanelSPX(dock)
+KyBrowserPanel::KyBrowserPanel(QDockWidget* dock) : WebBrowserPanelSPX(dock)
 {
     contents = named(new QWidget(dock), "WebBrowserPanelContents");
     auto* column = new QVBoxLayout(contents);
@@ -32,9 +33,9 @@ KyBrowserPanel::KyBrowserPanel(QDockWidget* dock, QToolBar* toolbar) : WebBrowse
     WBToolbarPanel = named(new QWidget(WBTopPanel), "WBToolbarPanel");
     auto* toolbarRow = new QHBoxLayout(WBToolbarPanel);
     toolbarRow->setContentsMargins(0, 0, 0, 0);
-    WBToolbar = toolbar ? toolbar : new QToolBar(WBToolbarPanel);
-    if (!toolbar) WBToolbar->setObjectName(QStringLiteral("WBToolbar"));
-    WBToolbar->setParent(WBToolbarPanel);
+    // The window keeps the tables' toolbar (hidden); the panel shows the same actions in its own.
+    WBToolbar = new QToolBar(QStringLiteral("Browser Toolbar"), WBToolbarPanel);
+    WBToolbar->setObjectName(QStringLiteral("WBPanelToolbar"));
     WBToolbar->setMovable(false);
     WBToolbar->setFloatable(false);
     toolbarRow->addWidget(WBToolbar);
@@ -77,4 +78,14 @@ KyBrowserPanel::KyBrowserPanel(QDockWidget* dock, QToolBar* toolbar) : WebBrowse
     column->addWidget(WBMainPanel, 1);
     column->addWidget(WBStatusBar);
     dock->setWidget(contents);
+}
+
+void KyBrowserPanel::fill(const QToolBar* tableToolbar)
+{
+    if (!tableToolbar) return;
+    WBToolbar->addActions(tableToolbar->actions());
+    // A submenu's button (Options) opens its menu at once.
+    for (QAction* action : WBToolbar->actions())
+        if (auto* button = qobject_cast<QToolButton*>(WBToolbar->widgetForAction(action)); button && action->menu())
+            button->setPopupMode(QToolButton::InstantPopup);
 }

@@ -1,6 +1,6 @@
 // The contents of the browser panel (the dock "WebBrowserPanelSPX"): the top row with the browser
-// toolbar (the tables' "WBToolbar"), the address box and its Go button, the page area that holds the
-// browser control, the notice shown where no control can be made, and the panel's own status bar.
+// toolbar (the actions of the tables' "WBToolbar", which the window keeps hidden), the address box
+// and its Go button, the page area that holds the browser control, the notice shown where no control can be made, and the panel's own status bar.
 #pragma once
 
 class QComboBox;
@@ -12,8 +12,9 @@ class QToolBar;
 class QWidget;
 
 struct KyBrowserPanel {
-    // Builds the contents into the dock; the toolbar moves in from wherever the window put it.
-    KyBrowserPanel(QDockWidget* dock, QToolBar* toolbar);
+    // Builds the contents into the dock; fill() takes the table toolbar's actions once laid out.
+    explicit KyBrowserPanel(QDockWidget* dock);
+    void fill(const QToolBar* tableToolbar);
 
     QDockWidget* WebBrowserPanelSPX = nullptr;
     QWidget* contents = nullptr;

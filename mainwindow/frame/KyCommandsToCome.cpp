@@ -60,6 +60,7 @@ const KyCommandToCome handlers[] = {
     {u"ResultsPopupSaveToFileAsXMLClick", "results"},
     {u"ResultsTabsPopupPopup", "results"},
     {u"ResultsPopupMenuPopup", "results"},
+    {u"DynamicHelpClick", "browser"},
     {u"AskQuestionClick", "help"},
 };
 

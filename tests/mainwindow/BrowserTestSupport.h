@@ -6,6 +6,7 @@
 #include "KyWebView.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -20,7 +21,7 @@ namespace mwtest {
 class FakeWebView final : public KyWebView {
 public:
     explicit FakeWebView(QWidget* parent) : page(new QLabel(parent)) { page->setObjectName(QStringLiteral("edgeBrowser")); }
-    ~FakeWebView() override { delete page; }
+    ~FakeWebView() override { delete page.data(); }
 
     QWidget* widget() override { return page; }
     bool isReady() const override { return true; }
@@ -52,7 +53,7 @@ public:
         if (onNavigationCompleted) onNavigationCompleted(true);
     }
 
-    QLabel* page;
+    QPointer<QLabel> page;
     std::vector<QUrl> navigations;
     std::vector<QString> scripts;
     QUrl shown;

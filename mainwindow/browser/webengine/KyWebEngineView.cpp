@@ -72,7 +72,8 @@ public:
             if (statusShown) web->setToolTip(link);
         });
     }
-    ~View() override { delete web; }
+    // The widget may have gone with its parent already.
+    ~View() override { delete web.data(); }
 
     QWidget* widget() override { return web; }
     bool isReady() const override { return web != nullptr; }
@@ -108,7 +109,7 @@ public:
     }
 
 private:
-    QWebEngineView* web;
+    QPointer<QWebEngineView> web;
     Page* page = nullptr;
     bool loading = false;
     bool statusShown = false;
