@@ -1,6 +1,7 @@
 // The contents of the browser panel (the dock "WebBrowserPanelSPX"): the top row with the browser
 // toolbar (the actions of the tables' "WBToolbar", which the window keeps hidden), the address box
-// and its Go button, the page area that holds the browser control, the notice shown where no control can be made, and the panel's own status bar.
+// and its Go button, the page area that holds the browser control, the notice shown where no
+// control can be made, and the panel's own status bar.
 #pragma once
 
 class QComboBox;
