@@ -17,6 +17,7 @@
 #include "prgconfigclass.h"
 #include "tabinfoclass.h"
 
+#include "KyBrowserFeature.h"
 #include "KyFileFeature.h"
 #include "KyFormCaption.h"
 #include "KySaveDialog.h"
@@ -153,7 +154,8 @@ int KyFileFeature::saveFileTab(QTabBar* tabControl, fileinfoclass* document, con
             result = saveFileTab_Normal(document);
     }
 
-    // The browser's refresh after a save comes with the integrated browser.
+    if (result == 0 && !(flags & (SaveCopy | SaveWriteCopy | SaveNoRefresh)) && context.features.browser)
+        context.features.browser->refreshAfterSave(document);
     if (!(flags & (SaveCopy | SaveWriteCopy))) {
         if (!tabsToRefresh) {
             if (updateTab(control, document) < 0) result = -2;

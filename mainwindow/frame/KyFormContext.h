@@ -90,6 +90,7 @@ class KyPrintFeature;
 class KyUpdateFeature;
 class KyLinksFeature;
 class KyHelpFeature;
+class KyBrowserFeature;
 
 // The window's features (owned by the window), in the order they register their commands.
 struct KyFormFeatures {
@@ -108,6 +109,7 @@ struct KyFormFeatures {
     KyUpdateFeature* update = nullptr;
     KyLinksFeature* links = nullptr;
     KyHelpFeature* help = nullptr;
+    KyBrowserFeature* browser = nullptr;
 };
 
 struct KyFormContext {

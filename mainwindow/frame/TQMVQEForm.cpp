@@ -1,4 +1,5 @@
 // The main window: construction, destruction, engine, styles, views and the links the core asks.
+#include "KyBrowserFeature.h"
 #include "KyException.h"
 #include "KySettingsStore.h"
 #include "GlobalConfigClass.h"
@@ -178,6 +179,10 @@ TQMVQEForm::TQMVQEForm(QWidget* parent)
 
     results().connectMessageNavigation();
     windowMessages = std::make_unique<KyWindowMessages>(KyFormContext{*this, *this, *this, features});
+    windowMessages->browserNavigate = [this](int direction) {
+        if (direction < 0) features.browser->WBBackBtnClick(false);
+        else features.browser->WBForwardBtnClick(false);
+    };
     KyMainWindowRoles roles = KyMainWindowRoles::of(this);
     roles.batchWizardOpener = &batchWizardOpening;
     roles.tips = &KyTipWindowRole::instance();

@@ -6,6 +6,7 @@
 
 #include "KyEditView.h"
 
+#include "KyBrowserFeature.h"
 #include "KyEditFeature.h"
 #include "KyEditorPane.h"
 #include "KyFileFeature.h"
@@ -202,6 +203,7 @@ void TQMVQEForm::buildActions()
     features.update = make(std::make_unique<KyUpdateFeature>(context));
     features.links = make(std::make_unique<KyLinksFeature>(context));
     features.help = make(std::make_unique<KyHelpFeature>(context));
+    features.browser = make(std::make_unique<KyBrowserFeature>(context));
     for (const auto& feature : ownedFeatures) feature->registerCommands(commands);
     commands.layOut();
     // The context menus of the parts that exist; the others wait for their owners.

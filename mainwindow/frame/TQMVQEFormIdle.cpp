@@ -10,6 +10,7 @@
 #include "interfaceclass.h"
 #include "prgclass.h"
 
+#include "KyBrowserFeature.h"
 #include "KyClockService.h"
 #include "KyEdit.h"
 #include "KyEditDocument.h"
@@ -148,6 +149,7 @@ KyEnablingState TQMVQEForm::enablingState()
 
     fileinfoclass* current = getActiveFileInfoClassPtr();
     s.documentExists = current != nullptr;
+    s.browserExists = features.browser && features.browser->edgeBrowser();
     s.documentHasText = current && current->editDoc && current->editDoc->length() > 0;
     if (current) {
         s.documentCanReload = current->canReload();
@@ -264,6 +266,7 @@ void TQMVQEForm::goSecondTimeIdleStuff()
         prg->runtime.loadDLLConfig();
     }
     updateView2(32);
+    if (features.browser) features.browser->startupNavigate();
     if (prg->runtime.flags & volatileclass::FlagMinimizedStart) showMinimized();
 }
 

@@ -3,6 +3,7 @@
 #include "interfaceclass.h"
 #include "prgclass.h"
 
+#include "KyBrowserFeature.h"
 #include "KyEditView.h"
 
 #include "KyViewLayout.h"
@@ -78,10 +79,10 @@ bool TQMVQEForm::WBShow(unsigned int flags)
 {
     if (isShuttingDown() || !prg->runtime.viewUpdatesReady || !prg->interfaceRecord) return false;
     if (WebBrowserPanelSPX->isVisible()) return false;
+    if (features.browser) return features.browser->WBShow(flags);
     interfaceclass& settings = *prg->interfaceRecord;
     if (flags & WBShowPreview) settings.flags2 |= Flags2V45PreviewMode;
     settings.flags40 |= Flags40WebBrowser;
     WebBrowserPanelSPX->show();
-    // The mode is reported once the browser control exists.
     return true;
 }

@@ -11,6 +11,7 @@
 #include "FlashLineClass.h"
 #include "KyEditDocument.h"
 #include "KyEditSetup.h"
+#include "KyBrowserFeature.h"
 #include "KyEditView.h"
 #include "KyWindowHelpers.h"
 #include "fileinfoclass.h"
@@ -286,7 +287,8 @@ int TQMVQEForm::selectTabWork(QTabBar* tabControl, fileinfoclass* document, unsi
         if (file().checkForFileTimeChange(checkFlags, &word) == 1) result = SelectChangedOnDisk;
         if (io) *io = (*io & ~CheckIoReplaced) | (word & CheckIoReplaced) | (word & CheckIoNoPrompts);
     }
-    // The browser's source view and preview follow once the browser exists.
+    // The browser previews the current row's new document.
+    if (features.browser && !(flags & SelectNoPreview) && target == current) features.browser->previewSelected(document);
     return result;
 }
 

@@ -10,6 +10,7 @@
 
 #include "KyBatchWizardOpener.h"
 #include "KyFirstPaintProbe.h"
+#include "KyWebEngineView.h"
 #include "QMVEditorLinks.h"
 #include "QMVWinMain.h"
 #include "TBatchWizardForm.h"
@@ -31,6 +32,8 @@ int main(int argc, char** argv)
     if (!arguments.empty()) processCommandLine += u" " + arguments;
 
     InserterClass::install();
+    // The integrated browser on Qt WebEngine (set up before the application exists).
+    KyWebEngineView::install();
     // Documents open from the web through the HTTP client.
     KyFileFeature::webFetcher = [](fileinfoextraclass* origin) { return origin->openFromWeb(); };
     KySetBatchWizardMaker(&TBatchWizardForm::showBatchWizard);

@@ -1,0 +1,178 @@
+// The integrated browser: a web view in the browser panel, made on first use, in one of two modes.
+// Preview mode shows the current document through its preview copy beside its file (refreshed by
+// command, after saves and by a 10 s timer); browse mode is an ordinary browser whose live page
+// source (the DOM) is read back by a script into the "WB Source" document, which can be validated
+// as the user browses. The panel's own commands (Options menu, quick docking, history, help) are in
+// KyBrowserOptions.cpp; the page-source reading in KyBrowserSource.cpp; navigation and refreshing
+// in KyBrowserNavigate.cpp. The control itself is a KyWebView from the maker the program installs.
+// User-interface thread only.
+#pragma once
+
+#include "KyBrowserRules.h"
+#include "KyFormContext.h"
+#include "KyFormFeature.h"
+#include "KyWebView.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class KyBrowserPanel;
+class KyFormCommands;
+class QAction;
+class QMenu;
+class QTimer;
+class fileinfoclass;
+class interfaceclass;
+
+class KyBrowserFeature : public KyFormFeature {
+public:
+    // ---- settings bits (interface record) ----
+    static constexpr uint32_t Flags40Shown = 0x100000;
+    static constexpr uint32_t Flags2PreviewMode = 0x40000;
+    static constexpr uint32_t Flags2AutoRefresh = 0x80000;
+    static constexpr uint32_t Flags2AutoValidate = 0x100000;
+    static constexpr uint32_t Flags2RefreshWhenSaved = 0x200000;
+    static constexpr uint32_t Flags3UndockedStatusBar = 0x10000000;
+    static constexpr uint32_t Flags3HideWhenInactive = 0x20000000;
+    static constexpr uint32_t Flags4HideSourceTab = 0x20;
+    static constexpr uint32_t Flags5SilentMode = 0x1;
+    static constexpr uint32_t Flags5Controls = 0x40;
+    static constexpr uint32_t Flags5PathMapping = 0x400;
+    static constexpr uint32_t Flags5MapNavigatedUrl = 0x800;
+    static constexpr uint32_t Flags5StatusBar = 0x1000000;
+
+    // ---- WBNavigate ----
+    static constexpr unsigned int NavNoShow = 0x1;          // do not show the browser
+    static constexpr unsigned int NavSetAddress = 0x2;      // the target goes into the address box
+    static constexpr unsigned int NavRestartTimer = 0x4;
+    static constexpr unsigned int NavPreviewDocument = 0x8; // the target is the current document's copy
+    static constexpr unsigned int NavFromAddressBox = 0x10;
+    static constexpr unsigned int NavByMode = 0x40;         // preview or browse by the mode
+    static constexpr unsigned int NavNoWait = 0x80;
+    static constexpr unsigned int NavIfChanged = 0x100;     // not when the browser shows the copy already
+    static constexpr unsigned int NavPreview = NavNoShow | NavSetAddress | NavRestartTimer | NavPreviewDocument;
+    static constexpr unsigned int NavBrowse = NavNoShow | NavFromAddressBox;
+    static constexpr int NavDone = 0;
+    static constexpr int NavNoTarget = -1;
+    static constexpr int NavCannotPreview = 1;
+    static constexpr int NavVanished = 2;
+    static constexpr int NavUnchanged = 3;
+    int WBNavigate(const QString& target, unsigned int flags);
+
+    // ---- WBCanPreview ----
+    static constexpr unsigned int CanPreviewDocument = 0x1;
+    static constexpr unsigned int CanPreviewPath = 0x2;
+    static constexpr unsigned int CanPreviewRecordState = 0x4;   // the record must allow it too
+    bool WBCanPreview(const fileinfoclass* document, const QString* path, unsigned int flags) const;
+
+    // ---- showing ----
+    static constexpr unsigned int ViewNoFirstNavigation = 0x8;   // WBUpdateView
+    static constexpr unsigned int ClickShow = 0x4;               // WBClickWork: show, do not toggle
+    static constexpr unsigned int ReloadAsked = 0x1;             // WBReload: not the timer's
+    static constexpr unsigned int SourceIfNotCurrent = 0x1;      // WBViewSourceAux
+    static constexpr unsigned int SourceExistingOnly = 0x2;
+    static constexpr unsigned int SourceNoActivate = 0x40;
+    static constexpr unsigned int DocCompleteNavigated = 0x1;    // WBDocumentComplete
+    static constexpr unsigned int DocCompleteWait = 0x2;
+
+    static constexpr int RefreshIntervalMs = 10000;
+    static constexpr const char16_t* HistoryKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\OpenInWebBrowser";
+    static constexpr const char16_t* HomePage = u"https://www.quillmark.example/";
+    static constexpr const char16_t* CannotCreateText = u"Cannot create browser. Is the WebView2 Runtime installed?";
+
+    explicit KyBrowserFeature(KyFormContext context);
+    ~KyBrowserFeature() override;
+    void registerCommands(KyFormCommands& commands) override;
+
+    bool UpdateView3();
+    void WBUpdateView(unsigned int flags);
+    void WBClickWork(unsigned int flags);
+    void WBUpdateForPreviewMode();
+    void WBAdjustStuff();
+    int WBDocumentComplete(unsigned int flags);
+    void WBUpdateWBSourceTab();
+    void EdgeBrowser1ExecuteScript(int errorCode, const QString& resultJson);
+    int WBDocumentComplete2(const std::string& source);
+    void WBViewSourceAux(unsigned int flags);
+    void WBReload(unsigned int flags);
+    void WBRefreshBtnClick();
+    void WBTimerTimer();
+    void WBBackBtnClick(bool fromButton);
+    void WBForwardBtnClick(bool fromButton);
+    void WBGoButtonClick();
+    // The second start-up stage: a browser shown in the last run goes to its start location.
+    void startupNavigate();
+    // A document became the current one: the preview follows it (preview mode, browser shown).
+    void previewSelected(fileinfoclass* document);
+    // A document was saved: the preview of it is refreshed when the setting asks for that.
+    void refreshAfterSave(fileinfoclass* document);
+    KyWebView::NewWindow EdgeBrowser1NewWindowRequested();
+    void EdgeBrowserDocumentTitleChanged(const QString& title);
+    // The panel (KyBrowserOptions.cpp).
+    void WBUpdateView_Enabled(bool force);
+    bool WBShow(unsigned int flags);
+    void WBHide();
+    bool isWBVisible() const;
+    void UpdateWBMenuItems();
+    void WBSetOpenComboText(const QString& text);
+    void WBOptionsClearHistoryClick();
+
+    // ---- state read by tests and the window ----
+    KyWebView* edgeBrowser() const { return view.get(); }
+    KyBrowserPanel& panel() const { return *browserPanel; }
+    QTimer* refreshTimer() const { return wbRefreshTimer; }
+    bool hasNavigated() const { return wbHasNavigated; }
+    const QString& navigateTarget() const { return wbNavigateTarget; }
+    const QString& locationURL() const { return wbLocationURL; }
+    // The document the preview shows (the page area's tag), or null.
+    fileinfoclass* previewedDocument() const;
+    const QStringList& history() const { return addressHistory; }
+    // The refresh timer's and the throttle's clock (ms); tests move it on.
+    std::function<int64_t()> clock;
+    // The engine's mapping of a local path to an address (engine string 24006); tests replace it.
+    std::function<QString(const QString& path)> mapPath;
+    // Whether the application and the window count as active for automatic refreshes.
+    std::function<bool()> applicationActive;
+
+private:
+    interfaceclass* settings() const;
+    bool isShown() const;
+    bool isPreviewMode() const;
+    void failedToCreate(const QString& reason);
+    void connectView();
+    void waitForBrowser(int timeoutMs);
+    void loadHistory();
+    void saveHistory();
+    void fillAddressBox();
+    void status(const char16_t* text, unsigned int flags);
+    void status(const QString& text, unsigned int flags);
+    void registerOptions(KyFormCommands& commands);
+    void checkOptions(QMenu* menu);
+    void quickDock(Qt::DockWidgetArea area);
+
+    KyFormContext context;
+    std::unique_ptr<KyBrowserPanel> browserPanel;
+    std::unique_ptr<KyWebView> view;
+    QTimer* wbRefreshTimer = nullptr;
+    bool wbHasNavigated = false;
+    bool shownOnce = false;
+    bool skipNextReload = false;
+    bool firstNavigationPending = false;
+    QString wbNavigateTarget;
+    QString wbLocationURL;
+    QString wbCreateResultText;
+    unsigned int wbDocumentCompleteFlags = 0;
+    QPointer<QAction> webBrowserItem;
+    QPointer<QAction> browserButton;
+    QStringList addressHistory;
+    KyBrowserRules::ReloadThrottle reloadThrottle;
+    KyBrowserRules::DuplicateFilter duplicateAnswers;
+    bool lastScriptWasDefault = true;
+    KyFormCommands* formCommands = nullptr;
+};

@@ -1,0 +1,153 @@
+#include "KyWebEngineView.h"
+
+#include "KyBrowserRules.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWebEngineHistory>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace {
+
+// A page that can keep script dialogs quiet (silent mode).
+class Page : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+    bool silent = false;
+
+protected:
+    void javaScriptAlert(const QUrl& origin, const QString& text) override
+    {
+        if (!silent) QWebEnginePage::javaScriptAlert(origin, text);
+    }
+    bool javaScriptConfirm(const QUrl& origin, const QString& text) override
+    {
+        return silent ? false : QWebEnginePage::javaScriptConfirm(origin, text);
+    }
+    bool javaScriptPrompt(const QUrl& origin, const QString& text, const QString& value, QString* result) override
+    {
+        return silent ? false : QWebEnginePage::javaScriptPrompt(origin, text, value, result);
+    }
+};
+
+class View final : public KyWebView {
+public:
+    explicit View(QWidget* parent) : web(new QWebEngineView(parent))
+    {
+        web->setObjectName(QStringLiteral("edgeBrowser"));
+        page = new Page(web);
+        web->setPage(page);
+        QObject::connect(web, &QWebEngineView::loadStarted, [this] { loading = true; });
+        QObject::connect(web, &QWebEngineView::loadFinished, [this](bool ok) {
+            loading = false;
+            if (onHistoryChanged) onHistoryChanged();
+            if (onNavigationCompleted) onNavigationCompleted(ok);
+        });
+        QObject::connect(web, &QWebEngineView::titleChanged, [this](const QString& title) {
+            if (onTitleChanged) onTitleChanged(title);
+        });
+        QObject::connect(page, &QWebEnginePage::newWindowRequested, [this](QWebEngineNewWindowRequest& request) {
+            const NewWindow choice = onNewWindowRequested ? onNewWindowRequested() : NewWindow::Cancel;
+            if (choice == NewWindow::Here) {
+                web->load(request.requestedUrl());
+            } else if (choice == NewWindow::Popup) {
+                // A window of its own that goes when closed.
+                auto* popup = new QWebEngineView(page->profile());
+                popup->setAttribute(Qt::WA_DeleteOnClose);
+                request.openIn(popup->page());
+                popup->resize(request.requestedGeometry().size().expandedTo(QSize(400, 300)));
+                popup->show();
+            }
+        });
+        QObject::connect(page, &QWebEnginePage::linkHovered, [this](const QString& link) {
+            if (statusShown) web->setToolTip(link);
+        });
+    }
+    // The widget may have gone with its parent already.
+    ~View() override { delete web.data(); }
+
+    QWidget* widget() override { return web; }
+    bool isReady() const override { return web != nullptr; }
+    void navigate(const QUrl& url) override
+    {
+        loading = true;
+        web->load(url);
+    }
+    QUrl location() const override { return web->url(); }
+    void refresh() override { web->reload(); }
+    void stop() override { web->stop(); }
+    void goBack() override { web->back(); }
+    void goForward() override { web->forward(); }
+    bool canGoBack() const override { return web->history()->canGoBack(); }
+    bool canGoForward() const override { return web->history()->canGoForward(); }
+    void executeScript(const QString& script, ScriptAnswer answer) override
+    {
+        QPointer<QWebEngineView> alive = web;
+        page->runJavaScript(KyBrowserRules::wrapScript(script), [alive, answer](const QVariant& result) {
+            if (!alive) return;
+            const auto [code, json] = KyBrowserRules::unwrapScriptAnswer(result.toString());
+            answer(code, json);
+        });
+    }
+    void setSilentMode(bool on) override { page->silent = on; }
+    void setStatusBarShown(bool on) override { statusShown = on; }
+    void waitIdle(int timeoutMs) override
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (loading && waited.elapsed() < timeoutMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+
+private:
+    QPointer<QWebEngineView> web;
+    Page* page = nullptr;
+    bool loading = false;
+    bool statusShown = false;
+};
+
+}  // namespace
+
+namespace KyWebEngineView {
+
+void prepareApplication()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The engine refuses to run sandboxed as root; /proc/self belongs to the process's user.
+    if (QFileInfo(QStringLiteral("/proc/self")).ownerId() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.contains("--no-sandbox")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --no-sandbox").trimmed());
+    }
+}
+
+QString unavailableReason()
+{
+    const QString platform = QGuiApplication::platformName();
+    // Platforms without a window system give the engine nothing to draw into.
+    if (platform == QLatin1String("minimal") || platform == QLatin1String("vnc"))
+        return QStringLiteral("the display platform \"%1\" has no web engine").arg(platform);
+    if (qEnvironmentVariableIsSet("QM_NO_WEB_ENGINE")) return QStringLiteral("the web engine is switched off");
+    return {};
+}
+
+void install()
+{
+    prepareApplication();
+    KySetWebViewMaker([](QWidget* parent, QString& error) -> std::unique_ptr<KyWebView> {
+        error = unavailableReason();
+        if (!error.isEmpty()) return nullptr;
+        return std::make_unique<View>(parent);
+    });
+}
+
+}  // namespace KyWebEngineView

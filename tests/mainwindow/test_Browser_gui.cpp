@@ -1,0 +1,393 @@
+// The integrated browser: which documents and targets can be previewed, what a page-source script
+// answered, the reload limits, the new-window question, and in the window (with a recording control)
+// F8 previewing the current document, the "nothing changed" answer and the Refresh button, the
+// engine's path mapping, the preview copies, the "WB Source" document and its detaching after an
+// edit, the automatic refresh and its suspension, and a machine where no control can be made.
+#include "BrowserTestSupport.h"
+#include "DocumentTabsTestSupport.h"
+
+#include "KyEditDocument.h"
+#include "KyMessageBox.h"
+#include "interfaceclass.h"
+#include "prgconfigclass.h"
+
+#include "KyBrowserFeature.h"
+#include "KyBrowserPanel.h"
+#include "KyBrowserRules.h"
+#include "KyFileFeature.h"
+#include "KyStatusBar.h"
+
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace R = KyBrowserRules;
+using Feature = KyBrowserFeature;
+using mwtest::FakeWebView;
+const QString Extensions = QString::fromStdU16String(R::DefaultPreviewExtensions);
+
+TEST(BrowserRules, WhatCanBePreviewed)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qm_browser_rules_dir";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        QString target;
+        bool previewed;
+    };
+    const Case targets[] = {
+        {QStringLiteral("/srv/site/index.html"), true},
+        {QStringLiteral("/srv/site/INDEX.HTM"), true},       // the list ignores case
+        {QStringLiteral("/srv/site/page.php4"), true},
+        {QStringLiteral("/srv/site/style.css"), false},      // a local file of another kind
+        {QStringLiteral("/srv/site/README"), false},
+        {QString::fromStdString(folder.string()), true},     // a folder shows its listing
+        {QStringLiteral("file:///srv/site/a.css"), false},
+        {QStringLiteral("file:///srv/site/a.xhtml"), true},
+        {QStringLiteral("https://example.org/style.css"), true},   // an address always
+        {QStringLiteral("example.org"), true},
+        {QString(), false},
+    };
+    for (const Case& c : targets) EXPECT_EQ(R::canPreviewTarget(Extensions, c.target), c.previewed) << c.target.toStdString();
+
+    struct Document {
+        QString extension;
+        bool localFile;
+        bool previewed;
+    };
+    const Document documents[] = {
+        {QStringLiteral("html"), true, true}, {QStringLiteral("css"), true, false},
+        {QStringLiteral("css"), false, true},   // untitled or from the web: its copy is previewed
+        {QString(), true, false},               {QStringLiteral("Txt"), true, true},
+    };
+    for (const Document& d : documents)
+        EXPECT_EQ(R::canPreviewDocument(Extensions, d.extension, d.localFile), d.previewed)
+            << d.extension.toStdString() << " local " << d.localFile;
+    EXPECT_TRUE(R::extensionListed(QStringLiteral("htm, html ,php"), QStringLiteral("html")));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(BrowserRules, ScriptAnswersBecomePageSource)
+{
+    struct Case {
+        int code;
+        QString json;
+        bool defaultScript;
+        std::optional<QString> source;
+    };
+    const Case cases[] = {
+        {0, QStringLiteral("\"%3Cp%3E100%25%20%C3%A9%3C%2Fp%3E\""), true, QStringLiteral("<p>100% \u00e9</p>")},
+        // A script of the user's returns the source itself: its percent signs stay.
+        {0, QStringLiteral("\"<p>100%25 \\\"q\\\"</p>\""), false, QStringLiteral("<p>100%25 \"q\"</p>")},
+        {0, QStringLiteral("\"line\\nbreak\""), false, QStringLiteral("line\nbreak")},
+        {0, QStringLiteral("{\"a\":1}"), false, QStringLiteral("{\"a\":1}")},
+        {1, QStringLiteral("\"<p>error page</p>\""), false, std::nullopt},   // a failed script
+        {0, QStringLiteral("null"), true, std::nullopt},
+        {0, QStringLiteral("\"unterminated"), false, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(R::decodeScriptResult(c.code, c.json, c.defaultScript), c.source) << c.json.toStdString();
+}
+
+TEST(BrowserRules, TheScriptEnvelopeCarriesValuesAndErrors)
+{
+    EXPECT_EQ(R::unwrapScriptAnswer(QStringLiteral("{\"ok\":true,\"value\":\"<p>\"}")),
+              std::make_pair(0, QStringLiteral("\"<p>\"")));
+    EXPECT_EQ(R::unwrapScriptAnswer(QStringLiteral("{\"ok\":false,\"error\":\"ReferenceError: x\"}")),
+              std::make_pair(1, QStringLiteral("ReferenceError: x")));
+    EXPECT_EQ(R::unwrapScriptAnswer(QString()).first, 1) << "no answer (the page went away) is an error";
+    // The script travels as a JSON string: quotes and line ends cannot break out of it.
+    EXPECT_TRUE(R::wrapScript(QStringLiteral("\"a\";\n'b'")).contains(QStringLiteral("(\"\\\"a\\\";\\n'b'\")")));
+}
+
+TEST(BrowserRules, RefreshesAndAnswersAreLimited)
+{
+    R::ReloadThrottle throttle;
+    EXPECT_TRUE(throttle.start(5000));
+    EXPECT_FALSE(throttle.start(5999)) << "within a second of the last";
+    EXPECT_TRUE(throttle.start(6000));
+    R::DuplicateFilter answers;
+    EXPECT_FALSE(answers.isRepeat(QStringLiteral("a"), 0));
+    EXPECT_TRUE(answers.isRepeat(QStringLiteral("a"), 499));
+    EXPECT_FALSE(answers.isRepeat(QStringLiteral("b"), 600));
+    EXPECT_FALSE(answers.isRepeat(QStringLiteral("b"), 1200));
+}
+
+TEST(BrowserRules, CaptionsAndPlaces)
+{
+    EXPECT_EQ(R::panelCaption(QString()), QStringLiteral("Web Browser Window"));
+    EXPECT_EQ(R::panelCaption(QStringLiteral("Fish & Chips")), QStringLiteral("Fish && Chips - Quillmark Orvane"));
+    EXPECT_TRUE(R::locationShowsTarget(QUrl::fromLocalFile(QStringLiteral("/d/~qmv_wb_a.html")), QStringLiteral("/d/~qmv_wb_a.html")));
+    EXPECT_FALSE(R::locationShowsTarget(QUrl::fromLocalFile(QStringLiteral("/d/~QMV_WB_A.html")), QStringLiteral("/d/~qmv_wb_a.html")))
+        << "file names differ by case here";
+    EXPECT_FALSE(R::locationShowsTarget(QUrl(QStringLiteral("https://x/a.html")), QStringLiteral("/d/a.html")));
+    EXPECT_EQ(R::addressText(QStringLiteral("/d/a b.html")), QStringLiteral("file:///d/a b.html"));
+    EXPECT_EQ(R::addressText(QStringLiteral("https://x/")), QStringLiteral("https://x/"));
+}
+
+TEST(BrowserRules, NewWindowAnswers)
+{
+    using W = KyWebView::NewWindow;
+    const std::pair<int, W> cases[] = {{IDYES, W::Here}, {IDNO, W::Popup}, {IDCANCEL, W::Cancel}, {IDOK, W::Untouched}};
+    for (const auto& [answer, choice] : cases) EXPECT_EQ(R::newWindowChoice(answer), choice) << answer;
+}
+
+// ---- in the window ----
+
+class Browser : public mwtest::DocumentTabsTest {
+protected:
+    // Two documents open (a.html selected, b.css), start-up passed, preview mode.
+    void openTwo()
+    {
+        makeShownForm();
+        a = writeDocument("a.html", "<p>a</p>");
+        storeLastOpenFiles({{a, -1}, {writeDocument("b.css", "p {}"), -1}});
+        idle(1);
+        docA = documentAt(1, 0);
+        docB = documentAt(1, 1);
+        ASSERT_TRUE(docA && docB);
+        program->interfaceRecord->flags2 |= Feature::Flags2PreviewMode;
+        program->interfaceRecord->flags2 &= ~Feature::Flags2AutoRefresh;
+    }
+    Feature& browser() { return *form->features.browser; }
+    QString statusText() const { return form->HTMLStatusBar->panelText(3); }
+    std::string docsFile(const std::string& name) const { return (sandbox.sandbox.root / "docs" / name).string(); }
+    void pressF8()
+    {
+        QTest::keyClick(form.get(), Qt::Key_F8);
+        QCoreApplication::processEvents();
+    }
+
+    mwtest::FakeWebViews views;
+    std::u16string a;
+    fileinfoclass* docA = nullptr;
+    fileinfoclass* docB = nullptr;
+};
+
+TEST_F(Browser, F8ShowsThePanelAndPreviewsTheCurrentDocumentFromItsCopy)
+{
+    openTwo();
+    ASSERT_EQ(browser().edgeBrowser(), nullptr) << "made on first use only";
+    pressF8();
+    ASSERT_NE(views.last, nullptr);
+    EXPECT_TRUE(form->WebBrowserPanelSPX->isVisible());
+    EXPECT_TRUE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
+    const std::string copy = docsFile("~qmv_wb_a.html");
+    ASSERT_EQ(views.last->navigations.size(), 1u);
+    EXPECT_EQ(views.last->navigations[0], QUrl::fromLocalFile(QString::fromStdString(copy)));
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    EXPECT_EQ(browser().previewedDocument(), docA);
+    EXPECT_EQ(browser().panel().WBOpenCombo->currentText(), QUrl::fromLocalFile(QString::fromStdString(copy)).toString());
+    EXPECT_TRUE(browser().refreshTimer() && browser().refreshTimer()->isActive());
+    EXPECT_EQ(browser().refreshTimer()->interval(), Feature::RefreshIntervalMs);
+
+    // A document of a kind the browser does not show: its copy may be written, nothing navigates.
+    form->selectTab(tabs(1), docB, 0, nullptr);
+    EXPECT_EQ(views.last->navigations.size(), 1u);
+    // F8 again hides the panel.
+    pressF8();
+    EXPECT_FALSE(form->WebBrowserPanelSPX->isVisible());
+    EXPECT_FALSE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
+}
+
+TEST_F(Browser, AnUnchangedPreviewIsRefreshedInsteadOfNavigatedAgain)
+{
+    openTwo();
+    pressF8();
+    FakeWebView* view = views.last;
+    ASSERT_EQ(view->navigations.size(), 1u);
+    EXPECT_EQ(browser().WBNavigate(QString(), Feature::NavPreview | Feature::NavIfChanged), Feature::NavUnchanged);
+    EXPECT_EQ(view->navigations.size(), 1u);
+    browser().WBRefreshBtnClick();
+    EXPECT_EQ(view->refreshes, 1);
+    EXPECT_EQ(view->navigations.size(), 1u);
+    // Elsewhere: the same call navigates again.
+    view->shown = QUrl(QStringLiteral("https://example.org/"));
+    EXPECT_EQ(browser().WBNavigate(QString(), Feature::NavPreview | Feature::NavIfChanged), Feature::NavDone);
+    EXPECT_EQ(view->navigations.size(), 2u);
+    EXPECT_EQ(browser().WBNavigate(QString(), Feature::NavNoShow), Feature::NavNoTarget);
+}
+
+TEST_F(Browser, PathMappingReplacesTheCopyOnlyWhenTheEngineKnowsTheFolder)
+{
+    openTwo();
+    program->interfaceRecord->flags5 |= Feature::Flags5PathMapping | Feature::Flags5MapNavigatedUrl;
+    QString mapping;
+    std::vector<QString> asked;
+    browser().mapPath = [&](const QString& path) {
+        asked.push_back(path);
+        return mapping;
+    };
+    pressF8();
+    FakeWebView* view = views.last;
+    ASSERT_EQ(view->navigations.size(), 1u);
+    EXPECT_EQ(view->navigations[0], QUrl::fromLocalFile(QString::fromStdString(docsFile("~qmv_wb_a.html"))))
+        << "an unmapped folder keeps its preview";
+    ASSERT_EQ(asked.size(), 1u);
+    mapping = QStringLiteral("http://localhost/site/~qmv_wb_a.html");
+    EXPECT_EQ(browser().WBNavigate(QString(), Feature::NavPreview), Feature::NavDone);
+    EXPECT_EQ(view->navigations.back(), QUrl(mapping));
+    // Mapping the internal links only leaves the navigated path alone.
+    program->interfaceRecord->flags5 &= ~Feature::Flags5MapNavigatedUrl;
+    browser().WBNavigate(QString(), Feature::NavPreview);
+    EXPECT_TRUE(view->navigations.back().isLocalFile());
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+TEST_F(Browser, PreviewCopiesTakeAFreeNameAndGoWithTheirDocument)
+{
+    openTwo();
+    std::ofstream(docsFile("~qmv_wb_a.html")) << "someone else's";
+    pressF8();
+    const std::string first = docsFile("~qmv_wb1_a.html");
+    ASSERT_EQ(views.last->navigations.size(), 1u);
+    EXPECT_EQ(views.last->navigations[0].toLocalFile().toStdString(), first);
+    EXPECT_TRUE(std::filesystem::exists(first));
+    // A new preview replaces its own previous copy (deleted first, so the name comes free again).
+    docA->editDoc->setText(u"<p>changed</p>");
+    browser().WBNavigate(QString(), Feature::NavPreview);
+    EXPECT_EQ(views.last->navigations.back().toLocalFile().toStdString(), first);
+    std::ifstream in(first);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "<p>changed</p>");
+    ASSERT_EQ(form->file().closeFileTab(tabs(1), docA, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(first)) << "closing the document deletes its copy";
+    EXPECT_TRUE(std::filesystem::exists(docsFile("~qmv_wb_a.html"))) << "another file of that name stays";
+}
+
+TEST_F(Browser, BrowseModeReadsThePageSourceIntoWBSourceAndDetachesAnEditedOne)
+{
+    openTwo();
+    program->interfaceRecord->flags2 &= ~(Feature::Flags2PreviewMode | Feature::Flags2AutoValidate);
+    pressF8();
+    FakeWebView* view = views.last;
+    ASSERT_NE(view, nullptr);
+    view->answerJson = QStringLiteral("\"%3Cp%3Eone%3C%2Fp%3E\"");
+    view->finish(QUrl(QStringLiteral("https://example.org/one")));
+    ASSERT_EQ(view->scripts.size(), 1u);
+    EXPECT_EQ(view->scripts[0], QString::fromLatin1(R::DefaultSourceScript));
+    fileinfoclass* source = form->file().getFileInfoClassPtr(3);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->editDoc->text(), std::u16string(u"<p>one</p>"));
+    EXPECT_EQ(std::u16string(source->get_basehref()), u"https://example.org/one");
+    EXPECT_FALSE(source->editDoc->isModified());
+    EXPECT_EQ(browser().locationURL(), QStringLiteral("https://example.org/one"));
+
+    // A failed script leaves the page source alone.
+    view->answerCode = 1;
+    view->answerJson = QStringLiteral("\"<p>error text</p>\"");
+    view->finish(QUrl(QStringLiteral("https://example.org/two")));
+    EXPECT_EQ(source->editDoc->text(), std::u16string(u"<p>one</p>"));
+
+    // The user edits the source: the next page goes into a fresh "WB Source" document.
+    source->editDoc->setText(u"<p>mine</p>");
+    source->editDoc->setModified(true);
+    view->answerCode = 0;
+    view->answerJson = QStringLiteral("\"%3Cp%3Ethree%3C%2Fp%3E\"");
+    view->finish(QUrl(QStringLiteral("https://example.org/three")));
+    fileinfoclass* fresh = form->file().getFileInfoClassPtr(3);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, source);
+    EXPECT_EQ(fresh->editDoc->text(), std::u16string(u"<p>three</p>"));
+    EXPECT_FALSE(source->state & fileinfoclass::FIS_BROWSER_SOURCE);
+    EXPECT_EQ(source->editDoc->text(), std::u16string(u"<p>mine</p>"));
+    EXPECT_TRUE(source->editDoc->isModified()) << "the user's edit stays, unsaved";
+}
+
+TEST_F(Browser, TheAutomaticRefreshWaitsWhileSuspendedAndKeepsASecondApart)
+{
+    openTwo();
+    pressF8();
+    FakeWebView* view = views.last;
+    program->interfaceRecord->flags2 |= Feature::Flags2AutoRefresh;
+    int64_t now = 100000;
+    browser().clock = [&now] { return now; };
+    browser().applicationActive = [] { return true; };
+    view->shown = view->navigations.back();   // the copy is on view: a refresh, not a navigation
+    {
+        KySuspendGuard saving(form->suspendCounters);
+        browser().WBTimerTimer();
+        EXPECT_EQ(view->refreshes, 0) << "a save or replace is running";
+        browser().WBReload(0);
+        EXPECT_EQ(view->refreshes, 0);
+        EXPECT_TRUE(statusText().contains(QStringLiteral("[INTERNAL ERROR]: 2021110200"))) << statusText().toStdString();
+    }
+    EXPECT_EQ(form->suspendCounters.wbRefreshSuspend(), 0);
+    browser().WBTimerTimer();
+    EXPECT_EQ(view->refreshes, 1);
+    now += 999;
+    browser().WBTimerTimer();
+    EXPECT_EQ(view->refreshes, 1) << "one refresh a second";
+    now += 1;
+    browser().WBTimerTimer();
+    EXPECT_EQ(view->refreshes, 2);
+    // Not while the application is in the background, nor without the setting.
+    now += 5000;
+    browser().applicationActive = [] { return false; };
+    browser().WBTimerTimer();
+    EXPECT_EQ(view->refreshes, 2);
+    browser().applicationActive = [] { return true; };
+    program->interfaceRecord->flags2 &= ~Feature::Flags2AutoRefresh;
+    browser().WBTimerTimer();
+    EXPECT_EQ(view->refreshes, 2);
+}
+
+TEST_F(Browser, APageAsksWhereItsNewWindowOpens)
+{
+    openTwo();
+    pressF8();
+    std::vector<KyMessageBoxContent> asked;
+    int answer = IDYES;
+    const KyMessageBoxHandler before = KyMessageBoxSetHandler([&](KyMessageBoxContent& box) {
+        asked.push_back(box);
+        return answer;
+    });
+    using W = KyWebView::NewWindow;
+    const std::pair<int, W> cases[] = {{IDYES, W::Here}, {IDNO, W::Popup}, {IDCANCEL, W::Cancel}};
+    for (const auto& [given, choice] : cases) {
+        answer = given;
+        EXPECT_EQ(views.last->onNewWindowRequested(), choice) << given;
+    }
+    KyMessageBoxSetHandler(before);
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].caption, u"Quillmark: How To Open the New Window?");
+    EXPECT_EQ(asked[0].mainInstruction, u"The browser is trying to open a new window.");
+    EXPECT_EQ(asked[0].icon, KyMessageBoxIcon::Question);
+    std::vector<int> buttons;
+    for (const KyMessageBoxButton& button : asked[0].buttons) buttons.push_back(button.id);
+    EXPECT_EQ(buttons, (std::vector<int>{IDYES, IDNO, IDCANCEL}));
+}
+
+TEST_F(Browser, WithoutAControlThePanelSaysWhyAndTheEditorGoesOn)
+{
+    KySetWebViewMaker([](QWidget*, QString& error) -> std::unique_ptr<KyWebView> {
+        error = QStringLiteral("no GPU process");
+        return nullptr;
+    });
+    openTwo();
+    pressF8();
+    EXPECT_EQ(browser().edgeBrowser(), nullptr);
+    EXPECT_TRUE(form->WebBrowserPanelSPX->isVisible());
+    EXPECT_TRUE(browser().panel().WBUnavailableLabel->isVisible());
+    EXPECT_TRUE(browser().panel().WBUnavailableLabel->text().contains(QStringLiteral("no GPU process")));
+    EXPECT_TRUE(statusText().contains(QString::fromStdU16String(Feature::CannotCreateText))) << statusText().toStdString();
+    EXPECT_EQ(browser().WBNavigate(QStringLiteral("https://example.org/"), 0), Feature::NavDone) << "nothing to drive";
+    EXPECT_EQ(browser().refreshTimer(), nullptr);
+    // F8 hides the panel again.
+    pressF8();
+    EXPECT_FALSE(form->WebBrowserPanelSPX->isVisible());
+    // The editor still works.
+    QTest::keyClicks(form->LMDEdit1, "x");
+    EXPECT_TRUE(docA->editDoc->isModified());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return coretest::runGuiTests(argc, argv);
+}
