@@ -28,7 +28,11 @@ class BatchWizardJobClass;
 struct BatchEngineRun;
 class ErrorStore2;
 class FileStore;
+class KyHttpArrayClass;
 class KyNodeClass;
+namespace KyHttp {
+struct Response;
+}
 class batchwizclass2;
 class fileinfoclass;
 class fileinfoextraclass;
@@ -221,6 +225,13 @@ public:
     void report_Prepare();
     // Releases the report data (reportText, the web origin).
     void report_Done();
+
+    // The events of the target's download (BatchHttpEvents.cpp; control thread).
+    void HttpCli_RequestHeaderBegin(KyHttpArrayClass& record);
+    void HttpCliOnCookie(KyHttpArrayClass& record, const StrStore& data);
+    void HttpCliLocationChange(KyHttpArrayClass& record, const StrStore& location);
+    void HttpCliRequestDone(KyHttpArrayClass& record, const KyHttp::Response& answer);
+    void HttpCliRequestDone_RetryCheck(KyHttpArrayClass& record, const KyHttp::Response& answer, StrStore& message);
 
     // ---- order ----
     // The kind's place in the target order: other 0, URL 1, folder 2, file 3.

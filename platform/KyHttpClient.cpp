@@ -12,6 +12,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
+#include <QSslSocket>
 #include <QTimer>
 #include <QUrl>
 
@@ -138,6 +139,11 @@ std::u16string proxyFor(std::u16string_view url)
     return u16(proxies.first().hostName() + QStringLiteral(":") + QString::number(proxies.first().port()));
 }
 
+bool tlsAvailable()
+{
+    return QSslSocket::supportsSsl();
+}
+
 void trustExtraCertificatesForTests(const std::string& pem)
 {
     std::lock_guard<std::mutex> hold(extraLock);
@@ -159,6 +165,7 @@ struct Transfer::Impl {
     std::string method;
     std::string body;
     int fd = -1;
+    std::u16string spillFile;  // the temporary file a large body moved into; ours until handed over
     int hops = 0;
     bool active = false;
     bool aborting = false;
@@ -180,6 +187,28 @@ struct Transfer::Impl {
             reply->deleteLater();
         }
         closeFile();
+        dropSpill();
+    }
+
+    void dropSpill()
+    {
+        if (spillFile.empty()) return;
+        ::unlink(KyPath::toBytes(spillFile).c_str());
+        spillFile.clear();
+    }
+
+    // The body so far moves into a new private temporary file; false when none can be made.
+    bool spill()
+    {
+        std::u16string path;
+        const int made = KyTempFiles::createUnique(u"download-", u".tmp", path);
+        if (made < 0) return false;
+        fd = made;
+        spillFile = path;
+        const bool written = writeAll(fd, response.body.data(), response.body.size());
+        response.body.clear();
+        response.body.shrink_to_fit();
+        return written;
     }
 
     void closeFile()
@@ -202,6 +231,9 @@ struct Transfer::Impl {
         next.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         next.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
         next.setAttribute(QNetworkRequest::Http2AllowedAttribute, request.http2);
+        // Credentials a reused client cached for an earlier exchange are never sent again by
+        // themselves: each request offers its own, when asked, to its own origin.
+        next.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setProtocol(QSsl::TlsV1_2OrLater);
         tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -289,10 +321,14 @@ struct Transfer::Impl {
         const QByteArray data = reply->readAll();
         if (hopIsRedirect) return;
         response.bodyBytes += static_cast<uint64_t>(data.size());
-        if (request.bodyFile.empty()) {
+        if (request.bodyFile.empty() && fd < 0 && request.memoryLimit > 0 && response.bodyBytes > request.memoryLimit
+            && !spill())
+            return stop(Error::File, u"The answer could not be written to a temporary file");
+        if (fd < 0) {
             response.body.append(data.constData(), static_cast<size_t>(data.size()));
         } else if (!writeAll(fd, data.constData(), static_cast<size_t>(data.size()))) {
-            stop(Error::File, u"The answer could not be written to " + request.bodyFile);
+            stop(Error::File, u"The answer could not be written to "
+                                  + (request.bodyFile.empty() ? spillFile : request.bodyFile));
         }
     }
 
@@ -386,6 +422,12 @@ struct Transfer::Impl {
         aborting = false;
         response.error = error;
         response.errorText = std::move(text);
+        if (error == Error::None) {
+            response.bodyFile = spillFile;
+            spillFile.clear();
+        } else {
+            dropSpill();
+        }
         response.finalUrl = u16(current.toString());
         response.milliseconds = static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
@@ -396,7 +438,10 @@ struct Transfer::Impl {
         response = Response();
         std::weak_ptr<bool> living = alive;
         QTimer::singleShot(0, [living, callback, result] {
-            if (living.lock() && callback) callback(result);
+            if (living.lock() && callback)
+                callback(result);
+            else if (!result.bodyFile.empty())
+                ::unlink(KyPath::toBytes(result.bodyFile).c_str());  // nobody takes it over any more
         });
     }
 
@@ -443,6 +488,7 @@ bool Transfer::start(const Request& request, const Events& events, std::function
     d.events = events;
     d.done = std::move(done);
     d.response = Response();
+    d.dropSpill();
     d.hops = 0;
     d.plainAsked = d.plainAllowed = false;
     d.aborting = false;
