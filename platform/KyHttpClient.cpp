@@ -173,6 +173,14 @@ struct Transfer::Impl {
     bool plainAsked = false;
     bool plainAllowed = false;
     const QNetworkReply* offeredTo = nullptr;
+    // The credentials the manager has cached (it offers them again by itself): empty for none.
+    std::u16string cachedCredentials;
+
+    static std::u16string credentialKey(const Request& r)
+    {
+        if (!r.sendCredentials) return {};
+        return originOf(r.url) + u'\n' + r.username + u'\n' + r.password;
+    }
     Error abortError = Error::None;
     std::u16string abortText;
     std::chrono::steady_clock::time_point started, lastMove;
@@ -231,9 +239,6 @@ struct Transfer::Impl {
         next.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         next.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
         next.setAttribute(QNetworkRequest::Http2AllowedAttribute, request.http2);
-        // Credentials a reused client cached for an earlier exchange are never sent again by
-        // themselves: each request offers its own, when asked, to its own origin.
-        next.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setProtocol(QSsl::TlsV1_2OrLater);
         tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -347,6 +352,7 @@ struct Transfer::Impl {
         offeredTo = r;
         authenticator->setUser(qs(request.username));
         authenticator->setPassword(qs(request.password));
+        cachedCredentials = credentialKey(request);
         emitRequest("Authorization: [redacted]");
     }
 
@@ -476,6 +482,12 @@ bool Transfer::start(const Request& request, const Events& events, std::function
     Impl& d = *impl;
     if (d.active) return false;
     useSystemProxies();
+    // A reused client must not offer credentials it cached for another request: such a client
+    // starts over with a manager of its own (and new connections).
+    if (d.manager && !d.cachedCredentials.empty() && d.cachedCredentials != Impl::credentialKey(request)) {
+        d.manager.reset();
+        d.cachedCredentials.clear();
+    }
     if (!d.manager) {
         d.manager = std::make_unique<QNetworkAccessManager>();
         d.manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);

@@ -128,7 +128,8 @@ TEST_F(BatchHttpDownloads, ATimedOutRequestIsReportedAndTriedAgain)
     for (const std::string& line : window.allLines()) {
         if (line.rfind("A timeout occurred (in ", 0) != 0) continue;
         ++timeouts;
-        EXPECT_NE(line.find("s) for the request \"" + url + "\". Failed Count: 1, Error: 10053, Status: 0, Reason: "
+        // The headers came in time (status 200); the body did not.
+        EXPECT_NE(line.find("s) for the request \"" + url + "\". Failed Count: 1, Error: 10053, Status: 200, Reason: "
                             "Connection aborted due to timeout. Will retry up to 3 times."),
                   std::string::npos)
             << line;
@@ -250,18 +251,19 @@ TEST_F(BatchHttpDownloads, CredentialsGoToTheAddressesBelowTheirTargetAndNeverTo
 
 TEST_F(BatchHttpDownloads, ARunEndedByAnExceptionAbortsItsRequestsBeforeTheJobGoes)
 {
-    program->batchOptions->maxConcurrentHTTPRequests = 4;
     for (int i = 0; i < 8; ++i) {
         const std::string path = "/hang" + std::to_string(i);
         site.page(path, SitePage::html(simplePage(path)).slow(20000));
         ASSERT_NE(addUrlTarget(window.targets, site.url(path)), nullptr);
     }
-    window.throwOnLine = "Maximum concurrent HTTP request limit reached";
+    // The hand-over of this line fails while all eight requests run.
+    window.throwOnLine = "Waiting for all (if any) HTTP/HTTPS downloads to finish...";
     const auto begin = std::chrono::steady_clock::now();
     run();
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
     EXPECT_TRUE(step.all().empty());
     EXPECT_EQ(TBatchJobThread::liveThreads(), 0);
+    EXPECT_GE(site.arrivals().size(), 1u);
 }
 
 TEST(BatchHttpScope, CredentialScopesAreTheFolderOrTheSite)

@@ -28,10 +28,11 @@ protected:
         window.held.reset();
         EngineBatchSandbox::TearDown();
     }
-    BatchWizTargetClass* runTarget(const std::string& url)
+    // The window's own entry, where the end of a run moves the counts.
+    BatchWizTargetClass* listTarget(const std::string& url)
     {
-        for (size_t i = 0; i < window.held->targets.size(); ++i)
-            if (BatchWizTargetClass* t = window.held->targets.at(i); t && u8(t->target) == url) return t;
+        for (size_t i = 0; i < window.targets.size(); ++i)
+            if (BatchWizTargetClass* t = window.targets.at(i); t && u8(t->target) == url) return t;
         return nullptr;
     }
     // Every report file of the run, joined.
@@ -69,12 +70,13 @@ TEST_F(BatchHttpSite, EveryPageOfASmallSiteIsValidatedAndListedByItsAddress)
         const std::string url = site.url8("/site/page" + std::to_string(i) + ".html");
         EXPECT_EQ(window.count("Validating: \"" + url + "\"..."), 1) << url;
         EXPECT_NE(report.find(url), std::string::npos) << url;
-        BatchWizTargetClass* target = runTarget(url);
+        BatchWizTargetClass* target = listTarget(url);
         ASSERT_NE(target, nullptr) << url;
-        if (i == 7)
+        if (i == 7) {
             EXPECT_GT(target->errorCount + target->warningCount, 0) << url;
-        else
+        } else {
             EXPECT_EQ(target->errorCount, 0) << url;
+        }
     }
     EXPECT_EQ(window.count("*** A problem occurred"), 0);
 }
@@ -118,7 +120,9 @@ TEST_F(BatchHttpSite, TheCookieHooksDecideWhatIsSentAndWhatIsKept)
         ASSERT_EQ(asked.size(), 1u);
         const QByteArray cookie = asked[0].header("Cookie");
         EXPECT_EQ(cookie.contains(QByteArray::fromStdString(name)), c.sent) << cookie.toStdString();
-        if (round == 4) EXPECT_TRUE(cookie.contains("c4=changed")) << cookie.toStdString();
+        if (round == 4) {
+            EXPECT_TRUE(cookie.contains("c4=changed")) << cookie.toStdString();
+        }
     }
 }
 
