@@ -54,6 +54,13 @@ void waitForMessages(unsigned int ms)
     BatchWizardJobClass::drainMessages();
 }
 
+// Pumps the thread's events and throws what an event kept.
+void pump(BatchHttpRun& run)
+{
+    BatchWizardJobClass::drainMessages();
+    run.rethrowPending();
+}
+
 // Runs step; an exception gives a progress line "{prefix}: {text}" and goes on up with that text.
 template <class Step>
 auto dated(BatchWizardJobClass& job, const char16_t* prefix, Step&& step)
@@ -228,7 +235,7 @@ KyHttpArrayClass* BatchWizardJobClass::getAvailableHttpCli(int32_t limit)
     limit = std::max<int32_t>(1, limit);
     bool announced = false;
     for (;;) {
-        drainMessages();
+        pump(*http);
         size_t slot = std::numeric_limits<size_t>::max();
         dated(*this, u"2012113000", [&] {
             if (http->pool.size() < static_cast<size_t>(limit)) http->pool.resize(static_cast<size_t>(limit));
@@ -250,14 +257,16 @@ KyHttpArrayClass* BatchWizardJobClass::getAvailableHttpCli(int32_t limit)
                 }
                 announced = true;
                 uint64_t lastCheck = now();
-                while (http->active.load() >= limit) {
+                // At least one wait: a slot whose client has not yet let go must not make this spin.
+                do {
                     waitForMessages(FreeSlotWaitMs);
+                    http->rethrowPending();
                     if (now() - lastCheck >= TimeOutCheckMs) {
                         lastCheck = now();
                         AbortHttpCli(AbortTimedOut);
                     }
                     if (stopRequested()) AbortHttpCli(AbortAll);
-                }
+                } while (http->active.load() >= limit);
             });
             continue;
         }
@@ -285,7 +294,7 @@ KyHttpArrayClass* BatchWizardJobClass::getAvailableHttpCli(int32_t limit)
                 while (!stopRequested() && clock.now() - begin < static_cast<uint64_t>(waitMs)) {
                     const uint64_t left = static_cast<uint64_t>(waitMs) - (clock.now() - begin);
                     clock.sleep(static_cast<unsigned int>(std::min<uint64_t>(left, FreeSlotWaitMs)));
-                    drainMessages();
+                    pump(*http);
                     if (now() - lastCheck >= TimeOutCheckMs) {
                         lastCheck = now();
                         AbortHttpCli(AbortTimedOut);
@@ -350,8 +359,12 @@ void BatchWizardJobClass::initiateHTTPDownloads_GetHttpCli(initiateHTTPDownloads
     BatchWizTargetClass* target = args.target;
     if (!(origin.flags & fileinfoextraclass::FlagNoCookies))
         request.cookies = [this, record, target](const std::u16string&) {
-            target->HttpCli_RequestHeaderBegin(*record);
-            return HttpCli_SetCookies(*record, target);
+            std::string header;
+            http->guarded([&] {
+                target->HttpCli_RequestHeaderBegin(*record);
+                header = HttpCli_SetCookies(*record, target);
+            });
+            return header;
         };
     else
         request.cookies = [record](const std::u16string&) {
@@ -368,7 +381,7 @@ void BatchWizardJobClass::initiateHTTPDownloads_GetHttpCli(initiateHTTPDownloads
         for (unsigned int left = target->tryCount * RetryDelayMs; left > 0 && !stopRequested();) {
             const unsigned int step = std::min(left, FreeSlotWaitMs);
             clock.sleep(step);
-            drainMessages();
+            pump(*http);
             left -= step;
         }
     }
@@ -399,7 +412,7 @@ void BatchWizardJobClass::initiateHTTPDownloads()
         if (!target || !(target->flags & BatchWizTargetClass::FlagURL)
             || (target->flags & BatchWizTargetClass::FlagDownloadStarted))
             continue;
-        drainMessages();
+        pump(*http);
         if (http->downloadedBytes > BatchHttpRun::DownloadByteLimit) {
             StrStore line(u"Download limit of ");
             line << StrStore(static_cast<unsigned long long>(BatchHttpRun::DownloadByteLimit)) << u" bytes reached ("
@@ -444,20 +457,27 @@ void BatchWizardJobClass::initiateHTTPDownloads()
         if (args.method != 0 && args.method != 1)
             throw Exception(u"BatchWizardJobClass::initiateHTTPDownloads(): invalid method");
         http->active.fetch_add(1);
+        BatchHttpRun* run = http.get();
         record->client->start(args.request, [&] {
             KyHttp::Events events;
-            events.cookie = [record](const std::string& cookie, const std::u16string&) {
-                if (record->target)
-                    record->target->HttpCliOnCookie(*record, StrStore(KyWide::fromUtf8(cookie).c_str()));
+            events.cookie = [run, record](const std::string& cookie, const std::u16string&) {
+                run->guarded([&] {
+                    if (record->target)
+                        record->target->HttpCliOnCookie(*record, StrStore(KyWide::fromUtf8(cookie).c_str()));
+                });
             };
-            events.redirect = [record](const std::u16string& location) {
-                if (record->target) record->target->HttpCliLocationChange(*record, StrStore(location.c_str()));
+            events.redirect = [run, record](const std::u16string& location) {
+                run->guarded([&] {
+                    if (record->target) record->target->HttpCliLocationChange(*record, StrStore(location.c_str()));
+                });
             };
             // The user gave these credentials for this address; the client keeps them to its origin.
             events.allowPlainCredentials = [](const std::u16string&) { return true; };
             return events;
-        }(), [record](const KyHttp::Response& answer) {
-            if (record->target) record->target->HttpCliRequestDone(*record, answer);
+        }(), [run, record](const KyHttp::Response& answer) {
+            run->guarded([&] {
+                if (record->target) record->target->HttpCliRequestDone(*record, answer);
+            });
         });
         if (started == 0)
             progress_AddLine(KindAlways, u"Initiating HTTP/HTTPS downloads for URL targets...", LinePlain);
@@ -488,7 +508,7 @@ void BatchWizardJobClass::waitForHTTPDownloads_Work()
     bool stopSeen = false;
     uint64_t lastReport = now(), lastCheck = now();
     while (http->active.load() > 0) {
-        drainMessages();
+        pump(*http);
         if (now() - lastReport >= DownloadWaitMs) {
             lastReport = now();
             const int64_t left = http->active.load();
@@ -507,6 +527,7 @@ void BatchWizardJobClass::waitForHTTPDownloads_Work()
         }
         if (http->active.load() <= 0) break;
         waitForMessages(DownloadWaitMs);
+        http->rethrowPending();
         if (now() - lastCheck >= TimeOutCheckMs) {
             lastCheck = now();
             AbortHttpCli(AbortTimedOut);
@@ -552,6 +573,7 @@ void BatchWizardJobClass::releaseHttpClients()
         http->pool.clear();
     }
     http->active.store(0);
+    http->pending = nullptr;  // the run ends already
     std::lock_guard lock(http->bodiesMutex);
     http->bodies.clear();
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -104,6 +105,27 @@ public:
     std::vector<std::unique_ptr<KyAuthStoreWithPath>> authPaths;
     std::mutex bodiesMutex;
     std::unordered_map<const BatchWizTargetClass*, std::unique_ptr<BatchHttpBody>> bodies;
+    // An exception of a client's event: none may cross the event loop, so it waits here until the
+    // control thread's wait that pumped the event throws it again (rethrowPending).
+    std::exception_ptr pending;
+
+    // Runs an event's step, keeping its exception for the control thread.
+    template <class Step>
+    void guarded(Step&& step)
+    {
+        try {
+            step();
+        } catch (...) {
+            if (!pending) pending = std::current_exception();
+        }
+    }
+    void rethrowPending()
+    {
+        if (!pending) return;
+        std::exception_ptr failure = pending;
+        pending = nullptr;
+        std::rethrow_exception(failure);
+    }
 };
 
 namespace KyBatchHttp {

@@ -218,6 +218,18 @@ TEST_F(BatchHttpDownloads, ARedirectChainIsFollowedAndEachHopReported)
     EXPECT_GT(step.all()[old].second, 50u);
 }
 
+TEST_F(BatchHttpDownloads, SpacesInAnAddressAreSentEncodedAndTheRequestLineSaysSo)
+{
+    site.page("/with%20space.html", SitePage::html(simplePage("space")));
+    ASSERT_NE(addUrlTarget(window.targets, site.url("/with space.html")), nullptr);
+    run();
+    EXPECT_EQ(site.count("/with%20space.html"), 1);
+    EXPECT_TRUE(hasLineStarting("Requested: \"" + site.url8("/with%20space.html")
+                                + "\". IMPORTANT: Encoded one or more space characters as %20 (URLs cannot contain "
+                                  "spaces)."));
+    EXPECT_EQ(step.all().count(site.url8("/with space.html")), 1u);
+}
+
 TEST_F(BatchHttpDownloads, CredentialsGoToTheAddressesBelowTheirTargetAndNeverToAnotherOrigin)
 {
     TestSite elsewhere;
