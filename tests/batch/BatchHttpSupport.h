@@ -3,7 +3,9 @@
 #pragma once
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "../platform/HttpTestServer.h"
 #include "BatchRunSupport.h"
+#include "KyHttpClient.h"
 
 namespace batchtest {
 
@@ -38,9 +41,25 @@ struct SitePage {
 
 class TestSite {
 public:
-    TestSite()
-        : server([this](const httptest::Request& request) { return answer(request); })
+    // certificate and key (PEM files of tests/platform/fixtures/http): the site speaks TLS.
+    explicit TestSite(const std::string& certificate = {}, const std::string& key = {})
+        : server([this](const httptest::Request& request) { return answer(request); },
+                 QString::fromStdString(certificate), QString::fromStdString(key))
     {
+    }
+    // A file of the HTTP client's test fixtures (certificates).
+    static std::string fixture(const std::string& name) { return std::string(QM_TEST_DATA) + "/../platform/fixtures/http/" + name; }
+    // Makes the fixtures' authority trusted (for the rest of the process).
+    static void trustTestAuthority()
+    {
+        static const bool trusted = [] {
+            std::ifstream in(fixture("ca.pem"), std::ios::binary);
+            std::stringstream pem;
+            pem << in.rdbuf();
+            KyHttp::trustExtraCertificatesForTests(pem.str());
+            return true;
+        }();
+        (void)trusted;
     }
     void page(const std::string& path, SitePage page)
     {
@@ -116,6 +135,8 @@ private:
     std::map<std::string, int> asked;
     std::vector<long long> times;
     std::chrono::steady_clock::time_point begin = std::chrono::steady_clock::now();
+    // The server's thread runs an event loop, which needs the application object first.
+    bool applicationMade = (application(), true);
     httptest::Server server;
 };
 

@@ -2,10 +2,13 @@
 // once, time-outs and retries by status, the media types, credentials by path and across origins,
 // redirects, and a run that ends by an exception while requests still run.
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <map>
 
 #include "BatchHttpClientPool.h"
 #include "BatchHttpSupport.h"
+#include "KyTempFiles.h"
 #include "interfaceclass.h"
 
 using namespace batchtest;
@@ -23,6 +26,7 @@ public:
             std::lock_guard lock(mutex);
             seen[u8(target.target)] = {target.flags2, BatchWizardJobClass::downloadSize(target)};
         }
+        if (onProcess) onProcess();
         target.flags |= BatchWizTargetClass::FlagStarted;
         job.targetsStarted.fetch_add(1);
     }
@@ -33,7 +37,20 @@ public:
     }
     std::mutex mutex;
     std::map<std::string, std::pair<uint32_t, uint64_t>> seen;
+    std::function<void()> onProcess;
 };
+
+// The download files in the per-user temporary folder, with their modes.
+std::vector<std::pair<std::string, unsigned>> downloadFiles()
+{
+    std::vector<std::pair<std::string, unsigned>> out;
+    const std::filesystem::path folder = u8(KyTempFiles::userTempFolder());
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().filename().string().rfind("download-", 0) == 0)
+            out.emplace_back(entry.path().string(), static_cast<unsigned>(entry.status().permissions()));
+    return out;
+}
 
 class BatchHttpDownloads : public BatchSandbox {
 protected:
@@ -111,6 +128,28 @@ TEST_F(BatchHttpDownloads, ALimitOfZeroOrLessServesOneRequestAtATime)
         EXPECT_TRUE(hasLineStarting("Initiated a total of 3 URL downloads."));
     }
     EXPECT_EQ(step.all().size(), 6u);
+}
+
+TEST_F(BatchHttpDownloads, LargeDocumentsWaitInPrivateTemporaryFilesThatGoWithTheRun)
+{
+    std::string large = simplePage("large");
+    while (large.size() < 5u * 1024 * 1024) large += "<!-- filler of a large page -->\n";
+    site.page("/large.html", SitePage::html(large));
+    site.page("/small.html", SitePage::html(simplePage("small")));
+    ASSERT_NE(addUrlTarget(window.targets, site.url("/large.html")), nullptr);
+    ASSERT_NE(addUrlTarget(window.targets, site.url("/small.html")), nullptr);
+    std::vector<std::pair<std::string, unsigned>> during;
+    step.onProcess = [&] {
+        if (during.empty()) during = downloadFiles();
+    };
+    run();
+    ASSERT_EQ(step.all().count(site.url8("/large.html")), 1u);
+    EXPECT_EQ(step.all()[site.url8("/large.html")].second, large.size());
+    EXPECT_EQ(step.all()[site.url8("/small.html")].second, simplePage("small").size());
+    // Only the large one went into a file, readable by its owner alone; none is left afterwards.
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_EQ(during[0].second & 0777u, 0600u);
+    EXPECT_TRUE(downloadFiles().empty());
 }
 
 TEST_F(BatchHttpDownloads, ATimedOutRequestIsReportedAndTriedAgain)
@@ -276,6 +315,24 @@ TEST_F(BatchHttpDownloads, ARunEndedByAnExceptionAbortsItsRequestsBeforeTheJobGo
     EXPECT_TRUE(step.all().empty());
     EXPECT_EQ(TBatchJobThread::liveThreads(), 0);
     EXPECT_GE(site.arrivals().size(), 1u);
+}
+
+TEST_F(BatchHttpDownloads, HttpsPagesAreFetchedOnlyFromAVerifiedServer)
+{
+    TestSite::trustTestAuthority();
+    TestSite good(TestSite::fixture("local.pem"), TestSite::fixture("local.key"));
+    TestSite misnamed(TestSite::fixture("other.pem"), TestSite::fixture("other.key"));
+    good.page("/secure.html", SitePage::html(simplePage("secure")));
+    misnamed.page("/secure.html", SitePage::html(simplePage("secure")));
+    ASSERT_NE(addUrlTarget(window.targets, good.url("/secure.html")), nullptr);
+    ASSERT_NE(addUrlTarget(window.targets, misnamed.url("/secure.html")), nullptr);
+    run();
+    EXPECT_EQ(step.all().count(good.url8("/secure.html")), 1u);
+    EXPECT_EQ(step.all().count(misnamed.url8("/secure.html")), 0u);
+    EXPECT_TRUE(misnamed.requestsOf("/secure.html").empty()) << "nothing was sent";
+    EXPECT_EQ(linesContaining("An error occurred for the request \"" + misnamed.url8("/secure.html")
+                              + "\". Failed Count: 1, Error: 10054"),
+              1);
 }
 
 TEST(BatchHttpScope, CredentialScopesAreTheFolderOrTheSite)
