@@ -31,7 +31,11 @@ class BatchWizardJobClass;
 struct BatchEngineRun;
 class ErrorStore2;
 class FileStore;
+class KyHttpArrayClass;
 class KyNodeClass;
+namespace KyHttp {
+struct Response;
+}
 class batchwizclass2;
 class fileinfoclass;
 class fileinfoextraclass;
@@ -249,6 +253,13 @@ public:
     void addFLLinks();
     // flags2 bit: decide by media type when fetched.
     static constexpr uint32_t Flag2DecideByMediaType = 0x40;
+
+    // The events of the target's download (BatchHttpEvents.cpp; control thread).
+    void HttpCli_RequestHeaderBegin(KyHttpArrayClass& record);
+    void HttpCliOnCookie(KyHttpArrayClass& record, const StrStore& data);
+    void HttpCliLocationChange(KyHttpArrayClass& record, const StrStore& location);
+    void HttpCliRequestDone(KyHttpArrayClass& record, const KyHttp::Response& answer);
+    void HttpCliRequestDone_RetryCheck(KyHttpArrayClass& record, const KyHttp::Response& answer, StrStore& message);
 
     // ---- order ----
     // The kind's place in the target order: other 0, URL 1, folder 2, file 3.

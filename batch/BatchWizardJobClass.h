@@ -50,8 +50,12 @@
 #include "StringArrayStore.h"
 #include "VarStore.h"
 
+class BatchHttpRun;
 class FileStore;
+class KyAuthStoreWithPath;
 class KyBatchWizardWindow;
+class KyHttpArrayClass;
+class fileinfoextraclass;
 class TBatchJobThread;
 class TBatchJobThreadForDLLWork;
 class fileinfoclass;
@@ -215,10 +219,32 @@ public:
     void setProcessFlag();
 
     // ---- steps of later stages, called where they belong ----
-    void initiateHTTPDownloads() {}
-    void waitForHTTPDownloads_Work() {}
-    void AbortHttpCli(unsigned int flags) { (void)flags; }
-    int32_t activeHttpRequests() const { return 0; }
+    // ---- URL downloads (BatchHttpClientPool.cpp, BatchHttpEvents.cpp); control thread, except
+    // http_SetJobSource (the thread that sets a target's engine job up) ----
+    class initiateHTTPDownloads_ArgsClass;
+    KyHttpArrayClass* getAvailableHttpCli(int32_t limit);
+    void initiateHTTPDownloads_GetHttpCli(initiateHTTPDownloads_ArgsClass& args);
+    void initiateHTTPDownloads_Https(initiateHTTPDownloads_ArgsClass& args);
+    void initiateHTTPDownloads();
+    void waitForHTTPDownloads_Work();
+    // AbortHttpCli modes.
+    static constexpr unsigned int AbortTimedOut = 0x1;
+    static constexpr unsigned int AbortAll = 0x2;
+    void AbortHttpCli(unsigned int mode);
+    int32_t activeHttpRequests() const;
+    // The Cookie header of the record's current location (the engine's store, onCookieSending).
+    std::string HttpCli_SetCookies(KyHttpArrayClass& record, BatchWizTargetClass* target);
+    void addUsernamePasswordPath(BatchWizTargetClass* target);
+    void addUsernamePasswordPath(const char16_t* userName, const char16_t* password, BatchWizTargetClass* target);
+    void setUsernameAndPassword(fileinfoextraclass* origin, BatchWizTargetClass* target);
+    const KyAuthStoreWithPath* getAuthInfoForLink(const StrStore& link);
+    // Aborts every request, unbinds the clients from their targets and frees them (control thread,
+    // before the job goes, whichever way the run ends).
+    void releaseHttpClients();
+    // A downloaded target's document as the memory source of its engine job; false without one.
+    bool http_SetJobSource(BatchWizTargetClass& target, int64_t handle);
+    // maxconcurrentrequests, at least 1.
+    static int32_t maxConcurrentRequests();
     // The report's style sheet: the external CSS file copied beside the report as {base}.css, or
     // the internal one (BatchReportOwnFiles.cpp).
     void process_InitializePart1_StyleSheet();
@@ -643,11 +669,11 @@ public:
     bool compilingEarly = false;         // an early page is being compiled
     uint64_t reportStartTicks = 0;
     std::atomic<uint64_t> nextStdoutCount{0};
+    std::unique_ptr<BatchHttpRun> http;  // the run's downloads; made on first use
 
 private:
-    // The main phase's preparation: targets reset, link checking decided, URL targets refused.
+    // The main phase's preparation: targets reset, link checking decided.
     void readyForMainProcessing();
-    void refuseURLTargets();
     void process_InitializePart1_BWO();
     void process_InitializePart1_UserFunctions();
     void process_InitializePart2_VEO();

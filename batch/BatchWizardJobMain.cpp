@@ -90,23 +90,7 @@ void BatchWizardJobClass::readyForMainProcessing()
     for (size_t i = 0; i < targets.size() && !followsLinks; ++i)
         if (const BatchWizTargetClass* target = targets.at(i))
             followsLinks = target->flags & BatchWizTargetClass::FlagFollowLinks;
-    refuseURLTargets();
     reports_PlanEarlyPages();
-}
-
-void BatchWizardJobClass::refuseURLTargets()
-{
-    for (size_t i = 0; i < targets.size(); ++i) {
-        BatchWizTargetClass* target = targets.at(i);
-        if (!target || !(target->flags & BatchWizTargetClass::FlagURL)
-            || (target->flags & BatchWizTargetClass::FlagStarted))
-            continue;
-        StrStore line(u"Cannot process URL target \"");
-        line << target->target << u"\": web documents cannot be fetched in this version.";
-        progress_AddLine(KindAlways, line.c_str(), LineError);
-        target->flags2 |= BatchWizTargetClass::Flag2StepFailed;
-        target->markStarted();
-    }
 }
 
 bool BatchWizardJobClass::process_MoveFollowedLinksToMainArray()

@@ -240,8 +240,8 @@ int BatchWizTargetClass::validate_Setup()
 {
     if (!document) {
         if ((flags & FlagFile) && target.length == 0) return GoNoFileName;
-        // Downloaded documents come with the web fetch, which this version does not have.
-        if (flags & FlagURL) return fiecptr ? GoNoBody : GoNoWebOrigin;
+        if ((flags & FlagURL) && !fiecptr) return GoNoWebOrigin;
+        if ((flags & FlagURL) && (!job || !job->http)) return GoNoBody;
     }
     const int64_t handle = getNewHandle(NewHandleJob);
     if (handle < 0) return GoNoJobHandle;
@@ -267,6 +267,7 @@ int BatchWizTargetClass::validate_Setup()
 
     int kind = -1;
     if (document) kind = document->getFileType();
+    if (kind == -1 && (flags & FlagURL) && fiecptr) kind = fiecptr->getFileType();
     if (kind == -1 && (flags & FlagFile)) {
         StrStore extension;
         KyStuff::getFilenameExtension2(extension, target,
@@ -313,6 +314,12 @@ int BatchWizTargetClass::validate_Setup()
                 fail(GoSetupOther);
             else
                 document->saveEditToJob(handle, fileinfoclass::JobWholeText);
+        } else if (flags & FlagURL) {
+            if (!job->http_SetJobSource(*this, handle)) {
+                freeAndResetHandle(jobhandle, 0);
+                flags2 |= Flag2StepFailed;
+                return GoNoBody;
+            }
         } else if (QXESetInteger(handle, QXEJobIntSource, QXESourceFile) < 0) {
             fail(GoSetupOther);
         }

@@ -242,21 +242,17 @@ void BatchWizardJobClass::slowDownControlThread()
 void BatchWizardJobClass::stopAndAwaitWorkThread()
 {
     setStopDLLProcessing();
-    AbortHttpCli(2);
+    AbortHttpCli(AbortAll);
     KyScriptClock& clock = KyScriptClock::current();
     while (workThread.load()) {
         clock.sleepUntil(PauseWaitMs, *workSignal, [this] { return !workThread.load(); });
         drainMessages();
     }
+    // Every way out of a run passes here on the control thread: no client outlives the targets.
+    releaseHttpClients();
 }
 
 void BatchWizardJobClass::runTargetStep(BatchWizTargetClass& target)
 {
     KyGetBatchTargetStep()->process(*this, target);
-}
-
-uint64_t BatchWizardJobClass::downloadSize(const BatchWizTargetClass&)
-{
-    // Downloaded documents are held with the web fetch, which this version does not have.
-    return 0;
 }

@@ -2,6 +2,7 @@
 // functions they need, and the job's small services.
 #include "BatchWizardJobClass.h"
 
+#include "BatchHttpClientPool.h"
 #include "BatchWizClass.h"
 #include "FileStore.h"
 #include "GlobalConfigClass.h"
@@ -17,6 +18,7 @@
 #include "QXEBinding.h"
 #include "QXEWrappers.h"
 #include "batchwizclass2.h"
+#include "fileinfoextraclass.h"
 #include "prgclass.h"
 
 namespace {
@@ -220,7 +222,12 @@ void BatchWizardJobClass::makeTemporaryList()
                 source, BatchWizTargetClass::CopyTarget | BatchWizTargetClass::CopyNoListBinding));
             copy->job = this;
             copy->flags2 &= ~Flag2Queued;
-            if (addTarget_WithFunctionRun(this, &targets, copy.get())) copy.release();
+            if (!addTarget_WithFunctionRun(this, &targets, copy.get())) continue;
+            BatchWizTargetClass* added = copy.release();
+            // The credentials of a URL target count for the addresses below it.
+            if ((added->flags & BatchWizTargetClass::FlagURL) && added->fiecptr
+                && (added->fiecptr->flags & fileinfoextraclass::FlagCredentials))
+                addUsernamePasswordPath(added);
         }
     }
     if (!quiet()) {

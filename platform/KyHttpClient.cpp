@@ -12,6 +12,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
+#include <QSslSocket>
 #include <QTimer>
 #include <QUrl>
 
@@ -138,6 +139,11 @@ std::u16string proxyFor(std::u16string_view url)
     return u16(proxies.first().hostName() + QStringLiteral(":") + QString::number(proxies.first().port()));
 }
 
+bool tlsAvailable()
+{
+    return QSslSocket::supportsSsl();
+}
+
 void trustExtraCertificatesForTests(const std::string& pem)
 {
     std::lock_guard<std::mutex> hold(extraLock);
@@ -159,6 +165,7 @@ struct Transfer::Impl {
     std::string method;
     std::string body;
     int fd = -1;
+    std::u16string spillFile;  // the temporary file a large body moved into; ours until handed over
     int hops = 0;
     bool active = false;
     bool aborting = false;
@@ -166,6 +173,14 @@ struct Transfer::Impl {
     bool plainAsked = false;
     bool plainAllowed = false;
     const QNetworkReply* offeredTo = nullptr;
+    // The credentials the manager has cached (it offers them again by itself): empty for none.
+    std::u16string cachedCredentials;
+
+    static std::u16string credentialKey(const Request& r)
+    {
+        if (!r.sendCredentials) return {};
+        return originOf(r.url) + u'\n' + r.username + u'\n' + r.password;
+    }
     Error abortError = Error::None;
     std::u16string abortText;
     std::chrono::steady_clock::time_point started, lastMove;
@@ -180,6 +195,28 @@ struct Transfer::Impl {
             reply->deleteLater();
         }
         closeFile();
+        dropSpill();
+    }
+
+    void dropSpill()
+    {
+        if (spillFile.empty()) return;
+        ::unlink(KyPath::toBytes(spillFile).c_str());
+        spillFile.clear();
+    }
+
+    // The body so far moves into a new private temporary file; false when none can be made.
+    bool spill()
+    {
+        std::u16string path;
+        const int made = KyTempFiles::createUnique(u"download-", u".tmp", path);
+        if (made < 0) return false;
+        fd = made;
+        spillFile = path;
+        const bool written = writeAll(fd, response.body.data(), response.body.size());
+        response.body.clear();
+        response.body.shrink_to_fit();
+        return written;
     }
 
     void closeFile()
@@ -289,10 +326,14 @@ struct Transfer::Impl {
         const QByteArray data = reply->readAll();
         if (hopIsRedirect) return;
         response.bodyBytes += static_cast<uint64_t>(data.size());
-        if (request.bodyFile.empty()) {
+        if (request.bodyFile.empty() && fd < 0 && request.memoryLimit > 0 && response.bodyBytes > request.memoryLimit
+            && !spill())
+            return stop(Error::File, u"The answer could not be written to a temporary file");
+        if (fd < 0) {
             response.body.append(data.constData(), static_cast<size_t>(data.size()));
         } else if (!writeAll(fd, data.constData(), static_cast<size_t>(data.size()))) {
-            stop(Error::File, u"The answer could not be written to " + request.bodyFile);
+            stop(Error::File, u"The answer could not be written to "
+                                  + (request.bodyFile.empty() ? spillFile : request.bodyFile));
         }
     }
 
@@ -311,6 +352,7 @@ struct Transfer::Impl {
         offeredTo = r;
         authenticator->setUser(qs(request.username));
         authenticator->setPassword(qs(request.password));
+        cachedCredentials = credentialKey(request);
         emitRequest("Authorization: [redacted]");
     }
 
@@ -386,6 +428,12 @@ struct Transfer::Impl {
         aborting = false;
         response.error = error;
         response.errorText = std::move(text);
+        if (error == Error::None) {
+            response.bodyFile = spillFile;
+            spillFile.clear();
+        } else {
+            dropSpill();
+        }
         response.finalUrl = u16(current.toString());
         response.milliseconds = static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
@@ -396,7 +444,10 @@ struct Transfer::Impl {
         response = Response();
         std::weak_ptr<bool> living = alive;
         QTimer::singleShot(0, [living, callback, result] {
-            if (living.lock() && callback) callback(result);
+            if (living.lock() && callback)
+                callback(result);
+            else if (!result.bodyFile.empty())
+                ::unlink(KyPath::toBytes(result.bodyFile).c_str());  // nobody takes it over any more
         });
     }
 
@@ -431,6 +482,12 @@ bool Transfer::start(const Request& request, const Events& events, std::function
     Impl& d = *impl;
     if (d.active) return false;
     useSystemProxies();
+    // A reused client must not offer credentials it cached for another request: such a client
+    // starts over with a manager of its own (and new connections).
+    if (d.manager && !d.cachedCredentials.empty() && d.cachedCredentials != Impl::credentialKey(request)) {
+        d.manager.reset();
+        d.cachedCredentials.clear();
+    }
     if (!d.manager) {
         d.manager = std::make_unique<QNetworkAccessManager>();
         d.manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -443,6 +500,7 @@ bool Transfer::start(const Request& request, const Events& events, std::function
     d.events = events;
     d.done = std::move(done);
     d.response = Response();
+    d.dropSpill();
     d.hops = 0;
     d.plainAsked = d.plainAllowed = false;
     d.aborting = false;

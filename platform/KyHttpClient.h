@@ -46,6 +46,10 @@ struct Request {
     // Not empty: the last answer's body goes into this file (opened without following a link,
     // created with mode 0600 when missing, emptied at each hop); else into Response::body.
     std::u16string bodyFile;
+    // Without bodyFile: a body that grows past this many bytes moves into a private temporary file
+    // (KyTempFiles, mode 0600, a fresh name) named in Response::bodyFile, which the caller then
+    // owns and deletes. 0: always in memory.
+    uint64_t memoryLimit = 0;
     int timeoutMs = 120000;     // the whole exchange; 0: none
     int idleTimeoutMs = 30000;  // no byte moved for this long; 0: none
     bool sendCredentials = false;
@@ -78,6 +82,7 @@ struct Response {
     std::u16string finalUrl;
     std::vector<std::u16string> redirects;  // every Location followed, resolved, in order
     std::string body;                       // without a body file
+    std::u16string bodyFile;                // the temporary file of a body past Request::memoryLimit
     uint64_t bodyBytes = 0;
     Error error = Error::None;
     std::u16string errorText;  // empty without error
@@ -136,6 +141,9 @@ std::u16string originOf(std::u16string_view url);
 // The proxy the client uses for url ("host:port", from http_proxy, https_proxy and no_proxy), or
 // the empty text.
 std::u16string proxyFor(std::u16string_view url);
+
+// Whether HTTPS can be used (the TLS library is there).
+bool tlsAvailable();
 
 // Tests only: certificates (PEM) trusted besides the system's store, for test servers.
 void trustExtraCertificatesForTests(const std::string& pem);

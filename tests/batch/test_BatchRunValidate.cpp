@@ -1,12 +1,15 @@
 // Whole Batch Wizard validation runs through the engine stand-in (no fake step: the engine step is
-// the default): counts against `tidy -e`, run totals and end lines; URL targets and link options
-// refused with their lines; and the end steps: the process flags of clean targets set on the
+// the default): counts against `tidy -e`, run totals and end lines; a URL target that cannot be
+// fetched and link options with their lines; and the end steps: the process flags of clean targets set on the
 // window's thread, the files handed to the editor as paths, targets followed late still processed.
 #include <algorithm>
 #include <regex>
 
 #include "../engine/EngineTestSupport.h"
 #include "BatchRunSupport.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
 
 using namespace batchtest;
 
@@ -141,23 +144,33 @@ TEST_F(BatchRunValidate, EachDocumentsCountsAreTidysAndAddUpToTheRunTotals)
     EXPECT_EQ(QXEGetNumberOfHandles(), 1);
 }
 
-TEST_F(BatchRunValidate, URLTargetsAreRefusedWithTheirLinesAndTheRunGoesOn)
+TEST_F(BatchRunValidate, AURLTargetThatCannotBeFetchedGivesItsLineAndFollowingLinksGoesOn)
 {
+    // A port of 127.0.0.1 that nobody listens on.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    const std::string address = "http://127.0.0.1:" + std::to_string(closedPort) + "/a.html";
     const std::string page = fixture("validation-counts/valid.html");
     addFile(page);
     window.targets.at(0)->flags |= BatchWizTargetClass::FlagFollowLinks;
-    ASSERT_NE(BatchWizardJobClass::addTarget(nullptr, &window.targets, u"https://example.org/a.html",
+    ASSERT_NE(BatchWizardJobClass::addTarget(nullptr, &window.targets, w(address).c_str(),
                                              0x20 | BatchWizardJobClass::AddNoWindow),
               nullptr);
     startRun(window);
     ASSERT_TRUE(waitForRun());
     // Following links works now: the page's links are followed (it has none).
     EXPECT_EQ(window.count("Link checking and following links are not available in this version."), 0);
-    EXPECT_EQ(window.count("Cannot process URL target \"https://example.org/a.html\": web documents cannot be fetched "
-                           "in this version."),
-              1);
+    int refused = 0;
+    for (const std::string& line : window.allLines())
+        refused += line.rfind("An error occurred for the request \"" + address + "\". Failed Count: 1, Error: 10061", 0) == 0
+                   && line.find("This target will not be processed (tried 1 time).") != std::string::npos;
+    EXPECT_EQ(refused, 1);
     EXPECT_TRUE(hasLine("1 target validated, 0 target reports generated."));
-    BatchWizTargetClass* url = runTarget("https://example.org/a.html");
+    BatchWizTargetClass* url = runTarget(address);
     ASSERT_NE(url, nullptr);
     EXPECT_TRUE(url->flags & BatchWizTargetClass::FlagStarted);
     EXPECT_TRUE(url->flags2 & BatchWizTargetClass::Flag2StepFailed);

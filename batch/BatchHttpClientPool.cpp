@@ -1,0 +1,622 @@
+// BatchWizardJobClass: the URL downloads of a run: the client pool, the initiation pass, the wait
+// for the requests and their aborts, and the hand-over of a downloaded document to the engine.
+#include "BatchHttpClientPool.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "BatchWizClass.h"
+#include "BatchWizardJobClass.h"
+#include "KyBatchWizardWindow.h"
+#include "KyClock.h"
+#include "KyCodePage.h"
+#include "KyErrorNumbers.h"
+#include "KyException.h"
+#include "KyFile.h"
+#include "KyFileOps.h"
+#include "KyScriptClock.h"
+#include "KyWide.h"
+#include "QXEBinding.h"
+#include "fileinfoextraclass.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+constexpr unsigned int FreeSlotWaitMs = 500;
+constexpr unsigned int DownloadWaitMs = 250;
+constexpr uint64_t TimeOutCheckMs = 1000;
+constexpr unsigned int RetryDelayMs = 1000;
+// The engine's global integer read before the first request of the program's life.
+constexpr int32_t EngineGlobalFirstRequest = 16003;
+
+uint64_t now()
+{
+    return KyClock::tickCount64();
+}
+
+// Waits up to ms for an event of the calling thread, then runs the waiting ones.
+void waitForMessages(unsigned int ms)
+{
+    QThread* thread = QThread::currentThread();
+    QAbstractEventDispatcher* dispatcher = thread ? thread->eventDispatcher() : nullptr;
+    if (!dispatcher || !QCoreApplication::instance()) {
+        KyScriptClock::current().sleep(ms);
+        return;
+    }
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(static_cast<int>(ms));
+    dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+    BatchWizardJobClass::drainMessages();
+}
+
+// Pumps the thread's events and throws what an event kept.
+void pump(BatchHttpRun& run)
+{
+    BatchWizardJobClass::drainMessages();
+    run.rethrowPending();
+}
+
+// Runs step; an exception gives a progress line "{prefix}: {text}" and goes on up with that text.
+template <class Step>
+auto dated(BatchWizardJobClass& job, const char16_t* prefix, Step&& step)
+{
+    try {
+        return step();
+    } catch (const Exception& e) {
+        StrStore text(prefix);
+        text << u": " << e.Message.c_str();
+        job.progress_AddLine(BatchWizardJobClass::KindAlways, text.c_str(),
+                             BatchWizardJobClass::LinePlain | BatchWizardJobClass::LineError
+                                 | BatchWizardJobClass::LineHandOver);
+        throw Exception(text.c_str());
+    }
+}
+
+std::u16string lower(std::u16string text)
+{
+    for (char16_t& c : text) c = KyWide::toLower(c);
+    return text;
+}
+
+bool startsNoCase(const std::u16string& text, std::u16string_view prefix)
+{
+    return text.size() >= prefix.size() && KyWide::nicmp(text.c_str(), std::u16string(prefix).c_str(), prefix.size()) == 0;
+}
+
+}  // namespace
+
+// ---- records ----
+
+KyHttpArrayClass::KyHttpArrayClass(std::unique_ptr<KyHttp::Transfer> client) : client(std::move(client)) {}
+
+KyHttpArrayClass::~KyHttpArrayClass() = default;
+
+void KyHttpArrayClass::setInUse()
+{
+    if (!(requestFlags & RequestNew)) return;
+    requestFlags &= ~RequestNew;
+    startTick = now();
+}
+
+double KyHttpArrayClass::getSecondsSinceStart() const
+{
+    return static_cast<double>(now() - startTick) / 1000.0;
+}
+
+const StrStore& KyHttpArrayClass::getCurrentLocation()
+{
+    if (!currentLocation) currentLocation = std::make_unique<StrStore>(url);
+    return *currentLocation;
+}
+
+void KyHttpArrayClass::onRequestHeaderBegin()
+{
+    if (lastLocation)
+        currentLocation = std::make_unique<StrStore>(*lastLocation);
+    else
+        currentLocation.reset();
+}
+
+bool KyHttpArrayClass::isFree() const
+{
+    if (requestFlags & RequestNew) return true;  // taken but never started
+    if (!(requestFlags & RequestDone)) return false;
+    return !client || !client->running() || now() - startTick > BusyLimitMs;
+}
+
+BatchHttpBody::~BatchHttpBody()
+{
+    if (!file.empty()) KyFileOps::deleteFile(file.c_str());
+}
+
+bool BatchHttpBody::take(std::string& out)
+{
+    if (file.empty()) {
+        out = std::move(bytes);
+        bytes.clear();
+        return true;
+    }
+    const bool read = KyFile::readPrefix(file.c_str(), u"rb", std::numeric_limits<size_t>::max(), out);
+    KyFileOps::deleteFile(file.c_str());
+    file.clear();
+    return read;
+}
+
+BatchHttpRun::~BatchHttpRun()
+{
+    // The clients go first: none may call back into a record or a body after this.
+    for (auto& record : pool)
+        if (record) record->target = nullptr;
+    pool.clear();
+}
+
+namespace KyBatchHttp {
+
+std::u16string pathScope(const std::u16string& url, bool root)
+{
+    const size_t scheme = url.find(u"://");
+    if (scheme == std::u16string::npos || !(startsNoCase(url, u"http://") || startsNoCase(url, u"https://"))) return {};
+    const size_t hostStart = scheme + 3;
+    size_t pathStart = url.find_first_of(u"/?#", hostStart);
+    if (pathStart == std::u16string::npos) return url + u"/";
+    if (url[pathStart] != u'/') return url.substr(0, pathStart) + u"/";
+    if (root) return url.substr(0, pathStart + 1);
+    const size_t end = url.find_first_of(u"?#", pathStart);
+    const std::u16string path = url.substr(0, end);
+    return path.substr(0, path.rfind(u'/') + 1);
+}
+
+int socketError(const KyHttp::Response& answer)
+{
+    switch (answer.error) {
+    case KyHttp::Error::None: return 0;
+    case KyHttp::Error::Aborted:
+    case KyHttp::Error::Timeout: return 10053;     // connection aborted
+    case KyHttp::Error::HostNotFound: return 11001;
+    case KyHttp::Error::Connection: return 10061;  // refused or reset
+    case KyHttp::Error::Tls: return 10054;
+    default: return 1;
+    }
+}
+
+int classifyContentType(const std::u16string& contentType, const std::u16string& url)
+{
+    const std::u16string type = lower(contentType);
+    if (startsNoCase(type, u"text/css")) return 1;
+    for (std::u16string_view script : {u"application/javascript", u"application/ecmascript", u"application/x-javascript",
+                                       u"text/ecmascript", u"text/javascript", u"text/jscript"})
+        if (startsNoCase(type, script)) return 2;
+    if (startsNoCase(type, u"text/plain")) {
+        std::u16string path = url.substr(0, url.find_first_of(u"?#"));
+        const size_t slash = path.rfind(u'/');
+        const size_t dot = path.rfind(u'.');
+        if (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)
+            && startsNoCase(path.substr(dot + 1), u"css"))
+            return 1;
+    }
+    return 0;
+}
+
+}  // namespace KyBatchHttp
+
+// ---- the pool ----
+
+class BatchWizardJobClass::initiateHTTPDownloads_ArgsClass {
+public:
+    BatchWizTargetList* targets = nullptr;
+    KyHttpArrayClass* record = nullptr;
+    BatchWizTargetClass* target = nullptr;
+    bool skip = false;
+    fileinfoextraclass* origin = nullptr;
+    int method = 0;  // 0 GET, 1 POST
+    uint32_t progressFlags = LinePlain;
+    StrStore note;
+    KyHttp::Request request;
+};
+
+int32_t BatchWizardJobClass::maxConcurrentRequests()
+{
+    return std::max<int32_t>(1, options().maxConcurrentHTTPRequests);
+}
+
+int32_t BatchWizardJobClass::activeHttpRequests() const
+{
+    return http ? http->active.load() : 0;
+}
+
+KyHttpArrayClass* BatchWizardJobClass::getAvailableHttpCli(int32_t limit)
+{
+    if (!http) return nullptr;
+    limit = std::max<int32_t>(1, limit);
+    bool announced = false;
+    for (;;) {
+        pump(*http);
+        size_t slot = std::numeric_limits<size_t>::max();
+        dated(*this, u"2012113000", [&] {
+            if (http->pool.size() < static_cast<size_t>(limit)) http->pool.resize(static_cast<size_t>(limit));
+            for (size_t i = 0; i < static_cast<size_t>(limit); ++i) {
+                const auto& record = http->pool[i];
+                if (!record || record->isFree()) {
+                    slot = i;
+                    break;
+                }
+            }
+        });
+        if (slot == std::numeric_limits<size_t>::max()) {
+            dated(*this, u"2012113003", [&] {
+                if (!announced && !quiet()) {
+                    StrStore line(u"Maximum concurrent HTTP request limit reached (");
+                    line << StrStore(static_cast<unsigned long long>(limit))
+                         << u"). Waiting for one or more previous requests to complete...";
+                    progress_AddLine(KindNotQuiet, line.c_str(), LinePlain);
+                }
+                announced = true;
+                uint64_t lastCheck = now();
+                // At least one wait: a slot whose client has not yet let go must not make this spin.
+                do {
+                    waitForMessages(FreeSlotWaitMs);
+                    http->rethrowPending();
+                    if (now() - lastCheck >= TimeOutCheckMs) {
+                        lastCheck = now();
+                        AbortHttpCli(AbortTimedOut);
+                    }
+                    if (stopRequested()) AbortHttpCli(AbortAll);
+                } while (http->active.load() >= limit);
+            });
+            continue;
+        }
+        KyHttpArrayClass* record = dated(*this, u"2012113000", [&] {
+            std::unique_ptr<KyHttpArrayClass>& place = http->pool[slot];
+            // The record is replaced; an idle client goes on in the new one, with its connections.
+            std::unique_ptr<KyHttp::Transfer> client;
+            if (place && place->client && !place->client->running()) client = std::move(place->client);
+            if (!client) client = std::make_unique<KyHttp::Transfer>();
+            place = std::make_unique<KyHttpArrayClass>(std::move(client));
+            place->setInUse();
+            return place.get();
+        });
+        const int32_t waitMs = options().preRequestWaitMs;
+        if (waitMs > 0) {
+            dated(*this, u"2012113002", [&] {
+                if (verbose()) {
+                    StrStore line(u"Waiting ");
+                    line << StrStore(waitMs) << u" milliseconds before next URL request...";
+                    progress_AddLine(KindVerbose, line.c_str(), LinePlain);
+                }
+                KyScriptClock& clock = KyScriptClock::current();
+                const uint64_t begin = clock.now();
+                uint64_t lastCheck = now();
+                while (!stopRequested() && clock.now() - begin < static_cast<uint64_t>(waitMs)) {
+                    const uint64_t left = static_cast<uint64_t>(waitMs) - (clock.now() - begin);
+                    clock.sleep(static_cast<unsigned int>(std::min<uint64_t>(left, FreeSlotWaitMs)));
+                    pump(*http);
+                    if (now() - lastCheck >= TimeOutCheckMs) {
+                        lastCheck = now();
+                        AbortHttpCli(AbortTimedOut);
+                    }
+                }
+            });
+        }
+        return record;
+    }
+}
+
+void BatchWizardJobClass::initiateHTTPDownloads_GetHttpCli(initiateHTTPDownloads_ArgsClass& args)
+{
+    args.skip = false;
+    KyHttpArrayClass* record = getAvailableHttpCli(maxConcurrentRequests());
+    if (!record) return;
+    if (!args.origin) throw Exception(u"2012113005: a.fiecptr is nullptr");
+    if (!args.target) throw Exception(u"2005092102: bwtptr is nullptr");
+    args.record = record;
+    fileinfoextraclass& origin = *args.origin;
+    KyHttp::Request& request = args.request;
+    request = KyHttp::Request();
+
+    std::u16string url = origin.urlNoAnchor.c_str();
+    if (url.find(u' ') != std::u16string::npos) {
+        std::u16string encoded;
+        for (char16_t c : url) c == u' ' ? encoded += u"%20" : encoded += c;
+        url = encoded;
+        args.note << u" IMPORTANT: Encoded one or more space characters as %20 (URLs cannot contain spaces).";
+        args.progressFlags |= LineImportant;
+    }
+    record->url.setString(url.c_str());
+    request.url = url;
+    request.memoryLimit = BatchHttpRun::MemoryBodyLimit;
+    const StrStore agent = origin.getUserAgent_NonNull();
+    request.headers.push_back({"User-Agent", KyWide::toUtf8(agent.c_str())});
+    request.headers.push_back({"Accept-Language", KyWide::toUtf8(origin.acceptLanguage.c_str())});
+    if (origin.referrer.getLength() > 0) request.headers.push_back({"Referer", KyWide::toUtf8(origin.referrer.c_str())});
+    request.headers.push_back({"Connection", "Keep-Alive"});
+
+    setUsernameAndPassword(&origin, args.target);
+    if (origin.flags & fileinfoextraclass::FlagCredentials) {
+        // The client offers them only to the origin of this address, never after a redirect away.
+        request.sendCredentials = true;
+        request.username = origin.getUsername();
+        request.password = origin.getPassword();
+        record->userName = request.username;
+    }
+    request.http2 = !(origin.flags & fileinfoextraclass::FlagHttp10);
+    if (origin.sendStream) {
+        args.method = 1;
+        request.method = "POST";
+        request.body = KyWide::toUtf8(origin.sendStream->c_str());
+    } else {
+        args.method = 0;
+        request.method = "GET";
+    }
+    // AbortHttpCli enforces urltimeout once a second; the client's own limit is the last resort.
+    const int32_t timeout = std::max<int32_t>(1, options().urlDownloadTimeout);
+    request.timeoutMs = timeout >= INT32_MAX / 1000 - 10 ? 0 : (timeout + 10) * 1000;
+    request.idleTimeoutMs = 0;
+    BatchWizTargetClass* target = args.target;
+    if (!(origin.flags & fileinfoextraclass::FlagNoCookies))
+        request.cookies = [this, record, target](const std::u16string&) {
+            std::string header;
+            http->guarded([&] {
+                target->HttpCli_RequestHeaderBegin(*record);
+                header = HttpCli_SetCookies(*record, target);
+            });
+            return header;
+        };
+    else
+        request.cookies = [record](const std::u16string&) {
+            record->onRequestHeaderBegin();
+            return std::string();
+        };
+    record->target = target;
+    if (!http->engineAsked) {
+        http->engineAsked = true;
+        if (QXEIsBound()) (void)QXEGetInteger3EZ(EngineGlobalFirstRequest);
+    }
+    if (target->tryCount != 0) {
+        KyScriptClock& clock = KyScriptClock::current();
+        for (unsigned int left = target->tryCount * RetryDelayMs; left > 0 && !stopRequested();) {
+            const unsigned int step = std::min(left, FreeSlotWaitMs);
+            clock.sleep(step);
+            pump(*http);
+            left -= step;
+        }
+    }
+}
+
+void BatchWizardJobClass::initiateHTTPDownloads_Https(initiateHTTPDownloads_ArgsClass& args)
+{
+    if (KyHttp::tlsAvailable()) return;
+    StrStore line(u"Cannot open \"");
+    line << args.origin->urlNoAnchor
+         << u"\" because the required encryption libraries do not appear to be available. See the documentation "
+            u"for how to obtain the required libraries needed for HTTPS support.";
+    progress_AddLine(KindAlways, line.c_str(), LinePlain | LineError);
+    args.skip = true;
+    args.target->flags &= ~BatchWizTargetClass::FlagProcess;
+    args.target->flags2 |= BatchWizTargetClass::Flag2StepFailed;
+}
+
+void BatchWizardJobClass::initiateHTTPDownloads()
+{
+    if (!http) http = std::make_unique<BatchHttpRun>();
+    // The count of running requests is kept as it is: a pass may start while earlier ones run.
+    http->downloadedBytes = 0;
+    jobFlags.fetch_and(~JobRetryDownload);
+    int started = 0;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        BatchWizTargetClass* target = targets.at(i);
+        if (!target || !(target->flags & BatchWizTargetClass::FlagURL)
+            || (target->flags & BatchWizTargetClass::FlagDownloadStarted))
+            continue;
+        pump(*http);
+        if (http->downloadedBytes > BatchHttpRun::DownloadByteLimit) {
+            StrStore line(u"Download limit of ");
+            line << StrStore(static_cast<unsigned long long>(BatchHttpRun::DownloadByteLimit)) << u" bytes reached ("
+                 << StrStore(static_cast<unsigned long long>(http->downloadedBytes))
+                 << u"). Pausing further HTTP/HTTPS downloads until the validator engine catches up.";
+            progress_AddLine(KindAlways, line.c_str(), LinePlain);
+            jobFlags.fetch_or(JobRetryDownload);
+            break;
+        }
+        if (controlWord.load() & KyBatchWizardWindow::ControlPause) {
+            jobFlags.fetch_or(JobRetryDownload);
+            break;
+        }
+        if (stopRequested()) {
+            progress_AddAbortLine();
+            break;
+        }
+        target->flags |= BatchWizTargetClass::FlagDownloadStarted;
+        if (!target->fiecptr) {
+            progress_AddLine(KindAlways, u"Error 2011032406: fiecptr is nullptr", LinePlain | LineError);
+            continue;
+        }
+        initiateHTTPDownloads_ArgsClass args;
+        args.targets = &targets;
+        args.target = target;
+        args.origin = target->fiecptr;
+        args.origin->reset();
+        const std::u16string whole = args.origin->url.c_str();
+        args.origin->urlNoAnchor.setString(whole.substr(0, whole.find(u'#')).c_str());
+        if (KyWide::nicmp(args.origin->urlNoAnchor.c_str(), u"https", 5) == 0) {
+            initiateHTTPDownloads_Https(args);
+            if (args.skip) continue;
+        }
+        {
+            std::lock_guard lock(http->bodiesMutex);
+            http->bodies.erase(target);
+        }
+        initiateHTTPDownloads_GetHttpCli(args);
+        if (!args.record) break;
+        if (args.skip) continue;
+        KyHttpArrayClass* record = args.record;
+        if (args.method != 0 && args.method != 1)
+            throw Exception(u"BatchWizardJobClass::initiateHTTPDownloads(): invalid method");
+        http->active.fetch_add(1);
+        BatchHttpRun* run = http.get();
+        record->client->start(args.request, [&] {
+            KyHttp::Events events;
+            events.cookie = [run, record](const std::string& cookie, const std::u16string&) {
+                run->guarded([&] {
+                    if (record->target)
+                        record->target->HttpCliOnCookie(*record, StrStore(KyWide::fromUtf8(cookie).c_str()));
+                });
+            };
+            events.redirect = [run, record](const std::u16string& location) {
+                run->guarded([&] {
+                    if (record->target) record->target->HttpCliLocationChange(*record, StrStore(location.c_str()));
+                });
+            };
+            // The user gave these credentials for this address; the client keeps them to its origin.
+            events.allowPlainCredentials = [](const std::u16string&) { return true; };
+            return events;
+        }(), [run, record](const KyHttp::Response& answer) {
+            run->guarded([&] {
+                if (record->target) record->target->HttpCliRequestDone(*record, answer);
+            });
+        });
+        if (started == 0)
+            progress_AddLine(KindAlways, u"Initiating HTTP/HTTPS downloads for URL targets...", LinePlain);
+        ++started;
+        StrStore line(u"Requested");
+        if (target->tryCount > 0) line << u" (Try #" << StrStore(target->tryCount + 1) << u")";
+        if (verbose()) {
+            if (!record->userName.empty())
+                line << u" (with username \"" << record->userName.c_str() << u"\")";
+            else
+                line << u" (with no username/password)";
+        }
+        line << u": \"" << record->url << u"\"." << args.note;
+        progress_AddLine(KindAlways, line.c_str(), args.progressFlags);
+    }
+    if (started > 0) {
+        StrStore line(u"Initiated a total of ");
+        line << StrStore(started) << u" URL " << StrStore::pluralize(u"download", started) << u".";
+        progress_AddLine(KindAlways, line.c_str(), LinePlain);
+    }
+}
+
+void BatchWizardJobClass::waitForHTTPDownloads_Work()
+{
+    if (activeHttpRequests() <= 0) return;
+    progress_AddLine(KindAlways, u"Waiting for all (if any) HTTP/HTTPS downloads to finish...", LinePlain | LineHandOver);
+    int64_t reported = -1;
+    bool stopSeen = false;
+    uint64_t lastReport = now(), lastCheck = now();
+    while (http->active.load() > 0) {
+        pump(*http);
+        if (now() - lastReport >= DownloadWaitMs) {
+            lastReport = now();
+            const int64_t left = http->active.load();
+            if (!quiet() && left != reported && left > 0) {
+                StrStore line{StrStore(static_cast<long long>(left))};
+                line << u" left to go.";
+                progress_AddLine(KindNotQuiet, line.c_str(), LinePlain);
+            }
+            reported = left;
+        }
+        if (!stopSeen && stopRequested()) {
+            stopSeen = true;
+            progress_AddAbortLine();
+            // A stopped run does not wait for slow servers.
+            AbortHttpCli(AbortAll);
+        }
+        if (http->active.load() <= 0) break;
+        waitForMessages(DownloadWaitMs);
+        http->rethrowPending();
+        if (now() - lastCheck >= TimeOutCheckMs) {
+            lastCheck = now();
+            AbortHttpCli(AbortTimedOut);
+        }
+    }
+}
+
+void BatchWizardJobClass::AbortHttpCli(unsigned int mode)
+{
+    if (!http) return;
+    std::vector<KyHttp::Transfer*> collected;
+    {
+        std::lock_guard lock(http->poolMutex);
+        const size_t limit = std::min(http->pool.size(), static_cast<size_t>(maxConcurrentRequests()));
+        const uint64_t timeoutMs = static_cast<uint64_t>(std::max<int32_t>(1, options().urlDownloadTimeout)) * 1000;
+        for (size_t i = 0; i < http->pool.size(); ++i) {
+            KyHttpArrayClass* record = http->pool[i].get();
+            if (!record || !record->client || !record->isWatched()) continue;
+            if ((mode & AbortTimedOut) && i < limit && !(record->requestFlags & KyHttpArrayClass::RequestTimedOut)
+                && now() - record->startTick > timeoutMs) {
+                record->requestFlags |= KyHttpArrayClass::RequestTimedOut;
+                record->elapsedSeconds = record->getSecondsSinceStart();
+                collected.push_back(record->client.get());
+            } else if (mode & AbortAll) {
+                record->setAbort_User();
+                collected.push_back(record->client.get());
+            }
+        }
+    }
+    for (KyHttp::Transfer* client : collected) client->abort();
+    if (!collected.empty()) drainMessages();
+}
+
+void BatchWizardJobClass::releaseHttpClients()
+{
+    if (!http) return;
+    AbortHttpCli(AbortAll);
+    {
+        std::lock_guard lock(http->poolMutex);
+        // Unbound first: a completion still on its way finds no target.
+        for (auto& record : http->pool)
+            if (record) record->target = nullptr;
+        http->pool.clear();
+    }
+    http->active.store(0);
+    http->pending = nullptr;  // the run ends already
+    std::lock_guard lock(http->bodiesMutex);
+    http->bodies.clear();
+}
+
+// ---- the engine's side (the thread that sets the target's engine job up) ----
+
+bool BatchWizardJobClass::http_SetJobSource(BatchWizTargetClass& target, int64_t handle)
+{
+    if (!http || !target.fiecptr) return false;
+    std::string bytes;
+    {
+        std::lock_guard lock(http->bodiesMutex);
+        auto found = http->bodies.find(&target);
+        if (found == http->bodies.end() || !found->second->take(bytes)) return false;
+    }
+    const fileinfoextraclass& origin = *target.fiecptr;
+    std::u16string text;
+    std::string_view body(bytes);
+    codepage_t page = KyCodePage::CP_UTF8;
+    bool known = false;
+    if (body.substr(0, 3) == "\xEF\xBB\xBF") {
+        body.remove_prefix(3);
+        known = true;
+    } else if (const int named = origin.getCodePage(-1); named > 0 && KyCodePage::isValidCodePage(named)) {
+        page = named;
+        known = true;
+    }
+    if (!KyCodePage::decode(page, known ? 0 : KyCodePage::MB_ERR_INVALID_CHARS, body.data(), body.size(), text)
+        && !KyCodePage::decode(KyCodePage::AnsiCodePage, 0, body.data(), body.size(), text))
+        return false;
+    if (QXESetInteger(handle, QXEJobIntSource, QXESourceMemory) < 0) return false;
+    if (!text.empty() && QXESetStringW(handle, QXEJobTextAppendLines, text.c_str()) < 0) return false;
+    const StrStore& address = target.getFullTarget_WithRedirect();
+    QXESetStringW(handle, QXEJobTextAddress, address.c_str());
+    origin.setQXEJobStuff(handle);
+    return true;
+}
+
+uint64_t BatchWizardJobClass::downloadSize(const BatchWizTargetClass& target)
+{
+    BatchWizardJobClass* job = target.job;
+    if (!job || !job->http) return 0;
+    std::lock_guard lock(job->http->bodiesMutex);
+    auto found = job->http->bodies.find(&target);
+    return found == job->http->bodies.end() ? 0 : found->second->size;
+}

@@ -1,0 +1,282 @@
+// The events of a URL target's download on the run's control thread: cookies each way (through
+// the engine's store and the hooks onCookieSending and onCookieReceived), redirects, completion
+// with its retry decision, and the credentials the run keeps by path.
+#include "BatchHttpClientPool.h"
+
+#include "BatchWizClass.h"
+#include "BatchWizardJobClass.h"
+#include "FileStore.h"
+#include "KyException.h"
+#include "KyOptionsSettings.h"
+#include "KyWide.h"
+#include "QXEBinding.h"
+#include "fileinfoextraclass.h"
+#include "interfaceclass.h"
+
+namespace {
+
+// Flags2V45 bit: credentials given for an address count for its whole site.
+constexpr uint32_t InterfaceCredentialsSiteWide = 0x1;
+// BatchWizClass flags2 bit: redirect lines count as errors.
+constexpr uint32_t Flag2RedirectsAsErrors = 0x1;
+
+std::u16string text(const std::string& bytes)
+{
+    return KyWide::fromUtf8(bytes);
+}
+
+std::u16string mediaTypeOf(const std::u16string& contentType)
+{
+    std::u16string_view type = std::u16string_view(contentType).substr(0, contentType.find(u';'));
+    while (!type.empty() && KyWide::isSpace(type.front())) type.remove_prefix(1);
+    while (!type.empty() && KyWide::isSpace(type.back())) type.remove_suffix(1);
+    return std::u16string(type);
+}
+
+bool prefixNoCase(const StrStore& prefix, const StrStore& text)
+{
+    return prefix.length <= text.length && KyWide::nicmp(prefix.c_str(), text.c_str(), prefix.length) == 0;
+}
+
+}  // namespace
+
+// ---- cookies ----
+
+std::string BatchWizardJobClass::HttpCli_SetCookies(KyHttpArrayClass& record, BatchWizTargetClass* target)
+{
+    try {
+        if (!QXEIsBound()) return {};
+        const StrStore location = record.getCurrentLocation();
+        void* object = QXEGetCookies(location.c_str());
+        if (!object) return {};
+        const char16_t* engineText = static_cast<QXECookieObject*>(object)->text;
+        StrStore data(engineText ? engineText : u"");
+        QXEFreeObject(object);
+        bool hasData = true;
+        if (!hook_CookieSending(target, location, &data, hasData) || !hasData) return {};
+        return KyWide::toUtf8(data.c_str());
+    } catch (const Exception& e) {
+        StrStore line(u"2012112802: ");
+        line << e.Message.c_str();
+        progress_AddLine(KindAlways, line.c_str(), LinePlain | LineError | LineHandOver);
+        throw Exception(line.c_str());
+    }
+}
+
+void BatchWizTargetClass::HttpCli_RequestHeaderBegin(KyHttpArrayClass& record)
+{
+    record.onRequestHeaderBegin();
+}
+
+void BatchWizTargetClass::HttpCliOnCookie(KyHttpArrayClass& record, const StrStore& data)
+{
+    if (!job) return;
+    try {
+        StrStore cookie(data);
+        StrStore url(record.getCurrentLocation());
+        if (!job->hook_CookieReceived(this, cookie, url)) return;
+        if (QXEIsBound()) QXESetCookie(cookie.c_str(), url.c_str());
+    } catch (const Exception& e) {
+        StrStore line(u"2012122002: ");
+        line << e.Message.c_str();
+        throw Exception(line.c_str());
+    }
+}
+
+// ---- redirects ----
+
+void BatchWizTargetClass::HttpCliLocationChange(KyHttpArrayClass& record, const StrStore& location)
+{
+    if (!fiecptr || !job) return;
+    fiecptr->flags |= fileinfoextraclass::FlagRedirected;
+    fiecptr->redirectLocation = location;
+    StrStore line(u"The request for \"");
+    if (record.lastLocation && record.lastLocation->length > 0)
+        line << record.getCurrentLocation() << u"\" (a previous redirect)";
+    else
+        line << record.url << u"\"";
+    line << u" was redirected to \"" << location << u"\".";
+    if (record.lastLocation) record.previousLocation = std::move(record.lastLocation);
+    record.lastLocation = std::make_unique<StrStore>(location);
+    flags |= FlagKeepWebOrigin;
+    appendParentInfo(line);
+    const bool asError = BatchWizardJobClass::options().flags2 & Flag2RedirectsAsErrors;
+    job->progress_AddLine(BatchWizardJobClass::KindAlways, line.c_str(),
+                          asError ? BatchWizardJobClass::LinePlain | BatchWizardJobClass::LineError
+                                  : BatchWizardJobClass::LinePlain | BatchWizardJobClass::LineImportant
+                                        | BatchWizardJobClass::LineHighlighted);
+}
+
+// ---- completion ----
+
+void BatchWizTargetClass::HttpCliRequestDone(KyHttpArrayClass& record, const KyHttp::Response& answer)
+{
+    if (record.requestFlags & KyHttpArrayClass::RequestCompleted) return;
+    record.requestFlags |= KyHttpArrayClass::RequestCompleted;
+    if (!job || !job->http) return;
+    BatchWizardJobClass& run = *job;
+    try {
+        run.http->active.fetch_sub(1);
+        if (answer.error == KyHttp::Error::Timeout && !(record.requestFlags & KyHttpArrayClass::RequestTimedOut)) {
+            // The client's own limit came first.
+            record.requestFlags |= KyHttpArrayClass::RequestTimedOut;
+            record.elapsedSeconds = record.getSecondsSinceStart();
+        }
+        const int error = KyBatchHttp::socketError(answer);
+        const bool timedOut = record.requestFlags & KyHttpArrayClass::RequestTimedOut;
+        // The temporary file of a failed answer's body goes with it.
+        BatchHttpBody failedBody;
+        if (timedOut || error != 0 || answer.status > 399 || answer.status == 301) failedBody.file = answer.bodyFile;
+        if (timedOut) {
+            StrStore message(u"A timeout occurred (in ");
+            message << KyWide::format(u"%.1fs", record.elapsedSeconds).c_str() << u") for the request \""
+                    << record.url << u"\".";
+            HttpCliRequestDone_RetryCheck(record, answer, message);
+        } else if (error != 0 || answer.status > 399 || answer.status == 301) {
+            if (!(flags2 & Flag2HandledByDownload)) {
+                StrStore message(u"An error occurred for the request \"");
+                message << record.getCurrentLocation() << u"\"";
+                if (record.previousLocation && record.previousLocation->length > 0)
+                    message << u" (a redirect from \"" << *record.previousLocation << u"\")";
+                else if (record.lastLocation && record.lastLocation->length > 0)
+                    message << u" (a redirect from \"" << record.url << u"\")";
+                message << u".";
+                HttpCliRequestDone_RetryCheck(record, answer, message);
+            }
+        } else {
+            auto body = std::make_unique<BatchHttpBody>();
+            body->bytes = answer.body;
+            body->file = answer.bodyFile;
+            body->size = answer.bodyBytes;
+            run.http->downloadedBytes += answer.bodyBytes;
+            if (!run.quiet()) {
+                StrStore line(u"Completed request for \"");
+                line << record.url << u"\". Status: " << StrStore(answer.status) << u", Reason: "
+                     << text(answer.reason).c_str() << u".";
+                run.progress_AddLine(BatchWizardJobClass::KindNotQuiet, line.c_str(), BatchWizardJobClass::LinePlain);
+            }
+            if (fiecptr) {
+                const std::string* type = answer.header("Content-Type");
+                const std::u16string contentType = type ? text(*type) : std::u16string();
+                fiecptr->contentType.setString(contentType.c_str());
+                const std::u16string media = mediaTypeOf(contentType);
+                fiecptr->mediaType = media.empty() ? nullptr : fileinfoextraclass::mediaTypePool.getOrAdd(media.c_str());
+                StrStore named;
+                named.getCharset(contentType.c_str());
+                fiecptr->charset = named.getLength() > 0 ? fileinfoextraclass::charsetPool.getOrAdd(named.c_str()) : nullptr;
+                fiecptr->headerLines.clear();
+                for (const KyHttp::Header& h : answer.headers)
+                    fiecptr->headerLines.push_back(text(h.name) + u": " + text(h.value));
+                if (FileStore::getFileTypeFromMimeType(StrStore(media.c_str())) != 1) {
+                    const int kind = KyBatchHttp::classifyContentType(contentType, record.url.c_str());
+                    if (kind == 1) flags2 |= Flag2ValidateAsCSS;
+                    if (kind == 2) flags2 |= Flag2ValidateAsJavaScript;
+                }
+            }
+            {
+                std::lock_guard lock(run.http->bodiesMutex);
+                run.http->bodies[this] = std::move(body);
+            }
+            if (run.process_ReadyForDLLPreCheck(this)) run.process_ReadyForDLL(this, false);
+        }
+        record.done();
+    } catch (const Exception& e) {
+        record.done();
+        StrStore line(u"2012113008: ");
+        line << e.Message.c_str();
+        throw Exception(line.c_str());
+    }
+}
+
+void BatchWizTargetClass::HttpCliRequestDone_RetryCheck(KyHttpArrayClass& record, const KyHttp::Response& answer,
+                                                       StrStore& message)
+{
+    ++tryCount;
+    const bool timedOut = record.requestFlags & KyHttpArrayClass::RequestTimedOut;
+    std::u16string reason = text(answer.reason);
+    if (answer.error == KyHttp::Error::Aborted || answer.error == KyHttp::Error::Timeout)
+        reason = u"Connection aborted on request";
+    else if (answer.status <= 0 && reason.empty())
+        reason = answer.errorText;
+    if (timedOut) {
+        const std::u16string from = u"Connection aborted on request";
+        for (size_t at = reason.find(from); at != std::u16string::npos; at = reason.find(from, at))
+            reason.replace(at, from.size(), u"Connection aborted due to timeout");
+    }
+    const int error = KyBatchHttp::socketError(answer);
+    message << u" Failed Count: " << StrStore(static_cast<unsigned long long>(tryCount)) << u", Error: "
+            << StrStore(error) << u", Status: " << StrStore(answer.status) << u", Reason: " << reason.c_str() << u".";
+    std::u16string lowered = reason;
+    for (char16_t& c : lowered) c = KyWide::toLower(c);
+    const bool transient = error == 10048 || error == 10053 || answer.status == 500
+                           || lowered.find(u"connection timed out") != std::u16string::npos || timedOut;
+    const bool stopping = record.requestFlags & KyHttpArrayClass::RequestAborted;
+    if (tryCount < BatchHttpRun::MaxHttpTries && transient && !stopping) {
+        message << u" Will retry up to " << StrStore(static_cast<int>(BatchHttpRun::MaxHttpTries)) << u" times.";
+        appendParentInfo(message);
+        job->progress_AddLine(BatchWizardJobClass::KindAlways, message.c_str(),
+                              BatchWizardJobClass::LinePlain | BatchWizardJobClass::LineError
+                                  | BatchWizardJobClass::LineNotImportant);
+        job->jobFlags.fetch_or(BatchWizardJobClass::JobRetryDownload);
+        flags &= ~FlagDownloadStarted;
+        return;
+    }
+    message << u" This target will not be processed (tried " << StrStore(static_cast<int>(tryCount))
+            << (tryCount == 1 ? u" time" : u" times") << u").";
+    appendParentInfo(message);
+    job->progress_AddLine(BatchWizardJobClass::KindAlways, message.c_str(),
+                          BatchWizardJobClass::LinePlain | BatchWizardJobClass::LineError);
+    flags &= ~FlagProcess;
+    flags2 |= Flag2StepFailed;
+}
+
+// ---- credentials by path ----
+
+void BatchWizardJobClass::addUsernamePasswordPath(BatchWizTargetClass* target)
+{
+    if (!target || !target->fiecptr) return;
+    addUsernamePasswordPath(target->fiecptr->getUsername(), target->fiecptr->getPassword(), target);
+}
+
+void BatchWizardJobClass::addUsernamePasswordPath(const char16_t* userName, const char16_t* password,
+                                                  BatchWizTargetClass* target)
+{
+    if (!target) return;
+    if (!http) http = std::make_unique<BatchHttpRun>();
+    const interfaceclass* face = KyOptionsSettings::interfaceRecord();
+    const bool root = face && (face->flags2 & InterfaceCredentialsSiteWide);
+    const StrStore path(KyBatchHttp::pathScope(target->target.c_str(), root).c_str());
+    for (const auto& entry : http->authPaths) {
+        const bool emptyPath = !entry->path || entry->path->length == 0;
+        if (path.length > 0 && !emptyPath && entry->path->length == path.length
+            && KyWide::nicmp(entry->path->c_str(), path.c_str(), path.length) == 0)
+            return;
+        if (path.length == 0 && emptyPath) return;
+    }
+    auto entry = std::make_unique<KyAuthStoreWithPath>();
+    entry->userName.setString(userName ? userName : u"");
+    entry->password.setString(password ? password : u"");
+    entry->path = std::make_unique<StrStore>(path);
+    http->authPaths.push_back(std::move(entry));
+}
+
+const KyAuthStoreWithPath* BatchWizardJobClass::getAuthInfoForLink(const StrStore& link)
+{
+    if (!http) return nullptr;
+    for (const auto& entry : http->authPaths)
+        if (!entry->path || entry->path->length == 0 || prefixNoCase(*entry->path, link)) return entry.get();
+    return nullptr;
+}
+
+void BatchWizardJobClass::setUsernameAndPassword(fileinfoextraclass* origin, BatchWizTargetClass* target)
+{
+    if (!origin || !target) return;
+    const KyAuthStoreWithPath* entry = getAuthInfoForLink(target->target);
+    if (!entry) {
+        origin->flags &= ~fileinfoextraclass::FlagCredentials;
+        return;
+    }
+    origin->setUsername(entry->userName.c_str());
+    origin->setPassword(entry->password.c_str());
+    origin->flags |= fileinfoextraclass::FlagCredentials;
+}
