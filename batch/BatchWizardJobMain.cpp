@@ -86,6 +86,8 @@ void BatchWizardJobClass::readyForMainProcessing()
         progress_AddLine(KindAlways, u"Link checking and following links are not available in this version.",
                          LineError);
     refuseURLTargets();
+    if (tool == BatchWizClass::ToolValidate && (optionFlags2 & BatchWizClass::Flag2ByMessage) && !byMsgData)
+        byMsgData = std::make_unique<ByMsgDataClass>(this);
     reports_PlanEarlyPages();
 }
 
