@@ -57,7 +57,8 @@ void BatchWizardJobClass::progress_OutputImportantMessages()
                                         static_cast<unsigned long long>(errors), n,
                                         n == 1 ? u"message" : u"messages")
                              .c_str(),
-                         errors > 0 ? (LineError | LineNotImportant) : 0);
+                         // Highlighted, not error-styled: it counts errors, it is none itself.
+                         errors > 0 ? (LineHighlighted | LineNotImportant) : 0);
         progress_AddLine(KindAlways,
                          n == 1 ? StrStore(u"The following is a repeat of the 1 important message (or error) that "
                                            u"was generated:")
