@@ -110,21 +110,3 @@ void BatchWizardJobClass::reports_CompileMasterLinkReport_Aux_Work(uint32_t kind
     }
     rows.lines.clear();
 }
-
-void BatchWizardJobClass::reports_CompileOtherReports_HTML(FileStore& lines)
-{
-    const bool masterLinks = linkCheckOn.load() && (optionFlags2 & BatchWizClass::Flag2MasterLinkReport);
-    if (!masterLinks) return;
-    lines.addLine_Raw(StrStore(u"\n<h2><a id=\"otherreports\">Other Reports</a></h2>\n"));
-    lines.addLine_Raw(StrStore(u"<ul>"));
-    StrStore item(u"<li><a href=\"");
-    StrStore name;
-    getReportPage_Work(name, PageMasterLinks, 1, PageNameOnly | PageOneFileAnchors);
-    if (currentReportPage == PageOneFile)
-        item << name;
-    else
-        KyBatchReportHtml::appendFileHref(item, name);
-    item << u"\">Master Link Report</a></li>";
-    lines.addLine_Raw(item);
-    lines.addLine_Raw(StrStore(u"</ul>"));
-}

@@ -1,8 +1,5 @@
-// Batch Wizard reports: targets' pages and the compile driver that writes the report's files.
-//
-// The further reports (master link, important messages, by-message, duplicate titles and
-// descriptions) are not written by this version: their options count as off here, so no page,
-// summary item or navigation link names a file of theirs.
+// Batch Wizard reports: targets' pages and the compile driver that writes the report's files (the
+// further reports' own order is in BatchReportFurther.cpp).
 #include "BatchWizardJobClass.h"
 
 #include <algorithm>
@@ -160,7 +157,9 @@ void BatchWizardJobClass::reports_Compile_All()
 
     if (optionFlags & BatchWizClass::FlagMultiplePages) {
         updateNumpages();
-        const int64_t total = reportNumPages;
+        reports_Compile_PreMainLoop();
+        const int64_t extra = reports_FurtherCount();
+        const int64_t total = extra + reportNumPages;
         const int64_t interval = total > 99 ? 10 : 5;
         for (int64_t i = 0; i < reportNumPages; ++i) {
             const bool last = i == reportNumPages - 1;
@@ -198,7 +197,7 @@ void BatchWizardJobClass::reports_Compile_All()
             if (i % interval == 0 || last) {
                 progress_SetSecond(static_cast<int32_t>(i + 1), static_cast<int32_t>(i + 1),
                                    static_cast<int32_t>(reportNumPages), 4);
-                const double pct = static_cast<double>(i + 1) / static_cast<double>(total) * 100.0;
+                const double pct = static_cast<double>(i + 1 + extra) / static_cast<double>(total) * 100.0;
                 progress_AddLine(KindAlways,
                                  KyWide::format(u"Report pages are %.1f%% complete [%I64d<>%I64d]...", pct,
                                                 static_cast<long long>(i + 1), static_cast<long long>(reportNumPages))
@@ -226,6 +225,7 @@ void BatchWizardJobClass::reports_Compile_All()
                 failed();
             }
         }
+        reports_Compile_PostMainLoop();
     } else {
         currentReportPage = PageOneFile;
         StrStore name;
@@ -304,6 +304,9 @@ void BatchWizardJobClass::reports_Compile2_All()
         getReportPage_Work(page.fileName, PageMasterLinks, 1, 0);
         reports_Compile2_Prepare();
         reports_CompileMasterLinkReport_HTML();
+    } else if (current >= PageByMessage && current <= PageImportantMessages) {
+        reports_Compile2_Prepare();
+        reports_CompileFurther(current);
     } else if (current == PageOneFile || current > 0) {
         bool anySection = false;
         const auto openSections = [&] {
@@ -348,6 +351,7 @@ void BatchWizardJobClass::reports_Compile2_All()
                 reports_CompileSummary_HTML();
             if (linkCheckOn.load() && (optionFlags2 & BatchWizClass::Flag2MasterLinkReport))
                 reports_CompileMasterLinkReport_HTML();
+            reports_CompileFurther_OneFile();
         }
     }
     // A numbered page without sections was never prepared: no file of it is written.

@@ -153,7 +153,7 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
     const int64_t page = currentReportPage;
     const bool complete = page == PageSummary || page == PageOneFile || (page == 1 && reportNumPages == 2);
     FileStore lines;
-    if (complete) reports_CompileOtherReports_HTML(lines);
+    if (complete) reports_CompileOtherReports(lines);
     lines.addLine_Raw(StrStore(complete ? u"\n<h2><a id=\"summaryreport\">Summary Report (Complete)</a></h2>\n\n"
                                         : u"\n<h2><a id=\"summaryreport\">Summary Report (Partial)</a></h2>\n\n"));
 

@@ -57,11 +57,17 @@ void readMessage(int64_t results, int64_t i, MessageFields& m)
     m.categoryText.setString(QXEGetString6W(QXECategoryNames, static_cast<int32_t>(m.category)));
 }
 
-// The run's by-message groups take each error and warning of the table. Runs keep no such groups
-// yet, so there is nothing to feed: this is where the table will hand them over.
-void feedByMessageData(BatchWizardJobClass& /*job*/, BatchWizTargetClass& /*target*/, int64_t /*results*/,
-                       int64_t /*message*/, const MessageFields& /*fields*/)
-{}
+// The run's by-message groups take each error and warning of the table (this table's thread is the
+// only one that fills them). An engine without a by-message text of its own groups the message's
+// text.
+void feedByMessageData(BatchWizardJobClass& job, BatchWizTargetClass& target, int64_t results, int64_t message,
+                       const MessageFields& fields)
+{
+    if (!job.byMsgData) return;
+    const char16_t* text = QXEGetString2W(results, QXEMessageByText, message);
+    if (!text || !*text) text = fields.text.c_str();
+    job.byMsgData->addTarget(target, fields.msgId, static_cast<int32_t>(fields.type), text);
+}
 
 // The count characters at text, with prefix and suffix (which need no escaping), HTML-escaped as
 // KyStuff::replaceHTMLSpecialCharsEx escapes with no flags: "&", "<", ">" and the double quote.

@@ -293,7 +293,6 @@ public:
     // The master link report (BatchLinkReportMaster.cpp).
     void reports_CompileMasterLinkReport_HTML();
     // The summary's "Other Reports" list of the further reports this run writes.
-    void reports_CompileOtherReports_HTML(FileStore& lines);
     static constexpr uint32_t MasterRowsBad = 1;
     static constexpr uint32_t MasterRowsWarning = 2;
     void reports_CompileMasterLinkReport_Aux_Work(uint32_t kind, uint32_t html);
@@ -366,6 +365,91 @@ public:
     void reports_OrderPages();
     bool shouldAddReport(const BatchWizTargetClass* target) const;
     void reports_OpenReport();
+    // The further reports of this run (BatchReportFurther.cpp): whether the report of a page -2 ..
+    // -6 is on, how many are, the body of a further report's own file, and the order in which a
+    // multiple page report (before and after its target pages) and a one-file report write them.
+    bool reports_FurtherOn(int64_t page);
+    int64_t reports_FurtherCount();
+    void reports_CompileFurther(int64_t page);
+    void reports_Compile_PreMainLoop();
+    void reports_Compile_PostMainLoop();
+    void reports_CompileFurther_OneFile();
+    // The summary's list of the further reports of the run, when any is on.
+    void reports_CompileOtherReports(FileStore& lines);
+    // A target's section link from the page being written: "#" and its id, with its page's file
+    // name in front when the section is in another file.
+    StrStore& reports_TargetLink(StrStore& out, const BatchWizTargetClass& target);
+
+    // ---- important messages (BatchReportImportant.cpp) ----
+    // The progress lines the window marked important, in the order it showed them. The window adds
+    // under lock, waiting at most ImportantWaitMs (a line it cannot add then is not kept); the
+    // control thread reads under it. Nobody holds lock while handing progress to the window.
+    class ipmclass {
+    public:
+        StringArrayStore lines;
+        uint64_t errorCount = 0;  // how many of lines are error lines (importantErrorCount)
+        std::timed_mutex lock;
+    };
+    static constexpr int ImportantWaitMs = 250;
+    // The window's copy of a line it shows: kept when flags have LineImportant or LineError and
+    // not LineNotImportant; an error line is counted. User-interface thread.
+    void progress_KeepImportantLine(const char16_t* text, uint32_t flags);
+    // A copy of the important lines and their error count, once the waiting progress lines have
+    // reached the window (so that none is missing). Control thread.
+    std::vector<std::u16string> importantLines(uint64_t* errors);
+    // The end-of-run repeat of the important lines in the progress view.
+    void progress_OutputImportantMessages();
+    void reports_CompileImportantMessages_HTML();
+
+    // ---- the by-message report (BatchReportByMessage.cpp) ----
+    // One distinct error or warning with the documents that got it (at most ByMsgTargetLimit listed,
+    // the rest counted once each).
+    class ByMsgClass {
+    public:
+        ByMsgClass(BatchWizardJobClass* owner, int32_t id, int32_t messageType, const char16_t* messageText)
+            : type(messageType), msgId(id), text(messageText ? messageText : u""), job(owner)
+        {}
+        int32_t type;   // 1 error, 2 warning
+        int32_t msgId;  // negative: none
+        StrStore text;  // as first met
+        PointerArrayManagerT<BatchWizTargetClass> targets{false};
+        BatchWizardJobClass* job;
+        BatchWizTargetClass* lastCountedTarget = nullptr;
+        int64_t overflowCount = 0;
+    };
+    static constexpr size_t ByMsgTargetLimit = 100;
+    // The groups in the order they were first met. Filled by the thread that writes the targets'
+    // message tables, one table at a time; read by the report once that has ended.
+    class ByMsgDataClass {
+    public:
+        explicit ByMsgDataClass(BatchWizardJobClass* owner) : job(owner) {}
+        // The first group with msgId (when 0 or more), or with type and exactly text (when given);
+        // else a new group appended.
+        ByMsgClass* getMsg(int32_t msgId, int32_t type, const char16_t* text);
+        // Adds target to the group of the message.
+        void addTarget(BatchWizTargetClass& target, int32_t msgId, int32_t type, const char16_t* text);
+        PointerArrayManagerT<ByMsgClass> groups{true};
+        BatchWizardJobClass* job;
+    };
+    class CompileByMsgArgsClass {
+    public:
+        uint32_t kind = 1;       // 1 errors, 2 warnings
+        uint32_t textFlags = 0;  // getMessageText_HTML flags
+        FileStore* lines = nullptr;
+    };
+    void reports_CompileByMsg();
+    // Writes the groups of args.kind; the number written.
+    uint64_t reports_CompileByMsg_Aux(CompileByMsgArgsClass& args);
+    uint64_t byMsgGroupCount() const;
+
+    // ---- duplicate page titles and meta descriptions (BatchReportDuplicates.cpp) ----
+    static constexpr uint32_t DupTitles = 1;
+    static constexpr uint32_t DupDescriptions = 2;
+    void reports_CompileDup_Work(uint32_t mode);
+    // Keeps one page record per target.
+    void reports_CompileDup_RemoveDupTargets();
+    // Writes the group of count records from start of the sorted records.
+    void reports_CompileDup_Aux(uint32_t mode, FileStore& lines, uint64_t start, uint64_t count);
     // The page frame.
     void reports_Compile2_Prepare();
     void reports_Compile_GetReportHead_HTML(StrStore& out);
@@ -668,6 +752,11 @@ public:
     int64_t navPageCount = 0;            // while an early page is compiled: the count it shows
     bool compilingEarly = false;         // an early page is being compiled
     uint64_t reportStartTicks = 0;
+    ipmclass importantMessages;
+    std::unique_ptr<ByMsgDataClass> byMsgData;  // made when a Validate run starts with its report on
+    bool pageVariablesDeduplicated = false;
+    int64_t dupTitleGroups = -1, dupDescGroups = -1;  // -1 until their report has run
+    uint64_t dupReportStartTicks = 0;
     std::atomic<uint64_t> nextStdoutCount{0};
     std::unique_ptr<BatchHttpRun> http;  // the run's downloads; made on first use
 

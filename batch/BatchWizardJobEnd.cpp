@@ -75,6 +75,7 @@ void BatchWizardJobClass::process_Finalize(uint32_t)
         progress_AddLine(KindAlways, line.c_str(), LinePlain);
         if (stopRequested()) progress_AddAbortLine();
         if (cachedLineCount.load() > 0) progress_DumpCacheAux2(true);
+        progress_OutputImportantMessages();
     } catch (const Exception& e) {
         progress_AddExceptionLine(KyErr::BatchFinalizeFailed, e.Message);
         throw;

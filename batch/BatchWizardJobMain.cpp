@@ -90,6 +90,8 @@ void BatchWizardJobClass::readyForMainProcessing()
     for (size_t i = 0; i < targets.size() && !followsLinks; ++i)
         if (const BatchWizTargetClass* target = targets.at(i))
             followsLinks = target->flags & BatchWizTargetClass::FlagFollowLinks;
+    if (tool == BatchWizClass::ToolValidate && (optionFlags2 & BatchWizClass::Flag2ByMessage) && !byMsgData)
+        byMsgData = std::make_unique<ByMsgDataClass>(this);
     reports_PlanEarlyPages();
 }
 

@@ -90,6 +90,8 @@ public:
     static constexpr uint32_t Flag2CombineSimilar = 0x800;
     static constexpr uint32_t Flag2Quiet = 0x1000;  // the fewest progress lines
     static constexpr uint32_t Flag2AppendMessageIds = 0x20000;
+    static constexpr uint32_t Flag2ImportantMessages = 0x10;  // the important messages report
+    static constexpr uint32_t Flag2ByMessage = 0x4000;        // the by-message report (Validate only)
     static constexpr uint32_t Flag2LinksInNewTab = 0x400000;
     // loadBWOFile results and flags.
     static constexpr int LoadOk = 0;

@@ -70,6 +70,7 @@ void TBatchWizardForm::addProgressLine2(const char16_t* given, uint32_t flags)
         KyStuff::write_std(StrStore(text.c_str()), STD_OUTPUT_HANDLE, stamped ? 0 : 1);
     if (flags & Job::LineStatusBar) updateStatusBarMain(text);
     const int line = LMDBatchProgressEdit->addLine(text, flags & Job::LinePercentage);
+    if (const std::shared_ptr<BatchWizardJobClass> held = job()) held->progress_KeepImportantLine(text.c_str(), flags);
     if (flags & Job::LineError)
         LMDBatchProgressEdit->setLineStyle(line, KyBatchProgressView::StyleError);
     else if (flags & Job::LineHighlighted)

@@ -65,6 +65,8 @@ public:
         if (values.status) status.push_back(values.statusValue);
         bool failNow = false;
         job.progress_DrainCache([&](const ProgressCacheClass& line) {
+            // As the window does when it shows a line.
+            job.progress_KeepImportantLine(line.text.c_str(), line.flags);
             lines.push_back(u8(line.text));
             lineFlags.push_back(line.flags);
             if (!throwOnLine.empty() && lines.back().rfind(throwOnLine, 0) == 0) failNow = true;
