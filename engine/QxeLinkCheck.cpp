@@ -162,11 +162,15 @@ public:
             g.flags[QXEGlobalWordControl] &= ~uint32_t(QXEControlStopLinks);
         }
         bool nothingToDo = false;
+        std::u16string postTo;
         {
             std::lock_guard<std::mutex> lock(m);
             if (shuttingDown)
                 return;
-            progressAddress = std::move(address);
+            // A job without an address (the Batch Wizard's) keeps reporting to the last window.
+            if (!address.empty())
+                progressAddress = std::move(address);
+            postTo = progressAddress;
             settings = linkSettingsOf(s);
             for (size_t i = 0; i < list.size(); ++i)
                 enqueue(i);
@@ -179,7 +183,7 @@ public:
         }
         cv.notify_all();
         if (nothingToDo)
-            postProgress(progressAddress, ProgressFinished);
+            postProgress(postTo, ProgressFinished);
     }
 
     void wake() { cv.notify_all(); }

@@ -459,6 +459,10 @@ struct LinkProbe::Impl {
             case CURLE_SSL_CONNECT_ERROR:
                 return outcome(QXELinkBad, u"Secure connection failed", error);
             case CURLE_UNSUPPORTED_PROTOCOL:
+                // A web server's redirect never leads to the disk or another scheme.
+                if (redirects > 0)
+                    return outcome(QXELinkBad, u"Redirect not followed",
+                                   u"The server redirects to " + fromUtf8(url) + u", which is not followed.");
                 return outcome(QXELinkNotChecked, u"Not checked", error);
             case CURLE_REMOTE_FILE_NOT_FOUND:
                 return outcome(QXELinkBad, u"File not found", error);

@@ -12,6 +12,7 @@ Paths (the last part is free, to make links distinct):
   /temporary/x       302 to /good/x
   /elsewhere/x       302 to http://localhost:<port>/auth/x (another origin)
   /loop/x            301 to itself
+  /tofile/x          302 to file:///etc/passwd
   /slow/<ms>/x       200 after ms milliseconds
   /type/x            200 text/plain (a wrong type for a style sheet or an image)
   /nohead/x          HEAD 405; GET 200 image/png
@@ -77,6 +78,8 @@ class Handler(BaseHTTPRequestHandler):
             # the same server under another host name: another origin
             port = self.server.server_address[1]
             self.answer(302, headers=[("Location", f"http://localhost:{port}/auth/" + "/".join(parts[1:]))])
+        elif kind == "tofile":
+            self.answer(302, headers=[("Location", "file:///etc/passwd")])
         elif kind == "loop":
             self.answer(301, headers=[("Location", path)])
         elif kind == "slow" and len(parts) >= 2:

@@ -73,6 +73,7 @@ TEST_F(LinkCheck, EveryKindOfAnswerGetsItsCategoryAndTexts)
          u"Redirected 3 times, to " + base + u"/good/a (moved permanently", u"text/html", 200},
         {server.url("/temporary/a"), QXELinkGood, u"200 OK", u"Redirected to " + base + u"/good/a", u"text/html", 200},
         {server.url("/loop/a"), QXELinkBad, u"Redirect loop", u"come back to", u"", 0},
+        {server.url("/tofile/a"), QXELinkBad, u"Redirect not followed", u"file:///etc/passwd", u"", 0},
         {server.url("/slow/1300/a"), QXELinkWarning, u"200 OK", u"Slow answer: ", u"text/html", 200},
         {server.url("/slow/6000/a"), QXELinkBad, u"Timed out", u"No answer within 3 s.", u"", 0},
         {server.url("/type/a"), QXELinkGood, u"200 OK", u"", u"text/plain; charset=utf-8", 200},
