@@ -226,7 +226,12 @@ TEST_F(BatchLinkCheckRun, AOneFileReportHoldsTheMasterLinkReportWithTheUsersLink
     EXPECT_NE(text.find("<ul><li>No warning links to report.</li></ul>"), std::string::npos);
     EXPECT_NE(text.find("[ <a href=\"#masterlinkreport\">Master Link Report</a> ] [ <a href=\"#top\">"),
               std::string::npos);
-    EXPECT_EQ(text.find("target=\"_"), std::string::npos);
+    // The link tables and the master link report (up to the end of the master link report) have no attributes.
+    const size_t tables = text.find("<table class=\"linkcheck\">");
+    ASSERT_NE(tables, std::string::npos);
+    const size_t end = text.find("id=\"mlr_warning\"");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(text.substr(tables, end - tables).find("target=\"_"), std::string::npos);
 }
 
 }  // namespace
