@@ -120,9 +120,11 @@ public:
     void hand(BatchLinkRecord& link) override
     {
         if (!QXEIsBound()) return;
-        const int64_t index = next.fetch_add(1);
-        QXESetString7W(QXELinkListTextFirst, index, link.link.c_str());
-        QXESetFlag6(QXELinkFlags, index, static_cast<int32_t>(link.flags), 1);
+        // The engine keys its cache by the text handed over and holds a new link until its caller
+        // has given its texts; a run gives none, so it lets the link go at once.
+        const int64_t index = QXESetString3W(QXEGlobalTextAddLink, link.link.c_str());
+        if (index < 0) return;
+        QXESetFlag6(QXELinkFlags, index, QXELinkFlagHeld, 0);
     }
     void start() override
     {
@@ -150,13 +152,17 @@ public:
             return;
         }
         link.statusType = static_cast<int32_t>(type);
+        const auto text = [&](StrStore& into, int32_t id) {
+            const char16_t* value = QXEGetString5W(id, link.link.c_str());
+            into.setString(value ? value : u"");
+        };
+        text(link.statusText, QXELinkStatusText);
+        text(link.comment, QXELinkComment);
+        text(link.contentType, QXELinkContentType);
         int64_t bytes = 0;
         if (QXEGetInteger5W(QXELinkByteCount, link.link.c_str(), &bytes) >= 0 && bytes > 0)
             link.byteCount = static_cast<uint64_t>(bytes);
     }
-
-private:
-    std::atomic<int64_t> next{0};
 };
 
 std::atomic<KyBatchLinkChecker*> installed{nullptr};
