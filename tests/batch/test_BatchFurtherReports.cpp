@@ -314,7 +314,7 @@ class FurtherReportsRun : public EngineBatchSandbox {
 protected:
     // Runs over count pages with the same warning, two sharing a title and two others a
     // description, 40 sections a page; the report's files by name.
-    std::map<std::string, std::string> runSite(int count)
+    std::map<std::string, std::string> runSite(int count, bool multiplePages = true)
     {
         const std::string site = temp("site");
         std::filesystem::create_directories(site);
@@ -330,7 +330,10 @@ protected:
         }
         program->batchOptions->setMessageVerbosity(2);  // moderate: the report file line is shown
         program->batchOptions->flags2 |= FurtherReportBits;
-        program->batchOptions->flags40 |= BatchWizClass::FlagMultiplePages;
+        if (multiplePages)
+            program->batchOptions->flags40 |= BatchWizClass::FlagMultiplePages;
+        else
+            program->batchOptions->flags40 &= ~BatchWizClass::FlagMultiplePages;
         program->batchOptions->reportsPerPage = 40;
         window.holdJob = true;
         addFiles(window, files);
@@ -416,6 +419,32 @@ TEST_F(FurtherReportsRun, ASiteRunWritesEveryFurtherReportAndEveryFileIsReachabl
         std::string output;
         EXPECT_LT(run(std::string("'") + BATCH_TIDY_PROGRAM + "' -e -q '" + temp(name) + "'", output), 2) << output;
     }
+}
+
+TEST_F(FurtherReportsRun, AOneFileReportHoldsEveryFurtherReportAsATidySectionWithItsAnchor)
+{
+    const std::map<std::string, std::string> pages = runSite(5, false);
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string& report = pages.begin()->second;
+    // The sections come in their order, each reached from the summary's list by its anchor.
+    size_t previous = 0;
+    for (const char* anchor : {"bymessagereport", "dupmetadescreport", "duppagetitlereport", "importantmsgs"}) {
+        SCOPED_TRACE(anchor);
+        const size_t at = report.find(std::string("<a id=\"") + anchor + "\">");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_GT(at, previous);
+        previous = at;
+        EXPECT_NE(report.find(std::string("<li><a href=\"#") + anchor + "\">"), std::string::npos);
+    }
+    // The summary comes first: the duplicate counts are not known yet.
+    EXPECT_NE(report.find("<li><a href=\"#duppagetitlereport\">Duplicate Page Titles Report</a></li>"),
+              std::string::npos);
+    EXPECT_NE(report.find("[ <a href=\"#bymessagereport\">By Message Report</a> ] [ <a href=\"#top\">To the "
+                          "top</a> ]"),
+              std::string::npos);
+    std::string output;
+    EXPECT_LT(run(std::string("'") + BATCH_TIDY_PROGRAM + "' -e -q '" + temp(pages.begin()->first) + "'", output), 2)
+        << output;
 }
 
 TEST_F(FurtherReportsRun, EveryFileOfTheReportPassesTheNuChecker)
