@@ -126,17 +126,13 @@ void KyResultsFeature::registerPopupCommands(KyFormCommands& commands)
                     [this](QAction* sender) { exportToTextFunction(sender, ExportFileMessages | ExportFileXml); });
     commands.handle(u"ResultsPopupSaveToFileAsCSVClick",
                     [this](QAction* sender) { exportToTextFunction(sender, ExportFileMessages | ExportFileCsv); });
-    // The submenus' openings; their items show the engine's state, so they are checkable.
+    // The submenus' openings.
     if (QMenu* options = commands.menu(u"ResultsPopupMessageOptions"))
         QObject::connect(options, &QMenu::aboutToShow, options, [this] { ResultsPopupMessageOptionsClick(); });
     if (QMenu* options = commands.menu(u"ResultsPopupOptions"))
         QObject::connect(options, &QMenu::aboutToShow, options, [this] { ResultsPopupOptionsClick(); });
     if (QMenu* links = commands.menu(u"ResultsPopupLinks"))
         QObject::connect(links, &QMenu::aboutToShow, links, [this] { ResultsPopupLinksClick(); });
-    for (const char16_t* name : TypeItems)
-        if (QAction* item = commands.find(name)) item->setCheckable(true);
-    for (const char16_t* name : {u"ResultsPopupDisableMessageUsingID", u"ResultsPopupDisableMessageUsingExactMatch"})
-        if (QAction* item = commands.find(name)) item->setCheckable(true);
 }
 
 // ---- opening ----

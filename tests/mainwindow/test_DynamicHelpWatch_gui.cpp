@@ -13,6 +13,7 @@
 #include "interfaceclass.h"
 
 #include <QAction>
+#include <QTextDocumentFragment>
 #include <QUrl>
 
 #include <fstream>
@@ -51,7 +52,11 @@ protected:
     }
     KyDynamicHelpWatch& dynamic() { return form->features.help->dynamicHelp(); }
     QAction* item() { return form->actions.find(u"DynamicHelpItem"); }
-    std::string status() { return form->HTMLStatusBar->panelText(3).toStdString(); }
+    // The message panel's text without its colour markup.
+    std::string status()
+    {
+        return QTextDocumentFragment::fromHtml(form->HTMLStatusBar->panelText(3)).toPlainText().toStdString();
+    }
     void openText(const std::string& text)
     {
         const std::string path = sandbox.sandbox.path("home") + "/style.css";
@@ -157,3 +162,8 @@ TEST_F(DynamicHelp, TurningItOffHidesAndEmptiesIt)
 }
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return coretest::runGuiTests(argc, argv);
+}

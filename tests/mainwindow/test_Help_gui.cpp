@@ -63,6 +63,8 @@ protected:
     // The keyboard focus in editor pane 1 of the active window.
     void focusEditor()
     {
+        // The panes' placeholder documents, as the first start-up stage gives them.
+        form->updateTabControls();
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
         form->LMDEdit1->setFocus(Qt::OtherFocusReason);
@@ -101,7 +103,7 @@ TEST_F(Help, AskQuestionSaysSoAndOpensTheContactPage)
     help().AskQuestionClick();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_NE(opened[0].find("/contactus.php?s=Ask+a+Question"), std::string::npos);
-    EXPECT_EQ(form->HTMLStatusBar->panelText(3).toStdString(), "Opening web page to ask a question, please wait...");
+    EXPECT_TRUE(form->HTMLStatusBar->panelText(3).contains(QStringLiteral("Opening web page to ask a question, please wait...")));
 }
 
 TEST_F(Help, ProgramInformationHasItsConditionalLines)
@@ -145,7 +147,9 @@ TEST_F(Help, CopyingTheProgramInformationSaysSo)
 
 TEST_F(Help, GettingStartedWaitsForTheCaretAndAQuietStatusBar)
 {
-    KyFakeClock clock(100000);
+    // Later than what the window read of the real clock while it was made.
+    const int64_t start = KyClockService::current().milliseconds() + 100000;
+    KyFakeClock clock(start);
     KyMessageBoxRecorder boxes;
     program->interfaceRecord->flags5 |= KyHelpFeature::Flags5GettingStarted;
     focusEditor();
@@ -163,10 +167,10 @@ TEST_F(Help, GettingStartedWaitsForTheCaretAndAQuietStatusBar)
     } ticks[] = {{0, false, false}, {4999, false, false}, {5000, true, false}, {5000 + 1499, false, false},
                  {5000 + 1500, false, true}};
     for (const auto& tick : ticks) {
-        clock.now = 100000 + tick.at;
+        clock.now = start + tick.at;
         if (tick.caretMoves) form->HTMLStatusBar->updateCaretLocation();
         help().GettingStartedTimer();
-        EXPECT_EQ(boxes.boxes.size(), tick.shown ? 1u : 0u) << tick.at;
+        EXPECT_EQ(boxes.boxes.size(), tick.shown ? 1u : 0u) << tick.at << (boxes.boxes.empty() ? "" : KyWide::toUtf8(boxes.boxes[0].text));
         EXPECT_EQ(timer->isActive(), !tick.shown) << tick.at;
         if (!tick.shown) {
             EXPECT_EQ(timer->interval(), KyHelpFeature::GettingStartedEveryMs);
@@ -232,3 +236,8 @@ TEST_F(Help, TheWelcomeCheckBoxDecidesTheSettingWhateverTheAnswer)
 }
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return coretest::runGuiTests(argc, argv);
+}

@@ -238,7 +238,8 @@ TEST_F(ResultsPopup, SavingAsXmlOpensANamedDocumentAndAsksWhereToSaveIt)
     ASSERT_NE(exported, source);
     EXPECT_EQ(exported->forcedKind, fileinfoclass::KindXML);
     QTabBar* tabs = form->getCurrentTabControl();
-    EXPECT_EQ(tabs->tabText(tabs->currentIndex()).toStdString(), "messageexport.xml");
+    // Named, and changed until it is saved.
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()).toStdString(), "messageexport.xml**");
     ASSERT_EQ(dialogs.asked, std::vector<std::string>{"save"});
     EXPECT_EQ(KyWide::toUtf8(dialogs.requests[0].fileName), "messageexport.xml");
     EXPECT_TRUE(form->activeEdit->text().contains(u'<'));
@@ -250,3 +251,8 @@ TEST_F(ResultsPopup, SavingAsXmlOpensANamedDocumentAndAsksWhereToSaveIt)
 }
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return coretest::runGuiTests(argc, argv);
+}
