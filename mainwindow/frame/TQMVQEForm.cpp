@@ -36,6 +36,8 @@
 #include "KyViewLayout.h"
 #include "KyWindowMessages.h"
 #include "TQMVQEForm.h"
+
+#include "KyLinksFeatureCommands.h"
 #include "TKyTipForm.h"
 
 #include <QAbstractEventDispatcher>
@@ -179,6 +181,8 @@ TQMVQEForm::TQMVQEForm(QWidget* parent)
     results().connectMessageNavigation();
     windowMessages = std::make_unique<KyWindowMessages>(KyFormContext{*this, *this, *this, features});
     KyMainWindowRoles roles = KyMainWindowRoles::of(this);
+    linkCommands = std::make_unique<KyLinksFeatureCommands>(KyFormContext{*this, *this, *this, features});
+    roles.featureCommands = linkCommands.get();
     roles.batchWizardOpener = &batchWizardOpening;
     roles.tips = &KyTipWindowRole::instance();
     KySetMainWindowRoles(roles);
