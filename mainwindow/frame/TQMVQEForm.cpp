@@ -37,6 +37,8 @@
 #include "KyViewLayout.h"
 #include "KyWindowMessages.h"
 #include "TQMVQEForm.h"
+
+#include "KyLinksFeatureCommands.h"
 #include "TKyTipForm.h"
 
 #include <QAbstractEventDispatcher>
@@ -184,6 +186,8 @@ TQMVQEForm::TQMVQEForm(QWidget* parent)
         else features.browser->WBForwardBtnClick(false);
     };
     KyMainWindowRoles roles = KyMainWindowRoles::of(this);
+    linkCommands = std::make_unique<KyLinksFeatureCommands>(KyFormContext{*this, *this, *this, features});
+    roles.featureCommands = linkCommands.get();
     roles.batchWizardOpener = &batchWizardOpening;
     roles.tips = &KyTipWindowRole::instance();
     KySetMainWindowRoles(roles);

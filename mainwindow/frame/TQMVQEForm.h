@@ -52,6 +52,7 @@ class KyDocumentTabBar;
 class KyStatusBar;
 class KyViewLayout;
 class KyWindowMessages;
+class KyLinksFeatureCommands;
 class QDockWidget;
 class QAction;
 class QActionGroup;
@@ -286,6 +287,7 @@ public:
     KyResultsFeature& results() { return *features.results; }
     // Form events, side buttons, the clipboard watch and the steps deferred to the event loop.
     std::unique_ptr<KyWindowMessages> windowMessages;
+    std::unique_ptr<KyLinksFeatureCommands> linkCommands;   // the queued commands' link calls
     KyBatchWizardMakerOpener batchWizardOpening{this};
 
     // ---- KyFormFrame ----

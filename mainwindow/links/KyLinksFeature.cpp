@@ -195,7 +195,7 @@ int KyLinksFeature::LinksPlayBtnClickAux(QObject* sender, unsigned int flags)
     if ((flags & PlayAutomatic) && !(flags & PlayAgain) && document->linkCheckStopped) return PlayCheckedAlready;
     if ((flags & PlayShowTabFirst) || !(flags & PlayStayOnTab)) showLinksTab();
     if (flags & PlayAutomatic) document->linkCheckStopped = true;
-    document->update2(fileinfoclass::Update2LinkChecker | 0x4);
+    document->update2(fileinfoclass::Update2LinkChecker);
     if (!QXEIsBound()) return PlayDone;
     if (flags & PlayAutomatic) {
         const bool checkBad = getFlag(KyOptionsSettings::editorConfiguration(), ConfigurationWordAutoCheck,
@@ -260,7 +260,11 @@ void KyLinksFeature::ResultsPopupShowOnlyBadLinksClick()
     showLinksTab();
     if (!context.frame.isStartupComplete()) return;
     if (context.features.results)
-        context.features.results->updateResults(nullptr, fileinfoclass::ResultsForce | 0x25, 0);
+        context.features.results->updateResults(nullptr,
+                                                fileinfoclass::ResultsMoveToMarks | fileinfoclass::ResultsForce
+                                                    | KyResultsFeature::ResultsAfterValidation
+                                                    | fileinfoclass::ResultsRecountLinks,
+                                                0);
     if (context.parts.activeEdit) context.parts.activeEdit->setFocus();
 }
 

@@ -8,6 +8,7 @@
 #include "KyEditView.h"
 #include "KyLinksFeature.h"
 #include "KyResultsViews.h"
+#include "KyWindowFeatureCommands.h"
 #include "TResultsWindow.h"
 #include "fileinfoclass.h"
 
@@ -171,6 +172,20 @@ TEST_F(LinksTab, DoubleClickGoesToTheLinksLine)
     ASSERT_NE(form->activeEdit, nullptr);
     form->activeEdit->getCursorPosition(&line, &index);
     EXPECT_EQ(line, 2);
+}
+
+TEST_F(LinksTab, TheCheckersProgressRefreshesTheListTheImageAndTheButtons)
+{
+    giveLinks({{u"one.html", EditorLinkStore_Main::CategoryBad}});
+    KyWindowFeatureCommands* commands = KyGetWindowFeatureCommands();
+    ASSERT_NE(commands, nullptr);
+    commands->updateLinksSheetImageIndex(KyWindowFeatureCommands::LinksSheetChecking);
+    commands->updateLinksResults(KyWindowFeatureCommands::LinksResultsFinished);
+    EXPECT_EQ(list()->topLevelItemCount(), 1);
+    EXPECT_EQ(views().sheetImage(KyResultsViews::LinksSheet), fileinfoclass::LinkImageBad);
+    spy.scriptInteger("QXEGetInteger3EZ", QXEGlobalIntLinkThreads, 0, 1);
+    commands->updateLinkCheckButtons();
+    EXPECT_TRUE(action("LinksPlayBtn")->isEnabled());
 }
 
 TEST_F(LinksTab, CopyPutsTheSelectedLinksOnTheClipboardAndExportOpensANewDocument)

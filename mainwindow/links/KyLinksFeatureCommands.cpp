@@ -1,0 +1,21 @@
+#include "KyLinksFeatureCommands.h"
+
+#include "KyLinksFeature.h"
+#include "fileinfoclass.h"
+
+void KyLinksFeatureCommands::updateLinksSheetImageIndex(int flags)
+{
+    if (fileinfoclass* document = context.tabs.getActiveFileInfoClassPtr())
+        document->updateResults_LinksSheetImageIndex(static_cast<unsigned int>(flags));
+}
+
+void KyLinksFeatureCommands::updateLinksResults(int flags)
+{
+    if (fileinfoclass* document = context.tabs.getActiveFileInfoClassPtr())
+        document->updateLinksResults(static_cast<uint32_t>(flags));
+}
+
+void KyLinksFeatureCommands::updateLinkCheckButtons()
+{
+    if (context.features.links) context.features.links->updateLinkCheckButtons();
+}

@@ -1,0 +1,33 @@
+// The window's answer to the queued commands' calls into its features (KyWindowFeatureCommands):
+// the link checker's progress refreshes the Links sheet's image, its list and the check commands.
+// The calls of features the window does not have yet do nothing. User-interface thread only.
+#pragma once
+
+#include "KyFormContext.h"
+#include "KyWindowFeatureCommands.h"
+
+class KyLinksFeatureCommands : public KyWindowFeatureCommands {
+public:
+    explicit KyLinksFeatureCommands(KyFormContext context) : context(context) {}
+
+    void updateLinksSheetImageIndex(int flags) override;
+    void updateLinksResults(int flags) override;
+    void updateLinkCheckButtons() override;
+
+    // Not the Links sheet's: the features that answer them come later.
+    void formStateStuff(unsigned int) override {}
+    void* foregroundWindow() const override { return nullptr; }
+    void setForegroundWindow(void*) override {}
+    void searchFindNextClick() override {}
+    void showValidatorOptions(unsigned int) override {}
+    void optionsHTMLConfigurationEditorClick() override {}
+    void optionsEditorOptionsClickWork(int) override {}
+    void maximizeWebBrowserPanel() override {}
+    void viewWebBrowserClick() override {}
+    void wbClickWork(unsigned int) override {}
+    void deleteAssociationsFromRegistry() override {}
+    void restoreSourceViewer(unsigned int) override {}
+
+private:
+    KyFormContext context;
+};
