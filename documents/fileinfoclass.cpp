@@ -285,7 +285,7 @@ bool fileinfoclass::canReload() const
 {
     if (state & FIS_BROWSER_SOURCE) return true;
     if (state & FIS_BROWSER_COPY) return false;
-    return localFile;
+    return localFile || (webOrigin && webOrigin->url.getLength() > 0);
 }
 
 bool fileinfoclass::canSave() const { return editDoc && !editDoc->isReadOnly(); }

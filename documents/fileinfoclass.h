@@ -192,6 +192,9 @@ public:
     int load(LoadArgsClass& args);
     static int load2(LoadArgsClass& args);
     int reload();
+    // A web document fetched again and loaded, waiting for the fetch: 2, or 0 without an address,
+    // -2 when the fetch or the load failed (the document keeps its text).
+    int reloadFromWeb();
     void setFileTime(const char16_t* fileName);
     // Flags of hasFileTimeChangedEx: a missing file clears the record's file time and marks it
     // modified; the disk is read even within FileCheckInterval of the last check (saving must not

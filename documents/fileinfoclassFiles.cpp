@@ -14,11 +14,13 @@
 #include "KyFileOps.h"
 #include "KyMainWindowStatus.h"
 #include "KyMemoryStream.h"
+#include "KyTempFiles.h"
 #include "KyUtf8Check.h"
 #include "KyWide.h"
 #include "QXEBinding.h"
 #include "QXEWrappers.h"
 #include "fileinfoclass.h"
+#include "fileinfoextraclass.h"
 #include "interfaceclass.h"
 #include "prgclass.h"
 
@@ -169,7 +171,7 @@ int fileinfoclass::load(LoadArgsClass& args)
 
 int fileinfoclass::reload()
 {
-    if (!localFile) return 0;   // a web document's reload comes with web fetch
+    if (!localFile) return reloadFromWeb();
     int result = 1;
     try {
         LoadArgsClass args;
@@ -179,6 +181,41 @@ int fileinfoclass::reload()
         return -1;
     }
     reset_Handles(HandlesDetach | HandlesRefresh);
+    return result;
+}
+
+int fileinfoclass::reloadFromWeb()
+{
+    if (!webOrigin || !webOrigin->url.getLength()) return 0;
+    // A private file of its own, as every fetch has.
+    const std::u16string body = KyTempFiles::createUniqueFile(u"QMVReloadFromWeb-", u".txt");
+    if (body.empty()) return -2;
+    webOrigin->bodyFile.setString(body.c_str());
+    webOrigin->state = fileinfoextraclass::StateModeWait;
+    int result = 2;
+    try {
+        // A failed or refused fetch leaves the document as it was: loading the empty body would
+        // throw its text away.
+        if (webOrigin->openFromWeb() < 0 || (webOrigin->state & fileinfoextraclass::StateBinaryRefused)) {
+            result = -2;
+        } else {
+            sourceCodePage = webOrigin->getCodePage(sourceCodePage);
+            if (sourceCodePage >= 0 && codePage < 0) {
+                codePage = sourceCodePage;
+                bom = sourceBom;
+            }
+            LoadArgsClass args;
+            args.fileName = body.c_str();
+            load(args);
+        }
+    } catch (const Exception&) {
+        result = -2;
+    } catch (const std::exception&) {
+        result = -2;
+    }
+    KyFileOps::deleteFile(body.c_str());
+    webOrigin->bodyFile.setString(u"");
+    if (result > 0) reset_Handles(HandlesDetach | HandlesRefresh);
     return result;
 }
 

@@ -79,7 +79,6 @@ int KyFileFeature::reloadFile(fileinfoclass* document, unsigned int flags)
     const int outcome = document->reload();
     forgetFileIdentities();
     if (outcome <= 0) {
-        // A web document reloads once web fetch exists; until then it fails as a fetch would.
         std::u16string text = u"Error reloading " + nameOf(document) + u".";
         text += outcome == ReloadFromWebFailed || outcome == 0
                     ? u" Could not reload from the web."

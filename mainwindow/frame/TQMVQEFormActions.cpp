@@ -204,6 +204,11 @@ void TQMVQEForm::buildActions()
     features.links = make(std::make_unique<KyLinksFeature>(context));
     features.help = make(std::make_unique<KyHelpFeature>(context));
     features.browser = make(std::make_unique<KyBrowserFeature>(context));
+    // Going online runs the Links tab's check again when the option asks for it.
+    features.options->startLinkCheck = [links = features.links] {
+        links->LinksPlayBtnClickAux(nullptr, KyLinksFeature::PlayStayOnTab | KyLinksFeature::PlayAutomatic
+                                                 | KyLinksFeature::PlayAgain);
+    };
     for (const auto& feature : ownedFeatures) feature->registerCommands(commands);
     commands.layOut();
     // The context menus of the parts that exist; the others wait for their owners.

@@ -106,6 +106,7 @@ void KyResultsFeature::registerCommands(KyFormCommands& commands)
     commands.handle(u"ResultsPopupOptionsAlwaysShowMsgWindowClick",
                     [this](QAction*) { ResultsPopupOptionsAlwaysShowMsgWindowClick(); });
     registerPopupCommands(commands);
+    registerOptionCommands(commands);
     resultsWindowTabsMenu = commands.menu(u"ViewWindowsResultsWindowTabs");
     commands.afterLayOut([this] { connectResultsWindow(); });
 }

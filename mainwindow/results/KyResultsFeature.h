@@ -30,6 +30,7 @@ class QMenu;
 class QModelIndex;
 class QObject;
 class fileinfoclass;
+class interfaceclass;
 class msginfoclass;
 
 class KyResultsFeature : public KyFormFeature {
@@ -37,6 +38,9 @@ public:
     // Interface bits of the results window.
     static constexpr uint32_t Flags2V45SingleClickFocus = 0x200;
     static constexpr uint32_t Flags2V45JumpToFirst = 0x02000000;
+    static constexpr uint32_t Flags2V45SelectText = 0x2000;
+    static constexpr uint32_t Flags4LargerFont = 0x40;
+    static constexpr uint32_t Flags5MsgWindowShowsAll = 0x2000;
     static constexpr uint32_t Flags5WarningsTab = 0x200000;
     static constexpr uint32_t Flags4LineTab = 0x200;
     static constexpr uint32_t Flags3GroupedTab = 0x200000;
@@ -82,6 +86,14 @@ public:
     QMenu* resultsWindowTabsMenu = nullptr;
     int linksTabActivations = 0;
     bool scratchPadsReady = false;
+
+    // ---- the results window's own options (KyResultsOptions.cpp) ----
+    void registerOptionCommands(KyFormCommands& commands);
+    // Flips bit of the interface word, checks item from the new state and refreshes the view
+    // (View2 flags; 0 for none).
+    void toggleResultsOption(uint32_t interfaceclass::*word, uint32_t bit, const char16_t* item, unsigned int view2);
+    void HideResultsWindowClick();
+    void ResultsTabsPopupPopup(QMenu* menu);
 
     // ---- message navigation (KyMessageNavigation.cpp) ----
     // Goes to a message. Null with 0x10: the message of a view: 0x2 the active sheet's, else 0x1

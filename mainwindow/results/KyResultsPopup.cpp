@@ -37,10 +37,7 @@
 
 namespace {
 
-// The interface bits the "&Other Options" items show.
-constexpr uint32_t Flags2V45SelectText = 0x2000;
-constexpr uint32_t Flags4LargerFont = 0x40;
-constexpr uint32_t Flags5MsgWindowShowsAll = 0x2000;
+// "Show Only Bad Links When >500".
 constexpr uint32_t Flags4OnlyBadLinks = 0x40000;
 
 // The run-time items' object names begin with this, so that the next opening finds them.

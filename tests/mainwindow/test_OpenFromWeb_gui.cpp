@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <filesystem>
 
 #include "HttpTestServer.h"
@@ -163,4 +164,36 @@ TEST_F(OpenFromWeb, FailuresAndBinaryAnswersOpenNothing)
 int main(int argc, char** argv)
 {
     return coretest::runGuiTests(argc, argv);
+}
+
+TEST_F(OpenFromWeb, ReloadFetchesTheAddressAgainAndAFailedFetchKeepsTheText)
+{
+    std::atomic<int> version{1};
+    httptest::Server server([&version](const httptest::Request&) {
+        const int v = version.load();
+        if (v < 0) return Answer{404, "Not Found", {{"Content-Type", "text/html"}}, "gone"};
+        return Answer{200, "OK", {{"Content-Type", "text/html; charset=utf-8"}},
+                      "<!DOCTYPE html>\n<title>t</title><p>version " + QByteArray::number(v) + "</p>\n"};
+    });
+    openFromTheWeb(server.url("/page.html"));
+    ASSERT_TRUE(mwtest::runUntil([&] { return documentCount() == 1 && lastDocument()->webOrigin; }, 10000));
+    fileinfoclass* page = lastDocument();
+    const auto text = [&] { return QString::fromStdU16String(page->editDoc->text()); };
+    EXPECT_TRUE(text().contains(QStringLiteral("version 1")));
+
+    version = 2;
+    form->findChild<QAction*>(QStringLiteral("FileReload"))->trigger();
+    EXPECT_TRUE(text().contains(QStringLiteral("version 2"))) << text().toStdString();
+    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(lastDocument(), page) << "reloaded in place";
+
+    version = -1;
+    const size_t boxesBefore = boxes().size();
+    form->findChild<QAction*>(QStringLiteral("FileReload"))->trigger();
+    EXPECT_TRUE(text().contains(QStringLiteral("version 2"))) << "a failed fetch loses nothing";
+    EXPECT_GT(boxes().size(), boxesBefore) << "the failure is reported";
+    size_t reloadFiles = 0;
+    for (const auto& entry : fs::directory_iterator(KyWide::toUtf8(KyTempFiles::userTempFolder())))
+        if (entry.path().filename().string().rfind("QMVReloadFromWeb", 0) == 0) ++reloadFiles;
+    EXPECT_EQ(reloadFiles, 0u) << "the reload's own file is deleted";
 }

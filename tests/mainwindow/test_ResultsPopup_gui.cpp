@@ -11,6 +11,7 @@
 #include "QXEWrappers.h"
 #include "TResultsWindow.h"
 #include "fileinfoclass.h"
+#include "interfaceclass.h"
 #include "msginfoclass.h"
 
 #include <QAction>
@@ -255,4 +256,62 @@ TEST_F(ResultsPopup, SavingAsXmlOpensANamedDocumentAndAsksWhereToSaveIt)
 int main(int argc, char** argv)
 {
     return coretest::runGuiTests(argc, argv);
+}
+
+TEST_F(ResultsPopup, OtherOptionsToggleTheirBitAndCheckMark)
+{
+    interfaceclass& settings = *program->interfaceRecord;
+    const struct {
+        const char16_t* item;
+        uint32_t interfaceclass::*word;
+        uint32_t bit;
+    } options[] = {
+        {u"ResultsPopupOptionsJumpToFirst", &interfaceclass::flags2, 0x02000000},
+        {u"ResultsPopupOptionsSelectText", &interfaceclass::flags2, 0x2000},
+        {u"ResultsPopupOptionsSingleClickFocus", &interfaceclass::flags2, 0x200},
+        {u"ResultsPopupOptionsUseLargerFont", &interfaceclass::flags4, 0x40},
+        {u"ResultsPopupOptionsMsgWindowShowsAll", &interfaceclass::flags5, 0x2000},
+    };
+    for (const auto& option : options) {
+        SCOPED_TRACE(KyWide::toUtf8(option.item));
+        QAction* action = item(option.item);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        const uint32_t before = settings.*option.word;
+        action->trigger();
+        EXPECT_EQ(settings.*option.word, before ^ option.bit);
+        EXPECT_EQ(action->isChecked(), (settings.*option.word & option.bit) != 0);
+        action->trigger();
+        EXPECT_EQ(settings.*option.word, before);
+    }
+}
+
+TEST_F(ResultsPopup, SelectTextSelectsTheMessagesSpanInsteadOfHighlightingIt)
+{
+    interfaceclass& settings = *program->interfaceRecord;
+    settings.flags2 &= ~0x2000u;
+    item(u"ResultsPopupOptionsSelectText")->trigger();
+    msginfoclass* message = validatedMessage();
+    ASSERT_NE(message, nullptr);
+    form->getActiveFileInfoClassPtr()->goToMessage(message, 0);
+    EXPECT_TRUE(form->LMDEdit1->hasSelectedText());
+}
+
+TEST_F(ResultsPopup, HideResultsWindowHidesItAndTheTabsPopupKeepsItsOwnItems)
+{
+    validatedMessage();
+    program->interfaceRecord->flags40 |= KyFormParts::Flags40ResultsWindow;
+    form->updateView(0);
+    ASSERT_TRUE(form->ResultsPanel->isVisible());
+    item(u"HideResultsWindow")->trigger();
+    EXPECT_FALSE(program->interfaceRecord->flags40 & KyFormParts::Flags40ResultsWindow);
+    EXPECT_FALSE(form->ResultsPanel->isVisible());
+
+    QMenu* tabs = menu("ResultsTabsPopup");
+    ASSERT_NE(tabs, nullptr);
+    QMenu links(QStringLiteral("&Links"));
+    QAction* linksItem = tabs->addMenu(&links);
+    Q_EMIT tabs->aboutToShow();
+    EXPECT_FALSE(linksItem->isVisible());
+    EXPECT_TRUE(item(u"ResultsTabPopupHideResultsWindow")->isVisible());
 }
