@@ -39,7 +39,7 @@ constexpr int32_t LinkContentTypeText = 24004;
 // The link types whose type goes to the checker.
 const char16_t* const shouldstorelinktypearray[] = {u"html manifest", nullptr};
 
-int64_t editorConfiguration() { return KyOptionsSettings::editorConfiguration(); }
+int64_t editorConfiguration() { return KyOptionsSettings::boundEditorConfiguration(); }
 
 bool sameNoCase(const char16_t* a, const char16_t* b) { return KyWide::icmp(a ? a : u"", b ? b : u"") == 0; }
 

@@ -41,6 +41,11 @@ int64_t editorConfiguration()
     return prg->runtime.getEditorConfiguration();
 }
 
+int64_t boundEditorConfiguration()
+{
+    return prg ? prg->runtime.getEditorConfiguration() : -1;
+}
+
 bool writeAll()
 {
     return prg && prg->writeToRegistry();

@@ -25,6 +25,9 @@ int styleChosen();
 void setStyleChosen(int style);
 // The editor's engine configuration, loaded when missing; negative when there is none.
 int64_t editorConfiguration();
+// The same for a caller that has the engine bound already (the link checker's hand-over), whether
+// or not the program loaded the library itself.
+int64_t boundEditorConfiguration();
 // Stores every setting; false without a program object or when a value failed.
 bool writeAll();
 // Deletes the stored web passwords (kept user names stay); false when any deletion failed.

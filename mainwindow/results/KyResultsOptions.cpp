@@ -4,9 +4,9 @@
 
 #include "KyEditView.h"
 #include "KyFormCommands.h"
+#include "KyOptionsSettings.h"
 #include "KyViewLayout.h"
 #include "interfaceclass.h"
-#include "prgclass.h"
 
 #include <QAction>
 #include <QMenu>
@@ -37,8 +37,9 @@ void KyResultsFeature::registerOptionCommands(KyFormCommands& commands)
 void KyResultsFeature::toggleResultsOption(uint32_t interfaceclass::*word, uint32_t bit, const char16_t* item,
                                            unsigned int view2)
 {
-    if (context.frame.shuttingDown() || !prg || !prg->interfaceRecord) return;
-    uint32_t& flags = prg->interfaceRecord->*word;
+    interfaceclass* settings = KyOptionsSettings::interfaceRecord();
+    if (context.frame.shuttingDown() || !settings) return;
+    uint32_t& flags = settings->*word;
     flags ^= bit;
     if (QAction* action = context.parts.actions.find(item)) action->setChecked((flags & bit) != 0);
     if (view2) context.frame.updateView2(view2);
@@ -46,8 +47,9 @@ void KyResultsFeature::toggleResultsOption(uint32_t interfaceclass::*word, uint3
 
 void KyResultsFeature::HideResultsWindowClick()
 {
-    if (context.frame.shuttingDown() || !context.frame.isStartupComplete() || !prg || !prg->interfaceRecord) return;
-    prg->interfaceRecord->flags40 &= ~KyFormParts::Flags40ResultsWindow;
+    interfaceclass* settings = KyOptionsSettings::interfaceRecord();
+    if (context.frame.shuttingDown() || !context.frame.isStartupComplete() || !settings) return;
+    settings->flags40 &= ~KyFormParts::Flags40ResultsWindow;
     context.frame.updateView(0);
     if (context.parts.activeEdit) context.parts.activeEdit->setFocus(Qt::OtherFocusReason);
 }

@@ -72,10 +72,14 @@ protected:
         ASSERT_TRUE(waitForRun());
     }
     bool hasLineStarting(const std::string& prefix) { return window.count(prefix) > 0; }
+    // Lines of the run itself: the end of the run repeats its important lines, which are not counted.
     int linesContaining(const std::string& part)
     {
         int n = 0;
-        for (const std::string& line : window.allLines()) n += line.find(part) != std::string::npos;
+        for (const std::string& line : window.allLines()) {
+            if (line.rfind("The following is a repeat of ", 0) == 0) break;
+            n += line.find(part) != std::string::npos;
+        }
         return n;
     }
 

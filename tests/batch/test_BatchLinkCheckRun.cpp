@@ -234,4 +234,32 @@ TEST_F(BatchLinkCheckRun, AOneFileReportHoldsTheMasterLinkReportWithTheUsersLink
     EXPECT_EQ(text.substr(tables, end - tables).find("target=\"_"), std::string::npos);
 }
 
+TEST_F(BatchLinkCheckRun, TheEnginesOwnCheckerChecksTheRunsLinksOnDisk)
+{
+    // The engine's checker instead of the scripted one: file links are looked up on disk.
+    KySetBatchLinkChecker(nullptr);
+    fs::create_directories(temp("disk"));
+    writeFile(temp("disk/a.html"), "<!DOCTYPE html>\n<html lang=\"en\"><head><title>a</title></head><body><p>"
+                                   "<a href=\"b.html\">b</a> <a href=\"../gone/y.html\">y</a></p></body></html>\n");
+    writeFile(temp("disk/b.html"), "<!DOCTYPE html>\n<html lang=\"en\"><head><title>b</title></head><body><p>"
+                                   "<a href=\"a.html\">a</a> <a href=\"../gone/y.html\">y</a></p></body></html>\n");
+    program->batchOptions->flags40 &= ~BatchWizClass::FlagMultiplePages;
+    program->batchOptions->setString(w(temp("disk.html")).c_str(), BatchWizClass::SetReportFile);
+    FakeWindow window;
+    addFiles(window, {temp("disk/a.html")});
+    window.targets.at(0)->setTargetFlag(BatchWizTargetClass::FlagFollowLinks, true,
+                                        BatchWizTargetClass::TargetFlagDefaultLimitTo);
+    startRun(window);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(window.count("*** Error"), 0);
+    EXPECT_EQ(window.count("Finished link checking in "), 1);
+    const std::string text = readFile(temp("disk.html"));
+    const std::string gone = "file://" + temp("gone/y.html");
+    // The missing file is bad on both pages; the pages themselves are good.
+    EXPECT_NE(text.find("<a id=\"mlr_bad\">Bad Links (2)</a>"), std::string::npos) << text;
+    EXPECT_NE(text.find("</span>, <a href=\"" + gone + "\">"), std::string::npos);
+    EXPECT_NE(text.find("<ul><li>No warning links to report.</li></ul>"), std::string::npos);
+    EXPECT_EQ(text.find("not checked</span>"), std::string::npos);
+}
+
 }  // namespace

@@ -119,6 +119,8 @@ TEST_F(LinkCheck, HandOverSkipsPreCheckedLinksAndGivesEachLinkOnceUntilTheCacheI
            {u"http://127.0.0.1/b.css", 1, EditorLinkStore_Main::FlagCSS}});
     spy.scriptInteger("QXESetString3W", 17009, 4, 1);
     spy.scriptInteger("QXESetString3W", 17009, 5, 1);
+    // The indexes are the script's, unknown to the engine: its flag answers are scripted too.
+    spy.scriptInteger("QXESetFlag6", QXELinkFlags, 0, 2);
     mark();
     fileinfoclass::loadLinkArrayIntoValidator(record->links);
     const std::string conf = std::to_string(configuration);
@@ -148,6 +150,7 @@ TEST_F(LinkCheck, DnsPrefetchLinksAreCheckedByHostWithTheDnsFlagOnly)
 {
     links({{u"https://cdn.example.org/lib/x.js", 1, EditorLinkStore_Main::FlagDnsPrefetch, false, u"dns-prefetch"}});
     spy.scriptInteger("QXESetString3W", 17018, 9, 1);
+    spy.scriptInteger("QXESetFlag6", QXELinkFlags, 0, 2);
     mark();
     fileinfoclass::loadLinkArrayIntoValidator(record->links);
     EXPECT_EQ(callsOf("QXESetString3W"), std::vector<std::string>{"QXESetString3W(17018, \"cdn.example.org\") -> 9"});

@@ -157,7 +157,11 @@ TEST_F(MenuTables, ToolbarsAndContextMenusExistWithTheirNames)
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->windowTitle(), QString::fromUtf16(place.title));
         EXPECT_EQ(bar->isVisible(), place.shown);
-        EXPECT_EQ(bar->parent(), form.get());
+        // The Links sheet carries its own toolbar over its list.
+        if (std::string_view(place.name) == "ResultsLinksToolbar")
+            EXPECT_TRUE(form->resultsWindow->views.sheets[KyResultsViews::LinksSheet]->isAncestorOf(bar));
+        else
+            EXPECT_EQ(bar->parent(), form.get());
     }
     for (const KyContextMenuPlace& place : KyContextMenuPlaces()) {
         QMenu* menu = form->findChild<QMenu*>(QString::fromLatin1(place.name));
