@@ -124,12 +124,17 @@ void KyUpdateFeature::stopCheck()
 {
     if (updateCheckTimer) updateCheckTimer->stop();
     updateCheckTimer.reset();
-    // A client ended from its own answer is freed once that answer has returned.
-    if (updateCheckClient) {
-        std::shared_ptr<KyHttp::Transfer> gone(updateCheckClient.release());
-        QTimer::singleShot(0, qApp, [gone] { (void)gone; });
-    }
+    retireClient(updateCheckClient);
     updateCheckRunning = false;
+}
+
+void KyUpdateFeature::retireClient(std::unique_ptr<KyHttp::Transfer>& client)
+{
+    if (!client) return;
+    retiredClients.push_back(std::move(client));
+    // The event carries no client: one still queued when the application ends frees nothing
+    // while Qt holds its posted-event lock (a client's manager would take that lock again).
+    QTimer::singleShot(0, &context.frame.mainWindow(), [this] { retiredClients.clear(); });
 }
 
 void KyUpdateFeature::onUpdateCheckTimer()
@@ -235,8 +240,7 @@ void KyUpdateFeature::goQuickUpdateCheck(unsigned int flags)
         quickUpdateCheckClient = std::make_unique<KyHttp::Transfer>();
         quickUpdateCheckClient->start(requestFor(url), {}, [this, flags](const KyHttp::Response& answer) {
             const KyHttp::Response copy = answer;
-            std::shared_ptr<KyHttp::Transfer> gone(quickUpdateCheckClient.release());
-            QTimer::singleShot(0, qApp, [gone] { (void)gone; });
+            retireClient(quickUpdateCheckClient);
             QuickUCHttpCliRequestDone(copy, flags);
         });
     }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "KyFormContext.h"
@@ -59,6 +60,10 @@ private:
     bool updateCheckRunning = false;
     std::unique_ptr<KyHttp::Transfer> updateCheckClient;
     std::unique_ptr<KyHttp::Transfer> quickUpdateCheckClient;
+    // Clients ended from their own answer: freed from the window's next event, or with the window.
+    // Freeing one inside its answer would pull its connection manager out from under it.
+    std::vector<std::unique_ptr<KyHttp::Transfer>> retiredClients;
+    void retireClient(std::unique_ptr<KyHttp::Transfer>& client);
     std::unique_ptr<QTimer> updateCheckTimer;
     int64_t updateCheckDeadline = 0;
 };
