@@ -17,24 +17,16 @@
 
 namespace {
 
-// Engine ids of the checker's list.
-constexpr int32_t AddLinkToCheck = 17009;        // SetString3: an address, answers its index
-constexpr int32_t AddHostToCheck = 17018;        // SetString3: a host for a DNS check
+// The checker's list texts, and the configuration value the hand-over sets first.
 constexpr int32_t ConfigurationIntLinks = 4016;  // sent once before an editor document's links
 constexpr int32_t LinkTextUser = QXELinkListTextFirst;
 constexpr int32_t LinkTextPassword = QXELinkListTextFirst + 1;
 constexpr int32_t LinkTextAgent = QXELinkListTextFirst + 2;
 constexpr int32_t LinkTextLanguage = QXELinkListTextFirst + 3;
 constexpr int32_t LinkTextType = QXELinkListTextFirst + 4;
-// Link flags (QXELinkFlags).
-constexpr int32_t LinkFlagDnsCheck = 0x2000000;
-constexpr int32_t LinkFlagPending = 0x800;
 // Job flags of the link-check job (QXEJobWordOptions).
 constexpr int32_t JobOptLinkCheck8 = 0x80000;
 constexpr int32_t JobOptLinkCheck20 = 0x10000;
-constexpr int32_t LinkStatusText = 24000;
-constexpr int32_t LinkCommentText = 24001;
-constexpr int32_t LinkContentTypeText = 24004;
 
 // The link types whose type goes to the checker.
 const char16_t* const shouldstorelinktypearray[] = {u"html manifest", nullptr};
@@ -120,14 +112,14 @@ void fileinfoclass::loadLinkArrayIntoValidator(const EditorLinkList* list, const
             KyURL url;
             if (url.parse(link->absoluteLink.c_str(), nullptr) && !url.errors && url.host && url.host->length > 0) {
                 link->host = std::make_unique<StrStore>(url.host->c_str());
-                index = SetString3(AddHostToCheck, link->host->c_str());
+                index = SetString3(QXEGlobalTextAddHost, link->host->c_str());
                 byHost = true;
             }
         }
-        if (!byHost) index = SetString3(AddLinkToCheck, link->absoluteLink.c_str());
+        if (!byHost) index = SetString3(QXEGlobalTextAddLink, link->absoluteLink.c_str());
         if (index < 0) continue;
         if (byHost) {
-            QXESetFlag6(QXELinkFlags, index, LinkFlagDnsCheck, 1);
+            QXESetFlag6(QXELinkFlags, index, QXELinkFlagDnsOnly, 1);
         } else {
             QXESetString7W(LinkTextAgent, index, link->getAgent_ForLinkCheck());
             QXESetString7W(LinkTextLanguage, index, link->acceptLanguage ? link->acceptLanguage->c_str() : u"");
@@ -149,7 +141,7 @@ void fileinfoclass::loadLinkArrayIntoValidator(const EditorLinkList* list, const
                 for (const char16_t* const* t = shouldstorelinktypearray; *t; ++t)
                     if (sameNoCase(link->linkType->c_str(), *t)) QXESetString7W(LinkTextType, index, link->linkType->c_str());
         }
-        QXESetFlag6(QXELinkFlags, index, LinkFlagPending, 0);
+        QXESetFlag6(QXELinkFlags, index, QXELinkFlagHeld, 0);
     }
 }
 
@@ -219,10 +211,10 @@ void fileinfoclass::updateLinkArrayFromDLL_Aux(EditorLinkStore_Main* link, const
     value = EditorLinkStore_Main::CategoryNotChecked;
     linkInteger(QXELinkStatusType, key, value);
     link->category = value < 0 || value > 127 ? EditorLinkStore_Main::CategoryNotChecked : static_cast<int8_t>(value);
-    const char16_t* status = QXEGetString5W(LinkStatusText, key);
+    const char16_t* status = QXEGetString5W(QXELinkStatusText, key);
     link->setStatusString(status && *status ? status : u"[not checked]");
-    EditorLinkStore_Main::setText(link->checkComment, QXEGetString5W(LinkCommentText, key));
-    EditorLinkStore_Main::setText(link->contentTypeString, QXEGetString5W(LinkContentTypeText, key));
+    EditorLinkStore_Main::setText(link->checkComment, QXEGetString5W(QXELinkComment, key));
+    EditorLinkStore_Main::setText(link->contentTypeString, QXEGetString5W(QXELinkContentType, key));
     link->checkCode = static_cast<int32_t>(QXEGetInteger5EZW(QXELinkCheckCode, key));
     if (link->category == EditorLinkStore_Main::CategoryBad) return;
     if (!link->expectedMediaType && !(link->flags & EditorLinkStore_Main::KindMask)) return;
