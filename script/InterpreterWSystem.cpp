@@ -16,6 +16,7 @@
 #include "KyPath.h"
 #include "KyProcess.h"
 #include "KyScriptClock.h"
+#include "KySound.h"
 #include "KyUtility.h"
 #include "KyWide.h"
 #include "QXEBinding.h"
@@ -325,16 +326,24 @@ bool InterpreterW::process_setPriority(VarStore&, KyProgramStore& prg, const KyT
     return true;
 }
 
+// playSound()'s flag that plays nothing.
+constexpr long long PlaySoundDoNotPlay = 0x2;
+
 bool InterpreterW::process_playSound(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool)
 {
     result.reset();
     if (!builtinOpen(prg, t)) return false;
     StrStore file;
     getString(file, prg);
-    (void)optionalInteger(prg, 0);
+    const long long flags = optionalInteger(prg, 0);
     if (!builtinClose(prg, t)) return false;
-    // This version plays no sounds: the answer is always "not played".
-    result.setValueInt(0);
+    if ((flags & PlaySoundDoNotPlay) || file.length == 0) {
+        result.setValueInt(0);
+        return true;
+    }
+    // The rest of the flags are the player's own (asynchronous, loop, do not stop a playing sound).
+    const uint32_t playFlags = static_cast<uint32_t>(flags) & (KySound::PlayAsync | KySound::PlayLoop | KySound::PlayNoStop);
+    result.setValueInt(KySound::play(file.c_str(), playFlags) ? 1 : 0);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <regex>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "KyProcess.h"
 #include "KyScriptClock.h"
 #include "KyScriptHost.h"
+#include "KySound.h"
 #include "ScriptTestSupport.h"
 #include "qxespy.h"
 
@@ -438,6 +440,28 @@ TEST_F(ScriptSystem, SleepWaitsInSlicesAndEndsAtTheStopRequest)
     EXPECT_LE(clock.slept, 250u);
     EXPECT_EQ(global(interpreter, u"after"), "1");
     interpreter.setStopRequest(nullptr);
+}
+
+// ---- sounds ----
+
+// ALSA's "null" device plays without a sound card; a system that cannot open it skips.
+TEST_F(ScriptSystem, PlaySoundPlaysAWaveFileUnlessFlagTwoSaysNot)
+{
+    // 8 kHz mono 16-bit: the RIFF and "fmt " headers, then 800 bytes of silence.
+    static const unsigned char header[] = {'R', 'I', 'F', 'F', 0x44, 0x03, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                                           0x10, 0, 0, 0, 0x01, 0, 0x01, 0, 0x40, 0x1f, 0, 0, 0x80, 0x3e, 0, 0,
+                                           0x02, 0, 0x10, 0, 'd', 'a', 't', 'a', 0x20, 0x03, 0, 0};
+    std::string wave(reinterpret_cast<const char*>(header), sizeof header);
+    wave.append(800, '\0');
+    std::ofstream(path("beep.wav"), std::ios::binary) << wave;
+    KySound::setDevice("null");
+    EXPECT_FALSE(run("$flagTwo = playSound('" + path("beep.wav") + "', 2); $none = playSound('');"
+                     "$played = playSound('" + path("beep.wav") + "');").hasError());
+    KySound::setDevice("");
+    EXPECT_EQ(global(interpreter, u"flagTwo"), "0");
+    EXPECT_EQ(global(interpreter, u"none"), "0");
+    if (global(interpreter, u"played") == "0") GTEST_SKIP() << "ALSA's null device cannot play here";
+    EXPECT_EQ(global(interpreter, u"played"), "1");
 }
 
 // ---- process and thread state ----
