@@ -13,9 +13,6 @@
 #include "QXEWrappers.h"
 #include "VarStore.h"
 
-BatchLinkRecord::BatchLinkRecord() = default;
-BatchLinkRecord::~BatchLinkRecord() = default;
-
 const char16_t* BatchLinkRecord::getAgent_ForLinkCheck() const
 {
     if (!checkVars || !checkVars->isArray()) return nullptr;
@@ -29,8 +26,9 @@ void BatchLinkRecord::setVars_LinkCheck_Move(VarStore* vars)
         checkVars.reset();
         return;
     }
-    if (!checkVars) checkVars = std::make_unique<VarStore>();
-    checkVars->move(*vars);
+    auto value = std::make_shared<VarStore>();
+    value->move(*vars);
+    checkVars = std::move(value);
 }
 
 int BatchLinkRecord::compare(const BatchLinkRecord& a, const BatchLinkRecord& b)

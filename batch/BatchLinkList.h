@@ -18,10 +18,6 @@ class VarStore;
 
 class BatchLinkRecord {
 public:
-    BatchLinkRecord();
-    ~BatchLinkRecord();
-    BatchLinkRecord(const BatchLinkRecord&) = delete;
-    BatchLinkRecord& operator=(const BatchLinkRecord&) = delete;
 
     // Status types of a checked link (0: none).
     static constexpr int32_t StatusNotChecked = 1;
@@ -44,13 +40,14 @@ public:
     uint64_t byteCount = 0;   // 0: no size known
     int64_t responseMs = -1;  // negative: not measured
     bool pageFlag = false;    // the master link report names the linked page
-    // What onLinkCanLinkCheck left in olclc for this link's check (an array); null: nothing.
-    std::unique_ptr<VarStore> checkVars;
+    // What onLinkCanLinkCheck left in olclc for this link's check (an array); null: nothing. Never
+    // changed once set (a new value replaces it), so copies of the record may share it.
+    std::shared_ptr<const VarStore> checkVars;
 
     bool hasLocalPath() const { return localPath.length > 0; }
     // The User-Agent for the link's check: checkVars' "useragent" text; null for the checker's own.
     const char16_t* getAgent_ForLinkCheck() const;
-    // checkVars takes the value over by move (made when missing); null deletes checkVars.
+    // checkVars becomes a new value that takes vars over by move; null drops checkVars.
     void setVars_LinkCheck_Move(VarStore* vars);
     // Orders records by their link text, exactly.
     static int compare(const BatchLinkRecord& a, const BatchLinkRecord& b);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -123,8 +124,16 @@ public:
     void progress_DumpCache_SyncMe(BatchWizardJobClass& job) override
     {
         job.progress_TakePending();
-        job.progress_DrainCache([](const ProgressCacheClass&) {});
+        job.progress_DrainCache([this](const ProgressCacheClass& line) {
+            // QM_BENCH_LINES: each progress line with its time since the run began, to see where it waits.
+            if (showLines)
+                std::printf("%6.0f ms  %s\n",
+                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count(),
+                            KyWide::toUtf8(line.text.c_str()).c_str());
+        });
     }
+    const bool showLines = std::getenv("QM_BENCH_LINES") != nullptr;
+    const std::chrono::steady_clock::time_point begun = std::chrono::steady_clock::now();
     BatchWizTargetList targets{true};
     int64_t configuration = -1;
 };
@@ -155,6 +164,10 @@ double batchRun(size_t& requests)
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     requests = server().requests();
+    if (window.showLines) {
+        std::ifstream in(server().log);
+        for (std::string line; std::getline(in, line);) std::printf("server: %s\n", line.c_str());
+    }
     // Every page fetched to be validated.
     if (server().requests("GET /site/") != Pages) return -1;
     return seconds;

@@ -2,7 +2,8 @@
 """A 40-page web site on 127.0.0.1 for the Batch Wizard's link-checking runs and their benchmark.
 
 Prints its port on the first line of standard output, then serves until killed. Every request is
-written to the log file as one line: method, path and the User-Agent header.
+written to the log file as one line: method, path, the User-Agent header and the time of
+arrival (t=, milliseconds of a monotonic clock).
 
   /site/pNN.html      NN = 01..40: page i links to pages 2i and 2i+1 (a tree: each pass of a run
                       finds the next level), to page 1, and:
@@ -46,6 +47,9 @@ def page(i):
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # The headers and the body go out in two writes: without this the second waits for the
+    # client's delayed acknowledgement (40 ms), as no real server's answer does.
+    disable_nagle_algorithm = True
 
     def log_message(self, *args):
         pass
@@ -63,7 +67,8 @@ class Handler(BaseHTTPRequestHandler):
 
     def serve(self):
         with log_lock:
-            self.server.log.write(f"{self.command} {self.path} User-Agent={self.headers.get('User-Agent', '')}\n")
+            self.server.log.write(f"{self.command} {self.path} User-Agent={self.headers.get('User-Agent', '')}"
+                                  f" t={time.monotonic() * 1000:.0f}\n")
             self.server.log.flush()
         if self.server.delay:
             time.sleep(self.server.delay)
