@@ -197,6 +197,28 @@ TEST_F(BatchLinkCheckHttp, TheSiteIsFollowedValidatedAndCheckedOnceAndEveryBadLi
     }
 }
 
+TEST_F(BatchLinkCheckHttp, WithALinkTableForEveryPageTheRedirectsAreListedAsRedirected)
+{
+    program->batchOptions->flags40 |= BatchWizClass::FlagAlwaysLinkReport;
+    run();
+    std::string pages;
+    for (int p = 1; p <= 4; ++p) pages += report("out-" + std::to_string(p) + ".html");
+    EXPECT_EQ(occurrences(pages, "<table class=\"linkcheck\">"), Pages);
+    EXPECT_EQ(occurrences(pages, "<span class=\"linkstatus badlinkstatus\">404 Not Found</span>"), Broken);
+    EXPECT_EQ(occurrences(pages, "<span class=\"linkstatus warninglinkstatus\">200 OK</span>"), Moved);
+    EXPECT_EQ(occurrences(pages, " links extracted; 0 bad, 1 warning, "), Moved);
+    for (int k = 1; k <= Moved; ++k)
+        EXPECT_EQ(occurrences(pages, "Redirected 2 times, to " + url8("/moved/final-" + std::to_string(k) + ".html")
+                                         + " (moved permanently"),
+                  1)
+            << k;
+    // Each redirect once in the master link report, whichever way its row came.
+    const std::string mlr = report("out_MLR.html");
+    EXPECT_NE(mlr.find("<a id=\"mlr_bad\">Bad Links (10)</a>"), std::string::npos);
+    EXPECT_NE(mlr.find("id=\"mlr_warning\">Warning Links (3)</a>"), std::string::npos);
+    EXPECT_EQ(occurrences(mlr, "<li><span class=\"mlr_status\">200 OK</span>, <a href=\"" + url8("/moved/a-")), Moved);
+}
+
 TEST_F(BatchLinkCheckHttp, TheAgentThatTheHookGivesALinkIsTheOneItIsCheckedWith)
 {
     run("function onLinkCanLinkCheck() {\n"
