@@ -18,7 +18,6 @@ class VarStore;
 
 class BatchLinkRecord {
 public:
-
     // Status types of a checked link (0: none).
     static constexpr int32_t StatusNotChecked = 1;
     static constexpr int32_t StatusOK = 2;
