@@ -184,7 +184,7 @@ bool BatchWizardJobClass::canLinkCheck(BatchLinkRecord& link)
         check = false;
     else
         check = !excludeLinkStrings.isMatchWW(link.link, nullptr);
-    if (userFunctionsOn) check = hook_LinkCanLinkCheck(link.link, check);
+    if (userFunctionsOn) check = hook_LinkCanLinkCheck(link.link, check, &link);
     if (check) link.flags |= BatchLinkRecord::FlagToChecker;
     return check;
 }

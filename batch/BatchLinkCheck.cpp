@@ -12,6 +12,9 @@
 namespace {
 
 constexpr unsigned int WaitSliceMs = 300;
+// Within a slice the checker's threads are looked at this often, so that the phase ends soon after
+// the last link instead of sitting out the rest of the slice (the engine sends no signal).
+constexpr unsigned int ThreadsLookMs = 15;
 constexpr uint64_t ReadIntervalMs = 600;
 constexpr uint64_t RestartAfterMs = 60000;
 // The engine's configuration integer that the checker's progress option sets.
@@ -57,7 +60,9 @@ void BatchWizardJobClass::ProcessArrayLinkCheck()
         double shown = -1.0;
         uint64_t lastRead = clock.now();
         while (checker.activeThreads() >= 1 && !stopRequested()) {
-            clock.sleepUntil(WaitSliceMs, *workSignal, [this] { return stopRequested(); });
+            for (unsigned int waited = 0; waited < WaitSliceMs && !stopRequested() && checker.activeThreads() >= 1;
+                 waited += ThreadsLookMs)
+                clock.sleepUntil(ThreadsLookMs, *workSignal, [this] { return stopRequested(); });
             drainMessages();
             if (clock.now() - lastRead < ReadIntervalMs) continue;
             lastRead = clock.now();

@@ -11,6 +11,25 @@
 #include "KyWide.h"
 #include "QXEBinding.h"
 #include "QXEWrappers.h"
+#include "VarStore.h"
+
+const char16_t* BatchLinkRecord::getAgent_ForLinkCheck() const
+{
+    if (!checkVars || !checkVars->isArray()) return nullptr;
+    const VarStore* value = checkVars->getVarWithKey(u"useragent");
+    return value && value->isString() && value->text ? value->text->c_str() : nullptr;
+}
+
+void BatchLinkRecord::setVars_LinkCheck_Move(VarStore* vars)
+{
+    if (!vars) {
+        checkVars.reset();
+        return;
+    }
+    auto value = std::make_shared<VarStore>();
+    value->move(*vars);
+    checkVars = std::move(value);
+}
 
 int BatchLinkRecord::compare(const BatchLinkRecord& a, const BatchLinkRecord& b)
 {
@@ -124,6 +143,7 @@ public:
         // has given its texts; a run gives none, so it lets the link go at once.
         const int64_t index = QXESetString3W(QXEGlobalTextAddLink, link.link.c_str());
         if (index < 0) return;
+        if (const char16_t* agent = link.getAgent_ForLinkCheck()) QXESetString7W(QXELinkAgent, index, agent);
         QXESetFlag6(QXELinkFlags, index, QXELinkFlagHeld, 0);
     }
     void start() override

@@ -14,6 +14,8 @@
 
 #include "StrStore.h"
 
+class VarStore;
+
 class BatchLinkRecord {
 public:
     // Status types of a checked link (0: none).
@@ -37,8 +39,15 @@ public:
     uint64_t byteCount = 0;   // 0: no size known
     int64_t responseMs = -1;  // negative: not measured
     bool pageFlag = false;    // the master link report names the linked page
+    // What onLinkCanLinkCheck left in olclc for this link's check (an array); null: nothing. Never
+    // changed once set (a new value replaces it), so copies of the record may share it.
+    std::shared_ptr<const VarStore> checkVars;
 
     bool hasLocalPath() const { return localPath.length > 0; }
+    // The User-Agent for the link's check: checkVars' "useragent" text; null for the checker's own.
+    const char16_t* getAgent_ForLinkCheck() const;
+    // checkVars becomes a new value that takes vars over by move; null drops checkVars.
+    void setVars_LinkCheck_Move(VarStore* vars);
     // Orders records by their link text, exactly.
     static int compare(const BatchLinkRecord& a, const BatchLinkRecord& b);
 };

@@ -135,6 +135,13 @@ void BatchWizardJobClass::reports_Compile_All()
                 target && target->links && target->reportPage < 0
                 && (target->badLinkCount > 0 || (optionFlags & BatchWizClass::FlagAlwaysLinkReport)))
                 assignReportPage(*target);
+    // The master link report lists every warning link of the run: a target without bad links gets
+    // no link table, which is where the rows are collected, so its warning links are taken here.
+    if (linkCheckOn.load() && !(optionFlags & BatchWizClass::FlagAlwaysLinkReport))
+        for (size_t i = 0; i < targets.size(); ++i)
+            if (BatchWizTargetClass* target = targets.at(i);
+                target && target->links && target->badLinkCount <= 0 && target->linkWarningCount > 0)
+                target->report_Link_Master();
     // The pages list the targets in the order of the temporary list, whatever order they were
     // done in, so that the same list gives the same pages.
     reports_OrderPages();

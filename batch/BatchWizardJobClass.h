@@ -570,8 +570,9 @@ public:
     bool hook_CookieSending(BatchWizTargetClass* target, const StrStore& url, StrStore* data, bool& hasData);
     // data and url as the hook leaves them; false: drop the cookie.
     bool hook_CookieReceived(BatchWizTargetClass* target, StrStore& data, StrStore& url);
-    // check: the system's decision; returns the decision to use.
-    bool hook_LinkCanLinkCheck(const StrStore& link, bool check);
+    // check: the system's decision; returns the decision to use. With the link's record, a check
+    // that stays on takes the hook's olclc array as the link's settings for its check (else none).
+    bool hook_LinkCanLinkCheck(const StrStore& link, bool check, BatchLinkRecord* record = nullptr);
     void hook_TargetProcessed(BatchWizTargetClass* target);
     // html: the section's extra HTML (empty when the hook gives none).
     void hook_ReportPrepare(BatchWizTargetClass* target, const StrStore& fullName, StrStore& html);

@@ -229,7 +229,7 @@ bool BatchWizardJobClass::hook_CookieReceived(BatchWizTargetClass* target, StrSt
     return true;
 }
 
-bool BatchWizardJobClass::hook_LinkCanLinkCheck(const StrStore& link, bool check)
+bool BatchWizardJobClass::hook_LinkCanLinkCheck(const StrStore& link, bool check, BatchLinkRecord* record)
 {
     std::lock_guard lock(jobVarsMutex);
     const int64_t index = hookStartIndex(HookLinkCanLinkCheck, u"onLinkCanLinkCheck");
@@ -238,8 +238,13 @@ bool BatchWizardJobClass::hook_LinkCanLinkCheck(const StrStore& link, bool check
     setHookText(interpreter, u"olclc_link", link);
     setHookInt(interpreter, u"olclc_check", check ? 1 : 0);
     if (!processUserFunction_NoCS(u"onLinkCanLinkCheck", index, nullptr, 0)) return check;
-    // The per-link settings the hook may leave in olclc go with the link checker.
-    return hookTruth(interpreter, u"olclc_check", true);
+    check = hookTruth(interpreter, u"olclc_check", true);
+    // The per-link settings the hook may leave in olclc go with the link to the checker.
+    if (check && record) {
+        VarStore* settings = interpreter.globals.getVar(u"olclc");
+        record->setVars_LinkCheck_Move(settings && settings->isArray() ? settings : nullptr);
+    }
+    return check;
 }
 
 void BatchWizardJobClass::hook_TargetProcessed(BatchWizTargetClass* target)

@@ -41,7 +41,7 @@ bool recordKey(const std::u16string& line, const char16_t* prefix, const char16_
 // The record lines write a line break as backslash and "n".
 std::u16string withLineBreaks(std::u16string text)
 {
-    for (size_t i = text.find(u"\\n"); i != std::u16string::npos; i = text.find(u"\\n", i + 1)) text.replace(i, 2, u"\n");
+    for (size_t i = text.find(u"\\n"); i != std::u16string::npos; i = text.find(u"\\n", i + 1)) text.replace(i, 2, 1, u'\n');
     return text;
 }
 

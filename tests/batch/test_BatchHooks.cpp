@@ -191,6 +191,50 @@ TEST_F(BatchHooks, WithoutTheHookOrWithAFailingOneTheSystemDecides)
     EXPECT_EQ(lines[1].rfind("An error occurred in the onLinkReportAdding() user function: ", 0), 0u) << lines[1];
 }
 
+TEST_F(BatchHooks, TheLinkCheckHookPresetsTheLinksAgentOrLeavesItsSettingsAlone)
+{
+    makeJob("function onLinkCanLinkCheck() {\n"
+            "    if ($olclc_link == 'http://x/earlier') { $olclc['useragent'] = 'Earlier/1.0'; }\n"
+            "    if ($olclc_link == 'http://x/agent') { $olclc['useragent'] = 'Preset/2.0'; $olclc['lang'] = 'de'; }\n"
+            "    if ($olclc_link == 'http://x/number') { $olclc = 7; }\n"
+            "    if ($olclc_link == 'http://x/noagent') { $olclc['lang'] = 'de'; }\n"
+            "    if ($olclc_link == 'http://x/array') { unDefine('olclc_check'); $olclc_check['yes'] = 1;\n"
+            "        $olclc['useragent'] = 'Never/0'; } }\n");
+    const struct {
+        const char16_t* link;
+        bool check;          // the system's decision
+        bool result;         // the hook's
+        const char* agent;   // the link's agent afterwards; null: the checker's own
+    } cases[] = {
+        {u"http://x/agent", true, true, "Preset/2.0"},
+        {u"http://x/agent", false, false, "Earlier/1.0"},  // refused: the record keeps what it had
+        {u"http://x/number", true, true, nullptr},          // not an array: the settings go
+        {u"http://x/noagent", true, true, nullptr},         // an array without an agent
+        {u"http://x/plain", true, true, nullptr},           // the hook left nothing
+        {u"http://x/array", true, false, "Earlier/1.0"},    // an array answer refuses the check
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(u8(StrStore(c.link)) + (c.check ? " checked" : " not checked"));
+        BatchLinkRecord record;
+        record.link.setString(c.link);
+        ASSERT_TRUE(job->hook_LinkCanLinkCheck(StrStore(u"http://x/earlier"), true, &record));
+        ASSERT_NE(record.getAgent_ForLinkCheck(), nullptr);
+        EXPECT_EQ(job->hook_LinkCanLinkCheck(record.link, c.check, &record), c.result);
+        const char16_t* agent = record.getAgent_ForLinkCheck();
+        if (c.agent) {
+            ASSERT_NE(agent, nullptr);
+            EXPECT_EQ(u8(StrStore(agent)), c.agent);
+        } else {
+            EXPECT_EQ(agent, nullptr);
+        }
+    }
+    // The array went to the link: the interpreter does not keep it for the next link.
+    BatchLinkRecord record;
+    EXPECT_TRUE(job->hook_LinkCanLinkCheck(StrStore(u"http://x/agent"), true, &record));
+    EXPECT_EQ(global(u"olclc"), "(none)");
+    EXPECT_TRUE(drainLines(*job).empty());
+}
+
 // ---- user functions in whole runs ----
 
 TEST_F(BatchHooks, AVariableSetWhenTheFunctionsLoadStaysForTheRun)

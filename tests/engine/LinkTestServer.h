@@ -15,7 +15,8 @@ namespace enginetest {
 
 class LinkTestServer {
 public:
-    explicit LinkTestServer(int delayMs = 0)
+    // script: a server script of the test's own folder that takes the same arguments.
+    explicit LinkTestServer(int delayMs = 0, const std::string& serverScript = "link_server.py")
     {
         log_ = dir.file("requests.log");
         int out[2];
@@ -26,7 +27,7 @@ public:
             dup2(out[1], 1);
             close(out[0]);
             close(out[1]);
-            const std::string script = std::string(QM_TEST_DATA) + "/link_server.py";
+            const std::string script = std::string(QM_TEST_DATA) + "/" + serverScript;
             const std::string delay = std::to_string(delayMs);
             // The system's interpreter when there is one: version-manager shims take seconds to start.
             const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
