@@ -305,6 +305,8 @@ public:
     // The structure text in the structure views; the tag counts only while the Structure sheet is active.
     int updateStructureResults(uint32_t flags);
     int updateProgressResults(uint32_t flags);
+    // The document came from the web and its fetch logged at least one line.
+    bool hasProgressLog() const;
     void updateResults_WindowTabCaptions();
     void updateMessagePanel(QWidget* view);
     StrStore& getOpenDocs_Results(StrStore& out);

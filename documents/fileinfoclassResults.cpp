@@ -29,6 +29,7 @@
 #include "KyWide.h"
 #include "QXEBinding.h"
 #include "WindowControl.h"
+#include "fileinfoextraclass.h"
 #include "interfaceclass.h"
 #include "parserclass.h"
 #include "prgclass.h"
@@ -521,6 +522,11 @@ void fileinfoclass::sortTagCount(int column, uint32_t flags)
     list->addTopLevelItems(rows);
 }
 
+bool fileinfoclass::hasProgressLog() const
+{
+    return webOrigin && !webOrigin->progressLog.empty();
+}
+
 int fileinfoclass::updateProgressResults(uint32_t flags)
 {
     KyResultsViews* views = KyGetResultsViews();
@@ -528,9 +534,13 @@ int fileinfoclass::updateProgressResults(uint32_t flags)
     if (!view) return -1;
     if (flags & 2) setTag(view, nullptr);
     if (tagOf(view) == this) return 2;
-    // A web origin's progress log comes with web fetch; until then there is none.
+    // The exchange of the fetch that brought the document from the web.
     FileStore lines;
-    lines.addLine_Raw(StrStore(u"No progress to show."));
+    if (hasProgressLog()) {
+        for (const std::u16string& line : webOrigin->progressLog) lines.addLine_Raw(StrStore(line.c_str()));
+    } else {
+        lines.addLine_Raw(StrStore(u"No progress to show."));
+    }
     KyEdit::set(view, lines, 0);
     setTag(view, this);
     return 0;
@@ -576,7 +586,9 @@ void fileinfoclass::updateResults_WindowTabCaptions()
     updateResults_LinksSheetImageIndex(0);
     const int response = views->tabIndex(KyResultsViews::ResponseSheet);
     // The page control lays itself out again at every setTabVisible, changed or not.
-    if (response >= 0 && views->pageControl->isTabVisible(response)) views->pageControl->setTabVisible(response, false);
+    const bool progress = hasProgressLog();
+    if (response >= 0 && views->pageControl->isTabVisible(response) != progress)
+        views->pageControl->setTabVisible(response, progress);
 }
 
 // ---- open documents ----

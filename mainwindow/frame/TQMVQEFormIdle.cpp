@@ -24,6 +24,7 @@
 #include "KyCommandEnabling.h"
 #include "KyEditorPane.h"
 #include "KyHelpFeature.h"
+#include "KyLinksFeature.h"
 #include "KyOptionsSettings.h"
 #include "KyOutsideProgramsFeature.h"
 #include "KyViewLayout.h"
@@ -107,6 +108,8 @@ void TQMVQEForm::ApplicationEvents1Idle()
     }
 
     applyEnabling(enablingState());
+    // The automatic link check of a new result.
+    if (features.links) features.links->idleRefresh();
 
     // Line-count refresh of the results and the long-lines tip wait for the results commands.
     const uint64_t c = idleCount;

@@ -23,6 +23,7 @@
 #include "QXEBinding.h"
 #include "QXEHandleGuard.h"
 #include "QXEWrappers.h"
+#include "TQXEEditorMessageWindow.h"
 #include "TResultsWindow.h"
 #include "fileinfoclass.h"
 #include "interfaceclass.h"
@@ -100,6 +101,9 @@ void KyLinksFeature::registerCommands(KyFormCommands& c)
         }
         applyColumns();
     });
+    // The results popup asks for the selected link's items as it opens on the Links sheet.
+    if (context.features.results)
+        context.features.results->insertLinkItems = [this](QMenu* menu) { return insertLinkItems(menu); };
     if (QMenu* columns = c.menu(u"LinksColumns"))
         QObject::connect(columns, &QMenu::aboutToShow, columns, [this] { LinksColumnsClick(); });
     if (QMenu* links = c.menu(u"ResultsPopupLinks"))
@@ -212,7 +216,10 @@ int KyLinksFeature::LinksPlayBtnClickAux(QObject* sender, unsigned int flags)
     // The checker takes what it needs from the job when it starts: the handle is freed here.
     const QXEHandleGuard job(handle);
     if (setInteger(job.get(), QXEJobIntType, QXEJobTypeLinkCheck) < 0) return PlayDone;
-    const std::u16string window = KyWide::decimal(static_cast<int64_t>(context.frame.mainWindow().winId()));
+    // The checker reports its progress to the editor's message window (none: no progress).
+    const std::u16string window = QXEEditorMessageWindow && QXEEditorMessageWindow->isListening()
+                                      ? QXEEditorMessageWindow->address()
+                                      : std::u16string();
     if (setString(job.get(), QXEJobTextAppendLines, window.c_str()) < 0) return PlayDone;
     if (setString(job.get(), QXEJobTextAppendLines, ProgressMessage) < 0) return PlayDone;
     const int64_t started = runJob(static_cast<QXEOwner>(context.frame.mainWindow().winId()),
@@ -221,6 +228,14 @@ int KyLinksFeature::LinksPlayBtnClickAux(QObject* sender, unsigned int flags)
     setStatus(u"Checking links...", StatusPlain);
     updateLinkCheckButtons();
     return PlayDone;
+}
+
+void KyLinksFeature::idleRefresh()
+{
+    if (context.frame.shuttingDown()) return;
+    const interfaceclass* settings = ui();
+    if (automaticChecksAllowed && settings && (settings->flags2 & Flags2AutomaticCheck))
+        LinksPlayBtnClickAux(nullptr, PlayStayOnTab | PlayAutomatic);
 }
 
 void KyLinksFeature::LinksStopBtnClick()

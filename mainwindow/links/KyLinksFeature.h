@@ -6,7 +6,8 @@
 // the window shuts down. User-interface thread only.
 //
 // Files: KyLinksFeature.cpp the commands, checks, columns and exports; KyLinksListActions.cpp what
-// is done with the list's rows (select, double-click, copy, open).
+// is done with the list's rows (select, double-click, copy); KyLinksOpen.cpp the popup's link items
+// and opening a link in the editor, the integrated browser or the desktop's program.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "StrStore.h"
 
 class QAction;
+class QMenu;
 class QObject;
 class QToolBar;
 class QTreeWidget;
@@ -46,6 +48,7 @@ public:
     static constexpr uint32_t Flags3ContentTypeColumn = 0x8;
     static constexpr uint32_t Flags4OnlyBadLinks = 0x40000;
     static constexpr uint32_t Flags5Browser = 0x40;
+    static constexpr uint32_t Flags2AutomaticCheck = 0x800000;
     // Flags of exportToTextFunction.
     static constexpr unsigned int ExportLinks = 0x1;
     static constexpr unsigned int ExportBadOnly = 0x10;
@@ -62,6 +65,12 @@ public:
 
     // ---- checks (KyLinksFeature.cpp) ----
     int LinksPlayBtnClickAux(QObject* sender, unsigned int flags);
+    // The idle pass's part: the automatic check of the active document's new result when the
+    // interface option asks for it (once per result: a checked result returns at once).
+    void idleRefresh();
+    // The automatic check reaches the network by itself: it starts only where the program allows
+    // it (qmv does; tests that want it say so).
+    static inline bool automaticChecksAllowed = false;
     void LinksPlayBtnClick(QObject* sender);
     void LinksStopBtnClick();
     void updateLinkCheckButtons();
@@ -81,9 +90,37 @@ public:
     void LinksListViewSelectItem();
     void LinksListViewDblClick();
     void ResultsPopupCopyLinkToClipboardClick();
-    // The selected link's address, opened by the desktop's program for it: http, https and mailto
-    // at once, anything else only when the user agrees, and never started as a program.
+
+    // ---- opening links (KyLinksOpen.cpp) ----
+    // What opening a link needs of its row and record, copied when the popup opens (the list may
+    // be refilled while the menu is up).
+    struct LinkToOpen {
+        std::u16string address;   // absolute
+        bool credentials = false;
+        std::u16string username;
+        std::u16string password;
+        std::u16string agent;
+    };
+    // The selected row's link; an empty address when none is selected.
+    LinkToOpen selectedLinkToOpen() const;
+    void openInEditor(const LinkToOpen& link);
+    void openInBrowser(const std::u16string& address);
+    // The results popup's link items for the selected row of the Links sheet, inserted on top of
+    // the menu as it opens; false when no row with an address is selected.
+    bool insertLinkItems(QMenu* menu);
+    // The selected link in the integrated browser (browse mode) when the browser is enabled and can
+    // run, for http, https and file addresses; else as openOutside.
     void ResultsPopupMenuOpenLinkInBrowserClick();
+    // The selected link opened in a new tab: a file link as its file, an http or https link
+    // downloaded through the open pipeline with the link's credentials and agent.
+    void ResultsPopupMenuOpenLinkClick();
+    // An address opened by the desktop's program for it: http, https and mailto at once, anything
+    // else only when the user agrees, and never started as a program.
+    void openOutside(const std::u16string& address);
+    // The local file a file link names (an absolute path or a file: URL, without its anchor): the
+    // name with "+" read as a blank when that file exists, else the name with "+" kept; empty for
+    // any other link.
+    static std::u16string linkFilePath(const std::u16string& address);
     // The absolute address shown for a row: character references, then percent-escapes decoded.
     static std::u16string shownAddress(const std::u16string& absolute);
     // The text searched for a link: a data: link up to its first space.

@@ -1,11 +1,9 @@
-// KyLinksFeature: what is done with the Links list's rows.
+// KyLinksFeature: what is done with the Links list's rows: selecting, searching, copying.
 #include "KyLinksFeature.h"
 
-#include <QFileInfo>
 #include <QLabel>
 #include <QTreeWidget>
 #include <QMainWindow>
-#include <QUrl>
 
 #include "KyEditView.h"
 #include "KyEditorSearch.h"
@@ -13,7 +11,6 @@
 #include "KyMainWindowStatus.h"
 #include "KyResultsViews.h"
 #include "KyServices.h"
-#include "KyTaskDialogMBW.h"
 #include "KyWide.h"
 #include "TResultsWindow.h"
 #include "fileinfoclass.h"
@@ -26,10 +23,6 @@ constexpr int ColumnAbsolute = 2;
 constexpr int ColumnComment = 7;
 
 std::u16string text(const QTreeWidgetItem* row, int column) { return row->text(column).toStdU16String(); }
-
-const char16_t* const OpenQuestion =
-    u"The link \"%s\" is not a web or e-mail address. Open it with the desktop's program for it anyway? "
-    u"Programs are never started from a link.";
 
 }  // namespace
 
@@ -106,30 +99,4 @@ void KyLinksFeature::ResultsPopupCopyLinkToClipboardClick()
         return;
     }
     KyClipboard::current().setText(lines);
-}
-
-void KyLinksFeature::ResultsPopupMenuOpenLinkInBrowserClick()
-{
-    QTreeWidget* links = list();
-    const QList<QTreeWidgetItem*> selected = links ? links->selectedItems() : QList<QTreeWidgetItem*>();
-    if (context.frame.shuttingDown() || selected.isEmpty() || selected.first()->columnCount() <= ColumnAbsolute) return;
-    const std::u16string address = text(selected.first(), ColumnAbsolute);
-    if (address.empty()) return;
-    if (!isWebLink(address)) {
-        // Another scheme or a file could start a program the desktop has for it: the user decides,
-        // and an executable file is never handed over.
-        const std::u16string question = KyWide::format(OpenQuestion, address.c_str());
-        if (KyTaskDialogMBW(&context.frame.mainWindow(), question.c_str(), u"Quillmark: Open Link?",
-                            MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND, u"Open this link?")
-            != IDYES)
-            return;
-        const QUrl url(QString::fromStdU16String(address));
-        const QString path = url.isLocalFile() ? url.toLocalFile() : QString::fromStdU16String(address);
-        const QFileInfo file(path);
-        if (file.exists() && file.isFile() && file.isExecutable()) {
-            setStatus(u"A program is not opened from a link.", KyMainWindowStatus::StatusError);
-            return;
-        }
-    }
-    KyLauncher::current().openWithDesktop(address);
 }

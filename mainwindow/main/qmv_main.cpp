@@ -3,6 +3,7 @@
 #include "InserterClass.h"
 #include "DashXStuff.h"
 #include "KyFileFeature.h"
+#include "KyLinksFeature.h"
 #include "KyCommandWord.h"
 #include "KyPath.h"
 #include "KySettingsStore.h"
@@ -36,6 +37,8 @@ int main(int argc, char** argv)
     KyWebEngineView::install();
     // Documents open from the web through the HTTP client.
     KyFileFeature::webFetcher = [](fileinfoextraclass* origin) { return origin->openFromWeb(); };
+    // The Links tab checks a new result's links by itself when the interface option asks for it.
+    KyLinksFeature::automaticChecksAllowed = true;
     KySetBatchWizardMaker(&TBatchWizardForm::showBatchWizard);
     TQXEEditorMessageWindow::installEditorLinks();
     QMVGetEditorLinks().deleteAssociations = [](QWidget* window, bool showResult) {

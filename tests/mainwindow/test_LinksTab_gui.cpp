@@ -1,19 +1,27 @@
 // The Links sheet of the main window offscreen against the spy engine: starting and stopping a
 // check, the check commands' enabled state, the sheet's image, going to a link's line, copying,
-// exporting and opening links.
+// exporting and opening links (the popup's link items, a file link in the editor, the integrated
+// browser).
+#include "BrowserTestSupport.h"
 #include "MainWindowTestSupport.h"
 
 #include "EditorLinkStore.h"
 #include "KyEditDocument.h"
 #include "KyEditView.h"
+#include "KyBrowserFeature.h"
+#include "KyBrowserPanel.h"
 #include "KyLinksFeature.h"
+#include "KyResultsFeature.h"
 #include "KyResultsViews.h"
 #include "KyWindowFeatureCommands.h"
 #include "TResultsWindow.h"
 #include "fileinfoclass.h"
+#include "interfaceclass.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -78,6 +86,13 @@ protected:
         return out;
     }
     KyLinksFeature& links() const { return *form->features.links; }
+    // The first row, selected, with that absolute address.
+    void selectAddress(const std::u16string& address)
+    {
+        list()->topLevelItem(0)->setText(2, QString::fromStdU16String(address));
+        list()->setCurrentItem(list()->topLevelItem(0));
+    }
+    std::u16string activeText() const { return form->getActiveFileInfoClassPtr()->editDoc->text(); }
     void fill()
     {
         ASSERT_EQ(document->updateLinksResults(fileinfoclass::LinksForce), 0);
@@ -251,6 +266,93 @@ TEST_F(LinksTab, AnExecutableFileIsNeverOpened)
     list()->setCurrentItem(list()->topLevelItem(0));
     links().ResultsPopupMenuOpenLinkInBrowserClick();
     EXPECT_TRUE(launcher.opened.empty());
+}
+
+TEST_F(LinksTab, ThePopupOffersTheSelectedLinksItemsOnceAndNoneForARowWithoutAddress)
+{
+    giveLinks({{u"one.html", EditorLinkStore_Main::CategoryGood}});
+    views().setActiveSheet(KyResultsViews::LinksSheet);
+    fill();
+    auto* menu = form->findChild<QMenu*>(QStringLiteral("ResultsPopupMenu"));
+    ASSERT_NE(menu, nullptr);
+    auto linkItems = [menu] {
+        QStringList out;
+        for (QAction* item : menu->actions())
+            if (item->property("linkItem").toBool()) out << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        return out;
+    };
+    const QStringList expected{QStringLiteral("Open Link in &Editor"), QStringLiteral("Open Link in &Browser"),
+                               QStringLiteral("Copy Li&nk to Clipboard"), QStringLiteral("-")};
+    list()->setCurrentItem(list()->topLevelItem(0));
+    for (int opening = 0; opening < 2; ++opening) {
+        form->features.results->ResultsPopupMenuPopup(menu);
+        EXPECT_EQ(linkItems(), expected) << opening;
+        EXPECT_EQ(menu->actions().value(0)->text(), expected[0]) << "on top";
+    }
+    EXPECT_EQ(menu->actions().value(1)->statusTip(), QStringLiteral("Open the selected link in the integrated web browser."));
+    program->interfaceRecord->flags5 &= ~KyLinksFeature::Flags5Browser;
+    form->features.results->ResultsPopupMenuPopup(menu);
+    EXPECT_EQ(menu->actions().value(1)->statusTip(),
+              QStringLiteral("Open the selected link in an external viewer or web browser."));
+
+    selectAddress(u"[Can't compute abs path]");
+    form->features.results->ResultsPopupMenuPopup(menu);
+    EXPECT_TRUE(linkItems().isEmpty());
+}
+
+TEST_F(LinksTab, AFileLinkOpensItsFileWithPlusReadAsABlankWhereThatFileExists)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = sandbox.sandbox.root / "linked";
+    fs::create_directories(folder / "sub");
+    { std::ofstream(folder / "a b.html") << "<p>blank</p>"; }
+    { std::ofstream(folder / "c+d.html") << "<p>plus</p>"; }
+    const std::u16string base = KyWide::fromUtf8(folder.string());
+    giveLinks({{u"one.html", EditorLinkStore_Main::CategoryGood}});
+    fill();
+    const struct {
+        std::u16string address;
+        const char16_t* text;
+    } cases[] = {{u"file://" + base + u"/a+b.html#top", u"<p>blank</p>"},
+                 {u"file://" + base + u"/c+d.html", u"<p>plus</p>"},
+                 {base + u"/c%2Bd.html", u"<p>plus</p>"}};
+    for (const auto& c : cases) {
+        selectAddress(c.address);
+        links().ResultsPopupMenuOpenLinkClick();
+        EXPECT_EQ(u8(activeText()), u8(c.text)) << u8(c.address);
+    }
+    // A folder, and a scheme the editor cannot fetch, open nothing.
+    const size_t open = form->openDocuments().size();
+    for (const std::u16string& address : {u"file://" + base + u"/sub", std::u16string(u"mailto:someone@127.0.0.1")}) {
+        selectAddress(address);
+        links().ResultsPopupMenuOpenLinkClick();
+        EXPECT_EQ(form->openDocuments().size(), open) << u8(address);
+    }
+    EXPECT_TRUE(sandbox.boxes.boxes.empty());
+}
+
+TEST_F(LinksTab, OpenInBrowserBrowsesInTheIntegratedBrowserWhenItIsOn)
+{
+    mwtest::FakeWebViews webViews;
+    KyFakeLauncher launcher;
+    giveLinks({{u"one.html", EditorLinkStore_Main::CategoryGood}});
+    fill();
+    program->interfaceRecord->flags2 |= KyBrowserFeature::Flags2PreviewMode;
+    selectAddress(u"http://127.0.0.1:9/page.html");
+    links().ResultsPopupMenuOpenLinkInBrowserClick();
+    ASSERT_NE(webViews.last, nullptr) << "the browser was made";
+    ASSERT_FALSE(webViews.last->navigations.empty());
+    EXPECT_EQ(webViews.last->navigations.back(), QUrl(QStringLiteral("http://127.0.0.1:9/page.html")));
+    EXPECT_FALSE(program->interfaceRecord->flags2 & KyBrowserFeature::Flags2PreviewMode) << "browse mode";
+    EXPECT_EQ(form->features.browser->panel().WBOpenCombo->currentText(), QStringLiteral("http://127.0.0.1:9/page.html"));
+    EXPECT_TRUE(launcher.opened.empty());
+
+    // The browser switched off: the desktop's browser opens it.
+    program->interfaceRecord->flags5 &= ~KyLinksFeature::Flags5Browser;
+    const size_t navigations = webViews.last->navigations.size();
+    links().ResultsPopupMenuOpenLinkInBrowserClick();
+    EXPECT_EQ(webViews.last->navigations.size(), navigations);
+    EXPECT_EQ(launcher.opened, std::vector<std::u16string>{u"http://127.0.0.1:9/page.html"});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "KyValidationRuns.h"
 #include "TResultsWindow.h"
 #include "fileinfoclass.h"
+#include "fileinfoextraclass.h"
 #include "interfaceclass.h"
 #include "msginfoclass.h"
 #include "qxespy.h"
@@ -107,6 +108,42 @@ TEST_F(ResultsWindow, WithoutAResultThePromptShows)
     EXPECT_FALSE(views().resultsList->isVisible());
     EXPECT_EQ(record->updateMessageResults(views().resultsList, 0), 1);
     EXPECT_FALSE(views().pageControl->isTabVisible(views().tabIndex(KyResultsViews::ResponseSheet)));
+}
+
+TEST_F(ResultsWindow, TheResponseSheetShowsTheLogOfTheFetchThatBroughtTheDocument)
+{
+    record->editDoc->setText(u"<p>x</p>");
+    const int response = views().tabIndex(KyResultsViews::ResponseSheet);
+    ASSERT_GE(response, 0);
+    const struct {
+        bool web;
+        std::vector<std::u16string> log;
+        bool shown;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {true, {u"Command> GET /page.html HTTP/1.1", u"Response> HTTP/1.1 200 OK"}, true,
+         {"Command> GET /page.html HTTP/1.1", "Response> HTTP/1.1 200 OK"}},
+        {false, {}, false, {"No progress to show."}},
+        {true, {}, false, {"No progress to show."}},
+    };
+    for (const auto& c : cases) {
+        delete record->webOrigin;
+        record->webOrigin = c.web ? new fileinfoextraclass() : nullptr;
+        if (c.web) record->webOrigin->progressLog = c.log;
+        views().setActiveSheet(c.shown ? KyResultsViews::ResponseSheet : KyResultsViews::MainSheet);
+        record->updateResults(fileinfoclass::ResultsForce);
+        EXPECT_EQ(views().pageControl->isTabVisible(response), c.shown) << c.lines.front();
+        EXPECT_EQ(record->updateProgressResults(fileinfoclass::ResultsForce), 0);
+        std::vector<std::string> shown;
+        for (int i = 0; i < views().progressEdit->lines(); ++i) {
+            QString line = views().progressEdit->text(i);
+            while (line.endsWith(u'\n') || line.endsWith(u'\r')) line.chop(1);
+            if (!line.isEmpty()) shown.push_back(text(line));
+        }
+        EXPECT_EQ(shown, c.lines);
+    }
+    // The same document again: nothing is refilled.
+    EXPECT_EQ(record->updateProgressResults(0), 2);
 }
 
 TEST_F(ResultsWindow, CaptionsCountAndImagesShowTheWorstType)

@@ -1,0 +1,211 @@
+// The Links tab against a local server on 127.0.0.1, with the engine's own link checker: the
+// automatic check after a validation starts once per result and fills the Links list through the
+// checker's progress messages, and only when the interface option asks for it; a web link opens in
+// a new tab through the open pipeline's download, with the link's credentials and agent, and the
+// Response sheet shows the exchange.
+#include "MainWindowTestSupport.h"
+
+#include "CommandArgumentStuff.h"
+#include "EditorLinkStore.h"
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "KyFileFeature.h"
+#include "KyLinksFeature.h"
+#include "KyResultsViews.h"
+#include "QXEWrappers.h"
+#include "TQXEEditorMessageWindow.h"
+#include "TResultsWindow.h"
+#include "TUpdateCheckForm.h"
+#include "fileinfoclass.h"
+#include "fileinfoextraclass.h"
+#include "interfaceclass.h"
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <fstream>
+
+#include "HttpTestServer.h"
+
+namespace {
+
+using httptest::Answer;
+using mwtest::runUntil;
+
+const QByteArray Page = "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body><p>linked</p></body></html>\n";
+
+class LinksWeb : public mwtest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        KyFileFeature::webFetcher = [](fileinfoextraclass* origin) { return origin->openFromWeb(); };
+        // The checker's progress comes back as queued commands, run as qmv runs them.
+        QMVGetEditorLinks().processCommands = CommandArgumentStuff::process;
+        KyLinksFeature::automaticChecksAllowed = true;
+        showForm();
+        bindSpy();
+        ASSERT_TRUE(runUntil([this] { return program->runtime.startupComplete; }, 5000));
+        ASSERT_TRUE(program->runtime.isEngineLoaded());
+        program->interfaceRecord->setDefaultJobSubtype(0);
+        messages = std::make_unique<TQXEEditorMessageWindow>(nullptr);
+        ASSERT_TRUE(messages->isListening());
+    }
+    void TearDown() override
+    {
+        // No check outlives the test: the engine library stays loaded for the next one.
+        if (QXEIsBound()) QXESetFlag2(QXEGlobalWordControl, QXEControlStopLinks, 1);
+        runUntil([] { return !QXEIsBound() || QXEGetInteger3EZ(QXEGlobalIntLinkThreads) < 1; }, 5000);
+        KyLinksFeature::automaticChecksAllowed = false;
+        KyFileFeature::webFetcher = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<TUpdateCheckForm*>(w)) delete w;
+        MainWindowTest::TearDown();
+        messages.reset();
+    }
+    // The page with links to the server (a file opened the first time), validated with F6.
+    void validate(const httptest::Server& server)
+    {
+        const std::u16string text = u"<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body>\n<p><a href=\""
+                                    + server.url("/ok.html") + u"\">ok</a>\n<a href=\"" + server.url("/gone.html")
+                                    + u"\">gone</a>\n<a href=\"" + server.url("/page.html#part")
+                                    + u"\">page</a></p>\n</body></html>\n";
+        if (!document) {
+            const std::string path = sandbox.sandbox.path("home") + "/links.html";
+            { std::ofstream(path, std::ios::binary) << KyWide::toUtf8(text); }
+            ASSERT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(path).c_str()), 0);
+            document = form->getActiveFileInfoClassPtr();
+            ASSERT_NE(document, nullptr);
+        }
+        form->activateWindow();
+        static_cast<void>(QTest::qWaitForWindowActive(form.get()));
+        form->activeEdit->setFocus();
+        QTest::keyClick(static_cast<QWidget*>(form->activeEdit), Qt::Key_F6);
+        ASSERT_GE(document->results, 0) << "F6 validated the page";
+    }
+    // Link checks started since the mark (jobs of type 7).
+    size_t checksStarted() const
+    {
+        size_t n = 0;
+        const std::vector<std::string> calls = spy.calls();
+        for (size_t i = mark; i < calls.size(); ++i)
+            if (calls[i].rfind("QXESetInteger(", 0) == 0
+                && calls[i].find(", " + std::to_string(QXEJobIntType) + ", " + std::to_string(QXEJobTypeLinkCheck) + ")")
+                       != std::string::npos)
+                ++n;
+        return n;
+    }
+    QTreeWidget* list() const { return form->resultsWindow->views.linksList; }
+    // The Links list's status of the row whose link ends so, or "" when there is none.
+    std::string status(const std::string& ending) const
+    {
+        for (int i = 0; i < list()->topLevelItemCount(); ++i)
+            if (list()->topLevelItem(i)->text(1).endsWith(QString::fromStdString(ending)))
+                return list()->topLevelItem(i)->text(3).toStdString();
+        return {};
+    }
+
+    std::unique_ptr<TQXEEditorMessageWindow> messages;
+    fileinfoclass* document = nullptr;
+    size_t mark = 0;
+};
+
+Answer serve(const httptest::Request& q)
+{
+    if (q.path == "/gone.html") return Answer{404, "Not Found", {{"Content-Type", "text/html"}}, "gone"};
+    return Answer{200, "OK", {{"Content-Type", "text/html; charset=utf-8"}}, Page};
+}
+
+TEST_F(LinksWeb, TheAutomaticCheckStartsOncePerResultAndFillsTheLinksList)
+{
+    httptest::Server server(serve);
+    ASSERT_TRUE(program->interfaceRecord->flags2 & KyLinksFeature::Flags2AutomaticCheck) << "on by default";
+    mark = static_cast<size_t>(spy.callCount());
+    validate(server);
+    ASSERT_TRUE(runUntil([this] { return checksStarted() >= 1; }, 5000)) << "the idle pass started the check";
+    ASSERT_TRUE(runUntil([this] { return status("/gone.html") == "404 Not Found" && status("/ok.html") == "200 OK"; },
+                         15000))
+        << "gone: " << status("/gone.html") << ", ok: " << status("/ok.html");
+    idle(30);
+    EXPECT_EQ(checksStarted(), 1u) << "once per result, not on every idle pass";
+    EXPECT_NE(form->resultsWindow->views.activeSheet(), KyResultsViews::LinksSheet) << "the check stays in the background";
+
+    // A new result is checked again.
+    mark = static_cast<size_t>(spy.callCount());
+    validate(server);
+    ASSERT_TRUE(runUntil([this] { return checksStarted() >= 1; }, 5000));
+    idle(30);
+    EXPECT_EQ(checksStarted(), 1u);
+}
+
+TEST_F(LinksWeb, WithTheOptionOffNoCheckStarts)
+{
+    httptest::Server server(serve);
+    program->interfaceRecord->flags2 &= ~KyLinksFeature::Flags2AutomaticCheck;
+    mark = static_cast<size_t>(spy.callCount());
+    validate(server);
+    runUntil([] { return false; }, 300);
+    idle(30);
+    EXPECT_EQ(checksStarted(), 0u);
+    for (const httptest::Request& q : server.requests()) ADD_FAILURE() << "requested " << q.path.toStdString();
+}
+
+TEST_F(LinksWeb, AWebLinkOpensInANewTabWithItsCredentialsAndAgentAndTheResponseSheetShowsTheExchange)
+{
+    httptest::Server server([](const httptest::Request& q) {
+        if (q.header("Authorization").isEmpty())
+            return Answer{401, "Unauthorized", {{"WWW-Authenticate", "Basic realm=\"links\""}}, "who?"};
+        return Answer{200, "OK", {{"Content-Type", "text/html; charset=utf-8"}}, Page};
+    });
+    program->interfaceRecord->flags2 &= ~KyLinksFeature::Flags2AutomaticCheck;
+    validate(server);
+    KyResultsViews& views = form->resultsWindow->views;
+    views.setActiveSheet(KyResultsViews::LinksSheet);
+    ASSERT_EQ(document->updateLinksResults(fileinfoclass::LinksForce), 0);
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < list()->topLevelItemCount(); ++i)
+        if (list()->topLevelItem(i)->text(1).endsWith(QStringLiteral("/page.html#part"))) row = list()->topLevelItem(i);
+    ASSERT_NE(row, nullptr);
+    // The link carries what a web origin gave it.
+    auto* link = static_cast<EditorLinkStore_Loc*>(KyResultsViews::rowData(row))->link;
+    static const StrStore agent(u"LinkAgent/1");
+    link->flags |= EditorLinkStore_Main::FlagCredentials;
+    link->username = std::make_unique<StrStore>(u"ann");
+    link->password = std::make_unique<StrStore>(u"pw");
+    link->agent = &agent;
+    list()->setCurrentItem(row);
+
+    const size_t before = form->documentRecords()->size();
+    form->features.links->ResultsPopupMenuOpenLinkClick();
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return form->documentRecords()->size() == before + 1 && form->getActiveFileInfoClassPtr() != document
+                   && form->getActiveFileInfoClassPtr()->webOrigin;
+        },
+        10000))
+        << (sandbox.boxes.boxes.empty() ? "" : KyWide::toUtf8(sandbox.boxes.boxes.front().mainInstruction));
+    fileinfoclass* page = form->getActiveFileInfoClassPtr();
+    EXPECT_EQ(page->editDoc->text(), QString::fromUtf8(Page).toStdU16String());
+    const std::vector<httptest::Request> seen = server.requests();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().path, "/page.html") << "the anchor is not requested";
+    EXPECT_EQ(seen.back().header("Authorization"), "Basic YW5uOnB3");
+    EXPECT_EQ(seen.back().header("User-Agent"), "LinkAgent/1");
+
+    // The Response sheet shows the exchange of the new document, and goes with a document without one.
+    const int response = views.tabIndex(KyResultsViews::ResponseSheet);
+    views.setActiveSheet(KyResultsViews::ResponseSheet);
+    page->updateResults(fileinfoclass::ResultsForce);
+    EXPECT_TRUE(views.pageControl->isTabVisible(response));
+    const std::u16string shown = views.progressEdit->text().toStdU16String();
+    EXPECT_NE(shown.find(u"Response> "), std::u16string::npos) << KyWide::toUtf8(shown);
+    EXPECT_EQ(shown.find(u"No progress to show."), std::u16string::npos);
+    document->updateResults(fileinfoclass::ResultsForce);
+    EXPECT_FALSE(views.pageControl->isTabVisible(response));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
