@@ -209,7 +209,7 @@ TEST_F(EditorOptions, SampleLineStyleReadsTheLettersOfLinesWithALineWord)
         {u" error and warning line", 2}, {u" ERROR line", 0}, {u"", 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TEditorOptionsForm::sampleLineStyle(c.line), c.style) << u8(c.line);
+        EXPECT_EQ(TEditorOptionsForm::sampleLineStyle(c.line), c.style) << u8(std::u16string(c.line));
 }
 
 class RecordedTips : public KyWindowTips {
@@ -265,7 +265,8 @@ TEST_F(EditorOptions, ColourButtonsRecolourTheSampleAtOnceAndCancelKeepsTheOptio
     EXPECT_EQ(dialog->workConfig.editorFont.color, 0x00000080);
     EXPECT_EQ(tips.bits, std::vector<unsigned int>{0x80000u}) << "the font colour's tip";
     // A cancelled colour dialog changes nothing.
-    dialogs.script.push_back(KyFakeDialogs::Answer{false});
+    dialogs.script.push_back(KyFakeDialogs::Answer{});
+    dialogs.script.back().ok = false;
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BackgroundColorBtn")), Qt::LeftButton);
     EXPECT_EQ(dialog->workConfig.backgroundColor, 0x00203040);
 

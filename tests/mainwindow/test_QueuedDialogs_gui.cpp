@@ -13,6 +13,7 @@
 #include "TKyTipForm.h"
 #include "interfaceclass.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 
 using namespace coretest;
@@ -31,7 +32,7 @@ protected:
         MainWindowTest::TearDown();
         delete KyTipForm;
         QMVGetEditorLinks().processCommands = QMVQuitOnlyConsumer;
-        spy.reset();
+        if (spy.reset) spy.reset();   // bound by the tests that use the engine
     }
     bool called(const std::string& text) const
     {
@@ -41,41 +42,45 @@ protected:
     }
 };
 
-TEST_F(QueuedDialogs, TheSecondStageShowsTheTipOfTheDayUnlessTheStartSaysOtherwise)
+struct StartCase {
+    const char* start;
+    uint32_t runtimeFlags;
+    bool tipsOn;
+    bool shown;
+};
+
+// One window per case: the window takes the interface record with it.
+class StartupTip : public QueuedDialogs, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartupTip, TheSecondStageShowsTheTipOfTheDayUnlessTheStartSaysOtherwise)
 {
-    const struct {
-        const char* start;
-        uint32_t runtimeFlags;
-        bool tipsOn;
-        bool shown;
-    } cases[] = {
-        {"plain", 0, true, true},
-        {"tips off", 0, false, false},
-        {"new installation", volatileclass::FlagNewInstall, true, false},
-        {"quiet", volatileclass::FlagQuietStart, true, false},
-    };
-    for (const auto& c : cases) {
-        form.reset();
-        delete KyTipForm;
-        program->runtime.flags &= ~(volatileclass::FlagNewInstall | volatileclass::FlagQuietStart);
-        program->runtime.flags |= c.runtimeFlags;
-        program->interfaceRecord->tipFlags = c.tipsOn ? 0x3FFFFFFFu : 0x3FFFFFFDu;
-        program->interfaceRecord->tipCurrentIndex = -1;
-        showForm();
-        idle(1);
-        EXPECT_EQ(KyTipForm, nullptr) << c.start << ": not before the second stage";
-        idle(2);
-        ASSERT_EQ(KyTipForm != nullptr, c.shown) << c.start;
-        if (!c.shown) continue;
-        EXPECT_EQ(KyTipForm->parentWidget(), form.get()) << "owned by the window";
-        EXPECT_TRUE(KyTipForm->isVisible());
-        EXPECT_FALSE(KyTipForm->isModal());
-        EXPECT_TRUE(KyTipForm->testAttribute(Qt::WA_ShowWithoutActivating)) << "the editor keeps the focus";
-        EXPECT_EQ(KyTipForm->tips, KyTipsOfTheDay());
-        EXPECT_EQ(KyTipForm->windowTitle(), QStringLiteral("Tip #1 of %1").arg(KyTipsOfTheDay().size()));
-        EXPECT_TRUE(KyTipForm->NotAgainCheckBox->isChecked()) << "\"&Show tips at startup\"";
-    }
+    const StartCase& c = GetParam();
+    program->runtime.flags |= c.runtimeFlags;
+    program->interfaceRecord->tipFlags = c.tipsOn ? 0x3FFFFFFFu : 0x3FFFFFFDu;
+    program->interfaceRecord->tipCurrentIndex = -1;
+    showForm();
+    idle(1);
+    EXPECT_EQ(KyTipForm, nullptr) << "not before the second stage";
+    idle(2);
+    ASSERT_EQ(KyTipForm != nullptr, c.shown);
+    if (!c.shown) return;
+    EXPECT_EQ(KyTipForm->parentWidget(), form.get()) << "owned by the window";
+    EXPECT_TRUE(KyTipForm->isVisible());
+    EXPECT_FALSE(KyTipForm->isModal());
+    EXPECT_TRUE(KyTipForm->testAttribute(Qt::WA_ShowWithoutActivating)) << "the editor keeps the focus";
+    EXPECT_EQ(KyTipForm->tips, KyTipsOfTheDay());
+    EXPECT_EQ(KyTipForm->windowTitle(), QStringLiteral("Tip #1 of %1").arg(KyTipsOfTheDay().size()));
+    EXPECT_TRUE(KyTipForm->NotAgainCheckBox->isChecked()) << "\"&Show tips at startup\"";
+    idle(20);
+    EXPECT_EQ(program->runtime.commandCount(), 0u);
+    EXPECT_TRUE(KyTipForm->isVisible()) << "shown once";
 }
+
+INSTANTIATE_TEST_SUITE_P(Starts, StartupTip,
+                         ::testing::Values(StartCase{"plain", 0, true, true}, StartCase{"tipsOff", 0, false, false},
+                                           StartCase{"newInstallation", volatileclass::FlagNewInstall, true, false},
+                                           StartCase{"quiet", volatileclass::FlagQuietStart, true, false}),
+                         [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.start); });
 
 TEST_F(QueuedDialogs, QueuedOptionDialogsOpenOverTheWindow)
 {
