@@ -1,7 +1,6 @@
-// What the queued commands (CommandArgumentStuff) ask of window features the main window does not
-// have yet: bringing it to the front, the option dialogs, the browser panel, the
-// Links results and the file associations. No window registers this role yet (tests do); without it
-// those commands do nothing. Tips and the Batch Wizard window have roles of their own
+// What the queued commands (CommandArgumentStuff) ask of the main window's features: bringing it to
+// the front, the option dialogs, the browser panel, the Links results and the file associations.
+// The main window registers it (tests register fakes); without it those commands do nothing. Tips and the Batch Wizard window have roles of their own
 // (KyWindowTips.h, KyBatchWizardOpener.h).
 #pragma once
 

@@ -1,6 +1,6 @@
 // Tips shown over the main window: the one-time tips (each once, by its bit of the interface value
-// TipFlags) and the tip-of-the-day window. No window registers this role yet (tests do); without it
-// no tip is shown.
+// TipFlags) and the tip-of-the-day window. The main window registers it (tests register fakes);
+// without it no tip is shown.
 #pragma once
 
 class KyWindowTips {

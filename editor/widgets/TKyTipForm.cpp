@@ -4,6 +4,7 @@
 #include "interfaceclass.h"
 #include "prgclass.h"
 #include "KyQtText.h"
+#include "KyTipsOfTheDay.h"
 #include "KyWindowHelpers.h"
 
 #include "TKyTipForm.h"
@@ -220,8 +221,30 @@ void KyTipWindowRole::showTipOnForm(const char16_t* text, unsigned int bit)
     ::showTipOnForm(nullptr, text, bit ? word : nullptr, bit, TipModeless);
 }
 
+KyTipWindowRole::KyTipWindowRole() : startupTips(KyTipsOfTheDay()) {}
+
 void KyTipWindowRole::showStartupTips(unsigned int flags)
 {
-    (void)flags;
-    showTipOfTheDay(startupTips, TipModeless);
+    if (!KyTipForm || KyTipForm->tips.empty()) {
+        const interfaceclass* ui = prg ? prg->interfaceRecord : nullptr;
+        const bool quiet = prg && (prg->runtime.flags & volatileclass::FlagQuietStart);
+        const bool wanted = (flags & StartupTipsForce) || (ui && (ui->tipFlags & TipFlagsStartupTips) && !quiet);
+        if (!wanted || startupTips.empty()) return;
+        // A contextual tip still open gives way.
+        delete KyTipForm;
+        auto* window = new TKyTipForm(owner);
+        KyTipForm = window;
+        window->tips = startupTips;
+        window->currentIndex = ui ? ui->tipCurrentIndex : -1;
+        window->showAtStartup = !ui || (ui->tipFlags & TipFlagsStartupTips);
+        window->setModal(false);
+        window->Initialize();
+    }
+    const bool focus = (flags & StartupTipsFocus) != 0;
+    KyTipForm->setAttribute(Qt::WA_ShowWithoutActivating, !focus);
+    KyTipForm->show();
+    if (focus) {
+        KyTipForm->raise();
+        KyTipForm->activateWindow();
+    }
 }

@@ -10,6 +10,7 @@
 #include "KyWindowTips.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <cstdint>
 #include <string>
@@ -70,16 +71,26 @@ int showTipOnForm(QWidget* form, const char16_t* text, uint32_t* flagWord, uint3
 // The tip of the day over the tips given, starting after the stored index (TipModal waits).
 int showTipOfTheDay(const std::vector<std::u16string>& tips, unsigned int mode);
 
+// Flags of showStartupTips.
+constexpr unsigned int StartupTipsForce = 0x1;   // even when tips are off at start or the start is quiet
+constexpr unsigned int StartupTipsFocus = 0x2;   // the window takes the focus
+
 // The main window's tips role: contextual tips by their bit of the interface settings' tip word,
-// modeless and without owner.
+// modeless and without owner; the tip of the day, modeless, owned by the window set as owner.
 class KyTipWindowRole : public KyWindowTips {
 public:
     static KyTipWindowRole& instance();
     void showTipOnForm(const char16_t* text, unsigned int bit) override;
-    // Shows the tips installed with setStartupTips; none installed shows nothing.
+    // An open tip-of-the-day window is shown again; otherwise a new one opens over the tips when
+    // StartupTipsForce is given, or when the interface settings' tip word asks for a tip at start
+    // and the start is not quiet. Without StartupTipsFocus it does not take the focus.
     void showStartupTips(unsigned int flags) override;
+    // The tips offered (the editor's own until others are set; none shows nothing).
     void setStartupTips(std::vector<std::u16string> tips) { startupTips = std::move(tips); }
+    void setOwner(QWidget* window) { owner = window; }
 
 private:
+    KyTipWindowRole();
     std::vector<std::u16string> startupTips;
+    QPointer<QWidget> owner;
 };

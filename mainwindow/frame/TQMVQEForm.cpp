@@ -38,7 +38,7 @@
 #include "KyWindowMessages.h"
 #include "TQMVQEForm.h"
 
-#include "KyLinksFeatureCommands.h"
+#include "KyFormFeatureCommands.h"
 #include "TKyTipForm.h"
 
 #include <QAbstractEventDispatcher>
@@ -186,10 +186,11 @@ TQMVQEForm::TQMVQEForm(QWidget* parent)
         else features.browser->WBForwardBtnClick(false);
     };
     KyMainWindowRoles roles = KyMainWindowRoles::of(this);
-    linkCommands = std::make_unique<KyLinksFeatureCommands>(KyFormContext{*this, *this, *this, features});
+    linkCommands = std::make_unique<KyFormFeatureCommands>(KyFormContext{*this, *this, *this, features});
     roles.featureCommands = linkCommands.get();
     roles.batchWizardOpener = &batchWizardOpening;
     roles.tips = &KyTipWindowRole::instance();
+    KyTipWindowRole::instance().setOwner(this);
     KySetMainWindowRoles(roles);
     if (prg) {
         prg->runtime.viewUpdatesReady = 1;

@@ -11,11 +11,13 @@
 #include "TEditParserForm.h"
 
 #include "KyDialogLaunchers.h"
+#include "KyEditDocument.h"
+#include "KyEditView.h"
+#include "KyServices.h"
 
 #include "TEditorOptionsForm.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFontComboBox>
@@ -35,20 +37,6 @@ namespace {
 const KyComboBoxOption styleThemeComboOptions[] = {
     {u"Normal / Light", 0}, {u"Dark", 1}, {u"Slate Gray", 2}, {u"Glow", 3}, {u"", 0},
 };
-
-// 0x00BBGGRR values and Qt colours.
-QColor toColor(int32_t value)
-{
-    const auto bits = static_cast<uint32_t>(value);
-    return QColor(static_cast<int>(bits & 0xFF), static_cast<int>((bits >> 8) & 0xFF),
-                  static_cast<int>((bits >> 16) & 0xFF));
-}
-
-int32_t fromColor(const QColor& color)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(color.red()) | (static_cast<uint32_t>(color.green()) << 8)
-                                | (static_cast<uint32_t>(color.blue()) << 16));
-}
 
 }  // namespace
 
@@ -77,7 +65,11 @@ TEditorOptionsForm::TEditorOptionsForm(QWidget* owner, prgconfigclass& config, i
     loadFormStuff_Prepare(ui.editorOptionsFormPosition, this);
 }
 
-TEditorOptionsForm::~TEditorOptionsForm() = default;
+TEditorOptionsForm::~TEditorOptionsForm()
+{
+    // The sample view goes with the widgets, after its document.
+    if (LMDEditView1) LMDEditView1->showDocument(nullptr);
+}
 
 void TEditorOptionsForm::showEvent(QShowEvent* event)
 {
@@ -99,6 +91,9 @@ void TEditorOptionsForm::FormShow()
     workResultsFontName = ui.resultsWindowFontName.length ? toQ(ui.resultsWindowFontName) : toQ(DefaultResultsFont);
     setControlsFromCopies();
     if (setUpPages & SetUpStyleList) fillStyleList();
+    // The sample was set up at an earlier showing: it shows the fresh copies, not a cancelled choice.
+    updateSampleFont();
+    updateSampleColors();
     raise();
     activateWindow();
     const char16_t* requested = openPageRequest == OpenFileTypesPage ? u"File Types"
@@ -128,7 +123,10 @@ void TEditorOptionsForm::EditorOptionsTreeViewChange(QTreeWidgetItem* node)
             fillFileTypes();
         }
         if (page->objectName() == QLatin1String("EditorFontsAndColorsSheet")) {
-            setUpPages |= SetUpFontsAndColors;
+            if (!(setUpPages & SetUpFontsAndColors)) {
+                setUpPages |= SetUpFontsAndColors;
+                setUpSample();
+            }
             updateFontLabel();
         }
         EditorOptionsPageControl->setCurrentIndex(entry.page);
@@ -239,13 +237,14 @@ void TEditorOptionsForm::chooseFont()
     workConfig.editorFontSize = font.pointSize() > 0 ? font.pointSize() : workConfig.editorFontSize;
     workConfig.editorFont.size = workConfig.editorFontSize;
     updateFontLabel();
+    updateSampleFont();
 }
 
-void TEditorOptionsForm::chooseColor(int32_t& color, bool askFocusLine, bool askCurrentLine)
+bool TEditorOptionsForm::chooseColor(int32_t& color, bool askFocusLine, bool askCurrentLine)
 {
-    const QColor picked = QColorDialog::getColor(toColor(color), this);
-    if (!picked.isValid()) return;
-    color = fromColor(picked);
+    int32_t picked = color;
+    if (!KyDialogs::current().chooseColor(this, picked)) return false;
+    color = picked;
     const struct {
         bool ask;
         uint32_t bit;
@@ -268,6 +267,7 @@ void TEditorOptionsForm::chooseColor(int32_t& color, bool askFocusLine, bool ask
             checkBox(question.box)->setChecked(true);
         }
     }
+    return true;
 }
 
 void TEditorOptionsForm::chooseUpdateFolder()

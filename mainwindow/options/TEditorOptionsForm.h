@@ -13,9 +13,13 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 class interfaceclass;
+class KyEditDocument;
+class KyEditView;
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
@@ -112,6 +116,14 @@ public:
     std::vector<QRadioButton*> DocumentChangesRadioGroup;
     std::vector<QRadioButton*> SaveFileFormatRadioGroup;
 
+    // The Fonts and Colors page's sample editor (editable) and its document: set up the first time
+    // the page is shown; each colour chosen there but the focus colour shows in it at once.
+    KyEditView* LMDEditView1 = nullptr;
+    std::unique_ptr<KyEditDocument> LMDEditDocument1;
+    // The sample's line colours: 1 (error), 2 (warning) or 3 (message line) for a line holding
+    // " line" whose letters hold "errorline", "warningline" or "messageline"; 0 for other lines.
+    static int sampleLineStyle(const std::u16string& line);
+
     // A check box of the pages by object name (null for none).
     QCheckBox* checkBox(const char* name) const;
 
@@ -136,7 +148,15 @@ private:
     void fillStyleList();
     void updateFontLabel();
     void chooseFont();
-    void chooseColor(int32_t& color, bool askFocusLine, bool askCurrentLine);
+    // True when a colour was chosen (stored into color).
+    bool chooseColor(int32_t& color, bool askFocusLine, bool askCurrentLine);
+    // The sample editor (TEditorOptionsFormSample.cpp).
+    void buildSample(QWidget* page);
+    void setUpSample();
+    void updateSampleColors();
+    void updateSampleFont();
+    void updateSampleLineStyles();
+    void fontColorChosen();
     void chooseUpdateFolder();
     void showHelp();
 

@@ -328,16 +328,22 @@ void TEditorOptionsForm::buildPages()
     static_cast<QVBoxLayout*>(page->layout())->addWidget(FontLabel);
     QObject::connect(addButton(page, "ChangeFontBtn", u"Choose &Font..."), &QPushButton::clicked, this,
                      [this] { chooseFont(); });
-    QObject::connect(addButton(page, "ChangeColorBtn", u"Font &Color..."), &QPushButton::clicked, this,
-                     [this] { chooseColor(workConfig.fontColor, false, false); });
-    QObject::connect(addButton(page, "BackgroundColorBtn", u"&Background Color..."), &QPushButton::clicked, this,
-                     [this] { chooseColor(workConfig.backgroundColor, false, false); });
-    QObject::connect(addButton(page, "LineNumberColorBtn", u"&Line Number Color..."), &QPushButton::clicked, this,
-                     [this] { chooseColor(workConfig.lineNumberColor, false, false); });
-    QObject::connect(addButton(page, "HighlightColorBtn", u"&Highlight Color..."), &QPushButton::clicked, this,
-                     [this] { chooseColor(workConfig.selectedLineBgColor, false, true); });
+    QObject::connect(addButton(page, "ChangeColorBtn", u"Font &Color..."), &QPushButton::clicked, this, [this] {
+        if (chooseColor(workConfig.fontColor, false, false)) fontColorChosen();
+    });
+    QObject::connect(addButton(page, "BackgroundColorBtn", u"&Background Color..."), &QPushButton::clicked, this, [this] {
+        if (chooseColor(workConfig.backgroundColor, false, false)) updateSampleColors();
+    });
+    QObject::connect(addButton(page, "LineNumberColorBtn", u"&Line Number Color..."), &QPushButton::clicked, this, [this] {
+        if (chooseColor(workConfig.lineNumberColor, false, false)) updateSampleColors();
+    });
+    QObject::connect(addButton(page, "HighlightColorBtn", u"&Highlight Color..."), &QPushButton::clicked, this, [this] {
+        if (chooseColor(workConfig.selectedLineBgColor, false, true)) updateSampleColors();
+    });
+    // The sample has no focus line to show.
     QObject::connect(addButton(page, "FocusColorBtn", u"Focu&s Color..."), &QPushButton::clicked, this,
                      [this] { chooseColor(workConfig.focusLineBgColor, true, false); });
+    buildSample(page);
     addNote(page, u"Styles/themes may override color selections.");
 
     FocusTimeEdit = addEdit(addPage("LineHighlightingSheet"), "FocusTimeEdit",

@@ -1,11 +1,14 @@
 // The tips window on real widgets, offscreen: the tip of the day opens after the stored index and
 // cycles both ways; a contextual tip shows only while its bit is set and the user interface is up,
-// and "Do not show this again" clears the bit for good; a new tip replaces the open one.
+// and "Do not show this again" clears the bit for good; a new tip replaces the open one; the
+// start-up tips follow the tip word, the quiet start and the force flag, and an open tip of the day
+// is shown again.
 #include "GuiTestSupport.h"
 #include "ProgramTestSupport.h"
 #include "interfaceclass.h"
 #include "prgclass.h"
 
+#include "KyTipsOfTheDay.h"
 #include "TKyTipForm.h"
 
 #include <QCheckBox>
@@ -91,6 +94,55 @@ TEST_F(TipForm, ContextualTipShowsWhileItsBitIsSetAndCanBeSwitchedOff)
     KyTipForm->NotAgainCheckBox->setChecked(true);
     KyTipForm->close();
     EXPECT_EQ(ui().tipFlags, 0u);
+}
+
+TEST_F(TipForm, StartupTipsFollowTheTipWordTheQuietStartAndTheForceFlag)
+{
+    KyTipWindowRole& role = KyTipWindowRole::instance();
+    ASSERT_FALSE(KyTipsOfTheDay().empty());
+    role.setStartupTips(tips);
+    const struct {
+        bool tipsOn;
+        bool quiet;
+        unsigned int flags;
+        bool shown;
+    } cases[] = {
+        {true, false, 0, true},
+        {false, false, 0, false},
+        {true, true, 0, false},
+        {false, true, StartupTipsForce, true},
+        {true, false, StartupTipsFocus, true},
+    };
+    for (const auto& c : cases) {
+        delete KyTipForm;
+        ui().tipFlags = c.tipsOn ? 0x2u : 0u;
+        ui().tipCurrentIndex = -1;
+        program->runtime.flags = c.quiet ? (program->runtime.flags | volatileclass::FlagQuietStart)
+                                         : (program->runtime.flags & ~volatileclass::FlagQuietStart);
+        role.showStartupTips(c.flags);
+        ASSERT_EQ(KyTipForm != nullptr, c.shown) << "tips " << c.tipsOn << ", quiet " << c.quiet << ", flags " << c.flags;
+        if (!c.shown) continue;
+        EXPECT_TRUE(KyTipForm->isVisible());
+        EXPECT_EQ(title(), "Tip #1 of 5");
+        EXPECT_EQ(KyTipForm->NotAgainCheckBox->isChecked(), c.tipsOn);
+        EXPECT_EQ(KyTipForm->testAttribute(Qt::WA_ShowWithoutActivating), !(c.flags & StartupTipsFocus));
+    }
+
+    // An open tip of the day comes back as it is, even with the tips off; a contextual tip gives way.
+    KyTipForm->NextBtn->click();
+    KyTipForm->hide();
+    TKyTipForm* open = KyTipForm;
+    ui().tipFlags = 0;
+    role.showStartupTips(0);
+    EXPECT_EQ(KyTipForm, open);
+    EXPECT_TRUE(open->isVisible());
+    EXPECT_EQ(title(), "Tip #2 of 5");
+    ui().tipFlags = 0x2u | 0x10u;
+    ASSERT_EQ(showTipOnForm(nullptr, u"a tip", &ui().tipFlags, 0x10, TipModeless), 1);
+    role.showStartupTips(0);
+    ASSERT_NE(KyTipForm, nullptr);
+    EXPECT_EQ(KyTipForm->tips, tips);
+    role.setStartupTips(KyTipsOfTheDay());
 }
 
 }  // namespace

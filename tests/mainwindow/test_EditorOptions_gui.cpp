@@ -1,12 +1,15 @@
 // The Editor Options dialog on real widgets, offscreen: the number edits' accept rules, the style
 // choice, the results font (a font the system lacks is stored as none), OK writing back and Cancel
-// discarding; and through the Options menu: the settings stored after OK, the restart notice when
+// discarding; the Fonts and Colors page's sample editor (its line colours, the colour buttons
+// recolouring it at once, Cancel keeping the options); and through the Options menu: the settings stored after OK, the restart notice when
 // the chosen style differs from the one in force, even after Cancel.
 #include "MainWindowTestSupport.h"
 
 #include "interfaceclass.h"
 #include "prgconfigclass.h"
 
+#include "KyEditDocument.h"
+#include "KyEditView.h"
 #include "KyOptionsFeature.h"
 #include "TEditorOptionsForm.h"
 
@@ -155,6 +158,135 @@ TEST_F(EditorOptions, FileTypesRequestOpensThatPageOnce)
     dialog->hide();
     dialog->show();
     EXPECT_EQ(dialog->pageName(), QStringLiteral("StartupSheet"));
+}
+
+// The sample's colours as the control paints them (0x00BBGGRR).
+long sampleColor(const TEditorOptionsForm& dialog, unsigned int message, unsigned long argument)
+{
+    return dialog.LMDEditView1->SendScintilla(message, argument) & 0xFFFFFF;
+}
+constexpr unsigned long DefaultStyle = 0;
+
+TEST_F(EditorOptions, SampleEditorIsSetUpWhenItsPageIsFirstShownAndColoursItsLines)
+{
+    config().backgroundColor = 0x00E0F0F0;
+    config().lineNumberColor = 0x00800000;
+    config().selectedLineBgColor = 0x0000C0C0;
+    auto dialog = makeDialog();
+    ASSERT_NE(dialog->LMDEditView1, nullptr);
+    EXPECT_EQ(dialog->LMDEditView1->editDocument(), nullptr) << "set up only when its page is shown";
+    select(*dialog, u"Fonts and Colors");
+    EXPECT_EQ(dialog->pageName(), QStringLiteral("EditorFontsAndColorsSheet"));
+    KyEditDocument* sample = dialog->LMDEditDocument1.get();
+    ASSERT_EQ(dialog->LMDEditView1->editDocument(), sample);
+    EXPECT_TRUE(dialog->LMDEditView1->isVisible());
+    EXPECT_FALSE(dialog->LMDEditView1->isReadOnly());
+    EXPECT_EQ(sampleColor(*dialog, QsciScintillaBase::SCI_STYLEGETBACK, DefaultStyle), 0xE0F0F0);
+    EXPECT_EQ(sampleColor(*dialog, QsciScintillaBase::SCI_STYLEGETFORE, QsciScintillaBase::STYLE_LINENUMBER), 0x800000);
+    EXPECT_EQ(sampleColor(*dialog, QsciScintillaBase::SCI_GETCARETLINEBACK, 0), 0x00C0C0);
+    EXPECT_TRUE(dialog->LMDEditView1->showsLineStyles());
+    for (const auto& [line, style] : {std::pair{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 0}, {5, 0}}) {
+        EXPECT_EQ(sample->lineMarkerData(KyEditDocument::MarkerSetLineStyles, line), style)
+            << "line " << line << ": \"" << u8(sample->line(line)) << "\"";
+    }
+    // The colours follow the text as the user edits it.
+    sample->insertText(sample->lineStart(5), u"  Warning: line\n");
+    sample->deleteRange(sample->lineStart(1) + 1, 5);
+    EXPECT_EQ(sample->lineMarkerData(KyEditDocument::MarkerSetLineStyles, 1), 0) << u8(sample->line(1));
+    EXPECT_EQ(sample->lineMarkerData(KyEditDocument::MarkerSetLineStyles, 5), 0) << "\"Warning\" is not \"warning\"";
+    sample->insertText(sample->lineStart(6), u"a warning  line\n");
+    EXPECT_EQ(sample->lineMarkerData(KyEditDocument::MarkerSetLineStyles, 6), 2);
+}
+
+TEST_F(EditorOptions, SampleLineStyleReadsTheLettersOfLinesWithALineWord)
+{
+    const struct {
+        const char16_t* line;
+        int style;
+    } cases[] = {
+        {u" error line", 1},         {u"*error* line!", 1}, {u"x error-line", 0}, {u" warning line", 2},
+        {u" message line", 3},       {u"errorline", 0},     {u"  error  line", 1},
+        {u" error and warning line", 2}, {u" ERROR line", 0}, {u"", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TEditorOptionsForm::sampleLineStyle(c.line), c.style) << u8(std::u16string(c.line));
+}
+
+class RecordedTips : public KyWindowTips {
+public:
+    void showTipOnForm(const char16_t*, unsigned int bit) override { bits.push_back(bit); }
+    void showStartupTips(unsigned int) override {}
+    std::vector<unsigned int> bits;
+};
+
+TEST_F(EditorOptions, ColourButtonsRecolourTheSampleAtOnceAndCancelKeepsTheOptions)
+{
+    config().fontColor = 0x00000000;
+    config().backgroundColor = 0x00FFFFFF;
+    config().lineNumberColor = 0x00000000;
+    config().selectedLineBgColor = 0x00CEFFFC;
+    config().focusLineBgColor = 0x00FF00FF;
+    ui().flags4 |= 0x100000u | 0x400000u;   // both highlightings on: no question
+    RecordedTips tips;
+    KyMainWindowRoles roles;
+    roles.tips = &tips;
+    KySetMainWindowRoles(roles);
+    KyFakeDialogs dialogs;
+    auto dialog = makeDialog();
+    select(*dialog, u"Fonts and Colors");
+    const struct {
+        const char* button;
+        int32_t prgconfigclass::*field;
+        int32_t chosen;
+        unsigned int message;
+        unsigned long argument;
+    } cases[] = {
+        {"BackgroundColorBtn", &prgconfigclass::backgroundColor, 0x00203040, QsciScintillaBase::SCI_STYLEGETBACK, DefaultStyle},
+        {"LineNumberColorBtn", &prgconfigclass::lineNumberColor, 0x00008000, QsciScintillaBase::SCI_STYLEGETFORE,
+         QsciScintillaBase::STYLE_LINENUMBER},
+        {"HighlightColorBtn", &prgconfigclass::selectedLineBgColor, 0x00F0E0D0, QsciScintillaBase::SCI_GETCARETLINEBACK, 0},
+        // The focus colour is stored only: the current line keeps the highlight colour.
+        {"FocusColorBtn", &prgconfigclass::focusLineBgColor, 0x00123456, QsciScintillaBase::SCI_GETCARETLINEBACK, 0},
+        {"ChangeColorBtn", &prgconfigclass::fontColor, 0x00000080, QsciScintillaBase::SCI_STYLEGETFORE, DefaultStyle},
+    };
+    for (const auto& c : cases) {
+        const int32_t before = dialog->workConfig.*c.field;
+        dialogs.script.push_back(KyFakeDialogs::Answer{});
+        dialogs.script.back().color = c.chosen;
+        auto* button = dialog->findChild<QPushButton*>(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr) << c.button;
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_FALSE(dialogs.colorsOffered.empty());
+        EXPECT_EQ(dialogs.colorsOffered.back(), before) << c.button << " starts from the colour's value";
+        EXPECT_EQ(dialog->workConfig.*c.field, c.chosen) << c.button;
+        const bool shown = c.field != &prgconfigclass::focusLineBgColor;
+        EXPECT_EQ(sampleColor(*dialog, c.message, c.argument), shown ? c.chosen : 0xF0E0D0) << c.button;
+    }
+    EXPECT_EQ(dialog->workConfig.editorFont.color, 0x00000080);
+    EXPECT_EQ(tips.bits, std::vector<unsigned int>{0x80000u}) << "the font colour's tip";
+    // A cancelled colour dialog changes nothing.
+    dialogs.script.push_back(KyFakeDialogs::Answer{});
+    dialogs.script.back().ok = false;
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BackgroundColorBtn")), Qt::LeftButton);
+    EXPECT_EQ(dialog->workConfig.backgroundColor, 0x00203040);
+
+    QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton);
+    EXPECT_EQ(config().backgroundColor, 0x00FFFFFF);
+    EXPECT_EQ(config().lineNumberColor, 0x00000000);
+    EXPECT_EQ(config().selectedLineBgColor, 0x00CEFFFC);
+    EXPECT_EQ(config().focusLineBgColor, 0x00FF00FF);
+    EXPECT_EQ(config().fontColor, 0x00000000);
+    // The next showing starts from the options again, the sample too.
+    dialog->show();
+    EXPECT_EQ(sampleColor(*dialog, QsciScintillaBase::SCI_STYLEGETBACK, DefaultStyle), 0xFFFFFF);
+    EXPECT_EQ(sampleColor(*dialog, QsciScintillaBase::SCI_GETCARETLINEBACK, 0), 0xCEFFFC);
+    // OK stores a chosen colour.
+    dialogs.script.push_back(KyFakeDialogs::Answer{});
+    dialogs.script.back().color = 0x00405060;
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BackgroundColorBtn")), Qt::LeftButton);
+    QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+    EXPECT_EQ(config().backgroundColor, 0x00405060);
+    KySetMainWindowRoles(KyMainWindowRoles{});
 }
 
 class EditorOptionsCommand : public EditorOptions {
