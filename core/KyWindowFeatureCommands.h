@@ -1,8 +1,8 @@
 // What the queued commands (CommandArgumentStuff) ask of window features the main window does not
 // have yet: bringing it to the front, the option dialogs, the browser panel, the
-// Links results and the file associations. No window registers this role yet (tests do); without it
-// those commands do nothing. Tips and the Batch Wizard window have roles of their own
-// (KyWindowTips.h, KyBatchWizardOpener.h).
+// Links results and the file associations. The main window answers the Links calls and the
+// validator options; without a window those commands do nothing. Tips and the Batch Wizard window
+// have roles of their own (KyWindowTips.h, KyBatchWizardOpener.h).
 #pragma once
 
 class KyWindowFeatureCommands {

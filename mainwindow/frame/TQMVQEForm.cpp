@@ -39,6 +39,7 @@
 #include "TQMVQEForm.h"
 
 #include "KyLinksFeatureCommands.h"
+#include "KyBatchWebTargets.h"
 #include "TKyTipForm.h"
 
 #include <QAbstractEventDispatcher>
@@ -189,6 +190,8 @@ TQMVQEForm::TQMVQEForm(QWidget* parent)
     linkCommands = std::make_unique<KyLinksFeatureCommands>(KyFormContext{*this, *this, *this, features});
     roles.featureCommands = linkCommands.get();
     roles.batchWizardOpener = &batchWizardOpening;
+    batchWebTargets = std::make_unique<KyBatchWebTargets>(KyFormContext{*this, *this, *this, features});
+    roles.webTargets = batchWebTargets.get();
     roles.tips = &KyTipWindowRole::instance();
     KySetMainWindowRoles(roles);
     if (prg) {
