@@ -220,7 +220,9 @@ TEST_F(EditorRequests, OpenInEditorFetchesURLTargetsThroughTheEditorAndQueuesFil
         std::unique_ptr<RecordingEditor> editor = c.editor ? std::make_unique<RecordingEditor>() : nullptr;
         form->TargetListView->selectAll();
         form->findChild<QAction*>(QStringLiteral("WizardPopupOpenInEditor"))->trigger();
-        if (editor) EXPECT_EQ(editor->opened, c.opened);
+        if (editor) {
+            EXPECT_EQ(editor->opened, c.opened);
+        }
         std::vector<std::string> queued;
         for (const std::u16string& command : program->runtime.queuedCommands()) queued.push_back(u8(command));
         std::sort(queued.begin(), queued.end());
@@ -250,6 +252,8 @@ TEST_F(EditorRequests, ValidatorEngineOptionsReachTheEditorFromTheMenuTheOptions
 
     // The job confirmation's "Check or change Validator Engine Options" and then its dialog again.
     add("/q/b.html", 0x8);
+    form->lastSelectionRefreshTick = 0;
+    form->OnIdle();  // the idle refresh enables Start for the new target
     KyBatchWizardProgram::setConfirmJob(true);
     sandbox.boxes.boxes.clear();
     sandbox.boxes.script({103, true, std::nullopt});
