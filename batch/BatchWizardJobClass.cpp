@@ -39,6 +39,10 @@ BatchWizTargetClass* BatchWizardJobClass::addTarget(BatchWizardJobClass* job, Ba
     if (flags & 0x3e) {
         const bool check = (flags & 0x6) || !(flags & AddNoDuplicateCheck);
         exists = check && list->searchBinary2(&target, BatchWizTargetClass::sortFunction) >= 0;
+        // A new request from the web dialog goes through its properties first; a cancel drops it.
+        if (!exists && window && (flags & AddAskProperties) && (target.flags & BatchWizTargetClass::FlagURL))
+            if (KyBatchTargetListView* view = target.extra ? target.extra->view : nullptr)
+                if (!view->askNewURLTarget(target)) return nullptr;
         if (!exists) {
             BatchWizTargetClass::insertSorted(*list, made.release());
             inserted = true;

@@ -20,8 +20,9 @@
 //   0x1 list-view refresh mode 1 instead of 9; 0x2 kind by probing (folder when one exists, else a
 //   file); 0x4 data is a web origin (fileinfoextraclass, taken over); 0x8 file; 0x10 folder;
 //   0x20 URL text; 0x40 with 0x10 include subfolders; 0x100 no window work; 0x200 apply the option
-//   that sets the subfolder flag on added folders; 0x400 a box when the target exists; 0x1000 with
-//   0x8, 0x10 or 0x20 no duplicate check.
+//   that sets the subfolder flag on added folders; 0x400 a box when the target exists; 0x800 with
+//   0x4 the window's properties of the new target first (a cancel drops it); 0x1000 with 0x8, 0x10
+//   or 0x20 no duplicate check.
 // Two targets are duplicates when they sort equal (their texts equal exactly; URLs also agent,
 // credentials and POST data). User-interface thread, or any thread with 0x100.
 #pragma once
@@ -94,6 +95,7 @@ public:
     static constexpr unsigned int AddNoWindow = 0x100;
     static constexpr unsigned int AddApplySubfolderOption = 0x200;
     static constexpr unsigned int AddShowExists = 0x400;
+    static constexpr unsigned int AddAskProperties = 0x800;
     static constexpr unsigned int AddNoDuplicateCheck = 0x1000;
 
     // runFlags bits.

@@ -39,6 +39,13 @@ public:
     virtual void autoSizeColumns() {}
     // Sorts the rows again by the options' sort word.
     virtual void sortListView() {}
+    // The properties of a new URL target before it is added (not yet in the list); false when the
+    // user cancelled.
+    virtual bool askNewURLTarget(BatchWizTargetClass& target)
+    {
+        (void)target;
+        return true;
+    }
 };
 
 // File types of a file dialog, as setFileTypeItems describes them for the window's dialog.

@@ -69,3 +69,7 @@ KyBatchWizardOpener* KyGetBatchWizardOpener()
 {
     return onThisThread(&KyMainWindowRoles::batchWizardOpener);
 }
+KyEditorWebTargets* KyGetEditorWebTargets()
+{
+    return onThisThread(&KyMainWindowRoles::webTargets);
+}

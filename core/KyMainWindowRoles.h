@@ -12,6 +12,7 @@
 //   KyWindowFeatureCommands.h  the queued commands' calls into window features not built yet
 //   KyWindowTips.h             one-time tips and the tip-of-the-day window
 //   KyBatchWizardOpener.h      showing the Batch Wizard window
+//   KyEditorWebTargets.h       the Batch Wizard's URL targets through the editor's web requests
 //
 // Threads: register on the user-interface thread; every getter answers null on any other thread,
 // so that other threads never touch the window.
@@ -20,6 +21,7 @@
 #include "KyBatchWizardOpener.h"
 #include "KyDocumentDeferral.h"
 #include "KyEditorSearch.h"
+#include "KyEditorWebTargets.h"
 #include "KyMainWindowCommands.h"
 #include "KyMainWindowShutdown.h"
 #include "KyMainWindowStatus.h"
@@ -44,6 +46,7 @@ struct KyMainWindowRoles {
     KyWindowFeatureCommands* featureCommands = nullptr;
     KyWindowTips* tips = nullptr;
     KyBatchWizardOpener* batchWizardOpener = nullptr;
+    KyEditorWebTargets* webTargets = nullptr;
 
     // Every role the window's class derives from.
     template <class Window>
@@ -61,6 +64,7 @@ struct KyMainWindowRoles {
         roles.featureCommands = as<KyWindowFeatureCommands>(window);
         roles.tips = as<KyWindowTips>(window);
         roles.batchWizardOpener = as<KyBatchWizardOpener>(window);
+        roles.webTargets = as<KyEditorWebTargets>(window);
         return roles;
     }
 

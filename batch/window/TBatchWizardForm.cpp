@@ -11,8 +11,10 @@
 #include "KyControlHelpers.h"
 #include "KyQtText.h"
 #include "KyUtility.h"
+#include "KyWindowFeatureCommands.h"
 #include "KyWindowHelpers.h"
 #include "TBatchJobThread.h"
+#include "qxeapi.h"
 #include "batchwizclass2.h"
 #include "KyBatchWizardProgram.h"
 
@@ -331,6 +333,7 @@ void TBatchWizardForm::buildMenus()
     bind("FileStopProcessing", [this] { FileStopProcessingClick(); });
     bind("FileReopenLastReport", [this] { FileReopenLastReportClick(); });
     bind("FileExit", [this] { FileExitClick(); });
+    bind("OptionsValidatorEngineOptions", [this] { OptionsValidatorEngineOptionsClick(QXEOptionsFromEditorWindow); });
     bind("ViewToolbar", [this] {
         if (options()) options()->flags40 ^= OptionToolbar;
         updateStuff(StuffToolbar);
@@ -584,4 +587,9 @@ void TBatchWizardForm::changeEvent(QEvent* event)
     if (event->type() == QEvent::WindowStateChange && isMinimized() && runRunning())
         if (owner && !owner->isMinimized()) owner->showMinimized();
     QMainWindow::changeEvent(event);
+}
+
+void TBatchWizardForm::OptionsValidatorEngineOptionsClick(unsigned int engineFlags)
+{
+    if (KyWindowFeatureCommands* commands = KyGetWindowFeatureCommands()) commands->showValidatorOptions(engineFlags);
 }

@@ -113,6 +113,10 @@ public:
     static constexpr unsigned int ArrayResults = 0x2;
     // sortListView flag: a click on the column's header.
     static constexpr unsigned int SortColumnClick = 0x1;
+    // OptionsValidatorEngineOptionsClick flag (else the engine's QXEOptions... flags): none.
+    static constexpr unsigned int EngineOptionsPlain = 0x0;
+    // The interface tip word's bit of the tip about HTTPS without encryption libraries.
+    static constexpr unsigned int TipHttpsUnavailable = 0x8000;
     // WizardPopupShow modes and results.
     static constexpr unsigned int ShowNewTarget = 0x1;
     static constexpr unsigned int ShowNewURLTarget = 0x3;  // asks whether to follow its links first
@@ -222,7 +226,10 @@ public:
     void TargetAddBtnClick(QObject* sender);
     void TargetAddFileClick();
     void TargetAddFolderClick();
+    // A URL target: the editor's Open from the Web dialog when the main window is there, else an
+    // address box.
     void TargetAddURLClick();
+    bool askNewURLTarget(BatchWizTargetClass& target) override;
     // Dropped files and folders (OnDragDrop); a single ".lst" file is opened as a list.
     void addDroppedFiles(const QStringList& paths);
     // The paths of a drop: its URLs (local files as paths), else its text's lines.
@@ -233,11 +240,14 @@ public:
     void WizardPopupSetIFlagClick(bool on);
     void WizardPopupSetNFlagClick(bool on);
     void TargetAllProcessClick(bool on);
+    // File targets open in editor tabs, URL targets through the editor's web download.
     void WizardPopupOpenInEditorClick();
     void WizardPopupPropertiesClick();
     int WizardPopupShow(QObject* sender, BatchWizTargetClass* target, unsigned int mode);
     void TargetListViewDblClick();
     void TargetSelectAllClick(QObject* sender);
+    // The engine's validator options through the main window (nothing without one).
+    void OptionsValidatorEngineOptionsClick(unsigned int engineFlags);
     void WizardPopupAutoSizeClickAux(unsigned int flags);
     // The selected targets in view order.
     std::vector<BatchWizTargetClass*> selectedTargets() const;

@@ -112,7 +112,7 @@ void TBatchWizardForm::goProcessWork(QObject* sender, PointerArrayManagerT<filei
                 if (answer == ConfirmChangeTool || answer == ConfirmWizardOptions) {
                     optionsWizardClick();
                 } else if (answer == ConfirmEngineOptions) {
-                    // The engine's options dialog belongs to the main window's features.
+                    OptionsValidatorEngineOptionsClick(EngineOptionsPlain);
                 } else {
                     return;
                 }

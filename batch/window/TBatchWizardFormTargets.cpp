@@ -10,11 +10,15 @@
 #include "KyBatchHelp.h"
 #include "KyBatchTargetModel.h"
 #include "KyBatchWizardProgram.h"
+#include "KyEditorWebTargets.h"
+#include "KyHttpClient.h"
 #include "KyQtText.h"
 #include "KyTaskDialogMBW.h"
 #include "KyWide.h"
 #include "KyWindowHelpers.h"
+#include "KyWindowTips.h"
 #include "TWizardPropertiesForm.h"
+#include "fileinfoextraclass.h"
 
 #include "KyBatchProgressView.h"
 
@@ -43,6 +47,7 @@ using View = KyBatchTargetListView;
 constexpr unsigned int AddFileRequest = 0x409;
 constexpr unsigned int AddFolderRequest = 0x610;
 constexpr unsigned int AddURLRequest = 0x420;
+constexpr unsigned int AddWebOriginRequest = 0xc04;
 constexpr unsigned int AddDroppedRequest = 0x203;
 constexpr unsigned int AddDroppedURLRequest = 0x221;
 constexpr int32_t DefaultSortWord = 0x21;
@@ -403,8 +408,21 @@ void TBatchWizardForm::TargetAddFolderClick()
 
 void TBatchWizardForm::TargetAddURLClick()
 {
-    // The address is asked for in the task dialog's input field (the web-origin dialog of the
-    // editor's File menu is not part of this window).
+    if (KyEditorWebTargets* editor = KyGetEditorWebTargets()) {
+        fileinfoextraclass* origin = editor->askURLTarget(this);
+        if (!origin) return;
+        if (KyWide::nicmp(origin->url.c_str(), u"https", 5) == 0 && !KyHttp::tlsAvailable())
+            if (KyWindowTips* tips = KyGetWindowTips())
+                tips->showTipOnForm(u"HTTPS is supported by the Batch Wizard with the required encryption libraries but the "
+                                    u"libraries do not appear to be available. See the documentation for how to obtain "
+                                    u"the required libraries needed for HTTPS support.",
+                                    TipHttpsUnavailable);
+        // The target takes the request over (a refused one is deleted with it).
+        if (BatchWizardJobClass::addTarget(nullptr, targets.get(), origin, AddWebOriginRequest)) markListChanged();
+        updateStatusBar(StatusTargetCount);
+        return;
+    }
+    // Without the editor's dialog the address is asked for in the task dialog's input field.
     KyTDInfo info;
     info.setInputText(u"https://");
     const int answer = KyInputTaskDialogMBW(this, u"Enter the address (http or https) of the URL target to add.",
@@ -602,11 +620,16 @@ void TBatchWizardForm::TargetAllProcessClick(bool on)
 void TBatchWizardForm::WizardPopupOpenInEditorClick()
 {
     if (owner && owner->isMinimized()) owner->showNormal();
-    // File targets open in tabs; URL targets need the editor's web download, which this window does
-    // not reach, and are left out like targets of other kinds.
+    // Without the editor's web download (no main window) URL targets are left out like targets of
+    // other kinds.
+    KyEditorWebTargets* editor = KyGetEditorWebTargets();
     std::vector<std::u16string> paths;
-    for (const BatchWizTargetClass* target : selectedTargets())
-        if (target->flags & Target::FlagFile) paths.emplace_back(target->target.c_str());
+    for (const BatchWizTargetClass* target : selectedTargets()) {
+        if (target->flags & Target::FlagFile)
+            paths.emplace_back(target->target.c_str());
+        else if ((target->flags & Target::FlagURL) && target->fiecptr && editor)
+            editor->openURLTarget(*target->fiecptr);
+    }
     openInEditor(paths);
 }
 
@@ -646,17 +669,23 @@ int TBatchWizardForm::WizardPopupShow(QObject*, BatchWizTargetClass* target, uns
     propertiesDialog->editedTarget = target;
     if (propertiesDialog->runModal() != QDialog::Accepted) return ShowCancelled;
     if (propertiesDialog->targetChanged && targets) {
-        // The target's text may have changed: it goes back at its place in the target order.
+        // The target's text may have changed: it goes back at its place in the target order. A new
+        // target is not in the list yet: its row comes with its insertion.
         for (size_t i = 0; i < targets->inarray; ++i) {
             if (targets->items[i] != target) continue;
             targets->removePointer_NoDelete(target);
             BatchWizTargetClass::insertSorted(*targets, target);
+            updateListView(*target, View::RefreshRow | View::SortAfter);
+            markListChanged();
             break;
         }
-        updateListView(*target, View::RefreshRow | View::SortAfter);
-        markListChanged();
     }
     return ShowDone;
+}
+
+bool TBatchWizardForm::askNewURLTarget(BatchWizTargetClass& target)
+{
+    return WizardPopupShow(this, &target, ShowNewURLTarget) != ShowCancelled;
 }
 
 void TBatchWizardForm::TargetListViewDblClick()

@@ -38,11 +38,6 @@ void KyFormFeatureCommands::setForegroundWindow(void* window)
     remembered->activateWindow();
 }
 
-void KyFormFeatureCommands::showValidatorOptions(unsigned int flags)
-{
-    KyDialogLaunchers::ShowValidatorOptions(nullptr, flags);
-}
-
 void KyFormFeatureCommands::optionsHTMLConfigurationEditorClick()
 {
     if (form.features.options) form.features.options->OptionsHTMLConfigurationEditorClick();

@@ -19,7 +19,6 @@ public:
     // The active window; given back only while it still exists.
     void* foregroundWindow() const override;
     void setForegroundWindow(void* window) override;
-    void showValidatorOptions(unsigned int flags) override;
     void optionsHTMLConfigurationEditorClick() override;
     void optionsEditorOptionsClickWork(int page) override;
     // A docked browser panel takes the room of the panels docked beside it.

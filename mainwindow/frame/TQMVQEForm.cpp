@@ -38,6 +38,7 @@
 #include "KyWindowMessages.h"
 #include "TQMVQEForm.h"
 
+#include "KyBatchWebTargets.h"
 #include "KyFormFeatureCommands.h"
 #include "TKyTipForm.h"
 
@@ -189,6 +190,8 @@ TQMVQEForm::TQMVQEForm(QWidget* parent)
     linkCommands = std::make_unique<KyFormFeatureCommands>(KyFormContext{*this, *this, *this, features});
     roles.featureCommands = linkCommands.get();
     roles.batchWizardOpener = &batchWizardOpening;
+    batchWebTargets = std::make_unique<KyBatchWebTargets>(KyFormContext{*this, *this, *this, features});
+    roles.webTargets = batchWebTargets.get();
     roles.tips = &KyTipWindowRole::instance();
     KyTipWindowRole::instance().setOwner(this);
     KySetMainWindowRoles(roles);

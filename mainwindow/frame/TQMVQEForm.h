@@ -53,6 +53,7 @@ class KyStatusBar;
 class KyViewLayout;
 class KyWindowMessages;
 class KyLinksFeatureCommands;
+class KyBatchWebTargets;
 class QDockWidget;
 class QAction;
 class QActionGroup;
@@ -288,6 +289,7 @@ public:
     // Form events, side buttons, the clipboard watch and the steps deferred to the event loop.
     std::unique_ptr<KyWindowMessages> windowMessages;
     std::unique_ptr<KyLinksFeatureCommands> linkCommands;   // the queued commands' link calls
+    std::unique_ptr<KyBatchWebTargets> batchWebTargets;     // the Batch Wizard's URL targets
     KyBatchWizardMakerOpener batchWizardOpening{this};
 
     // ---- KyFormFrame ----

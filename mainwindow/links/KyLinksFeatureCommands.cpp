@@ -1,7 +1,11 @@
 #include "KyLinksFeatureCommands.h"
 
+#include "KyDialogLaunchers.h"
 #include "KyLinksFeature.h"
 #include "fileinfoclass.h"
+
+#include <QApplication>
+#include <QMainWindow>
 
 void KyLinksFeatureCommands::updateLinksSheetImageIndex(int flags)
 {
@@ -18,4 +22,12 @@ void KyLinksFeatureCommands::updateLinksResults(int flags)
 void KyLinksFeatureCommands::updateLinkCheckButtons()
 {
     if (context.features.links) context.features.links->updateLinkCheckButtons();
+}
+
+void KyLinksFeatureCommands::showValidatorOptions(unsigned int flags)
+{
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner) owner = QApplication::activeWindow();
+    if (!owner) owner = &context.frame.mainWindow();
+    KyDialogLaunchers::ShowValidatorOptions(owner, flags);
 }

@@ -13,13 +13,15 @@ public:
     void updateLinksSheetImageIndex(int flags) override;
     void updateLinksResults(int flags) override;
     void updateLinkCheckButtons() override;
+    // The engine's validator options over the window that asked (a modal dialog, else the active
+    // window, else this one).
+    void showValidatorOptions(unsigned int flags) override;
 
-    // Not the Links sheet's: the features that answer them come later.
+    // Answered by the window's other features (KyFormFeatureCommands).
     void formStateStuff(unsigned int) override {}
     void* foregroundWindow() const override { return nullptr; }
     void setForegroundWindow(void*) override {}
     void searchFindNextClick() override {}
-    void showValidatorOptions(unsigned int) override {}
     void optionsHTMLConfigurationEditorClick() override {}
     void optionsEditorOptionsClickWork(int) override {}
     void maximizeWebBrowserPanel() override {}
