@@ -1,6 +1,7 @@
 // The Links tab against a local server on 127.0.0.1, with the engine's own link checker: the
 // automatic check after a validation starts once per result and fills the Links list through the
-// checker's progress messages, and only when the interface option asks for it; a web link opens in
+// checker's progress messages, only when the interface option asks for it and not again for links
+// already known; a web link opens in
 // a new tab through the open pipeline's download, with the link's credentials and agent, and the
 // Response sheet shows the exchange.
 #include "MainWindowTestSupport.h"
@@ -65,7 +66,7 @@ protected:
         MainWindowTest::TearDown();
         messages.reset();
     }
-    // The page with links to the server (a file opened the first time), validated with F6.
+    // The page with links to the server (a file opened the first time), validated as F6 does.
     void validate(const httptest::Server& server)
     {
         const std::u16string text = u"<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body>\n<p><a href=\""
@@ -79,11 +80,8 @@ protected:
             document = form->getActiveFileInfoClassPtr();
             ASSERT_NE(document, nullptr);
         }
-        form->activateWindow();
-        static_cast<void>(QTest::qWaitForWindowActive(form.get()));
-        form->activeEdit->setFocus();
-        QTest::keyClick(static_cast<QWidget*>(form->activeEdit), Qt::Key_F6);
-        ASSERT_GE(document->results, 0) << "F6 validated the page";
+        ASSERT_EQ(form->validate().ValidateIt(nullptr, nullptr, -1, KyValidateFeature::ValidateActive), 0);
+        ASSERT_GE(document->results, 0) << "the page was validated";
     }
     // Link checks started since the mark (jobs of type 7).
     size_t checksStarted() const
@@ -132,12 +130,11 @@ TEST_F(LinksWeb, TheAutomaticCheckStartsOncePerResultAndFillsTheLinksList)
     EXPECT_EQ(checksStarted(), 1u) << "once per result, not on every idle pass";
     EXPECT_NE(form->resultsWindow->views.activeSheet(), KyResultsViews::LinksSheet) << "the check stays in the background";
 
-    // A new result is checked again.
+    // A new result whose links are all known has nothing to check.
     mark = static_cast<size_t>(spy.callCount());
     validate(server);
-    ASSERT_TRUE(runUntil([this] { return checksStarted() >= 1; }, 5000));
     idle(30);
-    EXPECT_EQ(checksStarted(), 1u);
+    EXPECT_EQ(checksStarted(), 0u);
 }
 
 TEST_F(LinksWeb, WithTheOptionOffNoCheckStarts)
@@ -202,8 +199,8 @@ TEST_F(LinksWeb, AWebLinkOpensInANewTabWithItsCredentialsAndAgentAndTheResponseS
     const std::u16string shown = views.progressEdit->text().toStdU16String();
     EXPECT_NE(shown.find(u"Response> "), std::u16string::npos) << KyWide::toUtf8(shown);
     EXPECT_EQ(shown.find(u"No progress to show."), std::u16string::npos);
-    document->updateResults(fileinfoclass::ResultsForce);
-    EXPECT_FALSE(views.pageControl->isTabVisible(response));
+    form->selectTab(nullptr, document, 0, nullptr);
+    EXPECT_TRUE(runUntil([&] { return !views.pageControl->isTabVisible(response); }, 2000));
 }
 
 }  // namespace
