@@ -187,7 +187,8 @@ bool KyPrintTask::printRuns(KyEditView* view, QPainter& painter, const Runs& run
     }
     pageCount = static_cast<int>(starts.size());
     if (pageCount == 0) return false;
-    const int first = fromPage() > 0 ? std::min(fromPage(), pageCount) : 1;
+    // Pages asked for beyond the last one print nothing.
+    const int first = fromPage() > 0 ? fromPage() : 1;
     const int last = toPage() > 0 ? std::min(toPage(), pageCount) : pageCount;
     std::vector<int> order;
     for (int number = first; number <= last; ++number) order.push_back(number);

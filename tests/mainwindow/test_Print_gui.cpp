@@ -47,6 +47,7 @@ public:
         asked.push_back("print");
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(file));
+        if (onlyPage > 0) printer.setFromTo(onlyPage, onlyPage);
         return true;
     }
     bool pageSetup(QPrinter&, QWidget*) override
@@ -72,6 +73,7 @@ public:
     std::string file;
     std::vector<std::string> asked;
     int previewPages = -1;
+    int onlyPage = 0;   // the one page to print; 0: all
     KyPrintDialogs* previous = nullptr;
 };
 
@@ -240,10 +242,11 @@ TEST_F(Print, FoldedLinesArePrintedOnlyWithTheHiddenTextOption)
     ASSERT_EQ(view->SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, 3UL), 0);
     ASSERT_NE(view->SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, 2UL), 0);
 
-    auto print = [&](uint32_t flags, const std::string& name) {
+    auto print = [&](uint32_t flags, const std::string& name, int onlyPage = 0) {
         program->configRecord->printFlags = flags;
         const std::string pdf = sandbox.sandbox.path("home") + "/" + name;
         PdfDialogs dialogs(pdf);
+        dialogs.onlyPage = onlyPage;
         view->setFocus(Qt::OtherFocusReason);
         QApplication::processEvents();
         form->actions.find(u"FilePrint")->trigger();
@@ -270,6 +273,10 @@ TEST_F(Print, FoldedLinesArePrintedOnlyWithTheHiddenTextOption)
     // The lines after the fold keep their numbers: "shown after" is line 155.
     const size_t after = folded.rfind('\n', folded.find("shown after"));
     EXPECT_NE(folded.substr(after + 1, folded.find("shown after") - after).find("155"), std::string::npos);
+    // Only the second page asked for: that page of the folded print alone.
+    const std::string second = print(KyPrintTask::PrintLineNumbers, "second.pdf", 2);
+    EXPECT_EQ(pages(second), 1);
+    EXPECT_NE(second.find("Page 2 of " + std::to_string(pages(folded))), std::string::npos);
     // The fold itself is untouched by the print.
     EXPECT_EQ(view->SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, 3UL), 0);
 }
