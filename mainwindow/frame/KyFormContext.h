@@ -41,6 +41,11 @@ public:
     virtual bool isStartupComplete() const = 0;
     // The open documents (the run-time state's list, owned by the window).
     virtual PointerArrayManagerT<fileinfoclass>& openDocuments() = 0;
+    // The toolbar and dock positions, stored with the interface settings; loaded once, again with
+    // ToolbarPositionsReload.
+    static constexpr unsigned int ToolbarPositionsReload = 0x2;
+    virtual void saveToolbarPositions(int flags) = 0;
+    virtual void loadToolbarPositions(unsigned int flags) = 0;
 
 protected:
     ~KyFormFrame() = default;

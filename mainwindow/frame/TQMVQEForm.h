@@ -147,8 +147,7 @@ public:
     void Timer1Timer();
     void saveToolbarPositions(int flags) override;
     // Loads the positions once (formFlags bit 0x400), again with ToolbarPositionsReload.
-    static constexpr unsigned int ToolbarPositionsReload = 0x2;
-    void loadToolbarPositions(unsigned int flags = 0);
+    void loadToolbarPositions(unsigned int flags = 0) override;
 
     // ---- views (view/KyViewLayout.h: the flags, the bits, full screen, split view, docks) ----
     void updateView(unsigned int flags) override;

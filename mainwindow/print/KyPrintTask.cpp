@@ -52,6 +52,42 @@ private:
     bool eol = false;
 };
 
+// The view's shown lines as runs of positions; empty when every line is shown.
+std::vector<std::pair<long, long>> shownRuns(KyEditView* view)
+{
+    std::vector<std::pair<long, long>> runs;
+    if (view->SendScintilla(QsciScintillaBase::SCI_GETALLLINESVISIBLE)) return runs;
+    const long lines = view->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    const long length = view->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    auto shown = [view](long line) {
+        return view->SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, static_cast<unsigned long>(line)) != 0;
+    };
+    for (long line = 0; line < lines;) {
+        if (!shown(line)) {
+            ++line;
+            continue;
+        }
+        long last = line;
+        while (last + 1 < lines && shown(last + 1)) ++last;
+        const long start = view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const long end = last + 1 < lines
+                             ? view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(last + 1))
+                             : length;
+        if (end > start) runs.emplace_back(start, end);
+        line = last + 1;
+    }
+    return runs;
+}
+
+// Lays out text from position to the run's end in area: the position reached. The control formats
+// whole lines up to the one holding its last position, so the range ends before the run's last
+// line break.
+long formatRange(KyEditView* view, QPainter& painter, bool drawing, const QRect& area, long position, long end)
+{
+    return view->SendScintilla(QsciScintillaBase::SCI_FORMATRANGE, drawing ? 1UL : 0UL, &painter, area, position,
+                               end - 1);
+}
+
 }  // namespace
 
 KyPrintTask::KyPrintTask(PrinterMode mode) : QsciPrinter(mode)
@@ -91,6 +127,11 @@ bool KyPrintTask::printView(KyEditView* view, QPainter& painter)
 {
     if (!view) return false;
     PrintSettings settings(view, options);
+    // Folded lines are left out unless the hidden text is printed too.
+    if (!(options & PrintHiddenText)) {
+        const Runs runs = shownRuns(view);
+        if (!runs.empty()) return printRuns(view, painter, runs);
+    }
     const QPageRanges chosen = pageRanges();
     setFromTo(CountingPage, CountingPage);
     counting = true;
@@ -99,4 +140,68 @@ bool KyPrintTask::printView(KyEditView* view, QPainter& painter)
     counting = false;
     setPageRanges(chosen);
     return printRange(view, painter) != 0;
+}
+
+KyPrintTask::Mark KyPrintTask::formatRuns(KyEditView* view, QPainter& painter, bool drawing, QRect area, Mark mark,
+                                          const Runs& runs)
+{
+    while (mark.run < runs.size() && area.height() > 0) {
+        const long end = runs[mark.run].second;
+        const long reached = formatRange(view, painter, drawing, area, mark.position, end);
+        if (reached < end) {
+            // The page is full.
+            mark.position = std::max(reached, mark.position);
+            return mark;
+        }
+        // The run fits: the next one goes below it, at the least height that holds this one.
+        int low = 1, high = area.height();
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            const QRect part(area.left(), area.top(), area.width(), middle);
+            if (formatRange(view, painter, false, part, mark.position, end) >= end)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        area.setTop(area.top() + high);
+        if (++mark.run < runs.size()) mark.position = runs[mark.run].first;
+    }
+    return mark;
+}
+
+bool KyPrintTask::printRuns(KyEditView* view, QPainter& painter, const Runs& runs)
+{
+    view->SendScintilla(QsciScintillaBase::SCI_SETPRINTMAGNIFICATION, static_cast<unsigned long>(magnification()));
+    view->SendScintilla(QsciScintillaBase::SCI_SETPRINTWRAPMODE, static_cast<unsigned long>(wrapMode()));
+    const QRect page(0, 0, width(), height());
+    // Where each page starts, found without drawing.
+    std::vector<Mark> starts;
+    for (Mark mark{0, runs.front().first}; mark.run < runs.size();) {
+        starts.push_back(mark);
+        QRect area = page;
+        formatPage(painter, false, area, static_cast<int>(starts.size()));
+        const Mark next = formatRuns(view, painter, false, area, mark, runs);
+        // A page that takes nothing (too small for one line) would never end.
+        if (next.run == mark.run && next.position == mark.position) break;
+        mark = next;
+    }
+    pageCount = static_cast<int>(starts.size());
+    if (pageCount == 0) return false;
+    // Pages asked for beyond the last one print nothing.
+    const int first = fromPage() > 0 ? fromPage() : 1;
+    const int last = toPage() > 0 ? std::min(toPage(), pageCount) : pageCount;
+    std::vector<int> order;
+    for (int number = first; number <= last; ++number) order.push_back(number);
+    if (pageOrder() == QPrinter::LastPageFirst) std::reverse(order.begin(), order.end());
+    const int copies = supportsMultipleCopies() ? 1 : std::max(1, copyCount());
+    bool started = false;
+    for (int copy = 0; copy < copies; ++copy)
+        for (const int number : order) {
+            if (started && !newPage()) return false;
+            started = true;
+            QRect area = page;
+            formatPage(painter, true, area, number);
+            formatRuns(view, painter, true, area, starts[static_cast<size_t>(number - 1)], runs);
+        }
+    return started;
 }

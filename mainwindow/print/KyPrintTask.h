@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class KyEditView;
 class QPainter;
@@ -41,6 +42,18 @@ protected:
     void formatPage(QPainter& painter, bool drawing, QRect& area, int pagenr) override;
 
 private:
+    // A place in the text to print: the run of shown lines and the position in it.
+    struct Mark {
+        size_t run = 0;
+        long position = 0;
+    };
+    // The text to print as position ranges of lines shown one after another.
+    using Runs = std::vector<std::pair<long, long>>;
+    // Prints the runs (the view's folded lines left out) page by page.
+    bool printRuns(KyEditView* view, QPainter& painter, const Runs& runs);
+    // Lays out one page from the mark; draws it when drawing. The mark after the page.
+    Mark formatRuns(KyEditView* view, QPainter& painter, bool drawing, QRect area, Mark mark, const Runs& runs);
+
     bool counting = false;
     int pageCount = 0;
 };

@@ -104,49 +104,6 @@ void KyTagsFeature::registerInserterCommands(KyFormCommands& commands)
     installToolbarHost(commands);
 }
 
-void KyTagsFeature::installToolbarHost(KyFormCommands& commands)
-{
-    InserterClass::ToolbarHost host;
-    QMainWindow* window = &commands.mainWindow();
-    host.create = [this, window](InserterClass&) {
-        // The inserters share a row of their own below the window's toolbars.
-        if (!inserterRowMade) window->addToolBarBreak(Qt::TopToolBarArea);
-        inserterRowMade = true;
-        auto* toolbar = new QToolBar(window);
-        window->addToolBar(Qt::TopToolBarArea, toolbar);
-        // Hiding it through the toolbars' menu closes the inserter.
-        QObject::connect(toolbar->toggleViewAction(), &QAction::triggered, toolbar, [this, toolbar](bool on) {
-            if (!on) InserterOnClose(toolbar);
-        });
-        return toolbar;
-    };
-    host.owner = [window] { return static_cast<QWidget*>(window); };
-    // The items are gone: Repeat Last must not run one of them.
-    host.menusDestroyed = [this] {
-        if (repeat.kind == RepeatLastClass::KindInserterItem) repeat = RepeatLastClass{};
-    };
-    host.menus.click = [this](QAction* item) { InserterMenuItemClick(item); };
-    host.menus.select = [this](QAction* item, bool selecting) { InserterSelectItem(item, selecting); };
-    host.menus.icon = [this](int32_t image) {
-        const char16_t* item = nullptr;
-        switch (image) {
-        case ticlass::ImageExit: item = u"FileExit"; break;
-        case ticlass::ImageNewFromTemplate: item = u"FileNewFromTemplate"; break;
-        case ticlass::ImageReload: item = u"FileReload"; break;
-        case ticlass::ImageEditorSubmenu: item = u"ViewEditorSubmenu"; break;
-        case ticlass::ImageComment: item = u"TagsComment"; break;
-        default: return QIcon();
-        }
-        QAction* action = context.parts.actions.find(item);
-        return action ? action->icon() : QIcon();
-    };
-    host.menus.firstMenuIcon = [this] {
-        QAction* action = context.parts.actions.find(u"ViewInserters");
-        return action ? action->icon() : QIcon();
-    };
-    InserterClass::setToolbarHost(std::move(host));
-}
-
 void KyTagsFeature::toggleInserters(uint32_t set, uint32_t clear, uint32_t toggle)
 {
     if (context.frame.shuttingDown()) return;

@@ -3,12 +3,14 @@
 
 #include <QAction>
 
+#include <optional>
 #include <string>
 
 #include "InserterClass.h"
 #include "KyFormCommands.h"
 #include "KyFormParts.h"
 #include "KyInsertHTMLText.h"
+#include "KyServices.h"
 #include "KyStatusBar.h"
 #include "KyTagSettings.h"
 #include "KyWindowTips.h"
@@ -130,6 +132,21 @@ const std::pair<const char16_t*, const char16_t*> ElementCommands[] = {
     {u"TextVAR", u"var"},
 };
 
+// The key state while Shift+F4 repeats a command: Shift held, whatever the keyboard reports by
+// the time the command reads it (the custom element and inserter items act on Shift).
+class ShiftHeld : public KyKeyState {
+public:
+    ShiftHeld() : outer(KyKeyState::current()), previous(KyKeyState::install(this)) {}
+    ~ShiftHeld() override { KyKeyState::install(previous); }
+    ShiftHeld(const ShiftHeld&) = delete;
+    ShiftHeld& operator=(const ShiftHeld&) = delete;
+    Qt::KeyboardModifiers modifiers() const override { return outer.modifiers() | Qt::ShiftModifier; }
+
+private:
+    KyKeyState& outer;
+    KyKeyState* previous;
+};
+
 }  // namespace
 
 KyTagsFeature::KyTagsFeature(KyFormContext context) : context(context)
@@ -193,7 +210,7 @@ void KyTagsFeature::offerRepeatTip()
     if (KyWindowTips* tips = KyGetWindowTips()) tips->showTipOnForm(RepeatTip, KyTagSettings::TipFlagRepeatLast);
 }
 
-void KyTagsFeature::TagsRepeatLastClick()
+void KyTagsFeature::TagsRepeatLastClick(QAction* sender)
 {
     if (context.frame.shuttingDown()) return;
     if (repeat.kind < 0 || !repeat.item) {
@@ -203,6 +220,8 @@ void KyTagsFeature::TagsRepeatLastClick()
     KyTagSettings::clearRepeatTip();
     auto* action = qobject_cast<QAction*>(repeat.item);
     if (!action) return;
+    std::optional<ShiftHeld> shift;
+    if (sender && sender->objectName() == QString::fromUtf16(ShiftRepeatItem)) shift.emplace();
     if (repeat.kind == RepeatLastClass::KindCommand)
         action->trigger();
     else if (repeat.kind == RepeatLastClass::KindInserterItem)
@@ -232,7 +251,7 @@ void KyTagsFeature::registerTagCommands(KyFormCommands& commands)
             recordRepeatLast(sender);
         });
     }
-    commands.handle(u"TagsRepeatLastClick", [this](QAction*) { TagsRepeatLastClick(); });
+    commands.handle(u"TagsRepeatLastClick", [this](QAction* sender) { TagsRepeatLastClick(sender); });
     commands.handle(u"TagsInsertAutoEndTagClick", [this](QAction* sender) {
         if (ready()) TagsInsertAutoEndTagClickWork(sender, 0);
     });

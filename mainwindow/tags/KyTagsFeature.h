@@ -24,6 +24,7 @@ class InserterClass;
 class QAction;
 class QIcon;
 class QObject;
+class QString;
 class QToolBar;
 class ticlass;
 
@@ -53,7 +54,9 @@ public:
     void KyInsertHTMLText(QObject* sender, const char16_t* start, const char16_t* end, unsigned int flags);
     // Records sender as the last command (not the editor views themselves).
     void recordRepeatLast(QObject* sender);
-    void TagsRepeatLastClick();
+    // The hidden item of Shift+F4: the command runs again as if Shift were held.
+    static constexpr const char16_t* ShiftRepeatItem = u"SpTBXItem10";
+    void TagsRepeatLastClick(QAction* sender = nullptr);
     const RepeatLastClass& repeatLast() const { return repeat; }
 
     // ---- inserters ----
@@ -84,6 +87,8 @@ private:
     void registerTagCommands(KyFormCommands& commands);
     void registerInserterCommands(KyFormCommands& commands);
     void installToolbarHost(KyFormCommands& commands);
+    // A toolbar of the inserters' row under that name, hidden (KyInserterToolbars.cpp).
+    QToolBar* makeInserterToolbar(const QString& name);
     void insertItem(QAction* action, ticlass* item, InserterClass* inserter);
     void toggleInserters(uint32_t set, uint32_t clear, uint32_t toggle);
     void typeEndTag(KyEditView& view);
@@ -92,6 +97,7 @@ private:
     KyFormContext context;
     RepeatLastClass repeat;
     bool inserterRowMade = false;
+    bool toolbarInPlace = false;  // the toolbar just made took its inserter's stand-in
     bool repeatTipShown = false;  // offered once while the window lives (once per run)
     std::u16string typedChars;
     PointerArrayManagerT<etcclass> endTags{true};

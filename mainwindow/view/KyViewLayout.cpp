@@ -413,10 +413,9 @@ int KyViewLayout::updateView2(unsigned int flags)
         if (italic) italic->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
     }
     if ((flags & View2Menus) && ui) {
-        if (auto* menu = window.findChild<QMenu*>(QStringLiteral("DragAndDropMenu")))
-            menu->menuAction()->setVisible((ui->flags4 & Flags4DragAndDropMenu) != 0);
-        if (auto* menu = window.findChild<QMenu*>(QStringLiteral("TagsMenu")))
-            menu->menuAction()->setVisible((ui->flags4 & Flags4TagsMenu) != 0);
+        // The menu bar holds the window's items of the two menus, not the menus' own actions.
+        if (QAction* menu = item(u"DragAndDropMenu")) menu->setVisible((ui->flags4 & Flags4DragAndDropMenu) != 0);
+        if (QAction* menu = item(u"TagsMenu")) menu->setVisible((ui->flags4 & Flags4TagsMenu) != 0);
     }
     if (flags & View2TabLook) {
         QPalette colours = window.statusBar()->palette();

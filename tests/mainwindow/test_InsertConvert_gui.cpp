@@ -8,18 +8,25 @@
 #include "../documents/KyFakeServices.h"
 #include "KyEditDocument.h"
 #include "KyEditView.h"
+#include "KyEditorPane.h"
 #include "KyEditTargets.h"
 #include "KyStatusBar.h"
+#include "KyViewLayout.h"
+#include "interfaceclass.h"
 #include "fileinfoclass.h"
 #include "prgconfigclass.h"
+#include "tabinfoclass.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QTabBar>
 #include <QTest>
 
 #include <fstream>
 
 namespace {
+
+using L = KyViewLayout;
 
 std::string u8(const std::u16string& text)
 {
@@ -81,6 +88,23 @@ protected:
         action->trigger();
     }
     std::string text() const { return u8(document->editDoc->text()); }
+    // A new document shown in the pane.
+    fileinfoclass* openIn(KyEditorPane* pane, const std::string& name)
+    {
+        const std::string path = sandbox.sandbox.path("home") + "/" + name;
+        std::ofstream(path, std::ios::binary) << "";
+        EXPECT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(path).c_str(), 0), 0);
+        fileinfoclass* opened = form->getActiveFileInfoClassPtr();
+        EXPECT_EQ(form->selectTab(pane->tabs, opened, 0), 0);
+        return opened;
+    }
+    // The document's text replaced and all of it selected in its pane, which gets the focus.
+    void setSelected(KyEditorPane* pane, fileinfoclass* doc, const std::string& source)
+    {
+        doc->editDoc->setText(KyWide::fromUtf8(source));
+        pane->view->setFocus(Qt::OtherFocusReason);
+        pane->view->selectAll(true);
+    }
     std::string status() const { return form->HTMLStatusBar->panelText(3).toStdString(); }
 
     KyFakeClock clock{0};
@@ -265,6 +289,75 @@ TEST_F(InsertConvert, ConversionsReplaceTheSelectionAndCountTheirChanges)
     run(u"EditorPopupConvertToEntities");
     EXPECT_EQ(text(), "<b>");
     EXPECT_EQ(status(), "<b><font color=\"#FF0000\">" + u8(ReadOnlyRefusal) + "</font></b>");
+}
+
+// The date, time and colour items, the enclose items and the conversions are repeated by F4 and
+// Shift+F4 typed into the focused pane: the command runs again on the selection of the other pane's
+// document, the colour dialog asks again, and Shift+F4 reuses the custom element without asking.
+TEST_F(InsertConvert, F4AndShiftF4RepeatTheCommandInTheFocusedPane)
+{
+    KyFakeDialogs dialogs;
+    program->interfaceRecord->flags40 |= L::Flags40SplitView;
+    form->updateView(0);
+    ASSERT_FALSE(form->pane2->isHidden());
+    fileinfoclass* a = openIn(form->pane1, "a.html");
+    fileinfoclass* b = openIn(form->pane2, "b.html");
+    ASSERT_EQ(form->selectTab(form->pane1->tabs, a, 0), 0);
+    const struct {
+        const char16_t* item;
+        const char* source;
+        const char* result;
+    } cases[] = {
+        {u"TagsDateTimeDate2", "x", "3/5/2024"},
+        {u"TagsDateTimeDateTime", "x", "2024-03-05 14:07:09"},
+        {u"TagsColor", "x", "#ff0000"},
+        {u"EditorPopupEncloseInLI", "a\nb", "<li>a</li>\n<li>b</li>"},
+        {u"EditorPopupEncloseInP", "a", "<p>a</p>"},
+        {u"EditorPopupConvertToEntities", "x<a>&b", "x&lt;a&gt;&amp;b"},
+        {u"ConvertNonASCIIToReferences", "A caf\xC3\xA9", "A caf&#233;"},
+        {u"ConvertToReferences", "A", "&#65;"},
+        {u"EditorPopupChangeReferencesToChars", "&amp;&#65;", "&A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(u8(c.item));
+        dialogs.script.assign(3, colour(0x0000FF));
+        dialogs.colorsOffered.clear();
+        setSelected(form->pane1, a, c.source);
+        run(c.item);
+        EXPECT_EQ(u8(a->editDoc->text()), c.result);
+        for (const Qt::KeyboardModifiers held : {Qt::NoModifier, Qt::ShiftModifier}) {
+            setSelected(form->pane2, b, c.source);
+            QTest::keyClick(form->LMDEdit2, Qt::Key_F4, held);
+            EXPECT_EQ(u8(b->editDoc->text()), c.result) << (held ? "Shift+F4" : "F4") << " in pane 2";
+        }
+        EXPECT_EQ(u8(a->editDoc->text()), c.result) << "pane 1 is left alone";
+        if (std::u16string(c.item) == u"TagsColor") {
+            EXPECT_EQ(dialogs.colorsOffered.size(), 3u) << "each repeat asks for the colour";
+        }
+    }
+    // End Lines in <br> is no insertion of its own: F4 repeats the command before it.
+    setSelected(form->pane1, a, "a");
+    run(u"EditorPopupEndInBR");
+    EXPECT_EQ(u8(a->editDoc->text()), "a<br>");
+    setSelected(form->pane2, b, "&#65;");
+    QTest::keyClick(form->LMDEdit2, Qt::Key_F4);
+    EXPECT_EQ(u8(b->editDoc->text()), "A");
+
+    // The custom element: F4 asks again with the element offered, Shift+F4 does not ask.
+    setSelected(form->pane1, a, "a");
+    sandbox.boxes.script({IDOK, std::nullopt, std::u16string(u"em")});
+    run(u"EditorPopupEncloseInCustomElement");
+    EXPECT_EQ(u8(a->editDoc->text()), "<em>a</em>");
+    setSelected(form->pane2, b, "b");
+    sandbox.boxes.script({IDOK, std::nullopt, std::u16string(u"q")});
+    QTest::keyClick(form->LMDEdit2, Qt::Key_F4);
+    EXPECT_EQ(u8(b->editDoc->text()), "<q>b</q>");
+    ASSERT_EQ(sandbox.boxes.count(), 2u);
+    EXPECT_EQ(u8(sandbox.boxes.boxes[1].inputText), "em");
+    setSelected(form->pane1, a, "a");
+    QTest::keyClick(form->LMDEdit1, Qt::Key_F4, Qt::ShiftModifier);
+    EXPECT_EQ(u8(a->editDoc->text()), "<q>a</q>");
+    EXPECT_EQ(sandbox.boxes.count(), 2u) << "Shift+F4 uses the element remembered";
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,6 +47,7 @@ public:
         asked.push_back("print");
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(file));
+        if (onlyPage > 0) printer.setFromTo(onlyPage, onlyPage);
         return true;
     }
     bool pageSetup(QPrinter&, QWidget*) override
@@ -71,6 +73,7 @@ public:
     std::string file;
     std::vector<std::string> asked;
     int previewPages = -1;
+    int onlyPage = 0;   // the one page to print; 0: all
     KyPrintDialogs* previous = nullptr;
 };
 
@@ -217,6 +220,65 @@ TEST_F(Print, ASamplePagePrintsToPdfWithItsColours)
     // Text on the page, and some of it in the highlighting's colours.
     EXPECT_GT(dark, 500);
     EXPECT_GT(coloured, 100);
+}
+
+// A folded block is printed only with the hidden text option: without it the folded lines are left
+// out and the pages close up after the fold.
+TEST_F(Print, FoldedLinesArePrintedOnlyWithTheHiddenTextOption)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    std::string text = "<html>\n<body>\n<div>\n";
+    for (int i = 1; i <= 150; ++i) text += "  <p>folded " + std::to_string(i) + "</p>\n";
+    text += "</div>\n<p>shown after</p>\n";
+    for (int i = 1; i <= 80; ++i) text += "<p>tail " + std::to_string(i) + "</p>\n";
+    text += "</body>\n</html>\n";
+    KyEditView* view = open("folds.html", text);
+    ASSERT_NE(view, nullptr);
+    // The caret in the block folds the div around it.
+    view->setCursorOffsetRaw(view->editDocument()->lineStart(3) + 4);
+    idle(1);
+    form->actions.find(u"EditFoldFoldCurrentTop")->trigger();
+    ASSERT_EQ(view->SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, 3UL), 0);
+    ASSERT_NE(view->SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, 2UL), 0);
+
+    auto print = [&](uint32_t flags, const std::string& name, int onlyPage = 0) {
+        program->configRecord->printFlags = flags;
+        const std::string pdf = sandbox.sandbox.path("home") + "/" + name;
+        PdfDialogs dialogs(pdf);
+        dialogs.onlyPage = onlyPage;
+        view->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        form->actions.find(u"FilePrint")->trigger();
+        QProcess extract;
+        extract.start(pdftotext, {QStringLiteral("-layout"), QString::fromStdString(pdf), QStringLiteral("-")});
+        EXPECT_TRUE(extract.waitForFinished(60000));
+        return extract.readAllStandardOutput().toStdString();
+    };
+    const std::string hidden = print(KyPrintTask::PrintLineNumbers | KyPrintTask::PrintHiddenText, "hidden.pdf");
+    const std::string folded = print(KyPrintTask::PrintLineNumbers, "folded.pdf");
+    for (const char* line : {"<div>", "shown after", "tail 1<", "tail 80<"}) {
+        EXPECT_NE(hidden.find(line), std::string::npos) << line;
+        EXPECT_NE(folded.find(line), std::string::npos) << line;
+    }
+    for (const char* line : {"folded 1<", "folded 75<", "folded 150<"}) {
+        EXPECT_NE(hidden.find(line), std::string::npos) << line;
+        EXPECT_EQ(folded.find(line), std::string::npos) << line;
+    }
+    // Pages: one per form feed; the header counts them.
+    const auto pages = [](const std::string& out) { return static_cast<int>(std::count(out.begin(), out.end(), '\f')); };
+    EXPECT_LT(pages(folded), pages(hidden));
+    EXPECT_NE(folded.find("Page 1 of " + std::to_string(pages(folded))), std::string::npos);
+    EXPECT_NE(hidden.find("Page 1 of " + std::to_string(pages(hidden))), std::string::npos);
+    // The lines after the fold keep their numbers: "shown after" is line 155.
+    const size_t after = folded.rfind('\n', folded.find("shown after"));
+    EXPECT_NE(folded.substr(after + 1, folded.find("shown after") - after).find("155"), std::string::npos);
+    // Only the second page asked for: that page of the folded print alone.
+    const std::string second = print(KyPrintTask::PrintLineNumbers, "second.pdf", 2);
+    EXPECT_EQ(pages(second), 1);
+    EXPECT_NE(second.find("Page 2 of " + std::to_string(pages(folded))), std::string::npos);
+    // The fold itself is untouched by the print.
+    EXPECT_EQ(view->SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, 3UL), 0);
 }
 
 TEST_F(Print, NothingIsPrintedWithoutAFocusedEditView)

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QToolBar>
 
@@ -263,6 +264,98 @@ TEST_F(Tags, TheHtmlInserterIsReadFromItsShippedFileOnFirstShow)
     EXPECT_TRUE(html->toolbar->isHidden());
     run(u"ViewTagInserter");
     EXPECT_FALSE(html->toolbar->isHidden());
+}
+
+// The inserters' toolbars keep their places: each has a hidden place in a row of its own from the
+// window's start, a place moved and saved comes back in the next window (also of an inserter not
+// shown meanwhile), and a reloaded inserter's new toolbar takes the old one's place.
+TEST_F(Tags, InserterToolbarsKeepTheirPlacesAcrossWindowsAndReloads)
+{
+    InserterClass* html = nullptr;
+    InserterClass* css = nullptr;
+    auto findInserters = [&] {
+        auto* list = inserters();
+        html = InserterClass::at(list, InserterClass::TypeHTML, 1);
+        css = InserterClass::at(list, InserterClass::TypeCSS, 1);
+        ASSERT_TRUE(html && css);
+    };
+    findInserters();
+    auto place = [this](const char* name) { return form->findChild<QToolBar*>(QString::fromLatin1(name)); };
+    auto showInserters = [&] {
+        for (int i = 0; i < 100 && !html->toolbar; ++i) form->ApplicationEvents1Idle();
+        ASSERT_NE(html->toolbar, nullptr);
+    };
+    // The next run: a new program object with the stored settings, a new window.
+    auto restart = [&] {
+        ASSERT_TRUE(program->writeToRegistry());
+        form.reset();
+        sandbox.program.reset();
+        program = &sandbox.make();
+        mwtest::useSpyEngine(*program);
+        program->readRegistryInfo();
+        probe = new mwtest::TipsForm();
+        form.reset(probe);
+        form->resize(1000, 800);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        program->runtime.startupComplete = 1;
+        findInserters();
+    };
+
+    // Every inserter has its place before it is shown: hidden, in a row below the window's toolbars.
+    for (const InserterClass::Row& row : InserterClass::Rows) {
+        QToolBar* standIn = form->findChild<QToolBar*>(QString::fromUtf16(row.toolbarName));
+        ASSERT_NE(standIn, nullptr) << u8(row.toolbarName);
+        EXPECT_TRUE(standIn->isHidden()) << u8(row.toolbarName);
+        EXPECT_EQ(form->toolBarArea(standIn), Qt::TopToolBarArea);
+    }
+    EXPECT_TRUE(form->toolBarBreak(place("TagInserterMenuSPX")));
+    QToolBar* standIn = place("TagInserterMenuSPX");
+    showInserters();
+    EXPECT_EQ(html->toolbar, standIn) << "the first showing fills the place";
+    EXPECT_FALSE(html->toolbar->isHidden());
+    EXPECT_TRUE(place("CSSInserterMenuSPX")->isHidden());
+
+    // Moved (HTML to the left, the CSS inserter's place to the bottom) and saved: the next window
+    // has them there.
+    form->addToolBar(Qt::LeftToolBarArea, html->toolbar);
+    form->addToolBar(Qt::BottomToolBarArea, place("CSSInserterMenuSPX"));
+    form->saveToolbarPositions(0);
+    // The HTML inserter switched off after the save: the saved state shows its toolbar, but its
+    // place stays hidden until the inserter is on again.
+    program->interfaceRecord->textInserterFlags &= ~static_cast<uint32_t>(InserterClass::TypeHTML);
+    restart();
+    idle(2);
+    EXPECT_EQ(html->toolbar, nullptr);
+    EXPECT_TRUE(place("TagInserterMenuSPX")->isHidden());
+    EXPECT_EQ(form->toolBarArea(place("TagInserterMenuSPX")), Qt::LeftToolBarArea);
+    standIn = place("TagInserterMenuSPX");
+    run(u"ViewTagInserter");
+    ASSERT_NE(html->toolbar, nullptr);
+    EXPECT_EQ(html->toolbar, standIn);
+    EXPECT_EQ(form->toolBarArea(html->toolbar), Qt::LeftToolBarArea);
+    EXPECT_FALSE(html->toolbar->isHidden());
+    EXPECT_EQ(form->toolBarArea(place("CSSInserterMenuSPX")), Qt::BottomToolBarArea);
+    // Saved again while the CSS inserter is not shown: its place is kept all the same.
+    form->saveToolbarPositions(0);
+    restart();
+    showInserters();
+    run(u"ViewCSSInserter");
+    ASSERT_NE(css->toolbar, nullptr);
+    EXPECT_FALSE(css->toolbar->isHidden());
+    EXPECT_EQ(form->toolBarArea(css->toolbar), Qt::BottomToolBarArea);
+
+    // Reloading makes a new toolbar in the old one's place, also when the move was not saved yet.
+    form->addToolBar(Qt::RightToolBarArea, html->toolbar);
+    QPointer<QToolBar> old = html->toolbar;
+    QAction* reload = itemOf(html->toolbar, {"HTML", "Reload This Inserter"});
+    ASSERT_NE(reload, nullptr);
+    reload->trigger();
+    ASSERT_NE(html->toolbar, nullptr);
+    EXPECT_TRUE(old.isNull()) << "the old toolbar went";
+    EXPECT_EQ(form->toolBarArea(html->toolbar), Qt::RightToolBarArea);
+    EXPECT_FALSE(html->toolbar->isHidden());
+    EXPECT_EQ(form->toolBarArea(css->toolbar), Qt::BottomToolBarArea) << "the other places stay";
 }
 
 TEST_F(Tags, ItemsWrapLinesPlaceTheCaretAndRunProgramsWithOneArgumentPerWord)

@@ -9,6 +9,7 @@
 #include "QXEWrappers.h"
 
 #include "tabinfoclass.h"
+#include "KyEditView.h"
 #include "KyEditorPane.h"
 #include "KyOptionsFeature.h"
 #include "KyStatusBar.h"
@@ -16,7 +17,9 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTabBar>
+#include <QTest>
 #include <QToolBar>
 
 #include <fstream>
@@ -52,6 +55,17 @@ protected:
         Q_EMIT action->menu()->aboutToShow();
     }
     bool checked(const char16_t* item) { return form->actions.find(item)->isChecked(); }
+    // The next run: the window closed, a new program object reads the stored settings, a new window.
+    void restart()
+    {
+        form.reset();
+        sandbox.program.reset();
+        program = &sandbox.make();
+        mwtest::useSpyEngine(*program);
+        program->readRegistryInfo();
+        showForm();
+        program->runtime.startupComplete = 1;
+    }
     int64_t configuration() { return program->runtime.getEditorConfiguration(); }
 };
 
@@ -95,6 +109,59 @@ TEST_F(ViewOptionsCommands, EachToggleFlipsItsBitAppliesItAndIsStored)
     ui().flags40 &= ~L::Flags40SplitView;
     trigger(u"ViewSplitView");
     EXPECT_FALSE(form->pane2->isHidden());
+}
+
+// View > Menus shows and hides the Tags and Drag and Drop menus of the menu bar, its check marks
+// follow, and a new window after the settings were stored and read again starts with them hidden.
+TEST_F(ViewOptionsCommands, TheMenusItemsShowAndHideTheirMenusAcrossARestart)
+{
+    const struct {
+        const char16_t* item;
+        const char16_t* menu;
+        uint32_t bit;
+    } cases[] = {
+        {u"ViewMenusTag", u"TagsMenu", L::Flags4TagsMenu},
+        {u"ViewMenusDragAndDrop", u"DragAndDropMenu", L::Flags4DragAndDropMenu},
+    };
+    auto shownInBar = [this](const char16_t* menu) {
+        QAction* action = form->actions.find(menu);
+        EXPECT_TRUE(action && form->menuBar()->actions().contains(action)) << u8(std::u16string(menu));
+        return action && action->isVisible();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(u8(std::u16string(c.item)));
+        const bool before = (ui().flags4 & c.bit) != 0;
+        EXPECT_EQ(shownInBar(c.menu), before) << "the window starts as the setting says";
+        for (const bool expected : {!before, before}) {
+            trigger(c.item);
+            EXPECT_EQ((ui().flags4 & c.bit) != 0, expected);
+            EXPECT_EQ(shownInBar(c.menu), expected);
+            aboutToShow(u"ViewMenus");
+            EXPECT_EQ(checked(c.item), expected);
+        }
+    }
+    // Both hidden and stored: the next run starts without them.
+    ui().flags4 |= L::Flags4TagsMenu | L::Flags4DragAndDropMenu;
+    trigger(u"ViewMenusTag");
+    trigger(u"ViewMenusDragAndDrop");
+    ASSERT_TRUE(program->writeToRegistry());
+    restart();
+    EXPECT_FALSE(ui().flags4 & (L::Flags4TagsMenu | L::Flags4DragAndDropMenu));
+    EXPECT_FALSE(shownInBar(u"TagsMenu"));
+    EXPECT_FALSE(shownInBar(u"DragAndDropMenu"));
+    aboutToShow(u"ViewMenus");
+    EXPECT_FALSE(checked(u"ViewMenusTag"));
+    EXPECT_FALSE(checked(u"ViewMenusDragAndDrop"));
+    // The hidden menu's keys still work: F4 typed into the editor reaches Repeat Last.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->LMDEdit1->setFocus(Qt::OtherFocusReason);
+    form->HTMLStatusBar->beep = [] {};
+    QTest::keyClick(form->LMDEdit1, Qt::Key_F4);
+    EXPECT_NE(form->HTMLStatusBar->panelText(3).toStdString().find("The repeat last text insertion command"),
+              std::string::npos);
+    trigger(u"ViewMenusTag");
+    EXPECT_TRUE(shownInBar(u"TagsMenu"));
 }
 
 TEST_F(ViewOptionsCommands, AllGutterBarsSwitchesTheThreeBarsTogether)
