@@ -19,16 +19,14 @@
 #include "KyBatchTargetStep.h"
 #include "KyBatchWizardWindow.h"
 #include "KyWide.h"
-#include "TBatchJobThread.h"
+#include "BatchBenchRun.h"
 #include "prgclass.h"
 
 #include "../cmdline/ProcessorBenchSupport.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTimer>
 
 namespace {
 
@@ -37,12 +35,7 @@ constexpr int AtOnce = 10;
 
 QCoreApplication& application()
 {
-    static int argc = 1;
-    static char name[] = "batch-http-bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                                : new QCoreApplication(argc, argv);
-    return *app;
+    return batchbench::coreApplication("batch-http-bench");
 }
 
 httptest::Server& server()
@@ -125,16 +118,7 @@ double batchRun()
                                        0x20 | BatchWizardJobClass::AddNoWindow);
     CountingStep step;
     KySetBatchTargetStep(&step);
-    window.windowFlags.fetch_or(KyBatchWizardWindow::WindowProcessing);
-    const auto start = std::chrono::steady_clock::now();
-    auto* thread = new TBatchJobThread(window, nullptr, 0);
-    thread->start();
-    QTimer tick;
-    tick.start(1);
-    while (TBatchJobThread::liveThreads() > 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    const auto start = batchbench::runToEnd(window);
     KySetBatchTargetStep(nullptr);
     if (step.seen.load() != Pages || step.bytes.load() < uint64_t(Pages) * 50 * 1024) return -1;
     return std::chrono::duration<double>(step.last - start).count();
@@ -155,7 +139,7 @@ double programs(const std::vector<QStringList>& runs, const QString& program)
     bool ok = true;
     for (auto& process : processes)
         ok = process->waitForFinished(60000) && process->exitCode() == 0 && ok;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = batchbench::secondsSince(start);
     return ok ? seconds : -1;
 }
 

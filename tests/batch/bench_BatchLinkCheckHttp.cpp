@@ -26,17 +26,15 @@
 #include "KyBatchWizardWindow.h"
 #include "KyWide.h"
 #include "QXEBinding.h"
-#include "TBatchJobThread.h"
+#include "BatchBenchRun.h"
 #include "prgclass.h"
 
 #include "../cmdline/ProcessorBenchSupport.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTimer>
 
 namespace {
 
@@ -47,12 +45,7 @@ constexpr int Pages = 40;
 
 QCoreApplication& application()
 {
-    static int argc = 1;
-    static char name[] = "batch-linkcheck-bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                                : new QCoreApplication(argc, argv);
-    return *app;
+    return batchbench::coreApplication("batch-linkcheck-bench");
 }
 
 const std::string& workFolder()
@@ -152,17 +145,8 @@ double batchRun(size_t& requests)
         0x20 | BatchWizardJobClass::AddNoWindow);
     if (!first) return -1;
     first->setTargetFlag(BatchWizTargetClass::FlagFollowLinks, true, BatchWizTargetClass::TargetFlagDefaultLimitTo);
-    window.windowFlags.fetch_or(KyBatchWizardWindow::WindowProcessing);
-    const auto start = std::chrono::steady_clock::now();
-    auto* thread = new TBatchJobThread(window, nullptr, 0);
-    thread->start();
-    QTimer tick;
-    tick.start(1);
-    while (TBatchJobThread::liveThreads() > 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto start = batchbench::runToEnd(window);
+    const double seconds = batchbench::secondsSince(start);
     requests = server().requests();
     if (window.showLines) {
         std::ifstream in(server().log);
@@ -187,7 +171,7 @@ double linkchecker(const QStringList& arguments, size_t& requests)
     // Exit status 1 means bad links were found, which they are.
     const bool ok = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
                     && process.exitCode() <= 1;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = batchbench::secondsSince(start);
     requests = server().requests();
     return ok ? seconds : -1;
 }

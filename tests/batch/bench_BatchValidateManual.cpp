@@ -36,11 +36,9 @@
 #include "KyBatchWizardWindow.h"
 #include "KyWide.h"
 #include "QXEBinding.h"
-#include "TBatchJobThread.h"
+#include "BatchBenchRun.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 extern char** environ;
 
@@ -59,11 +57,7 @@ const std::vector<std::string>& documents()
 
 QCoreApplication& application()
 {
-    static int argc = 1;
-    static char name[] = "batch-bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    return *app;
+    return batchbench::coreApplication("batch-bench");
 }
 
 // The window of a run: the list, the editor's configuration, and the progress lines dropped.
@@ -100,18 +94,9 @@ double batchWizardRun(uint64_t& validated)
         BatchWizardJobClass::addTarget(nullptr, &window.targets, KyWide::fromUtf8(file).c_str(),
                                        0x8 | BatchWizardJobClass::AddNoWindow
                                            | BatchWizardJobClass::AddNoDuplicateCheck);
-    window.windowFlags.fetch_or(KyBatchWizardWindow::WindowProcessing);
-    const auto start = std::chrono::steady_clock::now();
-    auto* thread = new TBatchJobThread(window, nullptr, 0);
-    thread->start();
-    QTimer tick;
-    tick.start(1);
-    while (TBatchJobThread::liveThreads() > 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    const auto start = batchbench::runToEnd(window);
     validated = window.validated;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return batchbench::secondsSince(start);
 }
 
 // qmvcmd -F over a command file of the documents; its wall time in seconds, negative on failure.
@@ -137,7 +122,7 @@ double qmvcmdCommandFile()
     if (!started) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = batchbench::secondsSince(start);
     return WIFEXITED(status) && WEXITSTATUS(status) < 250 ? seconds : -1;
 }
 
@@ -159,7 +144,7 @@ double libtidyAlone()
     for (const std::string& document : bytes)
         messages += qmvbench::runLibtidy(document, nullptr, [](TidyMessage) -> Bool { return no; });
     benchmark::DoNotOptimize(messages);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return batchbench::secondsSince(start);
 }
 
 double median(std::vector<double> values)

@@ -1,0 +1,49 @@
+// What the Batch Wizard's run benchmarks share: the process's one Qt application, and running a
+// window's job to its end on a job thread while this thread pumps the events the run posts.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "KyBatchWizardWindow.h"
+#include "TBatchJobThread.h"
+
+namespace batchbench {
+
+// The application, made on first use under that name unless one exists already.
+inline QCoreApplication& coreApplication(const char* name)
+{
+    static int argc = 1;
+    static std::string kept = name;
+    static char* argv[] = {kept.data(), nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
+                                                                : new QCoreApplication(argc, argv);
+    return *app;
+}
+
+// Starts the window's job and pumps events until its threads have ended; gives when it started.
+inline std::chrono::steady_clock::time_point runToEnd(KyBatchWizardWindow& window)
+{
+    window.windowFlags.fetch_or(KyBatchWizardWindow::WindowProcessing);
+    const auto start = std::chrono::steady_clock::now();
+    auto* thread = new TBatchJobThread(window, nullptr, 0);
+    thread->start();
+    QTimer tick;  // wakes the loop, so that the end of the last thread is seen at once
+    tick.start(1);
+    while (TBatchJobThread::liveThreads() > 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return start;
+}
+
+inline double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace batchbench
