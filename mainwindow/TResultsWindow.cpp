@@ -246,6 +246,8 @@ TResultsWindow::TResultsWindow(QWidget* parent, bool deferSheets)
     views.pageControl->setTabsClosable(true);
     for (int i = 0; i < views.pageControl->count(); ++i)
         views.pageControl->setTabText(i, QString::fromLatin1(defs[i].caption));
+    // Only a document fetched from the web has a response to show; none is there yet.
+    views.pageControl->setTabVisible(views.pageControl->indexOf(views.sheets[KyResultsViews::ResponseSheet]), false);
     // The prompt lives on the Main sheet, over its list, until a result replaces it.
     auto* prompt = new QLabel(views.sheets[KyResultsViews::MainSheet]);
     prompt->setWordWrap(true);

@@ -568,7 +568,11 @@ TEST_F(Navigation, AltRightAndAltLeftStepThroughTheShownResultsSheets)
     EXPECT_EQ(views().activeSheet(), KyResultsViews::WarningsSheet) << "a hidden sheet is passed over";
     press(Qt::Key_Left, Qt::AltModifier);
     press(Qt::Key_Left, Qt::AltModifier);
-    EXPECT_EQ(pages->currentIndex(), pages->count() - 1) << "from Main round to the last sheet";
+    // The Response sheet, last, is hidden without a document from the web.
+    int lastShown = pages->count() - 1;
+    while (lastShown > 0 && !pages->isTabVisible(lastShown)) --lastShown;
+    ASSERT_LT(lastShown, pages->count() - 1);
+    EXPECT_EQ(pages->currentIndex(), lastShown) << "from Main round to the last shown sheet";
     // With the results window hidden the key shows it and the sheet stays.
     program->interfaceRecord->flags40 &= ~TQMVQEForm::Flags40ResultsWindow;
     form->updateView(0);

@@ -94,6 +94,8 @@ protected:
 
 TEST_F(ResultsWindow, WithoutAResultThePromptShows)
 {
+    // Hidden from the window's start, before any document refreshed it.
+    EXPECT_FALSE(views().pageControl->isTabVisible(views().tabIndex(KyResultsViews::ResponseSheet)));
     record->editDoc->setText(u"<p>x</p>");
     views().setActiveSheet(KyResultsViews::MainSheet);
     record->updateResults(0);
