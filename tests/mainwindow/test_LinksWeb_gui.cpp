@@ -26,7 +26,10 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 
 #include "HttpTestServer.h"
 
@@ -41,6 +44,11 @@ class LinksWeb : public mwtest::MainWindowTest {
 protected:
     void SetUp() override
     {
+        // A runtime folder of its own: the message window's socket is named after the user, so
+        // tests running side by side would otherwise take each other's.
+        std::filesystem::create_directories(sandbox.sandbox.root / "runtime");
+        ::chmod(sandbox.sandbox.path("runtime").c_str(), 0700);
+        sandbox.sandbox.env.set("XDG_RUNTIME_DIR", sandbox.sandbox.path("runtime"));
         MainWindowTest::SetUp();
         KyFileFeature::webFetcher = [](fileinfoextraclass* origin) { return origin->openFromWeb(); };
         // The checker's progress comes back as queued commands, run as qmv runs them.
