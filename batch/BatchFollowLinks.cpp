@@ -9,7 +9,6 @@
 #include "KyException.h"
 #include "KyFileName.h"
 #include "KyMessageBox.h"
-#include "KyURL.h"
 #include "KyWide.h"
 #include "PathProcessorW.h"
 #include "QXEBinding.h"
@@ -21,16 +20,6 @@ namespace {
 bool beginsNoCase(const StrStore& text, const StrStore& prefix)
 {
     return text.length >= prefix.length && KyWide::nicmp(text.c_str(), prefix.c_str(), prefix.length) == 0;
-}
-
-// Where what occurs in text without regard to case, or -1.
-long long findNoCase(const StrStore& text, const char16_t* what)
-{
-    StrStore a(text), b(what);
-    a.convertToLowerEx();
-    b.convertToLowerEx();
-    const char16_t* at = b.length ? KyWide::str(a.c_str(), b.c_str()) : nullptr;
-    return at ? at - a.c_str() : -1;
 }
 
 bool inList(const StrStore& ext, const StrStore& list)
@@ -60,7 +49,7 @@ bool BatchWizTargetClass::addFLLinksAux(const BatchLinkRecord* link, unsigned& f
     if (flLimitTo && flLimitTo->length) {
         const StrStore& prefix = *flLimitTo;
         if (prefix.length >= 2 && prefix.c_str()[0] == u'*' && prefix.c_str()[1] == u':') {
-            const long long at = findNoCase(url, prefix.c_str() + 2);
+            const long long at = KyStuff::getStringStartIndexNoCase(url.c_str(), prefix.c_str() + 2);
             if (at < 0 || at >= 7) return false;
         } else if (!beginsNoCase(url, prefix) && !beginsNoCase(link->link, prefix)) {
             return false;
@@ -85,7 +74,7 @@ bool BatchWizTargetClass::addFLLinksAux(const BatchLinkRecord* link, unsigned& f
     if (inList(ext, noFollow)) return false;
     if (inList(ext, follow)) return true;
     // A session id after the name hides its extension.
-    const long long session = findNoCase(bare, u";jsessionid=");
+    const long long session = KyStuff::getStringStartIndexNoCase(bare.c_str(), u";jsessionid=");
     if (session >= 0) {
         bare.setStringAndStringLength(bare.c_str(), static_cast<size_t>(session));
         ext = extensionOf(bare);
@@ -120,11 +109,8 @@ void BatchWizTargetClass::addFLLinks()
         for (const BatchLinkLocation& at : links->entries) {
             unsigned auxFlags = 0;
             if (!at.link || !addFLLinksAux(at.link, auxFlags)) continue;
-            StrStore text(at.link->link);
-            if (KyWide::nicmp(text.c_str(), u"file:", 5) == 0) {
-                StrStore path(text);
-                if (KyURL::createPathFromUrl(path)) text = path;
-            }
+            // A file link's path was made when the link was listed.
+            const StrStore& text = at.link->hasLocalPath() ? at.link->localPath : at.link->link;
             std::unique_ptr<BatchWizTargetClass> made(
                 getNewTarget(job, text.c_str(), this, KindLink | KindNoRow));
             if (!made) throw Exception(u"BatchWizTargetClass::addFLLinks(): Exception 2011033007");

@@ -193,11 +193,7 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
     for (BatchWizTargetClass* target : getTargetsForPage(page)) {
         if (!isListedDocument(target) || (page > 0 && target->reportPage != page)) continue;
         link.setString(u"");
-        if (target->reportPage != page && page != PageOneFile) {
-            StrStore file;
-            appendFileHref(link, getReportPage_Work(file, target->reportPage, 1, PageNameOnly));
-        }
-        link << u'#' << target->targetId;
+        reports_TargetLink(link, *target);
         StrStore full;
         name.setString(u"");
         appendEscaped(name, target->getFullTarget(full));

@@ -17,13 +17,8 @@
 
 namespace {
 
-// The checker's list texts, and the configuration value the hand-over sets first.
+// The configuration value the hand-over sets first.
 constexpr int32_t ConfigurationIntLinks = 4016;  // sent once before an editor document's links
-constexpr int32_t LinkTextUser = QXELinkListTextFirst;
-constexpr int32_t LinkTextPassword = QXELinkListTextFirst + 1;
-constexpr int32_t LinkTextAgent = QXELinkListTextFirst + 2;
-constexpr int32_t LinkTextLanguage = QXELinkListTextFirst + 3;
-constexpr int32_t LinkTextType = QXELinkListTextFirst + 4;
 // Job flags of the link-check job (QXEJobWordOptions).
 constexpr int32_t JobOptLinkCheck8 = 0x80000;
 constexpr int32_t JobOptLinkCheck20 = 0x10000;
@@ -121,25 +116,25 @@ void fileinfoclass::loadLinkArrayIntoValidator(const EditorLinkList* list, const
         if (byHost) {
             QXESetFlag6(QXELinkFlags, index, QXELinkFlagDnsOnly, 1);
         } else {
-            QXESetString7W(LinkTextAgent, index, link->getAgent_ForLinkCheck());
-            QXESetString7W(LinkTextLanguage, index, link->acceptLanguage ? link->acceptLanguage->c_str() : u"");
+            QXESetString7W(QXELinkAgent, index, link->getAgent_ForLinkCheck());
+            QXESetString7W(QXELinkLanguage, index, link->acceptLanguage ? link->acceptLanguage->c_str() : u"");
             if (job) {
                 StrStore user, password;
                 if (job->getAuthInfoForLink(link->absoluteLink.c_str(), user, password)) {
-                    QXESetString7W(LinkTextUser, index, user.c_str());
-                    QXESetString7W(LinkTextPassword, index, password.c_str());
+                    QXESetString7W(QXELinkUser, index, user.c_str());
+                    QXESetString7W(QXELinkPassword, index, password.c_str());
                 } else {
-                    QXESetString7W(LinkTextUser, index, u"");
+                    QXESetString7W(QXELinkUser, index, u"");
                 }
             } else if (link->flags & EditorLinkStore_Main::FlagCredentials) {
-                QXESetString7W(LinkTextUser, index, link->username ? link->username->c_str() : nullptr);
-                QXESetString7W(LinkTextPassword, index, link->password ? link->password->c_str() : nullptr);
+                QXESetString7W(QXELinkUser, index, link->username ? link->username->c_str() : nullptr);
+                QXESetString7W(QXELinkPassword, index, link->password ? link->password->c_str() : nullptr);
             } else {
-                QXESetString7W(LinkTextUser, index, u"");
+                QXESetString7W(QXELinkUser, index, u"");
             }
             if (link->linkType)
                 for (const char16_t* const* t = shouldstorelinktypearray; *t; ++t)
-                    if (sameNoCase(link->linkType->c_str(), *t)) QXESetString7W(LinkTextType, index, link->linkType->c_str());
+                    if (sameNoCase(link->linkType->c_str(), *t)) QXESetString7W(QXELinkType, index, link->linkType->c_str());
         }
         QXESetFlag6(QXELinkFlags, index, QXELinkFlagHeld, 0);
     }
@@ -167,7 +162,7 @@ int64_t fileinfoclass::go_LinkCheck(unsigned int flags)
 void fileinfoclass::updateLinkArrayFromDLL_CheckMediaType_Bad(EditorLinkStore_Main* link, const StrStore& message)
 {
     EditorLinkStore_Main::setText(link->checkComment, message.c_str());
-    link->setStatusString(u"Check Media Type");
+    link->setStatusString(EditorLinkStore_Main::StatusCheckMediaType);
     link->category = EditorLinkStore_Main::CategoryBad;
 }
 
@@ -185,9 +180,7 @@ void fileinfoclass::updateLinkArrayFromDLL_CheckMediaType(EditorLinkStore_Main* 
         if (!accepted) {
             const std::u16string text =
                 u"Expected media type \"" + std::u16string(expected) + u"\" but got \"" + ct + u"\" instead";
-            EditorLinkStore_Main::setText(link->checkComment, text.c_str());
-            link->setStatusString(u"Check Media Type");
-            link->category = EditorLinkStore_Main::CategoryBad;
+            updateLinkArrayFromDLL_CheckMediaType_Bad(link, StrStore(text.c_str()));
             return;
         }
     }
@@ -212,7 +205,7 @@ void fileinfoclass::updateLinkArrayFromDLL_Aux(EditorLinkStore_Main* link, const
     linkInteger(QXELinkStatusType, key, value);
     link->category = value < 0 || value > 127 ? EditorLinkStore_Main::CategoryNotChecked : static_cast<int8_t>(value);
     const char16_t* status = QXEGetString5W(QXELinkStatusText, key);
-    link->setStatusString(status && *status ? status : u"[not checked]");
+    link->setStatusString(status && *status ? status : EditorLinkStore_Main::StatusNotChecked);
     EditorLinkStore_Main::setText(link->checkComment, QXEGetString5W(QXELinkComment, key));
     EditorLinkStore_Main::setText(link->contentTypeString, QXEGetString5W(QXELinkContentType, key));
     link->checkCode = static_cast<int32_t>(QXEGetInteger5EZW(QXELinkCheckCode, key));

@@ -20,6 +20,7 @@
 #include "KyResultsFeature.h"
 #include "KyResultsViews.h"
 #include "KyStatusBar.h"
+#include "KyViewLayout.h"
 #include "QXEBinding.h"
 #include "QXEHandleGuard.h"
 #include "QXEWrappers.h"
@@ -38,8 +39,6 @@ constexpr int DocumentNotCheckedLinks = 128;
 constexpr int32_t ConfigurationWordAutoCheck = 1033;
 constexpr int32_t ConfigurationAutoCheckBad = 32;
 // updateView2: the results window's optional tabs; its Links columns.
-constexpr unsigned int ViewResultsTabs = 0x10000;
-constexpr unsigned int ViewLinkColumns = 0x800000;
 // Status kinds of the frame's status bar.
 constexpr unsigned int StatusPlain = 0;
 
@@ -160,8 +159,7 @@ void KyLinksFeature::showLinksTab()
     interfaceclass* settings = ui();
     if (settings && !(settings->flags3 & KyResultsFeature::Flags3LinksTab)) {
         settings->flags3 |= KyResultsFeature::Flags3LinksTab;
-        context.frame.updateView2(ViewResultsTabs);
-        if (context.features.results) context.features.results->updateResultsWindowVisibleTabs();
+        context.frame.updateView2(KyViewLayout::View2ResultsTabs);  // refreshes the shown tabs too
     }
     views->setActiveSheet(KyResultsViews::LinksSheet);
 }
@@ -309,7 +307,7 @@ void KyLinksFeature::LinksColumnsClick()
 
 void KyLinksFeature::applyColumns()
 {
-    context.frame.updateView2(ViewLinkColumns);
+    context.frame.updateView2(KyViewLayout::View2LinksColumns);
     const interfaceclass* settings = ui();
     QTreeWidget* links = list();
     if (!settings || !links) return;

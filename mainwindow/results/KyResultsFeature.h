@@ -168,7 +168,6 @@ public:
     void ResultsPopupMessageOptionsClick();
     // "&Other Options" and "&Links" open: their check marks from the settings.
     void ResultsPopupOptionsClick();
-    void ResultsPopupLinksClick();
     void ResultsPopupChangeToErrorClick(QAction* sender);
     void ResultsPopupDisableMessageUsingIDClick(QAction* sender);
     void ResultsPopupDisableMessageUsingExactMatchClick(QAction* sender);

@@ -37,9 +37,6 @@
 
 namespace {
 
-// "Show Only Bad Links When >500".
-constexpr uint32_t Flags4OnlyBadLinks = 0x40000;
-
 // The run-time items' object names begin with this, so that the next opening finds them.
 const QString FlagItemPrefix = QStringLiteral("ResultsPopupFlagItem");
 // The item data of the disabling items: the message's id and match text, not the message, which
@@ -128,8 +125,6 @@ void KyResultsFeature::registerPopupCommands(KyFormCommands& commands)
         QObject::connect(options, &QMenu::aboutToShow, options, [this] { ResultsPopupMessageOptionsClick(); });
     if (QMenu* options = commands.menu(u"ResultsPopupOptions"))
         QObject::connect(options, &QMenu::aboutToShow, options, [this] { ResultsPopupOptionsClick(); });
-    if (QMenu* links = commands.menu(u"ResultsPopupLinks"))
-        QObject::connect(links, &QMenu::aboutToShow, links, [this] { ResultsPopupLinksClick(); });
 }
 
 // ---- opening ----
@@ -301,14 +296,6 @@ void KyResultsFeature::ResultsPopupOptionsClick()
     for (const auto& mark : marks)
         if (QAction* item = context.parts.actions.find(mark.item)) item->setChecked(mark.on);
     if (QAction* item = context.parts.actions.find(u"ResultsPopupOptionsShowMessageWindow")) item->setEnabled(true);
-}
-
-void KyResultsFeature::ResultsPopupLinksClick()
-{
-    const interfaceclass* settings = KyHelpSettings::interfaceRecord();
-    if (context.frame.shuttingDown() || !settings) return;
-    if (QAction* item = context.parts.actions.find(u"ResultsPopupShowOnlyBadLinks"))
-        item->setChecked((settings->flags4 & Flags4OnlyBadLinks) != 0);
 }
 
 // ---- message options ----

@@ -1,5 +1,6 @@
-// What the Batch Wizard's run benchmarks share: the process's one Qt application, and running a
-// window's job to its end on a job thread while this thread pumps the events the run posts.
+// What the Batch Wizard's run benchmarks share: the process's one Qt application, the window of a
+// run, and running its job to its end on a job thread while this thread pumps the events the run
+// posts.
 #pragma once
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "BatchWizardJobClass.h"
 #include "KyBatchWizardWindow.h"
 #include "TBatchJobThread.h"
 
@@ -24,6 +26,26 @@ inline QCoreApplication& coreApplication(const char* name)
                                                                 : new QCoreApplication(argc, argv);
     return *app;
 }
+
+// The window of a run: its list and the editor's configuration. The progress lines are taken and
+// dropped; a benchmark may look at each line, and at the job after each batch of them.
+class RunWindow : public KyBatchWizardWindow {
+public:
+    batchwizclass2* listOptions() override { return nullptr; }
+    BatchWizTargetList* listTargets() override { return &targets; }
+    int64_t editorConfiguration() override { return configuration; }
+    void progress_DumpCache_SyncMe(BatchWizardJobClass& job) override
+    {
+        job.progress_TakePending();
+        job.progress_DrainCache([this](const ProgressCacheClass& line) { onLine(line); });
+        onProgress(job);
+    }
+    virtual void onLine(const ProgressCacheClass&) {}
+    virtual void onProgress(BatchWizardJobClass&) {}
+
+    BatchWizTargetList targets{true};
+    int64_t configuration = -1;
+};
 
 // Starts the window's job and pumps events until its threads have ended; gives when it started.
 inline std::chrono::steady_clock::time_point runToEnd(KyBatchWizardWindow& window)

@@ -80,18 +80,7 @@ qmvbench::BatchBenchEngine& program()
     return made;
 }
 
-class BenchWindow : public KyBatchWizardWindow {
-public:
-    batchwizclass2* listOptions() override { return nullptr; }
-    BatchWizTargetList* listTargets() override { return &targets; }
-    int64_t editorConfiguration() override { return -1; }
-    void progress_DumpCache_SyncMe(BatchWizardJobClass& job) override
-    {
-        job.progress_TakePending();
-        job.progress_DrainCache([](const ProgressCacheClass&) {});
-    }
-    BatchWizTargetList targets{true};
-};
+using BenchWindow = batchbench::RunWindow;
 
 // Counts the documents and drops them.
 class CountingStep : public KyBatchTargetStep {

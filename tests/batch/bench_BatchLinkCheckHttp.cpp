@@ -109,26 +109,18 @@ qmvbench::BatchBenchEngine& program()
     return made;
 }
 
-class BenchWindow : public KyBatchWizardWindow {
+class BenchWindow : public batchbench::RunWindow {
 public:
-    batchwizclass2* listOptions() override { return nullptr; }
-    BatchWizTargetList* listTargets() override { return &targets; }
-    int64_t editorConfiguration() override { return configuration; }
-    void progress_DumpCache_SyncMe(BatchWizardJobClass& job) override
+    // QM_BENCH_LINES: each progress line with its time since the run began, to see where it waits.
+    void onLine(const ProgressCacheClass& line) override
     {
-        job.progress_TakePending();
-        job.progress_DrainCache([this](const ProgressCacheClass& line) {
-            // QM_BENCH_LINES: each progress line with its time since the run began, to see where it waits.
-            if (showLines)
-                std::printf("%6.0f ms  %s\n",
-                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count(),
-                            KyWide::toUtf8(line.text.c_str()).c_str());
-        });
+        if (showLines)
+            std::printf("%6.0f ms  %s\n",
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count(),
+                        KyWide::toUtf8(line.text.c_str()).c_str());
     }
     const bool showLines = std::getenv("QM_BENCH_LINES") != nullptr;
     const std::chrono::steady_clock::time_point begun = std::chrono::steady_clock::now();
-    BatchWizTargetList targets{true};
-    int64_t configuration = -1;
 };
 
 // The run's seconds from its start to the end of its last thread; negative when it missed pages.

@@ -60,20 +60,10 @@ QCoreApplication& application()
     return batchbench::coreApplication("batch-bench");
 }
 
-// The window of a run: the list, the editor's configuration, and the progress lines dropped.
-class BenchWindow : public KyBatchWizardWindow {
+// The window of a run, counting the validated targets.
+class BenchWindow : public batchbench::RunWindow {
 public:
-    batchwizclass2* listOptions() override { return nullptr; }
-    BatchWizTargetList* listTargets() override { return &targets; }
-    int64_t editorConfiguration() override { return configuration; }
-    void progress_DumpCache_SyncMe(BatchWizardJobClass& job) override
-    {
-        job.progress_TakePending();
-        job.progress_DrainCache([](const ProgressCacheClass&) {});
-        validated = job.targetsValidated.load();
-    }
-    BatchWizTargetList targets{true};
-    int64_t configuration = -1;
+    void onProgress(BatchWizardJobClass& job) override { validated = job.targetsValidated.load(); }
     uint64_t validated = 0;
 };
 

@@ -18,6 +18,7 @@
 #include "../cmdline/ProcessorBenchSupport.h"
 #include "../editor/ProgramTestSupport.h"
 #include "BatchBenchEngine.h"
+#include "BatchBenchRun.h"
 #include "BatchReportPage.h"
 #include "BatchWizClass.h"
 #include "BatchWizardJobClass.h"
@@ -55,20 +56,7 @@ QApplication& application()
     return *app;
 }
 
-// The window of the run without one: the list, the editor's configuration, the progress dropped.
-class BenchWindow : public KyBatchWizardWindow {
-public:
-    batchwizclass2* listOptions() override { return nullptr; }
-    BatchWizTargetList* listTargets() override { return &targets; }
-    int64_t editorConfiguration() override { return configuration; }
-    void progress_DumpCache_SyncMe(BatchWizardJobClass& job) override
-    {
-        job.progress_TakePending();
-        job.progress_DrainCache([](const ProgressCacheClass&) {});
-    }
-    BatchWizTargetList targets{true};
-    int64_t configuration = -1;
-};
+using BenchWindow = batchbench::RunWindow;
 
 using Engine = qmvbench::BatchBenchEngine;
 

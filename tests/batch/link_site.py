@@ -17,11 +17,16 @@ arrival (t=, milliseconds of a monotonic clock).
 Every answer carries a "LinkChecker" header (lets that program run at the rate it is configured
 for). --delay-ms N delays every answer by N milliseconds.
 """
-import argparse
+import os
 import sys
 import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
+
+# The engine tests' server runs this site's handler; the source tree gets no compiled copy of it.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "engine"))
+import link_server  # noqa: E402
 
 PAGES = 40
 BROKEN = 10
@@ -92,25 +97,5 @@ class Handler(BaseHTTPRequestHandler):
     do_HEAD = serve
 
 
-class Server(ThreadingHTTPServer):
-    daemon_threads = True
-    request_queue_size = 128
-
-    def handle_error(self, request, client_address):
-        pass  # clients that drop a connection after the headers are normal
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--log", required=True)
-    parser.add_argument("--delay-ms", type=int, default=0)
-    args = parser.parse_args()
-    server = Server(("127.0.0.1", 0), Handler)
-    server.delay = args.delay_ms / 1000.0
-    server.log = open(args.log, "a", encoding="utf-8")
-    print(server.server_address[1], flush=True)
-    server.serve_forever()
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(link_server.run(Handler))

@@ -115,12 +115,15 @@ class Server(ThreadingHTTPServer):
         pass  # clients that drop a connection (a check that needed only the headers) are normal
 
 
-def main():
+def run(handler):
+    """Serves with the handler on a free port of 127.0.0.1 (--log, --delay-ms), the port printed first.
+
+    The Batch Wizard's site (tests/batch/link_site.py) serves its pages this way too."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--log", required=True)
     parser.add_argument("--delay-ms", type=int, default=0)
     args = parser.parse_args()
-    server = Server(("127.0.0.1", 0), Handler)
+    server = Server(("127.0.0.1", 0), handler)
     server.delay = args.delay_ms / 1000.0
     server.log = open(args.log, "a", encoding="utf-8")
     print(server.server_address[1], flush=True)
@@ -128,4 +131,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(Handler))
