@@ -25,14 +25,6 @@ std::u16string text(const std::string& bytes)
     return KyWide::fromUtf8(bytes);
 }
 
-std::u16string mediaTypeOf(const std::u16string& contentType)
-{
-    std::u16string_view type = std::u16string_view(contentType).substr(0, contentType.find(u';'));
-    while (!type.empty() && KyWide::isSpace(type.front())) type.remove_prefix(1);
-    while (!type.empty() && KyWide::isSpace(type.back())) type.remove_suffix(1);
-    return std::u16string(type);
-}
-
 bool prefixNoCase(const StrStore& prefix, const StrStore& text)
 {
     return prefix.length <= text.length && KyWide::nicmp(prefix.c_str(), text.c_str(), prefix.length) == 0;
@@ -157,18 +149,13 @@ void BatchWizTargetClass::HttpCliRequestDone(KyHttpArrayClass& record, const KyH
             }
             if (fiecptr) {
                 const std::string* type = answer.header("Content-Type");
-                const std::u16string contentType = type ? text(*type) : std::u16string();
-                fiecptr->contentType.setString(contentType.c_str());
-                const std::u16string media = mediaTypeOf(contentType);
-                fiecptr->mediaType = media.empty() ? nullptr : fileinfoextraclass::mediaTypePool.getOrAdd(media.c_str());
-                StrStore named;
-                named.getCharset(contentType.c_str());
-                fiecptr->charset = named.getLength() > 0 ? fileinfoextraclass::charsetPool.getOrAdd(named.c_str()) : nullptr;
+                fiecptr->setResponseContentType(type ? text(*type).c_str() : u"");
+                const std::u16string media = fiecptr->mediaType ? fiecptr->mediaType->c_str() : u"";
                 fiecptr->headerLines.clear();
                 for (const KyHttp::Header& h : answer.headers)
                     fiecptr->headerLines.push_back(text(h.name) + u": " + text(h.value));
                 if (FileStore::getFileTypeFromMimeType(StrStore(media.c_str())) != 1) {
-                    const int kind = KyBatchHttp::classifyContentType(contentType, record.url.c_str());
+                    const int kind = KyBatchHttp::classifyContentType(fiecptr->contentType.c_str(), record.url.c_str());
                     if (kind == 1) flags2 |= Flag2ValidateAsCSS;
                     if (kind == 2) flags2 |= Flag2ValidateAsJavaScript;
                 }

@@ -133,6 +133,24 @@ int fileinfoextraclass::getFileType() const
     return fileinfoclass::getFileType(url.c_str(), nullptr, fileinfoclass::TypeOfURL);
 }
 
+std::u16string fileinfoextraclass::mediaTypeOf(std::u16string_view contentType)
+{
+    std::u16string_view type = contentType.substr(0, contentType.find(u';'));
+    while (!type.empty() && KyWide::isSpace(type.front())) type.remove_prefix(1);
+    while (!type.empty() && KyWide::isSpace(type.back())) type.remove_suffix(1);
+    return std::u16string(type);
+}
+
+void fileinfoextraclass::setResponseContentType(const char16_t* type)
+{
+    contentType.setString(type ? type : u"");
+    const std::u16string media = mediaTypeOf(std::u16string_view(contentType.c_str(), contentType.length));
+    mediaType = media.empty() ? nullptr : mediaTypePool.getOrAdd(media.c_str());
+    StrStore named;
+    named.getCharset(contentType.c_str());
+    charset = named.getLength() > 0 ? charsetPool.getOrAdd(named.c_str()) : nullptr;
+}
+
 void fileinfoextraclass::setAuth(const KyAuthStore* source)
 {
     if (source == auth) return;

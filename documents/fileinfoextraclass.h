@@ -125,6 +125,11 @@ public:
     // True for a media type of binary content (images, audio, video, fonts, archives, octet
     // streams): its body is fetched but not opened as text. Texts, +xml and +json types are not.
     static bool isBinaryMediaType(const char16_t* type);
+    // Keeps a response's Content-Type with its media type (up to the first ';', trimmed) and its
+    // charset, each interned in its pool (null when absent).
+    void setResponseContentType(const char16_t* type);
+    // The media type of a Content-Type: up to the first ';', without surrounding white space.
+    static std::u16string mediaTypeOf(std::u16string_view contentType);
     // Hands the response facts to an engine job: charset, Content-Type, each header line.
     void setQXEJobStuff(int64_t job) const;
     std::function<bool(fileinfoextraclass* origin)> onFetched;  // not copied

@@ -26,15 +26,6 @@ std::u16string text(const std::string& bytes)
     return KyWide::fromUtf8(bytes);
 }
 
-// The media type of a Content-Type: up to the first ';', without surrounding white space.
-std::u16string mediaTypeOf(std::u16string_view contentType)
-{
-    std::u16string_view type = contentType.substr(0, contentType.find(u';'));
-    while (!type.empty() && KyWide::isSpace(type.front())) type.remove_prefix(1);
-    while (!type.empty() && KyWide::isSpace(type.back())) type.remove_suffix(1);
-    return std::u16string(type);
-}
-
 QWidget* mainOwner()
 {
     KyMainWindowStatus* status = KyGetMainWindowStatus();
@@ -57,7 +48,7 @@ void fileinfoextraclass::FetchRunDeleter::operator()(FetchRun* fetch) const
 
 bool fileinfoextraclass::isBinaryMediaType(const char16_t* type)
 {
-    std::u16string t = mediaTypeOf(type ? type : u"");
+    std::u16string t = fileinfoextraclass::mediaTypeOf(type ? type : u"");
     for (char16_t& c : t) c = KyWide::toLower(c);
     auto starts = [&t](std::u16string_view p) { return t.compare(0, p.size(), p) == 0; };
     auto ends = [&t](std::u16string_view p) { return t.size() >= p.size() && t.compare(t.size() - p.size(), p.size(), p) == 0; };
@@ -234,7 +225,7 @@ void fileinfoextraclass::requestDone()
     const bool success = answer.error == KyHttp::Error::None && status > 0 && status <= 399 && status != 301;
     if (success) {
         const std::string* type = answer.header("Content-Type");
-        const std::u16string media = type ? mediaTypeOf(text(*type)) : std::u16string();
+        const std::u16string media = type ? fileinfoextraclass::mediaTypeOf(text(*type)) : std::u16string();
         if (isBinaryMediaType(media.c_str())) {
             state |= StateBinaryRefused;
             KyTDInfo info;
@@ -296,12 +287,7 @@ void fileinfoextraclass::openFromWebFinish()
 {
     const KyHttp::Response& answer = run->answer;
     const std::string* type = answer.header("Content-Type");
-    contentType.setString(type ? text(*type).c_str() : u"");
-    const std::u16string media = mediaTypeOf(contentType.c_str());
-    mediaType = media.empty() ? nullptr : mediaTypePool.getOrAdd(media.c_str());
-    StrStore named;
-    named.getCharset(contentType.c_str());
-    charset = named.getLength() > 0 ? charsetPool.getOrAdd(named.c_str()) : nullptr;
+    setResponseContentType(type ? text(*type).c_str() : u"");
 
     std::u16string status = KyWide::format(u"Status: %d", answer.status);
     if (!answer.reason.empty()) status += u", Reason: " + text(answer.reason);
