@@ -182,7 +182,7 @@ void KyEditView::applySchemes()
                 if (style.back.isValid()) SendScintilla(SCI_STYLESETBACK, style.style, style.back);
                 if (style.bold >= 0) SendScintilla(SCI_STYLESETBOLD, style.style, static_cast<long>(style.bold));
             }
-            SendScintilla(SCI_COLOURISE, 0UL, -1L);
+            recolor();
         }
     }
     if (color && color->caretLine.isValid()) setCaretLineBackgroundColor(color->caretLine);
@@ -195,6 +195,16 @@ void KyEditView::applySchemes()
             if (shown->separators.find(static_cast<char16_t>(c)) == std::u16string::npos) word += c;
         SendScintilla(SCI_SETWORDCHARS, 0UL, word.c_str());
     }
+}
+
+void KyEditView::recolor(int start, int end)
+{
+    if (end != -1) {
+        QsciScintilla::recolor(start, end);
+        return;
+    }
+    SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(start < 0 ? 0 : start), 0L);
+    viewport()->update();
 }
 
 void KyEditView::setLook(const Look& wanted)

@@ -120,8 +120,13 @@ public:
     // Applies the document's colour and syntax schemes (the document calls it when they change).
     void applySchemes();
     // applySchemes, unless the view already shows this document with these schemes and separators:
-    // a new lexer restyles the whole text.
+    // a new lexer restyles the text.
     void refreshSchemes();
+
+    // Restyling from `start` to the end (as a new lexer asks) only marks the styles from there
+    // stale: the control styles the lines as it paints them, so a large document opens at once.
+    // A range with an end is styled now.
+    void recolor(int start = 0, int end = -1) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -182,8 +182,10 @@ ReplacingFile::~ReplacingFile()
     }
 }
 
-bool ReplacingFile::open(const std::string& path, bool settingsFile)
+bool ReplacingFile::open(const std::string& path, ReplacedFile kind)
 {
+    const bool settingsFile = kind == ReplacedFile::Settings;
+    sync_ = kind != ReplacedFile::Results;
     if (settingsFile) {
         // Missing folders of the path are made private.
         for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
@@ -232,7 +234,7 @@ bool ReplacingFile::commit()
 {
     if (fd_ < 0)
         return false;
-    bool ok = inPlace_ || ::fsync(fd_) == 0;
+    bool ok = inPlace_ || !sync_ || ::fsync(fd_) == 0;
     if (::close(fd_) != 0)
         ok = false;
     fd_ = -1;
@@ -245,10 +247,10 @@ bool ReplacingFile::commit()
     return ok;
 }
 
-bool writeFileReplacing(const std::string& path, std::string_view bytes, bool settingsFile)
+bool writeFileReplacing(const std::string& path, std::string_view bytes, ReplacedFile kind)
 {
     ReplacingFile file;
-    return file.open(path, settingsFile) && file.write(bytes) && file.commit();
+    return file.open(path, kind) && file.write(bytes) && file.commit();
 }
 
 std::string settingsFolder()
@@ -358,7 +360,7 @@ bool writeSettings(const std::string& path, const Settings& s, SettingsPart part
     for (const auto& [id, v] : s.texts)
         if (inPart(id))
             out += "text." + std::to_string(id) + "=" + escape(v) + "\n";
-    return writeFileReplacing(path, out, true);
+    return writeFileReplacing(path, out, ReplacedFile::Settings);
 }
 
 }  // namespace qxe

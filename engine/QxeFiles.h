@@ -12,10 +12,14 @@ bool readFileBytes(const std::string& path, std::string& bytes);
 
 // Files written as the programs write the files the user names: a device, a pipe or a name of an
 // open descriptor (/dev/stdout, /dev/fd/N) in place; otherwise through a link to the file it names,
-// into a temporary file beside it that is flushed and renamed over it on commit, so that the link
-// stays and a failed write leaves the old content (without a commit the temporary file is
-// removed). A settings file is made with mode 0600, and the missing folders of its path with mode
-// 0700. ReplacingFile takes the bytes piece by piece; writeFileReplacing all at once.
+// into a temporary file beside it that is renamed over it on commit, so that the link stays and a
+// failed write leaves the old content (without a commit the temporary file is removed). A settings
+// file is made with mode 0600, and the missing folders of its path with mode 0700. Documents and
+// settings are flushed to disk before the rename; a results report is not, since it is written
+// again from its document at any time and the rename alone never leaves it half written.
+// ReplacingFile takes the bytes piece by piece; writeFileReplacing all at once.
+enum class ReplacedFile { Document, Settings, Results };
+
 class ReplacingFile {
 public:
     ReplacingFile() = default;
@@ -23,18 +27,20 @@ public:
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    bool open(const std::string& path, bool settingsFile = false);
+    bool open(const std::string& path, ReplacedFile kind = ReplacedFile::Document);
     bool write(std::string_view bytes);
     bool commit();
 
 private:
     int fd_ = -1;
     bool inPlace_ = false;
+    bool sync_ = true;
     std::string target_;
     std::string temp_;
 };
 
-bool writeFileReplacing(const std::string& path, std::string_view bytes, bool settingsFile = false);
+bool writeFileReplacing(const std::string& path, std::string_view bytes,
+                        ReplacedFile kind = ReplacedFile::Document);
 bool fileExists(const std::string& path);
 
 // Folder of the engine's settings: $QXE_CONFIG_DIR, else $XDG_CONFIG_HOME (or ~/.config)

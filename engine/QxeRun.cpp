@@ -105,7 +105,7 @@ void writeReport(const JobData& job, const Result& r, std::u16string& error)
     };
     if (!outFile.empty()) {
         ReplacingFile file;
-        bool ok = file.open(pathBytes(outFile));
+        bool ok = file.open(pathBytes(outFile), ReplacedFile::Results);
         if (ok)
             eachPiece([&](const std::string& piece) { ok = ok && file.write(piece); });
         if (!(ok && file.commit()))

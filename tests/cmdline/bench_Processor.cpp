@@ -5,6 +5,8 @@
 // called directly in this process on the same files (read, parse, clean, diagnose, collect the
 // messages, write nothing). SeparateRuns: one qmvcmd process per small document, against
 // SpawnOnly: starting and waiting for /bin/true, the cost of any process.
+// ResultsFiles: a command file whose every line validates one document into its own results file
+// (-outputfile), against ResultsToStdout: the same lines writing the messages to standard output.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -129,6 +131,33 @@ void CommandFile(benchmark::State& state)
     state.counters["qmvcmd_cpu_ms"] = (childrenCpuMs() - cpuBefore) / double(state.iterations());
 }
 
+// A command file of one line per document: into a results file each, or to standard output.
+void commandFileOfLines(benchmark::State& state, bool resultsFiles)
+{
+    const std::string results = workFolder() + "/results";
+    std::filesystem::create_directories(results);
+    std::string lines;
+    size_t n = 0;
+    for (const std::string& path : manualFiles()) {
+        if (resultsFiles)
+            lines += "-outputfile \"" + results + "/" + std::to_string(n++) + ".txt\" \"" + path + "\"\n";
+        else
+            lines += "-E(stdout) \"" + path + "\"\n";
+    }
+    const std::string file = workFolder() + (resultsFiles ? "/results-files.txt" : "/results-stdout.txt");
+    std::ofstream(file, std::ios::binary) << lines;
+    const double cpuBefore = childrenCpuMs();
+    for (auto _ : state) {
+        if (startQuietly(QMVCMD_PROGRAM, {"-R2", "-F3", file}) < 0)
+            state.SkipWithError("qmvcmd did not start");
+    }
+    state.counters["documents"] = double(manualFiles().size());
+    state.counters["qmvcmd_cpu_ms"] = (childrenCpuMs() - cpuBefore) / double(state.iterations());
+}
+
+void ResultsFiles(benchmark::State& state) { commandFileOfLines(state, true); }
+void ResultsToStdout(benchmark::State& state) { commandFileOfLines(state, false); }
+
 void SeparateRuns(benchmark::State& state)
 {
     const std::string document = workFolder() + "/small.html";
@@ -155,5 +184,7 @@ void SpawnOnly(benchmark::State& state)
 
 BENCHMARK(LibtidyDirect)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 BENCHMARK(CommandFile)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK(ResultsFiles)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK(ResultsToStdout)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 BENCHMARK(SeparateRuns)->Unit(benchmark::kMillisecond)->Iterations(1000);
 BENCHMARK(SpawnOnly)->Unit(benchmark::kMillisecond)->Iterations(1000);
