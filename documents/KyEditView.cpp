@@ -53,12 +53,17 @@ void KyEditView::showDocument(KyEditDocument* document)
     if (shown == document) return;
     if (shown) shown->detachView(this);
     shown = document;
+    // Handed a document while it wraps, the control lays out every line at once (seconds for a
+    // large page); wrapping switched on after the document wraps only the lines it shows.
+    const long wrap = SendScintilla(SCI_GETWRAPMODE);
+    if (wrap != SC_WRAP_NONE) SendScintilla(SCI_SETWRAPMODE, static_cast<unsigned long>(SC_WRAP_NONE));
     if (document) {
         setDocument(document->document());
         document->attachView(this);
     } else {
         setDocument(QsciDocument());
     }
+    if (wrap != SC_WRAP_NONE) SendScintilla(SCI_SETWRAPMODE, static_cast<unsigned long>(wrap));
     setUtf8(true);
     // New lines follow the line ends the text already has.
     size_t size = 0;

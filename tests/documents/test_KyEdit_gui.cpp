@@ -373,6 +373,37 @@ TEST(KyEditSchemes, ATagIsColouredUnlikePlainText)
     KyMasterEditDocument = nullptr;
 }
 
+// A large document opens without its whole text being styled: the lines painted are.
+TEST(KyEditSchemes, ALexerStylesOnlyWhatIsPainted)
+{
+    DocumentSandbox box;
+    box.buildParsers();
+    KyEditDocument master;
+    ASSERT_EQ(parserclass::loadLMDSchemes(box.parsers.get(), &master), 0);
+    KyMasterEditDocument = &master;
+    {
+        std::u16string text;
+        for (int i = 0; i < 20000; ++i) text += u"<p class=\"x\">plain words here</p>\n";
+        fileinfoclass record(nullptr);
+        record.editDoc->setText(text);
+        KyEditView view;
+        view.resize(400, 120);
+        view.showDocument(record.editDoc);
+        parserclass::set(parserclass::getParserClassPointer(box.parsers.get(), 2, 1, nullptr), record.editDoc, 0);
+        view.show();
+        (void)view.grab();
+        const long length = view.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+        EXPECT_LT(view.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), length / 10);
+        EXPECT_NE(view.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 1), view.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 5))
+            << "the first line is styled";
+        // Moving to the end styles up to there.
+        view.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(length - 5));
+        (void)view.grab();
+        EXPECT_GE(view.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), length - 40);
+    }
+    KyMasterEditDocument = nullptr;
+}
+
 TEST(KyEditDispatch, ControlsItDoesNotServeRaiseTheirNumbers)
 {
     QObject other;

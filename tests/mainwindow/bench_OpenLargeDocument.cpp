@@ -9,7 +9,7 @@
 
 #include <QApplication>
 #include <QFile>
-#include <Qsci/qsciscintillabase.h>
+#include "KyQsci.h"
 
 #include <chrono>
 #include <cstdlib>
