@@ -11,6 +11,33 @@
 #include "KySchemeSet.h"
 #include "KyWide.h"
 
+namespace {
+
+// While word wrap is on, the control lays out every line at once when it is handed a document or
+// its styles change (seconds for a large page); wrapping switched on again afterwards wraps only
+// the lines it paints.
+class WrapPause {
+public:
+    explicit WrapPause(QsciScintillaBase& view) : view(view), wrap(view.SendScintilla(QsciScintillaBase::SCI_GETWRAPMODE))
+    {
+        if (wrap != QsciScintillaBase::SC_WRAP_NONE)
+            view.SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, static_cast<unsigned long>(QsciScintillaBase::SC_WRAP_NONE));
+    }
+    ~WrapPause()
+    {
+        if (wrap != QsciScintillaBase::SC_WRAP_NONE)
+            view.SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, static_cast<unsigned long>(wrap));
+    }
+    WrapPause(const WrapPause&) = delete;
+    WrapPause& operator=(const WrapPause&) = delete;
+
+private:
+    QsciScintillaBase& view;
+    const long wrap;
+};
+
+}  // namespace
+
 KyEditView::KyEditView(QWidget* parent) : QsciScintilla(parent)
 {
     setUtf8(true);
@@ -53,17 +80,13 @@ void KyEditView::showDocument(KyEditDocument* document)
     if (shown == document) return;
     if (shown) shown->detachView(this);
     shown = document;
-    // Handed a document while it wraps, the control lays out every line at once (seconds for a
-    // large page); wrapping switched on after the document wraps only the lines it shows.
-    const long wrap = SendScintilla(SCI_GETWRAPMODE);
-    if (wrap != SC_WRAP_NONE) SendScintilla(SCI_SETWRAPMODE, static_cast<unsigned long>(SC_WRAP_NONE));
+    const WrapPause pause(*this);
     if (document) {
         setDocument(document->document());
         document->attachView(this);
     } else {
         setDocument(QsciDocument());
     }
-    if (wrap != SC_WRAP_NONE) SendScintilla(SCI_SETWRAPMODE, static_cast<unsigned long>(wrap));
     setUtf8(true);
     // New lines follow the line ends the text already has.
     size_t size = 0;
@@ -139,6 +162,7 @@ void KyEditView::refreshSchemes()
 
 void KyEditView::applySchemes()
 {
+    const WrapPause pause(*this);
     applied = {};
     if (shown) applied = {shown, shown->schemes, shown->colorScheme(), shown->syntaxScheme(), shown->separators};
     const KySchemeSet::Scheme* color = nullptr;
