@@ -167,10 +167,12 @@ void EditorMemory(benchmark::State& state)
         const size_t afterF6 = heapInUse();
         // The first validation again frees the first result: the ten are counted from there.
         s.f6();
+        s.form->cleanUp();
         malloc_trim(0);
         const size_t again = heapInUse();
         for (int i = 0; i < 10; ++i)
             s.f6();
+        s.form->cleanUp();
         malloc_trim(0);
         const size_t afterTen = heapInUse();
         const double editorAdds = static_cast<double>(afterF6 - beforeF6) - static_cast<double>(engineResult);
