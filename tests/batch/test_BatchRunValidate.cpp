@@ -412,7 +412,7 @@ TEST_F(BatchRunValidate, AFileNamedWithItsFolderIsOneDocumentAndThePreviewsCopie
     // A folder and file names outside ASCII and in both cases, the files named in the list before
     // their folder and after it.
     const std::string page = readFile(fixture("validation-counts/warnings.html"));
-    const std::string folder = temp("Sit\xC3\xA9 \xC3\x9Cber");
+    const std::string folder = temp("Sit\xC3\xA9 \xC3\x9C" "ber");
     std::filesystem::create_directories(folder);
     const std::vector<std::string> names = {"a.html", "B.html", "\xC3\x89t\xC3\xA9.html", "\xC3\xA9t\xC3\xA9.html"};
     for (const std::string& name : names)
