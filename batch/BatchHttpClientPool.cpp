@@ -433,6 +433,8 @@ void BatchWizardJobClass::initiateHTTPDownloads()
         target->flags |= BatchWizTargetClass::FlagDownloadStarted;
         if (!target->fiecptr) {
             progress_AddLine(KindAlways, u"Error 2011032406: fiecptr is nullptr", LinePlain | LineError);
+            // Never downloaded, so never a clean document of the report.
+            target->flags2 |= BatchWizTargetClass::Flag2StepFailed;
             continue;
         }
         initiateHTTPDownloads_ArgsClass args;

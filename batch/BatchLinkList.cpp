@@ -182,6 +182,8 @@ public:
         int64_t bytes = 0;
         if (QXEGetInteger5W(QXELinkByteCount, link.link.c_str(), &bytes) >= 0 && bytes > 0)
             link.byteCount = static_cast<uint64_t>(bytes);
+        int64_t ms = -1;
+        if (QXEGetInteger5W(QXELinkResponseMs, link.link.c_str(), &ms) >= 0 && ms >= 0) link.responseMs = ms;
     }
 };
 

@@ -154,8 +154,15 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
     const bool complete = page == PageSummary || page == PageOneFile || (page == 1 && reportNumPages == 2);
     FileStore lines;
     if (complete) reports_CompileOtherReports(lines);
-    lines.addLine_Raw(StrStore(complete ? u"\n<h2><a id=\"summaryreport\">Summary Report (Complete)</a></h2>\n\n"
-                                        : u"\n<h2><a id=\"summaryreport\">Summary Report (Partial)</a></h2>\n\n"));
+    // A stopped run still writes what it did; its summary says that the rest is missing.
+    const bool stopped = stopRequested();
+    if (complete && stopped)
+        lines.addLine_Raw(StrStore(u"\n<h2><a id=\"summaryreport\">Summary Report (Stopped)</a></h2>\n\n"
+                                   u"<p class=\"summarystopped\">Processing was stopped before it was complete: this "
+                                   u"report covers only the targets processed until then.</p>\n\n"));
+    else
+        lines.addLine_Raw(StrStore(complete ? u"\n<h2><a id=\"summaryreport\">Summary Report (Complete)</a></h2>\n\n"
+                                            : u"\n<h2><a id=\"summaryreport\">Summary Report (Partial)</a></h2>\n\n"));
 
     bool listGood = false;
     {

@@ -195,6 +195,17 @@ std::unique_ptr<BatchWizTargetClass> newListTarget(KyBatchTargetListView* view)
     return target;
 }
 
+// A URL target read without its web origin gets the one a new URL target has: its address, asked
+// for plainly. Without it the run would download nothing and the report would call the page clean.
+void giveWebOrigin(BatchWizTargetClass& target)
+{
+    if (!(target.flags & BatchWizTargetClass::FlagURL) || target.fiecptr || target.target.length == 0) return;
+    auto origin = std::make_unique<fileinfoextraclass>();
+    origin->url = target.target;
+    origin->flags |= fileinfoextraclass::FlagQuiet;
+    target.setWebOrigin(origin.release());
+}
+
 // ---- text forms ----
 
 // The text form, from the line after the marker.
@@ -259,6 +270,7 @@ int readTextForm(FileStore& store, BatchWizTargetList& list, KyBatchTargetListVi
                 }
             }
             if (!closed) return BatchWizTargetClass::ListSectionOpen;
+            giveWebOrigin(*target);
             BatchWizTargetClass::insertSorted(list, target.release());
         }
     }
@@ -318,6 +330,7 @@ void readTargetElement(const KyNodeClass& element, BatchWizTargetList& list, KyB
     if ((v = value(u"fldepthlimit"))) target->flDepthLimit = depthLimit(v);
     if (const KyNodeClass* fiec = element.getFirstChildNodeWithTagName(u"fiec", true))
         target->setWebOrigin(fileinfoextraclass::loadFromNode(fiec));
+    giveWebOrigin(*target);
     target->extra->node = new KyNodeClass(element);
     dropBlankText(*target->extra->node);
     BatchWizTargetClass::insertSorted(list, target.release());

@@ -596,6 +596,8 @@ public:
         KyDirectoryList::Entry entry;
         int64_t added = 0;
         int64_t excluded = 0;
+        size_t documents = 0;  // targets of the list that are not folders
+        bool full = false;     // the target limit stopped the expansion
     };
     // Inserts target (made by the caller) at its sorted place; false when the list refuses it (the
     // caller still owns it then).
@@ -610,6 +612,8 @@ public:
     void expandDirectoriesAux(EDAParmsClass& parms);
     // The target limit line, once per run (none when the memory limit came first).
     void setTargetListLimitReached();
+    // The targets of the run's list that are documents (folders do not count against maxTargets).
+    size_t documentTargets() const;
     // Moves the run's results into the window's list: resets its processed targets, then moves each
     // run target's counts into its parent until nothing moves. Control thread.
     void updateArrayFromArray(BatchWizTargetList& runList, BatchWizTargetList& windowList);

@@ -109,8 +109,9 @@ bool BatchWizardJobClass::process_MoveFollowedLinksToMainArray()
             anotherPass = false;
         } else if (anotherPass && !memoryLimitReached && n > 0) {
             movedAny = true;
+            size_t documents = documentTargets();
             for (size_t i = 0; i < n; ++i) {
-                if (isReportTool(tool) && maxTargets && targets.size() >= maxTargets) {
+                if (isReportTool(tool) && maxTargets && documents >= maxTargets) {
                     setTargetListLimitReached();
                     break;
                 }
@@ -119,6 +120,7 @@ bool BatchWizardJobClass::process_MoveFollowedLinksToMainArray()
                 followedTargets->items[i] = nullptr;
                 target->reset(BatchWizTargetClass::ResetRun | BatchWizTargetClass::ResetProcess);
                 BatchWizTargetClass::insertSorted(targets, target);
+                ++documents;
                 ++moved;
             }
         }

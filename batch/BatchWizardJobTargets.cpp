@@ -2,6 +2,9 @@
 // moving a run's results back into the window's list.
 #include "BatchWizardJobClass.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "BatchWizClass.h"
 #include "KyBatchWizardWindow.h"
 #include "KyClock.h"
@@ -82,26 +85,32 @@ void BatchWizardJobClass::setTargetListLimitReached()
 
 // ---- folder expansion ----
 
+size_t BatchWizardJobClass::documentTargets() const
+{
+    size_t n = 0;
+    for (size_t i = 0; i < targets.size(); ++i)
+        if (const BatchWizTargetClass* target = targets.at(i);
+            target && !(target->flags & BatchWizTargetClass::FlagFolder))
+            ++n;
+    return n;
+}
+
 void BatchWizardJobClass::expandDirectories()
 {
     KyScriptClock& clock = KyScriptClock::current();
     const unsigned long long start = clock.now();
-    // Only the tools that write reports have a target limit; an editing tool changes every file.
-    const auto limitReached = [this] {
-        if (!isReportTool(tool) || maxTargets == 0 || targets.size() < maxTargets) return false;
-        setTargetListLimitReached();
-        return true;
-    };
     EDAParmsClass parms;
     parms.list = &targets;
+    parms.documents = documentTargets();
     bool finished = false;
     KyDirectoryList directory;
+    std::vector<KyDirectoryList::Entry> entries;
     while (!finished && targets.size() > 0) {
         bool expandedAny = false;
         // Entries are inserted at their sorted places meanwhile; the next pass finds what this one
         // passed over.
         for (size_t i = 0; i < targets.size(); ++i) {
-            if (stopRequested() || limitReached()) {
+            if (stopRequested() || parms.full) {
                 finished = true;
                 break;
             }
@@ -123,16 +132,26 @@ void BatchWizardJobClass::expandDirectories()
             progress_AddLine(KindAlways, line.c_str(), LinePlain);
             if (!PathProcessorW::isSeparatorOf(folder.c_str(), folder.c_str()[folder.length - 1])) folder << u"/";
             if (!directory.open(folder.c_str())) continue;
+            // In name order, so that a target limit leaves out the same files on every run.
+            entries.clear();
+            for (KyDirectoryList::Entry entry; directory.next(entry);)
+                entries.push_back(std::move(entry));
+            directory.close();
+            std::sort(entries.begin(), entries.end(),
+                      [](const KyDirectoryList::Entry& a, const KyDirectoryList::Entry& b) {
+                          if (const int c = KyWide::icmp(a.name.c_str(), b.name.c_str())) return c < 0;
+                          return KyWide::cmp(a.name.c_str(), b.name.c_str()) < 0;
+                      });
             parms.folderTarget = target;
             parms.folder = folder;
-            while (directory.next(parms.entry)) {
+            for (KyDirectoryList::Entry& entry : entries) {
+                parms.entry = std::move(entry);
                 expandDirectoriesAux(parms);
-                if (stopRequested() || limitReached()) {
+                if (stopRequested() || parms.full) {
                     finished = true;
                     break;
                 }
             }
-            directory.close();
             if (finished) break;
         }
         if (!expandedAny) break;
@@ -169,6 +188,14 @@ void BatchWizardJobClass::expandDirectoriesAux(EDAParmsClass& parms)
             ++parms.excluded;
             return;
         }
+        // The editor's copies (the preview's, or one left by an editor that ended) are not documents of the site.
+        if (fileinfoclass::isCopyFileName(name.c_str())) {
+            ++parms.excluded;
+            line << u"Excluding file target \"" << name
+                 << u"\" because it is the editor's temporary copy of a document.";
+            say();
+            return;
+        }
         uint32_t reasons = 0;
         // Only the report's own names: another page that begins like it is a target.
         if (isReportFileName(std::u16string(full.c_str(), full.length), true)) reasons |= 0x1;
@@ -184,8 +211,15 @@ void BatchWizardJobClass::expandDirectoriesAux(EDAParmsClass& parms)
             }
         }
         if (!reasons) {
+            // Only the tools that write reports have a target limit; an editing tool changes every file.
+            if (isReportTool(tool) && maxTargets > 0 && parms.documents >= maxTargets) {
+                setTargetListLimitReached();
+                parms.full = true;
+                return;
+            }
             BatchWizTargetClass* added = addTarget(this, parms.list, full.c_str(), AddFileEntry);
             if (!added) return;  // already in the list
+            ++parms.documents;
             added->parent = &folderTarget;
             added->copyFrom2(folderTarget, BatchWizTargetClass::CopyLimits | BatchWizTargetClass::CopyFollowLinks);
             ++parms.added;

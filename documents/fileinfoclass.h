@@ -142,6 +142,9 @@ public:
     static constexpr unsigned int TypeConfiguredWithoutExtension = 0x1;   // else KindNoExtension
     static constexpr unsigned int TypeOfURL = 0x2;                        // the name is an address
     static int getFileType(const char16_t* name, parserclass** parser, unsigned int flags);
+    // True when a file name (without its folder) is one of the editor's copies of a document
+    // ("~qmv_" and "~qmv_wb" names, made beside the document for tools and the preview).
+    static bool isCopyFileName(const char16_t* name);
     void update();
     bool canValidate() const;
     bool canTidy() const;

@@ -31,6 +31,9 @@ constexpr int GuessAsHtml = 1;
 
 bool isUnicode(codepage_t cp) { return FileStore::isUnicodeCodePage(cp); }
 
+// The start of the names of the editor's copies of a document.
+constexpr const char16_t* CopyPrefix = u"~qmv_";
+
 // Top line and caret of the views showing a document, kept across a reload of its text.
 struct ViewPlaces {
     struct Place {
@@ -385,6 +388,13 @@ bool fileinfoclass::deleteCopyFile(StrStore& copyField, bool preview)
     return true;
 }
 
+bool fileinfoclass::isCopyFileName(const char16_t* name)
+{
+    // Any name the editor's copies begin with; a name a user gives such a start is refused by the
+    // editor's open as well.
+    return name && KyWide::nicmp(name, CopyPrefix, std::char_traits<char16_t>::length(CopyPrefix)) == 0;
+}
+
 std::u16string fileinfoclass::createCopyName(bool preview)
 {
     StrStore base;
@@ -395,7 +405,7 @@ std::u16string fileinfoclass::createCopyName(bool preview)
     const std::u16string file = slash == std::u16string::npos ? whole : whole.substr(slash + 1);
     // Created exclusively: a name that another writer takes between test and write is skipped.
     for (unsigned long long n = 0; n < 100000; ++n) {
-        std::u16string name = folder + (preview ? u"/~qmv_wb" : u"/~qmv_");
+        std::u16string name = folder + u"/" + CopyPrefix + (preview ? u"wb" : u"");
         if (n) name += KyWide::format(u"%I64u", n);
         name += u"_" + file;
         if (KyFileOps::createNewFile(name.c_str())) return name;

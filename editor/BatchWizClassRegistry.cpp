@@ -28,7 +28,7 @@ void BatchWizClass::readRegistryInfo_Wizard(KyRegistryExW& registry, BatchWizCla
     ok = registry.ReadInteger(u"Tool", b.tool, Created) && ok;
     ok = registry.ReadString(u"JobSubtype", b.jobSubtype, Created) && ok;
 
-    // Each global text starts from the options' current value (the open list's own when it has one).
+    // Each global text starts from the options' own value (never the open list's).
     struct GlobalText {
         const char16_t* name;
         unsigned int selector, setBit, readFlags;
@@ -41,7 +41,7 @@ void BatchWizClass::readRegistryInfo_Wizard(KyRegistryExW& registry, BatchWizCla
     };
     StrStore work;
     for (const GlobalText& t : texts) {
-        work = b.getString(t.selector | 0x2);
+        work = b.getString(t.selector);
         ok = registry.ReadString(t.name, work, t.readFlags) && ok;
         b.setString(work.c_str(), t.setBit);
     }
@@ -99,10 +99,11 @@ bool BatchWizClass::writeToRegistry_Wizard(KyRegistryExW& registry, const BatchW
     integer(u"Flags2", static_cast<int32_t>(b.flags2));
     integer(u"Tool", b.tool);
     text(u"JobSubtype", b.jobSubtype);
-    text(u"DefaultCITargetStrings", b.getString(BatchWizClass::GetPreferList | BatchWizClass::GetCITargetStrings));
-    text(u"DefaultReportFileV220", b.getString(BatchWizClass::GetReportFile | BatchWizClass::GetPreferList));
-    text(u"DefaultCSSFileV220", b.getString(BatchWizClass::GetPreferList | BatchWizClass::GetStyleSheet));
-    text(u"DefaultHTMLFooterFileV220", b.getString(BatchWizClass::GetPreferList | BatchWizClass::GetFooterFile));
+    // The global values: an open list's own report file, style sheet, footer and strings stay in the list.
+    text(u"DefaultCITargetStrings", b.getString(BatchWizClass::GetCITargetStrings));
+    text(u"DefaultReportFileV220", b.getString(BatchWizClass::GetReportFile));
+    text(u"DefaultCSSFileV220", b.getString(BatchWizClass::GetStyleSheet));
+    text(u"DefaultHTMLFooterFileV220", b.getString(BatchWizClass::GetFooterFile));
     text(u"LastReportFile", b.lastReportFile);
     if (b.openListFile.length > 0)
         text(u"LastOpenListFile", b.openListFile);

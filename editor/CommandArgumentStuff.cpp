@@ -110,6 +110,21 @@ void setStatus(Run& run, const std::u16string& text, unsigned int flags)
     if (run.status) run.status->setStatusBarText(text.c_str(), flags);
 }
 
+void runOne(Run& run, const std::u16string& text);
+
+// The options that follow a command's own words on one line ("-bwofile f.bwo -b list.lst -Quit")
+// are commands of their own: run now, or, once a run has started, queued in front to wait for it.
+void runRest(Run& run, const std::u16string& rest)
+{
+    const size_t start = rest.find_first_not_of(u" \t");
+    if (start == std::u16string::npos || rest[start] != u'-') return;
+    const std::u16string next = rest.substr(start);
+    if (run.stop)
+        prg->runtime.addCommand(next.c_str(), volatileclass::CommandInFront);
+    else
+        runOne(run, next);
+}
+
 // ---- commands ----
 
 void linkCheckMessage(Run& run, std::u16string& rest)
@@ -271,8 +286,10 @@ void runOne(Run& run, const std::u16string& text)
         }
     } else if (prefix(word, u"-bwofile", 8)) {
         importOptionsFile(run, rest, true);
+        runRest(run, rest);
     } else if (prefix(word, u"-b", 2)) {
         batchWizardRun(run, word, rest);
+        runRest(run, rest);
     } else if (prefix(word, u"-Quit", 5)) {
         prg->runtime.flags |= volatileclass::FlagQuitRequested | volatileclass::FlagQuietStart;
         run.stop = true;
@@ -309,6 +326,7 @@ void runOne(Run& run, const std::u16string& text)
     } else if (prefix(word, u"-veofile", 8)) {
         prg->runtime.flags |= volatileclass::FlagQuietStart;
         importOptionsFile(run, rest, false);
+        runRest(run, rest);
     } else if (exact(word, u"-FileExit")) {
         if (w) w->fileExitClick();
     } else if (exactCase(word, u"-ViewWebBrowserClick")) {

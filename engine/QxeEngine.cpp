@@ -590,11 +590,13 @@ int64_t impl_QXEGetInteger5W(int32_t id, const char16_t* text, int64_t* out)
             *out = v;
         return v;
     }
-    if (id == QXELinkStatusType || id == QXELinkByteCount) {
+    if (id == QXELinkStatusType || id == QXELinkByteCount || id == QXELinkResponseMs) {
         const auto found = linkOutcome(view(text));
         if (!found)
             return QXEFailBadHandle;  // never handed over: nothing is written
-        const int64_t v = id == QXELinkStatusType ? found->category : std::max<int64_t>(found->bytes, 0);
+        const int64_t v = id == QXELinkStatusType  ? found->category
+                          : id == QXELinkByteCount ? std::max<int64_t>(found->bytes, 0)
+                                                   : found->ms;
         if (out)
             *out = v;
         return v;

@@ -21,6 +21,7 @@ struct LinkOutcome {
     std::u16string contentType;              // as received, with its parameters
     int64_t bytes = -1;                      // size of the target, -1 unknown
     int64_t code = 0;                        // HTTP status of the last answer, 0 without one
+    int64_t ms = -1;                         // time the check took (all redirects), -1 not checked
 };
 
 // What one check needs: the link and the settings of the job that started the checker.
@@ -53,6 +54,8 @@ public:
                                      const std::function<bool()>& stopped);
 
 private:
+    std::optional<LinkOutcome> checkTimed(const LinkRequest& link, const LinkSettings& settings,
+                                          const std::function<bool()>& stopped);
     struct Impl;
     Impl* d;
 };

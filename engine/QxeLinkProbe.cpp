@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -474,6 +476,8 @@ struct LinkProbe::Impl {
         }
 
         LinkOutcome o;
+        // The time the slow-answer note below gives, so that the two agree.
+        o.ms = std::llround(elapsed * 1000.0);
         o.contentType = fromUtf8(hop.contentType);
         o.bytes = hop.length >= 0 ? int64_t(hop.length) : -1;
         std::vector<std::u16string> notes;
@@ -530,6 +534,18 @@ LinkProbe::~LinkProbe()
 
 std::optional<LinkOutcome> LinkProbe::check(const LinkRequest& link, const LinkSettings& s,
                                             const std::function<bool()>& stopped)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<LinkOutcome> found = checkTimed(link, s, stopped);
+    // A check that failed on its way (no answer, refused) took time too.
+    if (found && found->ms < 0 && found->category != QXELinkNotChecked)
+        found->ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    return found;
+}
+
+std::optional<LinkOutcome> LinkProbe::checkTimed(const LinkRequest& link, const LinkSettings& s,
+                                                 const std::function<bool()>& stopped)
 {
     if (link.dnsOnly) {
         if (s.offline)

@@ -514,6 +514,7 @@ enum QXETextQuery {
     QXECssPropertyIntro = 24014,       /* a CSS property's introduction text */
     QXELinkStatusType = 25003,         /* link checker: status type of a link */
     QXELinkByteCount = 25007,          /* link checker: size of a link's target */
+    QXELinkResponseMs = 25008,         /* link checker: time the check of a link took, ms */
     QXEIsScriptText = 25012,           /* 1: a "javascript:" text (written through the out pointer) */
     QXELinkCheckCode = 25017,          /* link checker: integer status of a link */
     QXEMediaIsJavaScript = 25009,      /* media-type tests of a type text, 1 or 0 */

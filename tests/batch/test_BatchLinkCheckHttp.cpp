@@ -207,6 +207,9 @@ TEST_F(BatchLinkCheckHttp, WithALinkTableForEveryPageTheRedirectsAreListedAsRedi
     EXPECT_EQ(occurrences(pages, "<span class=\"linkstatus badlinkstatus\">404 Not Found</span>"), Broken);
     EXPECT_EQ(occurrences(pages, "<span class=\"linkstatus warninglinkstatus\">200 OK</span>"), Moved);
     EXPECT_EQ(occurrences(pages, " links extracted; 0 bad, 1 warning, "), Moved);
+    // Every checked row has the time its check took.
+    EXPECT_EQ(occurrences(pages, "<td class=\"rtime\"><span class=\"rtime"), Broken + Moved);
+    EXPECT_EQ(occurrences(pages, "<td class=\"rtime\">-</td>"), 0);
     for (int k = 1; k <= Moved; ++k)
         EXPECT_EQ(occurrences(pages, "Redirected 2 times, to " + url8("/moved/final-" + std::to_string(k) + ".html")
                                          + " (moved permanently"),

@@ -292,6 +292,22 @@ TEST_F(Reports, TargetPagesCarryPartialSummariesAndTheSummaryPageTheGrandTotals)
     EXPECT_EQ(first.rfind("\xEF\xBB\xBF", 0), 0u);
 }
 
+TEST_F(Reports, AStoppedRunsSummarySaysItWasStoppedAndItsTargetPagesStayPartial)
+{
+    setMultiplePages(true, 2);
+    setReportFile("out.html");
+    addTarget("/site/a.html", 1, 0);
+    addTarget("/site/b.html", 2, 0);
+    addTarget("/site/c.html", 3, 0);
+    window.controlWord.fetch_or(KyBatchWizardWindow::ControlStop);
+    job->reports_Compile_All();
+    const std::string summary = page("out.html");
+    EXPECT_EQ(summary.find("Summary Report (Complete)"), std::string::npos);
+    EXPECT_NE(summary.find("Summary Report (Stopped)"), std::string::npos);
+    EXPECT_NE(summary.find("Processing was stopped before it was complete"), std::string::npos);
+    EXPECT_NE(page("out-1.html").find("Summary Report (Partial)"), std::string::npos);
+}
+
 TEST_F(Reports, AReportWithoutDocumentsHasNoPercentages)
 {
     setMultiplePages(true, 10);

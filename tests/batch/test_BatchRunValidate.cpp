@@ -384,3 +384,54 @@ TEST_F(BatchRunValidate, OldReportPagesGoWhileTheTargetsAreProcessedAndTheNewPag
     EXPECT_NE(readFile(temp("batchreport-1.html")).find("errors.html</a></h3>"), std::string::npos);
     EXPECT_EQ(readFile(temp("batchreport.html")).find("old\n"), std::string::npos);
 }
+
+// ---- what a run counts as its documents ----
+
+namespace {
+
+std::string reportText(const std::string& folder)
+{
+    std::string report;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("batchreport", 0) == 0) report += readFile(entry.path());
+    return report;
+}
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(BatchRunValidate, AFileNamedWithItsFolderIsOneDocumentAndThePreviewsCopiesAreNone)
+{
+    // A folder and file names outside ASCII and in both cases, the files named in the list before
+    // their folder and after it.
+    const std::string page = readFile(fixture("validation-counts/warnings.html"));
+    const std::string folder = temp("Sit\xC3\xA9 \xC3\x9C" "ber");
+    std::filesystem::create_directories(folder);
+    const std::vector<std::string> names = {"a.html", "B.html", "\xC3\x89t\xC3\xA9.html", "\xC3\xA9t\xC3\xA9.html"};
+    for (const std::string& name : names)
+        writeFile(folder + "/" + name, page);
+    for (const char* copy : {"~qmv_wb_a.html", "~qmv_wb1_a.html", "~qmv_B.html"})
+        writeFile(folder + "/" + copy, page);
+    addFile(folder + "/\xC3\xA9t\xC3\xA9.html");
+    addFile(folder + "/B.html");
+    ASSERT_NE(BatchWizardJobClass::addTarget(nullptr, &window.targets, w(folder + "/").c_str(),
+                                             BatchWizTargetClass::KindFolder | BatchWizardJobClass::AddNoWindow),
+              nullptr);
+    startRun(window);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(window.held->targetsValidated.load(), names.size());
+    EXPECT_TRUE(hasLine("4 targets validated, 4 target reports generated."));
+    const std::string report = reportText(temp(""));
+    for (const std::string& name : names)
+        EXPECT_EQ(occurrences(report, "/" + name + "</a></h3>"), 1u) << name;
+    EXPECT_EQ(report.find("~qmv_"), std::string::npos);
+    EXPECT_NE(report.find("4 documents in"), std::string::npos);
+    EXPECT_EQ(window.count("Excluding file target \"~qmv_"), 3);
+}

@@ -274,10 +274,16 @@ TEST_F(BatchTargets, TheTargetLimitStopsAReportRunOnceButNotAnEditingTool)
     addFolder(root);
     job->expandDirectories();
     job->setTargetListLimitReached();  // a later call gives nothing
-    EXPECT_EQ(job->targets.size(), 4u);
+    // The limit counts documents, not the folder that holds them, and takes the first files by name.
+    EXPECT_EQ(job->targets.size(), 5u);
+    std::vector<std::string> files;
+    for (size_t i = 0; i < job->targets.size(); ++i)
+        if (job->targets.at(i)->flags & BatchWizTargetClass::FlagFile) files.push_back(u8(job->targets.at(i)->target));
+    EXPECT_EQ(files, (std::vector<std::string>{root + "/p0.html", root + "/p1.html", root + "/p2.html",
+                                               root + "/p3.html"}));
     std::vector<std::string> got = lines();
     EXPECT_EQ(count(got, limitLine), 1);
-    EXPECT_EQ(got.back(), "Finished expanding folders in 0.00 seconds. 3 file targets added, 0 excluded.");
+    EXPECT_EQ(got.back(), "Finished expanding folders in 0.00 seconds. 4 file targets added, 0 excluded.");
 
     makeJob();
     job->maxTargets = 4;

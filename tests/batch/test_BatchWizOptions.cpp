@@ -7,6 +7,7 @@
 
 #include "KyNodeClass.h"
 #include "KyRegistryExW.h"
+#include "batchwizclass2.h"
 
 using namespace batchtest;
 
@@ -409,6 +410,31 @@ TEST_F(OptionSettings, WrittenValuesReadBackEqual)
     EXPECT_EQ(u8(read().lastOpenListFile), "/lists/site.lst");
     ASSERT_TRUE(BatchWizClass::writeToRegistry_Wizard(registry, options, true));
     EXPECT_EQ(u8(read().lastOpenListFile), "");
+}
+
+
+TEST_F(OptionSettings, AnOpenListsOwnFilesAndStringsStayOutOfTheGlobalValues)
+{
+    BatchWizClass options;
+    options.setString(u"/r/report.html", BatchWizClass::SetReportFile);
+    options.setString(u"/r/style.css", BatchWizClass::SetStyleSheet);
+    options.setString(u"/r/foot.html", BatchWizClass::SetFooterFile);
+    options.setString(u"ci*", BatchWizClass::SetCITargetStrings);
+    KyRegistryExW registry;
+    ASSERT_TRUE(BatchWizClass::writeToRegistry_Wizard(registry, options, true));
+    // A list with its own of each is open while the editor ends, and again when it starts.
+    BatchWizClass::batch2 = new batchwizclass2();
+    for (int n : {1, 2, 4, 5})
+        BatchWizClass::batch2->setStringEx(n, u"/list/own");
+    ASSERT_EQ(u8(options.getString(BatchWizClass::GetReportFile | BatchWizClass::GetPreferList)), "/list/own");
+    ASSERT_TRUE(BatchWizClass::writeToRegistry_Wizard(registry, options, true));
+    const BatchWizClass back = read();
+    delete BatchWizClass::batch2;
+    BatchWizClass::batch2 = nullptr;
+    EXPECT_EQ(u8(back.reportFile), "/r/report.html");
+    EXPECT_EQ(u8(back.reportCSSFile), "/r/style.css");
+    EXPECT_EQ(u8(back.reportFooterFile), "/r/foot.html");
+    EXPECT_EQ(u8(back.ciTargetStrings), "ci*");
 }
 
 }  // namespace

@@ -127,6 +127,31 @@ TEST_F(TargetListFile, TheTextFormReadsOptionsTargetsAndWebOrigins)
     EXPECT_NE(u8(sandbox.boxes.boxes[2].text).find("case insensitive compares"), std::string::npos);
 }
 
+TEST_F(TargetListFile, AURLEntryWithoutItsWebOriginIsReadAsANewURLTarget)
+{
+    // Flags 0x14: a URL to process; no "fiec" child (XML) and no "<FIEC>" section (text form).
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"xml.lst", "<?xml version=\"1.0\"?>\n<qxebatchwizardtargetlist version=\"8\">\n"
+                    "  <target flags=\"20\" target=\"https://example.com/a.html\"/>\n</qxebatchwizardtargetlist>\n"},
+        {"text.lst", "<QXEBATCHWIZARDTARGETLIST>\nVERSION=8\n<TARGET>\nFLAGS=20\n"
+                     "TARGET=https://example.com/a.html\n</TARGET>\n</QXEBATCHWIZARDTARGETLIST>\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.clear();
+        writeFile(temp(c.name), c.text);
+        ASSERT_EQ(read(temp(c.name)), 0);
+        ASSERT_EQ(list.inarray, 1u);
+        const BatchWizTargetClass& url = *list.items[0];
+        EXPECT_TRUE(url.flags & BatchWizTargetClass::FlagURL);
+        ASSERT_NE(url.fiecptr, nullptr);
+        EXPECT_EQ(u8(url.fiecptr->url), "https://example.com/a.html");
+    }
+}
+
 TEST_F(TargetListFile, TheOldestFormSkipsEmptyLines)
 {
     ASSERT_EQ(read(listFixture("oldest-form-blank-line.lst")), 0);

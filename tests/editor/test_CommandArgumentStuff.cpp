@@ -226,6 +226,32 @@ TEST_F(Commands, BatchWizardRunsPickTheToolAndStartUnlessX)
     }
 }
 
+TEST_F(Commands, OptionsAfterAFileOnOneLineAreCommandsAndAQuitWaitsForTheRun)
+{
+    const Calls started{"showBatchWizard(1)", "BW.formStateStuff(0x81)", "BW.updateStatusBar2(null, 1)",
+                        "BW.openFileAux(list.lst, 4)", "BW.fileStartProcessingClick"};
+    const auto endRun = [&] {
+        if (!window.batchWizard) return;
+        window.batchWizard->running = false;
+        window.batchWizard->waiting.clear();
+    };
+    for (const char16_t* line : {u"-bwofile x.bwo -b list.lst -Quit", u"-b list.lst -Quit"}) {
+        SCOPED_TRACE(u8(std::u16string(line)));
+        endRun();
+        state().clearCommands();
+        EXPECT_EQ(run({line, u"after.html"}), started);
+        // The quit waits with the run's window, in front of what came after the line, for the run to end.
+        EXPECT_EQ(texts(window.batchWizard->waiting), (std::vector<std::string>{"-Quit", "after.html"}));
+        EXPECT_FALSE(state().flags & volatileclass::FlagQuitRequested);
+    }
+    EXPECT_EQ(BatchWizClass::pendingBWOfile().c_str(), std::u16string(u"x.bwo"));
+    // A list that is only opened does not hold the quit back.
+    endRun();
+    state().clearCommands();
+    run({u"-b2X list.lst -Quit"});
+    EXPECT_TRUE(state().flags & volatileclass::FlagQuitRequested);
+}
+
 TEST_F(Commands, CommandsDuringABatchWizardRunWaitInItsListOnce)
 {
     RecordingBatchWizard batchWizard(window.calls);

@@ -85,7 +85,7 @@ private:
 
 // What the engine says about one key.
 struct LinkStatus {
-    int64_t category = 0, bytes = 0, code = 0;
+    int64_t category = 0, bytes = 0, code = 0, ms = -1;
     std::u16string status, comment, contentType;
 };
 
@@ -95,6 +95,7 @@ inline LinkStatus linkStatus(const std::u16string& key)
     int64_t out = 0;
     s.category = QXEGetInteger5W(QXELinkStatusType, key.c_str(), &out);
     QXEGetInteger5W(QXELinkByteCount, key.c_str(), &s.bytes);
+    QXEGetInteger5W(QXELinkResponseMs, key.c_str(), &s.ms);
     s.code = QXEGetInteger5EZW(QXELinkCheckCode, key.c_str());
     s.status = u16(QXEGetString5W(QXELinkStatusText, key.c_str()));
     s.comment = u16(QXEGetString5W(QXELinkComment, key.c_str()));

@@ -97,8 +97,22 @@ TEST_F(LinkCheck, EveryKindOfAnswerGetsItsCategoryAndTexts)
         EXPECT_EQ(contains(s.comment, c.comment), "");
         EXPECT_EQ(contains(s.contentType, c.contentType), "");
         EXPECT_EQ(s.code, c.code);
+        // Every checked link has the time its check took; one not checked has none.
+        if (c.category == QXELinkNotChecked)
+            EXPECT_EQ(s.ms, -1);
+        else
+            EXPECT_GE(s.ms, 0);
     }
     EXPECT_EQ(linkStatus(u16(fileUrl(present))).bytes, 4);
+    // The slow answer's time is the one its comment gives.
+    const LinkStatus slow = linkStatus(server.url("/slow/1300/a"));
+    EXPECT_GE(slow.ms, 1300);
+    EXPECT_LT(slow.ms, 3000);
+    const std::string note = u8(slow.comment.c_str());
+    const size_t at = note.find("Slow answer: ");
+    ASSERT_NE(at, std::string::npos) << note;
+    EXPECT_NEAR(std::stod(note.substr(at + 13)) * 1000.0, static_cast<double>(slow.ms), 10.0) << note;
+    EXPECT_GE(linkStatus(server.url("/slow/6000/a")).ms, 2900) << "a time-out took its time";
     EXPECT_EQ(server.count("HEAD /nohead/a"), 1u) << "HEAD first";
     EXPECT_EQ(server.count("GET /nohead/a"), 1u) << "then GET, once the server refused HEAD";
     EXPECT_EQ(server.count("GET /good/a"), 0u) << "HEAD is enough where it is answered";
