@@ -537,13 +537,13 @@ bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
         state.commandFilesStopped = false;
     }
     if (depth >= static_cast<size_t>(CommandFileNestingLimit)) {
-        // The line that asks for one level too many fails; the file holding it goes on as its
-        // flags say.
+        // The files further out would ask again with every line and every run: the whole run
+        // stops with this one message, as at the other two limits.
         StrStore reason(u"it would be command file level ");
         reason << std::to_string(depth + 1).c_str() << u", and command files nest at most "
                << std::to_string(CommandFileNestingLimit).c_str()
-               << u" levels deep.";
-        return refuseCommandFile(state, fileName, reason.c_str(), u"Command files nest too deeply.");
+               << u" levels deep. The command files of this run stop here.";
+        return stopCommandFiles(state, fileName, reason.c_str(), u"Command files nest too deeply.");
     }
     KyFileTarget::Identity identity;
     const bool known = KyPath::fileIdentity(fileName.c_str(), identity);

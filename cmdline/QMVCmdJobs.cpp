@@ -348,11 +348,12 @@ bool runToolJob(QWidget* owner, int tool)
     state.errorRecord.reset();
     const int64_t results = QXERunJob(ownerOf(owner), state.configurationHandle, job, 0);
     const QXEHandleGuard resultsGuard(results, &state.resultsHandle);
-    if (results < 0) {
+    // A failed run says why (the file that could not be written, and the reason).
+    if (results < 0 || QXEGetFlag(results, QXEResultWordStatus, QXEResultFailed) != 0) {
         state.setJobError(job);
         return false;
     }
-    return QXEGetFlag(results, QXEResultWordStatus, QXEResultFailed) == 0;
+    return true;
 }
 
 bool validateAndNotify(QWidget* owner, const StrStore* windowClass, const StrStore* message, const StrStore* bitsField,

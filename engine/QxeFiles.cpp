@@ -135,6 +135,57 @@ std::string linkTarget(const std::string& path)
     return out;
 }
 
+// A regular file that its permission bits keep from being written: no write bit at all (which
+// holds for root too), or none for this user. Replacing it would override the owner's protection.
+bool writeProtected(const std::string& path, const struct stat& st)
+{
+    if (!S_ISREG(st.st_mode))
+        return false;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return true;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+// Puts the complete new content (the temporary file, open as from) into target itself, so that
+// every hard link to it keeps showing one content. The room is taken first where the file system
+// allows it, so that a full disk leaves the old content as it was.
+bool copyInto(int from, const std::string& target)
+{
+    struct stat st;
+    if (::fstat(from, &st) != 0)
+        return false;
+    const int to = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (to < 0)
+        return false;
+    const off_t size = st.st_size;
+    const int room = size > 0 ? ::posix_fallocate(to, 0, size) : 0;
+    bool ok = room == 0 || room == EOPNOTSUPP || room == EINVAL;
+    int error = ok ? 0 : room;
+    char buffer[65536];
+    for (off_t at = 0; ok && at < size;) {
+        const ssize_t n = ::pread(from, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || ::pwrite(to, buffer, static_cast<size_t>(n), at) != n) {
+            ok = false;
+            error = n == 0 ? EIO : errno;
+            break;
+        }
+        at += n;
+    }
+    if (ok && (::ftruncate(to, size) != 0 || ::fsync(to) != 0)) {
+        ok = false;
+        error = errno;
+    }
+    if (::close(to) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok)
+        errno = error;
+    return ok;
+}
+
 }  // namespace
 
 // Plain reads rather than streams: the engine's first file (its configuration) would otherwise
@@ -203,6 +254,14 @@ bool ReplacingFile::open(const std::string& path, ReplacedFile kind)
     if (inPlace != ToBeReplaced)
         return false;
     target_ = linkTarget(path);
+    struct stat existing;
+    if (::stat(target_.c_str(), &existing) == 0) {
+        if (writeProtected(target_, existing)) {
+            errno = EACCES;
+            return false;
+        }
+        linked_ = existing.st_nlink > 1;
+    }
     // A short name of its own beside the target: the target's name with more after it may not fit
     // where the target's name just does (the longest name of a folder, a path near PATH_MAX).
     const size_t slash = target_.rfind('/');
@@ -235,15 +294,21 @@ bool ReplacingFile::commit()
     if (fd_ < 0)
         return false;
     bool ok = inPlace_ || !sync_ || ::fsync(fd_) == 0;
+    // A file with other hard links gets the new content in place: a rename would part it from them.
+    if (ok && linked_)
+        ok = copyInto(fd_, target_);
+    const int error = errno;
     if (::close(fd_) != 0)
         ok = false;
     fd_ = -1;
     if (inPlace_)
         return ok;
-    if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0)
+    if (ok && !linked_ && ::rename(temp_.c_str(), target_.c_str()) != 0)
         ok = false;
-    if (!ok)
+    if (!ok || linked_)
         ::unlink(temp_.c_str());
+    if (!ok)
+        errno = error;
     return ok;
 }
 

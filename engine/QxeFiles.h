@@ -13,10 +13,13 @@ bool readFileBytes(const std::string& path, std::string& bytes);
 // Files written as the programs write the files the user names: a device, a pipe or a name of an
 // open descriptor (/dev/stdout, /dev/fd/N) in place; otherwise through a link to the file it names,
 // into a temporary file beside it that is renamed over it on commit, so that the link stays and a
-// failed write leaves the old content (without a commit the temporary file is removed). A settings
-// file is made with mode 0600, and the missing folders of its path with mode 0700. Documents and
-// settings are flushed to disk before the rename; a results report is not, since it is written
-// again from its document at any time and the rename alone never leaves it half written.
+// failed write leaves the old content (without a commit the temporary file is removed). A regular
+// file that its permission bits keep from this user (no write bit at all keeps it from root too)
+// is refused (EACCES), and one with other hard links gets its new content in place once it is
+// complete, so that the links keep one content. A failure leaves errno set. A settings file is
+// made with mode 0600, and the missing folders of its path with mode 0700. Documents and settings
+// are flushed to disk before the rename; a results report is not, since it is written again from
+// its document at any time and the rename alone never leaves it half written.
 // ReplacingFile takes the bytes piece by piece; writeFileReplacing all at once.
 enum class ReplacedFile { Document, Settings, Results };
 
@@ -35,6 +38,7 @@ private:
     int fd_ = -1;
     bool inPlace_ = false;
     bool sync_ = true;
+    bool linked_ = false;   // the target has other hard links: the content is copied into it
     std::string target_;
     std::string temp_;
 };

@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qxe {
 
 namespace {
@@ -193,7 +197,15 @@ void runTool(int32_t type, const JobData& job, const Source& src, Result& r, std
         if (!r.output.empty())
             text += lineEnd;
         if (!writeFileReplacing(pathBytes(target), encodeText(text, codePage, bom != 0))) {
-            error = u"Cannot write \"" + target + u"\".";
+            const int failure = errno;
+            const std::string bytes = pathBytes(target);
+            // Refused before a byte was written: the file is there, and its mode protects it.
+            struct stat st;
+            const bool readOnly = failure == EACCES && ::stat(bytes.c_str(), &st) == 0
+                                  && ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
+                                      || ::faccessat(AT_FDCWD, bytes.c_str(), W_OK, AT_EACCESS) != 0);
+            const char* reason = readOnly ? "the file is read-only" : strerrordesc_np(failure);
+            error = u"Cannot write \"" + target + u"\": " + fromUtf8(reason ? reason : "unknown error") + u".";
             r.flags[QXEResultWordStatus] |= QXEResultFailed;
         }
     }

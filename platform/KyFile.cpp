@@ -161,6 +161,10 @@ bool SaveFile::open(const char16_t* path, bool append)
         errno = EISDIR;
         return false;
     }
+    if (exists && KyFileTarget::writeProtected(target)) {
+        errno = EACCES;
+        return false;
+    }
     if (append) {
         stream = std::fopen(target.c_str(), "ab");
         if (!stream) return false;
@@ -173,7 +177,21 @@ bool SaveFile::open(const char16_t* path, bool append)
     if (!atomic.open(KyPath::fromBytes(target).c_str())) return false;
     stream = atomic.file();
     atomicMode = true;
+    linkedMode = exists && st.st_nlink > 1;
     return true;
+}
+
+bool SaveFile::copyIntoLinkedTarget()
+{
+    linkedMode = false;
+    atomicMode = false;
+    std::FILE* file = stream;
+    stream = nullptr;
+    bool ok = std::fflush(file) == 0 && !std::ferror(file) && KyFileTarget::copyContentInto(::fileno(file), target);
+    const int error = errno;
+    atomic.abandon();
+    if (!ok) errno = error;
+    return ok;
 }
 
 bool SaveFile::close()
@@ -184,6 +202,10 @@ bool SaveFile::close()
     }
     if (!atomicMode) {
         closed = commit();
+        return closed;
+    }
+    if (linkedMode) {
+        closed = copyIntoLinkedTarget();
         return closed;
     }
     stream = nullptr;
@@ -204,6 +226,7 @@ bool SaveFile::commit()
         errno = EBADF;
         return false;
     }
+    if (linkedMode) return copyIntoLinkedTarget();
     std::FILE* file = stream;
     stream = nullptr;
     if (atomicMode) {
@@ -238,6 +261,7 @@ void SaveFile::abandon()
 {
     const int error = errno;
     closed = false;
+    linkedMode = false;
     if (atomicMode) {
         atomic.abandon();
         atomicMode = false;

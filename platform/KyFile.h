@@ -49,7 +49,10 @@ void setWriteFailureAfter(long long bytes, int error);
 //
 // A link is followed, so the link stays and the file it names gets the new content. A target that
 // exists and is not a regular file (a device, a pipe), and a name of an open descriptor
-// (/dev/stdout), cannot be replaced: a new content is written in place (KyFileTarget.h).
+// (/dev/stdout), cannot be replaced: a new content is written in place (KyFileTarget.h). A file
+// with other hard links gets the complete new content copied into it on commit, so that its links
+// keep one content; a file whose permission bits protect it is refused (EACCES), as a read-only
+// file is.
 class SaveFile {
 public:
     SaveFile() = default;
@@ -75,12 +78,16 @@ private:
     KyConsole::AtomicFile atomic;
     std::FILE* stream = nullptr;
     bool atomicMode = false;
+    bool linkedMode = false;    // atomicMode into a file with other hard links: copied, not renamed
     bool appendMode = false;
     bool closed = false;        // close() succeeded; commit() finishes it
     std::string target;         // the path written, links resolved
     int64_t originalSize = 0;   // append: the length to cut back to
     bool createdByAppend = false;
 
+    // Copies the complete temporary file into the linked target and drops it; false (errno set)
+    // when that failed.
+    bool copyIntoLinkedTarget();
     // Takes an unfinished append back: the file is cut to its old length, or removed when the
     // append created it.
     void undoAppend();

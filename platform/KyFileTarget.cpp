@@ -106,6 +106,53 @@ int openInPlace(const std::string& path)
     }
 }
 
+bool writeProtected(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+unsigned long long linkCount(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<unsigned long long>(st.st_nlink) : 0;
+}
+
+bool copyContentInto(int from, const std::string& target)
+{
+    struct stat st;
+    if (::fstat(from, &st) != 0) return false;
+    const int to = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (to < 0) return false;
+    const off_t size = st.st_size;
+    const int room = size > 0 ? ::posix_fallocate(to, 0, size) : 0;
+    bool ok = room == 0 || room == EOPNOTSUPP || room == EINVAL;
+    int error = ok ? 0 : room;
+    char buffer[65536];
+    for (off_t at = 0; ok && at < size;) {
+        const ssize_t n = ::pread(from, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || ::pwrite(to, buffer, static_cast<size_t>(n), at) != n) {
+            ok = false;
+            error = n == 0 ? EIO : errno;
+            break;
+        }
+        at += n;
+    }
+    if (ok && (::ftruncate(to, size) != 0 || ::fsync(to) != 0)) {
+        ok = false;
+        error = errno;
+    }
+    if (::close(to) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) errno = error;
+    return ok;
+}
+
 int createTemporaryBeside(const std::string& target, std::string& temporary)
 {
     temporary.clear();

@@ -8,7 +8,9 @@
 //   in place: it cannot be replaced, and a reader may be waiting on it;
 // - otherwise a symbolic link is followed, so that the link stays and the file it names gets the new
 //   content, which goes to a temporary file beside it, is flushed and renamed over it: until then
-//   the old content stays, and a failed write leaves it;
+//   the old content stays, and a failed write leaves it; a file with other hard links gets the
+//   complete new content copied into it instead, so that its links keep one content;
+// - a regular file whose permission bits protect it (writeProtected) is refused (EACCES);
 // - a folder is refused (EISDIR).
 // The validator engine, a separate product, writes its results files and tool output by the same
 // rules with code of its own (engine/QxeFiles.cpp).
@@ -39,6 +41,18 @@ bool identityOf(const std::string& path, Identity& out);
 
 // The file a symbolic link names; the path itself when it is no link or the link dangles.
 std::string followLink(const std::string& path);
+
+// A regular file that its permission bits keep from being written: no write bit at all (root
+// included: a save honours the owner's read-only mark, as it does where a file system enforces it)
+// or none that lets this user write. A save refuses such a file (EACCES) instead of replacing it.
+bool writeProtected(const std::string& path);
+// How many names (hard links) the file at path has, links followed; 0 when it cannot be examined.
+unsigned long long linkCount(const std::string& path);
+// Puts the whole content of the open file from into target itself (no new file), so that every hard
+// link to target shows it: the room is taken first where the file system allows, then the bytes
+// are written, the file cut to their length and synced. False (errno set) on a failure; a full disk
+// found while taking the room leaves target as it was.
+bool copyContentInto(int from, const std::string& target);
 
 // openInPlace's answer for a file that is to be replaced (a regular file, or none yet).
 constexpr int Replace = -2;

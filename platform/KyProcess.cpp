@@ -349,6 +349,7 @@ bool writeStd(int which, std::string_view bytes)
     pthread_sigmask(SIG_BLOCK, &pipeSet, &previous);
 
     const bool ok = KyFileOps::writeAll(which, bytes.data(), bytes.size());
+    const int error = errno;
     const bool brokenPipe = !ok && errno == EPIPE;
     if (brokenPipe && !alreadyPending) {
         const timespec zero{};
@@ -356,6 +357,7 @@ bool writeStd(int which, std::string_view bytes)
         }
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
     return ok;
 }
 

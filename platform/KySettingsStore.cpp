@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -21,8 +22,17 @@ namespace {
 // How long an operation waits for another program's lock. A write that still finds the file
 // locked, with nothing written meanwhile, gives up the writes of the run (writesGivenUp): a
 // program started while another holds the lock (a hung editor) must not wait for it once per value
-// it writes back.
-constexpr int BusyTimeoutMs = 3000;
+// it writes back. Any operation that finds it locked that long waits no more in this process
+// (lockedOut): the program goes on with what it has read, or with the defaults.
+constexpr int BusyTimeoutMs = 2000;
+
+// Set once an operation of this process waited a whole busy time-out for another program's lock.
+std::atomic<bool> lockedOut{false};
+
+bool isBusy(int code)
+{
+    return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED;
+}
 // Busy time-outs a write waits at most while the other writers keep changing the file.
 constexpr int BusyTurnsWhileWritten = 20;
 // A key's child by its folded name (statements are kept by the address of their text).
@@ -320,7 +330,7 @@ KySettingsStore::~KySettingsStore()
 
 void KySettingsStore::initialise(const FileHeader& header)
 {
-    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    sqlite3_busy_timeout(db, lockedOut ? 0 : BusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
     // A file that shows damage (cut short, overwritten) is named and left as it is. The header
     // only raises the suspicion: a checkpoint of another process may be growing the file.
@@ -392,7 +402,7 @@ void KySettingsStore::initialise(const FileHeader& header)
 void KySettingsStore::enterWalMode()
 {
     static constexpr const char* Sql = "PRAGMA journal_mode=WAL";
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(BusyTimeoutMs);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockedOut ? 0 : BusyTimeoutMs);
     for (;;) {
         sqlite3_stmt* s = statement(Sql);
         int rc;
@@ -447,6 +457,7 @@ void KySettingsStore::prepareWriting()
 
 void KySettingsStore::beginWriting()
 {
+    if (lockedOut) writesGivenUp = true;
     if (writesGivenUp)
         throw KySettingsError("settings store: the settings file " + path + " was locked by another program: "
                               "nothing is written this run");
@@ -549,7 +560,16 @@ sqlite3_stmt* KySettingsStore::statement(const char* sql)
 void KySettingsStore::fail(const char* what)
 {
     // Damage found later in a run is named once too; the callers go on as without the value.
-    if (isDamage(sqlite3_extended_errcode(db))) reportOnce("the settings file " + path + " is damaged");
+    const int code = sqlite3_extended_errcode(db);
+    if (isDamage(code)) reportOnce("the settings file " + path + " is damaged");
+    if (isBusy(code)) {
+        // Waited once: the rest of the run waits for the lock no more.
+        lockedOut = true;
+        sqlite3_busy_timeout(db, 0);
+        writesGivenUp = true;
+        reportOnce("another program holds the settings file " + path + " locked",
+                   "The settings read so far are used, and nothing is written back until the program starts again");
+    }
     throw KySettingsError(std::string("settings store (") + what + "): " + sqlite3_errmsg(db));
 }
 

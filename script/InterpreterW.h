@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "ErrorStore2.h"
@@ -82,6 +83,8 @@ public:
     // (characters) and the highest array index a script may write.
     static constexpr size_t MaxStringLength = size_t(1) << 27;
     static constexpr long long MaxArrayIndex = 10000000;
+    // The read limit's default (setReadFileLimit): the most bytes readFile takes from one file.
+    static constexpr uint64_t DefaultReadFileLimit = uint64_t(32) << 20;
 
     InterpreterW();
     ~InterpreterW();
@@ -126,6 +129,10 @@ public:
         maxStringLength = stringLength;
         maxArrayIndex = arrayIndex;
     }
+    // readFile refuses a file of more bytes than this with an error (ScriptFileTooLarge) that names
+    // the file, its size and the limit; 0 restores the default.
+    void setReadFileLimit(uint64_t bytes) { readFileLimit = bytes ? bytes : DefaultReadFileLimit; }
+    uint64_t getReadFileLimit() const { return readFileLimit; }
     void setPermissions(uint32_t word) { permissions = word; }
     uint32_t getPermissions() const { return permissions; }
     bool hasProgram() const { return program != nullptr; }
@@ -323,6 +330,9 @@ public:
     bool process_existsFile(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
     bool process_getFileInfo(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
     bool process_readFile(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
+    // The bytes of a regular file up to the read limit, read in slices that watch the stop request.
+    // False with bytes empty: unreadable (no error), too large or stopped (an error recorded).
+    bool readBoundedFile(KyProgramStore& prg, const StrStore& path, std::string& bytes);
     bool writeFileRP(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
     // date and time.
     bool processTime(VarStore& result, KyProgramStore& prg, const KyToken::KyTokenClass* t, bool valueWanted);
@@ -426,6 +436,7 @@ private:
     uint64_t stepLimit = 0;
     uint64_t steps = 0;
     size_t maxStringLength = MaxStringLength;
+    uint64_t readFileLimit = DefaultReadFileLimit;
     long long maxArrayIndex = MaxArrayIndex;
     unsigned callDepth = 0;
     unsigned nesting = 0;

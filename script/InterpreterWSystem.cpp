@@ -3,6 +3,7 @@
 // and link cache, and the version test; and the clock they wait by.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,55 @@ bool InterpreterW::process_getFileInfo(VarStore& result, KyProgramStore& prg, co
     return true;
 }
 
+bool InterpreterW::readBoundedFile(KyProgramStore& prg, const StrStore& path, std::string& bytes)
+{
+    bytes.clear();
+    // The error names the file, what was found and the limit; nothing is returned.
+    auto tooLarge = [&](uint64_t size, bool grew) {
+        StrStore text(u"readFile(): the file \"");
+        text << path.c_str();
+        if (grew)
+            text << u"\" grew past ";
+        else
+            text << u"\" has " << static_cast<unsigned long long>(size) << u" bytes, more than ";
+        text << u"the limit of " << static_cast<unsigned long long>(readFileLimit) << u" bytes a script may read";
+        prg.setErrorWithSource(KyErr::ScriptFileTooLarge, text);
+        return false;
+    };
+    uint64_t size = 0;
+    if (KyFile::getFileSize(path.c_str(), size) && size > readFileLimit) return tooLarge(size, false);
+    std::FILE* file = KyFile::open(path.c_str(), u"rb");
+    if (!file) return false;
+    // Read in slices that watch the stop request: a slow or large file must not hold the script.
+    constexpr size_t Slice = size_t(1) << 20;
+    bool ok = true;
+    for (;;) {
+        if (stopRequested()) {
+            checkRunLimits(prg);   // records the stop
+            ok = false;
+            break;
+        }
+        const size_t had = bytes.size();
+        // One byte past the limit tells a file that grew since its size was asked.
+        const uint64_t room = readFileLimit + 1 - had;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(Slice, room));
+        bytes.resize(had + want);
+        const size_t got = KyFile::read(file, bytes.data() + had, want);
+        bytes.resize(had + got);
+        if (bytes.size() > readFileLimit) {
+            ok = tooLarge(bytes.size(), true);
+            break;
+        }
+        if (got < want) {
+            ok = !std::ferror(file);
+            break;
+        }
+    }
+    KyFile::close(file);
+    if (!ok) bytes.clear();
+    return ok;
+}
+
 bool InterpreterW::process_readFile(VarStore& result, KyProgramStore& prg, const KyTokenClass* t, bool)
 {
     result.reset();
@@ -194,8 +244,15 @@ bool InterpreterW::process_readFile(VarStore& result, KyProgramStore& prg, const
     if (!(permissions & PermitFileFunctions) || path.length == 0) return true;
     // Asked before the open: a pipe without a writer would hold the script for ever.
     if (KyPath::fileKind(path.c_str()) != KyFileTarget::Kind::Regular) return true;
+    std::string bytes;
+    if (!readBoundedFile(prg, path, bytes)) return !prg.isError();
     FileStore file;
-    if (file.loadFileEx(path.c_str(), u"rb", 65001, 0) != FileStore::LoadSucceeded) return true;
+    // The decoder wants two zero bytes after the data.
+    const uint64_t size = bytes.size();
+    bytes.append(2, '\0');
+    if (file.loadWholeFile(bytes.data(), size + 2, 65001, 0) != FileStore::LoadSucceeded) return true;
+    std::string().swap(bytes);
+    file.parseWholeFile();
     StrStore text;
     file.getWholeFile(text, 0);
     result.setValue(&text);
@@ -250,8 +307,11 @@ bool InterpreterW::writeFileRP(VarStore& result, KyProgramStore& prg, const KyTo
 
     if (flags & (WriteToStdout | WriteToStderr)) {
         const unsigned long stream = (flags & WriteToStdout) ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
-        for (const StrStore& line : lines) KyStuff::write_std(line, stream, (flags & WriteTimeStamp) ? 1 : 0);
-        result.setValueInt(WriteDone);
+        // A line that did not arrive (a full disk, a closed pipe) fails the write, as a file's would.
+        bool written = true;
+        for (const StrStore& line : lines)
+            written = KyStuff::write_std(line, stream, (flags & WriteTimeStamp) ? 1 : 0) && written;
+        result.setValueInt(written ? WriteDone : WriteFailed);
         return true;
     }
     if (!(permissions & PermitFileFunctions)) {

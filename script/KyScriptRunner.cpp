@@ -18,11 +18,13 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: qmvscript [--permit-files] [--target TEXT] [--set NAME=JSON]... [--timeout SECONDS] FILES FUNCTION...\n"
+    "usage: qmvscript [--permit-files] [--target TEXT] [--set NAME=JSON]... [--timeout SECONDS] [--read-limit BYTES]\n"
+    "                 FILES FUNCTION...\n"
     "  FILES      user-function files separated by \";\"\n"
     "  FUNCTION   functions to call in order, without arguments\n"
     "  --target   the current target of the calls (none without it)\n"
-    "  --timeout  stop the calls after SECONDS, as SIGINT and SIGTERM do; the JSON is still printed\n";
+    "  --timeout  stop the calls after SECONDS, as SIGINT and SIGTERM do; the JSON is still printed\n"
+    "  --read-limit  the most bytes readFile() takes from one file (default 33554432)\n";
 
 // Longer waits are taken as this one: the clock's arithmetic must not overflow.
 constexpr double MaxTimeoutSeconds = 1e9;
@@ -186,6 +188,16 @@ int KyScriptRunner::run(const std::vector<std::u16string>& args, std::string& ou
                 err += Usage;
                 return ExitLoadOrUsage;
             }
+        } else if (arg == u"--read-limit" && i + 1 < args.size()) {
+            const std::string bytes = KyWide::toUtf8(args[++i]);
+            unsigned long long limit = 0;
+            const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), limit);
+            if (error != std::errc() || end != bytes.data() + bytes.size() || limit == 0) {
+                err = "qmvscript: --read-limit needs a number of bytes above 0: " + bytes + "\n";
+                err += Usage;
+                return ExitLoadOrUsage;
+            }
+            interpreter.setReadFileLimit(limit);
         } else if (arg.rfind(u"--", 0) == 0) {
             err = "qmvscript: unknown option " + KyWide::toUtf8(arg) + "\n";
             err += Usage;

@@ -1,7 +1,8 @@
 // The command-line script runner behind qmvscript: loads user-function files, calls functions the
 // way the Batch Wizard calls its hooks, and reports the outcome as one JSON object.
 //
-//   qmvscript [--permit-files] [--target TEXT] [--set NAME=JSON]... [--timeout SECONDS] FILES FUNCTION...
+//   qmvscript [--permit-files] [--target TEXT] [--set NAME=JSON]... [--timeout SECONDS] [--read-limit BYTES]
+//             FILES FUNCTION...
 //
 // FILES is a ";"-separated list loaded into one program; each FUNCTION is called in order with the
 // host's flags until one records an error. A FUNCTION the program does not define is a load error:
@@ -9,7 +10,8 @@
 // --permit-files lets the file and process built-ins act; --target makes TEXT the current target
 // (its name and its address after redirects); --timeout raises the stop request once SECONDS
 // (a decimal number above 0) have passed after loading, as the program's stop signals do, so the
-// running call ends with the "script stopped by request" error. The JSON object holds "result"
+// running call ends with the "script stopped by request" error; --read-limit sets the most bytes
+// readFile takes from one file (InterpreterW::setReadFileLimit). The JSON object holds "result"
 // (the last call's value), "globals" (every global variable by name; values JSON cannot express
 // are null) and "error" (null, or "number" and "text"). A test and debug tool: no engine is
 // loaded; a stand-in host job gives the target and hands each progress line, "progress KIND FLAGS:
@@ -27,6 +29,8 @@ namespace KyScriptRunner {
 inline constexpr int ExitOk = 0;
 inline constexpr int ExitScriptError = 1;
 inline constexpr int ExitLoadOrUsage = 2;
+// The report could not be written to standard output (qmvscript says why on standard error).
+inline constexpr int ExitOutputLost = 3;
 
 // Receives one progress line (UTF-8, with its line feed).
 using ProgressSink = std::function<void(std::string_view line)>;

@@ -1,5 +1,7 @@
 #include "KyUtility.h"
 
+#include <cerrno>
+
 #include <chrono>
 #include <cstdint>
 #include <new>
@@ -205,26 +207,25 @@ void splitCommandLine(const std::u16string& text, std::vector<std::u16string>& a
     splitArguments(text, 0, args);
 }
 
-void write_std(const StringBase& text, unsigned long stdHandle)
+bool write_std(const StringBase& text, unsigned long stdHandle)
 {
     const int which = stdNumber(stdHandle);
-    if (which < 0)
-        return;
+    if (which < 0) {
+        errno = EBADF;
+        return false;
+    }
     std::string bytes = KyWide::toUtf8(std::u16string_view(text.c_str(), text.length));
     bytes += '\n';
-    (void)KyProcess::writeStd(which, bytes);
+    return KyProcess::writeStd(which, bytes);
 }
 
-void write_std(const StringBase& text, unsigned long stdHandle, unsigned int flags)
+bool write_std(const StringBase& text, unsigned long stdHandle, unsigned int flags)
 {
-    if (!(flags & 1)) {
-        write_std(text, stdHandle);
-        return;
-    }
+    if (!(flags & 1)) return write_std(text, stdHandle);
     StrStore line;
     TimeDateClass::getDateTime2(line, nullptr, nullptr);
     line << u": " << text;
-    write_std(line, stdHandle);
+    return write_std(line, stdHandle);
 }
 
 void checkRange(int& value, int low, int high)

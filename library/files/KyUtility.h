@@ -42,10 +42,11 @@ int openProgram(void* owner, unsigned short show, const StrStore& parameters, co
 void splitCommandLine(const std::u16string& text, std::vector<std::u16string>& args);
 
 // Writes the text and a line feed as UTF-8 to standard output (STD_OUTPUT_HANDLE) or standard
-// error (STD_ERROR_HANDLE); other handles and failed writes write nothing, without a report.
-void write_std(const StringBase& text, unsigned long stdHandle);
+// error (STD_ERROR_HANDLE); other handles write nothing. False (errno set) when the line did not
+// all arrive (a full disk, a closed pipe) or the handle is none of the two.
+bool write_std(const StringBase& text, unsigned long stdHandle);
 // Flag bit 0 puts the current date and time ("2026-03-01 14:05:09") and ": " in front.
-void write_std(const StringBase& text, unsigned long stdHandle, unsigned int flags);
+bool write_std(const StringBase& text, unsigned long stdHandle, unsigned int flags);
 
 // Clamps value to low (tested first) and high.
 void checkRange(int& value, int low, int high);

@@ -184,6 +184,7 @@ inline constexpr int ScriptNestingTooDeep = 2026121404;     // expressions or st
 inline constexpr int ScriptStepLimit = 2026121405;          // the host's step limit was reached
 inline constexpr int ScriptStringTooLong = 2026121406;      // "+" would build a string beyond the limit
 inline constexpr int ScriptIndexTooLarge = 2026121407;      // an array index beyond the limit
+inline constexpr int ScriptFileTooLarge = 2026121408;       // readFile() of a file beyond the read limit
 // attribute-value checks
 inline constexpr int ScriptCheckStringException = 2011041224;     // an exception inside checkString()
 inline constexpr int ScriptCheckStringExException = 2011041225;   // an exception inside checkStringEx()

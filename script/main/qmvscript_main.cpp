@@ -1,10 +1,13 @@
 // qmvscript: the command-line script runner (KyScriptRunner.h).
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "KyConsole.h"
+#include "KyProcess.h"
 #include "KyScriptRunner.h"
 #include "KyStopSignals.h"
 #include "KyWide.h"
@@ -23,7 +26,13 @@ int main(int argc, char** argv)
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fflush(stderr);
     }, &stop);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    // A report that does not arrive (a full disk, a closed pipe) is a failed run, whatever the calls did.
+    if (!KyProcess::writeStd(1, out)) {
+        const std::u16string reason = KyConsole::errorText(static_cast<unsigned long>(errno));
+        err += "qmvscript: cannot write the report to standard output: " + KyWide::toUtf8(reason) + "\n";
+        KyProcess::writeStd(2, err);
+        return KyScriptRunner::ExitOutputLost;
+    }
     std::fwrite(err.data(), 1, err.size(), stderr);
     return status;
 }

@@ -202,25 +202,36 @@ TEST_F(CommandFiles, AFileThatRunsItselfOnSeveralLinesEndsAtOnce)
     }
 }
 
-TEST_F(CommandFiles, AChainOfDifferentFilesStopsAtTheNestingLimitAndGoesOnAsItsFlagsSay)
+TEST_F(CommandFiles, AChainOfDifferentFilesStopsTheRunAtTheNestingLimitWithOneMessage)
 {
     doc("page.html");
-    // level-1.txt runs level-2.txt and so on; each validates the page after its inner file.
+    // level-1.txt runs level-2.txt and so on; each validates the page after its inner file. Flag 1
+    // would go on after a failing line: the limit stops the run all the same.
     for (int level = 1; level <= 17; ++level)
         user.dir.write("level-" + std::to_string(level) + ".txt",
                        "-F1 level-" + std::to_string(level + 1) + ".txt\npage.html\n");
-    boxes.answer(IDOK);   // the nesting error
-    boxes.answer(IDOK);   // the final error message of the line
-    boxes.answer(IDNO);   // the question: flag 1 goes on whatever the answer
-    EXPECT_EQ(run("-F1 level-1.txt"), 0);
-    EXPECT_EQ(countCalls(spyCall("QXEGetNewHandle", QXEKindJob)), 16u)
-        << "each of the 16 levels validated the page after its line failed";
-    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(run("-F1 level-1.txt"), ReturnFailed);
+    EXPECT_EQ(countCalls(spyCall("QXEGetNewHandle", QXEKindJob)), 0u) << "no line after the refusal ran";
+    ASSERT_EQ(boxes.boxes.size(), 1u) << "one message, no final error message, no question";
     EXPECT_EQ(u8(boxes.boxes.front().text),
               "The command file \"" + user.dir.file("level-17.txt") + "\" for -f is not run: it would be command file "
-              "level 17, and command files nest at most 16 levels deep.");
+              "level 17, and command files nest at most 16 levels deep. The command files of this run stop here.");
     EXPECT_EQ(u8(boxes.boxes.front().mainInstruction), "Command files nest too deeply.");
-    EXPECT_EQ(questions(), 1u) << "only the deepest line failed";
+}
+
+TEST_F(CommandFiles, FilesNestedPastTheLimitThatEachRunTheNextTenTimesSayItOnce)
+{
+    // Each level runs the next ten times: without the stop the outer levels asked again and again.
+    for (int level = 1; level <= 22; ++level) {
+        std::string text;
+        for (int i = 0; i < 10; ++i)
+            text += "-F1 fan-" + std::to_string(level + 1) + ".txt\n";
+        user.dir.write("fan-" + std::to_string(level) + ".txt", text);
+    }
+    EXPECT_EQ(run("-F1 fan-1.txt"), ReturnFailed);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(u8(boxes.boxes.front().mainInstruction), "Command files nest too deeply.");
+    EXPECT_EQ(countCalls(spyCall("QXEGetInteger3EZ", QXEGlobalIntCommandFileStart)), 16u);
 }
 
 TEST_F(CommandFiles, TheCommandFilesOfOneRunStartAtMostTenThousandFiles)

@@ -2,12 +2,16 @@
 // statuses, results to standard output and to a file, compared with what `tidy -e` says; portable
 // copies; files the user names (links, pipes, standard output) as results files and tool targets.
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <fstream>
 
 #include "KyProcess.h"
 #include "ProcessorTestSupport.h"
@@ -290,6 +294,69 @@ TEST_F(NamedFiles, AToolWritesThroughALinkToTheDocument)
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(readFile(document), "<P>Text</P>\n");
+}
+
+TEST_F(NamedFiles, AToolRefusesADocumentItsModeProtectsAndNamesIt)
+{
+    // Only the folder's permission is needed for a rename: the mode bits decide, for root as well.
+    const std::string document = user.dir.write("site/page.html", "<P>Text</P>\n");
+    ASSERT_EQ(chmod(document.c_str(), 0444), 0);
+    const Outcome o = qmvcmd({"-L", document});
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_EQ(readFile(document), "<P>Text</P>\n");
+    EXPECT_NE(o.err.find("Cannot write \"" + document + "\": the file is read-only."), std::string::npos) << o.err;
+    struct stat st {};
+    ASSERT_EQ(stat(document.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+TEST_F(NamedFiles, AToolKeepsTheHardLinksOfTheDocumentOneContent)
+{
+    const std::string document = user.dir.write("site/page.html", "<P>Text</P>\n");
+    const std::string other = user.dir.file("site/same-page.html");
+    ASSERT_EQ(link(document.c_str(), other.c_str()), 0);
+    const Outcome o = qmvcmd({"-L", document});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(readFile(document), "<p>Text</p>\n");
+    EXPECT_EQ(readFile(other), "<p>Text</p>\n");
+    EXPECT_EQ(std::filesystem::hard_link_count(document), 2u);
+}
+
+// A full disk: a small tmpfs in a mount namespace of the run's own, where the system allows one.
+TEST_F(NamedFiles, AToolOnAFullDiskSaysNoSpaceAndNamesTheFile)
+{
+    const std::string mounted = user.dir.file("small");
+    std::filesystem::create_directories(mounted);
+    const std::string document = mounted + "/page.html";
+    const std::string original = "<P>" + std::string(20000, 'X') + "</P>\n";
+    const std::string errFile = user.dir.file("full-stderr.txt");
+    const pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=64k") != 0)
+            _exit(100);
+        {
+            std::ofstream(document, std::ios::binary) << original;
+            // Whatever room is left goes to a filler file.
+            std::ofstream filler(mounted + "/filler", std::ios::binary);
+            const std::string block(1024, 'f');
+            for (int i = 0; i < 128 && filler.write(block.data(), 1024); ++i) {
+            }
+        }
+        const int in = open("/dev/null", O_RDONLY), err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(in, 0);
+        dup2(err, 1);
+        dup2(err, 2);
+        execl(QMVCMD_PROGRAM, QMVCMD_PROGRAM, "-L", document.c_str(), static_cast<char*>(nullptr));
+        _exit(101);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "no mount namespace with a tmpfs can be made here (not root)";
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const std::string said = readFile(errFile);
+    EXPECT_NE(said.find("Cannot write \"" + document + "\": No space left on device."), std::string::npos) << said;
 }
 
 TEST_F(NamedFiles, PipesNamedAsResultsFileAreWrittenInPlace)

@@ -29,8 +29,9 @@ inline std::string readWhole(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// outputTo (when given) is opened as the program's standard output instead of a capture file.
 inline Outcome run(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& folder = {})
+                   const std::string& folder = {}, const std::string& outputTo = {})
 {
     std::string capture = (std::filesystem::temp_directory_path() / "qm-run-XXXXXX").string();
     Outcome outcome;
@@ -45,7 +46,10 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
     posix_spawn_file_actions_init(&files);
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&files, folder.c_str());
     posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (outputTo.empty())
+        posix_spawn_file_actions_addopen(&files, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    else
+        posix_spawn_file_actions_addopen(&files, 1, outputTo.c_str(), O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
     if (posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ) == 0) {

@@ -189,6 +189,63 @@ TEST_F(FileTarget, FailuresLeaveTheOldContent)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2) << "no temporary file left";
 }
 
+// The rename needs only the folder's permission: a protected file was replaced. Its mode decides,
+// for root too, as it decides for a file system that enforces it.
+TEST_F(FileTarget, AFileItsModeProtectsIsRefusedAndKept)
+{
+    for (const auto mode : {fs::perms::owner_read, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read}) {
+        const std::string file = write("protected.txt", "old");
+        fs::permissions(file, mode);
+        fs::create_symlink(file, path("protected-link.txt"));
+        errno = 0;
+        EXPECT_FALSE(save(file, "new"));
+        EXPECT_EQ(errno, EACCES);
+        EXPECT_FALSE(save(path("protected-link.txt"), "new"));
+        KyFile::SaveFile append;
+        EXPECT_FALSE(append.open(KyWide::fromUtf8(file).c_str(), true));
+        EXPECT_EQ(read(file), "old");
+        EXPECT_TRUE(KyFileTarget::writeProtected(file));
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_FALSE(KyFileTarget::writeProtected(file));
+        EXPECT_TRUE(save(file, "new"));
+        EXPECT_EQ(read(file), "new");
+        fs::remove(file);
+        fs::remove(path("protected-link.txt"));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 0) << "no temporary file left";
+}
+
+TEST_F(FileTarget, AFileWithOtherHardLinksGetsItsContentInPlace)
+{
+    const std::string file = write("linked.txt", "old content");
+    fs::create_hard_link(file, path("other-name.txt"));
+    const auto inode = [](const std::string& name) {
+        struct stat st {};
+        ::stat(name.c_str(), &st);
+        return st.st_ino;
+    };
+    const auto before = inode(file);
+    EXPECT_TRUE(save(file, "new"));
+    EXPECT_EQ(read(path("other-name.txt")), "new");
+    EXPECT_EQ(inode(file), before);
+    EXPECT_EQ(fs::hard_link_count(file), 2u);
+    // Closed first and committed later, as many files wait: the same.
+    {
+        KyFile::SaveFile out;
+        ASSERT_TRUE(out.open(KyWide::fromUtf8(file).c_str(), false));
+        ASSERT_TRUE(KyFile::write(out.file(), "longer content", 14));
+        ASSERT_TRUE(out.close());
+        EXPECT_TRUE(out.commit());
+    }
+    EXPECT_EQ(read(path("other-name.txt")), "longer content");
+    // A full disk while the new content is written leaves the old one in both names.
+    KyFile::setWriteFailureAfter(2, ENOSPC);
+    EXPECT_FALSE(save(file, "third"));
+    KyFile::setWriteFailureAfter(-1, ENOSPC);
+    EXPECT_EQ(read(path("other-name.txt")), "longer content");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2) << "no temporary file left";
+}
+
 TEST_F(FileTarget, AClosedFileWaitsForItsCommitAndAnAbandonedOneLeavesNothing)
 {
     const std::string kept = write("page.html", "old");

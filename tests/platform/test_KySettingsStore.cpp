@@ -317,6 +317,70 @@ TEST_F(SettingsStoreTest, ALockHeldByAnotherProgramEndsTheWritesOfTheRunButNotIt
     EXPECT_FALSE(after.readValue(HKEY_CURRENT_USER, u"K", u"after", back));
 }
 
+// A program that keeps the file locked even for readers (an exclusive lock in exclusive locking
+// mode) costs one short wait: every later open or read of the run gives up at once.
+TEST_F(SettingsStoreTest, AFileLockedForReadersCostsOneShortWaitPerRun)
+{
+    const std::string file = KySettingsStore::defaultFile();
+    std::filesystem::create_directories(folder + "/Brightfold/Quillmark");
+    {
+        KySettingsStore first(file);
+        ASSERT_TRUE(first.createKey(HKEY_CURRENT_USER, u"K"));
+    }
+    // The other program: holds the lock until its pipe closes.
+    int held[2], release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::close(release[1]);
+        sqlite3* db = nullptr;
+        char c = 1;
+        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK
+            || sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK
+            || sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            c = 0;
+        (void)!::write(held[1], &c, 1);
+        (void)!::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(held[1]);
+    ::close(release[0]);
+    char locked = 0;
+    ASSERT_EQ(::read(held[0], &locked, 1), 1);
+    ASSERT_EQ(locked, 1);
+    const std::string said = folder + "/stderr.txt";
+    const std::vector<int> codes = racingProcesses(1, [&] {
+        const int out = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || ::dup2(out, 2) < 0) return 10;
+        const auto started = std::chrono::steady_clock::now();
+        int refused = 0;
+        for (int i = 0; i < 5; ++i) {
+            try {
+                KySettingsStore store(file);
+                KySettingsValue back;
+                store.readValue(HKEY_CURRENT_USER, u"K", u"V", back);
+            } catch (const KySettingsError&) {
+                ++refused;
+            }
+        }
+        if (refused != 5) return 12;
+        // One busy time-out (a few seconds) in all, not one per try.
+        if (std::chrono::steady_clock::now() - started > std::chrono::milliseconds(3500)) return 13;
+        return 0;
+    });
+    ::close(release[1]);
+    ::close(held[0]);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    EXPECT_EQ(codes, std::vector<int>{0});
+    std::ifstream in(said);
+    const std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(message, "Quillmark: settings cannot be kept: another program holds the settings file " + file
+                           + " locked. The settings read so far are used, and nothing is written back until the "
+                             "program starts again.\n");
+}
+
 // Damage inside the file (not in its header or size) is found before anything is written to it.
 TEST_F(SettingsStoreTest, DamageInsideTheFileIsFoundBeforeTheFirstWrite)
 {

@@ -59,9 +59,10 @@ inline std::string global(const InterpreterW& interpreter, const char16_t* name)
 using programtest::Outcome;
 
 // Runs a program in a folder with its output and error captured.
-inline Outcome run(const std::string& folder, const std::string& program, const std::vector<std::string>& arguments)
+inline Outcome run(const std::string& folder, const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& outputTo = {})
 {
-    return programtest::run(program, arguments, folder);
+    return programtest::run(program, arguments, folder, outputTo);
 }
 
 // Runs a program in a folder and sends it signal once its standard error holds ready (or after

@@ -2,8 +2,10 @@
 // printed JSON (result, globals, error) with the expected file beside the scripts.
 #include <cctype>
 #include <fstream>
+#include <unistd.h>
 
 #include "KyErrorNumbers.h"
+#include "KyScriptRunner.h"
 #include "ScriptTestSupport.h"
 
 using namespace scripttest;
@@ -188,6 +190,18 @@ TEST(Runner, AStopSignalOrTheTimeoutEndsTheCallAndTheReportIsStillPrinted)
     const Outcome quick = run(dir.path(), QMVSCRIPT_PROGRAM, {"--timeout", "600", "quick.qms", "quick"});
     EXPECT_EQ(quick.status, 0);
     EXPECT_EQ(quick.out, "{\"result\":1,\"globals\":{\"done\":1},\"error\":null}\n");
+}
+
+TEST(Runner, AReportThatCannotBeWrittenFailsTheRunWithTheReason)
+{
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "this system has no /dev/full";
+    TempDir dir;
+    dir.write("m.qms", "function main() { $done = 1; }\n");
+    const Outcome outcome = run(dir.path(), QMVSCRIPT_PROGRAM, {"m.qms", "main"}, "/dev/full");
+    EXPECT_EQ(outcome.status, KyScriptRunner::ExitOutputLost);
+    EXPECT_NE(outcome.err.find("qmvscript: cannot write the report to standard output: No space left on device"),
+              std::string::npos)
+        << outcome.err;
 }
 
 TEST(Runner, ATokenizerErrorIsALoadError)

@@ -267,6 +267,85 @@ TEST_F(ScriptSystem, FileBuiltInsLeaveNamedPipesAndDevicesAlone)
     EXPECT_EQ(global(interpreter, u"null"), "-1");
 }
 
+// ---- readFile's bounds ----
+
+TEST_F(ScriptSystem, ReadFileRefusesAFileBeyondTheReadLimitAndSaysWhy)
+{
+    // A sparse 20 GB file took 21 GB of memory: its size alone refuses it now.
+    const std::string huge = path("huge.txt");
+    {
+        std::ofstream(huge).put('x');
+    }
+    fs::resize_file(huge, uint64_t(20) << 30);
+    ErrorStore2 err = run("$text = readFile('" + huge + "'); $after = 1;");
+    EXPECT_EQ(err.number, KyErr::ScriptFileTooLarge);
+    EXPECT_NE(errorText(err).find("readFile(): the file \"" + huge + "\" has 21474836480 bytes, more than the limit "
+                                  "of 33554432 bytes a script may read"),
+              std::string::npos)
+        << errorText(err);
+    EXPECT_EQ(global(interpreter, u"after"), "(absent)");
+
+    // The limit is a setting: a file of exactly the limit is read, one byte more is not.
+    const struct {
+        size_t bytes;
+        bool read;
+    } cases[] = {{9, true}, {10, true}, {11, false}};
+    interpreter.setReadFileLimit(10);
+    for (const auto& c : cases) {
+        const std::string file = dir.write("small.txt", std::string(c.bytes, 'a'));
+        err = run("$text = readFile('" + file + "');");
+        EXPECT_EQ(err.hasError(), !c.read) << c.bytes;
+        if (c.read) EXPECT_EQ(global(interpreter, u"text"), "\"" + std::string(c.bytes, 'a') + "\"") << c.bytes;
+        else EXPECT_EQ(err.number, KyErr::ScriptFileTooLarge) << c.bytes;
+    }
+    interpreter.setReadFileLimit(0);
+    EXPECT_EQ(interpreter.getReadFileLimit(), InterpreterW::DefaultReadFileLimit);
+}
+
+namespace {
+
+// A host whose progress line raises the stop request, as a signal or a time-out would meanwhile.
+class StoppingHost : public TargetHost {
+public:
+    void progress_AddLine(int, const StrStore&, unsigned) override { stop.store(true); }
+    bool displayProgressLineVerbosity(int) const override { return true; }
+    std::atomic<bool> stop{false};
+};
+
+}  // namespace
+
+TEST_F(ScriptSystem, ReadFileEndsAtTheStopRequestWhileItReads)
+{
+    // Nothing between the progress line and the read checks the stop request: the read itself must.
+    const std::string file = dir.write("long.txt", std::string(size_t(3) << 20, 'a'));
+    StoppingHost host;
+    interpreter.setHost(&host);
+    interpreter.setStopRequest(&host.stop);
+    const ErrorStore2 err = run("ProgressMessage('reading'); $text = readFile('" + file + "'); $after = 1;");
+    interpreter.setStopRequest(nullptr);
+    interpreter.setHost(nullptr);
+    EXPECT_EQ(err.number, KyErr::ScriptStopped) << errorText(err);
+    EXPECT_EQ(global(interpreter, u"text"), "(absent)");
+}
+
+TEST_F(ScriptSystem, WriteFileToAFullStandardOutputAnswersMinusOne)
+{
+    const int full = ::open("/dev/full", O_WRONLY);
+    if (full < 0) GTEST_SKIP() << "this system has no /dev/full";
+    const int saved = ::dup(1);
+    ASSERT_GE(saved, 0);
+    ::dup2(full, 1);
+    ::close(full);
+    const ErrorStore2 err = run("$lost = writeFile('', 'x', 8); $lostStamped = writeFile('', 'x', 40);");
+    ::dup2(saved, 1);
+    ::close(saved);
+    EXPECT_FALSE(err.hasError());
+    EXPECT_EQ(global(interpreter, u"lost"), "-1");
+    EXPECT_EQ(global(interpreter, u"lostStamped"), "-1");
+    EXPECT_FALSE(run("$shown = writeFile('', 'x', 16);").hasError());
+    EXPECT_EQ(global(interpreter, u"shown"), "0") << "standard error still takes it";
+}
+
 // ---- getFileInfo ----
 
 TEST_F(ScriptSystem, FileInfoGivesTheLastWriteTimeInUtc)
