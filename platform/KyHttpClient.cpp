@@ -61,10 +61,6 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// How far Qt Network may read ahead of the body we have taken: beyond it, it stops reading the
-// socket, so a fast server cannot pile its answer up in memory.
-constexpr qint64 ReadAhead = 256 * 1024;
-
 // A compressed body may unpack to this much before its ratio is judged; past it, one that unpacks
 // to more than PackRatio times its packed size is refused as a bomb.
 constexpr uint64_t UnpackFreely = 10u << 20;
@@ -327,7 +323,6 @@ struct Transfer::Impl {
             reply = manager->get(next);
         }
         QNetworkReply* r = reply;
-        r->setReadBufferSize(ReadAhead);
         QObject::connect(r, &QNetworkReply::metaDataChanged, r, [this] { headersArrived(); });
         QObject::connect(r, &QNetworkReply::readyRead, r, [this] { readBody(); });
         QObject::connect(r, &QNetworkReply::downloadProgress, r, [this](qint64 received, qint64 total) {

@@ -5,8 +5,7 @@
 // request with Error::Tls and the certificate's faults in tlsErrors. HTTP/2 is used where the
 // server offers it over TLS.
 //
-// The body is taken as it arrives (the client reads at most a small buffer ahead of its caller),
-// so an endless or huge answer costs no memory beyond the limit of Request::maxBytes, and abort()
+// The body is taken as it arrives, so an endless or huge answer costs no memory beyond the limit of Request::maxBytes, and abort()
 // or the cancel flag end it at once. A compressed body is unpacked by the client; one that unpacks
 // to far more than it packs ends with Error::Content.
 //
