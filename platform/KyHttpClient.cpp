@@ -61,6 +61,10 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// How far Qt Network may read ahead of the body taken: beyond it, it stops reading the socket, so
+// a fast server cannot pile its answer up in memory faster than it goes to its file.
+constexpr qint64 ReadAhead = 1024 * 1024;
+
 // A compressed body may unpack to this much before its ratio is judged; past it, one that unpacks
 // to more than PackRatio times its packed size is refused as a bomb.
 constexpr uint64_t UnpackFreely = 10u << 20;
@@ -323,6 +327,7 @@ struct Transfer::Impl {
             reply = manager->get(next);
         }
         QNetworkReply* r = reply;
+        r->setReadBufferSize(ReadAhead);
         QObject::connect(r, &QNetworkReply::metaDataChanged, r, [this] { headersArrived(); });
         QObject::connect(r, &QNetworkReply::readyRead, r, [this] { readBody(); });
         QObject::connect(r, &QNetworkReply::downloadProgress, r, [this](qint64 received, qint64 total) {
@@ -491,8 +496,15 @@ struct Transfer::Impl {
                     return finish(Error::Connection, u16(r->errorString()));
             }
         }
-        if (!hopIsRedirect && r->error() != QNetworkReply::NoError && !isStatusError(r->error(), status.toInt()))
-            return finish(Error::Content, u"The answer was cut short: " + u16(r->errorString()));
+        if (!hopIsRedirect && r->error() != QNetworkReply::NoError && !isStatusError(r->error(), status.toInt())) {
+            // Qt Network reports a close by the server while its read-ahead was full, even when the
+            // whole announced body has arrived.
+            bool announced = false;
+            const qulonglong length = r->rawHeader("Content-Length").trimmed().toULongLong(&announced);
+            const uint64_t received = inflating ? packedBytes : response.bodyBytes;
+            if (!(r->error() == QNetworkReply::RemoteHostClosedError && announced && received == length))
+                return finish(Error::Content, u"The answer was cut short: " + u16(r->errorString()));
+        }
         if (!hopIsRedirect && inflating && !inflated && response.bodyBytes + packedBytes > 0)
             return finish(Error::Content, u"The compressed answer was cut short");
         if (hopIsRedirect) {

@@ -437,4 +437,18 @@ TEST_F(HttpClient, ABodyWithinTheLimitArrivesWhole)
     const KyHttp::Response over = KyHttp::fetch(r);
     EXPECT_EQ(over.error, KyHttp::Error::TooLarge);
     EXPECT_TRUE(over.body.empty());
+
+    // A large body that the server sends at once and then closes: whole, though the client reads
+    // only a little ahead of its file.
+    QByteArray large(24 << 20, 'z');
+    for (qsizetype i = 0; i < large.size(); i += 4096) large[i] = static_cast<char>('a' + (i / 4096) % 26);
+    Server bulk([&large](const httptest::Request&) { return Answer{200, "OK", {}, large}; });
+    for (int round = 0; round < 3; ++round) {
+        KyHttp::Request whole = get(bulk.url("/large.html"));
+        whole.bodyFile = KyPath::fromBytes((folder / "large.html").string());
+        whole.maxBytes = 50u << 20;
+        const KyHttp::Response answer = KyHttp::fetch(whole);
+        ASSERT_EQ(answer.error, KyHttp::Error::None) << u8(answer.errorText);
+        EXPECT_EQ(slurp(folder / "large.html"), large.toStdString());
+    }
 }
