@@ -30,7 +30,7 @@
 #include "HttpTestServer.h"
 #include "GlobalConfigClass.h"
 #include "KyDownloadLimits.h"
-#include "KyMainWindowCommands.h"
+#include "CommandArgumentStuff.h"
 #include "KyRegistryExW.h"
 
 namespace fs = std::filesystem;
@@ -84,10 +84,11 @@ protected:
         return n;
     }
     const std::vector<KyMessageBoxRecorder::Box>& boxes() { return sandbox.boxes.boxes; }
-    // Opens an address as `qmv URL` and `qmvcmd -W` hand it over: the queued command's open.
+    // Opens an address as `qmv URL` and `qmvcmd -W` hand it over: a queued command line.
     void openFromCommandLine(const std::u16string& url)
     {
-        KyGetMainWindowCommands()->addNewFileTab(url.c_str(), KyMainWindowCommands::OpenFromCommandQueue);
+        program->runtime.addCommand((u"\"" + url + u"\"").c_str(), 0);
+        CommandArgumentStuff::process();
     }
     static void setLimit(const char16_t* name, int value)
     {
