@@ -23,6 +23,7 @@
 #include "interfaceclass.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -71,8 +72,11 @@ protected:
         runUntil([] { return !QXEIsBound() || QXEGetInteger3EZ(QXEGlobalIntLinkThreads) < 1; }, 5000);
         KyLinksFeature::automaticChecksAllowed = false;
         KyFileFeature::webFetcher = nullptr;
+        // A progress window may own the next one (it was the active window then): each goes once.
+        std::vector<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (dynamic_cast<TUpdateCheckForm*>(w)) delete w;
+            if (dynamic_cast<TUpdateCheckForm*>(w)) windows.emplace_back(w);
+        for (const QPointer<QWidget>& w : windows) delete w.data();
         MainWindowTest::TearDown();
         messages.reset();
     }
@@ -257,19 +261,21 @@ TEST_F(LinksWeb, APageOpenedByItsAddressHasItsLinksCheckedFromThatAddress)
         return nullptr;
     };
 
-    open("/site/p05.html");
+    ASSERT_NO_FATAL_FAILURE(open("/site/p05.html"));
     ASSERT_TRUE(runUntil([&] { return status("gone.html") == "404 Not Found" && status("ok.html") == "200 OK"
                                       && status("moved.html") == "200 OK" && status("up.html") == "200 OK"; },
                          15000))
         << "gone: " << status("gone.html") << ", ok: " << status("ok.html") << ", moved: " << status("moved.html");
+    for (const char* link : {"ok.html", "../up.html", "moved.html"}) ASSERT_NE(row(link), nullptr) << link;
     EXPECT_EQ(row("ok.html")->text(2).toStdU16String(), server.url("/site/ok.html"));
     EXPECT_EQ(row("../up.html")->text(2).toStdU16String(), server.url("/up.html"));
     EXPECT_NE(row("moved.html")->text(7).toStdU16String().find(u"Redirected to " + server.url("/site/target.html")),
               std::u16string::npos)
         << row("moved.html")->text(7).toStdString();
 
-    open("/site/based.html");
+    ASSERT_NO_FATAL_FAILURE(open("/site/based.html"));
     ASSERT_TRUE(runUntil([&] { return status("inner.html") == "200 OK"; }, 15000)) << status("inner.html");
+    ASSERT_NE(row("inner.html"), nullptr);
     EXPECT_EQ(row("inner.html")->text(2).toStdU16String(), server.url("/other/inner.html"));
 
     std::map<std::string, int> asked;

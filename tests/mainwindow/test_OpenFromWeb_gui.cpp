@@ -17,6 +17,7 @@
 #include "KyFileFeature.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -56,8 +57,11 @@ protected:
     void TearDown() override
     {
         KyFileFeature::webFetcher = nullptr;
+        // A progress window may own the next one (it was the active window then): each goes once.
+        std::vector<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (dynamic_cast<TUpdateCheckForm*>(w)) delete w;
+            if (dynamic_cast<TUpdateCheckForm*>(w)) windows.emplace_back(w);
+        for (const QPointer<QWidget>& w : windows) delete w.data();
         MainWindowTest::TearDown();
     }
     // Runs File > Open from the Web with the dialog's fields set so.
