@@ -9,6 +9,7 @@
 #include "BatchWizardJobClass.h"
 #include "KyBatchWizardWindow.h"
 #include "KyClock.h"
+#include "KyDownloadLimits.h"
 #include "KyCodePage.h"
 #include "KyErrorNumbers.h"
 #include "KyException.h"
@@ -329,6 +330,7 @@ void BatchWizardJobClass::initiateHTTPDownloads_GetHttpCli(initiateHTTPDownloads
     record->url.setString(url.c_str());
     request.url = url;
     request.memoryLimit = BatchHttpRun::MemoryBodyLimit;
+    request.maxBytes = KyDownloadLimits::webPageBytes();
     const StrStore agent = origin.getUserAgent_NonNull();
     request.headers.push_back({"User-Agent", KyWide::toUtf8(agent.c_str())});
     request.headers.push_back({"Accept-Language", KyWide::toUtf8(origin.acceptLanguage.c_str())});

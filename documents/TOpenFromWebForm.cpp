@@ -113,7 +113,8 @@ bool TOpenFromWebForm::prepareLists(StringArrayStore& languages, StringArrayStor
         for (const char16_t* language : BuiltInLanguages) addFront(languages, language);
         languages.version = LanguagesVersion;
     }
-    if (agents.getCount() == 0) {
+    const bool freshAgents = agents.getCount() == 0;
+    if (freshAgents) {
         for (const char16_t* agent : BuiltInAgents) addFront(agents, agent);
         StrStore standard;
         GlobalConfigClass::getDefaultAgent(standard, GlobalConfigClass::AgentDefault | GlobalConfigClass::AgentLong);
@@ -127,8 +128,9 @@ bool TOpenFromWebForm::prepareLists(StringArrayStore& languages, StringArrayStor
     std::vector<const char16_t*> added;
     for (const AgentGroup& group : AgentUpgrades)
         if (group.bound >= agents.version) added.insert(added.end(), group.agents.begin(), group.agents.end());
-    // Room for the groups within the list's limit: the oldest entries go first.
-    if (agents.listLimit > 0) {
+    // Room for the groups within the list's limit: the oldest entries go first. A new list keeps its
+    // built-in agents, the default on top, and takes of the groups what fits.
+    if (agents.listLimit > 0 && !freshAgents) {
         const long long keep = std::max<long long>(0, agents.listLimit - static_cast<long long>(added.size()));
         while (static_cast<long long>(agents.getCount()) > keep) agents.removePointerAtIndex(agents.getCount() - 1);
     }

@@ -11,6 +11,7 @@
 #include "KyFileOps.h"
 #include "KyResultsViews.h"
 #include "KyTaskDialogMBW.h"
+#include "KyURL.h"
 #include "KyWide.h"
 #include "PathProcessorW.h"
 #include "QXEBinding.h"
@@ -348,16 +349,35 @@ int64_t fileinfoclass::getInteger(int code)
 const char16_t* fileinfoclass::get_basehref()
 {
     if (state & FIS_BASEHREF_STICKY) return basehref.c_str();
+    // The document's own address: where its text came from on the web (after redirects), or its file.
+    const char16_t* address = localFile ? path.c_str() : nullptr;
+    if (webOrigin) {
+        if ((webOrigin->flags & fileinfoextraclass::FlagRedirected) && webOrigin->redirectLocation.getLength() > 0)
+            address = webOrigin->redirectLocation.c_str();
+        else if (webOrigin->url.getLength() > 0)
+            address = webOrigin->url.c_str();
+    }
     if (results >= 0 && QXEIsBound()) {
         const int64_t index = QXEGetInteger4EZW(results, QXEVariableIndex, u"basehref");
         if (index >= 0) {
             const char16_t* value = QXEGetString4W(results, QXEVariableText, index, 0);
             stringResult.setString(value ? value : u"");
+            stringResult.replaceCharacterReferences(0);
+            stringResult.chopSpaces();
+            // A relative <base href> is read against the page's own web address.
+            if (webOrigin && address && !KyURL::isAbsolute(stringResult)) {
+                KyURL page, resolved;
+                StrStore absolute;
+                if (page.parse(address, nullptr) && resolved.parse(stringResult.c_str(), &page)) {
+                    resolved.serialize(absolute, 0, nullptr);
+                    stringResult.setString(absolute.c_str());
+                }
+            }
             return stringResult.c_str();
         }
     }
     if (state & FIS_BROWSER_SOURCE) return basehref.c_str();
-    return localFile ? path.c_str() : nullptr;
+    return address;
 }
 
 void fileinfoclass::set_basehref(const char16_t* text, bool sticky)

@@ -3,6 +3,7 @@
 
 #include "GlobalConfigClass.h"
 #include "KyClock.h"
+#include "KyDownloadLimits.h"
 #include "KyHttpClient.h"
 #include "KyMainWindowStatus.h"
 #include "KyTaskDialogMBW.h"
@@ -126,6 +127,7 @@ int fileinfoextraclass::openFromWeb()
     KyHttp::Request request;
     request.url = urlNoAnchor.c_str();
     request.bodyFile = bodyFile.c_str();
+    request.maxBytes = KyDownloadLimits::webPageBytes();
     request.http2 = (flags & FlagHttp10) == 0;
     const StrStore userAgent = getUserAgent_NonNull();
     request.headers.push_back({"User-Agent", KyWide::toUtf8(userAgent.c_str())});
@@ -207,6 +209,8 @@ int fileinfoextraclass::openFromWeb()
 
 void fileinfoextraclass::requestDone()
 {
+    // The exchange's own time, before any dialog below waits for the user.
+    const uint64_t elapsed = KyClock::tickCount64() - startTick;
     const KyHttp::Response& answer = run->answer;
     addProgressLine(u"");
     addProgressLine(u"-- Request Done --");
@@ -238,11 +242,15 @@ void fileinfoextraclass::requestDone()
     } else {
         result = FetchFailed;
         if (TUpdateCheckForm* window = getProgressForm()) window->KyProgressDone();
-        std::u16string message = answer.error != KyHttp::Error::None && status <= 0 ? answer.errorText : text(answer.reason);
+        // The client's reason when it ended the exchange (too large, too many redirects, cut short),
+        // else the server's.
+        std::u16string message = answer.error != KyHttp::Error::None ? answer.errorText : text(answer.reason);
         if (message.empty()) message = u"[no reason given]";
         std::u16string shown;
         const std::u16string advice = u"; You may want to check your network connection and proxy settings.";
-        if (status == -1) {
+        const bool clientReason = answer.error == KyHttp::Error::TooLarge || answer.error == KyHttp::Error::Redirect
+                                  || answer.error == KyHttp::Error::Content;
+        if (status == -1 || clientReason) {
             shown = message;
         } else if (status > 0) {
             shown = KyWide::format(u"Failed: %d ", status) + message;
@@ -268,7 +276,7 @@ void fileinfoextraclass::requestDone()
         }
         KyTaskDialogMBW(owner, u"", FailedCaption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND, shown.c_str(), &info);
     }
-    addProgressLine(KyWide::format(u"Time         = %I64u ms", KyClock::tickCount64() - startTick).c_str());
+    addProgressLine(KyWide::format(u"Time         = %I64u ms", elapsed).c_str());
     QPointer<TUpdateCheckForm> window = run->window;
     if (window) window->KyProgressDone();
     const bool waiting = (state & StateModeWait) != 0;

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "KyPath.h"
 #include "KyTempFiles.h"
@@ -58,6 +59,36 @@ bool sameNoCase(std::string_view a, std::string_view b)
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// How far Qt Network may read ahead of the body taken: beyond it, it stops reading the socket, so
+// a fast server cannot pile its answer up in memory faster than it goes to its file.
+constexpr qint64 ReadAhead = 1024 * 1024;
+
+// A compressed body may unpack to this much before its ratio is judged; past it, one that unpacks
+// to more than PackRatio times its packed size is refused as a bomb.
+constexpr uint64_t UnpackFreely = 10u << 20;
+constexpr uint64_t PackRatio = 100;
+
+std::u16string megabytes(uint64_t bytes)
+{
+    const uint64_t tenths = (bytes * 10 + (1 << 19)) >> 20;
+    return u16(QString::number(tenths / 10) + (tenths % 10 ? QStringLiteral(".") + QString::number(tenths % 10) : QString())
+               + QStringLiteral(" MB"));
+}
+
+std::u16string tooLargeText(uint64_t limit)
+{
+    return u"The answer is larger than the limit of " + megabytes(limit) + u" set for downloads";
+}
+
+// A failure of Qt Network that only says which HTTP error status arrived (the answer itself is fine).
+bool isStatusError(QNetworkReply::NetworkError error, int status)
+{
+    return status >= 400
+           && ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+               || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError)
+               || error == QNetworkReply::ProxyAuthenticationRequiredError);
 }
 
 QString originText(const QUrl& url)
@@ -167,6 +198,11 @@ struct Transfer::Impl {
     int fd = -1;
     std::u16string spillFile;  // the temporary file a large body moved into; ours until handed over
     int hops = 0;
+    // The unpacking of a gzip or deflate body (Qt Network's own is not bounded well enough).
+    z_stream inflater{};
+    bool inflating = false;
+    bool inflated = false;  // the compressed stream has ended
+    uint64_t packedBytes = 0;
     bool active = false;
     bool aborting = false;
     bool hopIsRedirect = false;
@@ -196,6 +232,14 @@ struct Transfer::Impl {
         }
         closeFile();
         dropSpill();
+        endInflate();
+    }
+
+    void endInflate()
+    {
+        if (inflating) inflateEnd(&inflater);
+        inflating = inflated = false;
+        packedBytes = 0;
     }
 
     void dropSpill()
@@ -252,10 +296,17 @@ struct Transfer::Impl {
         const QString query = current.hasQuery() ? QStringLiteral("?") + current.query(QUrl::FullyEncoded) : QString();
         emitRequest(method + " " + (path + query).toStdString() + " HTTP/1.1");
         emitRequest("Host: " + current.authority(QUrl::FullyEncoded).toStdString());
+        bool encodings = false;
         for (const Header& h : request.headers) {
             if (h.value.empty()) continue;
             next.setRawHeader(QByteArray::fromStdString(h.name), QByteArray::fromStdString(h.value));
             emitRequest(h.name + ": " + h.value);
+            encodings = encodings || sameNoCase(h.name, "Accept-Encoding");
+        }
+        // Given here, Qt Network leaves the answer packed: the client unpacks it under its limits.
+        if (!encodings) {
+            next.setRawHeader("Accept-Encoding", "gzip, deflate");
+            emitRequest("Accept-Encoding: gzip, deflate");
         }
         if (request.cookies) {
             const std::string cookie = request.cookies(u16(current.toString()));
@@ -276,6 +327,7 @@ struct Transfer::Impl {
             reply = manager->get(next);
         }
         QNetworkReply* r = reply;
+        r->setReadBufferSize(ReadAhead);
         QObject::connect(r, &QNetworkReply::metaDataChanged, r, [this] { headersArrived(); });
         QObject::connect(r, &QNetworkReply::readyRead, r, [this] { readBody(); });
         QObject::connect(r, &QNetworkReply::downloadProgress, r, [this](qint64 received, qint64 total) {
@@ -298,7 +350,8 @@ struct Transfer::Impl {
         lastMove = std::chrono::steady_clock::now();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int code = status.isValid() ? status.toInt() : 0;
-        hopIsRedirect = isRedirect(code) && reply->hasRawHeader("Location") && hops < request.maxRedirects;
+        const bool redirect = isRedirect(code) && reply->hasRawHeader("Location");
+        hopIsRedirect = redirect && hops < request.maxRedirects;
         const bool http2 = reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
         response.version = http2 ? "2" : "1.1";
         response.status = code;
@@ -317,15 +370,62 @@ struct Transfer::Impl {
                     events.cookie(one.toStdString(), u16(current.toString()));
             }
         }
+        endInflate();
+        if (!hopIsRedirect) {
+            const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+            if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate") {
+                // 32 added: a gzip or zlib header, whichever comes.
+                if (inflateInit2(&inflater, 15 + 32) != Z_OK) return stop(Error::Content, u"The compressed answer could not be unpacked");
+                inflating = true;
+            }
+        }
+        if (redirect && !hopIsRedirect)
+            return stop(Error::Redirect, u"Too many redirects: the server sent more than "
+                                             + u16(QString::number(request.maxRedirects)) + u" in a row");
+        if (hopIsRedirect || request.maxBytes == 0 || !reply->hasRawHeader("Content-Length")) return;
+        bool number = false;
+        const qulonglong announced = reply->rawHeader("Content-Length").trimmed().toULongLong(&number);
+        if (number && announced > request.maxBytes)
+            stop(Error::TooLarge, tooLargeText(request.maxBytes) + u" (" + megabytes(announced) + u" announced)");
     }
 
     void readBody()
     {
         lastMove = std::chrono::steady_clock::now();
         if (!reply->isOpen()) return;
+        if (aborting) {
+            reply->skip(reply->bytesAvailable());
+            return;
+        }
         const QByteArray data = reply->readAll();
         if (hopIsRedirect) return;
+        if (!inflating) return take(data.constData(), static_cast<size_t>(data.size()));
+        packedBytes += static_cast<uint64_t>(data.size());
+        inflater.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        inflater.avail_in = static_cast<uInt>(data.size());
+        char out[64 * 1024];
+        while (inflater.avail_in > 0 && !inflated && !aborting) {
+            inflater.next_out = reinterpret_cast<Bytef*>(out);
+            inflater.avail_out = sizeof out;
+            const int step = inflate(&inflater, Z_NO_FLUSH);
+            if (step != Z_OK && step != Z_STREAM_END && !(step == Z_BUF_ERROR && inflater.avail_out > 0))
+                return stop(Error::Content, u"The compressed answer could not be unpacked");
+            inflated = step == Z_STREAM_END;
+            take(out, sizeof out - inflater.avail_out);
+            if (response.bodyBytes > UnpackFreely && response.bodyBytes > PackRatio * packedBytes)
+                return stop(Error::Content, u"The compressed answer unpacks to far more than it packs (over "
+                                                + u16(QString::number(PackRatio)) + u" times) and was refused");
+        }
+    }
+
+    // Body bytes as they come (unpacked): to memory, the body file or the spill file.
+    void take(const char* bytes, size_t size)
+    {
+        if (aborting || size == 0) return;
+        const QByteArray data = QByteArray::fromRawData(bytes, static_cast<qsizetype>(size));
         response.bodyBytes += static_cast<uint64_t>(data.size());
+        if (request.maxBytes > 0 && response.bodyBytes > request.maxBytes)
+            return stop(Error::TooLarge, tooLargeText(request.maxBytes));
         if (request.bodyFile.empty() && fd < 0 && request.memoryLimit > 0 && response.bodyBytes > request.memoryLimit
             && !spill())
             return stop(Error::File, u"The answer could not be written to a temporary file");
@@ -362,7 +462,12 @@ struct Transfer::Impl {
         abortError = error;
         abortText = std::move(text);
         aborting = true;
-        reply->abort();
+        // Ends the exchange later, from the event loop: stop may be called inside the reply's own
+        // signals, whose code goes on using the reply.
+        QPointer<QNetworkReply> target = reply;
+        QTimer::singleShot(0, target, [target] {
+            if (target) target->abort();
+        });
     }
 
     void hopFinished()
@@ -391,6 +496,17 @@ struct Transfer::Impl {
                     return finish(Error::Connection, u16(r->errorString()));
             }
         }
+        if (!hopIsRedirect && r->error() != QNetworkReply::NoError && !isStatusError(r->error(), status.toInt())) {
+            // Qt Network reports a close by the server while its read-ahead was full, even when the
+            // whole announced body has arrived.
+            bool announced = false;
+            const qulonglong length = r->rawHeader("Content-Length").trimmed().toULongLong(&announced);
+            const uint64_t received = inflating ? packedBytes : response.bodyBytes;
+            if (!(r->error() == QNetworkReply::RemoteHostClosedError && announced && received == length))
+                return finish(Error::Content, u"The answer was cut short: " + u16(r->errorString()));
+        }
+        if (!hopIsRedirect && inflating && !inflated && response.bodyBytes + packedBytes > 0)
+            return finish(Error::Content, u"The compressed answer was cut short");
         if (hopIsRedirect) {
             const QUrl target = current.resolved(QUrl::fromEncoded(r->rawHeader("Location")));
             const QString scheme = target.scheme().toLower();
@@ -424,6 +540,7 @@ struct Transfer::Impl {
     {
         watch.stop();
         closeFile();
+        endInflate();
         active = false;
         aborting = false;
         response.error = error;

@@ -5,6 +5,10 @@
 // request with Error::Tls and the certificate's faults in tlsErrors. HTTP/2 is used where the
 // server offers it over TLS.
 //
+// The body is taken as it arrives, so an endless or huge answer costs no memory beyond the limit of Request::maxBytes, and abort()
+// or the cancel flag end it at once. A compressed body is unpacked by the client; one that unpacks
+// to far more than it packs ends with Error::Content.
+//
 // Redirects are followed by the client itself (up to maxRedirects), so that every hop is seen:
 // each Location goes to Events::redirect, the body file starts again, the headers and cookies of
 // each hop are reported, and only the last answer's headers and body are kept. A redirect to
@@ -50,6 +54,9 @@ struct Request {
     // (KyTempFiles, mode 0600, a fresh name) named in Response::bodyFile, which the caller then
     // owns and deletes. 0: always in memory.
     uint64_t memoryLimit = 0;
+    // The most body bytes (as unpacked) taken; an answer that announces or sends more ends with
+    // Error::TooLarge and nothing of it is kept. 0: no limit.
+    uint64_t maxBytes = 0;
     int timeoutMs = 120000;     // the whole exchange; 0: none
     int idleTimeoutMs = 30000;  // no byte moved for this long; 0: none
     bool sendCredentials = false;
@@ -68,7 +75,9 @@ enum class Error {
     Tls,         // handshake or certificate refused: see tlsErrors
     HostNotFound,
     Connection,  // refused, reset, closed early, proxy trouble
-    Redirect,    // a redirect the client refuses to follow
+    Redirect,    // a redirect the client refuses to follow, or too many of them
+    TooLarge,    // the body is larger than Request::maxBytes
+    Content,     // the body was cut short or could not be unpacked (the answer's status stays)
     File,        // the body file could not be opened or written
     BadUrl,
     Protocol,

@@ -4,8 +4,11 @@
 // Each download writes into a file of its own from the per-user temporary folder (never a fixed
 // name another user could plant), which is deleted once its text is in a document.
 #include "FileStore.h"
+#include "KyDownloadLimits.h"
+#include "KyFile.h"
 #include "KyFileOps.h"
 #include "KyTaskDialogMBW.h"
+#include "KyWide.h"
 #include "KyTempFiles.h"
 #include "StrStore.h"
 
@@ -69,6 +72,14 @@ void deleteFileIfAny(const StrStore& path)
     if (path.getLength()) KyFileOps::deleteFile(path.c_str());
 }
 
+std::u16string megabytes(uint64_t bytes)
+{
+    const uint64_t tenths = (bytes * 10 + (1 << 19)) >> 20;
+    std::u16string text = KyWide::format(u"%I64u", tenths / 10);
+    if (tenths % 10) text += KyWide::format(u".%d", static_cast<int>(tenths % 10));
+    return text + u" MB";
+}
+
 }  // namespace
 
 int KyFileFeature::addNewFileTab_HTTP(AddNewFileTabArgsClass& request)
@@ -127,6 +138,11 @@ void KyFileFeature::openUsingFIEComplete(fileinfoextraclass* origin)
         deleteFileIfAny(body);
         return;
     }
+    // A failed fetch has said why: nothing opens, and no second message follows.
+    if (origin->result == fileinfoextraclass::FetchFailed) {
+        deleteFileIfAny(body);
+        return;
+    }
 
     if (FileStore::isFileEmpty(body.c_str())) {
         if (origin->showDocumentIsEmptyMessage()) {
@@ -137,6 +153,21 @@ void KyFileFeature::openUsingFIEComplete(fileinfoextraclass* origin)
         // Nothing to open: the download's own file goes.
         deleteFileIfAny(body);
         return;
+    }
+
+    uint64_t size = 0;
+    const uint64_t askAbove = KyDownloadLimits::openWithoutAskingBytes();
+    if (origin->isTextEditable() && KyFile::getFileSize(body.c_str(), size) && size > askAbove) {
+        const std::u16string text = u"The document \"" + std::u16string(origin->urlNoAnchor.c_str()) + u"\" is "
+                                    + megabytes(size) + u", larger than the " + megabytes(askAbove)
+                                    + u" the editor is set to open without asking. A document this large may make the "
+                                      u"editor slow.";
+        if (KyTaskDialogMBW(&context.frame.mainWindow(), text.c_str(), u"Quillmark: Open Large Document?",
+                            MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND, u"Open this large document anyway?")
+            != IDYES) {
+            deleteFileIfAny(body);
+            return;
+        }
     }
 
     if (origin->state & fileinfoextraclass::StateModeOpen) {

@@ -1,6 +1,7 @@
 // The main window's update checks: the full check's time-out and texts, the quick check, the offer.
 #include "KyUpdateFeature.h"
 
+#include "KyDownloadLimits.h"
 #include "KyHttpClient.h"
 #include "KyMainWindowStatus.h"
 #include "KyMessageBox.h"
@@ -61,6 +62,7 @@ KyHttp::Request requestFor(const std::u16string& url)
     request.url = url;
     request.headers.push_back({"User-Agent", KyWide::toUtf8(UpdateCheckControl::UserAgent)});
     request.timeoutMs = ClientTimeOutMs;
+    request.maxBytes = KyDownloadLimits::updateCheckBytes();
     request.maxRedirects = 0;
     return request;
 }

@@ -8,6 +8,8 @@
 
 #include "BatchHttpClientPool.h"
 #include "BatchHttpSupport.h"
+#include "KyDownloadLimits.h"
+#include "KyRegistryExW.h"
 #include "KyTempFiles.h"
 #include "interfaceclass.h"
 
@@ -212,6 +214,34 @@ TEST_F(BatchHttpDownloads, OnlyTransientStatusesAreTriedAgainUpToThreeTries)
                   1)
             << path;
     }
+}
+
+TEST_F(BatchHttpDownloads, AnAnswerOverTheDownloadLimitIsRefusedWithItsReasonAndNotTriedAgain)
+{
+    {
+        KyRegistryExW settings(0);
+        ASSERT_TRUE(settings.OpenKey(KyRegFunctions::ProductKey, true));
+        settings.WriteInteger(u"WebDownloadMaxSizeMB", 1);
+        settings.CloseKey();
+    }
+    KyDownloadLimits::reload();
+    std::string big = "<!DOCTYPE html>\n<title>big</title>\n";
+    while (big.size() < (3u << 19)) big += "<p>a line of a large page</p>\n";
+    site.page("/big.html", SitePage::html(big));
+    site.page("/small.html", SitePage::html(simplePage("small")));
+    ASSERT_NE(addUrlTarget(window.targets, site.url("/big.html")), nullptr);
+    ASSERT_NE(addUrlTarget(window.targets, site.url("/small.html")), nullptr);
+    run();
+    KyDownloadLimits::reload();
+    const std::string url = site.url8("/big.html");
+    EXPECT_EQ(site.count("/big.html"), 1) << "not tried again";
+    EXPECT_EQ(linesContaining("An error occurred for the request \"" + url + "\". Failed Count: 1, Error: 1, Status: 200, "
+                              "Reason: The answer is larger than the limit of 1 MB set for downloads (1.5 MB announced). "
+                              "This target will not be processed (tried 1 time)."),
+              1);
+    EXPECT_EQ(step.all().count(url), 0u);
+    EXPECT_EQ(step.all().count(site.url8("/small.html")), 1u);
+    EXPECT_TRUE(downloadFiles().empty());
 }
 
 TEST_F(BatchHttpDownloads, TheMediaTypeDecidesHowADocumentIsChecked)

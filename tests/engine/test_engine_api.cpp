@@ -2,6 +2,7 @@
 // binding as the programs call them.
 #include "EngineTestSupport.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <stdexcept>
 #include <thread>
@@ -276,6 +277,117 @@ TEST_F(EngineApi, CookieStore)
     EXPECT_EQ(cookies(u"https://www.example.com/"), u"(none)");
     QXESetCookie(nullptr, u"*");
     EXPECT_EQ(cookies(u"https://shop.example.com/cart"), u"(none)");
+}
+
+namespace {
+
+std::u16string cookieHeader(const char16_t* url)
+{
+    void* object = QXEGetCookies(url);
+    if (!object)
+        return u"(none)";
+    std::u16string text = static_cast<QXECookieObject*>(object)->text;
+    QXEFreeObject(object);
+    return text;
+}
+
+}  // namespace
+
+// Each row: cookies set (by the address that answered), then what an address is sent.
+TEST_F(EngineApi, CookiesStayWithTheirSites)
+{
+    struct Set {
+        const char16_t* cookie;
+        const char16_t* from;
+    };
+    struct Row {
+        const char* what;
+        std::vector<Set> sets;
+        const char16_t* to;
+        const char16_t* sent;
+    } rows[] = {
+        // The examples of the cookie RFC.
+        {"a session and its language", {{u"SID=31d4d96e407aad42", u"https://www.example.com/"}, {u"lang=en-US", u"https://www.example.com/"}},
+         u"https://www.example.com/", u"SID=31d4d96e407aad42; lang=en-US"},
+        {"domain cookies reach the subdomains",
+         {{u"SID=31d4d96e407aad42; Path=/; Domain=example.com", u"https://www.example.com/"}},
+         u"https://docs.example.com/a", u"SID=31d4d96e407aad42"},
+        {"a host-only cookie does not", {{u"SID=1; Path=/", u"https://www.example.com/"}}, u"https://docs.example.com/", u"(none)"},
+        {"Secure and HttpOnly over https", {{u"SID=31d4d96e407aad42; Path=/; Secure; HttpOnly", u"https://www.example.com/"}},
+         u"https://www.example.com/x", u"SID=31d4d96e407aad42"},
+        {"Secure is not sent over http", {{u"SID=31d4d96e407aad42; Path=/; Secure", u"https://www.example.com/"}},
+         u"http://www.example.com/x", u"(none)"},
+        {"a past Expires deletes",
+         {{u"lang=en-US; Expires=Wed, 09 Jun 2099 10:18:14 GMT", u"https://www.example.com/"},
+          {u"lang=; Expires=Sun, 06 Nov 1994 08:49:37 GMT", u"https://www.example.com/"}},
+         u"https://www.example.com/", u"(none)"},
+        {"a future Expires keeps", {{u"lang=en-US; Expires=Wed, 09 Jun 2099 10:18:14 GMT", u"https://www.example.com/"}},
+         u"https://www.example.com/", u"lang=en-US"},
+        {"Max-Age wins over Expires",
+         {{u"a=1; Max-Age=3600; Expires=Sun, 06 Nov 1994 08:49:37 GMT", u"https://www.example.com/"}},
+         u"https://www.example.com/", u"a=1"},
+        {"longer paths first", {{u"a=1; Path=/", u"https://www.example.com/"}, {u"b=2; Path=/docs", u"https://www.example.com/"}},
+         u"https://www.example.com/docs/x", u"b=2; a=1"},
+        {"a path does not match a longer name", {{u"a=1; Path=/docs", u"https://www.example.com/"}},
+         u"https://www.example.com/docsets", u"(none)"},
+        {"setting again replaces", {{u"a=1", u"https://www.example.com/"}, {u"a=2", u"https://www.example.com/"}},
+         u"https://www.example.com/", u"a=2"},
+        // Other sites and public suffixes.
+        {"Domain=com is refused", {{u"steal=1; Domain=com", u"https://evil.example.com/"}}, u"https://bank.com/", u"(none)"},
+        {"Domain=.com is refused", {{u"steal=1; Domain=.com", u"https://evil.example.com/"}}, u"https://evil.example.com/", u"(none)"},
+        {"Domain=co.uk is refused", {{u"steal=1; Domain=co.uk", u"https://shop.example.co.uk/"}}, u"https://bank.co.uk/", u"(none)"},
+        {"... and not kept for its own host either", {{u"steal=1; Domain=co.uk", u"https://shop.example.co.uk/"}},
+         u"https://shop.example.co.uk/", u"(none)"},
+        {"a registrable domain is fine", {{u"ok=1; Domain=example.co.uk", u"https://shop.example.co.uk/"}},
+         u"https://www.example.co.uk/", u"ok=1"},
+        {"another site's domain is refused", {{u"evil=1; Domain=example.net", u"https://shop.example.com/"}},
+         u"https://example.net/", u"(none)"},
+        {"a suffix that is the host itself is host-only", {{u"a=1; Domain=github.io", u"https://github.io/"}},
+         u"https://github.io/", u"a=1"},
+        {"... and not sent to the names under it", {{u"a=1; Domain=github.io", u"https://github.io/"}},
+         u"https://someone.github.io/", u"(none)"},
+        // Addresses.
+        {"Domain on an IP address is host-only", {{u"a=1; Domain=0.0.1", u"http://127.0.0.1/"}}, u"http://10.0.0.1/", u"(none)"},
+        {"... and still goes to that address", {{u"a=1; Domain=0.0.1", u"http://127.0.0.1/"}}, u"http://127.0.0.1/", u"a=1"},
+        {"no suffix matching among addresses", {{u"a=1; Domain=0.0.1", u"http://127.0.0.1/"}}, u"http://1.127.0.0.1/", u"(none)"},
+        {"IPv6", {{u"a=1", u"http://[::1]:8080/"}}, u"http://[::1]:9090/", u"a=1"},
+        // Not cookies.
+        {"no name", {{u"=1", u"https://www.example.com/"}}, u"https://www.example.com/", u"(none)"},
+        {"no equals sign", {{u"lonely", u"https://www.example.com/"}}, u"https://www.example.com/", u"(none)"},
+    };
+    for (const Row& row : rows) {
+        QXESetCookie(nullptr, u"*");
+        for (const Set& set : row.sets)
+            QXESetCookie(set.cookie, set.from);
+        EXPECT_EQ(u8(cookieHeader(row.to).c_str()), u8(row.sent)) << row.what;
+    }
+    QXESetCookie(nullptr, u"*");
+}
+
+TEST_F(EngineApi, CookiesAreCappedPerDomainAndInAll)
+{
+    QXESetCookie(nullptr, u"*");
+    // 20,000 from one host: its newest 50 are kept, set one after another at a steady cost.
+    for (int i = 0; i < 20000; ++i)
+        QXESetCookie((u"c" + u16(std::to_string(i)) + u"=" + std::u16string(40, u'v')).c_str(), u"http://127.0.0.1/");
+    const std::u16string header = cookieHeader(u"http://127.0.0.1/");
+    EXPECT_EQ(std::count(header.begin(), header.end(), u'='), 50);
+    EXPECT_NE(header.find(u"c19999="), std::u16string::npos);
+    EXPECT_EQ(header.find(u"c19949="), std::u16string::npos);
+    EXPECT_LT(header.size(), 3000u);
+
+    // 20,000 from as many hosts: the 3,000 set last are kept.
+    QXESetCookie(nullptr, u"*");
+    for (int i = 0; i < 20000; ++i)
+        QXESetCookie(u"a=1", (u"http://h" + u16(std::to_string(i)) + u".example.com/").c_str());
+    EXPECT_EQ(cookieHeader(u"http://h0.example.com/"), u"(none)");
+    EXPECT_EQ(cookieHeader(u"http://h16999.example.com/"), u"(none)");
+    EXPECT_EQ(cookieHeader(u"http://h17000.example.com/"), u"a=1");
+    EXPECT_EQ(cookieHeader(u"http://h19999.example.com/"), u"a=1");
+    // A very large cookie is refused.
+    QXESetCookie((u"big=" + std::u16string(5000, u'x')).c_str(), u"http://big.example.com/");
+    EXPECT_EQ(cookieHeader(u"http://big.example.com/"), u"(none)");
+    QXESetCookie(nullptr, u"*");
 }
 
 TEST_F(EngineApi, EngineVariableRecord)

@@ -3,7 +3,7 @@
 // checker's progress messages, only when the interface option asks for it and not again for links
 // already known; a web link opens in
 // a new tab through the open pipeline's download, with the link's credentials and agent, and the
-// Response sheet shows the exchange.
+// Response sheet shows the exchange; a page opened by its address checks its links from there.
 #include "MainWindowTestSupport.h"
 
 #include "CommandArgumentStuff.h"
@@ -12,6 +12,7 @@
 #include "KyEditView.h"
 #include "KyFileFeature.h"
 #include "KyLinksFeature.h"
+#include "KyMainWindowCommands.h"
 #include "KyResultsViews.h"
 #include "QXEWrappers.h"
 #include "TQXEEditorMessageWindow.h"
@@ -22,12 +23,14 @@
 #include "interfaceclass.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <sys/stat.h>
 
@@ -69,8 +72,11 @@ protected:
         runUntil([] { return !QXEIsBound() || QXEGetInteger3EZ(QXEGlobalIntLinkThreads) < 1; }, 5000);
         KyLinksFeature::automaticChecksAllowed = false;
         KyFileFeature::webFetcher = nullptr;
+        // A progress window may own the next one (it was the active window then): each goes once.
+        std::vector<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (dynamic_cast<TUpdateCheckForm*>(w)) delete w;
+            if (dynamic_cast<TUpdateCheckForm*>(w)) windows.emplace_back(w);
+        for (const QPointer<QWidget>& w : windows) delete w.data();
         MainWindowTest::TearDown();
         messages.reset();
     }
@@ -214,3 +220,66 @@ TEST_F(LinksWeb, AWebLinkOpensInANewTabWithItsCredentialsAndAgentAndTheResponseS
 }  // namespace
 
 int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+
+// A page opened by its address (as `qmv URL` opens it): its relative links, and those under a
+// relative <base href>, are made absolute from that address and checked like a local page's.
+TEST_F(LinksWeb, APageOpenedByItsAddressHasItsLinksCheckedFromThatAddress)
+{
+    const auto html = [](const QByteArray& head, const QByteArray& body) {
+        return "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title>" + head + "</head><body>\n<p>" + body
+               + "</p>\n</body></html>\n";
+    };
+    httptest::Server server([&html](const httptest::Request& q) {
+        const std::vector<std::pair<QByteArray, QByteArray>> type{{"Content-Type", "text/html; charset=utf-8"}};
+        if (q.path == "/site/p05.html")
+            return Answer{200, "OK", type,
+                          html("", "<a href=\"ok.html\">ok</a>\n<a href=\"gone.html\">gone</a>\n"
+                                   "<a href=\"moved.html\">moved</a>\n<a href=\"../up.html\">up</a>")};
+        if (q.path == "/site/based.html")
+            return Answer{200, "OK", type, html("<base href=\"../other/\">", "<a href=\"inner.html\">inner</a>")};
+        if (q.path == "/site/gone.html") return Answer{404, "Not Found", type, "gone"};
+        if (q.path == "/site/moved.html") return Answer{302, "Found", {{"Location", "/site/target.html"}}, {}};
+        return Answer{200, "OK", type, Page};
+    });
+    const auto open = [&](const std::string& path) {
+        const std::u16string address = server.url(path);
+        KyGetMainWindowCommands()->addNewFileTab(address.c_str(), KyMainWindowCommands::OpenFromCommandQueue);
+        ASSERT_TRUE(runUntil(
+            [&] {
+                fileinfoclass* active = form->getActiveFileInfoClassPtr();
+                return active && active->webOrigin && active->webOrigin->url.c_str() == address;
+            },
+            10000))
+            << (sandbox.boxes.boxes.empty() ? "" : KyWide::toUtf8(sandbox.boxes.boxes.front().mainInstruction));
+        document = form->getActiveFileInfoClassPtr();
+        ASSERT_EQ(form->validate().ValidateIt(nullptr, nullptr, -1, KyValidateFeature::ValidateActive), 0);
+        ASSERT_GE(document->results, 0);
+    };
+    const auto row = [this](const std::string& link) -> QTreeWidgetItem* {
+        for (int i = 0; i < list()->topLevelItemCount(); ++i)
+            if (list()->topLevelItem(i)->text(1).toStdString() == link) return list()->topLevelItem(i);
+        return nullptr;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(open("/site/p05.html"));
+    ASSERT_TRUE(runUntil([&] { return status("gone.html") == "404 Not Found" && status("ok.html") == "200 OK"
+                                      && status("moved.html") == "200 OK" && status("up.html") == "200 OK"; },
+                         15000))
+        << "gone: " << status("gone.html") << ", ok: " << status("ok.html") << ", moved: " << status("moved.html");
+    for (const char* link : {"ok.html", "../up.html", "moved.html"}) ASSERT_NE(row(link), nullptr) << link;
+    EXPECT_EQ(row("ok.html")->text(2).toStdU16String(), server.url("/site/ok.html"));
+    EXPECT_EQ(row("../up.html")->text(2).toStdU16String(), server.url("/up.html"));
+    EXPECT_NE(row("moved.html")->text(7).toStdU16String().find(u"Redirected to " + server.url("/site/target.html")),
+              std::u16string::npos)
+        << row("moved.html")->text(7).toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(open("/site/based.html"));
+    ASSERT_TRUE(runUntil([&] { return status("inner.html") == "200 OK"; }, 15000)) << status("inner.html");
+    ASSERT_NE(row("inner.html"), nullptr);
+    EXPECT_EQ(row("inner.html")->text(2).toStdU16String(), server.url("/other/inner.html"));
+
+    std::map<std::string, int> asked;
+    for (const httptest::Request& q : server.requests()) ++asked[q.method.toStdString() + " " + q.path.toStdString()];
+    for (const auto& [request, times] : asked) EXPECT_EQ(times, 1) << request << " asked more than once";
+    EXPECT_EQ(asked.count("GET /site/gone.html") + asked.count("HEAD /site/gone.html"), 1u);
+}

@@ -17,6 +17,7 @@
 #include "KyFileFeature.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,7 +27,12 @@
 #include <atomic>
 #include <filesystem>
 
+#include "HostileHttpServer.h"
 #include "HttpTestServer.h"
+#include "GlobalConfigClass.h"
+#include "KyDownloadLimits.h"
+#include "CommandArgumentStuff.h"
+#include "KyRegistryExW.h"
 
 namespace fs = std::filesystem;
 
@@ -51,8 +57,11 @@ protected:
     void TearDown() override
     {
         KyFileFeature::webFetcher = nullptr;
+        // A progress window may own the next one (it was the active window then): each goes once.
+        std::vector<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (dynamic_cast<TUpdateCheckForm*>(w)) delete w;
+            if (dynamic_cast<TUpdateCheckForm*>(w)) windows.emplace_back(w);
+        for (const QPointer<QWidget>& w : windows) delete w.data();
         MainWindowTest::TearDown();
     }
     // Runs File > Open from the Web with the dialog's fields set so.
@@ -79,6 +88,28 @@ protected:
         return n;
     }
     const std::vector<KyMessageBoxRecorder::Box>& boxes() { return sandbox.boxes.boxes; }
+    // Opens an address as `qmv URL` and `qmvcmd -W` hand it over: a queued command line.
+    void openFromCommandLine(const std::u16string& url)
+    {
+        program->runtime.addCommand((u"\"" + url + u"\"").c_str(), 0);
+        CommandArgumentStuff::process();
+    }
+    static void setLimit(const char16_t* name, int value)
+    {
+        KyRegistryExW settings(0);
+        ASSERT_TRUE(settings.OpenKey(KyRegFunctions::ProductKey, true));
+        settings.WriteInteger(name, value);
+        settings.CloseKey();
+        KyDownloadLimits::reload();
+    }
+    // The progress window of the running fetch (those of ended ones may stay open).
+    TUpdateCheckForm* progressWindow()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = dynamic_cast<TUpdateCheckForm*>(w); form && form->isVisible() && form->CancelBtn->isEnabled())
+                return form;
+        return nullptr;
+    }
 };
 
 TEST_F(OpenFromWeb, APageOpensInATabNamedByItsAddressAndF6ValidatesIt)
@@ -196,4 +227,130 @@ TEST_F(OpenFromWeb, ReloadFetchesTheAddressAgainAndAFailedFetchKeepsTheText)
     for (const auto& entry : fs::directory_iterator(KyWide::toUtf8(KyTempFiles::userTempFolder())))
         if (entry.path().filename().string().rfind("QMVReloadFromWeb", 0) == 0) ++reloadFiles;
     EXPECT_EQ(reloadFiles, 0u) << "the reload's own file is deleted";
+}
+
+TEST_F(OpenFromWeb, ANewProfileOffersTheDefaultAgentFirstAndChosen)
+{
+    TOpenFromWebForm dialog(form.get());
+    dialog.mode = TOpenFromWebForm::ModeOpen;
+    dialog.show();
+    StrStore standard;
+    GlobalConfigClass::getDefaultAgent(standard, GlobalConfigClass::AgentDefault | GlobalConfigClass::AgentLong);
+    EXPECT_EQ(dialog.AgentCombo->currentText().toStdU16String(), standard.c_str());
+    ASSERT_GT(dialog.AgentCombo->count(), 13);
+    EXPECT_EQ(dialog.AgentCombo->itemText(0).toStdU16String(), standard.c_str());
+    EXPECT_EQ(dialog.AgentCombo->itemText(1), QStringLiteral(
+        "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/42.0.2311.135 Safari/537.36 Edge/12.10240"))
+        << "the other built-in agents follow in reverse order";
+    EXPECT_LE(dialog.AgentCombo->count(), 30);
+    EXPECT_GT(dialog.AgentCombo->findText(QStringLiteral("(not specified)")), 8) << "after the built-in agents";
+}
+
+TEST_F(OpenFromWeb, ACommandLineAddressIsAskedOnceAndAFailedOneSaysWhyOnce)
+{
+    httptest::Server server([](const httptest::Request& q) {
+        if (q.path == "/missing") return Answer{404, "Not Found", {}, ""};
+        return Answer{200, "OK", {{"Content-Type", "text/html; charset=utf-8"}}, Page};
+    });
+    openFromCommandLine(server.url("/page.html"));
+    ASSERT_TRUE(mwtest::runUntil([&] { return documentCount() == 1 && lastDocument()->webOrigin; }, 10000));
+    mwtest::runUntil([] { return false; }, 200);
+    EXPECT_EQ(server.requests().size(), 1u) << "the server is asked once";
+    EXPECT_TRUE(boxes().empty());
+
+    hostile::Server loop(hostile::Mode::RedirectLoop);
+    const struct {
+        std::u16string url;
+        const char* says;
+    } rows[] = {
+        {server.url("/missing"), "Failed: 404 Not Found"},
+        {loop.url("/loop"), "Too many redirects: the server sent more than 10 in a row"},
+        {u"http://127.0.0.1:1/refused", "refused"},
+    };
+    for (const auto& row : rows) {
+        sandbox.boxes.boxes.clear();
+        const size_t before = documentCount();
+        openFromCommandLine(row.url);
+        ASSERT_TRUE(mwtest::runUntil([&] { return !boxes().empty(); }, 10000)) << row.says;
+        mwtest::runUntil([] { return false; }, 300);
+        ASSERT_EQ(boxes().size(), 1u) << "one message, not a second \"Document is empty.\"";
+        EXPECT_EQ(KyWide::toUtf8(boxes().front().caption), "Quillmark: Open From The Web Failed");
+        EXPECT_NE(KyWide::toUtf8(boxes().front().mainInstruction).find(row.says), std::string::npos)
+            << KyWide::toUtf8(boxes().front().mainInstruction);
+        EXPECT_EQ(documentCount(), before);
+    }
+}
+
+TEST_F(OpenFromWeb, HostileAnswersEndBoundedAndCancelEndsThemAtOnce)
+{
+    setLimit(u"WebDownloadMaxSizeMB", 8);
+    const long before = hostile::memoryKb();
+    const size_t documents = documentCount();
+    {
+        hostile::Server endless(hostile::Mode::EndlessChunked);
+        openFromCommandLine(endless.url("/endless.html"));
+        ASSERT_TRUE(mwtest::runUntil([&] { return !boxes().empty(); }, 20000));
+        EXPECT_EQ(KyWide::toUtf8(boxes().front().mainInstruction),
+                  "The answer is larger than the limit of 8 MB set for downloads");
+        EXPECT_EQ(documentCount(), documents);
+        EXPECT_EQ(downloads(), 0u);
+    }
+    {
+        sandbox.boxes.boxes.clear();
+        hostile::Server huge(hostile::Mode::Huge);
+        openFromCommandLine(huge.url("/huge.html"));
+        ASSERT_TRUE(mwtest::runUntil([&] { return !boxes().empty(); }, 20000));
+        EXPECT_NE(KyWide::toUtf8(boxes().front().mainInstruction).find("(2048 MB announced)"), std::string::npos);
+        EXPECT_LT(huge.sent(), 64u << 20) << "ended when the size was announced";
+    }
+    // Cancel in the progress window while data arrives without end (no limit can end it first).
+    setLimit(u"WebDownloadMaxSizeMB", 100000);
+    for (hostile::Mode mode : {hostile::Mode::EndlessChunked, hostile::Mode::Drip, hostile::Mode::Silent}) {
+        sandbox.boxes.boxes.clear();
+        hostile::Server server(mode);
+        openFromCommandLine(server.url("/page.html"));
+        ASSERT_TRUE(mwtest::runUntil([&] {
+            return progressWindow() && (mode == hostile::Mode::Silent ? server.requests() > 0 : server.sent() > 0);
+        }, 10000));
+        if (mode == hostile::Mode::EndlessChunked) {
+            ASSERT_TRUE(mwtest::runUntil([&] { return server.sent() > (32u << 20); }, 20000));
+        }
+        TUpdateCheckForm* window = progressWindow();
+        ASSERT_NE(window, nullptr);
+        const auto clicked = std::chrono::steady_clock::now();
+        QTest::mouseClick(window->CancelBtn, Qt::LeftButton);
+        ASSERT_TRUE(mwtest::runUntil([&] { return !boxes().empty(); }, 5000)) << static_cast<int>(mode);
+        const auto took = std::chrono::steady_clock::now() - clicked;
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000) << "Cancel ends it at once";
+        EXPECT_EQ(KyWide::toUtf8(boxes().front().mainInstruction), "Request aborted") << static_cast<int>(mode);
+        EXPECT_EQ(documentCount(), documents);
+    }
+    EXPECT_LT(hostile::memoryKb("VmHWM:") - before, 300 * 1024) << "the editor's memory stays bounded";
+    setLimit(u"WebDownloadMaxSizeMB", 50);
+}
+
+TEST_F(OpenFromWeb, ADocumentLargerThanTheEditorOpensWithoutAskingIsAskedFor)
+{
+    setLimit(u"OpenWithoutAskingMaxSizeMB", 1);
+    QByteArray big = "<!DOCTYPE html>\n<title>t</title>\n";
+    while (big.size() < 1536 * 1024 + 4096) big += "<p>a line of a large page, one of many</p>\n";
+    httptest::Server server([&big](const httptest::Request&) {
+        return Answer{200, "OK", {{"Content-Type", "text/html; charset=utf-8"}}, big};
+    });
+    const size_t documents = documentCount();
+    sandbox.boxes.answer(IDNO);
+    openFromCommandLine(server.url("/big.html"));
+    ASSERT_TRUE(mwtest::runUntil([&] { return !boxes().empty(); }, 10000));
+    mwtest::runUntil([] { return false; }, 200);
+    EXPECT_EQ(KyWide::toUtf8(boxes().front().mainInstruction), "Open this large document anyway?");
+    EXPECT_NE(KyWide::toUtf8(boxes().front().text).find("is 1.5 MB, larger than the 1 MB"), std::string::npos)
+        << KyWide::toUtf8(boxes().front().text);
+    EXPECT_EQ(documentCount(), documents) << "No opens nothing";
+    EXPECT_EQ(downloads(), 0u);
+
+    sandbox.boxes.answer(IDYES);
+    openFromCommandLine(server.url("/big.html?again"));
+    ASSERT_TRUE(mwtest::runUntil([&] { return documentCount() >= 1 && lastDocument()->webOrigin; }, 10000));
+    EXPECT_GT(lastDocument()->editDoc->text().size(), 1536u * 1024);
+    setLimit(u"OpenWithoutAskingMaxSizeMB", 10);
 }

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "HostileHttpServer.h"
 #include "HttpTestServer.h"
 #include "KyPath.h"
 #include "KyWide.h"
@@ -334,3 +335,120 @@ TEST(HttpTexts, SecretHeadersAreRedactedAndOriginsNormalised)
 }
 
 }  // namespace
+
+// ---- hostile servers ----
+
+namespace {
+
+// The transfer's time from the moment the cancel flag was set until fetch returned, and the most
+// memory the process held while the body arrived.
+struct Watched {
+    KyHttp::Response answer;
+    long cancelToEndMs = -1;
+    long peakRssKb = 0;
+};
+
+// Fetches with the cancel flag set once cancelAfter body bytes arrived (never when 0), reading the
+// process's memory at each progress report.
+Watched fetchWatched(const KyHttp::Request& request, uint64_t cancelAfter)
+{
+    Watched w;
+    std::atomic<bool> cancel{false};
+    std::chrono::steady_clock::time_point cancelled;
+    KyHttp::Events events;
+    uint64_t lastRead = 0;
+    events.progress = [&](uint64_t received, int64_t) {
+        if (received >= lastRead + (4u << 20) || received < lastRead) {
+            lastRead = received;
+            w.peakRssKb = std::max(w.peakRssKb, hostile::memoryKb());
+        }
+        if (cancelAfter > 0 && received >= cancelAfter && !cancel) {
+            cancelled = std::chrono::steady_clock::now();
+            cancel = true;
+        }
+    };
+    w.answer = KyHttp::fetch(request, events, &cancel);
+    if (cancel)
+        w.cancelToEndMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::steady_clock::now() - cancelled).count());
+    w.peakRssKb = std::max(w.peakRssKb, hostile::memoryKb());
+    return w;
+}
+
+}  // namespace
+
+// Each row: a hostile server, the limit, when the caller cancels, and how the transfer must end.
+TEST_F(HttpClient, HostileServersEndBoundedWithTheirReason)
+{
+    struct Row {
+        const char* what;
+        hostile::Mode mode;
+        uint64_t maxBytes;
+        uint64_t cancelAfter;  // body bytes; 0: never
+        int idleTimeoutMs;
+        KyHttp::Error error;
+        const char* says;  // in errorText
+    } rows[] = {
+        {"endless body past the limit", hostile::Mode::EndlessChunked, 64u << 20, 0, 30000, KyHttp::Error::TooLarge,
+         "larger than the limit of 64 MB"},
+        {"endless body cancelled", hostile::Mode::EndlessChunked, 0, 32u << 20, 30000, KyHttp::Error::Aborted, "aborted"},
+        {"2 GB announced", hostile::Mode::Huge, 50u << 20, 0, 30000, KyHttp::Error::TooLarge, "2048 MB announced"},
+        {"drip cancelled", hostile::Mode::Drip, 50u << 20, 3, 30000, KyHttp::Error::Aborted, "aborted"},
+        {"never answers", hostile::Mode::Silent, 50u << 20, 0, 400, KyHttp::Error::Timeout, "did not answer"},
+        {"redirect loop", hostile::Mode::RedirectLoop, 50u << 20, 0, 30000, KyHttp::Error::Redirect,
+         "Too many redirects"},
+        {"gzip bomb", hostile::Mode::GzipBomb, 0, 0, 30000, KyHttp::Error::Content, "unpacks to far more"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const long before = hostile::memoryKb();
+        hostile::Server server(row.mode);
+        KyHttp::Request r = get(server.url("/page.html"));
+        r.bodyFile = KyPath::fromBytes((folder / "body.html").string());
+        r.maxBytes = row.maxBytes;
+        r.idleTimeoutMs = row.idleTimeoutMs;
+        const Watched w = fetchWatched(r, row.cancelAfter);
+        EXPECT_EQ(w.answer.error, row.error) << u8(w.answer.errorText);
+        EXPECT_NE(u8(w.answer.errorText).find(row.says), std::string::npos) << u8(w.answer.errorText);
+        EXPECT_LT(w.peakRssKb - before, 200 * 1024) << "the body goes to its file as it arrives";
+        if (row.maxBytes > 0) {
+            EXPECT_LE(fs::file_size(folder / "body.html"), row.maxBytes);
+        }
+        if (row.cancelAfter > 0) {
+            EXPECT_GE(w.cancelToEndMs, 0);
+            EXPECT_LT(w.cancelToEndMs, 1000) << "Cancel ends the transfer at once";
+        }
+        if (row.mode == hostile::Mode::RedirectLoop)
+            EXPECT_EQ(server.requests(), 11) << "the first request and 10 hops";
+        else
+            EXPECT_EQ(server.requests(), 1);
+    }
+}
+
+TEST_F(HttpClient, ABodyWithinTheLimitArrivesWhole)
+{
+    Server server([](const httptest::Request&) { return Answer{200, "OK", {}, QByteArray(100000, 'y')}; });
+    KyHttp::Request r = get(server.url("/page.html"));
+    r.maxBytes = 100000;
+    const KyHttp::Response exact = KyHttp::fetch(r);
+    EXPECT_EQ(exact.error, KyHttp::Error::None) << u8(exact.errorText);
+    EXPECT_EQ(exact.body.size(), 100000u);
+    r.maxBytes = 99999;
+    const KyHttp::Response over = KyHttp::fetch(r);
+    EXPECT_EQ(over.error, KyHttp::Error::TooLarge);
+    EXPECT_TRUE(over.body.empty());
+
+    // A large body that the server sends at once and then closes: whole, though the client reads
+    // only a little ahead of its file.
+    QByteArray large(24 << 20, 'z');
+    for (qsizetype i = 0; i < large.size(); i += 4096) large[i] = static_cast<char>('a' + (i / 4096) % 26);
+    Server bulk([&large](const httptest::Request&) { return Answer{200, "OK", {}, large}; });
+    for (int round = 0; round < 3; ++round) {
+        KyHttp::Request whole = get(bulk.url("/large.html"));
+        whole.bodyFile = KyPath::fromBytes((folder / "large.html").string());
+        whole.maxBytes = 50u << 20;
+        const KyHttp::Response answer = KyHttp::fetch(whole);
+        ASSERT_EQ(answer.error, KyHttp::Error::None) << u8(answer.errorText);
+        EXPECT_EQ(slurp(folder / "large.html"), large.toStdString());
+    }
+}

@@ -1,0 +1,212 @@
+// Hostile HTTP servers for tests, on 127.0.0.1 only: an endless body, a huge announced body, a
+// drip of one byte at a time, no answer at all, a redirect loop and a gzip bomb. Plain sockets on
+// threads of their own, so that they serve while the test's thread turns its event loop. Every
+// loop is bounded in time and ends when the client goes or the server is destroyed.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace hostile {
+
+enum class Mode {
+    EndlessChunked,  // 200, chunked, 64 KB chunks without end
+    Huge,            // 200, Content-Length 2 GB, then zeros
+    Drip,            // 200, Content-Length 100000, one byte every 100 ms
+    Silent,          // reads the request and never answers
+    RedirectLoop,    // 302 to itself, every time
+    GzipBomb,        // 200, Content-Encoding gzip: 1 MB that unpacks to 1 GB of zeros
+};
+
+// The resident and peak memory of this process in kB (VmRSS, VmHWM of /proc/self/status).
+inline long memoryKb(const char* field = "VmRSS:")
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == field) {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+    return -1;
+}
+
+class Server {
+public:
+    explicit Server(Mode mode, std::chrono::seconds limit = std::chrono::seconds(30)) : mode(mode), limit(limit)
+    {
+        if (mode == Mode::GzipBomb) bomb = gzipOfZeros(1024u << 20);
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener, 16);
+        socklen_t size = sizeof address;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+        boundPort = ntohs(address.sin_port);
+        acceptor = std::thread([this] { acceptLoop(); });
+    }
+    ~Server()
+    {
+        stopping = true;
+        acceptor.join();
+        std::lock_guard<std::mutex> hold(lock);
+        for (std::thread& t : connections) t.join();
+        ::close(listener);
+    }
+
+    std::u16string url(const std::string& path = "/") const
+    {
+        const std::string text = "http://127.0.0.1:" + std::to_string(boundPort) + path;
+        return std::u16string(text.begin(), text.end());
+    }
+    int requests() const { return seen.load(); }
+    // Body bytes written to clients so far.
+    uint64_t sent() const { return sentBytes.load(); }
+
+private:
+    static std::string gzipOfZeros(uint64_t size)
+    {
+        z_stream z{};
+        deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+        std::vector<unsigned char> zeros(1 << 20, 0), out(1 << 16);
+        std::string packed;
+        for (uint64_t done = 0; done < size; done += zeros.size()) {
+            z.next_in = zeros.data();
+            z.avail_in = static_cast<uInt>(zeros.size());
+            const int flush = done + zeros.size() >= size ? Z_FINISH : Z_NO_FLUSH;
+            do {
+                z.next_out = out.data();
+                z.avail_out = static_cast<uInt>(out.size());
+                deflate(&z, flush);
+                packed.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
+            } while (z.avail_out == 0);
+        }
+        deflateEnd(&z);
+        return packed;
+    }
+
+    bool expired(std::chrono::steady_clock::time_point start) const
+    {
+        return stopping || std::chrono::steady_clock::now() - start > limit;
+    }
+
+    void acceptLoop()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (!expired(start)) {
+            pollfd p{listener, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            std::lock_guard<std::mutex> hold(lock);
+            connections.emplace_back([this, fd] {
+                serve(fd);
+                ::close(fd);
+            });
+        }
+    }
+
+    // False when the client has gone or time is up.
+    bool send(int fd, const char* data, size_t size, std::chrono::steady_clock::time_point start, bool body = true)
+    {
+        while (size > 0) {
+            if (expired(start)) return false;
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            if (body) sentBytes += static_cast<uint64_t>(n);
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+    bool send(int fd, const std::string& text, std::chrono::steady_clock::time_point start, bool body = false)
+    {
+        return send(fd, text.data(), text.size(), start, body);
+    }
+
+    void serve(int fd)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::string head;
+        char buffer[4096];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            if (expired(start)) return;
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) return;
+            head.append(buffer, static_cast<size_t>(n));
+        }
+        ++seen;
+        const std::string zeros(64 * 1024, '0');
+        switch (mode) {
+        case Mode::EndlessChunked: {
+            if (!send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n", start)) return;
+            char size[32];
+            std::snprintf(size, sizeof size, "%zx\r\n", zeros.size());
+            const std::string chunk = size + zeros + "\r\n";
+            while (send(fd, chunk.data(), chunk.size(), start)) {}
+            return;
+        }
+        case Mode::Huge:
+            if (!send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 2147483648\r\n\r\n", start)) return;
+            while (send(fd, zeros.data(), zeros.size(), start)) {}
+            return;
+        case Mode::Drip:
+            if (!send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n", start)) return;
+            for (int i = 0; i < 100000 && send(fd, "x", 1, start, true); ++i) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 100) > 0 && ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) == 0) return;
+            }
+            return;
+        case Mode::Silent:
+            while (!expired(start)) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 20) > 0 && ::recv(fd, buffer, sizeof buffer, 0) <= 0) return;
+            }
+            return;
+        case Mode::RedirectLoop:
+            send(fd, "HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", start);
+            return;
+        case Mode::GzipBomb:
+            if (!send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Encoding: gzip\r\nContent-Length: "
+                              + std::to_string(bomb.size()) + "\r\n\r\n",
+                      start))
+                return;
+            send(fd, bomb.data(), bomb.size(), start);
+            return;
+        }
+    }
+
+    Mode mode;
+    std::chrono::seconds limit;
+    std::string bomb;
+    int listener = -1;
+    uint16_t boundPort = 0;
+    std::atomic<bool> stopping{false};
+    std::atomic<int> seen{0};
+    std::atomic<uint64_t> sentBytes{0};
+    std::mutex lock;
+    std::vector<std::thread> connections;
+    std::thread acceptor;
+};
+
+}  // namespace hostile
