@@ -95,6 +95,7 @@ std::string usableProfilesFolder()
 struct ProfileCache {
     std::mutex m;
     bool read = false;
+    std::string settings;   // the settings folder they were read for
     std::vector<TidyProfile> profiles;
 };
 
@@ -122,8 +123,9 @@ std::vector<TidyProfile> tidyProfiles()
 {
     ProfileCache& c = cache();
     std::lock_guard<std::mutex> lock(c.m);
-    if (!c.read) {
+    if (!c.read || c.settings != settingsFolder()) {
         c.profiles = listProfiles(usableProfilesFolder());
+        c.settings = settingsFolder();
         c.read = true;
     }
     return c.profiles;
