@@ -1278,8 +1278,9 @@ int32_t impl_QXEDisplayMessage(QXEOwner owner, int32_t id, int32_t)
         const Dialogs* d = engineDialogs(false);
         if (!d)
             return 0;
-        const std::string text = "Validator engine " + toUtf8(number(EngineVersion / 10000)) + "." +
-                                 toUtf8(number(EngineVersion % 10000)) + "\nHTML Tidy library (libtidy) " +
+        const std::string minor = std::to_string(10000 + EngineVersion % 10000).substr(1);
+        const std::string text = "Validator engine " + std::to_string(EngineVersion / 10000) + "." + minor +
+                                 "\nHTML Tidy library (libtidy) " +
                                  tidyLibraryVersion() + " of " + tidyReleaseDate();
         return d->about(uint64_t(owner), text.c_str()) == QxeDialogYes ? 1 : 0;
     }
