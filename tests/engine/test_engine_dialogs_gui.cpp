@@ -24,41 +24,9 @@
 #include <tidy/tidy.h>
 
 using namespace enginetest;
+using coretest::WhenShown;
 
 namespace {
-
-// Runs `act` on the dialog of that name once it is shown (the engine's call waits in its exec).
-// The timer ends with the dialog or after ten seconds, when the test fails at its own check.
-class WhenShown {
-public:
-    WhenShown(const char* name, std::function<void(QWidget*)> act) : name_(name), act_(std::move(act))
-    {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (++ticks_ > 1000) {
-                timer_.stop();
-                if (QWidget* w = QApplication::activeModalWidget()) w->close();
-                return;
-            }
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (w->objectName() == QLatin1String(name_) && w->isVisible()) {
-                    ++seen;
-                    timer_.stop();
-                    act_(w);
-                    return;
-                }
-            }
-        });
-        timer_.start();
-    }
-    int seen = 0;
-
-private:
-    const char* name_;
-    std::function<void(QWidget*)> act_;
-    QTimer timer_;
-    int ticks_ = 0;
-};
 
 QAbstractButton* button(QWidget* dialog, QDialogButtonBox::StandardButton which)
 {
