@@ -2,16 +2,15 @@
 // folder for Qt, one QApplication around all tests) and a test that a picture shows something.
 #pragma once
 
+#include "../core/DialogWaiter.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
-#include <QTimer>
-#include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <stdlib.h>
 #include <string>
@@ -61,39 +60,5 @@ inline int runGuiTests(int argc, char** argv)
     }
     return rc;
 }
-
-// Runs `act` on the top-level widget of that object name once it is shown: a modal dialog that a
-// call under test opens and waits in. The timer gives up after ten seconds and closes whatever
-// modal widget is open, so that the call returns and the test fails at its own checks.
-class WhenShown {
-public:
-    WhenShown(const char* name, std::function<void(QWidget*)> act) : name_(name), act_(std::move(act))
-    {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (++ticks_ > 1000) {
-                timer_.stop();
-                if (QWidget* w = QApplication::activeModalWidget()) w->close();
-                return;
-            }
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (w->objectName() == QLatin1String(name_) && w->isVisible()) {
-                    ++seen;
-                    timer_.stop();
-                    act_(w);
-                    return;
-                }
-            }
-        });
-        timer_.start();
-    }
-    int seen = 0;
-
-private:
-    const char* name_;
-    std::function<void(QWidget*)> act_;
-    QTimer timer_;
-    int ticks_ = 0;
-};
 
 }  // namespace coretest

@@ -1,8 +1,10 @@
 // The engine's dialogs through the real engine library in a Qt process, driven as a user would:
 // the validator options, the configuration editor, About, the question before HTML Tidy and the
 // file choices of Save Configuration As and Import.
-#include "../editor/GuiTestSupport.h"
+#include "../core/DialogWaiter.h"
 #include "EngineTestSupport.h"
+
+#include <QApplication>
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -196,5 +198,8 @@ TEST_F(EngineDialogs, SaveAsAndImportTakeTheChosenFiles)
 
 int main(int argc, char** argv)
 {
-    return coretest::runGuiTests(argc, argv);
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }
