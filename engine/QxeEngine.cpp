@@ -1,9 +1,11 @@
 // The entry points of the engine: handles, options by id, configurations and global values.
 #include "QxeEngine.h"
 
+#include "QxeDialogs.h"
 #include "QxeFiles.h"
 #include "QxeImpl.h"
 #include "QxeLinkCheck.h"
+#include "QxeProfiles.h"
 #include "QxeText.h"
 
 #include <tidy/tidy.h>
@@ -660,7 +662,17 @@ const char16_t* impl_QXEGetStringW(int64_t handle, int32_t id)
         if (!c)
             return nullptr;
         std::lock_guard<std::mutex> lock(c->m);
-        return giveText(c->s.text(id));
+        const std::u16string& text = c->s.text(id);
+        if (text.empty()) {
+            // The engine's own files, so that the editor opens the real ones.
+            if (id == QXEConfigTextLogFile)
+                return giveText(pathFromBytes(defaultLogFile()));
+            if (id == QXEConfigTextLinkCheckerFile)
+                return giveText(pathFromBytes(linkCheckerFile(true)));
+            if (id == QXEConfigTextTidyProfilesFile)
+                return giveText(pathFromBytes(tidyProfilesFileFor(c->s.text(QXEConfigTextTidyProfile))));
+        }
+        return giveText(text);
     }
     if (*kind == Kind::Job && inGroup(id, QXEGroupJobTexts)) {
         auto j = handles().job(handle);
@@ -833,7 +845,14 @@ const char16_t* impl_QXEGetString2W(int64_t handle, int32_t id, int64_t index)
             return index >= 0 && index < modeCount() ? giveText(modeName(int32_t(index))) : nullptr;
         if (id == QXEConfigTagFlagText)
             return giveText(u"");  // no tag-name program flags are described
-        return nullptr;            // no Tidy profiles
+        if (id == QXEConfigTidyProfileName || id == QXEConfigTidyProfileHint) {
+            const std::vector<TidyProfile> profiles = tidyProfiles();
+            if (index < 0 || index >= int64_t(profiles.size()))
+                return nullptr;
+            const TidyProfile& p = profiles[size_t(index)];
+            return giveText(id == QXEConfigTidyProfileName ? p.name : p.hint);
+        }
+        return nullptr;
     }
     return nullptr;
 }
@@ -953,12 +972,19 @@ int32_t impl_QXESetString7W(int32_t id, int64_t index, const char16_t* text)
 // ---------------------------------------------------------------------------------------------
 // Configurations
 
-int32_t impl_QXEHTMLConfiguration(QXEOwner, int64_t configuration, int32_t operation)
+int32_t impl_QXEHTMLConfiguration(QXEOwner owner, int64_t configuration, int32_t operation)
 {
     auto c = handles().config(configuration);
     if (!c)
         return QXEFailBadHandle;
-    std::lock_guard<std::mutex> lock(c->m);
+    std::unique_lock<std::mutex> lock(c->m);
+    // A file dialog runs without the configuration's lock: the editor's timers call the engine meanwhile.
+    auto chooseUnlocked = [&](bool save, const char* title, const char* filter, const std::string& start) {
+        lock.unlock();
+        std::string chosen = chooseFile(owner, save, title, filter, start);
+        lock.lock();
+        return chosen;
+    };
     const std::u16string name = c->s.text(QXEConfigTextName);
     auto configPath = [&]() {
         std::u16string path = c->s.text(QXEConfigTextFile);
@@ -977,7 +1003,7 @@ int32_t impl_QXEHTMLConfiguration(QXEOwner, int64_t configuration, int32_t opera
         } else {
             const bool named = !c->s.text(QXEConfigTextFile).empty();
             path = configPath();
-            if (!named && !fileExists(path)) {
+            if (!named && (!fileExists(path) || !settingsFileUsable(path))) {
                 // First use: the default configuration is written out so that it can be edited.
                 // Where it cannot be (a folder the user cannot write), the defaults serve from
                 // memory all the same.
@@ -986,6 +1012,7 @@ int32_t impl_QXEHTMLConfiguration(QXEOwner, int64_t configuration, int32_t opera
                 fresh.texts[QXEConfigTextName] = name;
                 c->s = fresh;
                 c->modified = false;
+                c->loaded = true;
                 (void)writeSettings(path, c->s, SettingsPart::Configuration);
                 return 0;
             }
@@ -999,6 +1026,7 @@ int32_t impl_QXEHTMLConfiguration(QXEOwner, int64_t configuration, int32_t opera
                 loaded.texts[keep] = c->s.texts[keep];
         c->s = std::move(loaded);
         c->modified = false;
+        c->loaded = true;
         return 0;
     }
     case QXEConfigOpSave: {
@@ -1012,8 +1040,43 @@ int32_t impl_QXEHTMLConfiguration(QXEOwner, int64_t configuration, int32_t opera
         if (c->modified && writeSettings(configPath(), c->s, SettingsPart::Configuration))
             c->modified = false;
         return QXEExitAllowed;
-    case QXEConfigOpSaveAs: case QXEConfigOpExport: case QXEConfigOpImport: case QXEConfigOpReloadTidyProfiles:
-        return 0;  // need a dialog or Tidy profiles: nothing to do
+    case QXEConfigOpReloadTidyProfiles:
+        reloadTidyProfiles();
+        return 0;
+    case QXEConfigOpSaveAs: {
+        // The configuration under a name the user chooses, which it keeps from then on.
+        const std::string chosen = chooseUnlocked(true, "Save Configuration As",
+                                              "Validator configurations (*.qxecfg);;All files (*)", configPath());
+        if (chosen.empty())
+            return 0;
+        if (!writeSettings(chosen, c->s, SettingsPart::Configuration))
+            return QXEFailRun;
+        c->s.texts[QXEConfigTextFile] = pathFromBytes(chosen);
+        c->modified = false;
+        return 1;
+    }
+    case QXEConfigOpExport: {
+        // The current Tidy profile, as libtidy's configuration file, for another program.
+        const std::string profile = tidyProfilesFileFor(c->s.text(QXEConfigTextTidyProfile));
+        std::string bytes;
+        if (profile.empty() || !readFileBytes(profile, bytes))
+            return QXEFailRun;
+        const std::string chosen =
+            chooseUnlocked(true, "Export Tidy Profile", "HTML Tidy configurations (*.cfg *.tidyrc *.txt);;All files (*)",
+                       profile.substr(profile.rfind('/') + 1));
+        if (chosen.empty())
+            return 0;
+        return writeFileReplacing(chosen, bytes) ? 1 : QXEFailRun;
+    }
+    case QXEConfigOpImport: {
+        // A libtidy configuration file becomes a profile of that name, once libtidy takes it.
+        const std::string chosen =
+            chooseUnlocked(false, "Import Tidy Profile", "HTML Tidy configurations (*.cfg *.tidyrc *.txt);;All files (*)", "");
+        if (chosen.empty())
+            return 0;
+        lock.unlock();
+        return importTidyProfile(chosen) ? 1 : QXEFailRun;
+    }
     default:
         return QXEFailBadId;
     }
@@ -1026,7 +1089,7 @@ int32_t impl_QXEReadFromRegistry(int64_t configuration, int32_t)
         return QXEFailBadHandle;
     std::lock_guard<std::mutex> lock(c->m);
     const std::string path = registryFile(c->s.text(QXEConfigTextName));
-    if (!fileExists(path))
+    if (!fileExists(path) || !settingsFileUsable(path))
         return 0;
     Settings stored;
     std::u16string error;
@@ -1046,14 +1109,145 @@ int32_t impl_QXEWriteToRegistry(QXEOwner, int64_t configuration, int32_t)
     return writeSettings(registryFile(c->s.text(QXEConfigTextName)), c->s, SettingsPart::Registry) ? 0 : QXEFailRun;
 }
 
-int32_t impl_QXEOpenConfigurationEditor(QXEOwner, int64_t configuration, int32_t)
+namespace {
+
+// The configuration handle's file loaded, when it never was (qmvcmd opens the dialogs first).
+void loadOnce(QXEOwner owner, int64_t configuration)
 {
-    return handles().config(configuration) ? 0 : QXEFailBadHandle;
+    bool loaded = true;
+    if (auto c = handles().config(configuration)) {
+        std::lock_guard<std::mutex> lock(c->m);
+        loaded = c->loaded;
+    }
+    if (!loaded)
+        (void)impl_QXEHTMLConfiguration(owner, configuration, QXEConfigOpLoad);
 }
 
-int32_t impl_QXEOpenValidatorOptions(QXEOwner, int64_t configuration, int32_t)
+// The lines of the settings that the options dialog shows.
+std::string optionLines(const Settings& s)
 {
-    return handles().config(configuration) ? 0 : QXEFailBadHandle;  // 0: not accepted, nothing changed
+    std::string out;
+    for (int32_t word : {QXEConfigWordExtended, QXEConfigWordAccessibility, QXEConfigWordCSS, QXEConfigWordTidyMessages,
+                         QXEConfigWordNsgmls, QXEConfigWordPHP, QXEConfigWordJavaScriptLint, QXEConfigWordSEO,
+                         QXEConfigWordJSLint, QXEConfigWordMobile, QXEConfigWordJSHint, QXEConfigWordSecurity,
+                         QXEConfigWordNetwork, QXEConfigWordLogging})
+        out += "flag." + std::to_string(word) + "=" + std::to_string(s.flag(word)) + "\n";
+    for (int32_t id : {QXEConfigIntFastResponseMs, QXEConfigIntSlowResponseMs, QXEConfigIntLinkThreads,
+                       QXEConfigIntMaxErrors})
+        out += "int." + std::to_string(id) + "=" + std::to_string(s.integer(id, 0)) + "\n";
+    return out;
+}
+
+struct Collected {
+    std::string text;
+    bool given = false;
+};
+
+void collect(void* context, const char* utf8)
+{
+    auto* c = static_cast<Collected*>(context);
+    c->text = utf8 ? utf8 : "";
+    c->given = true;
+}
+
+const char* checkConfiguration(void*, const char* utf8)
+{
+    thread_local std::string why;
+    Settings parsed;
+    std::u16string error;
+    if (parseSettings(utf8 ? std::string_view(utf8) : std::string_view(), parsed, error, true))
+        return nullptr;
+    why = toUtf8(error);
+    return why.c_str();
+}
+
+}  // namespace
+
+std::string chooseFile(QXEOwner owner, bool save, const char* title, const char* filter, const std::string& start)
+{
+    const Dialogs* d = engineDialogs(false);
+    if (!d)
+        return {};
+    Collected chosen;
+    if (d->file(uint64_t(owner), save ? 1 : 0, title, filter, start.c_str(), collect, &chosen) != QxeDialogYes)
+        return {};
+    return chosen.text;
+}
+
+int32_t impl_QXEOpenConfigurationEditor(QXEOwner owner, int64_t configuration, int32_t)
+{
+    if (!handles().config(configuration))
+        return QXEFailBadHandle;
+    const Dialogs* d = engineDialogs(true);
+    if (!d)
+        return QXEFailRun;
+    loadOnce(owner, configuration);
+    auto c = handles().config(configuration);
+    if (!c)
+        return QXEFailBadHandle;
+    std::string path, text;
+    {
+        std::lock_guard<std::mutex> lock(c->m);
+        std::u16string file = c->s.text(QXEConfigTextFile);
+        if (file.empty())
+            file = pathFromBytes(defaultConfigFile(c->s.text(QXEConfigTextName)));
+        path = pathBytes(file);
+        if (!settingsFileUsable(path))
+            return QXEFailRun;
+        if (!readFileBytes(path, text))
+            text = settingsText(c->s, SettingsPart::Configuration);
+    }
+    // The dialog runs without the configuration's lock: the editor's timers call the engine meanwhile.
+    Collected edited;
+    const int32_t answer = d->edit(uint64_t(owner), "Quillmark: Validator Engine Configuration", path.c_str(),
+                                   text.c_str(), checkConfiguration, collect, &edited);
+    if (answer != QxeDialogYes || !edited.given)
+        return 0;
+    if (!writeFileReplacing(path, edited.text, ReplacedFile::Settings))
+        return QXEFailRun;
+    {
+        std::lock_guard<std::mutex> lock(c->m);
+        c->s.texts[QXEConfigTextFile] = pathFromBytes(path);
+    }
+    return impl_QXEHTMLConfiguration(owner, configuration, QXEConfigOpLoad) < 0 ? QXEFailRun : 1;
+}
+
+int32_t impl_QXEOpenValidatorOptions(QXEOwner owner, int64_t configuration, int32_t flags)
+{
+    if (!handles().config(configuration))
+        return QXEFailBadHandle;
+    const Dialogs* d = engineDialogs(true);
+    if (!d)
+        return QXEFailRun;
+    loadOnce(owner, configuration);
+    auto c = handles().config(configuration);
+    if (!c)
+        return QXEFailBadHandle;
+    std::string values;
+    {
+        std::lock_guard<std::mutex> lock(c->m);
+        values = optionLines(c->s);
+    }
+    Collected chosen;
+    if (d->options(uint64_t(owner), flags, values.c_str(), collect, &chosen) != QxeDialogYes || !chosen.given)
+        return 0;
+    Settings changed;
+    std::u16string error;
+    if (!parseSettings("# Validator engine settings 1\n" + chosen.text, changed, error, true))
+        return QXEFailRun;
+    std::lock_guard<std::mutex> lock(c->m);
+    for (const auto& [word, value] : changed.flags)
+        c->s.flags[word] = value;
+    for (const auto& [id, value] : changed.ints)
+        c->s.ints[id] = value;
+    c->modified = true;
+    // Saved at once, as the editor's own options are.
+    std::u16string file = c->s.text(QXEConfigTextFile);
+    if (file.empty())
+        file = pathFromBytes(defaultConfigFile(c->s.text(QXEConfigTextName)));
+    if (writeSettings(pathBytes(file), c->s, SettingsPart::Configuration))
+        c->modified = false;
+    return 1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1069,11 +1263,30 @@ int32_t impl_QXEDisplayHelpW(QXEOwner, int32_t id, const char16_t*, int32_t)
     return (id == QXEHelpOpenUrl || id == QXEHelpTopic) ? 0 : QXEFailBadId;
 }
 
-int32_t impl_QXEDisplayMessage(QXEOwner, int32_t id, int32_t)
+int32_t impl_QXEDisplayMessage(QXEOwner owner, int32_t id, int32_t)
 {
     switch (id) {
-    case QXEDialogAskTidy: return 1;  // "run HTML Tidy?": yes
-    case QXEDialogQuickHelp: case QXEDialogAbout: return 0;
+    case QXEDialogAskTidy: {
+        // Without a user interface nobody is asked, and HTML Tidy runs.
+        const Dialogs* d = engineDialogs(false);
+        if (!d)
+            return 1;
+        return d->ask(uint64_t(owner), "Quillmark: Run HTML Tidy?",
+                      "This document does not look like an HTML document. Run HTML Tidy on it anyway?") == QxeDialogYes
+                   ? 1
+                   : 0;
+    }
+    case QXEDialogAbout: {
+        const Dialogs* d = engineDialogs(false);
+        if (!d)
+            return 0;
+        const std::string minor = std::to_string(10000 + EngineVersion % 10000).substr(1);
+        const std::string text = "Validator engine " + std::to_string(EngineVersion / 10000) + "." + minor +
+                                 "\nHTML Tidy library (libtidy) " +
+                                 tidyLibraryVersion() + " of " + tidyReleaseDate();
+        return d->about(uint64_t(owner), text.c_str()) == QxeDialogYes ? 1 : 0;
+    }
+    case QXEDialogQuickHelp: return 0;
     default: return QXEFailBadId;
     }
 }

@@ -71,7 +71,9 @@ int64_t runJob(int64_t configuration, int64_t job, int32_t flags);
 // HTML validation (QXEJobTypeValidate, QXEJobTypeLinksOnly): messages, counts, variables, outline.
 void validateHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages);
 // HTML Tidy tool: tidied lines, false with a reason when libtidy refuses the document.
-bool tidyDocument(const Source& src, std::vector<std::u16string>& out, std::u16string& error);
+// With a profile (a libtidy configuration file), libtidy's options are that file's.
+bool tidyDocument(const Source& src, const std::string& profile, std::vector<std::u16string>& out,
+                  std::u16string& error);
 // Tools working on the markup: lowercase, uppercase, strip, quote, map links (by QXEJobType).
 std::u16string markupTool(int32_t tool, std::u16string_view text, std::u16string_view base, int64_t& changedValues);
 void spellCheck(const Source& src, Result& r);

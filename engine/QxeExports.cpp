@@ -3,6 +3,7 @@
 //   QXE_SPY          - records every call and can answer with scripted values or throw (qxespy.h);
 //   QXE_VERSION_FROM_ENV - reports the engine version named by $QXE_TEST_ENGINE_VERSION.
 // Every exported function runs its work inside `guarded`, so no C++ exception reaches a caller.
+#include "QxeDialogs.h"
 #include "QxeEngine.h"
 #include "QxeImpl.h"
 #include "QxeText.h"
@@ -184,6 +185,14 @@ inline R call(const char*, R (*fn)(P...), A... a)
     return fn(a...);
 }
 
+#endif
+
+#ifdef QXE_SPY
+// The spy answers scripted tests: it opens no dialog of its own.
+__attribute__((constructor)) void spyShowsNoDialogs()
+{
+    setDialogsOff();
+}
 #endif
 
 #ifdef QXE_VERSION_FROM_ENV

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -332,6 +333,50 @@ std::string settingsFolder()
     return base + "/Brightfold/Quillmark/Validator";
 }
 
+namespace {
+
+// Says once per process why the settings folder is not used.
+void refuseOnce(const std::string& why)
+{
+    static std::once_flag said;
+    std::call_once(said, [&why] {
+        const std::string text = "Quillmark: the validator engine's settings cannot be kept: " + why +
+                                 ". Its files there are neither read nor written; the defaults are used.\n";
+        (void)writeBytes(2, text);
+    });
+}
+
+}  // namespace
+
+bool settingsFolderUsable()
+{
+    // The configuration decides what the programs run, so a folder another user owns or may
+    // write to is not used (a missing one is made private when first written).
+    const std::string folder = settingsFolder();
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) {
+        refuseOnce("the settings folder " + folder + " is not a folder");
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        refuseOnce("the settings folder " + folder + " belongs to another user");
+        return false;
+    }
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+        refuseOnce("the settings folder " + folder + " can be written by other users");
+        return false;
+    }
+    return true;
+}
+
+bool settingsFileUsable(const std::string& path)
+{
+    const std::string folder = settingsFolder() + "/";
+    return path.compare(0, folder.size(), folder) != 0 || settingsFolderUsable();
+}
+
 std::string registryFile(std::u16string_view configName)
 {
     return settingsFolder() + "/" + safeName(configName) + ".settings";
@@ -342,65 +387,93 @@ std::string defaultConfigFile(std::u16string_view configName)
     return settingsFolder() + "/" + safeName(configName) + ".qxecfg";
 }
 
-bool readSettings(const std::string& path, Settings& s, std::u16string& error)
+bool parseSettings(std::string_view text, Settings& s, std::u16string& error, bool strict)
 {
-    std::string bytes;
-    if (!readFileBytes(path, bytes)) {
-        error = u"Cannot open the configuration file \"" + fromUtf8(path) + u"\".";
-        return false;
-    }
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        bytes.erase(0, 3);
-    std::string_view rest(bytes);
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.remove_prefix(3);
+    std::string_view rest(text);
     bool first = true;
+    int64_t lineNumber = 0;
     while (!rest.empty()) {
         const size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        ++lineNumber;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (first) {
             first = false;
             if (line != SettingsHeader) {
-                error = u"\"" + fromUtf8(path) + u"\" is not a validator configuration file.";
+                error = u"The first line is not \"" + fromUtf8(SettingsHeader) + u"\".";
                 return false;
             }
             continue;
         }
         if (line.empty() || line[0] == '#')
             continue;
+        auto bad = [&](std::u16string_view why) {
+            error = u"Line " + fromUtf8(std::to_string(lineNumber)) + u": " + std::u16string(why) + u" (\"" +
+                    fromUtf8(line) + u"\").";
+            return false;
+        };
         const size_t eq = line.find('=');
-        if (eq == std::string_view::npos)
+        if (eq == std::string_view::npos) {
+            if (strict)
+                return bad(u"not a setting: a name, \"=\" and a value are expected");
             continue;
+        }
         const std::string_view key(line.data(), eq);
         const std::string_view value(line.data() + eq + 1, line.size() - eq - 1);
         int64_t id = 0, v = 0;
+        const bool number = parseInt64(value, v);
         if (keyNumber(key, "flag.", id)) {
-            if (parseInt64(value, v))
+            if (number)
                 s.flags[int32_t(id)] = uint32_t(v);
         } else if (keyNumber(key, "int.", id)) {
-            if (parseInt64(value, v))
+            if (number)
                 s.ints[int32_t(id)] = v;
         } else if (keyNumber(key, "text.", id)) {
             s.texts[int32_t(id)] = unescape(value);
+            continue;
         } else if (keyNumber(key, "type.", id)) {
-            if (parseInt64(value, v))
+            if (number)
                 s.typeOverride[int32_t(id)] = int32_t(v);
         } else if (keyNumber(key, "enabled.", id)) {
-            if (parseInt64(value, v))
+            if (number)
                 s.idEnabled[int32_t(id)] = int32_t(v);
         } else if (key == "disabledtext") {
             s.disabledTexts.insert(lowerAsciiCopy(unescape(value)));
+            continue;
+        } else {
+            if (strict)
+                return bad(u"unknown setting name");
+            continue;
         }
+        if (!number && strict)
+            return bad(u"the value is not a whole number");
     }
     if (first) {
-        error = u"\"" + fromUtf8(path) + u"\" is empty.";
+        error = u"The configuration is empty.";
         return false;
     }
     return true;
 }
 
-bool writeSettings(const std::string& path, const Settings& s, SettingsPart part)
+bool readSettings(const std::string& path, Settings& s, std::u16string& error)
+{
+    std::string bytes;
+    if (!settingsFileUsable(path) || !readFileBytes(path, bytes)) {
+        error = u"Cannot open the configuration file \"" + fromUtf8(path) + u"\".";
+        return false;
+    }
+    if (!parseSettings(bytes, s, error, false)) {
+        error = u"\"" + fromUtf8(path) + u"\" is not a validator configuration file: " + error;
+        return false;
+    }
+    return true;
+}
+
+std::string settingsText(const Settings& s, SettingsPart part)
 {
     std::string out = std::string(SettingsHeader) + "\n";
     auto inPart = [part](int32_t textId) {
@@ -425,7 +498,12 @@ bool writeSettings(const std::string& path, const Settings& s, SettingsPart part
     for (const auto& [id, v] : s.texts)
         if (inPart(id))
             out += "text." + std::to_string(id) + "=" + escape(v) + "\n";
-    return writeFileReplacing(path, out, ReplacedFile::Settings);
+    return out;
+}
+
+bool writeSettings(const std::string& path, const Settings& s, SettingsPart part)
+{
+    return settingsFileUsable(path) && writeFileReplacing(path, settingsText(s, part), ReplacedFile::Settings);
 }
 
 }  // namespace qxe

@@ -50,6 +50,11 @@ bool fileExists(const std::string& path);
 // Folder of the engine's settings: $QXE_CONFIG_DIR, else $XDG_CONFIG_HOME (or ~/.config)
 // + "/Brightfold/Quillmark/Validator".
 std::string settingsFolder();
+// Whether the settings folder may be used: missing, or a folder of this user that no one else
+// may write to. A refused folder is said once on standard error.
+bool settingsFolderUsable();
+// False for a file inside a refused settings folder.
+bool settingsFileUsable(const std::string& path);
 // File of the stored settings ("registry") of a configuration with the given name.
 std::string registryFile(std::u16string_view configName);
 // Default configuration file of a configuration with the given name.
@@ -60,5 +65,9 @@ enum class SettingsPart { Registry, Configuration };
 // the file cannot be read or is not a settings file.
 bool readSettings(const std::string& path, Settings& s, std::u16string& error);
 bool writeSettings(const std::string& path, const Settings& s, SettingsPart part);
+// Settings from the text of a settings file; strict refuses lines that are no setting. False with
+// a reason (the line and what is wrong with it).
+bool parseSettings(std::string_view text, Settings& s, std::u16string& error, bool strict);
+std::string settingsText(const Settings& s, SettingsPart part);
 
 }  // namespace qxe

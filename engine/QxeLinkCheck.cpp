@@ -3,6 +3,7 @@
 // the cache is reset. A key is checked once: a key already known, queued or being checked is not
 // queued again. At most QXELinkConnectionsPerHost checks run against one host at once.
 #include "QxeLinkCheck.h"
+#include "QxeProfiles.h"
 #include "QxeEngine.h"
 #include "QxeText.h"
 
@@ -387,6 +388,7 @@ LinkSettings linkSettingsOf(const Settings& s)
     l.offline = s.flag(QXEConfigWordNetwork) & QXEConfigOffline;
     const int64_t threads = s.integer(QXEConfigIntLinkThreads, 0);
     l.threads = threads <= 0 ? QXELinkThreadsDefault : int32_t(std::min<int64_t>(threads, QXELinkThreadsMost));
+    l.skips = linkCheckerSkips(s);
     return l;
 }
 

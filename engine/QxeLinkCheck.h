@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qxe {
 
@@ -38,6 +39,7 @@ struct LinkSettings {
     std::u16string proxyHost, proxyPort, proxyUser, proxyPassword;
     bool offline = false;                    // QXEConfigOffline: nothing leaves the machine
     int32_t threads = QXELinkThreadsDefault;
+    std::vector<std::u16string> skips;       // address beginnings not checked (the checker's file)
 };
 LinkSettings linkSettingsOf(const Settings& s);
 

@@ -552,6 +552,10 @@ std::optional<LinkOutcome> LinkProbe::checkTimed(const LinkRequest& link, const 
             return outcome(QXELinkNotChecked, u"Not checked", u"The engine works offline.");
         return checkHost(link.key);
     }
+    for (const std::u16string& skip : s.skips)
+        if (istartsWith(link.key, skip))
+            return outcome(QXELinkNotChecked, u"Not checked",
+                           u"The link checker's configuration skips addresses beginning with " + quoted(skip) + u".");
     const std::u16string scheme = schemeOf(link.key);
     if (scheme == u"file")
         return checkFile(link.key);

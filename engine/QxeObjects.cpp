@@ -26,6 +26,8 @@ Settings defaultSettings()
 {
     Settings s;
     s.flags[QXEConfigWordTidyMessages] = QXEConfigTidyMessagesOn;
+    s.flags[QXEConfigWordAccessibility] = QXEConfigAccessibilityOn;
+    s.flags[QXEConfigWordCSS] = QXEConfigGroupOn;
     s.ints[QXEConfigIntProxyMode] = 0;              // no proxy
     s.ints[QXEConfigIntLinksOnlyOffered] = 1;
     s.ints[QXEConfigIntMessageIdsSound] = 1;

@@ -47,6 +47,7 @@ struct Config {
     int32_t kind = QXEKindEditorConfiguration;   // a QXEHandleKind of a configuration
     Settings s;
     bool modified = false;
+    bool loaded = false;    // its configuration file was loaded (or made) once
 };
 
 // A job's settings; a run works on a copy.

@@ -1,5 +1,6 @@
 // One job run: reading the source, dispatching on the job type, writing the report.
 #include "QxeEngine.h"
+#include "QxeProfiles.h"
 
 #include "QxeFiles.h"
 #include "QxeLinkCheck.h"
@@ -144,7 +145,8 @@ void countMessages(Result& r)
 }
 
 // Tools: the output replaces the document (or, for a file, is written back to it).
-void runTool(int32_t type, const JobData& job, const Source& src, Result& r, std::u16string& error)
+void runTool(int32_t type, const Settings& settings, const JobData& job, const Source& src, Result& r,
+             std::u16string& error)
 {
     std::vector<std::u16string> out;
     bool failed = false;
@@ -154,7 +156,7 @@ void runTool(int32_t type, const JobData& job, const Source& src, Result& r, std
     switch (type) {
     case QXEJobTypeTidyAsk:
     case QXEJobTypeTidy:
-        failed = !tidyDocument(src, out, error);
+        failed = !tidyDocument(src, tidyProfileFile(settings.text(QXEConfigTextTidyProfile)), out, error);
         break;
     case QXEJobTypeTemplate:
         out = src.lines;  // no templates are kept: nothing to apply
@@ -577,7 +579,7 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
         else if (r.baseForLinks.empty() && hasScheme(r.name))
             r.baseForLinks = r.name;
         if (isTool(type)) {
-            runTool(type, data, src, r, error);
+            runTool(type, settings, data, src, r, error);
         } else if (type == QXEJobTypeSpelling) {
             r.codePage = src.codePage;
             r.bom = src.bom;
@@ -589,10 +591,13 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
             r.sourceUtf8 = std::move(src.utf8);  // the tag counts are made on first use
         }
     } else {
-        Message m;
-        m.type = QXETypeMessage;
-        m.text = notAvailableText(type);
-        r.messages.push_back(std::move(m));
+        // The CSS group switched off says nothing about style sheets.
+        if (type != QXEJobTypeCss || (settings.flag(QXEConfigWordCSS) & QXEConfigGroupOn)) {
+            Message m;
+            m.type = QXETypeMessage;
+            m.text = notAvailableText(type);
+            r.messages.push_back(std::move(m));
+        }
     }
 
     if (!isTool(type)) {
@@ -601,6 +606,8 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
         writeReport(data, r, error);
         if (!error.empty())
             r.flags[QXEResultWordStatus] |= QXEResultFailed;
+        if (type == QXEJobTypeValidate)
+            logValidation(settings, r);
     }
     if (!error.empty()) {
         std::lock_guard<std::mutex> lock(job->m);

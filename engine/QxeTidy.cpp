@@ -491,6 +491,9 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
     const int64_t maxErrors = std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, DefaultMaxErrors));
     int64_t errors = 0;
     std::vector<int8_t> disabled(s.disabledTexts.empty() ? 0 : collected.texts.size(), -1);  // -1 not known yet
+    // The message groups: libtidy's accessibility checks, and its other messages.
+    const bool tidyOn = s.flag(QXEConfigWordTidyMessages) & QXEConfigTidyMessagesOn;
+    const bool accessibilityOn = s.flag(QXEConfigWordAccessibility) & QXEConfigAccessibilityOn;
     ColumnCursor cursor(src);
     std::vector<Kept> kept;
     kept.reserve(collected.list.size() + 1);
@@ -498,6 +501,8 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
         Kept k{rep.line, 0, 0, 0, 0, static_cast<int32_t>(rep.code), rep.text};
         k.type = messageType(rep.level, k.flags);
         if (k.type == NotReported)
+            continue;
+        if (!((k.flags & QXEMessageAccessibility) ? accessibilityOn : tidyOn))
             continue;
         if (k.type == QXETypeError && ++errors > maxErrors)
             continue;
@@ -641,7 +646,7 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, Result&
     }
 }
 
-bool tidyNow(const Source& src, std::vector<std::u16string>& out, std::u16string& error)
+bool tidyNow(const Source& src, const std::string& profile, std::vector<std::u16string>& out, std::u16string& error)
 {
     initTidy();
     std::lock_guard<std::mutex> lock(tidyMutex());
@@ -651,6 +656,20 @@ bool tidyNow(const Source& src, std::vector<std::u16string>& out, std::u16string
     tidyBufInit(&errors);
     tidyBufInit(&output);
     tidySetErrorBuffer(doc, &errors);
+    if (!profile.empty()) {
+        // A profile is libtidy's own configuration file. Where libtidy reads and writes stays
+        // the engine's: a profile names no files and writes nothing back.
+        if (tidyLoadConfig(doc, profile.c_str()) < 0 || tidyConfigErrorCount(doc) > 0) {
+            error = u"HTML Tidy did not change the document because its profile \"" + pathFromBytes(profile) +
+                    u"\" cannot be read or has options HTML Tidy does not know.";
+            tidyBufFree(&errors);
+            tidyBufFree(&output);
+            tidyRelease(doc);
+            return false;
+        }
+        for (const TidyOptionId id : {TidyWriteBack, TidyOutFile, TidyErrFile, TidyShowErrors, TidyQuiet})
+            tidyOptResetToDefault(doc, id);
+    }
     tidySetInCharEncoding(doc, "utf8");
     tidySetOutCharEncoding(doc, "utf8");
     tidyOptSetBool(doc, TidyMark, no);
@@ -703,10 +722,10 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
     }
 }
 
-bool tidyDocument(const Source& src, std::vector<std::u16string>& out, std::u16string& error)
+bool tidyDocument(const Source& src, const std::string& profile, std::vector<std::u16string>& out, std::u16string& error)
 {
     bool ok = false;
-    if (runTidyWork(src.utf8, [&] { ok = tidyNow(src, out, error); }) != std::string_view::npos)
+    if (runTidyWork(src.utf8, [&] { ok = tidyNow(src, profile, out, error); }) != std::string_view::npos)
         error = tooDeepForTidy();
     return ok;
 }

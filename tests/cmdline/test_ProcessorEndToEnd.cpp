@@ -179,8 +179,30 @@ TEST_F(EndToEnd, AValidationLoadsNoLibraryItDoesNotUse)
     EXPECT_EQ(o.status, 12);
     EXPECT_NE(o.err.find("libtidy"), std::string::npos) << "the loader's report: " << o.err.substr(0, 2000);
     for (const char* library :
-         {"libsecret", "libglib", "libcrypto", "libpcre2", "libicu", "libstdc++", "libgcc_s", "libm.so"})
+         {"libsecret", "libglib", "libcrypto", "libpcre2", "libicu", "libstdc++", "libgcc_s", "libm.so", "libQt6",
+          "qxevalidator-dialogs"})
         EXPECT_EQ(o.err.find(library), std::string::npos) << library;
+}
+
+// The engine's options dialog (-1) and configuration editor (-2) need a display: without one the
+// program says so and fails, leaving the configuration as it was.
+TEST_F(EndToEnd, TheEngineDialogsWithoutADisplaySaySoAndFail)
+{
+    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : names)
+        if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
+    for (const char* name : names)
+        unsetenv(name);
+    for (const char* command : {"-1", "-2"}) {
+        SCOPED_TRACE(command);
+        const Outcome o = qmvcmd({command});
+        EXPECT_NE(o.status, 0);
+        EXPECT_NE(o.err.find("the validator engine's dialog cannot be shown: no display is available"), std::string::npos)
+            << o.err;
+    }
+    for (const auto& [name, value] : saved)
+        setenv(name.c_str(), value.c_str(), 1);
 }
 
 // Started through a link in another folder (as an installed program is, from a folder on PATH),

@@ -2,6 +2,8 @@
 // folder for Qt, one QApplication around all tests) and a test that a picture shows something.
 #pragma once
 
+#include "../core/DialogWaiter.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>

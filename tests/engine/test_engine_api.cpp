@@ -460,3 +460,89 @@ TEST_F(EngineApi, AnExceptionFromTheCallersCallbackStaysInsideTheCall)
     ASSERT_GE(results, 0);
     EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntTypeMessages), 1) << "no spell checker connected";
 }
+
+// Options > Edit HTML Tidy Profiles, Edit Link Checker Config and View Log open the files these
+// texts name: the engine's own, where the user named none.
+TEST_F(EngineApi, TheEnginesFilesAreNamedWhereTheUserNamedNone)
+{
+    const int64_t config = QXEGetNewHandle(QXEKindEditorConfiguration);
+    const std::string profile = u8(QXEGetStringW(config, QXEConfigTextTidyProfilesFile));
+    EXPECT_EQ(profile, folder.dir.file("profiles/Default.cfg")) << "the first profile";
+    QXESetStringW(config, QXEConfigTextTidyProfile, u"xhtml");
+    EXPECT_EQ(u8(QXEGetStringW(config, QXEConfigTextTidyProfilesFile)), folder.dir.file("profiles/XHTML.cfg"));
+    const std::string checker = u8(QXEGetStringW(config, QXEConfigTextLinkCheckerFile));
+    EXPECT_EQ(checker, folder.dir.file("LinkChecker.conf"));
+    EXPECT_NE(readFile(checker).find("skip="), std::string::npos) << "seeded with its explanation";
+    EXPECT_EQ(u8(QXEGetStringW(config, QXEConfigTextLogFile)), folder.dir.file("Validation.log"));
+    QXESetStringW(config, QXEConfigTextLogFile, u"/elsewhere/my.log");
+    EXPECT_EQ(u8(QXEGetStringW(config, QXEConfigTextLogFile)), "/elsewhere/my.log") << "the user's name stays";
+
+}
+
+// A message group switched off drops its messages; with logging on every validation adds a line
+// to the log file.
+TEST_F(EngineApi, MessageGroupsAndTheLog)
+{
+    const int64_t config = QXEGetNewHandle(QXEKindEditorConfiguration);
+    const std::string page = fixture("tidy-messages/clean.html");
+    auto counts = [&](int32_t mode) {
+        const int64_t results = validateFile(config, folder.dir.write("page.html", "<p>one<img src=a.png>\n"), mode);
+        std::pair<int64_t, int64_t> out{QXEGetIntegerEZ(results, QXEResultIntMessages), 0};
+        for (int64_t i = 1; i <= out.first; ++i)
+            if (u16(QXEGetString2W(results, QXEMessageCategory, i)) == u"Accessibility") ++out.second;
+        return out;
+    };
+    const auto all = counts(QXEModeAccessibility);
+    ASSERT_GT(all.second, 0) << "accessibility messages";
+    ASSERT_GT(all.first, all.second) << "and libtidy's others";
+    QXESetFlag(config, QXEConfigWordAccessibility, QXEConfigAccessibilityOn, 0);
+    EXPECT_EQ(counts(QXEModeAccessibility), std::make_pair(all.first - all.second, int64_t(0)));
+    QXESetFlag(config, QXEConfigWordAccessibility, QXEConfigAccessibilityOn, 1);
+    QXESetFlag(config, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 0);
+    EXPECT_EQ(counts(QXEModeAccessibility), std::make_pair(all.second, all.second));
+    QXESetFlag(config, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 1);
+
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    QXESetInteger(job, QXEJobIntType, QXEJobTypeCss);
+    QXESetStringW(job, QXEJobTextAppendLines, u"p { color: red }");
+    EXPECT_EQ(QXEGetIntegerEZ(QXERunJob(0, config, job, 0), QXEResultIntMessages), 1);
+    QXESetFlag(config, QXEConfigWordCSS, QXEConfigGroupOn, 0);
+    EXPECT_EQ(QXEGetIntegerEZ(QXERunJob(0, config, job, 0), QXEResultIntMessages), 0);
+
+    const std::string log = folder.dir.file("Validation.log");
+    validateFile(config, page);
+    EXPECT_FALSE(std::filesystem::exists(log)) << "logging is off by default";
+    QXESetFlag(config, QXEConfigWordLogging, QXEConfigLoggingOn, 1);
+    validateFile(config, page);
+    validateFile(config, folder.dir.write("bad.html", "<p><foo>x</foo>\n"));
+    const std::string lines = readFile(log);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+    EXPECT_NE(lines.find(page + ": 0 errors, "), std::string::npos) << lines;
+    EXPECT_NE(lines.find("bad.html: 1 error, "), std::string::npos) << lines;
+}
+
+// A configuration folder that another user could have written is neither read nor written: a
+// planted configuration does not decide what the programs run.
+TEST_F(EngineApi, AFolderOthersMayWriteIsNotUsed)
+{
+    const std::string planted = "# Validator engine settings 1\nflag.1004=131072\n";
+    folder.dir.write("Default.qxecfg", planted);
+    folder.dir.write("Default.settings", "# Validator engine settings 1\ntext.7000=/planted.qxecfg\n");
+    ASSERT_EQ(::chmod(folder.dir.path().c_str(), 0777), 0);
+    const int64_t config = QXEGetNewHandle(QXEKindCommandLineConfiguration);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(QXEReadFromRegistry(config, 0), 0);
+    EXPECT_EQ(u16(QXEGetStringW(config, QXEConfigTextFile)), u"") << "the registry was not read";
+    EXPECT_EQ(QXEHTMLConfiguration(0, config, QXEConfigOpLoad), 0) << "the defaults serve";
+    EXPECT_EQ(QXEGetFlag(config, QXEConfigWordNetwork, QXEConfigOffline), 0) << "the planted file was not read";
+    QXESetFlag(config, QXEConfigWordLogging, QXEConfigLoggingOn, 1);
+    EXPECT_LT(QXEHTMLConfiguration(0, config, QXEConfigOpSave), 0);
+    EXPECT_LT(QXEWriteToRegistry(0, config, 0), 0);
+    validateFile(config, fixture("tidy-messages/clean.html"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile(folder.dir.file("Default.qxecfg")), planted) << "nor written";
+    EXPECT_FALSE(std::filesystem::exists(folder.dir.file("Validation.log")));
+    EXPECT_FALSE(std::filesystem::exists(folder.dir.file("profiles")));
+    EXPECT_NE(said.find("can be written by other users"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Quillmark"), said.rfind("Quillmark")) << "said once: " << said;
+}

@@ -347,3 +347,16 @@ TEST_F(LinkCheck, ProgressReachesTheMessageWindowOfTheJob)
 }
 
 }  // namespace
+
+// The link checker's configuration file names addresses it does not check.
+TEST_F(LinkCheck, TheCheckersFileSkipsAddresses)
+{
+    config.dir.write("LinkChecker.conf", "# mine\nskip=" + u8(server.url("/skipped").c_str()) + "\n");
+    checkAll({server.url("/skipped/page"), server.url("/good/a")});
+    const LinkStatus skipped = linkStatus(server.url("/skipped/page"));
+    EXPECT_EQ(skipped.category, QXELinkNotChecked);
+    EXPECT_EQ(skipped.comment,
+              u"The link checker's configuration skips addresses beginning with \"" + server.url("/skipped") + u"\".");
+    EXPECT_EQ(server.count("HEAD /skipped/page"), 0u);
+    EXPECT_EQ(linkStatus(server.url("/good/a")).category, QXELinkGood);
+}

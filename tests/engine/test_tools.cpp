@@ -183,3 +183,48 @@ TEST_F(Tools, SpellingIsCheckedThroughTheEditorsCallback)
     EXPECT_EQ(msgs[0], (Msg{QXETypeWarning, 1, 21, u"The word \"teh\" may be misspelled."}));
     EXPECT_EQ(msgs[1], (Msg{QXETypeWarning, 2, 18, u"The word \"wrod\" may be misspelled."}));
 }
+
+// The profiles shipped beside the engine seed the configuration folder on first use; the current
+// profile's libtidy options are the Tidy tool's, and a profile libtidy cannot read refuses the run.
+TEST_F(Tools, HtmlTidyRunsWithTheCurrentProfile)
+{
+    const int64_t config = QXEGetNewHandle(QXEKindEditorConfiguration);
+    std::vector<std::u16string> names, hints;
+    for (int64_t i = 0; QXEGetString2W(config, QXEConfigTidyProfileName, i); ++i) {
+        names.push_back(u16(QXEGetString2W(config, QXEConfigTidyProfileName, i)));
+        hints.push_back(u16(QXEGetString2W(config, QXEConfigTidyProfileHint, i)));
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Default", u"HTML5 Indented", u"Minimal Changes", u"XHTML"}));
+    for (const auto& hint : hints)
+        EXPECT_FALSE(hint.empty());
+    EXPECT_TRUE(std::filesystem::exists(folder.dir.file("profiles/XHTML.cfg"))) << "seeded into the folder";
+
+    auto tidy = [&](const char16_t* profile) {
+        QXESetStringW(config, QXEConfigTextTidyProfile, profile);
+        job = QXEGetNewHandle(QXEKindJob);
+        QXESetInteger(job, QXEJobIntType, QXEJobTypeTidy);
+        for (const char16_t* l : {u"<title>T</title>", u"<p>one<br>two"})
+            QXESetStringW(job, QXEJobTextAppendLines, l);
+        return QXERunJob(0, config, job, 0);
+    };
+    auto has = [](const std::vector<std::u16string>& lines, std::u16string_view part) {
+        for (const auto& l : lines)
+            if (l.find(part) != std::u16string::npos) return true;
+        return false;
+    };
+    const auto plain = readLines(tidy(u""), QXEResultIntLines, QXEResultLineOutput);
+    EXPECT_TRUE(has(plain, u"<br>"));
+    EXPECT_FALSE(has(plain, u"xmlns"));
+    const auto xhtml = readLines(tidy(u"XHTML"), QXEResultIntLines, QXEResultLineOutput);
+    EXPECT_TRUE(has(xhtml, u"<br />")) << "the profile's output-xhtml";
+    EXPECT_TRUE(has(xhtml, u"xmlns=\"http://www.w3.org/1999/xhtml\""));
+
+    // A profile of the user's, read again on Reload Profiles; one libtidy refuses stops the run.
+    folder.dir.write("profiles/Broken.cfg", "// Not libtidy's\nno-such-option: yes\n");
+    EXPECT_EQ(QXEGetString2W(config, QXEConfigTidyProfileName, 4), nullptr) << "kept until reloaded";
+    EXPECT_EQ(QXEHTMLConfiguration(0, config, QXEConfigOpReloadTidyProfiles), 0);
+    EXPECT_EQ(u16(QXEGetString2W(config, QXEConfigTidyProfileName, 0)), u"Broken");
+    const int64_t broken = tidy(u"Broken");
+    EXPECT_EQ(QXEGetFlag(broken, QXEResultWordStatus, QXEResultFailed), 1);
+    EXPECT_NE(u16(QXEGetStringW(job, QXEJobTextLastError)).find(u"Broken.cfg"), std::u16string::npos);
+}

@@ -1,7 +1,7 @@
 // The help commands: topics through the engine's help entry (the spy sees them), the maker's pages
 // through the desktop's opener (only http and https), the program information's conditional lines
 // and its copy, and the Getting Started timer's gates on a fake clock with the welcome dialog's
-// check box.
+// check box; with the engine library itself, About and its update check.
 #include "MainWindowTestSupport.h"
 
 #include "KyEditView.h"
@@ -13,6 +13,8 @@
 #include "interfaceclass.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTreeView>
 #include <QUrl>
@@ -72,6 +74,22 @@ protected:
     }
 
     std::vector<std::string> opened;
+};
+
+// The window with the engine library itself, whose About box asks for the update check.
+class HelpRealEngine : public mwtest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
+        showForm();
+        program->runtime.startupComplete = 1;
+        ASSERT_TRUE(program->runtime.isEngineLoaded());
+        // An update check asked for goes nowhere: nothing listens there.
+        program->updateControl->serverOverride = u"http://127.0.0.1:9";
+        program->updateControl->checkFlags = 0;
+    }
 };
 
 TEST_F(Help, TopicsGoToTheEngineAndPagesToTheDesktop)
@@ -240,4 +258,32 @@ TEST_F(Help, TheWelcomeCheckBoxDecidesTheSettingWhateverTheAnswer)
 int main(int argc, char** argv)
 {
     return coretest::runGuiTests(argc, argv);
+}
+
+// Help > About Quillmark shows the engine's box over the window; its Check for Updates button
+// starts the update check as one asked for from About, Close starts nothing.
+TEST_F(HelpRealEngine, AboutShowsTheEnginesBoxAndItsButtonStartsTheUpdateCheck)
+{
+    QAction* about = form->actions.find(u"HelpAboutQXE");
+    ASSERT_NE(about, nullptr);
+    coretest::WhenShown close("QxeAboutDialog", [](QWidget* box) {
+        QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("close")), Qt::LeftButton);
+    });
+    about->trigger();
+    EXPECT_EQ(close.seen, 1);
+    EXPECT_EQ(program->updateControl->checkFlags, 0u) << "Close starts nothing";
+
+    QWidget* parent = nullptr;
+    std::string text;
+    coretest::WhenShown update("QxeAboutDialog", [&](QWidget* box) {
+        parent = box->parentWidget();
+        text = box->findChild<QLabel*>(QStringLiteral("about"))->text().toStdString();
+        QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("checkForUpdates")), Qt::LeftButton);
+    });
+    about->trigger();
+    EXPECT_EQ(update.seen, 1);
+    EXPECT_EQ(parent, form.get());
+    EXPECT_NE(text.find("Quillmark "), std::string::npos) << text;
+    EXPECT_NE(text.find("Validator engine 22.0300"), std::string::npos) << text;
+    EXPECT_TRUE(program->updateControl->checkFlags & KyHelpFeature::UpdateCheckFromAbout);
 }

@@ -16,12 +16,15 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QTest>
 
 #include <fstream>
 #include <iterator>
 
 using namespace coretest;
+using coretest::WhenShown;
 
 namespace {
 
@@ -30,9 +33,10 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
+        if (realEngine) program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
         showForm();
         if (HasFatalFailure()) return;
-        bindSpy();
+        if (!realEngine) bindSpy();
         program->runtime.startupComplete = 1;
     }
     fileinfoclass* open(const std::string& name, const std::string& text)
@@ -87,6 +91,13 @@ protected:
     }
 
     int64_t firstCall = 0;
+    bool realEngine = false;
+};
+
+// The same window with the engine library itself.
+class ToolsMenuRealEngine : public ToolsMenu {
+protected:
+    ToolsMenuRealEngine() { realEngine = true; }
 };
 
 struct ToolCase {
@@ -271,6 +282,58 @@ TEST_F(ToolsMenu, ToolsAreEnabledOnlyForADocumentWithTextThatCanChange)
 }
 
 }  // namespace
+// The engine's own profiles fill both menus; the one chosen is the engine's current profile, and
+// HTML Tidy runs with its options.
+TEST_F(ToolsMenuRealEngine, TheEnginesProfilesFillTheMenusAndTidyRunsWithTheChosenOne)
+{
+    ASSERT_TRUE(program->runtime.isEngineLoaded());
+    opened(menu("ToolsTidyProfilesSubmenu"));
+    const std::vector<std::string> items = profileItems(menu("ToolsTidyProfilesSubmenu"));
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].substr(0, items[0].find('|')), "Default");
+    EXPECT_EQ(items[3].substr(0, items[3].find('|')), "XHTML");
+    EXPECT_EQ(items[3].find("(not available)"), std::string::npos) << "the profile's own hint: " << items[3];
+    EXPECT_EQ(profileItems(menu("TidyBtn")), items) << "the button's drop-down lists the same";
+
+    QAction* xhtml = nullptr;
+    for (QAction* action : menu("ToolsTidyProfilesSubmenu")->actions())
+        if (action->text() == QStringLiteral("XHTML")) xhtml = action;
+    ASSERT_NE(xhtml, nullptr);
+    xhtml->trigger();
+    const int64_t configuration = program->runtime.getEditorConfiguration();
+    EXPECT_EQ(KyWide::toUtf8(QXEGetStringW(configuration, QXEConfigTextTidyProfile)), "XHTML");
+    opened(menu("ToolsTidyProfilesSubmenu"));
+    EXPECT_NE(profileItems(menu("ToolsTidyProfilesSubmenu"))[3].find("|checked"), std::string::npos);
+
+    open("tidy.html", "<!DOCTYPE html>\n<title>t</title>\n<p>one<br>two\n");
+    item(u"ToolsTidyNoDialog")->trigger();
+    EXPECT_NE(text().find(u"<br />"), std::u16string::npos) << KyWide::toUtf8(text());
+    EXPECT_NE(text().find(u"xmlns=\"http://www.w3.org/1999/xhtml\""), std::u16string::npos);
+}
+
+// Before HTML Tidy runs on a document that is not HTML the engine asks; No leaves it as it was.
+TEST_F(ToolsMenuRealEngine, TidyOnADocumentThatIsNotHtmlAsksFirst)
+{
+    open("notes.txt", "<p>one\n");
+    const std::u16string before = text();
+    std::string question;
+    WhenShown no("QxeAskDialog", [&question](QWidget* box) {
+        question = static_cast<QMessageBox*>(box)->text().toStdString();
+        QTest::mouseClick(static_cast<QMessageBox*>(box)->button(QMessageBox::No), Qt::LeftButton);
+    });
+    item(u"ToolsTidy")->trigger();
+    EXPECT_EQ(no.seen, 1);
+    EXPECT_NE(question.find("Run HTML Tidy on it anyway?"), std::string::npos) << question;
+    EXPECT_EQ(text(), before);
+    EXPECT_NE(status().find("Processing not done."), std::string::npos) << status();
+
+    WhenShown yes("QxeAskDialog", [](QWidget* box) {
+        QTest::mouseClick(static_cast<QMessageBox*>(box)->button(QMessageBox::Yes), Qt::LeftButton);
+    });
+    item(u"ToolsTidy")->trigger();
+    EXPECT_EQ(yes.seen, 1);
+    EXPECT_NE(text().find(u"<p>one</p>"), std::u16string::npos) << KyWide::toUtf8(text());
+}
 
 int main(int argc, char** argv)
 {

@@ -3,11 +3,15 @@
 // switches the three bars together; Wrap at Right Margin Line turns word wrap on too; the style
 // items remember the choice; offline mode goes on and off in the engine and, going online with the
 // option, starts the link check; Delete Log asks, closes the open log document and deletes it.
+// With the engine library itself: the engine's files and the log open as documents, and the
+// engine's options dialog and configuration editor open over the window.
 #include "MainWindowTestSupport.h"
 
 #include "interfaceclass.h"
 #include "QXEWrappers.h"
 
+#include "KyEditDocument.h"
+#include "fileinfoclass.h"
 #include "tabinfoclass.h"
 #include "KyEditView.h"
 #include "KyEditorPane.h"
@@ -16,6 +20,10 @@
 #include "KyViewLayout.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
@@ -67,6 +75,38 @@ protected:
         program->runtime.startupComplete = 1;
     }
     int64_t configuration() { return program->runtime.getEditorConfiguration(); }
+};
+
+// The same window with the engine library itself: the Options menu's engine items reach it.
+class EngineOptionsCommands : public ViewOptionsCommands {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
+        showForm();
+        program->runtime.startupComplete = 1;
+        ASSERT_TRUE(program->runtime.isEngineLoaded());
+    }
+    fileinfoclass* open(const std::string& name, const std::string& text)
+    {
+        const std::string path = sandbox.sandbox.path("home") + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        EXPECT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(path).c_str(), 0), 0) << name;
+        return form->getActiveFileInfoClassPtr();
+    }
+    std::string activeFile()
+    {
+        fileinfoclass* document = form->getActiveFileInfoClassPtr();
+        return document ? u8(document->path) : std::string();
+    }
+    // Validates the active document; its message count.
+    int64_t validate()
+    {
+        trigger(u"ValidateBtn");
+        fileinfoclass* document = form->getActiveFileInfoClassPtr();
+        return document && document->results >= 0 ? QXEGetIntegerEZ(document->results, QXEResultIntMessages) : -1;
+    }
 };
 
 TEST_F(ViewOptionsCommands, EachToggleFlipsItsBitAppliesItAndIsStored)
@@ -282,4 +322,54 @@ TEST_F(ViewOptionsCommands, DeleteLogAsksClosesTheOpenLogAndDeletesIt)
 int main(int argc, char** argv)
 {
     return runGuiTests(argc, argv);
+}
+
+// Edit HTML Tidy Profiles and Edit Link Checker Config open the engine's files; with logging on a
+// validation is written to the log that View Log opens.
+TEST_F(EngineOptionsCommands, TheEnginesFilesAndTheLogOpenAsDocuments)
+{
+    trigger(u"OptionsValidatorEngineOptionsEditHTMLTidyProfiles");
+    EXPECT_TRUE(activeFile().ends_with("/Validator/profiles/Default.cfg")) << activeFile();
+    trigger(u"OptionsValidatorEngineOptionsEditLinkCheckerConfig");
+    EXPECT_TRUE(activeFile().ends_with("/Validator/LinkChecker.conf")) << activeFile();
+
+    open("logged.html", "<p><zz>one</zz>\n");
+    aboutToShow(u"OptionsLogging");
+    EXPECT_FALSE(checked(u"OptionsLoggingEnable"));
+    trigger(u"OptionsLoggingEnable");
+    EXPECT_GT(validate(), 0);
+    trigger(u"OptionsLoggingView");
+    EXPECT_TRUE(activeFile().ends_with("/Validator/Validation.log")) << activeFile();
+    const std::u16string log = form->getActiveFileInfoClassPtr()->editDoc->text();
+    EXPECT_NE(log.find(u"logged.html: 1 error, "), std::u16string::npos) << u8(log);
+}
+
+// Options > Validator Engine Options (Ctrl+F4) and Edit Configuration (Ctrl+F5) open the engine's
+// dialogs over the window; a message group switched off there changes the next count.
+TEST_F(EngineOptionsCommands, TheEnginesDialogsOpenAndActOnTheNextValidation)
+{
+    open("page.html", "<p><zz>one</zz>\n");
+    const int64_t before = validate();
+    ASSERT_GT(before, 0);
+    QWidget* parent = nullptr;
+    coretest::WhenShown options("QxeValidatorOptionsDialog", [&parent](QWidget* dialog) {
+        parent = dialog->parentWidget();
+        dialog->findChild<QCheckBox*>(QStringLiteral("group%1").arg(QXEConfigWordTidyMessages))->setChecked(false);
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    trigger(u"OptionsValidatorEngineOptions2");  // Validator Engine Options...
+    EXPECT_EQ(options.seen, 1);
+    EXPECT_EQ(parent, form.get()) << "over the main window";
+    EXPECT_EQ(validate(), 0) << "HTML Tidy's messages switched off";
+
+    std::string shown;
+    coretest::WhenShown editor("QxeConfigurationEditorDialog", [&shown](QWidget* dialog) {
+        shown = dialog->findChild<QPlainTextEdit*>(QStringLiteral("text"))->toPlainText().toStdString();
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    trigger(u"TBXItem3");  // Edit Configuration...
+    EXPECT_EQ(editor.seen, 1);
+    EXPECT_NE(shown.find("flag.1029=0\n"), std::string::npos) << "the saved configuration: " << shown;
 }

@@ -1,0 +1,73 @@
+#include "QxeDialogs.h"
+
+#include "QxeProfiles.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace qxe {
+
+namespace {
+
+std::atomic<bool> dialogsOff{false};
+
+const char* const DialogsLibrary = "/qxevalidator-dialogs.so";
+
+void say(const std::string& text)
+{
+    (void)!::write(2, text.data(), text.size());
+}
+
+// Loaded once and never unloaded: Qt keeps its classes registered for the life of the process.
+const Dialogs* loadDialogs()
+{
+    static std::once_flag once;
+    static Dialogs dialogs{};
+    static bool loaded = false;
+    std::call_once(once, [] {
+        const std::string path = engineFolder() + DialogsLibrary;
+        void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (!lib) {
+            const char* why = ::dlerror();
+            say("Quillmark: the validator engine's dialogs cannot be loaded: " + std::string(why ? why : path) + "\n");
+            return;
+        }
+        dialogs.ready = reinterpret_cast<QxeDialogsReadyFn>(::dlsym(lib, "qxeDialogsReady"));
+        dialogs.options = reinterpret_cast<QxeDialogsOptionsFn>(::dlsym(lib, "qxeDialogsOptions"));
+        dialogs.edit = reinterpret_cast<QxeDialogsEditFn>(::dlsym(lib, "qxeDialogsEdit"));
+        dialogs.file = reinterpret_cast<QxeDialogsFileFn>(::dlsym(lib, "qxeDialogsFile"));
+        dialogs.about = reinterpret_cast<QxeDialogsAboutFn>(::dlsym(lib, "qxeDialogsAbout"));
+        dialogs.ask = reinterpret_cast<QxeDialogsAskFn>(::dlsym(lib, "qxeDialogsAsk"));
+        loaded = dialogs.ready && dialogs.options && dialogs.edit && dialogs.file && dialogs.about && dialogs.ask;
+        if (!loaded)
+            say("Quillmark: the validator engine's dialogs library " + path + " is not complete.\n");
+    });
+    return loaded ? &dialogs : nullptr;
+}
+
+}  // namespace
+
+void setDialogsOff() { dialogsOff.store(true); }
+
+const Dialogs* engineDialogs(bool make)
+{
+    if (dialogsOff.load())
+        return nullptr;
+    if (!make) {
+        // No Qt widgets in the process: no QApplication, and nobody to ask.
+        void* widgets = ::dlopen("libQt6Widgets.so.6", RTLD_NOW | RTLD_NOLOAD);
+        if (!widgets)
+            return nullptr;
+        ::dlclose(widgets);
+    }
+    const Dialogs* d = loadDialogs();
+    if (!d || d->ready(make ? 1 : 0) != QxeDialogYes)
+        return nullptr;
+    return d;
+}
+
+}  // namespace qxe

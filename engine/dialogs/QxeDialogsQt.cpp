@@ -1,0 +1,305 @@
+// The validator engine's dialogs (QxeDialogsApi.h): Qt widgets in a library of their own that the
+// engine loads beside itself on demand.
+#include "QxeDialogsApi.h"
+#include "qxeapi.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#define QXE_DIALOGS_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+bool hasText(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// The owner's window (a window id of this process), else the active window.
+QWidget* parentFor(uint64_t owner)
+{
+    if (owner)
+        if (QWidget* w = QWidget::find(static_cast<WId>(owner)))
+            return w->window();
+    return QApplication::activeWindow();
+}
+
+QString fromUtf8(const char* s) { return QString::fromUtf8(s ? s : ""); }
+
+// Settings lines ("flag.1001=512") by key.
+std::map<std::string, long long> parseValues(const char* text)
+{
+    std::map<std::string, long long> out;
+    const std::string all = text ? text : "";
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos)
+            end = all.size();
+        const std::string line = all.substr(start, end - start);
+        start = end + 1;
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            out[line.substr(0, eq)] = std::strtoll(line.c_str() + eq + 1, nullptr, 10);
+    }
+    return out;
+}
+
+struct Group {
+    int32_t word;
+    uint32_t bit;
+    const char* caption;
+};
+
+// The message groups, as the editor's Options menu names them.
+const Group Groups[] = {
+    {QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, "Enable HTML Tidy messages"},
+    {QXEConfigWordAccessibility, QXEConfigAccessibilityOn, "Enable accessibility checking"},
+    {QXEConfigWordCSS, QXEConfigGroupOn, "Enable CSS checking"},
+    {QXEConfigWordExtended, QXEConfigExtendedOn, "Enable extended messages"},
+    {QXEConfigWordNsgmls, QXEConfigGroupOn, "Enable nsgmls messages"},
+    {QXEConfigWordPHP, QXEConfigGroupOn, "Enable PHP syntax messages"},
+    {QXEConfigWordJavaScriptLint, QXEConfigJavaScriptLintOn, "Enable JavaScript Lint messages"},
+    {QXEConfigWordJSLint, QXEConfigGroupOn, "Enable JSLint messages"},
+    {QXEConfigWordJSHint, QXEConfigGroupOn, "Enable JSHint messages"},
+    {QXEConfigWordSEO, QXEConfigSEOOn, "Enable SEO messages"},
+    {QXEConfigWordMobile, QXEConfigMobileOn, "Enable mobile messages"},
+    {QXEConfigWordSecurity, QXEConfigSecurityOn, "Enable security messages"},
+    {QXEConfigWordLogging, QXEConfigLoggingOn, "Enable logging of validations"},
+};
+
+std::string key(const char* kind, int32_t id) { return std::string(kind) + "." + std::to_string(id); }
+
+template <class Work>
+int32_t guarded(Work&& work)
+{
+    try {
+        return work();
+    } catch (...) {
+        return QxeDialogNo;
+    }
+}
+
+}  // namespace
+
+QXE_DIALOGS_EXPORT int32_t qxeDialogsReady(int32_t make)
+{
+    return guarded([make]() -> int32_t {
+        if (QCoreApplication::instance())
+            return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QxeDialogYes : QxeDialogNo;
+        if (!make)
+            return QxeDialogNo;
+        if (!hasText("QT_QPA_PLATFORM") && !hasText("DISPLAY") && !hasText("WAYLAND_DISPLAY")) {
+            std::fputs("Quillmark: the validator engine's dialog cannot be shown: no display is available "
+                       "(neither DISPLAY nor WAYLAND_DISPLAY nor QT_QPA_PLATFORM is set).\n",
+                       stderr);
+            std::fflush(stderr);
+            return QxeDialogNoDisplay;
+        }
+        // Made for the process's life: a program without a user interface (qmvcmd) showing a dialog.
+        static int argc = 1;
+        static char name[] = "Quillmark";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+        return QxeDialogYes;
+    });
+}
+
+QXE_DIALOGS_EXPORT int32_t qxeDialogsOptions(uint64_t owner, int32_t flags, const char* values, QxeDialogsPut put,
+                                            void* context)
+{
+    return guarded([&]() -> int32_t {
+        std::map<std::string, long long> v = parseValues(values);
+        QDialog dialog(parentFor(owner));
+        dialog.setObjectName(QStringLiteral("QxeValidatorOptionsDialog"));
+        dialog.setWindowTitle(QStringLiteral("Quillmark: Validator Engine Options"));
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* tabs = new QTabWidget(&dialog);
+        tabs->setObjectName(QStringLiteral("pages"));
+        layout->addWidget(tabs);
+
+        auto* messages = new QWidget;
+        auto* messageLayout = new QVBoxLayout(messages);
+        std::map<int32_t, uint32_t> words;
+        std::vector<std::pair<const Group*, QCheckBox*>> boxes;
+        for (const Group& g : Groups) {
+            words[g.word] = uint32_t(v[key("flag", g.word)]);
+            auto* box = new QCheckBox(QString::fromLatin1(g.caption), messages);
+            box->setObjectName(QStringLiteral("group%1").arg(g.word));
+            box->setChecked(words[g.word] & g.bit);
+            messageLayout->addWidget(box);
+            boxes.emplace_back(&g, box);
+        }
+        auto* limits = new QFormLayout;
+        auto spin = [&](QFormLayout* form, int32_t id, const char* caption, int low, int high) {
+            auto* s = new QSpinBox;
+            s->setObjectName(QStringLiteral("int%1").arg(id));
+            s->setRange(low, high);
+            s->setValue(int(v[key("int", id)]));
+            form->addRow(QString::fromLatin1(caption), s);
+            return s;
+        };
+        QSpinBox* maxErrors = spin(limits, QXEConfigIntMaxErrors, "Most errors reported per document:", 1, 1000000);
+        messageLayout->addLayout(limits);
+        tabs->addTab(messages, QStringLiteral("Messages"));
+
+        auto* links = new QWidget;
+        auto* linkForm = new QFormLayout(links);
+        QSpinBox* fast = spin(linkForm, QXEConfigIntFastResponseMs, "Answers slower than this are a warning (ms):", 1, 600000);
+        QSpinBox* slow = spin(linkForm, QXEConfigIntSlowResponseMs, "No answer within this is a bad link (ms):", 1, 600000);
+        QSpinBox* threads = spin(linkForm, QXEConfigIntLinkThreads, "Links checked at once (0: the engine's choice):", 0,
+                                 QXELinkThreadsMost);
+        words[QXEConfigWordNetwork] = uint32_t(v[key("flag", QXEConfigWordNetwork)]);
+        auto* offline = new QCheckBox(QStringLiteral("Work offline (check no web links)"), links);
+        offline->setObjectName(QStringLiteral("offline"));
+        offline->setChecked(words[QXEConfigWordNetwork] & QXEConfigOffline);
+        linkForm->addRow(offline);
+        tabs->addTab(links, QStringLiteral("Link Checking"));
+        if (flags & QXEOptionsLinkCheckingPage)
+            tabs->setCurrentWidget(links);
+
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        layout->addWidget(buttons);
+        if (dialog.exec() != QDialog::Accepted)
+            return QxeDialogNo;
+
+        for (const auto& [g, box] : boxes)
+            words[g->word] = box->isChecked() ? (words[g->word] | g->bit) : (words[g->word] & ~g->bit);
+        words[QXEConfigWordNetwork] = offline->isChecked() ? (words[QXEConfigWordNetwork] | QXEConfigOffline)
+                                                           : (words[QXEConfigWordNetwork] & ~uint32_t(QXEConfigOffline));
+        std::string out;
+        for (const auto& [word, value] : words)
+            out += key("flag", word) + "=" + std::to_string(value) + "\n";
+        for (QSpinBox* s : {maxErrors, fast, slow, threads})
+            out += "int." + s->objectName().mid(3).toStdString() + "=" + std::to_string(s->value()) + "\n";
+        put(context, out.c_str());
+        return QxeDialogYes;
+    });
+}
+
+QXE_DIALOGS_EXPORT int32_t qxeDialogsEdit(uint64_t owner, const char* title, const char* path, const char* text,
+                                         QxeDialogsCheck check, QxeDialogsPut put, void* context)
+{
+    return guarded([&]() -> int32_t {
+        QDialog dialog(parentFor(owner));
+        dialog.setObjectName(QStringLiteral("QxeConfigurationEditorDialog"));
+        dialog.setWindowTitle(fromUtf8(title));
+        dialog.resize(720, 520);
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* where = new QLabel(fromUtf8(path), &dialog);
+        where->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(where);
+        auto* editor = new QPlainTextEdit(&dialog);
+        editor->setObjectName(QStringLiteral("text"));
+        editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+        editor->setPlainText(fromUtf8(text));
+        layout->addWidget(editor);
+        auto* problem = new QLabel(&dialog);
+        problem->setObjectName(QStringLiteral("problem"));
+        problem->setStyleSheet(QStringLiteral("color: #b00020"));
+        problem->setWordWrap(true);
+        problem->hide();
+        layout->addWidget(problem);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, &dialog);
+        layout->addWidget(buttons);
+        std::string saved;
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+            // Nothing is saved that the engine would not read back.
+            const std::string edited = editor->toPlainText().toStdString();
+            if (const char* why = check ? check(context, edited.c_str()) : nullptr) {
+                problem->setText(QStringLiteral("Not saved: ") + fromUtf8(why));
+                problem->show();
+                return;
+            }
+            saved = edited;
+            dialog.accept();
+        });
+        if (dialog.exec() != QDialog::Accepted)
+            return QxeDialogNo;
+        if (!saved.empty() && saved.back() != '\n')
+            saved.push_back('\n');
+        put(context, saved.c_str());
+        return QxeDialogYes;
+    });
+}
+
+QXE_DIALOGS_EXPORT int32_t qxeDialogsFile(uint64_t owner, int32_t save, const char* title, const char* filter,
+                                         const char* start, QxeDialogsPut put, void* context)
+{
+    return guarded([&]() -> int32_t {
+        QFileDialog dialog(parentFor(owner), fromUtf8(title), fromUtf8(start), fromUtf8(filter));
+        dialog.setObjectName(QStringLiteral("QxeFileDialog"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QxeDialogNo;
+        const QByteArray chosen = QFile::encodeName(dialog.selectedFiles().first());
+        put(context, chosen.constData());
+        return QxeDialogYes;
+    });
+}
+
+QXE_DIALOGS_EXPORT int32_t qxeDialogsAbout(uint64_t owner, const char* text)
+{
+    return guarded([&]() -> int32_t {
+        QDialog dialog(parentFor(owner));
+        dialog.setObjectName(QStringLiteral("QxeAboutDialog"));
+        dialog.setWindowTitle(QStringLiteral("About Quillmark"));
+        auto* layout = new QVBoxLayout(&dialog);
+        QString version = QCoreApplication::applicationVersion();
+        if (version.isEmpty())
+            version = QStringLiteral(QXE_PROGRAM_VERSION);
+        const QString about =
+            QStringLiteral("Quillmark %1\n%2\nQt %3\n\n").arg(version, fromUtf8(text), QString::fromLatin1(qVersion())) +
+            QStringLiteral("Quillmark and its validator engine: copyright Brightfold, all rights reserved.\n"
+                           "HTML Tidy (libtidy): copyright the HTML Tidy authors, under the HTML Tidy licence "
+                           "(a W3C-style licence that allows use, copying and changing with its notice kept).\n"
+                           "Qt: copyright The Qt Company, under the GNU Lesser General Public License version 3.");
+        auto* label = new QLabel(about, &dialog);
+        label->setObjectName(QStringLiteral("about"));
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(label);
+        auto* buttons = new QDialogButtonBox(&dialog);
+        QPushButton* update = buttons->addButton(QStringLiteral("Check for Updates"), QDialogButtonBox::ActionRole);
+        update->setObjectName(QStringLiteral("checkForUpdates"));
+        QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
+        close->setObjectName(QStringLiteral("close"));
+        QObject::connect(update, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(QxeDialogYes); });
+        QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(QxeDialogNo); });
+        layout->addWidget(buttons);
+        return dialog.exec() == QxeDialogYes ? QxeDialogYes : QxeDialogNo;
+    });
+}
+
+QXE_DIALOGS_EXPORT int32_t qxeDialogsAsk(uint64_t owner, const char* title, const char* question)
+{
+    return guarded([&]() -> int32_t {
+        QMessageBox box(QMessageBox::Question, fromUtf8(title), fromUtf8(question), QMessageBox::Yes | QMessageBox::No,
+                        parentFor(owner));
+        box.setObjectName(QStringLiteral("QxeAskDialog"));
+        box.setDefaultButton(QMessageBox::Yes);
+        return box.exec() == QMessageBox::Yes ? QxeDialogYes : QxeDialogNo;
+    });
+}
