@@ -240,6 +240,7 @@ TEST_F(CaretCommands, TheShownEditorPopupSeparatesTheLinkItemsFromTheRest)
         std::vector<std::string> rows;
     };
     const Case cases[] = {
+        {u"plain |text", {"EditorPopupValidate"}},
         {u"<a href=\"https://exa|mple.org/\">", {"EditorPopupCopyLink", "EditorPopupOpenLink", "-", "EditorPopupValidate"}},
         {u"p { color: #f|ff }", {"EditorPopupOpenColorLink", "-", "EditorPopupValidate"}},
         {u"plain |text", {"EditorPopupValidate"}},

@@ -7,6 +7,7 @@
 
 #include "KyShellPanels.h"
 #include "KyViewLayout.h"
+#include "KyWindowHelpers.h"
 
 #include <QComboBox>
 #include <QDockWidget>
