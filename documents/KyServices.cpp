@@ -34,7 +34,11 @@ public:
         QFileDialog dialog(owner, qs(request.title), qs(request.folder));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         std::vector<std::u16string> files;
-        if (!run(dialog, request, files, &request.fileName) || files.empty()) return false;
+        // The name proposed in its folder: a bare name would be taken in the dialog's own folder.
+        std::u16string proposed = request.fileName;
+        if (!proposed.empty() && proposed.front() != u'/' && !request.folder.empty())
+            proposed = request.folder + (request.folder.back() == u'/' ? u"" : u"/") + proposed;
+        if (!run(dialog, request, files, &proposed) || files.empty()) return false;
         chosen = files.front();
         return true;
     }

@@ -1,5 +1,6 @@
 // The document record's files: loading with code-page choice and the encoding check, saving in
 // the document's code page, copies, engine jobs and the file-time watch.
+#include <algorithm>
 #include <cerrno>
 
 #include "FileStore.h"
@@ -34,26 +35,40 @@ bool isUnicode(codepage_t cp) { return FileStore::isUnicodeCodePage(cp); }
 // The start of the names of the editor's copies of a document.
 constexpr const char16_t* CopyPrefix = u"~qmv_";
 
-// Top line and caret of the views showing a document, kept across a reload of its text.
+// Top line and caret of the views showing a document, kept across a reload of its text. The caret
+// keeps its line and column (a column past the line's new end goes to that end), so that a line
+// grown or shrunk above it does not move it to another line.
 struct ViewPlaces {
     struct Place {
         KyEditView* view;
         long topLine;
-        int64_t caret;
+        long line;
+        int64_t column;   // UTF-16 units from the line's start
     };
     std::vector<Place> places;
-    explicit ViewPlaces(KyEditDocument* document)
+    KyEditDocument* document;
+    explicit ViewPlaces(KyEditDocument* document) : document(document)
     {
         if (!document) return;
         for (KyEditView* view : document->views()) {
-            places.push_back({view, view->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), view->cursorOffset()});
+            const long position = view->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+            const long line = view->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, position);
+            const long start = view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+            places.push_back({view, view->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), line,
+                              document->offsetFromPosition(position) - document->offsetFromPosition(start)});
             view->setUpdatesEnabled(false);
         }
     }
     ~ViewPlaces()
     {
         for (const Place& p : places) {
-            p.view->setCursorOffsetRaw(p.caret);
+            const long lines = p.view->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+            const long line = std::clamp(p.line, 0L, std::max(lines - 1, 0L));
+            const int64_t start =
+                document->offsetFromPosition(p.view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
+            const int64_t end = document->offsetFromPosition(
+                p.view->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line)));
+            p.view->setCursorOffsetRaw(std::min(start + p.column, end));
             p.view->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, p.topLine);
             p.view->setUpdatesEnabled(true);
         }
@@ -126,7 +141,13 @@ int fileinfoclass::load2(LoadArgsClass& args)
     const codepage_t guess = FileStore::guessCodePageFromStream(&bytes, GuessAsHtml, &found, 0);
     if (record) record->bomFlags = found == FileStore::BomNone ? 0 : found;
     // The web charset's preference for UTF-16 comes with web fetch; it never applies here yet.
-    const codepage_t cp = args.codePage >= 0 ? args.codePage : guess >= 0 ? guess : undeclaredCodePage(bytes);
+    // UTF-16 without a mark (as Save with Encoding writes it by default) is known by its zero bytes
+    // before the encoding check would refuse them.
+    const codepage_t markless = args.codePage >= 0 || guess >= 0 ? -1 : FileStore::guessMarklessUtf16(bytes.Memory(), size);
+    const codepage_t cp = args.codePage >= 0 ? args.codePage
+                          : guess >= 0       ? guess
+                          : markless >= 0    ? markless
+                                             : undeclaredCodePage(bytes);
 
     if (record) {
         record->state &= ~FIS_ENCODING_CHECK_FAILED;

@@ -13,6 +13,7 @@
 #include "KyEditView.h"
 #include "KyException.h"
 #include "KyMainWindowTabs.h"
+#include "KyQtText.h"
 #include "StrStore.h"
 #include "fileinfoclass.h"
 
@@ -273,7 +274,7 @@ QString tabinfoclass::captionOf(const fileinfoclass* record)
 {
     StrStore caption;
     record->getFilename(caption, fileinfoclass::NameTabCaption);
-    return QString::fromUtf16(caption.c_str());
+    return KyCaptionText(QString::fromUtf16(caption.c_str()));
 }
 
 void tabinfoclass::setTab(KyDocumentTabBar* control, int index, fileinfoclass* record, const QString* known)

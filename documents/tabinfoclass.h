@@ -121,6 +121,8 @@ public:
     static int getFileInfoClassIndex(const QTabBar* control, const fileinfoclass* record);
     // Null for no control, no tabs or an index outside them; -1 means the selected tab.
     static fileinfoclass* getFileInfoClassPtr(const QTabBar* control, int index);
+    // The record's tab caption: its name with each "&" doubled, so that Qt shows it as written.
+    static QString captionOf(const fileinfoclass* record);
 
     PointerArrayManagerT<fileinfoclass>* documents = nullptr;   // not owned
     KyDocumentTabBar* tabControl = nullptr;                     // not owned
@@ -128,7 +130,6 @@ public:
     QWidget* panel = nullptr;                                   // not owned
 
 private:
-    static QString captionOf(const fileinfoclass* record);
     // known: the record's caption, when the caller has it.
     static void setTab(KyDocumentTabBar* control, int index, fileinfoclass* record, const QString* known = nullptr);
 };

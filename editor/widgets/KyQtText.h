@@ -27,6 +27,22 @@ inline QString toQ(const KyStuff::StringBase& text)
     return QString::fromUtf16(text.c_str(), static_cast<qsizetype>(text.length));
 }
 
+// A name shown where Qt reads "&" as an access key (menu items, tabs, buttons): each "&" doubled, so
+// that "R&D.html" shows as itself.
+inline QString KyCaptionText(const QString& name)
+{
+    QString out = name;
+    return out.replace(u'&', QStringLiteral("&&"));
+}
+
+// A text made a window title: Qt reads "[*]" as the place of the modified mark and drops it, and
+// shows "[*][*]" as "[*]".
+inline QString KyWindowTitleText(const QString& title)
+{
+    QString out = title;
+    return out.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
 inline std::u16string toU16(const QString& text)
 {
     return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));

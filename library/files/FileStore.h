@@ -40,6 +40,8 @@ public:
     static constexpr unsigned int TextUnicodeAscii16 = 0x1;
     static constexpr unsigned int TextUnicodeSignature = 0x8;
     static constexpr unsigned int TextUnicodeNullBytes = 0x1000;
+    // The bytes testTextUnicode reads at most.
+    static constexpr unsigned long long TextUnicodeWindow = 4096;
 
     // File type ids.
     static constexpr int TypeUnknown = -1;
@@ -124,6 +126,11 @@ public:
     // The statistics test for UTF-16 little-endian text without a mark: the TextUnicode* bits that
     // the first bytes show (see FileStoreLoad.cpp for the rule).
     static unsigned int testTextUnicode(const char* data, unsigned long long size);
+    // UTF-16 without a mark, as other editors write it: 1200 (little-endian) or 1201 (big-endian)
+    // when the data holds whole units and its first bytes pass testTextUnicode (TextUnicodeAscii16
+    // or TextUnicodeNullBytes) in that byte order; -1 otherwise. Data without zero bytes, and binary
+    // data, whose zero bytes come with control units, never pass.
+    static codepage_t guessMarklessUtf16(const char* data, unsigned long long size);
 
     // ---- saving ----
     // Save flags: 0x1 UTF-16 LE; 0x2 ANSI; 0x4 append without a mark; 0x8 UTF-8; 0x10 UTF-16 BE;

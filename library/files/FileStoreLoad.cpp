@@ -733,7 +733,7 @@ unsigned int FileStore::testTextUnicode(const char* data, unsigned long long siz
 {
     if (!data) return 0;
     const auto* b = reinterpret_cast<const unsigned char*>(data);
-    const size_t units = static_cast<size_t>(std::min<unsigned long long>(size, 4096) / 2);
+    const size_t units = static_cast<size_t>(std::min<unsigned long long>(size, TextUnicodeWindow) / 2);
     if (units == 0) return 0;
     unsigned int found = 0;
     if ((b[0] | (b[1] << 8)) == 0xFEFF) found |= TextUnicodeSignature;
@@ -766,6 +766,19 @@ unsigned int FileStore::testTextUnicode(const char* data, unsigned long long siz
     if (ascii) found |= TextUnicodeAscii16;
     if (text && separator && zeroHigh > zeroLow) found |= TextUnicodeNullBytes;
     return found;
+}
+
+codepage_t FileStore::guessMarklessUtf16(const char* data, unsigned long long size)
+{
+    if (!data || size < 2 || size % 2 != 0) return -1;
+    const size_t window = static_cast<size_t>(std::min<unsigned long long>(size, TextUnicodeWindow));
+    auto passes = [](unsigned int bits) { return (bits & (TextUnicodeAscii16 | TextUnicodeNullBytes)) != 0; };
+    if (passes(testTextUnicode(data, window))) return 1200;
+    // Big-endian units are the little-endian test's with each pair's bytes swapped.
+    std::string swapped(data, window);
+    for (size_t i = 0; i + 1 < window; i += 2) std::swap(swapped[i], swapped[i + 1]);
+    if (passes(testTextUnicode(swapped.data(), window))) return 1201;
+    return -1;
 }
 
 // ---------------------------------------------------------------- saving

@@ -2,6 +2,7 @@
 #include "KyEditUndo.h"
 
 #include "KyEditTargets.h"
+#include "KyFileFeature.h"
 #include "KyFormCommands.h"
 
 #include "KyEdit.h"
@@ -157,6 +158,8 @@ void KyEditUndo::swapMajorChange(bool redo)
     fileinfoclass::updateOpenDocuments(snapshot, fileinfoclass::OpenRowsRefresh | fileinfoclass::OpenRowsSort);
     snapshot->update();
     snapshot->updateResults(fileinfoclass::ResultsForce);
+    // The swapped-in version is unsaved: the status bar says so as its tab does.
+    if (context.features.file) context.features.file->setActiveFileChanged();
 }
 
 void KyEditUndo::Edit1Popup(QMenu*)

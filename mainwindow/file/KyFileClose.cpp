@@ -19,6 +19,7 @@
 #include "KyFileFeature.h"
 #include "KyStatusBar.h"
 #include "KyResultsFeature.h"
+#include "KyViewLayout.h"
 
 #include <QMainWindow>
 #include <QTabBar>
@@ -165,6 +166,7 @@ void KyFileFeature::closeFileTab_Finish(QTabBar* tabControl, fileinfoclass* docu
     if (!(flags & (CloseNoStatus | CloseQuiet))) context.frame.setStatusBarText(closed.c_str(), KyStatusBar::Green);
     const bool emptied = tabControl->count() == 0;
     if (!(flags & CloseNoRefill)) context.tabs.updateTabControls();
+    window.updateView2(KyViewLayout::View2OpenCaption);
     context.frame.updateCaption();
     // The placeholder of an emptied row is selected as it is added, with no change of tab: nothing
     // of the closed document may stay in the views of the current one.

@@ -23,6 +23,7 @@
 #include "KyFileFeature.h"
 #include "KyStatusBar.h"
 #include "KyValidateFeature.h"
+#include "KyViewLayout.h"
 #include "KyWindowTips.h"
 
 #include <QDockWidget>
@@ -173,6 +174,8 @@ int KyFileFeature::addNewFileTab(AddNewFileTabArgsClass& request)
     }
 
     addNewFileTab_RemoveTab_Untitled(request, entry);
+    // The Open Documents window's caption counts the documents anew.
+    window.updateView2(KyViewLayout::View2OpenCaption);
     if (inOpenRun())
         openRun.captionDue = true;
     else

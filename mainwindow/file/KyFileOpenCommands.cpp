@@ -20,6 +20,7 @@
 #include "KySaveDialog.h"
 #include "KyStatusBar.h"
 #include "TFileEncodingDlg.h"
+#include "KyQtText.h"
 
 #include <QAction>
 #include <QDropEvent>
@@ -262,7 +263,7 @@ void KyFileFeature::OnDragDrop(const std::vector<std::u16string>& names)
                 const std::u16string progress = u"[" + KyWide::format(u"%I64u", static_cast<unsigned long long>(i))
                                                 + u"<>" + KyWide::format(u"%I64u", static_cast<unsigned long long>(n))
                                                 + u"] " + name.substr(slash == std::u16string::npos ? 0 : slash + 1);
-                owner.setWindowTitle(QString::fromStdU16String(progress));
+                owner.setWindowTitle(KyWindowTitleText(QString::fromStdU16String(progress)));
                 context.frame.setStatusBarText(progress.c_str(), 0);
             }
             AddNewFileTabArgsClass request;

@@ -16,6 +16,7 @@
 #include "KyFileFeature.h"
 #include "KyFormCommands.h"
 #include "KyStatusBar.h"
+#include "KyQtText.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -121,7 +122,7 @@ void KyFileFeature::updateReopenMenu(StringArrayStore& list)
             const StrStore* entry = list.getStrStorePtr(i);
             if (!entry || entry->getLength() == 0) continue;
             const QString path = QString::fromUtf16(entry->c_str());
-            QAction* item = addItem(menu, path, QStringLiteral("Open ") + quoted(path) + QStringLiteral("."));
+            QAction* item = addItem(menu, KyCaptionText(path), QStringLiteral("Open ") + quoted(path) + QStringLiteral("."));
             item->setProperty(IndexProperty, static_cast<qlonglong>(i));
             QObject::connect(item, &QAction::triggered, item, [this, item] { FileReopenClickAW(item); });
             added = true;
@@ -212,7 +213,7 @@ void KyFileFeature::rebuildFolderMenu(QMenu* menu, bool save)
     }
     for (const std::u16string& folder : folders) {
         const QString text = QString::fromStdU16String(folder);
-        QAction* item = addItem(menu, text,
+        QAction* item = addItem(menu, KyCaptionText(text),
                                 (save ? QStringLiteral("Save to folder ") : QStringLiteral("Open from folder "))
                                     + quoted(text) + QStringLiteral("."));
         item->setProperty(FolderProperty, text);

@@ -23,6 +23,7 @@
 #include "KySaveDialog.h"
 #include "KyStatusBar.h"
 #include "TFileEncodingDlg.h"
+#include "KyQtText.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -207,8 +208,7 @@ int KyFileFeature::saveFileTab_Normal(fileinfoclass* document)
         ::getCaptionEx(KyCaptionStateFor(context.tabs.getCurrentTabControl(), document,
                                          static_cast<int64_t>(window.fiveMinuteTickCount()), isShuttingDown()));
     if (caption) {
-        const QString title = QString::fromStdU16String(*caption);
-        context.frame.mainWindow().setWindowTitle(title);
+        context.frame.mainWindow().setWindowTitle(KyWindowTitleText(QString::fromStdU16String(*caption)));
     }
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "AddNewFileTabArgsClass.h"
 #include "KyFileFeature.h"
 #include "KyFormCommands.h"
+#include "KyQtText.h"
 
 #include <QAction>
 #include <QMenu>
@@ -107,7 +108,7 @@ void KyFileFeature::AddTemplatesToFileNewFromTemplate(QMenu* submenu, const std:
             continue;
         }
         const QString caption = QString::fromStdU16String(name);
-        auto* item = new QAction(caption, submenu);
+        auto* item = new QAction(KyCaptionText(caption), submenu);
         item->setProperty(TemplateProperty, caption);
         item->setProperty(FolderTagProperty, tag);
         if (model) item->setIcon(model->icon());

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QMainWindow>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QTreeView>
@@ -261,6 +262,24 @@ void KyShellPanels::ViewShellClick(int number)
     KyFileFeature::ui()->flags4 ^= number == 1 ? KyViewLayout::Flags4Shell1 : KyViewLayout::Flags4Shell2;
     context.frame.updateView(0);
     createShells();
+    widenShown(number);
+}
+
+void KyShellPanels::widenShown(int number)
+{
+    Panel& shell = panel(number);
+    if (!shell.dock || !shell.dock->isVisible() || !KyFileFeature::ui()) return;
+    QMainWindow& window = context.frame.mainWindow();
+    const int smallest = KyDPI::scale(&window, SmallestShownWidth);
+    if (shell.dock->width() >= smallest) return;
+    if (shell.dock->isFloating())
+        shell.dock->resize(smallest, shell.dock->height());
+    else
+        window.resizeDocks({shell.dock}, {smallest}, Qt::Horizontal);
+    // The folders and the files share the new width as stored.
+    if (!shell.splitter) return;
+    const int percent = number == 1 ? KyFileFeature::ui()->horzSplit2Position : KyFileFeature::ui()->horzSplit2Position2;
+    shell.splitter->setSizes({smallest * percent / PercentOf, smallest * (PercentOf - percent) / PercentOf});
 }
 
 void KyShellPanels::ShellSplitterChange(int number)

@@ -61,11 +61,15 @@ public:
     void ViewRefreshShellWindowsClick();
     void ShellListNewFolderClick();
     void ViewShellClick(int number);
+    // The width (at 96 DPI) a shown panel has at least: its folders and a file's name beside them.
+    static constexpr int SmallestShownWidth = 420;
     void ShellSplitterChange(int number);
 
 private:
     void createShellAux(Panel& shell, StrStore& folder, const char16_t* name, int number);
     void loadFilterCombo(QComboBox* combo);
+    // A panel just shown narrower than SmallestShownWidth is widened to it.
+    void widenShown(int number);
 
     KyFileFeature& file;
     KyFormContext context;

@@ -214,7 +214,15 @@ void TFileEncodingDlg::cbEncodingsChange(int index)
 void TFileEncodingDlg::btnBrowseClick()
 {
     if (saveMode) {
-        if (saveDialog && saveDialog->Execute(this)) edPath->setText(QString::fromStdU16String(saveDialog->FileName));
+        if (!saveDialog) return;
+        // The save dialog starts from the path shown (the document's own, or one typed).
+        const std::u16string shown = edPath->text().trimmed().toStdU16String();
+        const size_t slash = shown.find_last_of(u'/');
+        if (slash != std::u16string::npos && slash + 1 < shown.size()) {
+            saveDialog->InitialDir = slash ? shown.substr(0, slash) : std::u16string(u"/");
+            saveDialog->FileName = shown.substr(slash + 1);
+        }
+        if (saveDialog->Execute(this)) edPath->setText(QString::fromStdU16String(saveDialog->FileName));
         return;
     }
     if (!openDialog) return;

@@ -23,7 +23,8 @@ std::vector<std::pair<std::u16string, bool>> KyCommandEnabling(const KyEnablingS
         s.notEmpty);
     set({u"SearchReplace", u"SearchReplaceBtn"}, s.writable && s.notEmpty);
     set({u"ValidateBtn", u"ValidateBigBtn", u"validateCurrentItem", u"TidyBtn"}, s.documentHasText);
-    set({u"ToolsSpellCheck", u"SpellCheckBtnItem", u"SpellCheckSmallBtn"}, s.spellViewWritableWithText);
+    // The Tools menu's item (and F7) stays enabled: an empty or read-only document is refused with a message.
+    set({u"SpellCheckBtnItem", u"SpellCheckSmallBtn"}, s.spellViewWritableWithText);
     set({u"ToolsTidy", u"ToolsTidyNoDialog", u"ToolsLowercase", u"ToolsUppercase", u"ToolsStrip", u"ToolsTemplate",
          u"ToolsQuote"},
         s.activeViewToolable);

@@ -41,6 +41,7 @@
 #include "KyBatchWebTargets.h"
 #include "KyFormFeatureCommands.h"
 #include "TKyTipForm.h"
+#include "KyQtText.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -475,8 +476,7 @@ void TQMVQEForm::updateCaption()
 {
     const StrStore caption = getCaptionEx();
     if (caption.getLength() == 0) return;
-    const QString title = QString::fromUtf16(caption.c_str(), static_cast<qsizetype>(caption.getLength()));
-    setWindowTitle(title);
+    setWindowTitle(KyWindowTitleText(QString::fromUtf16(caption.c_str(), static_cast<qsizetype>(caption.getLength()))));
 }
 
 int TQMVQEForm::displayMessage(const char16_t* text, const char16_t* caption, unsigned int flags,

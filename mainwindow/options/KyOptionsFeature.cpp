@@ -18,6 +18,7 @@
 
 #include "KyDialogLaunchers.h"
 #include "KyOptionsFeature.h"
+#include "KySpellFeature.h"
 #include "TEditorOptionsForm.h"
 
 #include <QAction>
@@ -131,7 +132,12 @@ void KyOptionsFeature::OptionsEditorOptionsClickWork(unsigned int flags)
     prgconfigclass* config = KyOptionsSettings::configRecord();
     interfaceclass* ui = KyOptionsSettings::interfaceRecord();
     if (!ready() || !config || !ui) return;
-    if (!editorOptions) editorOptions = new TEditorOptionsForm(&context.frame.mainWindow(), *config, *ui);
+    if (!editorOptions) {
+        editorOptions = new TEditorOptionsForm(&context.frame.mainWindow(), *config, *ui);
+        editorOptions->moreSpellingOptions = [this](QWidget* owner, bool liveSpelling) {
+            return context.features.spell ? context.features.spell->runSpellingOptions(owner, liveSpelling) : liveSpelling;
+        };
+    }
     if (editorOptions->isVisible()) {
         editorOptions->raise();
         editorOptions->activateWindow();

@@ -33,6 +33,9 @@
 
 namespace {
 
+// interfaceclass::flags3: live spelling.
+constexpr uint32_t LiveSpellingBit = 0x80;
+
 // The style numbers the list offers (the style in force is 0 for the normal style).
 const KyComboBoxOption styleThemeComboOptions[] = {
     {u"Normal / Light", 0}, {u"Dark", 1}, {u"Slate Gray", 2}, {u"Glow", 3}, {u"", 0},
@@ -268,6 +271,15 @@ bool TEditorOptionsForm::chooseColor(int32_t& color, bool askFocusLine, bool ask
         }
     }
     return true;
+}
+
+void TEditorOptionsForm::MoreSpellingOptionsButtonClick()
+{
+    if (!moreSpellingOptions) return;
+    const bool on = moreSpellingOptions(this, (workFlags3 & LiveSpellingBit) != 0);
+    for (uint32_t* word : {&workFlags3, &ui.flags3})
+        *word = on ? *word | LiveSpellingBit : *word & ~LiveSpellingBit;
+    if (QCheckBox* box = checkBox("LiveSpellingCheckBox")) box->setChecked(on);
 }
 
 void TEditorOptionsForm::chooseUpdateFolder()

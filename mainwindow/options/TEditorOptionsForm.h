@@ -13,6 +13,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,13 @@ public:
     static bool takeMaxLineLength(const QString& text, uint32_t& setting);
     // Documents before single-line tabs: unsigned, below 6 becomes 5; no number leaves it.
     static bool takeMaxDocs(const QString& text, uint32_t& setting);
+
+    // The spelling options behind "More Spelling Options...": opened over the dialog from the
+    // live-spelling choice given, they answer the choice they end with (empty: the button changes nothing).
+    std::function<bool(QWidget* owner, bool liveSpelling)> moreSpellingOptions;
+    // The button's work: the live-spelling choice goes to the options and comes back into the
+    // copy, the interface record and the check box.
+    void MoreSpellingOptionsButtonClick();
 
     int openPageRequest = OpenNoPage;
     uint32_t setUpPages = 0;

@@ -24,10 +24,15 @@
 #include <QRegularExpressionValidator>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
+
+// Pixels the page tree keeps beside its longest caption; the pages' first width.
+constexpr int TreeSlack = 12;
+constexpr int SplitterPageWidth = 600;
 
 // Which copy a check box edits.
 enum class Word { Config40, Flags40, Flags2, Flags3, Flags4, Flags5, Tips };
@@ -177,7 +182,8 @@ const BoxRow boxRows[] = {
      0x100},
     {"StartupSheet", "StartUpTipsCheckBox", u"Show startup &tips (default: checked)", Word::Tips, 0x2},
     {"UpdatesSheet", "AutoUpdateCheckBox",
-     u"Enable auto &update (updates are downloaded and ran by Quillmark) (default: checked)", Word::Flags5, 0x400000},
+     u"Enable auto &update (an update found opens its download page; Quillmark never downloads or runs one) "
+     u"(default: checked)", Word::Flags5, 0x400000},
     {"UpdatesSheet", "NewVersionCheckBox", u"&Periodically check for an update at startup (default: checked)",
      Word::Config40, prgconfigclass::UpdateCheckAtStart},
     {"IWBSheet", "WBAutoRefreshCheckBox", u"&Automatically refresh the web browser (default: unchecked)", Word::Flags2,
@@ -287,6 +293,14 @@ void TEditorOptionsForm::buildPages()
         pageNodes.push_back({node, EditorOptionsPageControl->indexOf(page), row.help, row.labelFlags});
     }
     EditorOptionsTreeView->expandAll();
+    // Wide enough for the longest caption at its depth, so that no page name is cut short.
+    EditorOptionsTreeView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const QAbstractItemView* treeView = EditorOptionsTreeView;
+    const int treeWidth = treeView->sizeHintForColumn(0) + 2 * EditorOptionsTreeView->frameWidth()
+                          + EditorOptionsTreeView->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + TreeSlack;
+    EditorOptionsTreeView->setMinimumWidth(treeWidth);
+    splitter->setSizes({treeWidth, SplitterPageWidth});
+    splitter->setCollapsible(0, false);
 
     for (const BoxRow& row : boxRows) {
         QWidget* page = addPage(row.page);
@@ -359,6 +373,8 @@ void TEditorOptionsForm::buildPages()
                                u"&More Link Checking Options in Validator Engine Options..."),
                      &QPushButton::clicked, this,
                      [this] { KyDialogLaunchers::ShowValidatorOptions(this, QXEOptionsLinkCheckingPage); });
+    QObject::connect(addButton(addPage("EditorSpellingSheet"), "MoreSpellingOptionsButton", u"&More Spelling Options..."),
+                     &QPushButton::clicked, this, [this] { MoreSpellingOptionsButtonClick(); });
     QObject::connect(addButton(addPage("EditorSpellingSheet"), "VEOSpellingOptionsButton",
                                u"&Validator Spelling Options..."),
                      &QPushButton::clicked, this,
@@ -416,6 +432,8 @@ void TEditorOptionsForm::buildPages()
     DownloadUpdatedFolderLabel->setBuddy(AutoUpdateFolderEdit);
     AutoUpdateFolderBtn = addButton(page, "AutoUpdateFolderBtn", u"...");
     QObject::connect(AutoUpdateFolderBtn, &QPushButton::clicked, this, [this] { chooseUpdateFolder(); });
+    addNote(page, u"Updates are installed by the system's package manager: Quillmark only looks for them and "
+                  u"opens the download page of one it finds.");
 
     page = addPage("IWBSheet");
     addNote(page, u"When in preview mode:");

@@ -169,6 +169,8 @@ void KyPrintFeature::setPrintStuff(KyPrintTask& task, KyEditView* view) const
     KyPrinterSettingsFromText(task, KyPrinterSettingsToText(*KyProgramPrinter()));
     task.headerTemplate = KyPrinterPageHeader();
     task.title = getPrintTitle(view, 0);
+    // The printer's title: the print job's name, and a PDF's Title.
+    task.setDocName(task.title);
     task.options = KyToolsProgram::printFlags();
 }
 

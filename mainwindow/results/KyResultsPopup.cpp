@@ -458,8 +458,7 @@ int KyResultsFeature::exportToTextFunction(QObject* sender, unsigned int flags)
     target->path.setString(xml ? u"messageexport.xml" : csv ? u"messageexport.csv" : u"messageexport.txt");
     if (QTabBar* tabs = context.tabs.getCurrentTabControl()) {
         const int index = tabinfoclass::getFileInfoClassIndex(tabs, target);
-        StrStore caption;
-        if (index >= 0) tabs->setTabText(index, QString::fromUtf16(target->getFilename(caption, fileinfoclass::NameTabCaption).c_str()));
+        if (index >= 0) tabs->setTabText(index, tabinfoclass::captionOf(target));
     }
     source->exportMessages(target, (xml ? fileinfoclass::ExportXml : csv ? fileinfoclass::ExportCsv : 0u)
                                        | fileinfoclass::ExportToDocument);

@@ -123,7 +123,13 @@ void KySpellFeature::OptionsLiveSpellClick(QAction* sender)
 void KySpellFeature::OptionsSpellCheckerClick(QAction*)
 {
     if (context.frame.shuttingDown()) return;
-    setLiveSpelling(KySpellSettings::liveSpellingOption());
+    runSpellingOptions(nullptr, KySpellSettings::liveSpellingOption());
+}
+
+bool KySpellFeature::runSpellingOptions(QWidget* owner, bool liveSpelling)
+{
+    setLiveSpelling(liveSpelling);
+    optionsOwner = owner;
     // The engine opens the spelling options through the callbacks; without an engine, directly.
     if (QXEIsBound()) {
         QXESpellCheckW(QXESpellingOptions);
@@ -131,15 +137,17 @@ void KySpellFeature::OptionsSpellCheckerClick(QAction*)
         spellChecker->setup();
         spellChecker->saveConfiguration();
     }
+    optionsOwner = nullptr;
     const bool on = (spellChecker->options() & KySpellChecker::OptionLiveSpelling) != 0;
     KySpellSettings::setLiveSpellingOption(on);
     if (QAction* item = context.parts.actions.find(u"OptionsLiveSpell")) item->setChecked(on);
     updateAddictControls();
     live->resume();
+    return on;
 }
 
 void KySpellFeature::showOptionsDialog()
 {
-    KySpellOptionsDialog dialog(*spellChecker, &context.frame.mainWindow());
+    KySpellOptionsDialog dialog(*spellChecker, optionsOwner ? optionsOwner : &context.frame.mainWindow());
     dialog.run();
 }

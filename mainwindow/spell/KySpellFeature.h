@@ -17,6 +17,7 @@
 class KyEditView;
 class KyLiveSpelling;
 class KySpellChecker;
+class QWidget;
 class QAction;
 class QWidget;
 
@@ -66,8 +67,13 @@ public:
     void OptionsLiveSpellClick(QAction* sender);
     void OptionsSpellCheckerClick(QAction* sender);
 
-    // The spelling options dialog (the checker's setup), owned by the window.
+    // The spelling options dialog (the checker's setup), owned by the window or by the dialog that
+    // runSpellingOptions was given.
     void showOptionsDialog();
+    // The spelling options (the engine's when one is bound, else the checker's own dialog) over
+    // owner (null: the main window), starting from the live-spelling choice given; the choice the
+    // options end with becomes the window's Live Spelling option and is answered.
+    bool runSpellingOptions(QWidget* owner, bool liveSpelling);
 
 private:
     // Checks the words of the view's document between the offsets; counts what it did.
@@ -78,6 +84,7 @@ private:
     std::unique_ptr<KySpellChecker> spellChecker;
     std::unique_ptr<KyLiveSpelling> live;
     bool cancelled = false;
+    QWidget* optionsOwner = nullptr;   // while runSpellingOptions runs
     int64_t wordsChecked = 0;
     int64_t wordsChanged = 0;
 };

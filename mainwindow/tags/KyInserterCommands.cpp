@@ -319,8 +319,9 @@ void KyTagsFeature::InserterMenuItemClick_ShellExecute(const ticlass* item)
     else if (KyPath::fileExists(program.c_str()))
         started = KyLauncher::current().openWithDesktop(program);
     if (!started) {
-        const int code = found.empty() && !KyPath::fileExists(program.c_str()) ? KyProcess::ShellNotFound
-                                                                               : KyProcess::ShellAccessDenied;
+        // A name holding "/" is "found" as it is given: whether its file exists tells the two apart.
+        const std::u16string tried = found.empty() ? program : found;
+        const int code = KyPath::fileExists(tried.c_str()) ? KyProcess::ShellAccessDenied : KyProcess::ShellNotFound;
         context.frame.setStatusBarText((u"ShellExecute() failed with return value of " + KyWide::decimal(code)
                                         + u". Does \"" + program + u"\" exist?")
                                            .c_str(),

@@ -30,7 +30,10 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
+#include <QScreen>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -111,7 +114,7 @@ void KyOutsideProgramsFeature::ViewExternalBtnClick()
     steps.open = [&path] { KyProcess::openWithDesktop(path()); };
     steps.extensionMessage = [this] {
         context.frame.displayMessage(
-            u"This file must have a file extension before Windows knows how to view it with an external viewer.",
+            u"This file must have a file extension before the desktop knows how to view it with an external viewer.",
             u"Quillmark: File Extension Required", KyMessageFlags::Information, u"A file extension is required.",
             nullptr);
     };
@@ -211,6 +214,26 @@ int KyOutsideProgramsFeature::ShowDragDropToolForm(QWidget* owner)
     return runDialog ? runDialog(dialog) : dialog.exec();
 }
 
+QPoint KyOutsideProgramsFeature::dropWindowPlace(const QPoint& stored) const
+{
+    QMainWindow& window = context.frame.mainWindow();
+    const QRect wanted(stored, DragDropForm->frameGeometry().size());
+    if (!window.isVisible()) return stored;
+    // The band of the main window's title, menu bar and toolbars, down to its working area.
+    const QRect frame = window.frameGeometry();
+    const QWidget* below = window.centralWidget();
+    const int bandBottom = below ? below->mapToGlobal(QPoint(0, 0)).y() : window.mapToGlobal(QPoint(0, 0)).y();
+    const QRect band(frame.topLeft(), QPoint(frame.right(), bandBottom));
+    if (!wanted.intersects(band)) return stored;
+    // Over the menus it would hide them: the screen's lower right corner instead.
+    const QScreen* screen = window.screen();
+    if (!screen) return stored;
+    const QRect area = screen->availableGeometry();
+    const int margin = DropWindowMargin;
+    return QPoint(std::max(area.left(), area.right() - wanted.width() - margin),
+                  std::max(area.top(), area.bottom() - wanted.height() - margin));
+}
+
 void KyOutsideProgramsFeature::UpdateDragView()
 {
     interfaceclass* ui = KyOptionsSettings::interfaceRecord();
@@ -239,7 +262,7 @@ void KyOutsideProgramsFeature::UpdateDragView()
         // A window placed off the screen's top or left comes back to its edge.
         if (ui->dragDropWindowTop < 0) ui->dragDropWindowTop = 0;
         if (ui->dragDropWindowLeft < 0) ui->dragDropWindowLeft = 0;
-        DragDropForm->move(ui->dragDropWindowLeft, ui->dragDropWindowTop);
+        DragDropForm->move(dropWindowPlace(QPoint(ui->dragDropWindowLeft, ui->dragDropWindowTop)));
         // Shown without taking the focus from the window that has it.
         DragDropForm->setAttribute(Qt::WA_ShowWithoutActivating, true);
         DragDropForm->show();

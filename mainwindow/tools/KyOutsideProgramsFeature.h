@@ -15,6 +15,7 @@
 
 class QAction;
 class QMenu;
+class QPoint;
 class TDragDropForm;
 struct KyDropSteps;
 
@@ -22,6 +23,8 @@ class KyOutsideProgramsFeature : public KyFormFeature {
 public:
     // interfaceclass::flags40: the drop window shows.
     static constexpr uint32_t Flags40DropWindow = 0x1000;
+    // Pixels between the drop window and the screen's edges when its place is moved off the menus.
+    static constexpr int DropWindowMargin = 20;
 
     explicit KyOutsideProgramsFeature(KyFormContext context);
     ~KyOutsideProgramsFeature() override;
@@ -38,6 +41,9 @@ public:
     int ShowDragDropToolForm(QWidget* owner);
     // Brings the drop window in line with its bit (the first idle stage and the toggles).
     void UpdateDragView();
+    // Where the drop window shows for its stored place: the place itself, unless the window would
+    // sit over the main window's title, menu bar or toolbars; then the screen's lower right corner.
+    QPoint dropWindowPlace(const QPoint& stored) const;
     // The files dropped on the drop window.
     void dropFiles(const std::vector<std::u16string>& files);
 

@@ -9,6 +9,7 @@
 #include "KySaveDialog.h"
 #include "KyServices.h"
 #include "KySuspendGuard.h"
+#include "KyFileFeature.h"
 #include "KyToolsFeature.h"
 #include "KyToolsProgram.h"
 #include "KyValidationRuns.h"
@@ -69,6 +70,8 @@ void KyToolsFeature::runDocumentTool(int tool)
 {
     if (!ready()) return;
     runTool(&context.frame.mainWindow(), tool, ToolLoadResult);
+    // The tool's output is a new, unsaved version: the status bar says so as the tab and caption do.
+    if (context.features.file) context.features.file->setActiveFileChanged();
     context.frame.updateCaption();
 }
 

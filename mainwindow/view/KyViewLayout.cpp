@@ -6,6 +6,7 @@
 #include "prgconfigclass.h"
 
 #include "KyEditView.h"
+#include "KyEditViewSetup.h"
 #include "KyResultsViews.h"
 #include "KyWindowHelpers.h"
 #include "TResultsWindow.h"
@@ -383,14 +384,21 @@ int KyViewLayout::updateView2(unsigned int flags)
     }
     if (flags & View2Fonts) {
         KyResultsViews* views = parts.resultsWindow ? &parts.resultsWindow->views : nullptr;
+        QWidget* scratchSheet = views ? views->sheets[KyResultsViews::ScratchSheet] : nullptr;
+        // The editor-like views take the configured font (name and size) and its colours again.
         for (KyEditView* view : {parts.LMDEdit1, parts.LMDEdit2, views ? views->structureEdit : nullptr,
                                  views ? views->structureEdit2 : nullptr, views ? views->progressEdit : nullptr,
-                                 views ? views->messageEdit : nullptr}) {
+                                 scratchSheet ? scratchSheet->findChild<KyEditView*>() : nullptr}) {
             try {
-                if (view) view->refreshSchemes();
+                if (view) updateView2Aux(view, View2AuxFont);
             } catch (const std::exception&) {
                 // A font that cannot be applied leaves the view's own.
             }
+        }
+        try {
+            if (views && views->messageEdit) views->messageEdit->refreshSchemes();
+        } catch (const std::exception&) {
+            // As above: the Message Window keeps its own.
         }
     }
     if ((flags & View2LineHighlighting) && context.features.results) context.features.results->update_LineHighlighting();

@@ -124,6 +124,55 @@ TEST_F(DocumentFiles, MalformedUtf16AndUtf32AreRefusedWithTheReasonAndLeftAsThey
     }
 }
 
+// UTF-16 without a mark opens in its byte order; zero bytes that come with control units (binary
+// data) are still refused.
+TEST_F(DocumentFiles, Utf16WithoutAMarkOpensAndBinaryDataIsStillRefused)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int result;
+        codepage_t codePage;
+    } cases[] = {
+        {"le.html", std::string("<\0p\0>\0C\0a\0f\0\xE9\0<\0/\0p\0>\0\n\0", 24), 0, 1200},
+        {"be.html", std::string("\0<\0p\0>\0C\0a\0f\0\xE9\0<\0/\0p\0>\0\n", 24), 0, 1201},
+        {"binary.html", std::string("GIF89a\x01\0\x01\0\x80\0\0\0\0\0\xFF\xFF\xFF!\xF9\x04\x01\0\0\0\0", 28), -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = box.file(c.name);
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        int rc = 99;
+        auto record = openRecord(path, &rc);
+        EXPECT_EQ(rc, c.result) << u8(record->loadError.c_str());
+        if (c.result != 0) {
+            EXPECT_NE(u8(record->loadError.c_str()).find("NULL bytes"), std::string::npos) << u8(record->loadError.c_str());
+            EXPECT_EQ(readBytes(path), c.bytes);
+            continue;
+        }
+        EXPECT_EQ(record->sourceCodePage, c.codePage);
+        EXPECT_FALSE(record->sourceBom);
+        EXPECT_EQ(record->editDoc->text(), u"<p>Caf\u00e9</p>\n");
+        // Saved again as it came (no mark), it opens again the same.
+        fs::remove(path);
+        ASSERT_EQ(record->saveToFileNormal(), 0);
+        EXPECT_EQ(readBytes(path), c.bytes);
+    }
+    // What Save with Encoding writes by default for UTF-16 (no mark) opens again.
+    const std::string path = box.file("saved.html");
+    std::ofstream(path, std::ios::binary) << "<p>saved</p>\n";
+    int rc = 99;
+    auto record = openRecord(path, &rc);
+    ASSERT_EQ(rc, 0);
+    record->setCodePageEx(1200, false, 0);
+    ASSERT_EQ(record->saveToFileNormal(), 0);
+    EXPECT_EQ(readBytes(path), std::string("<\0p\0>\0s\0a\0v\0e\0d\0<\0/\0p\0>\0\n\0", 26));
+    auto reopened = openRecord(path, &rc);
+    EXPECT_EQ(rc, 0) << u8(reopened->loadError.c_str());
+    EXPECT_EQ(reopened->sourceCodePage, 1200);
+    EXPECT_EQ(reopened->editDoc->text(), u"<p>saved</p>\n");
+}
+
 TEST_F(DocumentFiles, AByteOrderMarkDecidesTheCheckAsItDecidesTheLoad)
 {
     // A UTF-16 file whose record asks for Windows-1252: the mark wins, and its zero bytes are no fault.

@@ -331,6 +331,33 @@ TEST(FileStoreLoad, StatisticsTestRule)
     EXPECT_NE(FileStore::testTextUnicode(longText.data(), longText.size()), 0u);
 }
 
+TEST(FileStoreLoad, MarklessUtf16IsKnownInEitherByteOrder)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        codepage_t expected;
+    } cases[] = {
+        {"LE ASCII", std::string("<\0p\0>\0h\0i\0\r\0\n\0", 14), 1200},
+        {"BE ASCII", std::string("\0<\0p\0>\0h\0i\0\r\0\n", 14), 1201},
+        {"LE one word", std::string("h\0i\0", 4), 1200},
+        {"BE one word", std::string("\0h\0i", 4), 1201},
+        {"LE with a mark", std::string("\xFF\xFEh\0 \0", 6), 1200},
+        {"BE with a mark", std::string("\xFE\xFF\0h\0 ", 6), 1201},
+        {"LE Latin and CJK", std::string("C\0a\0f\0\xE9\0 \0\x2d\x4e\n\0", 14), 1200},
+        {"BE Latin and CJK", std::string("\0C\0a\0f\0\xE9\0 \x4e\x2d\0\n", 14), 1201},
+        {"ANSI text", "plain ANSI text\r\n", -1},
+        {"UTF-8 text", "Caf\xC3\xA9 \xE2\x80\x94\n", -1},
+        {"odd size", std::string("h\0i\0!", 5), -1},
+        {"PNG header", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 32), -1},
+        {"zero units", std::string("a\0\0\0b\0\0\0", 8), -1},
+        {"ELF header", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16), -1},
+        {"empty", std::string(), -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileStore::guessMarklessUtf16(c.bytes.data(), c.bytes.size()), c.expected) << c.name;
+}
+
 TEST(FileStoreLoad, AnOddSizeSkipsTheStatisticsTest)
 {
     FileStore store;

@@ -220,6 +220,40 @@ TEST_F(CaretCommands, TheEditorPopupOffersTheLinkOrTheColourAtTheCaret)
     EXPECT_FALSE(shown(u"EditorPopupCopyLink") || shown(u"EditorPopupOpenColorLink"));
 }
 
+// The popup as shown: a separator parts Copy Link / Open Link (or Open Color URL) from Validate,
+// and none is left at the top when neither shows.
+TEST_F(CaretCommands, TheShownEditorPopupSeparatesTheLinkItemsFromTheRest)
+{
+    QMenu* popup = menu("EditorPopupMenu");
+    auto separatorRows = [&] {
+        // The rows from the top down to Validate: "-" for a separator that takes room.
+        std::vector<std::string> rows;
+        for (QAction* item : popup->actions()) {
+            if (popup->actionGeometry(item).height() <= 0) continue;
+            rows.push_back(item->isSeparator() ? "-" : item->objectName().toStdString());
+            if (item == action(u"EditorPopupValidate")) break;
+        }
+        return rows;
+    };
+    struct Case {
+        const char16_t* text;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {u"plain |text", {"EditorPopupValidate"}},
+        {u"<a href=\"https://exa|mple.org/\">", {"EditorPopupCopyLink", "EditorPopupOpenLink", "-", "EditorPopupValidate"}},
+        {u"p { color: #f|ff }", {"EditorPopupOpenColorLink", "-", "EditorPopupValidate"}},
+        {u"plain |text", {"EditorPopupValidate"}},
+    };
+    for (const Case& c : cases) {
+        put(c.text);
+        popup->popup(view()->mapToGlobal(QPoint(10, 10)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        EXPECT_EQ(separatorRows(), c.rows) << s8(c.text);
+        popup->close();
+    }
+}
+
 TEST_F(CaretCommands, TheEditorPopupEnablesItsItemsByTheTextAndTheClipboard)
 {
     clipboard.content = u"pasted";

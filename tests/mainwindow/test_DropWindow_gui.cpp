@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QUrl>
@@ -189,6 +190,27 @@ protected:
     }
     KyOutsideProgramsFeature& outside() { return *form->features.outside; }
 };
+
+// The stored place (the default 20,20 at first) would put the drop window over the main window's
+// File menu: it shows at the screen's lower right corner instead. A place clear of the menus stays.
+TEST_F(OutsidePrograms, DropWindowDoesNotCoverTheMainWindowsMenus)
+{
+    interfaceclass& ui = *program->interfaceRecord;
+    form->move(0, 0);
+    ASSERT_EQ(ui.dragDropWindowLeft, 20);
+    ASSERT_EQ(ui.dragDropWindowTop, 20);
+    ui.flags40 &= ~KyOutsideProgramsFeature::Flags40DropWindow;
+    form->actions.find(u"DragDropViewDragDropWindow")->trigger();
+    ASSERT_NE(outside().DragDropForm, nullptr);
+    const QRect menus(form->menuBar()->mapToGlobal(QPoint(0, 0)), form->menuBar()->size());
+    EXPECT_FALSE(outside().DragDropForm->frameGeometry().intersects(menus))
+        << outside().DragDropForm->x() << "," << outside().DragDropForm->y();
+    EXPECT_NE(outside().DragDropForm->pos(), QPoint(20, 20));
+    outside().HideDragDropWindowClick();
+
+    const QPoint clear(300, menus.bottom() + 200);
+    EXPECT_EQ(outside().dropWindowPlace(clear), clear);
+}
 
 TEST_F(OutsidePrograms, DropWindowComesBackFromANegativePositionAndStoresItsPlace)
 {

@@ -417,6 +417,40 @@ TEST_F(EndToEnd, TheDocumentsLeftOpenComeBackInTheNextWindow)
 
 // ---- validating ----
 
+// A tool with the real engine: its output is an unsaved version, which the tab, the caption and the
+// status bar all show. Undo right after asks whether to undo the tool and then, the output being an
+// unsaved change, whether to lose it; both answered Yes, the text before the tool is back.
+TEST_F(EndToEnd, ToolOutputShowsChangedEverywhereAndUndoAsksBeforeLosingIt)
+{
+    program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
+    start({"a.html"});
+    ASSERT_TRUE(program->runtime.isEngineLoaded());
+    fileinfoclass* before = byName("a.html");
+    ASSERT_NE(before, nullptr);
+    const std::u16string original = before->editDoc->text();
+    EXPECT_EQ(changedPanel(), "UNCHANGED");
+    form->actions.find(u"ToolsUppercase")->trigger();
+    fileinfoclass* after = form->getActiveFileInfoClassPtr();
+    ASSERT_NE(after, before) << status();
+    EXPECT_NE(after->editDoc->text().find(u"<P>Page a.</P>"), std::u16string::npos);
+    EXPECT_EQ(tabTexts(1), (Names{"a.html**"}));
+    EXPECT_EQ(caption(), path("a.html") + "**" + Suffix);
+    EXPECT_EQ(changedPanel(), "CHANGED");
+
+    sandbox.boxes.boxes.clear();
+    sandbox.boxes.answer(IDYES);
+    sandbox.boxes.answer(IDYES);
+    form->LMDEdit1->setFocus();
+    form->actions.find(u"EditUndo")->trigger();
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 2u);
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].text), "Are you sure you want to undo \"Uppercase\"?");
+    EXPECT_EQ(u8(sandbox.boxes.boxes[1].mainInstruction), "Undo and lose changes?");
+    EXPECT_EQ(form->getActiveFileInfoClassPtr(), before);
+    EXPECT_EQ(before->editDoc->text(), original);
+    EXPECT_EQ(tabTexts(1), (Names{"a.html**"}));
+    EXPECT_EQ(changedPanel(), "CHANGED");
+}
+
 // F6 with the real engine: the results window shows the engine's counts, the caret goes to the
 // first message, Alt+Down/Alt+Up and a click walk the messages with the caret, the warning's line
 // is marked yellow, and after a fix F6 counts fewer.

@@ -13,12 +13,21 @@
 #include "KyOptionsFeature.h"
 #include "TEditorOptionsForm.h"
 
+#include "KySpellChecker.h"
+#include "KySpellFeature.h"
+#include "KySpellOptionsDialog.h"
+#include "QXEBinding.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QFontDatabase>
+#include <QFontDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace coretest;
@@ -44,6 +53,45 @@ protected:
                 .value(0));
     }
 };
+
+// Once the event loop runs (inside the next modal dialog's), act on that dialog as a T.
+template <class T>
+void onModal(std::function<void(T&)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no such modal dialog";
+            if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget())) other->reject();
+            return;
+        }
+        act(*dialog);
+    });
+}
+
+TEST_F(EditorOptions, EveryPageNameShowsWholeInTheTree)
+{
+    auto dialog = makeDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    QTreeWidget* tree = dialog->EditorOptionsTreeView;
+    const QFontMetrics metrics(tree->font());
+    int checked = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it, ++checked) {
+        const QRect rect = tree->visualItemRect(*it);
+        const QString text = (*it)->text(0);
+        EXPECT_LE(rect.left() + metrics.horizontalAdvance(text), tree->viewport()->width()) << text.toStdString();
+    }
+    EXPECT_GE(checked, 17);
+}
+
+TEST_F(EditorOptions, UpdatesPageDoesNotPromiseDownloads)
+{
+    auto dialog = makeDialog();
+    select(*dialog, u"Updates");
+    const QString caption = dialog->checkBox("AutoUpdateCheckBox")->text();
+    EXPECT_FALSE(caption.contains(QStringLiteral("downloaded and ran"))) << caption.toStdString();
+    EXPECT_TRUE(caption.contains(QStringLiteral("never downloads"))) << caption.toStdString();
+}
 
 TEST_F(EditorOptions, NumberEditsFollowTheirAcceptRules)
 {
@@ -339,6 +387,32 @@ TEST_F(EditorOptionsCommand, OkStoresTheSettingsAndADifferentStyleAsksForARestar
     EXPECT_EQ(restartNotices(), 2u);
 }
 
+// Through the real dialogs: a size chosen in the font dialog shows in the editor panes as soon as
+// the Editor Options dialog closes with OK.
+TEST_F(EditorOptionsCommand, ChosenFontSizeAppliesToThePanesAtOnce)
+{
+    ASSERT_NE(form->LMDEdit1, nullptr);
+    const int before = static_cast<int>(form->LMDEdit1->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, DefaultStyle));
+    const int wanted = before == 20 ? 22 : 20;
+    onModal<TEditorOptionsForm>([wanted](TEditorOptionsForm& dialog) {
+        select(dialog, u"Fonts and Colors");
+        onModal<QFontDialog>([wanted](QFontDialog& fonts) {
+            QFont font = fonts.currentFont();
+            font.setPointSize(wanted);
+            fonts.setCurrentFont(font);
+            fonts.accept();
+        });
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ChangeFontBtn")), Qt::LeftButton);
+        EXPECT_TRUE(dialog.FontLabel->text().endsWith(QStringLiteral(", %1pt").arg(wanted)))
+            << dialog.FontLabel->text().toStdString();
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    });
+    options().OptionsEditorOptionsClickWork(0);
+    EXPECT_EQ(config().editorFontSize, wanted);
+    for (KyEditView* pane : {form->LMDEdit1, form->LMDEdit2})
+        EXPECT_EQ(pane->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, DefaultStyle), wanted);
+}
+
 TEST_F(EditorOptionsCommand, MoreOptionsOpensTheResultsWindowPage)
 {
     QString page;
@@ -353,6 +427,51 @@ TEST_F(EditorOptionsCommand, MoreOptionsOpensTheResultsWindowPage)
                                       : options().OptionsEditorOptionsClickWork(KyOptionsFeature::OpenResultsPage);
     EXPECT_EQ(page, QStringLiteral("ResultsSheet"));
     EXPECT_EQ(restartNotices(), 0u);
+}
+
+// The Spell Checking page's "More Spelling Options..." opens the spelling options through the real
+// engine, over the Editor Options dialog; the live-spelling choice made there comes back.
+class EditorOptionsWithEngine : public EditorOptionsCommand {
+protected:
+    void SetUp() override
+    {
+        EditorOptions::SetUp();
+        program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
+        showForm();
+        program->runtime.startupComplete = 1;
+    }
+};
+
+TEST_F(EditorOptionsWithEngine, MoreSpellingOptionsOpensTheSpellingOptionsAndTakesLiveSpellingBack)
+{
+    ASSERT_TRUE(QXEIsBound());
+    ui().flags3 |= 0x80u;
+    form->features.spell->setLiveSpelling(true);
+    QWidget* owner = nullptr;
+    bool boxAfter = true;
+    onModal<TEditorOptionsForm>([&](TEditorOptionsForm& dialog) {
+        select(dialog, u"Spell Checking");
+        QCheckBox* live = dialog.checkBox("LiveSpellingCheckBox");
+        EXPECT_TRUE(live->isChecked());
+        onModal<KySpellOptionsDialog>([&](KySpellOptionsDialog& spelling) {
+            owner = spelling.parentWidget();
+            EXPECT_TRUE(spelling.liveSpelling->isChecked()) << "the options start from the page's choice";
+            spelling.liveSpelling->setChecked(false);
+            spelling.accept();
+        });
+        auto* button = dialog.findChild<QPushButton*>(QStringLiteral("MoreSpellingOptionsButton"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QStringLiteral("&More Spelling Options..."));
+        QTest::mouseClick(button, Qt::LeftButton);
+        boxAfter = live->isChecked();
+        EXPECT_EQ(owner, &dialog) << "the spelling options belong to the Editor Options dialog";
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    });
+    options().OptionsEditorOptionsClickWork(0);
+    EXPECT_NE(owner, nullptr) << "the spelling options opened";
+    EXPECT_FALSE(boxAfter);
+    EXPECT_EQ(ui().flags3 & 0x80u, 0u);
+    EXPECT_EQ(form->features.spell->checker().options() & KySpellChecker::OptionLiveSpelling, 0u);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // never reloaded without asking and "Don't Reload" keeps its text; above 30 documents only the
 // current one is checked; File > Reload asks only for a modified document and validates again only
 // a document that had results; Reload All counts and says when it was cancelled; the watch hears a
-// file replaced by a rename while the window is in front.
+// file replaced by a rename while the window is in front; a reload keeps the caret's line and column.
 #include "DocumentTabsTestSupport.h"
 
 #include "KyFakeServices.h"
@@ -200,6 +200,38 @@ TEST_F(FileReload, ReloadAsksOnlyForAModifiedDocument)
                           "deleted, or moved.");
     EXPECT_EQ(text(b), "<p>b</p>");
     EXPECT_EQ(form->file().reloadFile(nullptr, 0), KyFileFeature::ReloadNoDocument);
+}
+
+TEST_F(FileReload, TheCaretKeepsItsLineAndColumn)
+{
+    struct Case {
+        const char* before;
+        int line, column;     // the caret before the reload
+        const char* after;    // the file's new text
+        int wantLine, wantColumn;
+    };
+    const Case cases[] = {
+        {"ab\nline two\nline three\n", 2, 5, "a much longer first line\nline two\nline three\n", 2, 5},
+        {"a much longer first line\nline two\nline three\n", 1, 3, "ab\nline two\nline three\n", 1, 3},
+        {"one\nline two is long\n", 1, 12, "one\nshort\n", 1, 5},   // past the new end: the end
+        {"one\ntwo\nthree\nfour\n", 3, 2, "one\ntwo\n", 2, 0},   // past the last line: the last
+        {"\xC3\xA9t\xC3\xA9\nx\xF0\x9F\x98\x80yz\n", 1, 3, "\xC3\xA9\nx\xF0\x9F\x98\x80yz!\n", 1, 3},
+    };
+    openTwo();
+    KyEditView* view = form->LMDEdit1;
+    ASSERT_EQ(view->editDocument(), a->editDoc);
+    for (const Case& c : cases) {
+        writeDocument("a.html", c.before);
+        ASSERT_EQ(form->file().reloadFile(a, 0), KyFileFeature::ReloadDone);
+        view->setCursorPosition(c.line, c.column);
+        writeDocument("a.html", c.after);
+        ASSERT_EQ(form->file().reloadFile(a, 0), KyFileFeature::ReloadDone);
+        ASSERT_EQ(text(a), c.after);
+        int line = -1, column = -1;
+        view->getCursorPosition(&line, &column);
+        EXPECT_EQ(line, c.wantLine) << c.after;
+        EXPECT_EQ(column, c.wantColumn) << c.after;
+    }
 }
 
 TEST_F(FileReload, OnlyADocumentThatHadResultsIsValidatedAgain)

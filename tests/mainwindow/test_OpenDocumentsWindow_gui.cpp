@@ -1,14 +1,17 @@
 // The Open Documents window: a click selects the row's document, a column click sorts, the popup
 // enables its items by the row under it and closes or copies the path of that row's document, and
 // the File menu's path commands copy a path or open the folder (through the desktop's launcher),
-// refusing an Untitled document and one that is no local file.
+// refusing an Untitled document and one that is no local file; the caption counts the documents.
 #include "DocumentTabsTestSupport.h"
 
 #include "KyFakeServices.h"
+#include "interfaceclass.h"
 #include "KyResultsViews.h"
+#include "KyViewLayout.h"
 #include "TResultsWindow.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTreeWidget>
@@ -84,6 +87,23 @@ TEST_F(OpenDocumentsWindow, AClickSelectsTheRowsDocumentAndAColumnClickSorts)
     std::vector<std::string> reversed = names();
     std::reverse(reversed.begin(), reversed.end());
     EXPECT_EQ(once, reversed) << "the second click sorts the other way";
+}
+
+// The window's caption counts the open documents after every open and close.
+TEST_F(OpenDocumentsWindow, TheCaptionCountsTheDocumentsOnEveryOpenAndClose)
+{
+    program->interfaceRecord->flags3 &= ~KyViewLayout::Flags3OpenDocuments;
+    form->commands().find(u"ViewOpenDocuments")->trigger();
+    QDockWidget* panel = form->OpenDockablePanelSPX;
+    ASSERT_TRUE(panel && panel->isVisible());
+    EXPECT_EQ(panel->windowTitle().toStdString(), "(2) Open Documents");
+    const std::u16string pathC = writeDocument("c.html", "<p>c</p>");
+    ASSERT_EQ(form->file().addNewFileTab(pathC.c_str()), 0);
+    EXPECT_EQ(panel->windowTitle().toStdString(), "(3) Open Documents");
+    ASSERT_EQ(form->file().closeFileTab(tabs(1), a, KyFileFeature::CloseWithoutAsking), 0);
+    EXPECT_EQ(panel->windowTitle().toStdString(), "(2) Open Documents");
+    ASSERT_EQ(form->file().closeFileTab(tabs(1), b, KyFileFeature::CloseWithoutAsking), 0);
+    EXPECT_EQ(panel->windowTitle().toStdString(), "(1) Open Documents");
 }
 
 TEST_F(OpenDocumentsWindow, ThePopupActsOnTheRowUnderIt)

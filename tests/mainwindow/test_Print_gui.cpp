@@ -142,6 +142,29 @@ TEST_F(Print, TheTitleNamesTheDocumentAndTheProduct)
     EXPECT_EQ(u8(feature().getPrintTitle(nullptr, KyPrintFeature::TitleNoProduct)), "");
 }
 
+// The printed PDF carries the print title as its Title.
+TEST_F(Print, ThePrintedPdfIsTitledWithThePrintTitle)
+{
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (pdfinfo.isEmpty()) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    KyEditView* view = open("titled.html", "<p>x</p>\n");
+    ASSERT_NE(view, nullptr);
+    const std::string pdf = sandbox.sandbox.path("home") + "/titled.pdf";
+    PdfDialogs dialogs(pdf);
+    idle(1);
+    form->actions.find(u"FilePrint")->trigger();
+    ASSERT_EQ(dialogs.asked, std::vector<std::string>{"print"});
+    QProcess info;
+    info.start(pdfinfo, {QString::fromStdString(pdf)});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    const QString expected = QStringLiteral("Title:");
+    QString title;
+    for (const QString& line : out.split(u'\n'))
+        if (line.startsWith(expected)) title = line.mid(expected.size()).trimmed();
+    EXPECT_EQ(title.toStdString(), u8(feature().getPrintTitle(view, 0))) << out.toStdString();
+}
+
 TEST_F(Print, AnUntitledDocumentIsNamedSo)
 {
     form->updateTabControls();

@@ -9,7 +9,9 @@
 #include "interfaceclass.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
+#include <QWindow>
 
 #include <filesystem>
 
@@ -123,6 +125,50 @@ TEST_F(RecentLists, TheMenusListTheFilesAndAClickReopens)
     item(u"FileRecentFiles", b)->trigger();
     EXPECT_EQ(proposed, std::vector<std::u16string>{KyWide::fromUtf8(b)});
     EXPECT_EQ(form->getActiveFileInfoClassPtr()->localFile, false) << "cancelled: nothing opened";
+}
+
+// What a menu item or a tab shows of its caption: "&&" is one "&", a single "&" marks the access key.
+std::string shownCaption(const QString& caption)
+{
+    QString out;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
+        out += caption[i];
+    }
+    return out.toStdString();
+}
+
+// Names with "&" show as themselves wherever they become captions: the tab, the recent files and
+// folders menus, and the window title (where "[*]" would be Qt's modified mark).
+TEST_F(RecentLists, NamesWithAmpersandsShowAsThemselves)
+{
+    const char* names[] = {"R&D.html", "a&&b.html", "&first.html", "last&.html", "plain.html", "x[*]&y.html"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = open(name);
+        QTabBar* row = tabs(1);
+        const QString tab = row->tabText(row->currentIndex());
+        EXPECT_EQ(shownCaption(tab), name);
+        EXPECT_TRUE(QKeySequence::mnemonic(tab).isEmpty()) << tab.toStdString();
+        QAction* recentItem = nullptr;
+        for (QAction* action : form->commands().menu(u"FileRecentFiles")->actions())
+            if (action->statusTip() == QStringLiteral("Open \"%1\".").arg(QString::fromStdString(path))) recentItem = action;
+        ASSERT_NE(recentItem, nullptr);
+        EXPECT_EQ(shownCaption(recentItem->text()), path);
+        EXPECT_TRUE(QKeySequence::mnemonic(recentItem->text()).isEmpty());
+        ASSERT_NE(form->windowHandle(), nullptr);
+        EXPECT_EQ(form->windowHandle()->title().toStdString().rfind(path, 0), 0u) << form->windowHandle()->title().toStdString();
+    }
+    // The folder menu: the folder of the files, named with an "&" too.
+    const fs::path folder = sandbox.sandbox.root / "Q&A";
+    fs::create_directories(folder);
+    folders().clear();
+    form->file().updateAllReopenLists(KyWide::fromUtf8((folder / "f.html").string()).c_str(), -1, 0);
+    QMenu* menu = form->commands().menu(u"FileOpenFromRecentFolder");
+    ASSERT_NE(menu, nullptr);
+    Q_EMIT menu->aboutToShow();
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(shownCaption(menu->actions().front()->text()), folder.string());
 }
 
 TEST_F(RecentLists, ClearingAsksFirst)

@@ -10,6 +10,11 @@
 
 #include <cerrno>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTimer>
+
 using namespace savetest;
 using coretest::u8;
 
@@ -409,6 +414,42 @@ TEST_F(Save, ShiftCtrlSAsksForTheNameAndTheEncoding)
     EXPECT_EQ(a->sourceCodePage, 1252);
     EXPECT_EQ(tabText(a), QStringLiteral("e.html"));
     EXPECT_TRUE(dialogs.requests.empty());
+}
+
+// Ctrl+Shift+S through the real dialogs: Save with Encoding shows the document's own path, and its
+// browse button opens the save dialog in the document's folder with the document's name.
+TEST_F(Save, ShiftCtrlSStartsFromTheDocumentsOwnPathInTheRealDialogs)
+{
+    fileinfoclass* a = open("a.html");
+    ASSERT_NE(a, nullptr);
+    KyDialogs* scripted = KyDialogs::install(nullptr);
+    QString shownPath, browseFolder, browseFile;
+    bool encodingShown = false, browseShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* encoding = dynamic_cast<TFileEncodingDlg*>(QApplication::activeModalWidget());
+        if (!encoding) return;
+        encodingShown = true;
+        shownPath = encoding->edPath->text();
+        QTimer::singleShot(0, [&] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!files) return;
+            browseShown = true;
+            browseFolder = files->directory().absolutePath();
+            browseFile = files->selectedFiles().value(0);
+            files->reject();
+        });
+        QTest::mouseClick(encoding->btnBrowse, Qt::LeftButton);
+        encoding->reject();
+    });
+    keys.held = Qt::ShiftModifier;
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    keys.held = Qt::NoModifier;
+    KyDialogs::install(scripted);
+    ASSERT_TRUE(encodingShown);
+    EXPECT_EQ(shownPath.toStdString(), (work / "a.html").string());
+    ASSERT_TRUE(browseShown);
+    EXPECT_EQ(browseFolder.toStdString(), work.string());
+    EXPECT_EQ(browseFile.toStdString(), (work / "a.html").string());
 }
 
 TEST_F(Save, SaveAllInOneEncodingAsksOnceAndWritesEachFileOnce)

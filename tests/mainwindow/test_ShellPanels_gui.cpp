@@ -7,6 +7,7 @@
 
 #include "KyShellPanels.h"
 #include "KyViewLayout.h"
+#include "KyWindowHelpers.h"
 
 #include <QComboBox>
 #include <QDockWidget>
@@ -85,6 +86,21 @@ TEST_F(ShellPanels, OnlyAShownPanelGetsItsControls)
     EXPECT_EQ(shells().panel(1).tree, nullptr);
     EXPECT_EQ(shells().selectedFolder(2).toStdString(), fs::path(QDir::homePath().toStdString()).string())
         << "Shell 2 has no stored folder";
+}
+
+// A panel opens wide enough for its folders and a file's whole name beside them.
+TEST_F(ShellPanels, AShownPanelIsWideEnoughForAName)
+{
+    form->commands().find(u"ViewShell1")->trigger();
+    KyShellPanels::Panel& shell = shells().panel(1);
+    ASSERT_NE(shell.list, nullptr);
+    ASSERT_TRUE(listed(1, 4));
+    const int smallest = KyDPI::scale(form.get(), KyShellPanels::SmallestShownWidth);
+    EXPECT_TRUE(mwtest::runUntil([&] { return shell.dock->width() >= smallest; }, 5000)) << shell.dock->width();
+    const QString name = QStringLiteral("a.html");
+    const int needed = shell.list->fontMetrics().horizontalAdvance(name);
+    EXPECT_TRUE(mwtest::runUntil([&] { return shell.list->viewport()->width() > needed + 40; }, 5000))
+        << shell.list->viewport()->width();
 }
 
 TEST_F(ShellPanels, ADoubleClickOpensEverySelectedFile)

@@ -126,6 +126,29 @@ TEST_F(SpellCheckWindow, ChangesIgnoresAndAddsWordsThenSaysItIsComplete)
     EXPECT_EQ(spell().checker().options(), before);
 }
 
+// F7 after the idle passes: an empty or read-only document is refused with its message, not
+// passed over by a disabled command.
+TEST_F(SpellCheckWindow, F7RefusesAnEmptyOrReadOnlyDocumentWithItsMessage)
+{
+    openWith({{"empty.html", ""}});
+    idle(3);
+    QAction* item = form->actions.find(u"ToolsSpellCheck");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isEnabled());
+    form->LMDEdit1->setFocus();
+    QTest::keyClick(form->LMDEdit1, Qt::Key_F7);
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].caption), "Quillmark: Cannot Spell Check");
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].mainInstruction), "Can't spell check an empty document.");
+
+    shown()->setText(u"<p>text</p>");
+    shown()->setReadOnly(true);
+    idle(3);
+    QTest::keyClick(form->LMDEdit1, Qt::Key_F7);
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 2u);
+    EXPECT_EQ(u8(sandbox.boxes.boxes[1].mainInstruction), "Can't spell check a read only document.");
+}
+
 TEST_F(SpellCheckWindow, CancelEndsTheCheckAndTheMessageSaysSo)
 {
     openWith({{"a.html", "<p>one wrold two wrold</p>\n"}});

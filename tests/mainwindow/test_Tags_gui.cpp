@@ -420,6 +420,37 @@ TEST_F(Tags, ItemsWrapLinesPlaceTheCaretAndRunProgramsWithOneArgumentPerWord)
     EXPECT_NE(status().find("Failed (check inserttext2 syntax); more: missing end"), std::string::npos) << status();
 }
 
+// A program item whose program is missing says it was not found (2); one that exists but cannot
+// be run says access was denied (5). Nothing is started either way (the real launcher).
+TEST_F(Tags, AProgramItemTellsAMissingProgramFromOneThatCannotRun)
+{
+    auto* list = inserters();
+    InserterClass* user = InserterClass::at(list, InserterClass::TypeUser, 1);
+    ASSERT_NE(user, nullptr);
+    const std::string home = sandbox.sandbox.path("home");
+    std::ofstream(home + "/plain.txt") << "not a program";
+    const std::string file = home + "/user.txt";
+    std::ofstream(file) << "<qxetaginserterconfiguration>\n"
+                        << "<tag menu=\"U\" caption=\"path\" shellexecute=\"" << home << "/no-such-program\" command=\"3\"/>\n"
+                        << "<tag menu=\"U\" caption=\"name\" shellexecute=\"qm-no-such-program-anywhere\" command=\"3\"/>\n"
+                        << "<tag menu=\"U\" caption=\"plain\" shellexecute=\"" << home << "/plain.txt\" command=\"3\"/>\n"
+                        << "</qxetaginserterconfiguration>\n";
+    user->fileName = StrStore(KyWide::fromUtf8(file));
+    program->interfaceRecord->textInserterFlags |= InserterClass::TypeUser;
+    user->update2(InserterClass::ShowByBit);
+    ASSERT_NE(user->toolbar, nullptr);
+    ASSERT_NE(open(u"<p>x</p>", "page.html"), nullptr);
+    struct Case {
+        const char* item;
+        const char* code;
+    };
+    for (const Case& c : {Case{"path", "of 2."}, Case{"name", "of 2."}, Case{"plain", "of 5."}}) {
+        itemOf(user->toolbar, {"U", c.item})->trigger();
+        EXPECT_NE(status().find(std::string("ShellExecute() failed with return value ") + c.code), std::string::npos)
+            << c.item << ": " << status();
+    }
+}
+
 TEST_F(Tags, AFailedLoadIsSilentUntilTheEngineConfigurationIsLoaded)
 {
     auto* list = inserters();

@@ -130,6 +130,17 @@ TEST_F(Templates, AChosenTemplateOpensAsAnUnchangedUntitledDocumentOfItsKind)
     EXPECT_EQ(tipForm->tips, std::vector<unsigned int>{0x1000u});
 }
 
+// A template named with "&" shows its name, not an access key, and opens its own text.
+TEST_F(Templates, ATemplateNameWithAnAmpersandShowsAsItself)
+{
+    write(user / "R&D.txt", "<p>r and d</p>\n");
+    write(user / "Q&&A.txt", "<p>q and a</p>\n");
+    EXPECT_EQ(opened(), (std::vector<std::string>{"Blank Document", "-", "Q&&&&A", "R&&D", "-", "Refresh", "Quick Help"}));
+    item(menu(), "R&&D")->trigger();
+    ASSERT_NE(form->getActiveFileInfoClassPtr(), nullptr);
+    EXPECT_EQ(u8(form->getActiveFileInfoClassPtr()->editDoc->text()), "<p>r and d</p>\n");
+}
+
 TEST_F(Templates, TheProgramShipsItsOwnTemplates)
 {
     const std::u16string shipped = KyWide::fromUtf8(std::string(QM_TEST_DATA) + "/../../documents/NewTemplates");
