@@ -377,6 +377,14 @@ Watched fetchWatched(const KyHttp::Request& request, uint64_t cancelAfter)
 
 }  // namespace
 
+// The most the process may grow while a hostile answer arrives. The sanitizer build's allocator
+// keeps freed memory aside for a while (its quarantine, 256 MB), which the bound makes room for.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long GrowthLimitKb = 700 * 1024;
+#else
+constexpr long GrowthLimitKb = 200 * 1024;
+#endif
+
 // Each row: a hostile server, the limit, when the caller cancels, and how the transfer must end.
 TEST_F(HttpClient, HostileServersEndBoundedWithTheirReason)
 {
@@ -410,7 +418,7 @@ TEST_F(HttpClient, HostileServersEndBoundedWithTheirReason)
         const Watched w = fetchWatched(r, row.cancelAfter);
         EXPECT_EQ(w.answer.error, row.error) << u8(w.answer.errorText);
         EXPECT_NE(u8(w.answer.errorText).find(row.says), std::string::npos) << u8(w.answer.errorText);
-        EXPECT_LT(w.peakRssKb - before, 200 * 1024) << "the body goes to its file as it arrives";
+        EXPECT_LT(w.peakRssKb - before, GrowthLimitKb) << "the body goes to its file as it arrives";
         if (row.maxBytes > 0) {
             EXPECT_LE(fs::file_size(folder / "body.html"), row.maxBytes);
         }
