@@ -143,7 +143,8 @@ int fileinfoclass::load2(LoadArgsClass& args)
     // The web charset's preference for UTF-16 comes with web fetch; it never applies here yet.
     // UTF-16 without a mark (as Save with Encoding writes it by default) is known by its zero bytes
     // before the encoding check would refuse them.
-    const codepage_t markless = args.codePage >= 0 || guess >= 0 ? -1 : FileStore::guessMarklessUtf16(bytes.Memory(), size);
+    const codepage_t markless =
+        args.codePage >= 0 || guess >= 0 ? -1 : FileStore::guessMarklessUtf16(bytes.Memory(), size);
     const codepage_t cp = args.codePage >= 0 ? args.codePage
                           : guess >= 0       ? guess
                           : markless >= 0    ? markless

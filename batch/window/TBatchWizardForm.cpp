@@ -508,7 +508,7 @@ void TBatchWizardForm::updateCaption(const std::u16string& text, unsigned int fl
     std::u16string caption = text;
     if (const std::u16string name = KyBatchWizardProgram::messageWindowName(); !name.empty())
         caption = u"(" + name + u") " + text;
-    setWindowTitle(toQ(caption));
+    setWindowTitle(KyWindowTitleText(toQ(caption)));
     if (flags & CaptionToConsole) addProgressLine_stdout(caption.c_str(), 0);
 }
 

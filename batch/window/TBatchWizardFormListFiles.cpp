@@ -177,7 +177,7 @@ void TBatchWizardForm::updateReopenMenu()
              ++i) {
             const StrStore* entry = current->recentlists.getStrStorePtr(i);
             if (!entry || entry->length == 0) continue;
-            QAction* item = menu->addAction(toQ(*entry));
+            QAction* item = menu->addAction(KyCaptionText(toQ(*entry)));
             item->setStatusTip(QStringLiteral("Open \"") + toQ(*entry) + QStringLiteral("\"."));
             item->setData(i);
             QObject::connect(item, &QAction::triggered, this, [this, i] { FileReopenClickKy(i); });

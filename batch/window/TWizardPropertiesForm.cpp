@@ -246,7 +246,7 @@ void TWizardPropertiesForm::FormShow()
     const Target& t = *editedTarget;
     StrStore work(0, 512);
     t.getFullTarget(work);
-    setWindowTitle(QStringLiteral("Target Properties for ") + text(work));
+    setWindowTitle(KyWindowTitleText(QStringLiteral("Target Properties for ") + text(work)));
     TargetEdit->setText(text(work));
     ProcessTargetCheckBox->setChecked(t.flags & Target::FlagProcess);
     NeverValidateCheckBox->setChecked(t.flags & Target::FlagNeverValidate);

@@ -776,7 +776,8 @@ codepage_t FileStore::guessMarklessUtf16(const char* data, unsigned long long si
     if (passes(testTextUnicode(data, window))) return 1200;
     // Big-endian units are the little-endian test's with each pair's bytes swapped.
     std::string swapped(data, window);
-    for (size_t i = 0; i + 1 < window; i += 2) std::swap(swapped[i], swapped[i + 1]);
+    for (size_t i = 0; i + 1 < window; i += 2)
+        std::swap(swapped[i], swapped[i + 1]);
     if (passes(testTextUnicode(swapped.data(), window))) return 1201;
     return -1;
 }

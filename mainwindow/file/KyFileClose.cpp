@@ -17,8 +17,8 @@
 
 #include "KyEditorPane.h"
 #include "KyFileFeature.h"
-#include "KyStatusBar.h"
 #include "KyResultsFeature.h"
+#include "KyStatusBar.h"
 #include "KyViewLayout.h"
 
 #include <QMainWindow>

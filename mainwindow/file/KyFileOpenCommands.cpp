@@ -17,10 +17,10 @@
 #include "AddNewFileTabArgsClass.h"
 #include "KyFileFeature.h"
 #include "KyFormCommands.h"
+#include "KyQtText.h"
 #include "KySaveDialog.h"
 #include "KyStatusBar.h"
 #include "TFileEncodingDlg.h"
-#include "KyQtText.h"
 
 #include <QAction>
 #include <QDropEvent>

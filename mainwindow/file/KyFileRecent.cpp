@@ -15,8 +15,8 @@
 #include "AddNewFileTabArgsClass.h"
 #include "KyFileFeature.h"
 #include "KyFormCommands.h"
-#include "KyStatusBar.h"
 #include "KyQtText.h"
+#include "KyStatusBar.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -122,7 +122,8 @@ void KyFileFeature::updateReopenMenu(StringArrayStore& list)
             const StrStore* entry = list.getStrStorePtr(i);
             if (!entry || entry->getLength() == 0) continue;
             const QString path = QString::fromUtf16(entry->c_str());
-            QAction* item = addItem(menu, KyCaptionText(path), QStringLiteral("Open ") + quoted(path) + QStringLiteral("."));
+            QAction* item =
+                addItem(menu, KyCaptionText(path), QStringLiteral("Open ") + quoted(path) + QStringLiteral("."));
             item->setProperty(IndexProperty, static_cast<qlonglong>(i));
             QObject::connect(item, &QAction::triggered, item, [this, item] { FileReopenClickAW(item); });
             added = true;

@@ -20,10 +20,10 @@
 #include "KyBrowserFeature.h"
 #include "KyFileFeature.h"
 #include "KyFormCaption.h"
+#include "KyQtText.h"
 #include "KySaveDialog.h"
 #include "KyStatusBar.h"
 #include "TFileEncodingDlg.h"
-#include "KyQtText.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>

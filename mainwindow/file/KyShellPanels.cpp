@@ -278,7 +278,8 @@ void KyShellPanels::widenShown(int number)
         window.resizeDocks({shell.dock}, {smallest}, Qt::Horizontal);
     // The folders and the files share the new width as stored.
     if (!shell.splitter) return;
-    const int percent = number == 1 ? KyFileFeature::ui()->horzSplit2Position : KyFileFeature::ui()->horzSplit2Position2;
+    const int percent =
+        number == 1 ? KyFileFeature::ui()->horzSplit2Position : KyFileFeature::ui()->horzSplit2Position2;
     shell.splitter->setSizes({smallest * percent / PercentOf, smallest * (PercentOf - percent) / PercentOf});
 }
 

@@ -40,8 +40,8 @@
 
 #include "KyBatchWebTargets.h"
 #include "KyFormFeatureCommands.h"
-#include "TKyTipForm.h"
 #include "KyQtText.h"
+#include "TKyTipForm.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -292,7 +292,7 @@ void TQMVQEForm::buildLayout()
         return focused ? focused : activeEdit;
     };
     HTMLStatusBar->activeDocument = [this] { return getActiveFileInfoClassPtr(); };
-    HTMLStatusBar->setCaption = [this](const QString& caption) { setWindowTitle(caption); };
+    HTMLStatusBar->setCaption = [this](const QString& caption) { setWindowTitle(KyWindowTitleText(caption)); };
     for (KyEditView* view : {LMDEdit1, LMDEdit2})
         QObject::connect(view, &QsciScintilla::cursorPositionChanged, this, [this] {
             if (!isShuttingDown()) HTMLStatusBar->updateCaretLocation();

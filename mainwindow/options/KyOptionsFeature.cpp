@@ -135,7 +135,11 @@ void KyOptionsFeature::OptionsEditorOptionsClickWork(unsigned int flags)
     if (!editorOptions) {
         editorOptions = new TEditorOptionsForm(&context.frame.mainWindow(), *config, *ui);
         editorOptions->moreSpellingOptions = [this](QWidget* owner, bool liveSpelling) {
-            return context.features.spell ? context.features.spell->runSpellingOptions(owner, liveSpelling) : liveSpelling;
+            return context.features.spell ? context.features.spell->runSpellingOptions(owner, liveSpelling)
+                                          : liveSpelling;
+        };
+        editorOptions->restoreLiveSpelling = [this](bool on) {
+            if (context.features.spell) context.features.spell->setLiveSpellingOption(on);
         };
     }
     if (editorOptions->isVisible()) {

@@ -91,6 +91,7 @@ void TEditorOptionsForm::FormShow()
     workFlags5 = ui.flags5;
     workTipFlags = ui.tipFlags;
     workMaxLineLength = ui.maxLineLengthToParse;
+    savedLiveSpelling = (ui.flags3 & LiveSpellingBit) != 0;
     workResultsFontName = ui.resultsWindowFontName.length ? toQ(ui.resultsWindowFontName) : toQ(DefaultResultsFont);
     setControlsFromCopies();
     if (setUpPages & SetUpStyleList) fillStyleList();
@@ -280,6 +281,15 @@ void TEditorOptionsForm::MoreSpellingOptionsButtonClick()
     for (uint32_t* word : {&workFlags3, &ui.flags3})
         *word = on ? *word | LiveSpellingBit : *word & ~LiveSpellingBit;
     if (QCheckBox* box = checkBox("LiveSpellingCheckBox")) box->setChecked(on);
+}
+
+void TEditorOptionsForm::reject()
+{
+    if (((ui.flags3 & LiveSpellingBit) != 0) != savedLiveSpelling) {
+        ui.flags3 = savedLiveSpelling ? ui.flags3 | LiveSpellingBit : ui.flags3 & ~LiveSpellingBit;
+        if (restoreLiveSpelling) restoreLiveSpelling(savedLiveSpelling);
+    }
+    QDialog::reject();
 }
 
 void TEditorOptionsForm::chooseUpdateFolder()

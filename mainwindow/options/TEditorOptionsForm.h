@@ -79,6 +79,11 @@ public:
     // The button's work: the live-spelling choice goes to the options and comes back into the
     // copy, the interface record and the check box.
     void MoreSpellingOptionsButtonClick();
+    // Puts the running live spelling back to a choice (empty: nothing follows the record's bit).
+    std::function<void(bool on)> restoreLiveSpelling;
+    // Cancel, Escape and the close box: the live spelling the spelling options changed goes back
+    // to what it was when the dialog was shown; everything else is discarded.
+    void reject() override;
 
     int openPageRequest = OpenNoPage;
     uint32_t setUpPages = 0;
@@ -93,6 +98,7 @@ public:
     uint32_t workTipFlags = 0;
     uint32_t workMaxLineLength = 0;
     uint32_t workMaxDocs = 100;
+    bool savedLiveSpelling = false;   // the live-spelling bit when the dialog was shown
     QString workResultsFontName;
 
     // ---- controls (object names as the form names them) ----

@@ -80,8 +80,9 @@ const BoxRow boxRows[] = {
     {"ClipboardSheet", "ClipboardWatchCheckBox",
      u"&Watch the clipboard for HTML documents and open a new tab when detected (default: unchecked)", Word::Config40,
      prgconfigclass::WatchClipboard},
-    {"ClipboardSheet", "ClipboardAutoValidateCheckBox", u"Auto &validate documents from the clipboard (default: unchecked)",
-     Word::Config40, prgconfigclass::ValidateClipboardDocuments},
+    {"ClipboardSheet", "ClipboardAutoValidateCheckBox",
+     u"Auto &validate documents from the clipboard (default: unchecked)", Word::Config40,
+     prgconfigclass::ValidateClipboardDocuments},
     {"ClipboardSheet", "ClipboardSetFocusCheckBox",
      u"Bring application to &foreground when opening a new document tab (default: unchecked)", Word::Config40,
      prgconfigclass::ClipboardToForeground},
@@ -118,8 +119,8 @@ const BoxRow boxRows[] = {
      u"&Auto Indent - ENTER puts cursor under first non-whitespace char in previous line (default: checked)",
      Word::Flags40, 0x800000},
     {"EditorOtherSheet", "SmartIndentCheckBox",
-     u"&Smart Indent/Unindent - consider previous lines when indenting or unindenting (default: checked)",
-     Word::Flags4, 0x4000000},
+     u"&Smart Indent/Unindent - consider previous lines when indenting or unindenting (default: checked)", Word::Flags4,
+     0x4000000},
     {"EditorOtherSheet", "BackUnindentsCheckBox",
      u"&Back Unindents - BACKSPACE aligns the cursor to the previous indentation level (default: checked)",
      Word::Flags40, 0x4000000},
@@ -183,7 +184,8 @@ const BoxRow boxRows[] = {
     {"StartupSheet", "StartUpTipsCheckBox", u"Show startup &tips (default: checked)", Word::Tips, 0x2},
     {"UpdatesSheet", "AutoUpdateCheckBox",
      u"Enable auto &update (an update found opens its download page; Quillmark never downloads or runs one) "
-     u"(default: checked)", Word::Flags5, 0x400000},
+     u"(default: checked)",
+     Word::Flags5, 0x400000},
     {"UpdatesSheet", "NewVersionCheckBox", u"&Periodically check for an update at startup (default: checked)",
      Word::Config40, prgconfigclass::UpdateCheckAtStart},
     {"IWBSheet", "WBAutoRefreshCheckBox", u"&Automatically refresh the web browser (default: unchecked)", Word::Flags2,
@@ -373,8 +375,9 @@ void TEditorOptionsForm::buildPages()
                                u"&More Link Checking Options in Validator Engine Options..."),
                      &QPushButton::clicked, this,
                      [this] { KyDialogLaunchers::ShowValidatorOptions(this, QXEOptionsLinkCheckingPage); });
-    QObject::connect(addButton(addPage("EditorSpellingSheet"), "MoreSpellingOptionsButton", u"&More Spelling Options..."),
-                     &QPushButton::clicked, this, [this] { MoreSpellingOptionsButtonClick(); });
+    QObject::connect(
+        addButton(addPage("EditorSpellingSheet"), "MoreSpellingOptionsButton", u"&More Spelling Options..."),
+        &QPushButton::clicked, this, [this] { MoreSpellingOptionsButtonClick(); });
     QObject::connect(addButton(addPage("EditorSpellingSheet"), "VEOSpellingOptionsButton",
                                u"&Validator Spelling Options..."),
                      &QPushButton::clicked, this,

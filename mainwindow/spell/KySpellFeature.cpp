@@ -139,11 +139,17 @@ bool KySpellFeature::runSpellingOptions(QWidget* owner, bool liveSpelling)
     }
     optionsOwner = nullptr;
     const bool on = (spellChecker->options() & KySpellChecker::OptionLiveSpelling) != 0;
+    setLiveSpellingOption(on);
+    return on;
+}
+
+void KySpellFeature::setLiveSpellingOption(bool on)
+{
     KySpellSettings::setLiveSpellingOption(on);
+    setLiveSpelling(on);
     if (QAction* item = context.parts.actions.find(u"OptionsLiveSpell")) item->setChecked(on);
     updateAddictControls();
     live->resume();
-    return on;
 }
 
 void KySpellFeature::showOptionsDialog()

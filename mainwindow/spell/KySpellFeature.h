@@ -74,6 +74,9 @@ public:
     // owner (null: the main window), starting from the live-spelling choice given; the choice the
     // options end with becomes the window's Live Spelling option and is answered.
     bool runSpellingOptions(QWidget* owner, bool liveSpelling);
+    // The window's Live Spelling option and the checker's follow on: stored, checked in the menu,
+    // the panes registered or not.
+    void setLiveSpellingOption(bool on);
 
 private:
     // Checks the words of the view's document between the offsets; counts what it did.

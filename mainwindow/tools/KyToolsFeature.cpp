@@ -4,12 +4,12 @@
 
 #include "KyEdit.h"
 #include "KyEditView.h"
+#include "KyFileFeature.h"
 #include "KyFormCommands.h"
 #include "KyMainWindowStatus.h"
 #include "KySaveDialog.h"
 #include "KyServices.h"
 #include "KySuspendGuard.h"
-#include "KyFileFeature.h"
 #include "KyToolsFeature.h"
 #include "KyToolsProgram.h"
 #include "KyValidationRuns.h"

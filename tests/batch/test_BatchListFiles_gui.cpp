@@ -151,6 +151,12 @@ TEST_F(ListFiles, TheRecentListsShowFifteenAndClearingAsksFirst)
     EXPECT_EQ(entries, 15);
     EXPECT_EQ(menu->actions().front()->statusTip().toStdString(), "Open \"/lists/l0.lst\".");
     EXPECT_TRUE(form->action("FileRecentLists")->isEnabled());
+    // A name with "&" shows as written, not with an access key.
+    program->batchOptions->recentlists.addStringEx2(w("/lists/R&D.lst").c_str(), 1, nullptr,
+                                                    StringArrayStore::AddMostRecentFirst | StringArrayStore::AddNoLimit);
+    form->updateReopenMenu();
+    EXPECT_EQ(menu->actions().front()->text().toStdString(), "/lists/R&&D.lst");
+    program->batchOptions->recentlists.removePointerAtIndex(0);
 
     sandbox.boxes.answer(IDNO);
     form->FileRecentListsClear();

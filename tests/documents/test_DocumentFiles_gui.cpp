@@ -146,7 +146,8 @@ TEST_F(DocumentFiles, Utf16WithoutAMarkOpensAndBinaryDataIsStillRefused)
         auto record = openRecord(path, &rc);
         EXPECT_EQ(rc, c.result) << u8(record->loadError.c_str());
         if (c.result != 0) {
-            EXPECT_NE(u8(record->loadError.c_str()).find("NULL bytes"), std::string::npos) << u8(record->loadError.c_str());
+            EXPECT_NE(u8(record->loadError.c_str()).find("NULL bytes"), std::string::npos)
+                << u8(record->loadError.c_str());
             EXPECT_EQ(readBytes(path), c.bytes);
             continue;
         }

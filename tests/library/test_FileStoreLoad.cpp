@@ -351,7 +351,11 @@ TEST(FileStoreLoad, MarklessUtf16IsKnownInEitherByteOrder)
         {"odd size", std::string("h\0i\0!", 5), -1},
         {"PNG header", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 32), -1},
         {"zero units", std::string("a\0\0\0b\0\0\0", 8), -1},
-        {"ELF header", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16), -1},
+        {"ELF header",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0",
+                     16),
+         -1},
         {"empty", std::string(), -1},
     };
     for (const auto& c : cases)

@@ -241,7 +241,8 @@ TEST_F(CaretCommands, TheShownEditorPopupSeparatesTheLinkItemsFromTheRest)
     };
     const Case cases[] = {
         {u"plain |text", {"EditorPopupValidate"}},
-        {u"<a href=\"https://exa|mple.org/\">", {"EditorPopupCopyLink", "EditorPopupOpenLink", "-", "EditorPopupValidate"}},
+        {u"<a href=\"https://exa|mple.org/\">",
+         {"EditorPopupCopyLink", "EditorPopupOpenLink", "-", "EditorPopupValidate"}},
         {u"p { color: #f|ff }", {"EditorPopupOpenColorLink", "-", "EditorPopupValidate"}},
         {u"plain |text", {"EditorPopupValidate"}},
     };

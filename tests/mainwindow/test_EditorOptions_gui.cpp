@@ -392,7 +392,8 @@ TEST_F(EditorOptionsCommand, OkStoresTheSettingsAndADifferentStyleAsksForARestar
 TEST_F(EditorOptionsCommand, ChosenFontSizeAppliesToThePanesAtOnce)
 {
     ASSERT_NE(form->LMDEdit1, nullptr);
-    const int before = static_cast<int>(form->LMDEdit1->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, DefaultStyle));
+    const int before =
+        static_cast<int>(form->LMDEdit1->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, DefaultStyle));
     const int wanted = before == 20 ? 22 : 20;
     onModal<TEditorOptionsForm>([wanted](TEditorOptionsForm& dialog) {
         select(dialog, u"Fonts and Colors");
@@ -442,7 +443,7 @@ protected:
     }
 };
 
-TEST_F(EditorOptionsWithEngine, MoreSpellingOptionsOpensTheSpellingOptionsAndTakesLiveSpellingBack)
+TEST_F(EditorOptionsWithEngine, MoreSpellingOptionsTakesLiveSpellingBackAndCancelRestoresIt)
 {
     ASSERT_TRUE(QXEIsBound());
     ui().flags3 |= 0x80u;
@@ -470,6 +471,21 @@ TEST_F(EditorOptionsWithEngine, MoreSpellingOptionsOpensTheSpellingOptionsAndTak
     options().OptionsEditorOptionsClickWork(0);
     EXPECT_NE(owner, nullptr) << "the spelling options opened";
     EXPECT_FALSE(boxAfter);
+    EXPECT_EQ(ui().flags3 & 0x80u, 0u);
+    EXPECT_EQ(form->features.spell->checker().options() & KySpellChecker::OptionLiveSpelling, 0u);
+
+    // Cancel puts back the live spelling the dialog was shown with.
+    onModal<TEditorOptionsForm>([&](TEditorOptionsForm& dialog) {
+        select(dialog, u"Spell Checking");
+        onModal<KySpellOptionsDialog>([](KySpellOptionsDialog& spelling) {
+            spelling.liveSpelling->setChecked(true);
+            spelling.accept();
+        });
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("MoreSpellingOptionsButton")), Qt::LeftButton);
+        EXPECT_TRUE(dialog.checkBox("LiveSpellingCheckBox")->isChecked());
+        QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
+    });
+    options().OptionsEditorOptionsClickWork(0);
     EXPECT_EQ(ui().flags3 & 0x80u, 0u);
     EXPECT_EQ(form->features.spell->checker().options() & KySpellChecker::OptionLiveSpelling, 0u);
 }

@@ -206,15 +206,15 @@ TEST_F(FileReload, TheCaretKeepsItsLineAndColumn)
 {
     struct Case {
         const char* before;
-        int line, column;     // the caret before the reload
-        const char* after;    // the file's new text
+        int line, column;   // the caret before the reload
+        const char* after;  // the file's new text
         int wantLine, wantColumn;
     };
     const Case cases[] = {
         {"ab\nline two\nline three\n", 2, 5, "a much longer first line\nline two\nline three\n", 2, 5},
         {"a much longer first line\nline two\nline three\n", 1, 3, "ab\nline two\nline three\n", 1, 3},
-        {"one\nline two is long\n", 1, 12, "one\nshort\n", 1, 5},   // past the new end: the end
-        {"one\ntwo\nthree\nfour\n", 3, 2, "one\ntwo\n", 2, 0},   // past the last line: the last
+        {"one\nline two is long\n", 1, 12, "one\nshort\n", 1, 5},  // past the new end: the end
+        {"one\ntwo\nthree\nfour\n", 3, 2, "one\ntwo\n", 2, 0},     // past the last line: the last
         {"\xC3\xA9t\xC3\xA9\nx\xF0\x9F\x98\x80yz\n", 1, 3, "\xC3\xA9\nx\xF0\x9F\x98\x80yz!\n", 1, 3},
     };
     openTwo();

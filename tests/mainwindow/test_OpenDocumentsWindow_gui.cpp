@@ -5,10 +5,10 @@
 #include "DocumentTabsTestSupport.h"
 
 #include "KyFakeServices.h"
-#include "interfaceclass.h"
 #include "KyResultsViews.h"
 #include "KyViewLayout.h"
 #include "TResultsWindow.h"
+#include "interfaceclass.h"
 
 #include <QAction>
 #include <QDockWidget>

@@ -152,12 +152,14 @@ TEST_F(RecentLists, NamesWithAmpersandsShowAsThemselves)
         EXPECT_TRUE(QKeySequence::mnemonic(tab).isEmpty()) << tab.toStdString();
         QAction* recentItem = nullptr;
         for (QAction* action : form->commands().menu(u"FileRecentFiles")->actions())
-            if (action->statusTip() == QStringLiteral("Open \"%1\".").arg(QString::fromStdString(path))) recentItem = action;
+            if (action->statusTip() == QStringLiteral("Open \"%1\".").arg(QString::fromStdString(path)))
+                recentItem = action;
         ASSERT_NE(recentItem, nullptr);
         EXPECT_EQ(shownCaption(recentItem->text()), path);
         EXPECT_TRUE(QKeySequence::mnemonic(recentItem->text()).isEmpty());
         ASSERT_NE(form->windowHandle(), nullptr);
-        EXPECT_EQ(form->windowHandle()->title().toStdString().rfind(path, 0), 0u) << form->windowHandle()->title().toStdString();
+        EXPECT_EQ(form->windowHandle()->title().toStdString().rfind(path, 0), 0u)
+            << form->windowHandle()->title().toStdString();
     }
     // The folder menu: the folder of the files, named with an "&" too.
     const fs::path folder = sandbox.sandbox.root / "Q&A";

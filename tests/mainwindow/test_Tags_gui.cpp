@@ -430,11 +430,12 @@ TEST_F(Tags, AProgramItemTellsAMissingProgramFromOneThatCannotRun)
     const std::string home = sandbox.sandbox.path("home");
     std::ofstream(home + "/plain.txt") << "not a program";
     const std::string file = home + "/user.txt";
-    std::ofstream(file) << "<qxetaginserterconfiguration>\n"
-                        << "<tag menu=\"U\" caption=\"path\" shellexecute=\"" << home << "/no-such-program\" command=\"3\"/>\n"
-                        << "<tag menu=\"U\" caption=\"name\" shellexecute=\"qm-no-such-program-anywhere\" command=\"3\"/>\n"
-                        << "<tag menu=\"U\" caption=\"plain\" shellexecute=\"" << home << "/plain.txt\" command=\"3\"/>\n"
-                        << "</qxetaginserterconfiguration>\n";
+    std::ofstream(file)
+        << "<qxetaginserterconfiguration>\n"
+        << "<tag menu=\"U\" caption=\"path\" shellexecute=\"" << home << "/no-such-program\" command=\"3\"/>\n"
+        << "<tag menu=\"U\" caption=\"name\" shellexecute=\"qm-no-such-program-anywhere\" command=\"3\"/>\n"
+        << "<tag menu=\"U\" caption=\"plain\" shellexecute=\"" << home << "/plain.txt\" command=\"3\"/>\n"
+        << "</qxetaginserterconfiguration>\n";
     user->fileName = StrStore(KyWide::fromUtf8(file));
     program->interfaceRecord->textInserterFlags |= InserterClass::TypeUser;
     user->update2(InserterClass::ShowByBit);

@@ -135,7 +135,8 @@ TEST_F(Templates, ATemplateNameWithAnAmpersandShowsAsItself)
 {
     write(user / "R&D.txt", "<p>r and d</p>\n");
     write(user / "Q&&A.txt", "<p>q and a</p>\n");
-    EXPECT_EQ(opened(), (std::vector<std::string>{"Blank Document", "-", "Q&&&&A", "R&&D", "-", "Refresh", "Quick Help"}));
+    EXPECT_EQ(opened(),
+              (std::vector<std::string>{"Blank Document", "-", "Q&&&&A", "R&&D", "-", "Refresh", "Quick Help"}));
     item(menu(), "R&&D")->trigger();
     ASSERT_NE(form->getActiveFileInfoClassPtr(), nullptr);
     EXPECT_EQ(u8(form->getActiveFileInfoClassPtr()->editDoc->text()), "<p>r and d</p>\n");
