@@ -53,6 +53,8 @@ const Dialogs* loadDialogs()
 
 void setDialogsOff() { dialogsOff.store(true); }
 
+bool dialogsAreOff() { return dialogsOff.load(); }
+
 const Dialogs* engineDialogs(bool make)
 {
     if (dialogsOff.load())

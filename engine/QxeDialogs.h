@@ -28,7 +28,9 @@ const Dialogs* engineDialogs(bool make);
 // there is no user interface.
 std::string chooseFile(QXEOwner owner, bool save, const char* title, const char* filter, const std::string& start);
 
-// The spy variant shows no dialogs: it answers as a process without a user interface.
+// The spy variant shows no dialogs: it answers as a process without a user interface, and its
+// options dialog and configuration editor as closed without a change.
 void setDialogsOff();
+bool dialogsAreOff();
 
 }  // namespace qxe

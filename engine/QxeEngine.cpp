@@ -1180,7 +1180,7 @@ int32_t impl_QXEOpenConfigurationEditor(QXEOwner owner, int64_t configuration, i
         return QXEFailBadHandle;
     const Dialogs* d = engineDialogs(true);
     if (!d)
-        return QXEFailRun;
+        return dialogsAreOff() ? 0 : QXEFailRun;
     loadOnce(owner, configuration);
     auto c = handles().config(configuration);
     if (!c)
@@ -1218,7 +1218,7 @@ int32_t impl_QXEOpenValidatorOptions(QXEOwner owner, int64_t configuration, int3
         return QXEFailBadHandle;
     const Dialogs* d = engineDialogs(true);
     if (!d)
-        return QXEFailRun;
+        return dialogsAreOff() ? 0 : QXEFailRun;
     loadOnce(owner, configuration);
     auto c = handles().config(configuration);
     if (!c)

@@ -22,6 +22,8 @@
 #include <map>
 #include <string>
 
+#include <unistd.h>
+
 #define QXE_DIALOGS_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
@@ -30,6 +32,26 @@ bool hasText(const char* name)
 {
     const char* v = std::getenv(name);
     return v && *v;
+}
+
+// Why no display can be reached, or empty. Qt ends the process when it cannot connect to the
+// display it was given, so a local X display is looked for first (its socket).
+std::string noDisplay()
+{
+    if (hasText("QT_QPA_PLATFORM") || hasText("WAYLAND_DISPLAY"))
+        return {};
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return "neither DISPLAY nor WAYLAND_DISPLAY nor QT_QPA_PLATFORM is set";
+    if (display[0] != ':')
+        return {};  // another machine's display: Qt tries it
+    std::string number(display + 1);
+    number = number.substr(0, number.find('.'));
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+        return {};
+    if (::access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) != 0)
+        return std::string("the X display ") + display + " does not answer";
+    return {};
 }
 
 // The owner's window (a window id of this process), else the active window.
@@ -106,10 +128,9 @@ QXE_DIALOGS_EXPORT int32_t qxeDialogsReady(int32_t make)
             return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QxeDialogYes : QxeDialogNo;
         if (!make)
             return QxeDialogNo;
-        if (!hasText("QT_QPA_PLATFORM") && !hasText("DISPLAY") && !hasText("WAYLAND_DISPLAY")) {
-            std::fputs("Quillmark: the validator engine's dialog cannot be shown: no display is available "
-                       "(neither DISPLAY nor WAYLAND_DISPLAY nor QT_QPA_PLATFORM is set).\n",
-                       stderr);
+        if (const std::string why = noDisplay(); !why.empty()) {
+            std::fprintf(stderr, "Quillmark: the validator engine's dialog cannot be shown: no display is available (%s).\n",
+                         why.c_str());
             std::fflush(stderr);
             return QxeDialogNoDisplay;
         }

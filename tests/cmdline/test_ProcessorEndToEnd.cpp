@@ -194,13 +194,25 @@ TEST_F(EndToEnd, TheEngineDialogsWithoutADisplaySaySoAndFail)
         if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
     for (const char* name : names)
         unsetenv(name);
-    for (const char* command : {"-1", "-2"}) {
-        SCOPED_TRACE(command);
-        const Outcome o = qmvcmd({command});
-        EXPECT_NE(o.status, 0);
-        EXPECT_NE(o.err.find("the validator engine's dialog cannot be shown: no display is available"), std::string::npos)
-            << o.err;
+    const std::string configuration = user.dir.file("engine/Default.qxecfg");
+    std::filesystem::create_directories(user.dir.file("engine"));
+    ::chmod(user.dir.file("engine").c_str(), 0700);
+    std::ofstream(configuration) << "# Validator engine settings 1\nflag.1004=131072\n";
+    const std::string before = readFile(configuration);
+    // No display named, and a local X display that is not there (Qt would end the program).
+    for (const char* display : {"", ":987"}) {
+        if (*display) setenv("DISPLAY", display, 1);
+        for (const char* command : {"-1", "-2"}) {
+            SCOPED_TRACE(std::string(command) + " DISPLAY=" + display);
+            const Outcome o = qmvcmd({command});
+            EXPECT_NE(o.status, 0);
+            EXPECT_NE(o.err.find("the validator engine's dialog cannot be shown: no display is available ("),
+                      std::string::npos)
+                << o.err;
+            EXPECT_EQ(readFile(configuration), before);
+        }
     }
+    unsetenv("DISPLAY");
     for (const auto& [name, value] : saved)
         setenv(name.c_str(), value.c_str(), 1);
 }
