@@ -11,11 +11,14 @@
 #include "KyStatusBar.h"
 #include "KyTidyProfiles.h"
 #include "KyToolsFeature.h"
+#include "TConvertFormatDialog.h"
 #include "fileinfoclass.h"
 #include "toolsclass.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 #include <fstream>
@@ -162,7 +165,16 @@ TEST_F(ToolsMenu, ConvertRunsOnThePickedFileAndRemembersIt)
     answer.files = {KyWide::fromUtf8(picked)};
     answer.filterIndex = 3;
     dialogs.script.push_back(answer);
+    // The format dialog proposes UTF-8 and line feeds; OK takes them.
+    std::vector<std::string> asked;
+    TConvertFormatDialog::modalRunner = [&](TConvertFormatDialog& dialog) {
+        asked.push_back(dialog.fileLabel->text().toStdString());
+        dialog.okButton->click();
+        return dialog.result();
+    };
     item(u"ToolsConvert")->trigger();
+    TConvertFormatDialog::modalRunner = nullptr;
+    EXPECT_EQ(asked, std::vector<std::string>{"Convert \"" + picked + "\" to:"});
 
     ASSERT_EQ(dialogs.requests.size(), 1u);
     EXPECT_EQ(dialogs.requests[0].title, u"Select File to Convert");
