@@ -44,7 +44,8 @@ namespace {
 // feature.
 const char16_t* cssNameDescription(std::u16string_view name)
 {
-    for (HelpKind kind : {HelpKind::CssFunction, HelpKind::PseudoElement, HelpKind::PseudoClass, HelpKind::MediaFeature})
+    for (HelpKind kind :
+         {HelpKind::CssFunction, HelpKind::PseudoElement, HelpKind::PseudoClass, HelpKind::MediaFeature})
         if (const char16_t* d = helpDescription(kind, name))
             return d;
     return nullptr;
@@ -593,7 +594,8 @@ int64_t impl_QXEGetInteger4EZW(int64_t handle, int32_t id, const char16_t* name)
                        ? 1
                        : 0;
         case QXENameAriaAttribute:
-            return n.size() > 5 && helpDescription(HelpKind::AriaAttribute, n) ? 1 : 0;
+            // "aria-" names only: the table also describes the role attribute.
+            return lowerAsciiCopy(n.substr(0, 5)) == u"aria-" && helpDescription(HelpKind::AriaAttribute, n) ? 1 : 0;
         default: return 0;
         }
     }

@@ -97,7 +97,8 @@ std::optional<std::u16string> pageAddress(std::u16string_view page)
     const std::string path = folder + toUtf8(file);
     if (!fileExists(path))
         return std::nullopt;
-    return fileUrlFromPath(pathFromBytes(path)) + std::u16string(hash == std::u16string_view::npos ? u"" : page.substr(hash));
+    const std::u16string fragment(hash == std::u16string_view::npos ? u"" : page.substr(hash));
+    return fileUrlFromPath(pathFromBytes(path)) + fragment;
 }
 
 int32_t show(const std::u16string& address)

@@ -766,7 +766,8 @@ const char16_t* find(const HelpEntry (&table)[N], std::u16string_view name)
 {
     const std::u16string key = lowerAsciiCopy(name);
     const auto* end = table + N;
-    const auto* at = std::lower_bound(table, end, key, [](const HelpEntry& e, const std::u16string& k) { return e.name < k; });
+    const auto* at = std::lower_bound(table, end, key,
+                                      [](const HelpEntry& e, const std::u16string& k) { return e.name < k; });
     return at != end && at->name == key ? at->text : nullptr;
 }
 

@@ -72,7 +72,11 @@ std::u16string encodePath(std::u16string_view rest)
 std::string percentDecoded(const std::string& s)
 {
     auto digit = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
     };
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {

@@ -326,7 +326,8 @@ int64_t declaredUtf8Line(std::string_view bytes)
     const std::string head = lowerAsciiCopy(bytes.substr(0, 1024));
     for (size_t at = head.find("<meta"); at != std::string::npos; at = head.find("<meta", at + 5)) {
         const size_t end = head.find('>', at);
-        const std::string_view tag = std::string_view(head).substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const std::string_view tag =
+            std::string_view(head).substr(at, end == std::string::npos ? std::string::npos : end - at);
         const size_t c = tag.find("charset");
         if (c == std::string_view::npos)
             continue;
@@ -363,7 +364,8 @@ void findBytesNotUtf8(std::string_view body, Source& src)
                 lineStart = at + 1;
             }
         }
-        src.notUtf8.push_back({line, int32_t(run.offset - lineStart + 1), std::string(body.substr(run.offset, run.length))});
+        src.notUtf8.push_back(
+            {line, int32_t(run.offset - lineStart + 1), std::string(body.substr(run.offset, run.length))});
     }
 }
 

@@ -140,7 +140,7 @@ enum QXEJobInteger {
     QXEJobIntLineEnds = 5011,          /* the editor's line-end type of the lines sent (3); stored */
     QXEJobIntByteOrderMark = 5013,     /* QXEByteOrderMark bits */
     QXEJobIntLeadingLines = 5014,      /* blank lines sent ahead of a selection; stored */
-    QXEJobIntConvertCodePage = 5015,   /* Convert: the code page written (65001, 1200, 1201, 1252, 28591; 0 or absent: 65001) */
+    QXEJobIntConvertCodePage = 5015,   /* Convert: the code page written (65001 (also 0), 1200, 1201, 1252, 28591) */
     QXEJobIntConvertByteOrderMark = 5016, /* Convert: 1 writes a byte-order mark (UTF-8, UTF-16) */
     QXEJobIntConvertLineEnds = 5017    /* Convert: the line ends written (QXEConvertLineEnd) */
 };

@@ -9,10 +9,10 @@
 #include "KyBrowserSettings.h"
 
 #include "KyBrowserPanel.h"
-#include "KyHelpPages.h"
 #include "KyEditView.h"
 #include "KyFileFeature.h"
 #include "KyFormCommands.h"
+#include "KyHelpPages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -74,7 +74,8 @@ KyBrowserFeature::KyBrowserFeature(KyFormContext context) : context(context)
         const char16_t* mapped = QXEGetString5W(QXEPathToUrl, wide.c_str());
         return mapped ? QString::fromStdU16String(mapped) : QString();
     };
-    KySetHelpPageShower([this](const std::u16string& address) { return showHelpPage(QString::fromStdU16String(address)); });
+    KySetHelpPageShower(
+        [this](const std::u16string& address) { return showHelpPage(QString::fromStdU16String(address)); });
     browserPanel = std::make_unique<KyBrowserPanel>(context.parts.WebBrowserPanelSPX);
     QObject::connect(browserPanel->WBGoButton, &QPushButton::clicked, [this] { WBGoButtonClick(); });
     browserPanel->WBOpenCombo->installEventFilter(

@@ -11,9 +11,9 @@
 #include "KySuspendGuard.h"
 #include "KyToolsFeature.h"
 #include "KyToolsProgram.h"
-#include "TConvertFormatDialog.h"
 #include "KyValidationRuns.h"
 #include "QXEBinding.h"
+#include "TConvertFormatDialog.h"
 
 #include <QAction>
 #include <QMainWindow>

@@ -54,10 +54,12 @@ TConvertFormatDialog::TConvertFormatDialog(QWidget* owner, const std::u16string&
     auto* form = new QFormLayout;
     encodingBox = new QComboBox(this);
     encodingBox->setObjectName(QStringLiteral("EncodingBox"));
-    for (const Encoding& e : encodings) encodingBox->addItem(QString::fromLatin1(e.caption));
+    for (const Encoding& e : encodings)
+        encodingBox->addItem(QString::fromLatin1(e.caption));
     lineEndBox = new QComboBox(this);
     lineEndBox->setObjectName(QStringLiteral("LineEndBox"));
-    for (const LineEnd& l : lineEnds) lineEndBox->addItem(QString::fromLatin1(l.caption));
+    for (const LineEnd& l : lineEnds)
+        lineEndBox->addItem(QString::fromLatin1(l.caption));
     form->addRow(QStringLiteral("&Encoding:"), encodingBox);
     form->addRow(QStringLiteral("&Line ends:"), lineEndBox);
     layout->addLayout(form);

@@ -559,7 +559,8 @@ TEST_F(EngineApi, QuickHelpExplainsTheGroupOfEachMessage)
         const std::string group = address.substr(address.find('#') + 1);
         groups.insert(group);
         // The group fits the message.
-        if (text.find("missing </b>") != std::string::npos || text.find("<zz> is not recognized") != std::string::npos) {
+        if (text.find("missing </b>") != std::string::npos ||
+            text.find("<zz> is not recognized") != std::string::npos) {
             EXPECT_EQ(group, "msg-elements") << text;
         }
         if (text.find("proprietary attribute") != std::string::npos) {

@@ -395,7 +395,8 @@ TEST_F(LinkCheck, AnAnswerThatIsNotHttpIsABadLinkCheckedOnce)
         const LinkStatus s = linkStatus(address);
         EXPECT_EQ(s.category, QXELinkBad) << u8(s.comment.c_str());
         EXPECT_EQ(s.status, u"Not an HTTP answer");
-        EXPECT_EQ(contains(s.comment, u"127.0.0.1:" + u16(std::to_string(banner.port)) + u" answered with something other than HTTP"), "");
+        const std::u16string port = u16(std::to_string(banner.port));
+        EXPECT_EQ(contains(s.comment, u"127.0.0.1:" + port + u" answered with something other than HTTP"), "");
         // The outcome stays: the next job does not ask again.
         const int asked = banner.connections.load();
         EXPECT_GE(asked, 1);

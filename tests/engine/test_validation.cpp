@@ -387,7 +387,8 @@ TEST_F(Validation, TheOutlineShowsEachElementWithItsIdAndClassByDepth)
     QXESetInteger(implied, QXEJobIntSource, QXESourceMemory);
     QXESetStringW(implied, QXEJobTextAppendLines, u"<title>t</title>\n<p>x");
     const int64_t impliedResults = QXERunJob(0, configuration, implied, 0);
-    const std::vector<std::u16string> outline = readLines(impliedResults, QXEResultIntStructureLines, QXEResultLineStructure);
+    const std::vector<std::u16string> outline =
+        readLines(impliedResults, QXEResultIntStructureLines, QXEResultLineStructure);
     ASSERT_EQ(outline, (std::vector<std::u16string>{u"<html>", u"  <head>", u"    <title>", u"  <body>", u"    <p>"}));
     const std::vector<int64_t> lines = {0, 0, 1, 0, 2};
     for (size_t i = 0; i < lines.size(); ++i)
@@ -430,7 +431,8 @@ TEST_F(Validation, APageWhoseBytesAreNotTheUtf8ItsMetaDeclaresIsToldSo)
     const std::string undeclared = dir.write("undeclared.html", "<!DOCTYPE html>\n<title>Caf\xE9</title>\n<p>x\n");
     for (const Msg& m : readMessages(validateFile(configuration, undeclared)))
         EXPECT_EQ(m.text.find(u"UTF-8"), std::u16string::npos) << m;
-    std::string many = "<!DOCTYPE html>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\n<title>t</title>\n";
+    std::string many = "<!DOCTYPE html>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\n"
+                       "<title>t</title>\n";
     for (int i = 0; i < 25; ++i)
         many += "<p>\xE9</p>\n";
     const std::vector<Msg> manyMessages = readMessages(validateFile(configuration, dir.write("many.html", many)));

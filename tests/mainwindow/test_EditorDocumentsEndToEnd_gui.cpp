@@ -26,8 +26,8 @@
 #include "AddNewFileTabArgsClass.h"
 #include "BrowserTestSupport.h"
 #include "KyBrowserFeature.h"
-#include "KyProcess.h"
 #include "KyEditorPane.h"
+#include "KyProcess.h"
 #include "KyStatusBar.h"
 #include "TConvertFormatDialog.h"
 #include "TFileEncodingDlg.h"
@@ -636,9 +636,11 @@ TEST_F(EndToEnd, ConvertTextFileFormatWritesTheEncodingAndLineEndsChosenInItsDia
         int encoding, lineEnds;
         std::string after;
     } cases[] = {
-        {"caf\xC3\xA9\r\nna\xC3\xAFve\r\n", 4, 0, "caf\xE9\nna\xEFve\n"},                         // Windows-1252, LF
+        {"caf\xC3\xA9\r\nna\xC3\xAFve\r\n", 4, 0, "caf\xE9\nna\xEFve\n"},                       // Windows-1252, LF
         {"caf\xE9\nx\n", 3, 1, std::string("\xFE\xFF\0c\0a\0f\0\xE9\0\r\0\n\0x\0\r\0\n", 20)},  // UTF-16 BE, CR LF
-        {"a\nb\n", 1, 2, "\xEF\xBB\xBF" "a\rb\r"},                                                 // UTF-8 with mark, CR
+        {"a\nb\n", 1, 2,
+         "\xEF\xBB\xBF"
+         "a\rb\r"},  // UTF-8 with mark, CR
     };
     for (const auto& c : cases) {
         std::ofstream(picked, std::ios::binary | std::ios::trunc) << c.before;
