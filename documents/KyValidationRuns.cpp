@@ -290,12 +290,6 @@ int runTool(QWidget* owner, int toolId, unsigned int flags)
         bool failed = setString(job, QXEJobTextFile, outsideName.c_str()) < 0;
         for (int32_t bit : {QXEJobOptSourceIsFile, QXEJobOptFileTool, QXEJobOptWriteResults})
             failed = setFlag(job, QXEJobWordOptions, bit, 1) < 0 || failed;
-        if (toolId == QXEJobTypeConvert) {
-            const KyConvertChoice& to = KyGetConvertChoice();
-            failed = setInteger(job, QXEJobIntConvertCodePage, to.codePage) < 0 || failed;
-            failed = setInteger(job, QXEJobIntConvertByteOrderMark, to.byteOrderMark ? 1 : 0) < 0 || failed;
-            failed = setInteger(job, QXEJobIntConvertLineEnds, to.lineEnds) < 0 || failed;
-        }
         if (failed) {
             freeHandle(job, 0);
             return -6;
@@ -340,26 +334,6 @@ int runTool(QWidget* owner, int toolId, unsigned int flags)
     freeHandle(job, 0);
     freeHandle(results, 0);
     return result;
-}
-
-namespace {
-
-KyConvertChoice& convertChoice()
-{
-    static KyConvertChoice choice;
-    return choice;
-}
-
-}  // namespace
-
-void KySetConvertChoice(const KyConvertChoice& choice)
-{
-    convertChoice() = choice;
-}
-
-const KyConvertChoice& KyGetConvertChoice()
-{
-    return convertChoice();
 }
 
 int runToolOnDoc(QWidget* owner, KyEditDocument* document, const char16_t* fileName, int toolId)

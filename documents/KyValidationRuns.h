@@ -37,16 +37,6 @@ int runValidation(fileinfoclass* document, int mode, unsigned int flags);
 constexpr unsigned int ToolLoadResult = 0x1;
 constexpr unsigned int ToolOutsideFile = 0x4;
 int runTool(QWidget* owner, int toolId, unsigned int flags);
-// What the Convert tool writes: a code page (65001, 1200, 1201, 1252, 28591), whether with a
-// byte-order mark, and the line ends (QXEConvertLineEnd). runTool hands the last choice made to
-// the engine.
-struct KyConvertChoice {
-    int32_t codePage = 65001;
-    bool byteOrderMark = false;
-    int32_t lineEnds = 0;
-};
-void KySetConvertChoice(const KyConvertChoice& choice);
-const KyConvertChoice& KyGetConvertChoice();
 // Runs a tool on an edit document and loads the output back into it: 0, -1, -2, -3, -7.
 int runToolOnDoc(QWidget* owner, KyEditDocument* document, const char16_t* fileName, int toolId);
 // Replaces the document's lines by the result's output lines (undo history cleared); false for

@@ -10,8 +10,6 @@
 #include <tidy/tidy.h>
 #include <tidy/tidyenum.h>
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cstring>
 #include <initializer_list>
@@ -77,21 +75,11 @@ constexpr Topic topics[] = {
     {u"qmvcmd.htm", u"qmvcmd.html#qmvcmd"},
 };
 
-// The folder of the engine library's own file.
-std::string engineFolder()
-{
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&engineFolder), &info) || !info.dli_fname)
-        return {};
-    std::string path = info.dli_fname;
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
 
 // The address of a page ("editor.html#tools") of the help folder; nothing when the page is missing.
 std::optional<std::u16string> pageAddress(std::u16string_view page)
 {
-    static const std::string folder = engineFolder() + "/help/";
+    static const std::string folder = engineLibraryFolder() + "/help/";
     const size_t hash = page.find(u'#');
     const std::u16string file(page.substr(0, hash));
     const std::string path = folder + toUtf8(file);

@@ -1,6 +1,7 @@
 // One job run: reading the source, dispatching on the job type, writing the report.
 #include "QxeEngine.h"
 
+#include "QxeDialogs.h"
 #include "QxeFiles.h"
 #include "QxeLinkCheck.h"
 #include "QxeText.h"
@@ -10,6 +11,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 namespace qxe {
@@ -170,6 +172,37 @@ ConvertTarget convertTarget(const JobData& job)
     return to;
 }
 
+// Asks the user for the conversion (starting from the last choice, else the job's); false when
+// the user cancels. Without a dialog the job's target stands.
+bool askConvertTarget(const std::u16string& file, ConvertTarget& to)
+{
+    static std::mutex m;
+    static std::optional<ConvertTarget> last;
+    ConvertTarget start = to;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        if (last)
+            start = *last;
+    }
+    int32_t codePage = start.codePage, bom = start.bom;
+    int32_t lineEnd = start.lineEnd == u"\r\n" ? QXELineEndCrLf
+                      : start.lineEnd == u"\r" ? QXELineEndCr
+                                                : QXELineEndLf;
+    const int32_t answer = askConvertFormat(file, codePage, bom, lineEnd);
+    if (answer < 0)
+        return true;
+    if (answer == 0)
+        return false;
+    JobData chosen;
+    chosen.ints[QXEJobIntConvertCodePage] = codePage;
+    chosen.ints[QXEJobIntConvertByteOrderMark] = bom;
+    chosen.ints[QXEJobIntConvertLineEnds] = lineEnd;
+    to = convertTarget(chosen);
+    std::lock_guard<std::mutex> lock(m);
+    last = to;
+    return true;
+}
+
 // Why the lines cannot be written in a single-byte code page (the first character it lacks), or
 // nothing when they can.
 std::optional<std::u16string> unwritable(const std::vector<std::u16string>& lines, int32_t codePage)
@@ -202,6 +235,7 @@ void runTool(int32_t type, const JobData& job, const Source& src, Result& r, std
     const std::u16string original = joinLines(src.lines);
     int32_t codePage = src.codePage;
     int32_t bom = src.bom;
+    std::u16string lineEnd = src.lineEnd;
     switch (type) {
     case QXEJobTypeTidyAsk:
     case QXEJobTypeTidy:
@@ -211,10 +245,19 @@ void runTool(int32_t type, const JobData& job, const Source& src, Result& r, std
         out = src.lines;  // no templates are kept: nothing to apply
         break;
     case QXEJobTypeConvert: {
-        const ConvertTarget to = convertTarget(job);
+        ConvertTarget to = convertTarget(job);
+        // The editor's conversion of a file asks the user first (where a dialog can be shown).
+        constexpr uint32_t editorFileTool = QXEJobOptFileTool | QXEJobOptWriteResults | QXEJobOptSourceIsFile;
+        if (src.fromFile && (job.flag(QXEJobWordOptions) & editorFileTool) == editorFileTool &&
+            !askConvertTarget(pathFromBytes(src.path), to)) {
+            r.flags[QXEResultWordTool] |= QXEResultUnchanged | QXEResultNoOutput;
+            r.output = src.lines;
+            return;
+        }
         out = src.lines;
         codePage = to.codePage;
         bom = to.bom;
+        lineEnd = to.lineEnd;
         if (const std::optional<std::u16string> refused = unwritable(out, codePage)) {
             error = *refused;
             r.flags[QXEResultWordTool] |= QXEResultNoOutput;
@@ -241,7 +284,6 @@ void runTool(int32_t type, const JobData& job, const Source& src, Result& r, std
         r.output = src.lines;
         return;
     }
-    const std::u16string lineEnd = type == QXEJobTypeConvert ? convertTarget(job).lineEnd : src.lineEnd;
     const bool unchanged = out == src.lines && codePage == src.codePage && bom == src.bom && lineEnd == src.lineEnd;
     if (unchanged)
         r.flags[QXEResultWordTool] |= QXEResultUnchanged;

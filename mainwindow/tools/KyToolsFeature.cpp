@@ -13,7 +13,6 @@
 #include "KyToolsProgram.h"
 #include "KyValidationRuns.h"
 #include "QXEBinding.h"
-#include "TConvertFormatDialog.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -111,13 +110,6 @@ void KyToolsFeature::ToolsConvertClick()
     const size_t nameStart = file.find_last_of(u'/') == std::u16string::npos ? 0 : file.find_last_of(u'/') + 1;
     const std::u16string extension = KyToolsProgram::defaultFileExtension();
     if (file.find(u'.', nameStart) == std::u16string::npos && !extension.empty()) file += u"." + extension;
-    // The encoding and line ends to convert to.
-    KyConvertChoice choice = KyGetConvertChoice();
-    {
-        TConvertFormatDialog dialog(&context.frame.mainWindow(), file);
-        if (!dialog.execute(choice)) return;
-    }
-    KySetConvertChoice(choice);
     KyToolsProgram::setToolFile(file);
     runTool(&context.frame.mainWindow(), QXEJobTypeConvert, ToolOutsideFile);
 }

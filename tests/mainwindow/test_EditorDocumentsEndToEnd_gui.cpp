@@ -29,7 +29,6 @@
 #include "KyEditorPane.h"
 #include "KyProcess.h"
 #include "KyStatusBar.h"
-#include "TConvertFormatDialog.h"
 #include "TFileEncodingDlg.h"
 
 #include <QComboBox>
@@ -623,13 +622,31 @@ TEST_F(EndToEnd, HelpPagesOfTheManualOpenInTheBrowserOrTheDesktops)
     EXPECT_FALSE(form->WebBrowserPanelSPX->isVisible()) << "the panel stays as it was";
 }
 
-TEST_F(EndToEnd, ConvertTextFileFormatWritesTheEncodingAndLineEndsChosenInItsDialog)
+TEST_F(EndToEnd, ConvertTextFileFormatWritesTheEncodingAndLineEndsChosenInTheEnginesDialog)
 {
     program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
     start({"checked.html"});
     ASSERT_TRUE(program->runtime.isEngineLoaded());
     const std::string picked = path("legacy.txt");
     KyFakeDialogs dialogs;
+    // Picks the file, then answers the engine's dialog: the encoding and line-end items, Convert
+    // (or Cancel with -1).
+    auto convert = [&](int encoding, int lineEnds) {
+        KyFakeDialogs::Answer answer;
+        answer.files = {KyWide::fromUtf8(picked)};
+        dialogs.script.push_back(answer);
+        const auto answered = mwtest::answerDialog(QStringLiteral("ConvertFormatDialog"), [=](QDialog& dialog) {
+            if (encoding < 0) {
+                QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("CancelBtn")), Qt::LeftButton);
+                return;
+            }
+            dialog.findChild<QComboBox*>(QStringLiteral("EncodingBox"))->setCurrentIndex(encoding);
+            dialog.findChild<QComboBox*>(QStringLiteral("LineEndBox"))->setCurrentIndex(lineEnds);
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("OKBtn")), Qt::LeftButton);
+        });
+        form->actions.find(u"ToolsConvert")->trigger();
+        EXPECT_TRUE(*answered) << "the engine asked";
+    };
     // Each case: the file's bytes, the encoding and line-end items chosen, the bytes written.
     const struct {
         std::string before;
@@ -644,43 +661,31 @@ TEST_F(EndToEnd, ConvertTextFileFormatWritesTheEncodingAndLineEndsChosenInItsDia
     };
     for (const auto& c : cases) {
         std::ofstream(picked, std::ios::binary | std::ios::trunc) << c.before;
-        KyFakeDialogs::Answer answer;
-        answer.files = {KyWide::fromUtf8(picked)};
-        dialogs.script.push_back(answer);
-        TConvertFormatDialog::modalRunner = [&](TConvertFormatDialog& dialog) {
-            dialog.show();
-            dialog.encodingBox->setCurrentIndex(c.encoding);
-            dialog.lineEndBox->setCurrentIndex(c.lineEnds);
-            QTest::mouseClick(dialog.okButton, Qt::LeftButton);
-            return dialog.result();
-        };
-        form->actions.find(u"ToolsConvert")->trigger();
+        convert(c.encoding, c.lineEnds);
         EXPECT_EQ(readFile(picked), c.after) << c.encoding << " " << c.lineEnds;
     }
     // Characters Latin-1 cannot hold: nothing is written, and the status bar says why.
     const std::string euro = "price: 5 \xE2\x82\xAC\n";
     std::ofstream(picked, std::ios::binary | std::ios::trunc) << euro;
-    KyFakeDialogs::Answer answer;
-    answer.files = {KyWide::fromUtf8(picked)};
-    dialogs.script.push_back(answer);
-    TConvertFormatDialog::modalRunner = [&](TConvertFormatDialog& dialog) {
-        dialog.encodingBox->setCurrentIndex(5);
-        dialog.okButton->click();
-        return dialog.result();
-    };
-    form->actions.find(u"ToolsConvert")->trigger();
+    convert(5, 0);
     EXPECT_EQ(readFile(picked), euro);
     EXPECT_NE(status().find("ISO-8859-1 cannot write"), std::string::npos) << status();
     // Cancel converts nothing.
-    dialogs.script.push_back(answer);
-    TConvertFormatDialog::modalRunner = [&](TConvertFormatDialog& dialog) {
-        dialog.cancelButton->click();
-        return dialog.result();
-    };
     std::ofstream(picked, std::ios::binary | std::ios::trunc) << "a\r\n";
-    form->actions.find(u"ToolsConvert")->trigger();
-    TConvertFormatDialog::modalRunner = nullptr;
+    convert(-1, 0);
     EXPECT_EQ(readFile(picked), "a\r\n");
+    // The dialog starts from the last choice.
+    KyFakeDialogs::Answer answer;
+    answer.files = {KyWide::fromUtf8(picked)};
+    dialogs.script.push_back(answer);
+    int shownEncoding = -1;
+    const auto answered = mwtest::answerDialog(QStringLiteral("ConvertFormatDialog"), [&](QDialog& dialog) {
+        shownEncoding = dialog.findChild<QComboBox*>(QStringLiteral("EncodingBox"))->currentIndex();
+        dialog.reject();
+    });
+    form->actions.find(u"ToolsConvert")->trigger();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(shownEncoding, 5);
 }
 
 }  // namespace

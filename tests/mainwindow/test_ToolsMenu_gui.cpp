@@ -11,7 +11,6 @@
 #include "KyStatusBar.h"
 #include "KyTidyProfiles.h"
 #include "KyToolsFeature.h"
-#include "TConvertFormatDialog.h"
 #include "fileinfoclass.h"
 #include "toolsclass.h"
 
@@ -165,16 +164,15 @@ TEST_F(ToolsMenu, ConvertRunsOnThePickedFileAndRemembersIt)
     answer.files = {KyWide::fromUtf8(picked)};
     answer.filterIndex = 3;
     dialogs.script.push_back(answer);
-    // The format dialog proposes UTF-8 and line feeds; OK takes them.
-    std::vector<std::string> asked;
-    TConvertFormatDialog::modalRunner = [&](TConvertFormatDialog& dialog) {
-        asked.push_back(dialog.fileLabel->text().toStdString());
-        dialog.okButton->click();
-        return dialog.result();
-    };
+    // The engine's format dialog proposes UTF-8 and line feeds; Convert takes them.
+    std::string asked;
+    const auto answered = mwtest::answerDialog(QStringLiteral("ConvertFormatDialog"), [&](QDialog& dialog) {
+        asked = dialog.findChild<QLabel*>(QStringLiteral("FileLabel"))->text().toStdString();
+        dialog.findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+    });
     item(u"ToolsConvert")->trigger();
-    TConvertFormatDialog::modalRunner = nullptr;
-    EXPECT_EQ(asked, std::vector<std::string>{"Convert \"" + picked + "\" to:"});
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(asked, "Convert \"" + picked + "\" to:");
 
     ASSERT_EQ(dialogs.requests.size(), 1u);
     EXPECT_EQ(dialogs.requests[0].title, u"Select File to Convert");
