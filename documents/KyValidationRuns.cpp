@@ -316,6 +316,9 @@ int runTool(QWidget* owner, int toolId, unsigned int flags)
     if (getFlag(results, QXEResultWordStatus, QXEResultFailed) != 0) {
         result = -7;
         text = toolName + u" processing encountered an error.";
+        // The engine's reason, when it gives one.
+        if (const char16_t* why = QXEGetStringW(job, QXEJobTextLastError); why && *why)
+            text += u" " + std::u16string(why);
         color = StatusError;
     } else if (getFlag(results, QXEResultWordTool, QXEResultUnchanged) != 0) {
         text = toolName + u" did not change anything.";

@@ -4,6 +4,7 @@
 
 #include "GlobalConfigClass.h"
 #include "KyBatchWizardLink.h"
+#include "KyHelpPages.h"
 #include "KyMainWindowStatus.h"
 #include "KyPath.h"
 #include "KyTaskDialogMBW.h"
@@ -295,6 +296,7 @@ int volatileclass::loadDLLWork(QWidget* owner)
     }
     if (check) QXESetPointer(QXECallbackSpellCheck, reinterpret_cast<void*>(check));
     if (check3) QXESetPointer(QXECallbackSpellCheck3, reinterpret_cast<void*>(check3));
+    QXESetPointer(QXECallbackShowPage, reinterpret_cast<void*>(&KyShowHelpPage));
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "QxeDialogs.h"
 
 #include "QxeProfiles.h"
+#include "QxeText.h"
 
 #include <atomic>
 #include <mutex>
@@ -42,11 +43,28 @@ const Dialogs* loadDialogs()
         dialogs.file = reinterpret_cast<QxeDialogsFileFn>(::dlsym(lib, "qxeDialogsFile"));
         dialogs.about = reinterpret_cast<QxeDialogsAboutFn>(::dlsym(lib, "qxeDialogsAbout"));
         dialogs.ask = reinterpret_cast<QxeDialogsAskFn>(::dlsym(lib, "qxeDialogsAsk"));
-        loaded = dialogs.ready && dialogs.options && dialogs.edit && dialogs.file && dialogs.about && dialogs.ask;
+        dialogs.convert = reinterpret_cast<QxeDialogsConvertFn>(::dlsym(lib, "qxeDialogsConvert"));
+        loaded = dialogs.ready && dialogs.options && dialogs.edit && dialogs.file && dialogs.about && dialogs.ask &&
+                 dialogs.convert;
         if (!loaded)
             say("Quillmark: the validator engine's dialogs library " + path + " is not complete.\n");
     });
     return loaded ? &dialogs : nullptr;
+}
+
+const Dialogs* findDialogs(bool make)
+{
+    if (!make) {
+        // No Qt widgets in the process: no QApplication, and nobody to ask.
+        void* widgets = ::dlopen("libQt6Widgets.so.6", RTLD_NOW | RTLD_NOLOAD);
+        if (!widgets)
+            return nullptr;
+        ::dlclose(widgets);
+    }
+    const Dialogs* d = loadDialogs();
+    if (!d || d->ready(make ? 1 : 0) != QxeDialogYes)
+        return nullptr;
+    return d;
 }
 
 }  // namespace
@@ -59,17 +77,18 @@ const Dialogs* engineDialogs(bool make)
 {
     if (dialogsOff.load())
         return nullptr;
-    if (!make) {
-        // No Qt widgets in the process: no QApplication, and nobody to ask.
-        void* widgets = ::dlopen("libQt6Widgets.so.6", RTLD_NOW | RTLD_NOLOAD);
-        if (!widgets)
-            return nullptr;
-        ::dlclose(widgets);
-    }
-    const Dialogs* d = loadDialogs();
-    if (!d || d->ready(make ? 1 : 0) != QxeDialogYes)
-        return nullptr;
-    return d;
+    return findDialogs(make);
+}
+
+int32_t askConvertFormat(std::u16string_view file, int32_t& codePage, int32_t& byteOrderMark, int32_t& lineEnd)
+{
+    // Never makes an application: qmvcmd converts with the job's values and needs no display.
+    const Dialogs* d = findDialogs(false);
+    if (!d)
+        return -1;
+    const std::string name = toUtf8(file);
+    const int32_t answer = d->convert(0, name.c_str(), &codePage, &byteOrderMark, &lineEnd);
+    return answer == QxeDialogYes ? 1 : answer == QxeDialogNo ? 0 : -1;
 }
 
 }  // namespace qxe

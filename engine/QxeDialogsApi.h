@@ -17,6 +17,7 @@ extern "C" {
 enum QxeDialogAnswer {
     QxeDialogNo = 0,          /* cancelled, closed, "No" */
     QxeDialogYes = 1,         /* accepted, "Yes", the button asking for more (About: the update check) */
+    QxeDialogNotHere = -1,    /* not on the QApplication's thread (a worker's run): nobody is asked */
     QxeDialogNoDisplay = -3   /* no QApplication and no display to make one on (said on standard error) */
 };
 
@@ -26,7 +27,8 @@ typedef void (*QxeDialogsPut)(void* context, const char* utf8);
 typedef const char* (*QxeDialogsCheck)(void* context, const char* utf8);
 
 /* A QApplication for the dialogs: the process's own, or (with make) one made now when there is a
- * display. QxeDialogYes when there is one, QxeDialogNo without one and without make. */
+ * display. QxeDialogYes when there is one and the caller is on its thread, QxeDialogNo without one
+ * and without make, QxeDialogNotHere on another thread. */
 typedef int32_t (*QxeDialogsReadyFn)(int32_t make);
 /* The validator options: the message groups and the link checker's settings in `values`; on OK
  * the changed lines go to put. `flags` are QXEOptionsDialogFlags (the page to open). */
@@ -42,6 +44,11 @@ typedef int32_t (*QxeDialogsFileFn)(uint64_t owner, int32_t save, const char* ti
 typedef int32_t (*QxeDialogsAboutFn)(uint64_t owner, const char* text);
 /* A question with Yes and No. */
 typedef int32_t (*QxeDialogsAskFn)(uint64_t owner, const char* title, const char* question);
+/* The convert tool's question: the encoding (code page and byte-order mark) and line ends
+ * (QXEConvertLineEnd) to convert `file` to, starting from the values given; on QxeDialogYes the
+ * values are the chosen ones. */
+typedef int32_t (*QxeDialogsConvertFn)(uint64_t owner, const char* file, int32_t* codePage, int32_t* byteOrderMark,
+                                       int32_t* lineEnd);
 
 #ifdef __cplusplus
 }

@@ -3,8 +3,11 @@
 
 #include "QxeDialogs.h"
 #include "QxeFiles.h"
+#include "QxeHelp.h"
 #include "QxeImpl.h"
+#include "QxeHelpTables.h"
 #include "QxeLinkCheck.h"
+#include "QxePathMapping.h"
 #include "QxeProfiles.h"
 #include "QxeText.h"
 
@@ -36,6 +39,21 @@ uint32_t Globals::flag(int32_t word)
     auto it = flags.find(word);
     return it == flags.end() ? 0 : it->second;
 }
+
+namespace {
+
+// A CSS name written before "(" or after a colon: a function, a pseudo-element or -class, a media
+// feature.
+const char16_t* cssNameDescription(std::u16string_view name)
+{
+    for (HelpKind kind :
+         {HelpKind::CssFunction, HelpKind::PseudoElement, HelpKind::PseudoClass, HelpKind::MediaFeature})
+        if (const char16_t* d = helpDescription(kind, name))
+            return d;
+    return nullptr;
+}
+
+}  // namespace
 
 namespace {
 
@@ -197,6 +215,8 @@ int64_t impl_QXEGetNewHandle(int32_t kind)
         auto c = std::make_shared<Config>();
         c->kind = kind;
         c->s = defaultSettings();
+        if (kind == QXEKindEditorConfiguration)
+            notePathMappingSource(c, false);
         return handles().add(std::move(c));
     }
     if (kind == QXEKindJob)
@@ -448,6 +468,13 @@ int64_t impl_QXEGetInteger2EZ(int64_t handle, int32_t id, int64_t index)
         return int64_t(r.variables[size_t(index)].size());
     case QXEResultChangedValues:
         return r.changedValues;
+    case QXEStructureSourceLine: case QXEStructureSourceColumn: {
+        // Outline line i is element i of the walk.
+        if (index < 0 || index >= int64_t(r.outlinePlaces.size()))
+            return QXEFailBadId;
+        const Result::Place& p = r.outlinePlaces[size_t(index)];
+        return id == QXEStructureSourceLine ? p.line : p.character;
+    }
     default:
         return QXEFailBadId;
     }
@@ -561,7 +588,17 @@ int64_t impl_QXEGetInteger4EZW(int64_t handle, int32_t id, const char16_t* name)
         }
         case QXENameKnownElement: return isKnownElement(n) ? 1 : 0;
         case QXENameModeIndex: return modeIndex(n);
-        default: return 0;  // no help texts for properties, functions or attributes
+        case QXENameCssProperty: return helpDescription(HelpKind::CssProperty, n) ? 1 : 0;
+        case QXENameBeforeColon: return helpDescription(HelpKind::MediaFeature, n) ? 1 : 0;
+        case QXENameFunction:
+            return helpDescription(HelpKind::CssFunction, n) || helpDescription(HelpKind::PseudoClass, n) ||
+                           helpDescription(HelpKind::PseudoElement, n)
+                       ? 1
+                       : 0;
+        case QXENameAriaAttribute:
+            // "aria-" names only: the table also describes the role attribute.
+            return lowerAsciiCopy(n.substr(0, 5)) == u"aria-" && helpDescription(HelpKind::AriaAttribute, n) ? 1 : 0;
+        default: return 0;
         }
     }
     return QXEFailBadId;
@@ -706,6 +743,8 @@ int32_t impl_QXESetStringW(int64_t handle, int32_t id, const char16_t* text)
         auto c = handles().config(handle);
         if (!c)
             return QXEFailBadHandle;
+        if (id == QXEConfigTextPathMappings)
+            notePathMappingSource(c, true);
         std::lock_guard<std::mutex> lock(c->m);
         c->s.texts[id] = std::u16string(t);
         if (id != QXEConfigTextFile && id != QXEConfigTextName && id != QXEConfigTextOptionsFile)
@@ -910,8 +949,36 @@ const char16_t* impl_QXEGetString5W(int32_t id, const char16_t* text)
                                                           : found->contentType;
         return t.empty() ? nullptr : giveText(t);
     }
-    // Path mappings, help texts: none known.
-    return nullptr;
+    const std::u16string_view name = trim(view(text));
+    switch (id) {
+    case QXECssPropertyDescription: return helpDescription(HelpKind::CssProperty, name);
+    case QXECssPropertyIntro: {
+        const char16_t* d = helpDescription(HelpKind::CssProperty, name);
+        return d ? giveText(std::u16string(name) + u": " + d) : nullptr;
+    }
+    case QXEElementDescription:
+        // Elements first ("title" is an attribute too), then ARIA and other attributes.
+        if (const char16_t* d = helpDescription(HelpKind::Element, name))
+            return d;
+        if (const char16_t* d = helpDescription(HelpKind::AriaAttribute, name))
+            return d;
+        return helpDescription(HelpKind::Attribute, name);
+    case QXECssFunctionDescription: return cssNameDescription(name);
+    case QXECssFunctionIntro: {
+        if (const char16_t* d = helpDescription(HelpKind::CssFunction, name))
+            return giveText(std::u16string(name) + u"(): " + d);
+        if (const char16_t* d = helpDescription(HelpKind::PseudoElement, name))
+            return giveText(u"::" + std::u16string(name) + u": " + d);
+        if (const char16_t* d = helpDescription(HelpKind::PseudoClass, name))
+            return giveText(u":" + std::u16string(name) + u": " + d);
+        return nullptr;
+    }
+    case QXEPathToUrl: case QXERootRelativeFolder: {
+        const std::optional<std::u16string> mapped = mapPath(id, view(text));
+        return mapped ? giveText(*mapped) : nullptr;
+    }
+    default: return nullptr;
+    }
 }
 
 const char16_t* impl_QXEGetString6W(int32_t id, int32_t n)
@@ -1258,12 +1325,16 @@ int64_t impl_QXERunJob(QXEOwner, int64_t configuration, int64_t job, int32_t fla
     return runJob(configuration, job, flags);
 }
 
-int32_t impl_QXEDisplayHelpW(QXEOwner, int32_t id, const char16_t*, int32_t)
+int32_t impl_QXEDisplayHelpW(QXEOwner, int32_t id, const char16_t* text, int32_t)
 {
-    return (id == QXEHelpOpenUrl || id == QXEHelpTopic) ? 0 : QXEFailBadId;
+    if (id == QXEHelpTopic)
+        return showHelpTopic(view(text));
+    if (id == QXEHelpOpenUrl)
+        return showAddress(view(text));
+    return QXEFailBadId;
 }
 
-int32_t impl_QXEDisplayMessage(QXEOwner owner, int32_t id, int32_t)
+int32_t impl_QXEDisplayMessage(QXEOwner owner, int32_t id, int32_t flag)
 {
     switch (id) {
     case QXEDialogAskTidy: {
@@ -1286,14 +1357,14 @@ int32_t impl_QXEDisplayMessage(QXEOwner owner, int32_t id, int32_t)
                                  tidyLibraryVersion() + " of " + tidyReleaseDate();
         return d->about(uint64_t(owner), text.c_str()) == QxeDialogYes ? 1 : 0;
     }
-    case QXEDialogQuickHelp: return 0;
+    case QXEDialogQuickHelp: return showMessageHelp(flag);
     default: return QXEFailBadId;
     }
 }
 
-int32_t impl_QXEDisplayHelp(int64_t, int32_t id, int64_t, int32_t)
+int32_t impl_QXEDisplayHelp(int64_t, int32_t id, int64_t flag, int32_t)
 {
-    return id == QXEHelpMessage ? 0 : QXEFailBadId;
+    return id == QXEHelpMessage ? showFlagHelp(flag) : QXEFailBadId;
 }
 
 int32_t impl_QXESetPointer(int32_t id, void* function)
@@ -1305,6 +1376,10 @@ int32_t impl_QXESetPointer(int32_t id, void* function)
     }
     if (id == QXECallbackSpellCheck3) {
         g.spell3.store(reinterpret_cast<QXESpellCheck3CallbackW>(function));
+        return 0;
+    }
+    if (id == QXECallbackShowPage) {
+        setPageShower(reinterpret_cast<QXEShowPageCallbackW>(function));
         return 0;
     }
     return QXEFailBadId;

@@ -46,6 +46,17 @@ struct Source {
     bool bytesAsRead = false;  // utf8 is the file's own text (UTF-8 already)
     std::string path;          // file source
     std::u16string lineEnd = u"\n";
+    // A file whose meta element declares UTF-8 but whose bytes are not: the line of the
+    // declaration (0: none, or the bytes are UTF-8), the first runs of bytes that are not UTF-8
+    // (as lines and characters of the text read) and how many runs there are in all.
+    struct NotUtf8 {
+        int64_t line;
+        int32_t character;
+        std::string bytes;
+    };
+    int64_t declaredUtf8Line = 0;
+    std::vector<NotUtf8> notUtf8;
+    size_t notUtf8Runs = 0;
 
     // The bytes of line n (from 1) without its line break; empty past the end.
     std::string_view lineBytes(int64_t n) const;

@@ -2,6 +2,7 @@
 
 #include "QxeText.h"
 
+#include <dlfcn.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -217,6 +218,16 @@ bool readFileBytes(const std::string& path, std::string& bytes)
     ::close(fd);
     bytes.resize(have);
     return ok;
+}
+
+std::string engineLibraryFolder()
+{
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&engineLibraryFolder), &info) || !info.dli_fname)
+        return ".";
+    const std::string path = info.dli_fname;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
 bool fileExists(const std::string& path)

@@ -46,6 +46,8 @@ private:
 bool writeFileReplacing(const std::string& path, std::string_view bytes,
                         ReplacedFile kind = ReplacedFile::Document);
 bool fileExists(const std::string& path);
+// The folder of the engine library's own file ("." when it cannot be told).
+std::string engineLibraryFolder();
 
 // Folder of the engine's settings: $QXE_CONFIG_DIR, else $XDG_CONFIG_HOME (or ~/.config)
 // + "/Brightfold/Quillmark/Validator".

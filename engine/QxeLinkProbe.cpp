@@ -407,6 +407,15 @@ struct LinkProbe::Impl {
         return hop;
     }
 
+    // A server whose answer is not HTTP: something else listens there (SSH, a database), or the
+    // address names the wrong port.
+    static LinkOutcome notHttp(const std::string& url, int redirects)
+    {
+        return outcome(QXELinkBad, u"Not an HTTP answer",
+                       std::u16string(redirects > 0 ? u"After a redirect, the server at " : u"The server at ") +
+                           fromUtf8(originOf(url)) + u" answered with something other than HTTP.");
+    }
+
     std::optional<LinkOutcome> checkWeb(const LinkRequest& link, const LinkSettings& s, const std::function<bool()>& stopped)
     {
         std::string url = toUtf8(link.key);
@@ -460,12 +469,23 @@ struct LinkProbe::Impl {
             case CURLE_PEER_FAILED_VERIFICATION:
             case CURLE_SSL_CONNECT_ERROR:
                 return outcome(QXELinkBad, u"Secure connection failed", error);
-            case CURLE_UNSUPPORTED_PROTOCOL:
+            case CURLE_UNSUPPORTED_PROTOCOL: {
+                // libcurl says so both for a scheme it cannot speak and for an answer without an
+                // HTTP status line (an SSH banner, random bytes: "HTTP/0.9"). The scheme tells them
+                // apart: http and https are always spoken.
+                const std::string scheme = lowerAsciiCopy(std::string_view(url).substr(0, url.find(':')));
+                if (scheme == "http" || scheme == "https")
+                    return notHttp(url, redirects);
                 // A web server's redirect never leads to the disk or another scheme.
                 if (redirects > 0)
                     return outcome(QXELinkBad, u"Redirect not followed",
                                    u"The server redirects to " + fromUtf8(url) + u", which is not followed.");
                 return outcome(QXELinkNotChecked, u"Not checked", error);
+            }
+            case CURLE_WEIRD_SERVER_REPLY:
+                if (!ftp)
+                    return notHttp(url, redirects);
+                return outcome(QXELinkBad, u"Check failed", error);
             case CURLE_REMOTE_FILE_NOT_FOUND:
                 return outcome(QXELinkBad, u"File not found", error);
             case CURLE_LOGIN_DENIED:
@@ -493,9 +513,12 @@ struct LinkProbe::Impl {
             o.category = hop.status >= 200 && hop.status < 300 ? QXELinkGood
                          : hop.status >= 400                    ? QXELinkBad
                                                                 : QXELinkWarning;
+            // The user name and password go only to the link's own origin: a server elsewhere
+            // that asks for them has not seen them.
             if (hop.status == 401)
-                notes.push_back(link.user.empty() ? u"The server asks for a user name and password."
-                                                  : u"The server refused the user name and password.");
+                notes.push_back(link.user.empty() || originOf(url) != origin
+                                    ? u"The server asks for a user name and password."
+                                    : u"The server refused the user name and password.");
         }
         if (redirects > 0) {
             const std::u16string target = fromUtf8(url);

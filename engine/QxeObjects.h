@@ -113,6 +113,13 @@ struct Result {
     // outlineTags, its depth in outlineDepths. Packed, because a large document has a great many.
     std::string outlineTags;
     std::vector<int32_t> outlineDepths;
+    // Where each element's start tag stands in the source (line from 1, character from 1), 0 and 0
+    // for an element libtidy supplied (an implied body).
+    struct Place {
+        int64_t line;
+        int32_t character;
+    };
+    std::vector<Place> outlinePlaces;
     std::optional<std::vector<std::u16string>> structure;  // QXEResultLineStructure: the outline, made on first use
     std::string sourceUtf8;                     // the source, kept for the tag counts
     std::vector<Variable> variables;

@@ -2,14 +2,18 @@
 #include "QxeEngine.h"
 #include "QxeProfiles.h"
 
+#include "QxeDialogs.h"
 #include "QxeFiles.h"
 #include "QxeLinkCheck.h"
 #include "QxeText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -144,6 +148,90 @@ void countMessages(Result& r)
             ++r.counts[m.type];
 }
 
+// What the Convert tool writes: code page, byte-order mark and line ends as the job asks (UTF-8
+// without a mark and line feeds when it asks nothing).
+struct ConvertTarget {
+    int32_t codePage;
+    int32_t bom;
+    std::u16string lineEnd;
+};
+
+ConvertTarget convertTarget(const JobData& job)
+{
+    ConvertTarget to{CodePageUtf8, 0, u"\n"};
+    switch (job.integer(QXEJobIntConvertCodePage, 0)) {
+    case CodePageUtf16LittleEndian: to.codePage = CodePageUtf16LittleEndian; break;
+    case CodePageUtf16BigEndian: to.codePage = CodePageUtf16BigEndian; break;
+    case CodePageWindows1252: to.codePage = CodePageWindows1252; break;
+    case CodePageLatin1: to.codePage = CodePageLatin1; break;
+    default: break;
+    }
+    const bool unicode = to.codePage == CodePageUtf8 || to.codePage == CodePageUtf16LittleEndian ||
+                         to.codePage == CodePageUtf16BigEndian;
+    to.bom = unicode && job.integer(QXEJobIntConvertByteOrderMark, 0) == 1 ? 1 : 0;
+    switch (job.integer(QXEJobIntConvertLineEnds, QXELineEndLf)) {
+    case QXELineEndCrLf: to.lineEnd = u"\r\n"; break;
+    case QXELineEndCr: to.lineEnd = u"\r"; break;
+    default: break;
+    }
+    return to;
+}
+
+// Asks the user for the conversion (starting from the last choice, else the job's); false when
+// the user cancels. Without a dialog the job's target stands.
+bool askConvertTarget(const std::u16string& file, ConvertTarget& to)
+{
+    static std::mutex m;
+    static std::optional<ConvertTarget> last;
+    ConvertTarget start = to;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        if (last)
+            start = *last;
+    }
+    int32_t codePage = start.codePage, bom = start.bom;
+    int32_t lineEnd = start.lineEnd == u"\r\n" ? QXELineEndCrLf
+                      : start.lineEnd == u"\r" ? QXELineEndCr
+                                                : QXELineEndLf;
+    const int32_t answer = askConvertFormat(file, codePage, bom, lineEnd);
+    if (answer < 0)
+        return true;
+    if (answer == 0)
+        return false;
+    JobData chosen;
+    chosen.ints[QXEJobIntConvertCodePage] = codePage;
+    chosen.ints[QXEJobIntConvertByteOrderMark] = bom;
+    chosen.ints[QXEJobIntConvertLineEnds] = lineEnd;
+    to = convertTarget(chosen);
+    std::lock_guard<std::mutex> lock(m);
+    last = to;
+    return true;
+}
+
+// Why the lines cannot be written in a single-byte code page (the first character it lacks), or
+// nothing when they can.
+std::optional<std::u16string> unwritable(const std::vector<std::u16string>& lines, int32_t codePage)
+{
+    if (codePage != CodePageWindows1252 && codePage != CodePageLatin1)
+        return std::nullopt;
+    const std::u16string name = codePage == CodePageLatin1 ? u"ISO-8859-1" : u"Windows-1252";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::u16string& line = lines[i];
+        for (size_t k = 0; k < line.size(); ++k) {
+            if (line[k] < 0x80 || (line[k] >= 0xA0 && line[k] <= 0xFF))
+                continue;
+            const std::u16string one(1, line[k]);
+            const std::string encoded = encodeText(one, codePage, false);
+            if (encoded == "?" && line[k] != u'?') {
+                const size_t length = (line[k] >= 0xD800 && line[k] <= 0xDBFF && k + 1 < line.size()) ? 2 : 1;
+                return u"The text holds characters that " + name + u" cannot write: \"" + line.substr(k, length) +
+                       u"\" in line " + number(int64_t(i + 1)) + u". Nothing was converted.";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 // Tools: the output replaces the document (or, for a file, is written back to it).
 void runTool(int32_t type, const Settings& settings, const JobData& job, const Source& src, Result& r,
              std::u16string& error)
@@ -153,6 +241,7 @@ void runTool(int32_t type, const Settings& settings, const JobData& job, const S
     const std::u16string original = joinLines(src.lines);
     int32_t codePage = src.codePage;
     int32_t bom = src.bom;
+    std::u16string lineEnd = src.lineEnd;
     switch (type) {
     case QXEJobTypeTidyAsk:
     case QXEJobTypeTidy:
@@ -161,11 +250,29 @@ void runTool(int32_t type, const Settings& settings, const JobData& job, const S
     case QXEJobTypeTemplate:
         out = src.lines;  // no templates are kept: nothing to apply
         break;
-    case QXEJobTypeConvert:
+    case QXEJobTypeConvert: {
+        ConvertTarget to = convertTarget(job);
+        // The editor's conversion of a file asks the user first (where a dialog can be shown).
+        constexpr uint32_t editorFileTool = QXEJobOptFileTool | QXEJobOptWriteResults | QXEJobOptSourceIsFile;
+        if (src.fromFile && (job.flag(QXEJobWordOptions) & editorFileTool) == editorFileTool &&
+            !askConvertTarget(pathFromBytes(src.path), to)) {
+            r.flags[QXEResultWordTool] |= QXEResultUnchanged | QXEResultNoOutput;
+            r.output = src.lines;
+            return;
+        }
         out = src.lines;
-        codePage = CodePageUtf8;
-        bom = 0;
+        codePage = to.codePage;
+        bom = to.bom;
+        lineEnd = to.lineEnd;
+        if (const std::optional<std::u16string> refused = unwritable(out, codePage)) {
+            error = *refused;
+            r.flags[QXEResultWordTool] |= QXEResultNoOutput;
+            r.flags[QXEResultWordStatus] |= QXEResultFailed;
+            r.output = src.lines;
+            return;
+        }
         break;
+    }
     default: {
         std::u16string base = job.text(QXEJobTextAddress);
         if (base.empty() && !job.text(QXEJobTextFile).empty())
@@ -183,8 +290,7 @@ void runTool(int32_t type, const Settings& settings, const JobData& job, const S
         r.output = src.lines;
         return;
     }
-    const bool unchanged = out == src.lines && codePage == src.codePage && bom == src.bom &&
-                           !(type == QXEJobTypeConvert && src.lineEnd != u"\n");
+    const bool unchanged = out == src.lines && codePage == src.codePage && bom == src.bom && lineEnd == src.lineEnd;
     if (unchanged)
         r.flags[QXEResultWordTool] |= QXEResultUnchanged;
     r.output = std::move(out);
@@ -194,7 +300,6 @@ void runTool(int32_t type, const Settings& settings, const JobData& job, const S
         std::u16string target = job.text(QXEJobTextOutputFile);
         if (target.empty())
             target = pathFromBytes(src.path);
-        const std::u16string lineEnd = type == QXEJobTypeConvert ? std::u16string(u"\n") : src.lineEnd;
         std::u16string text = joinLines(r.output, lineEnd);
         if (!r.output.empty())
             text += lineEnd;
@@ -269,6 +374,56 @@ std::string encodeText(std::u16string_view text, int32_t codePage, bool bom)
 }
 
 namespace {
+
+// The line (from 1) of a meta element in the first 1,024 bytes that declares UTF-8 as browsers
+// find it ("charset=utf-8" in a charset or content attribute); 0 when there is none.
+int64_t declaredUtf8Line(std::string_view bytes)
+{
+    const std::string head = lowerAsciiCopy(bytes.substr(0, 1024));
+    for (size_t at = head.find("<meta"); at != std::string::npos; at = head.find("<meta", at + 5)) {
+        const size_t end = head.find('>', at);
+        const std::string_view tag =
+            std::string_view(head).substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const size_t c = tag.find("charset");
+        if (c == std::string_view::npos)
+            continue;
+        size_t i = c + 7;
+        while (i < tag.size() && (tag[i] == ' ' || tag[i] == '\t' || tag[i] == '\n' || tag[i] == '\r'))
+            ++i;
+        if (i >= tag.size() || tag[i] != '=')
+            continue;
+        ++i;
+        while (i < tag.size() && (tag[i] == ' ' || tag[i] == '"' || tag[i] == '\''))
+            ++i;
+        const std::string_view value = tag.substr(i);
+        if (value.starts_with("utf-8") || value.starts_with("utf8"))
+            return 1 + int64_t(std::count(head.begin(), head.begin() + std::ptrdiff_t(at), '\n'));
+    }
+    return 0;
+}
+
+// The places of bytes that are not UTF-8 in a file read as Windows-1252 (one character a byte).
+void findBytesNotUtf8(std::string_view body, Source& src)
+{
+    constexpr size_t MostPlaces = 10;
+    size_t total = 0;
+    const std::vector<ByteRun> runs = invalidUtf8Runs(body, MostPlaces, total);
+    src.notUtf8Runs = total;
+    size_t at = 0;
+    int64_t line = 1;
+    size_t lineStart = 0;
+    for (const ByteRun& run : runs) {
+        for (; at < run.offset; ++at) {
+            // Line ends as the lines are counted: LF, CR LF, CR.
+            if (body[at] == '\n' || (body[at] == '\r' && (at + 1 >= body.size() || body[at + 1] != '\n'))) {
+                ++line;
+                lineStart = at + 1;
+            }
+        }
+        src.notUtf8.push_back(
+            {line, int32_t(run.offset - lineStart + 1), std::string(body.substr(run.offset, run.length))});
+    }
+}
 
 void indexLines(Source& src)
 {
@@ -376,6 +531,8 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, SourceLi
     } else {
         validUtf8 = isValidUtf8(body);
         src.codePage = validUtf8 ? CodePageUtf8 : CodePageWindows1252;
+        if (!validUtf8 && (src.declaredUtf8Line = declaredUtf8Line(body)) > 0)
+            findBytesNotUtf8(body, src);
     }
     if (src.codePage == CodePageUtf8 && (validUtf8 || isValidUtf8(body))) {
         // libtidy reads the file's own bytes when they already are UTF-8: they are taken over,

@@ -165,6 +165,35 @@ bool isValidUtf8(std::string_view s)
     return true;
 }
 
+std::vector<ByteRun> invalidUtf8Runs(std::string_view s, size_t most, size_t& total)
+{
+    std::vector<ByteRun> runs;
+    total = 0;
+    size_t i = 0;
+    while (i < s.size()) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        uint32_t cp = 0;
+        const size_t n = utf8SequenceLength(s, i, cp);
+        if (n != 0) {
+            i += n;
+            continue;
+        }
+        // Bytes that belong to no sequence, up to the next byte that starts one.
+        size_t end = i + 1;
+        while (end < s.size() && static_cast<unsigned char>(s[end]) >= 0x80 && s[end] != '\n' &&
+               utf8SequenceLength(s, end, cp) == 0)
+            ++end;
+        ++total;
+        if (runs.size() < most)
+            runs.push_back({i, end - i});
+        i = end;
+    }
+    return runs;
+}
+
 std::u16string fromLatin1(std::string_view s)
 {
     std::u16string out(s.size(), u'\0');

@@ -24,6 +24,13 @@ void appendUtf8(std::string& out, std::u16string_view s);  // toUtf8 added to th
 std::u16string fromLatin1(std::string_view s);
 std::u16string from1252(std::string_view s);           // Windows-1252; undefined bytes map to themselves
 bool isValidUtf8(std::string_view s);
+// Where bytes of s belong to no UTF-8 sequence: runs of such bytes (at most `most` of them), and
+// in `total` how many runs there are.
+struct ByteRun {
+    size_t offset;
+    size_t length;
+};
+std::vector<ByteRun> invalidUtf8Runs(std::string_view s, size_t most, size_t& total);
 // File names: bytes that are not valid UTF-8 travel as the lone surrogates U+DC80..U+DCFF (one per
 // byte) and turn back into the same bytes, as the programs pass them; any other lone surrogate
 // becomes U+FFFD.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string_view>
@@ -293,6 +294,20 @@ struct Walk {
     std::vector<int64_t> uses = std::vector<int64_t>(N_TIDY_TAGS, 0);  // known elements by tag id
     std::vector<const char*> useNames = std::vector<const char*>(N_TIDY_TAGS, nullptr);
 
+    // The place of the element's start tag, when the source has one there.
+    Result::Place startTagPlace(TidyNode node, const char* name)
+    {
+        const uint32_t line = tidyNodeLine(node);
+        size_t at = 0;
+        const int32_t character = cursor.character(line, static_cast<int>(tidyNodeColumn(node)), at);
+        const std::string_view bytes = cursor.bytes();
+        const size_t length = std::strlen(name);
+        if (character <= 0 || at >= bytes.size() || bytes[at] != '<' ||
+            lowerAsciiCopy(bytes.substr(at + 1, length)) != lowerAsciiCopy(std::string_view(name, length)))
+            return {0, 0};
+        return {line, character};
+    }
+
     void element(TidyNode node, TidyTagId id, const char* name, TidyTagId parent, int depth)
     {
         if (id != TidyTag_UNKNOWN) {
@@ -324,6 +339,7 @@ struct Walk {
         outline += '>';
         outline.push_back('\0');
         r.outlineDepths.push_back(depth);
+        r.outlinePlaces.push_back(startTagPlace(node, name));
 
         auto link = [&](const char* attribute, const char16_t* type, uint32_t flags) {
             const char* v = attrValue(node, attribute);
@@ -590,6 +606,54 @@ std::u16string tooDeepForTidy()
            u" elements deep.";
 }
 
+// Warnings for a page whose meta element declares UTF-8 while its bytes are not: one at the
+// declaration, one at each of the first places, and one saying how many more there are.
+void encodingMessages(const Settings& s, const Source& src, std::vector<Message>& out)
+{
+    if (src.declaredUtf8Line <= 0 || src.notUtf8Runs == 0)
+        return;
+    auto enabled = [&](int32_t id) {
+        auto it = s.idEnabled.find(id);
+        return it == s.idEnabled.end() || it->second != 0;
+    };
+    auto add = [&](int32_t id, int64_t line, int32_t character, std::u16string text) {
+        Message m;
+        m.type = QXETypeWarning;
+        if (auto it = s.typeOverride.find(id);
+            it != s.typeOverride.end() && it->second >= QXETypeError && it->second <= QXETypeMessage)
+            m.type = it->second;
+        m.id = id;
+        m.line = line;
+        m.character = character;
+        m.text = std::move(text);
+        out.push_back(std::move(m));
+    };
+    if (enabled(QXEMessageIdDeclaredUtf8))
+        add(QXEMessageIdDeclaredUtf8, src.declaredUtf8Line, 0,
+            u"The page declares its encoding as UTF-8, but " + number(int64_t(src.notUtf8Runs)) +
+                (src.notUtf8Runs == 1 ? u" place holds bytes" : u" places hold bytes") +
+                u" that are not UTF-8; the page was read as Windows-1252.");
+    if (!enabled(QXEMessageIdBytesNotUtf8))
+        return;
+    for (const Source::NotUtf8& place : src.notUtf8) {
+        std::u16string bytes;
+        for (const char b : place.bytes) {
+            static const char digits[] = "0123456789ABCDEF";
+            const auto v = static_cast<unsigned char>(b);
+            bytes += (bytes.empty() ? u"0x" : u" 0x");
+            bytes += char16_t(digits[v >> 4]);
+            bytes += char16_t(digits[v & 15]);
+        }
+        add(QXEMessageIdBytesNotUtf8, place.line, place.character,
+            u"Bytes that are not UTF-8 (" + bytes + u"), read as \"" + from1252(place.bytes) + u"\".");
+    }
+    if (src.notUtf8Runs > src.notUtf8.size()) {
+        const Source::NotUtf8& last = src.notUtf8.back();
+        add(QXEMessageIdBytesNotUtf8, last.line, last.character + 1,
+            number(int64_t(src.notUtf8Runs - src.notUtf8.size())) + u" more places hold bytes that are not UTF-8.");
+    }
+}
+
 void checkHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages)
 {
     initTidy();
@@ -642,6 +706,8 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, Result&
         }
         if (!finished)
             extras.push_back(tooDeepMessage(src, std::string_view::npos));
+        if (mode != QXEModeErrorsOnly)
+            encodingMessages(s, src, extras);
         makeMessages(s, mode, src, collected, std::move(extras), r);
     }
 }

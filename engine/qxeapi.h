@@ -139,7 +139,10 @@ enum QXEJobInteger {
     QXEJobIntTrimmed = 5009,           /* set to 1 when a processed Batch Wizard target is trimmed */
     QXEJobIntLineEnds = 5011,          /* the editor's line-end type of the lines sent (3); stored */
     QXEJobIntByteOrderMark = 5013,     /* QXEByteOrderMark bits */
-    QXEJobIntLeadingLines = 5014       /* blank lines sent ahead of a selection; stored */
+    QXEJobIntLeadingLines = 5014,      /* blank lines sent ahead of a selection; stored */
+    QXEJobIntConvertCodePage = 5015,   /* Convert: the code page written (65001 (also 0), 1200, 1201, 1252, 28591) */
+    QXEJobIntConvertByteOrderMark = 5016, /* Convert: 1 writes a byte-order mark (UTF-8, UTF-16) */
+    QXEJobIntConvertLineEnds = 5017    /* Convert: the line ends written (QXEConvertLineEnd) */
 };
 
 enum QXESourceKind {
@@ -249,7 +252,8 @@ enum QXEConfigText {
     QXEConfigTextOptionsFile = 7115,   /* Batch Wizard: the options file loaded instead of 7000 */
     QXEConfigTextLogFile = 7008,       /* the validation log file */
     QXEConfigTextLinkCheckerFile = 7073, /* the link checker's configuration file */
-    QXEConfigTextTidyProfilesFile = 7080 /* the Tidy profiles file */
+    QXEConfigTextTidyProfilesFile = 7080, /* the Tidy profiles file */
+    QXEConfigTextPathMappings = 7120   /* path mappings, one a line: "<local folder>|<address>" */
 };
 
 /* Operations of QXEHTMLConfiguration. */
@@ -268,6 +272,13 @@ enum QXEConfigOperation {
 enum QXEExitCheck {
     QXEExitAllowed = 0,                      /* the program may exit */
     QXEExitCancelled = 1                     /* the exit is cancelled: the configuration stays open */
+};
+
+/* Line ends the Convert tool writes (QXEJobIntConvertLineEnds). */
+enum QXEConvertLineEnd {
+    QXELineEndLf = 0,                  /* "\n" (the default) */
+    QXELineEndCrLf = 1,                /* "\r\n" */
+    QXELineEndCr = 2                   /* "\r" */
 };
 
 /* Indexed configuration values: QXEGetInteger2EZ / QXESetInteger2 by message id, and
@@ -372,6 +383,12 @@ enum QXEMessageField {
     QXEMessageCategory = 12004,        /* the category's text, empty for none */
     QXEMessageExactText = 12006,       /* the text for exact-text matching */
     QXEMessageByText = 12008           /* by-message text */
+};
+
+/* Ids (QXEMessageId) of the engine's own messages beside libtidy's codes. */
+enum QXEEngineMessageId {
+    QXEMessageIdDeclaredUtf8 = 10001,  /* the meta element declares UTF-8; the bytes are not */
+    QXEMessageIdBytesNotUtf8 = 10002   /* a place of bytes that are not UTF-8 */
 };
 
 enum QXEMessageTypeValue {
@@ -568,6 +585,7 @@ enum QXELinkCategory {
 enum QXECallback {
     QXECallbackSpellCheck = 30002,     /* QXESetPointer: a QXESpellCheckCallbackW */
     QXECallbackSpellCheck3 = 30003,    /* QXESetPointer: a QXESpellCheck3CallbackW */
+    QXECallbackShowPage = 30004,       /* QXESetPointer: a QXEShowPageCallbackW (help pages) */
     QXESpellingOptions = 31000         /* QXESpellCheckW: the spelling options */
 };
 
@@ -579,10 +597,10 @@ enum QXESpellOperation {
 
 /* ---- Engine dialogs (34000s, QXEDisplayMessage) and help (35000s) ---- */
 enum QXEDialog {
-    QXEDialogQuickHelp = 34000,        /* quick help of the results */
+    QXEDialogQuickHelp = 34000,        /* quick help of the results; the flag: the message's id (0 none) */
     QXEDialogAbout = 34001,            /* the About box */
     QXEDialogAskTidy = 34003,          /* the question before HTML Tidy runs; 1 = go on */
-    QXEHelpMessage = 35000,            /* QXEDisplayHelp: help for one message */
+    QXEHelpMessage = 35000,            /* QXEDisplayHelp: help for a message's flag n */
     QXEHelpOpenUrl = 35001,            /* QXEDisplayHelpW: open the address in the text */
     QXEHelpTopic = 35002               /* QXEDisplayHelpW: open the documentation page named */
 };
@@ -622,6 +640,9 @@ typedef struct QXEEngineVar {
 /* Spell-check callbacks (QXECallbackSpellCheck, QXECallbackSpellCheck3); op is a QXESpellOperation. */
 typedef int64_t (*QXESpellCheckCallbackW)(const char16_t* text, uint32_t op);
 typedef const char16_t* (*QXESpellCheck3CallbackW)(int32_t op, int64_t n);
+/* Shows a page of the user manual or a web page (QXECallbackShowPage): a file or http(s) address,
+ * with its fragment. Returns 1 when the page was shown. */
+typedef int32_t (*QXEShowPageCallbackW)(const char16_t* address);
 
 /* The binding table, in binding order:
  * X(number, name, result type, parameter list, argument names) */

@@ -16,10 +16,8 @@ const char16_t* const HelpVersion = u"22.0300 Orvane";
 
 void openHelpLink(const StrStore& link)
 {
-    if (QXEIsBound() && QXEDisplayHelpW) {
-        QXEDisplayHelpW(0, QXEHelpOpenUrl, link.c_str(), 0);
-        return;
-    }
+    // The engine shows it where it can (the integrated browser); otherwise the desktop's browser.
+    if (QXEIsBound() && QXEDisplayHelpW && QXEDisplayHelpW(0, QXEHelpOpenUrl, link.c_str(), 0) == 1) return;
     OpenURL(nullptr, link.c_str(), 0);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -15,10 +16,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -107,6 +110,31 @@ const Group Groups[] = {
     {QXEConfigWordLogging, QXEConfigLoggingOn, "Enable logging of validations"},
 };
 
+// The convert tool's choices.
+struct Encoding {
+    const char* caption;
+    int32_t codePage;
+    int32_t byteOrderMark;
+};
+const Encoding Encodings[] = {
+    {"UTF-8", 65001, 0},
+    {"UTF-8 with byte-order mark", 65001, 1},
+    {"UTF-16 little-endian (with byte-order mark)", 1200, 1},
+    {"UTF-16 big-endian (with byte-order mark)", 1201, 1},
+    {"Windows-1252 (Western European)", 1252, 0},
+    {"ISO-8859-1 (Latin-1)", 28591, 0},
+};
+
+struct LineEnd {
+    const char* caption;
+    int32_t value;
+};
+const LineEnd LineEnds[] = {
+    {"LF (Linux, macOS)", QXELineEndLf},
+    {"CR LF (Windows)", QXELineEndCrLf},
+    {"CR (classic Mac OS)", QXELineEndCr},
+};
+
 std::string key(const char* kind, int32_t id) { return std::string(kind) + "." + std::to_string(id); }
 
 template <class Work>
@@ -124,8 +152,12 @@ int32_t guarded(Work&& work)
 QXE_DIALOGS_EXPORT int32_t qxeDialogsReady(int32_t make)
 {
     return guarded([make]() -> int32_t {
-        if (QCoreApplication::instance())
-            return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QxeDialogYes : QxeDialogNo;
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            if (!qobject_cast<QApplication*>(app))
+                return QxeDialogNo;
+            // Widgets live on the application's thread only; a worker's run asks nobody.
+            return QThread::currentThread() == app->thread() ? QxeDialogYes : QxeDialogNotHere;
+        }
         if (!make)
             return QxeDialogNo;
         if (const std::string why = noDisplay(); !why.empty()) {
@@ -322,5 +354,58 @@ QXE_DIALOGS_EXPORT int32_t qxeDialogsAsk(uint64_t owner, const char* title, cons
         box.setObjectName(QStringLiteral("QxeAskDialog"));
         box.setDefaultButton(QMessageBox::Yes);
         return box.exec() == QMessageBox::Yes ? QxeDialogYes : QxeDialogNo;
+    });
+}
+
+QXE_DIALOGS_EXPORT int32_t qxeDialogsConvert(uint64_t owner, const char* file, int32_t* codePage,
+                                            int32_t* byteOrderMark, int32_t* lineEnd)
+{
+    return guarded([&]() -> int32_t {
+        if (!codePage || !byteOrderMark || !lineEnd)
+            return QxeDialogNo;
+        QDialog dialog(parentFor(owner));
+        dialog.setObjectName(QStringLiteral("ConvertFormatDialog"));
+        dialog.setWindowTitle(QStringLiteral("Convert Text File Format"));
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* label = new QLabel(QStringLiteral("Convert \"%1\" to:").arg(fromUtf8(file)), &dialog);
+        label->setObjectName(QStringLiteral("FileLabel"));
+        label->setWordWrap(true);
+        layout->addWidget(label);
+        auto* form = new QFormLayout;
+        auto* encodingBox = new QComboBox(&dialog);
+        encodingBox->setObjectName(QStringLiteral("EncodingBox"));
+        for (const Encoding& e : Encodings) {
+            encodingBox->addItem(QString::fromLatin1(e.caption));
+            if (e.codePage == *codePage && e.byteOrderMark == *byteOrderMark)
+                encodingBox->setCurrentIndex(encodingBox->count() - 1);
+        }
+        auto* lineEndBox = new QComboBox(&dialog);
+        lineEndBox->setObjectName(QStringLiteral("LineEndBox"));
+        for (const LineEnd& l : LineEnds) {
+            lineEndBox->addItem(QString::fromLatin1(l.caption));
+            if (l.value == *lineEnd)
+                lineEndBox->setCurrentIndex(lineEndBox->count() - 1);
+        }
+        form->addRow(QStringLiteral("&Encoding:"), encodingBox);
+        form->addRow(QStringLiteral("&Line ends:"), lineEndBox);
+        layout->addLayout(form);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("C&onvert"));
+        buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OKBtn"));
+        buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelBtn"));
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        layout->addWidget(buttons);
+        if (dialog.exec() != QDialog::Accepted)
+            return QxeDialogNo;
+        const int e = encodingBox->currentIndex();
+        if (e >= 0 && e < int(std::size(Encodings))) {
+            *codePage = Encodings[e].codePage;
+            *byteOrderMark = Encodings[e].byteOrderMark;
+        }
+        const int l = lineEndBox->currentIndex();
+        if (l >= 0 && l < int(std::size(LineEnds)))
+            *lineEnd = LineEnds[l].value;
+        return QxeDialogYes;
     });
 }

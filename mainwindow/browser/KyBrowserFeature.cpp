@@ -12,6 +12,7 @@
 #include "KyEditView.h"
 #include "KyFileFeature.h"
 #include "KyFormCommands.h"
+#include "KyHelpPages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -73,6 +74,8 @@ KyBrowserFeature::KyBrowserFeature(KyFormContext context) : context(context)
         const char16_t* mapped = QXEGetString5W(QXEPathToUrl, wide.c_str());
         return mapped ? QString::fromStdU16String(mapped) : QString();
     };
+    KySetHelpPageShower(
+        [this](const std::u16string& address) { return showHelpPage(QString::fromStdU16String(address)); });
     browserPanel = std::make_unique<KyBrowserPanel>(context.parts.WebBrowserPanelSPX);
     QObject::connect(browserPanel->WBGoButton, &QPushButton::clicked, [this] { WBGoButtonClick(); });
     browserPanel->WBOpenCombo->installEventFilter(
@@ -88,6 +91,7 @@ KyBrowserFeature::KyBrowserFeature(KyFormContext context) : context(context)
 
 KyBrowserFeature::~KyBrowserFeature()
 {
+    KySetHelpPageShower(nullptr);
     // The control goes before the panel that holds its widget.
     view.reset();
 }

@@ -112,6 +112,9 @@ public:
     void previewSelected(fileinfoclass* document);
     // A document was saved: the preview of it is refreshed when the setting asks for that.
     void refreshAfterSave(fileinfoclass* document);
+    // A help page (a file or web address): the browser shows it in browse mode. False, with the
+    // browser as it was, where no control can be made.
+    bool showHelpPage(const QString& address);
     KyWebView::NewWindow EdgeBrowser1NewWindowRequested();
     void EdgeBrowserDocumentTitleChanged(const QString& title);
     // The panel (KyBrowserOptions.cpp).

@@ -48,6 +48,32 @@ bool KyBrowserFeature::WBCanPreview(const fileinfoclass* document, const QString
     return result;
 }
 
+bool KyBrowserFeature::showHelpPage(const QString& address)
+{
+    interfaceclass* s = settings();
+    if (context.frame.shuttingDown() || !s || !KyBrowserSettings::viewUpdatesReady()) return false;
+    // The control first, without showing the panel: where none can be made the desktop's browser
+    // shows the page and the panel stays as it was.
+    if (!view && !UpdateView3()) {
+        status(u"The help page opens in the desktop's browser: the integrated browser cannot run here.", StatusBlue);
+        return false;
+    }
+    if (!view->isReady()) waitForBrowser(WaitForBrowserMs);
+    if (!view || !view->isReady()) return false;
+    // A help page is browsed, not previewed: the preview would replace it.
+    s->flags2 &= ~Flags2PreviewMode;
+    WBUpdateForPreviewMode();
+    if (!isShown()) {
+        s->flags40 |= Flags40Shown;
+        WBUpdateView(ViewNoFirstNavigation);
+    }
+    wbHasNavigated = true;
+    wbNavigateTarget = address;
+    view->navigate(QUrl(address));
+    WBSetOpenComboText(address);
+    return true;
+}
+
 int KyBrowserFeature::WBNavigate(const QString& given, unsigned int flags)
 {
     if (flags & NavByMode) return WBNavigate(QString(), isPreviewMode() ? NavPreview : NavBrowse);

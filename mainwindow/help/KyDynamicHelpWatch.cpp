@@ -127,8 +127,10 @@ void KyDynamicHelpWatch::updateDynamicHelpStuff()
         std::u16string description;
         if (dynamicHelpKind == KyDynamicHelpScan::KindCssProperty)
             description = text(QXEGetString5W(QXECssPropertyDescription, dynamicHelpWord.c_str()));
-        else if (dynamicHelpKind == KyDynamicHelpScan::KindElement)
+        else if (dynamicHelpKind == KyDynamicHelpScan::KindElement || dynamicHelpKind == KyDynamicHelpScan::KindAria)
             description = text(QXEGetString5W(QXEElementDescription, dynamicHelpWord.c_str()));
+        else if (dynamicHelpKind == KyDynamicHelpScan::KindBeforeColon)
+            description = text(QXEGetString5W(QXECssFunctionDescription, dynamicHelpWord.c_str()));
         if (!description.empty())
             context.frame.setStatusBarText((dynamicHelpWord + u": " + description).c_str(), StatusPlain);
         if (dynamicHelpKind == KyDynamicHelpScan::KindFunction) {

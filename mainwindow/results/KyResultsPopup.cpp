@@ -103,7 +103,10 @@ void KyResultsFeature::registerPopupCommands(KyFormCommands& commands)
     });
     commands.handle(u"ResultsPopupQuickHelpClick", [this](QAction*) {
         if (context.frame.shuttingDown() || !QXEIsBound()) return;
-        QXEDisplayMessage(static_cast<QXEOwner>(context.frame.mainWindow().winId()), QXEDialogQuickHelp, 0);
+        // The engine explains the selected message's group (its id), or messages in general.
+        const msginfoclass* message = getActiveMsgInfoPtr();
+        const int32_t id = message && message->idOf() > 0 ? message->idOf() : 0;
+        QXEDisplayMessage(static_cast<QXEOwner>(context.frame.mainWindow().winId()), QXEDialogQuickHelp, id);
     });
     commands.handle(u"ResultsListClearClick", [this](QAction*) { ResultsListClearClick(); });
     commands.handle(u"ResultsListRefreshClick", [this](QAction*) { ResultsListRefreshClick(); });

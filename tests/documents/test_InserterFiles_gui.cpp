@@ -9,7 +9,9 @@
 
 #include "DocumentTestSupport.h"
 #include "ErrorStore2.h"
+#include "KyDynLib.h"
 #include "KyErrorNumbers.h"
+#include "QXEBinding.h"
 #include "qxeapi.h"
 #include "ticlass.h"
 
@@ -155,6 +157,31 @@ TEST_F(InserterFiles, HintMacrosAskTheEngine)
     const std::vector<std::pair<int32_t, std::string>> expected = {
         {QXECssPropertyIntro, "color"}, {QXECssPropertyDescription, "color"}, {QXECssFunctionIntro, "before"}};
     EXPECT_EQ(asked, expected);
+}
+
+TEST_F(InserterFiles, HintMacrosGetTheRealEnginesDescriptions)
+{
+    KyDynLib::Handle engine = KyDynLib::load(std::string(QXE_ENGINE_DIR) + "/qxevalidatorV220-x64.so");
+    ASSERT_NE(engine, nullptr) << KyDynLib::lastError();
+    ASSERT_EQ(QXEInitializeDLLPointers(engine), 0);
+    ASSERT_EQ(load(R"x(<tag caption="color: red" hint="%css_prop_intro_text%"/>
+<tag caption="::before" hint="%css_func_intro_text%"/>
+<tag caption=":nth-child(2n)" hint="%css_func_intro_text%"/>
+<tag caption="linear-gradient(red, blue)" hint="%css_func_intro_text%"/>
+<tag caption="made-up: 1" hint="[%css_prop_intro_text%]"/>)x"),
+              0);
+    StrStore out;
+    const std::vector<std::string> expected = {
+        "color: The colour of the text.",
+        "::before: Generated content before the element's content.",
+        ":nth-child: An element by its position among its siblings (an+b).",
+        "linear-gradient(): A gradient of colours along a straight line.",
+        "[]",
+    };
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(u8(std::u16string(item(i)->getFullHint(out).c_str())), expected[i]);
+    QXEResetDLLPointers();
+    KyDynLib::unload(engine);
 }
 
 std::vector<std::string> captions(const QList<QAction*>& actions)

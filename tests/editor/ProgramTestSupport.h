@@ -8,6 +8,7 @@
 #include "KyBatchWizardLink.h"
 #include "KyMainWindowRoles.h"
 #include "KyMessageBox.h"
+#include "KyProcess.h"
 #include "KyRegistryExW.h"
 #include "QMVEditorLinks.h"
 #include "StringArrayStore.h"
@@ -26,11 +27,14 @@ public:
     {
         std::filesystem::create_directories(sandbox.root / "data");
         sandbox.env.set("XDG_DATA_HOME", sandbox.path("data"));
+        // A program under test never opens the desktop's browser (help pages, links).
+        previousOpener = KyProcess::setDesktopOpener(u"true");
     }
     ~ProgramSandbox()
     {
         program.reset();
         QMVResetEditorLinks();
+        KyProcess::setDesktopOpener(previousOpener);
     }
     prgclass& make()
     {
@@ -41,6 +45,7 @@ public:
     Sandbox sandbox;
     KyMessageBoxRecorder boxes;
     std::unique_ptr<prgclass> program;
+    std::u16string previousOpener;
 };
 
 // Status texts and messages the core shows in the main window. A fake with more roles registers

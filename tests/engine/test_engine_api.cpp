@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
+#include <regex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -545,4 +548,237 @@ TEST_F(EngineApi, AFolderOthersMayWriteIsNotUsed)
     EXPECT_FALSE(std::filesystem::exists(folder.dir.file("profiles")));
     EXPECT_NE(said.find("can be written by other users"), std::string::npos) << said;
     EXPECT_EQ(said.find("Quillmark"), said.rfind("Quillmark")) << "said once: " << said;
+}
+
+TEST_F(EngineApi, DynamicHelpKnowsEachKindOfNameWithADescription)
+{
+    const int64_t config = QXEGetNewHandle(QXEKindEditorConfiguration);
+    const struct {
+        int32_t query;
+        const char16_t* name;
+        int64_t known;
+    } names[] = {
+        {QXENameCssProperty, u"background-color", 1}, {QXENameCssProperty, u"Grid-Template-Areas", 1},
+        {QXENameCssProperty, u"colour", 0},           {QXENameCssProperty, u"hover", 0},
+        {QXENameFunction, u"rgb", 1},                 {QXENameFunction, u"translateX", 1},
+        {QXENameFunction, u"nth-child", 1},           {QXENameFunction, u"before", 1},
+        {QXENameFunction, u"rgbb", 0},                {QXENameBeforeColon, u"min-width", 1},
+        {QXENameBeforeColon, u"prefers-color-scheme", 1}, {QXENameBeforeColon, u"p", 0},
+        {QXENameAriaAttribute, u"aria-label", 1},     {QXENameAriaAttribute, u"ARIA-LIVE", 1},
+        {QXENameAriaAttribute, u"aria-colour", 0},    {QXENameAriaAttribute, u"role", 0},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(QXEGetInteger4EZW(config, n.query, n.name), n.known) << u8(n.name) << " " << n.query;
+
+    const struct {
+        int32_t query;
+        const char16_t* name;
+        const char16_t* text;   // null: unknown
+    } texts[] = {
+        {QXECssPropertyDescription, u"background-color", u"The background colour."},
+        {QXECssPropertyIntro, u"z-index", u"z-index: The stacking order of positioned boxes."},
+        {QXEElementDescription, u"BLOCKQUOTE", u"A longer quotation, usually from another source."},
+        {QXEElementDescription, u"title", u"The document's title, shown in the browser's tab and in search results."},
+        {QXEElementDescription, u"aria-hidden", u"Whether the element is hidden from assistive technology."},
+        {QXEElementDescription, u"href", u"The address of a link's target."},
+        {QXECssFunctionDescription, u"calc", u"A value computed from an expression, mixing units."},
+        {QXECssFunctionDescription, u"first-line", u"The first line of a block."},
+        {QXECssFunctionDescription, u"focus-visible",
+         u"An element that has the focus, when the browser shows it (usually from the keyboard)."},
+        {QXECssFunctionDescription, u"orientation", u"Whether the viewport is in portrait or landscape orientation."},
+        {QXECssFunctionIntro, u"minmax", u"minmax(): A grid track size range between a minimum and a maximum."},
+        {QXECssFunctionIntro, u"selection", u"::selection: The text the user has selected."},
+        {QXECssFunctionIntro, u"hover", u":hover: An element under the mouse pointer."},
+        {QXECssPropertyDescription, u"", nullptr},
+        {QXEElementDescription, u"blink", nullptr},
+        {QXECssFunctionIntro, u"min-width", nullptr},
+    };
+    for (const auto& t : texts) {
+        const char16_t* answer = QXEGetString5W(t.query, t.name);
+        if (!t.text)
+            EXPECT_EQ(answer, nullptr) << u8(t.name);
+        else
+            EXPECT_EQ(u16(answer), t.text) << u8(t.name);
+    }
+    // Every element the engine knows has a description.
+    for (const char16_t* element : {u"a", u"abbr", u"article", u"bdi", u"canvas", u"data", u"details", u"dialog",
+                                    u"figcaption", u"hgroup", u"main", u"mark", u"meter", u"picture", u"search",
+                                    u"slot", u"template", u"time", u"track", u"wbr", u"center", u"font"}) {
+        EXPECT_EQ(QXEGetInteger4EZW(config, QXENameKnownElement, element), 1) << u8(element);
+        EXPECT_NE(QXEGetString5W(QXEElementDescription, element), nullptr) << u8(element);
+    }
+}
+
+TEST_F(EngineApi, PathMappingsOfTheConfigurationMapLocalPathsToAddresses)
+{
+    EXPECT_EQ(QXEGetString5W(QXEPathToUrl, u"/srv/site/index.html"), nullptr) << "no configuration: no mapping";
+    const int64_t editor = QXEGetNewHandle(QXEKindEditorConfiguration);
+    EXPECT_EQ(QXEGetString5W(QXEPathToUrl, u"/srv/site/index.html"), nullptr) << "no mappings";
+    ASSERT_EQ(QXESetStringW(editor, QXEConfigTextPathMappings,
+                            u"/srv/site|https://www.example.org\n"
+                            u"/srv/site/blog/ | https://blog.example.org/\n"
+                            u"not a mapping\n"),
+              0);
+    const struct {
+        int32_t query;
+        const char16_t* path;
+        const char16_t* answer;
+    } cases[] = {
+        {QXEPathToUrl, u"/srv/site/index.html", u"https://www.example.org/index.html"},
+        {QXEPathToUrl, u"/srv/site/docs/a b\u00e9.html", u"https://www.example.org/docs/a%20b%C3%A9.html"},
+        {QXEPathToUrl, u"/srv/site/blog/2024/post.html", u"https://blog.example.org/2024/post.html"},
+        {QXEPathToUrl, u"file:///srv/site/a%20b.html", u"https://www.example.org/a%20b.html"},
+        {QXEPathToUrl, u"/srv/site", u"https://www.example.org/"},
+        {QXEPathToUrl, u"/srv/siteother/index.html", nullptr},
+        {QXEPathToUrl, u"/home/me/index.html", nullptr},
+        {QXERootRelativeFolder, u"/srv/site/docs/page.html", u"/srv/site/"},
+        {QXERootRelativeFolder, u"/srv/site/blog/post.html", u"/srv/site/blog/"},
+        {QXERootRelativeFolder, u"/home/me/page.html", nullptr},
+    };
+    for (const auto& c : cases) {
+        const char16_t* answer = QXEGetString5W(c.query, c.path);
+        if (!c.answer)
+            EXPECT_EQ(answer, nullptr) << u8(c.path);
+        else
+            EXPECT_EQ(u16(answer), c.answer) << u8(c.path);
+    }
+    // A configuration loaded from its file keeps answering with the mappings saved in it.
+    ASSERT_EQ(QXEHTMLConfiguration(0, editor, QXEConfigOpSave), 0);
+    QXEFreeHandle(editor, QXEFreeOne);
+    EXPECT_EQ(QXEGetString5W(QXEPathToUrl, u"/srv/site/index.html"), nullptr) << "its configuration is gone";
+    const int64_t again = QXEGetNewHandle(QXEKindEditorConfiguration);
+    ASSERT_EQ(QXEHTMLConfiguration(0, again, QXEConfigOpLoad), 0);
+    EXPECT_EQ(u16(QXEGetString5W(QXEPathToUrl, u"/srv/site/index.html")), u"https://www.example.org/index.html");
+}
+
+namespace {
+
+std::vector<std::u16string>& shownPages()
+{
+    static std::vector<std::u16string> pages;
+    return pages;
+}
+
+int32_t recordPage(const char16_t* address)
+{
+    shownPages().push_back(address);
+    return 1;
+}
+
+// The page file and anchor of a help address the engine handed over; empty with the reason.
+std::string helpPageFault(const std::u16string& address)
+{
+    const std::string text = u8(address.c_str());
+    const std::string prefix = "file://" + std::string(QXE_ENGINE_DIR) + "/help/";
+    if (text.rfind(prefix, 0) != 0)
+        return text + ": not a page of the help folder";
+    const size_t hash = text.find('#');
+    if (hash == std::string::npos)
+        return text + ": no anchor";
+    const std::string page = readFile(text.substr(7, hash - 7));
+    if (page.empty())
+        return text + ": no such page";
+    if (page.find("id=\"" + text.substr(hash + 1) + "\"") == std::string::npos)
+        return text + ": no such anchor";
+    return {};
+}
+
+}  // namespace
+
+TEST_F(EngineApi, EveryHelpTopicTheProgramsNameOpensAPageAndAnchorOfTheManual)
+{
+    // The topic names the programs' help buttons and items pass, from their sources.
+    const std::filesystem::path root = std::filesystem::path(QM_TEST_DATA) / ".." / "..";
+    const std::regex literal("u\"([a-z0-9_]+\\.htm)\"");
+    std::set<std::string> topics;
+    for (const char* folder : {"mainwindow", "batch", "editor", "documents", "core"})
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext != ".cpp" && ext != ".h")
+                continue;
+            const std::string source = readFile(entry.path().string());
+            for (std::sregex_iterator it(source.begin(), source.end(), literal), end; it != end; ++it)
+                topics.insert((*it)[1]);
+        }
+    ASSERT_GE(topics.size(), 40u);
+    ASSERT_EQ(QXESetPointer(QXECallbackShowPage, reinterpret_cast<void*>(&recordPage)), 0);
+    for (const std::string& topic : topics) {
+        shownPages().clear();
+        EXPECT_EQ(QXEDisplayHelpW(0, QXEHelpTopic, u16(topic).c_str(), 0), 1) << topic;
+        ASSERT_EQ(shownPages().size(), 1u) << topic;
+        EXPECT_EQ(helpPageFault(shownPages()[0]), "") << topic;
+    }
+    // A topic no program names opens the contents.
+    shownPages().clear();
+    EXPECT_EQ(QXEDisplayHelpW(0, QXEHelpTopic, u"no_such_topic.htm", 0), 1);
+    ASSERT_EQ(shownPages().size(), 1u);
+    EXPECT_EQ(u8(shownPages()[0].c_str()), "file://" + std::string(QXE_ENGINE_DIR) + "/help/index.html");
+
+    // A flag's help, and web pages (only http and https).
+    shownPages().clear();
+    EXPECT_EQ(QXEDisplayHelp(0, QXEHelpMessage, 12, 0), 1);
+    EXPECT_EQ(QXEDisplayHelpW(0, QXEHelpOpenUrl, u"https://www.example.org/help.php?m=1", 0), 1);
+    EXPECT_EQ(QXEDisplayHelpW(0, QXEHelpOpenUrl, u"file:///etc/passwd", 0), 0);
+    ASSERT_EQ(shownPages().size(), 2u);
+    EXPECT_EQ(helpPageFault(shownPages()[0]), "");
+    EXPECT_NE(u8(shownPages()[0].c_str()).find("validation.html#flags"), std::string::npos);
+    EXPECT_EQ(shownPages()[1], u"https://www.example.org/help.php?m=1");
+
+    // Without a page shower nothing is shown.
+    QXESetPointer(QXECallbackShowPage, nullptr);
+    EXPECT_EQ(QXEDisplayHelpW(0, QXEHelpTopic, u"tools.htm", 0), 0);
+}
+
+TEST_F(EngineApi, QuickHelpExplainsTheGroupOfEachMessage)
+{
+    const int64_t config = QXEGetNewHandle(QXEKindCommandLineConfiguration);
+    TempDir dir;
+    const std::string path = dir.write("mixed.html", "<html><head><meta charset=\"utf-8\"></head>\n<body>\n"
+                                                      "<p><b>x</p>\n<zz>y</zz>\n<img src=\"a.png\" bogus=1>\n"
+                                                      "<p>a & b &nosuch; caf\xE9</p>\n</body></html>\n");
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    QXESetInteger(job, QXEJobIntType, QXEJobTypeValidate);
+    QXESetInteger(job, QXEJobIntMode, QXEModeAccessibility);
+    QXESetFlag(job, QXEJobWordOptions, QXEJobOptSourceIsFile, 1);
+    QXESetStringW(job, QXEJobTextFile, u16(path).c_str());
+    const int64_t results = QXERunJob(0, config, job, 0);
+    ASSERT_GE(results, 0);
+    ASSERT_EQ(QXESetPointer(QXECallbackShowPage, reinterpret_cast<void*>(&recordPage)), 0);
+    std::set<std::string> groups;
+    const int64_t n = QXEGetIntegerEZ(results, QXEResultIntMessages);
+    for (int64_t i = 1; i <= n; ++i) {
+        const int64_t id = QXEGetInteger2EZ(results, QXEMessageId, i);
+        const std::string text = u8(QXEGetString2W(results, QXEMessageText, i));
+        shownPages().clear();
+        EXPECT_EQ(QXEDisplayMessage(0, QXEDialogQuickHelp, int32_t(id)), 1) << text;
+        ASSERT_EQ(shownPages().size(), 1u);
+        EXPECT_EQ(helpPageFault(shownPages()[0]), "") << text;
+        const std::string address = u8(shownPages()[0].c_str());
+        const std::string group = address.substr(address.find('#') + 1);
+        groups.insert(group);
+        // The group fits the message.
+        if (text.find("missing </b>") != std::string::npos ||
+            text.find("<zz> is not recognized") != std::string::npos) {
+            EXPECT_EQ(group, "msg-elements") << text;
+        }
+        if (text.find("proprietary attribute") != std::string::npos) {
+            EXPECT_EQ(group, "msg-attributes") << text;
+        }
+        if (text.find("not UTF-8") != std::string::npos || text.find("entity") != std::string::npos) {
+            EXPECT_EQ(group, "msg-characters") << text;
+        }
+        if (text.find("DOCTYPE") != std::string::npos || text.find("title") != std::string::npos) {
+            EXPECT_EQ(group, "msg-document") << text;
+        }
+        if (QXEGetInteger2EZ(results, QXEMessageFlags, i) & QXEMessageAccessibility) {
+            EXPECT_EQ(group, "msg-accessibility") << text;
+        }
+    }
+    EXPECT_GE(groups.size(), 5u) << testing::PrintToString(groups);
+    // Without a message: messages in general.
+    shownPages().clear();
+    EXPECT_EQ(QXEDisplayMessage(0, QXEDialogQuickHelp, 0), 1);
+    ASSERT_EQ(shownPages().size(), 1u);
+    EXPECT_NE(u8(shownPages()[0].c_str()).find("validation.html#quick-help"), std::string::npos);
+    QXESetPointer(QXECallbackShowPage, nullptr);
 }

@@ -4,7 +4,11 @@
 #include "LinkTestServer.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
 
 using namespace enginetest;
@@ -40,6 +44,53 @@ protected:
 };
 
 std::string fileUrl(const std::string& path) { return "file://" + path; }
+
+// A server on 127.0.0.1 that answers every connection with the same bytes, then closes it: what
+// a link meets when its port serves SSH or something else than HTTP.
+class BannerServer {
+public:
+    explicit BannerServer(std::string answer) : answer(std::move(answer))
+    {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&a), length) != 0 || listen(listener, 16) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+            return;
+        port = ntohs(a.sin_port);
+        thread = std::thread([this] {
+            while (true) {
+                const int c = accept(listener, nullptr, nullptr);
+                if (c < 0)
+                    return;   // the listener was shut down
+                ++connections;
+                (void)!send(c, this->answer.data(), this->answer.size(), MSG_NOSIGNAL);
+                shutdown(c, SHUT_WR);
+                char sink[512];
+                while (recv(c, sink, sizeof sink, 0) > 0) {
+                }
+                close(c);
+            }
+        });
+    }
+    ~BannerServer()
+    {
+        shutdown(listener, SHUT_RDWR);
+        if (thread.joinable())
+            thread.join();
+        close(listener);
+    }
+    std::u16string url(const std::string& path) const { return u16("http://127.0.0.1:" + std::to_string(port) + path); }
+    std::atomic<int> connections{0};
+    int port = 0;
+
+private:
+    std::string answer;
+    int listener = -1;
+    std::thread thread;
+};
 
 std::string contains(const std::u16string& text, const std::u16string& part)
 {
@@ -344,6 +395,46 @@ TEST_F(LinkCheck, ProgressReachesTheMessageWindowOfTheJob)
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), u"-LinkCheckMessage 101");
     EXPECT_NE(std::find(messages.begin(), messages.end(), u"-LinkCheckMessage 100"), messages.end());
+}
+
+TEST_F(LinkCheck, AnAnswerThatIsNotHttpIsABadLinkCheckedOnce)
+{
+    const std::vector<std::string> answers = {"SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n",
+                                              std::string("\x8f\x01\x00\xfe\x13garbage\x00\xff\r\n\r\n", 18)};
+    for (const std::string& answer : answers) {
+        BannerServer banner(answer);
+        ASSERT_GT(banner.port, 0);
+        const std::u16string address = banner.url("/page.html");
+        checkAll({address});
+        const LinkStatus s = linkStatus(address);
+        EXPECT_EQ(s.category, QXELinkBad) << u8(s.comment.c_str());
+        EXPECT_EQ(s.status, u"Not an HTTP answer");
+        const std::u16string port = u16(std::to_string(banner.port));
+        EXPECT_EQ(contains(s.comment, u"127.0.0.1:" + port + u" answered with something other than HTTP"), "");
+        // The outcome stays: the next job does not ask again.
+        const int asked = banner.connections.load();
+        EXPECT_GE(asked, 1);
+        checkAll({address});
+        EXPECT_EQ(banner.connections.load(), asked);
+        EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntLinksChecked), QXEGetInteger3EZ(QXEGlobalIntLinksToCheck));
+    }
+}
+
+TEST_F(LinkCheck, AServerElsewhereThatAsksForAPasswordWasNotRefusedOne)
+{
+    // /elsewhere/ redirects to another origin, which answers 401: the user name and password stayed
+    // behind, so nothing was refused.
+    const std::u16string away = server.url("/elsewhere/r");
+    const int64_t index = QXESetString3W(QXEGlobalTextAddLink, away.c_str());
+    QXESetString7W(QXELinkUser, index, u"ann");
+    QXESetString7W(QXELinkPassword, index, u"secret");
+    QXESetFlag6(QXELinkFlags, index, QXELinkFlagHeld, 0);
+    ASSERT_GE(startLinkCheck(configuration), 0);
+    ASSERT_TRUE(waitForLinkThreads());
+    const LinkStatus s = linkStatus(away);
+    EXPECT_EQ(s.status, u"401 Unauthorized");
+    EXPECT_EQ(contains(s.comment, u"The server asks for a user name and password."), "");
+    EXPECT_EQ(s.comment.find(u"refused"), std::u16string::npos) << u8(s.comment.c_str());
 }
 
 }  // namespace

@@ -152,6 +152,55 @@ TEST_F(Tools, ConvertWritesUtf8WithLineFeeds)
     EXPECT_EQ(QXEGetFlag(results, QXEResultWordTool, QXEResultUnchanged), 0);
 }
 
+TEST_F(Tools, ConvertWritesTheEncodingAndLineEndsTheJobNames)
+{
+    TempDir dir;
+    struct Case {
+        std::string before;
+        int64_t codePage, mark, lineEnds;
+        std::string after;
+        bool unchanged;
+    };
+    const std::vector<Case> cases = {
+        {"a\r\nb\r\n", 1200, 1, QXELineEndLf, std::string("\xFF\xFE" "a\0\n\0b\0\n\0", 10), false},
+        {"caf\xC3\xA9\n", 1252, 0, QXELineEndCrLf, "caf\xE9\r\n", false},
+        {"x\ry\r", 65001, 1, QXELineEndCr, "\xEF\xBB\xBFx\ry\r", false},
+        {"x\ry\r", 65001, 0, QXELineEndCr, "x\ry\r", true},
+        {"x\n", 1252, 1, QXELineEndLf, "x\n", false},  // no byte-order mark in Windows-1252
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        const std::string path = dir.write("file.txt", c.before);
+        const int64_t convert = QXEGetNewHandle(QXEKindJob);
+        QXESetInteger(convert, QXEJobIntType, QXEJobTypeConvert);
+        QXESetFlag(convert, QXEJobWordOptions, QXEJobOptSourceIsFile, 1);
+        QXESetFlag(convert, QXEJobWordOptions, QXEJobOptWriteResults, 1);
+        QXESetStringW(convert, QXEJobTextFile, u16(path).c_str());
+        QXESetInteger(convert, QXEJobIntConvertCodePage, c.codePage);
+        QXESetInteger(convert, QXEJobIntConvertByteOrderMark, c.mark);
+        QXESetInteger(convert, QXEJobIntConvertLineEnds, c.lineEnds);
+        const int64_t results = QXERunJob(0, -1, convert, 0);
+        ASSERT_GE(results, 0);
+        EXPECT_EQ(readFile(path), c.after);
+        EXPECT_EQ(QXEGetFlag(results, QXEResultWordTool, QXEResultUnchanged), c.unchanged ? 1 : 0);
+        QXEFreeHandle(convert, QXEFreeOne);
+    }
+    // A character the code page lacks: nothing is written, and the job says which.
+    const std::string path = dir.write("euro.txt", "5 \xE2\x82\xAC\n");
+    job = QXEGetNewHandle(QXEKindJob);
+    QXESetInteger(job, QXEJobIntType, QXEJobTypeConvert);
+    QXESetFlag(job, QXEJobWordOptions, QXEJobOptSourceIsFile, 1);
+    QXESetFlag(job, QXEJobWordOptions, QXEJobOptWriteResults, 1);
+    QXESetStringW(job, QXEJobTextFile, u16(path).c_str());
+    QXESetInteger(job, QXEJobIntConvertCodePage, 28591);
+    const int64_t results = QXERunJob(0, -1, job, 0);
+    ASSERT_GE(results, 0);
+    EXPECT_EQ(QXEGetFlag(results, QXEResultWordStatus, QXEResultFailed), 1);
+    EXPECT_EQ(readFile(path), "5 \xE2\x82\xAC\n");
+    EXPECT_EQ(u16(QXEGetStringW(job, QXEJobTextLastError)),
+              u"The text holds characters that ISO-8859-1 cannot write: \"\u20AC\" in line 1. Nothing was converted.");
+}
+
 namespace {
 std::vector<std::u16string> askedWords;
 int64_t acceptAllBut(const char16_t* word, uint32_t op)

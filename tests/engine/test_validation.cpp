@@ -372,6 +372,85 @@ TEST_F(Validation, TheOutlineShowsEachElementWithItsIdAndClassByDepth)
         u"<html>", u"  <head>", u"    <title>", u"  <body>", u"    <div id=\"top\" class=\"a b\">",
         u"      <p class=\"c\">", u"        <em id=\"e\">", u"    <ul>", u"      <li>"};
     EXPECT_EQ(readLines(results, QXEResultIntStructureLines, QXEResultLineStructure), expected);
+    // Each line's element stands at its start tag (line, character from 1).
+    const std::vector<std::pair<int64_t, int64_t>> places = {{2, 1}, {2, 7}, {2, 13}, {2, 36}, {3, 1},
+                                                             {4, 4},  {4, 19}, {5, 1}, {5, 5}};
+    for (size_t i = 0; i < places.size(); ++i) {
+        EXPECT_EQ(QXEGetInteger2EZ(results, QXEStructureSourceLine, int64_t(i)), places[i].first) << i;
+        EXPECT_EQ(QXEGetInteger2EZ(results, QXEStructureSourceColumn, int64_t(i)), places[i].second) << i;
+    }
+    EXPECT_EQ(QXEGetInteger2EZ(results, QXEStructureSourceLine, int64_t(places.size())), QXEFailBadId);
+    EXPECT_EQ(QXEGetInteger2EZ(results, QXEStructureSourceLine, -1), QXEFailBadId);
+
+    // Elements libtidy supplies stand nowhere.
+    const int64_t implied = QXEGetNewHandle(QXEKindJob);
+    QXESetInteger(implied, QXEJobIntSource, QXESourceMemory);
+    QXESetStringW(implied, QXEJobTextAppendLines, u"<title>t</title>\n<p>x");
+    const int64_t impliedResults = QXERunJob(0, configuration, implied, 0);
+    const std::vector<std::u16string> outline =
+        readLines(impliedResults, QXEResultIntStructureLines, QXEResultLineStructure);
+    ASSERT_EQ(outline, (std::vector<std::u16string>{u"<html>", u"  <head>", u"    <title>", u"  <body>", u"    <p>"}));
+    const std::vector<int64_t> lines = {0, 0, 1, 0, 2};
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(QXEGetInteger2EZ(impliedResults, QXEStructureSourceLine, int64_t(i)), lines[i]) << i;
+}
+
+TEST_F(Validation, APageWhoseBytesAreNotTheUtf8ItsMetaDeclaresIsToldSo)
+{
+    TempDir dir;
+    const std::string body = "<!DOCTYPE html>\n<html><head>\n<meta charset=\"utf-8\">\n<title>Caf\xE9</title></head>\n"
+                             "<body>\n<p>na\xEFve \xE9t\xE9</p>\n</body></html>\n";
+    const std::string path = dir.write("latin1.html", body);
+    const int64_t results = validateFile(configuration, path);
+    ASSERT_GE(results, 0);
+    std::vector<Msg> ours;
+    for (const Msg& m : readMessages(results))
+        if (m.text.find(u"UTF-8") != std::u16string::npos)
+            ours.push_back(m);
+    const std::vector<Msg> expected = {
+        {QXETypeWarning, 3, 0,
+         u"The page declares its encoding as UTF-8, but 4 places hold bytes that are not UTF-8; the page was read as "
+         u"Windows-1252."},
+        {QXETypeWarning, 4, 11, u"Bytes that are not UTF-8 (0xE9), read as \"\u00E9\"."},
+        {QXETypeWarning, 6, 6, u"Bytes that are not UTF-8 (0xEF), read as \"\u00EF\"."},
+        {QXETypeWarning, 6, 10, u"Bytes that are not UTF-8 (0xE9), read as \"\u00E9\"."},
+        {QXETypeWarning, 6, 12, u"Bytes that are not UTF-8 (0xE9), read as \"\u00E9\"."},
+    };
+    EXPECT_EQ(ours, expected);
+    EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntCodePage), 1252);
+#ifdef QXE_TIDY_PROGRAM
+    // The tidy program warns once for each place too.
+    const std::string tidy = tidyDiagnostics(QXE_TIDY_PROGRAM, path);
+    size_t warned = 0;
+    for (size_t at = tidy.find("invalid UTF-8"); at != std::string::npos; at = tidy.find("invalid UTF-8", at + 1))
+        ++warned;
+    EXPECT_EQ(warned, 4u) << tidy;
+#endif
+
+    // Without the declaration, or with UTF-8 bytes, nothing is said; many places are counted.
+    const std::string undeclared = dir.write("undeclared.html", "<!DOCTYPE html>\n<title>Caf\xE9</title>\n<p>x\n");
+    for (const Msg& m : readMessages(validateFile(configuration, undeclared)))
+        EXPECT_EQ(m.text.find(u"UTF-8"), std::u16string::npos) << m;
+    std::string many = "<!DOCTYPE html>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\n"
+                       "<title>t</title>\n";
+    for (int i = 0; i < 25; ++i)
+        many += "<p>\xE9</p>\n";
+    const std::vector<Msg> manyMessages = readMessages(validateFile(configuration, dir.write("many.html", many)));
+    size_t places = 0;
+    for (const Msg& m : manyMessages)
+        places += m.text.starts_with(u"Bytes that are not UTF-8");
+    EXPECT_EQ(places, 10u);
+    EXPECT_NE(std::find_if(manyMessages.begin(), manyMessages.end(),
+                           [](const Msg& m) { return m.text == u"15 more places hold bytes that are not UTF-8."; }),
+              manyMessages.end());
+    // Errors only: no warnings of it; disabled by id: none either.
+    for (const Msg& m : readMessages(validateFile(configuration, path, QXEModeErrorsOnly)))
+        EXPECT_EQ(m.text.find(u"UTF-8"), std::u16string::npos) << m;
+    QXESetInteger2(configuration, QXEConfigMessageEnabled, QXEMessageIdBytesNotUtf8, 0);
+    size_t left = 0;
+    for (const Msg& m : readMessages(validateFile(configuration, path)))
+        left += m.text.find(u"UTF-8") != std::u16string::npos;
+    EXPECT_EQ(left, 1u) << "the declaration's message stays";
 }
 
 TEST_F(Validation, NamedResultVariablesAndAbsoluteLinks)

@@ -18,9 +18,11 @@
 #include "TQMVQEForm.h"
 #include "TSplashForm.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
-#include <QTest>
 #include <QEventLoop>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -46,6 +48,28 @@ inline bool runUntil(const std::function<bool()>& done, int milliseconds)
 }
 
 // The folder whose ParserSchemes the program reads (the source tree's documents folder).
+// Answers the next dialog of that object name once it shows (a modal dialog the code under test
+// runs, the engine's included): `answer` works its widgets. The returned flag says it was answered.
+inline std::shared_ptr<bool> answerDialog(const QString& name, std::function<void(QDialog&)> answer)
+{
+    auto answered = std::make_shared<bool>(false);
+    auto* poll = new QTimer(QCoreApplication::instance());
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, name, answer, answered] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(top);
+            if (!dialog || dialog->objectName() != name || !dialog->isVisible()) continue;
+            poll->stop();
+            poll->deleteLater();
+            *answered = true;
+            answer(*dialog);
+            return;
+        }
+    });
+    poll->start();
+    return answered;
+}
+
 inline std::u16string schemesInstallFolder()
 {
     return KyWide::fromUtf8(std::string(QM_TEST_DATA) + "/../../documents");

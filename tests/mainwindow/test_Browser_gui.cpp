@@ -8,6 +8,7 @@
 
 #include "KyEditDocument.h"
 #include "KyMessageBox.h"
+#include "QXEBinding.h"
 #include "interfaceclass.h"
 #include "prgconfigclass.h"
 
@@ -237,6 +238,29 @@ TEST_F(Browser, PathMappingReplacesTheCopyOnlyWhenTheEngineKnowsTheFolder)
     browser().WBNavigate(QString(), Feature::NavPreview);
     EXPECT_TRUE(view->navigations.back().isLocalFile());
     EXPECT_EQ(asked.size(), 2u);
+}
+
+TEST_F(Browser, ThePathMappingsOfTheRealEnginesConfigurationNameThePreviewsAddress)
+{
+    program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
+    openTwo();
+    ASSERT_TRUE(program->runtime.isEngineLoaded());
+    const int64_t configuration = program->runtime.getEditorConfiguration();
+    ASSERT_GE(configuration, 0);
+    const std::string folder = (sandbox.sandbox.root / "docs").string();
+    ASSERT_EQ(QXESetStringW(configuration, QXEConfigTextPathMappings,
+                            KyWide::fromUtf8(folder + "|http://127.0.0.1:8080/site/").c_str()),
+              0);
+    program->interfaceRecord->flags5 |= Feature::Flags5PathMapping | Feature::Flags5MapNavigatedUrl;
+    pressF8();
+    FakeWebView* view = views.last;
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->navigations.size(), 1u);
+    EXPECT_EQ(view->navigations[0], QUrl(QStringLiteral("http://127.0.0.1:8080/site/~qmv_wb_a.html")));
+    // A folder without a mapping keeps its preview from the disk.
+    ASSERT_EQ(QXESetStringW(configuration, QXEConfigTextPathMappings, u"/elsewhere|http://127.0.0.1:8080/"), 0);
+    EXPECT_EQ(browser().WBNavigate(QString(), Feature::NavPreview), Feature::NavDone);
+    EXPECT_TRUE(view->navigations.back().isLocalFile());
 }
 
 TEST_F(Browser, PreviewCopiesTakeAFreeNameAndGoWithTheirDocument)

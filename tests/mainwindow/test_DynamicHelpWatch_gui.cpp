@@ -161,6 +161,55 @@ TEST_F(DynamicHelp, TurningItOffHidesAndEmptiesIt)
     EXPECT_TRUE(dynamic().timer()->isActive());
 }
 
+// The real engine: its tables name the words and their descriptions reach the status bar.
+class DynamicHelpRealEngine : public mwtest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
+        program->interfaceRecord->flags5 |= KyDynamicHelpWatch::Flags5DynamicHelp;
+        showForm();
+        idle(1);
+    }
+    std::string status()
+    {
+        return QTextDocumentFragment::fromHtml(form->HTMLStatusBar->panelText(3)).toPlainText().toStdString();
+    }
+    KyFakeClock clock;
+};
+
+TEST_F(DynamicHelpRealEngine, CssPropertiesFunctionsMediaFeaturesElementsAndAriaAreKnown)
+{
+    ASSERT_TRUE(program->runtime.isEngineLoaded());
+    const std::string path = sandbox.sandbox.path("home") + "/page.html";
+    std::ofstream(path, std::ios::binary)
+        << "<style>\n@media (orientation: landscape) { p { margin-top: calc(1em + 2px); } }\n</style>\n"
+           "<blockquote aria-live=\"polite\">x</blockquote>\n";
+    ASSERT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(path).c_str(), 0), 0);
+    if (!form->activeEdit) form->activeEdit = form->LMDEdit1;
+    KyDynamicHelpWatch& dynamic = form->features.help->dynamicHelp();
+    QAction* item = form->actions.find(u"DynamicHelpItem");
+    ASSERT_NE(item, nullptr);
+    const struct {
+        int line, column;
+        std::string item, status;
+    } cases[] = {
+        {1, 40, "margin-top (F1)", "margin-top: The top margin."},
+        {1, 51, "calc() (F1)", "A value computed from an expression, mixing units."},
+        {1, 10, "orientation (F1)", "orientation: Whether the viewport is in portrait or landscape orientation."},
+        {3, 3, "blockquote (F1)", "blockquote: A longer quotation, usually from another source."},
+        {3, 15, "aria-live (F1)", "aria-live: Whether and how politely updates of the region are announced."},
+    };
+    for (const auto& c : cases) {
+        form->activeEdit->setCursorPosition(c.line, c.column);
+        clock.advance(KyStatusBar::HoldMs + 1);
+        dynamic.DynamicHelpTimerTimer();
+        EXPECT_EQ(item->text().toStdString(), c.item) << c.line << ":" << c.column;
+        EXPECT_EQ(status(), c.status) << c.line << ":" << c.column;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)

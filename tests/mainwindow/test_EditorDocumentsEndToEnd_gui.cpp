@@ -24,11 +24,17 @@
 #include "tabinfoclass.h"
 
 #include "AddNewFileTabArgsClass.h"
+#include "BrowserTestSupport.h"
+#include "KyBrowserFeature.h"
 #include "KyEditorPane.h"
+#include "KyProcess.h"
 #include "KyStatusBar.h"
 #include "TFileEncodingDlg.h"
 
+#include <QComboBox>
+#include <QDockWidget>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -558,6 +564,162 @@ TEST_F(EndToEnd, F6FillsTheResultsWindowAndTheMessagesAreWalkedWithTheCaret)
               "Main (" + std::to_string(QXEGetIntegerEZ(page->results, QXEResultIntMessages)) + ")");
     EXPECT_LT(QXEGetIntegerEZ(page->results, QXEResultIntMessages), all);
     EXPECT_TRUE(sandbox.boxes.boxes.empty());
+}
+
+TEST_F(EndToEnd, AClickOnADocumentStructureLineMovesTheCaretToItsElement)
+{
+    program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
+    start({"checked.html"});
+    ASSERT_TRUE(program->runtime.isEngineLoaded());
+    fileinfoclass* page = byName("checked.html");
+    ASSERT_NE(page, nullptr);
+    press(Qt::Key_F6);
+    ASSERT_GE(page->results, 0);
+    KyResultsViews& views = form->resultsWindow->views;
+    views.setActiveSheet(KyResultsViews::StructureSheet);
+    page->updateResults(0x11);
+    KyEditView* structure = views.structureEdit;
+    auto clickLine = [&](int64_t line) {
+        const long position =
+            structure->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const QPoint at(
+            static_cast<int>(structure->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, position)) + 4,
+            static_cast<int>(structure->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, position)) + 2);
+        QTest::mouseClick(structure->viewport(), Qt::LeftButton, {}, at);
+    };
+    auto outlineLine = [&](const std::string& tag) {
+        for (int64_t i = 0; i < structure->editDocument()->lineCount(); ++i)
+            if (KyWide::toUtf8(structure->editDocument()->line(i)).find(tag) != std::string::npos) return i;
+        return int64_t(-1);
+    };
+    auto caret = [&] {
+        int line = 0, index = 0;
+        form->LMDEdit1->getCursorPosition(&line, &index);
+        return std::pair<int, int>(line + 1, index + 1);
+    };
+    // The caret goes to the start tag: line and character from 1.
+    const struct {
+        std::string tag;
+        std::pair<int, int> place;
+    } cases[] = {{"<title>", {3, 7}}, {"<img>", {8, 1}}, {"<body>", {4, 1}}, {"<html", {2, 1}}};
+    for (const auto& c : cases) {
+        const int64_t line = outlineLine(c.tag);
+        ASSERT_GE(line, 0) << c.tag;
+        clickLine(line);
+        EXPECT_EQ(caret(), c.place) << c.tag;
+    }
+}
+
+TEST_F(EndToEnd, HelpPagesOfTheManualOpenInTheBrowserOrTheDesktops)
+{
+    program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
+    const std::string help = "file://" + std::string(QXE_ENGINE_DIR) + "/help/";
+    {
+        mwtest::FakeWebViews webViews;
+        start({"checked.html"});
+        ASSERT_TRUE(program->runtime.isEngineLoaded());
+        program->interfaceRecord->flags2 |= KyBrowserFeature::Flags2PreviewMode;
+        // Help > Help: the browser shows the page, in browse mode.
+        form->actions.find(u"HelpContents")->trigger();
+        ASSERT_NE(webViews.last, nullptr);
+        ASSERT_FALSE(webViews.last->navigations.empty());
+        EXPECT_EQ(webViews.last->navigations.back().toString().toStdString(), help + "getting-started.html#start");
+        EXPECT_TRUE(form->WebBrowserPanelSPX->isVisible());
+        EXPECT_FALSE(program->interfaceRecord->flags2 & KyBrowserFeature::Flags2PreviewMode);
+
+        // Quick Help on the selected message (the unknown element of line 6) explains its group.
+        fileinfoclass* page = byName("checked.html");
+        press(Qt::Key_F6);
+        ASSERT_GE(page->results, 0);
+        KyResultsViews& views = form->resultsWindow->views;
+        views.pageControl->setCurrentIndex(views.tabIndex(KyResultsViews::MainSheet));
+        QTreeView* list = views.resultsList;
+        ASSERT_GT(list->model()->rowCount(), 0);
+        list->setCurrentIndex(list->model()->index(0, 0));
+        ASSERT_EQ(static_cast<const msginfoclass*>(KyResultsViews::rowData(list->currentIndex()))->line, 6);
+        form->actions.find(u"ResultsPopupQuickHelp")->trigger();
+        EXPECT_EQ(webViews.last->navigations.back().toString().toStdString(), help + "validation.html#msg-elements");
+        form.reset();
+    }
+    // Where no browser control can be made, the desktop's opener gets the page.
+    const std::string log = (sandbox.sandbox.root / "opened.txt").string();
+    const std::string opener = (sandbox.sandbox.root / "opener.sh").string();
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log + "'\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    const std::u16string previous = KyProcess::setDesktopOpener(KyWide::fromUtf8(opener));
+    program = &sandbox.make();
+    program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
+    start({"checked.html"});
+    form->actions.find(u"ToolsHelp")->trigger();
+    KyProcess::setDesktopOpener(previous);
+    EXPECT_EQ(readFile(log), help + "editor.html#tools\n");
+    EXPECT_FALSE(form->WebBrowserPanelSPX->isVisible()) << "the panel stays as it was";
+}
+
+TEST_F(EndToEnd, ConvertTextFileFormatWritesTheEncodingAndLineEndsChosenInTheEnginesDialog)
+{
+    program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
+    start({"checked.html"});
+    ASSERT_TRUE(program->runtime.isEngineLoaded());
+    const std::string picked = path("legacy.txt");
+    KyFakeDialogs dialogs;
+    // Picks the file, then answers the engine's dialog: the encoding and line-end items, Convert
+    // (or Cancel with -1).
+    auto convert = [&](int encoding, int lineEnds) {
+        KyFakeDialogs::Answer answer;
+        answer.files = {KyWide::fromUtf8(picked)};
+        dialogs.script.push_back(answer);
+        const auto answered = mwtest::answerDialog(QStringLiteral("ConvertFormatDialog"), [=](QDialog& dialog) {
+            if (encoding < 0) {
+                QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("CancelBtn")), Qt::LeftButton);
+                return;
+            }
+            dialog.findChild<QComboBox*>(QStringLiteral("EncodingBox"))->setCurrentIndex(encoding);
+            dialog.findChild<QComboBox*>(QStringLiteral("LineEndBox"))->setCurrentIndex(lineEnds);
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("OKBtn")), Qt::LeftButton);
+        });
+        form->actions.find(u"ToolsConvert")->trigger();
+        EXPECT_TRUE(*answered) << "the engine asked";
+    };
+    // Each case: the file's bytes, the encoding and line-end items chosen, the bytes written.
+    const struct {
+        std::string before;
+        int encoding, lineEnds;
+        std::string after;
+    } cases[] = {
+        {"caf\xC3\xA9\r\nna\xC3\xAFve\r\n", 4, 0, "caf\xE9\nna\xEFve\n"},                       // Windows-1252, LF
+        {"caf\xE9\nx\n", 3, 1, std::string("\xFE\xFF\0c\0a\0f\0\xE9\0\r\0\n\0x\0\r\0\n", 20)},  // UTF-16 BE, CR LF
+        {"a\nb\n", 1, 2,
+         "\xEF\xBB\xBF"
+         "a\rb\r"},  // UTF-8 with mark, CR
+    };
+    for (const auto& c : cases) {
+        std::ofstream(picked, std::ios::binary | std::ios::trunc) << c.before;
+        convert(c.encoding, c.lineEnds);
+        EXPECT_EQ(readFile(picked), c.after) << c.encoding << " " << c.lineEnds;
+    }
+    // Characters Latin-1 cannot hold: nothing is written, and the status bar says why.
+    const std::string euro = "price: 5 \xE2\x82\xAC\n";
+    std::ofstream(picked, std::ios::binary | std::ios::trunc) << euro;
+    convert(5, 0);
+    EXPECT_EQ(readFile(picked), euro);
+    EXPECT_NE(status().find("ISO-8859-1 cannot write"), std::string::npos) << status();
+    // Cancel converts nothing.
+    std::ofstream(picked, std::ios::binary | std::ios::trunc) << "a\r\n";
+    convert(-1, 0);
+    EXPECT_EQ(readFile(picked), "a\r\n");
+    // The dialog starts from the last choice.
+    KyFakeDialogs::Answer answer;
+    answer.files = {KyWide::fromUtf8(picked)};
+    dialogs.script.push_back(answer);
+    int shownEncoding = -1;
+    const auto answered = mwtest::answerDialog(QStringLiteral("ConvertFormatDialog"), [&](QDialog& dialog) {
+        shownEncoding = dialog.findChild<QComboBox*>(QStringLiteral("EncodingBox"))->currentIndex();
+        dialog.reject();
+    });
+    form->actions.find(u"ToolsConvert")->trigger();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(shownEncoding, 5);
 }
 
 }  // namespace

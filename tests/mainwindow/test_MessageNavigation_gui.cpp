@@ -520,9 +520,11 @@ TEST_F(Navigation, AStructureLineGoesToItsSourceAndOneWithoutSourceDoesNothing)
             static_cast<int>(structure->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, position)) + 2);
         QTest::mouseClick(structure->viewport(), Qt::LeftButton, {}, at);
     };
-    // The engine knows no source place of its outline lines: nothing moves, nothing flashes.
+    // An outline line without a source place (an element libtidy supplied): nothing moves, nothing
+    // flashes.
     form->activeEdit->setCursorOffsetRaw(0);
     const size_t flashes = program->runtime.flashLines->size();
+    spy.scriptInteger("QXEGetInteger2EZ", QXEStructureSourceLine, 0, 1);
     clickLine(2);
     EXPECT_EQ(KyEdit::getCursorLineNumber(structure), 2);
     EXPECT_EQ(caretLine(), 0);

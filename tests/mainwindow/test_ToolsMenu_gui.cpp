@@ -15,9 +15,11 @@
 #include "toolsclass.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <fstream>
@@ -173,7 +175,15 @@ TEST_F(ToolsMenu, ConvertRunsOnThePickedFileAndRemembersIt)
     answer.files = {KyWide::fromUtf8(picked)};
     answer.filterIndex = 3;
     dialogs.script.push_back(answer);
+    // The engine's format dialog proposes UTF-8 and line feeds; Convert takes them.
+    std::string asked;
+    const auto answered = mwtest::answerDialog(QStringLiteral("ConvertFormatDialog"), [&](QDialog& dialog) {
+        asked = dialog.findChild<QLabel*>(QStringLiteral("FileLabel"))->text().toStdString();
+        dialog.findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+    });
     item(u"ToolsConvert")->trigger();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(asked, "Convert \"" + picked + "\" to:");
 
     ASSERT_EQ(dialogs.requests.size(), 1u);
     EXPECT_EQ(dialogs.requests[0].title, u"Select File to Convert");
