@@ -15,6 +15,17 @@
 // (the list in memory and its options stay as they were); saving writes a temporary file that is
 // renamed over the list only when complete. Credentials of URL targets are written in the
 // protected-secret form only.
+//
+// Where the members are defined (the sections below name their files too):
+//   BatchWizTargetClass.cpp            flags, accessors, names, making, copying and order
+//   BatchWizTargetList.cpp             target list files, their dialogs' file types, emptying a list
+//   BatchWizardJobProcess.cpp          processing through the engine (go_Validate, go_Tool and
+//                                      their halves)
+//   BatchWizTargetReport.cpp           the report section's heading and the release of its data
+//   BatchWizTargetMessageTable.cpp     the message table of the report section
+//   BatchLinkReport.cpp                the link-check table and the rows of the master link report
+//   BatchFollowLinks.cpp               following links
+//   BatchHttpEvents.cpp                the events of the target's download
 #pragma once
 
 #include <cstdint>
@@ -254,7 +265,7 @@ public:
     // flags2 bit: decide by media type when fetched.
     static constexpr uint32_t Flag2DecideByMediaType = 0x40;
 
-    // The events of the target's download (BatchHttpEvents.cpp; control thread).
+    // ---- the events of the target's download (BatchHttpEvents.cpp; control thread) ----
     void HttpCli_RequestHeaderBegin(KyHttpArrayClass& record);
     void HttpCliOnCookie(KyHttpArrayClass& record, const StrStore& data);
     void HttpCliLocationChange(KyHttpArrayClass& record, const StrStore& location);

@@ -25,6 +25,36 @@
 //   or 0x20 no duplicate check.
 // Two targets are duplicates when they sort equal (their texts equal exactly; URLs also agent,
 // credentials and POST data). User-interface thread, or any thread with 0x100.
+//
+// Where the members are defined (the sections below name their files too):
+//   BatchWizardJobStart.cpp        construction, the first two phases, the job variables and user
+//                                  functions they need, the options, the small services
+//   BatchWizardJobMain.cpp         the main phase, its passes, the move of followed targets
+//   BatchWizardJobQueue.cpp        the work queue, the engine work thread, stop and pause
+//   BatchWizardJobProcess.cpp      one target on the work thread (with BatchWizTargetClass's
+//                                  go_Validate and go_Tool), page variables, run totals
+//   BatchWizardJobEnd.cpp          the last phase and the end steps
+//   BatchWizardJobClass.cpp        addTarget
+//   BatchWizardJobTargets.cpp      the add rule, folder expansion, results back into the window's list
+//   BatchWizardJobHooks.cpp        the hooks, the interpreter's host side, job variables on given
+//                                  arrays
+//   BatchWizardJobProgress.cpp     progress lines, the progress cache, the pending values
+//   BatchWizardJobMessageText.cpp  message texts as HTML
+//   BatchHttpClientPool.cpp        URL downloads: the client pool, the initiation pass, the waits
+//                                  and aborts, a downloaded document handed to the engine
+//   BatchHttpEvents.cpp            cookies and credentials of URL targets
+//   BatchFollowLinks.cpp           following links, the master link list, what goes to the checker
+//   BatchLinkCheck.cpp             the link-check phase
+//   BatchLinkReport.cpp            a target's link table; BatchLinkReportMaster.cpp the master
+//                                  link report
+//   BatchReportFiles.cpp           report files and names, the report steps of the first phase
+//   BatchReportPages.cpp           report pages and the compile driver
+//   BatchReportFrame.cpp           the frame of every report file
+//   BatchReportSummary.cpp         the grand totals and the summary
+//   BatchReportFurther.cpp         which further reports are on, and where they are written
+//   BatchReportByMessage.cpp       the by-message report
+//   BatchReportDuplicates.cpp      the duplicate page titles and meta descriptions reports
+//   BatchReportImportant.cpp       the important progress lines and their report
 #pragma once
 
 #include <atomic>
@@ -157,7 +187,7 @@ public:
     void process_AfterProcessingComplete();
     void process_AfterProcessingComplete2();
 
-    // ---- small services ----
+    // ---- small services (BatchWizardJobStart.cpp) ----
     // 1 exclude, 2 case-insensitive, 3 exclude-link, 4 check-only-link, 5 process-only strings.
     void setString(int which, const char16_t* text);
     bool isTargetCI(const StrStore& target) const;
@@ -220,7 +250,6 @@ public:
     // thread.
     void setProcessFlag();
 
-    // ---- steps of later stages, called where they belong ----
     // ---- URL downloads (BatchHttpClientPool.cpp, BatchHttpEvents.cpp); control thread, except
     // http_SetJobSource (the thread that sets a target's engine job up) ----
     class initiateHTTPDownloads_ArgsClass;
@@ -248,12 +277,13 @@ public:
     // maxconcurrentrequests, at least 1.
     static int32_t maxConcurrentRequests();
     // The report's style sheet: the external CSS file copied beside the report as {base}.css, or
-    // the internal one (BatchReportOwnFiles.cpp).
+    // the internal one (BatchReportFiles.cpp).
     void process_InitializePart1_StyleSheet();
-    // Expands the folder targets of targets into file and sub-folder targets (control thread).
+    // Expands the folder targets of targets into file and sub-folder targets (control thread;
+    // BatchWizardJobTargets.cpp).
     void expandDirectories();
     // Moves the targets found by following links into targets (anotherPass is set when any were
-    // waiting); true when any were waiting.
+    // waiting); true when any were waiting (BatchWizardJobMain.cpp).
     bool process_MoveFollowedLinksToMainArray();
     // ---- links (BatchFollowLinks.cpp, BatchLinkCheck.cpp) ----
     // The link-check phase after the passes: waits for the checker, then reads its results into
@@ -508,7 +538,8 @@ public:
     }
     KyBatchPendingProgress progress_TakePending();
 
-    // ---- job variables and user functions ----
+    // ---- job variables and user functions (BatchWizardJobStart.cpp; on given arrays
+    // BatchWizardJobHooks.cpp) ----
     // _JOB[key] as text (numbers in their text form), null when absent or of another type.
     // Caller holds jobVarsMutex.
     StrStore* getJobVar(const char16_t* key) const;
@@ -632,7 +663,7 @@ public:
     // The results handle of the job's most recent validation (-1: none); set by the validation step.
     std::atomic<int64_t> lastValResults{-1};
 
-    // ---- options ----
+    // ---- options (BatchWizardJobStart.cpp) ----
     // Validate, Link check and Spell check: the tools that write reports and may check links.
     static bool isReportTool(int32_t tool)
     {

@@ -1,6 +1,6 @@
 // prgclass: the editor's program object, one per run. It is the configuration base
 // (GlobalConfigClass) plus the records of the settings (interface, program configuration, tools,
-// Batch Wizard options), the run-time state, the update and tip holder and two locks.
+// Batch Wizard options), the run-time state, the update and tip holder and a lock.
 //
 // The constructor makes everything in a fixed order and sets the global `prg`, which stays null
 // before and after the object's life. Settings are not read here (start-up does that).
@@ -11,9 +11,8 @@
 // and after an accepted Editor Options dialog. Both AND every step into their result and never stop
 // early, so one failed value costs only that value.
 //
-// Locks: httpPoolMutex guards the run-time state's pool of HTTP clients that Batch Wizard jobs
-// borrow; commandMutex is taken with try-lock only by the queued-command processor, so that it
-// never runs re-entered.
+// Lock: commandMutex is taken with try-lock only by the queued-command processor, so that it never
+// runs re-entered.
 #pragma once
 
 #include <cstdint>
@@ -103,7 +102,6 @@ public:
     BatchWizClass* batchOptions = nullptr;
     BatchWizClass* batchOptionsSaved = nullptr;
     UpdateCheckControl* updateControl = nullptr;
-    std::mutex httpPoolMutex;
     std::mutex commandMutex;
 };
 

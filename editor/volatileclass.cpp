@@ -73,19 +73,14 @@ void volatileclass::init()
 
 void volatileclass::uninit()
 {
-    // The classes of the documents, tabs, parsers, flash lines, Batch Wizard targets and pooled
-    // clients add their deletion here when they exist; until then their lists stay null.
+    // The lists of the documents, tabs, parsers, flash lines and Batch Wizard targets belong to
+    // their layers (see the head of volatileclass.h).
     inserters.reset();
     delete messageWindowName;
     messageWindowName = nullptr;
     delete stringList;
     stringList = nullptr;
     printer.reset();
-}
-
-void volatileclass::reset()
-{
-    // The Batch Wizard documents list holds no documents until the documents layer exists.
 }
 
 // ---- command queue ----

@@ -14,9 +14,11 @@
 // the command queue then holds only "-Quit".
 //
 // Fields typed with classes of higher layers (documents, tabs, parsers, flash lines, Batch Wizard
-// targets, pooled HTTP clients) are declared here and stay null until the layer that defines the
-// class makes them and adds their deletion to uninit. The inserters are made through hooks that the
-// documents layer installs (setInserterHooks), since this layer cannot name their class.
+// targets) only point to lists their layers own: the main window publishes its documents and tabs,
+// its message navigation the flash lines, parserclass the parsers and the Batch Wizard window its
+// targets, and each sets its field back to null before its list goes; uninit deletes none of them.
+// The inserters are made through hooks that the documents layer installs (setInserterHooks), since
+// this layer cannot name their class.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +37,6 @@
 class BatchWizTargetClass;
 class FlashLineClass;
 class InserterClass;
-class KyHttpArrayClass;
 class QPrinter;
 class QWidget;
 class fileinfoclass;
@@ -85,12 +86,11 @@ public:
     // Called once by the program object: the temporary folder (a missing one is reported and
     // start-up goes on), the five inserters, the engine configuration source of the wrappers.
     void init();
-    // Deletes the owned lists (a second call does nothing).
+    // Frees what this record owns: the inserters, the message window's name, the string list and
+    // the printer (a second call does nothing).
     void uninit();
     // An empty hook, called by the five-minute timer and at shut-down.
     void cleanUp() {}
-    // Empties the Batch Wizard documents list (the documents themselves stay).
-    void reset();
 
     // ---- command queue ----
     // Queues text: CommandInFront in front of all waiting entries, else behind them; other flags go
@@ -159,8 +159,6 @@ public:
 
     // ---- fields, in order ----
     uint8_t viewUpdatesReady = 0;
-    uint32_t lastSizeType = static_cast<uint32_t>(-1);
-    uint8_t viewFlag = 0;
     StrStore documentationFolder;
     StrStore tempFolder;                          // the per-user temporary folder, no trailing "/"
     StrStore programTemplateFolder;
@@ -176,25 +174,20 @@ public:
     PointerArrayManagerT<fileinfoclass>* documents = nullptr;
     PointerArrayManagerT<tabinfoclass>* tabs = nullptr;
     uint8_t exiting = 0;
-    QWidget* nextDialogOwner = nullptr;
     std::shared_ptr<InserterList> inserters;      // five entries after init (with the documents layer)
     uint32_t flags = FlagMainFormUnderConstruction;
     PointerArrayManagerT<parserclass>* parsers = nullptr;
     StrStore engineLibraryName{u"qxevalidatorV220-x64.so"};
     StrStore engineLibraryFallback{u"qxevalidator-x64.so"};
     StrStore engineFolder;                        // where bare engine names are tried first; empty: the program's folder
-    PointerArrayManagerT<fileinfoclass>* batchWizardDocuments = nullptr;
     PointerArrayManagerExT<BatchWizTargetClass>* batchWizardTargets = nullptr;
     PointerArrayManagerT<KyStuff::String>* stringList = nullptr;   // made by the constructor
     int64_t runCounter = 0;
-    void* askQuestionItem = nullptr;
-    void* dynamicHelpItem = nullptr;
     StrStore* messageWindowName = nullptr;        // null: the default name
     StrStore commandLine;                         // the command line, early switches removed
     StrStore processCommandLine;                  // the whole process command line (for the debug log)
     StrStore optionsFileName{u"qmvoptions.ini"};
     PointerArrayManagerT<FlashLineClass>* flashLines = nullptr;
-    PointerArrayManagerT<KyHttpArrayClass>* httpPool = nullptr;
     std::shared_ptr<QPrinter> printer;            // made by getPrinter
     StrStore printerFooterTemplate;
 

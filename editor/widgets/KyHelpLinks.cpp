@@ -1,11 +1,10 @@
-// The maker's contact and help pages, opened through the engine's help entry when it is bound
-// (KyWindowHelpers.h, both "help" sections).
+// The maker's contact and help page links (KyWindowHelpers.h, "help and contact links"); the help
+// feature of the main window opens them.
 //
 // The library's headers come first: Qt defines "slots" as a macro, which the containers use as a name.
 #include "GlobalConfigClass.h"
 #include "KyUtility.h"
 #include "KyWide.h"
-#include "QXEBinding.h"
 #include "StrStore.h"
 
 #include "KyWindowHelpers.h"
@@ -13,13 +12,6 @@
 namespace {
 
 const char16_t* const HelpVersion = u"22.0300 Orvane";
-
-void openHelpLink(const StrStore& link)
-{
-    // The engine shows it where it can (the integrated browser); otherwise the desktop's browser.
-    if (QXEIsBound() && QXEDisplayHelpW && QXEDisplayHelpW(0, QXEHelpOpenUrl, link.c_str(), 0) == 1) return;
-    OpenURL(nullptr, link.c_str(), 0);
-}
 
 StrStore encodedVersion()
 {
@@ -50,25 +42,3 @@ bool getDynamicHelpLink(StrStore& out, int message, const char16_t* key)
 }
 
 }  // namespace KyStuff
-
-void KyAskQuestion()
-{
-    StrStore link;
-    KyStuff::getContactLink(link, u"Ask+a+Question");
-    openHelpLink(link);
-}
-
-void KySendFeedback()
-{
-    StrStore link;
-    KyStuff::getContactLink(link, u"Feedback");
-    openHelpLink(link);
-}
-
-bool KyDynamicHelp(int message, const char16_t* key)
-{
-    StrStore link;
-    if (!KyStuff::getDynamicHelpLink(link, message, key)) return false;
-    openHelpLink(link);
-    return true;
-}

@@ -234,11 +234,6 @@ void KyProcessMessages();
 // Copies text, handler, hints and icon of a toolbar item.
 void KyCopySpTBXItem(const QAction* source, QAction* target);
 
-// ---- help and contact links: opened through the engine's help entry when it is bound ----
-void KyAskQuestion();
-void KySendFeedback();
-bool KyDynamicHelp(int message, const char16_t* key);
-
 // ---- others ----
 // 1200 UTF-16 LE, 1201 UTF-16 BE, 20127 ASCII (as Latin-1), 65001 UTF-8, else the system's.
 QStringConverter::Encoding KyGetTEncodingFromCodePage(codepage_t codePage);

@@ -300,8 +300,6 @@ void ShutdownFunction_NoEscapeNow()
 
     if (engineBound() && state.configurationHandle >= 0 && QXEConfigurationFolderUsable())
         QXEWriteToRegistry(screen ? screen->applicationWindow() : 0, state.configurationHandle, 0);
-
-    state.reset();
 }
 
 bool QMVShutdown()

@@ -272,7 +272,6 @@ int KyValidateFeature::processWithBatchWizard(QObject* sender, unsigned int flag
     if (flags != BatchActiveDocument && flags != BatchAllDocuments) throw Exception(u"2019010700");
     PointerArrayManagerT<fileinfoclass>& list = batchDocuments();
     list.clear();
-    prg->runtime.batchWizardDocuments = &list;
     if (flags == BatchActiveDocument) {
         fileinfoclass* active = context.tabs.getActiveFileInfoClassPtr();
         if (active && active->editDoc && !isBlank(active)) list.add(active);

@@ -502,15 +502,6 @@ TEST(WindowHelpersGui, HelpAndContactLinks)
     EXPECT_EQ(textOf(link), u"https://www.brightfold.example/help.php?m=0&h=a%26b+c&v=22.0300+Orvane");
     EXPECT_FALSE(KyStuff::getDynamicHelpLink(link, -1, u"key"));
     EXPECT_FALSE(KyStuff::getDynamicHelpLink(link, 3, u""));
-
-    const std::u16string previous = KyProcess::setDesktopOpener(u"true");
-    KyMessageBoxRecorder boxes;
-    EXPECT_FALSE(KyDynamicHelp(-1, u"key"));
-    EXPECT_TRUE(KyDynamicHelp(0, u"key"));
-    KyAskQuestion();
-    KySendFeedback();
-    EXPECT_TRUE(boxes.boxes.empty());
-    KyProcess::setDesktopOpener(previous);
 }
 
 TEST(WindowHelpersGui, SmallHelpers)

@@ -523,7 +523,6 @@ TEST_F(ValidateCommands, TheBatchWizardGetsOnlyCheckableDocumentsWithText)
     EXPECT_EQ(u8(sandbox.boxes.boxes[0].caption), "Quillmark: No Checkable Document Types");
     EXPECT_EQ(u8(sandbox.boxes.boxes[0].verificationText), "Open 'File Types' options page");
     EXPECT_TRUE(probe->wizard.runs.empty());
-    EXPECT_EQ(program->runtime.batchWizardDocuments->size(), 0u);
 
     fileinfoclass* page = open("page.html", "<p>text</p>\n");
     open("picture.png", "PNG", AddNewFileTabArgsClass::FlagNoTypeCheck);

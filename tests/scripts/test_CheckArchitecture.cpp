@@ -1,6 +1,7 @@
 // scripts/check-architecture on ARCHITECTURE.md: the file as it stands passes; a copy with one wrong
-// path, file or name planted fails, naming the line and the item; texts that name nothing (command
-// lines, option words, placeholders) are left alone.
+// path, file or name planted fails, naming the line and the item, and so does a list of the core
+// headers qmvcmd and qmvscript include that differs from their includes; texts that name nothing
+// (command lines, option words, placeholders) are left alone.
 #include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,14 @@ const Case Cases[] = {
      "`platform/KySocket`, `engine/Qxe*.cpp`, `editor/widgets/`, `qxeapi.h`, `TQMVQEForm::deferResultsSheets`, "
      "`KyEditDocument`, `QXEInitializeDLLPointers`, `qxevalidator*`, `widgets/`",
      ""},
+    {"ListsAnEditorOnlyCoreHeader",
+     "The headers of `core/` that `cmdline/` and `script/` include: `KyTaskDialogMBW.h`, `QXEBinding.h`, "
+     "`QXEHandleGuard.h`, `QXEWrappers.h`, `KyBatchWizardLink.h`.",
+     "KyBatchWizardLink.h"},
+    {"LeavesOutACoreHeaderQmvcmdIncludes",
+     "The headers of `core/` that `cmdline/` and `script/` include: `QXEBinding.h`, `QXEHandleGuard.h`, "
+     "`QXEWrappers.h`.",
+     "KyTaskDialogMBW.h"},
     {"TextsThatNameNothing",
      "`qmvcmd -R2 page.html`, `-R2`, `$HOME`, `60`, `.lst`, `tests/<folder>/test_<Topic>.cpp`, `{name}.css`, "
      "`\"(stdout)\"`, `settings.sqlite`",
