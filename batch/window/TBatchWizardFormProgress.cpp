@@ -267,8 +267,8 @@ void TBatchWizardForm::updateStatusBar2(const char16_t* text, unsigned int flags
             line += (current->flags40 & BatchWizClass::FlagLinkChecking) ? u"Enabled" : u"Disabled";
         else
             line += u"NA";
-        if (targets && targets->size() == 0)
-            line += std::u16string(u" / <a href=\"") + HelpAddress + u"\">Online Batch Wizard Help</a>";
+        // The help link stays: a list being open does not make it less needed.
+        line += std::u16string(u" / <a href=\"") + HelpAddress + u"\">Online Batch Wizard Help</a>";
         ToolHTMLabel->setText(toQ(line));
     }
     if (flags & StatusHint) updateStatusBarMain(text ? text : u"");

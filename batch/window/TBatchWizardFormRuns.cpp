@@ -296,6 +296,7 @@ void TBatchWizardForm::OnIdle()
         for (const char* name : {"FilePauseProcessing", "FileStopProcessing"}) action(name)->setEnabled(active);
         StopBtn->setEnabled(active);
         action("FileSave")->setEnabled(!unchanged && !active);
+        WiardToolBar->findChild<QToolButton*>(QStringLiteral("FileSaveBtn"))->setEnabled(!unchanged && !active);
         if (selectionDue) {
             lastSelectionRefreshTick = now;
             const bool selection = BatchWizardPageControl->currentWidget() == TargetSheet && !active

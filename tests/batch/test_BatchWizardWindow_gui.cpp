@@ -185,7 +185,8 @@ TEST_F(BatchWizardWindow, ARunFromThePlayButtonConfirmsShowsItsLinesInOrderAndOp
     // The caption showed the progress and came back.
     EXPECT_TRUE(std::any_of(captions.begin(), captions.end(),
                             [](const std::string& c) { return c.rfind("Overall: ", 0) == 0; }));
-    EXPECT_EQ(form->windowTitle().toStdString(), "Batch Wizard - Quillmark Orvane");
+    // The targets added to the new list are not saved yet: the caption keeps the mark.
+    EXPECT_EQ(form->windowTitle().toStdString(), "* Batch Wizard - Quillmark Orvane");
     EXPECT_EQ(status(), "Processing complete.");
 
     // The report was written and went to the opener; Reopen Last Report opens it again.
