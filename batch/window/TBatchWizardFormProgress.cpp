@@ -241,7 +241,8 @@ void TBatchWizardForm::updateStatusBar(uint32_t flags)
         paused = false;
     } else if (flags & StatusRunComplete) {
         text = u"Processing complete.";
-        BatchProgressBar->setValue(0);
+        // The bar stays full until the next run starts it again.
+        BatchProgressBar->setValue(100);
         paused = false;
     } else if (flags & StatusListSaved) {
         text = u"Target list saved.";
