@@ -13,6 +13,7 @@
 #include "BatchReportPage.h"
 #include "BatchWizClass.h"
 #include "FileStore.h"
+#include "GlobalConfigClass.h"
 #include "KyBatchWizardWindow.h"
 #include "KyCodePage.h"
 #include "KyException.h"
@@ -641,7 +642,8 @@ void BatchWizardJobClass::process_InitializePart1_StyleSheet()
         || (KyFileOps::getFileAttributes(source.c_str()) & KyFileOps::AttributeDirectory)) {
         // A new profile has nothing at the default place: that is no fault, the internal sheet is
         // the default.
-        if (prg && sameText(source, StrStore(prg->appDataFolder) << u"/" << BatchWizClass::DefaultStyleSheetName)
+        const GlobalConfigClass* global = GlobalConfigClass::getGlobal();
+        if (global && sameText(source, StrStore(global->appDataFolder) << u"/" << BatchWizClass::DefaultStyleSheetName)
             && !KyFileOps::exists(source.c_str())) {
             if (verbose()) {
                 line << u"No style sheet at \"" << source << u"\". Using the internal default CSS.";
