@@ -399,9 +399,9 @@ void TBatchWizardForm::buildToolbar()
     PlayBtn = WiardToolBar->findChild<QToolButton*>(QStringLiteral("PlayBtn"));
     // Start, Pause and Resume take turns on one button, which keeps the width of the longest.
     const QFontMetrics metrics(PlayBtn->font());
-    PlayBtn->setMinimumWidth(std::max(PlayBtn->minimumWidth(),
-                                      metrics.horizontalAdvance(QStringLiteral("Resume")) + PlayBtn->minimumWidth()
-                                          - metrics.horizontalAdvance(PlayBtn->text())));
+    PlayBtn->setMinimumWidth(std::max(PlayBtn->minimumWidth(), metrics.horizontalAdvance(QStringLiteral("Resume"))
+                                                                   + PlayBtn->minimumWidth()
+                                                                   - metrics.horizontalAdvance(PlayBtn->text())));
     StopBtn = WiardToolBar->findChild<QToolButton*>(QStringLiteral("StopBtn"));
     QObject::connect(PlayBtn, &QToolButton::clicked, this, [this] { FileStartProcessingClick(PlayBtn); });
     QObject::connect(StopBtn, &QToolButton::clicked, this, [this] { FileStopProcessingClick(); });

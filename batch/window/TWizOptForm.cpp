@@ -368,9 +368,9 @@ TWizOptForm::TWizOptForm(QWidget* owner) : QDialog(owner)
                                     "(default: 150)",
                                     "SourceSpreadEdit", true);
         } else if (qstrcmp(entry.name, "MultipleHTMLPageReport") == 0) {
-            NavSpreadEdit = edit(format,
-                                 "\"Spre&ad\" for report navigation links for multiple page reports (default: 3)",
-                                 "NavSpreadEdit", true);
+            NavSpreadEdit =
+                edit(format, "\"Spre&ad\" for report navigation links for multiple page reports (default: 3)",
+                     "NavSpreadEdit", true);
             NavSpreadLabel = qobject_cast<QLabel*>(format->itemAtPosition(format->rowCount() - 2, 0)->widget());
             ReportsPerPageEdit =
                 edit(format, "&Reports per page for multiple page reports (default: 10)", "ReportsPerPageEdit", true);
@@ -386,7 +386,8 @@ TWizOptForm::TWizOptForm(QWidget* owner) : QDialog(owner)
     add(grid("ReportingLinksSheet"),
         label("NOTE: Link checking (in the 'Tool to Use' page) must be enabled to generate link reports."));
     // The rows keep to the top of their pages.
-    for (QGridLayout* page : grids) page->setRowStretch(page->rowCount(), 1);
+    for (QGridLayout* page : grids)
+        page->setRowStretch(page->rowCount(), 1);
 
     QObject::connect(VerbosityRadioGroup, &QButtonGroup::idClicked, this,
                      [this](int index) { workingOptions.setMessageVerbosity(index + 1); });

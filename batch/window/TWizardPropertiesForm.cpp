@@ -194,9 +194,9 @@ TWizardPropertiesForm::TWizardPropertiesForm(QWidget* owner) : QDialog(owner)
     grid->addWidget(FollowLinksLabel, 7, 0, 1, 3);
 
     grid = addPage(WizardPropertiesPageControl, LimitAgeSheet, "LimitAgeSheet", "Limit to Age");
-    auto* daysLabel = named(
-        new QLabel(QStringLiteral("Limit to documents modified within this number of days (0 for no limit)")),
-        "LimitModifiedDaysLabel");
+    auto* daysLabel =
+        named(new QLabel(QStringLiteral("Limit to documents modified within this number of days (0 for no limit)")),
+              "LimitModifiedDaysLabel");
     daysLabel->setWordWrap(true);
     grid->addWidget(daysLabel, 0, 0);
     DaysLimitEdit = named(new QLineEdit(), "DaysLimitEdit");
@@ -225,12 +225,19 @@ TWizardPropertiesForm::TWizardPropertiesForm(QWidget* owner) : QDialog(owner)
     fitToPages();
 
     // Each label's key goes to its edit.
-    const std::pair<QLabel*, QWidget*> buddies[] = {
-        {targetLabel, TargetEdit},      {agentLabel, AgentEdit},         {postLabel, PostDataEdit},
-        {langLabel, LangEdit},          {UsernameLabel, UsernameEdit},   {PasswordLabel, PasswordEdit},
-        {LimitToLabel, LimitToEdit},    {ExtensionsLabel, ExtensionsEdit}, {Extensions_NoFollowLabel, Extensions_NoFollowEdit},
-        {MIMELabel, MIMETypesEdit},     {DepthLabel, DepthEdit}};
-    for (const auto& [label, edit] : buddies) label->setBuddy(edit);
+    const std::pair<QLabel*, QWidget*> buddies[] = {{targetLabel, TargetEdit},
+                                                    {agentLabel, AgentEdit},
+                                                    {postLabel, PostDataEdit},
+                                                    {langLabel, LangEdit},
+                                                    {UsernameLabel, UsernameEdit},
+                                                    {PasswordLabel, PasswordEdit},
+                                                    {LimitToLabel, LimitToEdit},
+                                                    {ExtensionsLabel, ExtensionsEdit},
+                                                    {Extensions_NoFollowLabel, Extensions_NoFollowEdit},
+                                                    {MIMELabel, MIMETypesEdit},
+                                                    {DepthLabel, DepthEdit}};
+    for (const auto& [label, edit] : buddies)
+        label->setBuddy(edit);
 
     QObject::connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     QObject::connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
@@ -272,7 +279,8 @@ void TWizardPropertiesForm::fitToPages()
     for (QWidget* page : {GeneralSheet, FolderSheet, URLSheet, FollowLinksSheet, LimitAgeSheet}) {
         page->ensurePolished();
         if (QLayout* rows = page->layout()) rows->activate();
-        const QSize needed = page->sizeHint() + QSize(PageFrame, PageFrame + WizardPropertiesPageControl->tabBar()->sizeHint().height());
+        const QSize needed =
+            page->sizeHint() + QSize(PageFrame, PageFrame + WizardPropertiesPageControl->tabBar()->sizeHint().height());
         width = std::max(width, needed.width() + chromeWidth);
         height = std::max(height, needed.height() + chromeHeight);
     }

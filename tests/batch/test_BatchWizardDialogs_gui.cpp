@@ -324,7 +324,6 @@ TEST_F(WizardDialogs, CredentialsArePassedOnlyWithTheirBoxAndPostDataGoesWithNon
     EXPECT_EQ(u8(*target->flMimeTypes), "text/html,text/css");
 }
 
-
 // ---- what the dialogs and the window show ----
 
 // Labels with an access key whose key reaches nothing: each such label needs a buddy.
@@ -333,8 +332,8 @@ std::vector<std::string> labelsWithoutBuddy(const QWidget& root)
     std::vector<std::string> out;
     for (const QLabel* label : root.findChildren<QLabel*>()) {
         const QString text = label->text();
-        if (text.contains(QLatin1Char('&')) && !text.contains(QStringLiteral("&&")) && label->textFormat() != Qt::RichText
-            && !label->buddy())
+        if (text.contains(QLatin1Char('&')) && !text.contains(QStringLiteral("&&"))
+            && label->textFormat() != Qt::RichText && !label->buddy())
             out.push_back(text.toStdString());
     }
     return out;
@@ -359,7 +358,8 @@ TEST_F(WizardDialogs, TheOptionsDialogListsEachModeOnceHeadsItsGroupsAndTakesNoS
         [&](TWizOptForm& dialog) {
             for (int i = 0; i < dialog.ToolSubtypeComboBox->count(); ++i)
                 modes.push_back(dialog.ToolSubtypeComboBox->itemText(i).toStdString());
-            for (const QLabel* label : dialog.findChildren<QLabel*>()) labels.push_back(label->text().toStdString());
+            for (const QLabel* label : dialog.findChildren<QLabel*>())
+                labels.push_back(label->text().toStdString());
             unbuddied = labelsWithoutBuddy(dialog);
             QTest::keyClicks(dialog.NavSpreadEdit, QStringLiteral("-4"));
             QTest::keyClicks(dialog.ReportsPerPageEdit, QStringLiteral("-7"));
@@ -376,9 +376,9 @@ TEST_F(WizardDialogs, TheOptionsDialogListsEachModeOnceHeadsItsGroupsAndTakesNoS
         },
         QDialog::Rejected);
     EXPECT_EQ(modes, (std::vector<std::string>{"Full", "Errors and warnings", "Errors only", "Accessibility"}));
-    for (const char* heading : {"Include in the target's link report:",
-                                "Include these additional columns in the link report:",
-                                "Other reports (under the 'Other Reports' section):"})
+    for (const char* heading :
+         {"Include in the target's link report:", "Include these additional columns in the link report:",
+          "Other reports (under the 'Other Reports' section):"})
         EXPECT_NE(std::find(labels.begin(), labels.end(), heading), labels.end()) << heading;
     EXPECT_EQ(unbuddied, std::vector<std::string>{});
     EXPECT_EQ(cut, std::vector<std::string>{});
@@ -400,7 +400,8 @@ TEST_F(WizardDialogs, ThePropertiesDialogGivesEveryKeyItsEditShowsHintsAsTextAnd
             if (!pages->isTabVisible(i)) continue;
             pages->setCurrentIndex(i);
             QApplication::processEvents();
-            for (const std::string& box : cutBoxes(*pages->currentWidget())) cut.push_back(box);
+            for (const std::string& box : cutBoxes(*pages->currentWidget()))
+                cut.push_back(box);
         }
         for (const QLineEdit* edit : {dialog.ExtensionsEdit, dialog.Extensions_NoFollowEdit, dialog.MIMETypesEdit})
             tips.push_back(edit->toolTip().toStdString());
@@ -431,7 +432,8 @@ TEST_F(WizardDialogs, TheWindowAndItsDialogsComeBackWhereTheyWereLeft)
     // The properties dialog keeps its size.
     Target* target = add("/p/a.html", 0x8);
     int width = 0;
-    properties(target, [&](TWizardPropertiesForm& dialog) { dialog.resize(dialog.minimumWidth() + 50, dialog.height()); });
+    properties(target,
+               [&](TWizardPropertiesForm& dialog) { dialog.resize(dialog.minimumWidth() + 50, dialog.height()); });
     EXPECT_GT(ui->batchWizardPropertiesFormPosition.length, 0);
     properties(target, [&](TWizardPropertiesForm& dialog) { width = dialog.width() - dialog.minimumWidth(); });
     EXPECT_EQ(width, 50);

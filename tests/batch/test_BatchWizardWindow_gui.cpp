@@ -157,8 +157,8 @@ TEST_F(BatchWizardWindow, ARunFromThePlayButtonConfirmsShowsItsLinesInOrderAndOp
     EXPECT_EQ(text(box.mainInstruction), "Please confirm this job.");
     EXPECT_EQ(text(box.text), text(TBatchWizardForm::confirmJobText()));
     // Start is the first of the custom buttons; no OK says the same beside it.
-    EXPECT_TRUE(std::none_of(box.buttons.begin(), box.buttons.end(),
-                             [](const KyMessageBoxButton& b) { return b.id == IDOK; }));
+    EXPECT_TRUE(
+        std::none_of(box.buttons.begin(), box.buttons.end(), [](const KyMessageBoxButton& b) { return b.id == IDOK; }));
     EXPECT_TRUE(std::any_of(box.buttons.begin(), box.buttons.end(),
                             [](const KyMessageBoxButton& b) { return b.id == IDCANCEL; }));
     EXPECT_NE(text(box.text).find("Job: Validate ("), std::string::npos);
@@ -197,7 +197,12 @@ TEST_F(BatchWizardWindow, ARunFromThePlayButtonConfirmsShowsItsLinesInOrderAndOp
     EXPECT_EQ(status(), "Processing complete.");
     EXPECT_EQ(form->BatchProgressBar->value(), 100);
     // Every page with an error or a warning has its report section, and the count says so.
-    EXPECT_EQ(countLines("30 targets validated, 14 target reports generated."), 1) << [&] { std::string a; for (auto& l : all) a += l + "\n"; return a; }();
+    EXPECT_EQ(countLines("30 targets validated, 14 target reports generated."), 1) << [&] {
+        std::string a;
+        for (auto& l : all)
+            a += l + "\n";
+        return a;
+    }();
 
     // The report was written and went to the opener; Reopen Last Report opens it again.
     ASSERT_EQ(reportOpener.opened.size(), 1u);
