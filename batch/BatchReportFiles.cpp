@@ -13,6 +13,7 @@
 #include "BatchReportPage.h"
 #include "BatchWizClass.h"
 #include "FileStore.h"
+#include "GlobalConfigClass.h"
 #include "KyBatchWizardWindow.h"
 #include "KyCodePage.h"
 #include "KyException.h"
@@ -639,6 +640,17 @@ void BatchWizardJobClass::process_InitializePart1_StyleSheet()
     }
     if (!KyFile::getFileSize(source.c_str(), size)
         || (KyFileOps::getFileAttributes(source.c_str()) & KyFileOps::AttributeDirectory)) {
+        // A new profile has nothing at the default place: that is no fault, the internal sheet is
+        // the default.
+        const GlobalConfigClass* global = GlobalConfigClass::getGlobal();
+        if (global && sameText(source, StrStore(global->appDataFolder) << u"/" << BatchWizClass::DefaultStyleSheetName)
+            && !KyFileOps::exists(source.c_str())) {
+            if (verbose()) {
+                line << u"No style sheet at \"" << source << u"\". Using the internal default CSS.";
+                progress_AddLine(KindVerbose, line.c_str(), LinePlain);
+            }
+            return;
+        }
         line << u"External CSS file \"" << source << u"\" cannot be accessed. Does it exist? " << FallBack;
         progress_AddLine(KindAlways, line.c_str(), LineError);
         return;

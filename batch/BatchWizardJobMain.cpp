@@ -2,7 +2,10 @@
 // the engine work thread started and awaited) and the move of followed targets between passes.
 #include "BatchWizardJobClass.h"
 
+#include <mutex>
+
 #include "BatchWizClass.h"
+#include "BatchWizTargetClass.h"
 #include "FileStore.h"
 #include "KyBatchWizardWindow.h"
 #include "KyErrorNumbers.h"
@@ -44,11 +47,21 @@ void BatchWizardJobClass::process_MainStart()
         processUserFunction_CS(u"onFinishedMainProcessing", -1, nullptr, UserFunctionAnnounce);
         if (tool == BatchWizClass::ToolValidate) {
             const uint64_t validated = targetsValidated.load();
+            // Pages written during the run are numbered only as the targets before them end, and
+            // the others only when the report is compiled: the count is of the targets with a
+            // report section, whether or not its page is numbered yet.
+            int32_t reports = 0;
+            {
+                std::lock_guard lock(reportMutex);
+                for (size_t i = 0; i < targets.size(); ++i)
+                    if (const BatchWizTargetClass* target = targets.at(i);
+                        target && (target->reportPage >= 0 || target->reportPage == PageWaiting))
+                        ++reports;
+            }
             StrStore line;
             line << StrStore(static_cast<unsigned long long>(validated))
                  << StrStore::pluralize(u" target", static_cast<long long>(validated)) << u" validated, "
-                 << StrStore(numReportAssigned) << u" target " << StrStore::pluralize(u"report", numReportAssigned)
-                 << u" generated.";
+                 << StrStore(reports) << u" target " << StrStore::pluralize(u"report", reports) << u" generated.";
             progress_AddLine(KindAlways, line.c_str(), LinePlain | LineHandOver);
         }
         if (linkCheckOn.load()) {

@@ -221,9 +221,21 @@ bool commandQuit()
     if (handedOver)
         handedOver = SendMessageToEditor_BWO() >= 0;
     if (SendMessageToEditor(u"-Quit", SendWaitForEditor) >= 0) {
-        do {
+        bool told = false;
+        QMVCmdSleep(1000);
+        while (QMVCmdUpdateEditorWindow()) {
+            // An editor that stays finishes its work first (a Batch Wizard run ends, then the
+            // editor): said once, so that the wait is not taken for a hang.
+            if (!told) {
+                told = true;
+                KyTaskDialogMBW(nullptr,
+                                u"The editor has been asked to quit. It ends when its current work, such as a Batch "
+                                u"Wizard run, has ended; this program waits until then.",
+                                u"Quillmark: Waiting for the Editor", MB_ICONINFORMATION,
+                                u"Waiting for the editor to end.");
+            }
             QMVCmdSleep(1000);
-        } while (QMVCmdUpdateEditorWindow());
+        }
         QMVCmdSleep(2000);
     }
     return handedOver;

@@ -59,6 +59,8 @@ public:
         ToolTidy
     };
     static constexpr int32_t ToolCount = 11;
+    // The style sheet's file name in the program's data folder when none was chosen.
+    static constexpr const char16_t* DefaultStyleSheetName = u"batchreporttemplate.css";
     // Bits of the state word (stateflags).
     static constexpr uint32_t StateLastReportExists = 0x1;
     static constexpr uint32_t StateSettingsRead = 0x2;

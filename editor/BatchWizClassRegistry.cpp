@@ -20,7 +20,7 @@ void BatchWizClass::readRegistryInfo_Wizard(KyRegistryExW& registry, BatchWizCla
     if (b.getString(BatchWizClass::GetReportFile).length == 0)
         b.setString((StrStore(appDataFolder) << u"/batchreport.html").c_str(), BatchWizClass::SetReportFile);
     if (b.getString(BatchWizClass::GetStyleSheet).length == 0)
-        b.setString((StrStore(appDataFolder) << u"/batchreporttemplate.css").c_str(), BatchWizClass::SetStyleSheet);
+        b.setString((StrStore(appDataFolder) << u"/" << DefaultStyleSheetName).c_str(), BatchWizClass::SetStyleSheet);
 
     ok = registry.OpenKey(RegistryKey, true) && ok;
     ok = registry.ReadInteger(u"Flags40", b.flags40, Created) && ok;

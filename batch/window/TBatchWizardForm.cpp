@@ -6,6 +6,7 @@
 #include "BatchWizClass.h"
 #include "BatchWizTargetClass.h"
 #include "BatchWizardJobClass.h"
+#include "KyBatchPlacement.h"
 #include "KyBatchWizardOpener.h"
 #include "KyCommandWord.h"
 #include "KyControlHelpers.h"
@@ -51,6 +52,8 @@ constexpr const char16_t* StatusInitial = u"Quillmark Batch Wizard";
 constexpr int ColumnCount = KyBatchTargetModel::ColumnCount;
 constexpr int ColumnMinimum[ColumnCount] = {100, 40, 45, 55, 200};
 constexpr int ColumnWidth[ColumnCount] = {125, 40, 45, 55, 300};
+// Toolbar buttons are at least this wide, so that short captions still make a target to click.
+constexpr int MinimumButtonWidth = 56;
 
 bool programExiting()
 {
@@ -98,9 +101,9 @@ const MenuItem menuItems[] = {
     {"Target", "TargetSelection", u"Selection", nullptr, nullptr},
     {"Target", "-", nullptr, nullptr, nullptr},
     {"Target", "TargetAddFile", u"Add &File(s)", "Ctrl+F",
-     u"Add a file target to the target list. Example: C:\\html\\index.html (Ctrl+F)"},
+     u"Add a file target to the target list. Example: /home/user/html/index.html (Ctrl+F)"},
     {"Target", "TargetAddFolder", u"Add Fol&der", "Ctrl+D",
-     u"Add a folder target to the target list. Example: C:\\html\\ (Ctrl+D)"},
+     u"Add a folder target to the target list. Example: /home/user/html/ (Ctrl+D)"},
     {"Target", "TargetAddURL", u"Add &URL", "Ctrl+U",
      u"Add a URL target to the target list. Example: https://www.brightfold.example/ (Ctrl+U)"},
     {"Target", "-", nullptr, nullptr, nullptr},
@@ -362,7 +365,12 @@ void TBatchWizardForm::buildToolbar()
         const char16_t* caption;
         const char* item;
     };
-    const Button buttons[] = {{"FileNewBtn", u"New List", "FileNew"},
+    // The run's buttons come first: at the window's default width the last buttons go to the
+    // toolbar's overflow menu, and those have menu items of their own that are easy to find.
+    const Button buttons[] = {{"PlayBtn", u"Start", "FileStartProcessing"},
+                              {"StopBtn", u"Stop", "FileStopProcessing"},
+                              {"-", nullptr, nullptr},
+                              {"FileNewBtn", u"New List", "FileNew"},
                               {"FileOpenBtn", u"Open List", "FileOpen"},
                               {"FileCloseBtn", u"Close List", "FileClose"},
                               {"FileSaveBtn", u"Save Current List", "FileSave"},
@@ -373,9 +381,6 @@ void TBatchWizardForm::buildToolbar()
                               {"TargetAddBtn", u"Add Target", nullptr},
                               {"TargetDeleteBtn", u"Delete", "TargetDelete"},
                               {"-", nullptr, nullptr},
-                              {"PlayBtn", u"Start", "FileStartProcessing"},
-                              {"StopBtn", u"Stop", "FileStopProcessing"},
-                              {"-", nullptr, nullptr},
                               {"HelpContentsBtn", u"Help Contents", "HelpWizard"}};
     for (const Button& button : buttons) {
         if (qstrcmp(button.name, "-") == 0) {
@@ -385,12 +390,18 @@ void TBatchWizardForm::buildToolbar()
         auto* tool = new QToolButton(WiardToolBar);
         tool->setObjectName(QString::fromLatin1(button.name));
         tool->setText(toQ(button.caption));
-        tool->setMinimumWidth(84);
+        // Never squeezed below its caption: what does not fit goes to the overflow menu whole.
+        tool->setMinimumWidth(std::max(MinimumButtonWidth, tool->sizeHint().width()));
         if (button.item) tool->setToolTip(action(button.item)->statusTip());
         else tool->setToolTip(toQ(button.caption));
         WiardToolBar->addWidget(tool);
     }
     PlayBtn = WiardToolBar->findChild<QToolButton*>(QStringLiteral("PlayBtn"));
+    // Start, Pause and Resume take turns on one button, which keeps the width of the longest.
+    const QFontMetrics metrics(PlayBtn->font());
+    PlayBtn->setMinimumWidth(std::max(PlayBtn->minimumWidth(), metrics.horizontalAdvance(QStringLiteral("Resume"))
+                                                                   + PlayBtn->minimumWidth()
+                                                                   - metrics.horizontalAdvance(PlayBtn->text())));
     StopBtn = WiardToolBar->findChild<QToolButton*>(QStringLiteral("StopBtn"));
     QObject::connect(PlayBtn, &QToolButton::clicked, this, [this] { FileStartProcessingClick(PlayBtn); });
     QObject::connect(StopBtn, &QToolButton::clicked, this, [this] { FileStopProcessingClick(); });
@@ -465,6 +476,7 @@ void TBatchWizardForm::exiting()
 {
     progressTimer.stop();
     writeRecentLists();
+    if (isVisible()) KyBatchSavePlacement(KyBatchPlace::Window, this, 0);
 }
 
 void TBatchWizardForm::destroyWindow()
@@ -493,10 +505,12 @@ void TBatchWizardForm::updateCaption(unsigned int flags)
     if (programExiting()) return;
     captionText.clear();
     const BatchWizClass* current = options();
-    if (!(flags & CaptionNoFileName) && current && current->openListFile.length > 0) {
-        // A changed list is marked before its name, as editors mark a changed document.
+    if (!(flags & CaptionNoFileName)) {
+        // A changed list is marked before its name, as editors mark a changed document; a new list
+        // that has no name yet is marked all the same.
         if (targets && !targets->isSaved()) captionText = u"* ";
-        captionText += std::u16string(current->openListFile.c_str()) + u" - ";
+        if (current && current->openListFile.length > 0)
+            captionText += std::u16string(current->openListFile.c_str()) + u" - ";
     }
     captionText += CaptionBase;
     updateCaption(captionText, flags);
@@ -569,6 +583,8 @@ void TBatchWizardForm::closeEvent(QCloseEvent* event)
 void TBatchWizardForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    // A window coming back from the task bar is where it was.
+    if (!event->spontaneous()) KyBatchRestorePlacement(KyBatchPlace::Window, this);
     update_DPI(-1);
     WizardPopupAutoSizeClickAux(WidthsMinimum);
     updateStatusBar(StatusTargetCount);
@@ -578,6 +594,7 @@ void TBatchWizardForm::showEvent(QShowEvent* event)
 
 void TBatchWizardForm::hideEvent(QHideEvent* event)
 {
+    if (!event->spontaneous()) KyBatchSavePlacement(KyBatchPlace::Window, this, 0);
     QMainWindow::hideEvent(event);
 }
 

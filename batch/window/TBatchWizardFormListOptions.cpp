@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -30,6 +31,8 @@ constexpr int ListCIStrings = 5;
 constexpr int ListExcludeLinks = 6;
 constexpr int ListCheckOnlyLinks = 7;
 constexpr int ListProcessOnly = 8;
+// Room around the dots of a browse button.
+constexpr int BrowseButtonPadding = 24;
 
 BatchWizClass* options()
 {
@@ -56,7 +59,11 @@ void TBatchWizardForm::buildListOptionPages()
     const auto row = [this](QGridLayout* grid, const char* label, QLineEdit*& edit, const char* name,
                             const char* buttonCaption, const char* hint) -> QPushButton* {
         const int at = grid->rowCount();
-        grid->addWidget(new QLabel(QString::fromUtf8(label)), at, 0, 1, 2);
+        // Long labels wrap rather than widen their panel past the window.
+        auto* caption = new QLabel(QString::fromUtf8(label));
+        caption->setWordWrap(true);
+        grid->addWidget(caption, at, 0, 1, 2);
+        grid->setColumnStretch(0, 1);
         edit = new QLineEdit();
         edit->setObjectName(QString::fromLatin1(name));
         grid->addWidget(edit, at + 1, 0);
@@ -67,6 +74,9 @@ void TBatchWizardForm::buildListOptionPages()
         auto* button = new QPushButton(QString::fromLatin1(buttonCaption));
         button->setObjectName(QString::fromLatin1(name).replace(QStringLiteral("Edit"), QStringLiteral("Button")));
         button->setToolTip(QString::fromLatin1(hint));
+        // A browse button is as narrow as its dots allow: the width belongs to the file names.
+        if (qstrcmp(buttonCaption, "...") == 0)
+            button->setFixedWidth(button->fontMetrics().horizontalAdvance(button->text()) + BrowseButtonPadding);
         grid->addWidget(button, at + 1, 1);
         return button;
     };
@@ -83,16 +93,27 @@ void TBatchWizardForm::buildListOptionPages()
         return new QGridLayout(box);
     };
 
-    TargetOptionsSheet = page("TargetOptionsSheet", "Target List Options");
-    auto* files = new QGroupBox(QStringLiteral("File Options"), TargetOptionsSheet);
-    static_cast<QVBoxLayout*>(TargetOptionsSheet->layout())->addWidget(files);
+    // The page scrolls when the window is too low for its wrapped labels, rather than cut them.
+    auto* scroller = new QScrollArea();
+    scroller->setObjectName(QStringLiteral("TargetOptionsSheet"));
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroller);
+    content->setObjectName(QStringLiteral("TargetOptionsPanel"));
+    new QVBoxLayout(content);
+    scroller->setWidget(content);
+    BatchWizardPageControl->addTab(scroller, QStringLiteral("Target List Options"));
+    TargetOptionsSheet = scroller;
+    auto* files = new QGroupBox(QStringLiteral("File Options"), content);
+    static_cast<QVBoxLayout*>(content->layout())->addWidget(files);
     auto* halves = new QHBoxLayout(files);
     auto* panel1 = new QWidget(files);
     panel1->setObjectName(QStringLiteral("TLOFileOptionsPanel1"));
     auto* panel2 = new QWidget(files);
     panel2->setObjectName(QStringLiteral("TLOFileOptionsPanel2"));
-    halves->addWidget(panel1);
-    halves->addWidget(panel2);
+    // The two panels share the width, so that neither's edits shrink to a sliver.
+    halves->addWidget(panel1, 1);
+    halves->addWidget(panel2, 1);
     auto* grid1 = new QGridLayout(panel1);
     auto* grid2 = new QGridLayout(panel2);
     QPushButton* browseReport =
@@ -113,7 +134,7 @@ void TBatchWizardForm::buildListOptionPages()
         edit->setToolTip(QStringLiteral("Press F1 for help."));
     for (QLineEdit* edit : {FunctionsFilenameEdit, BWOFilenameEdit, VEOFilenameEdit})
         edit->setToolTip(QStringLiteral("Separate multiple files with semicolons. Press F1 for more information."));
-    QGridLayout* other = group(TargetOptionsSheet, "Other Options");
+    QGridLayout* other = group(content, "Other Options");
     QPushButton* ciAll = row(other,
                              "Targets matching these strings are case-insensitive (sep. strings with semicolons) "
                              "(case-insensitive):",
@@ -170,6 +191,7 @@ void TBatchWizardForm::buildListOptionPages()
         "Don't crawl and validate \"a\" links with rel=\"nofollow\" (default: unchecked)",
         batchwizclass2::NoCrawlNoFollow);
     static_cast<QVBoxLayout*>(AdvancedSheet->layout())->addStretch(1);
+    static_cast<QVBoxLayout*>(content->layout())->addStretch(1);
     static_cast<QVBoxLayout*>(ExclusionsSheet->layout())->addStretch(1);
 
     // Browse buttons of the first panel: the list's own report, style sheet and footer files.

@@ -241,7 +241,8 @@ void TBatchWizardForm::updateStatusBar(uint32_t flags)
         paused = false;
     } else if (flags & StatusRunComplete) {
         text = u"Processing complete.";
-        BatchProgressBar->setValue(0);
+        // The bar stays full until the next run starts it again.
+        BatchProgressBar->setValue(100);
         paused = false;
     } else if (flags & StatusListSaved) {
         text = u"Target list saved.";
@@ -267,8 +268,8 @@ void TBatchWizardForm::updateStatusBar2(const char16_t* text, unsigned int flags
             line += (current->flags40 & BatchWizClass::FlagLinkChecking) ? u"Enabled" : u"Disabled";
         else
             line += u"NA";
-        if (targets && targets->size() == 0)
-            line += std::u16string(u" / <a href=\"") + HelpAddress + u"\">Online Batch Wizard Help</a>";
+        // The help link stays: a list being open does not make it less needed.
+        line += std::u16string(u" / <a href=\"") + HelpAddress + u"\">Online Batch Wizard Help</a>";
         ToolHTMLabel->setText(toQ(line));
     }
     if (flags & StatusHint) updateStatusBarMain(text ? text : u"");

@@ -101,7 +101,8 @@ void TBatchWizardForm::goProcessWork(QObject* sender, PointerArrayManagerT<filei
                 info.addButton_Custom(u"Change &job or link checking setting");
                 info.addButton_Custom(u"Check or change &Batch Wizard Options");
                 info.addButton_Custom(u"Check or change &Validator Engine Options");
-                info.flags |= KyTDInfo::AddCancel;
+                // Starting is the first custom button: an OK beside it would say the same.
+                info.flags |= KyTDInfo::AddCancel | KyTDInfo::RemoveOK;
                 info.setVerificationText(u"S&how this dialog");
                 if (KyBatchWizardProgram::confirmJob()) info.flags |= KyTDInfo::VerificationChecked;
                 const std::u16string text = confirmJobText();
@@ -296,6 +297,7 @@ void TBatchWizardForm::OnIdle()
         for (const char* name : {"FilePauseProcessing", "FileStopProcessing"}) action(name)->setEnabled(active);
         StopBtn->setEnabled(active);
         action("FileSave")->setEnabled(!unchanged && !active);
+        WiardToolBar->findChild<QToolButton*>(QStringLiteral("FileSaveBtn"))->setEnabled(!unchanged && !active);
         if (selectionDue) {
             lastSelectionRefreshTick = now;
             const bool selection = BatchWizardPageControl->currentWidget() == TargetSheet && !active

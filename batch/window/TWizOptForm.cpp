@@ -2,6 +2,7 @@
 #include "TWizOptForm.h"
 
 #include "KyBatchHelp.h"
+#include "KyBatchPlacement.h"
 #include "KyBatchTargetListView.h"
 #include "KyBatchWizardProgram.h"
 #include "KyFileOps.h"
@@ -11,6 +12,8 @@
 #include "KyWindowFeatureCommands.h"
 #include "KyWindowTips.h"
 #include "QXEBinding.h"
+
+#include <algorithm>
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -42,6 +45,10 @@ constexpr uint32_t FlagMultiplePages = 0x10;
 constexpr uint32_t FlagLinkEachLink = 0x100000;
 constexpr uint32_t FlagVerbose = 0x200;
 constexpr uint32_t Flag2Quiet = 0x1000;
+// The dialog's designed minimum size.
+constexpr int DesignWidth = 750;
+constexpr int DesignHeight = 442;
+constexpr int TreeMargin = 16;
 
 // The tool list in its order, with the tool number of each entry.
 struct ToolEntry {
@@ -210,7 +217,6 @@ TWizOptForm::TWizOptForm(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("WizOptForm"));
     setWindowTitle(QStringLiteral("Quillmark Orvane Batch Wizard Options"));
-    setMinimumSize(750, 442);
     auto* outer = new QVBoxLayout(this);
     auto* middle = new QHBoxLayout();
     outer->addLayout(middle, 1);
@@ -247,23 +253,37 @@ TWizOptForm::TWizOptForm(QWidget* owner) : QDialog(owner)
         node->setText(0, QString::fromLatin1(entry.node));
     }
     WizardOptionsTreeView->expandAll();
+    // Wide enough for every node's caption.
+    WizardOptionsTreeView->resizeColumnToContents(0);
+    WizardOptionsTreeView->setFixedWidth(WizardOptionsTreeView->columnWidth(0) + 2 * WizardOptionsTreeView->frameWidth()
+                                         + TreeMargin);
+    WizardOptionsTreeView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const auto grid = [&](const char* page) -> QGridLayout* {
         for (size_t i = 0; i < std::size(Pages); ++i)
             if (qstrcmp(Pages[i].page, page) == 0) return grids[i];
         return nullptr;
     };
     const auto add = [](QGridLayout* to, QWidget* widget) { to->addWidget(widget, to->rowCount(), 0, 1, 2); };
-    const auto edit = [&](QGridLayout* to, const char* label, const char* name, bool digits) {
-        add(to, new QLabel(QString::fromUtf8(label)));
+    const auto label = [](const char* caption) {
+        auto* text = new QLabel(QString::fromUtf8(caption));
+        text->setWordWrap(true);
+        return text;
+    };
+    // Digits only: a negative value can come from a file, never from typing.
+    const auto digitsOnly = [](QLineEdit* field) {
+        field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
+    };
+    const auto edit = [&](QGridLayout* to, const char* caption, const char* name, bool digits) {
+        QLabel* text = label(caption);
+        add(to, text);
         auto* field = new QLineEdit();
         field->setObjectName(QString::fromLatin1(name));
-        // Digits only: a negative value can come from a file, never from typing.
-        if (digits) field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
+        text->setBuddy(field);
+        if (digits) digitsOnly(field);
         add(to, field);
         return field;
     };
-    grid("BlankSheet")->addWidget(new QLabel(QStringLiteral("Please select a page that contains options to configure.")),
-                                  0, 0);
+    grid("BlankSheet")->addWidget(label("Please select a page that contains options to configure."), 0, 0);
 
     QGridLayout* limits = grid("LimitsSheet");
     DefaultLinkFollowExtensionsEdit = edit(limits, "&Default target extensions to follow when following links:",
@@ -274,8 +294,8 @@ TWizOptForm::TWizOptForm(QWidget* owner) : QDialog(owner)
     URLTimeout = edit(limits, "&URL timeout in seconds for fetching targets (not for link checking; default: 60)",
                       "URLTimeout", true);
     PreRequestWait = edit(limits, "&Wait time before each URL request (milliseconds) (default: 0)", "PreRequestWait", true);
-    add(limits, new QLabel(QStringLiteral("NOTE: To limit crawl depth, set the 'Depth limit' option in the Follow Links "
-                                          "Tab of an individual target's properties.")));
+    add(limits, label("NOTE: To limit crawl depth, set the 'Depth limit' option in the Follow Links Tab of an "
+                      "individual target's properties."));
 
     QGridLayout* tool = grid("ToolSheet");
     ToolComboBox = new QComboBox();
@@ -303,7 +323,31 @@ TWizOptForm::TWizOptForm(QWidget* owner) : QDialog(owner)
 
     QGridLayout* format = grid("ReportFormatSheet");
     add(format, new QLabel(QStringLiteral("Include document source lines for (default: all checked):")));
+    // Headings over groups of boxes on their pages.
+    const struct {
+        const char* before;
+        const char* caption;
+    } headings[] = {{"IncludeFailedLinksCheckBox", "Include in the target's link report:"},
+                    {"IncludeOrderColumnCheckBox", "Include these additional columns in the link report:"},
+                    {"IncludeByMsgCheckBox", "Other reports (under the 'Other Reports' section):"}};
+    QGridLayout* running = grid("JobRunningSheet");
+    QLabel* verbosityLabel = label("Progress message &verbosity (default: moderate)");
+    add(running, verbosityLabel);
+    VerbosityRadioGroup = new QButtonGroup(this);
+    auto* radios = new QWidget();
+    radios->setObjectName(QStringLiteral("VerbosityRadioGroup"));
+    auto* radioRow = new QHBoxLayout(radios);
+    int id = 0;
+    for (const char* caption : {"Minimum", "Moderate", "Maximum"}) {
+        auto* radio = new QRadioButton(QString::fromLatin1(caption), radios);
+        VerbosityRadioGroup->addButton(radio, id++);
+        radioRow->addWidget(radio);
+    }
+    verbosityLabel->setBuddy(VerbosityRadioGroup->button(0));
+    add(running, radios);
     for (const BoxEntry& entry : Boxes) {
+        for (const auto& heading : headings)
+            if (qstrcmp(entry.name, heading.before) == 0) add(grid(entry.page), label(heading.caption));
         auto* box = new QCheckBox(QString::fromUtf8(entry.caption));
         box->setObjectName(QString::fromLatin1(entry.name));
         boxes.push_back({box, entry.second, entry.bit});
@@ -324,17 +368,13 @@ TWizOptForm::TWizOptForm(QWidget* owner) : QDialog(owner)
                                     "(default: 150)",
                                     "SourceSpreadEdit", true);
         } else if (qstrcmp(entry.name, "MultipleHTMLPageReport") == 0) {
-            NavSpreadLabel = new QLabel(
-                QStringLiteral("\"Spre&ad\" for report navigation links for multiple page reports (default: 3)"));
-            add(format, NavSpreadLabel);
-            NavSpreadEdit = new QLineEdit();
-            NavSpreadEdit->setObjectName(QStringLiteral("NavSpreadEdit"));
-            add(format, NavSpreadEdit);
-            ReportsPerPageLabel = new QLabel(QStringLiteral("&Reports per page for multiple page reports (default: 10)"));
-            add(format, ReportsPerPageLabel);
-            ReportsPerPageEdit = new QLineEdit();
-            ReportsPerPageEdit->setObjectName(QStringLiteral("ReportsPerPageEdit"));
-            add(format, ReportsPerPageEdit);
+            NavSpreadEdit =
+                edit(format, "\"Spre&ad\" for report navigation links for multiple page reports (default: 3)",
+                     "NavSpreadEdit", true);
+            NavSpreadLabel = qobject_cast<QLabel*>(format->itemAtPosition(format->rowCount() - 2, 0)->widget());
+            ReportsPerPageEdit =
+                edit(format, "&Reports per page for multiple page reports (default: 10)", "ReportsPerPageEdit", true);
+            ReportsPerPageLabel = qobject_cast<QLabel*>(format->itemAtPosition(format->rowCount() - 2, 0)->widget());
         }
     }
     checkBox("ShowProgressCheckBox")->setEnabled(false);
@@ -343,23 +383,12 @@ TWizOptForm::TWizOptForm(QWidget* owner) : QDialog(owner)
     ToolToUseLabel->setObjectName(QStringLiteral("ToolToUseLabel"));
     ToolToUseLabel->setWordWrap(true);
     add(tool, ToolToUseLabel);
-    add(grid("ReportingLinksSheet"), new QLabel(QStringLiteral(
-                                         "NOTE: Link checking (in the 'Tool to Use' page) must be enabled to generate "
-                                         "link reports.")));
+    add(grid("ReportingLinksSheet"),
+        label("NOTE: Link checking (in the 'Tool to Use' page) must be enabled to generate link reports."));
+    // The rows keep to the top of their pages.
+    for (QGridLayout* page : grids)
+        page->setRowStretch(page->rowCount(), 1);
 
-    QGridLayout* running = grid("JobRunningSheet");
-    add(running, new QLabel(QStringLiteral("Progress message &verbosity (default: moderate)")));
-    VerbosityRadioGroup = new QButtonGroup(this);
-    auto* radios = new QWidget();
-    radios->setObjectName(QStringLiteral("VerbosityRadioGroup"));
-    auto* radioRow = new QHBoxLayout(radios);
-    int id = 0;
-    for (const char* caption : {"Minimum", "Moderate", "Maximum"}) {
-        auto* radio = new QRadioButton(QString::fromLatin1(caption), radios);
-        VerbosityRadioGroup->addButton(radio, id++);
-        radioRow->addWidget(radio);
-    }
-    running->addWidget(radios, 0, 0, 1, 2);
     QObject::connect(VerbosityRadioGroup, &QButtonGroup::idClicked, this,
                      [this](int index) { workingOptions.setMessageVerbosity(index + 1); });
 
@@ -405,6 +434,11 @@ TWizOptForm::TWizOptForm(QWidget* owner) : QDialog(owner)
         if (KyWindowFeatureCommands* commands = KyGetWindowFeatureCommands()) commands->showValidatorOptions(0);
     });
     QObject::connect(this, &QDialog::finished, this, [this] { FormClose(); });
+    KyBatchPreparePlacement(KyBatchPlace::Options, this);
+    // The designed size, or what the widest page needs for its captions uncut.
+    ensurePolished();  // the style's fonts and margins count in the size
+    const QSize needed = sizeHint();
+    setMinimumSize(std::max(DesignWidth, needed.width()), std::max(DesignHeight, needed.height()));
 
     // The browse buttons: the report file goes into the copy; the style sheet and footer go into
     // the program's options at once (a later Cancel keeps them).
@@ -470,6 +504,7 @@ void TWizOptForm::showEvent(QShowEvent* event)
 
 void TWizOptForm::FormShow()
 {
+    KyBatchRestorePlacement(KyBatchPlace::Options, this);
     BatchWizClass::processBWOfile();
     if (BatchWizClass* program = programOptions()) {
         workingOptions = *program;
@@ -492,6 +527,7 @@ void TWizOptForm::FormShow()
 
 void TWizOptForm::FormClose()
 {
+    KyBatchSavePlacement(KyBatchPlace::Options, this, 0);
     if (BatchWizClass* program = programOptions()) program->state &= ~BatchWizClass::StateInUse;
     BatchWizClass::processBWOfile();
 }
@@ -556,7 +592,8 @@ void TWizOptForm::update()
     const int64_t configuration = KyBatchWizardProgram::editorConfiguration();
     if (configuration >= 0 && QXEIsBound()) {
         const int64_t modes = QXEGetIntegerEZ(configuration, QXEConfigIntModeCount);
-        for (int64_t i = 0; i < modes; ++i) {
+        // Mode 0 is the full validation, already listed as "Full".
+        for (int64_t i = 1; i < modes; ++i) {
             const char16_t* name = QXEGetString2W(configuration, QXEConfigModeName, i);
             if (name && *name) ToolSubtypeComboBox->addItem(toQ(name));
         }

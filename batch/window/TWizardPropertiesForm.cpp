@@ -4,12 +4,15 @@
 #include "BatchWizClass.h"
 #include "BatchWizTargetClass.h"
 #include "KyBatchHelp.h"
+#include "KyBatchPlacement.h"
 #include "KyBatchWizardProgram.h"
 #include "KyQtText.h"
 #include "KyTaskDialogMBW.h"
 #include "KyWide.h"
 #include "TKyListEditorForm.h"
 #include "fileinfoextraclass.h"
+
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -19,6 +22,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -35,6 +39,11 @@ constexpr unsigned int TextPassword = 0x200;
 constexpr unsigned int TextLimitTo = 0x800;
 constexpr unsigned int TextAcceptLanguage = 0x4000;
 constexpr unsigned int IntegerCredentialsFlag = 0x80;
+// The dialog's designed minimum width and fixed height.
+constexpr int DesignWidth = 600;
+constexpr int DesignHeight = 341;
+// The page control's frame around a page.
+constexpr int PageFrame = 8;
 
 QString text(const StrStore& s)
 {
@@ -86,14 +95,14 @@ TWizardPropertiesForm::TWizardPropertiesForm(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("WizardPropertiesForm"));
     setWindowTitle(QStringLiteral("Target Properties"));
-    setMinimumWidth(600);
-    setFixedHeight(341);
+
     auto* layout = new QVBoxLayout(this);
     WizardPropertiesPageControl = named(new QTabWidget(this), "WizardPropertiesPageControl");
     layout->addWidget(WizardPropertiesPageControl, 1);
 
     QGridLayout* grid = addPage(WizardPropertiesPageControl, GeneralSheet, "GeneralSheet", "General");
-    grid->addWidget(new QLabel(QStringLiteral("&Target:")), 0, 0);
+    auto* targetLabel = named(new QLabel(QStringLiteral("&Target:")), "TargetLabel");
+    grid->addWidget(targetLabel, 0, 0);
     TargetEdit = named(new QLineEdit(), "TargetEdit");
     grid->addWidget(TargetEdit, 0, 1);
     ProcessTargetCheckBox = named(new QCheckBox(QStringLiteral(
@@ -116,16 +125,19 @@ TWizardPropertiesForm::TWizardPropertiesForm(QWidget* owner) : QDialog(owner)
     grid->addWidget(ExcludeUnderscoreDirsCheckBox, 1, 0);
 
     grid = addPage(WizardPropertiesPageControl, URLSheet, "URLSheet", "URL Specific");
-    grid->addWidget(new QLabel(QStringLiteral("&Agent:")), 0, 0);
+    auto* agentLabel = named(new QLabel(QStringLiteral("&Agent:")), "AgentLabel");
+    grid->addWidget(agentLabel, 0, 0);
     AgentEdit = named(new QLineEdit(), "AgentEdit");
     grid->addWidget(AgentEdit, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("P&OST Data:")), 1, 0);
+    auto* postLabel = named(new QLabel(QStringLiteral("P&OST Data:")), "Label1");
+    grid->addWidget(postLabel, 1, 0);
     PostDataEdit = named(new QLineEdit(), "PostDataEdit");
     grid->addWidget(PostDataEdit, 1, 1);
     PostDataEditButton = named(new QPushButton(QStringLiteral("...")), "PostDataEditButton");
     PostDataEditButton->setToolTip(QStringLiteral("Edit"));
     grid->addWidget(PostDataEditButton, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("&Lang:")), 2, 0);
+    auto* langLabel = named(new QLabel(QStringLiteral("&Lang:")), "Label2");
+    grid->addWidget(langLabel, 2, 0);
     LangEdit = named(new QLineEdit(), "LangEdit");
     grid->addWidget(LangEdit, 2, 1, 1, 2);
     UsernameLabel = named(new QLabel(QStringLiteral("&Username:")), "UsernameLabel");
@@ -182,9 +194,13 @@ TWizardPropertiesForm::TWizardPropertiesForm(QWidget* owner) : QDialog(owner)
     grid->addWidget(FollowLinksLabel, 7, 0, 1, 3);
 
     grid = addPage(WizardPropertiesPageControl, LimitAgeSheet, "LimitAgeSheet", "Limit to Age");
-    grid->addWidget(new QLabel(QStringLiteral("Limit to documents modified within this number of days (0 for no limit)")),
-                    0, 0);
+    auto* daysLabel =
+        named(new QLabel(QStringLiteral("Limit to documents modified within this number of days (0 for no limit)")),
+              "LimitModifiedDaysLabel");
+    daysLabel->setWordWrap(true);
+    grid->addWidget(daysLabel, 0, 0);
     DaysLimitEdit = named(new QLineEdit(), "DaysLimitEdit");
+    daysLabel->setBuddy(DaysLimitEdit);
     grid->addWidget(DaysLimitEdit, 1, 0);
     auto* note = new QLabel(QStringLiteral("NOTE: Use .01 for 15 mins, .021 for 30m, .042 for 1h, .083 for 2h, .167 for "
                                            "4h, .333 for 8h, .5 for 12h, etc."));
@@ -202,6 +218,27 @@ TWizardPropertiesForm::TWizardPropertiesForm(QWidget* owner) : QDialog(owner)
     buttons->addWidget(HelpBtn);
     layout->addLayout(buttons);
 
+    // At least the designed size, and never less than the longest page needs, so that no caption is cut.
+    for (QWidget* page : {GeneralSheet, FolderSheet, URLSheet, FollowLinksSheet, LimitAgeSheet})
+        if (auto* options = page->findChild<QGroupBox*>())
+            if (auto* rows = qobject_cast<QGridLayout*>(options->layout())) rows->setRowStretch(rows->rowCount(), 1);
+    fitToPages();
+
+    // Each label's key goes to its edit.
+    const std::pair<QLabel*, QWidget*> buddies[] = {{targetLabel, TargetEdit},
+                                                    {agentLabel, AgentEdit},
+                                                    {postLabel, PostDataEdit},
+                                                    {langLabel, LangEdit},
+                                                    {UsernameLabel, UsernameEdit},
+                                                    {PasswordLabel, PasswordEdit},
+                                                    {LimitToLabel, LimitToEdit},
+                                                    {ExtensionsLabel, ExtensionsEdit},
+                                                    {Extensions_NoFollowLabel, Extensions_NoFollowEdit},
+                                                    {MIMELabel, MIMETypesEdit},
+                                                    {DepthLabel, DepthEdit}};
+    for (const auto& [label, edit] : buddies)
+        label->setBuddy(edit);
+
     QObject::connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     QObject::connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
     QObject::connect(HelpBtn, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
@@ -210,6 +247,10 @@ TWizardPropertiesForm::TWizardPropertiesForm(QWidget* owner) : QDialog(owner)
     QObject::connect(MIMETypesEditButton, &QPushButton::clicked, this, [this] { MIMETypesEditButtonClick(); });
     QObject::connect(PostDataEditButton, &QPushButton::clicked, this, [this] { PostDataEditButtonClick(); });
     QObject::connect(LimitToResetBtn, &QPushButton::clicked, this, [this] { LimitToResetBtnClick(); });
+    // Only the size is kept: the dialog opens over the window that asks for it.
+    QObject::connect(this, &QDialog::finished, this,
+                     [this] { KyBatchSavePlacement(KyBatchPlace::Properties, this, KySavePlacementSizeOnly); });
+    KyBatchPreparePlacement(KyBatchPlace::Properties, this);
 }
 
 int TWizardPropertiesForm::runModal()
@@ -225,6 +266,26 @@ void TWizardPropertiesForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     FormShow();
+    fitToPages();
+}
+
+void TWizardPropertiesForm::fitToPages()
+{
+    // Measured over every page, shown or not: the size does not jump between targets.
+    int width = DesignWidth;
+    int height = DesignHeight;
+    const int chromeWidth = sizeHint().width() - WizardPropertiesPageControl->sizeHint().width();
+    const int chromeHeight = sizeHint().height() - WizardPropertiesPageControl->sizeHint().height();
+    for (QWidget* page : {GeneralSheet, FolderSheet, URLSheet, FollowLinksSheet, LimitAgeSheet}) {
+        page->ensurePolished();
+        if (QLayout* rows = page->layout()) rows->activate();
+        const QSize needed =
+            page->sizeHint() + QSize(PageFrame, PageFrame + WizardPropertiesPageControl->tabBar()->sizeHint().height());
+        width = std::max(width, needed.width() + chromeWidth);
+        height = std::max(height, needed.height() + chromeHeight);
+    }
+    setMinimumWidth(width);
+    setFixedHeight(height);
 }
 
 void TWizardPropertiesForm::setPageVisible(QWidget* page, bool visible)
@@ -236,6 +297,7 @@ void TWizardPropertiesForm::setPageVisible(QWidget* page, bool visible)
 
 void TWizardPropertiesForm::FormShow()
 {
+    KyBatchRestorePlacement(KyBatchPlace::Properties, this);
     targetChanged = false;
     WizardPropertiesPageControl->setCurrentWidget(GeneralSheet);
     setPageVisible(FolderSheet, false);
@@ -275,14 +337,15 @@ void TWizardPropertiesForm::FormShow()
     DepthEdit->setText(QString::number(t.flDepthLimit));
     updateFollowLinksCheckBox();
     if (const BatchWizClass* defaults = KyBatchWizardProgram::options()) {
-        const auto hint = [](const char* what, const StrStore& value) {
-            return QString::fromLatin1(what) + QStringLiteral("|Use \"(default)\" for \"") + toQ(value)
-                   + QStringLiteral("\"");
+        // A hint has a short text and a long one: the tip shows both, a line each.
+        const auto hint = [](QLineEdit* edit, const char* what, const StrStore& value) {
+            const QString detail = QStringLiteral("Use \"(default)\" for \"") + toQ(value) + QStringLiteral("\"");
+            edit->setToolTip(QString::fromLatin1(what) + QLatin1Char('\n') + detail);
+            edit->setStatusTip(detail);
         };
-        ExtensionsEdit->setToolTip(hint("Extensions to follow (comma separated list)", defaults->followLinksExtensions));
-        Extensions_NoFollowEdit->setToolTip(
-            hint("Extensions NOT to follow (comma separated list)", defaults->noFollowExtensions));
-        MIMETypesEdit->setToolTip(hint("MIME types to follow (comma separated list)", defaults->followLinksMediaTypes));
+        hint(ExtensionsEdit, "Extensions to follow (comma separated list)", defaults->followLinksExtensions);
+        hint(Extensions_NoFollowEdit, "Extensions NOT to follow (comma separated list)", defaults->noFollowExtensions);
+        hint(MIMETypesEdit, "MIME types to follow (comma separated list)", defaults->followLinksMediaTypes);
     }
     if (modeFlags & ModeFollowLinksPage) {
         WizardPropertiesPageControl->setCurrentWidget(FollowLinksSheet);

@@ -101,6 +101,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The minimum width and the height that show every page's captions whole.
+    void fitToPages();
 
 private:
     void setPageVisible(QWidget* page, bool visible);

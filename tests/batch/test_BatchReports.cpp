@@ -608,8 +608,12 @@ TEST_F(Reports, WithoutAUsableStyleSheetTheReportUsesItsOwn)
     };
     program->batchOptions->flags40 |= BatchWizClass::FlagVerbose;
     setReportFile("out.html");
+    // A new profile has no style sheet at the default place: no fault, only a verbose note.
+    const std::string unshipped = u8(program->appDataFolder) + "/batchreporttemplate.css";
+    ASSERT_FALSE(std::filesystem::exists(unshipped));
     for (const Case& c :
          {Case{"", false, "No external CSS file specified. " + fallBack},
+          Case{unshipped, false, "No style sheet at \"" + unshipped + "\". Using the internal default CSS."},
           Case{temp("gone.css"), false,
                "External CSS file \"" + temp("gone.css") + "\" cannot be accessed. Does it exist? " + fallBack},
           Case{dir, false, "External CSS file \"" + dir + "\" cannot be accessed. Does it exist? " + fallBack},

@@ -10,14 +10,20 @@
 #include "TWizOptForm.h"
 #include "TWizardPropertiesForm.h"
 #include "fileinfoextraclass.h"
+#include "interfaceclass.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 using namespace batchtest;
 
@@ -316,6 +322,158 @@ TEST_F(WizardDialogs, CredentialsArePassedOnlyWithTheirBoxAndPostDataGoesWithNon
     EXPECT_EQ(shown, QStringLiteral("a\n b\nc"));
     ASSERT_NE(target->flMimeTypes, nullptr);
     EXPECT_EQ(u8(*target->flMimeTypes), "text/html,text/css");
+}
+
+// ---- what the dialogs and the window show ----
+
+// Labels with an access key whose key reaches nothing: each such label needs a buddy.
+std::vector<std::string> labelsWithoutBuddy(const QWidget& root)
+{
+    std::vector<std::string> out;
+    for (const QLabel* label : root.findChildren<QLabel*>()) {
+        const QString text = label->text();
+        if (text.contains(QLatin1Char('&')) && !text.contains(QStringLiteral("&&"))
+            && label->textFormat() != Qt::RichText && !label->buddy())
+            out.push_back(text.toStdString());
+    }
+    return out;
+}
+
+// Check boxes narrower than their caption on the visible page.
+std::vector<std::string> cutBoxes(const QWidget& page)
+{
+    std::vector<std::string> out;
+    for (const QCheckBox* box : page.findChildren<QCheckBox*>())
+        if (box->isVisible() && box->width() < box->sizeHint().width()) out.push_back(box->text().toStdString());
+    return out;
+}
+
+TEST_F(WizardDialogs, TheOptionsDialogListsEachModeOnceHeadsItsGroupsAndTakesNoSignsInPageNumbers)
+{
+    program->runtime.engineFolder.setString(w(QXE_ENGINE_DIR).c_str());
+    ASSERT_GE(program->runtime.loadDLLConfig(), 0);
+    std::vector<std::string> modes, labels, unbuddied, cut;
+    std::string nav, perPage;
+    options(
+        [&](TWizOptForm& dialog) {
+            for (int i = 0; i < dialog.ToolSubtypeComboBox->count(); ++i)
+                modes.push_back(dialog.ToolSubtypeComboBox->itemText(i).toStdString());
+            for (const QLabel* label : dialog.findChildren<QLabel*>())
+                labels.push_back(label->text().toStdString());
+            unbuddied = labelsWithoutBuddy(dialog);
+            QTest::keyClicks(dialog.NavSpreadEdit, QStringLiteral("-4"));
+            QTest::keyClicks(dialog.ReportsPerPageEdit, QStringLiteral("-7"));
+            nav = dialog.NavSpreadEdit->text().toStdString();
+            perPage = dialog.ReportsPerPageEdit->text().toStdString();
+            dialog.show();
+            dialog.resize(dialog.minimumSize());
+            for (QTreeWidgetItemIterator it(dialog.WizardOptionsTreeView); *it; ++it) {
+                dialog.WizardOptionsTreeView->setCurrentItem(*it);
+                QApplication::processEvents();
+                for (const std::string& box : cutBoxes(*dialog.WizardOptionsPageControl->currentWidget()))
+                    cut.push_back(box);
+            }
+        },
+        QDialog::Rejected);
+    EXPECT_EQ(modes, (std::vector<std::string>{"Full", "Errors and warnings", "Errors only", "Accessibility"}));
+    for (const char* heading :
+         {"Include in the target's link report:", "Include these additional columns in the link report:",
+          "Other reports (under the 'Other Reports' section):"})
+        EXPECT_NE(std::find(labels.begin(), labels.end(), heading), labels.end()) << heading;
+    EXPECT_EQ(unbuddied, std::vector<std::string>{});
+    EXPECT_EQ(cut, std::vector<std::string>{});
+    // The typed signs are refused; the digits stay after the numbers shown.
+    EXPECT_EQ(nav, std::to_string(program->batchOptions->reportNavSpread) + "4");
+    EXPECT_EQ(perPage, std::to_string(program->batchOptions->reportsPerPage) + "7");
+}
+
+TEST_F(WizardDialogs, ThePropertiesDialogGivesEveryKeyItsEditShowsHintsAsTextAndCutsNoCaption)
+{
+    Target* target = add("/p/dir", 0x10);
+    std::vector<std::string> unbuddied, cut, tips;
+    properties(target, [&](TWizardPropertiesForm& dialog) {
+        unbuddied = labelsWithoutBuddy(dialog);
+        dialog.show();
+        dialog.resize(dialog.minimumSize());
+        QTabWidget* pages = dialog.WizardPropertiesPageControl;
+        for (int i = 0; i < pages->count(); ++i) {
+            if (!pages->isTabVisible(i)) continue;
+            pages->setCurrentIndex(i);
+            QApplication::processEvents();
+            for (const std::string& box : cutBoxes(*pages->currentWidget()))
+                cut.push_back(box);
+        }
+        for (const QLineEdit* edit : {dialog.ExtensionsEdit, dialog.Extensions_NoFollowEdit, dialog.MIMETypesEdit})
+            tips.push_back(edit->toolTip().toStdString());
+    });
+    EXPECT_EQ(unbuddied, std::vector<std::string>{});
+    EXPECT_EQ(cut, std::vector<std::string>{});
+    ASSERT_EQ(tips.size(), 3u);
+    for (const std::string& tip : tips) {
+        EXPECT_EQ(tip.find('|'), std::string::npos) << tip;
+        EXPECT_NE(tip.find("\nUse \"(default)\" for \""), std::string::npos) << tip;
+    }
+    EXPECT_EQ(tips[0].rfind("Extensions to follow (comma separated list)\n", 0), 0u) << tips[0];
+}
+
+TEST_F(WizardDialogs, TheWindowAndItsDialogsComeBackWhereTheyWereLeft)
+{
+    interfaceclass* ui = program->interfaceRecord;
+    ASSERT_NE(ui, nullptr);
+    // The options dialog: its size when closed is its size at the next show.
+    options([](TWizOptForm& dialog) { dialog.resize(dialog.minimumWidth() + 40, dialog.minimumHeight() + 30); },
+            QDialog::Rejected);
+    EXPECT_GT(ui->batchWizardOptionsFormPosition.length, 0);
+    QSize shown;
+    options([&](TWizOptForm& dialog) { shown = dialog.size(); }, QDialog::Rejected);
+    ASSERT_NE(form->optionsDialog, nullptr);
+    EXPECT_EQ(shown, QSize(form->optionsDialog->minimumWidth() + 40, form->optionsDialog->minimumHeight() + 30));
+
+    // The properties dialog keeps its size.
+    Target* target = add("/p/a.html", 0x8);
+    int width = 0;
+    properties(target,
+               [&](TWizardPropertiesForm& dialog) { dialog.resize(dialog.minimumWidth() + 50, dialog.height()); });
+    EXPECT_GT(ui->batchWizardPropertiesFormPosition.length, 0);
+    properties(target, [&](TWizardPropertiesForm& dialog) { width = dialog.width() - dialog.minimumWidth(); });
+    EXPECT_EQ(width, 50);
+
+    // The window: hidden at one size, shown again at it.
+    form->resize(720, 560);
+    form->hide();
+    EXPECT_GT(ui->batchWizardFormPosition.length, 0);
+    form->resize(900, 600);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    EXPECT_EQ(form->size(), QSize(720, 560));
+}
+
+TEST_F(WizardDialogs, AtItsDefaultWidthTheWindowShowsTheRunButtonsAndSaveFollowsTheChangedMark)
+{
+    form->resize(684, 585);
+    QApplication::processEvents();
+    for (const char* name : {"PlayBtn", "StopBtn"})
+        EXPECT_TRUE(form->WiardToolBar->findChild<QToolButton*>(QString::fromLatin1(name))->isVisible()) << name;
+    EXPECT_GE(form->PlayBtn->width(), form->PlayBtn->fontMetrics().horizontalAdvance(QStringLiteral("Resume")));
+
+    const auto idle = [this] {
+        form->lastSelectionRefreshTick = 0;
+        form->OnIdle();
+    };
+    QToolButton* save = form->WiardToolBar->findChild<QToolButton*>(QStringLiteral("FileSaveBtn"));
+    idle();
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(form->windowTitle().toStdString(), "Batch Wizard - Quillmark Orvane");
+    // Targets added to a new list mark it; the toolbar's Save follows the menu's.
+    ASSERT_NE(add("/p/a.html", 0x8), nullptr);
+    idle();
+    EXPECT_TRUE(form->action("FileSave")->isEnabled());
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_EQ(form->windowTitle().toStdString(), "* Batch Wizard - Quillmark Orvane");
+    // The help link stays beside the tool line once the list has targets.
+    form->updateStatusBar2(nullptr, KyBatchWizardLink::StatusClear);
+    EXPECT_NE(form->ToolHTMLabel->text().toStdString().find("Online Batch Wizard Help"), std::string::npos);
+    EXPECT_NE(form->action("TargetAddFile")->statusTip().toStdString().find("Example: /home/"), std::string::npos);
 }
 
 }  // namespace

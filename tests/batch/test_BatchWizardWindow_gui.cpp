@@ -136,6 +136,8 @@ TEST_F(BatchWizardWindow, ARunFromThePlayButtonConfirmsShowsItsLinesInOrderAndOp
                                     + "</title></head><body>" + body + "</body></html>\n");
         ASSERT_NE(BatchWizardJobClass::addTarget(nullptr, form->listTargets(), w(pages.back()).c_str(), 0x8), nullptr);
     }
+    // A full validation: the pages' warnings give them report sections.
+    program->batchOptions->jobSubtype.setString(u"Full");
     form->fillListView();
     form->updateStatusBar(TBatchWizardForm::StatusTargetCount);
     EXPECT_EQ(form->BatchWizardPageControl->tabText(0).toStdString(), "Target List (30)");
@@ -154,6 +156,11 @@ TEST_F(BatchWizardWindow, ARunFromThePlayButtonConfirmsShowsItsLinesInOrderAndOp
     EXPECT_EQ(text(box.caption), "Quillmark: Confirm Job");
     EXPECT_EQ(text(box.mainInstruction), "Please confirm this job.");
     EXPECT_EQ(text(box.text), text(TBatchWizardForm::confirmJobText()));
+    // Start is the first of the custom buttons; no OK says the same beside it.
+    EXPECT_TRUE(
+        std::none_of(box.buttons.begin(), box.buttons.end(), [](const KyMessageBoxButton& b) { return b.id == IDOK; }));
+    EXPECT_TRUE(std::any_of(box.buttons.begin(), box.buttons.end(),
+                            [](const KyMessageBoxButton& b) { return b.id == IDCANCEL; }));
     EXPECT_NE(text(box.text).find("Job: Validate ("), std::string::npos);
     EXPECT_TRUE(KyBatchWizardProgram::confirmJob());
     EXPECT_EQ(form->BatchWizardPageControl->currentWidget(), form->BatchProgressSheet);
@@ -185,8 +192,17 @@ TEST_F(BatchWizardWindow, ARunFromThePlayButtonConfirmsShowsItsLinesInOrderAndOp
     // The caption showed the progress and came back.
     EXPECT_TRUE(std::any_of(captions.begin(), captions.end(),
                             [](const std::string& c) { return c.rfind("Overall: ", 0) == 0; }));
-    EXPECT_EQ(form->windowTitle().toStdString(), "Batch Wizard - Quillmark Orvane");
+    // The targets added to the new list are not saved yet: the caption keeps the mark.
+    EXPECT_EQ(form->windowTitle().toStdString(), "* Batch Wizard - Quillmark Orvane");
     EXPECT_EQ(status(), "Processing complete.");
+    EXPECT_EQ(form->BatchProgressBar->value(), 100);
+    // Every page with an error or a warning has its report section, and the count says so.
+    EXPECT_EQ(countLines("30 targets validated, 14 target reports generated."), 1) << [&] {
+        std::string a;
+        for (auto& l : all)
+            a += l + "\n";
+        return a;
+    }();
 
     // The report was written and went to the opener; Reopen Last Report opens it again.
     ASSERT_EQ(reportOpener.opened.size(), 1u);

@@ -190,6 +190,21 @@ TEST_F(EditorHandOver, QuitWaitsUntilTheEditorsWindowIsGone)
     EXPECT_EQ(run("-Q"), 0);
     EXPECT_EQ(got, std::vector<std::string>{"-Quit"});
     EXPECT_EQ(sleptMs, 1000u + 1000u + 2000u);
+    // The editor stayed past the first second: the wait is told, once.
+    EXPECT_EQ(captions(), std::vector<std::string>{"Quillmark: Waiting for the Editor"});
+
+    // An editor still busy for a while: still one notice.
+    boxes.boxes.clear();
+    polls = 0;
+    sleptMs = 0;
+    ASSERT_TRUE(window.listen(nullptr));
+    QMVCmdSetSleep([&](unsigned int ms) {
+        sleptMs += ms;
+        if (++polls == 6) window.close();
+    });
+    EXPECT_EQ(run("-Q"), 0);
+    EXPECT_EQ(captions(), std::vector<std::string>{"Quillmark: Waiting for the Editor"});
+    QMVCmdSetSleep([&](unsigned int ms) { sleptMs += ms; });
 
     sleptMs = 0;
     EXPECT_EQ(run("-Q"), 0) << "no editor: waited for, then nothing to quit";
