@@ -241,8 +241,8 @@ void TBatchWizardForm::updateStatusBar(uint32_t flags)
         paused = false;
     } else if (flags & StatusRunComplete) {
         text = u"Processing complete.";
-        // The bar stays full until the next run starts it again.
-        BatchProgressBar->setValue(100);
+        // The bar goes back to its start at the end: the status text says the run is complete.
+        BatchProgressBar->setValue(0);
         paused = false;
     } else if (flags & StatusListSaved) {
         text = u"Target list saved.";
