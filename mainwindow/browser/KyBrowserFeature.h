@@ -84,6 +84,7 @@ public:
     static constexpr int RefreshIntervalMs = 10000;
     static constexpr const char16_t* HistoryKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\OpenInWebBrowser";
     static constexpr const char16_t* HomePage = u"https://www.quillmark.example/";
+    static constexpr const char16_t* LoadingText = u"Browser loading, please wait...";
     static constexpr const char16_t* CannotCreateText = u"Cannot create browser. Is the WebView2 Runtime installed?";
 
     explicit KyBrowserFeature(KyFormContext context);
@@ -147,6 +148,8 @@ private:
     void failedToCreate(const QString& reason);
     void connectView();
     void waitForBrowser(int timeoutMs);
+    void clearLoadingNotice();
+    void placeFirstShown();
     void loadHistory();
     void saveHistory();
     void fillAddressBox();
@@ -162,6 +165,7 @@ private:
     QTimer* wbRefreshTimer = nullptr;
     bool wbHasNavigated = false;
     bool shownOnce = false;
+    bool placedOnce = false;
     bool skipNextReload = false;
     bool firstNavigationPending = false;
     QString wbNavigateTarget;

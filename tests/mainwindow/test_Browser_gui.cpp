@@ -130,6 +130,38 @@ TEST(BrowserRules, CaptionsAndPlaces)
     EXPECT_EQ(R::addressText(QStringLiteral("https://x/")), QStringLiteral("https://x/"));
 }
 
+TEST(BrowserRules, ALocalPageLoadsLocalFilesOnlyFromItsFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / "qm_browser_rules_folder";
+    fs::remove_all(root);
+    fs::create_directories(root / "site" / "img");
+    fs::create_directories(root / "site2");
+    for (const char* name : {"site/page.html", "site/own.css", "site/img/a.png", "site2/x.css", "secret.txt"})
+        std::ofstream(root / name) << "x";
+    fs::create_symlink(root / "secret.txt", root / "site" / "link.txt");
+    auto file = [&root](const char* name) { return QUrl::fromLocalFile(QString::fromStdString((root / name).string())); };
+    const QUrl page = file("site/page.html");
+    struct Case {
+        QUrl page, request;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {page, file("site/own.css"), true},
+        {page, file("site/img/a.png"), true},
+        {page, file("secret.txt"), false},                  // above the folder
+        {page, file("site/../secret.txt"), false},
+        {page, file("site2/x.css"), false},                 // a folder whose name starts alike
+        {page, file("site/link.txt"), false},               // a link inside that leads outside
+        {page, file("site/missing.css"), false},
+        {page, QUrl(QStringLiteral("https://cdn.example/x.css")), true},
+        {QUrl(QStringLiteral("http://127.0.0.1/p.html")), file("secret.txt"), true},   // the engine's own matter
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(R::pageMayLoad(c.page, c.request), c.allowed) << c.request.toString().toStdString();
+    fs::remove_all(root);
+}
+
 TEST(BrowserRules, NewWindowAnswers)
 {
     using W = KyWebView::NewWindow;
