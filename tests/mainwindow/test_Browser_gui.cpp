@@ -20,7 +20,10 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QMenu>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
@@ -225,6 +228,105 @@ TEST_F(Browser, F8ShowsThePanelAndPreviewsTheCurrentDocumentFromItsCopy)
     pressF8();
     EXPECT_FALSE(form->WebBrowserPanelSPX->isVisible());
     EXPECT_FALSE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
+}
+
+TEST_F(Browser, TheOptionsButtonOpensTheOptionsMenu)
+{
+    openTwo();
+    pressF8();
+    auto* button = browser().panel().WBToolbar->findChild<QToolButton*>(QStringLiteral("WBOptions"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->menu(), nullptr);
+    QMenu* menu = button->menu();
+    std::vector<std::string> items;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator() && action->isVisible()) items.push_back(action->text().toStdString());
+    EXPECT_EQ(items, (std::vector<std::string>{"&Browse Mode", "&Preview Mode", "Auto &Refresh in Preview Mode",
+                                               "Auto &Validate in Browse Mode", "Path &Mapping", "&Quick Dock",
+                                               "Hide When Inactive", "Silent Mode", "View Undocked S&tatus Bar",
+                                               "View St&atus Bar", "&Clear Browser History",
+                                               "&Help with Integrated Web Browser", "Q&uick Help"}));
+    for (const char16_t* submenu : {u"WBOptionsPathMappingSubmenu", u"WBOptionsQuickDockSubmenu"})
+        EXPECT_NE(form->commands().find(submenu)->menu(), nullptr) << "a submenu opens from the menu";
+
+    // A click opens the menu, checked by the settings; an item chosen there does its work.
+    bool opened = false, previewChecked = false;
+    QTimer::singleShot(0, menu, [&] {
+        opened = menu->isVisible();
+        previewChecked = form->commands().find(u"WBOptionsPreview")->isChecked();
+        form->commands().find(u"WBOptionsSilentMode")->trigger();
+        menu->close();
+    });
+    const bool silentBefore = program->interfaceRecord->flags5 & Feature::Flags5SilentMode;
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(previewChecked);
+    const bool silent = program->interfaceRecord->flags5 & Feature::Flags5SilentMode;
+    EXPECT_NE(silent, silentBefore);
+    EXPECT_EQ(views.last->silent, silent);
+}
+
+TEST_F(Browser, FloatingOrDockingThePanelAgainKeepsTheBrowserOn)
+{
+    openTwo();
+    pressF8();
+    QDockWidget* dock = form->WebBrowserPanelSPX;
+    QAction* item = form->commands().find(u"ViewWebBrowser");
+    auto expectOn = [&](const char* when) {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dock->isVisible()) << when;
+        EXPECT_TRUE(program->interfaceRecord->flags40 & Feature::Flags40Shown) << when;
+        EXPECT_TRUE(item->isChecked()) << when;
+    };
+    dock->setFloating(true);
+    expectOn("floating");
+    dock->setFloating(false);
+    expectOn("docked again");
+    form->addDockWidget(Qt::LeftDockWidgetArea, dock);
+    expectOn("moved");
+    // Still on: one F8 turns it off.
+    pressF8();
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_FALSE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
+    EXPECT_FALSE(item->isChecked());
+
+    // Closed by the user while floating: off.
+    pressF8();
+    dock->setFloating(true);
+    expectOn("floating again");
+    dock->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
+    EXPECT_FALSE(item->isChecked());
+}
+
+TEST_F(Browser, TheFirstF8GivesAUsablePanelAndTheLoadedPageEndsTheLoadingNotice)
+{
+    openTwo();
+    form->resize(1200, 800);
+    QCoreApplication::processEvents();
+    pressF8();
+    QDockWidget* dock = form->WebBrowserPanelSPX;
+    EXPECT_FALSE(dock->isFloating());
+    EXPECT_GE(dock->width(), 320);
+    EXPECT_GE(dock->height(), 200);
+    EXPECT_NE(form->MainTabControl->currentIndex(), KyFormTabs::MainTabHorizontalSplit) << "the browser is not below";
+
+    ASSERT_NE(views.last, nullptr);
+    EXPECT_TRUE(statusText().contains(QString::fromStdU16String(Feature::LoadingText))) << statusText().toStdString();
+    QAction* stop = form->commands().find(u"WBStopBtn");
+    views.last->start();
+    EXPECT_TRUE(stop->isEnabled());
+    views.last->finish(views.last->navigations.back());
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_FALSE(statusText().contains(QString::fromStdU16String(Feature::LoadingText))) << statusText().toStdString();
+    // A message written since stays.
+    form->setStatusBarText(u"Something else.", 0x4);
+    views.last->start();
+    views.last->finish(views.last->navigations.back());
+    EXPECT_TRUE(statusText().contains(QStringLiteral("Something else."))) << statusText().toStdString();
 }
 
 TEST_F(Browser, AnUnchangedPreviewIsRefreshedInsteadOfNavigatedAgain)
