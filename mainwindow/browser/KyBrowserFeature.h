@@ -13,6 +13,7 @@
 #include "KyFormFeature.h"
 #include "KyWebView.h"
 
+#include <QDockWidget>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -120,6 +121,14 @@ public:
     bool WBShow(unsigned int flags);
     void WBHide();
     bool isWBVisible() const;
+    // The panel on the Preview or Browser sheet of the main pages (the tab row's "Preview" and
+    // "Browser"): sheet is KyFormTabs::MainTabPreview or MainTabBrowser; the mode follows the sheet
+    // and the browser is shown there.
+    void showInSheet(int sheet);
+    bool isWBDockedInTab() const;
+    // The panel leaves its sheet for its place among the window's docks, shown there when keepShown,
+    // else hidden and off. Nothing when it is on no sheet.
+    void leaveSheet(bool keepShown);
     void UpdateWBMenuItems();
     void WBSetOpenComboText(const QString& text);
     void WBOptionsClearHistoryClick();
@@ -158,6 +167,7 @@ private:
     void registerOptions(KyFormCommands& commands);
     void checkOptions(QMenu* menu);
     void quickDock(Qt::DockWidgetArea area);
+    void bringEditorsBack();
 
     KyFormContext context;
     std::unique_ptr<KyBrowserPanel> browserPanel;
@@ -166,6 +176,9 @@ private:
     bool wbHasNavigated = false;
     bool shownOnce = false;
     bool placedOnce = false;
+    // Where the panel goes back to from a sheet, and its dock features there.
+    Qt::DockWidgetArea homeArea = Qt::RightDockWidgetArea;
+    QFlags<QDockWidget::DockWidgetFeature> homeFeatures;
     bool skipNextReload = false;
     bool firstNavigationPending = false;
     QString wbNavigateTarget;

@@ -16,6 +16,7 @@
 #include "KyBrowserRules.h"
 #include "KyFileFeature.h"
 #include "KyStatusBar.h"
+#include "KyViewLayout.h"
 
 #include <QComboBox>
 #include <QDockWidget>
@@ -327,6 +328,61 @@ TEST_F(Browser, TheFirstF8GivesAUsablePanelAndTheLoadedPageEndsTheLoadingNotice)
     views.last->start();
     views.last->finish(views.last->navigations.back());
     EXPECT_TRUE(statusText().contains(QStringLiteral("Something else."))) << statusText().toStdString();
+}
+
+TEST_F(Browser, ThePreviewAndBrowserTabsShowThePageOnTheirSheet)
+{
+    openTwo();
+    QDockWidget* dock = form->WebBrowserPanelSPX;
+    QAction* item = form->commands().find(u"ViewWebBrowser");
+    auto expectOnSheet = [&](int sheet, const char* when) {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->MainPageControl->currentIndex(), sheet) << when;
+        EXPECT_EQ(form->MainTabControl->currentIndex(), sheet) << when;
+        EXPECT_EQ(dock->parentWidget(), form->MainPageControl->widget(sheet)) << when;
+        EXPECT_TRUE(dock->isVisible()) << when;
+        EXPECT_TRUE(views.last && views.last->page->isVisible()) << when;
+        EXPECT_GT(dock->width(), 300) << when;
+        EXPECT_TRUE(program->interfaceRecord->flags40 & Feature::Flags40Shown) << when;
+        EXPECT_TRUE(item->isChecked()) << when;
+        EXPECT_TRUE(browser().isWBDockedInTab()) << when;
+    };
+    form->MainTabControl->setCurrentIndex(KyFormTabs::MainTabBrowser);
+    expectOnSheet(KyFormTabs::MainTabBrowser, "browser");
+    EXPECT_FALSE(program->interfaceRecord->flags2 & Feature::Flags2PreviewMode) << "the Browser tab browses";
+    form->updateView2(KyViewLayout::View2Browser);
+    EXPECT_EQ(form->MainTabControl->currentIndex(), KyFormTabs::MainTabBrowser) << "the layout keeps the page";
+
+    form->MainTabControl->setCurrentIndex(KyFormTabs::MainTabPreview);
+    expectOnSheet(KyFormTabs::MainTabPreview, "preview");
+    EXPECT_TRUE(program->interfaceRecord->flags2 & Feature::Flags2PreviewMode);
+    ASSERT_FALSE(views.last->navigations.empty());
+    EXPECT_EQ(views.last->navigations.back(), QUrl::fromLocalFile(QString::fromStdString(docsFile("~qmv_wb_a.html"))));
+
+    // The Editor tab takes the page away; F8 brings the browser back among the window's docks.
+    form->MainTabControl->setCurrentIndex(KyFormTabs::MainTabEditor);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->MainPageControl->currentIndex(), KyFormTabs::MainTabEditor);
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_FALSE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
+    EXPECT_FALSE(browser().isWBDockedInTab());
+    pressF8();
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_NE(form->dockWidgetArea(dock), Qt::NoDockWidgetArea);
+    EXPECT_EQ(form->MainPageControl->currentIndex(), KyFormTabs::MainTabEditor);
+
+    // Quick Dock from the page: beside the editors, shown, the editors' page back.
+    form->MainTabControl->setCurrentIndex(KyFormTabs::MainTabPreview);
+    expectOnSheet(KyFormTabs::MainTabPreview, "preview again");
+    form->commands().find(u"WBOptionsQuickDockRight")->trigger();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->dockWidgetArea(dock), Qt::RightDockWidgetArea);
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_TRUE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
+    EXPECT_EQ(form->MainPageControl->currentIndex(), KyFormTabs::MainTabEditor);
+    EXPECT_FALSE(browser().isWBDockedInTab());
 }
 
 TEST_F(Browser, AnUnchangedPreviewIsRefreshedInsteadOfNavigatedAgain)

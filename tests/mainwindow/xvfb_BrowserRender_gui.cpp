@@ -117,6 +117,25 @@ TEST_F(BrowserRender, F8PreviewsTheSamplePageBesideItsSource)
     }
 }
 
+TEST_F(BrowserRender, ThePreviewTabDrawsThePageOnItsSheet)
+{
+    makeShownForm();
+    form->resize(1280, 760);
+    storeLastOpenFiles({{sample("valid.html"), -1}});
+    idle(1);
+    // Shown beside the editors first, then moved onto the sheet: the page is drawn there too.
+    QTest::keyClick(form.get(), Qt::Key_F8);
+    KyWebView* view = browser().edgeBrowser();
+    ASSERT_NE(view, nullptr) << browser().panel().WBUnavailableLabel->text().toStdString();
+    form->MainTabControl->setCurrentIndex(KyFormTabs::MainTabPreview);
+    ASSERT_EQ(form->WebBrowserPanelSPX->parentWidget(), form->MainPageControl->widget(KyFormTabs::MainTabPreview));
+    const QUrl copy = QUrl::fromLocalFile(QString::fromStdString((sandbox.sandbox.root / "docs" / "~qmv_wb_valid.html").string()));
+    ASSERT_TRUE(mwtest::runUntil([&] { return view->location() == copy; }, 20000)) << view->location().toString().toStdString();
+    EXPECT_TRUE(view->widget()->isVisible());
+    EXPECT_GT(view->widget()->width(), 600);
+    EXPECT_TRUE(mwtest::runUntil([&] { return inkedPixels(view->widget()) > 200; }, 20000));
+}
+
 TEST_F(BrowserRender, BrowseModeReadsTheLivePageIntoWBSource)
 {
     makeShownForm();
