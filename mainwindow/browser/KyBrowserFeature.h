@@ -178,7 +178,7 @@ private:
     bool placedOnce = false;
     // Where the panel goes back to from a sheet, and its dock features there.
     Qt::DockWidgetArea homeArea = Qt::RightDockWidgetArea;
-    QFlags<QDockWidget::DockWidgetFeature> homeFeatures;
+    QDockWidget::DockWidgetFeatures homeFeatures;
     bool skipNextReload = false;
     bool firstNavigationPending = false;
     QString wbNavigateTarget;

@@ -159,8 +159,7 @@ void KyBrowserFeature::registerOptions(KyFormCommands& commands)
     commands.handle(u"WBOptionsQuickDockBottomClick", [this](QAction*) { quickDock(Qt::BottomDockWidgetArea); });
     commands.handle(u"WBOptionsQuickDockLeftClick", [this](QAction*) { quickDock(Qt::LeftDockWidgetArea); });
     commands.handle(u"WBOptionsQuickDockRightClick", [this](QAction*) { quickDock(Qt::RightDockWidgetArea); });
-    // The panel is a dock of the window, never a page: "Tab" shows it in the main tab row's split
-    // view of the mode (the editors beside it in preview mode, below it in browse mode).
+    // "Tab" shows the panel on the main tab row's page of the mode ("Preview" or "Browser").
     commands.handle(u"WBOptionsQuickDockTabClick", [this](QAction*) {
         if (QTabBar* tabs = context.parts.MainTabControl)
             tabs->setCurrentIndex(isPreviewMode() ? KyFormTabs::MainTabPreview : KyFormTabs::MainTabBrowser);

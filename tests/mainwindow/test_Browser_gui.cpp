@@ -383,6 +383,16 @@ TEST_F(Browser, ThePreviewAndBrowserTabsShowThePageOnTheirSheet)
     EXPECT_TRUE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
     EXPECT_EQ(form->MainPageControl->currentIndex(), KyFormTabs::MainTabEditor);
     EXPECT_FALSE(browser().isWBDockedInTab());
+
+    // F8 on the page turns the browser off and brings the editors back.
+    form->commands().find(u"WBOptionsQuickDockTab")->trigger();
+    expectOnSheet(KyFormTabs::MainTabPreview, "tab of the mode");
+    pressF8();
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_FALSE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
+    EXPECT_EQ(form->MainTabControl->currentIndex(), KyFormTabs::MainTabEditor);
+    EXPECT_EQ(form->MainPageControl->currentIndex(), KyFormTabs::MainTabEditor);
+    EXPECT_FALSE(browser().isWBDockedInTab());
 }
 
 TEST_F(Browser, AnUnchangedPreviewIsRefreshedInsteadOfNavigatedAgain)
