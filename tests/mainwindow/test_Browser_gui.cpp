@@ -393,6 +393,11 @@ TEST_F(Browser, ThePreviewAndBrowserTabsShowThePageOnTheirSheet)
     EXPECT_EQ(form->MainTabControl->currentIndex(), KyFormTabs::MainTabEditor);
     EXPECT_EQ(form->MainPageControl->currentIndex(), KyFormTabs::MainTabEditor);
     EXPECT_FALSE(browser().isWBDockedInTab());
+
+    // The window closes with the browser on a page.
+    form->MainTabControl->setCurrentIndex(KyFormTabs::MainTabBrowser);
+    expectOnSheet(KyFormTabs::MainTabBrowser, "at the end");
+    form.reset();
 }
 
 TEST_F(Browser, AnUnchangedPreviewIsRefreshedInsteadOfNavigatedAgain)
