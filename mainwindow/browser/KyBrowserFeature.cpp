@@ -13,6 +13,8 @@
 #include "KyFileFeature.h"
 #include "KyFormCommands.h"
 #include "KyHelpPages.h"
+#include "KyStatusBar.h"
+#include "KyWindowHelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,6 +38,13 @@ namespace {
 // Status bar colours of setStatusBarText.
 constexpr unsigned int StatusRed = 0x2;
 constexpr unsigned int StatusBlue = 0x8;
+// The status bar's message panel.
+constexpr int MainTextPanel = 3;
+// A docked browser narrower or lower than this (96 DPI) shows no page one can use.
+constexpr int UsableWidth = 320;
+constexpr int UsableHeight = 200;
+// The share of the window's width a browser placed beside the editors takes.
+constexpr double BesideWidthShare = 0.45;
 
 // Enter in the address box runs Go and is consumed.
 class AddressKeyFilter : public QObject {
@@ -80,12 +89,17 @@ KyBrowserFeature::KyBrowserFeature(KyFormContext context) : context(context)
     QObject::connect(browserPanel->WBGoButton, &QPushButton::clicked, [this] { WBGoButtonClick(); });
     browserPanel->WBOpenCombo->installEventFilter(
         new AddressKeyFilter(browserPanel->WBOpenCombo, [this] { WBGoButtonClick(); }));
-    QObject::connect(context.parts.WebBrowserPanelSPX, &QDockWidget::visibilityChanged, [this](bool visible) {
-        // The user closed the panel while the browser counted as shown.
+    QDockWidget* dock = context.parts.WebBrowserPanelSPX;
+    QObject::connect(dock, &QDockWidget::visibilityChanged, dock, [this, dock](bool visible) {
         if (visible || this->context.frame.shuttingDown() || !isShown()) return;
-        if (!this->context.parts.WebBrowserPanelSPX->isHidden()) return;   // only tabbed away
-        settings()->flags40 &= ~Flags40Shown;
-        WBUpdateView(0);
+        // Floating or docking again hides the panel for a moment and shows it at once: only a
+        // panel still hidden once those events are done was closed by the user.
+        QTimer::singleShot(0, dock, [this, dock] {
+            if (this->context.frame.shuttingDown() || !isShown()) return;
+            if (!dock->isHidden()) return;   // only tabbed away, or back on screen
+            settings()->flags40 &= ~Flags40Shown;
+            WBUpdateView(0);
+        });
     });
 }
 
@@ -154,7 +168,7 @@ bool KyBrowserFeature::UpdateView3()
         WBUpdateForPreviewMode();
         return true;
     }
-    status(u"Browser loading, please wait...", StatusBlue);
+    status(LoadingText, StatusBlue);
     QString reason;
     view = KyMakeWebView(browserPanel->WBMainPanel, reason);
     if (!view) {
@@ -198,7 +212,12 @@ void KyBrowserFeature::failedToCreate(const QString& reason)
 
 void KyBrowserFeature::connectView()
 {
+    view->onNavigationStarting = [this] {
+        if (QAction* stop = formCommands ? formCommands->find(u"WBStopBtn") : nullptr) stop->setEnabled(true);
+    };
     view->onNavigationCompleted = [this](bool success) {
+        if (QAction* stop = formCommands ? formCommands->find(u"WBStopBtn") : nullptr) stop->setEnabled(false);
+        clearLoadingNotice();
         if (!success) return;
         QPointer<QWidget> focused = QApplication::focusWidget();
         WBDocumentComplete(DocCompleteNavigated);
@@ -216,6 +235,15 @@ void KyBrowserFeature::connectView()
         if (QAction* forward = formCommands->find(u"WBForwardBtn")) forward->setEnabled(view->canGoForward());
     };
     view->onNewWindowRequested = [this] { return EdgeBrowser1NewWindowRequested(); };
+}
+
+void KyBrowserFeature::clearLoadingNotice()
+{
+    // The page is in: the loading notice goes, unless another message took its place since.
+    auto* bar = context.frame.mainWindow().findChild<KyStatusBar*>();
+    if (!bar || !bar->panelText(MainTextPanel).contains(QString::fromStdU16String(LoadingText))) return;
+    // Blue lets the clear through the hold of the notice's own colour.
+    status(u"", KyStatusBar::Clear | KyStatusBar::Blue);
 }
 
 void KyBrowserFeature::waitForBrowser(int timeoutMs)
@@ -244,6 +272,7 @@ void KyBrowserFeature::WBUpdateView(unsigned int flags)
         const bool wasHidden = dock->isHidden();
         if (wasHidden) {
             dock->show();
+            if (!placedOnce) placeFirstShown();
             context.frame.updateView2(0x100);
         }
         if (made && !(flags & ViewNoFirstNavigation) && ((wasHidden && isPreviewMode()) || !wbHasNavigated)) {
@@ -269,6 +298,23 @@ void KyBrowserFeature::WBUpdateView(unsigned int flags)
     if (s->flags4 & Flags4HideSourceTab) WBViewSourceAux(SourceIfNotCurrent | SourceExistingOnly | SourceNoActivate);
     UpdateWBMenuItems();
     WBAdjustStuff();
+}
+
+void KyBrowserFeature::placeFirstShown()
+{
+    QMainWindow& window = context.frame.mainWindow();
+    QDockWidget* dock = context.parts.WebBrowserPanelSPX;
+    if (!window.isVisible()) return;
+    placedOnce = true;
+    if (dock->isFloating()) return;
+    // The sizes the layout gives now, not on its next event.
+    window.layout()->activate();
+    if (dock->width() >= KyDPI::scale(&window, UsableWidth) && dock->height() >= KyDPI::scale(&window, UsableHeight))
+        return;
+    // A new profile keeps the panel's first slot (beside the message window, a few lines high): the
+    // page goes beside the editors instead, as wide as a page wants.
+    window.addDockWidget(Qt::RightDockWidgetArea, dock, Qt::Horizontal);
+    window.resizeDocks({dock}, {static_cast<int>(window.width() * BesideWidthShare)}, Qt::Horizontal);
 }
 
 void KyBrowserFeature::WBClickWork(unsigned int flags)

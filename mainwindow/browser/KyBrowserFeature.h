@@ -13,6 +13,7 @@
 #include "KyFormFeature.h"
 #include "KyWebView.h"
 
+#include <QDockWidget>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -84,6 +85,7 @@ public:
     static constexpr int RefreshIntervalMs = 10000;
     static constexpr const char16_t* HistoryKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\OpenInWebBrowser";
     static constexpr const char16_t* HomePage = u"https://www.quillmark.example/";
+    static constexpr const char16_t* LoadingText = u"Browser loading, please wait...";
     static constexpr const char16_t* CannotCreateText = u"Cannot create browser. Is the WebView2 Runtime installed?";
 
     explicit KyBrowserFeature(KyFormContext context);
@@ -122,6 +124,14 @@ public:
     bool WBShow(unsigned int flags);
     void WBHide();
     bool isWBVisible() const;
+    // The panel on the Preview or Browser sheet of the main pages (the tab row's "Preview" and
+    // "Browser"): sheet is KyFormTabs::MainTabPreview or MainTabBrowser; the mode follows the sheet
+    // and the browser is shown there.
+    void showInSheet(int sheet);
+    bool isWBDockedInTab() const;
+    // The panel leaves its sheet for its place among the window's docks, shown there when keepShown,
+    // else hidden and off. Nothing when it is on no sheet.
+    void leaveSheet(bool keepShown);
     void UpdateWBMenuItems();
     void WBSetOpenComboText(const QString& text);
     void WBOptionsClearHistoryClick();
@@ -150,6 +160,8 @@ private:
     void failedToCreate(const QString& reason);
     void connectView();
     void waitForBrowser(int timeoutMs);
+    void clearLoadingNotice();
+    void placeFirstShown();
     void loadHistory();
     void saveHistory();
     void fillAddressBox();
@@ -158,6 +170,7 @@ private:
     void registerOptions(KyFormCommands& commands);
     void checkOptions(QMenu* menu);
     void quickDock(Qt::DockWidgetArea area);
+    void bringEditorsBack();
 
     KyFormContext context;
     std::unique_ptr<KyBrowserPanel> browserPanel;
@@ -165,6 +178,10 @@ private:
     QTimer* wbRefreshTimer = nullptr;
     bool wbHasNavigated = false;
     bool shownOnce = false;
+    bool placedOnce = false;
+    // Where the panel goes back to from a sheet, and its dock features there.
+    Qt::DockWidgetArea homeArea = Qt::RightDockWidgetArea;
+    QDockWidget::DockWidgetFeatures homeFeatures;
     bool skipNextReload = false;
     bool firstNavigationPending = false;
     QString wbNavigateTarget;

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QLayout>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTabBar>
@@ -148,22 +149,24 @@ void KyBrowserFeature::registerOptions(KyFormCommands& commands)
         QDockWidget* dock = context.parts.WebBrowserPanelSPX;
         const bool floating = dock->isFloating();
         const Qt::DockWidgetArea area = context.frame.mainWindow().dockWidgetArea(dock);
+        const bool inTab = isWBDockedInTab();
         check(formCommands, u"WBOptionsQuickDockBottom", !floating && area == Qt::BottomDockWidgetArea);
         check(formCommands, u"WBOptionsQuickDockLeft", !floating && area == Qt::LeftDockWidgetArea);
         check(formCommands, u"WBOptionsQuickDockRight", !floating && area == Qt::RightDockWidgetArea);
-        check(formCommands, u"WBOptionsQuickDockTab", false);
+        check(formCommands, u"WBOptionsQuickDockTab", inTab);
         check(formCommands, u"WBOptionsQuickDockUndock", floating);
     });
     commands.handle(u"WBOptionsQuickDockBottomClick", [this](QAction*) { quickDock(Qt::BottomDockWidgetArea); });
     commands.handle(u"WBOptionsQuickDockLeftClick", [this](QAction*) { quickDock(Qt::LeftDockWidgetArea); });
     commands.handle(u"WBOptionsQuickDockRightClick", [this](QAction*) { quickDock(Qt::RightDockWidgetArea); });
-    // The panel is a dock of the window, never a page: "Tab" shows it in the main tab row's split
-    // view of the mode (the editors beside it in preview mode, below it in browse mode).
+    // "Tab" shows the panel on the main tab row's page of the mode ("Preview" or "Browser").
     commands.handle(u"WBOptionsQuickDockTabClick", [this](QAction*) {
         if (QTabBar* tabs = context.parts.MainTabControl)
-            tabs->setCurrentIndex(isPreviewMode() ? KyFormTabs::MainTabVerticalSplit : KyFormTabs::MainTabHorizontalSplit);
+            tabs->setCurrentIndex(isPreviewMode() ? KyFormTabs::MainTabPreview : KyFormTabs::MainTabBrowser);
     });
     commands.handle(u"WBOptionsQuickDockUndockClick", [this](QAction*) {
+        leaveSheet(true);
+        bringEditorsBack();
         context.parts.WebBrowserPanelSPX->setFloating(true);
         browserPanel->WBStatusBar->setVisible(settings() && (settings()->flags3 & Flags3UndockedStatusBar));
     });
@@ -188,11 +191,21 @@ void KyBrowserFeature::checkOptions(QMenu*)
     check(formCommands, u"WBOptionsSilentMode", s->flags5 & Flags5SilentMode);
 }
 
+void KyBrowserFeature::bringEditorsBack()
+{
+    // The panel left the Preview or Browser sheet: the editors' page comes back, a split view stays.
+    QTabBar* tabs = context.parts.MainTabControl;
+    if (tabs && (tabs->currentIndex() == KyFormTabs::MainTabPreview || tabs->currentIndex() == KyFormTabs::MainTabBrowser))
+        tabs->setCurrentIndex(KyFormTabs::MainTabEditor);
+}
+
 void KyBrowserFeature::quickDock(Qt::DockWidgetArea area)
 {
     QMainWindow& window = context.frame.mainWindow();
     QDockWidget* dock = context.parts.WebBrowserPanelSPX;
     const Qt::Orientation orientation = area == Qt::BottomDockWidgetArea ? Qt::Vertical : Qt::Horizontal;
+    leaveSheet(true);
+    bringEditorsBack();
     dock->setFloating(false);
     window.addDockWidget(area, dock, orientation);
     browserPanel->WBStatusBar->hide();
@@ -250,7 +263,75 @@ void KyBrowserFeature::WBHide()
 
 bool KyBrowserFeature::isWBVisible() const
 {
-    return isShown() && !context.parts.WebBrowserPanelSPX->isHidden();
+    QDockWidget* dock = context.parts.WebBrowserPanelSPX;
+    // On a sheet it shows only while its sheet is the current page.
+    return isShown() && (isWBDockedInTab() ? dock->isVisible() : !dock->isHidden());
+}
+
+bool KyBrowserFeature::isWBDockedInTab() const
+{
+    QTabWidget* pages = context.parts.MainPageControl;
+    QWidget* holder = context.parts.WebBrowserPanelSPX->parentWidget();
+    return pages && holder && pages->indexOf(holder) >= 0;
+}
+
+void KyBrowserFeature::showInSheet(int sheet)
+{
+    interfaceclass* s = settings();
+    QTabWidget* pages = context.parts.MainPageControl;
+    QWidget* page = pages ? pages->widget(sheet) : nullptr;
+    if (!s || !page || context.frame.shuttingDown() || !KyBrowserSettings::viewUpdatesReady()) return;
+    QMainWindow& window = context.frame.mainWindow();
+    QDockWidget* dock = context.parts.WebBrowserPanelSPX;
+    if (dock->parentWidget() != page) {
+        if (QWidget* other = dock->parentWidget(); isWBDockedInTab()) {
+            other->layout()->removeWidget(dock);
+        } else {
+            if (!dock->isFloating() && window.dockWidgetArea(dock) != Qt::NoDockWidgetArea)
+                homeArea = window.dockWidgetArea(dock);
+            homeFeatures = dock->features();
+            dock->setFloating(false);
+            window.removeDockWidget(dock);
+            // A page of the window has no title bar to drag, float or close the panel by.
+            dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+            dock->setTitleBarWidget(new QWidget(dock));
+        }
+        page->layout()->addWidget(dock);
+    }
+    const bool preview = sheet == KyFormTabs::MainTabPreview;
+    if (preview)
+        s->flags2 |= Flags2PreviewMode;
+    else
+        s->flags2 &= ~Flags2PreviewMode;
+    WBUpdateForPreviewMode();
+    const bool navigated = wbHasNavigated && view;
+    s->flags40 |= Flags40Shown;
+    dock->show();
+    WBUpdateView(0);
+    // A browser already in use: the preview follows the current document; browsing keeps its page.
+    if (navigated && preview) WBNavigate(QString(), NavPreview);
+}
+
+void KyBrowserFeature::leaveSheet(bool keepShown)
+{
+    if (!isWBDockedInTab()) return;
+    QMainWindow& window = context.frame.mainWindow();
+    QDockWidget* dock = context.parts.WebBrowserPanelSPX;
+    dock->parentWidget()->layout()->removeWidget(dock);
+    QWidget* titleBar = dock->titleBarWidget();
+    dock->setTitleBarWidget(nullptr);
+    delete titleBar;
+    dock->setFeatures(homeFeatures);
+    window.addDockWidget(homeArea, dock);
+    if (keepShown && isShown()) {
+        dock->show();
+        if (homeArea == Qt::LeftDockWidgetArea || homeArea == Qt::RightDockWidgetArea)
+            window.resizeDocks({dock}, {static_cast<int>(window.width() * QuickDockWidthShare)}, Qt::Horizontal);
+    } else {
+        if (settings()) settings()->flags40 &= ~Flags40Shown;
+        dock->hide();
+    }
+    UpdateWBMenuItems();
 }
 
 void KyBrowserFeature::UpdateWBMenuItems()

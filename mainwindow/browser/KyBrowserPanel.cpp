@@ -85,8 +85,21 @@ void KyBrowserPanel::fill(const QToolBar* tableToolbar)
 {
     if (!tableToolbar) return;
     WBToolbar->addActions(tableToolbar->actions());
-    // A submenu's button (Options) opens its menu at once.
-    for (QAction* action : WBToolbar->actions())
-        if (auto* button = qobject_cast<QToolButton*>(WBToolbar->widgetForAction(action)); button && action->menu())
-            button->setPopupMode(QToolButton::InstantPopup);
+    // The tables give a toolbar's drop-down to its button, not to its action (the action's menu
+    // would take the place of the menus that show the same items): the panel's buttons take the
+    // menus of the hidden table toolbar's buttons, and a submenu's button (Options) opens its menu
+    // at once.
+    for (QAction* action : WBToolbar->actions()) {
+        auto* button = qobject_cast<QToolButton*>(WBToolbar->widgetForAction(action));
+        if (!button) continue;
+        const auto* tableButton = qobject_cast<const QToolButton*>(tableToolbar->widgetForAction(action));
+        QMenu* menu = action->menu() ? action->menu() : tableButton ? tableButton->menu() : nullptr;
+        if (!menu) continue;
+        if (tableButton) {
+            button->setObjectName(tableButton->objectName());
+            button->setToolButtonStyle(tableButton->toolButtonStyle());
+        }
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::InstantPopup);
+    }
 }

@@ -120,6 +120,16 @@ QUrl targetUrl(const QString& target)
     return QUrl::fromUserInput(target);
 }
 
+bool pageMayLoad(const QUrl& pageUrl, const QUrl& requestUrl)
+{
+    if (!requestUrl.isLocalFile() || !pageUrl.isLocalFile()) return true;
+    const QString folder = QFileInfo(QFileInfo(pageUrl.toLocalFile()).absolutePath()).canonicalFilePath();
+    const QString file = QFileInfo(requestUrl.toLocalFile()).canonicalFilePath();
+    // A file that does not exist (or a folder that does not) has nothing to give.
+    if (folder.isEmpty() || file.isEmpty()) return false;
+    return file.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+}
+
 QString panelCaption(const QString& title)
 {
     if (title.isEmpty()) return QStringLiteral("Web Browser Window");

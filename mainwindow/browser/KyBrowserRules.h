@@ -44,6 +44,13 @@ QString addressText(const QString& target);
 // The URL to navigate to for a target (a local path becomes a file URL).
 QUrl targetUrl(const QString& target);
 
+// Whether a page at pageUrl may load the local file at requestUrl as a part of it (a style sheet,
+// an image, a script, a frame, a script's read): only a file inside the page's folder or below it,
+// both taken with their links resolved, so that a link inside the folder leads nowhere outside it.
+// Requests that are no local files, and those of pages that are no local files (the engine keeps
+// web pages from local files itself), are no matter of this rule and are allowed.
+bool pageMayLoad(const QUrl& pageUrl, const QUrl& requestUrl);
+
 // The floating panel's caption for a page title: ampersands doubled, the program's name after it.
 QString panelCaption(const QString& title);
 

@@ -43,6 +43,7 @@ public:
     virtual void waitIdle(int timeoutMs) = 0;
 
     // Events, set by the window.
+    std::function<void()> onNavigationStarting;
     std::function<void(bool success)> onNavigationCompleted;
     std::function<void(const QString& title)> onTitleChanged;
     std::function<void()> onHistoryChanged;

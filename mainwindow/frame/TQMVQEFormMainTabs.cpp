@@ -1,5 +1,6 @@
-// The main tab row: the editor, preview and browser sheets, and the two split views, which dock the
-// web browser window beside the editors ("Vertical Split") or below them ("Horizontal Split").
+// The main tab row: the editor, preview and browser sheets (the last two show the web browser window
+// on their page), and the two split views, which dock the web browser window beside the editors
+// ("Vertical Split") or below them ("Horizontal Split").
 #include "interfaceclass.h"
 #include "prgclass.h"
 
@@ -32,6 +33,14 @@ void TQMVQEForm::MainTabControlChange(int index)
     // Whichever way the change ends, the Web Browser item and button say where the browser is.
     const auto marks = qScopeGuard([this] { layout().updateCheckedMenuItems(); });
 
+    // "Preview" and "Browser" show the browser on their page; any other tab takes it off the page.
+    if (features.browser) {
+        if (index == MainTabPreview || index == MainTabBrowser) {
+            features.browser->showInSheet(index);
+            return;
+        }
+        features.browser->leaveSheet(index != MainTabEditor);
+    }
     const bool wasBeside = WebBrowserPanelSPX->isVisible() && !WebBrowserPanelSPX->isFloating()
                            && dockWidgetArea(WebBrowserPanelSPX) == Qt::RightDockWidgetArea;
     if (index == MainTabVerticalSplit || index == MainTabHorizontalSplit) {

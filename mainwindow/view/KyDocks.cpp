@@ -11,6 +11,8 @@
 #include "TResultsWindow.h"
 
 #include "KyDocks.h"
+
+#include "KyBrowserFeature.h"
 #include "KyViewLayout.h"
 
 #include <QAction>
@@ -49,6 +51,7 @@ bool isToolbar(KyDocks::Window window)
 
 // The main sheets by index, and the tab row's split views.
 constexpr int EditorsSheet = 0;
+constexpr int PreviewSheet = 1;
 constexpr int BrowserSheet = 2;
 constexpr int VerticalSplitTab = 3;
 constexpr int HorizontalSplitTab = 4;
@@ -343,12 +346,21 @@ void KyDocks::syncMainTabs()
     const int tab = parts.MainTabControl->currentIndex();
     // The tab row follows here: it must not move the browser window again.
     const QSignalBlocker quiet(parts.MainTabControl);
-    auto toEditors = [&parts] {
+    auto toEditors = [this, &parts] {
+        // A browser window left on a sheet goes back among the docks, off.
+        if (context.features.browser) context.features.browser->leaveSheet(false);
         parts.MainPageControl->setCurrentIndex(EditorsSheet);
         parts.MainTabControl->setCurrentIndex(0);
     };
-    // The browser window is a dock of its own and never sits in a sheet.
-    if (parts.MainPageControl->currentIndex() == BrowserSheet) {
+    // The browser window shown on the current sheet: the tab row names that sheet.
+    const int sheet = parts.MainPageControl->currentIndex();
+    if ((sheet == PreviewSheet || sheet == BrowserSheet) && browser->parentWidget() == parts.MainPageControl->currentWidget()
+        && (program->interfaceRecord->flags40 & KyViewLayout::Flags40WebBrowser) && !browser->isHidden()) {
+        parts.MainTabControl->setCurrentIndex(sheet);
+        return;
+    }
+    // Elsewhere the browser sheet has nothing to show.
+    if (sheet == BrowserSheet) {
         if (tab != VerticalSplitTab && tab != HorizontalSplitTab) toEditors();
         return;
     }

@@ -46,11 +46,15 @@ public:
     void setStatusBarShown(bool) override {}
     void waitIdle(int) override {}
 
-    // The page at url has loaded.
-    void finish(const QUrl& url)
+    // The page at url starts loading, and has loaded.
+    void start()
+    {
+        if (onNavigationStarting) onNavigationStarting();
+    }
+    void finish(const QUrl& url, bool success = true)
     {
         shown = url;
-        if (onNavigationCompleted) onNavigationCompleted(true);
+        if (onNavigationCompleted) onNavigationCompleted(success);
     }
 
     QPointer<QLabel> page;

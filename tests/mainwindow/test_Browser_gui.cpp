@@ -17,11 +17,15 @@
 #include "KyBrowserRules.h"
 #include "KyFileFeature.h"
 #include "KyStatusBar.h"
+#include "KyViewLayout.h"
 
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QMenu>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
@@ -131,6 +135,38 @@ TEST(BrowserRules, CaptionsAndPlaces)
     EXPECT_EQ(R::addressText(QStringLiteral("https://x/")), QStringLiteral("https://x/"));
 }
 
+TEST(BrowserRules, ALocalPageLoadsLocalFilesOnlyFromItsFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / "qm_browser_rules_folder";
+    fs::remove_all(root);
+    fs::create_directories(root / "site" / "img");
+    fs::create_directories(root / "site2");
+    for (const char* name : {"site/page.html", "site/own.css", "site/img/a.png", "site2/x.css", "secret.txt"})
+        std::ofstream(root / name) << "x";
+    fs::create_symlink(root / "secret.txt", root / "site" / "link.txt");
+    auto file = [&root](const char* name) { return QUrl::fromLocalFile(QString::fromStdString((root / name).string())); };
+    const QUrl page = file("site/page.html");
+    struct Case {
+        QUrl page, request;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {page, file("site/own.css"), true},
+        {page, file("site/img/a.png"), true},
+        {page, file("secret.txt"), false},                  // above the folder
+        {page, file("site/../secret.txt"), false},
+        {page, file("site2/x.css"), false},                 // a folder whose name starts alike
+        {page, file("site/link.txt"), false},               // a link inside that leads outside
+        {page, file("site/missing.css"), false},
+        {page, QUrl(QStringLiteral("https://cdn.example/x.css")), true},
+        {QUrl(QStringLiteral("http://127.0.0.1/p.html")), file("secret.txt"), true},   // the engine's own matter
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(R::pageMayLoad(c.page, c.request), c.allowed) << c.request.toString().toStdString();
+    fs::remove_all(root);
+}
+
 TEST(BrowserRules, NewWindowAnswers)
 {
     using W = KyWebView::NewWindow;
@@ -194,6 +230,175 @@ TEST_F(Browser, F8ShowsThePanelAndPreviewsTheCurrentDocumentFromItsCopy)
     pressF8();
     EXPECT_FALSE(form->WebBrowserPanelSPX->isVisible());
     EXPECT_FALSE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
+}
+
+TEST_F(Browser, TheOptionsButtonOpensTheOptionsMenu)
+{
+    openTwo();
+    pressF8();
+    auto* button = browser().panel().WBToolbar->findChild<QToolButton*>(QStringLiteral("WBOptions"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->menu(), nullptr);
+    QMenu* menu = button->menu();
+    std::vector<std::string> items;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator() && action->isVisible()) items.push_back(action->text().toStdString());
+    EXPECT_EQ(items, (std::vector<std::string>{"&Browse Mode", "&Preview Mode", "Auto &Refresh in Preview Mode",
+                                               "Auto &Validate in Browse Mode", "Path &Mapping", "&Quick Dock",
+                                               "Hide When Inactive", "Silent Mode", "View Undocked S&tatus Bar",
+                                               "View St&atus Bar", "&Clear Browser History",
+                                               "&Help with Integrated Web Browser", "Q&uick Help"}));
+    for (const char16_t* submenu : {u"WBOptionsPathMappingSubmenu", u"WBOptionsQuickDockSubmenu"})
+        EXPECT_NE(form->commands().find(submenu)->menu(), nullptr) << "a submenu opens from the menu";
+
+    // A click opens the menu, checked by the settings; an item chosen there does its work.
+    bool opened = false, previewChecked = false;
+    QTimer::singleShot(0, menu, [&] {
+        opened = menu->isVisible();
+        previewChecked = form->commands().find(u"WBOptionsPreview")->isChecked();
+        form->commands().find(u"WBOptionsSilentMode")->trigger();
+        menu->close();
+    });
+    const bool silentBefore = program->interfaceRecord->flags5 & Feature::Flags5SilentMode;
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(previewChecked);
+    const bool silent = program->interfaceRecord->flags5 & Feature::Flags5SilentMode;
+    EXPECT_NE(silent, silentBefore);
+    EXPECT_EQ(views.last->silent, silent);
+}
+
+TEST_F(Browser, FloatingOrDockingThePanelAgainKeepsTheBrowserOn)
+{
+    openTwo();
+    pressF8();
+    QDockWidget* dock = form->WebBrowserPanelSPX;
+    QAction* item = form->commands().find(u"ViewWebBrowser");
+    auto expectOn = [&](const char* when) {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dock->isVisible()) << when;
+        EXPECT_TRUE(program->interfaceRecord->flags40 & Feature::Flags40Shown) << when;
+        EXPECT_TRUE(item->isChecked()) << when;
+    };
+    dock->setFloating(true);
+    expectOn("floating");
+    dock->setFloating(false);
+    expectOn("docked again");
+    form->addDockWidget(Qt::LeftDockWidgetArea, dock);
+    expectOn("moved");
+    // Still on: one F8 turns it off.
+    pressF8();
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_FALSE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
+    EXPECT_FALSE(item->isChecked());
+
+    // Closed by the user while floating: off.
+    pressF8();
+    dock->setFloating(true);
+    expectOn("floating again");
+    dock->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
+    EXPECT_FALSE(item->isChecked());
+}
+
+TEST_F(Browser, TheFirstF8GivesAUsablePanelAndTheLoadedPageEndsTheLoadingNotice)
+{
+    openTwo();
+    form->resize(1200, 800);
+    QCoreApplication::processEvents();
+    pressF8();
+    QDockWidget* dock = form->WebBrowserPanelSPX;
+    EXPECT_FALSE(dock->isFloating());
+    EXPECT_GE(dock->width(), 320);
+    EXPECT_GE(dock->height(), 200);
+    EXPECT_NE(form->MainTabControl->currentIndex(), KyFormTabs::MainTabHorizontalSplit) << "the browser is not below";
+
+    ASSERT_NE(views.last, nullptr);
+    EXPECT_TRUE(statusText().contains(QString::fromStdU16String(Feature::LoadingText))) << statusText().toStdString();
+    QAction* stop = form->commands().find(u"WBStopBtn");
+    views.last->start();
+    EXPECT_TRUE(stop->isEnabled());
+    views.last->finish(views.last->navigations.back());
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_FALSE(statusText().contains(QString::fromStdU16String(Feature::LoadingText))) << statusText().toStdString();
+    // A message written since stays.
+    form->setStatusBarText(u"Something else.", 0x4);
+    views.last->start();
+    views.last->finish(views.last->navigations.back());
+    EXPECT_TRUE(statusText().contains(QStringLiteral("Something else."))) << statusText().toStdString();
+}
+
+TEST_F(Browser, ThePreviewAndBrowserTabsShowThePageOnTheirSheet)
+{
+    openTwo();
+    QDockWidget* dock = form->WebBrowserPanelSPX;
+    QAction* item = form->commands().find(u"ViewWebBrowser");
+    auto expectOnSheet = [&](int sheet, const char* when) {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->MainPageControl->currentIndex(), sheet) << when;
+        EXPECT_EQ(form->MainTabControl->currentIndex(), sheet) << when;
+        EXPECT_EQ(dock->parentWidget(), form->MainPageControl->widget(sheet)) << when;
+        EXPECT_TRUE(dock->isVisible()) << when;
+        EXPECT_TRUE(views.last && views.last->page->isVisible()) << when;
+        EXPECT_GT(dock->width(), 300) << when;
+        EXPECT_TRUE(program->interfaceRecord->flags40 & Feature::Flags40Shown) << when;
+        EXPECT_TRUE(item->isChecked()) << when;
+        EXPECT_TRUE(browser().isWBDockedInTab()) << when;
+    };
+    form->MainTabControl->setCurrentIndex(KyFormTabs::MainTabBrowser);
+    expectOnSheet(KyFormTabs::MainTabBrowser, "browser");
+    EXPECT_FALSE(program->interfaceRecord->flags2 & Feature::Flags2PreviewMode) << "the Browser tab browses";
+    form->updateView2(KyViewLayout::View2Browser);
+    EXPECT_EQ(form->MainTabControl->currentIndex(), KyFormTabs::MainTabBrowser) << "the layout keeps the page";
+
+    form->MainTabControl->setCurrentIndex(KyFormTabs::MainTabPreview);
+    expectOnSheet(KyFormTabs::MainTabPreview, "preview");
+    EXPECT_TRUE(program->interfaceRecord->flags2 & Feature::Flags2PreviewMode);
+    ASSERT_FALSE(views.last->navigations.empty());
+    EXPECT_EQ(views.last->navigations.back(), QUrl::fromLocalFile(QString::fromStdString(docsFile("~qmv_wb_a.html"))));
+
+    // The Editor tab takes the page away; F8 brings the browser back among the window's docks.
+    form->MainTabControl->setCurrentIndex(KyFormTabs::MainTabEditor);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->MainPageControl->currentIndex(), KyFormTabs::MainTabEditor);
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_FALSE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
+    EXPECT_FALSE(browser().isWBDockedInTab());
+    pressF8();
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_NE(form->dockWidgetArea(dock), Qt::NoDockWidgetArea);
+    EXPECT_EQ(form->MainPageControl->currentIndex(), KyFormTabs::MainTabEditor);
+
+    // Quick Dock from the page: beside the editors, shown, the editors' page back.
+    form->MainTabControl->setCurrentIndex(KyFormTabs::MainTabPreview);
+    expectOnSheet(KyFormTabs::MainTabPreview, "preview again");
+    form->commands().find(u"WBOptionsQuickDockRight")->trigger();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->dockWidgetArea(dock), Qt::RightDockWidgetArea);
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_TRUE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
+    EXPECT_EQ(form->MainPageControl->currentIndex(), KyFormTabs::MainTabEditor);
+    EXPECT_FALSE(browser().isWBDockedInTab());
+
+    // F8 on the page turns the browser off and brings the editors back.
+    form->commands().find(u"WBOptionsQuickDockTab")->trigger();
+    expectOnSheet(KyFormTabs::MainTabPreview, "tab of the mode");
+    pressF8();
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_FALSE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
+    EXPECT_EQ(form->MainTabControl->currentIndex(), KyFormTabs::MainTabEditor);
+    EXPECT_EQ(form->MainPageControl->currentIndex(), KyFormTabs::MainTabEditor);
+    EXPECT_FALSE(browser().isWBDockedInTab());
+
+    // The window closes with the browser on a page.
+    form->MainTabControl->setCurrentIndex(KyFormTabs::MainTabBrowser);
+    expectOnSheet(KyFormTabs::MainTabBrowser, "at the end");
+    form.reset();
 }
 
 TEST_F(Browser, AnUnchangedPreviewIsRefreshedInsteadOfNavigatedAgain)

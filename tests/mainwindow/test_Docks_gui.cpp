@@ -261,15 +261,22 @@ TEST_F(Docks, ADockClosedByTheUserClearsItsBit)
 TEST_F(Docks, TheTabRowFollowsTheSheetAndWhereTheBrowserIs)
 {
     makeWindow();
+    QDockWidget* browser = form->WebBrowserPanelSPX;
     form->MainPageControl->setCurrentIndex(2);
     EXPECT_EQ(form->MainTabControl->currentIndex(), 2) << "the browser sheet";
-    // The browser window is never inside the sheet: the editors come back.
+    // The sheet shows the browser window, and the layout keeps it there.
+    EXPECT_EQ(browser->parentWidget(), form->MainPageControl->widget(2));
+    form->updateView2(KyViewLayout::View2Browser);
+    EXPECT_EQ(form->MainTabControl->currentIndex(), 2);
+    // Without the browser window on it the sheet has nothing to show: the editors come back.
+    ui().flags40 &= ~KyViewLayout::Flags40WebBrowser;
+    browser->hide();
     form->updateView2(KyViewLayout::View2Browser);
     EXPECT_EQ(form->MainPageControl->currentIndex(), 0);
     EXPECT_EQ(form->MainTabControl->currentIndex(), 0);
+    EXPECT_NE(form->dockWidgetArea(browser), Qt::NoDockWidgetArea) << "back among the docks";
 
     // Shown beside the editors: the tab row says so without moving the window again.
-    QDockWidget* browser = form->WebBrowserPanelSPX;
     form->addDockWidget(Qt::RightDockWidgetArea, browser);
     browser->show();
     ui().flags40 |= KyViewLayout::Flags40WebBrowser;

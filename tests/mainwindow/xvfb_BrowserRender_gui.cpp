@@ -1,9 +1,12 @@
 // The integrated browser on the real web engine, in a window on a (virtual) X display: F8 previews
 // a sample page beside its source and the page is drawn; in browse mode the live page (changed by
-// its own script) is read back into the "WB Source" document. CTest runs this program under
-// xvfb-run; where the engine cannot run, each test skips with the reason.
+// its own script) is read back into the "WB Source" document; a previewed page takes its style
+// sheets from a web server (a local one on 127.0.0.1) and follows its links there, while its
+// scripts cannot read local files. CTest runs this program under xvfb-run; where the engine cannot
+// run, each test skips with the reason.
 // With QM_BROWSER_SHOT=<file.png> the first test writes a picture of the window there.
 #include "DocumentTabsTestSupport.h"
+#include "HttpTestServer.h"
 
 #include "interfaceclass.h"
 
@@ -57,6 +60,18 @@ protected:
         return writeDocument(name, text.str());
     }
     Feature& browser() { return *form->features.browser; }
+    // The JSON of the script's value in the page, or "failed: " and the error.
+    static std::string evaluate(KyWebView* view, const QString& script)
+    {
+        int code = -1;
+        QString json;
+        view->executeScript(script, [&](int c, const QString& j) {
+            code = c;
+            json = j;
+        });
+        if (!mwtest::runUntil([&] { return code != -1; }, 10000)) return "failed: no answer";
+        return (code == 0 ? json : QStringLiteral("failed: ") + json).toStdString();
+    }
 };
 
 TEST_F(BrowserRender, F8PreviewsTheSamplePageBesideItsSource)
@@ -102,6 +117,25 @@ TEST_F(BrowserRender, F8PreviewsTheSamplePageBesideItsSource)
     }
 }
 
+TEST_F(BrowserRender, ThePreviewTabDrawsThePageOnItsSheet)
+{
+    makeShownForm();
+    form->resize(1280, 760);
+    storeLastOpenFiles({{sample("valid.html"), -1}});
+    idle(1);
+    // Shown beside the editors first, then moved onto the sheet: the page is drawn there too.
+    QTest::keyClick(form.get(), Qt::Key_F8);
+    KyWebView* view = browser().edgeBrowser();
+    ASSERT_NE(view, nullptr) << browser().panel().WBUnavailableLabel->text().toStdString();
+    form->MainTabControl->setCurrentIndex(KyFormTabs::MainTabPreview);
+    ASSERT_EQ(form->WebBrowserPanelSPX->parentWidget(), form->MainPageControl->widget(KyFormTabs::MainTabPreview));
+    const QUrl copy = QUrl::fromLocalFile(QString::fromStdString((sandbox.sandbox.root / "docs" / "~qmv_wb_valid.html").string()));
+    ASSERT_TRUE(mwtest::runUntil([&] { return view->location() == copy; }, 20000)) << view->location().toString().toStdString();
+    EXPECT_TRUE(view->widget()->isVisible());
+    EXPECT_GT(view->widget()->width(), 600);
+    EXPECT_TRUE(mwtest::runUntil([&] { return inkedPixels(view->widget()) > 200; }, 20000));
+}
+
 TEST_F(BrowserRender, BrowseModeReadsTheLivePageIntoWBSource)
 {
     makeShownForm();
@@ -124,6 +158,82 @@ TEST_F(BrowserRender, BrowseModeReadsTheLivePageIntoWBSource)
         20000));
     EXPECT_NE(source->editDoc->text().find(u"<p>100% static</p>"), std::u16string::npos) << "percent signs survive";
     EXPECT_EQ(form->WebBrowserPanelSPX->windowTitle(), QStringLiteral("Live && well - Quillmark Orvane"));
+}
+
+TEST_F(BrowserRender, APreviewLoadsFromTheWebWhileItsScriptsReadNoLocalFiles)
+{
+    httptest::Server server([](const httptest::Request& request) {
+        httptest::Answer answer;
+        if (request.path == "/site.css") {
+            answer.headers = {{"Content-Type", "text/css"}};
+            answer.body = "body { color: rgb(0, 128, 0); }";
+        } else if (request.path == "/landing.html") {
+            answer.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+            answer.body = "<!DOCTYPE html><html><head><title>Landing</title></head><body><p>landed</p></body></html>";
+        } else {
+            answer.status = 404;
+            answer.reason = "Not Found";
+        }
+        return answer;
+    });
+    const std::string web = "http://127.0.0.1:" + std::to_string(server.port());
+    // A file of the user's outside the page's folder, and one beside the page.
+    const std::filesystem::path secret = sandbox.sandbox.root / "secret.txt";
+    std::ofstream(secret) << "top secret";
+    writeDocument("own.css", "p { font-size: 31px; }");
+    const std::u16string page = writeDocument(
+        "styled.html", "<!DOCTYPE html><html><head><title>Styled</title><link rel=\"stylesheet\" href=\"" + web
+                           + "/site.css\"><link rel=\"stylesheet\" href=\"own.css\"></head><body><p>styled</p></body></html>");
+
+    makeShownForm();
+    form->resize(1280, 760);
+    storeLastOpenFiles({{page, -1}});
+    idle(1);
+    program->interfaceRecord->flags2 |= Feature::Flags2PreviewMode;
+    program->interfaceRecord->flags2 &= ~Feature::Flags2AutoRefresh;
+    QTest::keyClick(form.get(), Qt::Key_F8);
+    KyWebView* view = browser().edgeBrowser();
+    ASSERT_NE(view, nullptr) << browser().panel().WBUnavailableLabel->text().toStdString();
+    const QUrl copy = QUrl::fromLocalFile(QString::fromStdString((sandbox.sandbox.root / "docs" / "~qmv_wb_styled.html").string()));
+    // The style sheet from the web and the page's own beside it both apply (the first preview may
+    // be loaded again as the panel settles: the styles are read until they hold).
+    std::string color, size;
+    EXPECT_TRUE(mwtest::runUntil(
+        [&] {
+            color = evaluate(view, QStringLiteral("getComputedStyle(document.body).color"));
+            size = evaluate(view, QStringLiteral("getComputedStyle(document.querySelector('p')).fontSize"));
+            return view->location() == copy && color == "\"rgb(0, 128, 0)\"" && size == "\"31px\"";
+        },
+        20000))
+        << view->location().toString().toStdString() << " color " << color << " size " << size;
+
+    // A script's read of another local file is refused.
+    const QString secretUrl = QUrl::fromLocalFile(QString::fromStdString(secret.string())).toString();
+    ASSERT_EQ(evaluate(view, QStringLiteral("window.readBack = 'pending'; fetch('%1').then(r => r.text())"
+                                            ".then(t => { window.readBack = 'read: ' + t; }, e => { window.readBack = 'refused'; }); 1")
+                                 .arg(secretUrl)),
+              std::string("1"));
+    std::string readBack;
+    ASSERT_TRUE(mwtest::runUntil(
+        [&] {
+            readBack = evaluate(view, QStringLiteral("window.readBack"));
+            return readBack != "\"pending\"";
+        },
+        10000));
+    EXPECT_EQ(readBack, std::string("\"refused\""));
+
+    // A link to the web is followed.
+    const QUrl landing(QString::fromStdString(web + "/landing.html"));
+    evaluate(view, QStringLiteral("location.href = '%1'; 1").arg(landing.toString()));
+    ASSERT_TRUE(mwtest::runUntil(
+        [&] {
+            return view->location() == landing
+                   && evaluate(view, QStringLiteral("document.readyState")) == "\"complete\"";
+        },
+        20000))
+        << view->location().toString().toStdString();
+    EXPECT_EQ(evaluate(view, QStringLiteral("document.querySelector('p') && document.querySelector('p').textContent")),
+              std::string("\"landed\""));
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 namespace {
@@ -39,6 +41,18 @@ protected:
     }
 };
 
+// A local page loads local files only from its own folder and below: its scripts, frames and
+// images cannot reach the user's other files. Opening a local page itself is a navigation and free.
+class FolderInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) return;
+        if (!KyBrowserRules::pageMayLoad(info.firstPartyUrl(), info.requestUrl())) info.block(true);
+    }
+};
+
 class View final : public KyWebView {
 public:
     explicit View(QWidget* parent) : web(new QWebEngineView(parent))
@@ -46,7 +60,15 @@ public:
         web->setObjectName(QStringLiteral("edgeBrowser"));
         page = new Page(web);
         web->setPage(page);
-        QObject::connect(web, &QWebEngineView::loadStarted, [this] { loading = true; });
+        // As a browser treats a local page: its style sheets, fonts and links on the web load. The
+        // engine's switch for local files would keep a local page from its own style sheets and
+        // images too, so it stays on and the page's requests are held to the page's folder instead.
+        page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+        page->setUrlRequestInterceptor(new FolderInterceptor(page));
+        QObject::connect(web, &QWebEngineView::loadStarted, [this] {
+            loading = true;
+            if (onNavigationStarting) onNavigationStarting();
+        });
         QObject::connect(web, &QWebEngineView::loadFinished, [this](bool ok) {
             loading = false;
             if (onHistoryChanged) onHistoryChanged();
