@@ -117,7 +117,8 @@ public:
     void endUpdate();
     // Many edits in a row (Replace All): between these two (they nest) no control showing the text
     // hears of each edit, since each would cost every one of them time that grows with the text
-    // (the control's accessibility counts the characters up to the edit). The outermost end tells
+    // (the control's accessibility counts the characters up to the edit; each control marks every
+    // line layout it keeps as stale, and it keeps one per line). The outermost end tells
     // the document and each view once, as a change of the whole text (the views' listeners, live
     // spelling among them, look at every line again). Markers and selections move as ever.
     void beginQuietEdits();
@@ -261,8 +262,13 @@ private:
     int updateDepth = 0;
     int quietDepth = 0;
     int64_t quietLines = 0;   // the control's line count when the quiet edits began
-    // The controls silenced by beginQuietEdits, with the event masks they had.
-    std::vector<std::pair<QPointer<QsciScintilla>, long>> silenced;
+    // The controls silenced by beginQuietEdits, with the event masks and layout caches they had.
+    struct Silenced {
+        QPointer<QsciScintilla> control;
+        long mask;
+        long layoutCache;
+    };
+    std::vector<Silenced> silenced;
     int lineStyleDepth = 0;
     // The runs of coloured lines the last endLineStyles filled, while the text and the colours
     // are still those.
