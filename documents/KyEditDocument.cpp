@@ -465,6 +465,49 @@ void KyEditDocument::endUpdate()
     }
 }
 
+void KyEditDocument::beginQuietEdits()
+{
+    if (quietDepth++ > 0) return;
+    std::vector<QsciScintilla*> controls{&worker()};
+    for (KyEditView* view : shownIn) controls.push_back(view);
+    quietLines = controls.front()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    using Sci = QsciScintillaBase;
+    for (QsciScintilla* control : controls) {
+        silenced.push_back({control, control->SendScintilla(Sci::SCI_GETMODEVENTMASK),
+                            control->SendScintilla(Sci::SCI_GETLAYOUTCACHE)});
+        control->SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(0));
+        control->SendScintilla(Sci::SCI_SETLAYOUTCACHE, static_cast<unsigned long>(Sci::SC_CACHE_CARET));
+    }
+}
+
+void KyEditDocument::endQuietEdits()
+{
+    if (quietDepth == 0 || --quietDepth > 0) return;
+    const std::vector<Silenced> controls = std::move(silenced);
+    silenced.clear();
+    for (const Silenced& was : controls) {
+        if (!was.control) continue;
+        was.control->SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE, static_cast<unsigned long>(was.layoutCache));
+        was.control->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(was.mask));
+    }
+    const int64_t lines = worker().SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    changed();
+    // The views hear one change of the whole text: all of it went, all of it came.
+    using Sci = QsciScintillaBase;
+    const int deleteType = Sci::SC_MOD_DELETETEXT | Sci::SC_PERFORMED_USER;
+    const int insertType = Sci::SC_MOD_INSERTTEXT | Sci::SC_PERFORMED_USER;
+    const int length = static_cast<int>(worker().SendScintilla(Sci::SCI_GETLENGTH));
+    for (const Silenced& was : controls) {
+        auto* view = dynamic_cast<KyEditView*>(was.control.data());
+        if (!view || view->editDocument() != this) continue;
+        const long mask = was.mask;
+        if (mask & Sci::SC_MOD_DELETETEXT)
+            Q_EMIT view->SCN_MODIFIED(0, deleteType, nullptr, 0, -static_cast<int>(quietLines - 1), 0, 0, 0, 0, 0);
+        if (mask & Sci::SC_MOD_INSERTTEXT)
+            Q_EMIT view->SCN_MODIFIED(0, insertType, nullptr, length, static_cast<int>(lines - 1), 0, 0, 0, 0, 0);
+    }
+}
+
 void KyEditDocument::changed()
 {
     cachedLength = -1;

@@ -115,6 +115,14 @@ public:
     // Begin/end update: changes between them notify the change listener once, at the end.
     void beginUpdate();
     void endUpdate();
+    // Many edits in a row (Replace All): between these two (they nest) no control showing the text
+    // hears of each edit, since each would cost every one of them time that grows with the text
+    // (the control's accessibility counts the characters up to the edit; each control marks every
+    // line layout it keeps as stale, and it keeps one per line). The outermost end tells
+    // the document and each view once, as a change of the whole text (the views' listeners, live
+    // spelling among them, look at every line again). Markers and selections move as ever.
+    void beginQuietEdits();
+    void endQuietEdits();
 
     // ---- state ----
     bool isModified() const;
@@ -252,6 +260,15 @@ private:
     bool lastModified = false;
     int compoundDepth = 0;
     int updateDepth = 0;
+    int quietDepth = 0;
+    int64_t quietLines = 0;   // the control's line count when the quiet edits began
+    // The controls silenced by beginQuietEdits, with the event masks and layout caches they had.
+    struct Silenced {
+        QPointer<QsciScintilla> control;
+        long mask;
+        long layoutCache;
+    };
+    std::vector<Silenced> silenced;
     int lineStyleDepth = 0;
     // The runs of coloured lines the last endLineStyles filled, while the text and the colours
     // are still those.

@@ -3,6 +3,9 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace KyStopSignals {
 
 namespace {
@@ -10,10 +13,18 @@ namespace {
 static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may store only lock-free atomics");
 
 std::atomic<std::atomic<bool>*> target{nullptr};
+// The write end of the notifying pipe, -1 for none.
+std::atomic<int> notifyWrite{-1};
 
 void onStopSignal(int)
 {
     if (std::atomic<bool>* flag = target.load(std::memory_order_relaxed)) flag->store(true, std::memory_order_relaxed);
+    const int fd = notifyWrite.load(std::memory_order_relaxed);
+    if (fd >= 0) {
+        const char byte = 1;
+        // write is async-signal-safe; a full pipe already says enough.
+        [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
+    }
 }
 
 }  // namespace
@@ -30,6 +41,22 @@ bool install(std::atomic<bool>* flag)
     for (int signal : {SIGINT, SIGTERM})
         installed = sigaction(signal, &action, nullptr) == 0 && installed;
     return installed;
+}
+
+int installNotifying(std::atomic<bool>* flag)
+{
+    int ends[2] = {-1, -1};
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    notifyWrite.store(ends[1]);
+    if (!install(flag)) return -1;
+    return ends[0];
+}
+
+void drain(int descriptor)
+{
+    char bytes[64];
+    while (read(descriptor, bytes, sizeof bytes) > 0) {
+    }
 }
 
 }  // namespace KyStopSignals

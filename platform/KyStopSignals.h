@@ -14,4 +14,12 @@ namespace KyStopSignals {
 // False when a handler could not be installed (the signals then keep their default action).
 bool install(std::atomic<bool>* flag);
 
+// As install, and a descriptor that becomes readable when a stop signal has arrived, so that an
+// event loop can wait for it instead of polling the flag (a windowed program watches it with a
+// socket notifier). -1 when no descriptor could be made or a handler not installed. The descriptor
+// stays open until the process ends; reading it is the caller's business (one byte per signal).
+int installNotifying(std::atomic<bool>* flag);
+// Reads what is waiting on the descriptor (without blocking).
+void drain(int descriptor);
+
 }  // namespace KyStopSignals

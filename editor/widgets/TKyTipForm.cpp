@@ -9,12 +9,14 @@
 
 #include "TKyTipForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TKyTipForm* KyTipForm = nullptr;
@@ -160,6 +162,32 @@ void TKyTipForm::done(int result)
     QDialog::done(result);
 }
 
+void TKyTipForm::rememberFocus()
+{
+    QWidget* active = QApplication::activeWindow();
+    if (active == this) return;
+    returnWindow = active ? active : ownerForm;
+    returnFocus = returnWindow ? returnWindow->focusWidget() : nullptr;
+}
+
+void TKyTipForm::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (event->spontaneous()) return;
+    // The window manager may give the focus to nobody (or anywhere) once the tip has gone.
+    QPointer<QWidget> window = returnWindow;
+    QPointer<QWidget> focus = returnFocus;
+    if (!window) return;
+    QTimer::singleShot(0, window, [window, focus] {
+        if (!window || !window->isVisible()) return;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != window && !modal->isAncestorOf(window)) return;
+        window->activateWindow();
+        if (focus && focus->isVisible() && focus->window() == window)
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+    });
+}
+
 namespace {
 
 int showTip(QWidget* form, const char16_t* text, const std::vector<std::u16string>* tips, uint32_t* flagWord,
@@ -181,8 +209,10 @@ int showTip(QWidget* form, const char16_t* text, const std::vector<std::u16strin
         window->load(text);
     }
     window->Initialize();
+    window->rememberFocus();
     if (!form && mode != TipModal) {
         window->setModal(false);
+        window->setAttribute(Qt::WA_QuitOnClose, false);
         window->show();
         return 1;
     }
@@ -191,6 +221,28 @@ int showTip(QWidget* form, const char16_t* text, const std::vector<std::u16strin
         delete window;
         KyTipForm = nullptr;
     }
+    return 1;
+}
+
+// A contextual tip, modeless, owned by owner (or by nobody) and taking the focus.
+int showTipOwned(QWidget* owner, const char16_t* text, uint32_t* flagWord, uint32_t bit)
+{
+    delete KyTipForm;
+    KyTipForm = nullptr;
+    auto* window = new TKyTipForm(owner);
+    KyTipForm = window;
+    window->flagWord = flagWord;
+    window->bit = bit;
+    window->ownerForm = owner;
+    window->load(text);
+    window->Initialize();
+    window->rememberFocus();
+    window->setModal(false);
+    // Not owned, it does not keep the program alive once the main window has closed.
+    if (!owner) window->setAttribute(Qt::WA_QuitOnClose, false);
+    window->show();
+    window->raise();
+    window->activateWindow();
     return 1;
 }
 
@@ -218,13 +270,22 @@ void KyTipWindowRole::showTipOnForm(const char16_t* text, unsigned int bit)
 {
     uint32_t* word = prg && prg->interfaceRecord ? &prg->interfaceRecord->tipFlags : nullptr;
     // A tip without a bit of its own always shows.
-    ::showTipOnForm(nullptr, text, bit ? word : nullptr, bit, TipModeless);
+    if ((bit && word && !(*word & bit)) || !userInterfaceUp()) return;
+    showTipOwned(QApplication::activeModalWidget(), text, bit ? word : nullptr, bit);
 }
 
 KyTipWindowRole::KyTipWindowRole() : startupTips(KyTipsOfTheDay()) {}
 
 void KyTipWindowRole::showStartupTips(unsigned int flags)
 {
+    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()); modal && modal != KyTipForm) {
+        // Once the dialog's own loop has ended, so that the tip does not open inside it.
+        QObject::connect(
+            modal, &QDialog::finished, QCoreApplication::instance(),
+            [this, flags] { QTimer::singleShot(0, QCoreApplication::instance(), [this, flags] { showStartupTips(flags); }); },
+            Qt::SingleShotConnection);
+        return;
+    }
     if (!KyTipForm || KyTipForm->tips.empty()) {
         const interfaceclass* ui = prg ? prg->interfaceRecord : nullptr;
         const bool quiet = prg && (prg->runtime.flags & volatileclass::FlagQuietStart);
@@ -241,6 +302,8 @@ void KyTipWindowRole::showStartupTips(unsigned int flags)
         window->Initialize();
     }
     const bool focus = (flags & StartupTipsFocus) != 0;
+    KyTipForm->setAttribute(Qt::WA_QuitOnClose, false);
+    if (focus) KyTipForm->rememberFocus();
     KyTipForm->setAttribute(Qt::WA_ShowWithoutActivating, !focus);
     KyTipForm->show();
     if (focus) {

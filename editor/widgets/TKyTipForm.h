@@ -4,7 +4,13 @@
 //
 // At most one window exists (KyTipForm points to it); a new tip frees the open one. A modal window
 // with an owner form lives for one call; a modeless one until the next tip or its closing. Closing
-// or destroying the window saves the user's choice. User-interface thread only.
+// or destroying the window saves the user's choice.
+//
+// Keyboard: a tip that took the focus gives it back, when it closes, to the window and control
+// that had it (a pane of the main window, a dialog's field). A tip raised while a modal dialog is
+// up is owned by that dialog (otherwise the dialog's modality would keep it from being clicked or
+// closed until the dialog closed) and takes the focus, so that Escape closes the tip and not the
+// dialog. User-interface thread only.
 #pragma once
 
 #include "KyWindowTips.h"
@@ -50,12 +56,18 @@ public:
     QPushButton* NextBtn = nullptr;
     QPushButton* OKBtn = nullptr;
 
+    // Remembers the window and control that have the focus now, to give it back on closing.
+    void rememberFocus();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     bool saved = false;
+    QPointer<QWidget> returnWindow;
+    QPointer<QWidget> returnFocus;
 };
 
 // The open tip window, or null.
@@ -76,14 +88,16 @@ constexpr unsigned int StartupTipsForce = 0x1;   // even when tips are off at st
 constexpr unsigned int StartupTipsFocus = 0x2;   // the window takes the focus
 
 // The main window's tips role: contextual tips by their bit of the interface settings' tip word,
-// modeless and without owner; the tip of the day, modeless, owned by the window set as owner.
+// modeless, taking the focus, owned by the modal dialog that is up (else by nobody); the tip of the day, modeless, owned by the window set as owner.
 class KyTipWindowRole : public KyWindowTips {
 public:
     static KyTipWindowRole& instance();
     void showTipOnForm(const char16_t* text, unsigned int bit) override;
     // An open tip-of-the-day window is shown again; otherwise a new one opens over the tips when
     // StartupTipsForce is given, or when the interface settings' tip word asks for a tip at start
-    // and the start is not quiet. Without StartupTipsFocus it does not take the focus.
+    // and the start is not quiet. Without StartupTipsFocus it does not take the focus. While a
+    // modal dialog is up (the welcome or a failure dialog) it waits until that dialog has closed:
+    // it would cover the dialog's buttons and catch none of its keys.
     void showStartupTips(unsigned int flags) override;
     // The tips offered (the editor's own until others are set; none shows nothing).
     void setStartupTips(std::vector<std::u16string> tips) { startupTips = std::move(tips); }

@@ -35,6 +35,11 @@ public:
     virtual int loadDLL() = 0;
     // The edit view of the focused control, or null.
     virtual KyEditView* focusedEditView() const = 0;
+    // The editor a command acts on, resolved once when the command starts and before any dialog
+    // opens: the focused edit view of the window; while no widget of the program has the focus (a
+    // dialog or tip has just closed, the window manager has not given it back yet) or a window of
+    // its own (a tip) has it, the active pane's view; null while another control of the window has it.
+    virtual KyEditView* commandEditor() const = 0;
     // ---- what the file commands need of the window ----
     // ---- what the validate and results commands need of the window ----
     // True once the window's first idle stage has run (the user interface is up).

@@ -32,9 +32,11 @@
 #include "KyFormMessages.h"
 #include "KyResultsFeature.h"
 #include "KyStatusBar.h"
+#include "KyStopSignals.h"
 #include "KyValidateFeature.h"
 #include "KyDocks.h"
 #include "KyViewLayout.h"
+#include "KyWindowMessageSettings.h"
 #include "KyWindowMessages.h"
 #include "TQMVQEForm.h"
 
@@ -48,11 +50,13 @@
 #include <QScopedValueRollback>
 #include <QCloseEvent>
 #include <QColor>
+#include <QDialog>
 #include <QDockWidget>
 #include <QEventLoop>
 #include <QFont>
 #include <QLabel>
 #include <QMenuBar>
+#include <QSocketNotifier>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -461,6 +465,27 @@ void TQMVQEForm::closeEvent(QCloseEvent* event)
     Timer1.stop();
     FiveMinuteTimer.stop();
     event->accept();
+    if (!quitWithWindow) return;
+    // Windows of its own left open (a tip, a modeless or modal dialog) would keep the program alive.
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == this || !other->isVisible() || isAncestorOf(other)) continue;
+        if (auto* dialog = qobject_cast<QDialog*>(other))
+            dialog->reject();
+        else
+            other->hide();
+    }
+    QCoreApplication::quit();
+}
+
+void TQMVQEForm::quitOnStopSignals(int descriptor)
+{
+    if (descriptor < 0) return;
+    auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+    QObject::connect(notifier, &QSocketNotifier::activated, this, [this, descriptor] {
+        KyStopSignals::drain(descriptor);
+        // The queued "-Quit" of a second editor: the next idle pass takes it and closes.
+        if (!closeAgreed) KyWindowMessageSettings::queueCommand(u"-Quit", 0);
+    });
 }
 
 // ---- caption, status bar and messages ----

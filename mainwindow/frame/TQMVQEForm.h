@@ -125,6 +125,12 @@ public:
     // until a sheet shows or the first idle pass of a run that does not end at once (a start
     // that only closes never pays for them). Off, every view exists once the window is made.
     static inline bool deferResultsSheets = false;
+    // The editor's own start sets it: an agreed close ends the program (every event loop, a modal
+    // dialog's too), whatever tips or dialogs are still open. Tests close windows and go on.
+    static inline bool quitWithWindow = false;
+    // A stop signal (SIGTERM, SIGINT) readable on the descriptor quits as "-Quit" does: the close
+    // query, the shut-down and its clean-up run as for any exit. -1 watches nothing.
+    void quitOnStopSignals(int descriptor);
     // Flag 1: the lists and editors keep their look; flag 2: no restart check.
     void updateStyles(unsigned int flags);
     // Applies the look settings to the lists, views, tab rows and page controls; flag 1 also to the
@@ -243,6 +249,13 @@ public:
     // and document are the current ones of every command; a change of pane refreshes the caption,
     // the counts, the results views and the CHANGED panel.
     void EditEnter(KyEditView* view);
+    // A dialog or tip of the program has closed: once no modal dialog is left and no other window
+    // of the program is active, the window asks to be active again and the control of it that last
+    // had the focus (a pane, else the active pane) has it again, whatever the window manager does.
+    void returnFocusAfterDialog();
+    // The window's control that last had the focus; the one that had it when a dialog opened.
+    QPointer<QWidget> lastFocus;
+    QPointer<QWidget> focusBeforeDialog;
     // The tab rows' change event and mouse press (a middle press on a tab closes its document).
     void TabControlChange(QTabBar* tabControl);
     void RzTabControl1MouseDown(QTabBar* tabControl, Qt::MouseButton button, const QPoint& position);
@@ -297,6 +310,7 @@ public:
     using KyFormParts::actions;
     bool shuttingDown() const override { return isShuttingDown(); }
     KyEditView* focusedEditView() const override;
+    KyEditView* commandEditor() const override;
     PointerArrayManagerT<fileinfoclass>& openDocuments() override { return *documentList; }
 
 protected:

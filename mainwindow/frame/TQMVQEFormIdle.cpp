@@ -137,6 +137,17 @@ KyEditView* TQMVQEForm::focusedEditView() const
     return nullptr;
 }
 
+KyEditView* TQMVQEForm::commandEditor() const
+{
+    if (KyEditView* focused = focusedEditView()) return focused;
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus) return activeEdit;
+    // A control of the window or of one of its floating docks: not an editor, so no target.
+    const QWidget* top = focus->window();
+    if (top == window() || (qobject_cast<const QDockWidget*>(top) && top->parentWidget() == this)) return nullptr;
+    return activeEdit;
+}
+
 KyEnablingState TQMVQEForm::enablingState()
 {
     KyEnablingState s;

@@ -21,10 +21,12 @@
 #include "KyEditorPane.h"
 #include "KyStatusBar.h"
 #include "KyResultsFeature.h"
+#include "TKyTipForm.h"
 #include "TQMVQEForm.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QTabWidget>
@@ -294,6 +296,31 @@ int TQMVQEForm::selectTabWork(QTabBar* tabControl, fileinfoclass* document, unsi
 
 // ---- the tab rows' events ----
 
+namespace {
+
+// Hears every dialog of the program open and close (the tips are dialogs too).
+class DialogCloseFilter : public QObject {
+public:
+    explicit DialogCloseFilter(TQMVQEForm* form) : QObject(form), form(form) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::Show && type != QEvent::Hide) || watched == form || !qobject_cast<QDialog*>(watched)
+            || !static_cast<QWidget*>(watched)->isWindow())
+            return false;
+        // The control that had the keys when the first dialog opened is the one to get them back.
+        if (type == QEvent::Show && !form->focusBeforeDialog) form->focusBeforeDialog = form->lastFocus;
+        if (type == QEvent::Hide && !event->spontaneous())
+            QTimer::singleShot(0, form, [f = form] { f->returnFocusAfterDialog(); });
+        return false;
+    }
+
+private:
+    TQMVQEForm* form;
+};
+
+}  // namespace
+
 void TQMVQEForm::connectTabControls()
 {
     for (KyEditorPane* pane : {pane1, pane2}) {
@@ -311,6 +338,7 @@ void TQMVQEForm::connectTabControls()
     // focus on while the window is destroyed: by then the window is no longer QMVQEForm.
     QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (QMVQEForm != this || !now) return;
+        if (now->window() == this) lastFocus = now;
         for (QWidget* w = now; w; w = w->parentWidget()) {
             if (w == LMDEdit1 || w == LMDEdit2) {
                 EditEnter(static_cast<KyEditView*>(w));
@@ -318,6 +346,26 @@ void TQMVQEForm::connectTabControls()
             }
         }
     });
+    qApp->installEventFilter(new DialogCloseFilter(this));
+}
+
+void TQMVQEForm::returnFocusAfterDialog()
+{
+    if (QMVQEForm != this || closeAgreed || isShuttingDown() || !isVisible() || isMinimized()) return;
+    if (QApplication::activeModalWidget()) return;
+    // Another dialog is up or coming up (a command may open one right after another): it has the
+    // keys. A tip left open does not hold them.
+    for (QWidget* other : QApplication::topLevelWidgets())
+        if (other->isVisible() && qobject_cast<QDialog*>(other) && !dynamic_cast<TKyTipForm*>(other)) return;
+    const QPointer<QWidget> before = focusBeforeDialog;
+    focusBeforeDialog = nullptr;
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != this) return;
+    QWidget* back = before && before->window() == this && before->isVisible() ? before.data() : nullptr;
+    if (!back) back = lastFocus && lastFocus->window() == this && lastFocus->isVisible() ? lastFocus.data() : activeEdit;
+    if (!back) return;
+    activateWindow();
+    if (QApplication::focusWidget() != back) back->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TQMVQEForm::EditEnter(KyEditView* view)

@@ -144,10 +144,14 @@ void KyInsertConvertFeature::TagsDateTimeSetFormatClick()
 void KyInsertConvertFeature::TagsColorClick(QAction* sender)
 {
     if (!ready()) return;
+    // The editor is taken before the dialog: when it closes, the focus belongs to nobody until the
+    // window manager gives it back.
+    KyEditView* view = context.frame.commandEditor();
+    if (!view) return;
     int32_t color = lastColor;
     if (!KyDialogs::current().chooseColor(&context.frame.mainWindow(), color)) return;
     lastColor = color;
-    insertText(KyColorText(color), 0);
+    KyInsertHTMLTextEx(context, view, KyColorText(color).c_str(), nullptr, nullptr, 0);
     recordRepeatLast(sender);
 }
 

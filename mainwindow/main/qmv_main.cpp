@@ -7,6 +7,7 @@
 #include "KyCommandWord.h"
 #include "KyPath.h"
 #include "KySettingsStore.h"
+#include "KyStopSignals.h"
 #include "KyWide.h"
 
 #include "KyBatchWizardOpener.h"
@@ -20,6 +21,7 @@
 #include "fileinfoextraclass.h"
 #include "prgclass.h"
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -58,7 +60,12 @@ int main(int argc, char** argv)
     const int exitCode = wWinMain(arguments, processCommandLine, [] {
         KyFirstPaintProbe::installIfAsked();
         TQMVQEForm::deferResultsSheets = true;
-        return new TQMVQEForm();
+        TQMVQEForm::quitWithWindow = true;
+        auto* form = new TQMVQEForm();
+        // SIGTERM and SIGINT end the editor as closing its window does (preview copies removed).
+        static std::atomic<bool> stopRequested{false};
+        form->quitOnStopSignals(KyStopSignals::installNotifying(&stopRequested));
+        return form;
     });
     // Exit statuses are 8 bits; the editor's codes all fit.
     return exitCode >= 0 && exitCode <= 255 ? exitCode : 255;

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -29,6 +30,12 @@ QComboBox* historyBox(QWidget* parent, const char* name, const StringArrayStore&
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setMinimumContentsLength(30);
+    // The history is offered, never substituted: the text is used exactly as typed. (An inline,
+    // case-blind completion would turn "dog" into a stored "DOG", and Enter would pick that entry.)
+    if (QCompleter* completer = box->completer()) {
+        completer->setCaseSensitivity(Qt::CaseSensitive);
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+    }
     for (size_t i = 0; i < history.getCount(); ++i)
         if (const StrStore* entry = history.getStrStorePtr(static_cast<long long>(i)))
             box->addItem(QString::fromUtf16(entry->c_str(), static_cast<qsizetype>(entry->getLength())));
@@ -63,7 +70,7 @@ KyFindReplaceDialog::KyFindReplaceDialog(QWidget* parent, const QString& title, 
     if (replacing) {
         replaceText = historyBox(this, "ReplaceText", record.Replaces);
         replaceText->setEditText(toQ(KySearchDialogOptions::newest(record.Replaces)));
-        fields->addRow(tr("&Replace with:"), replaceText);
+        fields->addRow(tr("R&eplace with:"), replaceText);
     }
 
     const unsigned int options = static_cast<unsigned int>(record.Options);

@@ -1,7 +1,9 @@
 // KyFindReplaceDialog: the window's find dialog and, with a replacement field, its replace dialog.
 // It shows the search-dialog record (histories newest first, options, direction, start, scope)
 // and, when accepted, puts its choices back into the record: the texts go to the front of their
-// histories. It searches nothing itself; its answer says which button closed it.
+// histories. It searches nothing itself; its answer says which button closed it. The history boxes
+// offer their entries as the user types (case counts) but never change what was typed. Access
+// keys are unique: Alt+R is the Replace button, Alt+E the replacement field.
 //
 // Children by object name (tests drive them): FindText, ReplaceText (editable combo boxes),
 // CaseSensitive, WholeWords, RegularExpressions, RegexSubstitute, Backward, EntireScope,

@@ -210,12 +210,15 @@ void KySearchFeature::writeDialogSettings() const
 
 // ---- the dialog, help and the last report ----
 
-int KySearchFeature::showDialog(KyEditView* view, const QString& title, bool replacing, KySearchArgs& args)
+KyFindTarget KySearchFeature::findTarget() const
+{
+    return KyFindTarget(context.frame.commandEditor());
+}
+
+int KySearchFeature::showDialog(const KyFindTarget& target, const QString& title, bool replacing, KySearchArgs& args)
 {
     // A selection within one line is offered as the text to find.
-    std::u16string offered = view ? view->selectedText16() : std::u16string();
-    if (offered.find_first_of(u"\r\n") != std::u16string::npos) offered.clear();
-    KyFindReplaceDialog dialog(&context.frame.mainWindow(), title, replacing, searchDlgOptions, offered);
+    KyFindReplaceDialog dialog(&context.frame.mainWindow(), title, replacing, searchDlgOptions, target.offeredText());
     dialog.onHelp = [this] { FindReplaceHelpClick(); };
     if (runDialog)
         runDialog(dialog);

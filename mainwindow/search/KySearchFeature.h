@@ -2,6 +2,8 @@
 // documents, the search options and the find and replace histories (the Search menu, the main
 // toolbar's Find and Replace buttons). The matching-tag item belongs to the edit commands.
 //
+// Every command resolves its find target (KyFindTarget: the command's editor) once, before any
+// dialog, and finds and replaces only through it.
 // Each editor view keeps its own search (KyViewSearch): F3 repeats it, Shift+F3 repeats it
 // backwards (saying once that the direction turned). Both panes always repeat the same search.
 // A find in all open documents searches one document per command: at a document's end the next
@@ -16,6 +18,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "KyFindTarget.h"
 #include "KyFormContext.h"
 #include "KyFormFeature.h"
 #include "KySearchTypes.h"
@@ -95,6 +98,8 @@ public:
     uint32_t formFlags = 0;
     // The view's search (made on first use).
     KyViewSearch& viewSearch(const KyEditView* view) { return searches[view]; }
+    // The find target of a command starting now: the window's command editor.
+    KyFindTarget findTarget() const;
 
     // How a dialog is shown: exec() unless tests put their own driver here (it fills in the dialog
     // and closes it, as a user would).
@@ -109,15 +114,16 @@ private:
 
     // The find or replace dialog on the view with searchDlgOptions: its answer
     // (KyFindReplaceDialog::Answer) and the search chosen; the record takes the choices.
-    int showDialog(KyEditView* view, const QString& title, bool replacing, KySearchArgs& args);
-    // The view's own search: from the caret, or from the text's start or end (fromEnds); wrap:
-    // a miss goes on from the other end. 1 found, 0 not found, -1 a bad pattern (reported).
-    int searchView(KyEditView* view, bool fromEnds, bool wrap);
+    int showDialog(const KyFindTarget& target, const QString& title, bool replacing, KySearchArgs& args);
+    // The target view's own search: from the caret, or from the text's start or end (fromEnds);
+    // wrap: a miss goes on from the other end. 1 found, 0 not found, -1 a bad pattern (reported).
+    // A status text shown first (reversing the direction) is kept in front of the wrap's.
+    int searchView(const KyFindTarget& target, bool fromEnds, bool wrap, const char16_t* before = nullptr);
     // searchView for a search just set up: from the ends when its start says so.
-    int runNewSearch(KyEditView* view, bool wrap);
+    int runNewSearch(const KyFindTarget& target, bool wrap);
     // Replace next: the selected match is replaced and the next one selected (with fromEnds, the
     // first one of the text is replaced). As searchView.
-    int replaceNext(KyEditView* view, bool fromEnds);
+    int replaceNext(const KyFindTarget& target, bool fromEnds);
     void reportBadPattern(const std::u16string& error);
     // The find-in-all count of the document: final, raised by one.
     void countFind(fileinfoclass* document);

@@ -14,7 +14,6 @@
 #include "QXEWrappers.h"
 #include "fileinfoclass.h"
 
-#include <QApplication>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QTabBar>
@@ -44,7 +43,10 @@ bool isNamed(const QObject* sender, const char16_t* name)
 void KySearchFeature::SearchFindClick(QObject* sender)
 {
     if (context.frame.shuttingDown() || !context.frame.isStartupComplete()) return;
-    if (!QApplication::focusWidget()) return;
+    // The editor is taken now: a tip or dialog below may move the focus.
+    const KyFindTarget target = findTarget();
+    if (!target.view()) return;
+    KyEditView* view = target.view();
     const bool all = isNamed(sender, u"SearchFindAllOpen") || isNamed(sender, u"SearchFindAllOpenBtn");
     QString title = QStringLiteral("Find Text");
     if (all) {
@@ -63,17 +65,16 @@ void KySearchFeature::SearchFindClick(QObject* sender)
     } else {
         endFindAll();
     }
-    KyEditView* view = context.frame.focusedEditView();
-    if (!view) return;
     KySearchArgs args;
-    if (showDialog(view, title, false, args) == KyFindReplaceDialog::Cancelled) {
+    if (showDialog(target, title, false, args) == KyFindReplaceDialog::Cancelled) {
         endFindAll();
         return;
     }
     KyViewSearch& own = viewSearch(view);
     own.args = args;
     own.state = stInSearch;
-    const int found = runNewSearch(view, !findAllStartDocument);
+    // The first document's view may show another document now: the target follows the view.
+    const int found = runNewSearch(KyFindTarget(view), !findAllStartDocument);
     if (found < 0) {
         endFindAll();
         return;
@@ -102,20 +103,22 @@ void KySearchFeature::SearchFindNextClick(QObject* sender)
     if (active) active->setFocus();
     KyEditView* focused = context.frame.focusedEditView();
     // A queued continuation may run while another program has the focus: the active pane then.
-    KyEditView* view = focused ? focused : active;
+    const KyFindTarget target(focused ? focused : active);
+    KyEditView* view = target.view();
     if (!view) return;
     const bool continuing = sender == nullptr && continueFromEnds;
     continueFromEnds = false;
     KyViewSearch& own = viewSearch(view);
     const bool previous = isNamed(sender, u"SearchFindPrevious");
     bool fresh = own.state == stNothing;
+    const char16_t* reversing = nullptr;
     // A continuation keeps its direction; only the items turn it.
     if (sender && previous == (own.args.direction == sdForward)) {
         own.args.direction = previous ? sdBackward : sdForward;
         own.args.start = ssCursor;
-        context.frame.setStatusBarText(previous ? u"Reversing direction; now going backwards."
-                                                : u"Reversing direction; now going forwards.",
-                                       KyStatusBar::Blue);
+        reversing = previous ? u"Reversing direction; now going backwards."
+                             : u"Reversing direction; now going forwards.";
+        context.frame.setStatusBarText(reversing, KyStatusBar::Blue);
         fresh = true;
     }
     if (fresh && own.args.text.empty()) {
@@ -125,11 +128,11 @@ void KySearchFeature::SearchFindNextClick(QObject* sender)
     const bool goOn = findAllStartDocument || searchContinues();
     int found = 0;
     if (own.state == stInReplace && !fresh) {
-        found = replaceNext(view, continuing);
+        found = replaceNext(target, continuing);
     } else {
         if (fresh) own.state = stInSearch;
         const bool fromEnds = continuing || (fresh && own.args.start == ssTextStartEnd);
-        found = searchView(view, fromEnds, !goOn);
+        found = searchView(target, fromEnds, !goOn, reversing);
     }
     syncSearchArgs(view);
     if (found < 0) return;
@@ -225,40 +228,43 @@ void KySearchFeature::showOpenDocumentsWindow()
 
 // ---- the searches ----
 
-int KySearchFeature::runNewSearch(KyEditView* view, bool wrap)
+int KySearchFeature::runNewSearch(const KyFindTarget& target, bool wrap)
 {
-    const KyViewSearch& own = viewSearch(view);
-    return searchView(view, own.args.start == ssTextStartEnd, wrap);
+    const KyViewSearch& own = viewSearch(target.view());
+    return searchView(target, own.args.start == ssTextStartEnd, wrap);
 }
 
-int KySearchFeature::searchView(KyEditView* view, bool fromEnds, bool wrap)
+int KySearchFeature::searchView(const KyFindTarget& target, bool fromEnds, bool wrap, const char16_t* before)
 {
     bool wrapped = false;
     std::u16string error;
-    KyViewSearch& own = viewSearch(view);
-    const int r = KyTextSearch::findInView(*view, own.args, fromEnds, wrap, wrapped, &error);
+    KyViewSearch& own = viewSearch(target.view());
+    const int r = target.find(own.args, fromEnds, wrap, wrapped, error);
     if (r == KyTextSearch::BadPattern) {
         own.state = stNothing;
         reportBadPattern(error);
         return -1;
     }
-    if (wrapped)
-        context.frame.setStatusBarText(own.args.direction == sdBackward
-                                           ? u"Passed the start of the document; went on from its end."
-                                           : u"Passed the end of the document; went on from its start.",
-                                       KyStatusBar::Blue);
+    if (wrapped) {
+        // A blue message replaces the one before at once: both are said in one.
+        std::u16string text = before ? std::u16string(before) + u" " : std::u16string();
+        text += own.args.direction == sdBackward ? u"Passed the start of the document; went on from its end."
+                                                 : u"Passed the end of the document; went on from its start.";
+        context.frame.setStatusBarText(text.c_str(), KyStatusBar::Blue);
+    }
     return r == 1 ? 1 : 0;
 }
 
 void KySearchFeature::search(StrStore& last, const char16_t* text, unsigned int flags)
 {
-    KyEditView* view = context.parts.activeEdit;
+    const KyFindTarget target(context.parts.activeEdit);
+    KyEditView* view = target.view();
     if (!view || !text) return;
     const std::u16string wanted(text);
     KyViewSearch& own = viewSearch(view);
     const bool same = !wanted.empty() && wanted == std::u16string(last.c_str(), last.getLength());
     if (!(flags & SearchNew) && same && own.state == stInSearch && own.args.text == wanted) {
-        searchView(view, false, false);
+        searchView(target, false, false);
         return;
     }
     last.setString(text);
@@ -271,5 +277,6 @@ void KySearchFeature::search(StrStore& last, const char16_t* text, unsigned int 
     own.state = stInSearch;
     // Message navigation asks quietly: a text it does not find leaves the caret where it is.
     bool wrapped = false;
-    KyTextSearch::findInView(*view, own.args, true, false, wrapped);
+    std::u16string error;
+    target.find(own.args, true, false, wrapped, error);
 }

@@ -41,15 +41,15 @@ void KySearchFeature::SearchReplaceClick(QObject* sender)
 {
     (void)sender;
     if (context.frame.shuttingDown() || !context.frame.isStartupComplete()) return;
-    KyEditView* view = context.frame.focusedEditView();
+    const KyFindTarget target = findTarget();
+    KyEditView* view = target.view();
     if (!view) return;
-    KyEditDocument* document = view->editDocument();
-    if (!document || document->isReadOnly()) {
+    if (target.isReadOnly()) {
         context.frame.setStatusBarText(ReadOnlyRefusal, KyStatusBar::Red | KyStatusBar::Beep);
         return;
     }
     KySearchArgs args;
-    const int answer = showDialog(view, QStringLiteral("Replace Text"), true, args);
+    const int answer = showDialog(target, QStringLiteral("Replace Text"), true, args);
     if (answer == KyFindReplaceDialog::Cancelled) {
         context.frame.setStatusBarText(u"Replace canceled.", KyStatusBar::Green);
         return;
@@ -59,17 +59,19 @@ void KySearchFeature::SearchReplaceClick(QObject* sender)
     int64_t n = 0;
     if (answer == KyFindReplaceDialog::ReplaceAllChosen) {
         own.state = stInSearch;
-        KyTextSearch search(*document, args);
-        int64_t low = 0, high = -1;
-        if (searchDlgOptions.ReplaceAllBounds == rbSelection && view->hasSelection()) view->selectionOffsets(low, high);
-        n = search.replaceAll(low, high);
+        std::u16string error;
+        n = target.replaceAll(args, searchDlgOptions.ReplaceAllBounds == rbSelection, error);
         if (n == KyTextSearch::BadPattern) {
-            reportBadPattern(search.error());
+            reportBadPattern(error);
+            return;
+        }
+        if (n == KyTextSearch::ReadOnly) {
+            context.frame.setStatusBarText(ReadOnlyRefusal, KyStatusBar::Red | KyStatusBar::Beep);
             return;
         }
     } else {
         own.state = stInReplace;
-        n = replaceNext(view, args.start == ssTextStartEnd);
+        n = replaceNext(target, args.start == ssTextStartEnd);
         if (n < 0) return;
     }
     own.lastReplacements = static_cast<int>(n);
@@ -88,45 +90,19 @@ void KySearchFeature::SearchReplaceClick(QObject* sender)
                                      u"Replace results.", nullptr);
 }
 
-int KySearchFeature::replaceNext(KyEditView* view, bool fromEnds)
+int KySearchFeature::replaceNext(const KyFindTarget& target, bool fromEnds)
 {
-    KyViewSearch& own = viewSearch(view);
-    KyEditDocument* document = view->editDocument();
-    if (!document) return 0;
-    if (document->isReadOnly()) {
+    std::u16string error;
+    const int r = target.replaceNext(viewSearch(target.view()).args, fromEnds, error);
+    if (r == KyTextSearch::ReadOnly) {
         context.frame.setStatusBarText(ReadOnlyRefusal, KyStatusBar::Red | KyStatusBar::Beep);
         return -1;
     }
-    KyTextSearch search(*document, own.args);
-    if (!search.ok()) {
-        if (search.error().empty()) return 0;
-        reportBadPattern(search.error());
+    if (r == KyTextSearch::BadPattern) {
+        reportBadPattern(error);
         return -1;
     }
-    const bool backward = own.args.direction == sdBackward;
-    int64_t a = 0, b = 0;
-    view->selectionOffsets(a, b);
-    KyTextSearch::Range match;
-    // The selection is replaced when it is a match (the one the last search selected).
-    bool selected = !fromEnds && a < b && search.find(a, false, match, false, a, b) == 1 && match.start == a
-                    && match.end == b;
-    if (!selected) {
-        const int64_t from = fromEnds ? (backward ? document->length() : 0) : (backward ? a : b);
-        const int r = search.find(from, backward, match, !fromEnds && a == b);
-        if (r == KyTextSearch::BadPattern) {
-            reportBadPattern(search.error());
-            return -1;
-        }
-        if (r != 1) return 0;
-    }
-    int64_t end = match.end;
-    search.replace(match, end);
-    KyTextSearch::Range next;
-    if (search.find(backward ? match.start : end, backward, next) == 1)
-        view->setSelectionOffsets(backward ? next.end : next.start, backward ? next.start : next.end);
-    else
-        view->setSelectionOffsets(end, end);
-    return 1;
+    return r == 1 ? 1 : 0;
 }
 
 // ---- Replace in all open documents ----
@@ -134,7 +110,11 @@ int KySearchFeature::replaceNext(KyEditView* view, bool fromEnds)
 void KySearchFeature::SearchReplaceAllOpenClick(QObject* sender)
 {
     (void)sender;
-    if (context.frame.shuttingDown() || !context.frame.isStartupComplete() || !context.parts.activeEdit) return;
+    if (context.frame.shuttingDown() || !context.frame.isStartupComplete()) return;
+    // The dialog offers the active pane's selection; each document is replaced through a target
+    // of its own.
+    const KyFindTarget target(context.parts.activeEdit);
+    if (!target.view()) return;
     const KySuspendGuard suspended(context.parts.suspendCounters);
     context.frame.setStatusBarText(u"Note: Replacing in all open documents.", KyStatusBar::Green);
     fileinfoclass::reset_ResultsAux(&context.frame.openDocuments());
@@ -163,8 +143,7 @@ void KySearchFeature::SearchReplaceAllOpenClick(QObject* sender)
         // The dialog comes with the first document taken, skipped ones before it aside.
         if (!dialogShown) {
             dialogShown = true;
-            cancelled = showDialog(context.parts.activeEdit, QStringLiteral("Replace in All Open Documents"), true,
-                                   args)
+            cancelled = showDialog(target, QStringLiteral("Replace in All Open Documents"), true, args)
                         == KyFindReplaceDialog::Cancelled;
             args.direction = sdForward;
             args.start = ssTextStartEnd;
@@ -174,10 +153,10 @@ void KySearchFeature::SearchReplaceAllOpenClick(QObject* sender)
         document->getFilename(name, fileinfoclass::NameTabCaption | fileinfoclass::NameNoModifiedMark);
         std::u16string line;
         if (!cancelled) {
-            KyTextSearch search(*document->editDoc, args);
-            m = search.replaceAll();
+            std::u16string error;
+            m = KyFindTarget(document->editDoc).replaceAll(args, false, error);
             if (m == KyTextSearch::BadPattern) {
-                reportBadPattern(search.error());
+                reportBadPattern(error);
                 cancelled = true;
                 m = 0;
             }

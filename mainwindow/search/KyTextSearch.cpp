@@ -18,16 +18,20 @@ unsigned long position(int64_t p)
     return static_cast<unsigned long>(p);
 }
 
-// Edits of one call: one undo step, one change notification.
+// Edits of one call: one undo step, one change notification. quiet: many edits, which the
+// controls showing the text hear of once at the end (each notice costs time that grows with the
+// text: Replace All would take time growing with the square of the text).
 class EditBracket {
 public:
-    explicit EditBracket(KyEditDocument& document) : document(document)
+    explicit EditBracket(KyEditDocument& document, bool quiet = false) : document(document), quiet(quiet)
     {
         document.beginUpdate();
         document.beginCompound();
+        if (quiet) document.beginQuietEdits();
     }
     ~EditBracket()
     {
+        if (quiet) document.endQuietEdits();
         document.endCompound();
         document.endUpdate();
     }
@@ -36,6 +40,7 @@ public:
 
 private:
     KyEditDocument& document;
+    bool quiet;
 };
 
 }  // namespace
@@ -202,7 +207,7 @@ int64_t KyTextSearch::replaceAll(int64_t low, int64_t high)
         const std::string& needle = compiled->needle;
         long at = document.positionFromOffset(low);
         long end = document.positionFromOffset(high);
-        const EditBracket bracket(document);
+        const EditBracket bracket(document, true);
         document.send(Sci::SCI_SETSEARCHFLAGS, compiled->flags);
         for (;;) {
             document.send(Sci::SCI_SETTARGETRANGE, position(at), end);
@@ -241,7 +246,7 @@ int64_t KyTextSearch::replaceAll(int64_t low, int64_t high)
     }
     if (changes.empty()) return 0;
     {
-        const EditBracket bracket(document);
+        const EditBracket bracket(document, true);
         for (auto c = changes.rbegin(); c != changes.rend(); ++c) {
             const int64_t a = document.positionFromOffset(c->start);
             const int64_t b = document.positionFromOffset(c->end);

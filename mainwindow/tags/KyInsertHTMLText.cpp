@@ -88,13 +88,18 @@ void KyInsertHTMLTextEx_Aux(KyEditView* view, const std::u16string& text, const 
 void KyInsertHTMLTextEx(KyFormContext& context, const char16_t* start, const char16_t* end, const ticlass* item,
                         unsigned int flags)
 {
+    KyInsertHTMLTextEx(context, context.frame.commandEditor(), start, end, item, flags);
+}
+
+void KyInsertHTMLTextEx(KyFormContext& context, KyEditView* view, const char16_t* start, const char16_t* end,
+                        const ticlass* item, unsigned int flags)
+{
     std::u16string startText = start ? start : u"";
     std::u16string endText = end ? end : u"";
     if (!(flags & InsertAsIs) && KyTagSettings::insertUppercase()) {
         KyWide::upperInPlace(startText.data(), startText.size());
         KyWide::upperInPlace(endText.data(), endText.size());
     }
-    KyEditView* view = context.frame.focusedEditView();
     if (!view || !view->editDocument()) return;
     KyEditDocument* document = view->editDocument();
     if (document->isReadOnly() || view->isReadOnly()) {

@@ -8,7 +8,8 @@
 // two texts, or at the side of the wrapped selection the caret was on (the wrapped text selected
 // again). A line break that ends the selection stays outside an end text that starts a line of its
 // own. The whole change is one undo step. Unless InsertAsIs, the upper-case option writes both
-// texts in capitals. With the focus outside the editor views nothing happens; a read-only document
+// texts in capitals. The view is the window's command editor (KyFormFrame::commandEditor), or the
+// one a command took before its dialog opened; with none nothing happens; a read-only document
 // is refused with a message ("Document is read only. Cannot insert text.") and nothing changes.
 // User-interface thread only.
 #pragma once
@@ -30,6 +31,9 @@ inline constexpr unsigned int InsertSpaceBefore = 0x80;    // a blank first afte
 // start and end may be null (empty); item (may be null) lends its per-line texts.
 void KyInsertHTMLTextEx(KyFormContext& context, const char16_t* start, const char16_t* end, const ticlass* item,
                         unsigned int flags);
+// The same into the view given (null: nothing happens).
+void KyInsertHTMLTextEx(KyFormContext& context, KyEditView* view, const char16_t* start, const char16_t* end,
+                        const ticlass* item, unsigned int flags);
 
 // Puts the cut-out selection text back at the view's caret: line by line between the item's
 // per-line texts when it has any (the lines trimmed, blank lines kept blank, a final line break

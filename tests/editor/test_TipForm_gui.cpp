@@ -2,7 +2,10 @@
 // cycles both ways; a contextual tip shows only while its bit is set and the user interface is up,
 // and "Do not show this again" clears the bit for good; a new tip replaces the open one; the
 // start-up tips follow the tip word, the quiet start and the force flag, and an open tip of the day
-// is shown again.
+// is shown again. A tip raised while a modal dialog is up belongs to it: it can be clicked and
+// Escape closes the tip, not the dialog, whose field has the keys again; the start-up tips wait
+// for a modal dialog to close; a closed tip gives the keys back to the control that had them.
+// (With a window manager: tests/mainwindow/xvfb_DialogFocus_gui.cpp.)
 #include "GuiTestSupport.h"
 #include "ProgramTestSupport.h"
 #include "interfaceclass.h"
@@ -11,9 +14,16 @@
 #include "KyTipsOfTheDay.h"
 #include "TKyTipForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 using namespace coretest;
 
@@ -143,6 +153,69 @@ TEST_F(TipForm, StartupTipsFollowTheTipWordTheQuietStartAndTheForceFlag)
     ASSERT_NE(KyTipForm, nullptr);
     EXPECT_EQ(KyTipForm->tips, tips);
     role.setStartupTips(KyTipsOfTheDay());
+}
+
+// A modal dialog with a text field, run as a command runs one; act runs once it is up.
+void runModal(const std::function<void(QDialog&, QLineEdit&)>& act)
+{
+    QDialog dialog;
+    auto* field = new QLineEdit(&dialog);
+    dialog.resize(300, 100);
+    QTimer::singleShot(0, &dialog, [&dialog, field, act] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        field->setFocus();
+        act(dialog, *field);
+        dialog.reject();
+    });
+    dialog.exec();
+}
+
+TEST_F(TipForm, ATipFromAModalDialogIsItsOwnAndEscapeClosesOnlyTheTip)
+{
+    runModal([](QDialog& dialog, QLineEdit& field) {
+        KyTipWindowRole::instance().showTipOnForm(u"A tip from a dialog.", 0);
+        ASSERT_NE(KyTipForm, nullptr);
+        EXPECT_EQ(KyTipForm->parentWidget(), &dialog) << "owned by the dialog, so its modality lets it be used";
+        EXPECT_TRUE(KyTipForm->isVisible());
+        EXPECT_FALSE(KyTipForm->isModal());
+        // The keys go to the tip (it asked to be the active window): its Escape closes it alone.
+        QTest::keyClick(KyTipForm, Qt::Key_Escape);
+        EXPECT_TRUE(KyTipForm == nullptr || !KyTipForm->isVisible());
+        EXPECT_TRUE(dialog.isVisible()) << "Escape was the tip's";
+        (void)field;
+    });
+}
+
+TEST_F(TipForm, AClosedTipGivesTheKeysBackToTheControlThatHadThem)
+{
+    QWidget window;
+    auto* first = new QLineEdit(&window);
+    auto* second = new QLineEdit(&window);
+    second->move(0, 40);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    second->setFocus();
+    KyTipWindowRole::instance().showTipOnForm(u"A tip.", 0);
+    ASSERT_NE(KyTipForm, nullptr);
+    EXPECT_EQ(KyTipForm->parentWidget(), nullptr);
+    EXPECT_FALSE(KyTipForm->testAttribute(Qt::WA_QuitOnClose)) << "the program ends with its main window";
+    ASSERT_TRUE(QTest::qWaitForWindowActive(KyTipForm));
+    KyTipForm->OKBtn->click();
+    ASSERT_TRUE(QTest::qWaitFor([second] { return QApplication::focusWidget() == second; }));
+    EXPECT_NE(QApplication::focusWidget(), first);
+}
+
+TEST_F(TipForm, StartupTipsWaitForAModalDialogToClose)
+{
+    bool shownUnder = true;
+    runModal([&shownUnder](QDialog&, QLineEdit&) {
+        KyTipWindowRole::instance().showStartupTips(StartupTipsForce);
+        shownUnder = KyTipForm && KyTipForm->isVisible();
+    });
+    EXPECT_FALSE(shownUnder) << "the tip would cover the dialog's buttons";
+    ASSERT_TRUE(QTest::qWaitFor([] { return KyTipForm && KyTipForm->isVisible(); }));
+    EXPECT_FALSE(KyTipForm->tips.empty()) << "the tip of the day";
 }
 
 }  // namespace

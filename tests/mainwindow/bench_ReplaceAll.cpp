@@ -1,7 +1,11 @@
 // Replace All of a three-letter word in a 20 MB document from the main window's Replace dialog,
 // against the control's own find-and-replace loop on the same text (SCI_SEARCHINTARGET and
 // SCI_REPLACETARGET inside one undo action, what a user of the control would write), in one run.
-// The goal: at most 1.5 times the control's loop.
+// The goal: at most 1.5 times the control's loop, with the window shown (the document in both
+// panes) and hidden. The control's loop turns its change notices off (SCI_SETMODEVENTMASK 0), as
+// anyone changing a large text in bulk does: each notice makes the control count the characters
+// up to the change for its accessibility, and the loop would take time growing with the square
+// of the text (at 20 MB, hours).
 #include <benchmark/benchmark.h>
 
 #include "../editor/GuiTestSupport.h"
@@ -13,6 +17,8 @@
 
 #include "KyEditView.h"
 #include "KyFindReplaceDialog.h"
+#include "tabinfoclass.h"
+#include "KyEditorPane.h"
 #include "KySearchFeature.h"
 #include "TQMVQEForm.h"
 
@@ -118,6 +124,7 @@ void ControlSearchReplaceLoop_20MB(benchmark::State& state)
         c.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
         state.ResumeTiming();
         size_t count = 0;
+        c.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
         c.SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
         c.SendScintilla(QsciScintillaBase::SCI_SETSEARCHFLAGS, QsciScintillaBase::SCFIND_MATCHCASE);
         long at = 0;
@@ -137,9 +144,17 @@ void ControlSearchReplaceLoop_20MB(benchmark::State& state)
 
 // ---- the window's Replace All ----
 
+// Argument 1: the window shown with the document in both panes; 0: the window hidden.
 void ReplaceDialogReplaceAll_20MB(benchmark::State& state)
 {
     Setup& s = setup();
+    const bool shown = state.range(0) != 0;
+    s.form->setVisible(shown);
+    if (shown) {
+        s.form->activateWindow();
+        s.form->selectTab(s.form->pane2->tabs, s.big, 0);
+        s.form->LMDEdit1->setFocus();
+    }
     KyEditDocument& document = *s.big->editDoc;
     const std::u16string original = KyWide::fromUtf8(s.text);
     for (auto _ : state) {
@@ -147,6 +162,7 @@ void ReplaceDialogReplaceAll_20MB(benchmark::State& state)
         document.setText(original);
         s.sandbox->boxes.boxes.clear();
         state.ResumeTiming();
+        // Hidden, no control has the focus: the active pane is the command's editor.
         s.form->search().SearchReplaceClick(nullptr);
         state.PauseTiming();
         if (s.form->search().searchDlgOptions.LastNumberOfReplacements != static_cast<int>(s.words))
@@ -158,4 +174,4 @@ void ReplaceDialogReplaceAll_20MB(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(ControlSearchReplaceLoop_20MB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(ReplaceDialogReplaceAll_20MB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(ReplaceDialogReplaceAll_20MB)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -2,7 +2,8 @@
 // real window on real documents offscreen, with a fake clock, fake dialogs and a fake Shift key:
 // the inserted texts and their single undo step, the submenu's captions following the clock, the
 // colour dialog, read-only documents, the element dialog with its cancel and the Shift repeat, and
-// the conversions' counted status texts.
+// the conversions' counted status texts. Insert Color also through the real colour dialog: the
+// colour goes into the pane the command came from.
 #include "MainWindowTestSupport.h"
 
 #include "../documents/KyFakeServices.h"
@@ -18,9 +19,14 @@
 #include "tabinfoclass.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QColor>
+#include <QColorDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
 
@@ -180,6 +186,39 @@ TEST_F(InsertConvert, InsertColorInsertsTheChosenColourAndOffersItNextTime)
     run(u"TagsColor");
     EXPECT_EQ(text(), "color: #ff0000#EFCDAB;");
     EXPECT_EQ(dialogs.colorsOffered, (std::vector<int32_t>{0, 0x0000FF, 0xABCDEF}));
+}
+
+// The real Qt dialogs for one test, in place of the fixture's cancelling ones.
+struct RealDialogs {
+    KyDialogs* fixture = KyDialogs::install(nullptr);
+    ~RealDialogs() { KyDialogs::install(fixture); }
+};
+
+TEST_F(InsertConvert, InsertColorThroughTheRealDialogGoesIntoThePaneItCameFrom)
+{
+    const RealDialogs real;
+    fileinfoclass* a = openIn(form->pane1, "a.css");
+    fileinfoclass* b = openIn(form->pane2, "b.css");
+    setSelected(form->pane1, a, "");
+    setSelected(form->pane2, b, "color: ;");
+    form->LMDEdit2->setCursorOffsetRaw(7);
+    bool typed = false;
+    std::function<void()> drive = [&] {
+        auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(0, qApp, drive);
+            return;
+        }
+        dialog->setCurrentColor(QColor(0x12, 0x3a, 0xbc));
+        QTest::keyClick(dialog, Qt::Key_Return);
+        typed = true;
+    };
+    QTimer::singleShot(0, qApp, drive);
+    run(u"TagsColor");
+    ASSERT_TRUE(typed) << "the colour dialog's text field";
+    EXPECT_EQ(u8(b->editDoc->text()), "color: #123abc;");
+    EXPECT_EQ(u8(a->editDoc->text()), "");
+    // Where the keys go afterwards depends on a window manager: xvfb_DialogFocus_gui.cpp.
 }
 
 TEST_F(InsertConvert, InsertionIntoAReadOnlyDocumentIsRefused)

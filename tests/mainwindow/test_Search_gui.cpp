@@ -4,6 +4,9 @@
 // by the command queue and ends in the document it began in; Replace in All Open Documents over
 // three documents, one read-only, reports the right counts and leaves the read-only one alone;
 // the histories are kept in the settings and cleared on request; message navigation's search.
+// Through the real dialog, typed with keys: a typed text is used exactly as typed whatever the
+// history holds (case, prefix, exact), Alt+R replaces, and Shift+F3's turn is still said when it
+// wraps at once.
 #include "DocumentTabsTestSupport.h"
 
 #include "CommandArgumentStuff.h"
@@ -14,7 +17,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <deque>
 #include <utility>
@@ -26,6 +33,35 @@ namespace {
 std::string text(const char16_t* s)
 {
     return KyWide::toUtf8(s);
+}
+
+// Once the next modal dialog is up (on the event loop, whenever that is), does what the user does
+// in it.
+void whenModal(std::function<void(QWidget*)> act)
+{
+    QTimer::singleShot(0, qApp, [act] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            act(dialog);
+        else
+            whenModal(act);
+    });
+}
+
+// Types into a history box as a user does: its field emptied first, then key by key.
+void typeInto(QWidget* dialog, const char* box, const QString& typed)
+{
+    QLineEdit* field = dialog->findChild<QComboBox*>(QLatin1String(box))->lineEdit();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, typed);
+}
+
+// The dialog as the window the keys go to (the main window may still be the active one offscreen).
+void activate(QWidget* dialog)
+{
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
 }
 
 // What the user does in one find or replace dialog.
@@ -171,6 +207,100 @@ TEST_F(Search, DialogChoicesCaseWholeWordsAndRegularExpression)
     // The last choices come back in the next dialog.
     EXPECT_EQ(feature().searchDlgOptions.Options, soRegexp);
     EXPECT_EQ(feature().searchDlgOptions.Start, ssTextStartEnd);
+}
+
+TEST_F(Search, ATypedTextIsUsedExactlyAsTypedWhateverTheHistoryHolds)
+{
+    open({{"a.txt", "x"}});
+    struct Case {
+        const char* box;
+        std::vector<const char16_t*> history;   // newest first
+        const char* typed;
+        bool enter;   // Enter (the default button) rather than a click
+    } cases[] = {
+        {"ReplaceText", {u"DOG"}, "dog", false},   // case
+        {"ReplaceText", {u"DOG"}, "dog", true},
+        {"FindText", {u"cat"}, "CA", false},   // a prefix of an entry, other case
+        {"FindText", {u"cat"}, "ca", true},    // a prefix of an entry
+        {"FindText", {u"Cat", u"cat"}, "CAT", true},
+        {"FindText", {u"cat"}, "cat", true},   // exact
+        {"ReplaceText", {u"doggy", u"dog"}, "do", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed + (c.enter ? " Enter" : " click"));
+        KySearchDialogOptions record;
+        for (auto entry = c.history.rbegin(); entry != c.history.rend(); ++entry) {
+            KySearchDialogOptions::remember(record.Searches, *entry);
+            KySearchDialogOptions::remember(record.Replaces, *entry);
+        }
+        KyFindReplaceDialog dialog(form.get(), QStringLiteral("Replace Text"), true, record, u"");
+        dialog.show();
+        activate(&dialog);
+        typeInto(&dialog, "FindText", QStringLiteral("find"));
+        typeInto(&dialog, "ReplaceText", QStringLiteral("by"));
+        typeInto(&dialog, c.box, QString::fromLatin1(c.typed));
+        if (c.enter)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        else
+            dialog.findChild<QPushButton*>("ReplaceAllButton")->click();
+        // The completer's list, if it opened, took the first Enter: a second one closes the dialog.
+        if (dialog.isVisible() && c.enter) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_NE(dialog.answer(), KyFindReplaceDialog::Cancelled);
+        const KySearchArgs args = dialog.args();
+        EXPECT_EQ(text((std::string(c.box) == "FindText" ? args.text : args.replacement).c_str()), c.typed);
+        dialog.storeInto(record);
+        EXPECT_EQ(text(KySearchDialogOptions::newest(std::string(c.box) == "FindText" ? record.Searches
+                                                                                      : record.Replaces)
+                           .c_str()),
+                  c.typed);
+    }
+}
+
+TEST_F(Search, TheRealReplaceDialogWritesWhatWasTypedAndAltRReplaces)
+{
+    open({{"a.txt", "cat CA ca dog"}});
+    feature().runDialog = nullptr;   // the dialog runs as for a user: exec()
+    KySearchDialogOptions::remember(feature().searchDlgOptions.Searches, u"cat");
+    KySearchDialogOptions::remember(feature().searchDlgOptions.Replaces, u"DOG");
+    // Case-sensitive "CA" by "dog" (with "cat" and "DOG" in the histories), Replace All.
+    whenModal([](QWidget* dialog) {
+        activate(dialog);
+        typeInto(dialog, "FindText", QStringLiteral("CA"));
+        typeInto(dialog, "ReplaceText", QStringLiteral("dog"));
+        for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+            box->setChecked(box->objectName() == QLatin1String("CaseSensitive"));
+        QTest::keyClick(dialog, Qt::Key_A, Qt::AltModifier);
+    });
+    trigger(u"SearchReplace");
+    EXPECT_EQ(u8(form->getActiveFileInfoClassPtr()->editDoc->text()), "cat dog ca dog");
+    // Alt+R is the Replace button (Alt+E the replacement field): one replacement from the start.
+    whenModal([](QWidget* dialog) {
+        activate(dialog);
+        typeInto(dialog, "FindText", QStringLiteral("ca"));
+        QTest::keyClick(dialog, Qt::Key_E, Qt::AltModifier);
+        QComboBox* replacement = dialog->findChild<QComboBox*>("ReplaceText");
+        EXPECT_TRUE(QApplication::focusWidget() == replacement || QApplication::focusWidget() == replacement->lineEdit());
+        QTest::keyClicks(replacement->lineEdit(), QStringLiteral("cow"));
+        dialog->findChild<QCheckBox*>("EntireScope")->setChecked(true);
+        dialog->findChild<QCheckBox*>("WholeWords")->setChecked(true);
+        QTest::keyClick(dialog, Qt::Key_R, Qt::AltModifier);
+    });
+    trigger(u"SearchReplace");
+    EXPECT_EQ(u8(form->getActiveFileInfoClassPtr()->editDoc->text()), "cat dog cow dog");
+    EXPECT_EQ(feature().viewSearch(form->LMDEdit1).state, stInReplace);
+}
+
+TEST_F(Search, TurningBackAtTheStartSaysBothTheTurnAndTheWrap)
+{
+    open({{"a.txt", "one two one"}});
+    scripts.push_back({u"one", {"EntireScope"}, "FindButton", u""});
+    trigger(u"SearchFind");
+    ASSERT_EQ(selection(), std::make_pair(int64_t(0), int64_t(3)));
+    form->setStatusBarText(u"", KyStatusBar::Clear);
+    trigger(u"SearchFindPrevious");
+    EXPECT_EQ(selection(), std::make_pair(int64_t(8), int64_t(11)));
+    EXPECT_NE(messagePanel().find("Reversing direction; now going backwards."), std::string::npos) << messagePanel();
+    EXPECT_NE(messagePanel().find("Passed the start of the document"), std::string::npos) << messagePanel();
 }
 
 TEST_F(Search, NotFoundSaysSo)

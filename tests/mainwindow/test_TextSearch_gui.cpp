@@ -1,12 +1,17 @@
 // Finding and replacing in one edit document: case, whole words and regular expressions forwards
-// and backwards, replacement groups, bounds, and a read-only document left as it was.
+// and backwards, replacement groups, bounds, and a read-only document left as it was. The find
+// target of the search commands without a window: Replace All in the text or the selection,
+// replace next, and the views hearing one change for a Replace All of thousands (markers moved).
 #include "../editor/GuiTestSupport.h"
 #include "KyEditDocument.h"
 #include "KyEditView.h"
+#include "KyFindTarget.h"
 #include "KyTextSearch.h"
 #include "KyWide.h"
 
 #include <gtest/gtest.h>
+
+#include <QSignalSpy>
 
 #include <string>
 
@@ -143,6 +148,80 @@ TEST(TextSearch, ViewSearchGoesOnFromTheSelectionAndWraps)
     ASSERT_EQ(KyTextSearch::findInView(view, args, true, false, wrapped), 1);
     EXPECT_EQ(KyTextSearch::findInView(view, args, false, false, wrapped), KyTextSearch::NotFound);
     view.showDocument(nullptr);
+}
+
+TEST(FindTarget, ReplacesInTheTextOrTheSelectionAndNextWithoutAWindow)
+{
+    KyEditDocument document;
+    document.setText(u"cat cat cat cat");
+    KyEditView view;
+    view.showDocument(&document);
+    const KyFindTarget target(&view);
+    ASSERT_EQ(target.document(), &document);
+    std::u16string error;
+    // The selection "cat cat" (4..11) only.
+    view.setSelectionOffsets(4, 11);
+    EXPECT_EQ(target.offeredText(), u"cat cat");
+    EXPECT_EQ(target.replaceAll(argsOf(u"cat", 0, u"dog"), true, error), 2);
+    EXPECT_EQ(document.text(), u"cat dog dog cat");
+    // Replace next: the selected match goes, the next one is selected.
+    bool wrapped = false;
+    ASSERT_EQ(target.find(argsOf(u"cat", 0), true, false, wrapped, error), 1);
+    EXPECT_EQ(target.replaceNext(argsOf(u"cat", 0, u"cow"), false, error), 1);
+    EXPECT_EQ(document.text(), u"cow dog dog cat");
+    int64_t a = 0, b = 0;
+    view.selectionOffsets(a, b);
+    EXPECT_EQ(std::make_pair(a, b), std::make_pair(int64_t(12), int64_t(15)));
+    EXPECT_EQ(target.replaceAll(argsOf(u"(", soRegexp, u"x"), false, error), KyTextSearch::BadPattern);
+    EXPECT_FALSE(error.empty());
+    // A target over a document alone replaces but finds in no view.
+    const KyFindTarget bare(&document);
+    EXPECT_EQ(bare.replaceAll(argsOf(u"dog", 0, u"cat"), false, error), 2);
+    EXPECT_EQ(bare.find(argsOf(u"cat", 0), true, false, wrapped, error), KyTextSearch::NotFound);
+    document.setReadOnly(true);
+    EXPECT_EQ(bare.replaceAll(argsOf(u"cat", 0, u"x"), false, error), KyTextSearch::ReadOnly);
+    EXPECT_EQ(KyFindTarget().replaceAll(argsOf(u"cat", 0, u"x"), false, error), KyTextSearch::NotFound);
+    view.showDocument(nullptr);
+}
+
+TEST(FindTarget, ReplaceAllTellsTheViewsOnceAndKeepsMarkersOnTheirLines)
+{
+    std::u16string text;
+    for (int i = 0; i < 2000; ++i) text += u"a cat and a cat\r\n";
+    KyEditDocument document;
+    document.setText(text);
+    document.setMarker(KyEditDocument::MarkerSetMessages, 5, 1500, 7);
+    KyEditView one, two;
+    one.showDocument(&document);
+    two.showDocument(&document);
+    int documentChanges = 0;
+    document.onChanged = [&documentChanges](KyEditDocument&) { ++documentChanges; };
+    QSignalSpy heardByOne(&one, &QsciScintilla::textChanged);
+    QSignalSpy linesOfTwo(&two, &QsciScintillaBase::SCN_MODIFIED);
+    std::u16string error;
+    for (const unsigned int options : {0u, static_cast<unsigned int>(soRegexp)}) {
+        SCOPED_TRACE(options);
+        heardByOne.clear();
+        linesOfTwo.clear();
+        documentChanges = 0;
+        EXPECT_EQ(KyFindTarget(&one).replaceAll(argsOf(u"cat", options, u"lion\r\n"), false, error), 4000);
+        EXPECT_EQ(documentChanges, 1);
+        EXPECT_LE(heardByOne.count(), 2) << "one change of the whole text, not one per replacement";
+        EXPECT_LE(linesOfTwo.count(), 2);
+        EXPECT_EQ(document.lineCount(), 6000);
+        // Message marks move with their lines as for any edit: line 1500 is now line 4500.
+        EXPECT_EQ(document.markerLine(KyEditDocument::MarkerSetMessages, 5), 4500);
+        // The views go on hearing single edits.
+        heardByOne.clear();
+        document.insertText(0, u"x");
+        EXPECT_EQ(heardByOne.count(), 1);
+        document.send(QsciScintillaBase::SCI_UNDO);
+        document.send(QsciScintillaBase::SCI_UNDO);
+        EXPECT_EQ(document.text(), text) << "one undo step";
+        EXPECT_EQ(document.markerLine(KyEditDocument::MarkerSetMessages, 5), 1500);
+    }
+    one.showDocument(nullptr);
+    two.showDocument(nullptr);
 }
 
 }  // namespace

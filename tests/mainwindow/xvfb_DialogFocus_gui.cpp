@@ -1,0 +1,228 @@
+// The built editor in a real X session (the virtual display of xvfb-run, openbox as its window
+// manager), driven with keys sent by xdotool as a user types them: Insert Color (Alt+I) through
+// the real colour dialog puts the colour where the caret was, and after it and after each kind of
+// dialog (colour, find, replace, go to line) the next keys go on into the pane; closing the main window ends the program although a
+// tip is still open, and SIGTERM ends it as closing does. What the keys did is checked in the file
+// on disk after Ctrl+S.
+//
+// Every wait is for an event: a window appearing (xdotool search --sync), the window manager's
+// active window changing (xprop -spy), the file's folder changing, the program ending; the
+// limits only stop a test that went wrong. Without a display, openbox, xdotool or xprop the tests
+// skip, saying why.
+#include "QmvProgramSupport.h"
+
+#include <QCoreApplication>
+#include <QFileSystemWatcher>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int LimitMs = 60000;
+
+QString tool(const char* name)
+{
+    return QStandardPaths::findExecutable(QString::fromLatin1(name));
+}
+
+// Runs a tool to its end; its standard output, trimmed.
+QString run(const char* name, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(tool(name), arguments);
+    if (!process.waitForFinished(LimitMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Watches the window manager's active window: each change is a line of xprop's.
+class ActiveWindowSpy {
+public:
+    ActiveWindowSpy()
+    {
+        spy.start(tool("stdbuf"), {QStringLiteral("-oL"), tool("xprop"), QStringLiteral("-root"), QStringLiteral("-spy")});
+        spy.waitForStarted();
+    }
+    ~ActiveWindowSpy()
+    {
+        spy.kill();
+        spy.waitForFinished();
+    }
+    // Waits until the window (xdotool's decimal id) is the active one.
+    bool waitFor(const QString& window)
+    {
+        const QString hex = QStringLiteral("0x") + QString::number(window.toULongLong(), 16);
+        for (;;) {
+            while (spy.canReadLine()) {
+                const QString line = QString::fromUtf8(spy.readLine()).trimmed();
+                if (!line.startsWith(QStringLiteral("_NET_ACTIVE_WINDOW(WINDOW)"))) continue;
+                last = line;
+                if (line.endsWith(hex)) return true;
+            }
+            if (!spy.waitForReadyRead(LimitMs)) return false;
+        }
+    }
+    QString last;
+
+private:
+    QProcess spy;
+};
+
+class DialogFocusX : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display: run under xvfb-run";
+        for (const char* name : {"openbox", "xdotool", "xprop", "stdbuf"})
+            if (tool(name).isEmpty()) GTEST_SKIP() << name << " is not installed (scripts/setup installs it)";
+        box.sandbox.env.set("QT_QPA_PLATFORM", "xcb");
+        // The window manager, ready once it has put its check window on the root window.
+        QProcess watch;
+        // Every property of the root window (a property not named yet cannot be spied on by name),
+        // line by line: xprop's output to a pipe is otherwise held back until it ends.
+        watch.start(tool("stdbuf"), {QStringLiteral("-oL"), tool("xprop"), QStringLiteral("-root"), QStringLiteral("-spy")});
+        ASSERT_TRUE(watch.waitForStarted());
+        wm.start(tool("openbox"), {QStringLiteral("--sm-disable")});
+        ASSERT_TRUE(wm.waitForStarted());
+        bool up = false;
+        while (!up && watch.waitForReadyRead(LimitMs))
+            while (watch.canReadLine()) up = up || watch.readLine().startsWith("_NET_SUPPORTING_WM_CHECK(WINDOW)");
+        watch.kill();
+        watch.waitForFinished();
+        ASSERT_TRUE(up) << "openbox did not start";
+    }
+    void TearDown() override
+    {
+        if (editor.state() != QProcess::NotRunning) {
+            editor.kill();
+            editor.waitForFinished();
+        }
+        if (wm.state() != QProcess::NotRunning) {
+            wm.terminate();
+            if (!wm.waitForFinished(LimitMs)) wm.kill();
+        }
+    }
+    // Starts the editor on the file; the main window's id once it shows.
+    QString start(const std::string& name, const std::string& text)
+    {
+        path = box.sandbox.path("home") + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        editor.setProcessChannelMode(QProcess::ForwardedChannels);
+        editor.start(QStringLiteral(QMV_PROGRAM), {QStringLiteral("-quietstart"), QString::fromStdString(path)});
+        if (!editor.waitForStarted()) return {};
+        const QString window = run("xdotool", {QStringLiteral("search"), QStringLiteral("--sync"),
+                                               QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                               QString::fromStdString(name)})
+                                   .section(u'\n', 0, 0);
+        if (!window.isEmpty()) run("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        return window;
+    }
+    void keys(const QStringList& names)
+    {
+        run("xdotool", QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers")} + names);
+    }
+    void type(const QString& text) { run("xdotool", {QStringLiteral("type"), text}); }
+    // Waits for a window whose name holds the text to show.
+    void waitForWindow(const QString& name)
+    {
+        run("xdotool", {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), name});
+    }
+    // Ctrl+S, then the file's text once the saving has put it in place.
+    std::string save(const std::string& expected)
+    {
+        QFileSystemWatcher watcher({QString::fromStdString(box.sandbox.path("home"))});
+        QSignalSpy changed(&watcher, &QFileSystemWatcher::directoryChanged);
+        keys({QStringLiteral("ctrl+s")});
+        std::string now = coretest::readFile(path);
+        while (now != expected && changed.wait(LimitMs)) now = coretest::readFile(path);
+        return now;
+    }
+
+    qmvtest::ProcessSandbox box;
+    QProcess wm;
+    QProcess editor;
+    std::string path;
+};
+
+TEST_F(DialogFocusX, InsertColorAndTheKeysAfterEachKindOfDialogGoIntoThePane)
+{
+    const QString window = start("colours.css", "");
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    type(QStringLiteral("A"));
+    // Each dialog is opened by its key and closed by the key given; the letter typed next must
+    // land in the pane.
+    const struct {
+        const char* open;
+        const char* title;
+        const char* close;
+        const char* letter;
+    } steps[] = {
+        {"alt+i", "Select Color", "Return", "B"},   // the colour offered first, black, is inserted
+        {"ctrl+f", "Find Text", "Escape", "C"},
+        {"ctrl+h", "Replace Text", "Escape", "D"},
+        {"ctrl+g", "Go To Line", "Escape", "E"},
+        {"alt+i", "Select Color", "Escape", "F"},
+    };
+    std::string expected = "A";
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.title);
+        ActiveWindowSpy active;
+        keys({QString::fromLatin1(step.open)});
+        waitForWindow(QString::fromLatin1(step.title));
+        keys({QString::fromLatin1(step.close)});
+        ASSERT_TRUE(active.waitFor(window)) << "the main window is not active again: " << active.last.toStdString();
+        type(QString::fromLatin1(step.letter));
+        if (std::string(step.close) == "Return") expected += "#000000";
+        expected += step.letter;
+    }
+    EXPECT_EQ(save(expected), expected);
+}
+
+TEST_F(DialogFocusX, ClosingTheMainWindowEndsTheProgramWithATipOpen)
+{
+    const QString window = start("tip.txt", "one");
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    // Find in All Open Documents shows its tip, then its dialog; the dialog is cancelled.
+    keys({QStringLiteral("alt+s")});
+    keys({QStringLiteral("d")});
+    waitForWindow(QStringLiteral("Find in All Open Documents"));
+    keys({QStringLiteral("Escape")});
+    waitForWindow(QStringLiteral("^Tip$"));
+    run("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+    keys({QStringLiteral("alt+F4")});
+    ASSERT_TRUE(editor.waitForFinished(LimitMs)) << "the program outlived its window";
+    EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(editor.exitCode(), 0);
+}
+
+TEST_F(DialogFocusX, SigtermEndsTheProgramAsClosingItDoes)
+{
+    const QString window = start("page.html", "<p>page</p>");
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    editor.terminate();   // SIGTERM
+    ASSERT_TRUE(editor.waitForFinished(LimitMs));
+    EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit) << "not ended by the signal itself";
+    EXPECT_EQ(editor.exitCode(), 0);
+    for (const auto& entry : std::filesystem::directory_iterator(box.sandbox.path("home")))
+        EXPECT_NE(entry.path().filename().string().rfind("~qmv_", 0), 0u) << entry.path();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
