@@ -474,9 +474,11 @@ void KyEditDocument::beginQuietEdits()
     using Sci = QsciScintillaBase;
     for (QsciScintilla* control : controls) {
         silenced.push_back({control, control->SendScintilla(Sci::SCI_GETMODEVENTMASK),
-                            control->SendScintilla(Sci::SCI_GETLAYOUTCACHE)});
+                            control->SendScintilla(Sci::SCI_GETLAYOUTCACHE), control->SendScintilla(Sci::SCI_GETWRAPMODE)});
         control->SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(0));
         control->SendScintilla(Sci::SCI_SETLAYOUTCACHE, static_cast<unsigned long>(Sci::SC_CACHE_CARET));
+        if (silenced.back().wrap != Sci::SC_WRAP_NONE)
+            control->SendScintilla(Sci::SCI_SETWRAPMODE, static_cast<unsigned long>(Sci::SC_WRAP_NONE));
     }
 }
 
@@ -489,6 +491,8 @@ void KyEditDocument::endQuietEdits()
         if (!was.control) continue;
         was.control->SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE, static_cast<unsigned long>(was.layoutCache));
         was.control->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(was.mask));
+        if (was.wrap != QsciScintillaBase::SC_WRAP_NONE)
+            was.control->SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, static_cast<unsigned long>(was.wrap));
     }
     const int64_t lines = worker().SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
     changed();

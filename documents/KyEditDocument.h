@@ -267,6 +267,7 @@ private:
         QPointer<QsciScintilla> control;
         long mask;
         long layoutCache;
+        long wrap;   // a wrapping control lays out every line it edits again: off meanwhile
     };
     std::vector<Silenced> silenced;
     int lineStyleDepth = 0;

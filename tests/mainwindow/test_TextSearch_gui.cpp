@@ -194,6 +194,7 @@ TEST(FindTarget, ReplaceAllTellsTheViewsOnceAndKeepsMarkersOnTheirLines)
     KyEditView one, two;
     one.showDocument(&document);
     two.showDocument(&document);
+    two.setWrapMode(QsciScintilla::WrapWord);
     int documentChanges = 0;
     document.onChanged = [&documentChanges](KyEditDocument&) { ++documentChanges; };
     QSignalSpy heardByOne(&one, &QsciScintilla::textChanged);
@@ -209,6 +210,7 @@ TEST(FindTarget, ReplaceAllTellsTheViewsOnceAndKeepsMarkersOnTheirLines)
         EXPECT_LE(heardByOne.count(), 2) << "one change of the whole text, not one per replacement";
         EXPECT_LE(linesOfTwo.count(), 2);
         EXPECT_EQ(document.lineCount(), 6000);
+        EXPECT_EQ(two.wrapMode(), QsciScintilla::WrapWord) << "wrapping is back after the edits";
         // Message marks move with their lines as for any edit: line 1500 is now line 4500.
         EXPECT_EQ(document.markerLine(KyEditDocument::MarkerSetMessages, 5), 4500);
         // The views go on hearing single edits.
