@@ -18,6 +18,7 @@
 #include "TQMVQEForm.h"
 #include "TSplashForm.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QEventLoop>
@@ -42,6 +43,21 @@ inline bool runUntil(const std::function<bool()>& done, int milliseconds)
         QTimer::singleShot(20, &loop, &QEventLoop::quit);
         loop.exec();
     }
+    return done();
+}
+
+// Runs the event loop until done(): each pass waits for the next event (a reply of the browser's
+// process, a timer of the window), never for a stretch of time, so a loaded machine only makes it
+// later. The guard only turns a test that would hang into a failure before the run's own time-out.
+inline bool waitForEvent(const std::function<bool()>& done)
+{
+    constexpr qint64 Guard = 150000;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer guardTick;   // wakes the wait now and then, so that the guard is seen
+    guardTick.start(1000);
+    while (!done() && clock.elapsed() < Guard)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
 }
 
