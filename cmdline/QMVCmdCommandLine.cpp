@@ -8,10 +8,10 @@
 #include <string>
 #include <thread>
 
+#include "KyCommandWord.h"
 #include "KyConsole.h"
 #include "KyErrorNumbers.h"
 #include "KyFile.h"
-#include "KyCommandWord.h"
 #include "KyPath.h"
 #include "KyTaskDialogMBW.h"
 #include "KyWide.h"
