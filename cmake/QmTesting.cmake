@@ -3,10 +3,10 @@
 # blocks the others), labelled <folder>; a test_*_gui.cpp brings its own main (which sets up
 # QApplication) and is linked without gtest_main. Every bench_*.cpp becomes a Google Benchmark
 # program that CTest does not run; with QM_FUZZ (a clang build made by scripts/fuzz) every fuzz_*.cpp
-# becomes a libFuzzer program <folder>_fuzz_<Name>. Tests find their fixtures through
-# QM_TEST_DATA (the folder itself).
+# becomes a libFuzzer program <folder>_fuzz_<Name>, linked with FUZZ_LIBS when given (else LIBS).
+# Tests find their fixtures through QM_TEST_DATA (the folder itself).
 function(qm_folder_tests folder)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;FUZZ_LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench_*.cpp)
   set(all_targets)
@@ -39,7 +39,11 @@ function(qm_folder_tests folder)
     foreach(src IN LISTS fuzzers)
       get_filename_component(name ${src} NAME_WE)
       add_executable(${folder}_${name} ${src})
-      target_link_libraries(${folder}_${name} PRIVATE ${ARG_LIBS})
+      if(ARG_FUZZ_LIBS)
+        target_link_libraries(${folder}_${name} PRIVATE ${ARG_FUZZ_LIBS})
+      else()
+        target_link_libraries(${folder}_${name} PRIVATE ${ARG_LIBS})
+      endif()
       target_link_options(${folder}_${name} PRIVATE -fsanitize=fuzzer)
     endforeach()
   endif()

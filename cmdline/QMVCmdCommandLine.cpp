@@ -3,15 +3,20 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 
-#include "FileStore.h"
 #include "KyCommandWord.h"
+#include "KyConsole.h"
+#include "KyErrorNumbers.h"
+#include "KyFile.h"
 #include "KyPath.h"
 #include "KyTaskDialogMBW.h"
 #include "KyWide.h"
 #include "PathProcessorW.h"
+#include "QMVCmdCommandFile.h"
 #include "QMVCmdEditor.h"
 #include "QMVCmdFastCGI.h"
 #include "QMVCmdJobs.h"
@@ -580,28 +585,42 @@ bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
         return false;
     state.noDialogs = (flags & CommandFileNoDialogs) != 0;
 
-    FileStore lines;
     // Asked before the file is opened: opening a pipe without a writer would wait for ever.
     const KyFileTarget::Kind kind = KyPath::fileKind(fileName.c_str());
     StrStore reason;   // why the file cannot be read, where that is known
-    bool loaded = false;
+    std::FILE* commands = nullptr;
     if (kind != KyFileTarget::Kind::Regular && kind != KyFileTarget::Kind::Missing) {
         reason << u": " << notARegularFileReason(kind).c_str();
-    } else if (lines.loadFileEx(fileName.c_str(), u"rb", -1, 0) != FileStore::LoadFailed) {
-        loaded = true;
-    } else if (kind == KyFileTarget::Kind::Regular && lines.hasError()) {
-        // Read, but its bytes are no text (a zero byte in 8-bit text, say).
-        StrStore loadError;
-        lines.errorRecord->getError(loadError);
-        reason << u": it is not a text file (" << loadError.c_str() << u")";
+    } else if ((commands = KyFile::open(fileName.c_str(), u"rb")) != nullptr) {
+        // The whole file is looked at before a line runs: a file that is no text, or has a line
+        // too long to be one, runs nothing.
+        QMVCmdCommandFile::Reader check(commands);
+        std::string bytes;
+        QMVCmdCommandFile::Status status;
+        while ((status = check.next(bytes)) == QMVCmdCommandFile::Status::Line) {
+        }
+        const std::u16string line = KyWide::format(u"%I64u", static_cast<unsigned long long>(check.lineNumber()));
+        if (status == QMVCmdCommandFile::Status::ZeroByte)
+            reason << u": it is not a text file (" << std::to_string(KyErr::FileNotAnsiText).c_str()
+                   << u": The document contains one or more NULL bytes.)";
+        else if (status == QMVCmdCommandFile::Status::LineTooLong)
+            reason << u": its line " << line.c_str() << u" is longer than "
+                   << std::to_string(QMVCmdCommandFile::LineLimit).c_str() << u" bytes";
+        else if (status == QMVCmdCommandFile::Status::ReadFailed || !KyFile::seek(commands, 0, SEEK_SET))
+            reason << u": " << KyConsole::errorText(KyConsole::lastError()).c_str();
+        if (status != QMVCmdCommandFile::Status::End) {
+            KyFile::close(commands);
+            commands = nullptr;
+        }
     }
-    if (!loaded) {
+    if (!commands) {
         StrStore text(u"Could not open and/or read the file \"");
         text << echoedText(fileName.c_str()).c_str() << u"\" for -f" << reason.c_str() << u".";
         state.error(nullptr, text.c_str(), u"Quillmark: Error", MB_SETFOREGROUND | MB_ICONERROR, u"Can't access file.",
                     nullptr);
         return false;
     }
+    const std::unique_ptr<std::FILE, bool (*)(std::FILE*)> closeCommands(commands, KyFile::close);
     if (!loadHTMLConfiguration(owner))
         return false;
     const bool tellEngine = QXEGetInteger3EZ(QXEGlobalIntVersion) > 100035;
@@ -611,15 +630,31 @@ bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
     ++state.commandFileRuns;
     // A nested command file must not end the outer file's command-file state.
     const CommandFileLevel level(state, identity);
-    const size_t count = lines.getLineCount();
-    for (size_t i = 0; i < count; ++i) {
-        const StrStore line(lines.getLine(i));
+    QMVCmdCommandFile::Reader reader(commands);
+    std::string bytes;
+    for (;;) {
+        const QMVCmdCommandFile::Status status = reader.next(bytes);
+        if (status != QMVCmdCommandFile::Status::Line) {
+            // The file changed since it was looked at: what is left is not run.
+            if (status != QMVCmdCommandFile::Status::End) {
+                StrStore text(u"The command file \"");
+                text << echoedText(fileName.c_str()).c_str() << u"\" for -f changed while it ran; its line "
+                     << static_cast<unsigned long long>(reader.lineNumber()) << u" and the lines after it are not run.";
+                state.error(nullptr, text.c_str(), u"Quillmark: Error", MB_SETFOREGROUND | MB_ICONERROR,
+                            u"Can't access file.", nullptr);
+                if (state.returnCode == 0)
+                    state.returnCode = ReturnFailed;
+            }
+            break;
+        }
+        const StrStore line(KyPath::fromBytes(bytes).c_str());
         const char16_t* first = line.c_str();
         while (*first && KyWide::isSpace(*first))
             ++first;
         if (!*first || (first[0] == u'/' && first[1] == u'/'))
             continue;
-        const bool lineOk = runArgs(owner, line.c_str(), RunArgsCommandFileLine);
+        const std::u16string commandLine = QMVCmdCommandFile::commandLineOf(bytes);
+        const bool lineOk = runArgs(owner, commandLine.c_str(), RunArgsCommandFileLine);
         if (state.commandFilesStopped)
             break;
         if (lineOk) {

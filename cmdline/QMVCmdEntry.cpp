@@ -2,11 +2,13 @@
 #include "QMVCmdEntry.h"
 
 #include <exception>
+#include <vector>
 
 #include "KyException.h"
 #include "KyMessageBox.h"
 #include "KyPath.h"
 #include "KyWide.h"
+#include "QMVCmdCommandFile.h"
 #include "QMVCmdCommandLine.h"
 #include "QMVCmdEditor.h"
 #include "QMVCmdJobs.h"
@@ -15,17 +17,6 @@
 namespace {
 
 constexpr const char16_t* ApplicationTitle = u"Quillmark Orvane";
-
-std::u16string quotedArgument(const std::u16string& argument)
-{
-    bool space = argument.empty();
-    bool quote = false;
-    for (char16_t c : argument) {
-        space = space || KyWide::isSpace(c);
-        quote = quote || c == u'"' || c == u'\'';
-    }
-    return space && !quote ? u"\"" + argument + u"\"" : argument;
-}
 
 void showException(const std::u16string& text)
 {
@@ -36,13 +27,10 @@ void showException(const std::u16string& text)
 
 std::u16string QMVCmdJoinArguments(int argc, const char* const* argv, int first)
 {
-    std::u16string line;
-    for (int i = first; i < argc; ++i) {
-        if (i > first)
-            line += u' ';
-        line += quotedArgument(KyPath::fromBytes(argv[i] ? argv[i] : ""));
-    }
-    return line;
+    std::vector<std::u16string> words;
+    for (int i = first; i < argc; ++i)
+        words.push_back(KyPath::fromBytes(argv[i] ? argv[i] : ""));
+    return QMVCmdJoinWords(words);
 }
 
 void InitializePreCreateForm(const std::u16string& commandLine, bool& quit)

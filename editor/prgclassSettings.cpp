@@ -14,6 +14,7 @@
 #include "BatchWizClass.h"
 #include "KyRegistryExW.h"
 #include "KySecrets.h"
+#include "KySettingsStore.h"
 #include "KyTaskDialogMBW.h"
 #include "interfaceclass.h"
 #include "prgconfigclass.h"
@@ -354,7 +355,9 @@ bool prgclass::readRegistryInfo()
         ok = reg.OpenKey(ProductKey, true) && ok;
         ok = reg.WriteInteger(u"FirstTimeAfterInstallEditorV220", 0) && ok;
     }
-    return reg.done() && ok;
+    // Settings that cannot be kept have been reported: the program goes on with the defaults and
+    // what it could read.
+    return reg.done() && (ok || KySettingsStore::cannotBeKept());
 }
 
 void prgclass::readRegistryInfo_Wizard(bool& ok, StrStore& work)

@@ -855,7 +855,9 @@ const char16_t* impl_QXEGetString2W(int64_t handle, int32_t id, int64_t index)
             if (!j->fileLines) {
                 Source src;
                 std::u16string error;
-                auto& file = j->fileLines.emplace();
+                // Made from a value: clang does not yet see a nested type with member initializers as
+                // default-constructible where std::optional asks.
+                auto& file = j->fileLines.emplace(Job::FileSource{});
                 // Decoded from another code page, a file keeps its lines as decoded, not round-tripped.
                 if (loadSource(j->d, src, error, SourceLines::Decoded)) {
                     file.decoded = !src.bytesAsRead;

@@ -104,9 +104,12 @@ std::u16string columnName(sqlite3_stmt* s, int col)
     return KyWide::fromUtf8(text ? reinterpret_cast<const char*>(text) : "");
 }
 
+std::atomic<bool> reported{false};
+
 // Says once per process, on standard error, why the settings cannot be kept and what is used.
 void reportOnce(const std::string& why, const char* instead = "The default settings are used")
 {
+    reported = true;
     static std::once_flag said;
     std::call_once(said, [&why, instead] {
         KyProcess::writeStd(2, "Quillmark: settings cannot be kept: " + why + ". " + instead + ".\n");
@@ -645,6 +648,11 @@ std::shared_ptr<KySettingsStore> KySettingsStore::forUser()
     kept.store = store;
     kept.by = ::getpid();
     return store;
+}
+
+bool KySettingsStore::cannotBeKept()
+{
+    return reported;
 }
 
 bool KySettingsStore::folderUsable()

@@ -89,6 +89,9 @@ public:
     // engine's configuration files): made when missing, and refused as forUser refuses it, which
     // is said on standard error as forUser says it. Asked at each use; never throws.
     static bool folderUsable();
+    // Whether this process has said that its settings cannot be kept (a refused folder, a damaged
+    // or locked file): it then goes on with the defaults and the settings read so far.
+    static bool cannotBeKept();
 
     const std::string& file() const { return path; }
     void setDefaultsWritable(bool on) { defaultsWritable = on; }

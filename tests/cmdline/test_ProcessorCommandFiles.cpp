@@ -3,8 +3,11 @@
 // text or no regular file, and how long lines are echoed.
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "KyErrorNumbers.h"
 #include "ProcessorTestSupport.h"
+#include "QMVCmdCommandFile.h"
 #include "cmdvolatileclass.h"
 
 using namespace qmvtest;
@@ -268,6 +271,63 @@ TEST_F(CommandFiles, LongLinesAndNamesAreEchoedCutShort)
                                            + f + "\"?\n\nSelect 'No' to abort.");
     for (const auto& box : boxes.boxes)
         EXPECT_LT(box.text.size() + box.footer.size(), 2000u) << u8(box.caption);
+}
+
+TEST_F(CommandFiles, ALineLongerThanTheLimitRunsNothingOfTheFile)
+{
+    // A 50 MB line took about 1 GB: the file is refused before any line runs.
+    doc("page.html");
+    const std::string f = file("page.html\n" + std::string(50u << 20, 'x') + "\npage.html\n");
+    EXPECT_EQ(run("-F " + f), 2);
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(u8(boxes.boxes.front().text), "Could not open and/or read the file \"" + f + "\" for -f: its line 2 is "
+                                            "longer than 1048576 bytes.");
+    EXPECT_EQ(countCalls(spyCall("QXEGetNewHandle", QXEKindJob)), 0u);
+    EXPECT_EQ(countCalls(spyCall("QXEGetInteger3EZ", QXEGlobalIntCommandFileStart)), 0u);
+}
+
+TEST(CommandFileLines, SplitAndJoinAsTheShellAndTheProcessorDo)
+{
+    const struct {
+        std::string line;
+        std::u16string commandLine;
+    } table[] = {
+        {"-R2 \"-E(stdout)\" page.html", u"-R2 -E(stdout) page.html"},
+        {"  -F1\t'my jobs.txt'  ", u"-F1 \"my jobs.txt\""},
+        {"\"a \"b c\" d\"", u"\"a b\" \"c d\""},
+        {"''", u"\"\""},
+        {"caf\xE9.html", u"caf\xDCE9.html"},
+        {"\"it's\"", u"it's"},
+        {"", u""},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(QMVCmdCommandFile::commandLineOf(row.line), row.commandLine) << row.line;
+}
+
+TEST(CommandFileLines, LinesEndAtLfCrLfAndCrAndUtf16IsReadByItsMark)
+{
+    const struct {
+        std::string bytes;
+        std::vector<std::string> lines;
+    } table[] = {
+        {"a\nb\r\nc\rd", {"a", "b", "c", "d"}},
+        {"a\r\n\r\nb\n", {"a", "", "b"}},
+        {"\xEF\xBB\xBF-R2 x\n", {"-R2 x"}},
+        {std::string("\xFF\xFEx\0\r\0\n\0\xE9\0", 10), {"x", "\xC3\xA9"}},
+        {std::string("\xFE\xFF\0y\0\n", 6), {"y"}},
+        {"", {}},
+    };
+    for (const auto& row : table) {
+        std::FILE* file = fmemopen(const_cast<char*>(row.bytes.data()), row.bytes.size(), "rb");
+        if (row.bytes.empty()) file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        QMVCmdCommandFile::Reader reader(file);
+        std::vector<std::string> lines;
+        std::string line;
+        while (reader.next(line) == QMVCmdCommandFile::Status::Line) lines.push_back(line);
+        std::fclose(file);
+        EXPECT_EQ(lines, row.lines) << row.bytes;
+    }
 }
 
 TEST(EchoedText, KeepsShortTextsAndCutsLongOnesBeforeAWholeCharacter)

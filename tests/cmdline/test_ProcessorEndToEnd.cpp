@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "KyPath.h"
 #include "KyProcess.h"
 #include "ProcessorTestSupport.h"
 
@@ -31,9 +32,10 @@ struct Outcome {
 Outcome start(const TempDir& dir, const std::string& program, const std::vector<std::string>& arguments,
               const std::string& standardOutput = std::string())
 {
-    std::vector<std::u16string> argv{u16(program)};
+    // Arguments as bytes: a name that is no UTF-8 goes over as it is.
+    std::vector<std::u16string> argv{KyPath::fromBytes(program)};
     for (const std::string& a : arguments)
-        argv.push_back(u16(a));
+        argv.push_back(KyPath::fromBytes(a));
     const std::string outFile = dir.file("stdout.txt"), errFile = dir.file("stderr.txt");
     std::fflush(stdout);
     std::fflush(stderr);
@@ -246,6 +248,24 @@ TEST_F(EndToEnd, ACommandFileSumsItsDocuments)
                                                             fixture("valid.html") + "\"\n" + fixture("invalid.html") + "\n");
     const Outcome o = qmvcmd({"-R1", "-F", file});
     EXPECT_EQ(o.status, 4) << o.err;
+}
+
+// A command file's line is read as the command line is: its quotes group and go, and its bytes
+// name files as the shell's arguments do, UTF-8 or not.
+TEST_F(EndToEnd, CommandFileLinesAreReadAsTheCommandLine)
+{
+    const std::string latin1 = user.dir.file("caf\xE9.html");   // not UTF-8
+    std::filesystem::copy_file(fixture("invalid.html"), latin1);
+    const Outcome direct = qmvcmd({"-R2", "-E(stdout)", latin1});
+    ASSERT_EQ(direct.status, 12) << direct.err;
+    for (const std::string& line : {"-R2 \"-E(stdout)\" " + latin1, "-R2 '-E(stdout)' \"" + latin1 + "\"",
+                                    "  -R2\t-E(stdout)   " + latin1 + "  "}) {
+        const std::string file = user.dir.write("jobs.txt", "// the same run as the command line\r\n" + line + "\r\n");
+        const Outcome o = qmvcmd({"-R2", "-F", file});
+        EXPECT_EQ(o.status, 12) << line << ": " << o.err;
+        EXPECT_EQ(o.out, direct.out) << line;
+        EXPECT_EQ(o.err, "") << line;
+    }
 }
 
 TEST_F(EndToEnd, ThreeHundredErrorsExit250)

@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
+
+#include <sqlite3.h>
 
 #include "KySettingsStore.h"
 #include "ProgramTestSupport.h"
@@ -241,4 +244,57 @@ TEST(ProgramSettings, AStoreLockedByAStuckProgramCostsTheStartOneBusyTimeOut)
     // Nothing was written back that run.
     KySettingsStore after(file);
     EXPECT_FALSE(after.keyExists(HKEY_CURRENT_USER, u"Software\\Brightfold\\Quillmark v4"));
+}
+
+// A program that locks even the readers out (an exclusive lock in exclusive locking mode): the
+// settings are read once, in one short wait, and the start goes on with the defaults.
+TEST(ProgramSettings, AStoreLockedForReadersStartsOnTheDefaultsAfterOneShortWait)
+{
+    ProgramSandbox sandbox;
+    // No connection of this process: the children must not share its locks.
+    const std::string file = KySettingsStore::defaultFile();
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    {
+        KySettingsStore made(file);
+    }
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(file.c_str(), &db) == SQLITE_OK
+            && sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK
+            && sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK
+            && ::write(ready[1], "x", 1) == 1)
+            ::sleep(120);
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t editor = ::fork();
+    ASSERT_GE(editor, 0);
+    if (editor == 0) {
+        int code = 2;
+        try {
+            code = sandbox.make().readRegistryInfo() ? 0 : 3;
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = -1;
+    while (::waitpid(editor, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (seconds >= 30) {
+        ::kill(editor, SIGKILL);
+        ::waitpid(editor, &status, 0);
+    }
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_LT(seconds, 4.0) << "one short wait, not one per opening";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the settings were read as far as they could be";
 }

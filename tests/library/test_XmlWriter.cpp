@@ -156,7 +156,7 @@ TEST(XmlWriter, SavingReplacesTheFileThroughATemporaryFile)
 {
     TempFolder folder;
     const fs::path file = folder.path / "targets.xml";
-    const fs::path link = folder.path / "old-copy.xml";
+    const fs::path link = folder.path / "same-file.xml";
     writeBytes(file, "old content\n");
     fs::create_hard_link(file, link);
 
@@ -164,8 +164,9 @@ TEST(XmlWriter, SavingReplacesTheFileThroughATemporaryFile)
     buildTargets(root);
     ASSERT_EQ(root.printNodeTreeCodePage(pathText(file), 65001, 0, 0, KyNodeClass::PrintUtf8Declaration), 0);
     EXPECT_EQ(readBytes(file), TargetsFile);
-    // Written in place, the second name would show the new text too.
-    EXPECT_EQ(readBytes(link), "old content\n");
+    // A file with another hard link gets the complete new content in place: both names show it.
+    EXPECT_EQ(readBytes(link), TargetsFile);
+    EXPECT_EQ(fs::hard_link_count(file), 2u);
     size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path)) ++entries;
     EXPECT_EQ(entries, 2u) << "a temporary file was left behind";

@@ -19,6 +19,7 @@
 #include "TSplashForm.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -47,7 +48,21 @@ inline bool runUntil(const std::function<bool()>& done, int milliseconds)
     return done();
 }
 
-// The folder whose ParserSchemes the program reads (the source tree's documents folder).
+// Runs the event loop until done(): each pass waits for the next event (a reply of the browser's
+// process, a timer of the window), never for a stretch of time, so a loaded machine only makes it
+// later. The guard only turns a test that would hang into a failure before the run's own time-out.
+inline bool waitForEvent(const std::function<bool()>& done)
+{
+    constexpr qint64 Guard = 150000;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer guardTick;   // wakes the wait now and then, so that the guard is seen
+    guardTick.start(1000);
+    while (!done() && clock.elapsed() < Guard)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
 // Answers the next dialog of that object name once it shows (a modal dialog the code under test
 // runs, the engine's included): `answer` works its widgets. The returned flag says it was answered.
 inline std::shared_ptr<bool> answerDialog(const QString& name, std::function<void(QDialog&)> answer)
@@ -70,6 +85,7 @@ inline std::shared_ptr<bool> answerDialog(const QString& name, std::function<voi
     return answered;
 }
 
+// The folder whose ParserSchemes the program reads (the source tree's documents folder).
 inline std::u16string schemesInstallFolder()
 {
     return KyWide::fromUtf8(std::string(QM_TEST_DATA) + "/../../documents");

@@ -88,7 +88,7 @@ TEST_F(BrowserRender, F8PreviewsTheSamplePageBesideItsSource)
     ASSERT_NE(view, nullptr) << browser().panel().WBUnavailableLabel->text().toStdString();
     form->resizeDocks({form->WebBrowserPanelSPX}, {620}, Qt::Horizontal);
     const QUrl copy = QUrl::fromLocalFile(QString::fromStdString((sandbox.sandbox.root / "docs" / "~qmv_wb_valid.html").string()));
-    ASSERT_TRUE(mwtest::runUntil([&] { return view->location() == copy; }, 20000)) << view->location().toString().toStdString();
+    ASSERT_TRUE(mwtest::waitForEvent([&] { return view->location() == copy; })) << view->location().toString().toStdString();
     // Drawn: a blank page has no dark pixels; the sample's heading and text have many.
     EXPECT_TRUE(mwtest::runUntil([&] { return inkedPixels(view->widget()) > 200; }, 20000));
 
@@ -99,7 +99,7 @@ TEST_F(BrowserRender, F8PreviewsTheSamplePageBesideItsSource)
         code = c;
         json = j;
     });
-    ASSERT_TRUE(mwtest::runUntil([&] { return code != -1; }, 10000));
+    ASSERT_TRUE(mwtest::waitForEvent([&] { return code != -1; }));
     EXPECT_EQ(code, 0);
     EXPECT_EQ(json, QStringLiteral("true"));
     code = -1;
@@ -107,7 +107,7 @@ TEST_F(BrowserRender, F8PreviewsTheSamplePageBesideItsSource)
         code = c;
         json = j;
     });
-    ASSERT_TRUE(mwtest::runUntil([&] { return code != -1; }, 10000));
+    ASSERT_TRUE(mwtest::waitForEvent([&] { return code != -1; }));
     EXPECT_NE(code, 0);
     EXPECT_TRUE(json.contains(QStringLiteral("no_such_name"))) << json.toStdString();
 
@@ -150,12 +150,11 @@ TEST_F(BrowserRender, BrowseModeReadsTheLivePageIntoWBSource)
     ASSERT_NE(browser().edgeBrowser(), nullptr);
     ASSERT_EQ(browser().WBNavigate(QString::fromStdU16String(page), Feature::NavNoShow), Feature::NavDone);
     fileinfoclass* source = nullptr;
-    ASSERT_TRUE(mwtest::runUntil(
-        [&] {
-            source = form->file().getFileInfoClassPtr(3);
-            return source && source->editDoc->text().find(u"made by script \u00e9") != std::u16string::npos;
-        },
-        20000));
+    // The page's process starts, loads and answers the source script in its own time.
+    ASSERT_TRUE(mwtest::waitForEvent([&] {
+        source = form->file().getFileInfoClassPtr(3);
+        return source && source->editDoc->text().find(u"made by script \u00e9") != std::u16string::npos;
+    }));
     EXPECT_NE(source->editDoc->text().find(u"<p>100% static</p>"), std::u16string::npos) << "percent signs survive";
     EXPECT_EQ(form->WebBrowserPanelSPX->windowTitle(), QStringLiteral("Live && well - Quillmark Orvane"));
 }
