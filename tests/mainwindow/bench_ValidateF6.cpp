@@ -170,11 +170,20 @@ void EditorMemory(benchmark::State& state)
         s.form->cleanUp();
         malloc_trim(0);
         const size_t again = heapInUse();
+        const int64_t handlesBefore = QXEGetNumberOfHandles();
+        for (int i = 0; i < 10; ++i)
+            s.f6();
+        state.counters["handlesAddedByTen"] = static_cast<double>(QXEGetNumberOfHandles() - handlesBefore);
+        // What the event loop deletes later is gone before the next user event in the program.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        s.form->cleanUp();
+        malloc_trim(0);
+        const size_t afterTen = heapInUse();
         for (int i = 0; i < 10; ++i)
             s.f6();
         s.form->cleanUp();
         malloc_trim(0);
-        const size_t afterTen = heapInUse();
+        state.counters["growthNextTenMB"] = (static_cast<double>(heapInUse()) - static_cast<double>(afterTen)) / 1e6;
         const double editorAdds = static_cast<double>(afterF6 - beforeF6) - static_cast<double>(engineResult);
         state.counters["engineResultMB"] = static_cast<double>(engineResult) / 1e6;
         state.counters["editorAddsMB"] = editorAdds / 1e6;
