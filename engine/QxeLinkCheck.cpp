@@ -105,12 +105,22 @@ public:
         if (key.empty())
             return QXEFailBadId;
         std::lock_guard<std::mutex> lock(m);
+        // A key handed over again (each validation of a page hands over all its links) takes its
+        // entry afresh, so that the list grows with the links, not with the hand-overs. Not one
+        // queued or being checked: a thread may read its texts while the caller sets them anew.
+        if (const auto known = keys.find(key); known != keys.end() && !waiting.count(key)) {
+            Entry& e = list[known->second];
+            e = Entry{};
+            e.key = key;
+            e.dnsOnly = dnsOnly;
+            return int64_t(known->second);
+        }
         if (list.size() >= size_t(INT32_MAX))
             return QXEFailRun;
         Entry e;
         e.key = key;
         e.dnsOnly = dnsOnly;
-        keys.insert(key);
+        keys.insert_or_assign(key, list.size());
         list.push_back(std::move(e));
         return int64_t(list.size() - 1);
     }
@@ -349,7 +359,7 @@ private:
     std::mutex m;
     std::condition_variable cv;
     std::vector<Entry> list;                                   // by index, as handed over
-    std::unordered_set<std::u16string> keys;                   // the keys of the list
+    std::unordered_map<std::u16string, size_t> keys;           // the keys of the list: their last entry
     std::unordered_map<std::u16string, LinkOutcome> cache;     // outcomes by key
     std::unordered_set<std::u16string> waiting;                // keys queued or being checked
     std::deque<Queued> queue;
