@@ -220,6 +220,10 @@ void EditorMemory(benchmark::State& state)
         share("resultMB");
         s.page->update_msginfoarray();
         share("messageArrayMB");
+        s.page->update2(fileinfoclass::Update2Links | fileinfoclass::Update2KeepLinks);
+        share("linksMB");
+        fileinfoclass::loadLinkArrayIntoValidator(s.page->links);
+        share("linksHandedOverMB");
         s.page->updateMessageResults(s.form->resultsWindow->views.resultsList, 0);
         share("mainListMB");
         s.page->updateStructureResults(0);
