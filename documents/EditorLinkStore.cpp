@@ -51,7 +51,7 @@ size_t EditorLinkStore_Main::getSizeOf() const
 {
     size_t size = sizeof(*this) + absoluteLink.getSizeOf() - sizeof(StrStore);
     for (const auto* text : {&username, &password, &actualLink, &checkComment, &contentTypeString, &acceptLanguage,
-                             &comment, &host, &localPath, &absDecoded})
+                             &comment, &host, &absDecoded})
         size += sizeOf(*text);
     if (checkVars) size += sizeof(VarStore) + (checkVars->text ? checkVars->text->getSizeOf() : 0);
     return size;
@@ -73,12 +73,14 @@ void EditorLinkStore_Main::setAbsDecoded(const KyStuff::StringBase& decoded)
         absDecoded = std::make_unique<StrStore>(decoded);
         absDecodedIsLink = false;
     }
-    localPath.reset();
+}
+
+bool EditorLinkStore_Main::getLocalPath(StrStore& out) const
+{
     const StrStore* text = getAbsDecoded();
-    if (KyWide::nicmp(text->c_str(), u"file:", 5) == 0) {
-        auto path = std::make_unique<StrStore>(*text);
-        if (KyURL::createPathFromUrl(*path)) localPath = std::move(path);
-    }
+    if (!text || KyWide::nicmp(text->c_str(), u"file:", 5) != 0) return false;
+    out.setString(text->c_str());
+    return KyURL::createPathFromUrl(out);
 }
 
 void EditorLinkStore_Main::setStatusString(const char16_t* text)
@@ -116,7 +118,7 @@ void EditorLinkStore_Main::shrink_to_fit()
 {
     absoluteLink.shrink_to_fit2();
     for (auto* text : {&username, &password, &actualLink, &checkComment, &contentTypeString, &acceptLanguage, &comment,
-                       &host, &localPath, &absDecoded})
+                       &host, &absDecoded})
         if (*text) (*text)->shrink_to_fit2();
     if (checkVars && checkVars->text) checkVars->text->shrink_to_fit2();
 }

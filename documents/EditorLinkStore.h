@@ -84,6 +84,9 @@ public:
     const StrStore* getContentTypeString() const { return contentTypeString.get(); }
     // The decoded address: a copy, the address itself (decoding changed nothing), or null.
     const StrStore* getAbsDecoded() const { return absDecodedIsLink ? &absoluteLink : absDecoded.get(); }
+    // The local path of a "file:" address (made when asked: a page's thousands of links rarely are);
+    // false for any other.
+    bool getLocalPath(StrStore& out) const;
     bool isBad() const { return category == CategoryBad; }
     // The check comment and the validator's comment, joined by one blank after a full stop, else
     // by "; ".
@@ -96,7 +99,7 @@ public:
     // ---- changing ----
     // Refused (Exception) while the decoded form is the address itself.
     void setAbsoluteLink(const char16_t* text);
-    // The decoded form; the local path of a "file:" address comes with it.
+    // The decoded form (the local path of a "file:" address is made from it when asked).
     void setAbsDecoded(const KyStuff::StringBase& decoded);
     // Pooled texts (null or no pools: the field is cleared).
     void setStatusString(const char16_t* text);
@@ -127,7 +130,6 @@ public:
     const StrStore* statusString = nullptr;       // pooled
     const StrStore* linkType = nullptr;           // pooled
     EditorLinkStoreSupport* support = nullptr;    // not owned
-    std::unique_ptr<StrStore> localPath;          // of a "file:" address
     std::unique_ptr<VarStore> checkVars;
     uint64_t numBytes = 0;                        // 0 unknown
     int32_t checkCode = -1;                       // the checker's integer status; -1 until read

@@ -198,14 +198,23 @@ void fileinfoclass::updateLinkArrayFromDLL_Aux(EditorLinkStore_Main* link, const
 {
     if (link->preChecked || (link->flags & EditorLinkStore_Main::FlagNoCheck)) return;
     const char16_t* key = link->host ? link->host->c_str() : link->absoluteLink.c_str();
-    int64_t value = 0;
-    if (linkInteger(QXELinkByteCount, key, value) && value > 0) link->numBytes = static_cast<uint64_t>(value);
     // A link the checker has no answer for is not checked.
-    value = EditorLinkStore_Main::CategoryNotChecked;
+    int64_t value = EditorLinkStore_Main::CategoryNotChecked;
     linkInteger(QXELinkStatusType, key, value);
     link->category = value < 0 || value > 127 ? EditorLinkStore_Main::CategoryNotChecked : static_cast<int8_t>(value);
     const char16_t* status = QXEGetString5W(QXELinkStatusText, key);
+    if (link->category == EditorLinkStore_Main::CategoryNotChecked && !(status && *status)) {
+        // Not looked at yet (no status): the checker's other answers would say nothing, and a
+        // page's thousands of links are asked after every validation.
+        link->setStatusString(EditorLinkStore_Main::StatusNotChecked);
+        link->checkComment.reset();
+        link->contentTypeString.reset();
+        link->checkCode = -1;
+        return;
+    }
     link->setStatusString(status && *status ? status : EditorLinkStore_Main::StatusNotChecked);
+    value = 0;
+    if (linkInteger(QXELinkByteCount, key, value) && value > 0) link->numBytes = static_cast<uint64_t>(value);
     EditorLinkStore_Main::setText(link->checkComment, QXEGetString5W(QXELinkComment, key));
     EditorLinkStore_Main::setText(link->contentTypeString, QXEGetString5W(QXELinkContentType, key));
     link->checkCode = static_cast<int32_t>(QXEGetInteger5EZW(QXELinkCheckCode, key));

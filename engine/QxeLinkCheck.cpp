@@ -17,7 +17,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -29,11 +31,18 @@ namespace {
 constexpr auto IdleWait = std::chrono::milliseconds(50);   // how often an idle thread looks at the stop bit
 constexpr int ProgressFinished = 101;
 
+// A page's thousands of links mostly come without texts: those are kept only when given.
+struct EntryTexts {
+    std::u16string user, password, agent, language, type;
+};
+
 struct Entry {
     std::u16string key;
     bool dnsOnly = false;
     bool held = true;
-    std::u16string user, password, agent, language, type;
+    std::unique_ptr<EntryTexts> texts;
+
+    std::u16string text(std::u16string EntryTexts::*field) const { return texts ? (*texts).*field : std::u16string(); }
 };
 
 struct Queued {
@@ -106,13 +115,22 @@ public:
         if (key.empty())
             return QXEFailBadId;
         std::lock_guard<std::mutex> lock(m);
+        // A key handed over again (each validation of a page hands over all its links) takes its
+        // entry afresh, so that the list grows with the links, not with the hand-overs. Not one
+        // queued or being checked: a thread may read its texts while the caller sets them anew.
+        if (const auto known = keys.find(key); known != keys.end() && !waiting.count(key)) {
+            Entry& e = list[known->second];   // its key stays: the lookup refers to it
+            e.dnsOnly = dnsOnly;
+            e.held = true;
+            e.texts.reset();
+            return int64_t(known->second);
+        }
         if (list.size() >= size_t(INT32_MAX))
             return QXEFailRun;
-        Entry e;
+        Entry& e = list.emplace_back();
         e.key = key;
         e.dnsOnly = dnsOnly;
-        keys.insert(key);
-        list.push_back(std::move(e));
+        keys.insert_or_assign(std::u16string_view(e.key), list.size() - 1);
         return int64_t(list.size() - 1);
     }
 
@@ -122,14 +140,21 @@ public:
         if (index < 0 || size_t(index) >= list.size())
             return QXEFailBadId;
         Entry& e = list[size_t(index)];
+        std::u16string EntryTexts::*field = nullptr;
         switch (id) {
-        case QXELinkUser: e.user = text; break;
-        case QXELinkPassword: e.password = text; break;
-        case QXELinkAgent: e.agent = text; break;
-        case QXELinkLanguage: e.language = text; break;
-        case QXELinkType: e.type = text; break;
+        case QXELinkUser: field = &EntryTexts::user; break;
+        case QXELinkPassword: field = &EntryTexts::password; break;
+        case QXELinkAgent: field = &EntryTexts::agent; break;
+        case QXELinkLanguage: field = &EntryTexts::language; break;
+        case QXELinkType: field = &EntryTexts::type; break;
         default: return QXEFailBadId;
         }
+        if (!e.texts) {
+            if (text.empty())
+                return 0;
+            e.texts = std::make_unique<EntryTexts>();
+        }
+        (*e.texts).*field = text;
         return 0;
     }
 
@@ -213,8 +238,8 @@ public:
             std::lock_guard<std::mutex> lock(m);
             if (active > 0)
                 return QXEFailRun;   // not while threads check: stop them first
+            keys.clear();   // before the texts it refers to
             list.clear();
-            keys.clear();
             cache.clear();
             waiting.clear();
             queue.clear();
@@ -300,7 +325,12 @@ private:
                 ++hostActive[item.host];
             const Entry& e = list[item.index];   // copied: the list may grow while the lock is let go
             const std::u16string key = e.key;
-            LinkRequest request{e.key, e.dnsOnly, e.user, e.password, e.agent, e.language};
+            LinkRequest request{e.key,
+                                e.dnsOnly,
+                                e.text(&EntryTexts::user),
+                                e.text(&EntryTexts::password),
+                                e.text(&EntryTexts::agent),
+                                e.text(&EntryTexts::language)};
             if (request.dnsOnly && request.key.find(u"://") != std::u16string::npos)
                 request.key = hostName(linkHostKey(request.key));
             const LinkSettings s = settings;
@@ -349,8 +379,8 @@ private:
 
     std::mutex m;
     std::condition_variable cv;
-    std::vector<Entry> list;                                   // by index, as handed over
-    std::unordered_set<std::u16string> keys;                   // the keys of the list
+    std::deque<Entry> list;                                    // by index, as handed over; entries stay put
+    std::unordered_map<std::u16string_view, size_t> keys;      // the keys of the list (its texts): their last entry
     std::unordered_map<std::u16string, LinkOutcome> cache;     // outcomes by key
     std::unordered_set<std::u16string> waiting;                // keys queued or being checked
     std::deque<Queued> queue;

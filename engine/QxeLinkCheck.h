@@ -66,7 +66,8 @@ private:
 std::u16string linkHostKey(std::u16string_view address);
 
 // ---- the process-wide checker, reached by the entry points ----
-// QXEGlobalTextAddLink / QXEGlobalTextAddHost: the new link's index, or a failure.
+// QXEGlobalTextAddLink / QXEGlobalTextAddHost: the link's index (a key handed over again takes its
+// entry afresh unless it waits for a check), or a failure.
 int64_t linkAdd(std::u16string_view text, bool dnsOnly);
 int32_t linkSetText(int32_t id, int64_t index, std::u16string_view text);
 int32_t linkSetFlag(int64_t index, uint32_t bit, bool on);

@@ -111,12 +111,13 @@ TEST_F(DocumentLinks, AValidatedPageListsEveryLinkWithItsKindPlaceAndAddress)
     const Link* about = links.at("about%20us.html");
     EXPECT_EQ(u8(about->getLink().c_str()), folderUrl() + "/about%20us.html");
     EXPECT_EQ(u8(about->getAbsDecoded()->c_str()), folderUrl() + "/about us.html");
-    ASSERT_NE(about->localPath, nullptr);
-    EXPECT_EQ(u8(about->localPath->c_str()), folderUrl().substr(7) + "/about us.html");
+    StrStore path;
+    ASSERT_TRUE(about->getLocalPath(path));
+    EXPECT_EQ(u8(path.c_str()), folderUrl().substr(7) + "/about us.html");
     // Decoding that changes nothing makes no copy.
     const Link* away = links.at("https://example.com/a/b.html");
     EXPECT_EQ(away->getAbsDecoded(), &away->getLink());
-    EXPECT_EQ(away->localPath, nullptr);
+    EXPECT_FALSE(away->getLocalPath(path));
     // Types are pooled: equal texts are one pointer.
     EXPECT_EQ(u8(away->getLinkType()->c_str()), "a");
     EXPECT_EQ(away->getLinkType(), links.at("-minus.html")->getLinkType());

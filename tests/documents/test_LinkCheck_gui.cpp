@@ -165,7 +165,7 @@ TEST_F(LinkCheck, DnsPrefetchLinksAreCheckedByHostWithTheDnsFlagOnly)
     spy.scriptText("QXEGetString5W", 24000, u"OK", 1);
     mark();
     fileinfoclass::updateLinkArrayFromDLL_Aux(link(0));
-    EXPECT_EQ(callsOf("QXEGetInteger5W")[1], "QXEGetInteger5W(25003, \"cdn.example.org\", ptr) -> 2");
+    EXPECT_EQ(callsOf("QXEGetInteger5W")[0], "QXEGetInteger5W(25003, \"cdn.example.org\", ptr) -> 2");
     EXPECT_EQ(link(0)->category, EditorLinkStore_Main::CategoryGood);
     EXPECT_EQ(status(link(0)), "OK");
 }
@@ -268,6 +268,34 @@ TEST_F(LinkCheck, ALinkTheCheckerHasNoAnswerForStaysNotChecked)
     EXPECT_EQ(link(0)->category, EditorLinkStore_Main::CategoryNotChecked);
     EXPECT_EQ(status(link(0)), "[not checked]");
     EXPECT_EQ(link(0)->checkCode, -1);
+}
+
+// A link not checked (yet) loses what an earlier check left on it; one the checker would not check
+// keeps its reason.
+TEST_F(LinkCheck, ANotCheckedAnswerClearsAnEarlierCheckAndKeepsTheCheckersReason)
+{
+    links({{u"http://127.0.0.1/a.html", EditorLinkStore_Main::CategoryGood},
+           {u"http://127.0.0.1/b.html", EditorLinkStore_Main::CategoryGood}});
+    for (size_t i = 0; i < 2; ++i) {
+        EditorLinkStore_Main::setText(link(i)->checkComment, u"Redirected to /c.html");
+        EditorLinkStore_Main::setText(link(i)->contentTypeString, u"text/html");
+        link(i)->checkCode = 200;
+    }
+    spy.scriptInteger("QXEGetInteger5W", QXELinkStatusType, QXELinkNotChecked, 2);
+    spy.scriptText("QXEGetString5W", QXELinkStatusText, u"", 1);
+    spy.scriptText("QXEGetString5W", QXELinkStatusText, u"Not checked", 1);
+    spy.scriptText("QXEGetString5W", QXELinkComment, u"The engine works offline.", 1);
+    fileinfoclass::updateLinkArrayFromDLL(record->links);
+    EXPECT_EQ(link(0)->category, EditorLinkStore_Main::CategoryNotChecked);
+    EXPECT_EQ(status(link(0)), "[not checked]");
+    EXPECT_EQ(comment(link(0)), "");
+    EXPECT_FALSE(link(0)->contentTypeString);
+    EXPECT_EQ(link(0)->checkCode, -1);
+    EXPECT_EQ(link(1)->category, EditorLinkStore_Main::CategoryNotChecked);
+    EXPECT_EQ(status(link(1)), "Not checked");
+    EXPECT_EQ(comment(link(1)), "The engine works offline.");
+    EXPECT_FALSE(link(1)->contentTypeString);
+    EXPECT_EQ(link(1)->checkCode, -1);
 }
 
 TEST_F(LinkCheck, CountsAndSummaryOfThirteenLinks)

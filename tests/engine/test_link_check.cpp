@@ -269,6 +269,29 @@ TEST_F(LinkCheck, ALinkIsCheckedOnceEvenWhenHandedOverManyTimes)
     EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntLinksToCheck), 10);
 }
 
+// Every validation of a page hands its links over again: a known key keeps its one entry, which
+// takes the texts of the last hand-over only (the credentials of an earlier one do not stay).
+TEST_F(LinkCheck, ALinkHandedOverAgainKeepsOneEntryWithTheLastTexts)
+{
+    const std::u16string address = server.url("/auth/again");
+    const int64_t first = QXESetString3W(QXEGlobalTextAddLink, address.c_str());
+    ASSERT_GE(first, 0);
+    QXESetString7W(QXELinkUser, first, u"ann");
+    QXESetString7W(QXELinkPassword, first, u"secret");
+    QXESetString7W(QXELinkAgent, first, u"First/1");
+    QXESetFlag6(QXELinkFlags, first, QXELinkFlagHeld, 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(handOver(address, u"Last/2"), first) << "hand-over " << i;
+    EXPECT_EQ(handOver(server.url("/good/other")), first + 1) << "a new key gets the next entry";
+    ASSERT_GE(startLinkCheck(configuration), 0);
+    ASSERT_TRUE(waitForLinkThreads());
+    EXPECT_EQ(server.count("HEAD /auth/again"), 1u) << testing::PrintToString(server.requests());
+    EXPECT_EQ(server.count("HEAD /auth/again Authorization"), 0u);
+    EXPECT_EQ(server.count("User-Agent=Last/2"), 1u);
+    EXPECT_EQ(linkStatus(address).status, u"401 Unauthorized");
+    EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntLinksToCheck), 2);
+}
+
 TEST_F(LinkCheck, StopEndsTheThreadsWithinASecondAndLeavesTheRestUnchecked)
 {
     QXESetInteger(configuration, QXEConfigIntSlowResponseMs, 20000);

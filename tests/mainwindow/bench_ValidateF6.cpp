@@ -1,7 +1,7 @@
 // F6 in the main window on a document with about 10,000 messages (the engine's error limit raised),
 // until the results lists are filled, against the engine's run alone on the same lines (QXERunJob)
 // in the same process. The goal: F6 takes at most 1.3 times the run. EditorF6AfterEdit is F6 after a
-// change of the text, which takes over nothing of the last result.
+// change of the text, which takes over nothing of the last result (the change itself not timed).
 //
 // Memory (EditorMemory, one iteration): the heap the editor holds after F6 beyond the engine's own
 // result (the message array, its marks, the list rows) against that result; goal at most 2 times.
@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QTreeView>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -96,15 +97,17 @@ struct Setup {
     }
     // The engine's run alone, in full mode as F6 runs it; the result handle, which the caller frees.
     int64_t engineRun() const { return mwbench::runEngineJob(configuration, lines, QXEModeFull); }
-    // F6 until the lists are filled; edited: after a change of the text (a space typed and taken
-    // back), so that nothing of the last result's marks can be taken over.
-    [[gnu::noinline]] int f6(bool edited = false)
+    // A change of the text (a space typed and taken back), so that nothing of the last result's
+    // marks can be taken over.
+    void edit()
     {
-        if (edited) {
-            const int64_t end = page->editDoc->length();
-            page->editDoc->insertText(end, u" ");
-            page->editDoc->deleteRange(end, 1);
-        }
+        const int64_t end = page->editDoc->length();
+        page->editDoc->insertText(end, u" ");
+        page->editDoc->deleteRange(end, 1);
+    }
+    // F6 until the lists are filled.
+    [[gnu::noinline]] int f6()
+    {
         form->actions.find(u"validateCurrentItem")->trigger();
         QCoreApplication::processEvents();
         // What the idle pass does next: free the structure documents the last result left behind.
@@ -141,13 +144,23 @@ void EditorF6(benchmark::State& state)
     state.counters["messages"] = static_cast<double>(QXEGetIntegerEZ(s.page->results, QXEResultIntMessages));
 }
 
+// The edit itself is not timed (the control's own bookkeeping of a change, which a keystroke costs
+// the same without F6); editMs says what it took.
 void EditorF6AfterEdit(benchmark::State& state)
 {
     Setup& s = setup();
     int rows = 0;
-    for (auto _ : state)
-        rows = s.f6(true);
+    double editSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        s.edit();
+        editSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.ResumeTiming();
+        rows = s.f6();
+    }
     state.counters["rows"] = rows;
+    state.counters["editMs"] = state.iterations() ? editSeconds * 1e3 / static_cast<double>(state.iterations()) : 0;
 }
 
 void EditorMemory(benchmark::State& state)
@@ -170,11 +183,20 @@ void EditorMemory(benchmark::State& state)
         s.form->cleanUp();
         malloc_trim(0);
         const size_t again = heapInUse();
+        const int64_t handlesBefore = QXEGetNumberOfHandles();
+        for (int i = 0; i < 10; ++i)
+            s.f6();
+        state.counters["handlesAddedByTen"] = static_cast<double>(QXEGetNumberOfHandles() - handlesBefore);
+        // What the event loop deletes later is gone before the next user event in the program.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        s.form->cleanUp();
+        malloc_trim(0);
+        const size_t afterTen = heapInUse();
         for (int i = 0; i < 10; ++i)
             s.f6();
         s.form->cleanUp();
         malloc_trim(0);
-        const size_t afterTen = heapInUse();
+        state.counters["growthNextTenMB"] = (static_cast<double>(heapInUse()) - static_cast<double>(afterTen)) / 1e6;
         const double editorAdds = static_cast<double>(afterF6 - beforeF6) - static_cast<double>(engineResult);
         state.counters["engineResultMB"] = static_cast<double>(engineResult) / 1e6;
         state.counters["editorAddsMB"] = editorAdds / 1e6;
@@ -198,6 +220,10 @@ void EditorMemory(benchmark::State& state)
         share("resultMB");
         s.page->update_msginfoarray();
         share("messageArrayMB");
+        s.page->update2(fileinfoclass::Update2Links | fileinfoclass::Update2KeepLinks);
+        share("linksMB");
+        fileinfoclass::loadLinkArrayIntoValidator(s.page->links);
+        share("linksHandedOverMB");
         s.page->updateMessageResults(s.form->resultsWindow->views.resultsList, 0);
         share("mainListMB");
         s.page->updateStructureResults(0);

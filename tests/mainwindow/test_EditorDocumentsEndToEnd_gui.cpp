@@ -41,6 +41,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -720,6 +722,48 @@ TEST_F(EndToEnd, ConvertTextFileFormatWritesTheEncodingAndLineEndsChosenInTheEng
     form->actions.find(u"ToolsConvert")->trigger();
     EXPECT_TRUE(*answered);
     EXPECT_EQ(shownEncoding, 5);
+}
+
+// F6 again and again on a page with many links, as a user checks a page while mending it: what the
+// window and the engine keep stays the same size (each validation hands the page's links over to
+// the engine's link checker again).
+TEST_F(EndToEnd, RepeatedF6OnAPageWithManyLinksKeepsTheHeapFlat)
+{
+    program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
+    std::string page = "<!DOCTYPE html>\n<html>\n<head><title>Links</title></head>\n<body>\n";
+    for (int i = 0; i < 1500; ++i) {
+        const std::string n = std::to_string(i);
+        page += "<p><a href=\"chapter-" + n + ".html\">" + n + "</a> <img src=\"picture-" + n + ".png\"></p>\n";
+    }
+    page += "</body>\n</html>\n";
+    std::ofstream(path("links.html"), std::ios::binary) << page;
+    start({"links.html"});
+    ASSERT_TRUE(program->runtime.isEngineLoaded());
+    program->interfaceRecord->setDefaultJobSubtype(0);
+    fileinfoclass* document = byName("links.html");
+    ASSERT_NE(document, nullptr);
+    auto validate = [&] {
+        press(Qt::Key_F6);
+        // What the window's idle pass does after a validation.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        form->cleanUp();
+    };
+    auto heapInUse = [] {
+        malloc_trim(0);
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<double>(info.uordblks + info.hblkhd);
+    };
+    for (int i = 0; i < 4; ++i)
+        validate();
+    ASSERT_GE(document->results, 0);
+    ASSERT_GE(QXEGetIntegerEZ(document->results, QXEResultIntMessages), 1500) << "a warning for each image";
+    const double before = heapInUse();
+    for (int i = 0; i < 10; ++i)
+        validate();
+    const double grown = heapInUse() - before;
+    // Each validation kept about 1.4 MB here while the links piled up in the engine.
+    EXPECT_LT(grown, 1.5e6) << "ten more validations kept " << grown / 1e6 << " MB";
+    EXPECT_TRUE(sandbox.boxes.boxes.empty());
 }
 
 }  // namespace
