@@ -1,21 +1,14 @@
-# qm_folder_tests(<folder> LIBS <libs...>)
-# Every tests/<folder>/test_*.cpp becomes one GoogleTest program (so a broken test file never
-# blocks the others), labelled <folder>; a test_*_gui.cpp brings its own main (which sets up
-# QApplication) and is linked without gtest_main. Every bench_*.cpp becomes a Google Benchmark
-# program that CTest does not run; with QM_FUZZ (a clang build made by scripts/fuzz) every fuzz_*.cpp
-# becomes a libFuzzer program <folder>_fuzz_<Name>. Tests find their fixtures through
-# QM_TEST_DATA (the folder itself).
 # The test tree is most of a clean build: one program per test file (about 300), each linking its
 # folder's libraries. What makes each cheap without changing what it tests:
 # - line tables only (-g1) in the test sources: enough for backtraces and sanitizer reports;
 # - outside the sanitizer build, no debug information in the test programs at all (the libraries'
 #   would be copied into every program: about 100 MB and most of the link each);
 # - lld, single-threaded (make runs the links side by side), where it is installed;
-# - one precompiled header per folder for its test programs (tests/QmTestPrecompiled.h), compiled
-#   once.
+# - one precompiled header per Qt folder for its test programs (tests/QmTestPrecompiled.h),
+#   compiled once.
 # QM_TEST_FULL_DEBUG=ON builds them as the programs are, for a debugger.
 option(QM_TEST_FULL_DEBUG "Full debug information in test and benchmark programs" OFF)
-option(QM_TEST_PCH "One precompiled header per test folder" ON)
+option(QM_TEST_PCH "One precompiled header per Qt test folder" ON)
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" QM_LINKER_LLD)
 
@@ -86,9 +79,9 @@ function(qm_finish_folder_tests folder)
       continue()
     endif()
     target_precompile_headers(${target} REUSE_FROM ${folder}_test_pch)
-    # GCC 12 reports its own std::string code (-Warray-bounds false alarms it keeps quiet in the
-    # standard headers) when those headers come from a precompiled header.
-    target_compile_options(${target} PRIVATE -Wno-array-bounds)
+    # GCC 12 loses the standard headers' quiet through a precompiled header: it reports its own
+    # std::string code (-Warray-bounds and -Wstringop-overflow false alarms).
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
     get_target_property(sources ${target} SOURCES)
     get_target_property(own ${target} QM_TEST_SOURCE)
     list(REMOVE_ITEM sources ${own})
@@ -122,14 +115,26 @@ function(qm_test_pch_holder folder)
   endif()
 endfunction()
 
+# qm_folder_tests(<folder> LIBS <libs...>)
+# Every tests/<folder>/test_*.cpp becomes one GoogleTest program (so a broken test file never
+# blocks the others), labelled <folder>; a test_*_gui.cpp brings its own main (which sets up
+# QApplication) and is linked without gtest_main. Every bench_*.cpp becomes a Google Benchmark
+# program that CTest does not run; with QM_FUZZ (a clang build made by scripts/fuzz) every fuzz_*.cpp
+# becomes a libFuzzer program <folder>_fuzz_<Name>. Tests find their fixtures through
+# QM_TEST_DATA (the folder itself).
 function(qm_folder_tests folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench_*.cpp)
   set(all_targets)
   set(pch_users)
+  # Only the folders whose libraries bring Qt gain much from a precompiled header (a window test
+  # compiles in half the time; a test of the other folders would save a fifth).
   if(QM_TEST_PCH AND tests)
-    qm_test_pch_holder(${folder} ${ARG_LIBS})
+    qm_links_qt(folder_qt ${ARG_LIBS})
+    if(folder_qt)
+      qm_test_pch_holder(${folder} ${ARG_LIBS})
+    endif()
   endif()
   foreach(src IN LISTS tests)
     get_filename_component(name ${src} NAME_WE)
@@ -167,7 +172,7 @@ function(qm_folder_tests folder)
     endforeach()
   endif()
   set_property(DIRECTORY APPEND PROPERTY QM_PCH_USERS ${pch_users})
-  if(QM_PCH_LAUNCHER)
+  if(QM_PCH_LAUNCHER AND TARGET ${folder}_test_pch)
     foreach(target ${folder}_test_pch ${pch_users})
       set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${QM_PCH_LAUNCHER}")
     endforeach()

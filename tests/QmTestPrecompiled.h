@@ -1,8 +1,7 @@
-// The headers most test programs include, precompiled once per test folder (cmake/QmTesting.cmake)
-// and taken before each test file. Only standard, GoogleTest and Qt headers: what a test file
-// includes itself still decides what it sees of the tree. The Qt part is read only where the
-// folder's libraries bring Qt Widgets; Qt Test stays out, because its header changes with the Qt
-// modules each program links.
+// The headers most window tests include, precompiled once per test folder whose libraries bring
+// Qt (cmake/QmTesting.cmake) and taken before each test file of it. Only standard, GoogleTest and
+// Qt headers: what a test file includes itself still decides what it sees of the tree. Qt Test
+// stays out, because its header changes with the Qt modules each program links.
 #pragma once
 // Diagnostics inside the standard headers stay where they belong (the compiler would otherwise
 // report them through the precompiled copy).
