@@ -1,3 +1,120 @@
+# The test tree is most of a clean build: one program per test file (about 300), each linking its
+# folder's libraries. What makes each cheap without changing what it tests:
+# - line tables only (-g1) in the test sources: enough for backtraces and sanitizer reports;
+# - outside the sanitizer build, no debug information in the test programs at all (the libraries'
+#   would be copied into every program: about 100 MB and most of the link each);
+# - lld, single-threaded (make runs the links side by side), where it is installed;
+# - one precompiled header per Qt folder for its test programs (tests/QmTestPrecompiled.h),
+#   compiled once.
+# QM_TEST_FULL_DEBUG=ON builds them as the programs are, for a debugger.
+option(QM_TEST_FULL_DEBUG "Full debug information in test and benchmark programs" OFF)
+option(QM_TEST_PCH "One precompiled header per Qt test folder" ON)
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" QM_LINKER_LLD)
+
+# qm_light_test_program(<target>): the lighter build of one test, benchmark or helper program.
+function(qm_light_test_program target)
+  if(NOT QM_TEST_FULL_DEBUG)
+    target_compile_options(${target} PRIVATE -g1)
+    if(NOT QM_SANITIZE AND NOT QM_FUZZ)
+      target_link_options(${target} PRIVATE -Wl,--strip-debug)
+    endif()
+  endif()
+  # A program built as qmvcmd is (qm_lean_start) keeps qmvcmd's linker.
+  get_target_property(link_options ${target} LINK_OPTIONS)
+  if(QM_LINKER_LLD AND NOT link_options MATCHES "pack-relative-relocs")
+    target_link_options(${target} PRIVATE -fuse-ld=lld -Wl,--threads=1)
+  endif()
+endfunction()
+
+# qm_links_qt(<out> <libraries...>): whether Qt is among the libraries or what they bring to the
+# compilation (Qt compiles position-independent code, -fPIC, which a precompiled header must match).
+function(qm_links_qt out)
+  set(pending ${ARGN})
+  set(seen)
+  set(result FALSE)
+  while(pending)
+    list(POP_FRONT pending lib)
+    if(lib IN_LIST seen OR lib MATCHES "^\\$<LINK_ONLY:")
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    if(lib MATCHES "^Qt6?::")
+      set(result TRUE)
+      break()
+    endif()
+    if(TARGET ${lib})
+      get_target_property(interface ${lib} INTERFACE_LINK_LIBRARIES)
+      if(interface)
+        list(APPEND pending ${interface})
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Run at the end of tests/<folder>/CMakeLists.txt, when every program of the folder and what that
+# file adds to it are known: each program is built lighter, and the test and benchmark programs
+# share the folder's precompiled header. Sources a program borrows from the tree (target_sources)
+# are compiled without it, as they are in their own folder.
+function(qm_finish_folder_tests folder)
+  get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      qm_light_test_program(${target})
+    endif()
+  endforeach()
+  if(NOT TARGET ${folder}_test_pch)
+    return()
+  endif()
+  get_property(pch_users DIRECTORY PROPERTY QM_PCH_USERS)
+  get_target_property(holder_libs ${folder}_test_pch LINK_LIBRARIES)
+  qm_links_qt(holder_qt ${holder_libs})
+  foreach(target IN LISTS pch_users)
+    # A program that adds Qt where the folder has none compiles differently: it parses the headers.
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    qm_links_qt(target_qt ${libs})
+    if(NOT target_qt STREQUAL holder_qt)
+      continue()
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${folder}_test_pch)
+    # GCC 12 loses the standard headers' quiet through a precompiled header: it reports its own
+    # std::string code (-Warray-bounds and -Wstringop-overflow false alarms).
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(own ${target} QM_TEST_SOURCE)
+    list(REMOVE_ITEM sources ${own})
+    if(sources)
+      set_source_files_properties(${sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+endfunction()
+
+# The holder of a folder's precompiled header: compiled with only what every program of the folder
+# has (its libraries and GoogleTest; a program may add definitions, never lack one), as an
+# executable is (-fPIE), or the compiler would not use the header.
+function(qm_test_pch_holder folder)
+  set(holder ${folder}_test_pch)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${holder}.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// The precompiled header's own translation unit.\n")
+  endif()
+  add_library(${holder} OBJECT ${source})
+  target_link_libraries(${holder} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
+  set_target_properties(${holder} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${holder} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+  if(NOT QM_TEST_FULL_DEBUG)
+    target_compile_options(${holder} PRIVATE -g1)
+  endif()
+  target_precompile_headers(${holder} PRIVATE ${CMAKE_SOURCE_DIR}/tests/QmTestPrecompiled.h)
+  # ccache caches compilations that use a precompiled header only with these.
+  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    set(QM_PCH_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros
+        ${CMAKE_CXX_COMPILER_LAUNCHER} PARENT_SCOPE)
+  endif()
+endfunction()
+
 # qm_folder_tests(<folder> LIBS <libs...>)
 # Every tests/<folder>/test_*.cpp becomes one GoogleTest program (so a broken test file never
 # blocks the others), labelled <folder>; a test_*_gui.cpp brings its own main (which sets up
@@ -10,10 +127,21 @@ function(qm_folder_tests folder)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench_*.cpp)
   set(all_targets)
+  set(pch_users)
+  # Only the folders whose libraries bring Qt gain much from a precompiled header (a window test
+  # compiles in half the time; a test of the other folders would save a fifth).
+  if(QM_TEST_PCH AND tests)
+    qm_links_qt(folder_qt ${ARG_LIBS})
+    if(folder_qt)
+      qm_test_pch_holder(${folder} ${ARG_LIBS})
+    endif()
+  endif()
   foreach(src IN LISTS tests)
     get_filename_component(name ${src} NAME_WE)
     set(target ${folder}_${name})
     add_executable(${target} ${src})
+    set_target_properties(${target} PROPERTIES QM_TEST_SOURCE ${src})
+    list(APPEND pch_users ${target})
     if(name MATCHES "_gui$")
       # A widget test (test_*_gui.cpp) brings its own main, which sets up the QApplication.
       target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
@@ -47,6 +175,13 @@ function(qm_folder_tests folder)
       target_link_options(${folder}_${name} PRIVATE -fsanitize=fuzzer)
     endforeach()
   endif()
+  set_property(DIRECTORY APPEND PROPERTY QM_PCH_USERS ${pch_users})
+  if(QM_PCH_LAUNCHER AND TARGET ${folder}_test_pch)
+    foreach(target ${folder}_test_pch ${pch_users})
+      set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${QM_PCH_LAUNCHER}")
+    endforeach()
+  endif()
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL qm_finish_folder_tests [[${folder}]])")
   if(all_targets)
     add_custom_target(tests_${folder} DEPENDS ${all_targets})
   endif()
