@@ -340,14 +340,16 @@ TEST_F(LinkCheck, AtMostTwoChecksRunAgainstOneHost)
 
 TEST_F(LinkCheck, HostsOfDnsChecksAreLookedUp)
 {
-    const int64_t host = QXESetString3W(QXEGlobalTextAddHost, u"localhost");
+    // Numeric hosts: the lookup must not depend on the machine's name service (a bare CI machine
+    // may have no hosts file and no resolver).
+    const int64_t host = QXESetString3W(QXEGlobalTextAddHost, u"127.0.0.1");
     ASSERT_GE(host, 0);
-    const std::u16string byAddress = u"http://localhost:9/never-asked";
+    const std::u16string byAddress = u"http://127.0.0.1:9/never-asked";
     const int64_t index = QXESetString3W(QXEGlobalTextAddLink, byAddress.c_str());
     QXESetFlag6(QXELinkFlags, index, QXELinkFlagDnsOnly, 1);
     ASSERT_GE(startLinkCheck(configuration), 0);
     ASSERT_TRUE(waitForLinkThreads());
-    for (const auto& key : {std::u16string(u"localhost"), byAddress}) {
+    for (const auto& key : {std::u16string(u"127.0.0.1"), byAddress}) {
         const LinkStatus s = linkStatus(key);
         EXPECT_EQ(s.category, QXELinkGood) << u8(key.c_str());
         EXPECT_EQ(s.status, u"Host found");
