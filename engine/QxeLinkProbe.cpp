@@ -496,8 +496,9 @@ struct LinkProbe::Impl {
         }
 
         LinkOutcome o;
-        // The time the slow-answer note below gives, so that the two agree.
-        o.ms = std::llround(elapsed * 1000.0);
+        // The time the slow-answer note below gives, so that the two agree. Rounded by hand
+        // (elapsed is never negative): llround would bind libm into every engine start.
+        o.ms = static_cast<int64_t>(elapsed * 1000.0 + 0.5);
         o.contentType = fromUtf8(hop.contentType);
         o.bytes = hop.length >= 0 ? int64_t(hop.length) : -1;
         std::vector<std::u16string> notes;
