@@ -30,7 +30,11 @@ std::u16string text(const std::string& bytes)
 QWidget* mainOwner()
 {
     KyMainWindowStatus* status = KyGetMainWindowStatus();
-    return status ? status->activeForm() : nullptr;
+    QWidget* owner = status ? status->activeForm() : nullptr;
+    // Another fetch's progress window goes when its fetch ends, and takes its children with it (a
+    // dialog still open over this fetch among them): the window that owns it owns this one.
+    while (dynamic_cast<TUpdateCheckForm*>(owner)) owner = owner->parentWidget();
+    return owner;
 }
 
 }  // namespace

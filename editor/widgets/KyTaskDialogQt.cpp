@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QPointer>
 #include <QThread>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -291,10 +292,14 @@ int KyTaskDialogQt::showModal(KyMessageBoxContent& box)
         QMetaObject::invokeMethod(qApp, [&box, &answer] { answer = showModal(box); }, Qt::BlockingQueuedConnection);
         return answer;
     }
-    QWidget* owner = liveWidget(box.owner);
-    KyTaskDialogQt dialog(box, owner);
-    dialog.exec();
-    const int answer = dialog.answer();
+    QPointer<QWidget> owner = liveWidget(box.owner);
+    // On the heap: while the box waits, its owner may go (a window the event loop deletes), taking
+    // the box with it; the box then answers as if cancelled.
+    QPointer<KyTaskDialogQt> dialog = new KyTaskDialogQt(box, owner);
+    dialog->exec();
+    if (!dialog) return box.defaultButton;
+    const int answer = dialog->answer();
+    delete dialog.data();
     if (owner) owner->activateWindow();
     return answer;
 }

@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -172,7 +173,13 @@ TEST_F(EngineDialogs, SaveAsAndImportTakeTheChosenFiles)
         return [path](QWidget* dialog) {
             auto* files = static_cast<QFileDialog*>(dialog);
             files->selectFile(QString::fromStdString(path));
-            static_cast<QDialog*>(files)->accept();  // QFileDialog's own accept takes the selection
+            // Typed into the name box as well, as a user does: the name box keeps its text while it
+            // has the keys, and a selection in the list needs the folder's listing, which the
+            // dialog reads on another thread.
+            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString(path));
+            static_cast<QDialog*>(files)->accept();  // QFileDialog's own accept takes the typed name
         };
     };
     const std::string copy = folder.dir.file("Copy.qxecfg");

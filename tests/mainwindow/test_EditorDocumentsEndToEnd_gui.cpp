@@ -449,6 +449,8 @@ TEST_F(EndToEnd, ToolOutputShowsChangedEverywhereAndUndoAsksBeforeLosingIt)
     sandbox.boxes.answer(IDYES);
     sandbox.boxes.answer(IDYES);
     form->LMDEdit1->setFocus();
+    // The idle pass that comes before the user's next key enables Undo for the tool's snapshot.
+    form->ApplicationEvents1Idle();
     form->actions.find(u"EditUndo")->trigger();
     ASSERT_EQ(sandbox.boxes.boxes.size(), 2u);
     EXPECT_EQ(u8(sandbox.boxes.boxes[0].text), "Are you sure you want to undo \"Uppercase\"?");
