@@ -1243,17 +1243,29 @@ std::string chooseFile(QXEOwner owner, bool save, const char* title, const char*
     return chosen.text;
 }
 
+// The dialogs library and the loaded configuration a dialog of the engine works on; without either,
+// `failure` holds the entry point's answer (no dialogs where they are switched off: 0).
+static std::shared_ptr<Config> dialogConfiguration(QXEOwner owner, int64_t configuration, const Dialogs*& d, int32_t& failure)
+{
+    failure = QXEFailBadHandle;
+    if (!handles().config(configuration))
+        return nullptr;
+    d = engineDialogs(true);
+    if (!d) {
+        failure = dialogsAreOff() ? 0 : QXEFailRun;
+        return nullptr;
+    }
+    loadOnce(owner, configuration);
+    return handles().config(configuration);
+}
+
 int32_t impl_QXEOpenConfigurationEditor(QXEOwner owner, int64_t configuration, int32_t)
 {
-    if (!handles().config(configuration))
-        return QXEFailBadHandle;
-    const Dialogs* d = engineDialogs(true);
-    if (!d)
-        return dialogsAreOff() ? 0 : QXEFailRun;
-    loadOnce(owner, configuration);
-    auto c = handles().config(configuration);
+    const Dialogs* d = nullptr;
+    int32_t failure = 0;
+    auto c = dialogConfiguration(owner, configuration, d, failure);
     if (!c)
-        return QXEFailBadHandle;
+        return failure;
     std::string path, text;
     {
         std::lock_guard<std::mutex> lock(c->m);
@@ -1283,15 +1295,11 @@ int32_t impl_QXEOpenConfigurationEditor(QXEOwner owner, int64_t configuration, i
 
 int32_t impl_QXEOpenValidatorOptions(QXEOwner owner, int64_t configuration, int32_t flags)
 {
-    if (!handles().config(configuration))
-        return QXEFailBadHandle;
-    const Dialogs* d = engineDialogs(true);
-    if (!d)
-        return dialogsAreOff() ? 0 : QXEFailRun;
-    loadOnce(owner, configuration);
-    auto c = handles().config(configuration);
+    const Dialogs* d = nullptr;
+    int32_t failure = 0;
+    auto c = dialogConfiguration(owner, configuration, d, failure);
     if (!c)
-        return QXEFailBadHandle;
+        return failure;
     std::string values;
     {
         std::lock_guard<std::mutex> lock(c->m);
