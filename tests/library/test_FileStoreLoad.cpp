@@ -349,7 +349,7 @@ TEST(FileStoreLoad, MarklessUtf16IsKnownInEitherByteOrder)
         {"ANSI text", "plain ANSI text\r\n", -1},
         {"UTF-8 text", "Caf\xC3\xA9 \xE2\x80\x94\n", -1},
         {"odd size", std::string("h\0i\0!", 5), -1},
-        {"PNG header", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 32), -1},
+        {"PNG header", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29), -1},
         {"zero units", std::string("a\0\0\0b\0\0\0", 8), -1},
         {"ELF header",
          std::string("\x7F"
