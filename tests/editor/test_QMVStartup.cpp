@@ -192,6 +192,25 @@ TEST_F(CommandLine, ALineThatCannotBePostedIsReported)
     EXPECT_FALSE(CheckAlreadyInstance(&window, u"page.html"));
 }
 
+// Waits at most 30 s for the child that starts the program, then ends the child holding the lock
+// and closes their pipe: the program's wait status and the seconds it took.
+static std::pair<int, double> endStart(pid_t editor, pid_t holder, int ready[2], std::chrono::steady_clock::time_point start)
+{
+    int status = -1;
+    while (::waitpid(editor, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (seconds >= 30) {
+        ::kill(editor, SIGKILL);
+        ::waitpid(editor, &status, 0);
+    }
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return {status, seconds};
+}
+
 TEST(ProgramSettings, AStoreLockedByAStuckProgramCostsTheStartOneBusyTimeOut)
 {
     ProgramSandbox sandbox;
@@ -227,18 +246,7 @@ TEST(ProgramSettings, AStoreLockedByAStuckProgramCostsTheStartOneBusyTimeOut)
         }
         ::_exit(code);
     }
-    int status = -1;
-    while (::waitpid(editor, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (seconds >= 30) {
-        ::kill(editor, SIGKILL);
-        ::waitpid(editor, &status, 0);
-    }
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    const auto [status, seconds] = endStart(editor, holder, ready, start);
     EXPECT_LT(seconds, 10.0) << "one busy time-out, not one per value";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     // Nothing was written back that run.
@@ -283,18 +291,7 @@ TEST(ProgramSettings, AStoreLockedForReadersStartsOnTheDefaultsAfterOneShortWait
         }
         ::_exit(code);
     }
-    int status = -1;
-    while (::waitpid(editor, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (seconds >= 30) {
-        ::kill(editor, SIGKILL);
-        ::waitpid(editor, &status, 0);
-    }
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    const auto [status, seconds] = endStart(editor, holder, ready, start);
     EXPECT_LT(seconds, 4.0) << "one short wait, not one per opening";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the settings were read as far as they could be";
 }
