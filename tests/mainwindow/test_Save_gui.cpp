@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -450,6 +451,33 @@ TEST_F(Save, ShiftCtrlSStartsFromTheDocumentsOwnPathInTheRealDialogs)
     ASSERT_TRUE(browseShown);
     EXPECT_EQ(browseFolder.toStdString(), work.string());
     EXPECT_EQ(browseFile.toStdString(), (work / "a.html").string());
+}
+
+// File > Open through the real file dialog: the name typed into it opens in a tab of its own.
+TEST_F(Save, FileOpenThroughTheRealDialogOpensTheTypedFile)
+{
+    KyDialogs* scripted = KyDialogs::install(nullptr);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!files) return;
+        shown = true;
+        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            files->reject();
+            return;
+        }
+        name->setText(QString::fromStdString((work / "b.html").string()));
+        static_cast<QDialog*>(files)->accept();  // QFileDialog's own accept takes the typed name
+    });
+    form->actions.find(u"FileOpen")->trigger();
+    KyDialogs::install(scripted);
+    ASSERT_TRUE(shown);
+    fileinfoclass* opened = form->getActiveFileInfoClassPtr();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(u8(std::u16string(opened->path.c_str())), (work / "b.html").string());
+    EXPECT_EQ(tabText(opened), QStringLiteral("b.html"));
+    EXPECT_EQ(u8(opened->editDoc->text()), readFile(work / "b.html"));
 }
 
 TEST_F(Save, SaveAllInOneEncodingAsksOnceAndWritesEachFileOnce)
