@@ -190,16 +190,23 @@ void TKyTipForm::hideEvent(QHideEvent* event)
 
 namespace {
 
-int showTip(QWidget* form, const char16_t* text, const std::vector<std::u16string>* tips, uint32_t* flagWord,
-            uint32_t bit, unsigned int mode)
+// The one tip window, made anew in place of the one shown before.
+TKyTipForm* newTip(QWidget* owner, uint32_t* flagWord, uint32_t bit)
 {
     delete KyTipForm;
     KyTipForm = nullptr;
-    auto* window = new TKyTipForm(form);
+    auto* window = new TKyTipForm(owner);
     KyTipForm = window;
     window->flagWord = flagWord;
     window->bit = bit;
-    window->ownerForm = form;
+    window->ownerForm = owner;
+    return window;
+}
+
+int showTip(QWidget* form, const char16_t* text, const std::vector<std::u16string>* tips, uint32_t* flagWord,
+            uint32_t bit, unsigned int mode)
+{
+    TKyTipForm* window = newTip(form, flagWord, bit);
     if (tips) {
         window->tips = *tips;
         window->currentIndex = prg && prg->interfaceRecord ? prg->interfaceRecord->tipCurrentIndex : -1;
@@ -227,13 +234,7 @@ int showTip(QWidget* form, const char16_t* text, const std::vector<std::u16strin
 // A contextual tip, modeless, owned by owner (or by nobody) and taking the focus.
 int showTipOwned(QWidget* owner, const char16_t* text, uint32_t* flagWord, uint32_t bit)
 {
-    delete KyTipForm;
-    KyTipForm = nullptr;
-    auto* window = new TKyTipForm(owner);
-    KyTipForm = window;
-    window->flagWord = flagWord;
-    window->bit = bit;
-    window->ownerForm = owner;
+    TKyTipForm* window = newTip(owner, flagWord, bit);
     window->load(text);
     window->Initialize();
     window->rememberFocus();

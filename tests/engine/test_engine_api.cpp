@@ -550,6 +550,15 @@ TEST_F(EngineApi, AFolderOthersMayWriteIsNotUsed)
     EXPECT_EQ(said.find("Quillmark"), said.rfind("Quillmark")) << "said once: " << said;
 }
 
+// An engine text answer: none where none is expected, else that text.
+static void expectText(const char16_t* answer, const char16_t* expected, const char16_t* about)
+{
+    if (!expected)
+        EXPECT_EQ(answer, nullptr) << u8(about);
+    else
+        EXPECT_EQ(u16(answer), expected) << u8(about);
+}
+
 TEST_F(EngineApi, DynamicHelpKnowsEachKindOfNameWithADescription)
 {
     const int64_t config = QXEGetNewHandle(QXEKindEditorConfiguration);
@@ -594,11 +603,7 @@ TEST_F(EngineApi, DynamicHelpKnowsEachKindOfNameWithADescription)
         {QXECssFunctionIntro, u"min-width", nullptr},
     };
     for (const auto& t : texts) {
-        const char16_t* answer = QXEGetString5W(t.query, t.name);
-        if (!t.text)
-            EXPECT_EQ(answer, nullptr) << u8(t.name);
-        else
-            EXPECT_EQ(u16(answer), t.text) << u8(t.name);
+        expectText(QXEGetString5W(t.query, t.name), t.text, t.name);
     }
     // Every element the engine knows has a description.
     for (const char16_t* element : {u"a", u"abbr", u"article", u"bdi", u"canvas", u"data", u"details", u"dialog",
@@ -636,11 +641,7 @@ TEST_F(EngineApi, PathMappingsOfTheConfigurationMapLocalPathsToAddresses)
         {QXERootRelativeFolder, u"/home/me/page.html", nullptr},
     };
     for (const auto& c : cases) {
-        const char16_t* answer = QXEGetString5W(c.query, c.path);
-        if (!c.answer)
-            EXPECT_EQ(answer, nullptr) << u8(c.path);
-        else
-            EXPECT_EQ(u16(answer), c.answer) << u8(c.path);
+        expectText(QXEGetString5W(c.query, c.path), c.answer, c.path);
     }
     // A configuration loaded from its file keeps answering with the mappings saved in it.
     ASSERT_EQ(QXEHTMLConfiguration(0, editor, QXEConfigOpSave), 0);

@@ -139,6 +139,14 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
+    // The window on the engine library itself (not the spy), shown, with its start-up complete.
+    void showFormWithRealEngine()
+    {
+        program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
+        showForm();
+        program->runtime.startupComplete = 1;
+        ASSERT_TRUE(program->runtime.isEngineLoaded());
+    }
     // Binds the spy's controls to the loaded engine.
     void bindSpy()
     {

@@ -82,10 +82,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
-        showForm();
-        program->runtime.startupComplete = 1;
-        ASSERT_TRUE(program->runtime.isEngineLoaded());
+        showFormWithRealEngine();
         // An update check asked for goes nowhere: nothing listens there.
         program->updateControl->serverOverride = u"http://127.0.0.1:9";
         program->updateControl->checkFlags = 0;

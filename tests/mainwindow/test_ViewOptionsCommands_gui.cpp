@@ -83,10 +83,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
-        showForm();
-        program->runtime.startupComplete = 1;
-        ASSERT_TRUE(program->runtime.isEngineLoaded());
+        showFormWithRealEngine();
     }
     fileinfoclass* open(const std::string& name, const std::string& text)
     {
