@@ -2,13 +2,18 @@
 // documents, Untitled documents, scratch pads and results views; the page header; the print option
 // bits and their check marks; a sample page printed to PDF (its pages counted in the header, the
 // PDF's page count, and page 1 rendered with colours when poppler's pdftoppm is installed); nothing
-// printed without a focused edit view; the preview with its placement kept.
+// printed without a focused edit view; the preview with its placement kept. Through Qt's own page
+// setup and print dialogs, filled in as a user does: the page setup's choices kept by the program's
+// printer, stored at shut-down and used by the next print, Cancel keeping nothing, and a print to
+// the PDF file typed into the print dialog.
 #include "MainWindowTestSupport.h"
 
 #include "KyEditDocument.h"
 #include "KyEditView.h"
 #include "KyPrintFeature.h"
 #include "KyPrintTask.h"
+#include "KyPrinterText.h"
+#include "KyRegistryExW.h"
 #include "KyStatusBar.h"
 #include "fileinfoclass.h"
 #include "interfaceclass.h"
@@ -16,19 +21,30 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <regex>
 
 namespace {
 
@@ -90,6 +106,100 @@ int pdfPages(const std::string& pdf)
     for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
         if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
     return pages;
+}
+
+// The PDF's Title, read from its bytes: a literal string "(...)" with PDF escapes, UTF-16BE after a
+// byte order mark (the form Qt writes).
+std::string pdfTitle(const std::string& pdf)
+{
+    const size_t at = pdf.find("/Title (");
+    if (at == std::string::npos) return "(no title)";
+    std::string raw;
+    for (size_t i = at + 8; i < pdf.size() && pdf[i] != ')'; ++i) {
+        if (pdf[i] != '\\' || ++i == pdf.size()) {
+            raw += pdf[i];
+        } else if (pdf[i] >= '0' && pdf[i] <= '7') {
+            int code = 0;
+            for (int digits = 0; digits < 3 && i < pdf.size() && pdf[i] >= '0' && pdf[i] <= '7'; ++digits, ++i)
+                code = code * 8 + (pdf[i] - '0');
+            --i;
+            raw += static_cast<char>(code);
+        } else {
+            const char escaped = pdf[i];
+            raw += escaped == 'n' ? '\n' : escaped == 'r' ? '\r' : escaped == 't' ? '\t' : escaped;
+        }
+    }
+    if (raw.size() < 2 || raw.compare(0, 2, "\xFE\xFF") != 0) return raw;
+    std::u16string wide;
+    for (size_t i = 2; i + 1 < raw.size(); i += 2)
+        wide += static_cast<char16_t>((static_cast<unsigned char>(raw[i]) << 8) | static_cast<unsigned char>(raw[i + 1]));
+    return QString::fromStdU16String(wide).toStdString();
+}
+
+// Whether the PDF's first page is wider than high (its MediaBox).
+bool firstPageIsLandscape(const std::string& pdf)
+{
+    std::smatch box;
+    static const std::regex mediaBox(R"(/MediaBox \[\s*[-0-9.]+\s+[-0-9.]+\s+([0-9.]+)\s+([0-9.]+)\s*\])");
+    if (!std::regex_search(pdf, box, mediaBox)) return false;
+    return std::stod(box[1]) > std::stod(box[2]);
+}
+
+// Qt's own print dialogs for the time of a test, not the ones another test installed.
+class RealPrintDialogs {
+public:
+    RealPrintDialogs() : previous(KyPrintDialogs::install(nullptr)) {}
+    ~RealPrintDialogs() { KyPrintDialogs::install(previous); }
+    RealPrintDialogs(const RealPrintDialogs&) = delete;
+    RealPrintDialogs& operator=(const RealPrintDialogs&) = delete;
+
+private:
+    KyPrintDialogs* previous;
+};
+
+// Once the next modal dialog shows (call it just before the command that opens it): when it is a Dialog, fill fills it in and its button (Ok or
+// Cancel) is clicked, the title it showed kept; anything else is rejected so that the test ends.
+template <typename Dialog>
+void answerNextDialog(std::string& shownTitle, std::function<void(Dialog&)> fill, QDialogButtonBox::StandardButton button)
+{
+    QTimer::singleShot(0, [&shownTitle, fill, button] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<Dialog*>(modal);
+        auto* buttons = dialog ? dialog->template findChild<QDialogButtonBox*>() : nullptr;
+        if (!buttons || !buttons->button(button)) {
+            if (auto* other = qobject_cast<QDialog*>(modal)) other->reject();
+            return;
+        }
+        shownTitle = dialog->windowTitle().toStdString();
+        fill(*dialog);
+        buttons->button(button)->click();
+    });
+}
+
+// Page setup's choices as a user makes them: landscape, and the left margin in inches.
+void chooseLandscapeAndLeftMargin(QPageSetupDialog& dialog, double inches)
+{
+    auto* units = dialog.findChild<QComboBox*>(QStringLiteral("unitCombo"));
+    auto* landscape = dialog.findChild<QRadioButton*>(QStringLiteral("landscape"));
+    auto* left = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("leftMargin"));
+    ASSERT_TRUE(units && landscape && left) << "the page setup dialog's fields were not found";
+    const int inch = units->findData(QVariant::fromValue(QPageLayout::Inch));
+    ASSERT_GE(inch, 0);
+    units->setCurrentIndex(inch);
+    landscape->click();
+    left->setValue(inches);
+}
+
+// The print dialog's choice of printing to the PDF file.
+void chooseFile(QPrintDialog& dialog, const std::string& file)
+{
+    auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    ASSERT_TRUE(printers && name) << "the print dialog's fields were not found";
+    const int pdf = printers->findText(QStringLiteral("PDF"), Qt::MatchContains);
+    ASSERT_GE(pdf, 0);
+    printers->setCurrentIndex(pdf);
+    name->setText(QString::fromStdString(file));
 }
 
 class Print : public mwtest::MainWindowTest {
@@ -333,6 +443,92 @@ TEST_F(Print, PreviewShowsThePagesAndKeepsItsPlacement)
     form->actions.find(u"FilePageSetup")->trigger();
     form->actions.find(u"FilePrinterSetup")->trigger();
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"preview", "page setup", "printer setup"}));
+}
+
+// Cancel keeps nothing; OK keeps the choices with the program's printer, and shut-down stores them.
+TEST_F(Print, PageSetupThroughTheRealDialogIsKeptAndStoredAndCancelKeepsNothing)
+{
+    RealPrintDialogs real;
+    QPrinter* printer = program->runtime.getPrinter();
+    const QPageLayout before = printer->pageLayout();
+    ASSERT_EQ(before.orientation(), QPageLayout::Portrait);
+    ASSERT_NE(before.margins(QPageLayout::Inch).left(), 1.25);
+    std::string title;
+    const std::function<void(QPageSetupDialog&)> choose = [](QPageSetupDialog& dialog) {
+        chooseLandscapeAndLeftMargin(dialog, 1.25);
+    };
+
+    answerNextDialog<QPageSetupDialog>(title, choose, QDialogButtonBox::Cancel);
+    form->actions.find(u"FilePageSetup")->trigger();
+    ASSERT_EQ(title, "Page Setup");
+    EXPECT_TRUE(printer->pageLayout().isEquivalentTo(before));
+    EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Portrait);
+
+    title.clear();
+    answerNextDialog<QPageSetupDialog>(title, choose, QDialogButtonBox::Ok);
+    form->actions.find(u"FilePageSetup")->trigger();
+    ASSERT_EQ(title, "Page Setup");
+    EXPECT_EQ(program->runtime.getPrinter(), printer);
+    EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_NEAR(printer->pageLayout().margins(QPageLayout::Inch).left(), 1.25, 0.01);
+    EXPECT_EQ(printer->pageLayout().pageSize().id(), before.pageSize().id());
+
+    program->runtime.onBeforeShutdown();
+    KyRegistryExW registry;
+    StrStore text;
+    ASSERT_TRUE(registry.OpenKeyReadOnly(u"Software\\Brightfold\\Quillmark v4\\Editor\\Options"));
+    registry.ReadString(u"PrinterOptionsV1101", text, 0);
+    registry.CloseKey();
+    QPrinter stored;
+    ASSERT_TRUE(KyPrinterSettingsFromText(stored, QString::fromStdU16String(text.c_str())));
+    EXPECT_EQ(stored.pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_NEAR(stored.pageLayout().margins(QPageLayout::Inch).left(), 1.25, 0.01);
+}
+
+// Page setup, then a print to the PDF file typed into the real print dialog: the file is there, in
+// landscape, titled with the print title, and the dialog's choice stays for the next print.
+TEST_F(Print, PrintThroughTheRealDialogWritesTheTypedPdfWithThePageSetup)
+{
+    RealPrintDialogs real;
+    KyEditView* view = open("real.html", "<!DOCTYPE html>\n<title>t</title>\n<p>printed</p>\n");
+    ASSERT_NE(view, nullptr);
+    std::string title;
+    answerNextDialog<QPageSetupDialog>(
+        title, [](QPageSetupDialog& dialog) { chooseLandscapeAndLeftMargin(dialog, 1.0); }, QDialogButtonBox::Ok);
+    form->actions.find(u"FilePageSetup")->trigger();
+    ASSERT_EQ(title, "Page Setup");
+
+    const std::string pdf = sandbox.sandbox.path("home") + "/typed.pdf";
+    title.clear();
+    view->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    idle(1);
+    answerNextDialog<QPrintDialog>(title, [&pdf](QPrintDialog& dialog) { chooseFile(dialog, pdf); }, QDialogButtonBox::Ok);
+    form->actions.find(u"FilePrint")->trigger();
+    ASSERT_EQ(title, "Print");
+    const std::string bytes = readFile(pdf);
+    ASSERT_EQ(bytes.compare(0, 5, "%PDF-"), 0) << pdf << " was not printed";
+    EXPECT_EQ(pdfTitle(bytes), u8(feature().getPrintTitle(view, 0)));
+    EXPECT_TRUE(firstPageIsLandscape(bytes));
+    EXPECT_EQ(program->runtime.getPrinter()->outputFileName().toStdString(), pdf);
+    EXPECT_EQ(program->runtime.getPrinter()->pageLayout().orientation(), QPageLayout::Landscape);
+    // The main window is active again with the focus in the view for the next keys.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_EQ(QApplication::focusWidget(), view);
+}
+
+// Printer Setup is the print dialog under its own title: its choice of printer (here the PDF file)
+// stays with the program's printer, and nothing is printed.
+TEST_F(Print, PrinterSetupThroughTheRealDialogKeepsThePrinterChosen)
+{
+    RealPrintDialogs real;
+    const std::string pdf = sandbox.sandbox.path("home") + "/chosen.pdf";
+    std::string title;
+    answerNextDialog<QPrintDialog>(title, [&pdf](QPrintDialog& dialog) { chooseFile(dialog, pdf); }, QDialogButtonBox::Ok);
+    form->actions.find(u"FilePrinterSetup")->trigger();
+    ASSERT_EQ(title, "Printer Setup");
+    EXPECT_EQ(program->runtime.getPrinter()->outputFileName().toStdString(), pdf);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 
 }  // namespace
