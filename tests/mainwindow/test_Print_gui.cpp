@@ -132,7 +132,8 @@ std::string pdfTitle(const std::string& pdf)
     if (raw.size() < 2 || raw.compare(0, 2, "\xFE\xFF") != 0) return raw;
     std::u16string wide;
     for (size_t i = 2; i + 1 < raw.size(); i += 2)
-        wide += static_cast<char16_t>((static_cast<unsigned char>(raw[i]) << 8) | static_cast<unsigned char>(raw[i + 1]));
+        wide +=
+            static_cast<char16_t>((static_cast<unsigned char>(raw[i]) << 8) | static_cast<unsigned char>(raw[i + 1]));
     return QString::fromStdU16String(wide).toStdString();
 }
 
@@ -157,10 +158,12 @@ private:
     KyPrintDialogs* previous;
 };
 
-// Once the next modal dialog shows (call it just before the command that opens it): when it is a Dialog, fill fills it in and its button (Ok or
-// Cancel) is clicked, the title it showed kept; anything else is rejected so that the test ends.
+// Once the next modal dialog shows (call it just before the command that opens it): when it is a
+// Dialog, fill fills it in and its button (Ok or Cancel) is clicked, the title it showed kept;
+// anything else is rejected so that the test ends.
 template <typename Dialog>
-void answerNextDialog(std::string& shownTitle, std::function<void(Dialog&)> fill, QDialogButtonBox::StandardButton button)
+void answerNextDialog(std::string& shownTitle, std::function<void(Dialog&)> fill,
+                      QDialogButtonBox::StandardButton button)
 {
     QTimer::singleShot(0, [&shownTitle, fill, button] {
         QWidget* modal = QApplication::activeModalWidget();
@@ -503,7 +506,8 @@ TEST_F(Print, PrintThroughTheRealDialogWritesTheTypedPdfWithThePageSetup)
     view->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
     idle(1);
-    answerNextDialog<QPrintDialog>(title, [&pdf](QPrintDialog& dialog) { chooseFile(dialog, pdf); }, QDialogButtonBox::Ok);
+    answerNextDialog<QPrintDialog>(
+        title, [&pdf](QPrintDialog& dialog) { chooseFile(dialog, pdf); }, QDialogButtonBox::Ok);
     form->actions.find(u"FilePrint")->trigger();
     ASSERT_EQ(title, "Print");
     const std::string bytes = readFile(pdf);
@@ -524,7 +528,8 @@ TEST_F(Print, PrinterSetupThroughTheRealDialogKeepsThePrinterChosen)
     RealPrintDialogs real;
     const std::string pdf = sandbox.sandbox.path("home") + "/chosen.pdf";
     std::string title;
-    answerNextDialog<QPrintDialog>(title, [&pdf](QPrintDialog& dialog) { chooseFile(dialog, pdf); }, QDialogButtonBox::Ok);
+    answerNextDialog<QPrintDialog>(
+        title, [&pdf](QPrintDialog& dialog) { chooseFile(dialog, pdf); }, QDialogButtonBox::Ok);
     form->actions.find(u"FilePrinterSetup")->trigger();
     ASSERT_EQ(title, "Printer Setup");
     EXPECT_EQ(program->runtime.getPrinter()->outputFileName().toStdString(), pdf);

@@ -1,9 +1,9 @@
 // The built editor in a real X session (the virtual display of xvfb-run, openbox as its window
 // manager), driven with keys sent by xdotool as a user types them: Insert Color (Alt+I) through
 // the real colour dialog puts the colour where the caret was, and after it and after each kind of
-// dialog (colour, find, replace, go to line) the next keys go on into the pane; closing the main window ends the program although a
-// tip is still open, and SIGTERM ends it as closing does. What the keys did is checked in the file
-// on disk after Ctrl+S.
+// dialog (colour, find, replace, go to line, page setup, printer setup, print) the next keys go on
+// into the pane; closing the main window ends the program although a tip is still open, and
+// SIGTERM ends it as closing does. What the keys did is checked in the file on disk after Ctrl+S.
 //
 // Every wait is for an event: a window appearing (xdotool search --sync), the window manager's
 // active window changing (xprop -spy), the file's folder changing, the program ending; the
@@ -132,11 +132,12 @@ protected:
         run("xdotool", QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers")} + names);
     }
     void type(const QString& text) { run("xdotool", {QStringLiteral("type"), text}); }
-    // Waits for a window whose name holds the text to show.
-    void waitForWindow(const QString& name)
+    // Waits for a window whose name holds the text to show; false when none showed.
+    bool waitForWindow(const QString& name)
     {
-        run("xdotool", {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                        QStringLiteral("--name"), name});
+        return !run("xdotool", {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                QStringLiteral("--name"), name})
+                    .isEmpty();
     }
     // Ctrl+S, then the file's text once the saving has put it in place.
     std::string save(const std::string& expected)
@@ -160,8 +161,8 @@ TEST_F(DialogFocusX, InsertColorAndTheKeysAfterEachKindOfDialogGoIntoThePane)
     const QString window = start("colours.css", "");
     ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
     type(QStringLiteral("A"));
-    // Each dialog is opened by its key and closed by the key given; the letter typed next must
-    // land in the pane.
+    // Each dialog is opened by its keys (pressed one after another) and closed by the key given;
+    // the letter typed next must land in the pane.
     const struct {
         const char* open;
         const char* title;
@@ -173,13 +174,16 @@ TEST_F(DialogFocusX, InsertColorAndTheKeysAfterEachKindOfDialogGoIntoThePane)
         {"ctrl+h", "Replace Text", "Escape", "D"},
         {"ctrl+g", "Go To Line", "Escape", "E"},
         {"alt+i", "Select Color", "Escape", "F"},
+        {"alt+f i p", "Page Setup", "Escape", "G"},   // File > Print Options > Page Setup
+        {"alt+f i r", "Printer Setup", "Escape", "H"},
+        {"ctrl+p", "Print", "Escape", "I"},
     };
     std::string expected = "A";
     for (const auto& step : steps) {
         SCOPED_TRACE(step.title);
         ActiveWindowSpy active;
-        keys({QString::fromLatin1(step.open)});
-        waitForWindow(QString::fromLatin1(step.title));
+        keys(QString::fromLatin1(step.open).split(u' '));
+        ASSERT_TRUE(waitForWindow(QString::fromLatin1(step.title))) << "the dialog did not show";
         keys({QString::fromLatin1(step.close)});
         ASSERT_TRUE(active.waitFor(window)) << "the main window is not active again: " << active.last.toStdString();
         type(QString::fromLatin1(step.letter));
@@ -196,9 +200,9 @@ TEST_F(DialogFocusX, ClosingTheMainWindowEndsTheProgramWithATipOpen)
     // Find in All Open Documents shows its tip, then its dialog; the dialog is cancelled.
     keys({QStringLiteral("alt+s")});
     keys({QStringLiteral("d")});
-    waitForWindow(QStringLiteral("Find in All Open Documents"));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Find in All Open Documents")));
     keys({QStringLiteral("Escape")});
-    waitForWindow(QStringLiteral("^Tip$"));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("^Tip$")));
     run("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
     keys({QStringLiteral("alt+F4")});
     ASSERT_TRUE(editor.waitForFinished(LimitMs)) << "the program outlived its window";
