@@ -489,7 +489,8 @@ TEST_F(Print, PageSetupThroughTheRealDialogIsKeptAndStoredAndCancelKeepsNothing)
 }
 
 // Page setup, then a print to the PDF file typed into the real print dialog: the file is there, in
-// landscape, titled with the print title, and the dialog's choice stays for the next print.
+// landscape, titled with the print title, and the dialog's choice stays for the next print. A
+// cancelled print writes nothing.
 TEST_F(Print, PrintThroughTheRealDialogWritesTheTypedPdfWithThePageSetup)
 {
     RealPrintDialogs real;
@@ -501,11 +502,23 @@ TEST_F(Print, PrintThroughTheRealDialogWritesTheTypedPdfWithThePageSetup)
     form->actions.find(u"FilePageSetup")->trigger();
     ASSERT_EQ(title, "Page Setup");
 
+    // Cancel prints nothing and keeps nothing of what was typed.
+    const std::string cancelled = sandbox.sandbox.path("home") + "/cancelled.pdf";
+    view->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    idle(1);
+    title.clear();
+    answerNextDialog<QPrintDialog>(
+        title, [&cancelled](QPrintDialog& dialog) { chooseFile(dialog, cancelled); }, QDialogButtonBox::Cancel);
+    form->actions.find(u"FilePrint")->trigger();
+    ASSERT_EQ(title, "Print");
+    EXPECT_FALSE(std::filesystem::exists(cancelled));
+    EXPECT_NE(program->runtime.getPrinter()->outputFileName().toStdString(), cancelled);
+
     const std::string pdf = sandbox.sandbox.path("home") + "/typed.pdf";
     title.clear();
     view->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
-    idle(1);
     answerNextDialog<QPrintDialog>(
         title, [&pdf](QPrintDialog& dialog) { chooseFile(dialog, pdf); }, QDialogButtonBox::Ok);
     form->actions.find(u"FilePrint")->trigger();
