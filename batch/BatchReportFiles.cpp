@@ -4,7 +4,6 @@
 #include "BatchWizardJobClass.h"
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -19,7 +18,7 @@
 #include "KyException.h"
 #include "KyFile.h"
 #include "KyFileOps.h"
-#include "KyProcess.h"
+#include "KyLauncher.h"
 #include "KyTaskDialogMBW.h"
 #include "KyWide.h"
 #include "prgclass.h"
@@ -71,28 +70,7 @@ bool isOurReport(const std::u16string& path)
     return head.find(OwnMark) != std::string::npos;
 }
 
-class DesktopOpener : public KyBatchReportOpener {
-public:
-    bool open(const StrStore& fileName) override { return KyProcess::openWithDesktop(fileName.c_str()); }
-};
-
-std::atomic<KyBatchReportOpener*> installedOpener{nullptr};
-
 }  // namespace
-
-// ---- the opener ----
-
-void KySetBatchReportOpener(KyBatchReportOpener* opener)
-{
-    installedOpener.store(opener);
-}
-
-KyBatchReportOpener& KyBatchReportOpenerCurrent()
-{
-    static DesktopOpener desktop;
-    KyBatchReportOpener* opener = installedOpener.load();
-    return opener ? *opener : desktop;
-}
 
 // ---- a page's file ----
 
@@ -781,7 +759,7 @@ void BatchWizardJobClass::reports_OpenReport()
     KyPostToWindowThread([last = std::u16string(name.c_str(), name.length)] {
         if (prg && prg->batchOptions) prg->batchOptions->setString(last.c_str(), OptionLastReportFile);
     });
-    if (name.length && !KyBatchReportOpenerCurrent().open(name)) {
+    if (name.length && !KyLauncher::current().openWithDesktop(std::u16string(name.c_str(), name.length))) {
         StrStore line(u"Cannot open the report file \"");
         line << name << u"\".";
         progress_AddLine(KindAlways, line.c_str(), LineError);

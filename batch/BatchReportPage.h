@@ -140,14 +140,3 @@ private:
     std::shared_ptr<KyBatchReportCommitter::File> handed;  // the open file, in the committer's hands
 };
 
-// Shows a finished report; the default hands it to the desktop (KyProcess::openWithDesktop).
-class KyBatchReportOpener {
-public:
-    virtual ~KyBatchReportOpener() = default;
-    // False when it could not be shown.
-    virtual bool open(const StrStore& fileName) = 0;
-};
-
-// Installs the opener (null: the desktop's); the caller keeps ownership. Any thread.
-void KySetBatchReportOpener(KyBatchReportOpener* opener);
-KyBatchReportOpener& KyBatchReportOpenerCurrent();

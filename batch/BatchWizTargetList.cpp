@@ -14,6 +14,7 @@
 #include "KyNodeClass.h"
 #include "KyPath.h"
 #include "KySecrets.h"
+#include "KyBatchFileChoice.h"
 #include "KyTaskDialogMBW.h"
 #include "KyWide.h"
 #include "batchwizclass2.h"
@@ -418,18 +419,19 @@ void addListExtension(StrStore& name)
     if (!KyWide::chr(name.c_str() + start, u'.')) name << u"." << ListExtension;
 }
 
-// Asks for a list file with the window's dialog; false when cancelled or there is no dialog.
+// Asks for a list file with the desktop's dialog over the window; false when cancelled or there is
+// no window.
 bool askForListFile(bool save, StrStore& name)
 {
-    KyBatchListDialogs* dialogs = KyGetBatchListDialogs();
-    if (!dialogs) return false;
+    KyBatchTargetListView* view = KyGetBatchTargetListView();
+    if (!view) return false;
     KyFileTypeItems types;
     BatchWizTargetClass::setFileTypeItems(types);
     StrStore folder;
     if (name.length == 0 && programOptions()) folder = programOptions()->lastOpenDirectory;
     StrStore chosen;
-    if (!dialogs->chooseFile(save, save ? u"Save Target List" : u"Select Target List to Open", types, name, folder,
-                             chosen))
+    if (!KyBatchFileChoice::chooseFile(view->dialogOwner(), save, save ? u"Save Target List" : u"Select Target List to Open",
+                                       types, name, folder, chosen))
         return false;
     name = chosen;
     addListExtension(name);
@@ -579,7 +581,7 @@ int BatchWizTargetClass::saveArray(BatchWizTargetList& list, StrStore& fileName,
     }
     if (name.length == 0) return -1;
     if (!(bits & ListWriteXML)) return -1;
-    if (KyBatchListDialogs* dialogs = KyGetBatchListDialogs()) dialogs->updateOptions();
+    if (KyBatchTargetListView* view = KyGetBatchTargetListView()) view->updateOptions();
 
     KyNodeClass document;
     const batchwizclass2 defaults;

@@ -1,8 +1,8 @@
 // What the Batch Wizard's target code asks of the window: the list view that shows the targets
-// (one row per target of the window's list), the file dialogs of the list commands, and a few
-// window steps around reading and saving a list. The window implements these and registers its view
-// while it exists; without one (tests without a fake, runs off the user-interface thread) targets
-// have no rows and the dialogs answer "cancelled".
+// (one row per target of the window's list) and a few window steps around reading and saving a
+// list. The window implements these and registers its view while it exists; without one (tests
+// without a fake, runs off the user-interface thread) targets have no rows and a list command asks
+// for no file. The file dialogs themselves are the desktop's (KyBatchFileChoice.h).
 //
 // All of it is called on the user-interface thread.
 #pragma once
@@ -12,6 +12,7 @@
 #include "StrStore.h"
 
 class BatchWizTargetClass;
+class QWidget;
 
 class KyBatchTargetListView {
 public:
@@ -46,6 +47,10 @@ public:
         (void)target;
         return true;
     }
+    // The owner of a list command's file dialog.
+    virtual QWidget* dialogOwner() { return nullptr; }
+    // Copies the window's option controls into BatchWizClass::batch2 before a save.
+    virtual void updateOptions() {}
 };
 
 // File types of a file dialog, as setFileTypeItems describes them for the window's dialog.
@@ -57,32 +62,6 @@ struct KyFileTypeItems {
     int selected = 0;
 };
 
-class KyBatchListDialogs {
-public:
-    virtual ~KyBatchListDialogs() = default;
-    // Shows the open (save) dialog with the title, the file types, the initial file (may be empty)
-    // and the default folder; false when cancelled, else name holds the chosen file.
-    virtual bool chooseFile(bool save, const char16_t* title, const KyFileTypeItems& types, const StrStore& initialFile,
-                            const StrStore& defaultFolder, StrStore& name) = 0;
-    // Several existing files (multiple selection); false when cancelled.
-    virtual bool chooseFiles(const char16_t* title, const KyFileTypeItems& types, const StrStore& defaultFolder,
-                             std::vector<StrStore>& names)
-    {
-        (void)title, (void)types, (void)defaultFolder, (void)names;
-        return false;
-    }
-    // An existing folder; false when cancelled.
-    virtual bool chooseFolder(const char16_t* title, const StrStore& start, StrStore& name)
-    {
-        (void)title, (void)start, (void)name;
-        return false;
-    }
-    // Copies the window's option controls into BatchWizClass::batch2 before a save.
-    virtual void updateOptions() {}
-};
-
-// The window's target list view and dialogs (null when none exists).
+// The window's target list view (null when none exists).
 void KySetBatchTargetListView(KyBatchTargetListView* view);
 KyBatchTargetListView* KyGetBatchTargetListView();
-void KySetBatchListDialogs(KyBatchListDialogs* dialogs);
-KyBatchListDialogs* KyGetBatchListDialogs();

@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "KyEditView.h"
-#include "KyProcess.h"
 
 namespace {
 
@@ -33,6 +32,7 @@ public:
     {
         QFileDialog dialog(owner, qs(request.title), qs(request.folder));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
+        if (!request.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
         std::vector<std::u16string> files;
         // The name proposed in its folder: a bare name would be taken in the dialog's own folder.
         std::u16string proposed = request.fileName;
@@ -143,24 +143,9 @@ protected:
     }
 };
 
-class ProcessLauncher : public KyLauncher {
-public:
-    bool openWithDesktop(const std::u16string& target) override { return KyProcess::openWithDesktop(target); }
-    bool start(const std::u16string& program, const std::vector<std::u16string>& arguments) override
-    {
-        std::vector<std::u16string> argv{program};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        long pid = 0;
-        if (!KyProcess::spawn(program, argv, &pid)) return false;
-        KyProcess::reapInBackground(pid);
-        return true;
-    }
-};
-
 KyDialogs* installedDialogs = nullptr;
 KyKeyState* installedKeys = nullptr;
 KyClipboard* installedClipboard = nullptr;
-KyLauncher* installedLauncher = nullptr;
 
 }  // namespace
 
@@ -205,13 +190,3 @@ KyClipboard& KyClipboard::current()
 }
 
 KyClipboard* KyClipboard::install(KyClipboard* clipboard) { return std::exchange(installedClipboard, clipboard); }
-
-// ---- launcher ----
-
-KyLauncher& KyLauncher::current()
-{
-    static ProcessLauncher process;
-    return installedLauncher ? *installedLauncher : process;
-}
-
-KyLauncher* KyLauncher::install(KyLauncher* launcher) { return std::exchange(installedLauncher, launcher); }

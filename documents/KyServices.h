@@ -1,6 +1,6 @@
 // The desktop services the editor's windows ask for: dialogs (open, save, folder, colour, font,
-// encoding), the key state, the clipboard and the launcher of outside programs and documents. The
-// clock is in KyClockService.h.
+// encoding), the key state and the clipboard. The launcher of outside programs and documents is in
+// core (KyLauncher.h), since the editor layer opens pages too; the clock is in KyClockService.h.
 //
 // Each service has current(): the Qt form unless another is installed. Tests install scriptable
 // fakes (tests/documents/KyFakeServices.h), so that window tests never block on a dialog or touch
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "KyCodePage.h"
+#include "KyLauncher.h"   // the launcher, below the windows
 
 class QWidget;
 
@@ -28,6 +29,7 @@ public:
         std::vector<std::u16string> filters;  // "HTML files (*.htm *.html)", ...
         int filterIndex = 1;                  // 1-based; the chosen one on return
         bool multiple = false;                // open: more than one file
+        bool confirmOverwrite = true;         // save: the dialog asks before replacing a file
     };
 
     virtual ~KyDialogs() = default;
@@ -81,19 +83,4 @@ protected:
     // One try: 1 text read, 0 no text, -1 busy (try again).
     virtual int tryRead(std::u16string& text) = 0;
     virtual void pause(int milliseconds);
-};
-
-// ---- launcher ----
-
-class KyLauncher {
-public:
-    virtual ~KyLauncher() = default;
-    // Opens a document, folder or address with the desktop's program for it.
-    virtual bool openWithDesktop(const std::u16string& target) = 0;
-    // Starts a program with arguments (no shell); it runs on its own.
-    virtual bool start(const std::u16string& program, const std::vector<std::u16string>& arguments) = 0;
-
-    static KyLauncher& current();
-    // Installs a service (null: the Qt form again); returns the one installed before.
-    static KyLauncher* install(KyLauncher* launcher);
 };

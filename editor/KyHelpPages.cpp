@@ -1,7 +1,7 @@
 // The engine's help pages, shown by the window's browser or handed to the desktop's opener.
 #include "KyHelpPages.h"
 
-#include "KyProcess.h"
+#include "KyLauncher.h"
 
 #include <utility>
 
@@ -25,5 +25,5 @@ int32_t KyShowHelpPage(const char16_t* address)
     if (!address || !*address) return 0;
     const std::u16string target(address);
     if (const KyHelpPageShower& shower = installed(); shower && shower(target)) return 1;
-    return KyProcess::openWithDesktop(target) ? 1 : 0;
+    return KyLauncher::current().openWithDesktop(target) ? 1 : 0;
 }

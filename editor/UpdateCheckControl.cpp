@@ -8,6 +8,7 @@
 #include "KyFileOps.h"
 #include "KyMessageBox.h"
 #include "KyPath.h"
+#include "KyLauncher.h"
 #include "KyProcess.h"
 #include "KyRegistryExW.h"
 #include "KyTaskDialogMBW.h"
@@ -271,7 +272,7 @@ void UpdateCheckControl::updateCheckProcessLines(QWidget* owner, const std::vect
             if (openAddress)
                 openAddress(value);
             else
-                KyProcess::openWithDesktop(value);
+                KyLauncher::current().openWithDesktop(value);
         } else if (recordKey(line, u"KyTD", u"INFORESET=TRUE", nullptr)) {
             record = std::make_unique<KyTDInfo>();
             record->ownerWindow = owner;

@@ -217,6 +217,11 @@ bool waitFor(long pid, unsigned int timeoutMs, int& exitCode)
     }
 }
 
+bool isExecutableFile(const std::u16string& path)
+{
+    return !path.empty() && isExecutableFile(KyPath::toBytes(path));
+}
+
 void reapInBackground(long pid)
 {
     if (pid <= 0)
@@ -247,7 +252,8 @@ bool openWithDesktop(const std::u16string& target)
     std::u16string argument = target;
     if (schemeOf(target).empty()) {
         std::u16string full;
-        if (!KyPath::getFullPathName(target.c_str(), full) || !KyPath::fileExists(full.c_str())) {
+        if (!KyPath::getFullPathName(target.c_str(), full)
+            || (!KyPath::fileExists(full.c_str()) && !KyPath::directoryExists(full.c_str()))) {
             errno = ENOENT;
             return false;
         }

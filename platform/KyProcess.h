@@ -26,6 +26,9 @@ bool spawnDetached(const std::u16string& program, const std::vector<std::u16stri
 // when it is not found.
 std::u16string findProgram(const std::u16string& name);
 
+// True when the path names a regular file this user may execute (links followed).
+bool isExecutableFile(const std::u16string& path);
+
 // Waits for a started process to end: its exit code, 128 + the signal number when a signal ended
 // it, or -1 when it cannot be waited for.
 int wait(long pid);
@@ -39,7 +42,7 @@ void reapInBackground(long pid);
 // desktop has registered for them, so they are refused.
 bool isOpenableByDesktop(const std::u16string& target);
 // Hands the target to the desktop's opener (xdg-open) as one argument. A path is made full and
-// must exist. False when the target is refused, the opener cannot be started, or it reports a
+// must name an existing file or folder. False when the target is refused, the opener cannot be started, or it reports a
 // failure within a short wait; an opener still running after that counts as success.
 bool openWithDesktop(const std::u16string& target);
 // The opener program (empty: "xdg-open"). Returns the previous setting. For tests.

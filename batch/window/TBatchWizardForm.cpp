@@ -174,7 +174,6 @@ TBatchWizardForm::TBatchWizardForm(QWidget* owner) : QMainWindow(nullptr), owner
     theForm = this;
     KySetBatchWizardLink(this);
     KySetBatchTargetListView(this);
-    KySetBatchListDialogs(this);
     readRecentLists();
     updateReopenMenu();
     ensureReportFolder();
@@ -196,7 +195,6 @@ TBatchWizardForm::~TBatchWizardForm()
     if (theForm == this) theForm = nullptr;
     if (KyGetBatchWizardLink() == this) KySetBatchWizardLink(nullptr);
     if (KyGetBatchTargetListView() == this) KySetBatchTargetListView(nullptr);
-    if (KyGetBatchListDialogs() == this) KySetBatchListDialogs(nullptr);
     // A run still going holds this window's words and calls into it: it is stopped and awaited
     // (its calls into this thread run meanwhile) before the window goes.
     if (std::shared_ptr<BatchWizardJobClass> running = job()) {

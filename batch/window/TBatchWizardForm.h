@@ -7,7 +7,7 @@
 // It is the window of the runs (KyBatchWizardWindow: the words shared with the job, the job slot,
 // the progress hand-over), the core's Batch Wizard link (KyBatchWizardLink: the editor's commands,
 // the shut-down), the target list's view (KyBatchTargetListView: a QTreeView over KyBatchTargetModel)
-// and the list's file dialogs (KyBatchListDialogs). Its parts carry the form's names as object names (BatchWizardPageControl,
+// and asks for files through the desktop's dialogs (KyBatchFileChoice). Its parts carry the form's names as object names (BatchWizardPageControl,
 // TargetListView, LMDBatchProgressEdit, BatchProgressBar, ToolHTMLabel, BatchWizardStatusBar,
 // WiardToolBar) and its commands are actions named after their menu items (FileStartProcessing ...).
 //
@@ -65,8 +65,7 @@ class TWizardPropertiesForm;
 class TBatchWizardForm : public QMainWindow,
                          public KyBatchWizardWindow,
                          public KyBatchWizardLink,
-                         public KyBatchTargetListView,
-                         public KyBatchListDialogs {
+                         public KyBatchTargetListView {
 public:
     // The run's state word, not QWidget's window flags.
     using KyBatchWizardWindow::windowFlags;
@@ -206,16 +205,11 @@ public:
     void endUpdate() override;
     void autoSizeColumns() override { WizardPopupAutoSizeClickAux(WidthsAutoSize); }
     void sortListView() override { sortListView(-1, 0); }
+    QWidget* dialogOwner() override { return this; }
+    void updateOptions() override { updateOptions(OptionsFromPages); }
     // Rebuilds every row from the list and sorts once.
     void fillListView() { updateListViewFromArray(ArrayRebuild); }
 
-    // ---- KyBatchListDialogs (the window's file dialogs) ----
-    bool chooseFile(bool save, const char16_t* title, const KyFileTypeItems& types, const StrStore& initialFile,
-                    const StrStore& defaultFolder, StrStore& name) override;
-    bool chooseFiles(const char16_t* title, const KyFileTypeItems& types, const StrStore& defaultFolder,
-                     std::vector<StrStore>& names) override;
-    bool chooseFolder(const char16_t* title, const StrStore& start, StrStore& name) override;
-    void updateOptions() override { updateOptions(OptionsFromPages); }
 
     // ---- the target list and its commands (TBatchWizardFormTargets.cpp) ----
     void updateListViewFromArray(unsigned int flags);

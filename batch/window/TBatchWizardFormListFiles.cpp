@@ -9,6 +9,7 @@
 #include "KyBatchTargetModel.h"
 #include "KyBatchWizardProgram.h"
 #include "KyFileOps.h"
+#include "KyLauncher.h"
 #include "KyQtText.h"
 #include "KyRegistryExW.h"
 #include "KyTaskDialogMBW.h"
@@ -243,12 +244,12 @@ void TBatchWizardForm::FileReopenLastReportClick()
     BatchWizClass* current = options();
     if (!current) return;
     if (current->lastReportFile.length > 0 && KyFileOps::exists(current->lastReportFile.c_str())) {
-        KyBatchReportOpenerCurrent().open(current->lastReportFile);
+        KyLauncher::current().openWithDesktop(std::u16string(current->lastReportFile.c_str(), current->lastReportFile.length));
         return;
     }
     const StrStore report(current->getString(BatchWizClass::GetReportFile | BatchWizClass::GetPreferList));
     if (report.length > 0 && KyFileOps::exists(report.c_str())) {
-        KyBatchReportOpenerCurrent().open(report);
+        KyLauncher::current().openWithDesktop(std::u16string(report.c_str(), report.length));
         return;
     }
     current->setString(report.c_str(), BatchWizClass::SetLastReportFile);

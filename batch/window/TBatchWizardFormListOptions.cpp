@@ -3,6 +3,7 @@
 #include "TBatchWizardForm.h"
 
 #include "BatchWizClass.h"
+#include "KyBatchFileChoice.h"
 #include "KyBatchWizardProgram.h"
 #include "KyQtText.h"
 #include "KyTaskDialogMBW.h"
@@ -212,15 +213,13 @@ void TBatchWizardForm::buildListOptionPages()
     };
     for (const Browse& b : browses) {
         QObject::connect(b.button, &QPushButton::clicked, this, [this, b] {
-            KyBatchListDialogs* dialogs = KyGetBatchListDialogs();
             BatchWizClass* current = options();
-            if (!dialogs) return;
             const KyFileTypeItems types = b.css ? fileTypes(u"CSS Files (*.css)", u"*.css")
                                                 : fileTypes(u"HTML Files (*.htm,*.html)", u"*.htm;*.html");
             StrStore initial;
             if (current && BatchWizClass::batch2) initial = current->getString(b.getSelector);
             StrStore chosen;
-            if (!dialogs->chooseFile(false, b.title, types, initial, StrStore(), chosen)) return;
+            if (!KyBatchFileChoice::chooseFile(this, false, b.title, types, initial, StrStore(), chosen)) return;
             if (!current || !BatchWizClass::batch2) {
                 b.edit->setText(toQ(chosen));
                 return;
@@ -297,8 +296,6 @@ void TBatchWizardForm::updateOptions(unsigned int flags)
 
 void TBatchWizardForm::browseListFile(QLineEdit* edit)
 {
-    KyBatchListDialogs* dialogs = KyGetBatchListDialogs();
-    if (!dialogs) return;
     batchwizclass2* list = BatchWizClass::batch2;
     const BatchWizClass* current = options();
     StrStore folder;
@@ -308,8 +305,8 @@ void TBatchWizardForm::browseListFile(QLineEdit* edit)
     }
     if (edit == FunctionsFilenameEdit) {
         std::vector<StrStore> files;
-        if (!dialogs->chooseFiles(u"Specify Batch Wizard Functions Files",
-                                  fileTypes(u"User Function Files (*.txt,*.qfn)", u"*.txt;*.qfn"), folder, files))
+        if (!KyBatchFileChoice::chooseFiles(this, u"Specify Batch Wizard Functions Files",
+                                            fileTypes(u"User Function Files (*.txt,*.qfn)", u"*.txt;*.qfn"), folder, files))
             return;
         std::u16string joined;
         for (const StrStore& file : files) {
@@ -325,12 +322,12 @@ void TBatchWizardForm::browseListFile(QLineEdit* edit)
     }
     const bool veo = edit == VEOFilenameEdit;
     StrStore chosen;
-    if (!dialogs->chooseFile(false,
-                             veo ? u"Specify Validator Engine Options (VEO) File"
-                                 : u"Specify Batch Wizard Options (BWO) File",
-                             veo ? fileTypes(u"Validator Engine Options (*.veo)", u"*.veo")
-                                 : fileTypes(u"Batch Wizard Options (*.bwo)", u"*.bwo"),
-                             StrStore(), folder, chosen))
+    if (!KyBatchFileChoice::chooseFile(this, false,
+                                       veo ? u"Specify Validator Engine Options (VEO) File"
+                                           : u"Specify Batch Wizard Options (BWO) File",
+                                       veo ? fileTypes(u"Validator Engine Options (*.veo)", u"*.veo")
+                                           : fileTypes(u"Batch Wizard Options (*.bwo)", u"*.bwo"),
+                                       StrStore(), folder, chosen))
         return;
     if (list && (veo ? list->setVEOFilename(chosen.c_str()) : list->setBWOFilename(chosen.c_str()))) markListChanged();
     edit->setText(toQ(chosen));

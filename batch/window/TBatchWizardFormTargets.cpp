@@ -7,6 +7,7 @@
 
 #include "BatchWizClass.h"
 #include "BatchWizardJobClass.h"
+#include "KyBatchFileChoice.h"
 #include "KyBatchHelp.h"
 #include "KyBatchTargetModel.h"
 #include "KyBatchWizardProgram.h"
@@ -26,7 +27,6 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -375,10 +375,9 @@ void TBatchWizardForm::TargetAddFileClick()
     types.names[1].setString(u"All Files (*.*)");
     types.masks[1].setString(u"*");
     types.count = 2;
-    KyBatchListDialogs* dialogs = KyGetBatchListDialogs();
     std::vector<StrStore> files;
-    if (!dialogs || !dialogs->chooseFiles(u"Select File Targets to Add", types,
-                                          current ? current->lastAddFilesDirectory : StrStore(), files)
+    if (!KyBatchFileChoice::chooseFiles(this, u"Select File Targets to Add", types,
+                                        current ? current->lastAddFilesDirectory : StrStore(), files)
         || files.empty())
         return;
     if (current) {
@@ -395,10 +394,9 @@ void TBatchWizardForm::TargetAddFileClick()
 void TBatchWizardForm::TargetAddFolderClick()
 {
     BatchWizClass* current = options();
-    KyBatchListDialogs* dialogs = KyGetBatchListDialogs();
     StrStore folder;
-    if (!dialogs || !dialogs->chooseFolder(u"Select Folder Target to Add", current ? current->lastAddDirectory : StrStore(),
-                                           folder)
+    if (!KyBatchFileChoice::chooseFolder(this, u"Select Folder Target to Add", current ? current->lastAddDirectory : StrStore(),
+                                         folder)
         || folder.length == 0)
         return;
     if (current) current->lastAddDirectory = folder;
@@ -745,47 +743,4 @@ void TBatchWizardForm::WizardPopupAutoSizeClickAux(unsigned int flags)
                 TargetListView->resizeColumnToContents(i);
         }
     }
-}
-
-// ---- file dialogs ----
-
-namespace {
-
-QString filterOf(const KyFileTypeItems& types)
-{
-    QStringList filters;
-    for (int i = 0; i < types.count && i < 2; ++i)
-        filters.push_back(toQ(types.names[i]) + QStringLiteral(" (") + toQ(types.masks[i]).replace(QLatin1Char(';'), QLatin1Char(' '))
-                          + QStringLiteral(")"));
-    return filters.join(QStringLiteral(";;"));
-}
-
-}  // namespace
-
-bool TBatchWizardForm::chooseFile(bool save, const char16_t* title, const KyFileTypeItems& types,
-                                  const StrStore& initialFile, const StrStore& defaultFolder, StrStore& name)
-{
-    const QString start = initialFile.length > 0 ? toQ(initialFile) : toQ(defaultFolder);
-    const QString chosen = save ? QFileDialog::getSaveFileName(this, toQ(title), start, filterOf(types), nullptr,
-                                                               QFileDialog::DontConfirmOverwrite)
-                                : QFileDialog::getOpenFileName(this, toQ(title), start, filterOf(types));
-    if (chosen.isEmpty()) return false;
-    name.setString(toU16(chosen).c_str());
-    return true;
-}
-
-bool TBatchWizardForm::chooseFiles(const char16_t* title, const KyFileTypeItems& types, const StrStore& defaultFolder,
-                                   std::vector<StrStore>& names)
-{
-    const QStringList chosen = QFileDialog::getOpenFileNames(this, toQ(title), toQ(defaultFolder), filterOf(types));
-    for (const QString& file : chosen) names.emplace_back(toU16(file).c_str());
-    return !chosen.isEmpty();
-}
-
-bool TBatchWizardForm::chooseFolder(const char16_t* title, const StrStore& start, StrStore& name)
-{
-    const QString chosen = QFileDialog::getExistingDirectory(this, toQ(title), toQ(start));
-    if (chosen.isEmpty()) return false;
-    name.setString(toU16(chosen).c_str());
-    return true;
 }

@@ -1,6 +1,7 @@
 // TWizOptForm: the Batch Wizard options dialog.
 #include "TWizOptForm.h"
 
+#include "KyBatchFileChoice.h"
 #include "KyBatchHelp.h"
 #include "KyBatchPlacement.h"
 #include "KyBatchTargetListView.h"
@@ -443,27 +444,24 @@ TWizOptForm::TWizOptForm(QWidget* owner) : QDialog(owner)
     // The browse buttons: the report file goes into the copy; the style sheet and footer go into
     // the program's options at once (a later Cancel keeps them).
     QObject::connect(browseReport, &QPushButton::clicked, this, [this] {
-        KyBatchListDialogs* dialogs = KyGetBatchListDialogs();
         StrStore chosen;
-        if (!dialogs
-            || !dialogs->chooseFile(false, u"Specify HTML Validation Report File",
-                                    types(u"HTML Files (*.htm,*.html)", u"*.htm;*.html"),
-                                    workingOptions.getString(BatchWizClass::GetReportFile), StrStore(), chosen))
+        if (!KyBatchFileChoice::chooseFile(this, false, u"Specify HTML Validation Report File",
+                                           types(u"HTML Files (*.htm,*.html)", u"*.htm;*.html"),
+                                           workingOptions.getString(BatchWizClass::GetReportFile), StrStore(), chosen))
             return;
         workingOptions.setString(chosen.c_str(), BatchWizClass::SetReportFile);
         HTMLReportFilenameEdit->setText(toQ(workingOptions.getString(BatchWizClass::GetReportFile)));
     });
     const auto programBrowse = [this](QPushButton* button, const char16_t* title, bool css, unsigned int get,
                                       unsigned int set, QLineEdit* field) {
-        QObject::connect(button, &QPushButton::clicked, this, [=] {
-            KyBatchListDialogs* dialogs = KyGetBatchListDialogs();
+        QObject::connect(button, &QPushButton::clicked, this, [=, this] {
             BatchWizClass* program = programOptions();
             StrStore chosen;
-            if (!dialogs || !program
-                || !dialogs->chooseFile(false, title,
-                                        css ? types(u"CSS Files (*.css)", u"*.css")
-                                            : types(u"HTML Files (*.htm,*.html)", u"*.htm;*.html"),
-                                        program->getString(get), StrStore(), chosen))
+            if (!program
+                || !KyBatchFileChoice::chooseFile(this, false, title,
+                                                  css ? types(u"CSS Files (*.css)", u"*.css")
+                                                      : types(u"HTML Files (*.htm,*.html)", u"*.htm;*.html"),
+                                                  program->getString(get), StrStore(), chosen))
                 return;
             program->setString(chosen.c_str(), set);
             field->setText(toQ(program->getString(get)));
@@ -714,11 +712,9 @@ void TWizOptForm::saveOptions(unsigned int flags)
 int TWizOptForm::loadBWOFile(QWidget* owner, StrStore& file, BatchWizClass& options, unsigned int flags)
 {
     if (flags & LoadAsk) {
-        KyBatchListDialogs* dialogs = KyGetBatchListDialogs();
-        if (!dialogs) return LoadNoWindow;
         StrStore chosen;
-        if (!dialogs->chooseFile(false, u"Specify Import File and Click Open", bwoTypes(), options.lastimportfile,
-                                 StrStore(), chosen))
+        if (!KyBatchFileChoice::chooseFile(owner, false, u"Specify Import File and Click Open", bwoTypes(),
+                                           options.lastimportfile, StrStore(), chosen))
             return LoadCancelled;
         file = chosen;
         options.lastimportfile = chosen;
@@ -734,11 +730,9 @@ void TWizOptForm::ValOptionsImportClick()
 
 void TWizOptForm::WizOptionsExportClick()
 {
-    KyBatchListDialogs* dialogs = KyGetBatchListDialogs();
     StrStore file;
-    if (!dialogs
-        || !dialogs->chooseFile(true, u"Specify Export File and Click Save", bwoTypes(), workingOptions.lastexportfile,
-                                StrStore(), file))
+    if (!KyBatchFileChoice::chooseFile(this, true, u"Specify Export File and Click Save", bwoTypes(),
+                                       workingOptions.lastexportfile, StrStore(), file))
         return;
     if (KyFileOps::exists(file.c_str())) {
         const std::u16string text = u"The file \"" + std::u16string(file.c_str())

@@ -35,7 +35,6 @@ public:
     static constexpr unsigned int SaveWorkingOnly = 0x1;
     // loadBWOFile flag and results.
     static constexpr unsigned int LoadAsk = 0x1;
-    static constexpr int LoadNoWindow = -5;
     static constexpr int LoadCancelled = -4;
     // The number of targets above which OK warns about resources.
     static constexpr unsigned long long LargeTargetCount = 5000;
@@ -49,7 +48,7 @@ public:
     // The controls' texts into workingOptions (brought into range); without SaveWorkingOnly then
     // workingOptions into the program's options.
     void saveOptions(unsigned int flags);
-    // LoadAsk: the user chooses the file first. LoadNoWindow, LoadCancelled, or loadBWOFile's result.
+    // LoadAsk: the user chooses the file first. LoadCancelled, or loadBWOFile's result.
     int loadBWOFile(QWidget* owner, StrStore& file, BatchWizClass& options, unsigned int flags);
 
     void FormShow();

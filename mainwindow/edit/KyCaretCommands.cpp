@@ -35,12 +35,6 @@ namespace {
 // The menu's property naming the control it was opened on.
 // A control's property: the generic popup is attached.
 
-bool isProgram(const std::u16string& path)
-{
-    const QFileInfo info(QString::fromStdU16String(path));
-    return info.isFile() && (info.isExecutable() || info.suffix().compare(QStringLiteral("desktop"), Qt::CaseInsensitive) == 0);
-}
-
 QAction* separatorBefore(QMenu* menu, const QAction* item)
 {
     QAction* previous = nullptr;
@@ -195,17 +189,22 @@ int KyCaretCommands::openLink(const std::u16string& link)
             path.setString(resolved.c_str());
     }
     const std::u16string target(path.c_str(), path.length);
-    if (isProgram(target)) {
+    const auto ask = [&frame, &target] {
+        const std::u16string question = u"\"" + target + u"\" is not a web address.\n\nOpen it with the desktop's program for it?";
+        return frame.displayMessage(question.c_str(), OpenFileCaption,
+                                    KyMessageFlags::Question | KyMessageFlags::Warning | KyMessageFlags::NoStatus,
+                                    u"Open a local file?", nullptr)
+               == IDYES;
+    };
+    switch (KyLauncher::current().open(target, ask)) {
+    case KyLauncher::Result::Opened: return LinkOpened;
+    case KyLauncher::Result::Declined: return LinkDeclined;
+    case KyLauncher::Result::Refused:
         frame.setStatusBarText((u"Not opened: \"" + target + u"\" is a program, and links never run programs.").c_str(),
                                KyStatusBar::Red | KyStatusBar::Beep);
         return LinkRefused;
+    case KyLauncher::Result::Failed: break;
     }
-    const std::u16string question = u"\"" + target + u"\" is not a web address.\n\nOpen it with the desktop's program for it?";
-    const int answer = frame.displayMessage(question.c_str(), OpenFileCaption,
-                                            KyMessageFlags::Question | KyMessageFlags::Warning | KyMessageFlags::NoStatus,
-                                            u"Open a local file?", nullptr);
-    if (answer != IDYES) return LinkDeclined;
-    if (KyLauncher::current().openWithDesktop(target)) return LinkOpened;
     frame.setStatusBarText((u"Could not open \"" + target + u"\".").c_str(), KyStatusBar::Red);
     return LinkFailed;
 }

@@ -15,7 +15,6 @@
 #include "KyWindowTips.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QMainWindow>
 #include <QUrl>
 
@@ -103,7 +102,7 @@ bool KyHelpFeature::openWebPage(const QString& address)
     if (!url.isValid() || url.host().isEmpty()) return false;
     const QString scheme = url.scheme().toLower();
     if (scheme != u"http" && scheme != u"https") return false;
-    return pageOpener ? pageOpener(url) : QDesktopServices::openUrl(url);
+    return KyLauncher::current().openWithDesktop(url.toString(QUrl::FullyEncoded).toStdU16String());
 }
 
 void KyHelpFeature::HelpAboutQXEClick(QObject* sender)

@@ -21,7 +21,6 @@ class KyDynamicHelpWatch;
 class QAction;
 class QObject;
 class QString;
-class QUrl;
 class StrStore;
 
 class KyHelpFeature : public KyFormFeature {
@@ -50,8 +49,6 @@ public:
     // Opens one of the maker's pages (or any http or https address) in the desktop's browser;
     // false for another scheme or when the desktop cannot open it.
     static bool openWebPage(const QString& address);
-    // How a page opens (empty: QDesktopServices::openUrl). A seam for tests.
-    static inline std::function<bool(const QUrl& page)> pageOpener;
     void HelpAboutQXEClick(QObject* sender);
     void AskQuestionClick();
     void HelpStartupTipsClick();

@@ -222,21 +222,14 @@ void KyLinksFeature::openInBrowser(const std::u16string& address)
 void KyLinksFeature::openOutside(const std::u16string& address)
 {
     if (address.empty()) return;
-    if (!isWebLink(address)) {
-        // Another scheme or a file could start a program the desktop has for it: the user decides,
-        // and an executable file is never handed over.
+    // Another scheme or a file could start a program the desktop has for it: the user decides, and
+    // a program is never handed over.
+    const auto ask = [this, &address] {
         const std::u16string question = KyWide::format(OpenQuestion, address.c_str());
-        if (KyTaskDialogMBW(&context.frame.mainWindow(), question.c_str(), u"Quillmark: Open Link?",
-                            MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND, u"Open this link?")
-            != IDYES)
-            return;
-        const QUrl url(QString::fromStdU16String(address));
-        const QString path = url.isLocalFile() ? url.toLocalFile() : QString::fromStdU16String(address);
-        const QFileInfo file(path);
-        if (file.exists() && file.isFile() && file.isExecutable()) {
-            setStatus(u"A program is not opened from a link.", KyMainWindowStatus::StatusError);
-            return;
-        }
-    }
-    KyLauncher::current().openWithDesktop(address);
+        return KyTaskDialogMBW(&context.frame.mainWindow(), question.c_str(), u"Quillmark: Open Link?",
+                               MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND, u"Open this link?")
+               == IDYES;
+    };
+    if (KyLauncher::current().open(address, ask) == KyLauncher::Result::Refused)
+        setStatus(u"A program is not opened from a link.", KyMainWindowStatus::StatusError);
 }

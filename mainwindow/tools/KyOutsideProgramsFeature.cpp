@@ -11,6 +11,7 @@
 #include "KyFormCommands.h"
 #include "KyFormMessages.h"
 #include "KyOptionsSettings.h"
+#include "KyLauncher.h"
 #include "KyProcess.h"
 #include "KyQtText.h"
 #include "KyRegistryExW.h"
@@ -111,7 +112,7 @@ void KyOutsideProgramsFeature::ViewExternalBtnClick()
         ticked = (info.flags & KyTDInfo::VerificationChecked) != 0;
         return answer == 100;
     };
-    steps.open = [&path] { KyProcess::openWithDesktop(path()); };
+    steps.open = [&path] { KyLauncher::current().openWithDesktop(path()); };
     steps.extensionMessage = [this] {
         context.frame.displayMessage(
             u"This file must have a file extension before the desktop knows how to view it with an external viewer.",

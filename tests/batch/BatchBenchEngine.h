@@ -5,6 +5,7 @@
 #include "../editor/ProgramTestSupport.h"
 #include "BatchReportPage.h"
 #include "BatchWizClass.h"
+#include "KyFakeServices.h"
 #include "KyWide.h"
 #include "prgclass.h"
 
@@ -13,12 +14,6 @@
 
 namespace qmvbench {
 
-// Reports are written as a user's run writes them, and not opened.
-class NoOpener : public KyBatchReportOpener {
-public:
-    bool open(const StrStore&) override { return true; }
-};
-
 struct BatchBenchEngine {
     explicit BatchBenchEngine(const std::string& folder)
     {
@@ -26,14 +21,13 @@ struct BatchBenchEngine {
         prgclass& state = program.make();
         state.batchOptions->setString(KyWide::fromUtf8(folder + "/batchreport.html").c_str(),
                                       BatchWizClass::SetReportFile);
-        KySetBatchReportOpener(&opener);
         // A run asks the program for the engine and its configuration (the job subtype); a program
         // without them would try to load them again.
         state.runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
         configuration = state.runtime.loadDLLConfig();
     }
     coretest::ProgramSandbox program;
-    NoOpener opener;
+    KyFakeLauncher opener;   // reports are written as a user's run writes them, and not opened
     int64_t configuration = -1;
 };
 

@@ -14,6 +14,7 @@
 #include "BatchReportPage.h"
 #include "BatchWizClass.h"
 #include "BatchWizTargetClass.h"
+#include "KyFakeServices.h"
 #include "KySecrets.h"
 #include "batchwizclass2.h"
 #include "prgclass.h"
@@ -62,35 +63,34 @@ public:
     int autoSized = 0;
 };
 
-// List dialogs that answer with a scripted file name (empty: cancel).
-class ScriptedDialogs : public KyBatchListDialogs {
+// The desktop dialogs' fake (KyFakeDialogs) with a standing answer: every file or folder choice
+// answers with the file name (empty: cancel), a choice of several files with answers. Records the
+// titles, and of a one-file choice its first mask, its start and whether it saves.
+class ScriptedDialogs : public KyFakeDialogs {
 public:
-    ScriptedDialogs() { KySetBatchListDialogs(this); }
-    ~ScriptedDialogs() override { KySetBatchListDialogs(nullptr); }
-    bool chooseFile(bool save, const char16_t* title, const KyFileTypeItems& types, const StrStore&,
-                    const StrStore& defaultFolder, StrStore& name) override
+    bool openFile(QWidget* owner, FileRequest& request, std::vector<std::u16string>& chosen) override
     {
-        titles.push_back(u8(std::u16string(title)));
-        lastSave = save;
-        masks = types.count > 0 ? u8(types.masks[0]) : "";
-        folder = u8(defaultFolder);
-        if (answer.empty()) return false;
-        name.setString(w(answer).c_str());
-        return true;
+        note(request, false);
+        Answer next;
+        if (request.multiple)
+            for (const std::string& file : answers) next.files.push_back(w(file));
+        else if (!answer.empty())
+            next.files.push_back(w(answer));
+        next.ok = !next.files.empty();
+        script.push_back(next);
+        return KyFakeDialogs::openFile(owner, request, chosen);
     }
-    bool chooseFiles(const char16_t* title, const KyFileTypeItems&, const StrStore&,
-                     std::vector<StrStore>& names) override
+    bool saveFile(QWidget* owner, FileRequest& request, std::u16string& chosen) override
     {
-        titles.push_back(u8(std::u16string(title)));
-        for (const std::string& file : answers) names.emplace_back(w(file).c_str());
-        return !answers.empty();
+        note(request, true);
+        script.push_back(standing());
+        return KyFakeDialogs::saveFile(owner, request, chosen);
     }
-    bool chooseFolder(const char16_t* title, const StrStore&, StrStore& name) override
+    bool chooseFolder(QWidget* owner, const std::u16string& title, std::u16string& chosen) override
     {
-        titles.push_back(u8(std::u16string(title)));
-        if (answer.empty()) return false;
-        name.setString(w(answer).c_str());
-        return true;
+        titles.push_back(u8(title));
+        script.push_back(standing());
+        return KyFakeDialogs::chooseFolder(owner, title, chosen);
     }
     std::string answer;
     std::vector<std::string> answers;  // chooseFiles' files (empty: cancel)
@@ -98,20 +98,34 @@ public:
     std::string masks;
     std::string folder;
     bool lastSave = false;
+
+private:
+    void note(const FileRequest& request, bool save)
+    {
+        titles.push_back(u8(request.title));
+        if (request.multiple) return;
+        lastSave = save;
+        // "Name (*.a *.b)": its masks as the list's types give them ("*.a;*.b").
+        masks.clear();
+        if (!request.filters.empty()) {
+            const std::string filter = u8(request.filters.front());
+            const size_t open = filter.rfind('('), close = filter.rfind(')');
+            if (open != std::string::npos && close != std::string::npos && close > open)
+                masks = filter.substr(open + 1, close - open - 1);
+            for (char& c : masks)
+                if (c == ' ') c = ';';
+        }
+        folder = u8(request.folder);
+    }
+    Answer standing() const
+    {
+        Answer next;
+        next.ok = !answer.empty();
+        if (next.ok) next.files.push_back(w(answer));
+        return next;
+    }
 };
 
-// Records the reports a run would open (runs in tests never start the desktop's opener).
-class RecordingReportOpener : public KyBatchReportOpener {
-public:
-    RecordingReportOpener() { KySetBatchReportOpener(this); }
-    ~RecordingReportOpener() override { KySetBatchReportOpener(nullptr); }
-    bool open(const StrStore& fileName) override
-    {
-        opened.push_back(u8(fileName));
-        return true;
-    }
-    std::vector<std::string> opened;
-};
 
 // The program object in a sandbox; the open list's options are reset around each test; reports go
 // to the sandbox's temporary folder and are opened by a recorder.
@@ -145,9 +159,18 @@ protected:
         return out;
     }
 
+    // The reports a run handed to the desktop (runs in tests never start the desktop's opener).
+    std::vector<std::string> openedReports() const
+    {
+        std::vector<std::string> out;
+        for (const std::u16string& file : launcher.opened) out.push_back(u8(file));
+        return out;
+    }
+
     coretest::ProgramSandbox sandbox;
     prgclass* program = nullptr;
-    RecordingReportOpener reportOpener;
+    KyFakeLauncher launcher;
+    KyFakeDialogs dialogsCancelled;   // no test meets a real dialog unless it asks for one
 };
 
 }  // namespace batchtest

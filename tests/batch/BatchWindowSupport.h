@@ -28,7 +28,7 @@ protected:
         form->resize(900, 600);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
-        dialogs = std::make_unique<ScriptedDialogs>();  // after the window, which registers its own
+        dialogs = std::make_unique<ScriptedDialogs>();
     }
     void TearDown() override
     {

@@ -266,7 +266,7 @@ TEST_F(Reports, AOneFileReportSortsDocumentsInItsSummary)
     // Only the documents with something to say have sections (message reports only for those).
     EXPECT_EQ(countOf(html, "<h3 class=\"target\">"), 2u);
     EXPECT_EQ(countOf(html, "<p class=\"reportfooter\">[ <a href=\"#top\">To the top</a> ]</p>"), 2u);
-    EXPECT_EQ(reportOpener.opened, std::vector<std::string>{file("out.html")});
+    EXPECT_EQ(openedReports(), std::vector<std::string>{file("out.html")});
 }
 
 TEST_F(Reports, TargetPagesCarryPartialSummariesAndTheSummaryPageTheGrandTotals)
@@ -519,7 +519,7 @@ TEST_F(Reports, TheOnBeforeReportOpenHookDecidesWhetherTheReportOpens)
     };
     for (const Case& c : {Case{"$obro_open = \"0\";", true, false}, Case{"unset($obro_open);", false, true},
                           Case{"$x = 1;", true, true}, Case{"$x = 1;", false, false}}) {
-        reportOpener.opened.clear();
+        launcher.opened.clear();
         const std::string functions = file("hooks.qms");
         writeFile(functions, "function onBeforeReportOpen()\n{\n    " + c.body + "\n}\n");
         ErrorStore2 error;
@@ -536,7 +536,7 @@ TEST_F(Reports, TheOnBeforeReportOpenHookDecidesWhetherTheReportOpens)
             job->setJobVar_WithKey(w(file("out.html")).c_str(), u"filename", true);
         }
         job->reports_OpenReport();
-        EXPECT_EQ(reportOpener.opened.size(), c.opened ? 1u : 0u) << c.body;
+        EXPECT_EQ(openedReports().size(), c.opened ? 1u : 0u) << c.body;
         const std::vector<std::string> got = lines();
         EXPECT_EQ(std::find(got.begin(), got.end(),
                             "Report file(s) successfully written. The option to automatically open the report is "
@@ -716,7 +716,7 @@ TEST_F(Reports, AReportWithoutItsSummaryPageLeavesThePreviousReportAsItWas)
               (std::vector<std::string>{"out-1.html", "out-2.html", "out-3.html", "out-4.html", "out.html"}));
     for (const char* name : {"out-1.html", "out-2.html", "out-3.html", "out-4.html"})
         EXPECT_EQ(page(name), std::string(OwnHead) + "old " + name);
-    EXPECT_TRUE(reportOpener.opened.empty());
+    EXPECT_TRUE(openedReports().empty());
 }
 
 TEST_F(Reports, OldReportPagesGoOnlyOnceTheNewReportIsInPlace)

@@ -7,8 +7,11 @@
 
 #include "BatchWindowSupport.h"
 
+#include <QFileDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 using namespace batchtest;
@@ -257,6 +260,38 @@ TEST_F(TargetListView, CheckSavedCancelsDiscardsOrSaves)
     sandbox.boxes.boxes.clear();
     EXPECT_EQ(form->checkSaved(), 0);
     EXPECT_TRUE(sandbox.boxes.boxes.empty());
+}
+
+// ---- the real dialog ----
+
+// Add Folder through the desktop's own folder dialog (no fake): the folder typed into it becomes a
+// target, and the next choice starts there.
+TEST_F(TargetListView, AddFolderThroughTheRealDialogAddsTheTypedFolder)
+{
+    const std::string folder = temp("site");
+    std::filesystem::create_directories(folder);
+    program->batchOptions->lastAddDirectory.setString(w(temp("")).c_str());
+    KyDialogs* scripted = KyDialogs::install(nullptr);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!files) return;
+        shown = true;
+        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            files->reject();
+            return;
+        }
+        name->clear();
+        QTest::keyClicks(name, QStringLiteral("site"));
+        static_cast<QDialog*>(files)->accept();  // QFileDialog's own accept takes the typed name
+    });
+    form->action("TargetAddFolder")->trigger();
+    KyDialogs::install(scripted);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(list().size(), 1u);
+    EXPECT_EQ(u8(list().at(0)->target).rfind(folder, 0), 0u) << u8(list().at(0)->target);
+    EXPECT_EQ(u8(program->batchOptions->lastAddDirectory).rfind(folder, 0), 0u);
 }
 
 }  // namespace

@@ -205,12 +205,12 @@ TEST_F(BatchWizardWindow, ARunFromThePlayButtonConfirmsShowsItsLinesInOrderAndOp
     }();
 
     // The report was written and went to the opener; Reopen Last Report opens it again.
-    ASSERT_EQ(reportOpener.opened.size(), 1u);
-    EXPECT_TRUE(std::filesystem::exists(reportOpener.opened[0]));
+    ASSERT_EQ(openedReports().size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(openedReports()[0]));
     EXPECT_TRUE(enabled("FileReopenLastReport"));
     form->action("FileReopenLastReport")->trigger();
-    ASSERT_EQ(reportOpener.opened.size(), 2u);
-    EXPECT_EQ(reportOpener.opened[1], reportOpener.opened[0]);
+    ASSERT_EQ(openedReports().size(), 2u);
+    EXPECT_EQ(openedReports()[1], openedReports()[0]);
 
     // The commands are back in the editing state.
     EXPECT_TRUE(enabled("FileStartProcessing"));

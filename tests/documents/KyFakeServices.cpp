@@ -112,7 +112,7 @@ KyFakeLauncher::KyFakeLauncher() : previous(install(this)) {}
 
 KyFakeLauncher::~KyFakeLauncher() { install(previous); }
 
-bool KyFakeLauncher::openWithDesktop(const std::u16string& target)
+bool KyFakeLauncher::handOver(const std::u16string& target)
 {
     opened.push_back(target);
     return answer;

@@ -1,5 +1,6 @@
-// Scriptable fakes of the documents layer's desktop services (KyServices.h) and of its clock
-// (KyClockService.h), for the window tests of documents/ and mainwindow/.
+// Scriptable fakes of the documents layer's desktop services (KyServices.h), of core's desktop
+// opener (KyLauncher.h) and of the clock (KyClockService.h), for the window tests of documents/,
+// mainwindow/ and batch/.
 //
 // Each fake installs itself for its life (the one installed before comes back at its end), answers
 // from a script and records what it was asked, so that no test blocks on a dialog, touches the
@@ -99,12 +100,14 @@ public:
     ~KyFakeLauncher() override;
     KyFakeLauncher(const KyFakeLauncher&) = delete;
     KyFakeLauncher& operator=(const KyFakeLauncher&) = delete;
-    bool openWithDesktop(const std::u16string& target) override;
     bool start(const std::u16string& program, const std::vector<std::u16string>& arguments) override;
 
-    std::vector<std::u16string> opened;
+    std::vector<std::u16string> opened;   // what passed the launcher's checks
     std::vector<std::vector<std::u16string>> started;   // program first
     bool answer = true;
+
+protected:
+    bool handOver(const std::u16string& target) override;
 
 private:
     KyLauncher* previous;

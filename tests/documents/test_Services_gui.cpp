@@ -10,11 +10,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "../editor/GuiTestSupport.h"
 #include "KyActionRegistry.h"
 #include "KyFakeServices.h"
+#include "KyProcess.h"
 #include "KyWide.h"
 
 namespace {
@@ -125,6 +128,53 @@ TEST(Services, ActionTablesRefuseARepeatedShortcutWhole)
     registry.find(u"FileSave")->trigger();
     EXPECT_EQ(saved, 1);
     EXPECT_EQ(registry.find(u"FileSave")->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+}
+
+
+// The desktop opener of the programs (no fake): a program is refused before the desktop is asked,
+// whether named by its path or a file URL; an address goes to the process layer's opener, here a
+// script that notes what it was handed.
+TEST(Services, TheLauncherRefusesProgramsAndHandsAddressesToTheDesktop)
+{
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/qm-launcher-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    const fs::path noted = dir / "noted";
+    const fs::path opener = dir / "opener";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << noted.string() << "'\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    const fs::path program = dir / "my tool.sh";
+    std::ofstream(program) << "#!/bin/sh\ntouch ran\n";
+    fs::permissions(program, fs::perms::owner_all);
+    const fs::path entry = dir / "x.desktop";
+    std::ofstream(entry) << "[Desktop Entry]\nExec=sh\n";
+    const fs::path page = dir / "page.html";
+    std::ofstream(page) << "<p>";
+
+    KyLauncher* installed = KyLauncher::install(nullptr);
+    const std::u16string previousOpener = KyProcess::setDesktopOpener(KyWide::fromUtf8(opener.string()));
+    int asked = 0;
+    const KyLauncher::Ask no = [&asked] { ++asked; return false; };
+    KyLauncher& launcher = KyLauncher::current();
+    EXPECT_FALSE(launcher.openWithDesktop(KyWide::fromUtf8(program.string())));
+    EXPECT_EQ(launcher.open(u"file://" + KyWide::fromUtf8(dir.string()) + u"/my%20tool.sh", no), KyLauncher::Result::Refused);
+    EXPECT_EQ(launcher.open(KyWide::fromUtf8(entry.string()), no), KyLauncher::Result::Refused);
+    EXPECT_EQ(asked, 0) << "a program is refused before anything is asked";
+    EXPECT_FALSE(fs::exists(noted)) << "the desktop was never asked";
+    EXPECT_EQ(launcher.open(KyWide::fromUtf8(page.string()), no), KyLauncher::Result::Declined);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(launcher.open(u"http://127.0.0.1:9/a?b=c", no), KyLauncher::Result::Opened);
+    EXPECT_TRUE(launcher.openWithDesktop(KyWide::fromUtf8(dir.string())));   // a folder is no program
+    EXPECT_EQ(asked, 1) << "a web address opens without a question";
+    KyProcess::setDesktopOpener(previousOpener);
+    KyLauncher::install(installed);
+
+    std::ifstream in(noted);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "http://127.0.0.1:9/a?b=c\n" + dir.string() + "\n");
+    EXPECT_FALSE(fs::exists(dir / "ran"));
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "KyDynamicHelpWatch.h"
 #include "KyDynamicHelpScan.h"
 #include "KyEditView.h"
+#include "KyFakeServices.h"
 #include "KyHelpFeature.h"
 #include "KyStatusBar.h"
 #include "KySuspendGuard.h"
@@ -14,7 +15,6 @@
 
 #include <QAction>
 #include <QTextDocumentFragment>
-#include <QUrl>
 
 #include <fstream>
 #include <string>
@@ -34,10 +34,6 @@ protected:
         bindSpy();
         // The first start-up stage makes the menu-bar item and starts the dynamic help.
         idle(1);
-        KyHelpFeature::pageOpener = [this](const QUrl& page) {
-            opened.push_back(page.toString().toStdString());
-            return openerAnswer;
-        };
         // Every name before a colon is a CSS property; every name before '(' a function.
         spy.scriptInteger("QXEGetInteger4EZW", QXENameCssProperty, 1, -1);
         spy.scriptInteger("QXEGetInteger4EZW", QXENameFunction, 1, -1);
@@ -46,7 +42,6 @@ protected:
     }
     void TearDown() override
     {
-        KyHelpFeature::pageOpener = nullptr;
         MainWindowTest::TearDown();
         spy.reset();
     }
@@ -73,8 +68,14 @@ protected:
     }
 
     KyFakeClock clock;
-    std::vector<std::string> opened;
-    bool openerAnswer = true;
+    // The pages handed to the desktop, through the launcher's checks.
+    std::vector<std::string> opened() const
+    {
+        std::vector<std::string> out;
+        for (const std::u16string& page : launcher.opened) out.push_back(KyWide::toUtf8(page));
+        return out;
+    }
+    KyFakeLauncher launcher;
 };
 
 TEST_F(DynamicHelp, TheItemShowsTheWordNearTheCaretAndItsDescription)
@@ -112,10 +113,10 @@ TEST_F(DynamicHelp, ClickingOpensThePageOfTheWord)
     dynamic().DynamicHelpTimerTimer();
     ASSERT_EQ(dynamic().dynamicHelpWord, u"color");
     item()->trigger();
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_NE(opened[0].find("/help.php?m=1&h=color"), std::string::npos);
+    ASSERT_EQ(opened().size(), 1u);
+    EXPECT_NE(opened()[0].find("/help.php?m=1&h=color"), std::string::npos);
     EXPECT_EQ(status(), "Opening dynamic help web page, please wait...");
-    openerAnswer = false;
+    launcher.answer = false;
     item()->trigger();
     EXPECT_EQ(status(), "A problem occurred opening the help page.");
 }
@@ -140,7 +141,7 @@ TEST_F(DynamicHelp, ALongOperationPausesIt)
     item()->trigger();
     EXPECT_EQ(status(), "Move cursor near a recognized tag, ARIA attribute, function, or CSS property before using "
                         "dynamic help.");
-    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(opened().empty());
 }
 
 TEST_F(DynamicHelp, TurningItOffHidesAndEmptiesIt)

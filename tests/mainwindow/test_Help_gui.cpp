@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTreeView>
-#include <QUrl>
 
 #include <string>
 #include <vector>
@@ -34,14 +33,9 @@ protected:
         showForm();
         bindSpy();
         program->runtime.startupComplete = 1;
-        KyHelpFeature::pageOpener = [this](const QUrl& page) {
-            opened.push_back(page.toString().toStdString());
-            return true;
-        };
     }
     void TearDown() override
     {
-        KyHelpFeature::pageOpener = nullptr;
         MainWindowTest::TearDown();
         spy.reset();
     }
@@ -73,7 +67,16 @@ protected:
         ASSERT_TRUE(form->LMDEdit1->hasFocus());
     }
 
-    std::vector<std::string> opened;
+    // The web pages handed to the desktop, through the launcher's checks (the engine's help pages
+    // go there too, as file URLs).
+    std::vector<std::string> opened() const
+    {
+        std::vector<std::string> out;
+        for (const std::u16string& page : launcher.opened)
+            if (KyLauncher::isWebAddress(page)) out.push_back(KyWide::toUtf8(page));
+        return out;
+    }
+    KyFakeLauncher launcher;
 };
 
 // The window with the engine library itself, whose About box asks for the update check.
@@ -105,19 +108,19 @@ TEST_F(Help, TopicsGoToTheEngineAndPagesToTheDesktop)
     }
     form->actions.find(u"HelpOnline")->trigger();
     form->actions.find(u"LinksSupport")->trigger();
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://www.brightfold.example/2022/docs/",
+    EXPECT_EQ(opened(), (std::vector<std::string>{"https://www.brightfold.example/2022/docs/",
                                                 "https://www.brightfold.example/support/"}));
     // Only web pages open.
     for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "mailto:x@example.com", "https:nohost"})
         EXPECT_FALSE(KyHelpFeature::openWebPage(QString::fromLatin1(address))) << address;
-    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened().size(), 2u);
 }
 
 TEST_F(Help, AskQuestionSaysSoAndOpensTheContactPage)
 {
     help().AskQuestionClick();
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_NE(opened[0].find("/contactus.php?s=Ask+a+Question"), std::string::npos);
+    ASSERT_EQ(opened().size(), 1u);
+    EXPECT_NE(opened()[0].find("/contactus.php?s=Ask+a+Question"), std::string::npos);
     EXPECT_TRUE(form->HTMLStatusBar->panelText(3).contains(QStringLiteral("Opening web page to ask a question, please wait...")));
 }
 

@@ -1,0 +1,66 @@
+// The Batch Wizard's file and folder choices through the desktop's dialogs.
+#include "KyBatchFileChoice.h"
+
+#include "KyBatchTargetListView.h"
+#include "KyServices.h"
+
+namespace {
+
+std::u16string textOf(const StrStore& text) { return std::u16string(text.c_str(), text.length); }
+
+KyDialogs::FileRequest requestOf(const char16_t* title, const KyFileTypeItems& types, const StrStore& start)
+{
+    KyDialogs::FileRequest request;
+    request.title = title ? title : u"";
+    // A file as the start is selected in its folder.
+    request.folder = textOf(start);
+    for (int i = 0; i < types.count && i < 2; ++i) {
+        std::u16string masks = textOf(types.masks[i]);
+        for (char16_t& c : masks)
+            if (c == u';') c = u' ';
+        request.filters.push_back(textOf(types.names[i]) + u" (" + masks + u")");
+    }
+    return request;
+}
+
+}  // namespace
+
+namespace KyBatchFileChoice {
+
+bool chooseFile(QWidget* owner, bool save, const char16_t* title, const KyFileTypeItems& types,
+                const StrStore& initialFile, const StrStore& defaultFolder, StrStore& name)
+{
+    KyDialogs::FileRequest request = requestOf(title, types, initialFile.length > 0 ? initialFile : defaultFolder);
+    if (save) {
+        request.confirmOverwrite = false;
+        std::u16string chosen;
+        if (!KyDialogs::current().saveFile(owner, request, chosen) || chosen.empty()) return false;
+        name.setString(chosen.c_str());
+        return true;
+    }
+    std::vector<std::u16string> chosen;
+    if (!KyDialogs::current().openFile(owner, request, chosen) || chosen.empty()) return false;
+    name.setString(chosen.front().c_str());
+    return true;
+}
+
+bool chooseFiles(QWidget* owner, const char16_t* title, const KyFileTypeItems& types, const StrStore& defaultFolder,
+                 std::vector<StrStore>& names)
+{
+    KyDialogs::FileRequest request = requestOf(title, types, defaultFolder);
+    request.multiple = true;
+    std::vector<std::u16string> chosen;
+    if (!KyDialogs::current().openFile(owner, request, chosen)) return false;
+    for (const std::u16string& file : chosen) names.emplace_back(file.c_str());
+    return !chosen.empty();
+}
+
+bool chooseFolder(QWidget* owner, const char16_t* title, const StrStore& start, StrStore& name)
+{
+    std::u16string folder = textOf(start);
+    if (!KyDialogs::current().chooseFolder(owner, title ? title : u"", folder) || folder.empty()) return false;
+    name.setString(folder.c_str());
+    return true;
+}
+
+}  // namespace KyBatchFileChoice
