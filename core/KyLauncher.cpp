@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "KyMainWindowStatus.h"
+#include "KyMessageBox.h"
 #include "KyPath.h"
 #include "KyProcess.h"
 #include "KyURL.h"
@@ -90,6 +91,11 @@ bool KyLauncher::openWithDesktop(const std::u16string& target)
             status->setStatusBarText((u"Not opened: \"" + target + u"\" is a program, and the desktop never runs programs.").c_str(),
                                      KyMainWindowStatus::StatusError);
     return result == Result::Opened;
+}
+
+bool KyLauncher::openLink(const std::u16string& link)
+{
+    return KyMessageBoxLinkAllowed(link) && openWithDesktop(link);
 }
 
 KyLauncher& KyLauncher::current()

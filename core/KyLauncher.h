@@ -21,6 +21,9 @@ public:
     // Opens the target with the desktop's program for it. A refused program is said in the main
     // window's status bar (when there is one). False when refused or failed.
     bool openWithDesktop(const std::u16string& target);
+    // A link clicked in a message box, task dialog or the splash window: only an http, https or
+    // mailto address the boxes allow (KyMessageBoxLinkAllowed) goes on to openWithDesktop.
+    bool openLink(const std::u16string& link);
     // As openWithDesktop, but says nothing: the caller tells the user in its own words.
     Result open(const std::u16string& target, const Ask& ask = nullptr);
     // Starts a program with arguments (no shell); it runs on its own.

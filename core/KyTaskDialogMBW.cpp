@@ -4,6 +4,7 @@
 #include <string>
 
 #include "GlobalConfigClass.h"
+#include "KyLauncher.h"
 #include "StringArrayStore.h"
 
 namespace {
@@ -83,7 +84,7 @@ void KyTDInfo::setInputText(const char16_t* text)
 void KyTDInfo::TaskDialogDialogHyperlinkClick(void*, const char16_t* link)
 {
     const std::u16string target = textOf(link);
-    if (!KyMessageBoxOpenLink(target)) {
+    if (!KyLauncher::current().openLink(target)) {
         if (GlobalConfigClass* log = GlobalConfigClass::debugLogger()) {
             StrStore line(u"KyTDInfo: link not opened: ");
             line.append(target.c_str());

@@ -4,7 +4,6 @@
 #include <mutex>
 #include <string>
 
-#include "KyProcess.h"
 #include "KyWide.h"
 
 namespace {
@@ -170,12 +169,6 @@ bool KyMessageBoxLinkAllowed(const std::u16string& link)
         }
     }
     return false;
-}
-
-bool KyMessageBoxOpenLink(const std::u16string& link)
-{
-    if (!KyMessageBoxLinkAllowed(link)) return false;
-    return KyProcess::openWithDesktop(link);
 }
 
 int KyMessageBoxDefaultAnswer(unsigned int flags)

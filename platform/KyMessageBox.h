@@ -90,7 +90,7 @@ struct KyMessageBoxContent {
     std::u16string inputText;            // in and out
     // Called by interactive back ends while the box is shown (may be empty).
     std::function<void(bool checked)> onVerify;
-    std::function<void(const std::u16string& link)> onLink;   // empty: KyMessageBoxOpenLink
+    std::function<void(const std::u16string& link)> onLink;   // empty: KyLauncher::openLink
 };
 
 using KyMessageBoxHandler = std::function<int(KyMessageBoxContent& box)>;
@@ -140,8 +140,6 @@ std::u16string KyMessageBoxLiteral(const std::u16string& text);
 // Links in boxes may open only web and mail addresses: any other scheme could start whatever
 // program the desktop has registered for it.
 bool KyMessageBoxLinkAllowed(const std::u16string& link);
-// Opens an allowed link with the desktop; false (nothing started) for any other.
-bool KyMessageBoxOpenLink(const std::u16string& link);
 
 // Captures every box shown while it lives and answers it: with the scripted answers in order, then
 // with each box's default button, so that no test waits on a dialog. Boxes may come from any thread.

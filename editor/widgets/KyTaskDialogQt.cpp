@@ -1,5 +1,6 @@
 #include "KyTaskDialogQt.h"
 
+#include "KyLauncher.h"
 #include "KyQtText.h"
 
 #include <QApplication>
@@ -85,7 +86,7 @@ QLabel* KyTaskDialogQt::addLabel(QWidget* parent, const char* name, const std::u
         if (box.onLink)
             box.onLink(target);
         else
-            KyMessageBoxOpenLink(target);
+            KyLauncher::current().openLink(target);
     });
     return label;
 }

@@ -1,4 +1,5 @@
 #include "GlobalConfigClass.h"
+#include "KyLauncher.h"
 #include "KyMessageBox.h"
 #include "KyWide.h"
 #include "QMVStartup.h"
@@ -122,7 +123,7 @@ bool TSplashForm::eventFilter(QObject* watched, QEvent* event)
     if (watched == HomePageLinkLabel && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         // Only web addresses open (the layer of the message boxes decides).
-        KyMessageBoxOpenLink(GlobalConfigClass::MakerWebSite);
+        KyLauncher::current().openLink(GlobalConfigClass::MakerWebSite);
         return true;
     }
     return QWidget::eventFilter(watched, event);

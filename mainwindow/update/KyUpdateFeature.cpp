@@ -3,6 +3,7 @@
 
 #include "KyDownloadLimits.h"
 #include "KyHttpClient.h"
+#include "KyLauncher.h"
 #include "KyMainWindowStatus.h"
 #include "KyMessageBox.h"
 #include "KyProcess.h"
@@ -214,7 +215,7 @@ void KyUpdateFeature::offerUpdate()
     if (answer == IDYES) {
         settings->flags6 |= Settings::Flags6OutOfDate;
         const std::u16string page(au.downloadAddress.c_str());
-        if (KyMessageBoxOpenLink(page))
+        if (KyLauncher::current().openLink(page))
             status(u"Opening the download page...", KyStatusBar::Blue);
         else
             status(u"The download page could not be opened.", KyStatusBar::Red | KyStatusBar::Beep);

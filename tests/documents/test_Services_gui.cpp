@@ -167,12 +167,16 @@ TEST(Services, TheLauncherRefusesProgramsAndHandsAddressesToTheDesktop)
     EXPECT_EQ(launcher.open(u"http://127.0.0.1:9/a?b=c", no), KyLauncher::Result::Opened);
     EXPECT_TRUE(launcher.openWithDesktop(KyWide::fromUtf8(dir.string())));   // a folder is no program
     EXPECT_EQ(asked, 1) << "a web address opens without a question";
+    // A link in a box opens only as a web address: a page or a program named there never goes.
+    EXPECT_FALSE(launcher.openLink(KyWide::fromUtf8(page.string())));
+    EXPECT_FALSE(launcher.openLink(u"file://" + KyWide::fromUtf8(program.string())));
+    EXPECT_TRUE(launcher.openLink(u"mailto:someone@example.org"));
     KyProcess::setDesktopOpener(previousOpener);
     KyLauncher::install(installed);
 
     std::ifstream in(noted);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "http://127.0.0.1:9/a?b=c\n" + dir.string() + "\n");
+    EXPECT_EQ(text, "http://127.0.0.1:9/a?b=c\n" + dir.string() + "\nmailto:someone@example.org\n");
     EXPECT_FALSE(fs::exists(dir / "ran"));
     fs::remove_all(dir);
 }
