@@ -27,6 +27,9 @@ public:
     // A target list is loaded, and whether it is saved.
     virtual bool hasTargetList() const = 0;
     virtual bool isTargetListSaved() const = 0;
+    // The open target list's own options changed (batchwizclass2::setStringEx): the list counts as
+    // unsaved. Nothing without a list.
+    virtual void markTargetListChanged() {}
 
     // ---- shut-down (ShutdownFunction.h) ----
     virtual void showWindow() {}
@@ -57,7 +60,7 @@ public:
         return -1;
     }
     // goProcess(sender, list, ProcessWithoutQuestion): starts a run on the editor's open documents of
-    // the list (not owned; the run-time state's Batch Wizard list) without the start question;
+    // the list (not owned) without the start question;
     // nothing when no list is given or a run is going on.
     static constexpr unsigned int ProcessWithoutQuestion = 0x1;
     virtual void goProcess(QObject* sender, PointerArrayManagerT<fileinfoclass>* list, unsigned int flags)

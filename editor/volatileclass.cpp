@@ -73,8 +73,6 @@ void volatileclass::init()
 
 void volatileclass::uninit()
 {
-    // The lists of the documents, tabs, parsers, flash lines and Batch Wizard targets belong to
-    // their layers (see the head of volatileclass.h).
     inserters.reset();
     delete messageWindowName;
     messageWindowName = nullptr;

@@ -1,7 +1,7 @@
 // volatileclass: the editor's run-time state, everything that is not a setting: folders worked out
-// at start, the open documents and tabs, the inserters, the engine library and configuration
-// handles, the command queue, the command line and the names given on it, the printer and a word of
-// run-time flags. The program object embeds exactly one.
+// at start, the inserters, the engine library and configuration handles, the command queue, the
+// command line and the names given on it, the printer and a word of run-time flags. The program
+// object embeds exactly one.
 //
 // Command queue: one recursive lock (commandLock) guards the queue and the Batch Wizard window's
 // list of waiting commands, because the Batch Wizard's control thread queues commands while the
@@ -13,10 +13,9 @@
 // exception) leaves no library loaded and nothing of it callable, and leaves the program quitting:
 // the command queue then holds only "-Quit".
 //
-// Fields typed with classes of higher layers (documents, tabs, parsers, flash lines, Batch Wizard
-// targets) only point to lists their layers own: the main window publishes its documents and tabs,
-// its message navigation the flash lines, parserclass the parsers and the Batch Wizard window its
-// targets, and each sets its field back to null before its list goes; uninit deletes none of them.
+// Lists of higher layers are not kept here: the open documents and tabs are the main window's (its
+// tabs role, KyMainWindowTabs.h, answers them), the flash lines its message navigation's (installed
+// in FlashLineClass), the parser table parserclass's and the targets the Batch Wizard window's.
 // The inserters are made through hooks that the documents layer installs (setInserterHooks), since
 // this layer cannot name their class.
 #pragma once
@@ -34,14 +33,9 @@
 #include "StringBase.h"
 #include "qxeapi.h"
 
-class BatchWizTargetClass;
-class FlashLineClass;
 class InserterClass;
 class QPrinter;
 class QWidget;
-class fileinfoclass;
-class parserclass;
-class tabinfoclass;
 
 class volatileclass {
 public:
@@ -171,23 +165,18 @@ public:
     uint8_t startupComplete = 0;
     KyDynLib::Handle engineLibrary = nullptr;
     int32_t engineVersion = 0;
-    PointerArrayManagerT<fileinfoclass>* documents = nullptr;
-    PointerArrayManagerT<tabinfoclass>* tabs = nullptr;
     uint8_t exiting = 0;
     std::shared_ptr<InserterList> inserters;      // five entries after init (with the documents layer)
     uint32_t flags = FlagMainFormUnderConstruction;
-    PointerArrayManagerT<parserclass>* parsers = nullptr;
     StrStore engineLibraryName{u"qxevalidatorV220-x64.so"};
     StrStore engineLibraryFallback{u"qxevalidator-x64.so"};
     StrStore engineFolder;                        // where bare engine names are tried first; empty: the program's folder
-    PointerArrayManagerExT<BatchWizTargetClass>* batchWizardTargets = nullptr;
     PointerArrayManagerT<KyStuff::String>* stringList = nullptr;   // made by the constructor
     int64_t runCounter = 0;
     StrStore* messageWindowName = nullptr;        // null: the default name
     StrStore commandLine;                         // the command line, early switches removed
     StrStore processCommandLine;                  // the whole process command line (for the debug log)
     StrStore optionsFileName{u"qmvoptions.ini"};
-    PointerArrayManagerT<FlashLineClass>* flashLines = nullptr;
     std::shared_ptr<QPrinter> printer;            // made by getPrinter
     StrStore printerFooterTemplate;
 
