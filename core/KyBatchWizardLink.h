@@ -2,18 +2,20 @@
 // registers itself while it exists; without one (no window yet, qmvcmd, tests without a fake) the
 // core sees no Batch Wizard: nothing runs, nothing waits, nothing is unsaved.
 //
-// The list of waiting commands is guarded by the run-time state's command lock
+// The window is also the command queue's diversion (KyCommandDiversion.h): while it processes,
+// queued commands wait in its list. That list is guarded by the run-time state's command lock
 // (volatileclass::commandLock), which every reader and writer of it holds: the Batch Wizard's
 // control thread queues commands while the user-interface thread reads them.
 #pragma once
 
+#include "KyCommandDiversion.h"
+
 class QObject;
-class StringArrayStore;
 class fileinfoclass;
 template <typename T>
 class PointerArrayManagerT;
 
-class KyBatchWizardLink {
+class KyBatchWizardLink : public KyCommandDiversion {
 public:
     virtual ~KyBatchWizardLink() = default;
 
@@ -23,7 +25,10 @@ public:
     virtual bool isRunning() const = 0;
     // Commands that arrived during a run; the window moves them back into the command queue after
     // the run (volatileclass::moveWaitingCommandsBack).
-    virtual StringArrayStore& waitingCommands() = 0;
+    StringArrayStore& waitingCommands() override = 0;
+    // The window processes while it has a current job or runs, and as long as commands wait (they
+    // keep their order behind those already waiting). The caller holds the command lock.
+    bool divertsCommands() override;
     // A target list is loaded, and whether it is saved.
     virtual bool hasTargetList() const = 0;
     virtual bool isTargetListSaved() const = 0;

@@ -3,9 +3,11 @@
 // command line and the names given on it, the printer and a word of run-time flags. The program
 // object embeds exactly one.
 //
-// Command queue: one recursive lock (commandLock) guards the queue and the Batch Wizard window's
-// list of waiting commands, because the Batch Wizard's control thread queues commands while the
-// user-interface thread takes them. Every access to either list goes through the members below.
+// Command queue: while the installed diversion (KyCommandDiversion.h: the Batch Wizard window while
+// it processes) diverts, queued commands go to its waiting list and come back after its run, in
+// order. One recursive lock (commandLock) guards the queue and the waiting list, because the Batch
+// Wizard's control thread queues commands while the user-interface thread takes them; the queue asks
+// the diversion only with the lock held.
 //
 // Engine: loadDLL loads the engine library (first name, then the fallback; each in the engine
 // folder, by default the program's own, before the system's library search), binds it and hands
@@ -24,6 +26,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "KyDynLib.h"
 #include "PointerArrayManagerT.h"
@@ -88,8 +92,8 @@ public:
 
     // ---- command queue ----
     // Queues text: CommandInFront in front of all waiting entries, else behind them; other flags go
-    // to StringArrayStore::addStringEx2 (AddRemoveEqual ...). While the Batch Wizard processes,
-    // queued commands move to its waiting list first and text goes there too. "-Quit" in any case
+    // to StringArrayStore::addStringEx2 (AddRemoveEqual ...). While the diversion diverts, queued
+    // commands move to its waiting list first and text goes there too. "-Quit" in any case
     // shows "Quit signal received." in the main window's status bar. Null or empty text adds
     // nothing. Safe from any thread.
     static constexpr unsigned int CommandInFront = 0x1;
@@ -100,7 +104,10 @@ public:
     void clearCommands();
     // A copy of the queue, for tests and the debug log.
     std::vector<std::u16string> queuedCommands() const;
-    // Called by the Batch Wizard window after a run: its waiting commands go back into the queue,
+    // While the diversion diverts, text waits in its list unless an equal entry waits already;
+    // false (nothing done) when nothing diverts.
+    bool divertCommandOnce(const std::u16string& text);
+    // Called by the diversion's window after its run: its waiting commands go back into the queue,
     // in order, behind what is queued.
     void moveWaitingCommandsBack();
     // Clears the queue and queues "-Quit" (the same steps as a failed engine load).
@@ -181,8 +188,8 @@ public:
     StrStore printerFooterTemplate;
 
 private:
-    // Appends the queue to the Batch Wizard's waiting list when it processes; the list commands
-    // go to. The caller holds the command lock.
+    // Appends the queue to the diversion's waiting list when it diverts; the list commands go to.
+    // The caller holds the command lock.
     StringArrayStore& commandTarget();
     // Loads one engine file name (a bare name from the engine folder first); reasons collects the
     // loader's complaints.
