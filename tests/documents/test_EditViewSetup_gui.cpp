@@ -326,7 +326,7 @@ TEST_F(EditViewSetup, TemplatesListTxtFilesSortedWithOneRobots)
     EXPECT_EQ(none.size(), 0u);
 }
 
-TEST_F(EditViewSetup, FlashNeedsTheRunTimeList)
+TEST_F(EditViewSetup, FlashNeedsAnInstalledList)
 {
     KyEditDocument doc;
     doc.setText(u"one\ntwo\n");
