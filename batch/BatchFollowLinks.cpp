@@ -68,7 +68,7 @@ bool BatchWizTargetClass::addFLLinksAux(const BatchLinkRecord* link, unsigned& f
         if (byMediaType) flags |= AuxByMediaType;
         return true;
     }
-    const BatchWizClass& options = BatchWizardJobClass::options();
+    const BatchWizClass& options = job ? job->options() : BatchWizardJobClass::programOptions();
     const StrStore& noFollow = flExtensionsNoFollow ? *flExtensionsNoFollow : options.noFollowExtensions;
     const StrStore& follow = flExtensions ? *flExtensions : options.followLinksExtensions;
     if (inList(ext, noFollow)) return false;

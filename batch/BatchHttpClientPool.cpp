@@ -220,7 +220,7 @@ public:
     KyHttp::Request request;
 };
 
-int32_t BatchWizardJobClass::maxConcurrentRequests()
+int32_t BatchWizardJobClass::maxConcurrentRequests() const
 {
     return std::max<int32_t>(1, options().maxConcurrentHTTPRequests);
 }

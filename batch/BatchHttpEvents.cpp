@@ -92,7 +92,7 @@ void BatchWizTargetClass::HttpCliLocationChange(KyHttpArrayClass& record, const 
     record.lastLocation = std::make_unique<StrStore>(location);
     flags |= FlagKeepWebOrigin;
     appendParentInfo(line);
-    const bool asError = BatchWizardJobClass::options().flags2 & Flag2RedirectsAsErrors;
+    const bool asError = job->options().flags2 & Flag2RedirectsAsErrors;
     job->progress_AddLine(BatchWizardJobClass::KindAlways, line.c_str(),
                           asError ? BatchWizardJobClass::LinePlain | BatchWizardJobClass::LineError
                                   : BatchWizardJobClass::LinePlain | BatchWizardJobClass::LineImportant

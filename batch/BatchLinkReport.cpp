@@ -109,7 +109,7 @@ void BatchWizTargetClass::report_Link_HTML()
     const int64_t config = job->runConfiguration();
     const int64_t fast = QXEIsBound() ? QXEGetIntegerEZ(config, QXEConfigIntFastResponseMs) : 0;
     const int64_t slow = QXEIsBound() ? QXEGetIntegerEZ(config, QXEConfigIntSlowResponseMs) : 0;
-    const uint32_t columns = BatchWizardJobClass::options().flags2;
+    const uint32_t columns = job->options().flags2;
     const uint32_t optionFlags = job->optionFlags;
 
     StrStore text(u"\n  <table class=\"linkcheck\">\n   <thead>\n    <tr>");

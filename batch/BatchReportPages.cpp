@@ -36,7 +36,7 @@ const char16_t* toolHeading(int32_t tool)
 
 // ---- pages ----
 
-int64_t BatchWizardJobClass::reportsPerPage()
+int64_t BatchWizardJobClass::reportsPerPage() const
 {
     const int32_t perPage = options().reportsPerPage;
     return perPage < 1 ? 1 : perPage;

@@ -5,16 +5,8 @@
 
 #include "BatchWizClass.h"
 #include "KyTaskDialogMBW.h"
-#include "prgclass.h"
 
 namespace {
-
-
-uint32_t addOptionFlags()
-{
-    static const BatchWizClass defaults;
-    return prg && prg->batchOptions ? prg->batchOptions->flags40 : defaults.flags40;
-}
 
 void refresh(BatchWizTargetClass& target, unsigned int mode)
 {
@@ -51,7 +43,7 @@ BatchWizTargetClass* BatchWizardJobClass::addTarget(BatchWizardJobClass* job, Ba
                                                           : KyBatchTargetListView::ShowInserted);
         }
     }
-    const uint32_t options = addOptionFlags();
+    const uint32_t options = (job ? job->options() : programOptions()).flags40;
     if ((flags & AddApplySubfolderOption) && (target.flags & BatchWizTargetClass::FlagFolder)
         && (options & BatchWizClass::FlagSubfoldersOnAdd)) {
         target.flags |= BatchWizTargetClass::FlagSubfolders;

@@ -275,7 +275,7 @@ public:
     // A downloaded target's document as the memory source of its engine job; false without one.
     bool http_SetJobSource(BatchWizTargetClass& target, int64_t handle);
     // maxconcurrentrequests, at least 1.
-    static int32_t maxConcurrentRequests();
+    int32_t maxConcurrentRequests() const;
     // The report's style sheet: the external CSS file copied beside the report as {base}.css, or
     // the internal one (BatchReportFiles.cpp).
     void process_InitializePart1_StyleSheet();
@@ -373,7 +373,7 @@ public:
     size_t pageTargetCount(int64_t page);
     int64_t updateNumpages();
     // Target sections per page (the option, at least 1).
-    static int64_t reportsPerPage();
+    int64_t reportsPerPage() const;
     void reports_Compile_All();
     void reports_Compile2_All();
     // Pages written while the run goes on. In a validation run over files, a full page (and the last
@@ -670,8 +670,12 @@ public:
         return tool == BatchWizClass::ToolValidate || tool == BatchWizClass::ToolLinkCheck
                || tool == BatchWizClass::ToolSpellCheck;
     }
+    // The options the run goes by: a copy of the program's, taken on the window's thread when the
+    // run starts (process_InitializePart1; a BWO file's options then replace it); before that the
+    // program's current ones. Threads of the run read only the copy, never the program's.
+    const BatchWizClass& options() const { return runOptions ? *runOptions : programOptions(); }
     // The program's current Batch Wizard options (defaults without a program object).
-    static const BatchWizClass& options();
+    static const BatchWizClass& programOptions();
     bool verbose() const;
     bool quiet() const;
 
@@ -731,6 +735,8 @@ public:
     // Notified when the queue, the stop bits or workThread change, so that waits for them end
     // early; shared so that the work thread can notify after its last access to the job.
     std::shared_ptr<KyClockSignal> workSignal = std::make_shared<KyClockSignal>();
+    // The run's options (see options()); set on the control thread before other threads start.
+    std::shared_ptr<const BatchWizClass> runOptions;
     // The report sections' message tables while the work thread runs (reports of files only); made
     // before the work thread starts and drained before it ends.
     std::unique_ptr<BatchMessageTableWriter> tableWriter;

@@ -253,7 +253,7 @@ int BatchWizTargetClass::validate_Setup()
         failed = true;
         if (!pending) pending = code;
     };
-    const BatchWizClass& current = BatchWizardJobClass::options();
+    const BatchWizClass& current = job->options();
     if (setFlag(handle, QXEJobWordOptions, QXEJobOptShowProgress,
                 (job->optionFlags & BatchWizClass::FlagShowProgressBar) ? 1 : 0)
             < 0

@@ -87,7 +87,7 @@ BatchWizardJobClass::~BatchWizardJobClass()
     if (configHandle >= 0 && QXEIsBound()) QXEFreeHandle(configHandle, 0);
 }
 
-const BatchWizClass& BatchWizardJobClass::options()
+const BatchWizClass& BatchWizardJobClass::programOptions()
 {
     static const BatchWizClass defaults;
     return prg && prg->batchOptions ? *prg->batchOptions : defaults;
@@ -115,6 +115,8 @@ uint32_t BatchWizardJobClass::process_InitializePart1(PointerArrayManagerT<filei
 {
     controlWord.store(0);
     runFlags = flags;
+    // The program's options change on the window's thread: the run takes its copy there.
+    KyRunOnWindowThread([this] { runOptions = std::make_shared<const BatchWizClass>(programOptions()); });
     startTick = KyScriptClock::current().now();
     StrStore date, time;
     TimeDateClass::getDate(date, nullptr, nullptr);
@@ -132,8 +134,14 @@ uint32_t BatchWizardJobClass::process_InitializePart1(PointerArrayManagerT<filei
 
     process_InitializePart1_BWO();
     if (prg && prg->batchOptions) {
-        BatchWizClass* programOptions = prg->batchOptions;
-        KyRunOnWindowThread([programOptions] { programOptions->ready(BatchWizClass::ReadyJobSubtype); });
+        // The job subtype's index in the editor's configuration, for the program's options and the run's.
+        BatchWizClass* program = prg->batchOptions;
+        auto ready = std::make_shared<BatchWizClass>(options());
+        KyRunOnWindowThread([program, ready] {
+            program->ready(BatchWizClass::ReadyJobSubtype);
+            ready->ready(BatchWizClass::ReadyJobSubtype);
+        });
+        runOptions = std::move(ready);
     }
     const BatchWizClass& o = options();
     jobsubtypeindex = o.jobsubtypeindex;
@@ -255,10 +263,12 @@ void BatchWizardJobClass::process_InitializePart1_BWO()
                            : 150;
         tool = loaded->tool;
         if (prg) {
-            // The program's options change on the window's thread only.
-            BatchWizClass* installed = loaded.release();
+            // The program shows the file's options until the run ends; they change on the window's
+            // thread only.
+            auto* installed = new BatchWizClass(*loaded);
             KyRunOnWindowThread([installed] { prg->setBatchOptions_Temp(installed); });
         }
+        runOptions = std::move(loaded);
         return;
     }
     line.setString(u"Failed to use/load BWO file \"");

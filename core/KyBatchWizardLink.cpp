@@ -1,5 +1,6 @@
 #include "KyBatchWizardLink.h"
 #include "KyBatchWizardOpener.h"
+#include "StringArrayStore.h"
 
 #include <atomic>
 
@@ -14,6 +15,16 @@ void KySetBatchWizardLink(KyBatchWizardLink* link)
 }
 
 KyBatchWizardLink* KyGetBatchWizardLink()
+{
+    return batchWizard.load();
+}
+
+bool KyBatchWizardLink::divertsCommands()
+{
+    return hasCurrentJob() || isRunning() || waitingCommands().getCount() > 0;
+}
+
+KyCommandDiversion* KyGetCommandDiversion()
 {
     return batchWizard.load();
 }

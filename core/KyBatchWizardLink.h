@@ -2,18 +2,20 @@
 // registers itself while it exists; without one (no window yet, qmvcmd, tests without a fake) the
 // core sees no Batch Wizard: nothing runs, nothing waits, nothing is unsaved.
 //
-// The list of waiting commands is guarded by the run-time state's command lock
+// The window is also the command queue's diversion (KyCommandDiversion.h): while it processes,
+// queued commands wait in its list. That list is guarded by the run-time state's command lock
 // (volatileclass::commandLock), which every reader and writer of it holds: the Batch Wizard's
 // control thread queues commands while the user-interface thread reads them.
 #pragma once
 
+#include "KyCommandDiversion.h"
+
 class QObject;
-class StringArrayStore;
 class fileinfoclass;
 template <typename T>
 class PointerArrayManagerT;
 
-class KyBatchWizardLink {
+class KyBatchWizardLink : public KyCommandDiversion {
 public:
     virtual ~KyBatchWizardLink() = default;
 
@@ -23,10 +25,16 @@ public:
     virtual bool isRunning() const = 0;
     // Commands that arrived during a run; the window moves them back into the command queue after
     // the run (volatileclass::moveWaitingCommandsBack).
-    virtual StringArrayStore& waitingCommands() = 0;
+    StringArrayStore& waitingCommands() override = 0;
+    // The window processes while it has a current job or runs, and as long as commands wait (they
+    // keep their order behind those already waiting). The caller holds the command lock.
+    bool divertsCommands() override;
     // A target list is loaded, and whether it is saved.
     virtual bool hasTargetList() const = 0;
     virtual bool isTargetListSaved() const = 0;
+    // The open target list's own options changed (batchwizclass2::setStringEx): the list counts as
+    // unsaved. Nothing without a list.
+    virtual void markTargetListChanged() {}
 
     // ---- shut-down (ShutdownFunction.h) ----
     virtual void showWindow() {}
@@ -57,7 +65,7 @@ public:
         return -1;
     }
     // goProcess(sender, list, ProcessWithoutQuestion): starts a run on the editor's open documents of
-    // the list (not owned; the run-time state's Batch Wizard list) without the start question;
+    // the list (not owned) without the start question;
     // nothing when no list is given or a run is going on.
     static constexpr unsigned int ProcessWithoutQuestion = 0x1;
     virtual void goProcess(QObject* sender, PointerArrayManagerT<fileinfoclass>* list, unsigned int flags)

@@ -1,11 +1,15 @@
 // Tab selection as the documents layer asks it of the main window: selecting a document's tab, the
-// two tab-handling switches, the active document and which main sheet shows. Registered with the
-// other roles of the window (KyMainWindowRoles.h); null without a main window (the documents layer
-// then selects nothing).
+// two tab-handling switches, the active document, which main sheet shows, and the window's lists of
+// open documents and tab entries (the window owns both). Registered with the other roles of the
+// window (KyMainWindowRoles.h); null without a main window (the documents layer then selects
+// nothing and finds no open documents).
 #pragma once
 
 class QObject;
 class fileinfoclass;
+class tabinfoclass;
+template <typename T>
+class PointerArrayManagerT;
 
 // The flags and answers of tab selection, shared by the window's roles that select tabs.
 struct KySelectTabFlags {
@@ -55,6 +59,9 @@ public:
     // The main page control shows its editors sheet; the main tab control's index.
     virtual bool isEditorsSheetActive() const = 0;
     virtual int mainTabIndex() const = 0;
+    // The open documents and the tab entries (one per editor pane); null where the window keeps none.
+    virtual PointerArrayManagerT<fileinfoclass>* documentRecords() const { return nullptr; }
+    virtual PointerArrayManagerT<tabinfoclass>* tabRecords() const { return nullptr; }
 };
 
 // The registered main window's tabs role when the caller runs on the registering thread, else null.

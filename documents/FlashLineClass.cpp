@@ -143,8 +143,15 @@ void FlashLineClass::deleteEditAll(List* list, const KyEditView* v)
         if (FlashLineClass* e = list->at(i); e && e->view == v) list->removePointerAtIndex(i);
 }
 
+namespace {
+FlashLineClass::List* installedList = nullptr;
+}
+
+FlashLineClass::List* FlashLineClass::installed() { return installedList; }
+
 void FlashLineClass::install(List* list)
 {
+    installedList = list;
     if (!list) {
         KyEdit::flashLineHandler = nullptr;
         return;

@@ -35,8 +35,11 @@ public:
     static FlashLineClass* getEditWithScrollLine(List* list, const KyEditView* view, int64_t line);
     static void deleteDocAll(List* list, const KyEditDocument* document);
     static void deleteEditAll(List* list, const KyEditView* view);
-    // Makes KyEdit::setCursorOffset's flash flag add entries to the list (null: no flashes).
+    // The owner of the flash lines (the main window's message navigation) installs its list: then
+    // KyEdit::setCursorOffset's flash flag adds entries to it and installed() answers it (null: no
+    // flashes). The owner installs null before its list goes.
     static void install(List* list);
+    static List* installed();
 
     void startTimer();
     void onTimer();

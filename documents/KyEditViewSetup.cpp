@@ -340,7 +340,7 @@ void updateView2Aux(QPlainTextEdit* memo, unsigned int flags)
 
 bool KyEditFlashLineWithOffset(KyEditView* view, int64_t offset, int32_t color)
 {
-    FlashLineClass::List* list = KyEditSettings::flashLines();
+    FlashLineClass::List* list = FlashLineClass::installed();
     if (!view || !list) return false;
     auto* entry = new FlashLineClass(view, offset, color);
     entry->textColor = White;

@@ -238,8 +238,9 @@ fileinfoclass* makeToolVersion(fileinfoclass* old, int toolId, int64_t results, 
     fresh->setMajorUndo(old, toolName.c_str());
     fresh->setSaved(false);
     if (isTool(toolId, {QXEJobTypeTidyAsk, QXEJobTypeTidy})) fresh->state |= fileinfoclass::FIS_REDETECT_CODE_PAGE;
-    if (prg && list) tabinfoclass::updateForFileInfoChange(prg->runtime.tabs, fresh, old, list,
-                                                          tabinfoclass::ChangeInList | tabinfoclass::ChangeRefreshTab | tabinfoclass::ChangeNoSelect);
+    KyMainWindowTabs* window = KyGetMainWindowTabs();
+    if (list) tabinfoclass::updateForFileInfoChange(window ? window->tabRecords() : nullptr, fresh, old, list,
+                                                    tabinfoclass::ChangeInList | tabinfoclass::ChangeRefreshTab | tabinfoclass::ChangeNoSelect);
     fileinfoclass::updateOpenDocuments(old, fresh, fileinfoclass::OpenRowsAdd);
     if (view && view->editDocument() == old->editDoc) view->showDocument(fresh->editDoc);
     if (KyMainWindowTabs* window = KyGetMainWindowTabs()) window->selectTab(nullptr, fresh, 0);

@@ -9,6 +9,7 @@
 #include "KyEditView.h"
 #include "KyFileName.h"
 #include "KyFileOps.h"
+#include "KyMainWindowTabs.h"
 #include "KyResultsViews.h"
 #include "KyTaskDialogMBW.h"
 #include "KyURL.h"
@@ -427,11 +428,13 @@ void fileinfoclass::updateForFileSavedStatusChange()
     if (savedShown == now) return;
     savedShown = now;
     // Only an open document has a tab and a row: not an undo snapshot, nor a record still loading.
-    if (!openList || !prg || !prg->runtime.tabs) return;
+    KyMainWindowTabs* window = KyGetMainWindowTabs();
+    PointerArrayManagerT<tabinfoclass>* tabs = window ? window->tabRecords() : nullptr;
+    if (!openList || !tabs) return;
     bool open = false;
     for (size_t i = 0; i < openList->size() && !open; ++i) open = openList->at(i) == this;
     if (!open) return;
-    tabinfoclass::updateTab(prg->runtime.tabs, this, openList, 0);
+    tabinfoclass::updateTab(tabs, this, openList, 0);
     updateOpenDocuments(this, OpenRowsRefresh);
 }
 

@@ -763,9 +763,10 @@ void fileinfoclass::updateOpenDocuments(fileinfoclass* oldRecord, fileinfoclass*
 void fileinfoclass::updateResource(uint32_t flags)
 {
     KyResultsViews* views = KyGetResultsViews();
-    if (!views || !views->openedList || !prg) return;
+    if (!views || !views->openedList) return;
     if (!(flags & 1) && !(views->openedPanel && views->openedPanel->isVisible())) return;
-    PointerArrayManagerT<fileinfoclass>* list = prg->runtime.documents;
+    KyMainWindowTabs* window = KyGetMainWindowTabs();
+    PointerArrayManagerT<fileinfoclass>* list = window ? window->documentRecords() : nullptr;
     UpdateBracket bracket(views->openedList);
     views->openedList->clear();
     try {

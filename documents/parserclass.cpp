@@ -12,9 +12,13 @@
 #include "KyWide.h"
 #include "prgclass.h"
 
+#include <memory>
+
 namespace {
 
 parserclass::Table* installedTable = nullptr;
+// The program's table, made by makeRuntimeTable.
+std::unique_ptr<parserclass::Table> heldTable;
 
 struct BuiltIn {
     const char16_t* description;
@@ -71,7 +75,7 @@ KyRegistryExW& settings(KyRegistryExW& registry)
 
 parserclass::Table* parserclass::table()
 {
-    if (prg && prg->runtime.parsers) return prg->runtime.parsers;
+    if (heldTable) return heldTable.get();
     return installedTable;
 }
 
@@ -90,21 +94,21 @@ parserclass::Table* parserclass::builtInTable()
 
 parserclass::Table* parserclass::makeRuntimeTable()
 {
-    if (!prg) return nullptr;
-    if (!prg->runtime.parsers) {
-        prg->runtime.parsers = new Table(true);
-        initializeParsers(*prg->runtime.parsers);
+    if (!heldTable) {
+        heldTable = std::make_unique<Table>(true);
+        initializeParsers(*heldTable);
     }
-    return prg->runtime.parsers;
+    return heldTable.get();
 }
 
 void parserclass::releaseRuntimeTable()
 {
-    if (!prg || !prg->runtime.parsers) return;
-    writeToRegistry(prg->runtime.parsers, RegistryKey);
-    delete prg->runtime.parsers;
-    prg->runtime.parsers = nullptr;
+    if (!heldTable) return;
+    writeToRegistry(heldTable.get(), RegistryKey);
+    heldTable.reset();
 }
+
+parserclass::Table* parserclass::runtimeTable() { return heldTable.get(); }
 
 void parserclass::buildSchemePath()
 {

@@ -2,9 +2,9 @@
 // (kind number, description, key, file extensions, scheme file, word separators, option bits) and
 // of its two colour schemes.
 //
-// The table (an owning PointerArrayManagerT<parserclass>) belongs to the run-time state; table()
-// finds it there, or uses the one a caller installed with useTable (tests, tools without a program
-// object). It decides a document's kind from its file name, which syntax and colour scheme it gets
+// The program's table (an owning PointerArrayManagerT<parserclass>) is kept here, made by the main
+// window and released before it goes; table() answers it, or the one a caller installed with
+// useTable (tests, tools without a main window). It decides a document's kind from its file name, which syntax and colour scheme it gets
 // and which file types the options list. It is built once, overridden from the settings key
 // "FileTypesAndParsers" (one subkey per entry) and written back there.
 //
@@ -48,7 +48,7 @@ public:
 
     parserclass() = default;
 
-    // The table in use: the run-time state's, else the installed one; null when there is none.
+    // The table in use: the program's, else the installed one; null when there is none.
     static Table* table();
     // Installs a table for use without a program object (null: none). Not owned.
     static void useTable(Table* table);
@@ -56,12 +56,13 @@ public:
     // thread. The kind of a file name falls back to it where no table is in use.
     static Table* builtInTable();
 
-    // Makes the run-time state's table (built-in entries, then the settings) unless it has one; the
-    // main window's constructor calls it. Null without a program object.
+    // Makes the program's table (built-in entries, then the settings) unless there is one; the main
+    // window's constructor calls it.
     static Table* makeRuntimeTable();
-    // Writes the run-time state's table back to the settings and frees it (before the run-time state
-    // goes; its layer cannot free parser entries).
+    // Writes the program's table back to the settings and frees it (the main window, as it goes).
     static void releaseRuntimeTable();
+    // The program's table, null when none is made.
+    static Table* runtimeTable();
 
     // Appends the built-in entries in order, then reads the overrides from the settings.
     static void initializeParsers(Table& table);

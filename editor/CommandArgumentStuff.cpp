@@ -341,17 +341,7 @@ void runOne(Run& run, const std::u16string& text)
 // While the Batch Wizard processes, a command waits in its window's list (once per text).
 bool parkWithBatchWizard(const std::u16string& text)
 {
-    if (!prg->isBatchWizardProcessing()) return false;
-    KyBatchWizardLink* batchWizard = KyGetBatchWizardLink();
-    if (!batchWizard) return false;
-    std::lock_guard<std::recursive_mutex> hold(prg->runtime.commandLock());
-    StringArrayStore& waiting = batchWizard->waitingCommands();
-    for (size_t i = 0; i < waiting.getCount(); ++i) {
-        const StrStore* entry = waiting.getStrStorePtr(static_cast<long long>(i));
-        if (entry && std::u16string_view(entry->c_str(), entry->getLength()) == text) return true;
-    }
-    waiting.addStringEx2(text.c_str(), 1, nullptr, StringArrayStore::AddAtEnd | StringArrayStore::AddNoLimit);
-    return true;
+    return prg->runtime.divertCommandOnce(text);
 }
 
 }  // namespace

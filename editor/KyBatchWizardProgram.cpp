@@ -28,11 +28,6 @@ std::u16string messageWindowName()
     return std::u16string(prg->runtime.messageWindowName->c_str(), prg->runtime.messageWindowName->getLength());
 }
 
-PointerArrayManagerExT<BatchWizTargetClass>** targetsSlot()
-{
-    return prg ? &prg->runtime.batchWizardTargets : nullptr;
-}
-
 void markWindowCreated()
 {
     if (prg) prg->runtime.flags |= volatileclass::FlagBatchWizardCreated;

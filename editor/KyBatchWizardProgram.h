@@ -1,5 +1,5 @@
 // What the Batch Wizard window reads and changes of the program object: its options, the run-time
-// state's target array slot, command queue and names, the interface record's job confirmation and
+// state's command queue and names, the interface record's job confirmation and
 // the editor's engine configuration. Every function answers as "no program" (null, false, -1,
 // nothing done) while no program object exists. User-interface thread.
 #pragma once
@@ -8,9 +8,6 @@
 #include <mutex>
 #include <string>
 
-template <typename T>
-class PointerArrayManagerExT;
-class BatchWizTargetClass;
 class BatchWizClass;
 
 namespace KyBatchWizardProgram {
@@ -21,8 +18,6 @@ BatchWizClass* options();
 bool exiting();
 // The editor's own message-window name (the "-msgwindow" name); empty for the default.
 std::u16string messageWindowName();
-// The run-time state's slot of the window's target array (null without a program object).
-PointerArrayManagerExT<BatchWizTargetClass>** targetsSlot();
 // Marks that the Batch Wizard window was made in this run (the settings writer then stores the
 // open list, or an empty one).
 void markWindowCreated();

@@ -48,14 +48,4 @@ void setWidths(int32_t tabWidth, int32_t indentWidth)
     prg->configRecord->indentWidth = indentWidth;
 }
 
-PointerArrayManagerT<FlashLineClass>* flashLines()
-{
-    return prg ? prg->runtime.flashLines : nullptr;
-}
-
-PointerArrayManagerT<tabinfoclass>* tabEntries()
-{
-    return prg ? prg->runtime.tabs : nullptr;
-}
-
 }  // namespace KyEditSettings

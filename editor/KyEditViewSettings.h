@@ -1,18 +1,14 @@
 // What the set-up of the edit views and the editing commands read of the program object, and the
 // little they hand back: the interface's flag words, the configured font, colours and widths, the
-// style, the scratch pads' state and files, the run-time state's flash-line list and tab entries.
-// Without a program object (or its records) `present` is false, the words are 0 and the lists null.
+// style, the scratch pads' state and files. Without a program object (or its records) `present` is
+// false and the words are 0.
 // User-interface thread only.
 #pragma once
 
 #include <cstdint>
 
 #include "KyFont.h"
-#include "PointerArrayManagerT.h"
 #include "StrStore.h"
-
-class FlashLineClass;
-class tabinfoclass;
 
 struct KyEditViewSettings {
     bool present = false;          // the program object and its configuration exist
@@ -34,7 +30,5 @@ KyEditViewSettings read();
 int32_t styledColor(int32_t color);
 // Sets the configured tab and indent widths (after the control refused them).
 void setWidths(int32_t tabWidth, int32_t indentWidth);
-PointerArrayManagerT<FlashLineClass>* flashLines();
-PointerArrayManagerT<tabinfoclass>* tabEntries();
 
 }  // namespace KyEditSettings

@@ -1,9 +1,9 @@
 // batchwizclass2: the options of a Batch Wizard target list and their "options" element.
 #include "batchwizclass2.h"
 
+#include "KyBatchWizardLink.h"
 #include "KyException.h"
 #include "KyWide.h"
-#include "prgclass.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ const OptionAttribute OptionAttributes[] = {
 
 void markOpenListChanged()
 {
-    if (prg && prg->runtime.batchWizardTargets) prg->runtime.batchWizardTargets->setSaved(false);
+    if (KyBatchWizardLink* batchWizard = KyGetBatchWizardLink()) batchWizard->markTargetListChanged();
 }
 
 bool setIfDifferent(StrStore& member, const char16_t* text)

@@ -1,9 +1,10 @@
 #include "volatileclass.h"
 
 #include <exception>
+#include <string_view>
 
 #include "GlobalConfigClass.h"
-#include "KyBatchWizardLink.h"
+#include "KyCommandDiversion.h"
 #include "KyHelpPages.h"
 #include "KyMainWindowStatus.h"
 #include "KyPath.h"
@@ -73,8 +74,6 @@ void volatileclass::init()
 
 void volatileclass::uninit()
 {
-    // The lists of the documents, tabs, parsers, flash lines and Batch Wizard targets belong to
-    // their layers (see the head of volatileclass.h).
     inserters.reset();
     delete messageWindowName;
     messageWindowName = nullptr;
@@ -87,9 +86,9 @@ void volatileclass::uninit()
 
 StringArrayStore& volatileclass::commandTarget()
 {
-    KyBatchWizardLink* batchWizard = KyGetBatchWizardLink();
-    if (!batchWizard || !prg || !prg->isBatchWizardProcessing()) return commandQueue;
-    StringArrayStore& waiting = batchWizard->waitingCommands();
+    KyCommandDiversion* diversion = KyGetCommandDiversion();
+    if (!diversion || !diversion->divertsCommands()) return commandQueue;
+    StringArrayStore& waiting = diversion->waitingCommands();
     for (size_t i = 0; i < commandQueue.getCount(); ++i)
         if (const StrStore* entry = commandQueue.getStrStorePtr(static_cast<long long>(i)))
             waiting.addStringEx2(static_cast<const KyStuff::StringBase*>(entry), 2, nullptr,
@@ -144,12 +143,26 @@ std::vector<std::u16string> volatileclass::queuedCommands() const
     return out;
 }
 
+bool volatileclass::divertCommandOnce(const std::u16string& text)
+{
+    std::lock_guard<std::recursive_mutex> hold(commandMutex);
+    KyCommandDiversion* diversion = KyGetCommandDiversion();
+    if (!diversion || !diversion->divertsCommands()) return false;
+    StringArrayStore& waiting = diversion->waitingCommands();
+    for (size_t i = 0; i < waiting.getCount(); ++i) {
+        const StrStore* entry = waiting.getStrStorePtr(static_cast<long long>(i));
+        if (entry && std::u16string_view(entry->c_str(), entry->getLength()) == text) return true;
+    }
+    waiting.addStringEx2(text.c_str(), 1, nullptr, StringArrayStore::AddAtEnd | StringArrayStore::AddNoLimit);
+    return true;
+}
+
 void volatileclass::moveWaitingCommandsBack()
 {
     std::lock_guard<std::recursive_mutex> hold(commandMutex);
-    KyBatchWizardLink* batchWizard = KyGetBatchWizardLink();
-    if (!batchWizard) return;
-    StringArrayStore& waiting = batchWizard->waitingCommands();
+    KyCommandDiversion* diversion = KyGetCommandDiversion();
+    if (!diversion) return;
+    StringArrayStore& waiting = diversion->waitingCommands();
     for (size_t i = 0; i < waiting.getCount(); ++i)
         if (const StrStore* entry = waiting.getStrStorePtr(static_cast<long long>(i)))
             commandQueue.addStringEx2(static_cast<const KyStuff::StringBase*>(entry), 2, nullptr,

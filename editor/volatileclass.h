@@ -1,11 +1,13 @@
 // volatileclass: the editor's run-time state, everything that is not a setting: folders worked out
-// at start, the open documents and tabs, the inserters, the engine library and configuration
-// handles, the command queue, the command line and the names given on it, the printer and a word of
-// run-time flags. The program object embeds exactly one.
+// at start, the inserters, the engine library and configuration handles, the command queue, the
+// command line and the names given on it, the printer and a word of run-time flags. The program
+// object embeds exactly one.
 //
-// Command queue: one recursive lock (commandLock) guards the queue and the Batch Wizard window's
-// list of waiting commands, because the Batch Wizard's control thread queues commands while the
-// user-interface thread takes them. Every access to either list goes through the members below.
+// Command queue: while the installed diversion (KyCommandDiversion.h: the Batch Wizard window while
+// it processes) diverts, queued commands go to its waiting list and come back after its run, in
+// order. One recursive lock (commandLock) guards the queue and the waiting list, because the Batch
+// Wizard's control thread queues commands while the user-interface thread takes them; the queue asks
+// the diversion only with the lock held.
 //
 // Engine: loadDLL loads the engine library (first name, then the fallback; each in the engine
 // folder, by default the program's own, before the system's library search), binds it and hands
@@ -13,10 +15,9 @@
 // exception) leaves no library loaded and nothing of it callable, and leaves the program quitting:
 // the command queue then holds only "-Quit".
 //
-// Fields typed with classes of higher layers (documents, tabs, parsers, flash lines, Batch Wizard
-// targets) only point to lists their layers own: the main window publishes its documents and tabs,
-// its message navigation the flash lines, parserclass the parsers and the Batch Wizard window its
-// targets, and each sets its field back to null before its list goes; uninit deletes none of them.
+// Lists of higher layers are not kept here: the open documents and tabs are the main window's (its
+// tabs role, KyMainWindowTabs.h, answers them), the flash lines its message navigation's (installed
+// in FlashLineClass), the parser table parserclass's and the targets the Batch Wizard window's.
 // The inserters are made through hooks that the documents layer installs (setInserterHooks), since
 // this layer cannot name their class.
 #pragma once
@@ -25,6 +26,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "KyDynLib.h"
 #include "PointerArrayManagerT.h"
@@ -34,14 +37,9 @@
 #include "StringBase.h"
 #include "qxeapi.h"
 
-class BatchWizTargetClass;
-class FlashLineClass;
 class InserterClass;
 class QPrinter;
 class QWidget;
-class fileinfoclass;
-class parserclass;
-class tabinfoclass;
 
 class volatileclass {
 public:
@@ -94,8 +92,8 @@ public:
 
     // ---- command queue ----
     // Queues text: CommandInFront in front of all waiting entries, else behind them; other flags go
-    // to StringArrayStore::addStringEx2 (AddRemoveEqual ...). While the Batch Wizard processes,
-    // queued commands move to its waiting list first and text goes there too. "-Quit" in any case
+    // to StringArrayStore::addStringEx2 (AddRemoveEqual ...). While the diversion diverts, queued
+    // commands move to its waiting list first and text goes there too. "-Quit" in any case
     // shows "Quit signal received." in the main window's status bar. Null or empty text adds
     // nothing. Safe from any thread.
     static constexpr unsigned int CommandInFront = 0x1;
@@ -106,7 +104,10 @@ public:
     void clearCommands();
     // A copy of the queue, for tests and the debug log.
     std::vector<std::u16string> queuedCommands() const;
-    // Called by the Batch Wizard window after a run: its waiting commands go back into the queue,
+    // While the diversion diverts, text waits in its list unless an equal entry waits already;
+    // false (nothing done) when nothing diverts.
+    bool divertCommandOnce(const std::u16string& text);
+    // Called by the diversion's window after its run: its waiting commands go back into the queue,
     // in order, behind what is queued.
     void moveWaitingCommandsBack();
     // Clears the queue and queues "-Quit" (the same steps as a failed engine load).
@@ -171,29 +172,24 @@ public:
     uint8_t startupComplete = 0;
     KyDynLib::Handle engineLibrary = nullptr;
     int32_t engineVersion = 0;
-    PointerArrayManagerT<fileinfoclass>* documents = nullptr;
-    PointerArrayManagerT<tabinfoclass>* tabs = nullptr;
     uint8_t exiting = 0;
     std::shared_ptr<InserterList> inserters;      // five entries after init (with the documents layer)
     uint32_t flags = FlagMainFormUnderConstruction;
-    PointerArrayManagerT<parserclass>* parsers = nullptr;
     StrStore engineLibraryName{u"qxevalidatorV220-x64.so"};
     StrStore engineLibraryFallback{u"qxevalidator-x64.so"};
     StrStore engineFolder;                        // where bare engine names are tried first; empty: the program's folder
-    PointerArrayManagerExT<BatchWizTargetClass>* batchWizardTargets = nullptr;
     PointerArrayManagerT<KyStuff::String>* stringList = nullptr;   // made by the constructor
     int64_t runCounter = 0;
     StrStore* messageWindowName = nullptr;        // null: the default name
     StrStore commandLine;                         // the command line, early switches removed
     StrStore processCommandLine;                  // the whole process command line (for the debug log)
     StrStore optionsFileName{u"qmvoptions.ini"};
-    PointerArrayManagerT<FlashLineClass>* flashLines = nullptr;
     std::shared_ptr<QPrinter> printer;            // made by getPrinter
     StrStore printerFooterTemplate;
 
 private:
-    // Appends the queue to the Batch Wizard's waiting list when it processes; the list commands
-    // go to. The caller holds the command lock.
+    // Appends the queue to the diversion's waiting list when it diverts; the list commands go to.
+    // The caller holds the command lock.
     StringArrayStore& commandTarget();
     // Loads one engine file name (a bare name from the engine folder first); reasons collects the
     // loader's complaints.

@@ -148,11 +148,9 @@ TBatchWizardForm::TBatchWizardForm(QWidget* owner) : QMainWindow(nullptr), owner
     setObjectName(QStringLiteral("BatchWizardForm"));
     if (owner) QObject::connect(owner, &QObject::destroyed, this, [this] { delete this; });
     windowFlags.store(WindowAutoScroll);
-    // The window owns the program's target array (the run-time state points to it).
-    BatchWizTargetList** slot = KyBatchWizardProgram::targetsSlot();
+    // The window owns the program's target array.
     targets = std::make_unique<BatchWizTargetList>(true);
     targets->setSaved(true);
-    if (slot) *slot = targets.get();
     buildParts();
     buildMenus();
     buildToolbar();
@@ -208,8 +206,6 @@ TBatchWizardForm::~TBatchWizardForm()
     if (targets) {
         targetModel->clearRows();  // all rows at once, not one by one
         BatchWizTargetClass::clearStuffStatic(*targets);
-        if (BatchWizTargetList** slot = KyBatchWizardProgram::targetsSlot(); slot && *slot == targets.get())
-            *slot = nullptr;
     }
 }
 
@@ -463,6 +459,11 @@ void TBatchWizardForm::openInEditor(const std::vector<std::u16string>& paths)
 bool TBatchWizardForm::isTargetListSaved() const
 {
     return !targets || targets->isSaved();
+}
+
+void TBatchWizardForm::markTargetListChanged()
+{
+    if (targets) targets->setSaved(false);
 }
 
 void TBatchWizardForm::showWindow()

@@ -184,6 +184,7 @@ public:
     StringArrayStore& waitingCommands() override { return pendingCommands; }
     bool hasTargetList() const override { return targets != nullptr; }
     bool isTargetListSaved() const override;
+    void markTargetListChanged() override;
     void showWindow() override;
     int checkSaved() override;
     void FileExitClick() override { hide(); }

@@ -1,6 +1,8 @@
 // The common set-up of list views, page and tab controls, toolbars, docks and trees, and a shell
 // list's saved columns (KyControlHelpers.h, "set-up of controls" and "a shell list's columns").
 #include "IntStoreW.h"
+#include "KyMainWindowTabs.h"
+#include "PointerArrayManagerT.h"
 #include "StrStoreEx.h"
 #include "interfaceclass.h"
 #include "prgclass.h"
@@ -114,7 +116,9 @@ void KyInitializeTabControl(QTabBar* tabs, unsigned int flags)
     tabs->setPalette(colours);
     bool rows = false;
     if (prg && prg->interfaceRecord) {
-        const size_t open = prg->runtime.documents ? prg->runtime.documents->size() : 0;
+        const KyMainWindowTabs* window = KyGetMainWindowTabs();
+        const PointerArrayManagerT<fileinfoclass>* documents = window ? window->documentRecords() : nullptr;
+        const size_t open = documents ? documents->size() : 0;
         rows = KyTabsInRows(prg->interfaceRecord->flags5, open, prg->interfaceRecord->maxDocsWithMultilineTabs);
     }
     tabs->setUsesScrollButtons(!rows);

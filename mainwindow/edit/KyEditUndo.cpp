@@ -12,7 +12,7 @@
 #include "KyTaskDialogMBW.h"
 #include "QXEWrappers.h"
 #include "fileinfoclass.h"
-#include "KyEditViewSettings.h"
+#include "KyMainWindowTabs.h"
 #include "tabinfoclass.h"
 
 #include <QAction>
@@ -150,7 +150,8 @@ void KyEditUndo::swapMajorChange(bool redo)
         snapshot->setMajorRedo(current);
     snapshot->setSaved(false);
 
-    PointerArrayManagerT<tabinfoclass>* tabs = KyEditSettings::tabEntries();
+    KyMainWindowTabs* window = KyGetMainWindowTabs();
+    PointerArrayManagerT<tabinfoclass>* tabs = window ? window->tabRecords() : nullptr;
     if (tabinfoclass::updateForFileInfoChange(tabs, snapshot, current, list,
                                               tabinfoclass::ChangeOpenRows | tabinfoclass::ChangeNoSelect) < 0)
         QXEError(-3, function, u"tabinfoclass::UpdateForFileInfoChange() failed");

@@ -132,10 +132,6 @@ TQMVQEForm::TQMVQEForm(QWidget* parent)
     KyInitializeStuff(0);
 
     // One tab record per pane; the tab row's Tag names the record, the view's Tag the tab row.
-    if (prg) {
-        prg->runtime.documents = documentList.get();
-        prg->runtime.tabs = tabList.get();
-    }
     for (KyEditorPane* pane : {pane1, pane2}) {
         auto* record = new tabinfoclass(pane->tabs, pane->panel);
         record->documents = documentList.get();
@@ -327,8 +323,6 @@ void TQMVQEForm::releaseRegistrations()
 {
     QObject::disconnect(idleConnection);
     if (KyGetMainWindowStatus() == this) KySetMainWindowRoles({});
-    if (prg && prg->runtime.tabs == tabList.get()) prg->runtime.tabs = nullptr;
-    if (prg && prg->runtime.documents == documentList.get()) prg->runtime.documents = nullptr;
     parserclass::releaseRuntimeTable();
     if (KyMasterEditDocument == MasterEditDocument.get()) KyMasterEditDocument = nullptr;
     if (QMVQEForm == this) QMVQEForm = nullptr;
@@ -371,7 +365,7 @@ void TQMVQEForm::updateStyles(unsigned int flags)
     }
     prg->updateStyles();
     if (QXEIsBound()) QXESetInteger3(QXEGlobalIntVisualStyle, prg->styleInUse);
-    if (prg->runtime.tabs) tabinfoclass::updateTabColors(prg->runtime.tabs);
+    tabinfoclass::updateTabColors(tabList.get());
     updateView2(0x300000);
     if (!(flags & 0x1)) KyInitializeStuff(1);
 }

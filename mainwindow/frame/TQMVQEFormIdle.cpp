@@ -183,7 +183,7 @@ KyEnablingState TQMVQEForm::enablingState()
     s.spellViewWritableWithText = spellDocument && !spellDocument->isReadOnly() && spellDocument->length() > 0;
     s.activeViewToolable = activeEdit && activeEdit->editDocument() && !activeEdit->isReadOnly() && !KyEdit::isEmpty(activeEdit);
 
-    if (PointerArrayManagerT<fileinfoclass>* list = prg ? prg->runtime.documents : nullptr) {
+    if (PointerArrayManagerT<fileinfoclass>* list = documentList.get()) {
         for (size_t i = 0; i < list->size(); ++i) {
             fileinfoclass* record = list->at(i);
             if (record && record->editDoc && record->editDoc->isModified()) s.allDocumentsSaved = false;

@@ -241,7 +241,7 @@ int TQMVQEForm::selectTabWork(QTabBar* tabControl, fileinfoclass* document, unsi
 
     bool changed = (flags & SelectCountAsChange) != 0;
     if (!(flags & SelectHide) && !entry->isShowing(document)) {
-        if (prg && prg->runtime.flashLines) FlashLineClass::deleteEditAll(prg->runtime.flashLines, entry->editView);
+        FlashLineClass::deleteEditAll(FlashLineClass::installed(), entry->editView);
         if (entry->editView) entry->editView->clearHighlights();
         setEditDocument(entry, document);
     }

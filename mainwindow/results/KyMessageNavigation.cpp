@@ -139,7 +139,6 @@ int showNoMessages(KyFormFrame& form)
 void KyResultsFeature::connectMessageNavigation()
 {
     flashLines.reset(new FlashLineClass::List(true));
-    if (prg) prg->runtime.flashLines = flashLines.get();
     FlashLineClass::install(flashLines.get());
     hookResultsViews();
     // The colours are pushed before each paint: the control asks nobody while it paints.
@@ -220,7 +219,6 @@ void KyResultsFeature::releaseMessageNavigation()
         }
     }
     FlashLineClass::install(nullptr);
-    if (prg && prg->runtime.flashLines == flashLines.get()) prg->runtime.flashLines = nullptr;
     flashLines.reset();
     lastJumpMessage = nullptr;
     searchedMessage = nullptr;

@@ -154,7 +154,7 @@ public:
     struct FlashLinesDeleter {
         void operator()(PointerArrayManagerT<FlashLineClass>* list) const;
     };
-    // The run-time state's flash lines while the window lives.
+    // The flash lines while the window lives (installed in FlashLineClass).
     std::unique_ptr<PointerArrayManagerT<FlashLineClass>, FlashLinesDeleter> flashLines;
 
     // ---- the results popup menu and message options (KyResultsPopup.cpp) ----

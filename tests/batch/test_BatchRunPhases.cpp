@@ -50,6 +50,29 @@ TEST_F(BatchPhases, TheListsOptionsFileLoadsBeforeTheTemporaryList)
     EXPECT_EQ(program->batchOptions->tool, BatchWizClass::ToolValidate);
 }
 
+// The run's threads read the copy taken at its start: what the window changes in the program's
+// options afterwards (putting its own back, an option switched) does not reach the run.
+TEST_F(BatchPhases, ARunGoesByTheOptionsItStartedWith)
+{
+    BatchWizClass fileOptions;
+    fileOptions.tool = BatchWizClass::ToolUppercase;
+    const std::string file = temp("start.bwo");
+    ASSERT_EQ(fileOptions.saveBWOFile(StrStore(w(file))), 0);
+    BatchWizClass::batch2->setBWOFilename(w(file).c_str());
+    makeJob();
+    program->batchOptions->flags2 ^= BatchWizClass::Flag2Quiet;
+    EXPECT_EQ(job->quiet(), (program->batchOptions->flags2 & BatchWizClass::Flag2Quiet) != 0)
+        << "before its start a job reads the program's options";
+    job->process_InitializePart1(nullptr, 0);
+    const bool quietAtStart = job->quiet();
+    program->setBatchOptions_Restore();
+    program->batchOptions->flags2 = quietAtStart ? program->batchOptions->flags2 & ~BatchWizClass::Flag2Quiet
+                                                 : program->batchOptions->flags2 | BatchWizClass::Flag2Quiet;
+    EXPECT_EQ(program->batchOptions->tool, BatchWizClass::ToolValidate);
+    EXPECT_EQ(job->options().tool, BatchWizClass::ToolUppercase);
+    EXPECT_EQ(job->quiet(), quietAtStart);
+}
+
 TEST_F(BatchPhases, AnOptionsFileThatDoesNotLoadLeavesTheProgramsOptions)
 {
     const std::string file = temp("missing.bwo");

@@ -341,7 +341,7 @@ TEST_F(DocumentRecord, TheRunTimeStateHoldsTheTableForTheRun)
     EXPECT_EQ(table->size(), 21u);
     parserclass::getParserClassPointer(table, 2, 16, nullptr)->flags &= ~parserclass::FlagHighlighting;
     parserclass::releaseRuntimeTable();
-    EXPECT_EQ(box.program->runtime.parsers, nullptr);
+    EXPECT_EQ(parserclass::runtimeTable(), nullptr);
     EXPECT_EQ(parserclass::table(), box.parsers.get());
     box.buildParsers();
     EXPECT_FALSE(parserclass::getParserClassPointer(box.parsers.get(), 2, 16, nullptr)->flags & parserclass::FlagHighlighting);

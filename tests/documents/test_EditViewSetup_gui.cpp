@@ -326,16 +326,16 @@ TEST_F(EditViewSetup, TemplatesListTxtFilesSortedWithOneRobots)
     EXPECT_EQ(none.size(), 0u);
 }
 
-TEST_F(EditViewSetup, FlashNeedsTheRunTimeList)
+TEST_F(EditViewSetup, FlashNeedsAnInstalledList)
 {
     KyEditDocument doc;
     doc.setText(u"one\ntwo\n");
     KyEditView view;
     view.showDocument(&doc);
-    program.runtime.flashLines = nullptr;
+    FlashLineClass::install(nullptr);
     EXPECT_FALSE(KyEditFlashLineWithOffset(&view, 4, 0x00FF0000));
     FlashLineClass::List list(true);
-    program.runtime.flashLines = &list;
+    FlashLineClass::install(&list);
     EXPECT_FALSE(KyEditFlashLineWithOffset(nullptr, 4, 0x00FF0000));
     ASSERT_TRUE(KyEditFlashLineWithOffset(&view, 4, 0x00FF0000));
     ASSERT_EQ(list.size(), 1u);
@@ -343,7 +343,7 @@ TEST_F(EditViewSetup, FlashNeedsTheRunTimeList)
     EXPECT_EQ(list.at(0)->textColor, 0x00FFFFFF);
     EXPECT_EQ(list.at(0)->view, &view);
     list.clear();
-    program.runtime.flashLines = nullptr;
+    FlashLineClass::install(nullptr);
 }
 
 }  // namespace

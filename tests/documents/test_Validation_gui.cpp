@@ -59,10 +59,12 @@ public:
     bool setTabSelectionHandling(bool) override { return true; }
     bool isEditorsSheetActive() const override { return true; }
     int mainTabIndex() const override { return 0; }
+    PointerArrayManagerT<tabinfoclass>* tabRecords() const override { return tabs; }
     std::vector<std::string> messages;
     std::vector<std::string> searches;
     std::vector<int> selected;
     fileinfoclass* active = nullptr;
+    PointerArrayManagerT<tabinfoclass>* tabs = nullptr;
 };
 
 class Validation : public ::testing::Test {
@@ -780,7 +782,7 @@ TEST_F(Validation, ToolsMakeUndoableVersions)
     KyDocumentTabBar& bar = pane.bar;
     PointerArrayManagerT<fileinfoclass>& list = pane.list;
     PointerArrayManagerT<tabinfoclass>& tabs = pane.tabs;
-    prg->runtime.tabs = &tabs;
+    window.tabs = &tabs;
     auto* old = new fileinfoclass(&list);
     list.add(old);
     old->kind = old->forcedKind = 11;
@@ -814,7 +816,7 @@ TEST_F(Validation, ToolsMakeUndoableVersions)
     spy.scriptInteger("QXEGetInteger2EZ", QXEResultChangedValues, 0, 1);
     ASSERT_EQ(runTool(nullptr, QXEJobTypeQuote, 0), 0);
     EXPECT_EQ(window.statusTexts.back().first, "0 attribute values quoted or changed.");
-    prg->runtime.tabs = nullptr;
+    window.tabs = nullptr;
 }
 
 // ---- memory sources ----

@@ -426,9 +426,9 @@ TEST_F(Closing, TheOpenDocumentsListNamesEveryTabAndIsWrittenOnlyWhenItChanged)
 {
     open("a.html");
     // An Untitled document has no file to reopen.
-    auto* untitled = new fileinfoclass(program->runtime.documents);
-    program->runtime.documents->add(untitled);
-    ASSERT_GE(tabinfoclass::addNewTabNew(program->runtime.tabs, program->runtime.documents, untitled), 0);
+    auto* untitled = new fileinfoclass(KyGetMainWindowTabs()->documentRecords());
+    KyGetMainWindowTabs()->documentRecords()->add(untitled);
+    ASSERT_GE(tabinfoclass::addNewTabNew(KyGetMainWindowTabs()->tabRecords(), KyGetMainWindowTabs()->documentRecords(), untitled), 0);
     for (const char* name : {"b.html", "c.html"})
         open(name);
     ASSERT_EQ(form->pane1->tabs->count(), 4);

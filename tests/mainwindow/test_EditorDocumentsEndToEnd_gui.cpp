@@ -150,8 +150,8 @@ protected:
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             const void* record = KyResultsViews::rowData(list->topLevelItem(i));
             bool open = false;
-            for (size_t d = 0; d < program->runtime.documents->size(); ++d)
-                open |= program->runtime.documents->at(d) == record;
+            for (size_t d = 0; d < KyGetMainWindowTabs()->documentRecords()->size(); ++d)
+                open |= KyGetMainWindowTabs()->documentRecords()->at(d) == record;
             out.push_back(list->topLevelItem(i)->text(0).toStdString() + (open ? "" : " (closed)"));
         }
         std::sort(out.begin(), out.end());
@@ -196,9 +196,9 @@ TEST_F(EndToEnd, TheStartUpListOpensIntoBothPanesAndTheTabsCycleMarkAndClose)
     start({"a.html", "b.html"});
     for (int pane : {1, 2})
         EXPECT_EQ(tabTexts(pane), (Names{"a.html", "b.html"})) << "pane " << pane;
-    ASSERT_EQ(program->runtime.documents->size(), 2u) << "the placeholder made way";
-    for (size_t i = 0; i < program->runtime.documents->size(); ++i)
-        EXPECT_EQ(program->runtime.documents->at(i)->state & fileinfoclass::FIS_UNTITLED_PLACEHOLDER, 0u);
+    ASSERT_EQ(KyGetMainWindowTabs()->documentRecords()->size(), 2u) << "the placeholder made way";
+    for (size_t i = 0; i < KyGetMainWindowTabs()->documentRecords()->size(); ++i)
+        EXPECT_EQ(KyGetMainWindowTabs()->documentRecords()->at(i)->state & fileinfoclass::FIS_UNTITLED_PLACEHOLDER, 0u);
     fileinfoclass* a = byName("a.html");
     fileinfoclass* b = byName("b.html");
     ASSERT_TRUE(a && b);
@@ -401,7 +401,7 @@ TEST_F(EndToEnd, TheDocumentsLeftOpenComeBackInTheNextWindow)
     ASSERT_TRUE(closeWindow());
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Save changes to \"[Untitled]\"?", "Save changes to \"b.html\"?"}));
     EXPECT_EQ(readFile(path("b.html")), fixture("b.html"));
-    EXPECT_EQ(program->runtime.documents->size(), 0u) << "the last pass closed every document";
+    EXPECT_EQ(KyGetMainWindowTabs()->documentRecords()->size(), 0u) << "the last pass closed every document";
 
     sandbox.boxes.boxes.clear();
     restart({});

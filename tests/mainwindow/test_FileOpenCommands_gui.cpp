@@ -40,7 +40,7 @@ protected:
         TFileEncodingDlg::modalRunner = nullptr;
         DocumentTabsTest::TearDown();
     }
-    PointerArrayManagerT<fileinfoclass>& documents() { return *program->runtime.documents; }
+    PointerArrayManagerT<fileinfoclass>& documents() { return *KyGetMainWindowTabs()->documentRecords(); }
     std::vector<std::string> openPaths()
     {
         std::vector<std::string> out;

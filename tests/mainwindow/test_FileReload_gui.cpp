@@ -161,7 +161,7 @@ TEST_F(FileReload, AboveThirtyDocumentsOnlyTheCurrentOneIsChecked)
             list.emplace_back(writeDocument("d" + std::to_string(i) + ".html", "<p>" + std::to_string(i) + "</p>"), -1);
         storeLastOpenFiles(list);
         idle(1);
-        ASSERT_EQ(program->runtime.documents->size(), count);
+        ASSERT_EQ(KyGetMainWindowTabs()->documentRecords()->size(), count);
         writeDocument("d5.html", "<p>changed</p>");
         sandbox.boxes.boxes.clear();
         sandbox.boxes.answer(IDCANCEL);

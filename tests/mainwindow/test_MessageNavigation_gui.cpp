@@ -523,12 +523,12 @@ TEST_F(Navigation, AStructureLineGoesToItsSourceAndOneWithoutSourceDoesNothing)
     // An outline line without a source place (an element libtidy supplied): nothing moves, nothing
     // flashes.
     form->activeEdit->setCursorOffsetRaw(0);
-    const size_t flashes = program->runtime.flashLines->size();
+    const size_t flashes = FlashLineClass::installed()->size();
     spy.scriptInteger("QXEGetInteger2EZ", QXEStructureSourceLine, 0, 1);
     clickLine(2);
     EXPECT_EQ(KyEdit::getCursorLineNumber(structure), 2);
     EXPECT_EQ(caretLine(), 0);
-    EXPECT_EQ(program->runtime.flashLines->size(), flashes);
+    EXPECT_EQ(FlashLineClass::installed()->size(), flashes);
     // Scripted places: the pane's caret goes to line 7, column 3; the outline line flashes green.
     spy.scriptInteger("QXEGetInteger2EZ", QXEStructureSourceLine, 7, 1);
     spy.scriptInteger("QXEGetInteger2EZ", QXEStructureSourceColumn, 3, 1);

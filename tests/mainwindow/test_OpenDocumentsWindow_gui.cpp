@@ -117,7 +117,7 @@ TEST_F(OpenDocumentsWindow, ThePopupActsOnTheRowUnderIt)
     EXPECT_NE(messagePanel().find("Path copied."), std::string::npos);
 
     form->commands().find(u"OpenedClose")->trigger();
-    EXPECT_EQ(program->runtime.documents->size(), 1u);
+    EXPECT_EQ(KyGetMainWindowTabs()->documentRecords()->size(), 1u);
     EXPECT_EQ(list->topLevelItemCount(), 1);
     EXPECT_EQ(rowOf(a), list->topLevelItem(0));
 

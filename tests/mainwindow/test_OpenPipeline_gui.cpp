@@ -120,7 +120,7 @@ protected:
         for (int i = 0; i < tabs->count(); ++i) out.push_back(tabs->tabText(i).toStdString());
         return out;
     }
-    PointerArrayManagerT<fileinfoclass>& documents() { return *program->runtime.documents; }
+    PointerArrayManagerT<fileinfoclass>& documents() { return *KyGetMainWindowTabs()->documentRecords(); }
     Status lastStatus() const { return window->statusTexts.empty() ? Status{} : window->statusTexts.back(); }
     std::vector<std::string> queued() { return texts(program->runtime.queuedCommands()); }
     KyMessageBoxRecorder& boxes() { return sandbox.boxes; }

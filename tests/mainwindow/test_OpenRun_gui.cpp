@@ -79,8 +79,8 @@ protected:
         s.pane2 = tabTexts(tabs(2));
         s.selected1 = tabs(1)->currentIndex();
         s.selected2 = tabs(2)->currentIndex();
-        for (size_t i = 0; i < program->runtime.documents->size(); ++i) {
-            fileinfoclass* document = program->runtime.documents->at(i);
+        for (size_t i = 0; i < KyGetMainWindowTabs()->documentRecords()->size(); ++i) {
+            fileinfoclass* document = KyGetMainWindowTabs()->documentRecords()->at(i);
             if (document->editDoc == form->LMDEdit1->editDocument()) s.shownDocument = u8(document->path);
         }
         s.caption = caption();
@@ -140,7 +140,7 @@ TEST_F(OpenRun, RunsNestAndOnlyTheOutermostEndsThem)
     EXPECT_FALSE(form->file().inOpenRun());
     EXPECT_TRUE(tabs(1)->isVisible());
     EXPECT_EQ(tabs(1)->currentIndex(), 1);
-    EXPECT_EQ(form->LMDEdit1->editDocument(), program->runtime.documents->at(1)->editDoc);
+    EXPECT_EQ(form->LMDEdit1->editDocument(), KyGetMainWindowTabs()->documentRecords()->at(1)->editDoc);
 }
 
 TEST_F(OpenRun, ADialogAndAValidationSeeTheTabRows)
@@ -165,7 +165,7 @@ TEST_F(OpenRun, ADialogAndAValidationSeeTheTabRows)
         program->interfaceRecord->flags2 |= 0x2;
         ASSERT_EQ(open(list[1], Args::FlagNoTypeCheck), 0);
         EXPECT_TRUE(tabs(1)->isVisible());
-        EXPECT_EQ(form->LMDEdit1->editDocument(), program->runtime.documents->at(2)->editDoc);
+        EXPECT_EQ(form->LMDEdit1->editDocument(), KyGetMainWindowTabs()->documentRecords()->at(2)->editDoc);
     }
     KyMessageBoxSetHandler(previous);
     EXPECT_EQ(visibleAtBox, std::vector<bool>{true}) << "the load failure's box";

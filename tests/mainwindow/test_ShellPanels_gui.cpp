@@ -126,8 +126,8 @@ TEST_F(ShellPanels, ADoubleClickOpensEverySelectedFile)
     selection->select(row(1, "c.txt"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     Q_EMIT shell.list->doubleClicked(row(1, "c.txt"));
     std::vector<std::string> paths;
-    for (size_t i = 0; i < program->runtime.documents->size(); ++i)
-        if (program->runtime.documents->at(i)->localFile) paths.push_back(u8(program->runtime.documents->at(i)->path));
+    for (size_t i = 0; i < KyGetMainWindowTabs()->documentRecords()->size(); ++i)
+        if (KyGetMainWindowTabs()->documentRecords()->at(i)->localFile) paths.push_back(u8(KyGetMainWindowTabs()->documentRecords()->at(i)->path));
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(paths, (std::vector<std::string>{(folder / "a.html").string(), (folder / "c.txt").string()}));
 

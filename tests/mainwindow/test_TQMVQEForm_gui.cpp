@@ -62,10 +62,10 @@ TEST_F(MainWindow, ThePartsCarryTheirFormNames)
     EXPECT_EQ(form->LMDEdit1->editDocument(), form->MasterEditDocument.get());
     EXPECT_EQ(form->LMDEdit2->editDocument(), form->MasterEditDocument.get());
     EXPECT_EQ(form->activeEdit, form->LMDEdit1);
-    ASSERT_NE(program->runtime.tabs, nullptr);
-    ASSERT_EQ(program->runtime.tabs->size(), 2u);
-    EXPECT_EQ(program->runtime.tabs->at(0)->editView, form->LMDEdit1);
-    EXPECT_EQ(form->currentTabRecord(), program->runtime.tabs->at(0));
+    ASSERT_NE(KyGetMainWindowTabs()->tabRecords(), nullptr);
+    ASSERT_EQ(KyGetMainWindowTabs()->tabRecords()->size(), 2u);
+    EXPECT_EQ(KyGetMainWindowTabs()->tabRecords()->at(0)->editView, form->LMDEdit1);
+    EXPECT_EQ(form->currentTabRecord(), KyGetMainWindowTabs()->tabRecords()->at(0));
     auto* tabs = form->findChild<QTabBar*>(QStringLiteral("LMDTabControl2"));
     EXPECT_EQ(tabs->count(), 1);
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("Untitled"));
@@ -77,8 +77,8 @@ TEST_F(MainWindow, ThePartsCarryTheirFormNames)
     EXPECT_TRUE(form->MainToolbarSPX->actions().contains(form->actions.find(u"ValidateBigBtn")));
 
     form.reset();
-    EXPECT_EQ(program->runtime.tabs, nullptr);
-    EXPECT_EQ(program->runtime.documents, nullptr);
+    // The lists went with the window, and so did the role that answered them.
+    EXPECT_EQ(KyGetMainWindowTabs(), nullptr);
 }
 
 // The run-time state reports its own failures (and queues the quit); an engine that is missing
