@@ -216,7 +216,7 @@ public:
     uint32_t flags4 = 0x3FFFFF00u & ~0x01000000u;            // 0x3EFFFF00
     uint32_t flags5 = 0x7F7FFF41;
     uint32_t flags6 = 0x3FFF0000;
-    uint32_t textInserterFlags = 0xFFFu & ~0x2u;             // 0xFFD: only the HTML inserter bar
+    uint32_t textInserterFlags = 0xFFFu & ~0x2u;             // InserterClass type bits; 0xFFD: only the HTML bar
     int32_t dragDropWindowTop = 20;
     int32_t dragDropWindowLeft = 20;
     StringArrayStore recentFiles;

@@ -18,7 +18,6 @@ class QWidget;
 
 class KyEditClipboard {
 public:
-    // The TipFlags bit of the paste tip.
     static const char16_t* const PasteTipText;
 
     explicit KyEditClipboard(KyFormContext context) : context(context) {}

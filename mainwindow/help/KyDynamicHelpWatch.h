@@ -19,7 +19,6 @@ class KyFormCommands;
 
 class KyDynamicHelpWatch {
 public:
-    // Flags5: dynamic help is on.
     static constexpr int TimerIntervalMs = 1000;
 
     explicit KyDynamicHelpWatch(KyFormContext context) : context(context) {}

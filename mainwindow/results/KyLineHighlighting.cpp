@@ -18,7 +18,6 @@
 
 namespace {
 
-// Message lines are coloured only while the results window is shown.
 constexpr int32_t StructureFlashColor = 0x008000;
 
 uint32_t flags5()
