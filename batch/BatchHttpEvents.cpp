@@ -15,11 +15,6 @@
 
 namespace {
 
-// Flags2V45 bit: credentials given for an address count for its whole site.
-constexpr uint32_t InterfaceCredentialsSiteWide = 0x1;
-// BatchWizClass flags2 bit: redirect lines count as errors.
-constexpr uint32_t Flag2RedirectsAsErrors = 0x1;
-
 std::u16string text(const std::string& bytes)
 {
     return KyWide::fromUtf8(bytes);
@@ -92,7 +87,7 @@ void BatchWizTargetClass::HttpCliLocationChange(KyHttpArrayClass& record, const 
     record.lastLocation = std::make_unique<StrStore>(location);
     flags |= FlagKeepWebOrigin;
     appendParentInfo(line);
-    const bool asError = job->options().flags2 & Flag2RedirectsAsErrors;
+    const bool asError = job->options().flags2 & BatchWizClass::Flag2RedirectsAsErrors;
     job->progress_AddLine(BatchWizardJobClass::KindAlways, line.c_str(),
                           asError ? BatchWizardJobClass::LinePlain | BatchWizardJobClass::LineError
                                   : BatchWizardJobClass::LinePlain | BatchWizardJobClass::LineImportant
@@ -232,7 +227,7 @@ void BatchWizardJobClass::addUsernamePasswordPath(const char16_t* userName, cons
     if (!target) return;
     if (!http) http = std::make_unique<BatchHttpRun>();
     const interfaceclass* face = KyOptionsSettings::interfaceRecord();
-    const bool root = face && (face->flags2 & InterfaceCredentialsSiteWide);
+    const bool root = face && (face->flags2 & interfaceclass::Flags2CredentialsByDomain);
     const StrStore path(KyBatchHttp::pathScope(target->target.c_str(), root).c_str());
     for (const auto& entry : http->authPaths) {
         const bool emptyPath = !entry->path || entry->path->length == 0;

@@ -16,18 +16,6 @@
 
 namespace {
 
-// The options' flags: which statuses the table lists, and whether links are made clickable.
-constexpr uint32_t ListNotChecked = 0x40;
-constexpr uint32_t ListOK = 0x80;
-constexpr uint32_t ListBad = 0x80000;
-constexpr uint32_t ListWarning = 0x1000000;
-constexpr uint32_t LinkEachLink = 0x100000;
-// The options' flags2: the table's optional columns.
-constexpr uint32_t ColumnBytes = 0x2;
-constexpr uint32_t ColumnLineChar = 0x200;
-constexpr uint32_t ColumnOrder = 0x400;
-constexpr uint32_t ColumnTime = 0x2000;
-constexpr uint32_t ColumnContentType = 0x10000;
 // getHTMLLinkEx: append, as an anchor.
 constexpr unsigned int LinkAppendAnchor = 0x1 | 0x2;
 // replaceHTMLSpecialCharsEx: the double quote too.
@@ -37,10 +25,10 @@ constexpr const char16_t* ErrorComputingPath = u"[error computing path]";
 uint32_t statusBit(int32_t type)
 {
     switch (type) {
-    case BatchLinkRecord::StatusNotChecked: return ListNotChecked;
-    case BatchLinkRecord::StatusOK: return ListOK;
-    case BatchLinkRecord::StatusBad: return ListBad;
-    case BatchLinkRecord::StatusWarning: return ListWarning;
+    case BatchLinkRecord::StatusNotChecked: return BatchWizClass::FlagLinksNotChecked;
+    case BatchLinkRecord::StatusOK: return BatchWizClass::FlagLinksOK;
+    case BatchLinkRecord::StatusBad: return BatchWizClass::FlagLinksBad;
+    case BatchLinkRecord::StatusWarning: return BatchWizClass::FlagLinksWarning;
     default: return 0;
     }
 }
@@ -119,13 +107,13 @@ void BatchWizTargetClass::report_Link_HTML()
         text << cell;
         ++optional;
     };
-    column(ColumnOrder, u"<th scope=\"col\" style=\"min-width:3em\">Order</th>");
-    column(ColumnLineChar, u"<th scope=\"col\" style=\"min-width:5em\">Line:Char</th>");
+    column(BatchWizClass::Flag2OrderColumn, u"<th scope=\"col\" style=\"min-width:3em\">Order</th>");
+    column(BatchWizClass::Flag2LineCharColumn, u"<th scope=\"col\" style=\"min-width:5em\">Line:Char</th>");
     text << u"<th scope=\"col\">Absolute URL</th><th scope=\"col\" class=\"status\">Status</th>"
             u"<th scope=\"col\" style=\"min-width:6em\">Type</th>";
-    column(ColumnBytes, u"<th scope=\"col\" class=\"bytes\">Bytes</th>");
-    column(ColumnTime, u"<th scope=\"col\" class=\"rtime\">Time (ms)</th>");
-    column(ColumnContentType, u"<th scope=\"col\" style=\"min-width:10em\">Content-Type</th>");
+    column(BatchWizClass::Flag2BytesColumn, u"<th scope=\"col\" class=\"bytes\">Bytes</th>");
+    column(BatchWizClass::Flag2TimeColumn, u"<th scope=\"col\" class=\"rtime\">Time (ms)</th>");
+    column(BatchWizClass::Flag2ContentTypeColumn, u"<th scope=\"col\" style=\"min-width:10em\">Content-Type</th>");
     text << u"<th scope=\"col\">Comment</th></tr>\n   </thead>\n   <tbody>\n";
 
     report_Link_Master();
@@ -147,8 +135,9 @@ void BatchWizTargetClass::report_Link_HTML()
                                            link->statusText.length ? &link->statusText : nullptr))
             continue;
         text << u"    <tr>";
-        if (columns & ColumnOrder) text << u"<td class=\"linkordercell\">" << StrStore(position) << u"</td>";
-        if (columns & ColumnLineChar) {
+        if (columns & BatchWizClass::Flag2OrderColumn)
+            text << u"<td class=\"linkordercell\">" << StrStore(position) << u"</td>";
+        if (columns & BatchWizClass::Flag2LineCharColumn) {
             text << u"<td class=\"linkloc\">";
             if (at.line == 0)
                 text << u"&nbsp;";
@@ -158,7 +147,8 @@ void BatchWizTargetClass::report_Link_HTML()
             text << u"</td>";
         }
         text << u"<td>";
-        if ((optionFlags & LinkEachLink) && KyWide::nicmp(link->link.c_str(), ErrorComputingPath, 22) != 0)
+        if ((optionFlags & BatchWizClass::FlagLinkEachLink)
+            && KyWide::nicmp(link->link.c_str(), ErrorComputingPath, 22) != 0)
             link->link.getHTMLLinkEx(text, atts.c_str(), LinkAppendAnchor);
         else
             appendEscaped4(text, link->link);
@@ -167,7 +157,7 @@ void BatchWizTargetClass::report_Link_HTML()
         text << u"</span></td><td>";
         appendEscaped4(text, link->linkType);
         text << u"</td>";
-        if (columns & ColumnBytes) {
+        if (columns & BatchWizClass::Flag2BytesColumn) {
             text << u"<td class=\"bytes\">";
             if (link->byteCount == 0)
                 text << u"-";
@@ -175,7 +165,7 @@ void BatchWizTargetClass::report_Link_HTML()
                 text << StrStore(static_cast<unsigned long long>(link->byteCount));
             text << u"</td>";
         }
-        if (columns & ColumnTime) {
+        if (columns & BatchWizClass::Flag2TimeColumn) {
             text << u"<td class=\"rtime\">";
             if (link->responseMs < 0) {
                 text << u"-";
@@ -187,7 +177,7 @@ void BatchWizTargetClass::report_Link_HTML()
             }
             text << u"</td>";
         }
-        if (columns & ColumnContentType) {
+        if (columns & BatchWizClass::Flag2ContentTypeColumn) {
             text << u"<td>";
             appendEscaped4(text, link->contentType);
             text << u"</td>";

@@ -480,7 +480,7 @@ StrStore& BatchWizardJobClass::getReportPage_Work(StrStore& out, int64_t page, u
         out << u'*';
     } else if (further) {
         // Without link checking there is no master link report to name.
-        if (page == PageMasterLinks && !(linkChecking() && (optionFlags2 & 0x40))) {
+        if (page == PageMasterLinks && !(linkChecking() && (optionFlags2 & BatchWizClass::Flag2MasterLinkReport))) {
             out.setString(u"");
             return out;
         }

@@ -7,7 +7,7 @@
 class StrStore;
 class StrStoreEx;
 
-// When the configuration keeps the scratch pads (prgconfigclass::ScratchPads) and they were loaded
+// When the configuration keeps the scratch pads (prgconfigclass::Flags40ScratchPads) and they were loaded
 // in this run (volatileclass::FlagScratchPadsLoaded): each modified pad (KyScratchPadEditDoc) is
 // saved to its file (scratchPad1File, scratchPad2File) in UTF-8 with a byte-order mark. A failure
 // with one pad does not stop the other; failures are not reported.

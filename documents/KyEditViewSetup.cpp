@@ -11,6 +11,7 @@
 #include "KyFont.h"
 #include "KyWide.h"
 #include "KyWindowHelpers.h"
+#include "interfaceclass.h"
 
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -19,13 +20,6 @@ std::function<void(QWidget*, unsigned int)> KyEditRoleApplied;
 KyEditDocument* KyScratchPadEditDoc[2] = {nullptr, nullptr};
 
 namespace {
-
-// The interface settings' bits the options read.
-constexpr uint32_t Flags40LineNumbers = 0x80;
-constexpr uint32_t Flags2SpecialChars = 0x8;
-constexpr uint32_t Flags3WrapMark = 0x100;
-constexpr uint32_t Flags4FoldBar = 0x400;
-constexpr uint32_t Flags4BookmarkBar = 0x800;
 
 // The class library's system colours and named colours.
 constexpr int32_t clWindow = static_cast<int32_t>(0xFF000005u);
@@ -213,9 +207,9 @@ void KySetLMDEditOption(KyEditView* view, int group)
     }
     using namespace KyEditMarkers;
     if (group == EditOptionGutter && ui) {
-        const bool bookmarks = (ui->flags4 & Flags4BookmarkBar) != 0;
-        const bool folds = (ui->flags4 & Flags4FoldBar) != 0;
-        const bool numbers = (ui->flags40 & Flags40LineNumbers) != 0;
+        const bool bookmarks = (ui->flags4 & interfaceclass::Flags4BookmarkBar) != 0;
+        const bool folds = (ui->flags4 & interfaceclass::Flags4FoldingBar) != 0;
+        const bool numbers = (ui->flags40 & interfaceclass::Flags40LineNumbers) != 0;
         view->setMarginWidth(BookmarkMargin, bookmarks ? 16 : 0);
         view->setFolding(folds ? QsciScintilla::BoxedTreeFoldStyle : QsciScintilla::NoFoldStyle, FoldMargin);
         view->setMarginLineNumbers(LineNumberMargin, numbers);
@@ -227,10 +221,11 @@ void KySetLMDEditOption(KyEditView* view, int group)
         view->setMarginWidth(LineNumberMargin, width);
         for (int margin = FirstHiddenMargin; margin < MarginCount; ++margin) view->setMarginWidth(margin, 0);
     } else if (group == EditOptionSpecialChars && ui) {
-        const bool shown = (ui->flags2 & Flags2SpecialChars) != 0;
+        const bool shown = (ui->flags2 & interfaceclass::Flags2SpecialSymbols) != 0;
         view->setWhitespaceVisibility(shown ? QsciScintilla::WsVisible : QsciScintilla::WsInvisible);
         view->setEolVisibility(shown);
-        view->setWrapVisualFlags((ui->flags3 & Flags3WrapMark) ? QsciScintilla::WrapFlagByBorder : QsciScintilla::WrapFlagNone);
+        view->setWrapVisualFlags((ui->flags3 & interfaceclass::Flags3WrapSymbol) ? QsciScintilla::WrapFlagByBorder
+                                                                                 : QsciScintilla::WrapFlagNone);
     } else if (group == EditOptionTabWidths) {
         if (settings.present) applyWidths(view, settings.tabWidth, settings.indentWidth);
     }

@@ -29,8 +29,6 @@ namespace {
 // Status-bar colours.
 constexpr unsigned int StatusError = 2;
 constexpr unsigned int StatusGreen = 4;
-// flags5: validate only the selected text.
-constexpr uint32_t Flags5ValidateSelection = 0x00800000;
 
 void status(const std::u16string& text, unsigned int flags)
 {
@@ -137,7 +135,8 @@ int runValidation(fileinfoclass* document, int mode, unsigned int flags)
             flag(QXEJobWordOptions, QXEJobOptFileTool, 1);
             flag(QXEJobWordOptions, QXEJobOptWriteResults, 1);
         } else {
-            const bool selection = prg && prg->interfaceRecord && (prg->interfaceRecord->flags5 & Flags5ValidateSelection);
+            const bool selection =
+                prg && prg->interfaceRecord && (prg->interfaceRecord->flags5 & interfaceclass::Flags5ValidateSelection);
             document->saveEditToJob(job, selection ? 1 : 0);
             if (document->state & fileinfoclass::FIS_SELECTION_IN_JOB) {
                 if (setInteger(job, QXEJobIntType, QXEJobTypeValidate) < 0) result = -2;

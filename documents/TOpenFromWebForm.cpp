@@ -230,10 +230,10 @@ TOpenFromWebForm::TOpenFromWebForm(QWidget* owner) : QDialog(owner)
         uint32_t mask;
     };
     const Option options[] = {
-        {"Close Progress Window When Done", &interfaceclass::flags4, KyWebFetchSettings::Flags4CloseProgressWhenDone},
-        {"Default to HTTP/1.1", &interfaceclass::flags4, KyWebFetchSettings::Flags4DefaultHttp11},
-        {"Enable Cookies", &interfaceclass::flags5, KyWebFetchSettings::Flags5EnableCookies},
-        {"Keep Progress Window on Top", &interfaceclass::flags4, KyWebFetchSettings::Flags4KeepProgressOnTop},
+        {"Close Progress Window When Done", &interfaceclass::flags4, interfaceclass::Flags4CloseProgressWhenDone},
+        {"Default to HTTP/1.1", &interfaceclass::flags4, interfaceclass::Flags4DefaultHttp11},
+        {"Enable Cookies", &interfaceclass::flags5, interfaceclass::Flags5EnableCookies},
+        {"Keep Progress Window on Top", &interfaceclass::flags4, interfaceclass::Flags4KeepProgressOnTop},
     };
     for (const Option& option : options) {
         QAction* item = OptionsPopupMenu->addAction(QString::fromLatin1(option.caption));
@@ -260,8 +260,10 @@ TOpenFromWebForm::TOpenFromWebForm(QWidget* owner) : QDialog(owner)
     all->addWidget(group);
     all->addLayout(buttons);
 
-    UseUPCheckBox->setChecked(KyWebFetchSettings::bit(&interfaceclass::flags40, KyWebFetchSettings::Flags40UseCredentials, false));
-    HTTP11CheckBox->setChecked(KyWebFetchSettings::bit(&interfaceclass::flags4, KyWebFetchSettings::Flags4DefaultHttp11, true));
+    UseUPCheckBox->setChecked(
+        KyWebFetchSettings::bit(&interfaceclass::flags40, interfaceclass::Flags40UseCredentials, false));
+    HTTP11CheckBox->setChecked(
+        KyWebFetchSettings::bit(&interfaceclass::flags4, interfaceclass::Flags4DefaultHttp11, true));
     connect(UseUPCheckBox, &QCheckBox::toggled, this, [this] { UseUPCheckBoxClick(); });
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -284,8 +286,8 @@ void TOpenFromWebForm::showEvent(QShowEvent* event)
                     || item->text().startsWith(u"Keep Progress"))
                     item->setVisible(false);
         }
-        const bool noPasswords
-            = KyWebFetchSettings::bit(&interfaceclass::flags3, KyWebFetchSettings::Flags3DontStorePasswords, false);
+        const bool noPasswords =
+            KyWebFetchSettings::bit(&interfaceclass::flags3, interfaceclass::Flags3DontStorePasswords, false);
         if (noPasswords)
             mode |= ModeNoPasswordList;
         else
@@ -329,7 +331,7 @@ void TOpenFromWebForm::UseUPCheckBoxClick()
     const bool on = UseUPCheckBox->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{UsernameCombo, PasswordCombo, PasswordEdit, UsernameLabel, PasswordLabel})
         w->setEnabled(on);
-    KyWebFetchSettings::setBit(&interfaceclass::flags40, KyWebFetchSettings::Flags40UseCredentials, on);
+    KyWebFetchSettings::setBit(&interfaceclass::flags40, interfaceclass::Flags40UseCredentials, on);
 }
 
 void TOpenFromWebForm::record(StringArrayStore* list, const QString& text, const char16_t* key, unsigned int flags)
@@ -383,7 +385,8 @@ fileinfoextraclass* TOpenFromWebForm::getFileInfoExtraClass() const
     origin->setPassword(u16(PasswordEdit->isVisible() || (mode & ModeNoPasswordList) ? PasswordEdit->text()
                                                                                      : PasswordCombo->currentText())
                             .c_str());
-    if ((mode & ModeOpen) && !KyWebFetchSettings::bit(&interfaceclass::flags5, KyWebFetchSettings::Flags5EnableCookies, true))
+    if ((mode & ModeOpen)
+        && !KyWebFetchSettings::bit(&interfaceclass::flags5, interfaceclass::Flags5EnableCookies, true))
         origin->flags |= fileinfoextraclass::FlagNoCookies;
     if (!HTTP11CheckBox->isChecked()) origin->flags |= fileinfoextraclass::FlagHttp10;
     if (UseUPCheckBox->isChecked()) origin->flags |= fileinfoextraclass::FlagCredentials;

@@ -24,7 +24,7 @@ QString qs(const char16_t* text)
 
 bool closeWhenDone()
 {
-    return KyWebFetchSettings::bit(&interfaceclass::flags4, KyWebFetchSettings::Flags4CloseProgressWhenDone, false);
+    return KyWebFetchSettings::bit(&interfaceclass::flags4, interfaceclass::Flags4CloseProgressWhenDone, false);
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ TUpdateCheckForm::TUpdateCheckForm(QWidget* owner) : QDialog(owner)
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
     connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
     connect(AutoCloseCheckBox, &QCheckBox::toggled, this, [](bool on) {
-        KyWebFetchSettings::setBit(&interfaceclass::flags4, KyWebFetchSettings::Flags4CloseProgressWhenDone, on);
+        KyWebFetchSettings::setBit(&interfaceclass::flags4, interfaceclass::Flags4CloseProgressWhenDone, on);
     });
     connect(KeepOnTopCheckBox, &QCheckBox::toggled, this, [this](bool on) {
         keepOnTop = on;
@@ -92,7 +92,7 @@ TUpdateCheckForm::TUpdateCheckForm(QWidget* owner) : QDialog(owner)
 void TUpdateCheckForm::showEvent(QShowEvent* event)
 {
     if (!progressDone) {
-        keepOnTop = KyWebFetchSettings::bit(&interfaceclass::flags4, KyWebFetchSettings::Flags4KeepProgressOnTop, false);
+        keepOnTop = KyWebFetchSettings::bit(&interfaceclass::flags4, interfaceclass::Flags4KeepProgressOnTop, false);
         const bool waiting = webOrigin && (webOrigin->state & fileinfoextraclass::StateModeWait);
         AutoCloseCheckBox->setVisible(!waiting);
         KeepOnTopCheckBox->setVisible(!waiting);

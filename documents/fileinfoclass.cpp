@@ -28,10 +28,6 @@ KyEditView* fileinfoclass::activeView = nullptr;
 
 namespace {
 
-// Bits of the interface settings read here.
-constexpr uint32_t Flags2SortMessages = 0x20;        // Flags2V45: the messages list starts sorted (7)
-constexpr uint32_t Flags5ResultTabColors = 0x20000;   // Flags5: tabs take the colour of the result
-
 int styleNumber() { return prg ? prg->styleInUse : 0; }
 
 int32_t systemColor(int32_t color) { return prg ? prg->getSystemColor(color) : color; }
@@ -68,7 +64,8 @@ std::u16string filePartOf(const char16_t* path)
 fileinfoclass::fileinfoclass(PointerArrayManagerT<fileinfoclass>* list) : openList(list)
 {
     messages.setSaved(false);
-    if (prg && prg->interfaceRecord && (prg->interfaceRecord->flags2 & Flags2SortMessages)) messageSort = 7;
+    if (prg && prg->interfaceRecord && (prg->interfaceRecord->flags2 & interfaceclass::Flags2SortMessages))
+        messageSort = 7;
     tabColor = systemColor(DefaultTabColor);
     editDoc = new KyEditDocument();
     KyInitializeEditDoc(editDoc, InitRecordDocument);
@@ -263,7 +260,7 @@ void fileinfoclass::update()
         kind = guessed >= 0 ? guessed : -1;
     }
     unsigned int options = prg && prg->isDarkStyle() ? parserclass::SetDark : 0;
-    if (prg && prg->configRecord && (prg->configRecord->flags40 & prgconfigclass::SyntaxHighlighting) == 0)
+    if (prg && prg->configRecord && (prg->configRecord->flags40 & prgconfigclass::Flags40SyntaxHighlighting) == 0)
         options |= parserclass::SetNoHighlighting;
     parserclass::set(parserclass::getParserClassPointer(table, 2, kind, nullptr), editDoc, options);
     editDoc->maxLineLengthToParse = limit;
@@ -325,7 +322,8 @@ int64_t fileinfoclass::getInteger(int code)
         return resultInteger(results, QXEResultIntErrors) + resultInteger(results, QXEResultIntWarnings);
     }
     case 0x8000:
-        return prg && prg->interfaceRecord && (prg->interfaceRecord->flags2 & Flags2SortMessages) ? 7 : 0;
+        return prg && prg->interfaceRecord && (prg->interfaceRecord->flags2 & interfaceclass::Flags2SortMessages) ? 7
+                                                                                                                  : 0;
     case 32:
         return linkCounter(EditorLinkCounter::Good);
     case 64:
@@ -399,7 +397,8 @@ void fileinfoclass::set_basehref(const char16_t* text, bool sticky)
 int32_t fileinfoclass::getTabColor() const
 {
     const int style = styleNumber();
-    const bool resultColours = prg && prg->interfaceRecord && (prg->interfaceRecord->flags5 & Flags5ResultTabColors)
+    const bool resultColours = prg && prg->interfaceRecord
+                               && (prg->interfaceRecord->flags5 & interfaceclass::Flags5ResultTabColors)
                                && !(state & FIS_CHANGED_SINCE_RESULTS);
     if (resultColours) {
         const bool dark = prg && prg->isDarkStyle();

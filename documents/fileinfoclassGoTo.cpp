@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr uint32_t Flags2SelectSpan = 0x2000;
-constexpr uint32_t Flags5AllMessagesOfLine = 0x2000;
-
 // Message ids whose quoted words are searched.
 constexpr int32_t WordListIds[2][2] = {{2004012800, 2021120200}, {2010101800, 2021120201}};
 constexpr const char16_t* KeywordDensity = u"Keyword density: ";
@@ -96,7 +93,7 @@ void fileinfoclass::goToMessage(const msginfoclass* message, uint32_t flags)
         view->setCursorOffsetRaw(start);
         view->ensureCursorVisible();
     }
-    if (flags2() & Flags2SelectSpan) {
+    if (flags2() & interfaceclass::Flags2SelectText) {
         view->setSelectionOffsets(start, end);
     } else {
         view->setCursorOffsetRaw(start);
@@ -110,7 +107,7 @@ void fileinfoclass::setMessageWindowText(const msginfoclass* message) const
     FileStore lines;
     lines.addLine_Raw(StrStore(message->text.c_str()));
     lines.addLine_Raw(StrStore(u"---"));
-    if ((flags5() & Flags5AllMessagesOfLine) && message->line > 0 && messages.size()) {
+    if ((flags5() & interfaceclass::Flags5MsgWindowShowsAll) && message->line > 0 && messages.size()) {
         uint64_t count = 1;
         for (size_t i = 0; i < messages.size(); ++i) {
             const msginfoclass* other = messages.at(i);

@@ -27,8 +27,6 @@ bool fileinfoclass::linksTipShown = false;
 
 namespace {
 
-constexpr uint32_t Flags4OnlyBadLinks = 0x40000;
-constexpr uint32_t TipLongLinkLists = 0x10000;
 constexpr size_t HourglassAboveLinks = 200;
 constexpr int ClearingNoticeFromRows = 1001;
 constexpr int CommentColumn = 7;
@@ -106,9 +104,11 @@ int fileinfoclass::updateLinksResults(uint32_t flags)
     updateLinkArray(links, LinkArrayReadAndCount);
 
     const interfaceclass* ui = KyOptionsSettings::interfaceRecord();
-    const bool onlyBad = ui && (ui->flags4 & Flags4OnlyBadLinks) && numLinks > LinksOnlyBadAbove;
-    if (!linksTipShown && ui && (ui->tipFlags & TipLongLinkLists) && (onlyBad || numLinks > LinksOnlyBadAbove)) {
-        if (KyWindowTips* tips = KyGetWindowTips()) tips->showTipOnForm(onlyBad ? tipOnlyBad : tipAll, TipLongLinkLists);
+    const bool onlyBad = ui && (ui->flags4 & interfaceclass::Flags4OnlyBadLinks) && numLinks > LinksOnlyBadAbove;
+    if (!linksTipShown && ui && (ui->tipFlags & interfaceclass::TipFlagsLongLinkLists)
+        && (onlyBad || numLinks > LinksOnlyBadAbove)) {
+        if (KyWindowTips* tips = KyGetWindowTips())
+            tips->showTipOnForm(onlyBad ? tipOnlyBad : tipAll, interfaceclass::TipFlagsLongLinkLists);
         linksTipShown = true;
         if (hourglass) hourglass->setCursor(WindowControl::Hourglass);
     }

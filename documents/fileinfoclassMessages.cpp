@@ -34,12 +34,6 @@ bool fileinfoclass::bookmarksWarningShown = false;
 
 namespace {
 
-// Interface settings bits read here.
-constexpr uint32_t Flags2GroupedInMain = 0x10;
-constexpr uint32_t Flags2StyleInMain = 0x40;
-constexpr uint32_t Flags2AccessibilityInMain = 0x1000;
-constexpr uint32_t TipFlagsPhpSyntax = 0x4000;
-
 // Sort state bits of a messages list.
 constexpr uint32_t SortAscending = 0x1;
 constexpr uint32_t SortByType = 0x2;
@@ -166,7 +160,7 @@ void fileinfoclass::update_msginfoarray()
     }
     resultFlags = static_cast<uint32_t>(QXEGetFlag(results, QXEResultWordFlags, 0));
     if ((resultFlags & QXEResultPhpSyntax) && !phpTipQueued && prg && prg->interfaceRecord
-        && (prg->interfaceRecord->tipFlags & TipFlagsPhpSyntax)) {
+        && (prg->interfaceRecord->tipFlags & interfaceclass::TipFlagsPhpSyntax)) {
         phpTipQueued = true;
         prg->runtime.addCommand(u"-IFACETIPFLAGPHPSYNTAXCHECK", StringArrayStore::AddRemoveEqual);
     }
@@ -213,9 +207,9 @@ void fileinfoclass::update_msginfoarray()
                 grouped = false;
             }
         }
-        if (style && (flags2 & Flags2StyleInMain)) m->inMainList = 1;
-        if (access && (flags2 & Flags2AccessibilityInMain)) m->inMainList = 1;
-        if (grouped && !style && !access && (flags2 & Flags2GroupedInMain)) m->inMainList = 1;
+        if (style && (flags2 & interfaceclass::Flags2StyleInMain)) m->inMainList = 1;
+        if (access && (flags2 & interfaceclass::Flags2AccessibilityInMain)) m->inMainList = 1;
+        if (grouped && !style && !access && (flags2 & interfaceclass::Flags2GroupedInMain)) m->inMainList = 1;
 
         if (grouped) {
             // Before the next engine call: the category's text is the engine's until then.

@@ -152,7 +152,7 @@ void fileinfoclass::updateLineHighlighting()
 {
     if (!editDoc) return;
     const uint32_t options = flags40();
-    if (!messages.isSaved() || !(options & prgconfigclass::LineHighlighting) || !messages.options
+    if (!messages.isSaved() || !(options & prgconfigclass::Flags40LineHighlighting) || !messages.options
         || !messages.options->count) {
         editDoc->clearMarkers(KyEditDocument::MarkerSetLineStyles);
     } else {
@@ -173,13 +173,14 @@ void fileinfoclass::updateLineHighlighting()
             if (!m || m->line < 1 || m->line > lines) continue;
             const int64_t index = m->line - 1;
             const int current = styles[static_cast<size_t>(index)];
-            if (m->type == msginfoclass::TypeError && (options & prgconfigclass::ErrorLinesMaroon) && current != 1)
+            if (m->type == msginfoclass::TypeError && (options & prgconfigclass::Flags40ErrorLinesMaroon)
+                && current != 1)
                 set(index, 1);
             else if (m->type == msginfoclass::TypeWarning && current != 1 && current != 2
-                     && (options & prgconfigclass::WarningLinesYellow))
+                     && (options & prgconfigclass::Flags40WarningLinesYellow))
                 set(index, 2);
-            else if (m->type == msginfoclass::TypeMessage && (options & prgconfigclass::MessageLinesBlue) && current != 1
-                     && current != 2)
+            else if (m->type == msginfoclass::TypeMessage && (options & prgconfigclass::Flags40MessageLinesBlue)
+                     && current != 1 && current != 2)
                 set(index, 3);
         }
         editDoc->endLineStyles();

@@ -246,7 +246,7 @@ StrStore fileinfoextraclass::getCredentialScope(bool byDomain) const
 StrStore fileinfoextraclass::getCredentialScope() const
 {
     return getCredentialScope(
-        KyWebFetchSettings::bit(&interfaceclass::flags2, KyWebFetchSettings::Flags2CredentialsByDomain, false));
+        KyWebFetchSettings::bit(&interfaceclass::flags2, interfaceclass::Flags2CredentialsByDomain, false));
 }
 
 bool fileinfoextraclass::isInCredentialScope(const StrStore& scope, const char16_t* address)

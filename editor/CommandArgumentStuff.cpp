@@ -35,12 +35,6 @@ bool processing = false;
 
 // ---- one-time tips ----
 
-constexpr uint32_t TipResultsMessageTab = 0x4;
-constexpr uint32_t TipFullScreen = 0x20;
-constexpr uint32_t TipIntegratedBrowser = 0x40;
-constexpr uint32_t TipBrowserDocking = 0x100;
-constexpr uint32_t TipPhpSyntaxCheck = 0x4000;
-
 constexpr const char16_t* TextResultsMessageTab
     = u"The 'Main' tab (in the Results Window) may not contain all validator messages. Some messages may be in "
       u"other tabs, like the 'Grouped', 'Accessibility', or 'Styles' tab.\n\nTo quickly see all the errors or all the "
@@ -204,14 +198,14 @@ void integratedBrowserTip(Run& run)
 {
     if (!run.tips) return;
     bool modes = false;
-    if (tipFlags() & TipIntegratedBrowser) {
+    if (tipFlags() & interfaceclass::TipFlagsIntegratedBrowser) {
         std::mt19937 generator(std::random_device{}());
         modes = std::uniform_int_distribution<int>(0, 1)(generator) == 0;
     }
     if (modes)
-        run.tips->showTipOnForm(TextBrowserModes, TipIntegratedBrowser);
+        run.tips->showTipOnForm(TextBrowserModes, interfaceclass::TipFlagsIntegratedBrowser);
     else
-        run.tips->showTipOnForm(TextBrowserDocking, TipBrowserDocking);
+        run.tips->showTipOnForm(TextBrowserDocking, interfaceclass::TipFlagsBrowserDocking);
 }
 
 void openFiles(Run& run, const std::u16string& first, std::u16string& rest)
@@ -294,17 +288,17 @@ void runOne(Run& run, const std::u16string& text)
         prg->runtime.flags |= volatileclass::FlagQuitRequested | volatileclass::FlagQuietStart;
         run.stop = true;
     } else if (exactCase(word, u"-IFACETIPFLAGRESULTSMESSAGETAB")) {
-        if (run.tips) run.tips->showTipOnForm(TextResultsMessageTab, TipResultsMessageTab);
+        if (run.tips) run.tips->showTipOnForm(TextResultsMessageTab, interfaceclass::TipFlagsResultsMessageTab);
     } else if (exact(word, u"-IFACETIPFLAGFULLSCREEN")) {
-        if (run.tips) run.tips->showTipOnForm(TextFullScreen, TipFullScreen);
+        if (run.tips) run.tips->showTipOnForm(TextFullScreen, interfaceclass::TipFlagsFullScreen);
     } else if (exact(word, u"-IFACETIPFLAGINTEGRATEDBROWSER")) {
         integratedBrowserTip(run);
     } else if (exact(word, u"-IFACETIPFLAGPHPSYNTAXCHECK")) {
-        if (run.tips && (tipFlags() & TipPhpSyntaxCheck)) {
+        if (run.tips && (tipFlags() & interfaceclass::TipFlagsPhpSyntax)) {
             std::u16string tip = TextPhpSyntaxCheck;
             tip += GlobalConfigClass::MakerWebSite;
             tip += u"/php-script-checker.php";
-            run.tips->showTipOnForm(tip.c_str(), TipPhpSyntaxCheck);
+            run.tips->showTipOnForm(tip.c_str(), interfaceclass::TipFlagsPhpSyntax);
         }
     } else if (exact(word, u"-PAUSE")) {
         run.stop = true;

@@ -4,12 +4,6 @@
 #include "interfaceclass.h"
 #include "prgclass.h"
 
-namespace {
-
-constexpr uint32_t Flags3ConfirmJob = 0x80000;  // interfaceclass::flags3
-
-}  // namespace
-
 namespace KyBatchWizardProgram {
 
 BatchWizClass* options()
@@ -35,16 +29,16 @@ void markWindowCreated()
 
 bool confirmJob()
 {
-    return !prg || !prg->interfaceRecord || (prg->interfaceRecord->flags3 & Flags3ConfirmJob);
+    return !prg || !prg->interfaceRecord || (prg->interfaceRecord->flags5 & interfaceclass::Flags5ConfirmBatchJob);
 }
 
 void setConfirmJob(bool on)
 {
     if (!prg || !prg->interfaceRecord) return;
     if (on)
-        prg->interfaceRecord->flags3 |= Flags3ConfirmJob;
+        prg->interfaceRecord->flags5 |= interfaceclass::Flags5ConfirmBatchJob;
     else
-        prg->interfaceRecord->flags3 &= ~Flags3ConfirmJob;
+        prg->interfaceRecord->flags5 &= ~interfaceclass::Flags5ConfirmBatchJob;
 }
 
 void restoreKeptOptions()

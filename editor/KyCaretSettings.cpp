@@ -16,8 +16,8 @@ std::u16string colorPageTemplate()
 bool toggleLineHighlighting()
 {
     if (!prg || !prg->configRecord) return false;
-    prg->configRecord->flags40 ^= prgconfigclass::LineHighlighting;
-    return (prg->configRecord->flags40 & prgconfigclass::LineHighlighting) != 0;
+    prg->configRecord->flags40 ^= prgconfigclass::Flags40LineHighlighting;
+    return (prg->configRecord->flags40 & prgconfigclass::Flags40LineHighlighting) != 0;
 }
 
 }  // namespace KyCaretSettings

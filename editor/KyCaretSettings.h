@@ -10,7 +10,7 @@ namespace KyCaretSettings {
 
 // prgconfigclass::openColorURL: the colour page's address with "%color_hex%"; empty: the default.
 std::u16string colorPageTemplate();
-// Flips prgconfigclass::LineHighlighting in the editor's option word; the new state.
+// Flips prgconfigclass::Flags40LineHighlighting in the editor's option word; the new state.
 bool toggleLineHighlighting();
 
 }  // namespace KyCaretSettings

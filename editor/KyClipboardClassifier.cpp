@@ -2,6 +2,7 @@
 
 #include "KyWide.h"
 #include "StrStore.h"
+#include "prgconfigclass.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ KyClipboardClassification KyClassifyClipboardText(const std::u16string& text, ui
                                                   const std::function<bool(const StrStore& tag)>& isWatchedTag)
 {
     KyClipboardClassification result;
-    const bool wrappersOnly = (editorOptions & KyClipboardWrappersOnly) != 0;
+    const bool wrappersOnly = (editorOptions & prgconfigclass::Flags40ClipboardOnlyQmvclip) != 0;
 
     if (!wrappersOnly && !startsWithWrapper(text) && containsIgnoringCase(text, u"<!DOCTYPE html")) {
         if (text.size() < KyClipboardShortestPage) return result;

@@ -25,9 +25,6 @@ struct KyClipboardClassification {
     bool wrapper = false;
 };
 
-// Bits of the editor option word (prgconfigclass::flags40) the classification reads.
-constexpr uint32_t KyClipboardWrappersOnly = 0x8000;  // prgconfigclass::ClipboardOnlyQmvclip
-
 // Texts shorter than this that contain "<!DOCTYPE html" are too short to be a page.
 constexpr size_t KyClipboardShortestPage = 18;
 

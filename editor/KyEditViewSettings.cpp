@@ -30,7 +30,7 @@ KyEditViewSettings read()
     out.lineNumberColor = config->lineNumberColor;
     out.selectedLineBgColor = config->selectedLineBgColor;
     config->getMemoFont(nullptr, &out.font, prgconfigclass::MemoFontColor);
-    out.scratchPadsKept = (config->flags40 & prgconfigclass::ScratchPads) != 0;
+    out.scratchPadsKept = (config->flags40 & prgconfigclass::Flags40ScratchPads) != 0;
     out.scratchPadFile[0] = config->scratchPad1File;
     out.scratchPadFile[1] = config->scratchPad2File;
     return out;

@@ -11,8 +11,8 @@ KyLineToolSettings KyLineToolSettings::current()
     if (!prg) return settings;
     if (prg->configRecord) settings.tabWidth = prg->configRecord->tabWidth;
     if (const interfaceclass* ui = prg->interfaceRecord) {
-        settings.indentLineByLine = (ui->flags40 & Flags40IndentLineByLine) != 0;
-        settings.indentToPrevious = (ui->flags4 & Flags4IndentToPrevious) != 0;
+        settings.indentLineByLine = (ui->flags40 & interfaceclass::Flags40UseTabCharacter) != 0;
+        settings.indentToPrevious = (ui->flags4 & interfaceclass::Flags4SmartIndent) != 0;
     }
     return settings;
 }

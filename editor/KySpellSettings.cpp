@@ -12,16 +12,16 @@ namespace KySpellSettings {
 
 bool liveSpellingOption()
 {
-    return prg && prg->interfaceRecord && (prg->interfaceRecord->flags3 & Flags3LiveSpelling);
+    return prg && prg->interfaceRecord && (prg->interfaceRecord->flags3 & interfaceclass::Flags3LiveSpelling);
 }
 
 void setLiveSpellingOption(bool on)
 {
     if (!prg || !prg->interfaceRecord) return;
     if (on)
-        prg->interfaceRecord->flags3 |= Flags3LiveSpelling;
+        prg->interfaceRecord->flags3 |= interfaceclass::Flags3LiveSpelling;
     else
-        prg->interfaceRecord->flags3 &= ~Flags3LiveSpelling;
+        prg->interfaceRecord->flags3 &= ~interfaceclass::Flags3LiveSpelling;
 }
 
 std::vector<std::u16string> dictionaryFolders()

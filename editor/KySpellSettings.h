@@ -10,8 +10,6 @@
 
 namespace KySpellSettings {
 
-constexpr uint32_t Flags3LiveSpelling = 0x80;
-
 bool liveSpellingOption();
 void setLiveSpellingOption(bool on);
 // The application-data folder + "/Dictionary", then the installation folder + "/Dictionary"

@@ -19,33 +19,33 @@ bool interfaceBit(uint32_t interfaceclass::*word, uint32_t bit, bool fallback)
 
 bool insertUppercase()
 {
-    return prg && prg->configRecord && (prg->configRecord->flags40 & ConfigFlags40InsertUppercase) != 0;
+    return prg && prg->configRecord && (prg->configRecord->flags40 & prgconfigclass::Flags40UpperCaseTags) != 0;
 }
 
 bool autoTypeEndTags()
 {
-    return interfaceBit(&interfaceclass::flags3, Flags3AutoTypeEndTags, false);
+    return interfaceBit(&interfaceclass::flags3, interfaceclass::Flags3AutoTypeEndTags, false);
 }
 bool autoCompleteEndTags()
 {
-    return interfaceBit(&interfaceclass::flags4, Flags4AutoCompleteEndTags, true);
+    return interfaceBit(&interfaceclass::flags4, interfaceclass::Flags4AutoCompleteEndTags, true);
 }
 bool smartIndent()
 {
-    return interfaceBit(&interfaceclass::flags4, Flags4SmartIndent, true);
+    return interfaceBit(&interfaceclass::flags4, interfaceclass::Flags4SmartIndent, true);
 }
 bool useTabCharacter()
 {
-    return interfaceBit(&interfaceclass::flags40, Flags40UseTabCharacter, false);
+    return interfaceBit(&interfaceclass::flags40, interfaceclass::Flags40UseTabCharacter, false);
 }
 bool repeatTipAllowed()
 {
-    return interfaceBit(&interfaceclass::tipFlags, TipFlagRepeatLast, false);
+    return interfaceBit(&interfaceclass::tipFlags, interfaceclass::TipFlagsRepeatLast, false);
 }
 
 void clearRepeatTip()
 {
-    if (prg && prg->interfaceRecord) prg->interfaceRecord->tipFlags &= ~TipFlagRepeatLast;
+    if (prg && prg->interfaceRecord) prg->interfaceRecord->tipFlags &= ~interfaceclass::TipFlagsRepeatLast;
 }
 
 bool hasInterfaceRecord()

@@ -13,21 +13,6 @@ class InserterClass;
 
 namespace KyTagSettings {
 
-// prgconfigclass::flags40: tags are inserted in upper case.
-inline constexpr uint32_t ConfigFlags40InsertUppercase = 0x400;
-// interfaceclass::flags3: typing ">" types the end tag.
-inline constexpr uint32_t Flags3AutoTypeEndTags = 0x400;
-// interfaceclass::flags3: Ctrl+B and Ctrl+I insert strong and em.
-inline constexpr uint32_t Flags3StrongAndEm = 0x4000000;
-// interfaceclass::flags4: typing "/" after "<" completes the end tag.
-inline constexpr uint32_t Flags4AutoCompleteEndTags = 0x10000000;
-// interfaceclass::flags4: indenting a selection aligns to the lines above.
-inline constexpr uint32_t Flags4SmartIndent = 0x4000000;
-// interfaceclass::flags40: Tab on a selection puts a tab character before each line.
-inline constexpr uint32_t Flags40UseTabCharacter = 0x20000000;
-// interfaceclass::tipFlags: the F4 tip may still be offered.
-inline constexpr uint32_t TipFlagRepeatLast = 0x4000000;
-
 bool insertUppercase();
 bool autoTypeEndTags();
 bool autoCompleteEndTags();

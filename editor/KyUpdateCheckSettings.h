@@ -11,12 +11,6 @@ class interfaceclass;
 
 namespace KyUpdateCheckSettings {
 
-// Interface bits of the update checks.
-constexpr uint32_t Flags4QuickCheck = 0x00080000;   // the scheduled quick check is on
-constexpr uint32_t Flags5FreeUpdate = 0x00000002;   // a free update was announced or fetched
-constexpr uint32_t Flags5AutoUpdate = 0x00400000;   // automatic updates
-constexpr uint32_t Flags6OutOfDate = 0x00000004;
-
 UpdateCheckControl* control();
 interfaceclass* interfaceRecord();
 // The start is quiet (a batch start, a command file): no scheduled check.

@@ -10,19 +10,6 @@ class StringArrayStore;
 class interfaceclass;
 
 struct KyWebFetchSettings {
-    // interfaceclass::flags4
-    static constexpr uint32_t Flags4CloseProgressWhenDone = 0x00000008;
-    static constexpr uint32_t Flags4KeepProgressOnTop = 0x00200000;
-    static constexpr uint32_t Flags4DefaultHttp11 = 0x20000000;
-    // interfaceclass::flags5
-    static constexpr uint32_t Flags5EnableCookies = 0x00100000;
-    // interfaceclass::flags40: the dialog's "use user name and password" check box
-    static constexpr uint32_t Flags40UseCredentials = 0x00080000;
-    // interfaceclass::flags3: passwords are never kept in the password list
-    static constexpr uint32_t Flags3DontStorePasswords = 0x00000040;
-    // interfaceclass::flags2: links get the credentials when only the domains match
-    static constexpr uint32_t Flags2CredentialsByDomain = 0x00000001;
-
     // Where the dialog's lists are stored (under HKEY_CURRENT_USER).
     static constexpr const char16_t* UrlListKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\OpenFromWeb";
     static constexpr const char16_t* AgentListKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\OpenFromWebAgents";

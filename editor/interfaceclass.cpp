@@ -193,7 +193,7 @@ int interfaceclass::getResultsWindow_PageControlFontSize() const
 {
     const KyMainWindowStatus* mainWindow = KyGetMainWindowStatus();
     const int size = mainWindow ? mainWindow->fontPointSize() : 9;
-    return size + ((flags4 & Flags4LargerResultsFont) ? 1 : 0);
+    return size + ((flags4 & interfaceclass::Flags4LargerResultsFont) ? 1 : 0);
 }
 
 int interfaceclass::getResultsWindow_TreeViewItemHeight(int dpi) const
@@ -205,6 +205,6 @@ int interfaceclass::getResultsWindow_TreeViewItemHeight(int dpi) const
     int height = 19;
     if (resultsWindowFontName.getLength() > 0 && !resultsWindowFontName.matchNoCase(u"Segoe UI")) height = 18;
     if (dpi >= 192) height -= 2;
-    if (flags4 & Flags4LargerResultsFont) height += 2;
+    if (flags4 & interfaceclass::Flags4LargerResultsFont) height += 2;
     return height;
 }

@@ -21,23 +21,27 @@
 class prgconfigclass {
 public:
     // Bits of flags40 (the rest keep their default and are stored unchanged).
-    static constexpr uint32_t ValidateDroppedFiles = 0x00000001;
-    static constexpr uint32_t ToolOnDroppedFiles = 0x00000002;
-    static constexpr uint32_t UpperCaseTags = 0x00000400;
-    static constexpr uint32_t SaveBeforeViewing = 0x00000800;
-    static constexpr uint32_t WatchClipboard = 0x00001000;
-    static constexpr uint32_t ValidateClipboardDocuments = 0x00002000;
-    static constexpr uint32_t ClipboardToForeground = 0x00004000;
-    static constexpr uint32_t ClipboardOnlyQmvclip = 0x00008000;
-    static constexpr uint32_t SearchNextDocument = 0x00010000;
-    static constexpr uint32_t MessageLinesBlue = 0x00100000;
-    static constexpr uint32_t SyntaxHighlighting = 0x00200000;
-    static constexpr uint32_t ReopenDocuments = 0x00400000;
-    static constexpr uint32_t ScratchPads = 0x00800000;
-    static constexpr uint32_t ErrorLinesMaroon = 0x01000000;
-    static constexpr uint32_t WarningLinesYellow = 0x02000000;
-    static constexpr uint32_t UpdateCheckAtStart = 0x08000000;
-    static constexpr uint32_t LineHighlighting = 0x20000000;
+    static constexpr uint32_t Flags40ValidateDroppedFiles = 0x00000001;
+    static constexpr uint32_t Flags40ToolOnDroppedFiles = 0x00000002;  // dropped files go to the selected tool
+    static constexpr uint32_t Flags40UpperCaseTags = 0x00000400;
+    static constexpr uint32_t Flags40SaveBeforeViewing = 0x00000800;  // save without asking before an outside viewer
+    static constexpr uint32_t Flags40WatchClipboard = 0x00001000;
+    static constexpr uint32_t Flags40ValidateClipboardDocuments = 0x00002000;
+    static constexpr uint32_t Flags40ClipboardToForeground = 0x00004000;
+    static constexpr uint32_t Flags40ClipboardOnlyQmvclip = 0x00008000;  // only texts in a <qmvclip> wrapper open
+    static constexpr uint32_t Flags40SearchNextDocument = 0x00010000;    // a search goes on in the next document
+    static constexpr uint32_t Flags40MessageLinesBlue = 0x00100000;
+    static constexpr uint32_t Flags40SyntaxHighlighting = 0x00200000;  // for every file type
+    static constexpr uint32_t Flags40ReopenDocuments = 0x00400000;
+    static constexpr uint32_t Flags40ScratchPads = 0x00800000;  // scratch pads are loaded and saved
+    static constexpr uint32_t Flags40ErrorLinesMaroon = 0x01000000;
+    static constexpr uint32_t Flags40WarningLinesYellow = 0x02000000;
+    static constexpr uint32_t Flags40UpdateCheckAtStart = 0x08000000;
+    static constexpr uint32_t Flags40LineHighlighting = 0x20000000;  // message lines are coloured
+    // Bits of printFlags: what File > Print prints besides the text.
+    static constexpr uint32_t PrintFlagsLineNumbers = 0x00000001;
+    static constexpr uint32_t PrintFlagsHiddenText = 0x00000002;    // folded lines are printed too
+    static constexpr uint32_t PrintFlagsSpecialChars = 0x00010000;  // line ends and tabs are shown
 
     prgconfigclass();
     ~prgconfigclass();
@@ -63,7 +67,7 @@ public:
     // ---- fields, in order ----
     KyFont editorFont;                            // name and style set (the size is editorFontSize)
     uint32_t flags40 = 0x3FF003FD;
-    uint32_t printFlags = 0x0000FFFF;             // 0x1 line numbers, 0x2 hidden text, 0x10000 special characters
+    uint32_t printFlags = 0x0000FFFF;  // the PrintFlags... bits above
     int32_t rightMargin = 80;
     int32_t docChangeAction = 1;                  // 1 prompt to reload, 2 reload, 3 neither
     int32_t focusTime = 500;                      // ms

@@ -257,14 +257,14 @@ void TBatchWizardForm::buildParts()
         autoScroll->setChecked(windowFlags.load() & WindowAutoScroll);
         QAction* wrap = popup.addAction(QStringLiteral("&Word Wrap"));
         wrap->setCheckable(true);
-        wrap->setChecked(options() && (options()->flags40 & OptionWordWrap));
+        wrap->setChecked(options() && (options()->flags40 & BatchWizClass::FlagWordWrap));
         popup.addSeparator();
         QAction* all = popup.addAction(QStringLiteral("&Select All"));
         QAction* chosen = popup.exec(LMDBatchProgressEdit->viewport()->mapToGlobal(at));
         if (chosen == autoScroll) {
             windowFlags.fetch_xor(WindowAutoScroll);
         } else if (chosen == wrap && options()) {
-            options()->flags40 ^= OptionWordWrap;
+            options()->flags40 ^= BatchWizClass::FlagWordWrap;
             updateStuff(StuffWordWrap);
         } else if (chosen == all) {
             LMDBatchProgressEdit->selectAll();
@@ -332,12 +332,13 @@ void TBatchWizardForm::buildMenus()
     bind("FileExit", [this] { FileExitClick(); });
     bind("OptionsValidatorEngineOptions", [this] { OptionsValidatorEngineOptionsClick(QXEOptionsFromEditorWindow); });
     bind("ViewToolbar", [this] {
-        if (options()) options()->flags40 ^= OptionToolbar;
+        if (options()) options()->flags40 ^= BatchWizClass::FlagToolbar;
         updateStuff(StuffToolbar);
     });
     QObject::connect(findChild<QMenu*>(QStringLiteral("MainViewSubmenu")), &QMenu::aboutToShow, this, [this] {
-        action("ViewToolbar")->setChecked((windowFlags.load() & WindowForceToolbar)
-                                          || (options() && (options()->flags40 & OptionToolbar)));
+        action("ViewToolbar")
+            ->setChecked((windowFlags.load() & WindowForceToolbar)
+                         || (options() && (options()->flags40 & BatchWizClass::FlagToolbar)));
     });
     QObject::connect(findChild<QMenu*>(QStringLiteral("Target")), &QMenu::aboutToShow, this, [this] {
         const bool progress = BatchWizardPageControl->currentWidget() == BatchProgressSheet;
@@ -530,10 +531,12 @@ void TBatchWizardForm::updateStuff(unsigned int flags)
     if (flags & StuffAll) flags |= StuffWordWrap | StuffToolbar;
     const BatchWizClass* current = options();
     if (flags & StuffWordWrap)
-        LMDBatchProgressEdit->setLineWrapMode(current && (current->flags40 & OptionWordWrap) ? QPlainTextEdit::WidgetWidth
-                                                                                          : QPlainTextEdit::NoWrap);
+        LMDBatchProgressEdit->setLineWrapMode(current && (current->flags40 & BatchWizClass::FlagWordWrap)
+                                                  ? QPlainTextEdit::WidgetWidth
+                                                  : QPlainTextEdit::NoWrap);
     if ((flags & StuffToolbar) && current)
-        WiardToolBar->setVisible((windowFlags.load() & WindowForceToolbar) || (current->flags40 & OptionToolbar));
+        WiardToolBar->setVisible((windowFlags.load() & WindowForceToolbar)
+                                 || (current->flags40 & BatchWizClass::FlagToolbar));
 }
 
 std::array<int, 5> TBatchWizardForm::columnMinimumWidths(int dpi)

@@ -74,10 +74,6 @@ public:
     static constexpr uint32_t WindowAutoScroll = 0x10;  // on at construction
     static constexpr uint32_t WindowNoFirstSteps = 0x20;
     static constexpr uint32_t WindowForceToolbar = 0x40;
-    // Options bits (BatchWizClass::flags40) the window reads.
-    static constexpr uint32_t OptionToolbar = 0x800000;
-    static constexpr uint32_t OptionWordWrap = 0x10000000;
-    static constexpr uint32_t OptionLargeIcons = 0x20000000;
 
     static constexpr const char16_t* CaptionBase = u"Batch Wizard - Quillmark Orvane";
     // Pages of KySelectTab.
@@ -114,8 +110,6 @@ public:
     static constexpr unsigned int SortColumnClick = 0x1;
     // OptionsValidatorEngineOptionsClick flag (else the engine's QXEOptions... flags): none.
     static constexpr unsigned int EngineOptionsPlain = 0x0;
-    // The interface tip word's bit of the tip about HTTPS without encryption libraries.
-    static constexpr unsigned int TipHttpsUnavailable = 0x8000;
     // WizardPopupShow modes and results.
     static constexpr unsigned int ShowNewTarget = 0x1;
     static constexpr unsigned int ShowNewURLTarget = 0x3;  // asks whether to follow its links first
@@ -149,8 +143,6 @@ public:
     static constexpr long long RecentListsShown = 15;
     static constexpr const char16_t* RecentListsKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\BatchWizard\\Reopen";
     // Options bits (BatchWizClass::flags40) of the list view.
-    static constexpr uint32_t OptionAutoSizeOnLoad = 0x40000;
-    static constexpr uint32_t OptionDoubleClickOpens = 0x200000;
     static constexpr int ProgressTimerMs = 750;
     static constexpr int SelectionRefreshMs = 750;
 

@@ -28,7 +28,6 @@ namespace {
 
 using Job = BatchWizardJobClass;
 
-constexpr uint32_t OptionTimeStamps = 0x200000;  // BatchWizClass::flags2
 constexpr int64_t LinkQueryMs = 5000;
 constexpr const char16_t* HelpAddress = u"https://www.brightfold.example/qmv/help/index.html?wizard_main.htm";
 constexpr const char16_t* TrimLine = u"Deleted first 1000 lines of progress history.";
@@ -64,7 +63,7 @@ void TBatchWizardForm::addProgressLine2(const char16_t* given, uint32_t flags)
     if (flags & Job::LineNotShown) return;
     std::u16string text = given ? given : u"No message.";
     if (flags & Job::LineUserFunction) text = u"User: " + text;
-    const bool stamped = options() && (options()->flags2 & OptionTimeStamps);
+    const bool stamped = options() && (options()->flags2 & BatchWizClass::Flag2TimeStamps);
     if (stamped) text = dateTime() + u": " + text;
     if (flags & (Job::LineConsole | Job::LineError))
         KyStuff::write_std(StrStore(text.c_str()), STD_OUTPUT_HANDLE, stamped ? 0 : 1);

@@ -22,6 +22,7 @@
 #include "fileinfoextraclass.h"
 
 #include "KyBatchProgressView.h"
+#include "interfaceclass.h"
 
 #include <QAction>
 #include <QApplication>
@@ -411,10 +412,11 @@ void TBatchWizardForm::TargetAddURLClick()
         if (!origin) return;
         if (KyWide::nicmp(origin->url.c_str(), u"https", 5) == 0 && !KyHttp::tlsAvailable())
             if (KyWindowTips* tips = KyGetWindowTips())
-                tips->showTipOnForm(u"HTTPS is supported by the Batch Wizard with the required encryption libraries but the "
-                                    u"libraries do not appear to be available. See the documentation for how to obtain "
-                                    u"the required libraries needed for HTTPS support.",
-                                    TipHttpsUnavailable);
+                tips->showTipOnForm(
+                    u"HTTPS is supported by the Batch Wizard with the required encryption libraries but the "
+                    u"libraries do not appear to be available. See the documentation for how to obtain "
+                    u"the required libraries needed for HTTPS support.",
+                    interfaceclass::TipFlagsHttpsUnavailable);
         // The target takes the request over (a refused one is deleted with it).
         if (BatchWizardJobClass::addTarget(nullptr, targets.get(), origin, AddWebOriginRequest)) markListChanged();
         updateStatusBar(StatusTargetCount);
@@ -689,7 +691,7 @@ bool TBatchWizardForm::askNewURLTarget(BatchWizTargetClass& target)
 void TBatchWizardForm::TargetListViewDblClick()
 {
     const BatchWizClass* current = options();
-    if (current && (current->flags40 & OptionDoubleClickOpens))
+    if (current && (current->flags40 & BatchWizClass::FlagDoubleClickOpens))
         WizardPopupOpenInEditorClick();
     else
         WizardPopupPropertiesClick();
@@ -714,7 +716,7 @@ void TBatchWizardForm::WizardPopupAutoSizeClickAux(unsigned int flags)
     const std::array<int, 5> minimum = columnMinimumWidths(KyDPI::getDPI(this));
     if (flags & WidthsAfterLoad) {
         const BatchWizClass* current = options();
-        flags = current && (current->flags40 & OptionAutoSizeOnLoad) ? WidthsAutoSize : WidthsRestore;
+        flags = current && (current->flags40 & BatchWizClass::FlagAutoSizeOnLoad) ? WidthsAutoSize : WidthsRestore;
     }
     if (flags & WidthsRemember) {
         columnWidths.assign(static_cast<size_t>(columns), -1);

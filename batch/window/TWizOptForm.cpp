@@ -13,6 +13,7 @@
 #include "KyWindowFeatureCommands.h"
 #include "KyWindowTips.h"
 #include "QXEBinding.h"
+#include "interfaceclass.h"
 
 #include <algorithm>
 
@@ -40,12 +41,6 @@ constexpr int32_t MaxConcurrentRequests = 100;
 constexpr int32_t MaxUrlTimeout = 1000;
 constexpr int32_t MaxUrlWaitMs = 1000000;
 constexpr int32_t SourceSpreadForNegative = 10;
-constexpr unsigned int TipSinglePageReports = 0x1000000;
-// Options bits the dialog's enabling reads.
-constexpr uint32_t FlagMultiplePages = 0x10;
-constexpr uint32_t FlagLinkEachLink = 0x100000;
-constexpr uint32_t FlagVerbose = 0x200;
-constexpr uint32_t Flag2Quiet = 0x1000;
 // The dialog's designed minimum size.
 constexpr int DesignWidth = 750;
 constexpr int DesignHeight = 442;
@@ -616,17 +611,19 @@ void TWizOptForm::update()
     HTMLReportCSSFilenameEdit->setText(toQ(workingOptions.getString(BatchWizClass::GetStyleSheet)));
     HTMLReportFooterFilenameEdit->setText(toQ(workingOptions.getString(BatchWizClass::GetFooterFile)));
     setLayoutEnabled();
-    const int verbosity = (workingOptions.flags40 & FlagVerbose) ? 2 : (workingOptions.flags2 & Flag2Quiet) ? 0 : 1;
+    const int verbosity = (workingOptions.flags40 & BatchWizClass::FlagVerbose) ? 2
+                          : (workingOptions.flags2 & BatchWizClass::Flag2Quiet) ? 0
+                                                                                : 1;
     VerbosityRadioGroup->button(verbosity)->setChecked(true);
 }
 
 void TWizOptForm::setLayoutEnabled()
 {
-    const bool pages = workingOptions.flags40 & FlagMultiplePages;
+    const bool pages = workingOptions.flags40 & BatchWizClass::FlagMultiplePages;
     for (QWidget* widget : std::initializer_list<QWidget*>{ReportsPerPageLabel, ReportsPerPageEdit, NavSpreadLabel,
                                                            NavSpreadEdit})
         widget->setEnabled(pages);
-    checkBox("LinksUseTargetEqualBlank")->setEnabled(workingOptions.flags40 & FlagLinkEachLink);
+    checkBox("LinksUseTargetEqualBlank")->setEnabled(workingOptions.flags40 & BatchWizClass::FlagLinkEachLink);
 }
 
 void TWizOptForm::ToolComboBoxChange()
@@ -646,14 +643,14 @@ void TWizOptForm::ToolComboBoxChange()
 
 void TWizOptForm::MultipleHTMLPageReportClick()
 {
-    if (!(workingOptions.flags40 & FlagMultiplePages))
+    if (!(workingOptions.flags40 & BatchWizClass::FlagMultiplePages))
         if (KyWindowTips* tips = KyGetWindowTips())
             tips->showTipOnForm(u"You've turned off multiple page reports.\n\nPlease note that single page reports are "
                                 u"only recommended for small jobs with fewer targets.\n\nSingle page reports can be "
                                 u"very large (or too large) for bigger jobs with many targets.\n\nAdditionally, you "
                                 u"may have trouble viewing the report in a web browser if the report file is too "
                                 u"large.",
-                                TipSinglePageReports);
+                                interfaceclass::TipFlagsSinglePageReports);
     setLayoutEnabled();
 }
 

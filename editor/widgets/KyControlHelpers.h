@@ -48,8 +48,6 @@ void KyInitializePageControl(QTabWidget* pages, unsigned int flags);
 // every tab stays in view, narrowed, instead of scroll buttons.
 constexpr unsigned int TabControlFirstSetUp = 0x1;
 constexpr unsigned int TabControlColours = 0x2;
-// Interface bit of flags5: document tabs may wrap into rows.
-constexpr uint32_t Flags5MultiLineTabs = 0x4000;
 void KyInitializeTabControl(QTabBar* tabs, unsigned int flags);
 // Rows only with the bit set and at most maxDocuments open documents.
 bool KyTabsInRows(uint32_t flags5, size_t openDocuments, uint32_t maxDocuments);

@@ -90,7 +90,7 @@ void KyInitializePageControl(QTabWidget* pages, unsigned int flags)
 
 bool KyTabsInRows(uint32_t flags5, size_t openDocuments, uint32_t maxDocuments)
 {
-    return (flags5 & Flags5MultiLineTabs) && openDocuments <= maxDocuments;
+    return (flags5 & interfaceclass::Flags5MultiLineTabs) && openDocuments <= maxDocuments;
 }
 
 void KyInitializeTabControl(QTabBar* tabs, unsigned int flags)

@@ -29,10 +29,6 @@ namespace {
 std::mutex clockMutex;
 std::function<unsigned long long()> waitClock;
 
-// Interface flag bits the shut-down reads or sets.
-constexpr uint32_t Flags3PasswordSecurity = 0x00000040;
-constexpr uint32_t Flags40Maximized = 0x00004000;
-
 constexpr const char16_t* ReopenKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\Reopen";
 constexpr const char16_t* ReopenFoldersKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\ReopenFolders";
 
@@ -252,7 +248,7 @@ void ShutdownFunction_NoEscapeNow()
     if (window && ui && window->resultsPanelHeight(height))
         ui->horzSplit1Position = KyDPI::scaleTo96(height, screen ? screen->currentDPI() : KyDPI::NormalDPI);
 
-    if (ui && (ui->flags3 & Flags3PasswordSecurity))
+    if (ui && (ui->flags3 & interfaceclass::Flags3DontStorePasswords))
         prg->DeleteRegistryInfo(screen ? screen->activeForm() : nullptr, 2, 0);
 
     if (ui && window) {
@@ -271,9 +267,9 @@ void ShutdownFunction_NoEscapeNow()
 
     if (ui && window) {
         if (window->isMaximized())
-            ui->flags40 |= Flags40Maximized;
+            ui->flags40 |= interfaceclass::Flags40Maximized;
         else
-            ui->flags40 &= ~Flags40Maximized;
+            ui->flags40 &= ~interfaceclass::Flags40Maximized;
     }
     if (ui && parts) parts->selectedFolders(ui->selectedFolder, ui->selectedFolder2);
 

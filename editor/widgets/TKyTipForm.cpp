@@ -23,9 +23,6 @@ TKyTipForm* KyTipForm = nullptr;
 
 namespace {
 
-// interfaceclass::tipFlags: a tip of the day shows at start.
-constexpr uint32_t TipFlagsStartupTips = 0x2;
-
 bool userInterfaceUp()
 {
     return prg && prg->runtime.startupComplete;
@@ -144,8 +141,10 @@ void TKyTipForm::save()
         showAtStartup = NotAgainCheckBox->isChecked();
         if (ui) {
             ui->tipCurrentIndex = static_cast<int32_t>(currentIndex);
-            if (showAtStartup) ui->tipFlags |= TipFlagsStartupTips;
-            else ui->tipFlags &= ~TipFlagsStartupTips;
+            if (showAtStartup)
+                ui->tipFlags |= interfaceclass::TipFlagsStartupTips;
+            else
+                ui->tipFlags &= ~interfaceclass::TipFlagsStartupTips;
         }
     }
 }
@@ -210,8 +209,8 @@ int showTip(QWidget* form, const char16_t* text, const std::vector<std::u16strin
     if (tips) {
         window->tips = *tips;
         window->currentIndex = prg && prg->interfaceRecord ? prg->interfaceRecord->tipCurrentIndex : -1;
-        window->showAtStartup = !prg || !prg->interfaceRecord
-                                || (prg->interfaceRecord->tipFlags & TipFlagsStartupTips);
+        window->showAtStartup =
+            !prg || !prg->interfaceRecord || (prg->interfaceRecord->tipFlags & interfaceclass::TipFlagsStartupTips);
     } else {
         window->load(text);
     }
@@ -290,7 +289,8 @@ void KyTipWindowRole::showStartupTips(unsigned int flags)
     if (!KyTipForm || KyTipForm->tips.empty()) {
         const interfaceclass* ui = prg ? prg->interfaceRecord : nullptr;
         const bool quiet = prg && (prg->runtime.flags & volatileclass::FlagQuietStart);
-        const bool wanted = (flags & StartupTipsForce) || (ui && (ui->tipFlags & TipFlagsStartupTips) && !quiet);
+        const bool wanted =
+            (flags & StartupTipsForce) || (ui && (ui->tipFlags & interfaceclass::TipFlagsStartupTips) && !quiet);
         if (!wanted || startupTips.empty()) return;
         // A contextual tip still open gives way.
         delete KyTipForm;
@@ -298,7 +298,7 @@ void KyTipWindowRole::showStartupTips(unsigned int flags)
         KyTipForm = window;
         window->tips = startupTips;
         window->currentIndex = ui ? ui->tipCurrentIndex : -1;
-        window->showAtStartup = !ui || (ui->tipFlags & TipFlagsStartupTips);
+        window->showAtStartup = !ui || (ui->tipFlags & interfaceclass::TipFlagsStartupTips);
         window->setModal(false);
         window->Initialize();
     }

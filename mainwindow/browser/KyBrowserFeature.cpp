@@ -97,7 +97,7 @@ KyBrowserFeature::KyBrowserFeature(KyFormContext context) : context(context)
         QTimer::singleShot(0, dock, [this, dock] {
             if (this->context.frame.shuttingDown() || !isShown()) return;
             if (!dock->isHidden()) return;   // only tabbed away, or back on screen
-            settings()->flags40 &= ~Flags40Shown;
+            settings()->flags40 &= ~interfaceclass::Flags40WebBrowser;
             WBUpdateView(0);
         });
     });
@@ -117,12 +117,12 @@ interfaceclass* KyBrowserFeature::settings() const
 
 bool KyBrowserFeature::isShown() const
 {
-    return settings() && (settings()->flags40 & Flags40Shown);
+    return settings() && (settings()->flags40 & interfaceclass::Flags40WebBrowser);
 }
 
 bool KyBrowserFeature::isPreviewMode() const
 {
-    return settings() && (settings()->flags2 & Flags2PreviewMode);
+    return settings() && (settings()->flags2 & interfaceclass::Flags2PreviewMode);
 }
 
 void KyBrowserFeature::status(const char16_t* text, unsigned int flags)
@@ -182,8 +182,8 @@ bool KyBrowserFeature::UpdateView3()
     browserPanel->WBMainPanel->layout()->addWidget(view->widget());
     view->widget()->show();
     connectView();
-    view->setSilentMode(settings() && (settings()->flags5 & Flags5SilentMode));
-    view->setStatusBarShown(settings() && (settings()->flags5 & Flags5StatusBar));
+    view->setSilentMode(settings() && (settings()->flags5 & interfaceclass::Flags5SilentMode));
+    view->setStatusBarShown(settings() && (settings()->flags5 & interfaceclass::Flags5BrowserStatusBar));
     for (const char16_t* name : {u"WBBackBtn", u"WBForwardBtn", u"WBStopBtn"})
         if (formCommands && formCommands->find(name)) formCommands->find(name)->setEnabled(false);
     loadHistory();
@@ -260,7 +260,7 @@ void KyBrowserFeature::WBUpdateView(unsigned int flags)
     QDockWidget* dock = context.parts.WebBrowserPanelSPX;
     // The panel is a dock of the window (beside, below or floating), never a page of the main tabs,
     // so nothing holds back its creation at start-up.
-    if (s->flags40 & Flags40Shown) {
+    if (s->flags40 & interfaceclass::Flags40WebBrowser) {
         // Without a control the panel still shows, saying why, and the editor goes on.
         const bool made = UpdateView3();
         if (made && !shownOnce) {
@@ -280,7 +280,7 @@ void KyBrowserFeature::WBUpdateView(unsigned int flags)
             WBNavigate(QString(), NavByMode);
         }
     }
-    if (!(s->flags40 & Flags40Shown)) {
+    if (!(s->flags40 & interfaceclass::Flags40WebBrowser)) {
         if (!dock->isHidden()) {
             waitForBrowser(1000);
             dock->hide();
@@ -295,7 +295,8 @@ void KyBrowserFeature::WBUpdateView(unsigned int flags)
                 || pages->currentIndex() == KyFormTabs::MainTabBrowser))
             mainTabs->setCurrentIndex(KyFormTabs::MainTabEditor);
     }
-    if (s->flags4 & Flags4HideSourceTab) WBViewSourceAux(SourceIfNotCurrent | SourceExistingOnly | SourceNoActivate);
+    if (s->flags4 & interfaceclass::Flags4HideSourceTab)
+        WBViewSourceAux(SourceIfNotCurrent | SourceExistingOnly | SourceNoActivate);
     UpdateWBMenuItems();
     WBAdjustStuff();
 }
@@ -326,9 +327,9 @@ void KyBrowserFeature::WBClickWork(unsigned int flags)
     }
     if (context.frame.shuttingDown() || !KyBrowserSettings::viewUpdatesReady()) return;
     if (flags & ClickShow)
-        settings()->flags40 |= Flags40Shown;
+        settings()->flags40 |= interfaceclass::Flags40WebBrowser;
     else
-        settings()->flags40 ^= Flags40Shown;
+        settings()->flags40 ^= interfaceclass::Flags40WebBrowser;
     WBUpdateView(0);
 }
 

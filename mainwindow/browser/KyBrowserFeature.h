@@ -33,21 +33,6 @@ class interfaceclass;
 
 class KyBrowserFeature : public KyFormFeature {
 public:
-    // ---- settings bits (interface record) ----
-    static constexpr uint32_t Flags40Shown = 0x100000;
-    static constexpr uint32_t Flags2PreviewMode = 0x40000;
-    static constexpr uint32_t Flags2AutoRefresh = 0x80000;
-    static constexpr uint32_t Flags2AutoValidate = 0x100000;
-    static constexpr uint32_t Flags2RefreshWhenSaved = 0x200000;
-    static constexpr uint32_t Flags3UndockedStatusBar = 0x10000000;
-    static constexpr uint32_t Flags3HideWhenInactive = 0x20000000;
-    static constexpr uint32_t Flags4HideSourceTab = 0x20;
-    static constexpr uint32_t Flags5SilentMode = 0x1;
-    static constexpr uint32_t Flags5Controls = 0x40;
-    static constexpr uint32_t Flags5PathMapping = 0x400;
-    static constexpr uint32_t Flags5MapNavigatedUrl = 0x800;
-    static constexpr uint32_t Flags5StatusBar = 0x1000000;
-
     // ---- WBNavigate ----
     static constexpr unsigned int NavNoShow = 0x1;          // do not show the browser
     static constexpr unsigned int NavSetAddress = 0x2;      // the target goes into the address box

@@ -61,10 +61,10 @@ bool KyBrowserFeature::showHelpPage(const QString& address)
     if (!view->isReady()) waitForBrowser(WaitForBrowserMs);
     if (!view || !view->isReady()) return false;
     // A help page is browsed, not previewed: the preview would replace it.
-    s->flags2 &= ~Flags2PreviewMode;
+    s->flags2 &= ~interfaceclass::Flags2PreviewMode;
     WBUpdateForPreviewMode();
     if (!isShown()) {
-        s->flags40 |= Flags40Shown;
+        s->flags40 |= interfaceclass::Flags40WebBrowser;
         WBUpdateView(ViewNoFirstNavigation);
     }
     wbHasNavigated = true;
@@ -78,9 +78,9 @@ int KyBrowserFeature::WBNavigate(const QString& given, unsigned int flags)
 {
     if (flags & NavByMode) return WBNavigate(QString(), isPreviewMode() ? NavPreview : NavBrowse);
     interfaceclass* s = settings();
-    if (!(flags & NavNoShow) && s && !(s->flags40 & Flags40Shown) && !context.frame.shuttingDown()
+    if (!(flags & NavNoShow) && s && !(s->flags40 & interfaceclass::Flags40WebBrowser) && !context.frame.shuttingDown()
         && KyBrowserSettings::viewUpdatesReady()) {
-        s->flags40 |= Flags40Shown;
+        s->flags40 |= interfaceclass::Flags40WebBrowser;
         WBUpdateView(ViewNoFirstNavigation);
     }
     QString target = given;
@@ -102,7 +102,9 @@ int KyBrowserFeature::WBNavigate(const QString& given, unsigned int flags)
                 target = QString::fromStdU16String(document->previewCopyPath.c_str());
                 // The engine's mapping of the copy's path to an address, when it knows one: an
                 // unmapped folder keeps its path (and so still gets its preview).
-                if (s && (s->flags5 & (Flags5PathMapping | Flags5MapNavigatedUrl)) == (Flags5PathMapping | Flags5MapNavigatedUrl)) {
+                if (s
+                    && (s->flags5 & (interfaceclass::Flags5PathMapping | interfaceclass::Flags5MapNavigatedUrl))
+                           == (interfaceclass::Flags5PathMapping | interfaceclass::Flags5MapNavigatedUrl)) {
                     const QString mapped = mapPath ? mapPath(target) : QString();
                     if (!mapped.isEmpty()) target = mapped;
                 }
@@ -152,7 +154,9 @@ void KyBrowserFeature::WBRefreshBtnClick()
     if (view) view->refresh();
     if (focused) focused->setFocus(Qt::OtherFocusReason);
     interfaceclass* s = settings();
-    if (wbRefreshTimer && s && (s->flags2 & (Flags2PreviewMode | Flags2AutoRefresh)) == (Flags2PreviewMode | Flags2AutoRefresh))
+    if (wbRefreshTimer && s
+        && (s->flags2 & (interfaceclass::Flags2PreviewMode | interfaceclass::Flags2AutoRefresh))
+               == (interfaceclass::Flags2PreviewMode | interfaceclass::Flags2AutoRefresh))
         wbRefreshTimer->start();
 }
 
@@ -176,7 +180,8 @@ void KyBrowserFeature::WBReload(unsigned int flags)
     fileinfoclass* document = context.tabs.getActiveFileInfoClassPtr();
     if (!document || (document->state & fileinfoclass::FIS_BROWSER_SOURCE)) return;
     interfaceclass* s = settings();
-    if (!s || !isShown() || !isPreviewMode() || (!(s->flags2 & Flags2AutoRefresh) && !(flags & ReloadAsked))
+    if (!s || !isShown() || !isPreviewMode()
+        || (!(s->flags2 & interfaceclass::Flags2AutoRefresh) && !(flags & ReloadAsked))
         || !WBCanPreview(document, nullptr, CanPreviewDocument | CanPreviewRecordState))
         return;
     if (!(flags & ReloadAsked) && applicationActive && !applicationActive()) return;
@@ -204,7 +209,8 @@ void KyBrowserFeature::refreshAfterSave(fileinfoclass* document)
 {
     interfaceclass* s = settings();
     if (!s || !document || document != previewedDocument() || !isPreviewMode() || !isShown()
-        || !(s->flags2 & Flags2RefreshWhenSaved) || (document->state & fileinfoclass::FIS_BROWSER_SOURCE))
+        || !(s->flags2 & interfaceclass::Flags2RefreshWhenSaved)
+        || (document->state & fileinfoclass::FIS_BROWSER_SOURCE))
         return;
     if (WBNavigate(QString(), NavPreview | NavIfChanged) == NavUnchanged && isWBVisible()) {
         waitForBrowser(WaitForBrowserMs);

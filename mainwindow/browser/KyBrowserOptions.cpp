@@ -59,34 +59,37 @@ void KyBrowserFeature::registerOptions(KyFormCommands& commands)
     commands.handlePopup(u"WBOptionsPopup", [this](QMenu* menu) { checkOptions(menu); });
     commands.handle(u"WBOptionsPreviewClick", [this](QAction*) {
         if (!context.frame.isStartupComplete() || !settings()) return;
-        settings()->flags2 |= Flags2PreviewMode;
+        settings()->flags2 |= interfaceclass::Flags2PreviewMode;
         WBUpdateForPreviewMode();
         WBNavigate(QString(), NavPreview);
     });
     commands.handle(u"WBOptionsBrowseClick", [this](QAction*) {
         if (!context.frame.isStartupComplete() || !settings()) return;
-        settings()->flags2 &= ~Flags2PreviewMode;
+        settings()->flags2 &= ~interfaceclass::Flags2PreviewMode;
         WBUpdateForPreviewMode();
     });
-    commands.handle(u"WBOptionsAutoRefreshClick", toggle(&interfaceclass::flags2, Flags2AutoRefresh, false));
-    commands.handle(u"WBOptionsAutoValidateClick", toggle(&interfaceclass::flags2, Flags2AutoValidate, false));
-    commands.handle(u"WBOptionsHideWhenInactiveClick", toggle(&interfaceclass::flags3, Flags3HideWhenInactive, true));
+    commands.handle(u"WBOptionsAutoRefreshClick",
+                    toggle(&interfaceclass::flags2, interfaceclass::Flags2AutoRefresh, false));
+    commands.handle(u"WBOptionsAutoValidateClick",
+                    toggle(&interfaceclass::flags2, interfaceclass::Flags2AutoValidate, false));
+    commands.handle(u"WBOptionsHideWhenInactiveClick",
+                    toggle(&interfaceclass::flags3, interfaceclass::Flags3BrowserHidesInactive, true));
     commands.handle(u"WBOptionsUndockedStatusBarClick", [this](QAction*) {
         if (!settings()) return;
-        settings()->flags3 ^= Flags3UndockedStatusBar;
+        settings()->flags3 ^= interfaceclass::Flags3UndockedStatusBar;
         browserPanel->WBStatusBar->setVisible(context.parts.WebBrowserPanelSPX->isFloating()
-                                              && (settings()->flags3 & Flags3UndockedStatusBar));
+                                              && (settings()->flags3 & interfaceclass::Flags3UndockedStatusBar));
         context.frame.updateView2(0x100);
     });
     commands.handle(u"WBOptionsSilentModeClick", [this](QAction*) {
         if (!settings()) return;
-        settings()->flags5 ^= Flags5SilentMode;
-        if (view) view->setSilentMode(settings()->flags5 & Flags5SilentMode);
+        settings()->flags5 ^= interfaceclass::Flags5SilentMode;
+        if (view) view->setSilentMode(settings()->flags5 & interfaceclass::Flags5SilentMode);
     });
     commands.handle(u"WBOptionsStatusBarClick", [this](QAction*) {
         if (!settings()) return;
-        settings()->flags5 ^= Flags5StatusBar;
-        if (view) view->setStatusBarShown(settings()->flags5 & Flags5StatusBar);
+        settings()->flags5 ^= interfaceclass::Flags5BrowserStatusBar;
+        if (view) view->setStatusBarShown(settings()->flags5 & interfaceclass::Flags5BrowserStatusBar);
     });
     // Neither has a page command of its own here; the items stay hidden.
     commands.handle(u"WBOptionsFindClick", [](QAction*) {});
@@ -119,23 +122,23 @@ void KyBrowserFeature::registerOptions(KyFormCommands& commands)
     // Path mapping.
     commands.handlePopup(u"WBOptionsPathMappingSubmenuPopup", [this](QMenu*) {
         const uint32_t word = settings() ? settings()->flags5 : 0;
-        check(formCommands, u"WBOptionsPathMappingEnable", word & Flags5PathMapping);
-        check(formCommands, u"WBOptionsPathMappingInternalLinks", !(word & Flags5MapNavigatedUrl));
-        check(formCommands, u"WBOptionsPathMappingNavUrl", word & Flags5MapNavigatedUrl);
+        check(formCommands, u"WBOptionsPathMappingEnable", word & interfaceclass::Flags5PathMapping);
+        check(formCommands, u"WBOptionsPathMappingInternalLinks", !(word & interfaceclass::Flags5MapNavigatedUrl));
+        check(formCommands, u"WBOptionsPathMappingNavUrl", word & interfaceclass::Flags5MapNavigatedUrl);
     });
     commands.handle(u"WBOptionsPathMappingEnableClick", [this](QAction*) {
         if (!settings()) return;
-        settings()->flags5 ^= Flags5PathMapping;
+        settings()->flags5 ^= interfaceclass::Flags5PathMapping;
         WBRefreshBtnClick();
     });
     auto mapping = [this](bool navigatedOnly) {
         return [this, navigatedOnly](QAction*) {
             if (!settings()) return;
             if (navigatedOnly)
-                settings()->flags5 |= Flags5MapNavigatedUrl;
+                settings()->flags5 |= interfaceclass::Flags5MapNavigatedUrl;
             else
-                settings()->flags5 &= ~Flags5MapNavigatedUrl;
-            if (settings()->flags5 & Flags5PathMapping) WBRefreshBtnClick();
+                settings()->flags5 &= ~interfaceclass::Flags5MapNavigatedUrl;
+            if (settings()->flags5 & interfaceclass::Flags5PathMapping) WBRefreshBtnClick();
         };
     };
     commands.handle(u"WBOptionsPathMappingInternalLinksClick", mapping(false));
@@ -168,11 +171,12 @@ void KyBrowserFeature::registerOptions(KyFormCommands& commands)
         leaveSheet(true);
         bringEditorsBack();
         context.parts.WebBrowserPanelSPX->setFloating(true);
-        browserPanel->WBStatusBar->setVisible(settings() && (settings()->flags3 & Flags3UndockedStatusBar));
+        browserPanel->WBStatusBar->setVisible(settings()
+                                              && (settings()->flags3 & interfaceclass::Flags3UndockedStatusBar));
     });
     commands.handle(u"ViewOtherWBControlsClick", [this](QAction*) {
         if (!settings()) return;
-        settings()->flags5 ^= Flags5Controls;
+        settings()->flags5 ^= interfaceclass::Flags5BrowserControls;
         WBUpdateView_Enabled(true);
     });
 }
@@ -181,14 +185,14 @@ void KyBrowserFeature::checkOptions(QMenu*)
 {
     const interfaceclass* s = settings();
     if (!s) return;
-    check(formCommands, u"WBOptionsPreview", s->flags2 & Flags2PreviewMode);
-    check(formCommands, u"WBOptionsBrowse", !(s->flags2 & Flags2PreviewMode));
-    check(formCommands, u"WBOptionsAutoRefresh", s->flags2 & Flags2AutoRefresh);
-    check(formCommands, u"WBOptionsAutoValidate", s->flags2 & Flags2AutoValidate);
-    check(formCommands, u"WBOptionsHideWhenInactive", s->flags3 & Flags3HideWhenInactive);
-    check(formCommands, u"WBOptionsUndockedStatusBar", s->flags3 & Flags3UndockedStatusBar);
-    check(formCommands, u"WBOptionsStatusBar", s->flags5 & Flags5StatusBar);
-    check(formCommands, u"WBOptionsSilentMode", s->flags5 & Flags5SilentMode);
+    check(formCommands, u"WBOptionsPreview", s->flags2 & interfaceclass::Flags2PreviewMode);
+    check(formCommands, u"WBOptionsBrowse", !(s->flags2 & interfaceclass::Flags2PreviewMode));
+    check(formCommands, u"WBOptionsAutoRefresh", s->flags2 & interfaceclass::Flags2AutoRefresh);
+    check(formCommands, u"WBOptionsAutoValidate", s->flags2 & interfaceclass::Flags2AutoValidate);
+    check(formCommands, u"WBOptionsHideWhenInactive", s->flags3 & interfaceclass::Flags3BrowserHidesInactive);
+    check(formCommands, u"WBOptionsUndockedStatusBar", s->flags3 & interfaceclass::Flags3UndockedStatusBar);
+    check(formCommands, u"WBOptionsStatusBar", s->flags5 & interfaceclass::Flags5BrowserStatusBar);
+    check(formCommands, u"WBOptionsSilentMode", s->flags5 & interfaceclass::Flags5SilentMode);
 }
 
 void KyBrowserFeature::bringEditorsBack()
@@ -225,10 +229,10 @@ void KyBrowserFeature::WBUpdateView_Enabled(bool force)
 {
     interfaceclass* s = settings();
     if (!s) return;
-    const bool bit = (s->flags5 & Flags5Controls) != 0;
+    const bool bit = (s->flags5 & interfaceclass::Flags5BrowserControls) != 0;
     if (!force && webBrowserItem && webBrowserItem->isEnabled() == bit) return;
     if (!bit && isShown() && view) {
-        s->flags5 |= Flags5Controls;
+        s->flags5 |= interfaceclass::Flags5BrowserControls;
         if (force) status(u"Web browser currently being used; browser controls enabled.", StatusBlue);
         return;
     }
@@ -243,8 +247,8 @@ void KyBrowserFeature::WBUpdateView_Enabled(bool force)
 bool KyBrowserFeature::WBShow(unsigned int flags)
 {
     if (context.frame.shuttingDown() || !KyBrowserSettings::viewUpdatesReady() || !settings() || isShown()) return false;
-    if (flags & 0x1) settings()->flags2 |= Flags2PreviewMode;
-    settings()->flags40 |= Flags40Shown;
+    if (flags & 0x1) settings()->flags2 |= interfaceclass::Flags2PreviewMode;
+    settings()->flags40 |= interfaceclass::Flags40WebBrowser;
     WBUpdateView(0);
     if ((flags & 0x2) && view)
         status(isPreviewMode() ? u"The browser is in preview mode; change to browse mode to browse the Internet while "
@@ -257,7 +261,7 @@ bool KyBrowserFeature::WBShow(unsigned int flags)
 void KyBrowserFeature::WBHide()
 {
     if (context.frame.shuttingDown() || !KyBrowserSettings::viewUpdatesReady() || !isShown()) return;
-    settings()->flags40 &= ~Flags40Shown;
+    settings()->flags40 &= ~interfaceclass::Flags40WebBrowser;
     WBUpdateView(0);
 }
 
@@ -300,12 +304,12 @@ void KyBrowserFeature::showInSheet(int sheet)
     }
     const bool preview = sheet == KyFormTabs::MainTabPreview;
     if (preview)
-        s->flags2 |= Flags2PreviewMode;
+        s->flags2 |= interfaceclass::Flags2PreviewMode;
     else
-        s->flags2 &= ~Flags2PreviewMode;
+        s->flags2 &= ~interfaceclass::Flags2PreviewMode;
     WBUpdateForPreviewMode();
     const bool navigated = wbHasNavigated && view;
-    s->flags40 |= Flags40Shown;
+    s->flags40 |= interfaceclass::Flags40WebBrowser;
     dock->show();
     WBUpdateView(0);
     // A browser already in use: the preview follows the current document; browsing keeps its page.
@@ -328,7 +332,7 @@ void KyBrowserFeature::leaveSheet(bool keepShown)
         if (homeArea == Qt::LeftDockWidgetArea || homeArea == Qt::RightDockWidgetArea)
             window.resizeDocks({dock}, {static_cast<int>(window.width() * QuickDockWidthShare)}, Qt::Horizontal);
     } else {
-        if (settings()) settings()->flags40 &= ~Flags40Shown;
+        if (settings()) settings()->flags40 &= ~interfaceclass::Flags40WebBrowser;
         dock->hide();
     }
     UpdateWBMenuItems();

@@ -120,7 +120,9 @@ int KyBrowserFeature::WBDocumentComplete2(const std::string& source)
     fileinfoclass::updateOpenDocuments(document, fileinfoclass::OpenRowsRefresh | fileinfoclass::OpenRowsSort);
     context.frame.updateCaption();
     interfaceclass* s = settings();
-    if (s && (s->flags2 & (Flags2PreviewMode | Flags2AutoValidate)) == Flags2AutoValidate) {
+    if (s
+        && (s->flags2 & (interfaceclass::Flags2PreviewMode | interfaceclass::Flags2AutoValidate))
+               == interfaceclass::Flags2AutoValidate) {
         WBViewSourceAux(SourceIfNotCurrent | SourceNoActivate);
         if (context.features.validate)
             context.features.validate->ValidateIt(nullptr, nullptr, -1,
@@ -138,6 +140,7 @@ void KyBrowserFeature::WBViewSourceAux(unsigned int flags)
     fileinfoclass* source = files->getFileInfoClassPtr((flags & SourceExistingOnly) ? SourceFindOnly : SourceFindOrOpen);
     if (!source) return;
     unsigned int selectFlags = flags & SourceNoActivate;
-    if ((flags & SourceExistingOnly) && settings() && (settings()->flags4 & Flags4HideSourceTab)) selectFlags |= KyFormTabs::SelectHide | KyFormTabs::SelectWhileNested;
+    if ((flags & SourceExistingOnly) && settings() && (settings()->flags4 & interfaceclass::Flags4HideSourceTab))
+        selectFlags |= KyFormTabs::SelectHide | KyFormTabs::SelectWhileNested;
     context.tabs.selectTab(nullptr, source, selectFlags, nullptr);
 }

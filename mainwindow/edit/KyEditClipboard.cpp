@@ -11,6 +11,7 @@
 #include "KyEditView.h"
 #include "KyServices.h"
 #include "KyWindowTips.h"
+#include "interfaceclass.h"
 
 #include <QAction>
 #include <QApplication>
@@ -104,7 +105,8 @@ void KyEditClipboard::EditPasteClick(QAction* sender)
     if (checks < PasteTipShownLimit) {
         std::u16string text;
         if (!KyClipboard::current().getText(text) || text.empty())
-            if (KyWindowTips* tips = KyGetWindowTips()) tips->showTipOnForm(PasteTipText, TipPasteNoText);
+            if (KyWindowTips* tips = KyGetWindowTips())
+                tips->showTipOnForm(PasteTipText, interfaceclass::TipFlagsPasteNoText);
         ++checks;
     }
     KyEdit::pasteFromClipboard(control);

@@ -4,7 +4,7 @@
 // clicked, else on the focused edit control (either editor pane, another view, a memo, a line edit
 // or an editable combo box); with none it does nothing. Cut and Paste mark the pane's document as
 // changed since its validation. During the first PasteTipShownLimit pastes of a run, a paste with no
-// text on the clipboard offers the tip PasteTipText once (TipFlags bit TipPasteNoText).
+// text on the clipboard offers the tip PasteTipText once (TipFlags bit interfaceclass::TipFlagsPasteNoText).
 // User-interface thread only.
 #pragma once
 
@@ -18,8 +18,6 @@ class QWidget;
 
 class KyEditClipboard {
 public:
-    // The TipFlags bit of the paste tip.
-    static constexpr unsigned int TipPasteNoText = 0x10000000;
     static const char16_t* const PasteTipText;
 
     explicit KyEditClipboard(KyFormContext context) : context(context) {}

@@ -20,8 +20,6 @@
 
 namespace {
 
-// Flags5: a check over all documents looks at every one (else only the current one).
-constexpr uint32_t Flags5CheckAllDocuments = 0x8000;
 // DocChangeAction.
 constexpr int32_t DocChangeAsk = 1;
 constexpr int32_t DocChangeReload = 2;
@@ -64,7 +62,7 @@ int KyFileFeature::checkForFileTimeChange(unsigned int flags, unsigned int* io)
     PointerArrayManagerT<fileinfoclass>* documents = window.documentRecords();
 
     const bool everyDocument = (flags & CheckAllDocuments) && ui()
-                               && (ui()->flags5 & Flags5CheckAllDocuments) && documents
+                               && (ui()->flags5 & interfaceclass::Flags5CheckAllDocuments) && documents
                                && documents->size() <= CheckAllDocumentsLimit;
     // A report is asked for right before a question to the user: it reads the disk now, however
     // recently the watch looked.

@@ -38,9 +38,6 @@ constexpr int AnswerDontSave = 101;
 constexpr int AnswerSaveAll = 102;
 constexpr int AnswerSaveNone = 103;
 
-// Flags40: the results window is shown.
-constexpr uint32_t Flags40ResultsWindow = 0x400;
-
 constexpr const char16_t* ChangedOnDisk =
     u"This file has also changed on disk. If you save, then the changes on disk will be lost.";
 
@@ -230,7 +227,7 @@ int KyFileFeature::closeAllFiles(unsigned int flags)
     if (isShuttingDown()) return 2;
     // No browser refresh and no dynamic help while save questions are open, however this ends.
     const KySuspendGuard suspended(context.parts.suspendCounters);
-    if (prg->interfaceRecord && (prg->interfaceRecord->flags40 & Flags40ResultsWindow))
+    if (prg->interfaceRecord && (prg->interfaceRecord->flags40 & interfaceclass::Flags40ResultsWindow))
         context.parts.resultsWindow->views.setActiveSheet(KyResultsViews::MainSheet);
     if (!window.tabRecords()) return QXEError(-1, u"closeAllFiles", u"tabinfoarray is nullptr");
 

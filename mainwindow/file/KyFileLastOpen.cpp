@@ -17,7 +17,7 @@
 
 void KyFileFeature::saveLastOpenFiles(unsigned int flags)
 {
-    if (!prg || !prg->configRecord || !(prg->configRecord->flags40 & prgconfigclass::ReopenDocuments)) return;
+    if (!prg || !prg->configRecord || !(prg->configRecord->flags40 & prgconfigclass::Flags40ReopenDocuments)) return;
     QTabBar* tabs = context.parts.pane1 ? context.parts.pane1->tabs : nullptr;
     if (!tabs) return;
 

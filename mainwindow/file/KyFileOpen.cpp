@@ -35,13 +35,6 @@ namespace {
 
 using Args = AddNewFileTabArgsClass;
 
-// Interface bits read here.
-constexpr uint32_t Flags2ValidateWhenOpened = 0x2;        // Flags2V45
-constexpr uint32_t Flags2PreviewBrowserSource = 0x40000;  // Flags2V45: the browser previews as it selects
-constexpr uint32_t Flags3OpenDocumentsWindow = 0x8000000;
-constexpr uint32_t Flags5MultiLineTabs = 0x4000;
-constexpr uint32_t TipManyDocuments = 0x20000000;  // TipFlags
-
 // Past this many documents the Open Documents window is the better way to switch.
 constexpr size_t ManyDocuments = 50;
 
@@ -54,8 +47,9 @@ bool samePath(const StrStore& path, const char16_t* name)
 bool validatesWhenOpened(const AddNewFileTabArgsClass& request, fileinfoclass* document)
 {
     if (!document || (request.flags & (Args::FlagNoValidation | Args::FlagBrowserSource))) return false;
-    const bool asked = (prg && prg->interfaceRecord && (prg->interfaceRecord->flags2 & Flags2ValidateWhenOpened))
-                       || (request.validateflags & 0x1);
+    const bool asked =
+        (prg && prg->interfaceRecord && (prg->interfaceRecord->flags2 & interfaceclass::Flags2ValidateWhenOpened))
+        || (request.validateflags & 0x1);
     return asked && document->canValidate();
 }
 
@@ -451,7 +445,7 @@ fileinfoclass* KyFileFeature::getFileInfoClassPtr(unsigned int flags)
     if (flags & 0x2) return nullptr;
     AddNewFileTabArgsClass request;
     request.flags = Args::FlagBrowserSource;
-    if (prg && prg->interfaceRecord && (prg->interfaceRecord->flags2 & Flags2PreviewBrowserSource))
+    if (prg && prg->interfaceRecord && (prg->interfaceRecord->flags2 & interfaceclass::Flags2PreviewMode))
         request.flags |= Args::FlagNoSelect;
     addNewFileTab(request);
     // The browser's refresh (Flags40 0x100000) comes with the integrated browser.
@@ -469,14 +463,15 @@ void KyFileFeature::checkNumDocumentsOpen()
     const size_t limit = settings.maxDocsWithMultilineTabs;
     if (n > ManyDocuments && !openDocumentsWindowChecked) {
         openDocumentsWindowChecked = true;
-        if (!(settings.flags3 & Flags3OpenDocumentsWindow) && context.frame.isStartupComplete()) {
-            settings.flags3 |= Flags3OpenDocumentsWindow;
+        if (!(settings.flags3 & interfaceclass::Flags3OpenDocumentsWindow) && context.frame.isStartupComplete()) {
+            settings.flags3 |= interfaceclass::Flags3OpenDocumentsWindow;
             context.parts.OpenDockablePanelSPX->show();
         }
     }
     if ((n > ManyDocuments || n > limit) && !manyDocumentsTipChecked) {
         manyDocumentsTipChecked = true;
-        if ((settings.flags5 & Flags5MultiLineTabs) || !(settings.flags3 & Flags3OpenDocumentsWindow)) {
+        if ((settings.flags5 & interfaceclass::Flags5MultiLineTabs)
+            || !(settings.flags3 & interfaceclass::Flags3OpenDocumentsWindow)) {
             const std::u16string tip = KyWide::format(
                 u"There are %I64u documents open. If you encounter difficulties with many documents opened at the same "
                 u"time, then consider unchecking the 'Use multi-line tabs' option in the 'Editor > Document Tabs' page "
@@ -486,7 +481,8 @@ void KyFileFeature::checkNumDocumentsOpen()
                 u"document tabs to be displayed (so as not to take up too much room). Also, the 'Open Documents' "
                 u"window may be automatically shown when there are over 50 documents open.",
                 static_cast<unsigned long long>(n), static_cast<unsigned long long>(limit));
-            if (KyWindowTips* tips = KyGetWindowTips()) tips->showTipOnForm(tip.c_str(), TipManyDocuments);
+            if (KyWindowTips* tips = KyGetWindowTips())
+                tips->showTipOnForm(tip.c_str(), interfaceclass::TipFlagsManyDocuments);
         }
     }
 }

@@ -21,8 +21,6 @@
 
 namespace {
 
-// Flags2V45: validate a document again when it is reloaded (when it had results).
-constexpr uint32_t Flags2RevalidateReloaded = 0x20000000;
 // Selections: the document comes forward for the question (report-only check, already selected
 // counts, no preview, inside another selection).
 constexpr unsigned int SelectForQuestion = 0x8007;
@@ -92,7 +90,7 @@ int KyFileFeature::reloadFile(fileinfoclass* document, unsigned int flags)
     status.append(nameOf(document).c_str());
     document->getSourceCodePageString(status, CodePageSuffix);
     context.frame.setStatusBarText(status.c_str(), KyStatusBar::Green);
-    if (hadResults && ui() && (ui()->flags2 & Flags2RevalidateReloaded))
+    if (hadResults && ui() && (ui()->flags2 & interfaceclass::Flags2RevalidateReloaded))
         context.features.validate->ValidateIt(nullptr, document, -1,
                                               KyValidateFeature::ValidateGiven
                                                   | ((flags & ReloadValidateSelected) ? KyValidateFeature::ValidateSilently

@@ -85,7 +85,7 @@ void KyFileFeature::readReopenLists()
 void KyFileFeature::reopenLastDocuments()
 {
     if (isShuttingDown() || !prg->configRecord) return;
-    if (!(prg->configRecord->flags40 & prgconfigclass::ReopenDocuments)) return;
+    if (!(prg->configRecord->flags40 & prgconfigclass::Flags40ReopenDocuments)) return;
     // Still set: the last run ended while it reopened its documents, perhaps because of one of them.
     if (readReopeningGuard() & 0x1) {
         writeReopeningGuard(0);

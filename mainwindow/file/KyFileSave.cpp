@@ -422,7 +422,7 @@ void KyFileFeature::SaveBeforeQuery(QObject* sender, fileinfoclass* document, co
 {
     if (!document) return;
     if (document->localFile && !isModified(document)) return;
-    if (prg && prg->configRecord && (prg->configRecord->flags40 & 0x800)) {
+    if (prg && prg->configRecord && (prg->configRecord->flags40 & prgconfigclass::Flags40SaveBeforeViewing)) {
         FileSaveClick(sender);
         return;
     }

@@ -7,6 +7,7 @@
 #include "KyWide.h"
 #include "KyWindowTips.h"
 #include "StrStore.h"
+#include "interfaceclass.h"
 #include "prgclass.h"
 
 #include "fileinfoclass.h"
@@ -33,8 +34,6 @@ constexpr unsigned int TemplateRequestFlags =
     Args::FlagContentOnly | Args::FlagMarkSaved | Args::FlagNoTypeCheck | Args::FlagNoValidation | Args::FlagNoRecent;
 // Kinds the open pipeline cannot tell from a template's name.
 constexpr int KindRobots = 39;
-// TipFlags: the tip about HTML5 for the older document types.
-constexpr unsigned int TipHTML5Templates = 0x1000;
 // displayMessage: status text only; an information dialog without status text.
 constexpr unsigned int MessageStatusOnly = 0x200;
 constexpr unsigned int MessageInformation = 0x102;
@@ -176,7 +175,7 @@ void KyFileFeature::FileNewWithTemplate(QAction* sender)
             tips->showTipOnForm(u"We recommend that new documents use HTML5, but be careful when using the parts of "
                                 u"HTML5 that are not yet stable and well-supported.\n\nUsing HTML5 should improve "
                                 u"document structure, compatibility, and accessibility.",
-                                TipHTML5Templates);
+                                interfaceclass::TipFlagsHTML5Templates);
     }
     AddNewFileTabArgsClass request;
     request.set_filename(path.c_str());

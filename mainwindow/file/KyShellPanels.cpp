@@ -259,7 +259,7 @@ void KyShellPanels::ShellListNewFolderClick()
 void KyShellPanels::ViewShellClick(int number)
 {
     if (context.frame.shuttingDown() || !context.frame.isStartupComplete() || !KyFileFeature::ui()) return;
-    KyFileFeature::ui()->flags4 ^= number == 1 ? KyViewLayout::Flags4Shell1 : KyViewLayout::Flags4Shell2;
+    KyFileFeature::ui()->flags4 ^= number == 1 ? interfaceclass::Flags4Shell1 : interfaceclass::Flags4Shell2;
     context.frame.updateView(0);
     createShells();
     widenShown(number);

@@ -29,10 +29,6 @@ struct KyFormParts {
     static constexpr uint32_t FormFlagStage5Passed = 0x200;
     static constexpr uint32_t FormFlagToolbarsLoaded = 0x400;
     static constexpr uint32_t FormFlagToolbarMoved = 0x800;
-    // Interface bits of the results window and the Message Window, which the frame applies.
-    static constexpr uint32_t Flags40ResultsWindow = 0x400;
-    static constexpr uint32_t Flags3MessageWindow = 0x20;
-    static constexpr uint32_t Flags3MessageWindowAlways = 0x800;
 
     explicit KyFormParts(QObject* owner);
     ~KyFormParts();

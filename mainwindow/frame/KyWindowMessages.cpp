@@ -3,6 +3,7 @@
 #include "KyWindowMessageSettings.h"
 #include "StrStoreEx.h"
 #include "StringArrayStore.h"
+#include "interfaceclass.h"
 #include "prgconfigclass.h"
 #include "volatileclass.h"
 
@@ -149,7 +150,8 @@ bool KyWindowMessages::AppMessage(QMouseEvent* event)
 
 bool KyWindowMessages::postBrowserStep(WindowMessage message)
 {
-    if (!browserNavigate || !(KyWindowMessageSettings::interfaceFlags40() & Flags40WebBrowser)) return false;
+    if (!browserNavigate || !(KyWindowMessageSettings::interfaceFlags40() & interfaceclass::Flags40WebBrowser))
+        return false;
     // After the press has been dispatched.
     postMessage(message);
     return true;
@@ -287,7 +289,7 @@ void KyWindowMessages::saveFormPosition()
 
 void KyWindowMessages::updateChain()
 {
-    const bool wanted = (KyWindowMessageSettings::editorOptions() & prgconfigclass::WatchClipboard) != 0;
+    const bool wanted = (KyWindowMessageSettings::editorOptions() & prgconfigclass::Flags40WatchClipboard) != 0;
     if (wanted && !clipboardWatched) {
         clipboardConnection =
             QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { OnDrawClipboard(); });
@@ -307,7 +309,8 @@ void KyWindowMessages::removeFromChain()
 void KyWindowMessages::OnDrawClipboard()
 {
     const uint32_t options = KyWindowMessageSettings::editorOptions();
-    if (context.frame.shuttingDown() || !(options & prgconfigclass::WatchClipboard) || !window->isEnabled()) return;
+    if (context.frame.shuttingDown() || !(options & prgconfigclass::Flags40WatchClipboard) || !window->isEnabled())
+        return;
     // A copy made in the editor itself: one of its windows is the active one.
     if (QApplication::activeWindow()) return;
     std::u16string text;
@@ -324,12 +327,12 @@ void KyWindowMessages::openFromClipboard(const KyClipboardClassification& found)
     AddNewFileTabArgsClass request;
     request.codepage = -1;
     request.filetype = KindHTML;
-    request.validateflags =
-        ClipboardValidationField | ((options & prgconfigclass::ValidateClipboardDocuments) ? ClipboardValidate : 0);
+    request.validateflags = ClipboardValidationField
+                            | ((options & prgconfigclass::Flags40ValidateClipboardDocuments) ? ClipboardValidate : 0);
     request.text = std::make_unique<StrStore>(found.documentText.c_str());
     if (!found.baseAddress.empty()) request.basehref = std::make_unique<StrStore>(found.baseAddress.c_str());
     context.features.file->addNewFileTab(request);
-    if (options & prgconfigclass::ClipboardToForeground) {
+    if (options & prgconfigclass::Flags40ClipboardToForeground) {
         if (window->isMinimized()) window->showNormal();
         window->raise();
         window->activateWindow();

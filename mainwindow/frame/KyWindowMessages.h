@@ -40,8 +40,6 @@ public:
         BrowserBack,
         BrowserForward,
     };
-    // Interface bit: the web browser window is shown.
-    static constexpr uint32_t Flags40WebBrowser = 0x100000;
     // The end of a move or resize: this long without another.
     static constexpr int MoveSettleMs = 500;
     // Sizes update_DPI scales from 96 DPI.

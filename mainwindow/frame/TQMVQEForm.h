@@ -88,13 +88,6 @@ class TQMVQEForm : public QMainWindow,
 public:
     // Run-time bit: run the queued commands once and exit, without any start-up stage.
     static constexpr uint32_t RuntimeFlagRunQueueAndExit = 0x100;
-    // Interface bits the frame applies.
-    static constexpr uint32_t Flags40Maximized = 0x4000;
-    static constexpr uint32_t Flags40WebBrowser = 0x100000;   // the web browser window is shown
-    static constexpr uint32_t Flags2V45PreviewMode = 0x40000; // the browser previews the document
-    static constexpr uint32_t Flags4ToolbarsLocked = 0x4;
-    // Editor option: automatic update checks.
-    static constexpr uint32_t OptionUpdateChecks = 0x8000000;
 
     static constexpr int Timer1IntervalMs = 2000;
     static constexpr int FiveMinuteTimerIntervalMs = 300000;

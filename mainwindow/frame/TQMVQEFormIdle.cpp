@@ -53,8 +53,6 @@ constexpr uint64_t InsertersEvery = 50;
 constexpr uint64_t CleanUpEvery = 100;
 
 constexpr const char16_t* FinishingUp = u"Finishing up...";
-// Flags5: the dynamic help is on (its menu-bar item shown).
-constexpr uint32_t Flags5DynamicHelp = 0x1000;
 
 }  // namespace
 
@@ -196,7 +194,7 @@ KyEnablingState TQMVQEForm::enablingState()
                          && KyClipboard::current().getText(clip) && !clip.empty();
     s.pasteTipCount = pasteTipCount;
     const interfaceclass* options = KyOptionsSettings::interfaceRecord();
-    s.splitView = options && (options->flags40 & KyViewLayout::Flags40SplitView);
+    s.splitView = options && (options->flags40 & interfaceclass::Flags40SplitView);
     return s;
 }
 
@@ -245,9 +243,9 @@ void TQMVQEForm::goFirstTimeIdleStuff()
     CloseSplashForm();
     if (prg->styleInUse != 0) KyInitializeStuff(1);
     const interfaceclass* settings = prg->interfaceRecord;
-    if (settings && (settings->flags40 & Flags40Maximized)) showMaximized();
+    if (settings && (settings->flags40 & interfaceclass::Flags40Maximized)) showMaximized();
     // The bookmark items and the menu bar's dynamic-help and Ask Question items.
-    if (formCommands) formCommands->addStartupItems(settings && (settings->flags5 & Flags5DynamicHelp));
+    if (formCommands) formCommands->addStartupItems(settings && (settings->flags5 & interfaceclass::Flags5DynamicHelp));
     debugLog(u"goFirstTimeIdleStuff()");
     prg->runtime.startupComplete = 1;
     startupTick = KyClockService::current().milliseconds();
@@ -298,7 +296,7 @@ void TQMVQEForm::go5TimeIdleStuff()
 {
     debugLog(u"go5TimeIdleStuff()");
     formFlags |= FormFlagStage5Passed;
-    const bool locked = prg->interfaceRecord && (prg->interfaceRecord->flags4 & Flags4ToolbarsLocked);
+    const bool locked = prg->interfaceRecord && (prg->interfaceRecord->flags4 & interfaceclass::Flags4ToolbarsLocked);
     for (QToolBar* bar : {MainToolbarSPX, FileToolbarSPX, EditorToolbarSPX}) bar->setMovable(!locked);
     if (prg->styleInUse != 0) KyInitializeStuff(1);
 }

@@ -69,7 +69,7 @@ void TQMVQEForm::MainTabControlChange(int index)
         const bool fromSplit = (previous == MainTabVerticalSplit && area == Qt::RightDockWidgetArea)
                                || (previous == MainTabHorizontalSplit && area == Qt::BottomDockWidgetArea);
         if (fromSplit && WebBrowserPanelSPX->isVisible() && !WebBrowserPanelSPX->isFloating()) {
-            prg->interfaceRecord->flags40 &= ~Flags40WebBrowser;
+            prg->interfaceRecord->flags40 &= ~interfaceclass::Flags40WebBrowser;
             WebBrowserPanelSPX->hide();
             restoreRightDocks(wasBeside);
         }
@@ -90,8 +90,8 @@ bool TQMVQEForm::WBShow(unsigned int flags)
     if (WebBrowserPanelSPX->isVisible()) return false;
     if (features.browser) return features.browser->WBShow(flags);
     interfaceclass& settings = *prg->interfaceRecord;
-    if (flags & WBShowPreview) settings.flags2 |= Flags2V45PreviewMode;
-    settings.flags40 |= Flags40WebBrowser;
+    if (flags & WBShowPreview) settings.flags2 |= interfaceclass::Flags2PreviewMode;
+    settings.flags40 |= interfaceclass::Flags40WebBrowser;
     WebBrowserPanelSPX->show();
     return true;
 }

@@ -39,7 +39,7 @@ void TQMVQEForm::FiveMinuteTimerTimer()
     // Once, an hour after start-up: the update check the quick check found due.
     if (t == UpdateCheckTick && (prg->runtime.flags & volatileclass::FlagUpdateCheckDue)
         && !(prg->runtime.flags & volatileclass::FlagQuietStart) && prg->configRecord
-        && (prg->configRecord->flags40 & OptionUpdateChecks))
+        && (prg->configRecord->flags40 & prgconfigclass::Flags40UpdateCheckAtStart))
         prg->runtime.addCommand(u"-CheckForUpdates", 0);
     file().checkNumDocumentsOpen();
 }

@@ -27,7 +27,7 @@ constexpr unsigned int StatusRedBeep = 0x12;
 bool settingOn()
 {
     const interfaceclass* settings = KyHelpSettings::interfaceRecord();
-    return settings && (settings->flags5 & KyDynamicHelpWatch::Flags5DynamicHelp);
+    return settings && (settings->flags5 & interfaceclass::Flags5DynamicHelp);
 }
 
 std::u16string text(const char16_t* value)
@@ -171,7 +171,7 @@ void KyDynamicHelpWatch::ViewMenusDynamicHelpClick()
 {
     interfaceclass* settings = KyHelpSettings::interfaceRecord();
     if (context.frame.shuttingDown() || !settings) return;
-    settings->flags5 ^= Flags5DynamicHelp;
+    settings->flags5 ^= interfaceclass::Flags5DynamicHelp;
     if (QAction* item = context.parts.actions.find(u"ViewMenusDynamicHelp")) item->setChecked(settingOn());
     CreateDynamicHelpTimer();
     updateDynamicHelpStuff();

@@ -19,8 +19,6 @@ class KyFormCommands;
 
 class KyDynamicHelpWatch {
 public:
-    // Flags5: dynamic help is on.
-    static constexpr uint32_t Flags5DynamicHelp = 0x1000;
     static constexpr int TimerIntervalMs = 1000;
 
     explicit KyDynamicHelpWatch(KyFormContext context) : context(context) {}

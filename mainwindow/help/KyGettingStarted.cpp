@@ -47,9 +47,9 @@ void KyHelpFeature::startGettingStartedTimer()
     interfaceclass* settings = KyHelpSettings::interfaceRecord();
     if (context.frame.shuttingDown() || !settings) return;
     // A first run after installation welcomes the user.
-    if (KyHelpSettings::newInstall()) settings->flags5 |= Flags5GettingStarted;
+    if (KyHelpSettings::newInstall()) settings->flags5 |= interfaceclass::Flags5GettingStarted;
     if (KyHelpSettings::quietStart()) return;
-    if (!(settings->flags5 & Flags5GettingStarted) && !KyKeyState::current().isShiftDown()) return;
+    if (!(settings->flags5 & interfaceclass::Flags5GettingStarted) && !KyKeyState::current().isShiftDown()) return;
     if (!gettingStarted) {
         gettingStarted = std::make_unique<QTimer>();
         QObject::connect(gettingStarted.get(), &QTimer::timeout, &context.frame.mainWindow(),
@@ -94,14 +94,14 @@ void KyHelpFeature::showGettingStartedDialog(QObject* sender)
         info.addButton_Custom(caption);
     info.flags |= KyTDInfo::RemoveOK;
     info.setVerificationText(u"&Show this at startup");
-    if (settings.flags5 & Flags5GettingStarted) info.flags |= KyTDInfo::VerificationChecked;
+    if (settings.flags5 & interfaceclass::Flags5GettingStarted) info.flags |= KyTDInfo::VerificationChecked;
     window.raise();
     const int answer = KyTaskDialogMBW(&window, u"", u"Quillmark: Welcome!", MB_ICONQUESTION | MB_SETFOREGROUND,
                                        u"What would you like to do?", &info);
     if (info.flags & KyTDInfo::VerificationChecked)
-        settings.flags5 |= Flags5GettingStarted;
+        settings.flags5 |= interfaceclass::Flags5GettingStarted;
     else
-        settings.flags5 &= ~Flags5GettingStarted;
+        settings.flags5 &= ~interfaceclass::Flags5GettingStarted;
 
     auto pressF6 = [&window] {
         KyTDInfo notice;
@@ -112,7 +112,7 @@ void KyHelpFeature::showGettingStartedDialog(QObject* sender)
     case WelcomeDocumentation: showHelpTopic(u"getting_started.htm"); break;
     case WelcomeValidateUrl: {
         int way = UrlOpenFromWeb;
-        if (settings.flags5 & Flags5BrowserControls) {
+        if (settings.flags5 & interfaceclass::Flags5BrowserControls) {
             KyTDInfo question;
             question.addButton_Custom(u"Use the integrated &web browser");
             question.addButton_Custom(u"Use 'File->Open from the We&b'");

@@ -25,10 +25,6 @@ class StrStore;
 
 class KyHelpFeature : public KyFormFeature {
 public:
-    // Flags5: show the Getting Started dialog at start-up.
-    static constexpr uint32_t Flags5GettingStarted = 0x40000;
-    // Flags5: the browser controls are enabled.
-    static constexpr uint32_t Flags5BrowserControls = 0x40;
     // The Getting Started timer: its first tick, the later ticks, and the ticks it tries in all.
     static constexpr int GettingStartedFirstMs = 100;
     static constexpr int GettingStartedEveryMs = 5000;

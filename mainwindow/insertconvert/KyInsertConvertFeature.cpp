@@ -15,13 +15,14 @@
 #include "KyFormMessages.h"
 #include "KyInsertConvertFeature.h"
 #include "KyInsertHTMLText.h"
-#include "KyTagsFeature.h"
 #include "KyMainWindowStatus.h"
 #include "KyServices.h"
 #include "KyStatusBar.h"
 #include "KySuspendGuard.h"
+#include "KyTagsFeature.h"
 #include "KyWindowTips.h"
 #include "QXEBinding.h"
+#include "interfaceclass.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -134,7 +135,8 @@ void KyInsertConvertFeature::TagsInsertTimeDateSubmenuPopup()
 void KyInsertConvertFeature::TagsDateTimeSetFormatClick()
 {
     if (!ready()) return;
-    if (KyWindowTips* tips = KyGetWindowTips()) tips->showTipOnForm(DateTimeFormatsTip, TipDateTimeFormats);
+    if (KyWindowTips* tips = KyGetWindowTips())
+        tips->showTipOnForm(DateTimeFormatsTip, interfaceclass::TipFlagsDateTimeFormats);
     const int64_t configuration = KyToolsProgram::engineConfiguration();
     if (configuration < 0) return;
     KySuspendGuard suspended(context.parts.suspendCounters);

@@ -25,8 +25,6 @@ class KyInsertConvertFeature : public KyFormFeature {
 public:
     // Flag of insertText: the text keeps its case whatever the upper-case option says.
     static constexpr unsigned int InsertKeepCase = 0x2;
-    // Bit of the interface value TipFlags: the tip before the engine's date and time options.
-    static constexpr unsigned int TipDateTimeFormats = 0x8;
     // Page of the engine's validator options that holds the date and time pictures.
     static constexpr int32_t ValidatorOptionsDateTimePage = 8;
 

@@ -52,15 +52,15 @@ struct ColumnBit {
     const char16_t* handler;
 };
 const ColumnBit columnBits[] = {
-    {0, &interfaceclass::flags4, KyLinksFeature::Flags4OrderColumn, u"LinksColumnsOrder", u"LinksColumnsOrderClick"},
-    {1, &interfaceclass::flags4, KyLinksFeature::Flags4LinkColumn, u"LinksColumnsLink", u"LinksColumnsLinkClick"},
-    {2, &interfaceclass::flags4, KyLinksFeature::Flags4AbsoluteColumn, u"LinksColumnsAbsoluteURL",
+    {0, &interfaceclass::flags4, interfaceclass::Flags4OrderColumn, u"LinksColumnsOrder", u"LinksColumnsOrderClick"},
+    {1, &interfaceclass::flags4, interfaceclass::Flags4LinkColumn, u"LinksColumnsLink", u"LinksColumnsLinkClick"},
+    {2, &interfaceclass::flags4, interfaceclass::Flags4AbsoluteColumn, u"LinksColumnsAbsoluteURL",
      u"LinksColumnsAbsoluteURLClick"},
-    {4, &interfaceclass::flags4, KyLinksFeature::Flags4TypeColumn, u"LinksColumnsType", u"LinksColumnsTypeClick"},
-    {5, &interfaceclass::flags4, KyLinksFeature::Flags4BytesColumn, u"LinksColumnsBytes", u"LinksColumnsBytesClick"},
-    {6, &interfaceclass::flags3, KyLinksFeature::Flags3ContentTypeColumn, u"LinksColumnsContentType",
+    {4, &interfaceclass::flags4, interfaceclass::Flags4TypeColumn, u"LinksColumnsType", u"LinksColumnsTypeClick"},
+    {5, &interfaceclass::flags4, interfaceclass::Flags4BytesColumn, u"LinksColumnsBytes", u"LinksColumnsBytesClick"},
+    {6, &interfaceclass::flags3, interfaceclass::Flags3ContentTypeColumn, u"LinksColumnsContentType",
      u"LinksColumnsContentTypeClick"},
-    {7, &interfaceclass::flags4, KyLinksFeature::Flags4CommentColumn, u"LinksColumnsComment",
+    {7, &interfaceclass::flags4, interfaceclass::Flags4CommentColumn, u"LinksColumnsComment",
      u"LinksColumnsCommentClick"},
 };
 
@@ -88,15 +88,15 @@ void KyLinksFeature::registerCommands(KyFormCommands& c)
     }
     c.handle(u"LinksColumnsAllClick", [this](QAction*) {
         if (interfaceclass* settings = ui()) {
-            settings->flags4 |= Flags4AllColumns;
-            settings->flags3 |= Flags3ContentTypeColumn;
+            settings->flags4 |= interfaceclass::Flags4AllColumns;
+            settings->flags3 |= interfaceclass::Flags3ContentTypeColumn;
         }
         applyColumns();
     });
     c.handle(u"LinksColumnsDefaultClick", [this](QAction*) {
         if (interfaceclass* settings = ui()) {
-            settings->flags4 |= Flags4AllColumns;
-            settings->flags3 &= ~Flags3ContentTypeColumn;
+            settings->flags4 |= interfaceclass::Flags4AllColumns;
+            settings->flags3 &= ~interfaceclass::Flags3ContentTypeColumn;
         }
         applyColumns();
     });
@@ -108,7 +108,7 @@ void KyLinksFeature::registerCommands(KyFormCommands& c)
     if (QMenu* links = c.menu(u"ResultsPopupLinks"))
         QObject::connect(links, &QMenu::aboutToShow, links, [this] {
             if (QAction* item = commands->find(u"ResultsPopupShowOnlyBadLinks"))
-                item->setChecked(ui() && (ui()->flags4 & Flags4OnlyBadLinks));
+                item->setChecked(ui() && (ui()->flags4 & interfaceclass::Flags4OnlyBadLinks));
             updateLinkCheckButtons();
         });
 }
@@ -157,8 +157,8 @@ void KyLinksFeature::showLinksTab()
     KyResultsViews* views = context.parts.resultsWindow ? &context.parts.resultsWindow->views : nullptr;
     if (!views || views->activeSheet() == KyResultsViews::LinksSheet) return;
     interfaceclass* settings = ui();
-    if (settings && !(settings->flags3 & KyResultsFeature::Flags3LinksTab)) {
-        settings->flags3 |= KyResultsFeature::Flags3LinksTab;
+    if (settings && !(settings->flags3 & interfaceclass::Flags3LinksTab)) {
+        settings->flags3 |= interfaceclass::Flags3LinksTab;
         context.frame.updateView2(KyViewLayout::View2ResultsTabs);  // refreshes the shown tabs too
     }
     views->setActiveSheet(KyResultsViews::LinksSheet);
@@ -232,7 +232,7 @@ void KyLinksFeature::idleRefresh()
 {
     if (context.frame.shuttingDown()) return;
     const interfaceclass* settings = ui();
-    if (automaticChecksAllowed && settings && (settings->flags2 & Flags2AutomaticCheck))
+    if (automaticChecksAllowed && settings && (settings->flags2 & interfaceclass::Flags2AutomaticLinkCheck))
         LinksPlayBtnClickAux(nullptr, PlayStayOnTab | PlayAutomatic);
 }
 
@@ -267,9 +267,9 @@ void KyLinksFeature::LinksHelpBtnClick()
 void KyLinksFeature::ResultsPopupShowOnlyBadLinksClick()
 {
     if (context.frame.shuttingDown()) return;
-    if (interfaceclass* settings = ui()) settings->flags4 ^= Flags4OnlyBadLinks;
+    if (interfaceclass* settings = ui()) settings->flags4 ^= interfaceclass::Flags4OnlyBadLinks;
     if (QAction* item = commands ? commands->find(u"ResultsPopupShowOnlyBadLinks") : nullptr)
-        item->setChecked(ui() && (ui()->flags4 & Flags4OnlyBadLinks));
+        item->setChecked(ui() && (ui()->flags4 & interfaceclass::Flags4OnlyBadLinks));
     showLinksTab();
     if (!context.frame.isStartupComplete()) return;
     if (context.features.results)

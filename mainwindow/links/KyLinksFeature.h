@@ -37,18 +37,6 @@ public:
     static constexpr int PlayDone = 0;
     static constexpr int PlayCheckedAlready = 2;
     static constexpr int PlayNothingToCheck = 3;
-    // Interface bits of the Links sheet.
-    static constexpr uint32_t Flags4OrderColumn = 0x1000;
-    static constexpr uint32_t Flags4LinkColumn = 0x2000;
-    static constexpr uint32_t Flags4AbsoluteColumn = 0x4000;
-    static constexpr uint32_t Flags4TypeColumn = 0x8000;
-    static constexpr uint32_t Flags4BytesColumn = 0x10000;
-    static constexpr uint32_t Flags4CommentColumn = 0x20000;
-    static constexpr uint32_t Flags4AllColumns = 0x3F000;
-    static constexpr uint32_t Flags3ContentTypeColumn = 0x8;
-    static constexpr uint32_t Flags4OnlyBadLinks = 0x40000;
-    static constexpr uint32_t Flags5Browser = 0x40;
-    static constexpr uint32_t Flags2AutomaticCheck = 0x800000;
     // Flags of exportToTextFunction.
     static constexpr unsigned int ExportLinks = 0x1;
     static constexpr unsigned int ExportBadOnly = 0x10;

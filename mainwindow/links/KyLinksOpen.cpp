@@ -115,7 +115,7 @@ bool KyLinksFeature::insertLinkItems(QMenu* menu)
     // A bracketed text stands where a link has no address.
     if (!menu || address.empty() || (address.front() == u'[' && address.back() == u']')) return false;
     const interfaceclass* settings = KyOptionsSettings::interfaceRecord();
-    const bool integrated = settings && (settings->flags5 & Flags5Browser);
+    const bool integrated = settings && (settings->flags5 & interfaceclass::Flags5BrowserControls);
     auto iconOf = [this](const char16_t* item) {
         QAction* action = commands ? commands->find(item) : nullptr;
         return action ? action->icon() : QIcon();
@@ -208,8 +208,8 @@ void KyLinksFeature::openInBrowser(const std::u16string& address)
     const std::u16string path = linkFilePath(address);
     const QString local = QString::fromStdU16String(path);
     const bool browsable = isHttp(address) || (!path.empty() && browser && browser->WBCanPreview(nullptr, &local, KyBrowserFeature::CanPreviewPath));
-    if (browser && browsable && settings && (settings->flags5 & Flags5Browser)) {
-        settings->flags2 &= ~KyBrowserFeature::Flags2PreviewMode;
+    if (browser && browsable && settings && (settings->flags5 & interfaceclass::Flags5BrowserControls)) {
+        settings->flags2 &= ~interfaceclass::Flags2PreviewMode;
         browser->WBUpdateForPreviewMode();
         browser->WBSetOpenComboText(target);
         browser->WBGoButtonClick();

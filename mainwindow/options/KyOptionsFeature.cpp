@@ -27,12 +27,6 @@
 
 namespace {
 
-// interfaceclass::flags2: the link check runs when offline mode ends.
-constexpr uint32_t Flags2V45LinkCheckWhenOnline = 0x800000;
-// interfaceclass::flags2: the configuration editor's advanced items show.
-constexpr uint32_t Flags2V45AdvancedConfiguration = 0x4000;
-// interfaceclass::tipFlags: the logging tip is still to be shown.
-constexpr unsigned int TipLogging = 0x80;
 // updateView's flags after the Editor Options dialog: every setting, the documents' kinds already redone.
 constexpr unsigned int ViewAfterEditorOptions = KyViewLayout::ViewThenAllSettings | KyViewLayout::ViewKeepDocumentKind;
 
@@ -98,12 +92,12 @@ void KyOptionsFeature::OptionsPopup(QMenu* menu)
     const interfaceclass* ui = KyOptionsSettings::interfaceRecord();
     const prgconfigclass* config = KyOptionsSettings::configRecord();
     const int64_t handle = configuration();
-    check(menu, "OptionsLiveSpell", ui && (ui->flags3 & KyViewLayout::Flags3LiveSpelling));
+    check(menu, "OptionsLiveSpell", ui && (ui->flags3 & interfaceclass::Flags3LiveSpelling));
     // A failed read counts as set.
     check(menu, "OptionsOfflineMode", handle >= 0 && QXEGetFlag(handle, QXEConfigWordNetwork, QXEConfigOffline) != 0);
-    check(menu, "OptionsSyntaxHighlighting", config && (config->flags40 & prgconfigclass::SyntaxHighlighting));
-    check(menu, "OptionsWordWrap", ui && (ui->flags40 & KyViewLayout::Flags40WordWrap));
-    check(menu, "OptionsWrapAtMargin", ui && (ui->flags40 & KyViewLayout::Flags40WrapAtMargin));
+    check(menu, "OptionsSyntaxHighlighting", config && (config->flags40 & prgconfigclass::Flags40SyntaxHighlighting));
+    check(menu, "OptionsWordWrap", ui && (ui->flags40 & interfaceclass::Flags40WordWrap));
+    check(menu, "OptionsWrapAtMargin", ui && (ui->flags40 & interfaceclass::Flags40WrapAtMargin));
 }
 
 void KyOptionsFeature::OptionsOfflineModeClick()
@@ -114,15 +108,15 @@ void KyOptionsFeature::OptionsOfflineModeClick()
     // A failed read (negative) turns offline mode on.
     QXESetFlag(handle, QXEConfigWordNetwork, QXEConfigOffline, state != 1 ? 1 : 0);
     const interfaceclass* ui = KyOptionsSettings::interfaceRecord();
-    if (state == 1 && ui && (ui->flags2 & Flags2V45LinkCheckWhenOnline) && startLinkCheck) startLinkCheck();
+    if (state == 1 && ui && (ui->flags2 & interfaceclass::Flags2AutomaticLinkCheck) && startLinkCheck) startLinkCheck();
 }
 
 void KyOptionsFeature::OptionsSyntaxHighlightingClick()
 {
     prgconfigclass* config = KyOptionsSettings::configRecord();
     if (!ready() || !config) return;
-    config->flags40 ^= prgconfigclass::SyntaxHighlighting;
-    check(nullptr, "OptionsSyntaxHighlighting", config->flags40 & prgconfigclass::SyntaxHighlighting);
+    config->flags40 ^= prgconfigclass::Flags40SyntaxHighlighting;
+    check(nullptr, "OptionsSyntaxHighlighting", config->flags40 & prgconfigclass::Flags40SyntaxHighlighting);
     for (size_t i = 0; i < context.frame.openDocuments().size(); ++i)
         if (fileinfoclass* document = context.frame.openDocuments().at(i)) document->update();
 }
@@ -176,7 +170,7 @@ void KyOptionsFeature::OptionsHTMLConfigurationEditorClick()
 void KyOptionsFeature::OptionsHTMLConfigurationEditorPopup(QMenu* menu)
 {
     const interfaceclass* ui = KyOptionsSettings::interfaceRecord();
-    const bool advanced = ui && (ui->flags2 & Flags2V45AdvancedConfiguration);
+    const bool advanced = ui && (ui->flags2 & interfaceclass::Flags2AdvancedConfiguration);
     check(menu, "OptionsConfigurationShowAdvanced", advanced);
     for (const char16_t* name : {u"OptionsHTMLConfigExportPrograms", u"OptionsHTMLConfigImportPrograms"})
         if (QAction* action = context.parts.actions.find(name)) action->setVisible(advanced);
@@ -186,8 +180,8 @@ void KyOptionsFeature::OptionsConfigurationShowAdvancedClick()
 {
     interfaceclass* ui = KyOptionsSettings::interfaceRecord();
     if (context.frame.shuttingDown() || !ui) return;
-    ui->flags2 ^= Flags2V45AdvancedConfiguration;
-    if (ui->flags2 & Flags2V45AdvancedConfiguration)
+    ui->flags2 ^= interfaceclass::Flags2AdvancedConfiguration;
+    if (ui->flags2 & interfaceclass::Flags2AdvancedConfiguration)
         context.frame.setStatusBarText(u"Advanced options enabled.", KyMainWindowStatus::StatusGreen);
 }
 
@@ -226,7 +220,7 @@ void KyOptionsFeature::OptionsLoggingEnableClick()
 void KyOptionsFeature::OptionsLoggingViewClick()
 {
     if (!ready()) return;
-    if (KyWindowTips* tips = KyGetWindowTips()) tips->showTipOnForm(LoggingTip, TipLogging);
+    if (KyWindowTips* tips = KyGetWindowTips()) tips->showTipOnForm(LoggingTip, interfaceclass::TipFlagsLogging);
     const std::u16string path = KyDialogLaunchers::configurationText(QXEConfigTextLogFile);
     if (!KyDialogLaunchers::CheckLogFilename(path, context.frame)) return;
     if (context.features.file) context.features.file->addNewFileTab(path.c_str());

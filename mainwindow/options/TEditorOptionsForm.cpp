@@ -33,9 +33,6 @@
 
 namespace {
 
-// interfaceclass::flags3: live spelling.
-constexpr uint32_t LiveSpellingBit = 0x80;
-
 // The style numbers the list offers (the style in force is 0 for the normal style).
 const KyComboBoxOption styleThemeComboOptions[] = {
     {u"Normal / Light", 0}, {u"Dark", 1}, {u"Slate Gray", 2}, {u"Glow", 3}, {u"", 0},
@@ -91,7 +88,7 @@ void TEditorOptionsForm::FormShow()
     workFlags5 = ui.flags5;
     workTipFlags = ui.tipFlags;
     workMaxLineLength = ui.maxLineLengthToParse;
-    savedLiveSpelling = (ui.flags3 & LiveSpellingBit) != 0;
+    savedLiveSpelling = (ui.flags3 & interfaceclass::Flags3LiveSpelling) != 0;
     workResultsFontName = ui.resultsWindowFontName.length ? toQ(ui.resultsWindowFontName) : toQ(DefaultResultsFont);
     setControlsFromCopies();
     if (setUpPages & SetUpStyleList) fillStyleList();
@@ -277,16 +274,17 @@ bool TEditorOptionsForm::chooseColor(int32_t& color, bool askFocusLine, bool ask
 void TEditorOptionsForm::MoreSpellingOptionsButtonClick()
 {
     if (!moreSpellingOptions) return;
-    const bool on = moreSpellingOptions(this, (workFlags3 & LiveSpellingBit) != 0);
+    const bool on = moreSpellingOptions(this, (workFlags3 & interfaceclass::Flags3LiveSpelling) != 0);
     for (uint32_t* word : {&workFlags3, &ui.flags3})
-        *word = on ? *word | LiveSpellingBit : *word & ~LiveSpellingBit;
+        *word = on ? *word | interfaceclass::Flags3LiveSpelling : *word & ~interfaceclass::Flags3LiveSpelling;
     if (QCheckBox* box = checkBox("LiveSpellingCheckBox")) box->setChecked(on);
 }
 
 void TEditorOptionsForm::reject()
 {
-    if (((ui.flags3 & LiveSpellingBit) != 0) != savedLiveSpelling) {
-        ui.flags3 = savedLiveSpelling ? ui.flags3 | LiveSpellingBit : ui.flags3 & ~LiveSpellingBit;
+    if (((ui.flags3 & interfaceclass::Flags3LiveSpelling) != 0) != savedLiveSpelling) {
+        ui.flags3 = savedLiveSpelling ? ui.flags3 | interfaceclass::Flags3LiveSpelling
+                                      : ui.flags3 & ~interfaceclass::Flags3LiveSpelling;
         if (restoreLiveSpelling) restoreLiveSpelling(savedLiveSpelling);
     }
     QDialog::reject();
@@ -366,7 +364,7 @@ void TEditorOptionsForm::saveOptions()
     config = workConfig;
     ui.maxDocsWithMultilineTabs = workMaxDocs;
     // With password security on, no password may stay stored.
-    if (ui.flags3 & 0x40) KyOptionsSettings::deleteStoredPasswords(this);
+    if (ui.flags3 & interfaceclass::Flags3DontStorePasswords) KyOptionsSettings::deleteStoredPasswords(this);
 }
 
 void TEditorOptionsForm::hideEvent(QHideEvent* event)

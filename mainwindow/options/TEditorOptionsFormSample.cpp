@@ -39,8 +39,6 @@ constexpr const char16_t* SampleText =
     u"</body>\n"
     u"</html>\n";
 
-// Tip bit of the interface settings' tip word: how the font colour acts with highlighting.
-constexpr unsigned int TipFontColor = 0x80000;
 constexpr const char16_t* FontColorTip =
     u"Please note that the font color setting has a different effect depending on whether or not syntax "
     u"highlighting is being used.\n\nIf syntax highlighting is not being used, then the entire document text will "
@@ -145,5 +143,5 @@ void TEditorOptionsForm::fontColorChosen()
 {
     workConfig.editorFont.color = workConfig.fontColor;
     updateSampleColors();
-    if (KyWindowTips* tips = KyGetWindowTips()) tips->showTipOnForm(FontColorTip, TipFontColor);
+    if (KyWindowTips* tips = KyGetWindowTips()) tips->showTipOnForm(FontColorTip, interfaceclass::TipFlagsFontColor);
 }

@@ -75,9 +75,9 @@ struct PrintOption {
 };
 
 const PrintOption PrintOptions[] = {
-    {u"FilePrintLineNumbers", KyPrintTask::PrintLineNumbers},
-    {u"FilePrintHiddenText", KyPrintTask::PrintHiddenText},
-    {u"FilePrintSpecialChars", KyPrintTask::PrintSpecialChars},
+    {u"FilePrintLineNumbers", prgconfigclass::PrintFlagsLineNumbers},
+    {u"FilePrintHiddenText", prgconfigclass::PrintFlagsHiddenText},
+    {u"FilePrintSpecialChars", prgconfigclass::PrintFlagsSpecialChars},
 };
 
 KyEditView* asEditView(QWidget* widget)

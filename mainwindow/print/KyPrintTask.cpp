@@ -26,13 +26,13 @@ public:
         numberWidth = view->marginWidth(KyEditMarkers::LineNumberMargin);
         whitespace = view->whitespaceVisibility();
         eol = view->eolVisibility();
-        const bool numbers = (options & KyPrintTask::PrintLineNumbers) != 0;
+        const bool numbers = (options & prgconfigclass::PrintFlagsLineNumbers) != 0;
         // The control prints the line-number margin when the view shows it.
         if (numbers && numberWidth <= 0)
             view->setMarginWidth(KyEditMarkers::LineNumberMargin, QStringLiteral("0") + QString::number(view->lines()));
         else if (!numbers)
             view->setMarginWidth(KyEditMarkers::LineNumberMargin, 0);
-        const bool special = (options & KyPrintTask::PrintSpecialChars) != 0;
+        const bool special = (options & prgconfigclass::PrintFlagsSpecialChars) != 0;
         view->setWhitespaceVisibility(special ? QsciScintilla::WsVisible : QsciScintilla::WsInvisible);
         view->setEolVisibility(special);
     }
@@ -128,7 +128,7 @@ bool KyPrintTask::printView(KyEditView* view, QPainter& painter)
     if (!view) return false;
     PrintSettings settings(view, options);
     // Folded lines are left out unless the hidden text is printed too.
-    if (!(options & PrintHiddenText)) {
+    if (!(options & prgconfigclass::PrintFlagsHiddenText)) {
         const Runs runs = shownRuns(view);
         if (!runs.empty()) return printRuns(view, painter, runs);
     }

@@ -7,6 +7,8 @@
 // Include the library's headers before this one (Qt defines "slots" as a macro).
 #pragma once
 
+#include "prgconfigclass.h"
+
 #include <Qsci/qsciprinter.h>
 
 #include <QString>
@@ -19,16 +21,11 @@ class QPainter;
 
 class KyPrintTask : public QsciPrinter {
 public:
-    // Bits of the print options (the editor option word PrintFlags).
-    static constexpr uint32_t PrintLineNumbers = 0x1;
-    static constexpr uint32_t PrintHiddenText = 0x2;
-    static constexpr uint32_t PrintSpecialChars = 0x10000;
-
     explicit KyPrintTask(PrinterMode mode = HighResolution);
 
     QString title;
     QString headerTemplate = QStringLiteral("Page [Page] of [PagesCount] - [Title]");
-    uint32_t options = PrintLineNumbers | PrintHiddenText;
+    uint32_t options = prgconfigclass::PrintFlagsLineNumbers | prgconfigclass::PrintFlagsHiddenText;  // printFlags bits
 
     // Prints the view's whole text with the painter, which is open on this printer (or on a
     // preview of it). False when there is nothing to print.

@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr uint32_t Flags5StructureClickFocus = 0x200;
-// Message lines are coloured only while the results window is shown.
-constexpr uint32_t Flags5LineColorsWithResults = 0x10000;
 constexpr int32_t StructureFlashColor = 0x008000;
 
 uint32_t flags5()
@@ -80,11 +77,12 @@ void KyResultsFeature::FlashLinesDeleter::operator()(PointerArrayManagerT<FlashL
 
 void KyResultsFeature::update_LineHighlighting()
 {
-    const bool option = prg && prg->configRecord && (prg->configRecord->flags40 & prgconfigclass::LineHighlighting);
+    const bool option =
+        prg && prg->configRecord && (prg->configRecord->flags40 & prgconfigclass::Flags40LineHighlighting);
     const bool resultsShown =
-        prg && prg->interfaceRecord && (prg->interfaceRecord->flags40 & KyFormParts::Flags40ResultsWindow);
-    const bool active =
-        option && !context.frame.shuttingDown() && (!(flags5() & Flags5LineColorsWithResults) || resultsShown);
+        prg && prg->interfaceRecord && (prg->interfaceRecord->flags40 & interfaceclass::Flags40ResultsWindow);
+    const bool active = option && !context.frame.shuttingDown()
+                        && (!(flags5() & interfaceclass::Flags5LineColorsWithResults) || resultsShown);
     if (active == lineHighlightActive) return;
     lineHighlightActive = active;
     // The styles stay in the documents; only whether the panes show them changes.
@@ -117,7 +115,8 @@ void KyResultsFeature::StructureEdit2MouseUp(KyEditView* view)
     if (sourceLine <= 0) return;
     const int64_t sourceColumn = QXEGetInteger2EZ(document->results, QXEStructureSourceColumn, line);
     // The option says whether the editor takes the focus; Ctrl says the opposite.
-    const bool focus = ((flags5() & Flags5StructureClickFocus) != 0) != KyKeyState::current().isControlDown();
+    const bool focus =
+        ((flags5() & interfaceclass::Flags5StructureClickFocus) != 0) != KyKeyState::current().isControlDown();
     KyEdit::setCursor(context.parts.activeEdit, sourceLine - 1, sourceColumn - 1, focus ? 0x1 : 0x5);
     flashLineWithOffset(flashLines.get(), view, offset, StructureFlashColor);
 }

@@ -40,8 +40,6 @@ namespace {
 
 using Sheet = KyResultsViews::Sheet;
 
-constexpr uint32_t Flags2SingleClickFocus = 0x200;
-
 uint32_t flags2()
 {
     return prg && prg->interfaceRecord ? prg->interfaceRecord->flags2 : 0;
@@ -278,7 +276,7 @@ void KyResultsFeature::messageClick(QObject* sender, unsigned int flags)
             // A click never fails: the place simply is not shown.
         }
     }
-    if ((flags & 0x2) || ((flags & 0x1) && (flags2() & Flags2SingleClickFocus)))
+    if ((flags & 0x2) || ((flags & 0x1) && (flags2() & interfaceclass::Flags2SingleClickFocus)))
         KySetFocus_Pure(context.parts.activeEdit);
 }
 
@@ -495,7 +493,7 @@ void KyResultsFeature::stepResultsPage(int direction)
     if (context.frame.shuttingDown() || !context.frame.isStartupComplete() || !context.parts.resultsWindow)
         return;
     if (context.parts.ResultsPanel->isHidden()) {
-        prg->interfaceRecord->flags40 |= KyFormParts::Flags40ResultsWindow;
+        prg->interfaceRecord->flags40 |= interfaceclass::Flags40ResultsWindow;
         context.frame.updateView(0);
         return;
     }

@@ -61,19 +61,18 @@ struct OptionalTab {
 };
 const OptionalTab optionalTabs[] = {
     {KyResultsViews::WarningsSheet, u"ViewResultsPagesWarnings", &interfaceclass::flags5,
-     KyResultsFeature::Flags5WarningsTab},
-    {KyResultsViews::LineSheet, u"ViewResultsPagesLine", &interfaceclass::flags4, KyResultsFeature::Flags4LineTab},
+     interfaceclass::Flags5WarningsTab},
+    {KyResultsViews::LineSheet, u"ViewResultsPagesLine", &interfaceclass::flags4, interfaceclass::Flags4LineTab},
     {KyResultsViews::GroupedSheet, u"ViewResultsPagesGrouped", &interfaceclass::flags3,
-     KyResultsFeature::Flags3GroupedTab},
+     interfaceclass::Flags3GroupedTab},
     {KyResultsViews::AccessibilitySheet, u"ViewResultsPagesAccessibility", &interfaceclass::flags3,
-     KyResultsFeature::Flags3AccessTab},
-    {KyResultsViews::StylesSheet, u"ViewResultsPagesStyles", &interfaceclass::flags3,
-     KyResultsFeature::Flags3StylesTab},
-    {KyResultsViews::LinksSheet, u"ViewResultsPagesLinks", &interfaceclass::flags3, KyResultsFeature::Flags3LinksTab},
+     interfaceclass::Flags3AccessTab},
+    {KyResultsViews::StylesSheet, u"ViewResultsPagesStyles", &interfaceclass::flags3, interfaceclass::Flags3StylesTab},
+    {KyResultsViews::LinksSheet, u"ViewResultsPagesLinks", &interfaceclass::flags3, interfaceclass::Flags3LinksTab},
     {KyResultsViews::StructureSheet, u"ViewResultsPagesStructure", &interfaceclass::flags3,
-     KyResultsFeature::Flags3StructureTab},
+     interfaceclass::Flags3StructureTab},
     {KyResultsViews::ScratchSheet, u"ViewResultsPagesScratch", &interfaceclass::flags3,
-     KyResultsFeature::Flags3ScratchTab},
+     interfaceclass::Flags3ScratchTab},
 };
 
 msginfoclass* messageOf(const QModelIndex& row)
@@ -157,7 +156,7 @@ void KyResultsFeature::updateResults(fileinfoclass* document, unsigned int flags
     if (context.frame.shuttingDown()) return;
     fileinfoclass* record = document ? document : context.tabs.getActiveFileInfoClassPtr();
     if (!record || context.parts.ResultsPanel->isHidden()) return;
-    const bool jump = prg->interfaceRecord && (prg->interfaceRecord->flags2 & Flags2V45JumpToFirst)
+    const bool jump = prg->interfaceRecord && (prg->interfaceRecord->flags2 & interfaceclass::Flags2JumpToFirst)
                       && (record->state & fileinfoclass::FIS_JUMP_PENDING);
     if (jump) record->jumpToFirstErrorOrWarning_Prepare();
     record->updateResults(flags & 0x27);
@@ -216,7 +215,7 @@ void KyResultsFeature::updateResultsWindowVisibleTabs()
 void KyResultsFeature::ViewWindowsResultsClick()
 {
     if (context.frame.shuttingDown() || !context.frame.isStartupComplete() || !prg->interfaceRecord) return;
-    prg->interfaceRecord->flags40 ^= KyFormParts::Flags40ResultsWindow;
+    prg->interfaceRecord->flags40 ^= interfaceclass::Flags40ResultsWindow;
     context.frame.updateView(0);
     if (!context.tabs.getCurrentTabControl()) {
         QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
@@ -228,7 +227,7 @@ void KyResultsFeature::ViewWindowsResultsClick()
 void KyResultsFeature::ResultsTabPopupHideResultsWindowClick()
 {
     if (context.frame.shuttingDown() || !prg->interfaceRecord) return;
-    prg->interfaceRecord->flags40 &= ~KyFormParts::Flags40ResultsWindow;
+    prg->interfaceRecord->flags40 &= ~interfaceclass::Flags40ResultsWindow;
     context.frame.updateView(0);
     updateResults(nullptr, 0, 0);
 }
@@ -237,14 +236,14 @@ void KyResultsFeature::ResultsPageControlClose(int index)
 {
     (void)index;
     if (context.frame.shuttingDown() || !prg->interfaceRecord) return;
-    if (prg->interfaceRecord->flags40 & KyFormParts::Flags40ResultsWindow) ResultsTabPopupHideResultsWindowClick();
+    if (prg->interfaceRecord->flags40 & interfaceclass::Flags40ResultsWindow) ResultsTabPopupHideResultsWindowClick();
 }
 
 void KyResultsFeature::ViewFocusResultsWindowClick()
 {
     if (context.frame.shuttingDown() || !context.frame.isStartupComplete() || !prg->interfaceRecord) return;
     if (context.parts.ResultsPanel->isHidden()) {
-        prg->interfaceRecord->flags40 |= KyFormParts::Flags40ResultsWindow;
+        prg->interfaceRecord->flags40 |= interfaceclass::Flags40ResultsWindow;
         context.frame.updateView(0);
     }
     QTabWidget* pages = context.parts.resultsWindow->views.pageControl;
@@ -278,9 +277,10 @@ void KyResultsFeature::ViewResultsTabsAllClick()
 {
     if (context.frame.shuttingDown() || !prg->interfaceRecord) return;
     // Every optional tab but Warnings.
-    prg->interfaceRecord->flags3 |=
-        Flags3GroupedTab | Flags3AccessTab | Flags3StylesTab | Flags3LinksTab | Flags3StructureTab | Flags3ScratchTab;
-    prg->interfaceRecord->flags4 |= Flags4LineTab;
+    prg->interfaceRecord->flags3 |= interfaceclass::Flags3GroupedTab | interfaceclass::Flags3AccessTab
+                                    | interfaceclass::Flags3StylesTab | interfaceclass::Flags3LinksTab
+                                    | interfaceclass::Flags3StructureTab | interfaceclass::Flags3ScratchTab;
+    prg->interfaceRecord->flags4 |= interfaceclass::Flags4LineTab;
     updateResultsWindowVisibleTabs();
 }
 
@@ -293,12 +293,13 @@ void KyResultsFeature::ResultsPageControlChange()
         setUpScratchPad();
     }
     if (fileinfoclass* record = context.tabs.getActiveFileInfoClassPtr()) record->updateResults(0x11);
-    if (prg->interfaceRecord && (prg->interfaceRecord->flags2 & Flags2V45SingleClickFocus) && context.parts.activeEdit)
+    if (prg->interfaceRecord && (prg->interfaceRecord->flags2 & interfaceclass::Flags2SingleClickFocus)
+        && context.parts.activeEdit)
         context.parts.activeEdit->setFocus(Qt::OtherFocusReason);
     if (active == KyResultsViews::LinksSheet && ++linksTabActivations == 3)
         if (KyWindowTips* tips = KyGetWindowTips())
             tips->showTipOnForm(u"Double-click on a link in the 'Links' tab to search for the link in the document.",
-                                TipFlagsLinksTab);
+                                interfaceclass::TipFlagsLinksTab);
 }
 
 void KyResultsFeature::setUpScratchPad()
@@ -310,7 +311,7 @@ void KyResultsFeature::setUpScratchPad()
     pad->setReadOnly(false);
     text->setReadOnly(false);
     const prgconfigclass* options = prg->configRecord;
-    if (options && (options->flags40 & prgconfigclass::ScratchPads) && options->scratchPad1File.getLength()) {
+    if (options && (options->flags40 & prgconfigclass::Flags40ScratchPads) && options->scratchPad1File.getLength()) {
         fileinfoclass::LoadArgsClass load;
         load.doc = text;
         load.fileName = options->scratchPad1File.c_str();
@@ -352,7 +353,7 @@ msginfoclass* KyResultsFeature::getActiveMsgInfoPtr() const
 bool KyResultsFeature::canCloseMessageWindow()
 {
     if (!prg->interfaceRecord || context.parts.MessagePanelSPX->isHidden()
-        || !(prg->interfaceRecord->flags3 & KyFormParts::Flags3MessageWindowAlways))
+        || !(prg->interfaceRecord->flags3 & interfaceclass::Flags3MessageWindowAlways))
         return true;
     KyTDInfo info;
     info.setExpandedText(u"The Message Window displays the full text of the currently selected validator message. "
@@ -364,7 +365,7 @@ bool KyResultsFeature::canCloseMessageWindow()
         u"it is enabled (which it is now).",
         u"Quillmark: Can't Close", KyMessageFlags::Information, u"Can't close the Message Window.", &info);
     if (!(info.flags & KyTDInfo::VerificationChecked)) return false;
-    prg->interfaceRecord->flags3 &= ~KyFormParts::Flags3MessageWindowAlways;
+    prg->interfaceRecord->flags3 &= ~interfaceclass::Flags3MessageWindowAlways;
     return true;
 }
 
@@ -373,7 +374,7 @@ void KyResultsFeature::ViewMessageClick()
     if (context.frame.shuttingDown() || !context.frame.isStartupComplete() || !prg->interfaceRecord
         || !canCloseMessageWindow())
         return;
-    prg->interfaceRecord->flags3 ^= KyFormParts::Flags3MessageWindow;
+    prg->interfaceRecord->flags3 ^= interfaceclass::Flags3MessageWindow;
     context.frame.updateView(0);
 }
 
@@ -381,16 +382,16 @@ void KyResultsFeature::ResultsPopupOptionsAlwaysShowMsgWindowClick()
 {
     if (context.frame.shuttingDown() || !prg->interfaceRecord) return;
     interfaceclass& settings = *prg->interfaceRecord;
-    const bool wasOff = !(settings.flags3 & KyFormParts::Flags3MessageWindowAlways);
-    settings.flags3 ^= KyFormParts::Flags3MessageWindowAlways;
+    const bool wasOff = !(settings.flags3 & interfaceclass::Flags3MessageWindowAlways);
+    settings.flags3 ^= interfaceclass::Flags3MessageWindowAlways;
     if (wasOff && context.parts.MessagePanelSPX->isHidden()) {
         context.frame.setStatusBarText(
             u"Showing the Message Window because the option to always show it is being turned on.", 4);
         if (context.frame.isStartupComplete() && canCloseMessageWindow()) {
-            settings.flags3 ^= KyFormParts::Flags3MessageWindow;
+            settings.flags3 ^= interfaceclass::Flags3MessageWindow;
             context.frame.updateView(0);
         }
     }
     if (QAction* item = context.parts.actions.find(u"ResultsPopupOptionsAlwaysShowMsgWindow"))
-        item->setChecked((settings.flags3 & KyFormParts::Flags3MessageWindowAlways) != 0);
+        item->setChecked((settings.flags3 & interfaceclass::Flags3MessageWindowAlways) != 0);
 }

@@ -35,21 +35,6 @@ class msginfoclass;
 
 class KyResultsFeature : public KyFormFeature {
 public:
-    // Interface bits of the results window.
-    static constexpr uint32_t Flags2V45SingleClickFocus = 0x200;
-    static constexpr uint32_t Flags2V45JumpToFirst = 0x02000000;
-    static constexpr uint32_t Flags2V45SelectText = 0x2000;
-    static constexpr uint32_t Flags4LargerFont = 0x40;
-    static constexpr uint32_t Flags5MsgWindowShowsAll = 0x2000;
-    static constexpr uint32_t Flags5WarningsTab = 0x200000;
-    static constexpr uint32_t Flags4LineTab = 0x200;
-    static constexpr uint32_t Flags3GroupedTab = 0x200000;
-    static constexpr uint32_t Flags3AccessTab = 0x100000;
-    static constexpr uint32_t Flags3StylesTab = 0x80000;
-    static constexpr uint32_t Flags3LinksTab = 0x40000;
-    static constexpr uint32_t Flags3StructureTab = 0x20000;
-    static constexpr uint32_t Flags3ScratchTab = 0x10000;
-    static constexpr uint32_t TipFlagsLinksTab = 0x2;
     // updateResults' flags as a validation's refresh passes them.
     static constexpr unsigned int ResultsAfterValidation = 0x4;
     // Jumps go through one de-bounce: within JumpRepeatMs of the last jump only another message
@@ -160,8 +145,6 @@ public:
     // ---- the results popup menu and message options (KyResultsPopup.cpp) ----
     // formFlags: the message-change tip was shown in this run.
     static constexpr uint32_t FormFlagMessageChangeTip = 0x2000;
-    // TipFlags2: the message-change tip is still wanted.
-    static constexpr uint32_t TipFlags2MessageChange = 0x8;
     // The results popup opens: the link-check items, Validate, the link items, Message Options.
     void ResultsPopupMenuPopup(QMenu* menu);
     // "&Message Options" opens: the flag items of the active message, the disable and type items.

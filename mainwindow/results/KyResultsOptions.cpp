@@ -14,21 +14,25 @@
 void KyResultsFeature::registerOptionCommands(KyFormCommands& commands)
 {
     commands.handle(u"ResultsPopupOptionsJumpToFirstClick", [this](QAction*) {
-        toggleResultsOption(&interfaceclass::flags2, Flags2V45JumpToFirst, u"ResultsPopupOptionsJumpToFirst", 0);
+        toggleResultsOption(&interfaceclass::flags2, interfaceclass::Flags2JumpToFirst,
+                            u"ResultsPopupOptionsJumpToFirst", 0);
     });
     // The document reads the select-text bit each time it goes to a message.
     commands.handle(u"ResultsWindowSelectBtnClick", [this](QAction*) {
-        toggleResultsOption(&interfaceclass::flags2, Flags2V45SelectText, u"ResultsPopupOptionsSelectText", 0);
+        toggleResultsOption(&interfaceclass::flags2, interfaceclass::Flags2SelectText, u"ResultsPopupOptionsSelectText",
+                            0);
     });
     commands.handle(u"ResultsWindowMsgSingleClickBtnClick", [this](QAction*) {
-        toggleResultsOption(&interfaceclass::flags2, Flags2V45SingleClickFocus, u"ResultsPopupOptionsSingleClickFocus", 0);
+        toggleResultsOption(&interfaceclass::flags2, interfaceclass::Flags2SingleClickFocus,
+                            u"ResultsPopupOptionsSingleClickFocus", 0);
     });
     commands.handle(u"ResultsPopupOptionsUseLargerFontClick", [this](QAction*) {
-        toggleResultsOption(&interfaceclass::flags4, Flags4LargerFont, u"ResultsPopupOptionsUseLargerFont",
-                            KyViewLayout::View2ResultsFont);
+        toggleResultsOption(&interfaceclass::flags4, interfaceclass::Flags4LargerResultsFont,
+                            u"ResultsPopupOptionsUseLargerFont", KyViewLayout::View2ResultsFont);
     });
     commands.handle(u"ResultsPopupOptionsMsgWindowShowsAllClick", [this](QAction*) {
-        toggleResultsOption(&interfaceclass::flags5, Flags5MsgWindowShowsAll, u"ResultsPopupOptionsMsgWindowShowsAll", 0);
+        toggleResultsOption(&interfaceclass::flags5, interfaceclass::Flags5MsgWindowShowsAll,
+                            u"ResultsPopupOptionsMsgWindowShowsAll", 0);
     });
     commands.handle(u"HideResultsWindowClick", [this](QAction*) { HideResultsWindowClick(); });
     commands.handlePopup(u"ResultsTabsPopupPopup", [this](QMenu* menu) { ResultsTabsPopupPopup(menu); });
@@ -49,7 +53,7 @@ void KyResultsFeature::HideResultsWindowClick()
 {
     interfaceclass* settings = KyOptionsSettings::interfaceRecord();
     if (context.frame.shuttingDown() || !context.frame.isStartupComplete() || !settings) return;
-    settings->flags40 &= ~KyFormParts::Flags40ResultsWindow;
+    settings->flags40 &= ~interfaceclass::Flags40ResultsWindow;
     context.frame.updateView(0);
     if (context.parts.activeEdit) context.parts.activeEdit->setFocus(Qt::OtherFocusReason);
 }

@@ -288,13 +288,13 @@ void KyResultsFeature::ResultsPopupOptionsClick()
         const char16_t* item;
         bool on;
     } marks[] = {
-        {u"ResultsPopupOptionsJumpToFirst", (settings.flags2 & Flags2V45JumpToFirst) != 0},
-        {u"ResultsPopupOptionsSelectText", (settings.flags2 & Flags2V45SelectText) != 0},
-        {u"ResultsPopupOptionsSingleClickFocus", (settings.flags2 & Flags2V45SingleClickFocus) != 0},
-        {u"ResultsPopupOptionsUseLargerFont", (settings.flags4 & Flags4LargerFont) != 0},
-        {u"ResultsPopupOptionsMsgWindowShowsAll", (settings.flags5 & Flags5MsgWindowShowsAll) != 0},
-        {u"ResultsPopupOptionsShowMessageWindow", (settings.flags3 & KyFormParts::Flags3MessageWindow) != 0},
-        {u"ResultsPopupOptionsAlwaysShowMsgWindow", (settings.flags3 & KyFormParts::Flags3MessageWindowAlways) != 0},
+        {u"ResultsPopupOptionsJumpToFirst", (settings.flags2 & interfaceclass::Flags2JumpToFirst) != 0},
+        {u"ResultsPopupOptionsSelectText", (settings.flags2 & interfaceclass::Flags2SelectText) != 0},
+        {u"ResultsPopupOptionsSingleClickFocus", (settings.flags2 & interfaceclass::Flags2SingleClickFocus) != 0},
+        {u"ResultsPopupOptionsUseLargerFont", (settings.flags4 & interfaceclass::Flags4LargerResultsFont) != 0},
+        {u"ResultsPopupOptionsMsgWindowShowsAll", (settings.flags5 & interfaceclass::Flags5MsgWindowShowsAll) != 0},
+        {u"ResultsPopupOptionsShowMessageWindow", (settings.flags3 & interfaceclass::Flags3MessageWindow) != 0},
+        {u"ResultsPopupOptionsAlwaysShowMsgWindow", (settings.flags3 & interfaceclass::Flags3MessageWindowAlways) != 0},
     };
     for (const auto& mark : marks)
         if (QAction* item = context.parts.actions.find(mark.item)) item->setChecked(mark.on);
@@ -308,7 +308,7 @@ void KyResultsFeature::showTip_MessageChange()
     if (context.parts.formFlags & FormFlagMessageChangeTip) return;
     context.parts.formFlags |= FormFlagMessageChangeTip;
     const interfaceclass* settings = KyHelpSettings::interfaceRecord();
-    if (!settings || !(settings->tipFlags2 & TipFlags2MessageChange)) return;
+    if (!settings || !(settings->tipFlags2 & interfaceclass::TipFlags2MessageChange)) return;
     if (KyWindowTips* tips = KyGetWindowTips()) tips->showTipOnForm(MessageChangeTip, 0);
 }
 

@@ -12,6 +12,8 @@
 #include "KyTaskDialogMBW.h"
 #include "QXEBinding.h"
 #include "StringArrayStore.h"
+#include "interfaceclass.h"
+#include "prgconfigclass.h"
 #include "qxeapi.h"
 
 #include <QAction>
@@ -90,25 +92,25 @@ void KySearchFeature::registerCommands(KyFormCommands& commands)
 
 bool KySearchFeature::searchContinues() const
 {
-    return KySearchSettings::isSet(Settings::EditorFlags40, OptionSearchContinues);
+    return KySearchSettings::isSet(Settings::EditorFlags40, prgconfigclass::Flags40SearchNextDocument);
 }
 
 void KySearchFeature::SearchSearchContinuesClick()
 {
     if (context.frame.shuttingDown()) return;
-    KySearchSettings::toggle(Settings::EditorFlags40, OptionSearchContinues);
+    KySearchSettings::toggle(Settings::EditorFlags40, prgconfigclass::Flags40SearchNextDocument);
 }
 
 void KySearchFeature::SearchDisplayContinueMessageClick()
 {
     if (context.frame.shuttingDown()) return;
-    KySearchSettings::toggle(Settings::InterfaceFlags3, Flags3ContinueMessages);
+    KySearchSettings::toggle(Settings::InterfaceFlags3, interfaceclass::Flags3ContinueMessages);
 }
 
 void KySearchFeature::SearchExcludeWBSourceClick()
 {
     if (context.frame.shuttingDown()) return;
-    KySearchSettings::toggle(Settings::InterfaceFlags4, Flags4ExcludeBrowserSource);
+    KySearchSettings::toggle(Settings::InterfaceFlags4, interfaceclass::Flags4ExcludeBrowserSource);
 }
 
 void KySearchFeature::Search1Popup()
@@ -119,9 +121,9 @@ void KySearchFeature::Search1Popup()
 void KySearchFeature::SearchReplaceIInAllOptionsPopup()
 {
     setChecked(formCommands, u"SearchDisplayContinueMessage",
-               KySearchSettings::isSet(Settings::InterfaceFlags3, Flags3ContinueMessages));
+               KySearchSettings::isSet(Settings::InterfaceFlags3, interfaceclass::Flags3ContinueMessages));
     setChecked(formCommands, u"SearchExcludeWBSource",
-               KySearchSettings::isSet(Settings::InterfaceFlags4, Flags4ExcludeBrowserSource));
+               KySearchSettings::isSet(Settings::InterfaceFlags4, interfaceclass::Flags4ExcludeBrowserSource));
     // The Options submenu shows the continue item too.
     Search1Popup();
 }

@@ -52,11 +52,6 @@ public:
     static constexpr unsigned int SearchIgnoreCase = 0x4;
     // Kind of LMDDisplayMessage: the search text was not found.
     static constexpr int MessageNotFound = 1;
-    // Option bits: "Flags40" of the editor options; "Flags3" and "Flags4" of the interface.
-    static constexpr uint32_t OptionSearchContinues = 0x10000;
-    static constexpr uint32_t Flags3ContinueMessages = 0x8000;
-    static constexpr uint32_t Flags4ExcludeBrowserSource = 0x100;
-    static constexpr uint32_t Flags3OpenDocumentsWindow = 0x8000000;
     // formFlags bits of the feature.
     static constexpr uint32_t HistoriesLoaded = 0x1;
     static constexpr uint32_t FindAllTipShown = 0x20;

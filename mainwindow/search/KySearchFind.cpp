@@ -13,6 +13,7 @@
 #include "KyWindowTips.h"
 #include "QXEWrappers.h"
 #include "fileinfoclass.h"
+#include "interfaceclass.h"
 
 #include <QDockWidget>
 #include <QMainWindow>
@@ -216,13 +217,15 @@ void KySearchFeature::countFind(fileinfoclass* document)
 
 const char16_t* KySearchFeature::openDocumentsCheckText(const char16_t* text) const
 {
-    return KySearchSettings::isSet(KySearchSettings::InterfaceFlags3, Flags3OpenDocumentsWindow) ? nullptr : text;
+    return KySearchSettings::isSet(KySearchSettings::InterfaceFlags3, interfaceclass::Flags3OpenDocumentsWindow)
+               ? nullptr
+               : text;
 }
 
 void KySearchFeature::showOpenDocumentsWindow()
 {
     fileinfoclass::updateResource(fileinfoclass::ResourceAlways);
-    KySearchSettings::set(KySearchSettings::InterfaceFlags3, Flags3OpenDocumentsWindow, true);
+    KySearchSettings::set(KySearchSettings::InterfaceFlags3, interfaceclass::Flags3OpenDocumentsWindow, true);
     if (context.parts.OpenDockablePanelSPX) context.parts.OpenDockablePanelSPX->show();
 }
 

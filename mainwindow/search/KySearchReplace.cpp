@@ -14,6 +14,7 @@
 #include "KyWide.h"
 #include "QXEWrappers.h"
 #include "fileinfoclass.h"
+#include "interfaceclass.h"
 #include "tabinfoclass.h"
 
 #include <QMainWindow>
@@ -126,7 +127,7 @@ void KySearchFeature::SearchReplaceAllOpenClick(QObject* sender)
     const int n = tabs->count();
     fileinfoclass* remembered = context.tabs.getActiveFileInfoClassPtr();
     const bool excludeBrowserSource =
-        KySearchSettings::isSet(KySearchSettings::InterfaceFlags4, Flags4ExcludeBrowserSource);
+        KySearchSettings::isSet(KySearchSettings::InterfaceFlags4, interfaceclass::Flags4ExcludeBrowserSource);
     QMainWindow* owner = &context.frame.mainWindow();
 
     long long visited = 0, changed = 0, total = 0, readOnly = 0;
@@ -183,7 +184,8 @@ void KySearchFeature::SearchReplaceAllOpenClick(QObject* sender)
             context.frame.setStatusBarText(u"Replace in all open documents canceled.", KyStatusBar::Green);
             break;
         }
-        if (!KySearchSettings::isSet(KySearchSettings::InterfaceFlags3, Flags3ContinueMessages)) continue;
+        if (!KySearchSettings::isSet(KySearchSettings::InterfaceFlags3, interfaceclass::Flags3ContinueMessages))
+            continue;
         KyTDInfo info;
         info.setVerificationText(u"Show these continue/result messages");
         info.flags |= KyTDInfo::VerificationChecked;
@@ -197,7 +199,7 @@ void KySearchFeature::SearchReplaceAllOpenClick(QObject* sender)
                             u"Last document replace results...", &info);
         }
         if (!(info.flags & KyTDInfo::VerificationChecked))
-            KySearchSettings::set(KySearchSettings::InterfaceFlags3, Flags3ContinueMessages, false);
+            KySearchSettings::set(KySearchSettings::InterfaceFlags3, interfaceclass::Flags3ContinueMessages, false);
         if (answer != IDYES) break;
     }
     fileinfoclass::updateResource(0);

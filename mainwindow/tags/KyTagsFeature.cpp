@@ -14,6 +14,7 @@
 #include "KyStatusBar.h"
 #include "KyTagSettings.h"
 #include "KyWindowTips.h"
+#include "interfaceclass.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ void KyTagsFeature::offerRepeatTip()
 {
     if (repeatTipShown || !KyTagSettings::repeatTipAllowed()) return;
     repeatTipShown = true;
-    if (KyWindowTips* tips = KyGetWindowTips()) tips->showTipOnForm(RepeatTip, KyTagSettings::TipFlagRepeatLast);
+    if (KyWindowTips* tips = KyGetWindowTips()) tips->showTipOnForm(RepeatTip, interfaceclass::TipFlagsRepeatLast);
 }
 
 void KyTagsFeature::TagsRepeatLastClick(QAction* sender)

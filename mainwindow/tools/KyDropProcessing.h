@@ -25,7 +25,7 @@ struct KyDropSteps {
 
 namespace KyDropProcessing {
 
-// The editor options' bits (prgconfigclass::flags40) that say what dropped files are used for.
+// What processDroppedFiles does with the files (the caller reads them from the editor options).
 constexpr unsigned int UseValidator = 0x1;
 constexpr unsigned int UseTool = 0x2;
 constexpr unsigned int PauseMilliseconds = 1500;

@@ -119,9 +119,9 @@ void KyOutsideProgramsFeature::ViewExternalBtnClick()
             u"Quillmark: File Extension Required", KyMessageFlags::Information, u"A file extension is required.",
             nullptr);
     };
-    bool autoSave = (config->flags40 & prgconfigclass::SaveBeforeViewing) != 0;
+    bool autoSave = (config->flags40 & prgconfigclass::Flags40SaveBeforeViewing) != 0;
     KyExternalViewer::view(autoSave, steps);
-    if (autoSave) config->flags40 |= prgconfigclass::SaveBeforeViewing;
+    if (autoSave) config->flags40 |= prgconfigclass::Flags40SaveBeforeViewing;
 }
 
 // ---- the outside editor ----
@@ -172,16 +172,16 @@ void KyOutsideProgramsFeature::DragAndDropMenuPopup()
 {
     const prgconfigclass* config = KyOptionsSettings::configRecord();
     const interfaceclass* ui = KyOptionsSettings::interfaceRecord();
-    check(u"DragDropUseValidator", config && (config->flags40 & prgconfigclass::ValidateDroppedFiles));
-    check(u"DragDropUseTool", config && (config->flags40 & prgconfigclass::ToolOnDroppedFiles));
-    check(u"DragDropViewDragDropWindow", ui && (ui->flags40 & Flags40DropWindow));
+    check(u"DragDropUseValidator", config && (config->flags40 & prgconfigclass::Flags40ValidateDroppedFiles));
+    check(u"DragDropUseTool", config && (config->flags40 & prgconfigclass::Flags40ToolOnDroppedFiles));
+    check(u"DragDropViewDragDropWindow", ui && (ui->flags40 & interfaceclass::Flags40DropWindow));
 }
 
 void KyOutsideProgramsFeature::DragDropViewDragDropWindowClick()
 {
     interfaceclass* ui = KyOptionsSettings::interfaceRecord();
     if (context.frame.shuttingDown() || !ui) return;
-    ui->flags40 ^= Flags40DropWindow;
+    ui->flags40 ^= interfaceclass::Flags40DropWindow;
     UpdateDragView();
 }
 
@@ -189,21 +189,21 @@ void KyOutsideProgramsFeature::HideDragDropWindowClick()
 {
     interfaceclass* ui = KyOptionsSettings::interfaceRecord();
     if (context.frame.shuttingDown() || !ui) return;
-    ui->flags40 &= ~Flags40DropWindow;
+    ui->flags40 &= ~interfaceclass::Flags40DropWindow;
     UpdateDragView();
 }
 
 void KyOutsideProgramsFeature::DragDropUseToolClick()
 {
     if (context.frame.shuttingDown()) return;
-    toggleConfigBit(prgconfigclass::ToolOnDroppedFiles);
+    toggleConfigBit(prgconfigclass::Flags40ToolOnDroppedFiles);
     DragAndDropMenuPopup();
 }
 
 void KyOutsideProgramsFeature::DragDropUseValidatorClick()
 {
     if (context.frame.shuttingDown()) return;
-    toggleConfigBit(prgconfigclass::ValidateDroppedFiles);
+    toggleConfigBit(prgconfigclass::Flags40ValidateDroppedFiles);
     DragAndDropMenuPopup();
 }
 
@@ -239,7 +239,7 @@ void KyOutsideProgramsFeature::UpdateDragView()
 {
     interfaceclass* ui = KyOptionsSettings::interfaceRecord();
     if (!ui) return;
-    const bool shown = (ui->flags40 & Flags40DropWindow) != 0;
+    const bool shown = (ui->flags40 & interfaceclass::Flags40DropWindow) != 0;
     if (!DragDropForm) {
         if (!shown) return;
         DragDropForm = new TDragDropForm(&context.frame.mainWindow());
@@ -251,9 +251,9 @@ void KyOutsideProgramsFeature::UpdateDragView()
             for (QAction* action : menu->actions()) {
                 const QString name = action->objectName();
                 if (name == QLatin1String("DragDropUseValidatorPopup"))
-                    action->setChecked(config && (config->flags40 & prgconfigclass::ValidateDroppedFiles));
+                    action->setChecked(config && (config->flags40 & prgconfigclass::Flags40ValidateDroppedFiles));
                 else if (name == QLatin1String("DragDropUseToolPopup"))
-                    action->setChecked(config && (config->flags40 & prgconfigclass::ToolOnDroppedFiles));
+                    action->setChecked(config && (config->flags40 & prgconfigclass::Flags40ToolOnDroppedFiles));
                 else if (name == QLatin1String("RevalidateLastDocumentPopup"))
                     action->setEnabled(tools && tools->lastValidateToolFile.length > 0);
             }
@@ -296,8 +296,10 @@ void KyOutsideProgramsFeature::dropFiles(const std::vector<std::u16string>& file
     const prgconfigclass* config = KyOptionsSettings::configRecord();
     toolsclass* tools = KyOptionsSettings::toolSettings();
     if (context.frame.shuttingDown() || !config || !tools) return;
-    const unsigned int use = config->flags40 & (KyDropProcessing::UseValidator | KyDropProcessing::UseTool);
-    if ((use & KyDropProcessing::UseTool) && (tools->flags40 & TDragDropToolForm::ShowOnDrop)
+    const unsigned int use =
+        ((config->flags40 & prgconfigclass::Flags40ValidateDroppedFiles) ? KyDropProcessing::UseValidator : 0)
+        | ((config->flags40 & prgconfigclass::Flags40ToolOnDroppedFiles) ? KyDropProcessing::UseTool : 0);
+    if ((use & KyDropProcessing::UseTool) && (tools->flags40 & toolsclass::Flags40ShowOnDrop)
         && ShowDragDropToolForm(DragDropForm) == ToolDialogCancelled)
         return;
     QWidget* owner = DragDropForm;

@@ -21,8 +21,6 @@ struct KyDropSteps;
 
 class KyOutsideProgramsFeature : public KyFormFeature {
 public:
-    // interfaceclass::flags40: the drop window shows.
-    static constexpr uint32_t Flags40DropWindow = 0x1000;
     // Pixels between the drop window and the screen's edges when its place is moved off the menus.
     static constexpr int DropWindowMargin = 20;
 

@@ -59,8 +59,10 @@ TDragDropToolForm::TDragDropToolForm(QWidget* owner, toolsclass& settings) : QDi
     buttons->addWidget(HelpBtn);
     layout->addLayout(buttons);
     QObject::connect(ShowDragDropToolDialogCheckBox, &QCheckBox::clicked, this, [this](bool on) {
-        if (on) tools.flags40 |= ShowOnDrop;
-        else tools.flags40 &= ~ShowOnDrop;
+        if (on)
+            tools.flags40 |= toolsclass::Flags40ShowOnDrop;
+        else
+            tools.flags40 &= ~toolsclass::Flags40ShowOnDrop;
     });
     QObject::connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     QObject::connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -76,7 +78,7 @@ void TDragDropToolForm::showEvent(QShowEvent* event)
     tools.flags40 = settings.flags40;
     tools.lastToolFile = settings.lastToolFile;
     tools.lastValidateToolFile = settings.lastValidateToolFile;
-    ShowDragDropToolDialogCheckBox->setChecked((tools.flags40 & ShowOnDrop) != 0);
+    ShowDragDropToolDialogCheckBox->setChecked((tools.flags40 & toolsclass::Flags40ShowOnDrop) != 0);
     for (size_t i = 0; i < ToolSelectRadioGroup.size(); ++i)
         if (ToolNumbers[i] == tools.defaultDragAndDropTool) ToolSelectRadioGroup[i]->setChecked(true);
     QDialog::showEvent(event);

@@ -25,8 +25,6 @@ class TDragDropToolForm : public QDialog {
 public:
     // The tool numbers of the radio items, in their order.
     static constexpr int ToolNumbers[8] = {1, 2, 11, 3, 4, 5, 12, 13};
-    // toolsclass::flags40: the dialog shows when files are dropped for tool processing.
-    static constexpr uint32_t ShowOnDrop = 0x1;
 
     // settings: the program's tool settings, written back on OK.
     TDragDropToolForm(QWidget* owner, toolsclass& settings);

@@ -174,13 +174,13 @@ void KyUpdateFeature::UC2HttpCliRequestDone(const KyHttp::Response& answer)
     UpdateCheckControl* control = Settings::control();
     interfaceclass* settings = Settings::interfaceRecord();
     if (control && settings) {
-        bool outOfDate = (settings->flags6 & Settings::Flags6OutOfDate) != 0;
+        bool outOfDate = (settings->flags6 & interfaceclass::Flags6OutOfDate) != 0;
         QWidget* owner = &context.frame.mainWindow();
         control->updateCheckFinish(owner, answer.body, outOfDate);
         if (outOfDate)
-            settings->flags6 |= Settings::Flags6OutOfDate;
+            settings->flags6 |= interfaceclass::Flags6OutOfDate;
         else
-            settings->flags6 &= ~Settings::Flags6OutOfDate;
+            settings->flags6 &= ~interfaceclass::Flags6OutOfDate;
         if (settings->isAutoUpdateEnabled()) offerUpdate();
     }
     if (focused) focused->setFocus();
@@ -192,14 +192,14 @@ void KyUpdateFeature::offerUpdate()
     UpdateCheckControl* control = Settings::control();
     interfaceclass* settings = Settings::interfaceRecord();
     if (!control->au) {
-        settings->flags5 &= ~Settings::Flags5FreeUpdate;
+        settings->flags5 &= ~interfaceclass::Flags5FreeUpdate;
         return;
     }
     AutoUpdateClass& au = *control->au;
     if (au.version < OldestOfferedVersion || au.isUpdateReadyToInstall() || au.downloadAddress.getLength() == 0) return;
     if (au.version < FirstNewerVersion) {
         control->au.reset();
-        settings->flags5 &= ~Settings::Flags5FreeUpdate;
+        settings->flags5 &= ~interfaceclass::Flags5FreeUpdate;
         return;
     }
     status(OfferInstruction, KyStatusBar::Blue);
@@ -211,9 +211,9 @@ void KyUpdateFeature::offerUpdate()
     const std::u16string description = KyMessageBoxLiteral(std::u16string(au.description.c_str()));
     const int answer = KyTaskDialogMBW(&context.frame.mainWindow(), description.c_str(), u"Update Available",
                                        MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND, OfferInstruction, &info);
-    if (info.resultBits & KyTDInfo::ResultVerified) settings->flags5 &= ~Settings::Flags5AutoUpdate;
+    if (info.resultBits & KyTDInfo::ResultVerified) settings->flags5 &= ~interfaceclass::Flags5AutoUpdate;
     if (answer == IDYES) {
-        settings->flags6 |= Settings::Flags6OutOfDate;
+        settings->flags6 |= interfaceclass::Flags6OutOfDate;
         const std::u16string page(au.downloadAddress.c_str());
         if (KyLauncher::current().openLink(page))
             status(u"Opening the download page...", KyStatusBar::Blue);
@@ -221,7 +221,7 @@ void KyUpdateFeature::offerUpdate()
             status(u"The download page could not be opened.", KyStatusBar::Red | KyStatusBar::Beep);
     }
     // Nothing is downloaded, so the offer is not kept for another silent check.
-    settings->flags5 &= ~Settings::Flags5FreeUpdate;
+    settings->flags5 &= ~interfaceclass::Flags5FreeUpdate;
     control->au.reset();
 }
 
@@ -233,9 +233,10 @@ void KyUpdateFeature::goQuickUpdateCheck(unsigned int flags)
     interfaceclass* settings = Settings::interfaceRecord();
     UpdateCheckControl* control = Settings::control();
     const bool forced = (flags & KyQuickUpdateCheck::Forced) != 0;
-    const bool due = settings && (settings->flags4 & Settings::Flags4QuickCheck)
-                     && KyQuickUpdateCheck::isDue(day, settings->quickUpdateCheckLastDate, settings->quickUpdateCheckDays)
-                     && !Settings::quietStart();
+    const bool due =
+        settings && (settings->flags4 & interfaceclass::Flags4QuickCheck)
+        && KyQuickUpdateCheck::isDue(day, settings->quickUpdateCheckLastDate, settings->quickUpdateCheckDays)
+        && !Settings::quietStart();
     // One quick check at a time: the start-up stage and a queued command may ask together.
     if (control && (forced || due) && !quickUpdateCheckClient) {
         const std::u16string url = KyQuickUpdateCheck::requestUrl(control->serverAddress(), flags,
@@ -266,13 +267,13 @@ void KyUpdateFeature::QuickUC_processString(const std::u16string& answer)
     const KyQuickUpdateCheck::Answer a = KyQuickUpdateCheck::parse(answer);
     if (a.found) {
         if (a.freeUpdate) {
-            settings->flags5 |= Settings::Flags5FreeUpdate;
-            settings->flags6 |= Settings::Flags6OutOfDate;
+            settings->flags5 |= interfaceclass::Flags5FreeUpdate;
+            settings->flags6 |= interfaceclass::Flags6OutOfDate;
         } else {
-            settings->flags5 &= ~Settings::Flags5FreeUpdate;
+            settings->flags5 &= ~interfaceclass::Flags5FreeUpdate;
         }
-        if (a.outOfDate > 0) settings->flags6 |= Settings::Flags6OutOfDate;
-        if (a.outOfDate < 0) settings->flags6 &= ~Settings::Flags6OutOfDate;
+        if (a.outOfDate > 0) settings->flags6 |= interfaceclass::Flags6OutOfDate;
+        if (a.outOfDate < 0) settings->flags6 &= ~interfaceclass::Flags6OutOfDate;
         settings->quickUpdateCheckLastDate = static_cast<int32_t>(today());
         unsigned int shown = KyStatusBar::Blue | KyStatusBar::Markup | KyStatusBar::Notification;
         if (a.beep) shown |= KyStatusBar::Beep;
@@ -281,6 +282,6 @@ void KyUpdateFeature::QuickUC_processString(const std::u16string& answer)
     }
     const UpdateCheckControl* control = Settings::control();
     const bool ready = control && control->au && control->au->isUpdateReadyToInstall();
-    if (settings->isAutoUpdateEnabled() && (settings->flags5 & Settings::Flags5FreeUpdate) && !ready)
+    if (settings->isAutoUpdateEnabled() && (settings->flags5 & interfaceclass::Flags5FreeUpdate) && !ready)
         updateCheck(UpdateCheckControl::CheckSilent);
 }

@@ -146,7 +146,8 @@ int KyValidateFeature::ValidateIt(QObject* sender, fileinfoclass* document, int 
             panelText("A problem occurred.");
         } else {
             KyResultsFeature& results = *context.features.results;
-            if (!(prg->interfaceRecord->flags40 & KyFormParts::Flags40ResultsWindow)) results.ViewWindowsResultsClick();
+            if (!(prg->interfaceRecord->flags40 & interfaceclass::Flags40ResultsWindow))
+                results.ViewWindowsResultsClick();
             results.updateResults(active, KyResultsFeature::ResultsAfterValidation, flags & ValidateJumpFlag);
             // A sheet of one kind of message shows Main when the document has none of them.
             KyResultsViews& views = context.parts.resultsWindow->views;
@@ -192,7 +193,7 @@ int KyValidateFeature::ToolsValidateAllClickWork(QObject* sender, unsigned int f
     KyFormTabs& tabs = context.tabs;
     PointerArrayManagerT<fileinfoclass>& documents = context.frame.openDocuments();
     fileinfoclass* remembered = tabs.getActiveFileInfoClassPtr();
-    const bool summary = (prg->interfaceRecord->flags4 & Flags4ValidateAllSummary) != 0;
+    const bool summary = (prg->interfaceRecord->flags4 & interfaceclass::Flags4ValidateAllSummary) != 0;
     int64_t validated = 0, cannot = 0, withErrors = 0, withWarnings = 0, errors = 0, warnings = 0;
     for (size_t i = 0; i < documents.size(); ++i) {
         fileinfoclass* document = documents.at(i);
@@ -235,7 +236,8 @@ int KyValidateFeature::ToolsValidateAllClickWork(QObject* sender, unsigned int f
         info.flags |= KyTDInfo::VerificationChecked;
         KyTaskDialogMBW(&context.frame.mainWindow(), text.c_str(), u"Quillmark: Validate All Results",
                         MB_ICONINFORMATION, u"The 'validate all' results are...", &info);
-        if (!(info.flags & KyTDInfo::VerificationChecked)) prg->interfaceRecord->flags4 &= ~Flags4ValidateAllSummary;
+        if (!(info.flags & KyTDInfo::VerificationChecked))
+            prg->interfaceRecord->flags4 &= ~interfaceclass::Flags4ValidateAllSummary;
     }
     return 0;
 }

@@ -28,8 +28,6 @@ public:
     static constexpr unsigned int ValidateSilently = 0x8;
     static constexpr unsigned int ValidateJumpFlag = 0x40;
     static constexpr unsigned int ValidateStoreMode = 0x100;
-    // Options > Validator Engine Options > "Display 'Validate All' Results Message".
-    static constexpr uint32_t Flags4ValidateAllSummary = 0x800000;
     // Reload All validates with the caller option above this many open documents.
     static constexpr size_t ReloadAllCallerOptionAbove = 20;
     // processWithBatchWizard's flags (one of them).

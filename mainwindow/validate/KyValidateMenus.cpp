@@ -218,7 +218,7 @@ void KyValidateFeature::ValidateModeDefaultPopupClick(int mode)
 void KyValidateFeature::ToolsValidateShowValidateAllMessageClick()
 {
     if (context.frame.shuttingDown() || !prg->interfaceRecord) return;
-    prg->interfaceRecord->flags4 ^= Flags4ValidateAllSummary;
+    prg->interfaceRecord->flags4 ^= interfaceclass::Flags4ValidateAllSummary;
 }
 
 // ---- the validator engine options ----
@@ -231,7 +231,7 @@ void KyValidateFeature::OptionsValidatorEngineOptionsPopup()
         context.parts.actions.find(toggle.name)
             ->setChecked(config >= 0 && QXEGetFlag(config, toggle.word, toggle.bit) > 0);
     context.parts.actions.find(u"ValidateDisplayResultsMessage")
-        ->setChecked(prg->interfaceRecord && (prg->interfaceRecord->flags4 & Flags4ValidateAllSummary));
+        ->setChecked(prg->interfaceRecord && (prg->interfaceRecord->flags4 & interfaceclass::Flags4ValidateAllSummary));
     if (!(context.parts.formFlags & KyFormParts::FormFlagEngineOptionsBuilt)) {
         context.parts.formFlags |= KyFormParts::FormFlagEngineOptionsBuilt;
         validatorEngineOptionsMenu->addSeparator();

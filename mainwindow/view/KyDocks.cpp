@@ -31,6 +31,17 @@
 
 namespace {
 
+// The flags4 bits that show the Links list's columns 0 .. 7; column 6 has flags3's
+// Flags3ContentTypeColumn, column 3 none.
+constexpr uint32_t LinksColumnBits[KyDocks::LinksColumnCount] = {interfaceclass::Flags4OrderColumn,
+                                                                 interfaceclass::Flags4LinkColumn,
+                                                                 interfaceclass::Flags4AbsoluteColumn,
+                                                                 0,
+                                                                 interfaceclass::Flags4TypeColumn,
+                                                                 interfaceclass::Flags4BytesColumn,
+                                                                 0,
+                                                                 interfaceclass::Flags4CommentColumn};
+
 constexpr Qt::DockWidgetArea Areas[] = {Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea, Qt::LeftDockWidgetArea,
                                         Qt::RightDockWidgetArea};
 
@@ -299,14 +310,14 @@ void KyDocks::partVisibilityChanged(QWidget* part)
         uint32_t bit;
     };
     static const Bit bits[] = {
-        {"EditorToolbarSPX", &interfaceclass::flags2, KyViewLayout::Flags2V45EditorToolbar},
-        {"MessagePanelSPX", &interfaceclass::flags3, KyViewLayout::Flags3MessageWindow},
-        {"StructureDockablePanelSPX", &interfaceclass::flags3, KyViewLayout::Flags3DocumentStructure},
-        {"OpenDockablePanelSPX", &interfaceclass::flags3, KyViewLayout::Flags3OpenDocuments},
-        {"MainToolbarSPX", &interfaceclass::flags40, KyViewLayout::Flags40MainToolbar},
-        {"FileToolbarSPX", &interfaceclass::flags3, KyViewLayout::Flags3FileToolbar},
-        {"Shell1DockablePanelSPX", &interfaceclass::flags4, KyViewLayout::Flags4Shell1},
-        {"Shell2DockablePanelSPX", &interfaceclass::flags4, KyViewLayout::Flags4Shell2},
+        {"EditorToolbarSPX", &interfaceclass::flags2, interfaceclass::Flags2EditorToolbar},
+        {"MessagePanelSPX", &interfaceclass::flags3, interfaceclass::Flags3MessageWindow},
+        {"StructureDockablePanelSPX", &interfaceclass::flags3, interfaceclass::Flags3DocumentStructure},
+        {"OpenDockablePanelSPX", &interfaceclass::flags3, interfaceclass::Flags3OpenDocumentsWindow},
+        {"MainToolbarSPX", &interfaceclass::flags40, interfaceclass::Flags40MainToolbar},
+        {"FileToolbarSPX", &interfaceclass::flags3, interfaceclass::Flags3FileToolbar},
+        {"Shell1DockablePanelSPX", &interfaceclass::flags4, interfaceclass::Flags4Shell1},
+        {"Shell2DockablePanelSPX", &interfaceclass::flags4, interfaceclass::Flags4Shell2},
     };
     const QString name = part->objectName();
     for (const Bit& row : bits) {
@@ -354,8 +365,9 @@ void KyDocks::syncMainTabs()
     };
     // The browser window shown on the current sheet: the tab row names that sheet.
     const int sheet = parts.MainPageControl->currentIndex();
-    if ((sheet == PreviewSheet || sheet == BrowserSheet) && browser->parentWidget() == parts.MainPageControl->currentWidget()
-        && (program->interfaceRecord->flags40 & KyViewLayout::Flags40WebBrowser) && !browser->isHidden()) {
+    if ((sheet == PreviewSheet || sheet == BrowserSheet)
+        && browser->parentWidget() == parts.MainPageControl->currentWidget()
+        && (program->interfaceRecord->flags40 & interfaceclass::Flags40WebBrowser) && !browser->isHidden()) {
         parts.MainTabControl->setCurrentIndex(sheet);
         return;
     }
@@ -365,7 +377,7 @@ void KyDocks::syncMainTabs()
         return;
     }
     // A hidden browser window asks for no split view.
-    if (!(program->interfaceRecord->flags40 & KyViewLayout::Flags40WebBrowser) || browser->isHidden()) return;
+    if (!(program->interfaceRecord->flags40 & interfaceclass::Flags40WebBrowser) || browser->isHidden()) return;
     if (browser->isFloating()) {
         toEditors();
         return;
@@ -381,7 +393,7 @@ void KyDocks::updateView_ToolbarLock(bool force)
 {
     if (!program || !program->interfaceRecord) return;
     // The start-up arranges the toolbars until stage 5; the lock holds after it.
-    const bool locked = !force && (program->interfaceRecord->flags4 & KyViewLayout::Flags4ToolbarsLocked)
+    const bool locked = !force && (program->interfaceRecord->flags4 & interfaceclass::Flags4ToolbarsLocked)
                         && (context.parts.formFlags & KyFormParts::FormFlagStage5Passed);
     for (QToolBar* bar : context.frame.mainWindow().findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
         bar->setMovable(!locked);
@@ -401,7 +413,8 @@ void KyDocks::updateLinksColumns(QHeaderView* header, uint32_t flags3, uint32_t 
 {
     if (!header) return;
     for (int column = 0; column < LinksColumnCount && column < header->count(); ++column) {
-        const bool shown = column == 6 ? (flags3 & Flags3LinksColumn6) != 0 : (flags4 & Flags4LinksColumns[column]) != 0;
+        const bool shown = column == 6 ? (flags3 & interfaceclass::Flags3ContentTypeColumn) != 0
+                                       : (flags4 & LinksColumnBits[column]) != 0;
         const int width = linksColumnWidth(column, shown, header->sectionSize(column), dpi);
         if (width >= 0) header->resizeSection(column, width);
     }

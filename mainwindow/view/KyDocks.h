@@ -50,9 +50,6 @@ public:
     // The Links list's columns at 96 DPI (column 3 has none: it is never touched).
     static constexpr int LinksColumnCount = 8;
     static constexpr int LinksColumnDefaults[LinksColumnCount] = {50, 150, 200, -1, 100, 60, 150, 600};
-    // Bits of the interface words that show the Links list's columns 0 .. 7 (Flags4, but column 6: Flags3).
-    static constexpr uint32_t Flags3LinksColumn6 = 0x8;
-    static constexpr uint32_t Flags4LinksColumns[LinksColumnCount] = {0x1000, 0x2000, 0x4000, 0, 0x8000, 0x10000, 0, 0x20000};
 
     static bool accepts(Site site, Window window);
     // The docked size (height for the menu bar, top and bottom, else width) of an accepted window

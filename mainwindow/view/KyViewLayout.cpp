@@ -93,43 +93,44 @@ void KyViewLayout::applyEditorSettings(KyEditView* view)
     const uint32_t f40 = ui.flags40;
     const int margin = program->configRecord ? program->configRecord->rightMargin : 80;
     view->setEdgeColumn(margin);
-    view->setEdgeMode((f40 & Flags40RightMarginLine) ? QsciScintilla::EdgeLine : QsciScintilla::EdgeNone);
-    view->setBackspaceUnindents((f40 & Flags40BackspaceUnindents) != 0);
+    view->setEdgeMode((f40 & interfaceclass::Flags40RightMarginLine) ? QsciScintilla::EdgeLine
+                                                                     : QsciScintilla::EdgeNone);
+    view->setBackspaceUnindents((f40 & interfaceclass::Flags40BackspaceUnindents) != 0);
     // Bound to characters: the caret stops at the line end; else it may stand in the space beyond.
-    view->SendScintilla(QsciScintillaBase::SCI_SETVIRTUALSPACEOPTIONS,
-                        (f40 & Flags40CaretInText) ? QsciScintillaBase::SCVS_NONE
-                                                   : QsciScintillaBase::SCVS_USERACCESSIBLE);
-    view->setIndentationsUseTabs((f40 & Flags40UseTabs) != 0);
-    view->autoIndentOn = (f40 & Flags40AutoIndent) != 0;
-    view->setCaretLineVisible((ui.flags4 & Flags4CaretLine) != 0);
+    view->SendScintilla(QsciScintillaBase::SCI_SETVIRTUALSPACEOPTIONS, (f40 & interfaceclass::Flags40CaretInText)
+                                                                           ? QsciScintillaBase::SCVS_NONE
+                                                                           : QsciScintillaBase::SCVS_USERACCESSIBLE);
+    view->setIndentationsUseTabs((f40 & interfaceclass::Flags40UseTabCharacter) != 0);
+    view->autoIndentOn = (f40 & interfaceclass::Flags40AutoIndent) != 0;
+    view->setCaretLineVisible((ui.flags4 & interfaceclass::Flags4CaretLine) != 0);
     // Keeping trailing blanks is the save's and the line tools' concern; the view shows them as they are.
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     // Gutter bars: line numbers (margin 0), bookmarks (1) and folding (2), all under the gutter.
-    const bool gutter = (f40 & Flags40Gutter) != 0;
-    const bool numbers = gutter && (f40 & Flags40LineNumbers);
+    const bool gutter = (f40 & interfaceclass::Flags40Gutter) != 0;
+    const bool numbers = gutter && (f40 & interfaceclass::Flags40LineNumbers);
     view->setMarginLineNumbers(0, numbers);
     view->setMarginWidth(0, numbers ? QStringLiteral("00000") : QString());
-    view->setMarginWidth(1, gutter && (ui.flags4 & Flags4BookmarkBar) ? 16 : 0);
-    view->setFolding(gutter && (ui.flags4 & Flags4FoldingBar) ? QsciScintilla::BoxedTreeFoldStyle
-                                                             : QsciScintilla::NoFoldStyle,
+    view->setMarginWidth(1, gutter && (ui.flags4 & interfaceclass::Flags4BookmarkBar) ? 16 : 0);
+    view->setFolding(gutter && (ui.flags4 & interfaceclass::Flags4FoldingBar) ? QsciScintilla::BoxedTreeFoldStyle
+                                                                              : QsciScintilla::NoFoldStyle,
                      2);
-    const bool symbols = (ui.flags2 & Flags2V45SpecialSymbols) != 0;
+    const bool symbols = (ui.flags2 & interfaceclass::Flags2SpecialSymbols) != 0;
     view->setWhitespaceVisibility(symbols ? QsciScintilla::WsVisible : QsciScintilla::WsInvisible);
     view->setEolVisibility(symbols);
 
     // Wrap: none, at the window edge, or at the right margin line (a right text margin that leaves
     // the margin's number of columns).
-    view->setWrapVisualFlags(QsciScintilla::WrapFlagNone,
-                             (ui.flags3 & Flags3WrapSymbol) ? QsciScintilla::WrapFlagInMargin
-                                                            : QsciScintilla::WrapFlagNone);
+    view->setWrapVisualFlags(QsciScintilla::WrapFlagNone, (ui.flags3 & interfaceclass::Flags3WrapSymbol)
+                                                              ? QsciScintilla::WrapFlagInMargin
+                                                              : QsciScintilla::WrapFlagNone);
     int rightTextMargin = 0;
-    if (!(f40 & Flags40WordWrap)) {
+    if (!(f40 & interfaceclass::Flags40WordWrap)) {
         view->setWrapMode(QsciScintilla::WrapNone);
     } else {
         view->setWrapMode(QsciScintilla::WrapWord);
-        if (f40 & Flags40WrapAtMargin) {
+        if (f40 & interfaceclass::Flags40WrapAtMargin) {
             const long column = view->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, QsciScintillaBase::STYLE_DEFAULT, "M");
             int gutterWidth = 0;
             for (int m = 0; m < 3; ++m) gutterWidth += view->marginWidth(m);
@@ -137,7 +138,8 @@ void KyViewLayout::applyEditorSettings(KyEditView* view)
         }
     }
     view->SendScintilla(QsciScintillaBase::SCI_SETMARGINRIGHT, 0UL, static_cast<long>(rightTextMargin));
-    view->setProperty("WrapAtMargin", (f40 & Flags40WordWrap) && (f40 & Flags40WrapAtMargin));
+    view->setProperty("WrapAtMargin",
+                      (f40 & interfaceclass::Flags40WordWrap) && (f40 & interfaceclass::Flags40WrapAtMargin));
 }
 
 // ---- updateView ----
@@ -149,7 +151,7 @@ void KyViewLayout::updateView(unsigned int flags)
     QMainWindow& window = context.frame.mainWindow();
     KyFormParts& parts = context.parts;
     interfaceclass& ui = *program->interfaceRecord;
-    // Shell windows have no views yet: their refresh bit (Flags2V45ShellAutoRefresh) waits for them.
+    // Shell windows have no views yet: their refresh bit (interfaceclass::Flags2ShellAutoRefresh) waits for them.
     for (KyEditView* view : {parts.LMDEdit1, parts.LMDEdit2}) applyEditorSettings(view);
     if (flags & ViewEditorOnly) {
         updateCheckedMenuItems();
@@ -164,14 +166,15 @@ void KyViewLayout::updateView(unsigned int flags)
     if (!(flags & ViewKeepPlacement)) saveFormPosition();
 
     applyPanels();
-    if (ui.flags40 & Flags40FullScreen) {
+    if (ui.flags40 & interfaceclass::Flags40FullScreen) {
         enterFullScreen();
     } else {
         if (fullScreen) leaveFullScreen();
         if (auto* linkInfo = window.findChild<QWidget*>(QStringLiteral("LinkInfoPanel")))
-            linkInfo->setVisible((ui.flags2 & Flags2V45LinkInfoPanel) != 0);
-        if (parts.HTMLStatusBar) parts.HTMLStatusBar->setVisible((ui.flags40 & Flags40StatusBar) != 0);
-        if (context.features.results) context.features.results->updateResultsView((ui.flags40 & Flags40ResultsWindow) ? 1 : 0, 0);
+            linkInfo->setVisible((ui.flags2 & interfaceclass::Flags2LinkInfoPanel) != 0);
+        if (parts.HTMLStatusBar) parts.HTMLStatusBar->setVisible((ui.flags40 & interfaceclass::Flags40StatusBar) != 0);
+        if (context.features.results)
+            context.features.results->updateResultsView((ui.flags40 & interfaceclass::Flags40ResultsWindow) ? 1 : 0, 0);
     }
     updateCheckedMenuItems();
     updateView_SplitView();
@@ -187,16 +190,19 @@ void KyViewLayout::applyPanels()
     KyFormParts& parts = context.parts;
     interfaceclass& ui = *program->interfaceRecord;
     if (QToolBar* bar = toolbar(window, parts.MainToolbarSPX, "MainToolbarSPX"))
-        bar->setVisible((ui.flags40 & Flags40MainToolbar) != 0);
+        bar->setVisible((ui.flags40 & interfaceclass::Flags40MainToolbar) != 0);
     if (QToolBar* bar = toolbar(window, parts.FileToolbarSPX, "FileToolbarSPX"))
-        bar->setVisible((ui.flags3 & Flags3FileToolbar) != 0);
+        bar->setVisible((ui.flags3 & interfaceclass::Flags3FileToolbar) != 0);
     if (QToolBar* bar = toolbar(window, parts.EditorToolbarSPX, "EditorToolbarSPX"))
-        bar->setVisible((ui.flags2 & Flags2V45EditorToolbar) != 0);
-    if (ui.flags3 & Flags3MessageWindowAlways) ui.flags3 |= Flags3MessageWindow;
-    if (parts.MessagePanelSPX) parts.MessagePanelSPX->setVisible((ui.flags3 & Flags3MessageWindow) != 0);
+        bar->setVisible((ui.flags2 & interfaceclass::Flags2EditorToolbar) != 0);
+    if (ui.flags3 & interfaceclass::Flags3MessageWindowAlways) ui.flags3 |= interfaceclass::Flags3MessageWindow;
+    if (parts.MessagePanelSPX)
+        parts.MessagePanelSPX->setVisible((ui.flags3 & interfaceclass::Flags3MessageWindow) != 0);
     updateView_Window_DocumentStructure();
-    if (parts.Shell1DockablePanelSPX) parts.Shell1DockablePanelSPX->setVisible((ui.flags4 & Flags4Shell1) != 0);
-    if (parts.Shell2DockablePanelSPX) parts.Shell2DockablePanelSPX->setVisible((ui.flags4 & Flags4Shell2) != 0);
+    if (parts.Shell1DockablePanelSPX)
+        parts.Shell1DockablePanelSPX->setVisible((ui.flags4 & interfaceclass::Flags4Shell1) != 0);
+    if (parts.Shell2DockablePanelSPX)
+        parts.Shell2DockablePanelSPX->setVisible((ui.flags4 & interfaceclass::Flags4Shell2) != 0);
     updateView_Window_OpenDocuments();
 }
 
@@ -218,7 +224,8 @@ void KyViewLayout::enterFullScreen()
         fullScreen = true;
         window.setWindowState((stateBeforeFullScreen & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
     }
-    const bool results = (ui.flags40 & Flags40ResultsInFullScreen) && (ui.flags40 & Flags40ResultsWindow);
+    const bool results = (ui.flags40 & interfaceclass::Flags40ResultsInFullScreen)
+                         && (ui.flags40 & interfaceclass::Flags40ResultsWindow);
     if (context.features.results) context.features.results->updateResultsView(results ? 1 : 0, 0);
 }
 
@@ -253,8 +260,8 @@ void KyViewLayout::updateView_SplitView()
     KyFormParts& parts = context.parts;
     if (!parts.pane2 || !parts.LMDEditsSplitter) return;
     const uint32_t f40 = program->interfaceRecord->flags40;
-    if (f40 & Flags40SplitView) {
-        const bool stacked = (f40 & Flags40HorizontalSplit) != 0;
+    if (f40 & interfaceclass::Flags40SplitView) {
+        const bool stacked = (f40 & interfaceclass::Flags40HorizontalSplit) != 0;
         parts.LMDEditsSplitter->setOrientation(stacked ? Qt::Vertical : Qt::Horizontal);
         parts.pane2->show();
         // The second pane's edge toward the first is marked: its top when stacked, else its left.
@@ -280,7 +287,7 @@ void KyViewLayout::updateView_Window_DocumentStructure()
     if (!program || !program->interfaceRecord || !context.parts.StructureDockablePanelSPX) return;
     QDockWidget* panel = context.parts.StructureDockablePanelSPX;
     const QSignalBlocker quiet(panel);
-    if (!(program->interfaceRecord->flags3 & Flags3DocumentStructure)) {
+    if (!(program->interfaceRecord->flags3 & interfaceclass::Flags3DocumentStructure)) {
         panel->hide();
     } else if (panel->isHidden()) {
         panel->show();
@@ -295,7 +302,7 @@ void KyViewLayout::updateView_Window_OpenDocuments()
     QDockWidget* panel = context.parts.OpenDockablePanelSPX;
     {
         const QSignalBlocker quiet(panel);
-        if (!(program->interfaceRecord->flags3 & Flags3OpenDocuments)) {
+        if (!(program->interfaceRecord->flags3 & interfaceclass::Flags3OpenDocumentsWindow)) {
             panel->hide();
         } else if (panel->isHidden()) {
             panel->show();
@@ -325,25 +332,28 @@ void KyViewLayout::updateCheckedMenuItems()
     const interfaceclass& ui = *program->interfaceRecord;
     const uint32_t f40 = ui.flags40;
     KyFormParts& parts = context.parts;
-    const bool split = (f40 & Flags40SplitView) != 0;
+    const bool split = (f40 & interfaceclass::Flags40SplitView) != 0;
     for (const char16_t* name : {u"ViewSplitViewBtn", u"ViewSplitView"}) check(name, split);
     for (const char16_t* name : {u"ViewHorzSplitBtn", u"ViewHorzSplit"}) {
-        check(name, (f40 & Flags40HorizontalSplit) != 0);
+        check(name, (f40 & interfaceclass::Flags40HorizontalSplit) != 0);
         if (QAction* action = item(name)) action->setEnabled(split);
     }
     // The browser window is a dock of its own, never inside a sheet: its bit says whether it shows.
-    const bool browser = (f40 & Flags40WebBrowser) != 0;
+    const bool browser = (f40 & interfaceclass::Flags40WebBrowser) != 0;
     for (const char16_t* name : {u"ViewWebBrowser", u"ViewBrowserBtn"}) check(name, browser);
-    check(u"ViewGutterBtn", (f40 & Flags40Gutter) != 0);
-    for (const char16_t* name : {u"ViewLineNumbersBtn", u"ViewLineNumbers"}) check(name, (f40 & Flags40LineNumbers) != 0);
+    check(u"ViewGutterBtn", (f40 & interfaceclass::Flags40Gutter) != 0);
+    for (const char16_t* name : {u"ViewLineNumbersBtn", u"ViewLineNumbers"})
+        check(name, (f40 & interfaceclass::Flags40LineNumbers) != 0);
     const bool shell1 = parts.Shell1DockablePanelSPX && !parts.Shell1DockablePanelSPX->isHidden();
     for (const char16_t* name : {u"ViewShell1Btn", u"ViewShell1"}) check(name, shell1);
-    for (const char16_t* name : {u"ViewFullScreenBtn", u"ViewFullScreen"}) check(name, (f40 & Flags40FullScreen) != 0);
+    for (const char16_t* name : {u"ViewFullScreenBtn", u"ViewFullScreen"})
+        check(name, (f40 & interfaceclass::Flags40FullScreen) != 0);
     for (const char16_t* name : {u"OptionsWordWrapBtn", u"OptionsWordWrap", u"ViewWordWrap"})
-        check(name, (f40 & Flags40WordWrap) != 0);
+        check(name, (f40 & interfaceclass::Flags40WordWrap) != 0);
     for (const char16_t* name : {u"ViewSymbolsBtn", u"ViewSpecialSymbols"})
-        check(name, (ui.flags2 & Flags2V45SpecialSymbols) != 0);
-    const bool lines = program->configRecord && (program->configRecord->flags40 & OptionLineHighlighting);
+        check(name, (ui.flags2 & interfaceclass::Flags2SpecialSymbols) != 0);
+    const bool lines =
+        program->configRecord && (program->configRecord->flags40 & prgconfigclass::Flags40LineHighlighting);
     for (const char16_t* name : {u"LineHighlightButton", u"ViewLineHighlighting"}) check(name, lines);
 }
 
@@ -408,7 +418,7 @@ int KyViewLayout::updateView2(unsigned int flags)
     if ((flags & View2ResultsTabs) && context.features.results)
         context.features.results->updateResultsWindowVisibleTabs();
     if ((flags & View2Shortcuts) && ui) {
-        const bool strong = (ui->flags3 & Flags3StrongAndEm) != 0;
+        const bool strong = (ui->flags3 & interfaceclass::Flags3StrongAndEm) != 0;
         // Off first, so that a key is never on two items at once.
         for (const char16_t* name : {u"TagsBold", u"TagsItalic", u"TextSTRONG", u"TextEM"})
             if (QAction* action = item(name)) action->setShortcut(QKeySequence());
@@ -422,8 +432,9 @@ int KyViewLayout::updateView2(unsigned int flags)
     }
     if ((flags & View2Menus) && ui) {
         // The menu bar holds the window's items of the two menus, not the menus' own actions.
-        if (QAction* menu = item(u"DragAndDropMenu")) menu->setVisible((ui->flags4 & Flags4DragAndDropMenu) != 0);
-        if (QAction* menu = item(u"TagsMenu")) menu->setVisible((ui->flags4 & Flags4TagsMenu) != 0);
+        if (QAction* menu = item(u"DragAndDropMenu"))
+            menu->setVisible((ui->flags4 & interfaceclass::Flags4DragAndDropMenu) != 0);
+        if (QAction* menu = item(u"TagsMenu")) menu->setVisible((ui->flags4 & interfaceclass::Flags4TagsMenu) != 0);
     }
     if (flags & View2TabLook) {
         QPalette colours = window.statusBar()->palette();
@@ -445,7 +456,7 @@ int KyViewLayout::updateView2(unsigned int flags)
     if (flags & View2ToolbarLock) docks().updateView_ToolbarLock((flags & View2AllowDrag) != 0);
     if (flags & View2LinksColumns) docks().updateLinksColumns();
     if ((flags & View2LiveSpelling) && context.features.spell)
-        context.features.spell->setLiveSpelling(ui && (ui->flags3 & Flags3LiveSpelling) != 0);
+        context.features.spell->setLiveSpelling(ui && (ui->flags3 & interfaceclass::Flags3LiveSpelling) != 0);
     // View2Clipboard: the frame renews the clipboard watch.
     if (flags & View2Repaint)
         for (KyEditView* view : {parts.LMDEdit1, parts.LMDEdit2})

@@ -24,50 +24,6 @@ class prgclass;
 
 class KyViewLayout {
 public:
-    // ---- interface option bits the layout reads (word, bit) ----
-    static constexpr uint32_t Flags40ResultsInFullScreen = 0x1;
-    static constexpr uint32_t Flags40WordWrap = 0x2;
-    static constexpr uint32_t Flags40MainToolbar = 0x4;
-    static constexpr uint32_t Flags40StatusBar = 0x8;
-    static constexpr uint32_t Flags40LineNumbers = 0x80;
-    static constexpr uint32_t Flags40Gutter = 0x100;
-    static constexpr uint32_t Flags40RightMarginLine = 0x200;
-    static constexpr uint32_t Flags40ResultsWindow = 0x400;
-    static constexpr uint32_t Flags40FullScreen = 0x800;
-    static constexpr uint32_t Flags40SplitView = 0x8000;
-    static constexpr uint32_t Flags40CaretInText = 0x20000;
-    static constexpr uint32_t Flags40WebBrowser = 0x100000;
-    static constexpr uint32_t Flags40WrapAtMargin = 0x200000;
-    static constexpr uint32_t Flags40HorizontalSplit = 0x400000;
-    static constexpr uint32_t Flags40AutoIndent = 0x800000;
-    static constexpr uint32_t Flags40BackspaceUnindents = 0x4000000;
-    static constexpr uint32_t Flags40UseTabs = 0x20000000;
-    static constexpr uint32_t Flags2V45SpecialSymbols = 0x8;
-    static constexpr uint32_t Flags2V45ShellAutoRefresh = 0x100;
-    static constexpr uint32_t Flags2V45LinkInfoPanel = 0x10000;
-    static constexpr uint32_t Flags2V45EditorToolbar = 0x8000000;
-    static constexpr uint32_t Flags3KeepTrailingBlanks = 0x1;
-    static constexpr uint32_t Flags3MessageWindow = 0x20;
-    static constexpr uint32_t Flags3LiveSpelling = 0x80;
-    static constexpr uint32_t Flags3WrapSymbol = 0x100;
-    static constexpr uint32_t Flags3MessageWindowAlways = 0x800;
-    static constexpr uint32_t Flags3FileToolbar = 0x4000;
-    static constexpr uint32_t Flags3DocumentStructure = 0x2000000;
-    static constexpr uint32_t Flags3StrongAndEm = 0x4000000;
-    static constexpr uint32_t Flags3OpenDocuments = 0x8000000;
-    static constexpr uint32_t Flags3BrowserStatusBar = 0x10000000;
-    static constexpr uint32_t Flags3BrowserHidesInactive = 0x20000000;
-    static constexpr uint32_t Flags4DragAndDropMenu = 0x1;
-    static constexpr uint32_t Flags4ToolbarsLocked = 0x4;
-    static constexpr uint32_t Flags4Shell2 = 0x10;
-    static constexpr uint32_t Flags4FoldingBar = 0x400;
-    static constexpr uint32_t Flags4BookmarkBar = 0x800;
-    static constexpr uint32_t Flags4CaretLine = 0x100000;
-    static constexpr uint32_t Flags4Shell1 = 0x1000000;
-    static constexpr uint32_t Flags4TagsMenu = 0x8000000;
-    // Editor option (the options record's word): message lines coloured.
-    static constexpr uint32_t OptionLineHighlighting = 0x20000000;
-
     // ---- updateView's flags ----
     static constexpr unsigned int ViewKeepPlacement = 0x1;      // do not store the window placement
     static constexpr unsigned int ViewThenAllSettings = 0x2;    // finish with updateView2(View2All)

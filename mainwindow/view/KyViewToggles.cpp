@@ -31,55 +31,62 @@ struct Toggle {
     unsigned int flags;
 };
 
-constexpr uint32_t Flags4TopTabs = 0x2000000;
-constexpr uint32_t Flags5MultiLineTabs = 0x4000;
-constexpr uint32_t Flags5DynamicHelp = 0x1000;
-constexpr uint32_t Flags5BrowserControls = 0x40;
-
 // The three toolbars of All and None.
 const struct {
     uint32_t interfaceclass::*word;
     uint32_t bit;
 } toolbarBits[] = {
-    {&interfaceclass::flags40, L::Flags40MainToolbar},
-    {&interfaceclass::flags3, L::Flags3FileToolbar},
-    {&interfaceclass::flags2, L::Flags2V45EditorToolbar},
+    {&interfaceclass::flags40, interfaceclass::Flags40MainToolbar},
+    {&interfaceclass::flags3, interfaceclass::Flags3FileToolbar},
+    {&interfaceclass::flags2, interfaceclass::Flags2EditorToolbar},
 };
 
 const Toggle toggles[] = {
-    {u"ViewFullScreenClick", &interfaceclass::flags40, L::Flags40FullScreen, Op::Toggle, true, false, 0},
-    {u"ViewSplitViewClick", &interfaceclass::flags40, L::Flags40SplitView, Op::Toggle, false, false, 0},
-    {u"ViewHorzSplitBtnClick", &interfaceclass::flags40, L::Flags40HorizontalSplit, Op::Toggle, false, false, 0},
-    {u"ViewLineNumbersClick", &interfaceclass::flags40, L::Flags40LineNumbers, Op::Toggle, false, false, L::ViewEditorOnly},
-    {u"ViewGutterClick", &interfaceclass::flags40, L::Flags40Gutter, Op::Toggle, false, false, L::ViewEditorOnly},
-    {u"ViewRightMarginClick", &interfaceclass::flags40, L::Flags40RightMarginLine, Op::Toggle, false, false,
+    {u"ViewFullScreenClick", &interfaceclass::flags40, interfaceclass::Flags40FullScreen, Op::Toggle, true, false, 0},
+    {u"ViewSplitViewClick", &interfaceclass::flags40, interfaceclass::Flags40SplitView, Op::Toggle, false, false, 0},
+    {u"ViewHorzSplitBtnClick", &interfaceclass::flags40, interfaceclass::Flags40HorizontalSplit, Op::Toggle, false,
+     false, 0},
+    {u"ViewLineNumbersClick", &interfaceclass::flags40, interfaceclass::Flags40LineNumbers, Op::Toggle, false, false,
      L::ViewEditorOnly},
-    {u"ViewSymbolsButtonClick", &interfaceclass::flags2, L::Flags2V45SpecialSymbols, Op::Toggle, false, false,
+    {u"ViewGutterClick", &interfaceclass::flags40, interfaceclass::Flags40Gutter, Op::Toggle, false, false,
      L::ViewEditorOnly},
-    {u"ViewWrapBookmarkClick", &interfaceclass::flags3, L::Flags3WrapSymbol, Op::Toggle, false, false, L::ViewEditorOnly},
-    {u"ViewFoldBarClick", &interfaceclass::flags4, L::Flags4FoldingBar, Op::Toggle, false, false, L::ViewEditorOnly},
-    {u"ViewBookmarkGutterClick", &interfaceclass::flags4, L::Flags4BookmarkBar, Op::Toggle, false, false,
+    {u"ViewRightMarginClick", &interfaceclass::flags40, interfaceclass::Flags40RightMarginLine, Op::Toggle, false,
+     false, L::ViewEditorOnly},
+    {u"ViewSymbolsButtonClick", &interfaceclass::flags2, interfaceclass::Flags2SpecialSymbols, Op::Toggle, false, false,
+     L::ViewEditorOnly},
+    {u"ViewWrapBookmarkClick", &interfaceclass::flags3, interfaceclass::Flags3WrapSymbol, Op::Toggle, false, false,
+     L::ViewEditorOnly},
+    {u"ViewFoldBarClick", &interfaceclass::flags4, interfaceclass::Flags4FoldingBar, Op::Toggle, false, false,
+     L::ViewEditorOnly},
+    {u"ViewBookmarkGutterClick", &interfaceclass::flags4, interfaceclass::Flags4BookmarkBar, Op::Toggle, false, false,
      L::ViewEditorOnly},
     {u"ViewAllGutterBarsClick", &interfaceclass::flags4, 0, Op::AllGutterBars, false, false, L::ViewEditorOnly},
-    {u"OptionsWordWrapClick", &interfaceclass::flags40, L::Flags40WordWrap, Op::Toggle, true, false, 0},
-    {u"ViewMultiLineTabsClick", &interfaceclass::flags5, Flags5MultiLineTabs, Op::Toggle, false, true, L::View2TabLook},
-    {u"ViewEditorMainTabsClick", &interfaceclass::flags4, Flags4TopTabs, Op::Toggle, false, false,
+    {u"OptionsWordWrapClick", &interfaceclass::flags40, interfaceclass::Flags40WordWrap, Op::Toggle, true, false, 0},
+    {u"ViewMultiLineTabsClick", &interfaceclass::flags5, interfaceclass::Flags5MultiLineTabs, Op::Toggle, false, true,
+     L::View2TabLook},
+    {u"ViewEditorMainTabsClick", &interfaceclass::flags4, interfaceclass::Flags4TopTabs, Op::Toggle, false, false,
      L::ViewBrowserControls},
-    {u"ViewMenusDragAndDropClick", &interfaceclass::flags4, L::Flags4DragAndDropMenu, Op::Toggle, false, true,
+    {u"ViewMenusDragAndDropClick", &interfaceclass::flags4, interfaceclass::Flags4DragAndDropMenu, Op::Toggle, false,
+     true, L::View2Menus},
+    {u"ViewMenusTagClick", &interfaceclass::flags4, interfaceclass::Flags4TagsMenu, Op::Toggle, false, true,
      L::View2Menus},
-    {u"ViewMenusTagClick", &interfaceclass::flags4, L::Flags4TagsMenu, Op::Toggle, false, true, L::View2Menus},
-    {u"ViewStructureClick", &interfaceclass::flags3, L::Flags3DocumentStructure, Op::Toggle, true, false, 0},
-    {u"ViewOpenDocumentsClick", &interfaceclass::flags3, L::Flags3OpenDocuments, Op::Toggle, true, false, 0},
-    {u"ViewToolbarsMainClick", &interfaceclass::flags40, L::Flags40MainToolbar, Op::Toggle, false, false, 0},
-    {u"ViewToolbarsFileClick", &interfaceclass::flags3, L::Flags3FileToolbar, Op::Toggle, false, false, 0},
-    {u"ViewToolbarsEditorClick", &interfaceclass::flags2, L::Flags2V45EditorToolbar, Op::Toggle, false, false, 0},
+    {u"ViewStructureClick", &interfaceclass::flags3, interfaceclass::Flags3DocumentStructure, Op::Toggle, true, false,
+     0},
+    {u"ViewOpenDocumentsClick", &interfaceclass::flags3, interfaceclass::Flags3OpenDocumentsWindow, Op::Toggle, true,
+     false, 0},
+    {u"ViewToolbarsMainClick", &interfaceclass::flags40, interfaceclass::Flags40MainToolbar, Op::Toggle, false, false,
+     0},
+    {u"ViewToolbarsFileClick", &interfaceclass::flags3, interfaceclass::Flags3FileToolbar, Op::Toggle, false, false, 0},
+    {u"ViewToolbarsEditorClick", &interfaceclass::flags2, interfaceclass::Flags2EditorToolbar, Op::Toggle, false, false,
+     0},
     {u"ViewToolbarsAllClick", &interfaceclass::flags40, 0, Op::SetAll, false, false, 0},
     {u"ViewToolbarsNoneClick", &interfaceclass::flags40, 0, Op::ClearAll, false, false, 0},
-    {u"ViewToolbarsLockToolbarsClick", &interfaceclass::flags4, L::Flags4ToolbarsLocked, Op::Toggle, false, true,
-     L::View2ToolbarLock},
-    {u"ViewLinkInfoPanelClick", &interfaceclass::flags2, L::Flags2V45LinkInfoPanel, Op::Toggle, false, false, 0},
-    {u"ViewStatusBarClick", &interfaceclass::flags40, L::Flags40StatusBar, Op::Toggle, false, false, 0},
-    {u"HideStatusBarClick", &interfaceclass::flags40, L::Flags40StatusBar, Op::Clear, false, false, 0},
+    {u"ViewToolbarsLockToolbarsClick", &interfaceclass::flags4, interfaceclass::Flags4ToolbarsLocked, Op::Toggle, false,
+     true, L::View2ToolbarLock},
+    {u"ViewLinkInfoPanelClick", &interfaceclass::flags2, interfaceclass::Flags2LinkInfoPanel, Op::Toggle, false, false,
+     0},
+    {u"ViewStatusBarClick", &interfaceclass::flags40, interfaceclass::Flags40StatusBar, Op::Toggle, false, false, 0},
+    {u"HideStatusBarClick", &interfaceclass::flags40, interfaceclass::Flags40StatusBar, Op::Clear, false, false, 0},
 };
 
 const struct {
@@ -95,8 +102,9 @@ const struct {
 
 bool allGutterBars(const interfaceclass& ui)
 {
-    return (ui.flags4 & (L::Flags4FoldingBar | L::Flags4BookmarkBar)) == (L::Flags4FoldingBar | L::Flags4BookmarkBar)
-           && (ui.flags40 & L::Flags40LineNumbers);
+    return (ui.flags4 & (interfaceclass::Flags4FoldingBar | interfaceclass::Flags4BookmarkBar))
+               == (interfaceclass::Flags4FoldingBar | interfaceclass::Flags4BookmarkBar)
+           && (ui.flags40 & interfaceclass::Flags40LineNumbers);
 }
 
 }  // namespace
@@ -124,27 +132,27 @@ void KyViewFeature::registerToggles(KyFormCommands& commands)
     commands.handlePopup(u"ViewMenusPopup", [this](QMenu*) {
         const interfaceclass* ui = KyOptionsSettings::interfaceRecord();
         if (!ui) return;
-        check(u"ViewMenusDragAndDrop", ui->flags4 & L::Flags4DragAndDropMenu);
-        check(u"ViewMenusTag", ui->flags4 & L::Flags4TagsMenu);
-        check(u"ViewMenusDynamicHelp", ui->flags5 & Flags5DynamicHelp);
+        check(u"ViewMenusDragAndDrop", ui->flags4 & interfaceclass::Flags4DragAndDropMenu);
+        check(u"ViewMenusTag", ui->flags4 & interfaceclass::Flags4TagsMenu);
+        check(u"ViewMenusDynamicHelp", ui->flags5 & interfaceclass::Flags5DynamicHelp);
     });
     commands.handlePopup(u"ViewWindowsPopup", [this](QMenu*) {
         const interfaceclass* ui = KyOptionsSettings::interfaceRecord();
         if (!ui) return;
-        check(u"ViewMessage", ui->flags3 & L::Flags3MessageWindow);
-        check(u"ViewResults", ui->flags40 & L::Flags40ResultsWindow);
-        check(u"ViewStructure", ui->flags3 & L::Flags3DocumentStructure);
-        check(u"ViewOpenDocuments", ui->flags3 & L::Flags3OpenDocuments);
-        check(u"ViewShell1", ui->flags4 & L::Flags4Shell1);
-        check(u"ViewShell2", ui->flags4 & L::Flags4Shell2);
+        check(u"ViewMessage", ui->flags3 & interfaceclass::Flags3MessageWindow);
+        check(u"ViewResults", ui->flags40 & interfaceclass::Flags40ResultsWindow);
+        check(u"ViewStructure", ui->flags3 & interfaceclass::Flags3DocumentStructure);
+        check(u"ViewOpenDocuments", ui->flags3 & interfaceclass::Flags3OpenDocumentsWindow);
+        check(u"ViewShell1", ui->flags4 & interfaceclass::Flags4Shell1);
+        check(u"ViewShell2", ui->flags4 & interfaceclass::Flags4Shell2);
     });
     commands.handlePopup(u"ViewToolbarsPopup", [this](QMenu*) {
         const interfaceclass* ui = KyOptionsSettings::interfaceRecord();
         if (!ui) return;
-        check(u"ViewToolbarsEditor", ui->flags2 & L::Flags2V45EditorToolbar);
-        check(u"ViewToolbarsFile", ui->flags3 & L::Flags3FileToolbar);
-        check(u"ViewToolbarsMain", ui->flags40 & L::Flags40MainToolbar);
-        check(u"ViewToolbarsLockToolbars", ui->flags4 & L::Flags4ToolbarsLocked);
+        check(u"ViewToolbarsEditor", ui->flags2 & interfaceclass::Flags2EditorToolbar);
+        check(u"ViewToolbarsFile", ui->flags3 & interfaceclass::Flags3FileToolbar);
+        check(u"ViewToolbarsMain", ui->flags40 & interfaceclass::Flags40MainToolbar);
+        check(u"ViewToolbarsLockToolbars", ui->flags4 & interfaceclass::Flags4ToolbarsLocked);
         int on = 0;
         for (const auto& bar : toolbarBits) on += (ui->*bar.word & bar.bit) ? 1 : 0;
         check(u"ViewToolbarsAll", on == 3);
@@ -153,9 +161,9 @@ void KyViewFeature::registerToggles(KyFormCommands& commands)
     commands.handlePopup(u"SpTBXSubmenuItem3Popup", [this](QMenu*) {
         const interfaceclass* ui = KyOptionsSettings::interfaceRecord();
         if (context.frame.shuttingDown() || !ui) return;
-        check(u"ViewOtherWBControls", ui->flags5 & Flags5BrowserControls);
-        check(u"ViewLinkInfoPanel", ui->flags2 & L::Flags2V45LinkInfoPanel);
-        check(u"ViewStatusBar", ui->flags40 & L::Flags40StatusBar);
+        check(u"ViewOtherWBControls", ui->flags5 & interfaceclass::Flags5BrowserControls);
+        check(u"ViewLinkInfoPanel", ui->flags2 & interfaceclass::Flags2LinkInfoPanel);
+        check(u"ViewStatusBar", ui->flags40 & interfaceclass::Flags40StatusBar);
     });
     commands.handlePopup(u"ViewOtherStyleThemeSubmenuPopup", [this](QMenu*) {
         const int chosen = KyOptionsSettings::styleChosen();
@@ -188,11 +196,11 @@ void KyViewFeature::runToggle(const char16_t* handler)
             case Op::AllGutterBars:
                 // All three off when they all show, else all three on.
                 if (allGutterBars(*ui)) {
-                    ui->flags4 &= ~(L::Flags4FoldingBar | L::Flags4BookmarkBar);
-                    ui->flags40 &= ~L::Flags40LineNumbers;
+                    ui->flags4 &= ~(interfaceclass::Flags4FoldingBar | interfaceclass::Flags4BookmarkBar);
+                    ui->flags40 &= ~interfaceclass::Flags40LineNumbers;
                 } else {
-                    ui->flags4 |= L::Flags4FoldingBar | L::Flags4BookmarkBar;
-                    ui->flags40 |= L::Flags40LineNumbers;
+                    ui->flags4 |= interfaceclass::Flags4FoldingBar | interfaceclass::Flags4BookmarkBar;
+                    ui->flags40 |= interfaceclass::Flags40LineNumbers;
                 }
                 break;
         }
@@ -206,11 +214,11 @@ void KyViewFeature::OptionsWrapAtMarginClick()
 {
     interfaceclass* ui = KyOptionsSettings::interfaceRecord();
     if (context.frame.shuttingDown() || !ui || !context.frame.isStartupComplete()) return;
-    if (!(ui->flags40 & (L::Flags40WordWrap | L::Flags40WrapAtMargin))) {
-        ui->flags40 |= L::Flags40WordWrap;
+    if (!(ui->flags40 & (interfaceclass::Flags40WordWrap | interfaceclass::Flags40WrapAtMargin))) {
+        ui->flags40 |= interfaceclass::Flags40WordWrap;
         context.frame.setStatusBarText(u"Turning on word wrap too.", 0);
     }
-    ui->flags40 ^= L::Flags40WrapAtMargin;
+    ui->flags40 ^= interfaceclass::Flags40WrapAtMargin;
     context.frame.updateView(0);
 }
 
@@ -218,7 +226,7 @@ void KyViewFeature::MainViewSubmenuPopup()
 {
     const interfaceclass* ui = KyOptionsSettings::interfaceRecord();
     if (context.frame.shuttingDown() || !ui) return;
-    check(u"ViewFullScreen", ui->flags40 & L::Flags40FullScreen);
+    check(u"ViewFullScreen", ui->flags40 & interfaceclass::Flags40FullScreen);
     QTabBar* control = context.tabs.getCurrentTabControl();
     const int count = control ? control->count() : 0;
     const int index = control ? control->currentIndex() : -1;
@@ -236,18 +244,18 @@ void KyViewFeature::ViewEditorSubmenuPopup()
     const interfaceclass* ui = KyOptionsSettings::interfaceRecord();
     if (!ui) return;
     check(u"ViewAllGutterBars", allGutterBars(*ui));
-    check(u"ViewHorzSplit", ui->flags40 & L::Flags40HorizontalSplit);
+    check(u"ViewHorzSplit", ui->flags40 & interfaceclass::Flags40HorizontalSplit);
     if (QAction* action = context.parts.actions.find(u"ViewHorzSplit"))
-        action->setEnabled((ui->flags40 & L::Flags40SplitView) != 0);
-    check(u"ViewSplitView", ui->flags40 & L::Flags40SplitView);
-    check(u"ViewBookmarkGutter", ui->flags4 & L::Flags4BookmarkBar);
-    check(u"ViewFoldBar", ui->flags4 & L::Flags4FoldingBar);
-    check(u"ViewLineNumbers", ui->flags40 & L::Flags40LineNumbers);
-    check(u"ViewMultiLineTabs", ui->flags5 & Flags5MultiLineTabs);
-    check(u"ViewRightMargin", ui->flags40 & L::Flags40RightMarginLine);
-    check(u"ViewSpecialSymbols", ui->flags2 & L::Flags2V45SpecialSymbols);
+        action->setEnabled((ui->flags40 & interfaceclass::Flags40SplitView) != 0);
+    check(u"ViewSplitView", ui->flags40 & interfaceclass::Flags40SplitView);
+    check(u"ViewBookmarkGutter", ui->flags4 & interfaceclass::Flags4BookmarkBar);
+    check(u"ViewFoldBar", ui->flags4 & interfaceclass::Flags4FoldingBar);
+    check(u"ViewLineNumbers", ui->flags40 & interfaceclass::Flags40LineNumbers);
+    check(u"ViewMultiLineTabs", ui->flags5 & interfaceclass::Flags5MultiLineTabs);
+    check(u"ViewRightMargin", ui->flags40 & interfaceclass::Flags40RightMarginLine);
+    check(u"ViewSpecialSymbols", ui->flags2 & interfaceclass::Flags2SpecialSymbols);
     check(u"ViewEditorMainTabs", 1);
-    check(u"ViewWordWrap", ui->flags40 & L::Flags40WordWrap);
-    check(u"ViewWordWrapAtMargin", ui->flags40 & L::Flags40WrapAtMargin);
-    check(u"ViewWrapBookmark", ui->flags3 & L::Flags3WrapSymbol);
+    check(u"ViewWordWrap", ui->flags40 & interfaceclass::Flags40WordWrap);
+    check(u"ViewWordWrapAtMargin", ui->flags40 & interfaceclass::Flags40WrapAtMargin);
+    check(u"ViewWrapBookmark", ui->flags3 & interfaceclass::Flags3WrapSymbol);
 }

@@ -228,6 +228,10 @@ TEST_F(BatchWizardWindow, CancellingTheConfirmationStartsNothingAndTheUncheckedB
     EXPECT_EQ(sandbox.boxes.boxes.size(), 1u);
     EXPECT_FALSE(form->runActive());
     EXPECT_FALSE(KyBatchWizardProgram::confirmJob());
+    // The confirmation has a bit of its own: the results window's Styles tab stays shown.
+    ASSERT_NE(program->interfaceRecord, nullptr);
+    EXPECT_NE(program->interfaceRecord->flags3 & interfaceclass::Flags3StylesTab, 0u);
+    EXPECT_EQ(program->interfaceRecord->flags5 & interfaceclass::Flags5ConfirmBatchJob, 0u);
     // With the option off the dialog comes only with Shift held.
     FakeStep step;
     FakeClock clock;
@@ -422,7 +426,7 @@ TEST_F(BatchWizardWindow, CaptionsColumnWidthsAndTheToolLine)
                   != std::string::npos,
               true);
     // The toolbar follows the option.
-    program->batchOptions->flags40 &= ~TBatchWizardForm::OptionToolbar;
+    program->batchOptions->flags40 &= ~BatchWizClass::FlagToolbar;
     form->updateStuff(TBatchWizardForm::StuffToolbar);
     EXPECT_FALSE(form->WiardToolBar->isVisible());
     form->action("ViewToolbar")->trigger();

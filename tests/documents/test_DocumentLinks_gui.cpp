@@ -429,7 +429,7 @@ TEST_F(DocumentLinks, LinksInTheScopeCarryTheOriginsCredentials)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.byDomain);
-        KyWebFetchSettings::setBit(&interfaceclass::flags2, KyWebFetchSettings::Flags2CredentialsByDomain, c.byDomain);
+        KyWebFetchSettings::setBit(&interfaceclass::flags2, interfaceclass::Flags2CredentialsByDomain, c.byDomain);
         EditorLinkList* list = nullptr;
         EditorLinkStoreSupport* pools = nullptr;
         ASSERT_EQ(fileinfoclass::createLinkArray(results, &list, nullptr, pools, &origin, nullptr,

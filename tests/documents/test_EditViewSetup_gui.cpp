@@ -279,11 +279,11 @@ TEST_F(EditViewSetup, ScratchPadsAreSavedOnlyWhenKeptLoadedAndModified)
     pad1.setModified(true);
     pad2.setModified(true);
 
-    config.flags40 &= ~prgconfigclass::ScratchPads;
+    config.flags40 &= ~prgconfigclass::Flags40ScratchPads;
     program.runtime.flags |= volatileclass::FlagScratchPadsLoaded;
     KySaveScratchPads();
     EXPECT_FALSE(std::filesystem::exists(file2));
-    config.flags40 |= prgconfigclass::ScratchPads;
+    config.flags40 |= prgconfigclass::Flags40ScratchPads;
     program.runtime.flags &= ~volatileclass::FlagScratchPadsLoaded;
     KySaveScratchPads();
     EXPECT_FALSE(std::filesystem::exists(file2));

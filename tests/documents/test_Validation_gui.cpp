@@ -653,8 +653,8 @@ TEST_F(Validation, AFlashEndsWhenItsTimerFires)
 
 TEST_F(Validation, ErrorLinesBeatWarningLinesBeatMessageLines)
 {
-    prg->configRecord->flags40 |= prgconfigclass::LineHighlighting | prgconfigclass::ErrorLinesMaroon
-                                  | prgconfigclass::WarningLinesYellow | prgconfigclass::MessageLinesBlue;
+    prg->configRecord->flags40 |= prgconfigclass::Flags40LineHighlighting | prgconfigclass::Flags40ErrorLinesMaroon
+                                  | prgconfigclass::Flags40WarningLinesYellow | prgconfigclass::Flags40MessageLinesBlue;
     record->editDoc->setText(u"a\r\nb\r\nc\r\nd");
     attach(script({{2, 1, 0, 0, u""}, {1, 1, 0, 0, u""}, {4, 2, 0, 0, u""}, {2, 2, 0, 0, u""}, {4, 3, 0, 0, u""},
                    {1, 3, 0, 0, u""}, {4, 3, 0, 0, u""}}));
@@ -693,7 +693,7 @@ TEST_F(Validation, ErrorLinesBeatWarningLinesBeatMessageLines)
     EXPECT_EQ(indicators(3), "0/1/0");
     view.setLineStylesShown(false);
     EXPECT_EQ(indicatorStyle(view, KyEditDocument::lineStyleIndicator(1)), QsciScintillaBase::INDIC_HIDDEN);
-    prg->configRecord->flags40 &= ~prgconfigclass::LineHighlighting;
+    prg->configRecord->flags40 &= ~prgconfigclass::Flags40LineHighlighting;
     record->updateLineHighlighting();
     EXPECT_EQ(record->getLineStyle(0), 0);
     for (int64_t line = 0; line < 4; ++line) EXPECT_EQ(indicators(line), "0/0/0") << line;
@@ -703,8 +703,8 @@ TEST_F(Validation, ErrorLinesBeatWarningLinesBeatMessageLines)
 // result with fewer messages leaves marks and line styles on its own lines only.
 TEST_F(Validation, ASmallerResultKeepsMarksAndStylesOnItsLinesAndTheViewsPaint)
 {
-    prg->configRecord->flags40 |= prgconfigclass::LineHighlighting | prgconfigclass::ErrorLinesMaroon
-                                  | prgconfigclass::WarningLinesYellow | prgconfigclass::MessageLinesBlue;
+    prg->configRecord->flags40 |= prgconfigclass::Flags40LineHighlighting | prgconfigclass::Flags40ErrorLinesMaroon
+                                  | prgconfigclass::Flags40WarningLinesYellow | prgconfigclass::Flags40MessageLinesBlue;
     std::u16string text;
     for (int i = 1; i <= 10; ++i) text += u"line " + u16(std::to_string(i)) + u"\r\n";
     record->editDoc->setText(text);

@@ -257,8 +257,8 @@ TEST(DockPanels, APanelStaysOnTheDesktop)
 
 TEST(DocumentTabs, RowsOnlyWithTheBitAndAtMostTheLimit)
 {
-    EXPECT_TRUE(KyTabsInRows(Flags5MultiLineTabs, 100, 100));
-    EXPECT_FALSE(KyTabsInRows(Flags5MultiLineTabs, 101, 100));
+    EXPECT_TRUE(KyTabsInRows(interfaceclass::Flags5MultiLineTabs, 100, 100));
+    EXPECT_FALSE(KyTabsInRows(interfaceclass::Flags5MultiLineTabs, 101, 100));
     EXPECT_FALSE(KyTabsInRows(0, 1, 100));
 }
 
@@ -266,7 +266,7 @@ TEST(DocumentTabs, FirstSetUpEmptiesTheRowAndPutsItAtTheBottom)
 {
     ProgramSandbox sandbox;
     prgclass& program = sandbox.make();
-    program.interfaceRecord->flags5 |= Flags5MultiLineTabs;
+    program.interfaceRecord->flags5 |= interfaceclass::Flags5MultiLineTabs;
     QTabBar tabs;
     tabs.addTab(QStringLiteral("Untitled"));
     KyInitializeTabControl(&tabs, TabControlFirstSetUp);
@@ -275,7 +275,7 @@ TEST(DocumentTabs, FirstSetUpEmptiesTheRowAndPutsItAtTheBottom)
     EXPECT_TRUE(tabs.isMovable());
     EXPECT_EQ(tabs.focusPolicy(), Qt::NoFocus);
     EXPECT_FALSE(tabs.usesScrollButtons()) << "no open documents: rows";
-    program.interfaceRecord->flags5 &= ~Flags5MultiLineTabs;
+    program.interfaceRecord->flags5 &= ~interfaceclass::Flags5MultiLineTabs;
     KyInitializeTabControl(&tabs, TabControlColours);
     EXPECT_TRUE(tabs.usesScrollButtons());
 }

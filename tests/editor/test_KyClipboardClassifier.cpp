@@ -36,8 +36,7 @@ struct Case {
 
 TEST(ClipboardClassifier, DecidesWhatACopiedTextOpens)
 {
-    const uint32_t only = prgconfigclass::ClipboardOnlyQmvclip;
-    ASSERT_EQ(only, KyClipboardWrappersOnly);
+    const uint32_t only = prgconfigclass::Flags40ClipboardOnlyQmvclip;
     const Case cases[] = {
         {"doctype of 15 characters is too short", u"<!DOCTYPE html>", 0, Action::Ignore, u"", u"", u""},
         {"doctype and three more opens", u"<!DOCTYPE html>\n<p", 0, Action::Open, FoundDoctype, nullptr, u""},

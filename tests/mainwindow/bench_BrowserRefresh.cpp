@@ -89,8 +89,8 @@ struct Setup {
         if (!QTest::qWaitForWindowExposed(form.get())) std::abort();
         if (form->file().addNewFileTab(KyWide::fromUtf8(page.string()).c_str()) != 0) std::abort();
         document = form->getActiveFileInfoClassPtr();
-        program.interfaceRecord->flags2 |= Feature::Flags2PreviewMode;
-        program.interfaceRecord->flags40 |= Feature::Flags40Shown;
+        program.interfaceRecord->flags2 |= interfaceclass::Flags2PreviewMode;
+        program.interfaceRecord->flags40 |= interfaceclass::Flags40WebBrowser;
         form->features.browser->WBUpdateView(0);
         KyWebView* view = form->features.browser->edgeBrowser();
         if (!view) std::abort();

@@ -188,8 +188,8 @@ protected:
         docA = documentAt(1, 0);
         docB = documentAt(1, 1);
         ASSERT_TRUE(docA && docB);
-        program->interfaceRecord->flags2 |= Feature::Flags2PreviewMode;
-        program->interfaceRecord->flags2 &= ~Feature::Flags2AutoRefresh;
+        program->interfaceRecord->flags2 |= interfaceclass::Flags2PreviewMode;
+        program->interfaceRecord->flags2 &= ~interfaceclass::Flags2AutoRefresh;
     }
     Feature& browser() { return *form->features.browser; }
     QString statusText() const { return form->HTMLStatusBar->panelText(3); }
@@ -213,7 +213,7 @@ TEST_F(Browser, F8ShowsThePanelAndPreviewsTheCurrentDocumentFromItsCopy)
     pressF8();
     ASSERT_NE(views.last, nullptr);
     EXPECT_TRUE(form->WebBrowserPanelSPX->isVisible());
-    EXPECT_TRUE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
+    EXPECT_TRUE(program->interfaceRecord->flags40 & interfaceclass::Flags40WebBrowser);
     const std::string copy = docsFile("~qmv_wb_a.html");
     ASSERT_EQ(views.last->navigations.size(), 1u);
     EXPECT_EQ(views.last->navigations[0], QUrl::fromLocalFile(QString::fromStdString(copy)));
@@ -229,7 +229,7 @@ TEST_F(Browser, F8ShowsThePanelAndPreviewsTheCurrentDocumentFromItsCopy)
     // F8 again hides the panel.
     pressF8();
     EXPECT_FALSE(form->WebBrowserPanelSPX->isVisible());
-    EXPECT_FALSE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
+    EXPECT_FALSE(program->interfaceRecord->flags40 & interfaceclass::Flags40WebBrowser);
 }
 
 TEST_F(Browser, TheOptionsButtonOpensTheOptionsMenu)
@@ -259,11 +259,11 @@ TEST_F(Browser, TheOptionsButtonOpensTheOptionsMenu)
         form->commands().find(u"WBOptionsSilentMode")->trigger();
         menu->close();
     });
-    const bool silentBefore = program->interfaceRecord->flags5 & Feature::Flags5SilentMode;
+    const bool silentBefore = program->interfaceRecord->flags5 & interfaceclass::Flags5SilentMode;
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(opened);
     EXPECT_TRUE(previewChecked);
-    const bool silent = program->interfaceRecord->flags5 & Feature::Flags5SilentMode;
+    const bool silent = program->interfaceRecord->flags5 & interfaceclass::Flags5SilentMode;
     EXPECT_NE(silent, silentBefore);
     EXPECT_EQ(views.last->silent, silent);
 }
@@ -278,7 +278,7 @@ TEST_F(Browser, FloatingOrDockingThePanelAgainKeepsTheBrowserOn)
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         EXPECT_TRUE(dock->isVisible()) << when;
-        EXPECT_TRUE(program->interfaceRecord->flags40 & Feature::Flags40Shown) << when;
+        EXPECT_TRUE(program->interfaceRecord->flags40 & interfaceclass::Flags40WebBrowser) << when;
         EXPECT_TRUE(item->isChecked()) << when;
     };
     dock->setFloating(true);
@@ -290,7 +290,7 @@ TEST_F(Browser, FloatingOrDockingThePanelAgainKeepsTheBrowserOn)
     // Still on: one F8 turns it off.
     pressF8();
     EXPECT_FALSE(dock->isVisible());
-    EXPECT_FALSE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
+    EXPECT_FALSE(program->interfaceRecord->flags40 & interfaceclass::Flags40WebBrowser);
     EXPECT_FALSE(item->isChecked());
 
     // Closed by the user while floating: off.
@@ -300,7 +300,7 @@ TEST_F(Browser, FloatingOrDockingThePanelAgainKeepsTheBrowserOn)
     dock->close();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
+    EXPECT_FALSE(program->interfaceRecord->flags40 & interfaceclass::Flags40WebBrowser);
     EXPECT_FALSE(item->isChecked());
 }
 
@@ -345,19 +345,19 @@ TEST_F(Browser, ThePreviewAndBrowserTabsShowThePageOnTheirSheet)
         EXPECT_TRUE(dock->isVisible()) << when;
         EXPECT_TRUE(views.last && views.last->page->isVisible()) << when;
         EXPECT_GT(dock->width(), 300) << when;
-        EXPECT_TRUE(program->interfaceRecord->flags40 & Feature::Flags40Shown) << when;
+        EXPECT_TRUE(program->interfaceRecord->flags40 & interfaceclass::Flags40WebBrowser) << when;
         EXPECT_TRUE(item->isChecked()) << when;
         EXPECT_TRUE(browser().isWBDockedInTab()) << when;
     };
     form->MainTabControl->setCurrentIndex(KyFormTabs::MainTabBrowser);
     expectOnSheet(KyFormTabs::MainTabBrowser, "browser");
-    EXPECT_FALSE(program->interfaceRecord->flags2 & Feature::Flags2PreviewMode) << "the Browser tab browses";
+    EXPECT_FALSE(program->interfaceRecord->flags2 & interfaceclass::Flags2PreviewMode) << "the Browser tab browses";
     form->updateView2(KyViewLayout::View2Browser);
     EXPECT_EQ(form->MainTabControl->currentIndex(), KyFormTabs::MainTabBrowser) << "the layout keeps the page";
 
     form->MainTabControl->setCurrentIndex(KyFormTabs::MainTabPreview);
     expectOnSheet(KyFormTabs::MainTabPreview, "preview");
-    EXPECT_TRUE(program->interfaceRecord->flags2 & Feature::Flags2PreviewMode);
+    EXPECT_TRUE(program->interfaceRecord->flags2 & interfaceclass::Flags2PreviewMode);
     ASSERT_FALSE(views.last->navigations.empty());
     EXPECT_EQ(views.last->navigations.back(), QUrl::fromLocalFile(QString::fromStdString(docsFile("~qmv_wb_a.html"))));
 
@@ -366,7 +366,7 @@ TEST_F(Browser, ThePreviewAndBrowserTabsShowThePageOnTheirSheet)
     QCoreApplication::processEvents();
     EXPECT_EQ(form->MainPageControl->currentIndex(), KyFormTabs::MainTabEditor);
     EXPECT_FALSE(dock->isVisible());
-    EXPECT_FALSE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
+    EXPECT_FALSE(program->interfaceRecord->flags40 & interfaceclass::Flags40WebBrowser);
     EXPECT_FALSE(browser().isWBDockedInTab());
     pressF8();
     EXPECT_TRUE(dock->isVisible());
@@ -381,7 +381,7 @@ TEST_F(Browser, ThePreviewAndBrowserTabsShowThePageOnTheirSheet)
     QCoreApplication::processEvents();
     EXPECT_EQ(form->dockWidgetArea(dock), Qt::RightDockWidgetArea);
     EXPECT_TRUE(dock->isVisible());
-    EXPECT_TRUE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
+    EXPECT_TRUE(program->interfaceRecord->flags40 & interfaceclass::Flags40WebBrowser);
     EXPECT_EQ(form->MainPageControl->currentIndex(), KyFormTabs::MainTabEditor);
     EXPECT_FALSE(browser().isWBDockedInTab());
 
@@ -390,7 +390,7 @@ TEST_F(Browser, ThePreviewAndBrowserTabsShowThePageOnTheirSheet)
     expectOnSheet(KyFormTabs::MainTabPreview, "tab of the mode");
     pressF8();
     EXPECT_FALSE(dock->isVisible());
-    EXPECT_FALSE(program->interfaceRecord->flags40 & Feature::Flags40Shown);
+    EXPECT_FALSE(program->interfaceRecord->flags40 & interfaceclass::Flags40WebBrowser);
     EXPECT_EQ(form->MainTabControl->currentIndex(), KyFormTabs::MainTabEditor);
     EXPECT_EQ(form->MainPageControl->currentIndex(), KyFormTabs::MainTabEditor);
     EXPECT_FALSE(browser().isWBDockedInTab());
@@ -422,7 +422,7 @@ TEST_F(Browser, AnUnchangedPreviewIsRefreshedInsteadOfNavigatedAgain)
 TEST_F(Browser, PathMappingReplacesTheCopyOnlyWhenTheEngineKnowsTheFolder)
 {
     openTwo();
-    program->interfaceRecord->flags5 |= Feature::Flags5PathMapping | Feature::Flags5MapNavigatedUrl;
+    program->interfaceRecord->flags5 |= interfaceclass::Flags5PathMapping | interfaceclass::Flags5MapNavigatedUrl;
     QString mapping;
     std::vector<QString> asked;
     browser().mapPath = [&](const QString& path) {
@@ -439,7 +439,7 @@ TEST_F(Browser, PathMappingReplacesTheCopyOnlyWhenTheEngineKnowsTheFolder)
     EXPECT_EQ(browser().WBNavigate(QString(), Feature::NavPreview), Feature::NavDone);
     EXPECT_EQ(view->navigations.back(), QUrl(mapping));
     // Mapping the internal links only leaves the navigated path alone.
-    program->interfaceRecord->flags5 &= ~Feature::Flags5MapNavigatedUrl;
+    program->interfaceRecord->flags5 &= ~interfaceclass::Flags5MapNavigatedUrl;
     browser().WBNavigate(QString(), Feature::NavPreview);
     EXPECT_TRUE(view->navigations.back().isLocalFile());
     EXPECT_EQ(asked.size(), 2u);
@@ -456,7 +456,7 @@ TEST_F(Browser, ThePathMappingsOfTheRealEnginesConfigurationNameThePreviewsAddre
     ASSERT_EQ(QXESetStringW(configuration, QXEConfigTextPathMappings,
                             KyWide::fromUtf8(folder + "|http://127.0.0.1:8080/site/").c_str()),
               0);
-    program->interfaceRecord->flags5 |= Feature::Flags5PathMapping | Feature::Flags5MapNavigatedUrl;
+    program->interfaceRecord->flags5 |= interfaceclass::Flags5PathMapping | interfaceclass::Flags5MapNavigatedUrl;
     pressF8();
     FakeWebView* view = views.last;
     ASSERT_NE(view, nullptr);
@@ -491,7 +491,7 @@ TEST_F(Browser, PreviewCopiesTakeAFreeNameAndGoWithTheirDocument)
 TEST_F(Browser, BrowseModeReadsThePageSourceIntoWBSourceAndDetachesAnEditedOne)
 {
     openTwo();
-    program->interfaceRecord->flags2 &= ~(Feature::Flags2PreviewMode | Feature::Flags2AutoValidate);
+    program->interfaceRecord->flags2 &= ~(interfaceclass::Flags2PreviewMode | interfaceclass::Flags2AutoValidate);
     pressF8();
     FakeWebView* view = views.last;
     ASSERT_NE(view, nullptr);
@@ -532,7 +532,7 @@ TEST_F(Browser, TheAutomaticRefreshWaitsWhileSuspendedAndKeepsASecondApart)
     openTwo();
     pressF8();
     FakeWebView* view = views.last;
-    program->interfaceRecord->flags2 |= Feature::Flags2AutoRefresh;
+    program->interfaceRecord->flags2 |= interfaceclass::Flags2AutoRefresh;
     int64_t now = 100000;
     browser().clock = [&now] { return now; };
     browser().applicationActive = [] { return true; };
@@ -560,7 +560,7 @@ TEST_F(Browser, TheAutomaticRefreshWaitsWhileSuspendedAndKeepsASecondApart)
     browser().WBTimerTimer();
     EXPECT_EQ(view->refreshes, 2);
     browser().applicationActive = [] { return true; };
-    program->interfaceRecord->flags2 &= ~Feature::Flags2AutoRefresh;
+    program->interfaceRecord->flags2 &= ~interfaceclass::Flags2AutoRefresh;
     browser().WBTimerTimer();
     EXPECT_EQ(view->refreshes, 2);
 }

@@ -337,10 +337,10 @@ TEST_F(CaretCommands, ClearHighlightsRemovesTheActivePanesHighlights)
 
 TEST_F(CaretCommands, TheLineHighlightingToggleFlipsTheOptionAndItsCheckMarks)
 {
-    const bool before = program->configRecord->flags40 & prgconfigclass::LineHighlighting;
+    const bool before = program->configRecord->flags40 & prgconfigclass::Flags40LineHighlighting;
     for (bool expected : {!before, before}) {
         click(u"LineHighlightButton");
-        EXPECT_EQ((program->configRecord->flags40 & prgconfigclass::LineHighlighting) != 0, expected);
+        EXPECT_EQ((program->configRecord->flags40 & prgconfigclass::Flags40LineHighlighting) != 0, expected);
         EXPECT_EQ(action(u"LineHighlightButton")->isChecked(), expected);
         EXPECT_EQ(action(u"ViewLineHighlighting")->isChecked(), expected);
         EXPECT_EQ(form->results().lineHighlightActive, expected);

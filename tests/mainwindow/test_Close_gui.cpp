@@ -465,7 +465,7 @@ TEST_F(Closing, TheOpenDocumentsListNamesEveryTabAndIsWrittenOnlyWhenItChanged)
     EXPECT_EQ(stored(), (std::vector<std::string>{path("a.html"), path("c.html"), path("A.html")}));
 
     // Without the reopen option nothing is written.
-    program->configRecord->flags40 &= ~prgconfigclass::ReopenDocuments;
+    program->configRecord->flags40 &= ~prgconfigclass::Flags40ReopenDocuments;
     form->file().closeFileTab(nullptr, byName("a.html"), 0);
     form->saveLastOpenFiles(0);
     EXPECT_EQ(stored().size(), 3u);

@@ -101,7 +101,7 @@ TEST(DockRules, LinksColumnsKeepAUsersWidthAndScaleTheirDefault)
     header->resizeSection(1, 80);
     header->resizeSection(3, 33);
     // Columns 1, 3 (never touched) and 6 shown; 0 hidden.
-    D::updateLinksColumns(header, D::Flags3LinksColumn6, D::Flags4LinksColumns[1], 96);
+    D::updateLinksColumns(header, interfaceclass::Flags3ContentTypeColumn, interfaceclass::Flags4LinkColumn, 96);
     EXPECT_EQ(header->sectionSize(0), 0);
     EXPECT_EQ(header->sectionSize(1), 80);
     EXPECT_EQ(header->sectionSize(3), 33);
@@ -192,7 +192,7 @@ TEST_F(Docks, ADockedBrowserTakesHalfTheHeight)
 TEST_F(Docks, TheResultsSplitterKeepsTheResultsWindowWithinItsLimits)
 {
     makeWindow(1400);
-    ui().flags40 |= KyViewLayout::Flags40ResultsWindow;
+    ui().flags40 |= interfaceclass::Flags40ResultsWindow;
     form->updateView(0);
     QCoreApplication::processEvents();
     QSplitter* splitter = form->EditorResultsSplitter;
@@ -214,7 +214,7 @@ TEST_F(Docks, TheResultsSplitterKeepsTheResultsWindowWithinItsLimits)
 TEST_F(Docks, TheToolbarLockHoldsOnlyAfterStage5)
 {
     makeWindow();
-    ui().flags4 |= KyViewLayout::Flags4ToolbarsLocked;
+    ui().flags4 |= interfaceclass::Flags4ToolbarsLocked;
     form->formFlags &= ~KyFormParts::FormFlagStage5Passed;
     form->updateView2(KyViewLayout::View2ToolbarLock);
     EXPECT_TRUE(form->MainToolbarSPX->isMovable()) << "start-up still arranges the toolbars";
@@ -224,7 +224,7 @@ TEST_F(Docks, TheToolbarLockHoldsOnlyAfterStage5)
     EXPECT_FALSE(form->FileToolbarSPX->isMovable());
     form->updateView2(KyViewLayout::View2ToolbarLock | KyViewLayout::View2AllowDrag);
     EXPECT_TRUE(form->MainToolbarSPX->isMovable());
-    ui().flags4 &= ~KyViewLayout::Flags4ToolbarsLocked;
+    ui().flags4 &= ~interfaceclass::Flags4ToolbarsLocked;
     form->updateView2(KyViewLayout::View2ToolbarLock);
     EXPECT_TRUE(form->MainToolbarSPX->isMovable());
 }
@@ -245,16 +245,16 @@ TEST_F(Docks, AToolbarMovedDuringStartUpIsNotMarkedMoved)
 TEST_F(Docks, ADockClosedByTheUserClearsItsBit)
 {
     makeWindow();
-    ui().flags3 |= KyViewLayout::Flags3OpenDocuments;
+    ui().flags3 |= interfaceclass::Flags3OpenDocumentsWindow;
     form->updateView(0);
     ASSERT_FALSE(form->OpenDockablePanelSPX->isHidden());
     form->OpenDockablePanelSPX->close();
-    EXPECT_EQ(ui().flags3 & KyViewLayout::Flags3OpenDocuments, 0u);
+    EXPECT_EQ(ui().flags3 & interfaceclass::Flags3OpenDocumentsWindow, 0u);
     EXPECT_TRUE(form->OpenDockablePanelSPX->isHidden());
     // The layout's own changes are no user's.
-    ui().flags3 |= KyViewLayout::Flags3OpenDocuments;
+    ui().flags3 |= interfaceclass::Flags3OpenDocumentsWindow;
     form->updateView(0);
-    EXPECT_NE(ui().flags3 & KyViewLayout::Flags3OpenDocuments, 0u);
+    EXPECT_NE(ui().flags3 & interfaceclass::Flags3OpenDocumentsWindow, 0u);
     EXPECT_FALSE(form->OpenDockablePanelSPX->isHidden());
 }
 
@@ -269,7 +269,7 @@ TEST_F(Docks, TheTabRowFollowsTheSheetAndWhereTheBrowserIs)
     form->updateView2(KyViewLayout::View2Browser);
     EXPECT_EQ(form->MainTabControl->currentIndex(), 2);
     // Without the browser window on it the sheet has nothing to show: the editors come back.
-    ui().flags40 &= ~KyViewLayout::Flags40WebBrowser;
+    ui().flags40 &= ~interfaceclass::Flags40WebBrowser;
     browser->hide();
     form->updateView2(KyViewLayout::View2Browser);
     EXPECT_EQ(form->MainPageControl->currentIndex(), 0);
@@ -279,7 +279,7 @@ TEST_F(Docks, TheTabRowFollowsTheSheetAndWhereTheBrowserIs)
     // Shown beside the editors: the tab row says so without moving the window again.
     form->addDockWidget(Qt::RightDockWidgetArea, browser);
     browser->show();
-    ui().flags40 |= KyViewLayout::Flags40WebBrowser;
+    ui().flags40 |= interfaceclass::Flags40WebBrowser;
     program->runtime.clearCommands();
     form->updateView2(KyViewLayout::View2Browser);
     EXPECT_EQ(form->MainTabControl->currentIndex(), 3);

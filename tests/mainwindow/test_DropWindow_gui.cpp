@@ -199,7 +199,7 @@ TEST_F(OutsidePrograms, DropWindowDoesNotCoverTheMainWindowsMenus)
     form->move(0, 0);
     ASSERT_EQ(ui.dragDropWindowLeft, 20);
     ASSERT_EQ(ui.dragDropWindowTop, 20);
-    ui.flags40 &= ~KyOutsideProgramsFeature::Flags40DropWindow;
+    ui.flags40 &= ~interfaceclass::Flags40DropWindow;
     form->actions.find(u"DragDropViewDragDropWindow")->trigger();
     ASSERT_NE(outside().DragDropForm, nullptr);
     const QRect menus(form->menuBar()->mapToGlobal(QPoint(0, 0)), form->menuBar()->size());
@@ -215,7 +215,7 @@ TEST_F(OutsidePrograms, DropWindowDoesNotCoverTheMainWindowsMenus)
 TEST_F(OutsidePrograms, DropWindowComesBackFromANegativePositionAndStoresItsPlace)
 {
     interfaceclass& ui = *program->interfaceRecord;
-    ui.flags40 &= ~KyOutsideProgramsFeature::Flags40DropWindow;
+    ui.flags40 &= ~interfaceclass::Flags40DropWindow;
     ui.dragDropWindowTop = -40;
     ui.dragDropWindowLeft = -7;
     form->actions.find(u"DragDropViewDragDropWindow")->trigger();
@@ -228,10 +228,10 @@ TEST_F(OutsidePrograms, DropWindowComesBackFromANegativePositionAndStoresItsPlac
     EXPECT_FALSE(outside().DragDropForm->isVisible());
     EXPECT_EQ(ui.dragDropWindowLeft, 30);
     EXPECT_EQ(ui.dragDropWindowTop, 50);
-    EXPECT_FALSE(ui.flags40 & KyOutsideProgramsFeature::Flags40DropWindow);
+    EXPECT_FALSE(ui.flags40 & interfaceclass::Flags40DropWindow);
 
     // The drop window's toggles and the menu bar's check marks agree.
-    program->configRecord->flags40 &= ~prgconfigclass::ValidateDroppedFiles;
+    program->configRecord->flags40 &= ~prgconfigclass::Flags40ValidateDroppedFiles;
     outside().DragDropUseValidatorClick();
     Q_EMIT form->actions.find(u"DragAndDropMenu")->menu()->aboutToShow();
     EXPECT_TRUE(form->actions.find(u"DragDropUseValidator")->isChecked());
@@ -255,7 +255,7 @@ TEST_F(OutsidePrograms, ToolDialogWritesItsChoiceOnlyOnOk)
         };
         outside().ShowDragDropToolForm(form.get());
         EXPECT_EQ(tools.defaultDragAndDropTool, ok ? 12 : 11);
-        EXPECT_EQ(tools.flags40 & TDragDropToolForm::ShowOnDrop, ok ? 0u : 1u);
+        EXPECT_EQ(tools.flags40 & toolsclass::Flags40ShowOnDrop, ok ? 0u : 1u);
         tools.defaultDragAndDropTool = 11;
         tools.flags40 = 0x3FFF0001;
     }

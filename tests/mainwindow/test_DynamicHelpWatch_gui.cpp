@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        program->interfaceRecord->flags5 |= KyDynamicHelpWatch::Flags5DynamicHelp;
+        program->interfaceRecord->flags5 |= interfaceclass::Flags5DynamicHelp;
         showForm();
         bindSpy();
         // The first start-up stage makes the menu-bar item and starts the dynamic help.
@@ -169,7 +169,7 @@ protected:
     {
         MainWindowTest::SetUp();
         program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
-        program->interfaceRecord->flags5 |= KyDynamicHelpWatch::Flags5DynamicHelp;
+        program->interfaceRecord->flags5 |= interfaceclass::Flags5DynamicHelp;
         showForm();
         idle(1);
     }

@@ -200,7 +200,7 @@ TEST_F(EditLineCommands, TheRewriterEnclosesAndEndsLinesWithTags)
 TEST_F(EditLineCommands, IndentAndUnindentFollowTheirOptions)
 {
     program->configRecord->tabWidth = 4;
-    program->interfaceRecord->flags40 |= KyLineToolSettings::Flags40IndentLineByLine;
+    program->interfaceRecord->flags40 |= interfaceclass::Flags40UseTabCharacter;
     KyEditView* view = open(u"a\n b\n\nc");
     view->selectAll(true);
     run(u"IndentBtn");
@@ -216,8 +216,8 @@ TEST_F(EditLineCommands, IndentAndUnindentFollowTheirOptions)
     EXPECT_EQ(status(), green("2 out of 3 lines affected."));
 
     // Without the line option: the control's own commands, to the previous indent on one line.
-    program->interfaceRecord->flags40 &= ~KyLineToolSettings::Flags40IndentLineByLine;
-    program->interfaceRecord->flags4 |= KyLineToolSettings::Flags4IndentToPrevious;
+    program->interfaceRecord->flags40 &= ~interfaceclass::Flags40UseTabCharacter;
+    program->interfaceRecord->flags4 |= interfaceclass::Flags4SmartIndent;
     view = open(u"a\n    b\n            c");
     view->setIndentationsUseTabs(false);  // spaces, so that the levels read plainly
     view->setCursorOffsetRaw(view->editDocument()->length());

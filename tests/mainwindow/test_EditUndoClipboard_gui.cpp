@@ -7,10 +7,10 @@
 
 #include "KyEdit.h"
 #include "KyEditDocument.h"
-#include "KyEditorPane.h"
 #include "KyEditFeature.h"
 #include "KyEditTargets.h"
 #include "KyEditView.h"
+#include "KyEditorPane.h"
 #include "KyFakeServices.h"
 #include "KyFormCommands.h"
 #include "KyResultsViews.h"
@@ -19,6 +19,7 @@
 #include "KyWindowTips.h"
 #include "TResultsWindow.h"
 #include "fileinfoclass.h"
+#include "interfaceclass.h"
 #include "tabinfoclass.h"
 
 #include <QApplication>
@@ -375,7 +376,7 @@ TEST_F(EditCommands, PasteTipOnlyDuringTheFirstThreePastes)
     focus(form->LMDEdit1);
     for (int i = 0; i < 5; ++i) trigger(u"EditPaste");
     ASSERT_EQ(probe->tips.size(), 3u);
-    EXPECT_EQ(probe->tips[0].second, KyEditClipboard::TipPasteNoText);
+    EXPECT_EQ(probe->tips[0].second, interfaceclass::TipFlagsPasteNoText);
     EXPECT_EQ(probe->tips[0].first.rfind(u"You've tried to paste from the clipboard but the clipboard contains no text.\n\n", 0), 0u);
     EXPECT_EQ(form->pasteTipCount, 3);
     EXPECT_EQ(empty.reads, 3);

@@ -622,14 +622,14 @@ TEST_F(EndToEnd, HelpPagesOfTheManualOpenInTheBrowserOrTheDesktops)
         mwtest::FakeWebViews webViews;
         start({"checked.html"});
         ASSERT_TRUE(program->runtime.isEngineLoaded());
-        program->interfaceRecord->flags2 |= KyBrowserFeature::Flags2PreviewMode;
+        program->interfaceRecord->flags2 |= interfaceclass::Flags2PreviewMode;
         // Help > Help: the browser shows the page, in browse mode.
         form->actions.find(u"HelpContents")->trigger();
         ASSERT_NE(webViews.last, nullptr);
         ASSERT_FALSE(webViews.last->navigations.empty());
         EXPECT_EQ(webViews.last->navigations.back().toString().toStdString(), help + "getting-started.html#start");
         EXPECT_TRUE(form->WebBrowserPanelSPX->isVisible());
-        EXPECT_FALSE(program->interfaceRecord->flags2 & KyBrowserFeature::Flags2PreviewMode);
+        EXPECT_FALSE(program->interfaceRecord->flags2 & interfaceclass::Flags2PreviewMode);
 
         // Quick Help on the selected message (the unknown element of line 6) explains its group.
         fileinfoclass* page = byName("checked.html");

@@ -132,7 +132,7 @@ TEST_F(EditorOptions, NumberEditsFollowTheirAcceptRules)
 
 TEST_F(EditorOptions, OkWritesTheCopiesBackAndCancelDiscardsThem)
 {
-    config().flags40 &= ~prgconfigclass::UpperCaseTags;
+    config().flags40 &= ~prgconfigclass::Flags40UpperCaseTags;
     ui().flags2 &= ~0x2u;
     config().tabWidth = 4;
     for (bool ok : {false, true}) {
@@ -147,7 +147,7 @@ TEST_F(EditorOptions, OkWritesTheCopiesBackAndCancelDiscardsThem)
         validate->click();
         dialog->TabWidthEdit->setText(QStringLiteral("6"));
         QTest::mouseClick(ok ? dialog->OKBtn : dialog->CancelBtn, Qt::LeftButton);
-        EXPECT_EQ((config().flags40 & prgconfigclass::UpperCaseTags) != 0, ok);
+        EXPECT_EQ((config().flags40 & prgconfigclass::Flags40UpperCaseTags) != 0, ok);
         EXPECT_EQ((ui().flags2 & 0x2u) != 0, ok);
         EXPECT_EQ(config().tabWidth, ok ? 6 : 4);
     }

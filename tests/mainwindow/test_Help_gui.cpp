@@ -169,7 +169,7 @@ TEST_F(Help, GettingStartedWaitsForTheCaretAndAQuietStatusBar)
     const int64_t start = KyClockService::current().milliseconds() + 100000;
     KyFakeClock clock(start);
     KyMessageBoxRecorder boxes;
-    program->interfaceRecord->flags5 |= KyHelpFeature::Flags5GettingStarted;
+    program->interfaceRecord->flags5 |= interfaceclass::Flags5GettingStarted;
     focusEditor();
     form->HTMLStatusBar->updateCaretLocation();
     form->setStatusBarText(u"Something happened.", KyStatusBar::Green);
@@ -202,7 +202,7 @@ TEST_F(Help, GettingStartedGivesUpAfterItsTicksWithTheFocusElsewhere)
 {
     KyFakeClock clock(100000);
     KyMessageBoxRecorder boxes;
-    program->interfaceRecord->flags5 |= KyHelpFeature::Flags5GettingStarted;
+    program->interfaceRecord->flags5 |= interfaceclass::Flags5GettingStarted;
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     // A field of the window that is not an editor pane.
@@ -222,7 +222,7 @@ TEST_F(Help, GettingStartedGivesUpAfterItsTicksWithTheFocusElsewhere)
 
 TEST_F(Help, GettingStartedIsNotDueWithoutTheSettingOrShift)
 {
-    program->interfaceRecord->flags5 &= ~KyHelpFeature::Flags5GettingStarted;
+    program->interfaceRecord->flags5 &= ~interfaceclass::Flags5GettingStarted;
     KyFakeKeyState keys;
     help().startGettingStartedTimer();
     EXPECT_TRUE(!help().gettingStartedTimer() || !help().gettingStartedTimer()->isActive());
@@ -235,22 +235,22 @@ TEST_F(Help, GettingStartedIsNotDueWithoutTheSettingOrShift)
 TEST_F(Help, TheWelcomeCheckBoxDecidesTheSettingWhateverTheAnswer)
 {
     KyMessageBoxRecorder boxes;
-    program->interfaceRecord->flags5 |= KyHelpFeature::Flags5GettingStarted;
+    program->interfaceRecord->flags5 |= interfaceclass::Flags5GettingStarted;
     boxes.script({101, false, std::nullopt});
     help().showGettingStartedDialog(nullptr);
     EXPECT_TRUE(boxes.boxes[0].verificationChecked);
-    EXPECT_EQ(program->interfaceRecord->flags5 & KyHelpFeature::Flags5GettingStarted, 0u);
+    EXPECT_EQ(program->interfaceRecord->flags5 & interfaceclass::Flags5GettingStarted, 0u);
     EXPECT_TRUE(called(std::to_string(QXEHelpTopic) + ", \"getting_started.htm\""));
     // "Validate a URL" with the browser controls off: no question, the F6 notice (the Open from the
     // Web dialog waits for a ready window).
-    program->interfaceRecord->flags5 &= ~KyHelpFeature::Flags5BrowserControls;
+    program->interfaceRecord->flags5 &= ~interfaceclass::Flags5BrowserControls;
     program->runtime.startupComplete = 0;
     boxes.script({102, true, std::nullopt});
     boxes.answer(IDOK);
     help().showGettingStartedDialog(nullptr);
     ASSERT_EQ(boxes.boxes.size(), 3u);
     EXPECT_EQ(boxes.boxes[2].caption, u"Quillmark: Press F6 to Validate");
-    EXPECT_NE(program->interfaceRecord->flags5 & KyHelpFeature::Flags5GettingStarted, 0u);
+    EXPECT_NE(program->interfaceRecord->flags5 & interfaceclass::Flags5GettingStarted, 0u);
 }
 
 }  // namespace

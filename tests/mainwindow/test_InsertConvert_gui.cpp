@@ -175,7 +175,7 @@ TEST_F(InsertConvert, InsertColorInsertsTheChosenColourAndOffersItNextTime)
     run(u"TagsColor");
     EXPECT_EQ(text(), "color: #ff0000;");
     // With the upper-case option the hexadecimal letters come out in capitals.
-    program->configRecord->flags40 |= prgconfigclass::UpperCaseTags;
+    program->configRecord->flags40 |= prgconfigclass::Flags40UpperCaseTags;
     dialogs.script.push_back(colour(0xABCDEF));
     run(u"TagsColor");
     EXPECT_EQ(text(), "color: #ff0000#EFCDAB;");
@@ -336,7 +336,7 @@ TEST_F(InsertConvert, ConversionsReplaceTheSelectionAndCountTheirChanges)
 TEST_F(InsertConvert, F4AndShiftF4RepeatTheCommandInTheFocusedPane)
 {
     KyFakeDialogs dialogs;
-    program->interfaceRecord->flags40 |= L::Flags40SplitView;
+    program->interfaceRecord->flags40 |= interfaceclass::Flags40SplitView;
     form->updateView(0);
     ASSERT_FALSE(form->pane2->isHidden());
     fileinfoclass* a = openIn(form->pane1, "a.html");

@@ -290,7 +290,7 @@ TEST_F(LinksTab, ThePopupOffersTheSelectedLinksItemsOnceAndNoneForARowWithoutAdd
         EXPECT_EQ(menu->actions().value(0)->text(), expected[0]) << "on top";
     }
     EXPECT_EQ(menu->actions().value(1)->statusTip(), QStringLiteral("Open the selected link in the integrated web browser."));
-    program->interfaceRecord->flags5 &= ~KyLinksFeature::Flags5Browser;
+    program->interfaceRecord->flags5 &= ~interfaceclass::Flags5BrowserControls;
     form->features.results->ResultsPopupMenuPopup(menu);
     EXPECT_EQ(menu->actions().value(1)->statusTip(),
               QStringLiteral("Open the selected link in an external viewer or web browser."));
@@ -337,18 +337,18 @@ TEST_F(LinksTab, OpenInBrowserBrowsesInTheIntegratedBrowserWhenItIsOn)
     KyFakeLauncher launcher;
     giveLinks({{u"one.html", EditorLinkStore_Main::CategoryGood}});
     fill();
-    program->interfaceRecord->flags2 |= KyBrowserFeature::Flags2PreviewMode;
+    program->interfaceRecord->flags2 |= interfaceclass::Flags2PreviewMode;
     selectAddress(u"http://127.0.0.1:9/page.html");
     links().ResultsPopupMenuOpenLinkInBrowserClick();
     ASSERT_NE(webViews.last, nullptr) << "the browser was made";
     ASSERT_FALSE(webViews.last->navigations.empty());
     EXPECT_EQ(webViews.last->navigations.back(), QUrl(QStringLiteral("http://127.0.0.1:9/page.html")));
-    EXPECT_FALSE(program->interfaceRecord->flags2 & KyBrowserFeature::Flags2PreviewMode) << "browse mode";
+    EXPECT_FALSE(program->interfaceRecord->flags2 & interfaceclass::Flags2PreviewMode) << "browse mode";
     EXPECT_EQ(form->features.browser->panel().WBOpenCombo->currentText(), QStringLiteral("http://127.0.0.1:9/page.html"));
     EXPECT_TRUE(launcher.opened.empty());
 
     // The browser switched off: the desktop's browser opens it.
-    program->interfaceRecord->flags5 &= ~KyLinksFeature::Flags5Browser;
+    program->interfaceRecord->flags5 &= ~interfaceclass::Flags5BrowserControls;
     const size_t navigations = webViews.last->navigations.size();
     links().ResultsPopupMenuOpenLinkInBrowserClick();
     EXPECT_EQ(webViews.last->navigations.size(), navigations);

@@ -133,7 +133,7 @@ Answer serve(const httptest::Request& q)
 TEST_F(LinksWeb, TheAutomaticCheckStartsOncePerResultAndFillsTheLinksList)
 {
     httptest::Server server(serve);
-    ASSERT_TRUE(program->interfaceRecord->flags2 & KyLinksFeature::Flags2AutomaticCheck) << "on by default";
+    ASSERT_TRUE(program->interfaceRecord->flags2 & interfaceclass::Flags2AutomaticLinkCheck) << "on by default";
     mark = static_cast<size_t>(spy.callCount());
     validate(server);
     ASSERT_TRUE(runUntil([this] { return checksStarted() >= 1; }, 5000)) << "the idle pass started the check";
@@ -154,7 +154,7 @@ TEST_F(LinksWeb, TheAutomaticCheckStartsOncePerResultAndFillsTheLinksList)
 TEST_F(LinksWeb, WithTheOptionOffNoCheckStarts)
 {
     httptest::Server server(serve);
-    program->interfaceRecord->flags2 &= ~KyLinksFeature::Flags2AutomaticCheck;
+    program->interfaceRecord->flags2 &= ~interfaceclass::Flags2AutomaticLinkCheck;
     mark = static_cast<size_t>(spy.callCount());
     validate(server);
     runUntil([] { return false; }, 300);
@@ -170,7 +170,7 @@ TEST_F(LinksWeb, AWebLinkOpensInANewTabWithItsCredentialsAndAgentAndTheResponseS
             return Answer{401, "Unauthorized", {{"WWW-Authenticate", "Basic realm=\"links\""}}, "who?"};
         return Answer{200, "OK", {{"Content-Type", "text/html; charset=utf-8"}}, Page};
     });
-    program->interfaceRecord->flags2 &= ~KyLinksFeature::Flags2AutomaticCheck;
+    program->interfaceRecord->flags2 &= ~interfaceclass::Flags2AutomaticLinkCheck;
     validate(server);
     KyResultsViews& views = form->resultsWindow->views;
     views.setActiveSheet(KyResultsViews::LinksSheet);

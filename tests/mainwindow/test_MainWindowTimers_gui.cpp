@@ -63,15 +63,15 @@ TEST_F(MainWindowTimers, TheHoursTickAsksForADueUpdateCheckOnlyUnderItsCondition
         {"all four", volatileclass::FlagUpdateCheckDue, volatileclass::FlagQuietStart, 0, 1},
         {"not due", 0, volatileclass::FlagUpdateCheckDue | volatileclass::FlagQuietStart, 0, 0},
         {"quiet start", volatileclass::FlagUpdateCheckDue | volatileclass::FlagQuietStart, 0, 0, 0},
-        {"checks off", volatileclass::FlagUpdateCheckDue, volatileclass::FlagQuietStart, TQMVQEForm::OptionUpdateChecks,
-         0},
+        {"checks off", volatileclass::FlagUpdateCheckDue, volatileclass::FlagQuietStart,
+         prgconfigclass::Flags40UpdateCheckAtStart, 0},
     };
     for (const Case& c : cases) {
         form->fiveMinuteTicks = 0;
         program->runtime.clearCommands();
         program->runtime.flags = (program->runtime.flags | c.runtimeSet) & ~c.runtimeClear;
         program->configRecord->flags40 =
-            (program->configRecord->flags40 | TQMVQEForm::OptionUpdateChecks) & ~c.optionsClear;
+            (program->configRecord->flags40 | prgconfigclass::Flags40UpdateCheckAtStart) & ~c.optionsClear;
         tick(11);
         EXPECT_EQ(updateChecksQueued(), 0) << c.what;
         tick(1);

@@ -51,7 +51,7 @@ protected:
     {
         MainWindowTest::SetUp();
         // Both panes show: split view.
-        program->interfaceRecord->flags40 |= KyViewLayout::Flags40SplitView;
+        program->interfaceRecord->flags40 |= interfaceclass::Flags40SplitView;
         form = std::make_unique<TQMVQEForm>();
         form->resize(1000, 800);
         form->show();
@@ -475,11 +475,11 @@ TEST_F(Navigation, LineStylesTakeTheirColoursAndAFlashBeatsThem)
     EXPECT_EQ(lineColor(pane, 1), Yellow);
 
     // Without the results window message lines keep the editor's colours (Flags5 0x10000).
-    program->interfaceRecord->flags40 &= ~TQMVQEForm::Flags40ResultsWindow;
+    program->interfaceRecord->flags40 &= ~interfaceclass::Flags40ResultsWindow;
     form->updateView(0);
     EXPECT_FALSE(form->results().lineHighlightActive);
     EXPECT_NE(lineColor(pane, 1), Yellow);
-    program->interfaceRecord->flags40 |= TQMVQEForm::Flags40ResultsWindow;
+    program->interfaceRecord->flags40 |= interfaceclass::Flags40ResultsWindow;
     form->updateView(0);
     EXPECT_EQ(lineColor(pane, 1), Yellow);
 }
@@ -576,7 +576,7 @@ TEST_F(Navigation, AltRightAndAltLeftStepThroughTheShownResultsSheets)
     ASSERT_LT(lastShown, pages->count() - 1);
     EXPECT_EQ(pages->currentIndex(), lastShown) << "from Main round to the last shown sheet";
     // With the results window hidden the key shows it and the sheet stays.
-    program->interfaceRecord->flags40 &= ~TQMVQEForm::Flags40ResultsWindow;
+    program->interfaceRecord->flags40 &= ~interfaceclass::Flags40ResultsWindow;
     form->updateView(0);
     ASSERT_TRUE(form->ResultsPanel->isHidden());
     const int sheet = pages->currentIndex();

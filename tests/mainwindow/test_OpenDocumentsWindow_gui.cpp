@@ -92,7 +92,7 @@ TEST_F(OpenDocumentsWindow, AClickSelectsTheRowsDocumentAndAColumnClickSorts)
 // The window's caption counts the open documents after every open and close.
 TEST_F(OpenDocumentsWindow, TheCaptionCountsTheDocumentsOnEveryOpenAndClose)
 {
-    program->interfaceRecord->flags3 &= ~KyViewLayout::Flags3OpenDocuments;
+    program->interfaceRecord->flags3 &= ~interfaceclass::Flags3OpenDocumentsWindow;
     form->commands().find(u"ViewOpenDocuments")->trigger();
     QDockWidget* panel = form->OpenDockablePanelSPX;
     ASSERT_TRUE(panel && panel->isVisible());

@@ -55,7 +55,7 @@ protected:
             mwtest::useSpyEngine(*program);
         }
         // Both panes' tab rows show: split view.
-        program->interfaceRecord->flags40 |= KyViewLayout::Flags40SplitView;
+        program->interfaceRecord->flags40 |= interfaceclass::Flags40SplitView;
         makeShownForm();
     }
     std::vector<std::u16string> files()

@@ -295,14 +295,14 @@ TEST_F(Print, TheHeaderFillsInPageCountAndTitle)
 
 TEST_F(Print, OptionItemsShowAndFlipTheirBits)
 {
-    program->configRecord->printFlags = KyPrintTask::PrintLineNumbers;
+    program->configRecord->printFlags = prgconfigclass::PrintFlagsLineNumbers;
     Q_EMIT form->findChild<QMenu*>(QStringLiteral("FilePrintOptionsSubmenu"))->aboutToShow();
     EXPECT_TRUE(form->actions.find(u"FilePrintLineNumbers")->isChecked());
     EXPECT_FALSE(form->actions.find(u"FilePrintHiddenText")->isChecked());
     EXPECT_FALSE(form->actions.find(u"FilePrintSpecialChars")->isChecked());
     const std::pair<const char16_t*, uint32_t> toggles[] = {
-        {u"FilePrintHiddenText", KyPrintTask::PrintLineNumbers | 0x2},
-        {u"FilePrintSpecialChars", KyPrintTask::PrintLineNumbers | 0x2 | 0x10000},
+        {u"FilePrintHiddenText", prgconfigclass::PrintFlagsLineNumbers | 0x2},
+        {u"FilePrintSpecialChars", prgconfigclass::PrintFlagsLineNumbers | 0x2 | 0x10000},
         {u"FilePrintLineNumbers", 0x2 | 0x10000},
     };
     for (const auto& [item, flags] : toggles) {
@@ -391,8 +391,9 @@ TEST_F(Print, FoldedLinesArePrintedOnlyWithTheHiddenTextOption)
         EXPECT_TRUE(extract.waitForFinished(60000));
         return extract.readAllStandardOutput().toStdString();
     };
-    const std::string hidden = print(KyPrintTask::PrintLineNumbers | KyPrintTask::PrintHiddenText, "hidden.pdf");
-    const std::string folded = print(KyPrintTask::PrintLineNumbers, "folded.pdf");
+    const std::string hidden =
+        print(prgconfigclass::PrintFlagsLineNumbers | prgconfigclass::PrintFlagsHiddenText, "hidden.pdf");
+    const std::string folded = print(prgconfigclass::PrintFlagsLineNumbers, "folded.pdf");
     for (const char* line : {"<div>", "shown after", "tail 1<", "tail 80<"}) {
         EXPECT_NE(hidden.find(line), std::string::npos) << line;
         EXPECT_NE(folded.find(line), std::string::npos) << line;
@@ -410,7 +411,7 @@ TEST_F(Print, FoldedLinesArePrintedOnlyWithTheHiddenTextOption)
     const size_t after = folded.rfind('\n', folded.find("shown after"));
     EXPECT_NE(folded.substr(after + 1, folded.find("shown after") - after).find("155"), std::string::npos);
     // Only the second page asked for: that page of the folded print alone.
-    const std::string second = print(KyPrintTask::PrintLineNumbers, "second.pdf", 2);
+    const std::string second = print(prgconfigclass::PrintFlagsLineNumbers, "second.pdf", 2);
     EXPECT_EQ(pages(second), 1);
     EXPECT_NE(second.find("Page 2 of " + std::to_string(pages(folded))), std::string::npos);
     // The fold itself is untouched by the print.

@@ -191,7 +191,7 @@ TEST_F(Reopen, TheOptionOffLeavesEverythingAlone)
         if (stored >= 0) storeReopeningGuard(stored);
         recordRequests();
         nextWindow();
-        program->configRecord->flags40 &= ~prgconfigclass::ReopenDocuments;
+        program->configRecord->flags40 &= ~prgconfigclass::Flags40ReopenDocuments;
         idle(1);
         EXPECT_TRUE(requests.empty());
         EXPECT_EQ(reopeningGuard(), stored);

@@ -300,11 +300,11 @@ TEST_F(ResultsPopup, SelectTextSelectsTheMessagesSpanInsteadOfHighlightingIt)
 TEST_F(ResultsPopup, HideResultsWindowHidesItAndTheTabsPopupKeepsItsOwnItems)
 {
     validatedMessage();
-    program->interfaceRecord->flags40 |= KyFormParts::Flags40ResultsWindow;
+    program->interfaceRecord->flags40 |= interfaceclass::Flags40ResultsWindow;
     form->updateView(0);
     ASSERT_TRUE(form->ResultsPanel->isVisible());
     item(u"HideResultsWindow")->trigger();
-    EXPECT_FALSE(program->interfaceRecord->flags40 & KyFormParts::Flags40ResultsWindow);
+    EXPECT_FALSE(program->interfaceRecord->flags40 & interfaceclass::Flags40ResultsWindow);
     EXPECT_FALSE(form->ResultsPanel->isVisible());
 
     QMenu* tabs = menu("ResultsTabsPopup");

@@ -97,14 +97,14 @@ TEST_F(ResultsWindowForm, F6ShowsTheEnginesCountsAndAsksForTheFirstMessage)
 {
     fileinfoclass* page = open("errors-and-warnings.html");
     ASSERT_NE(page, nullptr);
-    settings->flags40 &= ~TQMVQEForm::Flags40ResultsWindow;
+    settings->flags40 &= ~interfaceclass::Flags40ResultsWindow;
     form->updateView(0);
     ASSERT_TRUE(form->ResultsPanel->isHidden());
 
     pressF6();
     ASSERT_GE(page->results, 0) << "F6 validated the page";
     EXPECT_FALSE(form->ResultsPanel->isHidden()) << "the results window shows";
-    EXPECT_TRUE(settings->flags40 & TQMVQEForm::Flags40ResultsWindow);
+    EXPECT_TRUE(settings->flags40 & interfaceclass::Flags40ResultsWindow);
     const int64_t errors = QXEGetIntegerEZ(page->results, QXEResultIntErrors);
     const int64_t warnings = QXEGetIntegerEZ(page->results, QXEResultIntWarnings);
     const int64_t typeMessages = QXEGetIntegerEZ(page->results, QXEResultIntTypeMessages);
@@ -149,7 +149,7 @@ TEST_F(ResultsWindowForm, F6ShowsTheEnginesCountsAndAsksForTheFirstMessage)
 TEST_F(ResultsWindowForm, ASheetWithNothingToShowGivesWayToMain)
 {
     open("errors-and-warnings.html");
-    settings->flags2 &= ~KyResultsFeature::Flags2V45JumpToFirst;
+    settings->flags2 &= ~interfaceclass::Flags2JumpToFirst;
     views().setActiveSheet(KyResultsViews::StylesSheet);
     pressF6();
     EXPECT_EQ(views().activeSheet(), KyResultsViews::MainSheet);
@@ -191,7 +191,7 @@ TEST_F(ResultsWindowForm, ShiftF9ShowsTheWindowWithTheFocusAndTheLockShowsTheMes
         << "the one-time tip about the results window";
 
     // Turning the lock on shows the hidden Message Window, and says so.
-    settings->flags3 &= ~(TQMVQEForm::Flags3MessageWindow | TQMVQEForm::Flags3MessageWindowAlways);
+    settings->flags3 &= ~(interfaceclass::Flags3MessageWindow | interfaceclass::Flags3MessageWindowAlways);
     form->updateView(0);
     ASSERT_TRUE(form->MessagePanelSPX->isHidden());
     form->actions.find(u"ResultsPopupOptionsAlwaysShowMsgWindow")->trigger();
@@ -208,7 +208,7 @@ TEST_F(ResultsWindowForm, ShiftF9ShowsTheWindowWithTheFocusAndTheLockShowsTheMes
 TEST_F(ResultsWindowForm, ARightClickInTheMessageWindowMovesItsCaret)
 {
     KyEditView* memo = views().messageEdit;
-    settings->flags3 |= TQMVQEForm::Flags3MessageWindow;
+    settings->flags3 |= interfaceclass::Flags3MessageWindow;
     form->updateView(0);
     memo->editDocument()->setText(u"first line of the message\nsecond line of the message\n");
     memo->setCursorPosition(0, 0);
@@ -227,9 +227,9 @@ TEST_F(ResultsWindowForm, TheScratchPadShowsItsFileOnItsFirstActivation)
     const std::string file = sandbox.sandbox.path("home") + "/scratch.txt";
     std::ofstream(file, std::ios::binary) << "notes kept between runs\n";
     ASSERT_NE(program->configRecord, nullptr);
-    program->configRecord->flags40 |= prgconfigclass::ScratchPads;
+    program->configRecord->flags40 |= prgconfigclass::Flags40ScratchPads;
     program->configRecord->scratchPad1File.setString(KyWide::fromUtf8(file).c_str());
-    settings->flags3 |= KyResultsFeature::Flags3ScratchTab;
+    settings->flags3 |= interfaceclass::Flags3ScratchTab;
     form->results().updateResultsWindowVisibleTabs();
     auto* pad = views().sheets[KyResultsViews::ScratchSheet]->findChild<KyEditView*>();
     ASSERT_NE(pad, nullptr);
@@ -249,7 +249,7 @@ TEST_F(ResultsWindowForm, ClosingATabHidesTheWindowAndKeepsTheTab)
     const int tabs = views().pageControl->count();
     Q_EMIT views().pageControl->tabCloseRequested(1);
     EXPECT_TRUE(form->ResultsPanel->isHidden());
-    EXPECT_FALSE(settings->flags40 & TQMVQEForm::Flags40ResultsWindow);
+    EXPECT_FALSE(settings->flags40 & interfaceclass::Flags40ResultsWindow);
     EXPECT_EQ(views().pageControl->count(), tabs);
     // Closed again while hidden: nothing changes.
     Q_EMIT views().pageControl->tabCloseRequested(1);
@@ -258,14 +258,14 @@ TEST_F(ResultsWindowForm, ClosingATabHidesTheWindowAndKeepsTheTab)
 
 TEST_F(ResultsWindowForm, OptionalTabsFollowTheirBits)
 {
-    settings->flags3 |= KyResultsFeature::Flags3GroupedTab;
+    settings->flags3 |= interfaceclass::Flags3GroupedTab;
     form->results().updateResultsWindowVisibleTabs();
     views().setActiveSheet(KyResultsViews::GroupedSheet);
     form->actions.find(u"ViewResultsPagesGrouped")->trigger();
     EXPECT_FALSE(tabShown(KyResultsViews::GroupedSheet));
     EXPECT_EQ(views().activeSheet(), KyResultsViews::MainSheet) << "hiding the active tab activates Main";
 
-    settings->flags5 &= ~KyResultsFeature::Flags5WarningsTab;
+    settings->flags5 &= ~interfaceclass::Flags5WarningsTab;
     form->actions.find(u"ViewResultsTabsAll")->trigger();
     EXPECT_FALSE(tabShown(KyResultsViews::WarningsSheet)) << "All Tabs leaves Warnings alone";
     for (Sheet sheet : {KyResultsViews::LineSheet, KyResultsViews::GroupedSheet, KyResultsViews::AccessibilitySheet,
@@ -287,12 +287,13 @@ TEST_F(ResultsWindowForm, TheThirdLinksActivationShowsTheTip)
         EXPECT_EQ(probe->tips.size(), i >= 3 ? 1u : 0u) << "activation " << i;
     }
     ASSERT_EQ(probe->tips.size(), 1u);
-    EXPECT_EQ(probe->tips[0], "Double-click on a link in the 'Links' tab to search for the link in the document./2");
+    EXPECT_EQ(probe->tips[0], "Double-click on a link in the 'Links' tab to search for the link in the document./1")
+        << "the links tip's own bit, not the start-up tips' bit";
 }
 
 TEST_F(ResultsWindowForm, TheLockedMessageWindowClosesOnlyWithTheBoxTicked)
 {
-    settings->flags3 |= TQMVQEForm::Flags3MessageWindow | TQMVQEForm::Flags3MessageWindowAlways;
+    settings->flags3 |= interfaceclass::Flags3MessageWindow | interfaceclass::Flags3MessageWindowAlways;
     form->updateView(0);
     ASSERT_TRUE(form->MessagePanelSPX->isVisible());
     sandbox.boxes.script({IDOK, false, std::nullopt});
@@ -302,12 +303,12 @@ TEST_F(ResultsWindowForm, TheLockedMessageWindowClosesOnlyWithTheBoxTicked)
     EXPECT_EQ(u8(sandbox.boxes.boxes[0].mainInstruction), "Can't close the Message Window.");
     EXPECT_EQ(u8(sandbox.boxes.boxes[0].caption), "Quillmark: Can't Close");
     EXPECT_EQ(u8(sandbox.boxes.boxes[0].verificationText), "Disable the lock and close the Message Window");
-    EXPECT_TRUE(settings->flags3 & TQMVQEForm::Flags3MessageWindowAlways);
+    EXPECT_TRUE(settings->flags3 & interfaceclass::Flags3MessageWindowAlways);
 
     sandbox.boxes.script({IDOK, true, std::nullopt});
     form->MessagePanelSPX->close();
     EXPECT_FALSE(form->MessagePanelSPX->isVisible());
-    EXPECT_FALSE(settings->flags3 & TQMVQEForm::Flags3MessageWindowAlways) << "ticking the box clears the lock";
+    EXPECT_FALSE(settings->flags3 & interfaceclass::Flags3MessageWindowAlways) << "ticking the box clears the lock";
     // Unlocked, it closes without a question.
     form->MessagePanelSPX->show();
     form->MessagePanelSPX->close();
@@ -339,7 +340,7 @@ TEST_F(ResultsWindowForm, TheActiveMessageIsTheSelectedRowOrAMessageNodeOfATree)
     ASSERT_GE(list->model()->rowCount(), 2);
     list->setCurrentIndex(list->model()->index(1, 0));
     EXPECT_EQ(form->results().getActiveMsgInfoPtr(), KyResultsViews::rowData(list->model()->index(1, 0)));
-    settings->flags3 |= KyResultsFeature::Flags3GroupedTab;
+    settings->flags3 |= interfaceclass::Flags3GroupedTab;
     form->results().updateResultsWindowVisibleTabs();
     views().setActiveSheet(KyResultsViews::GroupedSheet);
     // A category node over a message node, as the record fills them.

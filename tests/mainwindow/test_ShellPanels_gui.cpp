@@ -81,7 +81,7 @@ TEST_F(ShellPanels, OnlyAShownPanelGetsItsControls)
     EXPECT_EQ(shells().panel(2).tree, nullptr);
     form->commands().find(u"ViewShell2")->trigger();
     EXPECT_TRUE(form->Shell2DockablePanelSPX->isVisible());
-    EXPECT_NE(program->interfaceRecord->flags4 & KyViewLayout::Flags4Shell2, 0u);
+    EXPECT_NE(program->interfaceRecord->flags4 & interfaceclass::Flags4Shell2, 0u);
     EXPECT_NE(shells().panel(2).tree, nullptr);
     EXPECT_EQ(shells().panel(1).tree, nullptr);
     EXPECT_EQ(shells().selectedFolder(2).toStdString(), fs::path(QDir::homePath().toStdString()).string())

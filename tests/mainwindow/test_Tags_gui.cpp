@@ -153,7 +153,7 @@ TEST_F(Tags, OneUndoStepUpperCaseAndReadOnlyRefusal)
 {
     KyEditView* view = open(u"x");
     ASSERT_NE(view, nullptr);
-    program->configRecord->flags40 |= KyTagSettings::ConfigFlags40InsertUppercase;
+    program->configRecord->flags40 |= prgconfigclass::Flags40UpperCaseTags;
     view->setCursorOffsetRaw(1);
     run(u"TagsA");
     EXPECT_EQ(u8(text()), "x<A HREF=\"\"></A>");
@@ -174,7 +174,7 @@ TEST_F(Tags, OneUndoStepUpperCaseAndReadOnlyRefusal)
 
 TEST_F(Tags, XhtmlDocumentsGetSelfClosingTagsAndNoUpperCase)
 {
-    program->configRecord->flags40 |= KyTagSettings::ConfigFlags40InsertUppercase;
+    program->configRecord->flags40 |= prgconfigclass::Flags40UpperCaseTags;
     const std::u16string xhtml =
         u"<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">\n";
     const struct {
@@ -202,7 +202,7 @@ TEST_F(Tags, RepeatLastRunsTheLastCommandAgainAndOffersItsTipOnce)
 {
     KyEditView* view = open(u"");
     ASSERT_NE(view, nullptr);
-    program->interfaceRecord->tipFlags |= KyTagSettings::TipFlagRepeatLast;
+    program->interfaceRecord->tipFlags |= interfaceclass::TipFlagsRepeatLast;
     run(u"TagsRepeatLast");
     EXPECT_NE(status().find("The repeat last text insertion command is not currently available."), std::string::npos);
     EXPECT_EQ(u8(text()), "");
@@ -213,7 +213,7 @@ TEST_F(Tags, RepeatLastRunsTheLastCommandAgainAndOffersItsTipOnce)
     EXPECT_EQ(probe->tips.size(), 1u) << "once per run";
     run(u"TagsRepeatLast");
     EXPECT_EQ(u8(text()), "<li><li><li><li></li></li></li></li>");
-    EXPECT_EQ(program->interfaceRecord->tipFlags & KyTagSettings::TipFlagRepeatLast, 0u);
+    EXPECT_EQ(program->interfaceRecord->tipFlags & interfaceclass::TipFlagsRepeatLast, 0u);
 }
 
 // ---- inserters ----
@@ -486,7 +486,7 @@ void typeText(KyEditView* view, const QString& text)
 
 TEST_F(Tags, TypingAStartTagTypesItsEndTag)
 {
-    program->interfaceRecord->flags3 |= KyTagSettings::Flags3AutoTypeEndTags;
+    program->interfaceRecord->flags3 |= interfaceclass::Flags3AutoTypeEndTags;
     const struct {
         const char* typed;
         const char* result;
@@ -546,7 +546,7 @@ TEST_F(Tags, TabOnASelectionIndentsAsTheOptionsSay)
 {
     KyEditView* view = open(u"a\nb\nc\n");
     ASSERT_NE(view, nullptr);
-    program->interfaceRecord->flags40 |= KyTagSettings::Flags40UseTabCharacter;
+    program->interfaceRecord->flags40 |= interfaceclass::Flags40UseTabCharacter;
     view->setSelectionOffsets(0, 5);
     QTest::keyClick(view, Qt::Key_Tab);
     EXPECT_EQ(u8(text()), "\ta\n\tb\n\tc\n");

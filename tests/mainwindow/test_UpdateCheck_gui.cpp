@@ -177,7 +177,7 @@ TEST_F(UpdateCheck, QuickCheckSendsItsFlagsAndAppliesTheAnswer)
 {
     serve([](const httptest::Request&) { return Answer{200, "OK", {}, ":OUTOFDATE:MSGBOX:::A new version is out"}; });
     interfaceclass& settings = *program->interfaceRecord;
-    settings.flags4 |= KyUpdateCheckSettings::Flags4QuickCheck;
+    settings.flags4 |= interfaceclass::Flags4QuickCheck;
     settings.flags6 &= ~interfaceclass::Flags6OutOfDate;
     settings.quickUpdateCheckDays = 7;
     settings.quickUpdateCheckLastDate = 0;

@@ -70,7 +70,7 @@ protected:
     {
         MainWindowTest::SetUp();
         // The Document Structure window shows.
-        program->interfaceRecord->flags3 |= KyViewLayout::Flags3DocumentStructure;
+        program->interfaceRecord->flags3 |= interfaceclass::Flags3DocumentStructure;
         probe = new WizardForm();
         form.reset(probe);
         form->resize(1000, 800);
@@ -363,7 +363,7 @@ TEST_F(ValidateCommands, ValidateAllReportsASummaryAndSelectsTheFirstDocumentAga
         // b changed on disk: its tab comes forward while it is validated.
         std::ofstream(sandbox.sandbox.path("home") + "/b.html", std::ios::app) << "<p>more</p>\n";
     }
-    settings->flags4 |= KyValidateFeature::Flags4ValidateAllSummary;
+    settings->flags4 |= interfaceclass::Flags4ValidateAllSummary;
     sandbox.boxes.script({IDOK, false, std::nullopt});
     press(Qt::Key_F6, Qt::AltModifier);
     for (fileinfoclass* d : {a, b, c})
@@ -386,7 +386,7 @@ TEST_F(ValidateCommands, ValidateAllReportsASummaryAndSelectsTheFirstDocumentAga
                             "2 documents with warnings\n---\nTotals: "
                                 + std::to_string(errors) + " errors, " + std::to_string(warnings) + " warnings");
     // Unticked: the summary is off and its item shows so.
-    EXPECT_FALSE(settings->flags4 & KyValidateFeature::Flags4ValidateAllSummary);
+    EXPECT_FALSE(settings->flags4 & interfaceclass::Flags4ValidateAllSummary);
     Q_EMIT form->validate().validatorEngineOptionsMenu->aboutToShow();
     EXPECT_FALSE(form->actions.find(u"ValidateDisplayResultsMessage")->isChecked());
     press(Qt::Key_F6, Qt::AltModifier);

@@ -54,24 +54,30 @@ TEST_F(ViewLayout, EachBitShowsOrHidesItsPart)
         std::function<QWidget*(TQMVQEForm&)> widget;
     };
     const Case cases[] = {
-        {"main toolbar", &interfaceclass::flags40, L::Flags40MainToolbar, [](TQMVQEForm& f) { return f.MainToolbarSPX; }},
-        {"file toolbar", &interfaceclass::flags3, L::Flags3FileToolbar, [](TQMVQEForm& f) { return f.FileToolbarSPX; }},
-        {"editor toolbar", &interfaceclass::flags2, L::Flags2V45EditorToolbar,
+        {"main toolbar", &interfaceclass::flags40, interfaceclass::Flags40MainToolbar,
+         [](TQMVQEForm& f) { return f.MainToolbarSPX; }},
+        {"file toolbar", &interfaceclass::flags3, interfaceclass::Flags3FileToolbar,
+         [](TQMVQEForm& f) { return f.FileToolbarSPX; }},
+        {"editor toolbar", &interfaceclass::flags2, interfaceclass::Flags2EditorToolbar,
          [](TQMVQEForm& f) { return f.EditorToolbarSPX; }},
-        {"status bar", &interfaceclass::flags40, L::Flags40StatusBar,
+        {"status bar", &interfaceclass::flags40, interfaceclass::Flags40StatusBar,
          [](TQMVQEForm& f) { return static_cast<QWidget*>(f.HTMLStatusBar); }},
-        {"results window", &interfaceclass::flags40, L::Flags40ResultsWindow, [](TQMVQEForm& f) { return f.ResultsPanel; }},
-        {"Message Window", &interfaceclass::flags3, L::Flags3MessageWindow, [](TQMVQEForm& f) { return f.MessagePanelSPX; }},
-        {"Document Structure", &interfaceclass::flags3, L::Flags3DocumentStructure,
+        {"results window", &interfaceclass::flags40, interfaceclass::Flags40ResultsWindow,
+         [](TQMVQEForm& f) { return f.ResultsPanel; }},
+        {"Message Window", &interfaceclass::flags3, interfaceclass::Flags3MessageWindow,
+         [](TQMVQEForm& f) { return f.MessagePanelSPX; }},
+        {"Document Structure", &interfaceclass::flags3, interfaceclass::Flags3DocumentStructure,
          [](TQMVQEForm& f) { return f.StructureDockablePanelSPX; }},
-        {"Open Documents", &interfaceclass::flags3, L::Flags3OpenDocuments,
+        {"Open Documents", &interfaceclass::flags3, interfaceclass::Flags3OpenDocumentsWindow,
          [](TQMVQEForm& f) { return f.OpenDockablePanelSPX; }},
-        {"Shell 1", &interfaceclass::flags4, L::Flags4Shell1, [](TQMVQEForm& f) { return f.Shell1DockablePanelSPX; }},
-        {"Shell 2", &interfaceclass::flags4, L::Flags4Shell2, [](TQMVQEForm& f) { return f.Shell2DockablePanelSPX; }},
-        {"second pane", &interfaceclass::flags40, L::Flags40SplitView,
+        {"Shell 1", &interfaceclass::flags4, interfaceclass::Flags4Shell1,
+         [](TQMVQEForm& f) { return f.Shell1DockablePanelSPX; }},
+        {"Shell 2", &interfaceclass::flags4, interfaceclass::Flags4Shell2,
+         [](TQMVQEForm& f) { return f.Shell2DockablePanelSPX; }},
+        {"second pane", &interfaceclass::flags40, interfaceclass::Flags40SplitView,
          [](TQMVQEForm& f) { return static_cast<QWidget*>(f.pane2); }},
     };
-    ui().flags3 &= ~L::Flags3MessageWindowAlways;
+    ui().flags3 &= ~interfaceclass::Flags3MessageWindowAlways;
     for (const Case& c : cases) {
         for (bool on : {true, false, true}) {
             if (on) ui().*c.word |= c.bit;
@@ -87,28 +93,29 @@ TEST_F(ViewLayout, EachBitShowsOrHidesItsPart)
 TEST_F(ViewLayout, AlwaysShowingTheMessageWindowSetsItsBit)
 {
     makeWindow();
-    ui().flags3 &= ~L::Flags3MessageWindow;
-    ui().flags3 |= L::Flags3MessageWindowAlways;
+    ui().flags3 &= ~interfaceclass::Flags3MessageWindow;
+    ui().flags3 |= interfaceclass::Flags3MessageWindowAlways;
     form->updateView(0);
-    EXPECT_NE(ui().flags3 & L::Flags3MessageWindow, 0u);
+    EXPECT_NE(ui().flags3 & interfaceclass::Flags3MessageWindow, 0u);
     EXPECT_FALSE(form->MessagePanelSPX->isHidden());
 }
 
 TEST_F(ViewLayout, AMinimizedWindowGetsTheEditorSettingsOnly)
 {
     makeWindow();
-    ui().flags40 |= L::Flags40MainToolbar;
+    ui().flags40 |= interfaceclass::Flags40MainToolbar;
     form->updateView(0);
     ASSERT_FALSE(form->MainToolbarSPX->isHidden());
     form->setWindowState(Qt::WindowMinimized);
-    ui().flags40 = (ui().flags40 | L::Flags40WordWrap | L::Flags40RightMarginLine) & ~L::Flags40MainToolbar;
+    ui().flags40 = (ui().flags40 | interfaceclass::Flags40WordWrap | interfaceclass::Flags40RightMarginLine)
+                   & ~interfaceclass::Flags40MainToolbar;
     form->updateView(0);
     EXPECT_EQ(form->LMDEdit1->wrapMode(), QsciScintilla::WrapWord);
     EXPECT_EQ(form->LMDEdit2->edgeMode(), QsciScintilla::EdgeLine);
     EXPECT_FALSE(form->MainToolbarSPX->isHidden()) << "panels wait for a window that shows";
     // The editor-only refresh never touches panels either.
     form->setWindowState(Qt::WindowNoState);
-    ui().flags40 &= ~L::Flags40WordWrap;
+    ui().flags40 &= ~interfaceclass::Flags40WordWrap;
     form->updateView(L::ViewEditorOnly);
     EXPECT_EQ(form->LMDEdit1->wrapMode(), QsciScintilla::WrapNone);
     EXPECT_FALSE(form->MainToolbarSPX->isHidden());
@@ -117,10 +124,11 @@ TEST_F(ViewLayout, AMinimizedWindowGetsTheEditorSettingsOnly)
 TEST_F(ViewLayout, TheEditorBitsReachBothPanes)
 {
     makeWindow();
-    ui().flags40 |= L::Flags40WordWrap | L::Flags40WrapAtMargin | L::Flags40UseTabs | L::Flags40Gutter
-                    | L::Flags40LineNumbers;
-    ui().flags4 |= L::Flags4CaretLine;
-    ui().flags2 |= L::Flags2V45SpecialSymbols;
+    ui().flags40 |= interfaceclass::Flags40WordWrap | interfaceclass::Flags40WrapAtMargin
+                    | interfaceclass::Flags40UseTabCharacter | interfaceclass::Flags40Gutter
+                    | interfaceclass::Flags40LineNumbers;
+    ui().flags4 |= interfaceclass::Flags4CaretLine;
+    ui().flags2 |= interfaceclass::Flags2SpecialSymbols;
     form->updateView(L::ViewEditorOnly);
     for (KyEditView* view : {form->LMDEdit1, form->LMDEdit2}) {
         EXPECT_EQ(view->wrapMode(), QsciScintilla::WrapWord);
@@ -129,7 +137,7 @@ TEST_F(ViewLayout, TheEditorBitsReachBothPanes)
         EXPECT_GT(view->marginWidth(0), 0);
         EXPECT_EQ(view->whitespaceVisibility(), QsciScintilla::WsVisible);
     }
-    ui().flags40 &= ~L::Flags40Gutter;
+    ui().flags40 &= ~interfaceclass::Flags40Gutter;
     form->updateView(L::ViewEditorOnly);
     EXPECT_EQ(form->LMDEdit1->marginWidth(0), 0) << "no line numbers without the gutter";
 }
@@ -137,9 +145,10 @@ TEST_F(ViewLayout, TheEditorBitsReachBothPanes)
 TEST_F(ViewLayout, FullScreenGivesBackTheWindowAsItWas)
 {
     makeWindow();
-    ui().flags40 |= L::Flags40StatusBar | L::Flags40ResultsWindow | L::Flags40MainToolbar;
-    ui().flags40 &= ~L::Flags40ResultsInFullScreen;
-    ui().flags3 |= L::Flags3OpenDocuments;
+    ui().flags40 |=
+        interfaceclass::Flags40StatusBar | interfaceclass::Flags40ResultsWindow | interfaceclass::Flags40MainToolbar;
+    ui().flags40 &= ~interfaceclass::Flags40ResultsInFullScreen;
+    ui().flags3 |= interfaceclass::Flags3OpenDocumentsWindow;
     form->updateView(0);
     form->resizeDocks({form->OpenDockablePanelSPX}, {260}, Qt::Horizontal);
     QCoreApplication::processEvents();
@@ -147,7 +156,7 @@ TEST_F(ViewLayout, FullScreenGivesBackTheWindowAsItWas)
     const int dockWidth = form->OpenDockablePanelSPX->width();
     const QRect toolbar = form->MainToolbarSPX->geometry();
 
-    ui().flags40 |= L::Flags40FullScreen;
+    ui().flags40 |= interfaceclass::Flags40FullScreen;
     form->updateView(0);
     QCoreApplication::processEvents();
     EXPECT_TRUE(form->windowState() & Qt::WindowFullScreen);
@@ -158,7 +167,7 @@ TEST_F(ViewLayout, FullScreenGivesBackTheWindowAsItWas)
     form->resizeDocks({form->OpenDockablePanelSPX}, {400}, Qt::Horizontal);
     QCoreApplication::processEvents();
 
-    ui().flags40 &= ~L::Flags40FullScreen;
+    ui().flags40 &= ~interfaceclass::Flags40FullScreen;
     form->updateView(0);
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->windowState() & Qt::WindowFullScreen);
@@ -175,11 +184,12 @@ TEST_F(ViewLayout, FullScreenKeepsTheResultsWindowWhenToldAndReturnsToMaximized)
     makeWindow();
     form->setWindowState(Qt::WindowMaximized);
     QCoreApplication::processEvents();
-    ui().flags40 |= L::Flags40ResultsWindow | L::Flags40ResultsInFullScreen | L::Flags40FullScreen;
+    ui().flags40 |= interfaceclass::Flags40ResultsWindow | interfaceclass::Flags40ResultsInFullScreen
+                    | interfaceclass::Flags40FullScreen;
     form->updateView(0);
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->ResultsPanel->isHidden());
-    ui().flags40 &= ~L::Flags40FullScreen;
+    ui().flags40 &= ~interfaceclass::Flags40FullScreen;
     form->updateView(0);
     QCoreApplication::processEvents();
     EXPECT_TRUE(form->windowState() & Qt::WindowMaximized);
@@ -194,7 +204,7 @@ protected:
         pathA = writeDocument("a.html", "<p>a</p>\n");
         pathB = writeDocument("b.html", "<p>b</p>\n");
         storeLastOpenFiles({{pathA, -1}, {pathB, -1}});
-        ui().flags40 |= L::Flags40SplitView;
+        ui().flags40 |= interfaceclass::Flags40SplitView;
         makeWindow(false);
         bindSpy();
         idle(1);
@@ -220,18 +230,18 @@ TEST_F(SplitView, OffAndOnKeepsBothPanesDocuments)
 {
     expectBothDocuments("split");
     form->LMDEdit2->setFocus();
-    ui().flags40 &= ~L::Flags40SplitView;
+    ui().flags40 &= ~interfaceclass::Flags40SplitView;
     form->updateView(0);
     EXPECT_TRUE(form->pane2->isHidden());
     EXPECT_EQ(form->activeEdit, form->LMDEdit1) << "the first pane takes over";
     expectBothDocuments("one pane");
 
-    ui().flags40 |= L::Flags40SplitView | L::Flags40HorizontalSplit;
+    ui().flags40 |= interfaceclass::Flags40SplitView | interfaceclass::Flags40HorizontalSplit;
     form->updateView(0);
     EXPECT_FALSE(form->pane2->isHidden());
     EXPECT_EQ(form->LMDEditsSplitter->orientation(), Qt::Vertical) << "one above the other";
     expectBothDocuments("split again");
-    ui().flags40 &= ~L::Flags40HorizontalSplit;
+    ui().flags40 &= ~interfaceclass::Flags40HorizontalSplit;
     form->layout().updateView_SplitView();
     EXPECT_EQ(form->LMDEditsSplitter->orientation(), Qt::Horizontal);
 }
@@ -254,13 +264,13 @@ TEST_F(ViewLayout, CheckMarksFollowTheirBits)
         uint32_t bit;
     };
     const Case cases[] = {
-        {u"ViewSplitViewBtn", &interfaceclass::flags40, L::Flags40SplitView},
-        {u"ViewFullScreenBtn", &interfaceclass::flags40, L::Flags40FullScreen},
-        {u"OptionsWordWrapBtn", &interfaceclass::flags40, L::Flags40WordWrap},
-        {u"ViewLineNumbersBtn", &interfaceclass::flags40, L::Flags40LineNumbers},
-        {u"ViewGutterBtn", &interfaceclass::flags40, L::Flags40Gutter},
-        {u"ViewSymbolsBtn", &interfaceclass::flags2, L::Flags2V45SpecialSymbols},
-        {u"ViewBrowserBtn", &interfaceclass::flags40, L::Flags40WebBrowser},
+        {u"ViewSplitViewBtn", &interfaceclass::flags40, interfaceclass::Flags40SplitView},
+        {u"ViewFullScreenBtn", &interfaceclass::flags40, interfaceclass::Flags40FullScreen},
+        {u"OptionsWordWrapBtn", &interfaceclass::flags40, interfaceclass::Flags40WordWrap},
+        {u"ViewLineNumbersBtn", &interfaceclass::flags40, interfaceclass::Flags40LineNumbers},
+        {u"ViewGutterBtn", &interfaceclass::flags40, interfaceclass::Flags40Gutter},
+        {u"ViewSymbolsBtn", &interfaceclass::flags2, interfaceclass::Flags2SpecialSymbols},
+        {u"ViewBrowserBtn", &interfaceclass::flags40, interfaceclass::Flags40WebBrowser},
     };
     for (const Case& c : cases) action(c.item);
     QAction* horizontal = action(u"ViewHorzSplitBtn");
@@ -276,12 +286,12 @@ TEST_F(ViewLayout, CtrlBAndCtrlIGoToStrongAndEmWhenChosen)
 {
     makeWindow();
     for (const char16_t* name : {u"TagsBold", u"TagsItalic", u"TextSTRONG", u"TextEM"}) action(name);
-    ui().flags3 |= L::Flags3StrongAndEm;
+    ui().flags3 |= interfaceclass::Flags3StrongAndEm;
     ASSERT_EQ(form->updateView2(L::View2Shortcuts), 0);
     EXPECT_EQ(form->actions.find(u"TextSTRONG")->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
     EXPECT_EQ(form->actions.find(u"TextEM")->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
     EXPECT_TRUE(form->actions.find(u"TagsBold")->shortcut().isEmpty());
-    ui().flags3 &= ~L::Flags3StrongAndEm;
+    ui().flags3 &= ~interfaceclass::Flags3StrongAndEm;
     form->updateView2(L::View2Shortcuts);
     EXPECT_EQ(form->actions.find(u"TagsBold")->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
     EXPECT_EQ(form->actions.find(u"TagsItalic")->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));

@@ -115,16 +115,16 @@ TEST_F(ViewOptionsCommands, EachToggleFlipsItsBitAppliesItAndIsStored)
         uint32_t bit;
     };
     const Case cases[] = {
-        {u"ViewStatusBar", &interfaceclass::flags40, u"Flags40", L::Flags40StatusBar},
-        {u"ViewSplitView", &interfaceclass::flags40, u"Flags40", L::Flags40SplitView},
-        {u"ViewLineNumbers", &interfaceclass::flags40, u"Flags40", L::Flags40LineNumbers},
-        {u"ViewSpecialSymbols", &interfaceclass::flags2, u"Flags2V45", L::Flags2V45SpecialSymbols},
-        {u"ViewWrapBookmark", &interfaceclass::flags3, u"Flags3", L::Flags3WrapSymbol},
-        {u"ViewToolbarsFile", &interfaceclass::flags3, u"Flags3", L::Flags3FileToolbar},
-        {u"ViewFoldBar", &interfaceclass::flags4, u"Flags4", L::Flags4FoldingBar},
-        {u"ViewMenusTag", &interfaceclass::flags4, u"Flags4", L::Flags4TagsMenu},
+        {u"ViewStatusBar", &interfaceclass::flags40, u"Flags40", interfaceclass::Flags40StatusBar},
+        {u"ViewSplitView", &interfaceclass::flags40, u"Flags40", interfaceclass::Flags40SplitView},
+        {u"ViewLineNumbers", &interfaceclass::flags40, u"Flags40", interfaceclass::Flags40LineNumbers},
+        {u"ViewSpecialSymbols", &interfaceclass::flags2, u"Flags2V45", interfaceclass::Flags2SpecialSymbols},
+        {u"ViewWrapBookmark", &interfaceclass::flags3, u"Flags3", interfaceclass::Flags3WrapSymbol},
+        {u"ViewToolbarsFile", &interfaceclass::flags3, u"Flags3", interfaceclass::Flags3FileToolbar},
+        {u"ViewFoldBar", &interfaceclass::flags4, u"Flags4", interfaceclass::Flags4FoldingBar},
+        {u"ViewMenusTag", &interfaceclass::flags4, u"Flags4", interfaceclass::Flags4TagsMenu},
         {u"ViewMultiLineTabs", &interfaceclass::flags5, u"Flags5", 0x4000},
-        {u"ViewWordWrap", &interfaceclass::flags40, u"Flags40", L::Flags40WordWrap},
+        {u"ViewWordWrap", &interfaceclass::flags40, u"Flags40", interfaceclass::Flags40WordWrap},
     };
     for (const Case& c : cases) {
         const bool before = (ui().*c.word & c.bit) != 0;
@@ -138,12 +138,12 @@ TEST_F(ViewOptionsCommands, EachToggleFlipsItsBitAppliesItAndIsStored)
         EXPECT_EQ((ui().*c.word & c.bit) != 0, before) << u8(std::u16string(c.item));
     }
     // The refresh applied the bits: the status bar and the second pane follow them.
-    ui().flags40 |= L::Flags40StatusBar;
+    ui().flags40 |= interfaceclass::Flags40StatusBar;
     trigger(u"ViewStatusBar");
     EXPECT_TRUE(form->HTMLStatusBar->isHidden());
     trigger(u"ViewStatusBar");
     EXPECT_FALSE(form->HTMLStatusBar->isHidden());
-    ui().flags40 &= ~L::Flags40SplitView;
+    ui().flags40 &= ~interfaceclass::Flags40SplitView;
     trigger(u"ViewSplitView");
     EXPECT_FALSE(form->pane2->isHidden());
 }
@@ -157,8 +157,8 @@ TEST_F(ViewOptionsCommands, TheMenusItemsShowAndHideTheirMenusAcrossARestart)
         const char16_t* menu;
         uint32_t bit;
     } cases[] = {
-        {u"ViewMenusTag", u"TagsMenu", L::Flags4TagsMenu},
-        {u"ViewMenusDragAndDrop", u"DragAndDropMenu", L::Flags4DragAndDropMenu},
+        {u"ViewMenusTag", u"TagsMenu", interfaceclass::Flags4TagsMenu},
+        {u"ViewMenusDragAndDrop", u"DragAndDropMenu", interfaceclass::Flags4DragAndDropMenu},
     };
     auto shownInBar = [this](const char16_t* menu) {
         QAction* action = form->actions.find(menu);
@@ -178,12 +178,12 @@ TEST_F(ViewOptionsCommands, TheMenusItemsShowAndHideTheirMenusAcrossARestart)
         }
     }
     // Both hidden and stored: the next run starts without them.
-    ui().flags4 |= L::Flags4TagsMenu | L::Flags4DragAndDropMenu;
+    ui().flags4 |= interfaceclass::Flags4TagsMenu | interfaceclass::Flags4DragAndDropMenu;
     trigger(u"ViewMenusTag");
     trigger(u"ViewMenusDragAndDrop");
     ASSERT_TRUE(program->writeToRegistry());
     restart();
-    EXPECT_FALSE(ui().flags4 & (L::Flags4TagsMenu | L::Flags4DragAndDropMenu));
+    EXPECT_FALSE(ui().flags4 & (interfaceclass::Flags4TagsMenu | interfaceclass::Flags4DragAndDropMenu));
     EXPECT_FALSE(shownInBar(u"TagsMenu"));
     EXPECT_FALSE(shownInBar(u"DragAndDropMenu"));
     aboutToShow(u"ViewMenus");
@@ -203,46 +203,46 @@ TEST_F(ViewOptionsCommands, TheMenusItemsShowAndHideTheirMenusAcrossARestart)
 
 TEST_F(ViewOptionsCommands, AllGutterBarsSwitchesTheThreeBarsTogether)
 {
-    ui().flags40 |= L::Flags40LineNumbers;
-    ui().flags4 &= ~(L::Flags4FoldingBar | L::Flags4BookmarkBar);
+    ui().flags40 |= interfaceclass::Flags40LineNumbers;
+    ui().flags4 &= ~(interfaceclass::Flags4FoldingBar | interfaceclass::Flags4BookmarkBar);
     aboutToShow(u"ViewEditorSubmenu");
     EXPECT_FALSE(checked(u"ViewAllGutterBars"));
     trigger(u"ViewAllGutterBars");
-    EXPECT_TRUE(ui().flags4 & L::Flags4FoldingBar);
-    EXPECT_TRUE(ui().flags4 & L::Flags4BookmarkBar);
-    EXPECT_TRUE(ui().flags40 & L::Flags40LineNumbers);
+    EXPECT_TRUE(ui().flags4 & interfaceclass::Flags4FoldingBar);
+    EXPECT_TRUE(ui().flags4 & interfaceclass::Flags4BookmarkBar);
+    EXPECT_TRUE(ui().flags40 & interfaceclass::Flags40LineNumbers);
     aboutToShow(u"ViewEditorSubmenu");
     EXPECT_TRUE(checked(u"ViewAllGutterBars"));
     trigger(u"ViewAllGutterBars");
-    EXPECT_FALSE(ui().flags4 & (L::Flags4FoldingBar | L::Flags4BookmarkBar));
-    EXPECT_FALSE(ui().flags40 & L::Flags40LineNumbers);
+    EXPECT_FALSE(ui().flags4 & (interfaceclass::Flags4FoldingBar | interfaceclass::Flags4BookmarkBar));
+    EXPECT_FALSE(ui().flags40 & interfaceclass::Flags40LineNumbers);
 }
 
 TEST_F(ViewOptionsCommands, WrapAtMarginTurnsWordWrapOnToo)
 {
-    ui().flags40 &= ~(L::Flags40WordWrap | L::Flags40WrapAtMargin);
+    ui().flags40 &= ~(interfaceclass::Flags40WordWrap | interfaceclass::Flags40WrapAtMargin);
     trigger(u"ViewWordWrapAtMargin");
-    EXPECT_TRUE(ui().flags40 & L::Flags40WordWrap);
-    EXPECT_TRUE(ui().flags40 & L::Flags40WrapAtMargin);
+    EXPECT_TRUE(ui().flags40 & interfaceclass::Flags40WordWrap);
+    EXPECT_TRUE(ui().flags40 & interfaceclass::Flags40WrapAtMargin);
     EXPECT_EQ(form->HTMLStatusBar->panelText(3).toStdString(), "Turning on word wrap too.");
     trigger(u"ViewWordWrapAtMargin");
-    EXPECT_TRUE(ui().flags40 & L::Flags40WordWrap) << "with word wrap on only the margin bit flips";
-    EXPECT_FALSE(ui().flags40 & L::Flags40WrapAtMargin);
+    EXPECT_TRUE(ui().flags40 & interfaceclass::Flags40WordWrap) << "with word wrap on only the margin bit flips";
+    EXPECT_FALSE(ui().flags40 & interfaceclass::Flags40WrapAtMargin);
 }
 
 TEST_F(ViewOptionsCommands, ToolbarsAllAndNoneAndTheStyleChoice)
 {
-    ui().flags40 |= L::Flags40MainToolbar;
-    ui().flags3 |= L::Flags3FileToolbar;
-    ui().flags2 &= ~L::Flags2V45EditorToolbar;
+    ui().flags40 |= interfaceclass::Flags40MainToolbar;
+    ui().flags3 |= interfaceclass::Flags3FileToolbar;
+    ui().flags2 &= ~interfaceclass::Flags2EditorToolbar;
     trigger(u"ViewToolbarsAll");
-    EXPECT_TRUE(ui().flags2 & L::Flags2V45EditorToolbar);
+    EXPECT_TRUE(ui().flags2 & interfaceclass::Flags2EditorToolbar);
     EXPECT_FALSE(form->EditorToolbarSPX->isHidden());
     aboutToShow(u"ViewToolbars");
     EXPECT_TRUE(checked(u"ViewToolbarsEditor"));
     trigger(u"ViewToolbarsNone");
-    EXPECT_FALSE(ui().flags40 & L::Flags40MainToolbar);
-    EXPECT_FALSE(ui().flags3 & L::Flags3FileToolbar);
+    EXPECT_FALSE(ui().flags40 & interfaceclass::Flags40MainToolbar);
+    EXPECT_FALSE(ui().flags3 & interfaceclass::Flags3FileToolbar);
     EXPECT_TRUE(form->MainToolbarSPX->isHidden());
 
     ASSERT_EQ(program->styleInUse, 0);

@@ -196,12 +196,12 @@ TEST_F(WindowMessages, ElsewhereTheBrowserStepsOnlyAfterTheEventLoopTurns)
     QWidget* elsewhere = form->MainTabControl;
     elsewhere->setFocus();
 
-    program->interfaceRecord->flags40 &= ~KyWindowMessages::Flags40WebBrowser;
+    program->interfaceRecord->flags40 &= ~interfaceclass::Flags40WebBrowser;
     side(elsewhere, Qt::BackButton);
     QCoreApplication::processEvents();
     EXPECT_TRUE(steps.empty()) << "the browser window is hidden";
 
-    program->interfaceRecord->flags40 |= KyWindowMessages::Flags40WebBrowser;
+    program->interfaceRecord->flags40 |= interfaceclass::Flags40WebBrowser;
     side(elsewhere, Qt::BackButton);
     side(elsewhere, Qt::ForwardButton);
     EXPECT_TRUE(steps.empty()) << "not while the press is dispatched";
@@ -216,10 +216,10 @@ protected:
     void SetUp() override
     {
         WindowMessages::SetUp();
-        program->configRecord->flags40 |= prgconfigclass::WatchClipboard;
+        program->configRecord->flags40 |= prgconfigclass::Flags40WatchClipboard;
         program->configRecord->flags40 &=
-            ~(prgconfigclass::ValidateClipboardDocuments | prgconfigclass::ClipboardToForeground
-              | prgconfigclass::ClipboardOnlyQmvclip);
+            ~(prgconfigclass::Flags40ValidateClipboardDocuments | prgconfigclass::Flags40ClipboardToForeground
+              | prgconfigclass::Flags40ClipboardOnlyQmvclip);
         form->updateView2(TQMVQEForm::UpdateView2Clipboard);
     }
     size_t documentCount() { return form->openDocuments().size(); }
@@ -244,13 +244,13 @@ TEST_F(ClipboardWatch, AWrapperCopiedElsewhereOpensItsSourceWithItsAddress)
 TEST_F(ClipboardWatch, NothingOpensWhenTheWatchIsOffOrTheCopyWasMadeInTheEditor)
 {
     const size_t before = documentCount();
-    program->configRecord->flags40 &= ~prgconfigclass::WatchClipboard;
+    program->configRecord->flags40 &= ~prgconfigclass::Flags40WatchClipboard;
     form->updateView2(TQMVQEForm::UpdateView2Clipboard);
     EXPECT_FALSE(form->windowMessages->isWatchingClipboard());
     copyElsewhere(QStringLiteral("<html><body>off</body></html>"));
     EXPECT_EQ(documentCount(), before);
 
-    program->configRecord->flags40 |= prgconfigclass::WatchClipboard;
+    program->configRecord->flags40 |= prgconfigclass::Flags40WatchClipboard;
     form->updateView2(TQMVQEForm::UpdateView2Clipboard);
     showActive();
     copyElsewhere(QStringLiteral("<html><body>in the editor</body></html>"));
@@ -287,7 +287,7 @@ TEST_F(ClipboardWatch, TheValidateOptionValidatesWhatOpens)
     EXPECT_EQ(u8(opened->editDoc->text()), "<!DOCTYPE html><html><body>page</body></html>");
     EXPECT_FALSE(engineRanAJob());
 
-    program->configRecord->flags40 |= prgconfigclass::ValidateClipboardDocuments;
+    program->configRecord->flags40 |= prgconfigclass::Flags40ValidateClipboardDocuments;
     copyElsewhere(QStringLiteral("changed again"));
     EXPECT_TRUE(engineRanAJob());
 }

@@ -80,7 +80,7 @@ TEST_F(BrowserRender, F8PreviewsTheSamplePageBesideItsSource)
     form->resize(1280, 760);
     storeLastOpenFiles({{sample("valid.html"), -1}});
     idle(1);
-    program->interfaceRecord->flags2 |= Feature::Flags2PreviewMode;
+    program->interfaceRecord->flags2 |= interfaceclass::Flags2PreviewMode;
     form->WebBrowserPanelSPX->setFloating(false);
     form->addDockWidget(Qt::RightDockWidgetArea, form->WebBrowserPanelSPX);
     QTest::keyClick(form.get(), Qt::Key_F8);
@@ -141,7 +141,7 @@ TEST_F(BrowserRender, BrowseModeReadsTheLivePageIntoWBSource)
     makeShownForm();
     storeLastOpenFiles({{writeDocument("a.html", "<p>a</p>"), -1}});
     idle(1);
-    program->interfaceRecord->flags2 &= ~(Feature::Flags2PreviewMode | Feature::Flags2AutoValidate);
+    program->interfaceRecord->flags2 &= ~(interfaceclass::Flags2PreviewMode | interfaceclass::Flags2AutoValidate);
     const std::u16string page = writeDocument(
         "live.html", "<!DOCTYPE html><html><head><title>Live &amp; well</title></head><body><p>100% static</p>"
                      "<script>var p=document.createElement('p');p.textContent='made by script \\u00e9';"
@@ -188,8 +188,8 @@ TEST_F(BrowserRender, APreviewLoadsFromTheWebWhileItsScriptsReadNoLocalFiles)
     form->resize(1280, 760);
     storeLastOpenFiles({{page, -1}});
     idle(1);
-    program->interfaceRecord->flags2 |= Feature::Flags2PreviewMode;
-    program->interfaceRecord->flags2 &= ~Feature::Flags2AutoRefresh;
+    program->interfaceRecord->flags2 |= interfaceclass::Flags2PreviewMode;
+    program->interfaceRecord->flags2 &= ~interfaceclass::Flags2AutoRefresh;
     QTest::keyClick(form.get(), Qt::Key_F8);
     KyWebView* view = browser().edgeBrowser();
     ASSERT_NE(view, nullptr) << browser().panel().WBUnavailableLabel->text().toStdString();

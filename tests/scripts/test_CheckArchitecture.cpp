@@ -1,7 +1,8 @@
 // scripts/check-architecture on ARCHITECTURE.md: the file as it stands passes; a copy with one wrong
 // path, file or name planted fails, naming the line and the item, and so does a list of the core
 // headers qmvcmd and qmvscript include that differs from their includes; texts that name nothing
-// (command lines, option words, placeholders) are left alone.
+// (command lines, option words, placeholders) are left alone. In a small tree of its own, a settings
+// bit declared outside its record, or a second name for a bit of a record, fails the check.
 #include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,8 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.name;
 }
 
-class PlantedItem : public ::testing::TestWithParam<Case> {
+// A temporary folder for each test.
+class TempFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -62,6 +64,8 @@ protected:
 
     fs::path folder;
 };
+
+class PlantedItem : public TempFolder, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(PlantedItem, FailsOnlyForTheMissingItem)
 {
@@ -119,5 +123,76 @@ const Case Cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Copies, PlantedItem, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A tree of a record header and one consumer: every bit of the settings words named once, in the
+// record. Each case plants one line; the check must name its file, line and constant.
+struct BitCase {
+    const char* name;
+    const char* file;  // the file the line goes to the end of
+    std::string line;
+    std::string reported;  // "file:line: `Name`: why" start; empty when the tree must pass
+};
+
+void PrintTo(const BitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PlantedBit : public TempFolder, public ::testing::WithParamInterface<BitCase> {};
+
+const char* const RecordText = "class interfaceclass {\n"
+                               "public:\n"
+                               "    static constexpr uint32_t Flags3LiveSpelling = 0x00000080;\n"
+                               "    static constexpr uint32_t Flags5DynamicHelp = 0x1000;\n"
+                               "    static constexpr uint32_t Flags5MultiLineTabs = 0x4000u;\n"
+                               "    static constexpr uint32_t TipFlagsLogging = 0x80;\n"
+                               "    static constexpr uint32_t Flags4Columns = Flags3LiveSpelling | 0x1;\n"
+                               "    uint32_t flags3 = 0;\n";
+const char* const ConsumerText =
+    "namespace {\n"
+    "constexpr unsigned int FlagNoRecent = 0x400;\n"
+    "}  // namespace\n"
+    "bool on(const interfaceclass& ui) { return ui.flags3 & interfaceclass::Flags3LiveSpelling; }\n";
+
+TEST_P(PlantedBit, FailsOnlyForTheMisplacedBit)
+{
+    const BitCase& c = GetParam();
+    fs::create_directories(folder / "editor");
+    fs::create_directories(folder / "mainwindow/view");
+    std::ofstream(folder / "ARCHITECTURE.md", std::ios::binary) << "The record: `editor/interfaceclass.h`.\n";
+    const fs::path record = folder / "editor/interfaceclass.h";
+    const fs::path consumer = folder / "mainwindow/view/KyView.cpp";
+    std::ofstream(record, std::ios::binary)
+        << RecordText << (std::string(c.file) == "record" ? c.line + "\n" : "") << "};\n";
+    std::ofstream(consumer, std::ios::binary)
+        << ConsumerText << (std::string(c.file) == "consumer" ? c.line + "\n" : "");
+
+    std::string output;
+    const int status = check(folder.string(), output);
+    if (c.reported.empty()) {
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(output, "");
+        return;
+    }
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_EQ(output.find(c.reported), 0u) << "expected " << c.reported << " in\n" << output;
+    EXPECT_NE(output.find("check-architecture: 1 settings bit(s)"), std::string::npos) << output;
+}
+
+const BitCase BitCases[] = {
+    {"EveryBitOnceInItsRecord", "record", "    static constexpr uint32_t Flags6OutOfDate = 0x4;", ""},
+    {"ALocalCopyInAConsumer", "consumer", "constexpr uint32_t Flags5DynamicHelp = 0x1000;",
+     "mainwindow/view/KyView.cpp:5: `Flags5DynamicHelp`: settings bit declared outside"},
+    {"AClassMemberCopy", "consumer", "struct KyView { static constexpr uint32_t TipFlagsLogging = 0x80; };",
+     "mainwindow/view/KyView.cpp:5: `TipFlagsLogging`: settings bit declared outside"},
+    {"ASecondNameInTheRecord", "record", "    static constexpr uint32_t Flags5Help = 0x00001000;",
+     "editor/interfaceclass.h:9: `Flags5Help`: second name of a settings bit (`Flags5DynamicHelp` has its value)"},
+    {"ADecimalSecondName", "record", "    static constexpr uint32_t Flags5Tabs = 16384;",
+     "editor/interfaceclass.h:9: `Flags5Tabs`: second name of a settings bit (`Flags5MultiLineTabs` has its value)"},
+    {"TheSameValueInAnotherWord", "record", "    static constexpr uint32_t Flags2SelectText = 0x1000;", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Trees, PlantedBit, ::testing::ValuesIn(BitCases),
+                         [](const ::testing::TestParamInfo<BitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
