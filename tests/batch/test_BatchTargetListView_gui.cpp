@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../core/DialogWaiter.h"
 #include "BatchWindowSupport.h"
 
 #include <QFileDialog>
@@ -273,19 +274,7 @@ TEST_F(TargetListView, AddFolderThroughTheRealDialogAddsTheTypedFolder)
     program->batchOptions->lastAddDirectory.setString(w(temp("")).c_str());
     KyDialogs* scripted = KyDialogs::install(nullptr);
     bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!files) return;
-        shown = true;
-        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!name) {
-            files->reject();
-            return;
-        }
-        name->clear();
-        QTest::keyClicks(name, QStringLiteral("site"));
-        static_cast<QDialog*>(files)->accept();  // QFileDialog's own accept takes the typed name
-    });
+    coretest::answerNextFileDialog(QStringLiteral("site"), shown);
     form->action("TargetAddFolder")->trigger();
     KyDialogs::install(scripted);
     ASSERT_TRUE(shown);

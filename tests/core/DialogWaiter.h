@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -44,5 +46,25 @@ private:
     QTimer timer_;
     int ticks_ = 0;
 };
+
+// Answers the file dialog that the next call opens, once its event loop runs: name goes into the
+// dialog's name box, as a user types it, and the dialog is accepted (QFileDialog's own accept takes
+// the typed name; a file selected in the list is not kept while the name box has the keys). A
+// dialog without its name box is rejected. shown says whether a file dialog came.
+inline void answerNextFileDialog(const QString& name, bool& shown)
+{
+    QTimer::singleShot(0, [name, &shown] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!files) return;
+        shown = true;
+        auto* box = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!box) {
+            files->reject();
+            return;
+        }
+        box->setText(name);
+        static_cast<QDialog*>(files)->accept();
+    });
+}
 
 }  // namespace coretest

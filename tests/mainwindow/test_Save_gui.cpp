@@ -3,6 +3,7 @@
 // must, a failed write keeps the old file and the document modified, a file changed on disk is
 // asked about, Save with Encoding and Save All (also in one encoding) write each file once, and the
 // suspension counters are down after every way out.
+#include "../core/DialogWaiter.h"
 #include "SaveTestSupport.h"
 
 #include <sys/stat.h>
@@ -458,18 +459,7 @@ TEST_F(Save, FileOpenThroughTheRealDialogOpensTheTypedFile)
 {
     KyDialogs* scripted = KyDialogs::install(nullptr);
     bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!files) return;
-        shown = true;
-        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!name) {
-            files->reject();
-            return;
-        }
-        name->setText(QString::fromStdString((work / "b.html").string()));
-        static_cast<QDialog*>(files)->accept();  // QFileDialog's own accept takes the typed name
-    });
+    coretest::answerNextFileDialog(QString::fromStdString((work / "b.html").string()), shown);
     form->actions.find(u"FileOpen")->trigger();
     KyDialogs::install(scripted);
     ASSERT_TRUE(shown);
