@@ -400,7 +400,7 @@ void BatchWizardJobClass::process_InitializePart1_ReportFilename()
     // The run does not wait for the window to note the name; the options it notes it in are those
     // in place when it does.
     KyPostToWindowThread([name] {
-        if (prg && prg->batchOptions) prg->batchOptions->setLastReportFilename(name.c_str());
+        if (BatchWizClass* current = BatchWizClass::current()) current->setLastReportFilename(name.c_str());
     });
     setReportFilename(file);
     // The old report's files go once the new report is in place (reports_Compile_All).
@@ -757,7 +757,7 @@ void BatchWizardJobClass::reports_OpenReport()
         if (const StrStore* text = value ? value->getValueString2_Ptr() : nullptr) name = *text;
     }
     KyPostToWindowThread([last = std::u16string(name.c_str(), name.length)] {
-        if (prg && prg->batchOptions) prg->batchOptions->setString(last.c_str(), OptionLastReportFile);
+        if (BatchWizClass* current = BatchWizClass::current()) current->setString(last.c_str(), OptionLastReportFile);
     });
     if (name.length && !KyLauncher::current().openWithDesktop(std::u16string(name.c_str(), name.length))) {
         StrStore line(u"Cannot open the report file \"");

@@ -408,7 +408,7 @@ StrStore folderOf(const StrStore& path)
 
 BatchWizClass* programOptions()
 {
-    return prg ? prg->batchOptions : nullptr;
+    return BatchWizClass::current();
 }
 
 void addListExtension(StrStore& name)

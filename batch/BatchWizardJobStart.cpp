@@ -90,7 +90,8 @@ BatchWizardJobClass::~BatchWizardJobClass()
 const BatchWizClass& BatchWizardJobClass::programOptions()
 {
     static const BatchWizClass defaults;
-    return prg && prg->batchOptions ? *prg->batchOptions : defaults;
+    const BatchWizClass* current = BatchWizClass::current();
+    return current ? *current : defaults;
 }
 
 bool BatchWizardJobClass::verbose() const
@@ -133,9 +134,8 @@ uint32_t BatchWizardJobClass::process_InitializePart1(PointerArrayManagerT<filei
                      LinePlain);
 
     process_InitializePart1_BWO();
-    if (prg && prg->batchOptions) {
+    if (BatchWizClass* program = BatchWizClass::current()) {
         // The job subtype's index in the editor's configuration, for the program's options and the run's.
-        BatchWizClass* program = prg->batchOptions;
         auto ready = std::make_shared<BatchWizClass>(options());
         KyRunOnWindowThread([program, ready] {
             program->ready(BatchWizClass::ReadyJobSubtype);

@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "BatchWizClass.h"
 #include "GlobalConfigClass.h"
+#include "KyBatchOptions.h"
 #include "KyBatchWizardLink.h"
 #include "KyBatchWizardOpener.h"
 #include "KyCommandWord.h"
@@ -165,7 +165,7 @@ void batchWizardRun(Run& run, const std::u16string& word, std::u16string& rest)
     // The third character picks the tool: none, '1' or a non-digit 1; '2'..'9' that tool; '0' keeps it.
     const char16_t third = word.size() > 2 ? word[2] : u'1';
     if (prg->batchOptions && third != u'0')
-        prg->batchOptions->tool = third >= u'2' && third <= u'9' ? static_cast<int32_t>(third - u'0') : 1;
+        prg->batchOptions->setTool(third >= u'2' && third <= u'9' ? static_cast<int32_t>(third - u'0') : 1);
     const bool start = !(word.size() > 3 && (word[3] == u'X' || word[3] == u'x'));
 
     window->updateStatusBar2(nullptr, KyBatchWizardLink::StatusClear);
@@ -185,7 +185,7 @@ void importOptionsFile(Run& run, std::u16string& rest, bool batchWizard)
     status += file + u"\".";
     setStatus(run, status, KyMainWindowStatus::StatusBlue);
     if (batchWizard) {
-        BatchWizClass::setBWOfile(file.c_str());
+        if (const auto importOptionsFile = KyGetBatchOptionsHooks().importOptionsFile) importOptionsFile(file.c_str());
         return;
     }
     // Without an engine the program is quitting already; loading one here would quit it again.

@@ -6,7 +6,7 @@
 
 namespace KyBatchWizardProgram {
 
-BatchWizClass* options()
+KyBatchOptions* options()
 {
     return prg ? prg->batchOptions : nullptr;
 }
@@ -65,6 +65,11 @@ int64_t editorConfiguration()
 {
     if (!prg || !prg->runtime.isEngineLoaded()) return -1;
     return prg->runtime.loadDLLConfig();
+}
+
+int64_t loadEditorConfiguration()
+{
+    return prg ? prg->runtime.loadDLLConfig() : -1;
 }
 
 }  // namespace KyBatchWizardProgram

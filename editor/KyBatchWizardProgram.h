@@ -8,12 +8,13 @@
 #include <mutex>
 #include <string>
 
-class BatchWizClass;
+class KyBatchOptions;
 
 namespace KyBatchWizardProgram {
 
-// The current Batch Wizard options (null without a program object).
-BatchWizClass* options();
+// The current Batch Wizard options (null without a program object); the Batch Wizard's record
+// (BatchWizClass::current).
+KyBatchOptions* options();
 // No program object, or it is exiting.
 bool exiting();
 // The editor's own message-window name (the "-msgwindow" name); empty for the default.
@@ -34,5 +35,8 @@ std::recursive_mutex* commandLock();
 void moveWaitingCommandsBack();
 // The editor's engine configuration handle when the engine is loaded, else -1.
 int64_t editorConfiguration();
+// The editor's engine configuration handle, loading the engine when needed; -1 without a program
+// object or when it cannot be made.
+int64_t loadEditorConfiguration();
 
 }  // namespace KyBatchWizardProgram

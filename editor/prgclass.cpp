@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "BatchWizClass.h"
+#include "KyBatchOptions.h"
 #include "KyBatchWizardLink.h"
 #include "KySettingsStore.h"
 #include "StringArrayStore.h"
@@ -40,7 +40,7 @@ prgclass::prgclass() : settingsStore(openSettingsStore())
         configRecord = new prgconfigclass;
         updateControl = new UpdateCheckControl;
         interfaceRecord = new interfaceclass(registry, &runtime);
-        batchOptions = new BatchWizClass;
+        if (const auto make = KyGetBatchOptionsHooks().make) batchOptions = make();
     } catch (...) {
         // A constructor that throws gets no destructor call.
         delete interfaceRecord;
@@ -104,7 +104,7 @@ bool prgclass::isBatchWizardSaved() const
     return true;
 }
 
-void prgclass::setBatchOptions_Temp(BatchWizClass* temp)
+void prgclass::setBatchOptions_Temp(KyBatchOptions* temp)
 {
     if (!temp) return;
     if (batchOptionsSaved)

@@ -1,6 +1,7 @@
 // prgclass: the editor's program object, one per run. It is the configuration base
-// (GlobalConfigClass) plus the records of the settings (interface, program configuration, tools,
-// Batch Wizard options), the run-time state, the update and tip holder and a lock.
+// (GlobalConfigClass) plus the records of the settings (interface, program configuration, tools),
+// the Batch Wizard options through their interface (KyBatchOptions.h), the run-time state, the
+// update and tip holder and a lock.
 //
 // The constructor makes everything in a fixed order and sets the global `prg`, which stays null
 // before and after the object's life. Settings are not read here (start-up does that).
@@ -25,7 +26,7 @@
 #include "KySettingsStore.h"
 #include "volatileclass.h"
 
-class BatchWizClass;
+class KyBatchOptions;
 class UpdateCheckControl;
 class interfaceclass;
 class prgconfigclass;
@@ -46,7 +47,7 @@ public:
 
     // Installs a temporary set of Batch Wizard options (owned from now on); the current set is kept
     // as the saved set unless one is kept already (then it is deleted). Null does nothing.
-    void setBatchOptions_Temp(BatchWizClass* temp);
+    void setBatchOptions_Temp(KyBatchOptions* temp);
     // Puts the saved set back (deleting the temporary one).
     void setBatchOptions_Restore();
 
@@ -77,7 +78,8 @@ public:
     // See the head of this file. Both run on the user-interface thread and leave every key closed.
     bool readRegistryInfo();
     bool writeToRegistry();
-    // The Batch Wizard step of readRegistryInfo; ANDs each open and read into ok. work is scratch.
+    // The Batch Wizard step of readRegistryInfo (nothing without options); ANDs each open and read
+    // into ok. work is scratch.
     void readRegistryInfo_Wizard(bool& ok, StrStore& work);
     // Deletes stored web credentials: type 1 the user names and passwords, type 2 the passwords
     // only. Every Secret Service item a deleted value points to is forgotten first, except one that
@@ -99,8 +101,9 @@ public:
     volatileclass runtime;
     prgconfigclass* configRecord = nullptr;
     toolsclass* toolSettings = nullptr;
-    BatchWizClass* batchOptions = nullptr;
-    BatchWizClass* batchOptionsSaved = nullptr;
+    // Made through the installed Batch Wizard hooks; null without them.
+    KyBatchOptions* batchOptions = nullptr;
+    KyBatchOptions* batchOptionsSaved = nullptr;
     UpdateCheckControl* updateControl = nullptr;
     std::mutex commandMutex;
 };

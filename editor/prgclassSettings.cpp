@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "BatchWizClass.h"
+#include "KyBatchOptions.h"
 #include "KyRegistryExW.h"
 #include "KySecrets.h"
 #include "KySettingsStore.h"
@@ -261,7 +261,7 @@ int64_t prgclass::dayNumber(const SYSTEMTIME& date)
 
 bool prgclass::readRegistryInfo()
 {
-    if (!registry || !interfaceRecord || !configRecord || !toolSettings || !batchOptions) return false;
+    if (!registry || !interfaceRecord || !configRecord || !toolSettings) return false;
     KyRegistryExW& reg = *registry;
     const SettingsHooks hooks = getSettingsHooks();
     bool ok = true;
@@ -363,14 +363,14 @@ bool prgclass::readRegistryInfo()
 void prgclass::readRegistryInfo_Wizard(bool& ok, StrStore& work)
 {
     (void)work;
-    BatchWizClass::readRegistryInfo_Wizard(*registry, *batchOptions, appDataFolder, ok);
+    if (batchOptions) batchOptions->readSettings(*registry, appDataFolder, ok);
 }
 
 // ---- writing ----
 
 bool prgclass::writeToRegistry()
 {
-    if (!registry || !interfaceRecord || !configRecord || !toolSettings || !batchOptions) return false;
+    if (!registry || !interfaceRecord || !configRecord || !toolSettings) return false;
     KyRegistryExW& reg = *registry;
     const SettingsHooks hooks = getSettingsHooks();
     interfaceclass& ui = *interfaceRecord;
@@ -415,9 +415,8 @@ bool prgclass::writeToRegistry()
     ok = writeRows(reg, *this, OptionsRowsAfter) && ok;
     reg.CloseKey();
 
-    ok = BatchWizClass::writeToRegistry_Wizard(reg, *batchOptions,
-                                               (runtime.flags & volatileclass::FlagBatchWizardCreated) != 0)
-         && ok;
+    if (batchOptions)
+        ok = batchOptions->writeSettings(reg, (runtime.flags & volatileclass::FlagBatchWizardCreated) != 0) && ok;
 
     ok = reg.OpenKey(ToolsKey, true) && ok;
     ok = writeRows(reg, *this, ToolsRows) && ok;

@@ -62,7 +62,7 @@ bool programExiting()
 
 BatchWizClass* options()
 {
-    return KyBatchWizardProgram::options();
+    return BatchWizClass::current();
 }
 
 // One menu item: its menu, object name, caption, key and hint.

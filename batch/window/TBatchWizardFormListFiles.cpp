@@ -7,7 +7,6 @@
 #include "BatchWizTargetClass.h"
 #include "GlobalConfigClass.h"
 #include "KyBatchTargetModel.h"
-#include "KyBatchWizardProgram.h"
 #include "KyFileOps.h"
 #include "KyLauncher.h"
 #include "KyQtText.h"
@@ -31,7 +30,7 @@ constexpr unsigned int RecentListsRegistryFlags = 1;  // path texts
 
 BatchWizClass* options()
 {
-    return KyBatchWizardProgram::options();
+    return BatchWizClass::current();
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include "BatchWizClass.h"
 #include "KyBatchFileChoice.h"
-#include "KyBatchWizardProgram.h"
 #include "KyQtText.h"
 #include "KyTaskDialogMBW.h"
 #include "TKyListEditorForm.h"
@@ -37,7 +36,7 @@ constexpr int BrowseButtonPadding = 24;
 
 BatchWizClass* options()
 {
-    return KyBatchWizardProgram::options();
+    return BatchWizClass::current();
 }
 
 // The file types of the browse buttons.

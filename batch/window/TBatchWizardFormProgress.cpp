@@ -12,7 +12,6 @@
 #include "KyScriptClock.h"
 #include "KyUtility.h"
 #include "QXEBinding.h"
-#include "KyBatchWizardProgram.h"
 
 #include "KyBatchProgressView.h"
 
@@ -34,7 +33,7 @@ constexpr const char16_t* TrimLine = u"Deleted first 1000 lines of progress hist
 
 const BatchWizClass* options()
 {
-    return KyBatchWizardProgram::options();
+    return BatchWizClass::current();
 }
 
 void debugLog(const std::u16string& text)

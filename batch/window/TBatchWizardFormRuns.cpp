@@ -50,7 +50,7 @@ void debugLog(const char16_t* step)
 
 BatchWizClass* options()
 {
-    return KyBatchWizardProgram::options();
+    return BatchWizClass::current();
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "KyBatchFileChoice.h"
 #include "KyBatchHelp.h"
 #include "KyBatchTargetModel.h"
-#include "KyBatchWizardProgram.h"
 #include "KyEditorWebTargets.h"
 #include "KyHttpClient.h"
 #include "KyQtText.h"
@@ -63,7 +62,7 @@ constexpr int AnswerDelete = 100;
 
 BatchWizClass* options()
 {
-    return KyBatchWizardProgram::options();
+    return BatchWizClass::current();
 }
 
 int32_t sortWord()

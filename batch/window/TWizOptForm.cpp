@@ -179,7 +179,7 @@ const char16_t* const OtherToolNote = u"Select a tool to use when processing the
 
 BatchWizClass* programOptions()
 {
-    return KyBatchWizardProgram::options();
+    return BatchWizClass::current();
 }
 
 // A decimal integer of 32 bits, or false (an empty text is not one).

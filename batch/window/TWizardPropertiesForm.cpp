@@ -5,7 +5,6 @@
 #include "BatchWizTargetClass.h"
 #include "KyBatchHelp.h"
 #include "KyBatchPlacement.h"
-#include "KyBatchWizardProgram.h"
 #include "KyQtText.h"
 #include "KyTaskDialogMBW.h"
 #include "KyWide.h"
@@ -336,7 +335,7 @@ void TWizardPropertiesForm::FormShow()
     MIMETypesEdit->setText(listText(t.flMimeTypes));
     DepthEdit->setText(QString::number(t.flDepthLimit));
     updateFollowLinksCheckBox();
-    if (const BatchWizClass* defaults = KyBatchWizardProgram::options()) {
+    if (const BatchWizClass* defaults = BatchWizClass::current()) {
         // A hint has a short text and a long one: the tip shows both, a line each.
         const auto hint = [](QLineEdit* edit, const char* what, const StrStore& value) {
             const QString detail = QStringLiteral("Use \"(default)\" for \"") + toQ(value) + QStringLiteral("\"");

@@ -10,6 +10,7 @@
 #include "KyStopSignals.h"
 #include "KyWide.h"
 
+#include "BatchWizClass.h"
 #include "KyBatchWizardOpener.h"
 #include "KyFirstPaintProbe.h"
 #include "KyWebEngineView.h"
@@ -42,6 +43,8 @@ int main(int argc, char** argv)
     // The Links tab checks a new result's links by itself when the interface option asks for it.
     KyLinksFeature::automaticChecksAllowed = true;
     KySetBatchWizardMaker(&TBatchWizardForm::showBatchWizard);
+    // Before wWinMain makes the program object, which makes its Batch Wizard options through these.
+    BatchWizClass::install();
     TQXEEditorMessageWindow::installEditorLinks();
     QMVGetEditorLinks().deleteAssociations = [](QWidget* window, bool showResult) {
         DashXStuff::deleteAssociationsFromRegistry(window, showResult);

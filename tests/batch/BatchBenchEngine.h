@@ -18,9 +18,10 @@ struct BatchBenchEngine {
     explicit BatchBenchEngine(const std::string& folder)
     {
         // A run reads its options (the report file among them) from the program object.
+        BatchWizClass::install();
         prgclass& state = program.make();
-        state.batchOptions->setString(KyWide::fromUtf8(folder + "/batchreport.html").c_str(),
-                                      BatchWizClass::SetReportFile);
+        BatchWizClass::of(state.batchOptions)
+            ->setString(KyWide::fromUtf8(folder + "/batchreport.html").c_str(), BatchWizClass::SetReportFile);
         // A run asks the program for the engine and its configuration (the job subtype); a program
         // without them would try to load them again.
         state.runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());

@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         BatchSandbox::SetUp();
-        program->batchOptions->tool = BatchWizClass::ToolValidate;
+        BatchWizClass::of(program->batchOptions)->tool = BatchWizClass::ToolValidate;
         application();
         ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
         configuration = QXEGetNewHandle(QXEKindEditorConfiguration);

@@ -25,8 +25,8 @@ protected:
         dir = temp("reports");
         std::filesystem::create_directories(dir);
         job = std::make_unique<BatchWizardJobClass>(window, -1);
-        job->optionFlags = program->batchOptions->flags40;
-        job->optionFlags2 = program->batchOptions->flags2;
+        job->optionFlags = BatchWizClass::of(program->batchOptions)->flags40;
+        job->optionFlags2 = BatchWizClass::of(program->batchOptions)->flags2;
         job->tool = BatchWizClass::ToolValidate;
         std::lock_guard lock(job->jobVarsMutex);
         job->setJobVar_WithKey(u"2026-12-14", u"startdate");
@@ -40,7 +40,7 @@ protected:
     }
     void setMultiplePages(bool on, int perPage = 10)
     {
-        program->batchOptions->reportsPerPage = perPage;
+        BatchWizClass::of(program->batchOptions)->reportsPerPage = perPage;
         if (on)
             job->optionFlags |= 0x10;
         else

@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         BatchSandbox::SetUp();
-        program->batchOptions->setMessageVerbosity(2);  // moderate
+        BatchWizClass::of(program->batchOptions)->setMessageVerbosity(2);  // moderate
         ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
         ASSERT_TRUE(spy.bind([this](const char* name) { return KyDynLib::symbol(engine.module, name); }));
         spy.reset();

@@ -134,15 +134,17 @@ protected:
     void SetUp() override
     {
         KySecrets::setSecretServiceAllowed(false);
+        BatchWizClass::install();
         program = &sandbox.make();
         delete BatchWizClass::batch2;
         BatchWizClass::batch2 = nullptr;
-        program->batchOptions->setString(w(temp("batchreport.html")).c_str(), BatchWizClass::SetReportFile);
+        BatchWizClass::of(program->batchOptions)
+            ->setString(w(temp("batchreport.html")).c_str(), BatchWizClass::SetReportFile);
         // The further reports write files and progress lines of their own: the tests that are about
         // them turn them on.
-        program->batchOptions->flags2 &= ~(BatchWizClass::Flag2ImportantMessages | BatchWizClass::Flag2ByMessage
-                                           | BatchWizClass::Flag2DuplicateTitles
-                                           | BatchWizClass::Flag2DuplicateDescriptions);
+        BatchWizClass::of(program->batchOptions)->flags2 &=
+            ~(BatchWizClass::Flag2ImportantMessages | BatchWizClass::Flag2ByMessage
+              | BatchWizClass::Flag2DuplicateTitles | BatchWizClass::Flag2DuplicateDescriptions);
     }
     void TearDown() override
     {

@@ -72,8 +72,8 @@ qmvbench::BatchBenchEngine& program()
 {
     static qmvbench::BatchBenchEngine made(workFolder());
     static const bool set = [] {
-        made.program.program->batchOptions->maxConcurrentHTTPRequests = AtOnce;
-        made.program.program->batchOptions->tool = BatchWizClass::ToolValidate;
+        BatchWizClass::of(made.program.program->batchOptions)->maxConcurrentHTTPRequests = AtOnce;
+        BatchWizClass::of(made.program.program->batchOptions)->tool = BatchWizClass::ToolValidate;
         return true;
     }();
     (void)set;

@@ -98,7 +98,7 @@ qmvbench::BatchBenchEngine& program()
 {
     static qmvbench::BatchBenchEngine made(workFolder());
     static const bool set = [] {
-        BatchWizClass& o = *made.program.program->batchOptions;
+        BatchWizClass& o = *BatchWizClass::of(made.program.program->batchOptions);
         o.maxConcurrentHTTPRequests = Downloads;
         o.tool = BatchWizClass::ToolValidate;
         o.flags40 |= BatchWizClass::FlagLinkChecking | BatchWizClass::FlagMultiplePages;

@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "BenchTargetListFile.h"
 #include "../editor/GuiTestSupport.h"
 #include "../editor/ProgramTestSupport.h"
+#include "BatchWizClass.h"
 #include "BatchWizTargetClass.h"
+#include "BenchTargetListFile.h"
 #include "ErrorStore2.h"
 #include "KyWide.h"
 #include "TBatchWizardForm.h"
@@ -67,6 +68,7 @@ void LoadAndShowAgainstReadingAlone(benchmark::State& state)
     // The list is written once, outside the sandbox, whose folders go with each run of this function.
     const std::u16string path = KyWide::fromUtf8(listFile());
     coretest::ProgramSandbox sandbox;
+    BatchWizClass::install();
     sandbox.make();
     TBatchWizardForm form(nullptr);
     form.resize(900, 700);

@@ -45,7 +45,7 @@ protected:
     void SetUp() override
     {
         EngineBatchSandbox::SetUp();
-        program->batchOptions->setMessageVerbosity(3);  // verbose: the counts' lines too
+        BatchWizClass::of(program->batchOptions)->setMessageVerbosity(3);  // verbose: the counts' lines too
     }
 
     std::vector<std::string> documents()

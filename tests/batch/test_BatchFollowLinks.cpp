@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         BatchSandbox::SetUp();
-        program->batchOptions->setMessageVerbosity(3);  // maximum
+        BatchWizClass::of(program->batchOptions)->setMessageVerbosity(3);  // maximum
         job = std::make_unique<BatchWizardJobClass>(window, -1);
     }
     BatchWizTargetClass* addTarget(const char16_t* text, unsigned kind)
@@ -196,7 +196,7 @@ TEST_F(BatchFollowLinks, CheckOnlyAndExcludePatternsChooseTheLinksToCheck)
 
 TEST_F(BatchFollowLinks, TheLinkTableListsTheChosenStatusesWithItsSummaryRow)
 {
-    program->batchOptions->flags2 |= 0x400 | 0x200 | 0x2 | 0x2000;  // order, line:char, bytes, time
+    BatchWizClass::of(program->batchOptions)->flags2 |= 0x400 | 0x200 | 0x2 | 0x2000;  // order, line:char, bytes, time
     job->optionFlags = 0x80 | 0x80000 | 0x1000000;                  // OK, bad, warning rows
     job->optionFlags2 = BatchWizClass::Flag2MasterLinkReport;
     job->linkCheckOn = true;

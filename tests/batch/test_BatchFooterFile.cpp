@@ -13,7 +13,7 @@ protected:
     {
         const std::string name = file("footer.html");
         writeFile(name, bytes);
-        program->batchOptions->setString(w(name).c_str(), BatchWizClass::SetFooterFile);
+        BatchWizClass::of(program->batchOptions)->setString(w(name).c_str(), BatchWizClass::SetFooterFile);
         job->process_InitializePart1_GetFooter();
         const std::string html = compileOneFile();
         const size_t start = html.find("\n<footer>\r\n");

@@ -38,9 +38,9 @@ protected:
     // A job of the fixture's kind with every further report on, pages on, no grand totals.
     void ready(BatchWizardJobClass& made)
     {
-        made.optionFlags = (program->batchOptions->flags40 | BatchWizClass::FlagMultiplePages)
+        made.optionFlags = (BatchWizClass::of(program->batchOptions)->flags40 | BatchWizClass::FlagMultiplePages)
                            & ~BatchWizClass::FlagGrandTotals;
-        made.optionFlags2 = program->batchOptions->flags2 | FurtherReportBits;
+        made.optionFlags2 = BatchWizClass::of(program->batchOptions)->flags2 | FurtherReportBits;
         made.tool = BatchWizClass::ToolValidate;
         std::lock_guard lock(made.jobVarsMutex);
         made.setJobVar_WithKey(u"2026-12-14", u"startdate");
@@ -188,7 +188,7 @@ TEST_F(FurtherReports, MessagesAreGroupedByIdElseByTypeAndExactText)
 TEST_F(FurtherReports, TheByMessageReportListsAHundredDocumentsAndCountsTheRest)
 {
     job->byMsgData = std::make_unique<Job::ByMsgDataClass>(job.get());
-    program->batchOptions->flags2 |= BatchWizClass::Flag2AppendMessageIds;
+    BatchWizClass::of(program->batchOptions)->flags2 |= BatchWizClass::Flag2AppendMessageIds;
     for (int i = 0; i < 150; ++i) {
         BatchWizTargetClass* target = addTarget("/site/p" + std::to_string(i) + ".html", 1, 0);
         job->byMsgData->addTarget(*target, 5, 1, u"Shared error at https://example.org/x");
@@ -328,13 +328,13 @@ protected:
                                 + "\"></head>\n<body><p><b>bold</p></body></html>\n");
             files.push_back(path);
         }
-        program->batchOptions->setMessageVerbosity(2);  // moderate: the report file line is shown
-        program->batchOptions->flags2 |= FurtherReportBits;
+        BatchWizClass::of(program->batchOptions)->setMessageVerbosity(2);  // moderate: the report file line is shown
+        BatchWizClass::of(program->batchOptions)->flags2 |= FurtherReportBits;
         if (multiplePages)
-            program->batchOptions->flags40 |= BatchWizClass::FlagMultiplePages;
+            BatchWizClass::of(program->batchOptions)->flags40 |= BatchWizClass::FlagMultiplePages;
         else
-            program->batchOptions->flags40 &= ~BatchWizClass::FlagMultiplePages;
-        program->batchOptions->reportsPerPage = 40;
+            BatchWizClass::of(program->batchOptions)->flags40 &= ~BatchWizClass::FlagMultiplePages;
+        BatchWizClass::of(program->batchOptions)->reportsPerPage = 40;
         window.holdJob = true;
         addFiles(window, files);
         startRun(window);

@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         BatchSandbox::SetUp();
-        program->batchOptions->setMessageVerbosity(2);  // moderate
+        BatchWizClass::of(program->batchOptions)->setMessageVerbosity(2);  // moderate
         application();
         BatchWizClass::batch2 = new batchwizclass2();
         window.options = BatchWizClass::batch2;

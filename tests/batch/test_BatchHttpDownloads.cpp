@@ -59,8 +59,8 @@ protected:
     void SetUp() override
     {
         BatchSandbox::SetUp();
-        program->batchOptions->setMessageVerbosity(2);  // moderate
-        program->batchOptions->tool = BatchWizClass::ToolValidate;
+        BatchWizClass::of(program->batchOptions)->setMessageVerbosity(2);  // moderate
+        BatchWizClass::of(program->batchOptions)->tool = BatchWizClass::ToolValidate;
         application();
     }
     void TearDown() override
@@ -93,7 +93,7 @@ protected:
 
 TEST_F(BatchHttpDownloads, SixtyAddressesAreFetchedWithNoMoreRequestsAtOnceThanTheLimit)
 {
-    program->batchOptions->maxConcurrentHTTPRequests = 5;
+    BatchWizClass::of(program->batchOptions)->maxConcurrentHTTPRequests = 5;
     for (int i = 0; i < 60; ++i) {
         const std::string path = "/p" + std::to_string(i) + ".html";
         site.page(path, SitePage::html(simplePage(path)).slow(300));
@@ -121,7 +121,7 @@ TEST_F(BatchHttpDownloads, SixtyAddressesAreFetchedWithNoMoreRequestsAtOnceThanT
 TEST_F(BatchHttpDownloads, ALimitOfZeroOrLessServesOneRequestAtATime)
 {
     for (int limit : {0, -4}) {
-        program->batchOptions->maxConcurrentHTTPRequests = limit;
+        BatchWizClass::of(program->batchOptions)->maxConcurrentHTTPRequests = limit;
         window.targets.clear();
         window.lines.clear();
         for (int i = 0; i < 3; ++i) {
@@ -160,7 +160,7 @@ TEST_F(BatchHttpDownloads, LargeDocumentsWaitInPrivateTemporaryFilesThatGoWithTh
 
 TEST_F(BatchHttpDownloads, ATimedOutRequestIsReportedAndTriedAgain)
 {
-    program->batchOptions->urlDownloadTimeout = 1;
+    BatchWizClass::of(program->batchOptions)->urlDownloadTimeout = 1;
     site.page("/slow.html", SitePage::html(simplePage("slow")).slow(4000).then([](int) {
                   return SitePage::html(simplePage("slow"));
               }));

@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         EngineBatchSandbox::SetUp();
-        program->batchOptions->setMessageVerbosity(2);
+        BatchWizClass::of(program->batchOptions)->setMessageVerbosity(2);
         window.holdJob = true;
         window.configuration = configuration;
     }
@@ -105,7 +105,7 @@ TEST_F(BatchHttpSite, TheCookieHooksDecideWhatIsSentAndWhatIsKept)
         window.options = BatchWizClass::batch2;
         window.targets.clear();
         // The first page sets the cookie; the second (after it, one request at a time) is asked with it.
-        program->batchOptions->maxConcurrentHTTPRequests = 1;
+        BatchWizClass::of(program->batchOptions)->maxConcurrentHTTPRequests = 1;
         const std::string name = "c" + std::to_string(round) + "=";
         site.page(prefix + "/a.html", SitePage::html(simplePage("a")).cookie(name + "plain"));
         site.page(prefix + "/b.html", SitePage::html(simplePage("b")));

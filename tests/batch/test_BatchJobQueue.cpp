@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         BatchSandbox::SetUp();
-        program->batchOptions->setMessageVerbosity(2);  // moderate
+        BatchWizClass::of(program->batchOptions)->setMessageVerbosity(2);  // moderate
         application();
     }
     // Makes count targets of the test's own (the queue never owns its targets).
@@ -217,7 +217,7 @@ TEST_P(ProgressKinds, ShownByTheOptionsVerbosity)
 {
     const KindCase& c = GetParam();
     for (int level : {1, 2, 3}) {
-        program->batchOptions->setMessageVerbosity(level);
+        BatchWizClass::of(program->batchOptions)->setMessageVerbosity(level);
         job.progress_AddLine(c.kind, u"line", BatchWizardJobClass::LinePlain);
         const bool expected = level == 1 ? c.quiet : level == 2 ? c.moderate : c.verbose;
         EXPECT_EQ(drainLines(job).size(), expected ? 1u : 0u) << "kind " << c.kind << " level " << level;
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgressKinds,
 TEST_F(BatchJob, DebugLogGetsKindOneAndMaskedFlagsWhetherShownOrNot)
 {
     program->flags |= GlobalConfigClass::FlagDebugLog;
-    program->batchOptions->setMessageVerbosity(2);
+    BatchWizClass::of(program->batchOptions)->setMessageVerbosity(2);
     job.progress_AddLine(BatchWizardJobClass::KindVerbose, u"hidden but logged", BatchWizardJobClass::LineImportant);
     job.progress_AddLine(BatchWizardJobClass::KindVerbose, u"hidden and not logged", BatchWizardJobClass::LinePlain);
     job.progress_AddLine(BatchWizardJobClass::KindNotQuiet, u"shown, not logged", BatchWizardJobClass::LinePlain);

@@ -40,7 +40,7 @@ protected:
         EngineBatchSandbox::SetUp();
         ASSERT_TRUE(server.ok());
         KySetBatchLinkChecker(nullptr);  // the engine's own
-        BatchWizClass& o = *program->batchOptions;
+        BatchWizClass& o = *BatchWizClass::of(program->batchOptions);
         o.flags40 |= BatchWizClass::FlagLinkChecking | BatchWizClass::FlagMultiplePages;
         o.flags2 |= BatchWizClass::Flag2MasterLinkReport | BatchWizClass::Flag2DuplicateTitles
                     | BatchWizClass::Flag2DuplicateDescriptions;
@@ -199,7 +199,7 @@ TEST_F(BatchLinkCheckHttp, TheSiteIsFollowedValidatedAndCheckedOnceAndEveryBadLi
 
 TEST_F(BatchLinkCheckHttp, WithALinkTableForEveryPageTheRedirectsAreListedAsRedirected)
 {
-    program->batchOptions->flags40 |= BatchWizClass::FlagAlwaysLinkReport;
+    BatchWizClass::of(program->batchOptions)->flags40 |= BatchWizClass::FlagAlwaysLinkReport;
     run();
     std::string pages;
     for (int p = 1; p <= 4; ++p) pages += report("out-" + std::to_string(p) + ".html");

@@ -88,7 +88,7 @@ protected:
         // Links out of the site are checked, not followed.
         fs::create_directories(temp("moved"));
         for (int i = 1; i <= Moved; ++i) writeFile(temp("moved/moved-") + std::to_string(i) + ".html", "<p>x</p>");
-        BatchWizClass& o = *program->batchOptions;
+        BatchWizClass& o = *BatchWizClass::of(program->batchOptions);
         o.tool = BatchWizClass::ToolValidate;
         o.flags40 |= BatchWizClass::FlagLinkChecking | BatchWizClass::FlagMultiplePages;
         o.flags2 |= BatchWizClass::Flag2MasterLinkReport;
@@ -116,7 +116,8 @@ protected:
 TEST_F(BatchLinkCheckRun, FollowsTheSiteChecksItsLinksAndReportsThem)
 {
     fs::create_directories(temp("report"));
-    program->batchOptions->setString(w(temp("report/out.html")).c_str(), BatchWizClass::SetReportFile);
+    BatchWizClass::of(program->batchOptions)
+        ->setString(w(temp("report/out.html")).c_str(), BatchWizClass::SetReportFile);
     FakeWindow window;
     addFiles(window, {site + "/" + pageName(1)});
     BatchWizTargetClass* first = window.targets.at(0);
@@ -196,10 +197,10 @@ TEST_F(BatchLinkCheckRun, AOneFileReportHoldsTheMasterLinkReportWithTheUsersLink
     writeFile(temp("small/b.html"), "<!DOCTYPE html>\n<html lang=\"en\"><head><title>b</title></head><body><p>"
                                     "<a href=\"../gone/x.html\">1</a> <a href=\"../gone/x.html\">2</a> "
                                     "<a href=\"../gone/x.html\">3</a></p></body></html>\n");
-    BatchWizClass& o = *program->batchOptions;
+    BatchWizClass& o = *BatchWizClass::of(program->batchOptions);
     o.flags40 &= ~BatchWizClass::FlagMultiplePages;
     o.flags2 |= BatchWizClass::Flag2LinksInNewTab;
-    program->batchOptions->setString(w(temp("one.html")).c_str(), BatchWizClass::SetReportFile);
+    BatchWizClass::of(program->batchOptions)->setString(w(temp("one.html")).c_str(), BatchWizClass::SetReportFile);
     // Any text but the new-tab attribute itself gives the links no attributes.
     const std::string functions = temp("atts.qms");
     writeFile(functions, "function onBeforeMainStart() { $_JOB['report']['link_extra_atts'] = ' target=\"_self\"'; }\n");
@@ -243,8 +244,8 @@ TEST_F(BatchLinkCheckRun, TheEnginesOwnCheckerChecksTheRunsLinksOnDisk)
                                    "<a href=\"b.html\">b</a> <a href=\"../gone/y.html\">y</a></p></body></html>\n");
     writeFile(temp("disk/b.html"), "<!DOCTYPE html>\n<html lang=\"en\"><head><title>b</title></head><body><p>"
                                    "<a href=\"a.html\">a</a> <a href=\"../gone/y.html\">y</a></p></body></html>\n");
-    program->batchOptions->flags40 &= ~BatchWizClass::FlagMultiplePages;
-    program->batchOptions->setString(w(temp("disk.html")).c_str(), BatchWizClass::SetReportFile);
+    BatchWizClass::of(program->batchOptions)->flags40 &= ~BatchWizClass::FlagMultiplePages;
+    BatchWizClass::of(program->batchOptions)->setString(w(temp("disk.html")).c_str(), BatchWizClass::SetReportFile);
     FakeWindow window;
     addFiles(window, {temp("disk/a.html")});
     window.targets.at(0)->setTargetFlag(BatchWizTargetClass::FlagFollowLinks, true,

@@ -50,8 +50,9 @@ TEST_F(ListFiles, AnEditedListIsSavedWithWhatThisVersionDoesNotKnowAndItsAttribu
     EXPECT_TRUE(form->DisableLinkMediaTypeChecking->isChecked());
     EXPECT_TRUE(form->IgnoreQueryStringsWhenFollowingLinks->isChecked());
     EXPECT_FALSE(form->DontCrawlNoFollow->isChecked());
-    EXPECT_EQ(u8(program->batchOptions->recentlists.getStrStorePtr(0) ? *program->batchOptions->recentlists.getStrStorePtr(0)
-                                                                      : StrStore()),
+    EXPECT_EQ(u8(BatchWizClass::of(program->batchOptions)->recentlists.getStrStorePtr(0)
+                     ? *BatchWizClass::of(program->batchOptions)->recentlists.getStrStorePtr(0)
+                     : StrStore()),
               path);
 
     // A row edited: the caption marks the list.
@@ -114,23 +115,23 @@ TEST_F(ListFiles, PagesMarkTheListChangedOnlyForTheUsersChanges)
     EXPECT_EQ(form->saveList(TBatchWizardForm::SaveAlwaysAsk), 0);
     EXPECT_EQ(u8(BatchWizClass::batch2->excludestrings), "a;b;c");
     EXPECT_EQ(u8(BatchWizClass::batch2->cistrings), "*");
-    EXPECT_EQ(u8(program->batchOptions->openListFile), temp("pages2.lst"));
+    EXPECT_EQ(u8(BatchWizClass::of(program->batchOptions)->openListFile), temp("pages2.lst"));
 }
 
 TEST_F(ListFiles, NewAsksOnlyForAChangedListAndCancelKeepsIt)
 {
     add("/n/a.html", 0x8);
-    program->batchOptions->openListFile.setString(u"/n/list.lst");
+    BatchWizClass::of(program->batchOptions)->openListFile.setString(u"/n/list.lst");
     sandbox.boxes.answer(IDCANCEL);
     form->FileNewClick();
     EXPECT_EQ(list().size(), 1u);
-    EXPECT_EQ(u8(program->batchOptions->openListFile), "/n/list.lst");
+    EXPECT_EQ(u8(BatchWizClass::of(program->batchOptions)->openListFile), "/n/list.lst");
     sandbox.boxes.answer(101);  // "Don't Save"
     form->FileNewClick();
     EXPECT_EQ(list().size(), 0u);
     EXPECT_EQ(form->targetModel->rowCount(), 0);
     EXPECT_TRUE(list().isSaved());
-    EXPECT_EQ(u8(program->batchOptions->openListFile), "");
+    EXPECT_EQ(u8(BatchWizClass::of(program->batchOptions)->openListFile), "");
     ASSERT_NE(BatchWizClass::batch2, nullptr);
     EXPECT_EQ(title(), "Batch Wizard - Quillmark Orvane");
     const size_t boxes = sandbox.boxes.boxes.size();
@@ -141,8 +142,9 @@ TEST_F(ListFiles, NewAsksOnlyForAChangedListAndCancelKeepsIt)
 TEST_F(ListFiles, TheRecentListsShowFifteenAndClearingAsksFirst)
 {
     for (int i = 19; i >= 0; --i)
-        program->batchOptions->recentlists.addStringEx2(w("/lists/l" + std::to_string(i) + ".lst").c_str(), 1, nullptr,
-                                                        StringArrayStore::AddMostRecentFirst | StringArrayStore::AddNoLimit);
+        BatchWizClass::of(program->batchOptions)
+            ->recentlists.addStringEx2(w("/lists/l" + std::to_string(i) + ".lst").c_str(), 1, nullptr,
+                                       StringArrayStore::AddMostRecentFirst | StringArrayStore::AddNoLimit);
     form->updateReopenMenu();
     QMenu* menu = form->action("FileRecentLists")->menu();
     ASSERT_NE(menu, nullptr);
@@ -152,27 +154,28 @@ TEST_F(ListFiles, TheRecentListsShowFifteenAndClearingAsksFirst)
     EXPECT_EQ(menu->actions().front()->statusTip().toStdString(), "Open \"/lists/l0.lst\".");
     EXPECT_TRUE(form->action("FileRecentLists")->isEnabled());
     // A name with "&" shows as written, not with an access key.
-    program->batchOptions->recentlists.addStringEx2(w("/lists/R&D.lst").c_str(), 1, nullptr,
-                                                    StringArrayStore::AddMostRecentFirst | StringArrayStore::AddNoLimit);
+    BatchWizClass::of(program->batchOptions)
+        ->recentlists.addStringEx2(w("/lists/R&D.lst").c_str(), 1, nullptr,
+                                   StringArrayStore::AddMostRecentFirst | StringArrayStore::AddNoLimit);
     form->updateReopenMenu();
     EXPECT_EQ(menu->actions().front()->text().toStdString(), "/lists/R&&D.lst");
-    program->batchOptions->recentlists.removePointerAtIndex(0);
+    BatchWizClass::of(program->batchOptions)->recentlists.removePointerAtIndex(0);
 
     sandbox.boxes.answer(IDNO);
     form->FileRecentListsClear();
     EXPECT_EQ(status(), "Canceled.");
-    EXPECT_EQ(program->batchOptions->recentlists.getCount(), 20u);
+    EXPECT_EQ(BatchWizClass::of(program->batchOptions)->recentlists.getCount(), 20u);
     sandbox.boxes.answer(IDYES);
     form->FileRecentListsClear();
     EXPECT_EQ(status(), "Recent target lists cleared.");
-    EXPECT_EQ(program->batchOptions->recentlists.getCount(), 0u);
+    EXPECT_EQ(BatchWizClass::of(program->batchOptions)->recentlists.getCount(), 0u);
     EXPECT_FALSE(form->action("FileRecentLists")->isEnabled());
 }
 
 TEST_F(ListFiles, TheLastListIsReopenedOnceAndAListThatCannotBeReadKeepsNoName)
 {
     const std::string path = writeList("last.lst", ListWithUnknowns);
-    program->batchOptions->lastOpenListFile.setString(w(path).c_str());
+    BatchWizClass::of(program->batchOptions)->lastOpenListFile.setString(w(path).c_str());
     EXPECT_EQ(form->openFileAux(nullptr, nullptr, TBatchWizardForm::OpenReopenLast), 0);
     EXPECT_EQ(list().size(), 2u);
     EXPECT_EQ(form->openFileAux(nullptr, nullptr, TBatchWizardForm::OpenReopenLast), TBatchWizardForm::OpenAlreadyReopened);
@@ -181,7 +184,7 @@ TEST_F(ListFiles, TheLastListIsReopenedOnceAndAListThatCannotBeReadKeepsNoName)
     const std::string broken = writeList("broken.lst", "<qxebatchwizardtargetlist");
     EXPECT_EQ(form->openFileAux(nullptr, w(broken).c_str(), TBatchWizardForm::OpenGiven), TBatchWizardForm::OpenFailed);
     EXPECT_EQ(list().size(), 2u);
-    EXPECT_EQ(u8(program->batchOptions->openListFile), "");
+    EXPECT_EQ(u8(BatchWizClass::of(program->batchOptions)->openListFile), "");
     EXPECT_EQ(readFile(broken), "<qxebatchwizardtargetlist");
 }
 
@@ -190,8 +193,9 @@ TEST_F(ListFiles, TheDefaultReportFolderIsMadeWhenTheWindowIs)
     if (!program->appDataAvailable) GTEST_SKIP() << "no data folder";
     const std::string folder = u8(program->appDataFolder);
     std::filesystem::remove_all(folder);
-    program->batchOptions->setString((program->appDataFolder.c_str() + std::u16string(u"/batchreport.html")).c_str(),
-                                     BatchWizClass::SetReportFile);
+    BatchWizClass::of(program->batchOptions)
+        ->setString((program->appDataFolder.c_str() + std::u16string(u"/batchreport.html")).c_str(),
+                    BatchWizClass::SetReportFile);
     dialogs.reset();
     delete form;
     form = new TBatchWizardForm(nullptr);

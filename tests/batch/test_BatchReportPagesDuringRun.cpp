@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         EngineBatchSandbox::SetUp();
-        program->batchOptions->flags40 |= BatchWizClass::FlagMultiplePages;
+        BatchWizClass::of(program->batchOptions)->flags40 |= BatchWizClass::FlagMultiplePages;
         // The reports' times do not depend on how busy the machine is.
         clock.timeStands = true;
     }
@@ -41,7 +41,8 @@ protected:
                                            const std::string& folder, bool functions)
     {
         std::filesystem::create_directories(temp(folder));
-        program->batchOptions->setString(w(temp(folder + "/out.html")).c_str(), BatchWizClass::SetReportFile);
+        BatchWizClass::of(program->batchOptions)
+            ->setString(w(temp(folder + "/out.html")).c_str(), BatchWizClass::SetReportFile);
         if (functions) {
             const std::string source = temp("nothing.qms");
             writeFile(source, "function nothing() { }\n");
@@ -78,11 +79,11 @@ TEST_F(ReportPagesDuringRun, TheReportIsThatOfARunThatWritesEveryPageAtItsEnd)
                           Case{1, false, true, 4}, Case{2, false, true, 3}, Case{3, true, true, 2}}) {
         SCOPED_TRACE("per page " + std::to_string(c.perPage) + (c.missing ? ", missing file" : "")
                      + (c.onlyBad ? ", only bad" : ""));
-        program->batchOptions->reportsPerPage = c.perPage;
+        BatchWizClass::of(program->batchOptions)->reportsPerPage = c.perPage;
         if (c.onlyBad)
-            program->batchOptions->flags40 |= BatchWizClass::FlagMessageReportsOnlyBad;
+            BatchWizClass::of(program->batchOptions)->flags40 |= BatchWizClass::FlagMessageReportsOnlyBad;
         else
-            program->batchOptions->flags40 &= ~BatchWizClass::FlagMessageReportsOnlyBad;
+            BatchWizClass::of(program->batchOptions)->flags40 &= ~BatchWizClass::FlagMessageReportsOnlyBad;
         const std::string name = std::to_string(c.perPage) + (c.missing ? "m" : "") + (c.onlyBad ? "b" : "");
         FakeWindow during;
         const auto written = run(during, documents(c.missing), "during-" + name, false);
@@ -109,7 +110,7 @@ TEST_F(ReportPagesDuringRun, TheReportIsThatOfARunThatWritesEveryPageAtItsEnd)
 TEST_F(ReportPagesDuringRun, TwoRunsOfOneListGiveTheSamePages)
 {
     // Enough documents that the engine finishes them in another order now and then.
-    program->batchOptions->reportsPerPage = 3;
+    BatchWizClass::of(program->batchOptions)->reportsPerPage = 3;
     std::vector<std::string> files;
     for (int i = 0; i < 6; ++i)
         for (const std::string& file : documents(i % 2 == 1))
@@ -128,8 +129,8 @@ TEST_F(ReportPagesDuringRun, TwoRunsOfOneListGiveTheSamePages)
 
 TEST_F(ReportPagesDuringRun, ARunThatEndsWithoutAReportLeavesThePreviousReport)
 {
-    program->batchOptions->reportsPerPage = 1;
-    program->batchOptions->flags2 |= BatchWizClass::Flag2DeleteOldReports;
+    BatchWizClass::of(program->batchOptions)->reportsPerPage = 1;
+    BatchWizClass::of(program->batchOptions)->flags2 |= BatchWizClass::Flag2DeleteOldReports;
     std::vector<std::string> files;
     for (int i = 0; i < 4; ++i)
         for (const std::string& file : documents(false))
@@ -155,7 +156,7 @@ TEST_F(ReportPagesDuringRun, ARunThatEndsWithoutAReportLeavesThePreviousReport)
 
 TEST_F(ReportPagesDuringRun, ARunThatEndsWithoutAReportLeavesNoPageBehind)
 {
-    program->batchOptions->reportsPerPage = 1;
+    BatchWizClass::of(program->batchOptions)->reportsPerPage = 1;
     std::vector<std::string> files;
     for (int i = 0; i < 4; ++i)
         for (const std::string& file : documents(false))

@@ -45,7 +45,7 @@ TEST_F(ReportValidity, AOneFileReportIsValid)
     setReportFile("one.html");
     job->listFileName.setString(u"site & more.lst");
     KyStuff::replaceHTMLSpecialCharsEx(job->listFileNameHTML, job->listFileName, nullptr, 0);
-    program->batchOptions->flags40 &= ~0x8u;  // every document gets a section
+    BatchWizClass::of(program->batchOptions)->flags40 &= ~0x8u;  // every document gets a section
     addDocuments();
     job->reports_Compile_All();
     expectValid("one.html");
@@ -54,7 +54,7 @@ TEST_F(ReportValidity, AOneFileReportIsValid)
 TEST_F(ReportValidity, EveryFileOfAReportWithAnExternalStyleSheetIsValid)
 {
     writeFile(temp("site.css"), "body { color: navy; }\n");
-    program->batchOptions->setString(w(temp("site.css")).c_str(), BatchWizClass::SetStyleSheet);
+    BatchWizClass::of(program->batchOptions)->setString(w(temp("site.css")).c_str(), BatchWizClass::SetStyleSheet);
     setMultiplePages(true, 2);
     setReportFile("styled.html");
     job->process_InitializePart1_StyleSheet();

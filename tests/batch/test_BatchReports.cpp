@@ -117,7 +117,7 @@ TEST_F(Reports, AnXmlReportNameBecomesHtmlAndTheFileIsChecked)
     EXPECT_EQ(u8(job->reportExt), "html");
     EXPECT_TRUE(std::filesystem::exists(file("out.html")));
     EXPECT_EQ(job->controlWord.load(), 0u);
-    EXPECT_EQ(u8(program->batchOptions->lastReportFile), file("out.html"));
+    EXPECT_EQ(u8(BatchWizClass::of(program->batchOptions)->lastReportFile), file("out.html"));
 }
 
 TEST_F(Reports, AWebAddressAsReportFileStopsTheRun)
@@ -151,7 +151,7 @@ TEST_F(Reports, OnlyOldReportFilesThatThisProgramWroteAreDeleted)
                              "batchreport_bymsg.html", "batchreport-x.html", "batchreport.HTML", "batchreport.css"})
         writeFile(file(name), OwnHead);
     writeFile(file("batchreport-3.html"), "<!DOCTYPE html>\n<title>Someone else's page</title>\n");
-    program->batchOptions->flags40 |= BatchWizClass::FlagVerbose;
+    BatchWizClass::of(program->batchOptions)->flags40 |= BatchWizClass::FlagVerbose;
     setReportFile("batchreport.html");
     job->process_InitializePart1_DeleteOldReportFiles_Work(StrStore(w(file("batchreport.html"))), 1);
     EXPECT_EQ(folderNames(), (std::vector<std::string>{"batchreport-3.html", "batchreport-x.html", "batchreport.HTML",
@@ -192,7 +192,7 @@ TEST_F(Reports, TheNavigationBarShowsAWindowOfPagesWithJumps)
     setMultiplePages(true, 1);
     setReportFile("out.html");
     job->numReportAssigned = 20;  // 20 target pages: N = 21
-    program->batchOptions->reportNavSpread = 3;
+    BatchWizClass::of(program->batchOptions)->reportNavSpread = 3;
     struct Case {
         int64_t page;
         std::vector<int> numbers;
@@ -228,7 +228,7 @@ TEST_F(Reports, SpreadZeroShowsOneNumberedLinkAndNoTargetsOnlyTheSummaryPage)
 {
     setMultiplePages(true, 1);
     setReportFile("out.html");
-    program->batchOptions->reportNavSpread = 0;
+    BatchWizClass::of(program->batchOptions)->reportNavSpread = 0;
     StrStore nav;
     job->reports_CompileNavBar_HTML(nav, 0);
     EXPECT_EQ(u8(nav), "<p class=\"navbar\">0 page report (summary page only)</p>");
@@ -480,7 +480,7 @@ TEST_F(Reports, TheFooterFileGetsTheStartDate)
 {
     const std::string footer = file("footer.txt");
     writeFile(footer, "<p>Made on $\"CURRENTDATE\", again $\"CURRENTDATE\" at $\"CURRENTTIME\".</p>");
-    program->batchOptions->setString(w(footer).c_str(), BatchWizClass::SetFooterFile);
+    BatchWizClass::of(program->batchOptions)->setString(w(footer).c_str(), BatchWizClass::SetFooterFile);
     job->process_InitializePart1_GetFooter();
     const std::string html = compileOneFile();
     EXPECT_NE(html.find("\n<footer>\r\n<p>Made on 2026-12-14, again 2026-12-14 at 21:30:00.</p>\r\n</footer>"),
@@ -527,9 +527,9 @@ TEST_F(Reports, TheOnBeforeReportOpenHookDecidesWhetherTheReportOpens)
         ASSERT_FALSE(error.hasError());
         job->userFunctionsOn = true;
         if (c.optionOn)
-            program->batchOptions->flags40 |= 0x10000;
+            BatchWizClass::of(program->batchOptions)->flags40 |= 0x10000;
         else
-            program->batchOptions->flags40 &= ~0x10000u;
+            BatchWizClass::of(program->batchOptions)->flags40 &= ~0x10000u;
         setReportFile("out.html");
         {
             std::lock_guard lock(job->jobVarsMutex);
@@ -576,8 +576,8 @@ TEST_F(Reports, AnExternalStyleSheetIsCopiedBesideTheReportAndEveryPageLinksIt)
 {
     const std::string css = "body { color: navy; }\n/* a < b & \"c\" */\n";
     writeFile(temp("site.css"), css);
-    program->batchOptions->setString(w(temp("site.css")).c_str(), BatchWizClass::SetStyleSheet);
-    program->batchOptions->flags40 |= BatchWizClass::FlagVerbose;
+    BatchWizClass::of(program->batchOptions)->setString(w(temp("site.css")).c_str(), BatchWizClass::SetStyleSheet);
+    BatchWizClass::of(program->batchOptions)->flags40 |= BatchWizClass::FlagVerbose;
     setMultiplePages(true, 2);
     setReportFile("out.html");
     job->process_InitializePart1_StyleSheet();
@@ -606,7 +606,7 @@ TEST_F(Reports, WithoutAUsableStyleSheetTheReportUsesItsOwn)
         bool external;
         std::string line;
     };
-    program->batchOptions->flags40 |= BatchWizClass::FlagVerbose;
+    BatchWizClass::of(program->batchOptions)->flags40 |= BatchWizClass::FlagVerbose;
     setReportFile("out.html");
     // A new profile has no style sheet at the default place: no fault, only a verbose note.
     const std::string unshipped = u8(program->appDataFolder) + "/batchreporttemplate.css";
@@ -622,7 +622,7 @@ TEST_F(Reports, WithoutAUsableStyleSheetTheReportUsesItsOwn)
                    + "\" to itself but still using this external stylesheet."}}) {
         SCOPED_TRACE(c.source);
         job->stateFlags.store(0);
-        program->batchOptions->setString(w(c.source).c_str(), BatchWizClass::SetStyleSheet);
+        BatchWizClass::of(program->batchOptions)->setString(w(c.source).c_str(), BatchWizClass::SetStyleSheet);
         job->process_InitializePart1_StyleSheet();
         EXPECT_EQ((job->stateFlags.load() & BatchWizardJobClass::StateExternalStyleSheet) != 0, c.external);
         if (c.external) {
@@ -639,7 +639,7 @@ TEST_F(Reports, AStyleSheetThatIsNotTheReportsOwnIsReplacedOnlyWhenTheUserSaysSo
     // A page of the site holds the report's name: its style sheet is the site's, not a copy.
     writeFile(temp("site.css"), "body { color: navy; }\n");
     writeFile(file("index.css"), "body { color: red; }\n");
-    program->batchOptions->setString(w(temp("site.css")).c_str(), BatchWizClass::SetStyleSheet);
+    BatchWizClass::of(program->batchOptions)->setString(w(temp("site.css")).c_str(), BatchWizClass::SetStyleSheet);
     setReportFile("index.html");
     for (const int answer : {IDNO, IDYES}) {
         SCOPED_TRACE(answer);
@@ -703,9 +703,9 @@ TEST_F(Reports, AReportWithoutItsSummaryPageLeavesThePreviousReportAsItWas)
     // in place, and the old pages stay.
     setMultiplePages(true, 2);
     setReportFile("out.html");
-    program->batchOptions->flags2 |= BatchWizClass::Flag2DeleteOldReports;
+    BatchWizClass::of(program->batchOptions)->flags2 |= BatchWizClass::Flag2DeleteOldReports;
     job->optionFlags2 |= BatchWizClass::Flag2DeleteOldReports;
-    program->batchOptions->flags40 |= BatchWizClass::FlagOpenReport;
+    BatchWizClass::of(program->batchOptions)->flags40 |= BatchWizClass::FlagOpenReport;
     for (const char* name : {"out-1.html", "out-2.html", "out-3.html", "out-4.html"})
         writeFile(file(name), std::string(OwnHead) + "old " + name);
     std::filesystem::create_directory(file("out.html"));
@@ -759,7 +759,7 @@ TEST_F(Reports, PagesWrittenDuringTheRunFollowTheList)
     setReportFile("out.html");
     const std::vector<BatchWizTargetClass*> made = addTargetsToDo(5);
     made[2]->errorCount = 0;
-    program->batchOptions->flags40 |= BatchWizClass::FlagMessageReportsOnlyBad;
+    BatchWizClass::of(program->batchOptions)->flags40 |= BatchWizClass::FlagMessageReportsOnlyBad;
     job->reports_PlanEarlyPages();
     ASSERT_TRUE(job->earlyPagesOn);
     job->tableWriter = std::make_unique<BatchMessageTableWriter>(*job);

@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         BatchSandbox::SetUp();
-        program->batchOptions->setMessageVerbosity(2);  // moderate
+        BatchWizClass::of(program->batchOptions)->setMessageVerbosity(2);  // moderate
         application();
     }
     void TearDown() override

@@ -45,9 +45,9 @@ TEST_F(BatchPhases, TheListsOptionsFileLoadsBeforeTheTemporaryList)
     EXPECT_NE(std::find(got.begin(), got.end(), "Using BWO (Batch Wizard options) file \"" + file + "\"."), got.end());
     EXPECT_EQ(job->tool, BatchWizClass::ToolUppercase);
     EXPECT_EQ(job->sourcespread, 40);
-    EXPECT_EQ(program->batchOptions->tool, BatchWizClass::ToolUppercase);
+    EXPECT_EQ(BatchWizClass::of(program->batchOptions)->tool, BatchWizClass::ToolUppercase);
     program->setBatchOptions_Restore();
-    EXPECT_EQ(program->batchOptions->tool, BatchWizClass::ToolValidate);
+    EXPECT_EQ(BatchWizClass::of(program->batchOptions)->tool, BatchWizClass::ToolValidate);
 }
 
 // The run's threads read the copy taken at its start: what the window changes in the program's
@@ -60,15 +60,16 @@ TEST_F(BatchPhases, ARunGoesByTheOptionsItStartedWith)
     ASSERT_EQ(fileOptions.saveBWOFile(StrStore(w(file))), 0);
     BatchWizClass::batch2->setBWOFilename(w(file).c_str());
     makeJob();
-    program->batchOptions->flags2 ^= BatchWizClass::Flag2Quiet;
-    EXPECT_EQ(job->quiet(), (program->batchOptions->flags2 & BatchWizClass::Flag2Quiet) != 0)
+    BatchWizClass::of(program->batchOptions)->flags2 ^= BatchWizClass::Flag2Quiet;
+    EXPECT_EQ(job->quiet(), (BatchWizClass::of(program->batchOptions)->flags2 & BatchWizClass::Flag2Quiet) != 0)
         << "before its start a job reads the program's options";
     job->process_InitializePart1(nullptr, 0);
     const bool quietAtStart = job->quiet();
     program->setBatchOptions_Restore();
-    program->batchOptions->flags2 = quietAtStart ? program->batchOptions->flags2 & ~BatchWizClass::Flag2Quiet
-                                                 : program->batchOptions->flags2 | BatchWizClass::Flag2Quiet;
-    EXPECT_EQ(program->batchOptions->tool, BatchWizClass::ToolValidate);
+    BatchWizClass::of(program->batchOptions)->flags2 =
+        quietAtStart ? BatchWizClass::of(program->batchOptions)->flags2 & ~BatchWizClass::Flag2Quiet
+                     : BatchWizClass::of(program->batchOptions)->flags2 | BatchWizClass::Flag2Quiet;
+    EXPECT_EQ(BatchWizClass::of(program->batchOptions)->tool, BatchWizClass::ToolValidate);
     EXPECT_EQ(job->options().tool, BatchWizClass::ToolUppercase);
     EXPECT_EQ(job->quiet(), quietAtStart);
 }
@@ -82,7 +83,7 @@ TEST_F(BatchPhases, AnOptionsFileThatDoesNotLoadLeavesTheProgramsOptions)
     const std::vector<std::string> got = lines();
     EXPECT_NE(std::find(got.begin(), got.end(), "Failed to use/load BWO file \"" + file + "\" so not using it."),
               got.end());
-    EXPECT_EQ(program->batchOptions->tool, BatchWizClass::ToolValidate);
+    EXPECT_EQ(BatchWizClass::of(program->batchOptions)->tool, BatchWizClass::ToolValidate);
     EXPECT_EQ(program->batchOptionsSaved, nullptr);
     EXPECT_EQ(job->controlWord.load(), 0u);
 }

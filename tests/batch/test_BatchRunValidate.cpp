@@ -38,8 +38,8 @@ protected:
     void SetUp() override
     {
         BatchSandbox::SetUp();
-        program->batchOptions->setMessageVerbosity(2);  // moderate
-        program->batchOptions->tool = BatchWizClass::ToolValidate;
+        BatchWizClass::of(program->batchOptions)->setMessageVerbosity(2);  // moderate
+        BatchWizClass::of(program->batchOptions)->tool = BatchWizClass::ToolValidate;
         application();
         ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
         window.configuration = QXEGetNewHandle(QXEKindEditorConfiguration);
@@ -269,8 +269,8 @@ TEST_F(BatchRunValidate, CleanTargetsTurnToProcessNoOnTheWindowsThreadAndUncheck
         t->warningCount = c.warnings;
         t->badLinkCount = c.badLinks;
     }
-    program->batchOptions->setMessageVerbosity(3);
-    program->batchOptions->sortflags |= 0x4;
+    BatchWizClass::of(program->batchOptions)->setMessageVerbosity(3);
+    BatchWizClass::of(program->batchOptions)->sortflags |= 0x4;
     BatchWizardJobClass job(window, -1);
     job.listTargets = &window.targets;
     view.calls.clear();
@@ -293,7 +293,7 @@ TEST_F(BatchRunValidate, CleanTargetsTurnToProcessNoOnTheWindowsThreadAndUncheck
 
 TEST_F(BatchRunValidate, FilesForTheEditorGoToTheWindowAsPathsAndControlCharactersAreRefused)
 {
-    program->batchOptions->setMessageVerbosity(3);
+    BatchWizClass::of(program->batchOptions)->setMessageVerbosity(3);
     BatchWizardJobClass job(window, -1);
     {
         std::lock_guard lock(job.jobVarsMutex);

@@ -39,7 +39,7 @@ protected:
         checked->misspellingCount = 0;
         form->fillListView();
     }
-    int32_t sortWord() const { return program->batchOptions->sortflags; }
+    int32_t sortWord() const { return BatchWizClass::of(program->batchOptions)->sortflags; }
 };
 
 // ---- order ----
@@ -151,7 +151,7 @@ TEST_F(TargetListView, ADroppedListOpensAloneAndIsATargetAmongOthers)
     list().setSaved(true);
     form->addDroppedFiles({QString::fromStdString(temp("Site.LST"))});
     EXPECT_EQ(arrayOrder(), (std::vector<std::string>{"/site/page0.html", "/site/page1.html"}));
-    EXPECT_EQ(u8(program->batchOptions->openListFile), temp("Site.LST"));
+    EXPECT_EQ(u8(BatchWizClass::of(program->batchOptions)->openListFile), temp("Site.LST"));
     EXPECT_EQ(title(), temp("Site.LST") + " - Batch Wizard - Quillmark Orvane");
 }
 
@@ -240,7 +240,7 @@ TEST_F(TargetListView, CheckSavedCancelsDiscardsOrSaves)
     };
     for (const Case& c : cases) {
         add("/c/a.html", AddFile);
-        program->batchOptions->openListFile.setString(u"");
+        BatchWizClass::of(program->batchOptions)->openListFile.setString(u"");
         ASSERT_FALSE(list().isSaved());
         sandbox.boxes.boxes.clear();
         sandbox.boxes.answer(c.answer);
@@ -271,7 +271,7 @@ TEST_F(TargetListView, AddFolderThroughTheRealDialogAddsTheTypedFolder)
 {
     const std::string folder = temp("site");
     std::filesystem::create_directories(folder);
-    program->batchOptions->lastAddDirectory.setString(w(temp("")).c_str());
+    BatchWizClass::of(program->batchOptions)->lastAddDirectory.setString(w(temp("")).c_str());
     KyDialogs* scripted = KyDialogs::install(nullptr);
     bool shown = false;
     coretest::answerNextFileDialog(QStringLiteral("site"), shown);
@@ -280,7 +280,7 @@ TEST_F(TargetListView, AddFolderThroughTheRealDialogAddsTheTypedFolder)
     ASSERT_TRUE(shown);
     ASSERT_EQ(list().size(), 1u);
     EXPECT_EQ(u8(list().at(0)->target).rfind(folder, 0), 0u) << u8(list().at(0)->target);
-    EXPECT_EQ(u8(program->batchOptions->lastAddDirectory).rfind(folder, 0), 0u);
+    EXPECT_EQ(u8(BatchWizClass::of(program->batchOptions)->lastAddDirectory).rfind(folder, 0), 0u);
 }
 
 }  // namespace

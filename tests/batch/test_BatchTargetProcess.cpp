@@ -16,8 +16,8 @@ protected:
         window.configuration = QXEGetNewHandle(QXEKindEditorConfiguration);
         ASSERT_GE(window.configuration, 0);
         job = std::make_unique<BatchWizardJobClass>(window, window.configuration);
-        job->optionFlags = program->batchOptions->flags40;
-        job->optionFlags2 = program->batchOptions->flags2;
+        job->optionFlags = BatchWizClass::of(program->batchOptions)->flags40;
+        job->optionFlags2 = BatchWizClass::of(program->batchOptions)->flags2;
         mark();
     }
     // A file target of the job over a file written with the text.
@@ -107,7 +107,7 @@ TEST_F(TargetProcess, AValidationSetsUpItsJobByTheDocumentKindAndRunsItFromTheFi
 TEST_F(TargetProcess, TheOptionsOfTheRunAndOfTheTargetChooseBitsModeAndType)
 {
     job->optionFlags &= ~0x2000000u;           // no progress bar
-    program->batchOptions->flags2 &= ~0xA00u;  // neither combined messages nor a Line:Char column
+    BatchWizClass::of(program->batchOptions)->flags2 &= ~0xA00u;  // neither combined messages nor a Line:Char column
     job->jobsubtypeindex = QXEModeErrorsOnly;
     BatchWizTargetClass& t = target("page.html", "<p>text</p>\n");
     t.flags2 |= BatchWizTargetClass::Flag2ValidateAsCSS;
@@ -243,7 +243,7 @@ TEST_F(TargetProcess, PageTitlesAndDescriptionsAreKeptUnlessTheConfigurationRefu
 
 TEST_F(TargetProcess, ACleanDocumentGetsNoReportWhenReportsAreOnlyForProblems)
 {
-    program->batchOptions->setMessageVerbosity(3);  // maximum
+    BatchWizClass::of(program->batchOptions)->setMessageVerbosity(3);  // maximum
     job->optionFlags |= 0x8;
     const std::string clean = "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p>x</p></body></html>\n";
     BatchWizTargetClass& good = target("good.html", clean);

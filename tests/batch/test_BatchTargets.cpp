@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         BatchSandbox::SetUp();
-        program->batchOptions->setMessageVerbosity(2);  // moderate
+        BatchWizClass::of(program->batchOptions)->setMessageVerbosity(2);  // moderate
         BatchWizClass::batch2 = new batchwizclass2();
         window.options = BatchWizClass::batch2;
         root = temp("site");
@@ -153,7 +153,7 @@ TEST_F(BatchTargets, OnTargetCanAddHasTheLastWord)
 
 TEST_F(BatchTargets, TheListsTargetsPassTheAddRuleIntoTheRun)
 {
-    program->batchOptions->setString(u"*skip*", BatchWizClass::SetListExclude);
+    BatchWizClass::of(program->batchOptions)->setString(u"*skip*", BatchWizClass::SetListExclude);
     for (const char16_t* path : {u"/s/a.html", u"/s/skip.html", u"/s/nofollow.html"})
         BatchWizardJobClass::addTarget(nullptr, &window.targets, path, 0x8 | BatchWizardJobClass::AddNoWindow);
     window.targets.at(1)->flags2 |= BatchWizardJobClass::Flag2FoundThroughNoFollow;

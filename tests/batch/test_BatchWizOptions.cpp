@@ -1,5 +1,6 @@
 // The Batch Wizard options: defaults, the options file (".bwo") both ways, the ranges a file is
-// brought into, the option strings, the tool names and the pending "-bwofile" file.
+// brought into, the option strings, the tool names, the pending "-bwofile" file, and the options in
+// the settings store, alone and as the program object's settings read and write them.
 #include "BatchTestSupport.h"
 
 #include <functional>
@@ -7,6 +8,7 @@
 
 #include "KyNodeClass.h"
 #include "KyRegistryExW.h"
+#include "KySettingsStore.h"
 #include "batchwizclass2.h"
 
 using namespace batchtest;
@@ -235,7 +237,7 @@ TEST_F(Options, ToolNames)
 TEST_F(Options, APendingOptionsFileWaitsForTheRunAndIsAppliedSilently)
 {
     coretest::FakeBatchWizard window;
-    BatchWizClass& options = *program->batchOptions;
+    BatchWizClass& options = *BatchWizClass::of(program->batchOptions);
     options.state |= BatchWizClass::StateSettingsRead;
     window.currentJob = true;
     BatchWizClass::setBWOfile(w(fixture("options-file/nested-root.bwo")).c_str());
@@ -435,6 +437,152 @@ TEST_F(OptionSettings, AnOpenListsOwnFilesAndStringsStayOutOfTheGlobalValues)
     EXPECT_EQ(u8(back.reportCSSFile), "/r/style.css");
     EXPECT_EQ(u8(back.reportFooterFile), "/r/foot.html");
     EXPECT_EQ(u8(back.ciTargetStrings), "ci*");
+}
+
+}  // namespace
+
+// ---- through the program object's settings ----
+
+namespace {
+
+const std::u16string Wizard = BatchWizClass::RegistryKey;
+
+// A program object with the Batch Wizard's options installed, as qmv makes it, in a sandbox of its own.
+class ProgramSettings {
+public:
+    ~ProgramSettings() { KySetBatchOptionsHooks({}); }
+    prgclass& make()
+    {
+        BatchWizClass::install();
+        return sandbox.make();
+    }
+    BatchWizClass& options() { return *BatchWizClass::of(sandbox.program->batchOptions); }
+    void put(const std::u16string& name, const KySettingsValue& value)
+    {
+        auto db = KySettingsStore::forUser();
+        ASSERT_TRUE(db->createKey(HKEY_CURRENT_USER, Wizard));
+        ASSERT_TRUE(db->writeValue(HKEY_CURRENT_USER, Wizard, name, value));
+    }
+    bool has(const std::u16string& name)
+    {
+        return KySettingsStore::forUser()->valueExists(HKEY_CURRENT_USER, Wizard, name);
+    }
+    KySettingsValue get(const std::u16string& name)
+    {
+        KySettingsValue v;
+        KySettingsStore::forUser()->readValue(HKEY_CURRENT_USER, Wizard, name, v);
+        return v;
+    }
+    std::string appData() const { return sandbox.sandbox.path("data") + "/Brightfold/Quillmark"; }
+
+    coretest::ProgramSandbox sandbox;
+};
+
+KySettingsValue number(int64_t n)
+{
+    KySettingsValue v;
+    v.type = KySettingsType::Integer;
+    v.number = n;
+    return v;
+}
+
+KySettingsValue text(const std::u16string& s)
+{
+    KySettingsValue v;
+    v.type = KySettingsType::Text;
+    v.text = s;
+    return v;
+}
+
+TEST(ProgramBatchSettings, AnEmptyStoreGivesTheDefaultsAndCreatesTheCreatedValues)
+{
+    ProgramSettings s;
+    prgclass& program = s.make();
+    ASSERT_TRUE(program.readRegistryInfo());
+    const BatchWizClass& wizard = s.options();
+    EXPECT_EQ(u8(wizard.reportFile), s.appData() + "/batchreport.html");
+    EXPECT_EQ(u8(wizard.reportCSSFile), s.appData() + "/batchreporttemplate.css");
+    EXPECT_EQ(wizard.targetListLimitMaximum, 30000);
+    EXPECT_TRUE(wizard.state & BatchWizClass::StateSettingsRead);
+    for (const char16_t* name : {u"Flags40", u"DefaultCITargetStrings", u"DefaultHTMLScriptsV220",
+                                 u"TargetListLimitMaximum", u"PreRequestWait_ms"})
+        EXPECT_TRUE(s.has(name)) << u8(std::u16string(name));
+    for (const char16_t* name : {u"DefaultReportFileV220", u"LastOpenListFile", u"PreRequestWait"})
+        EXPECT_FALSE(s.has(name)) << u8(std::u16string(name));
+}
+
+TEST(ProgramBatchSettings, OutOfRangeAndOlderValuesAreRepairedOnReading)
+{
+    using Get = std::function<long long(const BatchWizClass&)>;
+    const Get reports = [](const BatchWizClass& o) { return o.reportsPerPage; };
+    const Get requests = [](const BatchWizClass& o) { return o.maxConcurrentHTTPRequests; };
+    const Get limitMax = [](const BatchWizClass& o) { return o.targetListLimitMaximum; };
+    const Get wait = [](const BatchWizClass& o) { return o.preRequestWaitMs; };
+    struct Case {
+        std::vector<std::pair<std::u16string, int64_t>> stored;
+        Get get;
+        long long expected;
+    };
+    const std::vector<Case> cases = {
+        {{{u"ReportsPerPage", 0}}, reports, 1},
+        {{{u"MaxConcurrentHTTPRequests", -1}}, requests, 1},
+        {{{u"TargetListLimitMaximum", 9999}}, limitMax, 30000},
+        {{{u"TargetListLimitMaximum", 9998}}, limitMax, 9998},
+        {{{u"PreRequestWait", 2}}, wait, 2000},
+        {{{u"PreRequestWait", 2}, {u"PreRequestWait_ms", 300}}, wait, 300},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        ProgramSettings s;
+        for (const auto& [name, value] : cases[i].stored)
+            s.put(name, number(value));
+        prgclass& program = s.make();
+        EXPECT_TRUE(program.readRegistryInfo()) << "case " << i;
+        EXPECT_EQ(cases[i].get(s.options()), cases[i].expected) << "case " << i << ": " << u8(cases[i].stored[0].first);
+    }
+}
+
+TEST(ProgramBatchSettings, WhatIsWrittenReadsBackIntoFreshOptions)
+{
+    ProgramSettings s;
+    {
+        prgclass& program = s.make();
+        ASSERT_TRUE(program.readRegistryInfo());
+        BatchWizClass& wizard = s.options();
+        wizard.setString(u"/srv/reports/r.html", 0x1);
+        wizard.setString(u"skip,this", 0x200);
+        wizard.targetListLimit = 4321;
+        wizard.jobSubtype.setString(u"Errors and warnings");
+        ASSERT_TRUE(program.writeToRegistry());
+        s.sandbox.program.reset();
+    }
+    prgclass& program = s.make();
+    ASSERT_TRUE(program.readRegistryInfo());
+    const BatchWizClass& wizard = s.options();
+    EXPECT_EQ(u8(wizard.reportFile), "/srv/reports/r.html");
+    EXPECT_EQ(u8(wizard.ciTargetStrings), "skip,this");
+    EXPECT_EQ(wizard.targetListLimit, 4321);
+    EXPECT_EQ(u8(wizard.jobSubtype), "Errors and warnings");
+}
+
+TEST(ProgramBatchSettings, TheLastTargetListIsWrittenOnlyWhenTheBatchWizardHadAListOrWasOpened)
+{
+    struct Case {
+        const char16_t* open;
+        bool windowOpened;
+        const char* stored;
+    };
+    for (const Case& c :
+         {Case{u"", false, "old.lst"}, Case{u"", true, ""}, Case{u"/srv/new.lst", false, "/srv/new.lst"}}) {
+        ProgramSettings s;
+        s.put(u"LastOpenListFile", text(u"old.lst"));
+        prgclass& program = s.make();
+        ASSERT_TRUE(program.readRegistryInfo());
+        EXPECT_EQ(u8(s.options().lastOpenListFile), "old.lst");
+        s.options().openListFile.setString(c.open);
+        if (c.windowOpened) program.runtime.flags |= volatileclass::FlagBatchWizardCreated;
+        ASSERT_TRUE(program.writeToRegistry());
+        EXPECT_EQ(u8(s.get(u"LastOpenListFile").text), c.stored);
+    }
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(Targets, AddedFoldersAndTargetsTakeTheOptionsFlags)
 {
     const std::filesystem::path dir = sandbox.sandbox.root / "site";
     std::filesystem::create_directories(dir);
-    program->batchOptions->flags40 |= 0x400;  // follow links on added targets
+    BatchWizClass::of(program->batchOptions)->flags40 |= 0x400;  // follow links on added targets
     BatchWizTargetList list(true);
     BatchWizTargetClass* folder = BatchWizardJobClass::addTarget(
         nullptr, &list, w(dir.string()).c_str(),

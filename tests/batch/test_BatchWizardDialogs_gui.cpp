@@ -94,7 +94,7 @@ TEST_F(WizardDialogs, OkBringsEachNumberIntoItsRange)
     for (const Case& c : cases) {
         options([&](TWizOptForm& dialog) { dialog.findChild<QLineEdit*>(QString::fromLatin1(c.field))->setText(c.typed); },
                 QDialog::Accepted);
-        EXPECT_EQ(c.option(*program->batchOptions), c.expected) << c.field << " " << c.typed;
+        EXPECT_EQ(c.option(*BatchWizClass::of(program->batchOptions)), c.expected) << c.field << " " << c.typed;
     }
     EXPECT_TRUE(sandbox.boxes.boxes.empty());
 }
@@ -109,19 +109,19 @@ TEST_F(WizardDialogs, TheNumberOfTargetsAboveTheLimitAndAboveFiveThousandIsToldO
     EXPECT_EQ(type("99999"), (std::vector<std::string>{
                                  "Quillmark: Maximum Targets | Maximum targets is over the limit.",
                                  "Quillmark: Maximum Targets | The maximum number of targets is greater than 5000."}));
-    EXPECT_EQ(program->batchOptions->targetListLimit, 30000u);
+    EXPECT_EQ(BatchWizClass::of(program->batchOptions)->targetListLimit, 30000u);
     EXPECT_EQ(u8(sandbox.boxes.boxes[0].text),
               "The maximum targets was over the limit of 30000. It has been changed to 30000.\n\nSee the documentation "
               "for a way to change this limit.");
     EXPECT_EQ(type("6000"), (std::vector<std::string>{
                                 "Quillmark: Maximum Targets | The maximum number of targets is greater than 5000."}));
     EXPECT_EQ(type("6000"), std::vector<std::string>{}) << "no change, no message";
-    EXPECT_EQ(program->batchOptions->targetListLimit, 6000u);
+    EXPECT_EQ(BatchWizClass::of(program->batchOptions)->targetListLimit, 6000u);
 }
 
 TEST_F(WizardDialogs, CancelKeepsTheOptionsAndEveryShowTakesAFreshCopy)
 {
-    const BatchWizClass before(*program->batchOptions);
+    const BatchWizClass before(*BatchWizClass::of(program->batchOptions));
     options(
         [&](TWizOptForm& dialog) {
             dialog.MaximumHTTPRequests->setText(QStringLiteral("55"));
@@ -130,22 +130,22 @@ TEST_F(WizardDialogs, CancelKeepsTheOptionsAndEveryShowTakesAFreshCopy)
             EXPECT_FALSE(dialog.ToolSubtypeComboBox->isEnabled());
         },
         QDialog::Rejected);
-    EXPECT_EQ(program->batchOptions->maxConcurrentHTTPRequests, before.maxConcurrentHTTPRequests);
-    EXPECT_EQ(program->batchOptions->flags40, before.flags40);
-    EXPECT_EQ(program->batchOptions->tool, before.tool);
-    EXPECT_FALSE(program->batchOptions->state & BatchWizClass::StateInUse);
+    EXPECT_EQ(BatchWizClass::of(program->batchOptions)->maxConcurrentHTTPRequests, before.maxConcurrentHTTPRequests);
+    EXPECT_EQ(BatchWizClass::of(program->batchOptions)->flags40, before.flags40);
+    EXPECT_EQ(BatchWizClass::of(program->batchOptions)->tool, before.tool);
+    EXPECT_FALSE(BatchWizClass::of(program->batchOptions)->state & BatchWizClass::StateInUse);
 
     // OK takes the check box and the tool; the next show starts from the program's options.
     options(
         [&](TWizOptForm& dialog) {
             EXPECT_EQ(dialog.MaximumHTTPRequests->text(), QString::number(before.maxConcurrentHTTPRequests));
-            EXPECT_TRUE(program->batchOptions->state & BatchWizClass::StateInUse);
+            EXPECT_TRUE(BatchWizClass::of(program->batchOptions)->state & BatchWizClass::StateInUse);
             dialog.checkBox("AutoOpenHTMLReportCheckBox")->click();
             dialog.ToolComboBox->setCurrentText(QStringLiteral("Spell check"));
         },
         QDialog::Accepted);
-    EXPECT_EQ(program->batchOptions->flags40, before.flags40 ^ BatchWizClass::FlagOpenReport);
-    EXPECT_EQ(program->batchOptions->tool, BatchWizClass::ToolSpellCheck);
+    EXPECT_EQ(BatchWizClass::of(program->batchOptions)->flags40, before.flags40 ^ BatchWizClass::FlagOpenReport);
+    EXPECT_EQ(BatchWizClass::of(program->batchOptions)->tool, BatchWizClass::ToolSpellCheck);
 }
 
 TEST_F(WizardDialogs, TheChangeToolButtonOpensTheToolPageAndTheFirstShowTheLimitsPage)
@@ -179,8 +179,8 @@ TEST_F(WizardDialogs, NumbersReadFromAnOptionsFileAreBroughtIntoRange)
             EXPECT_EQ(dialog.MaximumTargetsEdit->text(), QStringLiteral("1"));
         },
         QDialog::Accepted);
-    EXPECT_EQ(program->batchOptions->urlDownloadTimeout, 1);
-    EXPECT_EQ(u8(program->batchOptions->lastimportfile), file);
+    EXPECT_EQ(BatchWizClass::of(program->batchOptions)->urlDownloadTimeout, 1);
+    EXPECT_EQ(u8(BatchWizClass::of(program->batchOptions)->lastimportfile), file);
 }
 
 // ---- properties dialog ----
@@ -383,8 +383,8 @@ TEST_F(WizardDialogs, TheOptionsDialogListsEachModeOnceHeadsItsGroupsAndTakesNoS
     EXPECT_EQ(unbuddied, std::vector<std::string>{});
     EXPECT_EQ(cut, std::vector<std::string>{});
     // The typed signs are refused; the digits stay after the numbers shown.
-    EXPECT_EQ(nav, std::to_string(program->batchOptions->reportNavSpread) + "4");
-    EXPECT_EQ(perPage, std::to_string(program->batchOptions->reportsPerPage) + "7");
+    EXPECT_EQ(nav, std::to_string(BatchWizClass::of(program->batchOptions)->reportNavSpread) + "4");
+    EXPECT_EQ(perPage, std::to_string(BatchWizClass::of(program->batchOptions)->reportsPerPage) + "7");
 }
 
 TEST_F(WizardDialogs, ThePropertiesDialogGivesEveryKeyItsEditShowsHintsAsTextAndCutsNoCaption)

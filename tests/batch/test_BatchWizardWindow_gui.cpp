@@ -68,8 +68,8 @@ protected:
     void SetUp() override
     {
         BatchSandbox::SetUp();
-        program->batchOptions->setMessageVerbosity(2);
-        program->batchOptions->tool = BatchWizClass::ToolValidate;
+        BatchWizClass::of(program->batchOptions)->setMessageVerbosity(2);
+        BatchWizClass::of(program->batchOptions)->tool = BatchWizClass::ToolValidate;
         // Runs ask the editor's engine for the validation mode.
         program->runtime.engineFolder.setString(w(QXE_ENGINE_DIR).c_str());
         ASSERT_GE(program->runtime.loadDLLConfig(), 0);
@@ -137,7 +137,7 @@ TEST_F(BatchWizardWindow, ARunFromThePlayButtonConfirmsShowsItsLinesInOrderAndOp
         ASSERT_NE(BatchWizardJobClass::addTarget(nullptr, form->listTargets(), w(pages.back()).c_str(), 0x8), nullptr);
     }
     // A full validation: the pages' warnings give them report sections.
-    program->batchOptions->jobSubtype.setString(u"Full");
+    BatchWizClass::of(program->batchOptions)->jobSubtype.setString(u"Full");
     form->fillListView();
     form->updateStatusBar(TBatchWizardForm::StatusTargetCount);
     EXPECT_EQ(form->BatchWizardPageControl->tabText(0).toStdString(), "Target List (30)");
@@ -402,7 +402,7 @@ TEST_F(BatchWizardProgress, CountsInTheMainPhaseGiveTheOverallCaptionAndPauseMar
 TEST_F(BatchWizardWindow, CaptionsColumnWidthsAndTheToolLine)
 {
     EXPECT_EQ(form->windowTitle().toStdString(), "Batch Wizard - Quillmark Orvane");
-    program->batchOptions->openListFile.setString(u"/lists/site.lst");
+    BatchWizClass::of(program->batchOptions)->openListFile.setString(u"/lists/site.lst");
     form->updateCaption(0);
     EXPECT_EQ(form->windowTitle().toStdString(), "/lists/site.lst - Batch Wizard - Quillmark Orvane");
     form->updateCaption(TBatchWizardForm::CaptionNoFileName);
@@ -414,11 +414,11 @@ TEST_F(BatchWizardWindow, CaptionsColumnWidthsAndTheToolLine)
     EXPECT_EQ(TBatchWizardForm::columnMinimumWidths(96), (std::array<int, 5>{100, 40, 45, 55, 200}));
     EXPECT_EQ(TBatchWizardForm::columnMinimumWidths(144), (std::array<int, 5>{150, 60, 67, 82, 300}));
 
-    program->batchOptions->flags40 |= BatchWizClass::FlagLinkChecking;
+    BatchWizClass::of(program->batchOptions)->flags40 |= BatchWizClass::FlagLinkChecking;
     form->updateStatusBar2(nullptr, KyBatchWizardLink::StatusClear);
     EXPECT_NE(form->ToolHTMLabel->text().toStdString().find("<b>Link Checking:</b> Enabled"), std::string::npos);
     EXPECT_NE(form->ToolHTMLabel->text().toStdString().find("Online Batch Wizard Help"), std::string::npos);
-    program->batchOptions->tool = BatchWizClass::ToolUppercase;
+    BatchWizClass::of(program->batchOptions)->tool = BatchWizClass::ToolUppercase;
     form->updateStatusBar2(nullptr, KyBatchWizardLink::StatusClear);
     EXPECT_NE(form->ToolHTMLabel->text().toStdString().find("<b>Link Checking:</b> NA"), std::string::npos);
     EXPECT_EQ(text(TBatchWizardForm::confirmJobText()).find("\nLink checking: (not relevant)\nReport format: (no "
@@ -426,7 +426,7 @@ TEST_F(BatchWizardWindow, CaptionsColumnWidthsAndTheToolLine)
                   != std::string::npos,
               true);
     // The toolbar follows the option.
-    program->batchOptions->flags40 &= ~BatchWizClass::FlagToolbar;
+    BatchWizClass::of(program->batchOptions)->flags40 &= ~BatchWizClass::FlagToolbar;
     form->updateStuff(TBatchWizardForm::StuffToolbar);
     EXPECT_FALSE(form->WiardToolBar->isVisible());
     form->action("ViewToolbar")->trigger();

@@ -469,7 +469,7 @@ TEST_F(ListCommands, OpeningReportsWhatWentWrongAndKeepsTheList)
     dialogs.answer = listFixture("keeps-unknown-content.lst");
     ASSERT_EQ(BatchWizTargetClass::loadArray(list, name, &view, BatchWizTargetClass::ListAskWhenEmpty), 0);
     EXPECT_EQ(u8(name), listFixture("keeps-unknown-content.lst"));
-    EXPECT_EQ(u8(program->batchOptions->lastOpenDirectory), fixture("target-list/"));
+    EXPECT_EQ(u8(BatchWizClass::of(program->batchOptions)->lastOpenDirectory), fixture("target-list/"));
     EXPECT_EQ(dialogs.titles.back(), "Select Target List to Open");
     EXPECT_EQ(view.calls.size(), 2u);
 

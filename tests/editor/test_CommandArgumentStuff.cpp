@@ -1,10 +1,10 @@
 // The editor's queued-command processor: which command a line is, what it asks of the main window
 // and the Batch Wizard (recorded by fakes), stop marks, commands parked during a Batch Wizard run,
 // link-check progress, the files a line opens, and a nested call during a command.
-#include "BatchWizClass.h"
 #include "CommandArgumentStuff.h"
-#include "ProgramTestSupport.h"
+#include "KyBatchOptions.h"
 #include "KyDynLib.h"
+#include "ProgramTestSupport.h"
 #include "interfaceclass.h"
 #include "qxespy.h"
 
@@ -106,15 +106,35 @@ public:
     std::unique_ptr<RecordingBatchWizard> batchWizard;
 };
 
+// The Batch Wizard's options as the commands reach them: the tool, and the last "-bwofile" file.
+class RecordingBatchOptions : public KyBatchOptions {
+public:
+    void readSettings(KyRegistryExW&, const StrStore&, bool&) override {}
+    bool writeSettings(KyRegistryExW&, bool) const override { return true; }
+    void setTool(int32_t value) override { tool = value; }
+
+    int32_t tool = 1;
+    static inline std::u16string importedFile;
+};
+
 class Commands : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        RecordingBatchOptions::importedFile.clear();
+        KySetBatchOptionsHooks({[]() -> KyBatchOptions* { return new RecordingBatchOptions; },
+                                [](const char16_t* file) { RecordingBatchOptions::importedFile = file; }});
         program = &sandbox.make();
         CommandArgumentStuff::resetLinkCheckPercent();
         program->runtime.flags = 0;
     }
+    void TearDown() override
+    {
+        sandbox.program.reset();
+        KySetBatchOptionsHooks({});
+    }
     volatileclass& state() { return program->runtime; }
+    RecordingBatchOptions& options() { return *static_cast<RecordingBatchOptions*>(program->batchOptions); }
     // Queues the lines, runs one idle call and returns the calls it made.
     std::vector<std::string> run(std::initializer_list<const char16_t*> lines)
     {
@@ -180,7 +200,7 @@ TEST_F(Commands, BwoFileAndBringToFrontAreNoBatchWizardRun)
 {
     EXPECT_EQ(run({u"-bwofile x.bwo"}), Calls{});
     EXPECT_EQ(window.statusTexts.back().first, "Importing BWO file \"x.bwo\".");
-    EXPECT_EQ(BatchWizClass::pendingBWOfile().c_str(), std::u16string(u"x.bwo"));
+    EXPECT_EQ(RecordingBatchOptions::importedFile, std::u16string(u"x.bwo"));
     EXPECT_TRUE(state().flags & volatileclass::FlagQuietStart);
     EXPECT_EQ(run({u"-BringToFront"}), Calls{"formStateStuff(1)"});
     EXPECT_EQ(window.batchWizard, nullptr);
@@ -200,18 +220,18 @@ TEST_F(Commands, QuitInAnyCaseStopsAndLeavesTheRestQueued)
 
 TEST_F(Commands, BatchWizardRunsPickTheToolAndStartUnlessX)
 {
-    program->batchOptions->tool = 5;
+    options().tool = 5;
     EXPECT_EQ(run({u"-b2X \"my list.lst\"", u"next.html"}),
               (Calls{"showBatchWizard(1)", "BW.formStateStuff(0x81)", "BW.updateStatusBar2(null, 1)",
                      "BW.openFileAux(my list.lst, 4)", "formStateStuff(1)", "addNewFileTab(" + cwd() + "/next.html, 16)"}));
-    EXPECT_EQ(program->batchOptions->tool, 2);
+    EXPECT_EQ(options().tool, 2);
     EXPECT_TRUE(state().flags & volatileclass::FlagQuietStart);
 
     window.batchWizard->running = false;
     EXPECT_EQ(run({u"-b list.lst", u"waits.html"}),
               (Calls{"showBatchWizard(1)", "BW.formStateStuff(0x81)", "BW.updateStatusBar2(null, 1)",
                      "BW.openFileAux(list.lst, 4)", "BW.fileStartProcessingClick"}));
-    EXPECT_EQ(program->batchOptions->tool, 1);
+    EXPECT_EQ(options().tool, 1);
     EXPECT_EQ(texts(state().queuedCommands()), std::vector<std::string>{"waits.html"}) << "behind the started run";
 
     struct Tool {
@@ -222,7 +242,7 @@ TEST_F(Commands, BatchWizardRunsPickTheToolAndStartUnlessX)
         window.batchWizard->running = false;
         state().clearCommands();
         run({t.word});
-        EXPECT_EQ(program->batchOptions->tool, t.tool) << u8(std::u16string(t.word));
+        EXPECT_EQ(options().tool, t.tool) << u8(std::u16string(t.word));
     }
 }
 
@@ -244,7 +264,7 @@ TEST_F(Commands, OptionsAfterAFileOnOneLineAreCommandsAndAQuitWaitsForTheRun)
         EXPECT_EQ(texts(window.batchWizard->waiting), (std::vector<std::string>{"-Quit", "after.html"}));
         EXPECT_FALSE(state().flags & volatileclass::FlagQuitRequested);
     }
-    EXPECT_EQ(BatchWizClass::pendingBWOfile().c_str(), std::u16string(u"x.bwo"));
+    EXPECT_EQ(RecordingBatchOptions::importedFile, std::u16string(u"x.bwo"));
     // A list that is only opened does not hold the quit back.
     endRun();
     state().clearCommands();

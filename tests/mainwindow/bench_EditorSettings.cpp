@@ -3,7 +3,6 @@
 // Both run alternately in one sandbox, so that both see the same machine load; the counters give
 // each one's median, the ratio of the medians (goal: at most 1.5) and the number of values.
 #include "../editor/ProgramTestSupport.h"
-#include "BatchWizClass.h"
 #include "InserterClass.h"
 #include "KySettingsStore.h"
 #include "interfaceclass.h"
@@ -42,7 +41,7 @@ std::vector<std::pair<std::u16string, std::u16string>> editorValues(KySettingsSt
     for (const char16_t* name : {u"InstallDirV220-x64", u"FirstTimeAfterInstallEditorV220", u"AppStyle"})
         out.emplace_back(Product, name);
     out.emplace_back(Product + u"\\Editor", u"ProgramRuns");
-    for (const char16_t* key : {u"\\Editor\\Interface", u"\\Editor\\Options", u"\\Editor\\BatchWizard", u"\\Editor\\Tools"}) {
+    for (const char16_t* key : {u"\\Editor\\Interface", u"\\Editor\\Options", u"\\Editor\\Tools"}) {
         std::vector<std::u16string> names;
         store.valueNames(HKEY_CURRENT_USER, Product + key, names);
         for (const std::u16string& name : names) out.emplace_back(Product + key, name);
@@ -62,7 +61,6 @@ void BM_EditorSettingsAgainstBareStore(benchmark::State& state)
     program.interfaceRecord->selectedFolder.setString(u"/srv/www");
     program.configRecord->autoUpdateFolder.setString(u"/var/tmp/updates");
     program.toolSettings->lastToolFile.setString(u"/srv/www/index.html");
-    program.batchOptions->lastOpenDirectory.setString(u"/srv/lists");
     program.writeToRegistry();
 
     std::shared_ptr<KySettingsStore> store = KySettingsStore::forUser();

@@ -1,9 +1,8 @@
 // The editor's settings in the store, with the real inserter list: what an empty store gives and
 // creates, the repairs of out-of-range values, the first-run marker, the default user's values, a
-// full write and read back, the quick update message's expiry, the Batch Wizard's last list, and
-// the deletion of stored web credentials with their Secret Service items.
+// full write and read back, the quick update message's expiry, and the deletion of stored web
+// credentials with their Secret Service items. The Batch Wizard's values: tests/batch.
 #include "../editor/ProgramTestSupport.h"
-#include "BatchWizClass.h"
 #include "InserterClass.h"
 #include "KySecrets.h"
 #include "KySettingsStore.h"
@@ -114,11 +113,10 @@ TEST(EditorSettings, AnEmptyStoreGivesEveryDefaultAndCreatesTheCreatedValues)
     EXPECT_EQ(config.flags40, 0x3FF003FDu);
     EXPECT_EQ(u8(config.scratchPad1File), s.appData() + "/scratchpad1.txt");
     EXPECT_EQ(program.toolSettings->flags40, 0x3FFF0001u);
-    const BatchWizClass& wizard = *program.batchOptions;
-    EXPECT_EQ(u8(wizard.reportFile), s.appData() + "/batchreport.html");
-    EXPECT_EQ(u8(wizard.reportCSSFile), s.appData() + "/batchreporttemplate.css");
-    EXPECT_EQ(wizard.targetListLimitMaximum, 30000);
-    EXPECT_TRUE(wizard.state & BatchWizClass::StateSettingsRead);
+    // The Batch Wizard's options and their values are its own (tests/batch): a program without it
+    // holds none and leaves its key alone.
+    EXPECT_EQ(program.batchOptions, nullptr);
+    EXPECT_FALSE(s.has(Wizard, u"Flags40"));
 
     const std::vector<std::pair<std::u16string, std::u16string>> created = {
         {Product, u"InstallDirV220-x64"}, {Product, u"AppStyle"}, {Editor, u"ProgramRuns"},
@@ -127,16 +125,13 @@ TEST(EditorSettings, AnEmptyStoreGivesEveryDefaultAndCreatesTheCreatedValues)
         {Interface, u"QuickUpdateCheckLastMessageDays_orvaneV220-x64"}, {Interface, u"EditorFontStyle"},
         {Interface, u"EditorMaxLineLengthToParse"}, {Interface, u"EditorPreciseScrollbarsMaxSize"},
         {Options, u"Flags40"}, {Options, u"NoExtensionFileTypeID"}, {Options, u"ClipboardWatchTags"},
-        {Wizard, u"Flags40"}, {Wizard, u"DefaultCITargetStrings"}, {Wizard, u"DefaultHTMLScriptsV220"},
-        {Wizard, u"TargetListLimitMaximum"}, {Wizard, u"PreRequestWait_ms"}, {Tools, u"DefaultDragAndDropTool"},
-        {Filters, u"ShellListFileFilter2"}};
+        {Tools, u"DefaultDragAndDropTool"}, {Filters, u"ShellListFileFilter2"}};
     for (const auto& [key, name] : created) EXPECT_TRUE(s.has(key, name)) << u8(name);
     const std::vector<std::pair<std::u16string, std::u16string>> notCreated = {
         {Interface, u"SelectedFolder"}, {Interface, u"SelectedFolder2"}, {Interface, u"LastOpenFileFolder"},
         {Interface, u"LastSaveFileFolder"}, {Interface, u"EditorFontName"}, {Interface, u"EditorFontSize"},
         {Interface, u"ResultsWindowFontName"}, {Options, u"AutoUpdateFolder"}, {Options, u"ScratchPad1FileV220"},
-        {Options, u"ScratchPad2FileV220"}, {Options, u"OpenColorURL"}, {Wizard, u"DefaultReportFileV220"},
-        {Wizard, u"LastOpenListFile"}, {Wizard, u"PreRequestWait"}, {Tools, u"LastToolFile"}};
+        {Options, u"ScratchPad2FileV220"}, {Options, u"OpenColorURL"}, {Tools, u"LastToolFile"}};
     for (const auto& [key, name] : notCreated) EXPECT_FALSE(s.has(key, name)) << u8(name);
 
     for (const char* inserter : {"Tag", "CSS", "User", "JavaScript", "PHP"}) {
@@ -156,10 +151,6 @@ TEST(EditorSettings, OutOfRangeAndOlderValuesAreRepairedOnReading)
     const Get fontSize = [](prgclass& p) { return p.configRecord->editorFontSize; };
     const Get lineLength = [](prgclass& p) { return p.interfaceRecord->maxLineLengthToParse; };
     const Get checkDays = [](prgclass& p) { return p.interfaceRecord->quickUpdateCheckDays; };
-    const Get reports = [](prgclass& p) { return p.batchOptions->reportsPerPage; };
-    const Get requests = [](prgclass& p) { return p.batchOptions->maxConcurrentHTTPRequests; };
-    const Get limitMax = [](prgclass& p) { return p.batchOptions->targetListLimitMaximum; };
-    const Get wait = [](prgclass& p) { return p.batchOptions->preRequestWaitMs; };
     const Get tabWidth = [](prgclass& p) { return p.configRecord->tabWidth; };
     struct Case {
         std::vector<Stored> stored;
@@ -179,12 +170,6 @@ TEST(EditorSettings, OutOfRangeAndOlderValuesAreRepairedOnReading)
         {{{Interface, u"EditorMaxLineLengthToParse", number(255)}}, lineLength, 256},
         {{{Interface, u"EditorMaxLineLengthToParse", number(256)}}, lineLength, 256},
         {{{Interface, u"QuickUpdateCheckDays-x64", number(-3)}}, checkDays, 0},
-        {{{Wizard, u"ReportsPerPage", number(0)}}, reports, 1},
-        {{{Wizard, u"MaxConcurrentHTTPRequests", number(-1)}}, requests, 1},
-        {{{Wizard, u"TargetListLimitMaximum", number(9999)}}, limitMax, 30000},
-        {{{Wizard, u"TargetListLimitMaximum", number(9998)}}, limitMax, 9998},
-        {{{Wizard, u"PreRequestWait", number(2)}}, wait, 2000},
-        {{{Wizard, u"PreRequestWait", number(2)}, {Wizard, u"PreRequestWait_ms", number(300)}}, wait, 300},
         {{{Interface, u"TabWidth", text(u"42")}}, tabWidth, 42},
         {{{Interface, u"TabWidth", text(u"forty")}}, tabWidth, 4},
     };
@@ -252,11 +237,6 @@ TEST(EditorSettings, WhatIsWrittenReadsBackIntoFreshRecords)
         config.fontColor = 0x00112233;
         config.autoUpdateFolder.setString(u"/var/tmp/updates");
         program.toolSettings->lastValidateToolFile.setString(u"/srv/www/index.html");
-        BatchWizClass& wizard = *program.batchOptions;
-        wizard.setString(u"/srv/reports/r.html", 0x1);
-        wizard.setString(u"skip,this", 0x200);
-        wizard.targetListLimit = 4321;
-        wizard.jobSubtype.setString(u"Errors and warnings");
         program.runtime.runCounter = 77;
         ASSERT_TRUE(program.writeToRegistry());
         s.sandbox.program.reset();
@@ -278,11 +258,6 @@ TEST(EditorSettings, WhatIsWrittenReadsBackIntoFreshRecords)
     EXPECT_EQ(config.fontColor, 0x00112233);
     EXPECT_EQ(u8(config.autoUpdateFolder), "/var/tmp/updates");
     EXPECT_EQ(u8(program.toolSettings->lastValidateToolFile), "/srv/www/index.html");
-    const BatchWizClass& wizard = *program.batchOptions;
-    EXPECT_EQ(u8(wizard.reportFile), "/srv/reports/r.html");
-    EXPECT_EQ(u8(wizard.ciTargetStrings), "skip,this");
-    EXPECT_EQ(wizard.targetListLimit, 4321);
-    EXPECT_EQ(u8(wizard.jobSubtype), "Errors and warnings");
     EXPECT_EQ(program.runtime.runCounter, 77);
 }
 
@@ -330,26 +305,6 @@ TEST(EditorSettings, AQuickUpdateMessageExpiresAfterTwentyOneDays)
             << age;
         EXPECT_EQ(s.get(Interface, u"QuickUpdateCheckLastMessageDays_orvaneV220-x64").number, kept ? Today - age : Today)
             << age;
-    }
-}
-
-TEST(EditorSettings, TheLastTargetListIsWrittenOnlyWhenTheBatchWizardHadAListOrWasOpened)
-{
-    struct Case {
-        const char16_t* open;
-        bool windowOpened;
-        const char* stored;
-    };
-    for (const Case& c : {Case{u"", false, "old.lst"}, Case{u"", true, ""}, Case{u"/srv/new.lst", false, "/srv/new.lst"}}) {
-        Settings s;
-        s.put({Wizard, u"LastOpenListFile", text(u"old.lst")});
-        prgclass& program = s.make();
-        ASSERT_TRUE(program.readRegistryInfo());
-        EXPECT_EQ(u8(program.batchOptions->lastOpenListFile), "old.lst");
-        program.batchOptions->openListFile.setString(c.open);
-        if (c.windowOpened) program.runtime.flags |= volatileclass::FlagBatchWizardCreated;
-        ASSERT_TRUE(program.writeToRegistry());
-        EXPECT_EQ(u8(s.get(Wizard, u"LastOpenListFile").text), c.stored);
     }
 }
 

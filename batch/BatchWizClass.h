@@ -1,6 +1,7 @@
 // BatchWizClass: the Batch Wizard options. The program object holds the current instance (and, while
-// a run uses an options file of its own, the kept one); the options dialog edits a copy; a run copies
-// the two flag words at its start and reads the rest while it runs.
+// a run uses an options file of its own, the kept one) through KyBatchOptions, made by the hooks
+// install() sets; the options dialog edits a copy; a run copies the two flag words at its start and
+// reads the rest while it runs.
 //
 // Text options exist twice: the global option here and the open target list's own value in
 // BatchWizClass::batch2 (null while no list options exist).
@@ -32,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "KyBatchOptions.h"
 #include "StrStore.h"
 #include "StringArrayStore.h"
 #include "StringBase.h"
@@ -42,7 +44,7 @@ class KyRegistryExW;
 class QWidget;
 class batchwizclass2;
 
-class BatchWizClass {
+class BatchWizClass : public KyBatchOptions {
 public:
     // Tools (the first field).
     enum Tool : int32_t {
@@ -129,7 +131,7 @@ public:
     static constexpr const char16_t* ReportScriptsV1 = u"https://www.brightfold.example/qmv/batchreportoptions.js";
 
     BatchWizClass();
-    ~BatchWizClass();
+    ~BatchWizClass() override;
     BatchWizClass(const BatchWizClass& other);
     // Copies every field except reportstore, recentlists, htmlReportScripts, lastReportFile and
     // nolistreportscripts, which keep their values.
@@ -209,6 +211,19 @@ public:
     // Writes the values; "LastOpenListFile" is the open list's file, else empty when the Batch
     // Wizard window was made this run (windowCreated), else not written. false when a step failed.
     static bool writeToRegistry_Wizard(KyRegistryExW& registry, const BatchWizClass& options, bool windowCreated);
+
+    // ---- the program object's options ----
+    // Installs the hooks through which the program object makes its options and the "-bwofile"
+    // command reaches setBWOfile; the program calls it before it makes the program object.
+    static void install();
+    // The program object's current options; null without a program object or options.
+    static BatchWizClass* current();
+    // The program object's options as this record (the installed hooks make no other kind).
+    static BatchWizClass* of(KyBatchOptions* options) { return static_cast<BatchWizClass*>(options); }
+    // KyBatchOptions: readRegistryInfo_Wizard, writeToRegistry_Wizard on these options; the tool.
+    void readSettings(KyRegistryExW& registry, const StrStore& appDataFolder, bool& ok) override;
+    bool writeSettings(KyRegistryExW& registry, bool windowCreated) const override;
+    void setTool(int32_t value) override { tool = value; }
 
     // The options of the target list open in the Batch Wizard window; null while none exist. Owned
     // by the window (which replaces it when a list is read).

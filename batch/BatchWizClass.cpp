@@ -4,6 +4,7 @@
 #include "FileStore.h"
 #include "GlobalConfigClass.h"
 #include "KyBatchWizardLink.h"
+#include "KyBatchWizardProgram.h"
 #include "KyErrorNumbers.h"
 #include "KyException.h"
 #include "KyNodeClass.h"
@@ -12,7 +13,6 @@
 #include "KyWide.h"
 #include "QXEBinding.h"
 #include "batchwizclass2.h"
-#include "prgclass.h"
 #include "qxeapi.h"
 
 batchwizclass2* BatchWizClass::batch2 = nullptr;
@@ -72,7 +72,7 @@ BatchWizClass::~BatchWizClass()
     delete reportstore;
 }
 
-BatchWizClass::BatchWizClass(const BatchWizClass& other)
+BatchWizClass::BatchWizClass(const BatchWizClass& other) : KyBatchOptions(other)
 {
     copyFields(other);
     recentlists << other.recentlists;
@@ -185,8 +185,7 @@ void BatchWizClass::ready(unsigned int bits)
     }
     if (!(bits & ReadyJobSubtype)) return;
     jobsubtypeindex = -1;
-    if (!prg) return;
-    const int64_t configuration = prg->runtime.loadDLLConfig();
+    const int64_t configuration = KyBatchWizardProgram::loadEditorConfiguration();
     if (configuration < 0 || !QXEIsBound()) return;
     const int64_t modes = QXEGetIntegerEZ(configuration, QXEConfigIntModeCount);
     for (int64_t i = 0; i < modes; ++i) {
@@ -356,8 +355,9 @@ void BatchWizClass::setBWOfile(const char16_t* file)
 
 void BatchWizClass::processBWOfile()
 {
-    if (pendingbwofile.length == 0 || !prg || !prg->batchOptions) return;
-    BatchWizClass& options = *prg->batchOptions;
+    BatchWizClass* current = BatchWizClass::current();
+    if (pendingbwofile.length == 0 || !current) return;
+    BatchWizClass& options = *current;
     if (options.state & StateInUse) return;
     if (!(options.state & StateSettingsRead)) return;
     if (KyBatchWizardLink* window = KyGetBatchWizardLink())
@@ -365,4 +365,16 @@ void BatchWizClass::processBWOfile()
     const StrStore file(pendingbwofile);
     pendingbwofile.setString(u"");
     loadBWOFile(nullptr, file, options, LoadSilent);
+}
+
+// ---- the program object's options ----
+
+void BatchWizClass::install()
+{
+    KySetBatchOptionsHooks({[]() -> KyBatchOptions* { return new BatchWizClass; }, &BatchWizClass::setBWOfile});
+}
+
+BatchWizClass* BatchWizClass::current()
+{
+    return of(KyBatchWizardProgram::options());
 }

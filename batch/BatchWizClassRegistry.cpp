@@ -86,6 +86,16 @@ void BatchWizClass::readRegistryInfo_Wizard(KyRegistryExW& registry, BatchWizCla
     b.state |= StateSettingsRead;
 }
 
+void BatchWizClass::readSettings(KyRegistryExW& registry, const StrStore& appDataFolder, bool& ok)
+{
+    readRegistryInfo_Wizard(registry, *this, appDataFolder, ok);
+}
+
+bool BatchWizClass::writeSettings(KyRegistryExW& registry, bool windowCreated) const
+{
+    return writeToRegistry_Wizard(registry, *this, windowCreated);
+}
+
 bool BatchWizClass::writeToRegistry_Wizard(KyRegistryExW& registry, const BatchWizClass& options, bool windowCreated)
 {
     const BatchWizClass& b = options;
