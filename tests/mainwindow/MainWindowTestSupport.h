@@ -40,12 +40,15 @@ inline bool runUntil(const std::function<bool()>& done, int milliseconds)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < milliseconds) {
+    // done() is asked once per pass: a state that held when it was seen counts, even if it changes
+    // again before the caller looks (a page loaded a second time).
+    bool held = false;
+    while (!(held = done()) && clock.elapsed() < milliseconds) {
         QEventLoop loop;
         QTimer::singleShot(20, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    return done();
+    return held;
 }
 
 // Runs the event loop until done(): each pass waits for the next event (a reply of the browser's
@@ -58,9 +61,10 @@ inline bool waitForEvent(const std::function<bool()>& done)
     clock.start();
     QTimer guardTick;   // wakes the wait now and then, so that the guard is seen
     guardTick.start(1000);
-    while (!done() && clock.elapsed() < Guard)
+    bool held = false;   // as in runUntil: done() once per pass
+    while (!(held = done()) && clock.elapsed() < Guard)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
+    return held;
 }
 
 // Answers the next dialog of that object name once it shows (a modal dialog the code under test

@@ -59,7 +59,7 @@ public:
         spy.waitForFinished();
     }
     // Waits until the window (xdotool's decimal id) is the active one.
-    bool waitFor(const QString& window)
+    bool waitFor(const QString& window, int limitMs = LimitMs)
     {
         const QString hex = QStringLiteral("0x") + QString::number(window.toULongLong(), 16);
         for (;;) {
@@ -69,7 +69,7 @@ public:
                 last = line;
                 if (line.endsWith(hex)) return true;
             }
-            if (!spy.waitForReadyRead(LimitMs)) return false;
+            if (!spy.waitForReadyRead(limitMs)) return false;
         }
     }
     QString last;
@@ -132,13 +132,14 @@ protected:
         run("xdotool", QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers")} + names);
     }
     void type(const QString& text) { run("xdotool", {QStringLiteral("type"), text}); }
-    // Waits for a window whose name holds the text to show; false when none showed.
-    bool waitForWindow(const QString& name)
+    // Waits for a window whose name matches the pattern to show: its id, empty when none showed.
+    QString showingWindow(const QString& pattern)
     {
-        return !run("xdotool", {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                QStringLiteral("--name"), name})
-                    .isEmpty();
+        return run("xdotool", {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                               QStringLiteral("--name"), pattern})
+            .section(u'\n', 0, 0);
     }
+    bool waitForWindow(const QString& pattern) { return !showingWindow(pattern).isEmpty(); }
     // Ctrl+S, then the file's text once the saving has put it in place.
     std::string save(const std::string& expected)
     {
@@ -182,8 +183,26 @@ TEST_F(DialogFocusX, InsertColorAndTheKeysAfterEachKindOfDialogGoIntoThePane)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.title);
         ActiveWindowSpy active;
-        keys(QString::fromLatin1(step.open).split(u' '));
-        ASSERT_TRUE(waitForWindow(QString::fromLatin1(step.title))) << "the dialog did not show";
+        // Menu keys one by one, each once the menu before it has had time to open and take the keys.
+        const QStringList open = QString::fromLatin1(step.open).split(u' ');
+        if (open.size() == 1)
+            keys(open);
+        else
+            run("xdotool", QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                                       QStringLiteral("--delay"), QStringLiteral("300")}
+                               + open);
+        // The whole title: "Print" would also find a Printer Setup still going away.
+        const QString dialog = showingWindow(QStringLiteral("^%1$").arg(QString::fromLatin1(step.title)));
+        ASSERT_FALSE(dialog.isEmpty()) << "the dialog did not show";
+        // The closing key goes only once the dialog has the keys: a slow dialog (Print reads the
+        // printers first) would otherwise get the next letter instead of the pane. On a loaded
+        // machine the window manager may not focus a new window by itself; the user's click does.
+        bool focused = active.waitFor(dialog, 5000);
+        if (!focused) {
+            run("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), dialog});
+            focused = active.waitFor(dialog);
+        }
+        ASSERT_TRUE(focused) << "the dialog did not become active: " << active.last.toStdString();
         keys({QString::fromLatin1(step.close)});
         ASSERT_TRUE(active.waitFor(window)) << "the main window is not active again: " << active.last.toStdString();
         type(QString::fromLatin1(step.letter));
