@@ -478,21 +478,8 @@ public:
     coretest::ProgramSandbox sandbox;
 };
 
-KySettingsValue number(int64_t n)
-{
-    KySettingsValue v;
-    v.type = KySettingsType::Integer;
-    v.number = n;
-    return v;
-}
-
-KySettingsValue text(const std::u16string& s)
-{
-    KySettingsValue v;
-    v.type = KySettingsType::Text;
-    v.text = s;
-    return v;
-}
+using coretest::number;
+using coretest::text;
 
 TEST(ProgramBatchSettings, AnEmptyStoreGivesTheDefaultsAndCreatesTheCreatedValues)
 {

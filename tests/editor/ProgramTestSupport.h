@@ -10,6 +10,7 @@
 #include "KyMessageBox.h"
 #include "KyProcess.h"
 #include "KyRegistryExW.h"
+#include "KySettingsStore.h"
 #include "QMVEditorLinks.h"
 #include "StringArrayStore.h"
 #include "prgclass.h"
@@ -108,6 +109,23 @@ inline bool readSetting(const char16_t* key, const char16_t* name, int& value)
     const bool ok = registry.OpenKeyReadOnly(key) && registry.ValueExists(name) && registry.ReadInteger(name, value, 0);
     registry.CloseKey();
     return ok;
+}
+
+// Stored settings values, as a test writes them before the program reads its settings.
+inline KySettingsValue number(int64_t n)
+{
+    KySettingsValue v;
+    v.type = KySettingsType::Integer;
+    v.number = n;
+    return v;
+}
+
+inline KySettingsValue text(const std::u16string& s)
+{
+    KySettingsValue v;
+    v.type = KySettingsType::Text;
+    v.text = s;
+    return v;
 }
 
 }  // namespace coretest

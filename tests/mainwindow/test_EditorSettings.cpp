@@ -30,21 +30,8 @@ const std::u16string Passwords = Editor + u"\\OpenFromWebPasswords";
 // 2026-12-14 is day number 740131.
 constexpr int64_t Today = static_cast<int64_t>(2026 * 365.24 + 12 * 30.44 + 14 + 0.5);
 
-KySettingsValue number(int64_t n)
-{
-    KySettingsValue v;
-    v.type = KySettingsType::Integer;
-    v.number = n;
-    return v;
-}
-
-KySettingsValue text(const std::u16string& s)
-{
-    KySettingsValue v;
-    v.type = KySettingsType::Text;
-    v.text = s;
-    return v;
-}
+using coretest::number;
+using coretest::text;
 
 struct Stored {
     std::u16string key, name;
