@@ -31,19 +31,6 @@ protected:
 
 std::atomic<KyLauncher*> installedLauncher{nullptr};
 
-// The URL scheme ("http", "file"), empty for a path.
-std::u16string schemeOf(const std::u16string& target)
-{
-    const size_t colon = target.find(u':');
-    if (colon == std::u16string::npos || colon == 0) return {};
-    for (size_t i = 0; i < colon; ++i) {
-        const char16_t c = target[i];
-        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-        if (!letter && (i == 0 || !((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'))) return {};
-    }
-    return target.substr(0, colon);
-}
-
 bool hasPrefix(const std::u16string& text, const char16_t* prefix)
 {
     const size_t n = std::char_traits<char16_t>::length(prefix);
@@ -59,10 +46,10 @@ bool KyLauncher::isWebAddress(const std::u16string& target)
 
 bool KyLauncher::isProgram(const std::u16string& target)
 {
-    const std::u16string scheme = schemeOf(target);
+    const std::u16string scheme = KyProcess::schemeOf(target);
     StrStore path(target.c_str());
     if (!scheme.empty()) {
-        if (scheme.size() != 4 || KyWide::nicmp(scheme.c_str(), u"file", 4) != 0) return false;
+        if (scheme != u"file") return false;
         if (!KyURL::createPathFromUrl(path)) return false;
     }
     const std::u16string file(path.c_str(), path.length);

@@ -43,27 +43,6 @@ int exitCodeOf(int status)
     return -1;
 }
 
-// The scheme of a URL (letters, digits, "+", "-", "." after a first letter, then ":"), lower-cased;
-// empty when the text has none. One letter before ":" is a drive letter, not a scheme.
-std::u16string schemeOf(const std::u16string& text)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        const char16_t c = text[i];
-        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-        if (c == u':')
-            break;
-        if (!(letter || (i > 0 && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'))))
-            return {};
-        ++i;
-    }
-    if (i >= text.size() || i < 2)
-        return {};
-    std::u16string scheme = text.substr(0, i);
-    KyWide::lowerInPlace(scheme.data(), scheme.size());
-    return scheme;
-}
-
 }  // namespace
 
 namespace {
@@ -231,6 +210,25 @@ void reapInBackground(long pid)
     } catch (...) {
         // Without a thread the process stays a zombie until this program ends; nothing else is lost.
     }
+}
+
+std::u16string schemeOf(const std::u16string& text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const char16_t c = text[i];
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if (c == u':')
+            break;
+        if (!(letter || (i > 0 && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'))))
+            return {};
+        ++i;
+    }
+    if (i >= text.size() || i < 2)
+        return {};
+    std::u16string scheme = text.substr(0, i);
+    KyWide::lowerInPlace(scheme.data(), scheme.size());
+    return scheme;
 }
 
 bool isOpenableByDesktop(const std::u16string& target)

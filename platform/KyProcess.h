@@ -37,6 +37,9 @@ bool waitFor(long pid, unsigned int timeoutMs, int& exitCode);
 // Collects the exit status on a background thread, so the process leaves no zombie behind.
 void reapInBackground(long pid);
 
+// The scheme of a URL (letters, digits, "+", "-", "." after a first letter, then ":"), lower-cased;
+// empty when the text has none. One letter before ":" is a drive letter, not a scheme.
+std::u16string schemeOf(const std::u16string& text);
 // Whether the desktop may be asked to open the target: an http, https, mailto or file URL, or a
 // path of a file (a text without a URL scheme). Other schemes would start whatever program the
 // desktop has registered for them, so they are refused.
