@@ -319,6 +319,26 @@ constexpr ModernAttributes ModernAttributeList[] = {
     {"data", "value"},
 };
 
+// The roles of WAI-ARIA 1.2 (abstract ones aside), and the elements on which ARIA in HTML
+// allows no role at all.
+constexpr const char* AriaRoles =
+    "alert alertdialog application article banner blockquote button caption cell checkbox code columnheader "
+    "combobox complementary contentinfo definition deletion dialog directory document emphasis feed figure "
+    "form generic grid gridcell group heading img insertion link list listbox listitem log main mark marquee "
+    "math menu menubar menuitem menuitemcheckbox menuitemradio meter navigation none note option paragraph "
+    "presentation progressbar radio radiogroup region row rowgroup rowheader scrollbar search searchbox "
+    "separator slider spinbutton status strong subscript superscript switch tab table tablist tabpanel term "
+    "textbox time timer toolbar tooltip tree treegrid treeitem doc-abstract doc-acknowledgments doc-afterword "
+    "doc-appendix doc-backlink doc-biblioentry doc-bibliography doc-biblioref doc-chapter doc-colophon "
+    "doc-conclusion doc-cover doc-credit doc-credits doc-dedication doc-endnote doc-endnotes doc-epigraph "
+    "doc-epilogue doc-errata doc-example doc-footnote doc-foreword doc-glossary doc-glossref doc-index "
+    "doc-introduction doc-noteref doc-notice doc-pagebreak doc-pagefooter doc-pageheader doc-pagelist doc-part "
+    "doc-preface doc-prologue doc-pullquote doc-qna doc-subtitle doc-tip doc-toc graphics-document "
+    "graphics-object graphics-symbol";
+constexpr const char* ElementsWithoutRole =
+    "base col colgroup datalist dd details head html label legend link map meta meter noscript param picture "
+    "script slot source style summary template title track";
+
 bool inList(std::string_view list, std::string_view word)
 {
     while (!list.empty()) {
@@ -356,6 +376,16 @@ std::string quotedOf(std::string_view text, int n)
             return lowerAsciiCopy(text.substr(open + 1, close - open - 1));
         at = close + 1;
     }
+}
+
+// libtidy asks for attributes older HTML versions required and the current standard does not
+// (table summary, the type of script and style): for those it keeps its level.
+bool requiredOnlyByOlderHtml(uint32_t code, std::string_view text)
+{
+    if (code != MISSING_ATTRIBUTE)
+        return false;
+    const std::string attribute = quotedOf(text, 0);
+    return attribute == "summary" || attribute == "type";
 }
 
 // Whether the "&" at byte `at` of a line starts a character reference the standard rejects: a
@@ -400,6 +430,8 @@ bool validModernHtml(uint32_t code, std::string_view text, bool customElements)
     }
     case CUSTOM_TAG_DETECTED:
         return true;  // an autonomous custom element, as the standard allows
+    case UNESCAPED_AMPERSAND:
+        return true;  // a bare "&" that starts no reference is allowed
     case INSERTING_TAG:
     case TRIM_EMPTY_ELEMENT:
         // A template's contents are blanked for libtidy, which then finds it empty.
@@ -526,6 +558,44 @@ struct Walk {
     bool haveBase = false, haveTitle = false, haveDescription = false;
     std::vector<int64_t> uses = std::vector<int64_t>(N_TIDY_TAGS, 0);  // known elements by tag id
     std::vector<const char*> useNames = std::vector<const char*>(N_TIDY_TAGS, nullptr);
+    // What the walk finds that libtidy does not say (ids, places and texts, UTF-8).
+    struct Finding {
+        int32_t id;
+        Result::Place place;
+        std::string text;
+    };
+    std::vector<Finding> findings;
+    int previousHeading = 0;
+
+    // Headings go down one level at a time; roles are ARIA's, on elements that take one.
+    void conformance(TidyNode node, TidyTagId id, const char* name)
+    {
+        if (id >= TidyTag_H1 && id <= TidyTag_H6) {
+            const int level = int(id - TidyTag_H1) + 1;
+            if (previousHeading && level > previousHeading + 1) {
+                const std::string skipped = std::to_string(level - previousHeading - 1);
+                findings.push_back({QXEMessageIdHeadingSkipsLevel, startTagPlace(node, name),
+                                    "The heading <h" + std::to_string(level) + "> follows the heading <h" +
+                                        std::to_string(previousHeading) + ">, skipping " + skipped +
+                                        (skipped == "1" ? " heading level." : " heading levels.")});
+            }
+            previousHeading = level;
+        }
+        const char* role = attrValue(node, "role");
+        if (!role)
+            return;
+        const std::string element = lowerAsciiCopy(std::string_view(name));
+        std::string_view value(role);
+        const size_t start = value.find_first_not_of(" \t\n\r\f");
+        if (start == std::string_view::npos)
+            return;  // libtidy speaks of empty values
+        value.remove_prefix(start);
+        const std::string first = lowerAsciiCopy(value.substr(0, value.find_first_of(" \t\n\r\f")));
+        if (!inList(AriaRoles, first) || inList(ElementsWithoutRole, element))
+            findings.push_back({QXEMessageIdBadRole, startTagPlace(node, name),
+                                std::string("Bad value \"") + role + "\" for attribute \"role\" on element <" + element +
+                                    ">."});
+    }
 
     // The place of the element's start tag, when the source has one there.
     Result::Place startTagPlace(TidyNode node, const char* name)
@@ -543,6 +613,7 @@ struct Walk {
 
     void element(TidyNode node, TidyTagId id, const char* name, TidyTagId parent, int depth)
     {
+        conformance(node, id, name);
         if (id != TidyTag_UNKNOWN) {
             ++uses[id];
             useNames[id] = name;
@@ -753,13 +824,16 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
         k.type = messageType(rep.level, k.flags);
         if (k.type == NotReported)
             continue;
-        if (!(k.flags & QXEMessageAccessibility) && conformanceError(rep.code))
+        if (!(k.flags & QXEMessageAccessibility) && conformanceError(rep.code) &&
+            !requiredOnlyByOlderHtml(rep.code, collected.texts.text(rep.text)))
             k.type = QXETypeError;
         if (rep.code == UNKNOWN_ENTITY) {
+            // A bare "&" before text that is no reference is allowed; a malformed reference is not.
             size_t at = 0;
             cursor.character(rep.line, rep.column, at);
-            if (malformedReference(cursor.bytes(), at))
-                k.type = QXETypeError;
+            if (!malformedReference(cursor.bytes(), at))
+                continue;
+            k.type = QXETypeError;
         }
         if (!((k.flags & QXEMessageAccessibility) ? accessibilityOn : tidyOn))
             continue;
@@ -862,6 +936,28 @@ std::u16string hexBytes(std::string_view bytes)
     return out;
 }
 
+// One of the engine's own findings as a message: an error unless a message option retypes it,
+// left out when disabled or when the mode drops its type.
+void addOwnMessage(const Settings& s, int32_t mode, int32_t id, int64_t line, int32_t character, int32_t span,
+                   std::u16string text, std::vector<Message>& out)
+{
+    if (auto it = s.idEnabled.find(id); it != s.idEnabled.end() && it->second == 0)
+        return;
+    Message m;
+    m.type = QXETypeError;
+    if (auto it = s.typeOverride.find(id);
+        it != s.typeOverride.end() && it->second >= QXETypeError && it->second <= QXETypeMessage)
+        m.type = it->second;
+    if ((mode == QXEModeErrorsOnly && m.type != QXETypeError) || (mode == QXEModeErrorsWarnings && m.type > QXETypeWarning))
+        return;
+    m.id = id;
+    m.line = line;
+    m.character = character;
+    m.span = span;
+    m.text = std::move(text);
+    out.push_back(std::move(m));
+}
+
 // The engine's own findings about how the page is encoded: bytes that are no character of its
 // encoding, a declaration its mark or bytes contradict or no browser knows, an encoding other
 // than UTF-8, NUL characters. Each makes the document non-conforming: errors, unless a message
@@ -929,8 +1025,7 @@ void encodingMessages(const Settings& s, int32_t mode, const Source& src, std::v
     if ((meta.from == DeclaredEncoding::From::MetaCharset || meta.from == DeclaredEncoding::From::HttpEquiv) &&
         meta.encoding.codePage >= 0 && meta.encoding.codePage != CodePageUtf8)
         add(QXEMessageIdLegacyEncoding, meta.line, meta.character,
-            u"The page declares the encoding " + fromAscii(meta.encoding.name) +
-                u"; HTML documents must be encoded in UTF-8.");
+            u"The page declares the encoding \"" + fromUtf8(meta.label) + u"\"; HTML documents must be encoded in UTF-8.");
     places(QXEMessageIdNulCharacter, src.nulPlaces, src.nulCount,
            [](const Source::NotUtf8&) {
                return std::u16string(u"A NUL character (U+0000), which HTML documents must not hold.");
@@ -983,6 +1078,81 @@ std::string withoutTemplateContents(const std::string& utf8)
     }
     out.append(utf8, copied, std::string::npos);
     return out;
+}
+
+// Syntax errors of start tags that libtidy reads past without a word: an attribute straight after a
+// quoted value ("class="x"href=..."). Comments and the raw text of script, style, textarea and
+// title are skipped.
+void tagSyntaxMessages(const Settings& s, int32_t mode, const Source& src, std::vector<Message>& out)
+{
+    const std::string& t = src.utf8;
+    auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+    // Where the end tag of a raw text element starts, from `from` on (npos: none).
+    auto endTag = [&](size_t from, const std::string& name) {
+        for (size_t at = t.find("</", from); at != std::string::npos; at = t.find("</", at + 2))
+            if (lowerAsciiCopy(std::string_view(t).substr(at + 2, name.size())) == name)
+                return at;
+        return std::string::npos;
+    };
+    size_t i = 0;
+    while ((i = t.find('<', i)) != std::string::npos) {
+        if (t.compare(i, 4, "<!--") == 0) {
+            const size_t end = t.find("-->", i + 4);
+            if (end == std::string::npos)
+                return;
+            i = end + 3;
+            continue;
+        }
+        if (i + 1 >= t.size() || !std::isalpha(static_cast<unsigned char>(t[i + 1]))) {
+            ++i;
+            continue;
+        }
+        size_t k = i + 1;
+        while (k < t.size() && !isBlank(t[k]) && t[k] != '>' && t[k] != '/')
+            ++k;
+        const std::string name = lowerAsciiCopy(std::string_view(t).substr(i + 1, k - i - 1));
+        while (k < t.size() && t[k] != '>') {
+            if (isBlank(t[k]) || t[k] == '/') {
+                ++k;
+                continue;
+            }
+            while (k < t.size() && !isBlank(t[k]) && t[k] != '=' && t[k] != '>' && t[k] != '/')
+                ++k;  // the name
+            size_t v = k;
+            while (v < t.size() && isBlank(t[v]))
+                ++v;
+            if (v >= t.size() || t[v] != '=')
+                continue;
+            k = v + 1;
+            while (k < t.size() && isBlank(t[k]))
+                ++k;
+            if (k < t.size() && (t[k] == '"' || t[k] == '\'')) {
+                const size_t close = t.find(t[k], k + 1);
+                if (close == std::string::npos)
+                    return;
+                k = close + 1;
+                if (k < t.size() && !isBlank(t[k]) && t[k] != '>' && t[k] != '/') {
+                    const auto next = std::upper_bound(src.lineStarts.begin(), src.lineStarts.end(), k);
+                    const int64_t line = int64_t(next - src.lineStarts.begin());
+                    int32_t units = 0;
+                    for (size_t x = line > 0 ? *(next - 1) : 0; x < k; ++x)
+                        if ((static_cast<unsigned char>(t[x]) & 0xC0) != 0x80)
+                            units += static_cast<unsigned char>(t[x]) >= 0xF0 ? 2 : 1;
+                    addOwnMessage(s, mode, QXEMessageIdNoSpaceBetweenAttributes, line, units + 1, 0,
+                                  u"No space between attributes.", out);
+                }
+            } else {
+                while (k < t.size() && !isBlank(t[k]) && t[k] != '>')
+                    ++k;
+            }
+        }
+        i = k;
+        if (name == "script" || name == "style" || name == "textarea" || name == "title") {
+            i = endTag(k, name);
+            if (i == std::string::npos)
+                return;
+        }
+    }
 }
 
 // An error for a document type declaration other than the standard's "<!DOCTYPE html>" (or its
@@ -1074,6 +1244,8 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, Result&
     tidyOptSetValue(doc, TidyBlockTags, ModernBlockElements);
     tidyOptSetValue(doc, TidyInlineTags, ModernInlineElements);
     tidyOptSetInt(doc, TidyUseCustomTags, TidyCustomBlocklevel);
+    // Empty elements are valid (an icon's <span></span>); a check trims nothing.
+    tidyOptSetBool(doc, TidyDropEmptyElems, no);
     if (mode == QXEModeAccessibility)
         tidyOptSetInt(doc, TidyAccessibilityCheckLevel, 1);
 
@@ -1114,8 +1286,26 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, Result&
         if (!finished)
             extras.push_back(tooDeepMessage(src, std::string_view::npos));
         encodingMessages(s, mode, src, extras);
-        if (finished && rc >= 0)
+        if (finished && rc >= 0) {
             doctypeMessage(s, mode, src, extras);
+            tagSyntaxMessages(s, mode, src, extras);
+            for (const Walk::Finding& f : walk.findings) {
+                size_t at = 0;
+                int32_t span = 0;
+                if (f.place.line > 0) {
+                    // The place's character back to its byte, for the tag's span.
+                    const std::string_view line = src.lineBytes(f.place.line);
+                    int32_t units = 0;
+                    while (at < line.size() && units + 1 < f.place.character) {
+                        const auto b = static_cast<unsigned char>(line[at]);
+                        units += b >= 0xF0 ? 2 : 1;
+                        at += b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+                    }
+                    span = spanAt(line, at);
+                }
+                addOwnMessage(s, mode, f.id, f.place.line, int32_t(f.place.character), span, fromUtf8(f.text), extras);
+            }
+        }
         makeMessages(s, mode, src, collected, std::move(extras), r);
     }
 }

@@ -394,7 +394,10 @@ enum QXEEngineMessageId {
     QXEMessageIdUnknownEncoding = 10005, /* a declared encoding no browser knows */
     QXEMessageIdLegacyEncoding = 10006,  /* a meta element declaring an encoding other than UTF-8 */
     QXEMessageIdNulCharacter = 10007,  /* a place of a NUL character */
-    QXEMessageIdObsoleteDoctype = 10008 /* a document type declaration other than <!DOCTYPE html> */
+    QXEMessageIdObsoleteDoctype = 10008, /* a document type declaration other than <!DOCTYPE html> */
+    QXEMessageIdNoSpaceBetweenAttributes = 10009, /* an attribute straight after a quoted value */
+    QXEMessageIdHeadingSkipsLevel = 10010, /* a heading more than one level below the one before */
+    QXEMessageIdBadRole = 10011        /* a role that is no ARIA role, or on an element that takes none */
 };
 
 enum QXEMessageTypeValue {
