@@ -171,7 +171,7 @@ TEST_F(EngineApi, ConfigurationFileIsCreatedSavedAndLoaded)
     EXPECT_EQ(QXEHTMLConfiguration(0, again, QXEConfigOpExitCheck), 0);
     const int64_t third = QXEGetNewHandle(QXEKindEditorConfiguration);
     QXESetStringW(third, QXEConfigTextFile, file.c_str());
-    ASSERT_EQ(QXEHTMLConfiguration(0, third, QXEConfigOpReload), 0);
+    ASSERT_EQ(QXEHTMLConfiguration(0, third, QXEConfigOpLoadChosen), 0);
     EXPECT_EQ(QXEGetFlag(third, QXEConfigWordLogging, QXEConfigLoggingOn), 1);
 }
 
