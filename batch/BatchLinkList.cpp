@@ -94,7 +94,9 @@ std::unique_ptr<BatchLinkList> BatchLinkList::fromResults(int64_t results, const
     for (int64_t j = 0; j < n; ++j) {
         const char16_t* text = QXEGetString4W(results, QXEVariableText, links, j);
         if (!text || !*text) continue;
-        const uint32_t flags = static_cast<uint32_t>(std::max<int64_t>(integer(flagsVar, j), 0));
+        uint32_t flags = static_cast<uint32_t>(std::max<int64_t>(integer(flagsVar, j), 0));
+        // The engine's own mark is rel="nofollow", which the record keeps in a bit of its own.
+        if (flags & QXELinkMarked) flags = (flags & ~uint32_t(QXELinkMarked)) | BatchLinkRecord::FlagNoFollow;
         StrStore link;
         if (flags & BatchLinkRecord::FlagNoAddress) {
             link.setString(text);

@@ -3,6 +3,7 @@
 #include "KyMessageBox.h"
 #include "KyTaskDialogMBW.h"
 #include "KyWebFetchSettings.h"
+#include "QXEBinding.h"
 #include "StringArrayStore.h"
 #include "TKyListEditorForm.h"
 #include "fileinfoextraclass.h"
@@ -251,11 +252,18 @@ TOpenFromWebForm::TOpenFromWebForm(QWidget* owner) : QDialog(owner)
     connect(OptionsButton, &QPushButton::clicked, this,
             [this] { OptionsPopupMenu->popup(OptionsButton->mapToGlobal(QPoint(0, OptionsButton->height()))); });
 
+    HelpButton = button(this, "HelpButton", QStringLiteral("&Help"));
+    connect(HelpButton, &QPushButton::clicked, this, [this] {
+        if (QXEIsBound() && QXEDisplayHelpW)
+            QXEDisplayHelpW(static_cast<QXEOwner>(winId()), QXEHelpTopic, u"validate_a_url.htm", 0);
+    });
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(OptionsButton);
     buttons->addStretch(1);
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
+    buttons->addWidget(HelpButton);
     auto* all = new QVBoxLayout(this);
     all->addWidget(group);
     all->addLayout(buttons);

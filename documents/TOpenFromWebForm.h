@@ -73,6 +73,7 @@ public:
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
     QPushButton* OptionsButton = nullptr;
+    QPushButton* HelpButton = nullptr;
     QMenu* OptionsPopupMenu = nullptr;
 
 protected:

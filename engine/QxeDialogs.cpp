@@ -44,8 +44,9 @@ const Dialogs* loadDialogs()
         dialogs.about = reinterpret_cast<QxeDialogsAboutFn>(::dlsym(lib, "qxeDialogsAbout"));
         dialogs.ask = reinterpret_cast<QxeDialogsAskFn>(::dlsym(lib, "qxeDialogsAsk"));
         dialogs.convert = reinterpret_cast<QxeDialogsConvertFn>(::dlsym(lib, "qxeDialogsConvert"));
+        dialogs.tell = reinterpret_cast<QxeDialogsTellFn>(::dlsym(lib, "qxeDialogsTell"));
         loaded = dialogs.ready && dialogs.options && dialogs.edit && dialogs.file && dialogs.about && dialogs.ask &&
-                 dialogs.convert;
+                 dialogs.convert && dialogs.tell;
         if (!loaded)
             say("Quillmark: the validator engine's dialogs library " + path + " is not complete.\n");
     });
@@ -78,6 +79,12 @@ const Dialogs* engineDialogs(bool make)
     if (dialogsOff.load())
         return nullptr;
     return findDialogs(make);
+}
+
+void tellUser(QXEOwner owner, const char* title, const std::string& text)
+{
+    if (const Dialogs* d = engineDialogs(false))
+        d->tell(uint64_t(owner), title, text.c_str());
 }
 
 int32_t askConvertFormat(std::u16string_view file, int32_t& codePage, int32_t& byteOrderMark, int32_t& lineEnd)

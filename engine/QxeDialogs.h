@@ -20,6 +20,7 @@ struct Dialogs {
     QxeDialogsAboutFn about;
     QxeDialogsAskFn ask;
     QxeDialogsConvertFn convert;
+    QxeDialogsTellFn tell;
 };
 
 // The dialogs when they can be shown, else null. With make, a process without a QApplication gets
@@ -30,6 +31,9 @@ const Dialogs* engineDialogs(bool make);
 // A file name the user chooses (save: to write), in UTF-8 bytes; empty when none was chosen or
 // there is no user interface.
 std::string chooseFile(QXEOwner owner, bool save, const char* title, const char* filter, const std::string& start);
+
+// Says what went wrong with something the user asked for, where there is a user interface.
+void tellUser(QXEOwner owner, const char* title, const std::string& text);
 
 // Asks for the encoding (code page and byte-order mark) and line ends (QXEConvertLineEnd) to
 // convert the file to; the values given are the dialog's start. 1 chosen (the values set), 0

@@ -40,10 +40,13 @@ typedef int32_t (*QxeDialogsEditFn)(uint64_t owner, const char* title, const cha
 /* A file name chosen in a file dialog (save: a name to write) goes to put. */
 typedef int32_t (*QxeDialogsFileFn)(uint64_t owner, int32_t save, const char* title, const char* filter,
                                     const char* start, QxeDialogsPut put, void* context);
-/* The About box; QxeDialogYes when the user asks for the update check. */
+/* The About box (text: the program's name and version first, then the engine's lines);
+ * QxeDialogYes when the user asks for the update check. */
 typedef int32_t (*QxeDialogsAboutFn)(uint64_t owner, const char* text);
 /* A question with Yes and No. */
 typedef int32_t (*QxeDialogsAskFn)(uint64_t owner, const char* title, const char* question);
+/* A warning with OK: what went wrong with something the user asked for. */
+typedef int32_t (*QxeDialogsTellFn)(uint64_t owner, const char* title, const char* text);
 /* The convert tool's question: the encoding (code page and byte-order mark) and line ends
  * (QXEConvertLineEnd) to convert `file` to, starting from the values given; on QxeDialogYes the
  * values are the chosen ones. */

@@ -1014,6 +1014,23 @@ const char16_t* impl_QXEGetString6W(int32_t id, int32_t n)
     return nullptr;
 }
 
+// A root-relative link ("/p01.html") of a local page under a mapped folder starts from that
+// folder, as the web server that publishes it would take it; empty when no mapping applies.
+static std::u16string rootRelativeThroughMapping(const std::u16string& base, const std::u16string& ref)
+{
+    if (ref.empty() || ref[0] != u'/' || ref.substr(0, 2) == u"//" || !istartsWith(base, u"file:"))
+        return {};
+    const std::optional<std::u16string> folder = mapPath(QXERootRelativeFolder, base);
+    if (!folder)
+        return {};
+    // Dot segments stop at the folder, as they stop at a server's root.
+    const std::u16string atRoot = resolveUrl(u"file:///", ref);
+    const std::u16string folderUrl = fileUrlFromPath(*folder);
+    if (atRoot.rfind(u"file:///", 0) != 0 || folderUrl.empty())
+        return {};
+    return folderUrl + atRoot.substr(8);
+}
+
 const char16_t* impl_QXEGetString8W(int64_t handle, int32_t id, const char16_t* text)
 {
     auto r = handles().result(handle);
@@ -1023,7 +1040,9 @@ const char16_t* impl_QXEGetString8W(int64_t handle, int32_t id, const char16_t* 
     std::u16string reason;
     const std::u16string base = linkBase(*r, reason);
     const std::u16string ref(trim(view(text)));
-    std::u16string abs = resolveUrl(base, ref);
+    std::u16string abs = rootRelativeThroughMapping(base, ref);
+    if (abs.empty())
+        abs = resolveUrl(base, ref);
     if (abs.empty() && hasScheme(ref))
         abs = ref;
     if (abs.empty())
@@ -1064,8 +1083,30 @@ int32_t impl_QXEHTMLConfiguration(QXEOwner owner, int64_t configuration, int32_t
         return pathBytes(path);
     };
     switch (operation) {
-    case QXEConfigOpLoad:
-    case QXEConfigOpReload: {
+    case QXEConfigOpLoadChosen:
+        if (engineDialogs(false)) {
+            const std::string chosen = chooseUnlocked(false, "Load Configuration",
+                                                      "Validator configurations (*.qxecfg);;All files (*)", configPath());
+            if (chosen.empty())
+                return 0;
+            Settings loaded = defaultSettings();
+            std::u16string error;
+            if (!readSettings(chosen, loaded, error)) {
+                lock.unlock();
+                tellUser(owner, "Quillmark: Configuration Not Loaded", toUtf8(error));
+                return QXEFailRun;
+            }
+            for (int32_t keep : {QXEConfigTextName, QXEConfigTextOptionsFile})
+                if (c->s.texts.count(keep))
+                    loaded.texts[keep] = c->s.texts[keep];
+            loaded.texts[QXEConfigTextFile] = pathFromBytes(chosen);
+            c->s = std::move(loaded);
+            c->modified = false;
+            c->loaded = true;
+            return 1;
+        }
+        [[fallthrough]];   // nobody to ask: the configuration's own file again
+    case QXEConfigOpLoad: {
         std::string path;
         if (c->kind == QXEKindBatchWizardConfiguration && !c->s.text(QXEConfigTextOptionsFile).empty()) {
             path = pathBytes(c->s.text(QXEConfigTextOptionsFile));
@@ -1204,6 +1245,7 @@ std::string optionLines(const Settings& s)
     for (int32_t id : {QXEConfigIntFastResponseMs, QXEConfigIntSlowResponseMs, QXEConfigIntLinkThreads,
                        QXEConfigIntMaxErrors})
         out += "int." + std::to_string(id) + "=" + std::to_string(s.integer(id, 0)) + "\n";
+    out += "text." + std::to_string(QXEConfigTextPathMappings) + "=" + settingsEscape(s.text(QXEConfigTextPathMappings)) + "\n";
     return out;
 }
 
@@ -1317,6 +1359,11 @@ int32_t impl_QXEOpenValidatorOptions(QXEOwner owner, int64_t configuration, int3
         c->s.flags[word] = value;
     for (const auto& [id, value] : changed.ints)
         c->s.ints[id] = value;
+    // Of the texts, the dialog edits the path mappings only.
+    if (const auto mappings = changed.texts.find(QXEConfigTextPathMappings); mappings != changed.texts.end()) {
+        c->s.texts[QXEConfigTextPathMappings] = mappings->second;
+        notePathMappingSource(c, true);
+    }
     c->modified = true;
     // Saved at once, as the editor's own options are.
     std::u16string file = c->s.text(QXEConfigTextFile);
@@ -1362,8 +1409,19 @@ int32_t impl_QXEDisplayMessage(QXEOwner owner, int32_t id, int32_t flag)
         if (!d)
             return 0;
         const std::string minor = std::to_string(10000 + EngineVersion % 10000).substr(1);
-        const std::string text = "Validator engine " + std::to_string(EngineVersion / 10000) + "." + minor +
-                                 "\nHTML Tidy library (libtidy) " +
+        const std::string engineVersion = std::to_string(EngineVersion / 10000) + "." + minor;
+        // The program as it announces itself (its splash window, its command line's help): the
+        // version and edition the editor hands over, else the engine's own version.
+        std::u16string programVersion, edition;
+        {
+            Globals& g = globals();
+            std::lock_guard<std::mutex> lock(g.m);
+            programVersion = g.texts[QXEGlobalTextEditorVersion];
+            edition = g.texts[QXEGlobalTextEditionName];
+        }
+        const std::string program = "Quillmark " + (edition.empty() ? std::string() : toUtf8(edition) + " ") +
+                                    (programVersion.empty() ? engineVersion : toUtf8(programVersion));
+        const std::string text = program + "\nValidator engine " + engineVersion + "\nHTML Tidy library (libtidy) " +
                                  tidyLibraryVersion() + " of " + tidyReleaseDate();
         return d->about(uint64_t(owner), text.c_str()) == QxeDialogYes ? 1 : 0;
     }

@@ -31,22 +31,6 @@ std::string safeName(std::u16string_view name)
     return out.empty() ? std::string("Default") : out;
 }
 
-std::string escape(std::u16string_view text)
-{
-    std::string out;
-    for (char c : toUtf8(text)) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else
-            out.push_back(c);
-    }
-    return out;
-}
-
 std::u16string unescape(std::string_view s)
 {
     std::string out;
@@ -393,6 +377,22 @@ std::string registryFile(std::u16string_view configName)
     return settingsFolder() + "/" + safeName(configName) + ".settings";
 }
 
+std::string settingsEscape(std::u16string_view text)
+{
+    std::string out;
+    for (char c : toUtf8(text)) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
 std::string defaultConfigFile(std::u16string_view configName)
 {
     return settingsFolder() + "/" + safeName(configName) + ".qxecfg";
@@ -504,11 +504,11 @@ std::string settingsText(const Settings& s, SettingsPart part)
         for (const auto& [id, v] : s.idEnabled)
             out += "enabled." + std::to_string(id) + "=" + std::to_string(v) + "\n";
         for (const auto& t : s.disabledTexts)
-            out += "disabledtext=" + escape(t) + "\n";
+            out += "disabledtext=" + settingsEscape(t) + "\n";
     }
     for (const auto& [id, v] : s.texts)
         if (inPart(id))
-            out += "text." + std::to_string(id) + "=" + escape(v) + "\n";
+            out += "text." + std::to_string(id) + "=" + settingsEscape(v) + "\n";
     return out;
 }
 

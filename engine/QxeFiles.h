@@ -70,6 +70,8 @@ bool writeSettings(const std::string& path, const Settings& s, SettingsPart part
 // Settings from the text of a settings file; strict refuses lines that are no setting. False with
 // a reason (the line and what is wrong with it).
 bool parseSettings(std::string_view text, Settings& s, std::u16string& error, bool strict);
+// A text as a settings line's value holds it: backslashes, line ends and carriage returns escaped.
+std::string settingsEscape(std::u16string_view text);
 std::string settingsText(const Settings& s, SettingsPart part);
 
 }  // namespace qxe

@@ -28,6 +28,7 @@ struct Topic {
 // Every topic the programs ask for, by the names their help buttons pass.
 constexpr Topic topics[] = {
     {u"getting_started.htm", u"getting-started.html#start"},
+    {u"validate_a_url.htm", u"getting-started.html#validate-url"},
     {u"tools.htm", u"editor.html#tools"},
     {u"selected_text_processing.htm", u"editor.html#selection"},
     {u"html_tidy_tool.htm", u"editor.html#html-tidy"},
@@ -51,9 +52,12 @@ constexpr Topic topics[] = {
     {u"editor_styletheme_node.htm", u"editor.html#options-style"},
     {u"editor_updates_node.htm", u"editor.html#options-updates"},
     {u"editor_web_browser_node.htm", u"editor.html#options-web-browser"},
+    {u"editor_ie_node.htm", u"editor.html#options-ie"},
     {u"editor_results_window_links_tab.htm", u"links.html#links-tab"},
     {u"validation.htm", u"validation.html#validation"},
     {u"wizard_main.htm", u"batch-wizard.html#wizard"},
+    {u"wizard_tips.htm", u"batch-wizard.html#tips"},
+    {u"wizard_target_list_options_tab.htm", u"batch-wizard.html#list-options"},
     {u"wizard_options.htm", u"batch-wizard.html#options"},
     {u"wizard_options_limits_node.htm", u"batch-wizard.html#options-limits"},
     {u"wizard_options_miscellaneous_node.htm", u"batch-wizard.html#options-miscellaneous"},

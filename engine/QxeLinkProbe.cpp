@@ -1,7 +1,9 @@
 // One link's check: HTTP(S) and FTP through libcurl (HEAD, then GET where HEAD is refused;
 // redirects followed hop by hop so that each hop gets its own cookies and credentials stay with
 // their origin), file: links on disk, and host look-ups for DNS checks.
+#include "QxeAnchors.h"
 #include "QxeEngine.h"
+#include "QxeFiles.h"
 #include "QxeLinkCheck.h"
 #include "QxeText.h"
 
@@ -28,6 +30,11 @@ namespace {
 
 constexpr int MaxRedirects = 10;
 constexpr int PollMs = 50;   // how often a transfer looks at the stop request
+// The most of a page read to look for a fragment's id; a longer page is looked at no further.
+constexpr size_t MostPageBytes = size_t(16) << 20;
+// The key the editor hands over for a link without an address (mailto:, tel:, data:,
+// javascript:, about:; the engine's QXELinkNoAddress).
+constexpr std::u16string_view NoAddressKey = u"(NA)";
 
 std::u16string schemeOf(std::u16string_view address)
 {
@@ -96,6 +103,17 @@ LinkOutcome outcome(int32_t category, std::u16string status, std::u16string comm
 
 std::u16string quoted(std::u16string_view s) { return u"\"" + std::u16string(s) + u"\""; }
 
+// The warning for a page that has no place a link's fragment names.
+LinkOutcome fragmentMissing(LinkOutcome o, const std::string& fragment, std::u16string_view where)
+{
+    o.category = QXELinkWarning;
+    o.status = u"Fragment not found";
+    const std::u16string note = std::u16string(where) + u" has no element with the id (or name) " +
+                                quoted(fromUtf8(fragment)) + u".";
+    o.comment = o.comment.empty() ? note : note + u"; " + o.comment;
+    return o;
+}
+
 LinkOutcome checkFile(std::u16string_view address)
 {
     std::u16string rest(address.substr(5));   // after "file:"
@@ -124,6 +142,11 @@ LinkOutcome checkFile(std::u16string_view address)
     LinkOutcome o = outcome(QXELinkGood, u"File found");
     o.bytes = int64_t(st.st_size);
     o.contentType = mediaTypeOfFile(path);
+    const std::optional<std::string> fragment = fragmentToFind(address);
+    std::string page;
+    if (fragment && isHtmlType(toUtf8(o.contentType)) && size_t(st.st_size) <= MostPageBytes &&
+        readFileBytes(path, page) && !pageHasAnchor(page, *fragment))
+        return fragmentMissing(std::move(o), *fragment, u"The file " + quoted(shown));
     return o;
 }
 
@@ -277,16 +300,31 @@ struct LinkProbe::Impl {
     struct Hop {
         CURLcode rc = CURLE_OK;
         long status = 0;
-        std::string reason, contentType, location, error;
+        std::string reason, contentType, location, rawLocation, error;
         curl_off_t length = -1;
         double seconds = 0;
         bool stopped = false;
+        bool truncated = false;   // the page kept is its beginning only
     };
 
     struct Capture {
-        std::string reason;
+        std::string reason, contentType, location;   // of the last answer
         bool bodyStarted = false;
+        std::string* body = nullptr;   // where an HTML page is kept, or null: no body is read
+        bool truncated = false;
     };
+
+    static std::string_view headerValue(std::string_view line, std::string_view lowerName)
+    {
+        if (line.size() <= lowerName.size() || lowerAsciiCopy(line.substr(0, lowerName.size())) != lowerName)
+            return {};
+        std::string_view v = line.substr(lowerName.size());
+        while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
+            v.remove_prefix(1);
+        while (!v.empty() && (v.back() == '\r' || v.back() == '\n' || v.back() == ' ' || v.back() == '\t'))
+            v.remove_suffix(1);
+        return v;
+    }
 
     static size_t onHeader(char* data, size_t size, size_t count, void* user)
     {
@@ -297,28 +335,48 @@ struct LinkProbe::Impl {
             const size_t first = line.find(' ');
             const size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
             c->reason.clear();
+            c->contentType.clear();
+            c->location.clear();
             if (second != std::string_view::npos) {
                 std::string_view r = line.substr(second + 1);
                 while (!r.empty() && (r.back() == '\r' || r.back() == '\n' || r.back() == ' '))
                     r.remove_suffix(1);
                 c->reason = r;
             }
+        } else if (const std::string_view type = headerValue(line, "content-type:"); !type.empty()) {
+            c->contentType = type;
+        } else if (const std::string_view where = headerValue(line, "location:"); !where.empty()) {
+            c->location = where;
         }
         return size * count;
     }
 
-    static size_t onBody(char*, size_t, size_t, void* user)
+    static size_t onBody(char* data, size_t size, size_t count, void* user)
     {
-        // The headers say all the checker needs: the body of a GET is not read.
-        static_cast<Capture*>(user)->bodyStarted = true;
+        // Mostly the headers say all the checker needs: the body is read only where a fragment
+        // is looked for in an HTML page, and no further than MostPageBytes.
+        auto* c = static_cast<Capture*>(user);
+        const size_t n = size * count;
+        if (c->body && isHtmlType(c->contentType)) {
+            const size_t room = MostPageBytes - std::min(MostPageBytes, c->body->size());
+            c->body->append(data, std::min(n, room));
+            if (n <= room)
+                return n;
+            c->truncated = true;
+        }
+        c->bodyStarted = true;
         return 0;
     }
 
+    // body: where an HTML answer's page is kept (emptied first), or null.
     Hop perform(const std::string& url, bool head, const LinkRequest& link, const LinkSettings& s, bool sameOrigin,
-                const std::function<bool()>& stopped)
+                std::string* body, const std::function<bool()>& stopped)
     {
         Hop hop;
         Capture capture;
+        if (body)
+            body->clear();
+        capture.body = head ? nullptr : body;
         char error[CURL_ERROR_SIZE] = {};
         curl().easy_reset(easy);
         curl().easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -403,6 +461,8 @@ struct LinkProbe::Impl {
         curl().easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &micro);
         hop.seconds = double(micro) / 1e6;
         hop.reason = capture.reason;
+        hop.rawLocation = capture.location;
+        hop.truncated = capture.truncated;
         hop.error = error[0] ? error : curl().easy_strerror(hop.rc);
         return hop;
     }
@@ -419,18 +479,20 @@ struct LinkProbe::Impl {
     std::optional<LinkOutcome> checkWeb(const LinkRequest& link, const LinkSettings& s, const std::function<bool()>& stopped)
     {
         std::string url = toUtf8(link.key);
-        const size_t fragment = url.find('#');
-        if (fragment != std::string::npos)
-            url.resize(fragment);
+        if (const size_t hash = url.find('#'); hash != std::string::npos)
+            url.resize(hash);
         const std::string origin = originOf(url);
         const bool ftp = lowerAsciiCopy(std::string_view(url).substr(0, 3)) == "ftp";
+        // A fragment is looked for in the page: its body is asked for at once (GET), not after a HEAD.
+        const std::optional<std::string> fragment = ftp ? std::nullopt : fragmentToFind(link.key);
+        std::string page;
         std::set<std::string> visited{url};
-        bool head = !ftp, permanent = false;
+        bool head = !ftp && !fragment, permanent = false;
         int redirects = 0;
         double elapsed = 0;
         Hop hop;
         while (true) {
-            hop = perform(url, head, link, s, originOf(url) == origin, stopped);
+            hop = perform(url, head, link, s, originOf(url) == origin, fragment ? &page : nullptr, stopped);
             if (hop.stopped)
                 return std::nullopt;
             elapsed += hop.seconds;
@@ -442,6 +504,18 @@ struct LinkProbe::Impl {
             }
             if (hop.rc != CURLE_OK || ftp || hop.status < 300 || hop.status > 399)
                 break;
+            // A redirect out of the web is not followed; the address is the one the server gave.
+            if (const std::u16string scheme = schemeOf(fromUtf8(hop.rawLocation));
+                !scheme.empty() && scheme != u"http" && scheme != u"https" && scheme != u"ftp" && scheme != u"ftps") {
+                const std::u16string target = fromUtf8(hop.rawLocation);
+                LinkOutcome o = scheme == u"mailto"
+                                    ? outcome(QXELinkWarning, u"Redirected to a mailto: address",
+                                              u"The server redirects to " + target + u", which names no page to check.")
+                                    : outcome(QXELinkBad, u"Redirect not followed",
+                                              u"The server redirects to " + target + u", which is not followed.");
+                o.code = hop.status;
+                return o;
+            }
             if (hop.location.empty())
                 return outcome(QXELinkBad, number(hop.status) + u" " + fromUtf8(hop.reason),
                                u"The server redirects without naming where to.");
@@ -453,7 +527,7 @@ struct LinkProbe::Impl {
                                u"The redirects come back to " + fromUtf8(hop.location) + u".");
             permanent = permanent || hop.status == 301 || hop.status == 308;
             url = hop.location;
-            head = !lowerAsciiCopy(std::string_view(url)).starts_with("ftp");
+            head = !fragment && !lowerAsciiCopy(std::string_view(url)).starts_with("ftp");
         }
 
         if (hop.rc != CURLE_OK) {
@@ -535,6 +609,11 @@ struct LinkProbe::Impl {
         }
         for (const auto& n : notes)
             o.comment += (o.comment.empty() ? u"" : u"; ") + n;
+        // A page that answered, whole, without the place the fragment names: the link leads to
+        // the page's top instead.
+        if (fragment && o.category != QXELinkBad && hop.status >= 200 && hop.status < 300 &&
+            isHtmlType(hop.contentType) && !hop.truncated && !pageHasAnchor(page, *fragment))
+            return fragmentMissing(std::move(o), *fragment, u"The page");
         return o;
     }
 };
@@ -576,6 +655,9 @@ std::optional<LinkOutcome> LinkProbe::checkTimed(const LinkRequest& link, const 
             return outcome(QXELinkNotChecked, u"Not checked", u"The engine works offline.");
         return checkHost(link.key);
     }
+    if (link.key == NoAddressKey)
+        return outcome(QXELinkNotChecked, u"Not checked",
+                       u"A mailto:, tel:, data:, javascript: or about: link names no page to check.");
     for (const std::u16string& skip : s.skips)
         if (istartsWith(link.key, skip))
             return outcome(QXELinkNotChecked, u"Not checked",
@@ -592,6 +674,8 @@ std::optional<LinkOutcome> LinkProbe::checkTimed(const LinkRequest& link, const 
     }
     if (scheme.empty())
         return outcome(QXELinkNotChecked, u"Not checked", u"The link is not an absolute address.");
+    if (scheme == u"mailto" || scheme == u"tel" || scheme == u"data")
+        return outcome(QXELinkNotChecked, u"Not checked", u"A " + scheme + u": link names no page to check.");
     return outcome(QXELinkNotChecked, u"Not checked", u"Links of the scheme " + quoted(scheme) + u" are not checked.");
 }
 

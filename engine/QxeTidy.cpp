@@ -527,6 +527,13 @@ bool noAbsoluteAddress(std::u16string_view link)
     return false;
 }
 
+// rel is a list of tokens ("external nofollow"), compared without regard to ASCII case.
+bool relHasNofollow(std::u16string_view rel)
+{
+    const std::u16string tokens = u" " + lowerAsciiCopy(collapseSpaces(rel)) + u" ";
+    return tokens.find(u" nofollow ") != std::u16string::npos;
+}
+
 struct Links {
     Variable links{u"links", false, {}, {}};
     Variable types{u"linkstypes", false, {}, {}};
@@ -662,7 +669,7 @@ struct Walk {
         switch (id) {
         case TidyTag_A:
         case TidyTag_AREA:
-            link("href", nullptr, 0);
+            link("href", nullptr, relHasNofollow(attr(node, "rel")) ? uint32_t(QXELinkMarked) : 0);
             break;
         case TidyTag_LINK: {
             const std::u16string rel = lowerAsciiCopy(collapseSpaces(attr(node, "rel")));
@@ -699,7 +706,7 @@ struct Walk {
             link("data", nullptr, 0);
             break;
         case TidyTag_FORM:
-            link("action", nullptr, 0);
+            link("action", nullptr, relHasNofollow(attr(node, "rel")) ? uint32_t(QXELinkMarked) : 0);
             break;
         case TidyTag_INPUT:
             if (iequals(attr(node, "type"), u"image"))

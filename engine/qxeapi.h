@@ -261,7 +261,8 @@ enum QXEConfigOperation {
     QXEConfigOpLoad = 1,                     /* load the configuration file (7000) */
     QXEConfigOpSaveAs = 16,                  /* save under another name (a dialog) */
     QXEConfigOpSave = 32,                    /* save */
-    QXEConfigOpReload = 128,                 /* load again */
+    QXEConfigOpLoadChosen = 128,             /* load a file the user chooses (a dialog), kept as 7000 from then
+                                                on; nobody to ask: 7000 loaded again */
     QXEConfigOpExitCheck = 256,              /* before exit: save unsaved changes; 1 = cancel the exit */
     QXEConfigOpExport = 32768,               /* export (a dialog) */
     QXEConfigOpImport = 65536,               /* import (a dialog) */
@@ -449,14 +450,14 @@ enum QXELinkKind {
     QXELinkImage = 0x200,              /* img src, video poster, input type=image */
     QXELinkAudio = 0x800,              /* audio (or its source) src */
     QXELinkVideo = 0x1000,             /* video (or its source) src */
+    QXELinkMarked = 0x20000,           /* the engine's own mark, carried for the Batch Wizard: rel="nofollow" */
     /* Bits an engine may give that the stand-in does not set. */
     QXELinkPreChecked = 0x1,           /* the result carries the link's check status */
     QXELinkAsWritten = 0x20,           /* the text is taken as it is: no character references decoded */
     QXELinkXml = 0x2000,               /* XML expected */
     QXELinkPng = 0x4000,               /* a PNG image expected */
     QXELinkFont = 0x8000,              /* used as a font */
-    QXELinkJson = 0x10000,             /* JSON expected */
-    QXELinkMarked = 0x20000            /* the engine's own mark, carried for the Batch Wizard */
+    QXELinkJson = 0x10000              /* JSON expected */
 };
 
 /* Types of QXEEngineVar (QMVGetEngineVar_BatchWizard). */
@@ -620,6 +621,7 @@ enum QXEOptionsDialogFlags {
     QXEOptionsFromEditorWindow = 4,    /* opened over one of the editor's own windows */
     QXEOptionsLinkCheckingPage = 32,   /* opened on the link checking options */
     QXEOptionsMessageIdPage = 64,      /* opened on the message id options */
+    QXEOptionsPathMappingPage = 128,   /* opened on the path mappings */
     QXEOptionsHtmlFlagsPage = 256,     /* opened on the HTML tag-name program flags */
     QXEOptionsCssFlagsPage = 512,      /* opened on the CSS tag-name program flags */
     QXEOptionsSpellingPage = 1024      /* opened on the spelling options */

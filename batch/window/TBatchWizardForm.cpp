@@ -6,6 +6,7 @@
 #include "BatchWizClass.h"
 #include "BatchWizTargetClass.h"
 #include "BatchWizardJobClass.h"
+#include "KyBatchHelp.h"
 #include "KyBatchPlacement.h"
 #include "KyBatchWizardOpener.h"
 #include "KyCommandWord.h"
@@ -331,6 +332,14 @@ void TBatchWizardForm::buildMenus()
     bind("FileReopenLastReport", [this] { FileReopenLastReportClick(); });
     bind("FileExit", [this] { FileExitClick(); });
     bind("OptionsValidatorEngineOptions", [this] { OptionsValidatorEngineOptionsClick(QXEOptionsFromEditorWindow); });
+    // Help names the list options' topic while one of their pages shows.
+    bind("HelpWizard", [this] {
+        QWidget* page = BatchWizardPageControl->currentWidget();
+        KyBatchShowHelpTopic(page && (page == TargetOptionsSheet || page == ExclusionsSheet || page == AdvancedSheet)
+                                 ? u"wizard_target_list_options_tab.htm"
+                                 : u"wizard_main.htm");
+    });
+    bind("HelpWizardTips", [] { KyBatchShowHelpTopic(u"wizard_tips.htm"); });
     bind("ViewToolbar", [this] {
         if (options()) options()->flags40 ^= BatchWizClass::FlagToolbar;
         updateStuff(StuffToolbar);
@@ -400,6 +409,8 @@ void TBatchWizardForm::buildToolbar()
     StopBtn = WiardToolBar->findChild<QToolButton*>(QStringLiteral("StopBtn"));
     QObject::connect(PlayBtn, &QToolButton::clicked, this, [this] { FileStartProcessingClick(PlayBtn); });
     QObject::connect(StopBtn, &QToolButton::clicked, this, [this] { FileStopProcessingClick(); });
+    QObject::connect(WiardToolBar->findChild<QToolButton*>(QStringLiteral("HelpContentsBtn")), &QToolButton::clicked,
+                     this, [this] { action("HelpWizard")->trigger(); });
 }
 
 QAction* TBatchWizardForm::action(const char* name) const

@@ -10,12 +10,15 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -87,6 +90,52 @@ std::map<std::string, long long> parseValues(const char* text)
     return out;
 }
 
+// The texts of settings lines ("text.7120=/srv/a|http://a/\n/srv/b|http://b/"), unescaped, by key.
+std::map<std::string, std::string> parseTexts(const char* text)
+{
+    std::map<std::string, std::string> out;
+    const std::string all = text ? text : "";
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos)
+            end = all.size();
+        const std::string line = all.substr(start, end - start);
+        start = end + 1;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos || line.compare(0, 5, "text.") != 0)
+            continue;
+        std::string value;
+        for (size_t i = eq + 1; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                const char n = line[++i];
+                value += n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+            } else {
+                value += line[i];
+            }
+        }
+        out[line.substr(0, eq)] = value;
+    }
+    return out;
+}
+
+// A text as a settings line's value holds it.
+std::string escaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out;
+}
+
 struct Group {
     int32_t word;
     uint32_t bit;
@@ -107,7 +156,117 @@ const Group Groups[] = {
     {QXEConfigWordSEO, QXEConfigSEOOn, "Enable SEO messages"},
     {QXEConfigWordMobile, QXEConfigMobileOn, "Enable mobile messages"},
     {QXEConfigWordSecurity, QXEConfigSecurityOn, "Enable security messages"},
-    {QXEConfigWordLogging, QXEConfigLoggingOn, "Enable logging of validations"},
+};
+
+// The path mappings' page: one row a mapping, a local folder and the address it is published at.
+class MappingsPage : public QWidget {
+public:
+    explicit MappingsPage(const std::string& lines)
+    {
+        auto* layout = new QVBoxLayout(this);
+        auto* intro = new QLabel(QStringLiteral("A local folder that a web server publishes at an address: the preview opens "
+                                                "its pages at that address, and root-relative links (\"/page.html\") of its "
+                                                "pages start from the folder."),
+                                 this);
+        intro->setWordWrap(true);
+        layout->addWidget(intro);
+        table = new QTableWidget(0, 2, this);
+        table->setObjectName(QStringLiteral("mappings"));
+        table->setHorizontalHeaderLabels({QStringLiteral("Local folder"), QStringLiteral("Address")});
+        table->horizontalHeader()->setStretchLastSection(true);
+        table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        layout->addWidget(table);
+        size_t start = 0;
+        while (start < lines.size()) {
+            size_t end = lines.find('\n', start);
+            if (end == std::string::npos)
+                end = lines.size();
+            const QString line = QString::fromUtf8(lines.data() + start, int(end - start)).trimmed();
+            start = end + 1;
+            const qsizetype bar = line.lastIndexOf(QLatin1Char('|'));
+            if (bar > 0)
+                addRow(line.left(bar).trimmed(), line.mid(bar + 1).trimmed());
+        }
+        auto* buttons = new QHBoxLayout;
+        auto* add = new QPushButton(QStringLiteral("&Add"), this);
+        add->setObjectName(QStringLiteral("addMapping"));
+        auto* remove = new QPushButton(QStringLiteral("&Remove"), this);
+        remove->setObjectName(QStringLiteral("removeMapping"));
+        buttons->addWidget(add);
+        buttons->addWidget(remove);
+        buttons->addStretch();
+        layout->addLayout(buttons);
+        problem = new QLabel(this);
+        problem->setObjectName(QStringLiteral("mappingProblem"));
+        problem->setStyleSheet(QStringLiteral("color: #b00020"));
+        problem->setWordWrap(true);
+        problem->hide();
+        layout->addWidget(problem);
+        QObject::connect(add, &QPushButton::clicked, this, [this] {
+            addRow(QString(), QStringLiteral("http://"));
+            table->setCurrentCell(table->rowCount() - 1, 0);
+            table->editItem(table->item(table->rowCount() - 1, 0));
+        });
+        QObject::connect(remove, &QPushButton::clicked, this, [this] {
+            const int row = table->currentRow();
+            if (row >= 0)
+                table->removeRow(row);
+        });
+    }
+
+    // The mappings as the configuration keeps them, one "<folder>|<address>" a line; empty with
+    // `why` set when a row is not a mapping (rows left empty are dropped).
+    std::string lines(QString& why) const
+    {
+        std::string out;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QString folder = cell(row, 0), address = cell(row, 1);
+            const bool noAddress = address.isEmpty() || address == QStringLiteral("http://");
+            if (folder.isEmpty() && noAddress)
+                continue;
+            const QString which = QStringLiteral("Mapping %1: ").arg(row + 1);
+            if (!folder.startsWith(QLatin1Char('/'))) {
+                why = which + QStringLiteral("the local folder must be a full path (starting with \"/\").");
+                return {};
+            }
+            const QString scheme = address.section(QLatin1Char(':'), 0, 0).toLower();
+            if ((scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) || !address.contains(QStringLiteral("://")) ||
+                address.size() <= scheme.size() + 3) {
+                why = which + QStringLiteral("the address must be a web address (http:// or https://).");
+                return {};
+            }
+            if (folder.contains(QLatin1Char('|'))) {
+                why = which + QStringLiteral("the local folder cannot hold \"|\".");
+                return {};
+            }
+            out += (folder + QLatin1Char('|') + address).toStdString() + "\n";
+        }
+        return out;
+    }
+
+    void showProblem(const QString& why)
+    {
+        problem->setText(QStringLiteral("Not saved: ") + why);
+        problem->show();
+    }
+
+private:
+    void addRow(const QString& folder, const QString& address)
+    {
+        const int row = table->rowCount();
+        table->insertRow(row);
+        table->setItem(row, 0, new QTableWidgetItem(folder));
+        table->setItem(row, 1, new QTableWidgetItem(address));
+    }
+    QString cell(int row, int column) const
+    {
+        const QTableWidgetItem* item = table->item(row, column);
+        return item ? item->text().trimmed() : QString();
+    }
+
+    QTableWidget* table = nullptr;
+    QLabel* problem = nullptr;
 };
 
 // The convert tool's choices.
@@ -225,11 +384,47 @@ QXE_DIALOGS_EXPORT int32_t qxeDialogsOptions(uint64_t owner, int32_t flags, cons
         offline->setChecked(words[QXEConfigWordNetwork] & QXEConfigOffline);
         linkForm->addRow(offline);
         tabs->addTab(links, QStringLiteral("Link Checking"));
+
+        const std::string mappingsKey = key("text", QXEConfigTextPathMappings);
+        auto* mappings = new MappingsPage(parseTexts(values)[mappingsKey]);
+        mappings->setObjectName(QStringLiteral("pathMapping"));
+        tabs->addTab(mappings, QStringLiteral("Path Mapping"));
+
+        auto* logging = new QWidget;
+        logging->setObjectName(QStringLiteral("logging"));
+        auto* loggingLayout = new QVBoxLayout(logging);
+        words[QXEConfigWordLogging] = uint32_t(v[key("flag", QXEConfigWordLogging)]);
+        auto* logOn = new QCheckBox(QStringLiteral("Enable logging of validations"), logging);
+        logOn->setObjectName(QStringLiteral("group%1").arg(QXEConfigWordLogging));
+        logOn->setChecked(words[QXEConfigWordLogging] & QXEConfigLoggingOn);
+        loggingLayout->addWidget(logOn);
+        auto* logNote = new QLabel(QStringLiteral("Each validation adds a line to the log file: the document, the number of "
+                                                  "errors and warnings, and the time and date. Options > Logging > View Log "
+                                                  "opens it."),
+                                   logging);
+        logNote->setWordWrap(true);
+        loggingLayout->addWidget(logNote);
+        loggingLayout->addStretch();
+        tabs->addTab(logging, QStringLiteral("Logging"));
+
         if (flags & QXEOptionsLinkCheckingPage)
             tabs->setCurrentWidget(links);
+        else if (flags & QXEOptionsPathMappingPage)
+            tabs->setCurrentWidget(mappings);
 
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        std::string mappingLines;
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+            // Nothing is saved that the path mappings would not read.
+            QString why;
+            mappingLines = mappings->lines(why);
+            if (!why.isEmpty()) {
+                tabs->setCurrentWidget(mappings);
+                mappings->showProblem(why);
+                return;
+            }
+            dialog.accept();
+        });
         QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
         layout->addWidget(buttons);
         if (dialog.exec() != QDialog::Accepted)
@@ -239,11 +434,14 @@ QXE_DIALOGS_EXPORT int32_t qxeDialogsOptions(uint64_t owner, int32_t flags, cons
             words[g->word] = box->isChecked() ? (words[g->word] | g->bit) : (words[g->word] & ~g->bit);
         words[QXEConfigWordNetwork] = offline->isChecked() ? (words[QXEConfigWordNetwork] | QXEConfigOffline)
                                                            : (words[QXEConfigWordNetwork] & ~uint32_t(QXEConfigOffline));
+        words[QXEConfigWordLogging] = logOn->isChecked() ? (words[QXEConfigWordLogging] | QXEConfigLoggingOn)
+                                                         : (words[QXEConfigWordLogging] & ~uint32_t(QXEConfigLoggingOn));
         std::string out;
         for (const auto& [word, value] : words)
             out += key("flag", word) + "=" + std::to_string(value) + "\n";
         for (QSpinBox* s : {maxErrors, fast, slow, threads})
             out += "int." + s->objectName().mid(3).toStdString() + "=" + std::to_string(s->value()) + "\n";
+        out += mappingsKey + "=" + escaped(mappingLines) + "\n";
         put(context, out.c_str());
         return QxeDialogYes;
     });
@@ -320,11 +518,9 @@ QXE_DIALOGS_EXPORT int32_t qxeDialogsAbout(uint64_t owner, const char* text)
         dialog.setObjectName(QStringLiteral("QxeAboutDialog"));
         dialog.setWindowTitle(QStringLiteral("About Quillmark"));
         auto* layout = new QVBoxLayout(&dialog);
-        QString version = QCoreApplication::applicationVersion();
-        if (version.isEmpty())
-            version = QStringLiteral(QXE_PROGRAM_VERSION);
+        // The engine's text begins with the program's name and version.
         const QString about =
-            QStringLiteral("Quillmark %1\n%2\nQt %3\n\n").arg(version, fromUtf8(text), QString::fromLatin1(qVersion())) +
+            QStringLiteral("%1\nQt %2\n\n").arg(fromUtf8(text), QString::fromLatin1(qVersion())) +
             QStringLiteral("Quillmark and its validator engine: copyright Brightfold, all rights reserved.\n"
                            "HTML Tidy (libtidy): copyright the HTML Tidy authors, under the HTML Tidy licence "
                            "(a W3C-style licence that allows use, copying and changing with its notice kept).\n"
@@ -354,6 +550,16 @@ QXE_DIALOGS_EXPORT int32_t qxeDialogsAsk(uint64_t owner, const char* title, cons
         box.setObjectName(QStringLiteral("QxeAskDialog"));
         box.setDefaultButton(QMessageBox::Yes);
         return box.exec() == QMessageBox::Yes ? QxeDialogYes : QxeDialogNo;
+    });
+}
+
+QXE_DIALOGS_EXPORT int32_t qxeDialogsTell(uint64_t owner, const char* title, const char* text)
+{
+    return guarded([&]() -> int32_t {
+        QMessageBox box(QMessageBox::Warning, fromUtf8(title), fromUtf8(text), QMessageBox::Ok, parentFor(owner));
+        box.setObjectName(QStringLiteral("QxeTellDialog"));
+        box.exec();
+        return QxeDialogYes;
     });
 }
 

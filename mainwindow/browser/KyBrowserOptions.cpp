@@ -30,8 +30,6 @@ namespace {
 
 constexpr unsigned int StatusGreen = 0x4;
 constexpr unsigned int StatusBlue = 0x8;
-// The validator options dialog opened on its path-mapping page.
-constexpr unsigned int PathMappingOptionsPage = 128;
 constexpr int SavedHistoryEntries = 30;
 constexpr unsigned int StringArrayStoreAppend = 0x20;   // addStringEx2: at the end
 constexpr double QuickDockWidthShare = 0.45;
@@ -145,7 +143,7 @@ void KyBrowserFeature::registerOptions(KyFormCommands& commands)
     commands.handle(u"WBOptionsPathMappingNavUrlClick", mapping(true));
     commands.handle(u"WBOptionsPathMappingOptionsClick", [this](QAction*) {
         if (context.frame.isStartupComplete())
-            KyDialogLaunchers::ShowValidatorOptions(&context.frame.mainWindow(), PathMappingOptionsPage);
+            KyDialogLaunchers::ShowValidatorOptions(&context.frame.mainWindow(), QXEOptionsPathMappingPage);
     });
     // Quick docking.
     commands.handlePopup(u"WBOptionsQuickDockSubmenuPopup", [this](QMenu*) {

@@ -53,7 +53,7 @@ void KyOptionsFeature::registerCommands(KyFormCommands& commands)
     commands.handle(u"OptionsHTMLConfigurationEditorClick", [this](QAction*) { OptionsHTMLConfigurationEditorClick(); });
     commands.handlePopup(u"OptionsHTMLConfigurationEditorPopup",
                          [this](QMenu* menu) { OptionsHTMLConfigurationEditorPopup(menu); });
-    commands.handle(u"SettingsHTMLConfigLoad1Click", [this](QAction*) { configurationFile(QXEConfigOpReload); });
+    commands.handle(u"SettingsHTMLConfigLoad1Click", [this](QAction*) { configurationFile(QXEConfigOpLoadChosen); });
     commands.handle(u"SettingsHTMLConfigSave1Click", [this](QAction*) { configurationFile(QXEConfigOpSave); });
     commands.handle(u"SettingsHTMLConfigSaveAs1Click", [this](QAction*) { configurationFile(QXEConfigOpSaveAs); });
     commands.handle(u"OptionsConfigurationShowAdvancedClick",

@@ -263,4 +263,57 @@ TEST_F(BatchLinkCheckRun, TheEnginesOwnCheckerChecksTheRunsLinksOnDisk)
     EXPECT_EQ(text.find("not checked</span>"), std::string::npos);
 }
 
+// The list option "Don't crawl and validate "a" links with rel="nofollow"": the engine marks such
+// links (rel is a token list) and the run neither follows nor validates their pages, while their
+// links are still checked; without the option they are followed as any other.
+TEST_F(BatchLinkCheckRun, TheListsNofollowOptionKeepsRelNofollowPagesOutOfTheCrawl)
+{
+    KySetBatchLinkChecker(nullptr);
+    fs::create_directories(temp("nf"));
+    const auto page = [](const std::string& title, const std::string& body) {
+        return "<!DOCTYPE html>\n<html lang=\"en\"><head><title>" + title + "</title></head><body><p>" + body +
+               "</p></body></html>\n";
+    };
+    writeFile(temp("nf/index.html"), page("index", "<a href=\"a.html\">a</a> <a rel=\"nofollow\" href=\"nf.html\">nf</a> "
+                                                   "<a rel=\"external NoFollow\" href=\"nf2.html\">nf2</a>"));
+    for (const char* name : {"a", "nf", "nf2"})
+        writeFile(temp("nf/") + name + ".html", page(name, "x"));
+    BatchWizClass::of(program->batchOptions)->flags40 &= ~BatchWizClass::FlagMultiplePages;
+    BatchWizClass::of(program->batchOptions)->setString(w(temp("nf.html")).c_str(), BatchWizClass::SetReportFile);
+    const struct {
+        int32_t optionflags;
+        std::vector<std::string> validated;
+    } cases[] = {
+        {batchwizclass2::NoCrawlNoFollow | batchwizclass2::IgnoreQueryStrings, {"a.html", "index.html"}},
+        {batchwizclass2::IgnoreQueryStrings, {"a.html", "index.html", "nf.html", "nf2.html"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.optionflags);
+        batchwizclass2 listOptions;
+        listOptions.optionflags = c.optionflags;
+        FakeWindow window;
+        window.options = &listOptions;
+        window.holdJob = true;
+        addFiles(window, {temp("nf/index.html")});
+        window.targets.at(0)->setTargetFlag(BatchWizTargetClass::FlagFollowLinks, true,
+                                            BatchWizTargetClass::TargetFlagDefaultLimitTo);
+        startRun(window);
+        ASSERT_TRUE(waitForRun());
+        ASSERT_TRUE(window.held);
+        std::vector<std::string> validated;
+        for (size_t i = 0; i < window.held->targets.size(); ++i)
+            if (const BatchWizTargetClass* t = window.held->targets.at(i);
+                t && (t->flags & BatchWizTargetClass::FlagStarted))
+                validated.push_back(fs::path(u8(t->target)).filename().string());
+        std::sort(validated.begin(), validated.end());
+        EXPECT_EQ(validated, c.validated);
+        EXPECT_EQ(window.count(std::to_string(c.validated.size()) + " targets validated"), 1)
+            << testing::PrintToString(window.allLines());
+        // The link itself is checked all the same: it is good.
+        const std::string text = readFile(temp("nf.html"));
+        EXPECT_NE(text.find("<ul><li>No bad links to report.</li></ul>"), std::string::npos) << text;
+        window.held.reset();
+    }
+}
+
 }  // namespace

@@ -28,6 +28,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <functional>
+
 using namespace batchtest;
 
 namespace {
@@ -431,6 +433,50 @@ TEST_F(BatchWizardWindow, CaptionsColumnWidthsAndTheToolLine)
     EXPECT_FALSE(form->WiardToolBar->isVisible());
     form->action("ViewToolbar")->trigger();
     EXPECT_TRUE(form->WiardToolBar->isVisible());
+}
+
+// The pages the engine's help entry was asked to show.
+std::vector<std::string>& helpPagesShown()
+{
+    static std::vector<std::string> pages;
+    return pages;
+}
+
+int32_t recordHelpPage(const char16_t* address)
+{
+    helpPagesShown().push_back(text(address));
+    return 1;
+}
+
+// Help > Batch Wizard Help (F1, the toolbar's Help Contents) opens the section of the page shown;
+// Help > Batch Wizard Tips the tips.
+TEST_F(BatchWizardWindow, HelpOpensTheSectionOfThePageShownAndTheTips)
+{
+    ASSERT_EQ(QXESetPointer(QXECallbackShowPage, reinterpret_cast<void*>(&recordHelpPage)), 0);
+    const struct {
+        QWidget* page;
+        std::function<void()> ask;
+        std::string section;
+    } cases[] = {
+        {form->TargetSheet, [this] { form->action("HelpWizard")->trigger(); }, "/help/batch-wizard.html#wizard"},
+        {form->TargetOptionsSheet, [this] { form->action("HelpWizard")->trigger(); },
+         "/help/batch-wizard.html#list-options"},
+        {form->AdvancedSheet,
+         [this] { QTest::mouseClick(form->WiardToolBar->findChild<QToolButton*>(QStringLiteral("HelpContentsBtn")),
+                                    Qt::LeftButton); },
+         "/help/batch-wizard.html#list-options"},
+        {form->TargetSheet, [this] { form->action("HelpWizardTips")->trigger(); }, "/help/batch-wizard.html#tips"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        form->BatchWizardPageControl->setCurrentWidget(c.page);
+        helpPagesShown().clear();
+        c.ask();
+        ASSERT_EQ(helpPagesShown().size(), 1u);
+        const std::string& shown = helpPagesShown()[0];
+        EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), c.section.size())), c.section) << shown;
+    }
+    QXESetPointer(QXECallbackShowPage, nullptr);
 }
 
 // ---- the editor's commands ----

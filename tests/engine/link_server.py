@@ -18,6 +18,9 @@ Paths (the last part is free, to make links distinct):
   /nohead/x          HEAD 405; GET 200 image/png
   /auth/x            401 without an Authorization header
   /page-<n>.html      an HTML page with n links to /good/0 .. /good/n-1
+  /tomailto/x        302 to mailto:someone@example.com
+  /anchors/x         200 text/html with the ids "intro" and "caf\u00e9", an a name="old", and
+                     "hidden" only inside a comment and a script
 --delay-ms N delays every answer by N milliseconds.
 """
 import argparse
@@ -28,6 +31,12 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit
 
 log_lock = threading.Lock()
+
+ANCHORS_PAGE = """<!DOCTYPE html><html><head><title>anchors</title>
+<script>var s = '<p id="hidden">';</script></head><body>
+<!-- <p id="hidden"> -->
+<h2 ID = intro>Intro</h2><p id='caf&#xE9;'>menu</p><a name="old">old</a>
+</body></html>"""
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -97,6 +106,10 @@ class Handler(BaseHTTPRequestHandler):
                 self.answer(200, b"<p>welcome</p>")
             else:
                 self.answer(401, headers=[("WWW-Authenticate", 'Basic realm="test"')])
+        elif kind == "tomailto":
+            self.answer(302, headers=[("Location", "mailto:someone@example.com")])
+        elif kind == "anchors":
+            self.answer(200, ANCHORS_PAGE.encode())
         elif kind.startswith("page-") and kind.endswith(".html"):
             links = "".join(f'<a href="/good/{i}">{i}</a>\n' for i in range(int(kind[5:-5])))
             self.answer(200, f"<!DOCTYPE html><html><head><title>links</title></head><body>\n{links}</body></html>".encode())

@@ -171,7 +171,7 @@ TEST_F(EngineApi, ConfigurationFileIsCreatedSavedAndLoaded)
     EXPECT_EQ(QXEHTMLConfiguration(0, again, QXEConfigOpExitCheck), 0);
     const int64_t third = QXEGetNewHandle(QXEKindEditorConfiguration);
     QXESetStringW(third, QXEConfigTextFile, file.c_str());
-    ASSERT_EQ(QXEHTMLConfiguration(0, third, QXEConfigOpReload), 0);
+    ASSERT_EQ(QXEHTMLConfiguration(0, third, QXEConfigOpLoadChosen), 0);
     EXPECT_EQ(QXEGetFlag(third, QXEConfigWordLogging, QXEConfigLoggingOn), 1);
 }
 
@@ -702,6 +702,11 @@ TEST_F(EngineApi, EveryHelpTopicTheProgramsNameOpensAPageAndAnchorOfTheManual)
                 topics.insert((*it)[1]);
         }
     ASSERT_GE(topics.size(), 40u);
+    // And the topics of help items that pass their topic through a table or the Windows editor's
+    // pages: Open from the Web, the Batch Wizard's list options and tips, Internet Explorer.
+    for (const char* more : {"validate_a_url.htm", "wizard_target_list_options_tab.htm", "wizard_tips.htm",
+                             "editor_ie_node.htm"})
+        topics.insert(more);
     ASSERT_EQ(QXESetPointer(QXECallbackShowPage, reinterpret_cast<void*>(&recordPage)), 0);
     for (const std::string& topic : topics) {
         shownPages().clear();

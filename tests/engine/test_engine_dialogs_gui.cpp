@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -42,6 +43,22 @@ void click(QAbstractButton* b)
 {
     ASSERT_NE(b, nullptr);
     QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// Answers a file dialog with a path, as a user types it.
+std::function<void(QWidget*)> choose(const std::string& path)
+{
+    return [path](QWidget* dialog) {
+        auto* files = static_cast<QFileDialog*>(dialog);
+        files->selectFile(QString::fromStdString(path));
+        // Typed into the name box as well, as a user does: the name box keeps its text while it
+        // has the keys, and a selection in the list needs the folder's listing, which the
+        // dialog reads on another thread.
+        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(path));
+        static_cast<QDialog*>(files)->accept();  // QFileDialog's own accept takes the typed name
+    };
 }
 
 class EngineDialogs : public ::testing::Test {
@@ -77,7 +94,15 @@ TEST_F(EngineDialogs, ValidatorOptionsSwitchGroupsAndLinkSettings)
         auto* tidy = dialog->findChild<QCheckBox*>(QStringLiteral("group%1").arg(QXEConfigWordTidyMessages));
         ASSERT_NE(tidy, nullptr);
         EXPECT_TRUE(tidy->isChecked());
-        EXPECT_EQ(dialog->findChild<QTabWidget*>(QStringLiteral("pages"))->currentIndex(), 1) << "the link page asked for";
+        auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("pages"));
+        EXPECT_EQ(tabs->currentIndex(), 1) << "the link page asked for";
+        // The page Options > Logging's tip sends the user to.
+        QStringList titles;
+        for (int i = 0; i < tabs->count(); ++i)
+            titles << tabs->tabText(i);
+        EXPECT_EQ(titles, (QStringList{"Messages", "Link Checking", "Path Mapping", "Logging"}));
+        QWidget* logging = tabs->widget(3);
+        EXPECT_NE(logging->findChild<QCheckBox*>(QStringLiteral("group%1").arg(QXEConfigWordLogging)), nullptr);
         tidy->setChecked(false);
         dialog->findChild<QSpinBox*>(QStringLiteral("int%1").arg(QXEConfigIntSlowResponseMs))->setValue(3000);
         click(button(dialog, QDialogButtonBox::Ok));
@@ -134,16 +159,94 @@ TEST_F(EngineDialogs, TheConfigurationEditorSavesOnlyWhatTheEngineReads)
     EXPECT_EQ(readFile(file), edited);
 }
 
+// Browser > Options > Path Mapping > Path Mapping Options...: the options open on the mappings,
+// which are added and removed there; a row that is not a mapping is refused; the mappings saved
+// map the preview's address and the root-relative links of the folder's pages.
+TEST_F(EngineDialogs, ThePathMappingPageAddsAndRemovesMappings)
+{
+    const std::string site = folder.dir.path() + "/site";
+    ASSERT_EQ(QXESetStringW(config, QXEConfigTextPathMappings, u"/srv/old|http://old.example/\n"), 0);
+    std::string problem;
+    int rowsShown = -1;
+    WhenShown ok("QxeValidatorOptionsDialog", [&](QWidget* dialog) {
+        auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("pages"));
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("pathMapping")) << "the page asked for";
+        auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("mappings"));
+        ASSERT_NE(table, nullptr);
+        rowsShown = table->rowCount();
+        EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("/srv/old"));
+        EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("http://old.example/"));
+        table->setCurrentCell(0, 0);
+        click(dialog->findChild<QPushButton*>(QStringLiteral("removeMapping")));
+        click(dialog->findChild<QPushButton*>(QStringLiteral("addMapping")));
+        ASSERT_EQ(table->rowCount(), 1);
+        table->item(0, 0)->setText(QString::fromStdString(site));
+        table->item(0, 1)->setText(QStringLiteral("ftp://127.0.0.1/"));
+        click(button(dialog, QDialogButtonBox::Ok));
+        auto* label = dialog->findChild<QLabel*>(QStringLiteral("mappingProblem"));
+        problem = label->isVisible() ? label->text().toStdString() : std::string();
+        EXPECT_TRUE(dialog->isVisible()) << "still open";
+        table->item(0, 1)->setText(QStringLiteral("http://127.0.0.1:8080/"));
+        click(button(dialog, QDialogButtonBox::Ok));
+    });
+    EXPECT_EQ(QXEOpenValidatorOptions(0, config, QXEOptionsPathMappingPage), 1);
+    EXPECT_EQ(ok.seen, 1);
+    EXPECT_EQ(rowsShown, 1);
+    EXPECT_EQ(problem, "Not saved: Mapping 1: the address must be a web address (http:// or https://).");
+    EXPECT_EQ(u8(QXEGetStringW(config, QXEConfigTextPathMappings)), site + "|http://127.0.0.1:8080/\n");
+    EXPECT_NE(readFile(file).find("text.7120=" + site + "|http://127.0.0.1:8080/\\n\n"), std::string::npos)
+        << readFile(file);
+    EXPECT_EQ(u8(QXEGetString5W(QXEPathToUrl, u16(site + "/docs/p02.html").c_str())), "http://127.0.0.1:8080/docs/p02.html");
+    std::filesystem::create_directories(site + "/docs");
+    const int64_t results = validateFile(config, folder.dir.write("site/docs/page.html", "<p><a href=\"/p01.html\">p</a>\n"));
+    EXPECT_EQ(u8(QXEGetString8W(results, QXEAbsoluteLink, u"/p01.html")), "file://" + site + "/p01.html");
+}
+
+// Options > Configuration Editor > Load...: the file chosen is loaded and named from then on; one
+// that is not a configuration is said and changes nothing; Cancel loads nothing.
+TEST_F(EngineDialogs, LoadAsksForTheConfigurationFile)
+{
+    const std::string other = folder.dir.write("Other.qxecfg", "# Validator engine settings 1\nflag.1004=131072\nint.4020=9\n");
+    WhenShown load("QxeFileDialog", choose(other));
+    EXPECT_EQ(QXEHTMLConfiguration(0, config, QXEConfigOpLoadChosen), 1);
+    EXPECT_EQ(load.seen, 1);
+    EXPECT_EQ(u8(QXEGetStringW(config, QXEConfigTextFile)), other);
+    EXPECT_EQ(QXEGetFlag(config, QXEConfigWordNetwork, QXEConfigOffline), 1);
+    EXPECT_EQ(QXEGetIntegerEZ(config, QXEConfigIntMaxErrors), 9);
+
+    const std::string bad = folder.dir.write("Bad.qxecfg", "not a configuration\n");
+    std::string said;
+    WhenShown refused("QxeFileDialog", choose(bad));
+    WhenShown told("QxeTellDialog", [&](QWidget* dialog) {
+        said = static_cast<QMessageBox*>(dialog)->text().toStdString();
+        click(static_cast<QMessageBox*>(dialog)->button(QMessageBox::Ok));
+    });
+    EXPECT_LT(QXEHTMLConfiguration(0, config, QXEConfigOpLoadChosen), 0);
+    EXPECT_EQ(told.seen, 1);
+    EXPECT_NE(said.find("is not a validator configuration file"), std::string::npos) << said;
+    EXPECT_EQ(u8(QXEGetStringW(config, QXEConfigTextFile)), other) << "unchanged";
+    EXPECT_EQ(QXEGetIntegerEZ(config, QXEConfigIntMaxErrors), 9);
+
+    WhenShown cancel("QxeFileDialog", [](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+    EXPECT_EQ(QXEHTMLConfiguration(0, config, QXEConfigOpLoadChosen), 0);
+    EXPECT_EQ(u8(QXEGetStringW(config, QXEConfigTextFile)), other);
+}
+
 // Help > About: the versions and licences; the update check is asked for with its button.
 TEST_F(EngineDialogs, AboutShowsTheVersionsAndAsksForTheUpdateCheck)
 {
+    // The program's version and edition, as the editor hands them over at its start.
+    QXESetString3W(QXEGlobalTextEditorVersion, u"22.0300");
+    QXESetString3W(QXEGlobalTextEditionName, u"Orvane");
     std::string text;
     WhenShown update("QxeAboutDialog", [&](QWidget* dialog) {
         text = dialog->findChild<QLabel*>(QStringLiteral("about"))->text().toStdString();
         click(dialog->findChild<QPushButton*>(QStringLiteral("checkForUpdates")));
     });
     EXPECT_EQ(QXEDisplayMessage(0, QXEDialogAbout, 1), 1);
-    EXPECT_NE(text.find("Quillmark "), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("Quillmark Orvane 22.0300\n", 0), 0u) << text;
+    EXPECT_EQ(text.find("2.2.0"), std::string::npos) << "no version the program does not announce: " << text;
     EXPECT_NE(text.find("Validator engine 22.0300"), std::string::npos) << text;
     EXPECT_NE(text.find(std::string("(libtidy) ") + tidyLibraryVersion()), std::string::npos) << text;
     EXPECT_NE(text.find("licence"), std::string::npos) << text;
@@ -169,19 +272,6 @@ TEST_F(EngineDialogs, TheQuestionBeforeHtmlTidyIsAsked)
 // configuration file a profile, and refuses one libtidy does not read.
 TEST_F(EngineDialogs, SaveAsAndImportTakeTheChosenFiles)
 {
-    auto choose = [](const std::string& path) {
-        return [path](QWidget* dialog) {
-            auto* files = static_cast<QFileDialog*>(dialog);
-            files->selectFile(QString::fromStdString(path));
-            // Typed into the name box as well, as a user does: the name box keeps its text while it
-            // has the keys, and a selection in the list needs the folder's listing, which the
-            // dialog reads on another thread.
-            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(name, nullptr);
-            name->setText(QString::fromStdString(path));
-            static_cast<QDialog*>(files)->accept();  // QFileDialog's own accept takes the typed name
-        };
-    };
     const std::string copy = folder.dir.file("Copy.qxecfg");
     WhenShown saveAs("QxeFileDialog", choose(copy));
     EXPECT_EQ(QXEHTMLConfiguration(0, config, QXEConfigOpSaveAs), 1);

@@ -124,17 +124,18 @@ TEST_F(LinkCheck, EveryKindOfAnswerGetsItsCategoryAndTexts)
          u"Redirected 3 times, to " + base + u"/good/a (moved permanently", u"text/html", 200},
         {server.url("/temporary/a"), QXELinkGood, u"200 OK", u"Redirected to " + base + u"/good/a", u"text/html", 200},
         {server.url("/loop/a"), QXELinkBad, u"Redirect loop", u"come back to", u"", 0},
-        {server.url("/tofile/a"), QXELinkBad, u"Redirect not followed", u"file:///etc/passwd", u"", 0},
+        {server.url("/tofile/a"), QXELinkBad, u"Redirect not followed", u"file:///etc/passwd", u"", 302},
         {server.url("/slow/1300/a"), QXELinkWarning, u"200 OK", u"Slow answer: ", u"text/html", 200},
         {server.url("/slow/6000/a"), QXELinkBad, u"Timed out", u"No answer within 3 s.", u"", 0},
         {server.url("/type/a"), QXELinkGood, u"200 OK", u"", u"text/plain; charset=utf-8", 200},
         {server.url("/nohead/a"), QXELinkGood, u"200 OK", u"", u"image/png", 200},
         {server.url("/auth/a"), QXELinkBad, u"401 Unauthorized", u"asks for a user name", u"", 401},
-        {server.url("/good/b#part"), QXELinkGood, u"200 OK", u"", u"text/html", 200},
+        {server.url("/anchors/b#intro"), QXELinkGood, u"200 OK", u"", u"text/html", 200},
         {u"http://127.0.0.1:1/closed", QXELinkBad, u"Cannot connect", u"", u"", 0},
         {u16(fileUrl(present)), QXELinkGood, u"File found", u"", u"text/css", 0},
         {u16(fileUrl(files.file("gone.html"))), QXELinkBad, u"File not found", u"does not exist", u"", 0},
-        {u"mailto:someone@example.org", QXELinkNotChecked, u"Not checked", u"\"mailto\" are not checked", u"", -1},
+        {u"mailto:someone@example.org", QXELinkNotChecked, u"Not checked", u"A mailto: link names no page", u"", -1},
+        {u"gopher://example.org/", QXELinkNotChecked, u"Not checked", u"\"gopher\" are not checked", u"", -1},
     };
     std::vector<std::u16string> addresses;
     for (const auto& c : cases)
@@ -169,6 +170,63 @@ TEST_F(LinkCheck, EveryKindOfAnswerGetsItsCategoryAndTexts)
     EXPECT_EQ(server.count("GET /good/a"), 0u) << "HEAD is enough where it is answered";
     EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntLinksToCheck), int32_t(cases.size()));
     EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntLinksChecked), int32_t(cases.size()));
+}
+
+// A fragment names a place in an HTML page: a page (fetched or local) without an element of that
+// id, or an "a" of that name, gives a warning link; links without a page to check say so.
+TEST_F(LinkCheck, FragmentsMailtoAndAddresslessLinksGetTheirOwnAnswers)
+{
+    TempDir files;
+    const std::string page = files.write("page.html", "<html><body><h1 id=\"here\">x</h1>\n"
+                                                      "<!-- <p id=\"commented\"> --><a NAME=old>o</a></body></html>\n");
+    const std::string sheet = files.write("style.css", "#x {}\n");
+    const std::u16string pageUrl = u16(fileUrl(page));
+    struct Case {
+        std::u16string address;
+        int64_t category;
+        std::u16string status, comment;
+    };
+    const std::vector<Case> cases = {
+        {server.url("/anchors/a#intro"), QXELinkGood, u"200 OK", u""},
+        {server.url("/anchors/b#caf%C3%A9"), QXELinkGood, u"200 OK", u""},
+        {server.url("/anchors/c#old"), QXELinkGood, u"200 OK", u""},
+        {server.url("/anchors/d#top"), QXELinkGood, u"200 OK", u""},
+        {server.url("/anchors/e#"), QXELinkGood, u"200 OK", u""},
+        {server.url("/anchors/f#hidden"), QXELinkWarning, u"Fragment not found",
+         u"The page has no element with the id (or name) \"hidden\"."},
+        {server.url("/anchors/g#Intro"), QXELinkWarning, u"Fragment not found", u"\"Intro\""},
+        {server.url("/type/b#x"), QXELinkGood, u"200 OK", u""},
+        {server.url("/missing/b#x"), QXELinkBad, u"404 Not Found", u""},
+        {server.url("/temporary/anchors#x"), QXELinkWarning, u"Fragment not found", u"Redirected to "},
+        {server.url("/tomailto/a"), QXELinkWarning, u"Redirected to a mailto: address",
+         u"The server redirects to mailto:someone@example.com"},
+        {pageUrl + u"#here", QXELinkGood, u"File found", u""},
+        {pageUrl + u"#old", QXELinkGood, u"File found", u""},
+        {pageUrl + u"#commented", QXELinkWarning, u"Fragment not found",
+         u"The file \"" + u16(page) + u"\" has no element with the id (or name) \"commented\"."},
+        {u16(fileUrl(sheet)) + u"#x", QXELinkGood, u"File found", u""},
+        {u"(NA)", QXELinkNotChecked, u"Not checked", u"mailto:, tel:, data:"},
+        {u"tel:+41000000", QXELinkNotChecked, u"Not checked", u"A tel: link names no page to check."},
+        {u"data:text/plain,hi", QXELinkNotChecked, u"Not checked", u"A data: link names no page to check."},
+    };
+    std::vector<std::u16string> addresses;
+    for (const auto& c : cases)
+        addresses.push_back(c.address);
+    checkAll(addresses);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(u8(c.address.c_str()));
+        const LinkStatus s = linkStatus(c.address);
+        EXPECT_EQ(s.category, c.category);
+        EXPECT_EQ(s.status, c.status);
+        EXPECT_EQ(contains(s.comment, c.comment), "");
+    }
+    EXPECT_EQ(linkStatus(server.url("/anchors/f#hidden")).code, 200) << "the answer's status stays";
+    // A page whose fragment is looked for is asked for once, with GET; a broken one too.
+    EXPECT_EQ(server.count("GET /anchors/a "), 1u) << testing::PrintToString(server.requests());
+    EXPECT_EQ(server.count("HEAD /anchors/"), 2u) << "#top and an empty fragment name no id: HEAD is enough";
+    EXPECT_EQ(server.count("HEAD /anchors/d "), 1u);
+    EXPECT_EQ(server.count("/missing/b"), 1u);
+    EXPECT_EQ(server.count("/tomailto/a"), 1u);
 }
 
 TEST_F(LinkCheck, TwoHundredLinksOfEveryKindAreSortedRightAndAskedForOnce)

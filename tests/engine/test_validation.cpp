@@ -563,6 +563,68 @@ TEST_F(Validation, LinksOfALocalFileWithoutBaseResolveToFileAddresses)
     EXPECT_FALSE(u16(QXEGetStringW(r2, QXEResultTextLinkProblem)).empty());
 }
 
+// rel is a token list: "nofollow" anywhere in it, in any case, marks a, area and form links.
+TEST_F(Validation, NofollowLinksCarryTheEnginesMark)
+{
+    const struct {
+        const char* element;
+        uint32_t marked;
+    } cases[] = {
+        {"<a rel=\"nofollow\" href=\"l0.html\">x</a>", QXELinkMarked},
+        {"<a rel=\"external  NoFollow\" href=\"l1.html\">x</a>", QXELinkMarked},
+        {"<a rel=\"nofollow\nnoopener\" href=\"l2.html\">x</a>", QXELinkMarked},
+        {"<a rel=\"nofollowing\" href=\"l3.html\">x</a>", 0},
+        {"<a href=\"l4.html\">x</a>", 0},
+        {"<map name=\"m\"><area rel=\"nofollow\" href=\"l5.html\" alt=\"a\"></map>", QXELinkMarked},
+        {"<form rel=\"nofollow\" action=\"l6.html\"></form>", QXELinkMarked},
+        {"<link rel=\"stylesheet\" href=\"l7.css\">", 0},
+    };
+    std::string page = "<!DOCTYPE html><html><head><title>t</title></head><body>\n";
+    for (const auto& c : cases)
+        page += std::string(c.element) + "\n";
+    page += "</body></html>\n";
+    TempDir dir;
+    const int64_t results = validateFile(configuration, dir.write("rel.html", page));
+    const int64_t links = QXEGetInteger4EZW(results, QXEVariableIndex, u"links");
+    const int64_t flags = QXEGetInteger4EZW(results, QXEVariableIndex, u"links_flags");
+    ASSERT_EQ(QXEGetInteger2EZ(results, QXEVariableLength, links), int64_t(std::size(cases)));
+    for (int64_t i = 0; i < int64_t(std::size(cases)); ++i) {
+        const std::string link = u8(QXEGetString4W(results, QXEVariableText, links, i));
+        const auto& c = *std::find_if(std::begin(cases), std::end(cases), [&](const auto& k) {
+            return std::string(k.element).find("\"" + link + "\"") != std::string::npos;
+        });
+        EXPECT_EQ(uint32_t(QXEGetInteger7EZ(results, QXEVariableInteger, flags, i)) & QXELinkMarked, c.marked) << c.element;
+    }
+}
+
+// A root-relative link of a local page under a mapped folder starts from that folder, as the web
+// server that publishes the folder takes it; elsewhere it starts from the disk's root.
+TEST_F(Validation, RootRelativeLinksOfAMappedFolderStartFromTheFolder)
+{
+    TempDir dir;
+    const std::string site = dir.path() + "/site";
+    std::filesystem::create_directories(site + "/docs");
+    const std::string page = dir.write("site/docs/page.html", "<p><a href=\"/p01.html\">p</a></p>\n");
+    const std::string outside = dir.write("elsewhere.html", "<p><a href=\"/p01.html\">p</a></p>\n");
+    ASSERT_EQ(QXESetStringW(configuration, QXEConfigTextPathMappings, u16(site + "|http://127.0.0.1:8080/").c_str()), 0);
+    const int64_t mapped = validateFile(configuration, page);
+    const std::u16string root = u"file://" + u16(site);
+    const struct {
+        const char16_t* link;
+        std::u16string absolute;
+    } cases[] = {
+        {u"/p01.html", root + u"/p01.html"},
+        {u"/docs/../img/a.png?x=1#top", root + u"/img/a.png?x=1#top"},
+        {u"/../../etc/passwd", root + u"/etc/passwd"},
+        {u"p02.html", root + u"/docs/p02.html"},
+        {u"//cdn.example.org/x.js", u"file://cdn.example.org/x.js"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(u16(QXEGetString8W(mapped, QXEAbsoluteLink, c.link)), c.absolute) << u8(c.link);
+    const int64_t unmapped = validateFile(configuration, outside);
+    EXPECT_EQ(u16(QXEGetString8W(unmapped, QXEAbsoluteLink, u"/p01.html")), u"file:///p01.html");
+}
+
 TEST_F(Validation, CodePageAndByteOrderMarkOfTheSource)
 {
     TempDir dir;

@@ -246,6 +246,36 @@ TEST_F(OpenFromWeb, ANewProfileOffersTheDefaultAgentFirstAndChosen)
     EXPECT_GT(dialog.AgentCombo->findText(QStringLiteral("(not specified)")), 8) << "after the built-in agents";
 }
 
+std::vector<std::u16string>& helpPagesShown()
+{
+    static std::vector<std::u16string> pages;
+    return pages;
+}
+
+int32_t recordHelpPage(const char16_t* address)
+{
+    helpPagesShown().push_back(address);
+    return 1;
+}
+
+// The dialog's Help opens the manual's section on validating a web page.
+TEST_F(OpenFromWeb, HelpOpensTheSectionOnValidatingAWebPage)
+{
+    ASSERT_EQ(QXESetPointer(QXECallbackShowPage, reinterpret_cast<void*>(&recordHelpPage)), 0);
+    TOpenFromWebForm dialog(form.get());
+    dialog.mode = TOpenFromWebForm::ModeOpen;
+    dialog.show();
+    helpPagesShown().clear();
+    QTest::mouseClick(dialog.HelpButton, Qt::LeftButton);
+    QXESetPointer(QXECallbackShowPage, nullptr);
+    ASSERT_EQ(helpPagesShown().size(), 1u);
+    const std::u16string& shown = helpPagesShown()[0];
+    const std::u16string section = u"/help/getting-started.html#validate-url";
+    EXPECT_TRUE(shown.size() > section.size() && shown.substr(shown.size() - section.size()) == section)
+        << KyWide::toUtf8(shown.c_str());
+    EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
+}
+
 TEST_F(OpenFromWeb, ACommandLineAddressIsAskedOnceAndAFailedOneSaysWhyOnce)
 {
     httptest::Server server([](const httptest::Request& q) {

@@ -1,0 +1,24 @@
+// The places a link's fragment can name in an HTML page: the element with that id, else an "a"
+// element with that name. Found by a light scan of the page's tags, as the link checker reads
+// pages that may not parse.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qxe {
+
+// The fragment of an address as the page's ids are written (percent-decoded UTF-8); nothing when
+// it names no place to look for: no fragment, an empty one, "top", a text fragment (":~:"), or an
+// application's route ("#!..." or "#/...").
+std::optional<std::string> fragmentToFind(std::u16string_view address);
+
+// Whether the page (UTF-8 or ASCII-compatible bytes) has an element with that id, or an "a"
+// element with that name.
+bool pageHasAnchor(std::string_view page, std::string_view fragment);
+
+// Whether a media type ("text/html; charset=utf-8") is one whose fragments name ids of HTML.
+bool isHtmlType(std::string_view mediaType);
+
+}  // namespace qxe
