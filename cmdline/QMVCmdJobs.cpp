@@ -1,6 +1,7 @@
 // Validation and tool jobs of the processor.
 #include "QMVCmdJobs.h"
 
+#include "FileStore.h"
 #include "KyConsole.h"
 #include "KyErrorNumbers.h"
 #include "KyMessageBox.h"
@@ -343,6 +344,10 @@ bool runToolJob(QWidget* owner, int tool)
     set.integer(QXEJobIntType, tool);
     set.flag(QXEJobWordOptions, QXEJobOptSourceIsFile, 1);
     set.text(QXEJobTextFile, state.document.c_str());
+    // The file is read in the code page the editor would open it in.
+    const codepage_t codePage = FileStore::documentCodePageOfFile(state.document.c_str());
+    if (codePage >= 0)
+        set.integer(QXEJobIntCodePage, codePage);
     if (set.failed)
         return false;
     state.errorRecord.reset();

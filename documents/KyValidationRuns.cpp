@@ -288,6 +288,9 @@ int runTool(QWidget* owner, int toolId, unsigned int flags)
         }
     } else {
         bool failed = setString(job, QXEJobTextFile, outsideName.c_str()) < 0;
+        // The file is read in the code page the editor opens it in.
+        const codepage_t codePage = FileStore::documentCodePageOfFile(outsideName.c_str());
+        if (codePage >= 0) failed = setInteger(job, QXEJobIntCodePage, codePage) < 0 || failed;
         for (int32_t bit : {QXEJobOptSourceIsFile, QXEJobOptFileTool, QXEJobOptWriteResults})
             failed = setFlag(job, QXEJobWordOptions, bit, 1) < 0 || failed;
         if (failed) {
