@@ -409,6 +409,12 @@ void runTool(int32_t type, const Settings& settings, const JobData& job, const S
                                       || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0);
             const char* reason = readOnly ? "the file is read-only" : strerrordesc_np(failure);
             error = u"Cannot write \"" + target + u"\": " + fromUtf8(reason ? reason : "unknown error") + u".";
+            // The new file goes beside the old one: a folder that refuses it is named.
+            const size_t slash = path.rfind('/');
+            const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+            if ((failure == EACCES || failure == EPERM) && !readOnly &&
+                ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0)
+                error += u" The folder \"" + pathFromBytes(folder) + u"\" does not let new files be made in it.";
             r.flags[QXEResultWordStatus] |= QXEResultFailed;
         }
     }
