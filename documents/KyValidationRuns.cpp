@@ -367,6 +367,9 @@ int runTool(QWidget* owner, int toolId, unsigned int flags)
                + text16(StrStore::pluralize(u"value", n).c_str()) + u" quoted or changed.";
     } else {
         text = toolName + u" processing completed successfully.";
+        // How the tool read the document, when it says.
+        if (QXEGetIntegerEZ(results, QXEResultIntMessages) > 0)
+            if (const char16_t* note = QXEGetString2W(results, QXEMessageText, 1); note && *note) text += u" " + std::u16string(note);
         if (fresh) fresh->reset_Handles(fileinfoclass::HandlesDetach | fileinfoclass::HandlesRefresh);
     }
     status(text, color);

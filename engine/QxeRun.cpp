@@ -358,6 +358,18 @@ void runTool(int32_t type, const Settings& settings, const JobData& job, const S
         }
         codePage = to.codePage;
         bom = to.bom;
+        // A file that declares nothing and is not UTF-8 was read as Windows-1252: the result says so.
+        const int64_t given = job.integer(QXEJobIntCodePage, -1);
+        if (src.fromFile && src.bom == 0 && src.codePage == CodePageWindows1252 &&
+            (given == CodePageDefault || given == -1) &&
+            std::any_of(original.begin(), original.end(), [](char16_t c) { return c >= 0x80; })) {
+            Message m;
+            m.type = QXETypeComment;
+            m.text = u"\"" + pathFromBytes(src.path) +
+                     u"\" declares no encoding and its bytes are not UTF-8: it was read as windows-1252.";
+            r.messages.push_back(std::move(m));
+            ++r.counts[QXETypeComment];
+        }
         text = withLineEnds(original, to.lineEnd);
         if (const std::u16string label = codePageLabel(codePage); !label.empty())
             text = withDeclaredEncoding(text, label);

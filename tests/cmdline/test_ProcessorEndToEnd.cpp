@@ -553,6 +553,8 @@ TEST_F(EndToEnd, ToolsReadAFileInTheEncodingItDeclares)
          "<meta charset=\"utf-8\">\n<p>\xe6\x97\xa5\xe6\x9c\xac</p>\n", 0, ""},
         {"Windows-1252 converted", "-C", "<meta charset=\"windows-1252\"><p>caf\xe9</p>\n",
          "<meta charset=\"utf-8\"><p>caf\xc3\xa9</p>\n", 0, ""},
+        {"undeclared Windows-1252 converted, and said", "-C", "<p>caf\xe9</p>\n", "<p>caf\xc3\xa9</p>\n", 0,
+         "declares no encoding and its bytes are not UTF-8: it was read as windows-1252."},
         {"UTF-16 without a mark converted", "-C", utf16le(u"<p>\u0141\u00f3d\u017a</p>\r\n"),
          "<p>\xc5\x81\xc3\xb3" "d\xc5\xba</p>\n", 0, ""},
         {"UTF-16 without a mark lowercased", "-L", utf16le(u"<P>\u0141</P>\n"), utf16le(u"<p>\u0141</p>\n"), 0, ""},
@@ -575,4 +577,20 @@ TEST_F(EndToEnd, ToolsReadAFileInTheEncodingItDeclares)
             EXPECT_NE(o.err.find(c.said), std::string::npos) << o.err;
         }
     }
+}
+
+// A command file whose tool cannot write its document: the run without a terminal says which
+// answer it takes to the question nobody can answer, goes on, and exits with the write failure's 2.
+TEST_F(NamedFiles, ACommandFileWithAFailedToolSaysItGoesOnAndExitsWith2)
+{
+    const std::string document = user.dir.write("site/page.html", "<P>Text</P>\n");
+    const std::string other = user.dir.write("site/other.html", "<P>More</P>\n");
+    ASSERT_EQ(chmod(document.c_str(), 0444), 0);
+    const std::string commands = user.dir.write("jobs.txt", "-L " + document + "\n-L " + other + "\n" +
+                                                               user.dir.file("missing.html") + "\n");
+    const Outcome o = qmvcmd({"-F", commands});
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_NE(o.err.find("Select 'No' to abort.\nNobody can answer here: the answer is \"Yes\"."), std::string::npos)
+        << o.err;
+    EXPECT_EQ(readFile(other), "<p>More</p>\n") << "the next line ran";
 }
