@@ -1,47 +1,14 @@
 #include "QxeCodePages.h"
 
+#include "QxeDeclaredEncoding.h"
 #include "QxeText.h"
 
 #include <algorithm>
 #include <vector>
 
-#include <iconv.h>
-
 namespace qxe {
 
 namespace {
-
-// iconv's name of a Windows code page; CPnnnn serves the numbered ones (932, 936, 949, 950,
-// 874, 1250-1258).
-std::string iconvName(int32_t codePage)
-{
-    switch (codePage) {
-    case 10000: return "MACINTOSH";
-    case 20866: return "KOI8-R";
-    case 21866: return "KOI8-U";
-    case 20932: case 51932: return "EUC-JP";
-    case 20936: case 51936: return "EUC-CN";
-    case 51949: return "EUC-KR";
-    case 50220: case 50221: case 50222: return "ISO-2022-JP";
-    case 50225: return "ISO-2022-KR";
-    case 54936: return "GB18030";
-    default: break;
-    }
-    if (codePage >= 28592 && codePage <= 28606)
-        return "ISO-8859-" + std::to_string(codePage - 28590);
-    return "CP" + std::to_string(codePage);
-}
-
-struct Converter {
-    iconv_t cd;
-    Converter(const std::string& to, const std::string& from) : cd(iconv_open(to.c_str(), from.c_str())) {}
-    ~Converter()
-    {
-        if (ok())
-            iconv_close(cd);
-    }
-    bool ok() const { return cd != reinterpret_cast<iconv_t>(-1); }
-};
 
 bool isAsciiSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
 
@@ -70,91 +37,15 @@ struct Edit {
 
 }  // namespace
 
-bool canConvertCodePage(int32_t codePage)
-{
-    if (codePage <= 0)
-        return false;
-    const Converter c("UTF-16LE", iconvName(codePage));
-    return c.ok();
-}
-
-bool decodeCodePage(std::string_view bytes, int32_t codePage, std::u16string& out, size_t& badOffset)
-{
-    out.clear();
-    badOffset = 0;
-    Converter c("UTF-16LE", iconvName(codePage));
-    if (!c.ok())
-        return false;
-    std::vector<char> buffer(bytes.size() * 4 + 16);
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    char* o = buffer.data();
-    size_t outLeft = buffer.size();
-    const bool done = iconv(c.cd, &in, &inLeft, &o, &outLeft) != size_t(-1) &&
-                      iconv(c.cd, nullptr, nullptr, &o, &outLeft) != size_t(-1);
-    if (!done) {
-        badOffset = bytes.size() - inLeft;
-        return false;
-    }
-    const size_t n = size_t(o - buffer.data()) / 2;
-    out.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        out[i] = char16_t(static_cast<unsigned char>(buffer[2 * i]) | (static_cast<unsigned char>(buffer[2 * i + 1]) << 8));
-    return true;
-}
-
-bool encodeCodePage(std::u16string_view text, int32_t codePage, std::string& out, size_t& badIndex)
-{
-    out.clear();
-    badIndex = 0;
-    Converter c(iconvName(codePage), "UTF-16LE");
-    if (!c.ok())
-        return false;
-    std::string units;
-    units.reserve(text.size() * 2);
-    for (char16_t u : text) {
-        units.push_back(char(u & 0xFF));
-        units.push_back(char(u >> 8));
-    }
-    out.resize(text.size() * 8 + 16);
-    char* in = units.data();
-    size_t inLeft = units.size();
-    char* o = out.data();
-    size_t outLeft = out.size();
-    const bool done = iconv(c.cd, &in, &inLeft, &o, &outLeft) != size_t(-1) &&
-                      iconv(c.cd, nullptr, nullptr, &o, &outLeft) != size_t(-1);
-    if (!done) {
-        badIndex = (units.size() - inLeft) / 2;
-        out.clear();
-        return false;
-    }
-    out.resize(size_t(o - out.data()));
-    return true;
-}
-
 std::u16string codePageLabel(int32_t codePage)
 {
     switch (codePage) {
-    case CodePageUtf8: return u"utf-8";
     case CodePageUtf16LittleEndian: case CodePageUtf16BigEndian: return u"utf-16";
-    case CodePageDefault: case CodePageWindows1252: return u"windows-1252";
-    case CodePageLatin1: return u"iso-8859-1";
-    case 932: return u"shift_jis";
-    case 936: return u"gbk";
-    case 949: case 51949: return u"euc-kr";
-    case 950: return u"big5";
-    case 20866: return u"koi8-r";
-    case 21866: return u"koi8-u";
-    case 20932: case 51932: return u"euc-jp";
-    case 50220: case 50221: case 50222: return u"iso-2022-jp";
-    case 54936: return u"gb18030";
+    case CodePageDefault: return u"windows-1252";
     default: break;
     }
-    if ((codePage >= 1250 && codePage <= 1258) || codePage == 874)
-        return u"windows-" + number(codePage);
-    if (codePage >= 28592 && codePage <= 28606)
-        return fromAscii(iconvName(codePage).c_str());
-    return {};
+    const EncodingInfo encoding = encodingOfCodePage(codePage);
+    return encoding.name ? lowerAsciiCopy(fromAscii(encoding.name)) : std::u16string();
 }
 
 std::u16string withDeclaredEncoding(std::u16string_view text, std::u16string_view label)

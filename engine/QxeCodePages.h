@@ -1,6 +1,5 @@
-// Code pages beyond the engine's own few (UTF-8, UTF-16, Windows-1252, ISO-8859-1): a file the
-// caller says is in ISO-8859-2, Shift_JIS, KOI8-R ... is read and written through iconv, strictly,
-// so that a tool never turns a byte it cannot read into something else.
+// What a tool writes about a code page: the name a document declares it by, and the document's
+// encoding declarations made to name it.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +7,6 @@
 #include <string_view>
 
 namespace qxe {
-
-// Whether iconv here converts the code page (by its Windows number).
-bool canConvertCodePage(int32_t codePage);
-
-// Decodes bytes of the code page; false, with the offset of the first byte that is not part of
-// it, when they do not read.
-bool decodeCodePage(std::string_view bytes, int32_t codePage, std::u16string& out, size_t& badOffset);
-// Encodes text in the code page; false, with the index of the first character it lacks.
-bool encodeCodePage(std::u16string_view text, int32_t codePage, std::string& out, size_t& badIndex);
 
 // The name a document declares the code page by ("utf-8", "iso-8859-2", "shift_jis" ...); empty
 // when there is none.

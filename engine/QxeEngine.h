@@ -1,6 +1,7 @@
 // Inside of the validator engine: process-wide state and the pieces a job run is made of.
 #pragma once
 
+#include "QxeDeclaredEncoding.h"
 #include "QxeObjects.h"
 #include "qxeapi.h"
 
@@ -60,6 +61,17 @@ struct Source {
     int64_t declaredUtf8Line = 0;
     std::vector<NotUtf8> notUtf8;
     size_t notUtf8Runs = 0;
+    // What the page declares and how it was read: the encoding's name, the first places of bytes
+    // that are no character of it (U+FFFD in utf8) and how many there are, the first NUL
+    // characters; a declaration the mark or the bytes contradict, or that names no encoding.
+    DeclaredEncoding declared;
+    const char* readAs = nullptr;
+    std::vector<NotUtf8> undecodable;
+    size_t undecodableRuns = 0;
+    std::vector<NotUtf8> nulPlaces;
+    size_t nulCount = 0;
+    DeclaredEncoding contradicted;
+    bool unknownDeclared = false;
 
     // The bytes of line n (from 1) without its line break; empty past the end.
     std::string_view lineBytes(int64_t n) const;
@@ -76,8 +88,15 @@ enum class SourceLines {
     All,
     Decoded,  // only a file not taken as UTF-8 as it was read
 };
+// Which encodings a file may be read in: any it declares, or (for the tools, which write the
+// file back) those the engine also writes.
+enum class SourceRead {
+    AsDeclared,
+    ToolCodePages,
+};
 // Reads the job's source (memory lines, else the file named by QXEJobTextFile). False with a reason.
-bool loadSource(const JobData& job, Source& src, std::u16string& error, SourceLines wantLines);
+bool loadSource(const JobData& job, Source& src, std::u16string& error, SourceLines wantLines,
+                SourceRead read = SourceRead::AsDeclared);
 std::string encodeText(std::u16string_view text, int32_t codePage, bool bom);
 
 // ---- runs ----

@@ -41,6 +41,26 @@ std::u16string notAvailableText(int32_t type)
     }
 }
 
+// A validation of a file that is not HTML by its name (a style sheet, a script, JSON) is that
+// file's check, as when its caller had asked for it.
+int32_t checkOfFile(const JobData& job, int32_t type)
+{
+    if (type != QXEJobTypeValidate || !readsFile(job))
+        return type;
+    const std::u16string name = job.text(QXEJobTextFile);
+    const size_t dot = name.find_last_of(u"./");
+    if (dot == std::u16string::npos || name[dot] != u'.')
+        return type;
+    const std::u16string extension = lowerAsciiCopy(std::u16string_view(name).substr(dot + 1));
+    if (extension == u"css")
+        return QXEJobTypeCss;
+    if (extension == u"js" || extension == u"mjs")
+        return QXEJobTypeJavaScript;
+    if (extension == u"json")
+        return QXEJobTypeJson;
+    return type;
+}
+
 std::u16string xmlEscape(std::u16string_view s)
 {
     std::u16string out;
@@ -306,8 +326,14 @@ bool encodeOutput(std::u16string_view text, int32_t codePage, bool bom, std::str
     case CodePageLatin1: case CodePageDefault: case -1:
         bytes = encodeText(text, codePage, bom);
         return true;
-    default:
-        return encodeCodePage(text, codePage, bytes, lacking);
+    default: {
+        const std::string utf8 = toUtf8(text);
+        size_t failedAt = 0;
+        if (encodeFromUtf8(utf8, codePage, bytes, failedAt))
+            return true;
+        lacking = fromUtf8(std::string_view(utf8).substr(0, failedAt)).size();
+        return false;
+    }
     }
 }
 
@@ -489,37 +515,61 @@ std::string encodeText(std::u16string_view text, int32_t codePage, bool bom)
 
 namespace {
 
-// The line (from 1) of a meta element in the first 1,024 bytes that declares UTF-8 as browsers
-// find it ("charset=utf-8" in a charset or content attribute); 0 when there is none.
-int64_t declaredUtf8Line(std::string_view bytes)
+// How many places of bytes that are no character, or of NUL characters, are listed one by one.
+constexpr size_t MostPlaces = 10;
+
+// Whether the bytes hold a whole UTF-8 sequence of two bytes or more: text written in UTF-8.
+bool hasUtf8Sequences(std::string_view s)
 {
-    const std::string head = lowerAsciiCopy(bytes.substr(0, 1024));
-    for (size_t at = head.find("<meta"); at != std::string::npos; at = head.find("<meta", at + 5)) {
-        const size_t end = head.find('>', at);
-        const std::string_view tag =
-            std::string_view(head).substr(at, end == std::string::npos ? std::string::npos : end - at);
-        const size_t c = tag.find("charset");
-        if (c == std::string_view::npos)
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0xC2 || b > 0xF4)
             continue;
-        size_t i = c + 7;
-        while (i < tag.size() && (tag[i] == ' ' || tag[i] == '\t' || tag[i] == '\n' || tag[i] == '\r'))
-            ++i;
-        if (i >= tag.size() || tag[i] != '=')
-            continue;
-        ++i;
-        while (i < tag.size() && (tag[i] == ' ' || tag[i] == '"' || tag[i] == '\''))
-            ++i;
-        const std::string_view value = tag.substr(i);
-        if (value.starts_with("utf-8") || value.starts_with("utf8"))
-            return 1 + int64_t(std::count(head.begin(), head.begin() + std::ptrdiff_t(at), '\n'));
+        const size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        if (i + n > s.size())
+            return false;
+        const auto second = static_cast<unsigned char>(s[i + 1]);
+        const unsigned char low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+        bool whole = second >= low && second <= high;
+        for (size_t k = 2; whole && k < n; ++k)
+            whole = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+        if (whole)
+            return true;
     }
-    return 0;
+    return false;
+}
+
+// The line and character (UTF-16 units, from 1) of a byte offset of the text read.
+std::pair<int64_t, int32_t> placeInText(const Source& src, size_t offset)
+{
+    const auto next = std::upper_bound(src.lineStarts.begin(), src.lineStarts.end(), offset);
+    if (next == src.lineStarts.begin())
+        return {1, 1};
+    const size_t start = *(next - 1);
+    int32_t units = 0;
+    for (size_t i = start; i < offset && i < src.utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(src.utf8[i]);
+        if ((b & 0xC0) != 0x80)
+            units += b >= 0xF0 ? 2 : 1;
+    }
+    return {int64_t(next - src.lineStarts.begin()), units + 1};
+}
+
+// The first NUL characters of the text read, and how many there are.
+void findNulCharacters(Source& src)
+{
+    for (size_t at = src.utf8.find('\0'); at != std::string::npos; at = src.utf8.find('\0', at + 1)) {
+        if (++src.nulCount <= MostPlaces) {
+            const auto [line, character] = placeInText(src, at);
+            src.nulPlaces.push_back({line, character, std::string(1, '\0')});
+        }
+    }
 }
 
 // The places of bytes that are not UTF-8 in a file read as Windows-1252 (one character a byte).
 void findBytesNotUtf8(std::string_view body, Source& src)
 {
-    constexpr size_t MostPlaces = 10;
     size_t total = 0;
     const std::vector<ByteRun> runs = invalidUtf8Runs(body, MostPlaces, total);
     src.notUtf8Runs = total;
@@ -602,7 +652,7 @@ bool readsFile(const JobData& job)
     return !(sourceKind == QXESourceMemory || (sourceKind != QXESourceFile && !job.lines.empty()));
 }
 
-bool loadSource(const JobData& job, Source& src, std::u16string& error, SourceLines wantLines)
+bool loadSource(const JobData& job, Source& src, std::u16string& error, SourceLines wantLines, SourceRead read)
 {
     const int64_t codePage = job.integer(QXEJobIntCodePage, -1);
     if (!readsFile(job)) {
@@ -636,32 +686,53 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, SourceLi
         return false;
     }
     std::string_view body(bytes);
-    bool validUtf8 = false;
-    if (body.substr(0, 3) == "\xEF\xBB\xBF") {
-        src.codePage = CodePageUtf8;
+    src.declared = findDeclaredEncoding(body);
+    const DeclaredEncoding& declared = src.declared;
+    const EncodingInfo given =
+        encodingOfCodePage(codePage == CodePageDefault ? CodePageWindows1252 : int32_t(codePage));
+    const bool toolCodePages = read == SourceRead::ToolCodePages;
+    int32_t readAs = CodePageUtf8;
+    if (declared.from == DeclaredEncoding::From::ByteOrderMark) {
+        readAs = declared.encoding.codePage;
         src.bom = 1;
-        body.remove_prefix(3);
-    } else if (body.substr(0, 2) == "\xFF\xFE") {
-        src.codePage = CodePageUtf16LittleEndian;
-        src.bom = 1;
-        body.remove_prefix(2);
-    } else if (body.substr(0, 2) == "\xFE\xFF") {
-        src.codePage = CodePageUtf16BigEndian;
-        src.bom = 1;
-        body.remove_prefix(2);
-    } else if (codePage == CodePageUtf8 || codePage == CodePageUtf16LittleEndian ||
-               codePage == CodePageUtf16BigEndian || codePage == CodePageWindows1252 || codePage == CodePageLatin1 ||
-               codePage == CodePageDefault) {
-        src.codePage = codePage == CodePageDefault ? CodePageWindows1252 : int32_t(codePage);
-    } else if (codePage > 0 && canConvertCodePage(int32_t(codePage))) {
-        src.codePage = int32_t(codePage);
+        body.remove_prefix(declared.markLength);
+        if (readAs == CodePageUtf8) {
+            const DeclaredEncoding meta = findMetaDeclaration(body);
+            if (meta.from != DeclaredEncoding::From::None && meta.encoding.codePage != CodePageUtf8)
+                src.contradicted = meta;
+        }
+    } else if (codePage >= 0 && given.codePage >= 0) {
+        readAs = given.codePage;  // the caller knows (the programs give the editor's detection)
     } else {
-        validUtf8 = isValidUtf8(body);
-        src.codePage = validUtf8 ? CodePageUtf8 : CodePageWindows1252;
-        if (!validUtf8 && (src.declaredUtf8Line = declaredUtf8Line(body)) > 0)
+        const bool validUtf8 = isValidUtf8(body);
+        const bool known = declared.from != DeclaredEncoding::From::None && declared.encoding.codePage >= 0;
+        src.unknownDeclared = declared.from != DeclaredEncoding::From::None && !known;
+        if (known && declared.encoding.codePage == CodePageUtf8) {
+            readAs = CodePageUtf8;
+            if (!validUtf8) {
+                // Declared UTF-8 but written in a single-byte code page, as the text shows.
+                readAs = CodePageWindows1252;
+                src.declaredUtf8Line = declared.line;
+                findBytesNotUtf8(body, src);
+            }
+        } else if (known && !(validUtf8 && hasUtf8Sequences(body))) {
+            readAs = declared.encoding.codePage;
+        } else if (validUtf8 || hasUtf8Sequences(body)) {
+            // UTF-8 text, whatever else the page says: a declaration of another encoding is
+            // contradicted, and bytes that are not UTF-8 are reported where they are.
+            if (known)
+                src.contradicted = declared;
+            readAs = CodePageUtf8;
+        } else {
+            readAs = CodePageWindows1252;
             findBytesNotUtf8(body, src);
+        }
+        if (toolCodePages)
+            readAs = validUtf8 ? CodePageUtf8 : CodePageWindows1252;
     }
-    if (src.codePage == CodePageUtf8 && (validUtf8 || isValidUtf8(body))) {
+    src.codePage = readAs;
+    src.readAs = encodingOfCodePage(readAs).name;
+    if (src.codePage == CodePageUtf8 && isValidUtf8(body)) {
         // libtidy reads the file's own bytes when they already are UTF-8: they are taken over,
         // not copied.
         const size_t mark = bytes.size() - body.size();
@@ -673,36 +744,15 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, SourceLi
         src.lineEnd = dominantLineEnd(src.utf8);
         if (wantLines == SourceLines::All)
             appendLines(fromUtf8(src.utf8), src.lines);
-    } else {
+    } else if (src.codePage == CodePageUtf16LittleEndian || src.codePage == CodePageUtf16BigEndian ||
+               src.codePage == CodePageWindows1252 || src.codePage == CodePageLatin1) {
         std::u16string text;
         const size_t mark = bytes.size() - body.size();
         switch (src.codePage) {
         case CodePageUtf16LittleEndian: text = decodeUtf16(body, false); break;
         case CodePageUtf16BigEndian: text = decodeUtf16(body, true); break;
         case CodePageWindows1252: text = from1252(body); break;
-        case CodePageLatin1: text = fromLatin1(body); break;
-        case CodePageUtf8: {
-            text = fromUtf8(body);
-            size_t runs = 0;
-            const std::vector<ByteRun> first = invalidUtf8Runs(body, 1, runs);
-            if (!first.empty())
-                src.unreadable = byteProblem(name, u"bytes that are not UTF-8", body, first[0].offset, mark);
-            break;
-        }
-        default: {
-            size_t bad = 0;
-            if (!decodeCodePage(body, src.codePage, text, bad)) {
-                src.unreadable = byteProblem(name, u"bytes that are not " + codePageLabel(src.codePage), body, bad, mark);
-                text = from1252(body);
-            } else {
-                std::string again;
-                size_t lacking = 0;
-                if (!encodeCodePage(text, src.codePage, again, lacking) || again != body)
-                    src.unreadable = u"The bytes of \"" + name + u"\" do not come back the same when written in " +
-                                     codePageLabel(src.codePage) + u" again. Nothing was changed.";
-            }
-            break;
-        }
+        default: text = fromLatin1(body); break;
         }
         if (src.unreadable.empty() && src.codePage != CodePageUtf16LittleEndian &&
             src.codePage != CodePageUtf16BigEndian) {
@@ -727,8 +777,35 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, SourceLi
         src.lineEnd = dominantLineEnd(src.utf8);
         if (wantLines != SourceLines::None)
             appendLines(text, src.lines);
+    } else {
+        std::vector<UndecodableBytes> bad;
+        if (!decodeToUtf8(body, src.codePage, src.utf8, bad, MostPlaces, src.undecodableRuns)) {
+            error = u"Cannot read \"" + name + u"\" as " + fromAscii(src.readAs) + u".";
+            return false;
+        }
+        src.lineEnd = dominantLineEnd(src.utf8);
+        if (wantLines != SourceLines::None)
+            appendLines(fromUtf8(src.utf8), src.lines);
+        indexLines(src);
+        for (const UndecodableBytes& b : bad) {
+            const auto [line, character] = placeInText(src, b.decodedOffset);
+            src.undecodable.push_back({line, character, b.bytes});
+        }
+        // A tool rewrites only bytes that read, and that come back the same when written again.
+        const size_t mark = bytes.size() - body.size();
+        std::string again;
+        size_t failedAt = 0;
+        if (!bad.empty())
+            src.unreadable = byteProblem(name, u"bytes that are not " + fromAscii(src.readAs), body, bad.front().offset, mark);
+        else if (!encodeFromUtf8(src.utf8, src.codePage, again, failedAt) || again != body)
+            src.unreadable = u"The bytes of \"" + name + u"\" do not come back the same when written in " +
+                             fromAscii(src.readAs) + u" again. Nothing was changed.";
+        else if (const size_t zero = body.find('\0'); zero != std::string_view::npos)
+            src.unreadable = byteProblem(name, u"a NUL byte, which text does not hold,", body, zero, mark);
     }
-    indexLines(src);
+    if (src.lineStarts.empty())
+        indexLines(src);
+    findNulCharacters(src);
     return true;
 }
 
@@ -878,7 +955,7 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
             return fail(error);
     }
 
-    const int32_t type = int32_t(data.integer(QXEJobIntType, QXEJobTypeValidate));
+    const int32_t type = checkOfFile(data, int32_t(data.integer(QXEJobIntType, QXEJobTypeValidate)));
     auto result = makeResult();
     Result& r = *result;
     r.jobType = type;
@@ -899,7 +976,8 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
                isTool(type)) {
         Source src;
         if (!loadSource(data, src, error,
-                        isTool(type) || type == QXEJobTypeSpelling ? SourceLines::All : SourceLines::None))
+                        isTool(type) || type == QXEJobTypeSpelling ? SourceLines::All : SourceLines::None,
+                        isTool(type) ? SourceRead::ToolCodePages : SourceRead::AsDeclared))
             return fail(error);
         if (r.baseForLinks.empty() && src.fromFile)
             r.baseForLinks = fileUrlFromPath(r.name);

@@ -9,6 +9,7 @@
 #include <tidy/tidybuffio.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -98,6 +99,7 @@ struct Reported {
 struct Collected {
     std::vector<Reported> list;
     TextTable texts;
+    bool customElements = false;  // libtidy met an autonomous custom element
 };
 
 Bool TIDY_CALL collectMessage(TidyMessage message)
@@ -105,6 +107,8 @@ Bool TIDY_CALL collectMessage(TidyMessage message)
     auto* collected = static_cast<Collected*>(tidyGetAppData(tidyGetMessageDoc(message)));
     const int line = tidyGetMessageLine(message);
     // Line-0 lines are libtidy's summaries and notes about the whole run.
+    if (collected && tidyGetMessageCode(message) == CUSTOM_TAG_DETECTED)
+        collected->customElements = true;
     if (collected && line > 0) {
         const char* text = tidyGetMessageDefault(message);
         collected->list.push_back(Reported{line, tidyGetMessageColumn(message), tidyGetMessageCode(message),
@@ -181,6 +185,267 @@ int32_t spanAt(std::string_view line, size_t at)
             units += b >= 0xF0 ? 2 : 1;
     }
     return units;
+}
+
+// libtidy's findings that make a document non-conforming to the HTML standard: these are errors,
+// whatever level libtidy gives them. Everything else keeps libtidy's level (its advice, such as
+// "trimming empty" or "inserting implicit" where the result conforms, stays a warning; the
+// accessibility checks stay in their group).
+struct ConformanceError {
+    uint32_t code;
+    const char* why;
+};
+constexpr ConformanceError ConformanceErrors[] = {
+    // Removed and obsolete elements and attributes.
+    {REMOVED_HTML5, "the element or attribute is obsolete in HTML"},
+    {BAD_SUMMARY_HTML5, "table summary is an obsolete attribute"},
+    {OBSOLETE_ELEMENT, "xmp, listing and plaintext are obsolete elements"},
+    {ELEMENT_VERS_MISMATCH_ERROR, "the element is not part of the document's HTML"},
+    {ELEMENT_VERS_MISMATCH_WARN, "the element is not part of the document's HTML"},
+    {MISMATCHED_ATTRIBUTE_ERROR, "the attribute is not allowed on the element in HTML"},
+    {MISMATCHED_ATTRIBUTE_WARN, "the attribute is not allowed on the element in HTML"},
+    {ATTRIBUTE_IS_NOT_ALLOWED, "the attribute is not allowed on the element"},
+    {ID_NAME_MISMATCH, "a's name attribute is obsolete, and must equal the id where both are given"},
+    // Missing required elements and attributes.
+    {MISSING_TITLE_ELEMENT, "a document needs a title element"},
+    {MISSING_ATTRIBUTE, "a required attribute is missing (img alt, the src of script ...)"},
+    {MISSING_ATTR_VALUE, "the attribute's value may not be empty"},
+    {MISSING_IMAGEMAP, "a usemap must name a map of the document"},
+    // Duplicate ids and attributes.
+    {ANCHOR_NOT_UNIQUE, "ids (and anchor names) must be unique in the document"},
+    {REPEATED_ATTRIBUTE, "an attribute may appear once in a start tag"},
+    {JOINING_ATTRIBUTE, "an attribute may appear once in a start tag"},
+    // Unclosed, misnested and stray tags; content where it may not be.
+    {MISSING_ENDTAG_FOR, "an element that needs its end tag was left open"},
+    {MISSING_ENDTAG_BEFORE, "an element that needs its end tag was left open"},
+    {MISSING_STARTTAG, "an end tag without its element"},
+    {NON_MATCHING_ENDTAG, "misnested tags"},
+    {COERCE_TO_ENDTAG, "a start tag where its end tag was meant leaves the element open"},
+    {DISCARDING_UNEXPECTED, "a stray tag the parser ignores"},
+    {UNEXPECTED_ENDTAG, "a stray end tag"},
+    {UNEXPECTED_ENDTAG_IN, "a stray end tag"},
+    {UNEXPECTED_ENDTAG_ERR, "a stray end tag"},
+    {USING_BR_INPLACE_OF, "a stray end tag the parser turns into an element"},
+    {REPLACING_UNEX_ELEMENT, "a stray tag the parser replaces"},
+    {REPLACING_ELEMENT, "a tag the parser replaces by another"},
+    {ILLEGAL_NESTING, "the element may not be nested in this one"},
+    {CANT_BE_NESTED, "the element may not be nested in itself"},
+    {TAG_NOT_ALLOWED_IN, "the element is not allowed in this element"},
+    {TOO_MANY_ELEMENTS, "the element may appear once"},
+    {TOO_MANY_ELEMENTS_IN, "the element may appear once here"},
+    {DUPLICATE_FRAMESET, "a document has one frameset"},
+    {CONTENT_AFTER_BODY, "content after the body's end"},
+    {FOUND_STYLE_IN_BODY, "style belongs in the head"},
+    {MOVED_STYLE_TO_HEAD, "style belongs in the head"},
+    {ELEMENT_NOT_EMPTY, "the element was not closed"},
+    {BAD_CDATA_CONTENT, "an end tag inside script or style text"},
+    {UNEXPECTED_END_OF_FILE, "the document ends inside a tag or an element"},
+    {UNEXPECTED_END_OF_FILE_ATTR, "the document ends inside an attribute"},
+    {MALFORMED_COMMENT_EOS, "the document ends inside a comment"},
+    {MALFORMED_COMMENT_DROPPING, "a malformed comment"},
+    // Unknown elements and attributes, invalid attribute values.
+    {UNKNOWN_ELEMENT, "the element is not an element of HTML"},
+    {UNKNOWN_ELEMENT_LOOKS_CUSTOM, "a custom element's name must start with a lower-case letter and hold a hyphen"},
+    {PROPRIETARY_ELEMENT, "the element is not an element of HTML"},
+    {PROPRIETARY_ATTRIBUTE, "the attribute is not an attribute of the element"},
+    {PROPRIETARY_ATTR_VALUE, "the attribute's value is not one the attribute takes"},
+    {BAD_ATTRIBUTE_VALUE, "the attribute's value is not one the attribute takes"},
+    {BAD_ATTRIBUTE_VALUE_REPLACED, "the attribute's value is not one the attribute takes"},
+    {INVALID_ATTRIBUTE, "the attribute's name is not a valid name"},
+    {UNEXPECTED_EQUALSIGN, "an attribute without a name"},
+    {UNEXPECTED_GT, "a tag without its closing >"},
+    {UNEXPECTED_QUOTEMARK, "a quote mark inside an attribute's name"},
+    {MISSING_QUOTEMARK, "an attribute value without its closing quote"},
+    {MISSING_QUOTEMARK_OPEN, "an attribute value without its opening quote"},
+    {SUSPECTED_MISSING_QUOTE, "an attribute value without its closing quote"},
+    {BACKSLASH_IN_URI, "a backslash is not allowed in a URL"},
+    {FIXED_BACKSLASH, "a backslash is not allowed in a URL"},
+    {NEWLINE_IN_URI, "a line break inside a URL"},
+    // Document type.
+    {MISSING_DOCTYPE, "a document starts with <!DOCTYPE html>"},
+    {MALFORMED_DOCTYPE, "the document type declaration is malformed"},
+    {DOCTYPE_AFTER_TAGS, "the document type declaration must come first"},
+    {XML_DECLARATION_DETECTED, "an XML declaration is not allowed in an HTML document"},
+    // Character references and characters.
+    {INVALID_NCR, "the numeric character reference names no allowed character"},
+    {MISSING_SEMICOLON, "a named character reference must end with a semicolon"},
+    {MISSING_SEMICOLON_NCR, "a numeric character reference must end with a semicolon"},
+    {INVALID_SGML_CHARS, "a control character is not allowed in a document"},
+    {VENDOR_SPECIFIC_CHARS, "a control character is not allowed in a document"},
+    {INVALID_UTF8, "bytes that are not the declared encoding"},
+    {INVALID_UTF16, "bytes that are not the declared encoding"},
+    {BAD_SURROGATE_PAIR, "a lone surrogate is not a character"},
+    {BAD_SURROGATE_LEAD, "a lone surrogate is not a character"},
+    {BAD_SURROGATE_TAIL, "a lone surrogate is not a character"},
+    {ENCODING_MISMATCH, "bytes that are not the declared encoding"},
+};
+
+bool conformanceError(uint32_t code)
+{
+    for (const ConformanceError& e : ConformanceErrors)
+        if (e.code == code)
+            return true;
+    return false;
+}
+
+// Names of the current HTML standard that libtidy 5.6 does not know: elements it is told of, and
+// attributes whose "proprietary attribute" finding is dropped. An attribute listed for "*" is a
+// global one.
+constexpr const char* ModernBlockElements = "search";
+constexpr const char* ModernInlineElements = "data slot";
+struct ModernAttributes {
+    const char* elements;
+    const char* names;
+};
+constexpr ModernAttributes ModernAttributeList[] = {
+    {"*", "autocapitalize autocorrect enterkeyhint exportparts inert inputmode is itemid itemprop itemref "
+          "itemscope itemtype nonce part popover slot virtualkeyboardpolicy writingsuggestions"},
+    {"input", "alpha colorspace dirname list minlength popovertarget popovertargetaction"},
+    {"textarea", "dirname minlength"},
+    {"button", "command commandfor popovertarget popovertargetaction"},
+    {"a area", "ping referrerpolicy"},
+    {"img", "decoding fetchpriority loading referrerpolicy"},
+    {"iframe", "allow loading referrerpolicy"},
+    {"video", "disablepictureinpicture disableremoteplayback muted playsinline"},
+    {"audio", "disableremoteplayback muted"},
+    {"template", "shadowrootclonable shadowrootdelegatesfocus shadowrootmode shadowrootserializable"},
+    {"script", "blocking fetchpriority integrity nomodule referrerpolicy"},
+    {"link", "as blocking color fetchpriority imagesizes imagesrcset integrity referrerpolicy"},
+    {"style", "blocking"},
+    {"details", "name"},
+    {"dialog", "closedby"},
+    {"form", "rel"},
+    {"slot", "name"},
+    {"data", "value"},
+};
+
+// The roles of WAI-ARIA 1.2 (abstract ones aside), and the elements on which ARIA in HTML
+// allows no role at all.
+constexpr const char* AriaRoles =
+    "alert alertdialog application article banner blockquote button caption cell checkbox code columnheader "
+    "combobox complementary contentinfo definition deletion dialog directory document emphasis feed figure "
+    "form generic grid gridcell group heading img insertion link list listbox listitem log main mark marquee "
+    "math menu menubar menuitem menuitemcheckbox menuitemradio meter navigation none note option paragraph "
+    "presentation progressbar radio radiogroup region row rowgroup rowheader scrollbar search searchbox "
+    "separator slider spinbutton status strong subscript superscript switch tab table tablist tabpanel term "
+    "textbox time timer toolbar tooltip tree treegrid treeitem doc-abstract doc-acknowledgments doc-afterword "
+    "doc-appendix doc-backlink doc-biblioentry doc-bibliography doc-biblioref doc-chapter doc-colophon "
+    "doc-conclusion doc-cover doc-credit doc-credits doc-dedication doc-endnote doc-endnotes doc-epigraph "
+    "doc-epilogue doc-errata doc-example doc-footnote doc-foreword doc-glossary doc-glossref doc-index "
+    "doc-introduction doc-noteref doc-notice doc-pagebreak doc-pagefooter doc-pageheader doc-pagelist doc-part "
+    "doc-preface doc-prologue doc-pullquote doc-qna doc-subtitle doc-tip doc-toc graphics-document "
+    "graphics-object graphics-symbol";
+constexpr const char* ElementsWithoutRole =
+    "base col colgroup datalist dd details head html label legend link map meta meter noscript param picture "
+    "script slot source style summary template title track";
+
+bool inList(std::string_view list, std::string_view word)
+{
+    while (!list.empty()) {
+        const size_t blank = list.find(' ');
+        if (list.substr(0, blank) == word)
+            return true;
+        if (blank == std::string_view::npos)
+            break;
+        list.remove_prefix(blank + 1);
+    }
+    return false;
+}
+
+// The element of a finding's text ("<input> proprietary attribute ..."), lower case.
+std::string elementOf(std::string_view text)
+{
+    if (text.empty() || text[0] != '<')
+        return std::string();
+    const size_t end = text.find('>');
+    return end == std::string_view::npos ? std::string() : lowerAsciiCopy(text.substr(1, end - 1));
+}
+
+// The n-th quoted name of a finding's text (from 0), lower case.
+std::string quotedOf(std::string_view text, int n)
+{
+    size_t at = 0;
+    for (int k = 0;; ++k) {
+        const size_t open = text.find('"', at);
+        if (open == std::string_view::npos)
+            return std::string();
+        const size_t close = text.find('"', open + 1);
+        if (close == std::string_view::npos)
+            return std::string();
+        if (k == n)
+            return lowerAsciiCopy(text.substr(open + 1, close - open - 1));
+        at = close + 1;
+    }
+}
+
+// libtidy asks for attributes older HTML versions required and the current standard does not
+// (table summary, the type of script and style): for those it keeps its level.
+bool requiredOnlyByOlderHtml(uint32_t code, std::string_view text)
+{
+    if (code != MISSING_ATTRIBUTE)
+        return false;
+    const std::string attribute = quotedOf(text, 0);
+    return attribute == "summary" || attribute == "type";
+}
+
+// Whether the "&" at byte `at` of a line starts a character reference the standard rejects: a
+// numeric one without digits, or a name ended by ";" that names no character (libtidy calls both
+// an unknown entity; a bare "&" before other text is allowed).
+bool malformedReference(std::string_view line, size_t at)
+{
+    if (at >= line.size() || line[at] != '&')
+        return false;
+    size_t i = at + 1;
+    if (i < line.size() && line[i] == '#')
+        return true;
+    while (i < line.size() && std::isalnum(static_cast<unsigned char>(line[i])))
+        ++i;
+    return i > at + 1 && i < line.size() && line[i] == ';';
+}
+
+// Whether a finding of libtidy's is about valid HTML it does not know, or about work of its own
+// that changes nothing in the page: such findings are not reported.
+bool validModernHtml(uint32_t code, std::string_view text, bool customElements)
+{
+    switch (code) {
+    case PROPRIETARY_ATTRIBUTE: {
+        const std::string element = elementOf(text), attribute = quotedOf(text, 0);
+        if (attribute.starts_with("aria-") || attribute.starts_with("data-"))
+            return true;
+        for (const ModernAttributes& m : ModernAttributeList)
+            if ((std::string_view(m.elements) == "*" || inList(m.elements, element)) && inList(m.names, attribute))
+                return true;
+        return false;
+    }
+    case BAD_ATTRIBUTE_VALUE: {
+        // Dialog forms.
+        const std::string element = elementOf(text), attribute = quotedOf(text, 0), value = quotedOf(text, 1);
+        return value == "dialog" && ((element == "form" && attribute == "method") ||
+                                     ((element == "button" || element == "input") && attribute == "formmethod"));
+    }
+    case PROPRIETARY_ELEMENT: {
+        // The elements libtidy is told of, which it then calls its own.
+        const std::string element = elementOf(text);
+        return inList(ModernBlockElements, element) || inList(ModernInlineElements, element);
+    }
+    case CUSTOM_TAG_DETECTED:
+        return true;  // an autonomous custom element, as the standard allows
+    case UNESCAPED_AMPERSAND:
+        return true;  // a bare "&" that starts no reference is allowed
+    case INSERTING_TAG:
+    case TRIM_EMPTY_ELEMENT:
+        // A template's contents are blanked for libtidy, which then finds it empty.
+        if (code == TRIM_EMPTY_ELEMENT && text.ends_with("<template>"))
+            return true;
+        // Around custom elements libtidy takes for blocks, it splits and trims paragraphs that
+        // browsers keep whole.
+        return customElements && elementOf(text.substr(text.find('<') == std::string_view::npos ? 0 : text.find('<'))) == "p";
+    case ATTRIBUTE_VALUE_REPLACED:
+        // libtidy's own output would be UTF-8; the page is not rewritten, nothing is replaced.
+        return elementOf(text) == "meta";
+    default:
+        return false;
+    }
 }
 
 // messageType's answer for a level that is not reported.
@@ -293,6 +558,44 @@ struct Walk {
     bool haveBase = false, haveTitle = false, haveDescription = false;
     std::vector<int64_t> uses = std::vector<int64_t>(N_TIDY_TAGS, 0);  // known elements by tag id
     std::vector<const char*> useNames = std::vector<const char*>(N_TIDY_TAGS, nullptr);
+    // What the walk finds that libtidy does not say (ids, places and texts, UTF-8).
+    struct Finding {
+        int32_t id;
+        Result::Place place;
+        std::string text;
+    };
+    std::vector<Finding> findings;
+    int previousHeading = 0;
+
+    // Headings go down one level at a time; roles are ARIA's, on elements that take one.
+    void conformance(TidyNode node, TidyTagId id, const char* name)
+    {
+        if (id >= TidyTag_H1 && id <= TidyTag_H6) {
+            const int level = int(id - TidyTag_H1) + 1;
+            if (previousHeading && level > previousHeading + 1) {
+                const std::string skipped = std::to_string(level - previousHeading - 1);
+                findings.push_back({QXEMessageIdHeadingSkipsLevel, startTagPlace(node, name),
+                                    "The heading <h" + std::to_string(level) + "> follows the heading <h" +
+                                        std::to_string(previousHeading) + ">, skipping " + skipped +
+                                        (skipped == "1" ? " heading level." : " heading levels.")});
+            }
+            previousHeading = level;
+        }
+        const char* role = attrValue(node, "role");
+        if (!role)
+            return;
+        const std::string element = lowerAsciiCopy(std::string_view(name));
+        std::string_view value(role);
+        const size_t start = value.find_first_not_of(" \t\n\r\f");
+        if (start == std::string_view::npos)
+            return;  // libtidy speaks of empty values
+        value.remove_prefix(start);
+        const std::string first = lowerAsciiCopy(value.substr(0, value.find_first_of(" \t\n\r\f")));
+        if (!inList(AriaRoles, first) || inList(ElementsWithoutRole, element))
+            findings.push_back({QXEMessageIdBadRole, startTagPlace(node, name),
+                                std::string("Bad value \"") + role + "\" for attribute \"role\" on element <" + element +
+                                    ">."});
+    }
 
     // The place of the element's start tag, when the source has one there.
     Result::Place startTagPlace(TidyNode node, const char* name)
@@ -310,6 +613,7 @@ struct Walk {
 
     void element(TidyNode node, TidyTagId id, const char* name, TidyTagId parent, int depth)
     {
+        conformance(node, id, name);
         if (id != TidyTag_UNKNOWN) {
             ++uses[id];
             useNames[id] = name;
@@ -515,9 +819,22 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
     kept.reserve(collected.list.size() + 1);
     for (const Reported& rep : collected.list) {
         Kept k{rep.line, 0, 0, 0, 0, static_cast<int32_t>(rep.code), rep.text};
+        if (validModernHtml(rep.code, collected.texts.text(rep.text), collected.customElements))
+            continue;
         k.type = messageType(rep.level, k.flags);
         if (k.type == NotReported)
             continue;
+        if (!(k.flags & QXEMessageAccessibility) && conformanceError(rep.code) &&
+            !requiredOnlyByOlderHtml(rep.code, collected.texts.text(rep.text)))
+            k.type = QXETypeError;
+        if (rep.code == UNKNOWN_ENTITY) {
+            // A bare "&" before text that is no reference is allowed; a malformed reference is not.
+            size_t at = 0;
+            cursor.character(rep.line, rep.column, at);
+            if (!malformedReference(cursor.bytes(), at))
+                continue;
+            k.type = QXETypeError;
+        }
         if (!((k.flags & QXEMessageAccessibility) ? accessibilityOn : tidyOn))
             continue;
         if (k.type == QXETypeError && ++errors > maxErrors)
@@ -606,52 +923,304 @@ std::u16string tooDeepForTidy()
            u" elements deep.";
 }
 
-// Warnings for a page whose meta element declares UTF-8 while its bytes are not: one at the
-// declaration, one at each of the first places, and one saying how many more there are.
-void encodingMessages(const Settings& s, const Source& src, std::vector<Message>& out)
+std::u16string hexBytes(std::string_view bytes)
 {
-    if (src.declaredUtf8Line <= 0 || src.notUtf8Runs == 0)
+    static const char digits[] = "0123456789ABCDEF";
+    std::u16string out;
+    for (const char b : bytes) {
+        const auto v = static_cast<unsigned char>(b);
+        out += (out.empty() ? u"0x" : u" 0x");
+        out += char16_t(digits[v >> 4]);
+        out += char16_t(digits[v & 15]);
+    }
+    return out;
+}
+
+// One of the engine's own findings as a message: an error unless a message option retypes it,
+// left out when disabled or when the mode drops its type.
+void addOwnMessage(const Settings& s, int32_t mode, int32_t id, int64_t line, int32_t character, int32_t span,
+                   std::u16string text, std::vector<Message>& out)
+{
+    if (auto it = s.idEnabled.find(id); it != s.idEnabled.end() && it->second == 0)
         return;
-    auto enabled = [&](int32_t id) {
-        auto it = s.idEnabled.find(id);
-        return it == s.idEnabled.end() || it->second != 0;
-    };
+    Message m;
+    m.type = QXETypeError;
+    if (auto it = s.typeOverride.find(id);
+        it != s.typeOverride.end() && it->second >= QXETypeError && it->second <= QXETypeMessage)
+        m.type = it->second;
+    if ((mode == QXEModeErrorsOnly && m.type != QXETypeError) || (mode == QXEModeErrorsWarnings && m.type > QXETypeWarning))
+        return;
+    m.id = id;
+    m.line = line;
+    m.character = character;
+    m.span = span;
+    m.text = std::move(text);
+    out.push_back(std::move(m));
+}
+
+// The engine's own findings about how the page is encoded: bytes that are no character of its
+// encoding, a declaration its mark or bytes contradict or no browser knows, an encoding other
+// than UTF-8, NUL characters. Each makes the document non-conforming: errors, unless a message
+// option retypes them.
+void encodingMessages(const Settings& s, int32_t mode, const Source& src, std::vector<Message>& out)
+{
     auto add = [&](int32_t id, int64_t line, int32_t character, std::u16string text) {
+        if (auto it = s.idEnabled.find(id); it != s.idEnabled.end() && it->second == 0)
+            return;
         Message m;
-        m.type = QXETypeWarning;
+        m.type = QXETypeError;
         if (auto it = s.typeOverride.find(id);
             it != s.typeOverride.end() && it->second >= QXETypeError && it->second <= QXETypeMessage)
             m.type = it->second;
+        if ((mode == QXEModeErrorsOnly && m.type != QXETypeError) ||
+            (mode == QXEModeErrorsWarnings && m.type > QXETypeWarning))
+            return;
         m.id = id;
         m.line = line;
         m.character = character;
         m.text = std::move(text);
         out.push_back(std::move(m));
     };
-    if (enabled(QXEMessageIdDeclaredUtf8))
+    auto places = [&](int32_t id, const std::vector<Source::NotUtf8>& list, size_t total, auto&& text,
+                      const std::u16string& more) {
+        for (const Source::NotUtf8& place : list)
+            add(id, place.line, place.character, text(place));
+        if (total > list.size() && !list.empty()) {
+            const Source::NotUtf8& last = list.back();
+            add(id, last.line, last.character + 1, number(int64_t(total - list.size())) + more);
+        }
+    };
+    const std::u16string readAs = fromAscii(src.readAs);
+    if (src.declaredUtf8Line > 0 && src.notUtf8Runs > 0)
         add(QXEMessageIdDeclaredUtf8, src.declaredUtf8Line, 0,
             u"The page declares its encoding as UTF-8, but " + number(int64_t(src.notUtf8Runs)) +
                 (src.notUtf8Runs == 1 ? u" place holds bytes" : u" places hold bytes") +
                 u" that are not UTF-8; the page was read as Windows-1252.");
-    if (!enabled(QXEMessageIdBytesNotUtf8))
-        return;
-    for (const Source::NotUtf8& place : src.notUtf8) {
-        std::u16string bytes;
-        for (const char b : place.bytes) {
-            static const char digits[] = "0123456789ABCDEF";
-            const auto v = static_cast<unsigned char>(b);
-            bytes += (bytes.empty() ? u"0x" : u" 0x");
-            bytes += char16_t(digits[v >> 4]);
-            bytes += char16_t(digits[v & 15]);
+    places(QXEMessageIdBytesNotUtf8, src.notUtf8, src.notUtf8Runs,
+           [](const Source::NotUtf8& p) {
+               return u"Bytes that are not UTF-8 (" + hexBytes(p.bytes) + u"), read as \"" + from1252(p.bytes) + u"\".";
+           },
+           u" more places hold bytes that are not UTF-8.");
+    places(QXEMessageIdUndecodable, src.undecodable, src.undecodableRuns,
+           [&](const Source::NotUtf8& p) {
+               return u"Bytes that are not " + readAs + u" (" + hexBytes(p.bytes) + u"), read as U+FFFD.";
+           },
+           u" more places hold bytes that are not " + readAs + u".");
+    const DeclaredEncoding& declared = src.declared;
+    const bool byMark = declared.from == DeclaredEncoding::From::ByteOrderMark;
+    const DeclaredEncoding& contradicted = src.contradicted;
+    if (contradicted.from != DeclaredEncoding::From::None) {
+        const std::u16string label = fromUtf8(contradicted.label);
+        add(QXEMessageIdContradicted, contradicted.line, contradicted.character,
+            byMark ? u"The byte-order mark says the page is " + readAs + u", but the page declares \"" + label + u"\"."
+                   : u"The page declares its encoding as \"" + label + u"\", but its bytes are " + readAs +
+                         u"; the page was read as " + readAs + u".");
+    }
+    if (src.unknownDeclared)
+        add(QXEMessageIdUnknownEncoding, declared.line, declared.character,
+            u"The page declares the encoding \"" + fromUtf8(declared.label) +
+                u"\", which browsers do not know; the page was read as " + readAs + u".");
+    // The meta element that names the encoding, the byte-order mark aside.
+    const DeclaredEncoding& meta = byMark ? contradicted : declared;
+    if ((meta.from == DeclaredEncoding::From::MetaCharset || meta.from == DeclaredEncoding::From::HttpEquiv) &&
+        meta.encoding.codePage >= 0 && meta.encoding.codePage != CodePageUtf8)
+        add(QXEMessageIdLegacyEncoding, meta.line, meta.character,
+            u"The page declares the encoding \"" + fromUtf8(meta.label) + u"\"; HTML documents must be encoded in UTF-8.");
+    places(QXEMessageIdNulCharacter, src.nulPlaces, src.nulCount,
+           [](const Source::NotUtf8&) {
+               return std::u16string(u"A NUL character (U+0000), which HTML documents must not hold.");
+           },
+           u" more NUL characters.");
+}
+
+// The text with each template element's contents blanked (a blank per character, line breaks
+// kept, so that places stay), or empty when it has no template.
+std::string withoutTemplateContents(const std::string& utf8)
+{
+    const std::string low = lowerAsciiCopy(std::string_view(utf8));
+    size_t at = low.find("<template");
+    if (at == std::string::npos)
+        return std::string();
+    std::string out;
+    out.reserve(utf8.size());
+    size_t copied = 0;
+    while (at != std::string::npos) {
+        const size_t open = low.find('>', at);
+        if (open == std::string::npos)
+            break;
+        // Nested templates end with the outermost one.
+        size_t depth = 1, k = open + 1, close = std::string::npos;
+        while (depth > 0) {
+            const size_t nextOpen = low.find("<template", k), nextClose = low.find("</template", k);
+            if (nextClose == std::string::npos)
+                break;
+            if (nextOpen != std::string::npos && nextOpen < nextClose) {
+                ++depth;
+                k = nextOpen + 9;
+            } else {
+                --depth;
+                close = nextClose;
+                k = nextClose + 10;
+            }
         }
-        add(QXEMessageIdBytesNotUtf8, place.line, place.character,
-            u"Bytes that are not UTF-8 (" + bytes + u"), read as \"" + from1252(place.bytes) + u"\".");
+        if (close == std::string::npos)
+            break;
+        out.append(utf8, copied, open + 1 - copied);
+        for (size_t i = open + 1; i < close; ++i) {
+            const char c = utf8[i];
+            if (c == '\n' || c == '\r')
+                out.push_back(c);
+            else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+                out.push_back(' ');
+        }
+        copied = close;
+        at = low.find("<template", k);
     }
-    if (src.notUtf8Runs > src.notUtf8.size()) {
-        const Source::NotUtf8& last = src.notUtf8.back();
-        add(QXEMessageIdBytesNotUtf8, last.line, last.character + 1,
-            number(int64_t(src.notUtf8Runs - src.notUtf8.size())) + u" more places hold bytes that are not UTF-8.");
+    out.append(utf8, copied, std::string::npos);
+    return out;
+}
+
+// Syntax errors of start tags that libtidy reads past without a word: an attribute straight after a
+// quoted value ("class="x"href=..."). Comments and the raw text of script, style, textarea and
+// title are skipped.
+void tagSyntaxMessages(const Settings& s, int32_t mode, const Source& src, std::vector<Message>& out)
+{
+    const std::string& t = src.utf8;
+    auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+    // Where the end tag of a raw text element starts, from `from` on (npos: none).
+    auto endTag = [&](size_t from, const std::string& name) {
+        for (size_t at = t.find("</", from); at != std::string::npos; at = t.find("</", at + 2))
+            if (lowerAsciiCopy(std::string_view(t).substr(at + 2, name.size())) == name)
+                return at;
+        return std::string::npos;
+    };
+    size_t i = 0;
+    while ((i = t.find('<', i)) != std::string::npos) {
+        if (t.compare(i, 4, "<!--") == 0) {
+            const size_t end = t.find("-->", i + 4);
+            if (end == std::string::npos)
+                return;
+            i = end + 3;
+            continue;
+        }
+        if (i + 1 >= t.size() || !std::isalpha(static_cast<unsigned char>(t[i + 1]))) {
+            ++i;
+            continue;
+        }
+        size_t k = i + 1;
+        while (k < t.size() && !isBlank(t[k]) && t[k] != '>' && t[k] != '/')
+            ++k;
+        const std::string name = lowerAsciiCopy(std::string_view(t).substr(i + 1, k - i - 1));
+        while (k < t.size() && t[k] != '>') {
+            if (isBlank(t[k]) || t[k] == '/') {
+                ++k;
+                continue;
+            }
+            while (k < t.size() && !isBlank(t[k]) && t[k] != '=' && t[k] != '>' && t[k] != '/')
+                ++k;  // the name
+            size_t v = k;
+            while (v < t.size() && isBlank(t[v]))
+                ++v;
+            if (v >= t.size() || t[v] != '=')
+                continue;
+            k = v + 1;
+            while (k < t.size() && isBlank(t[k]))
+                ++k;
+            if (k < t.size() && (t[k] == '"' || t[k] == '\'')) {
+                const size_t close = t.find(t[k], k + 1);
+                if (close == std::string::npos)
+                    return;
+                k = close + 1;
+                if (k < t.size() && !isBlank(t[k]) && t[k] != '>' && t[k] != '/') {
+                    const auto next = std::upper_bound(src.lineStarts.begin(), src.lineStarts.end(), k);
+                    const int64_t line = int64_t(next - src.lineStarts.begin());
+                    int32_t units = 0;
+                    for (size_t x = line > 0 ? *(next - 1) : 0; x < k; ++x)
+                        if ((static_cast<unsigned char>(t[x]) & 0xC0) != 0x80)
+                            units += static_cast<unsigned char>(t[x]) >= 0xF0 ? 2 : 1;
+                    addOwnMessage(s, mode, QXEMessageIdNoSpaceBetweenAttributes, line, units + 1, 0,
+                                  u"No space between attributes.", out);
+                }
+            } else {
+                while (k < t.size() && !isBlank(t[k]) && t[k] != '>')
+                    ++k;
+            }
+        }
+        i = k;
+        if (name == "script" || name == "style" || name == "textarea" || name == "title") {
+            i = endTag(k, name);
+            if (i == std::string::npos)
+                return;
+        }
     }
+}
+
+// An error for a document type declaration other than the standard's "<!DOCTYPE html>" (or its
+// "about:legacy-compat" form): libtidy takes older ones as the document's version.
+void doctypeMessage(const Settings& s, int32_t mode, const Source& src, std::vector<Message>& out)
+{
+    const std::string_view text = src.utf8;
+    size_t at = 0;
+    // Blanks, comments and an XML declaration may come first.
+    for (;;) {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r' ||
+                                    text[at] == '\f'))
+            ++at;
+        if (text.substr(at, 4) == "<!--") {
+            const size_t end = text.find("-->", at + 4);
+            if (end == std::string_view::npos)
+                return;
+            at = end + 3;
+        } else if (text.substr(at, 2) == "<?") {
+            const size_t end = text.find('>', at);
+            if (end == std::string_view::npos)
+                return;
+            at = end + 1;
+        } else {
+            break;
+        }
+    }
+    if (lowerAsciiCopy(text.substr(at, 9)) != "<!doctype")
+        return;  // none: libtidy says so
+    const size_t end = text.find('>', at);
+    if (end == std::string_view::npos)
+        return;
+    std::string words;
+    for (const char c : lowerAsciiCopy(text.substr(at + 9, end - at - 9))) {
+        const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+        if (blank && (words.empty() || words.back() == ' '))
+            continue;
+        words.push_back(blank ? ' ' : c == '\'' ? '"' : c);
+    }
+    while (!words.empty() && words.back() == ' ')
+        words.pop_back();
+    if (words == "html" || words == "html system \"about:legacy-compat\"")
+        return;
+    const int32_t id = QXEMessageIdObsoleteDoctype;
+    if (auto it = s.idEnabled.find(id); it != s.idEnabled.end() && it->second == 0)
+        return;
+    Message m;
+    m.type = QXETypeError;
+    if (auto it = s.typeOverride.find(id);
+        it != s.typeOverride.end() && it->second >= QXETypeError && it->second <= QXETypeMessage)
+        m.type = it->second;
+    if ((mode == QXEModeErrorsOnly && m.type != QXETypeError) || (mode == QXEModeErrorsWarnings && m.type > QXETypeWarning))
+        return;
+    m.id = id;
+    const auto next = std::upper_bound(src.lineStarts.begin(), src.lineStarts.end(), at);
+    m.line = int64_t(next - src.lineStarts.begin());
+    m.character = 1;
+    if (m.line > 0) {
+        const size_t start = *(next - 1);
+        int32_t units = 0;
+        for (size_t i = start; i < at; ++i)
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+                units += static_cast<unsigned char>(text[i]) >= 0xF0 ? 2 : 1;
+        m.character = units + 1;
+        m.span = spanAt(src.lineBytes(m.line), at - start);
+    }
+    m.text = u"Obsolete document type declaration: an HTML document starts with <!DOCTYPE html>.";
+    out.push_back(std::move(m));
 }
 
 void checkHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages)
@@ -659,6 +1228,9 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, Result&
     initTidy();
     const int32_t mode = int32_t(job.integer(QXEJobIntMode, QXEModeFull));
     Collected collected;
+    // A template's contents are a fragment of their own (table rows, list items ...), which
+    // libtidy would parse as the template's children: it gets blanks in their place.
+    const std::string inert = withoutTemplateContents(src.utf8);
     std::unique_lock<std::mutex> lock(tidyMutex());
     TidyStackGuard guard(src.utf8.size());
     TidyDoc doc = tidyCreateWithAllocator(guard.allocator());
@@ -667,6 +1239,13 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, Result&
     tidySetInCharEncoding(doc, "utf8");
     tidySetOutCharEncoding(doc, "utf8");
     tidyOptSetBool(doc, TidyMark, no);  // no generator element in the structure
+    // Elements of the current standard libtidy does not know, and custom elements, which may
+    // hold blocks.
+    tidyOptSetValue(doc, TidyBlockTags, ModernBlockElements);
+    tidyOptSetValue(doc, TidyInlineTags, ModernInlineElements);
+    tidyOptSetInt(doc, TidyUseCustomTags, TidyCustomBlocklevel);
+    // Empty elements are valid (an icon's <span></span>); a check trims nothing.
+    tidyOptSetBool(doc, TidyDropEmptyElems, no);
     if (mode == QXEModeAccessibility)
         tidyOptSetInt(doc, TidyAccessibilityCheckLevel, 1);
 
@@ -674,7 +1253,7 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, Result&
         TidyDoc doc;
         const std::string& utf8;
         int rc;
-    } steps{doc, src.utf8, 0};
+    } steps{doc, inert.empty() ? src.utf8 : inert, 0};
     const bool finished = guard.run(
         +[](void* context) {
             Steps& st = *static_cast<Steps*>(context);
@@ -706,8 +1285,27 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, Result&
         }
         if (!finished)
             extras.push_back(tooDeepMessage(src, std::string_view::npos));
-        if (mode != QXEModeErrorsOnly)
-            encodingMessages(s, src, extras);
+        encodingMessages(s, mode, src, extras);
+        if (finished && rc >= 0) {
+            doctypeMessage(s, mode, src, extras);
+            tagSyntaxMessages(s, mode, src, extras);
+            for (const Walk::Finding& f : walk.findings) {
+                size_t at = 0;
+                int32_t span = 0;
+                if (f.place.line > 0) {
+                    // The place's character back to its byte, for the tag's span.
+                    const std::string_view line = src.lineBytes(f.place.line);
+                    int32_t units = 0;
+                    while (at < line.size() && units + 1 < f.place.character) {
+                        const auto b = static_cast<unsigned char>(line[at]);
+                        units += b >= 0xF0 ? 2 : 1;
+                        at += b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+                    }
+                    span = spanAt(line, at);
+                }
+                addOwnMessage(s, mode, f.id, f.place.line, int32_t(f.place.character), span, fromUtf8(f.text), extras);
+            }
+        }
         makeMessages(s, mode, src, collected, std::move(extras), r);
     }
 }

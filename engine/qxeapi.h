@@ -388,7 +388,16 @@ enum QXEMessageField {
 /* Ids (QXEMessageId) of the engine's own messages beside libtidy's codes. */
 enum QXEEngineMessageId {
     QXEMessageIdDeclaredUtf8 = 10001,  /* the meta element declares UTF-8; the bytes are not */
-    QXEMessageIdBytesNotUtf8 = 10002   /* a place of bytes that are not UTF-8 */
+    QXEMessageIdBytesNotUtf8 = 10002,  /* a place of bytes that are not UTF-8, read as Windows-1252 */
+    QXEMessageIdUndecodable = 10003,   /* a place of bytes that are no character of the encoding read */
+    QXEMessageIdContradicted = 10004,  /* a declaration the byte-order mark or the bytes contradict */
+    QXEMessageIdUnknownEncoding = 10005, /* a declared encoding no browser knows */
+    QXEMessageIdLegacyEncoding = 10006,  /* a meta element declaring an encoding other than UTF-8 */
+    QXEMessageIdNulCharacter = 10007,  /* a place of a NUL character */
+    QXEMessageIdObsoleteDoctype = 10008, /* a document type declaration other than <!DOCTYPE html> */
+    QXEMessageIdNoSpaceBetweenAttributes = 10009, /* an attribute straight after a quoted value */
+    QXEMessageIdHeadingSkipsLevel = 10010, /* a heading more than one level below the one before */
+    QXEMessageIdBadRole = 10011        /* a role that is no ARIA role, or on an element that takes none */
 };
 
 enum QXEMessageTypeValue {

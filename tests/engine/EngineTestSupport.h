@@ -72,7 +72,11 @@ inline std::string readFile(const std::string& path)
 // together), in the C locale; empty when it cannot be run.
 inline std::string tidyDiagnostics(const std::string& program, const std::string& path)
 {
-    const std::string command = "LANG=C LC_ALL=C '" + program + "' -e --show-errors 1000 '" + path + "' 2>&1";
+    // With the engine's own additions to libtidy's knowledge, and each message's key ("(KEY)").
+    const std::string command = "LANG=C LC_ALL=C '" + program +
+                                "' -e --show-errors 1000 --mute-id yes --new-blocklevel-tags search"
+                                " --new-inline-tags 'data slot' --custom-tags blocklevel --drop-empty-elements no '" +
+                                path + "' 2>&1";
     FILE* p = popen(command.c_str(), "r");
     EXPECT_NE(p, nullptr);
     std::string out;

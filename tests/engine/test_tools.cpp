@@ -353,7 +353,7 @@ TEST_F(Tools, EveryToolChangesOnlyWhatItIsForInAFilesOwnEncoding)
         {"bytes that are not UTF-8", QXEJobTypeUppercase, 65001, "bad.html", "\xEF\xBB\xBF<p>caf\xe9</p>\n",
          "\xEF\xBB\xBF<p>caf\xe9</p>\n", u"holds bytes that are not UTF-8 at byte 9 (0xE9)"},
         {"bytes that are not Shift_JIS", QXEJobTypeLowercase, 932, "badjis.html", "<P>\x81\x20</P>\n", "<P>\x81\x20</P>\n",
-         u"holds bytes that are not shift_jis at byte 3 (0x81)"},
+         u"holds bytes that are not Shift_JIS at byte 3 (0x81)"},
         {"a NUL byte", QXEJobTypeLowercase, 1252, "nul.html", std::string("<P>a\0b</P>\n", 11),
          std::string("<P>a\0b</P>\n", 11), u"holds a NUL byte, which text does not hold, at byte 4"},
         {"half a UTF-16 character", QXEJobTypeLowercase, 1200, "odd.html", utf16(u"<P>x</P>", false) + "<",

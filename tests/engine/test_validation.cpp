@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <regex>
+#include <set>
 
 using namespace enginetest;
 
@@ -45,7 +46,19 @@ std::vector<std::u16string> fileLines(const std::string& path)
     return lines;
 }
 
-// Messages of `tidy -e` for a file, as the engine is to report them: errors 1, warnings 2, info
+// libtidy's findings that make a page non-conforming, by their keys: the engine reports them as
+// errors whatever level libtidy gives them (its table, told again by the standard's rules).
+const std::set<std::string> ConformanceErrorKeys = {
+    "REMOVED_HTML5", "BAD_SUMMARY_HTML5", "MISMATCHED_ATTRIBUTE_WARN", "MISSING_TITLE_ELEMENT",
+    "MISSING_ATTRIBUTE", "ANCHOR_NOT_UNIQUE", "REPEATED_ATTRIBUTE", "MISSING_ENDTAG_FOR",
+    "MISSING_ENDTAG_BEFORE", "NON_MATCHING_ENDTAG", "COERCE_TO_ENDTAG", "DISCARDING_UNEXPECTED",
+    "UNEXPECTED_ENDTAG", "TAG_NOT_ALLOWED_IN", "UNKNOWN_ELEMENT", "PROPRIETARY_ELEMENT",
+    "PROPRIETARY_ATTRIBUTE", "BAD_ATTRIBUTE_VALUE", "MISSING_DOCTYPE", "MISSING_SEMICOLON",
+    "INVALID_NCR", "USING_BR_INPLACE_OF", "REPLACING_ELEMENT", "CANT_BE_NESTED", "ILLEGAL_NESTING",
+    "MISSING_STARTTAG", "UNEXPECTED_ENDTAG_IN", "MISSING_ATTR_VALUE", "XML_DECLARATION_DETECTED"};
+
+// Messages of `tidy -e` for a file, as the engine is to report them: errors 1 (libtidy's errors
+// and the findings above, but a missing attribute only older HTML required), warnings 2, info
 // lines 3; in line order (stable, as the engine sorts).
 std::vector<Msg> tidyReference(const std::string& path)
 {
@@ -68,9 +81,24 @@ std::vector<Msg> tidyReference(const std::string& path)
         const int64_t column = std::stoll(m[2]);
         msg.type = m[3] == "Error" ? QXETypeError : m[3] == "Warning" ? QXETypeWarning : QXETypeComment;
         msg.character = msg.line <= int64_t(lines.size()) ? characterOf(lines[size_t(msg.line - 1)], column) : column;
-        msg.text = KyWide::fromUtf8(m[4].str());
+        std::string text = m[4].str();
+        const size_t key = text.rfind(" (");
+        const std::string name = key == std::string::npos ? std::string() : text.substr(key + 2, text.size() - key - 3);
+        text = text.substr(0, key);
+        const bool olderHtmlOnly = name == "MISSING_ATTRIBUTE" && (text.find("\"summary\"") != std::string::npos ||
+                                                                   text.find("\"type\"") != std::string::npos);
+        if (name == "UNESCAPED_AMPERSAND")
+            continue;  // a bare "&" is allowed: the engine does not report it
+        if (ConformanceErrorKeys.count(name) && !olderHtmlOnly)
+            msg.type = QXETypeError;
+        msg.text = KyWide::fromUtf8(text);
         msgs.push_back(msg);
     }
+    // The engine's own error for an older document type, after libtidy's messages of its place.
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].starts_with(u"<!DOCTYPE") && !lines[i].starts_with(u"<!DOCTYPE html>"))
+            msgs.push_back(Msg{QXETypeError, int64_t(i + 1), 1,
+                               u"Obsolete document type declaration: an HTML document starts with <!DOCTYPE html>."});
     std::stable_sort(msgs.begin(), msgs.end(), [](const Msg& a, const Msg& b) {
         return a.line != b.line ? a.line < b.line : a.character < b.character;
     });
@@ -133,8 +161,8 @@ TEST_F(Validation, CharactersCountUtf16UnitsWithTabsAsOne)
     const int64_t results = validateFile(configuration, fixture("tidy-messages/wide.html"));
     const auto msgs = readMessages(results);
     ASSERT_GE(msgs.size(), 2u);
-    EXPECT_EQ(msgs[0], (Msg{QXETypeWarning, 5, 12, u"missing </span> before </p>"}));
-    EXPECT_EQ(msgs[1], (Msg{QXETypeWarning, 5, 21, u"<blink> is not approved by W3C"}));
+    EXPECT_EQ(msgs[0], (Msg{QXETypeError, 5, 12, u"missing </span> before </p>"}));
+    EXPECT_EQ(msgs[1], (Msg{QXETypeError, 5, 21, u"<blink> is not approved by W3C"}));
     EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageSpan, 1), 6) << "span of <span>";
     EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageSpan, 2), 7) << "span of <blink>";
 }
@@ -219,9 +247,9 @@ TEST_F(Validation, ReportLinesGoToTheOutputFileAndToStandardOutput)
     const std::string printed = testing::internal::GetCapturedStdout();
     ASSERT_GE(results, 0);
     const std::vector<std::u16string> expected = {
-        u"Warning in line 5 at character 4: missing </i> before </p>",
+        u"Error in line 5 at character 4: missing </i> before </p>",
         u"Warning in line 6 at character 4: inserting implicit <i>",
-        u"Warning in line 6 at character 4: replacing unexpected b with </b>"};
+        u"Error in line 6 at character 4: replacing unexpected b with </b>"};
     EXPECT_EQ(readLines(results, QXEResultIntLines, QXEResultLineOutput), expected);
     EXPECT_EQ(QXEGetString2W(results, QXEResultLineOutput, 3), nullptr);
     std::string text;
@@ -275,7 +303,7 @@ TEST_F(Validation, ModesFilterTheMessages)
     const struct {
         int32_t mode;
         int64_t messages;
-    } cases[] = {{QXEModeFull, 7}, {QXEModeErrorsWarnings, 7}, {QXEModeErrorsOnly, 1}};
+    } cases[] = {{QXEModeFull, 7}, {QXEModeErrorsWarnings, 7}, {QXEModeErrorsOnly, 6}};
     for (const auto& c : cases) {
         const int64_t results = validateFile(configuration, path, c.mode);
         EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntMessages), c.messages) << "mode " << c.mode;
@@ -307,7 +335,7 @@ TEST_F(Validation, MessagesCanBeRetypedOrDisabledByIdOrText)
     EXPECT_EQ(QXEGetInteger4EZW(configuration, QXENameTextEnabled, u"missing <!doctype> declaration"), 0);
     const int64_t after = validateFile(configuration, path);
     EXPECT_EQ(QXEGetIntegerEZ(after, QXEResultIntMessages), 6);
-    EXPECT_EQ(QXEGetIntegerEZ(after, QXEResultIntErrors), 0);
+    EXPECT_EQ(QXEGetIntegerEZ(after, QXEResultIntErrors), 4);
     EXPECT_EQ(QXEGetIntegerEZ(after, QXEResultIntTypeMessages), 1) << "the error became a message";
     ASSERT_EQ(QXESetInteger2(configuration, QXEConfigMessageEnabled, unknownElement, 0), 0);
     EXPECT_EQ(QXEGetIntegerEZ(validateFile(configuration, path), QXEResultIntMessages), 5);
@@ -325,12 +353,12 @@ TEST_F(Validation, XmlAndCsvLinesEndWithNull)
     EXPECT_EQ(xml[0], u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     const std::u16string id1 = u16(std::to_string(QXEGetInteger2EZ(results, QXEMessageId, 1)));
     const std::u16string id3 = u16(std::to_string(QXEGetInteger2EZ(results, QXEMessageId, 3)));
-    EXPECT_EQ(xml[2], u"  <message number=\"1\" type=\"Warning\" line=\"5\" character=\"4\" span=\"3\" id=\"" + id1 +
+    EXPECT_EQ(xml[2], u"  <message number=\"1\" type=\"Error\" line=\"5\" character=\"4\" span=\"3\" id=\"" + id1 +
                           u"\" category=\"\">missing &lt;/i&gt; before &lt;/p&gt;</message>");
     EXPECT_EQ(xml[5], u"</validationresults>");
     ASSERT_EQ(csv.size(), 4u);
     EXPECT_EQ(csv[0], u"\"Number\",\"Type\",\"Line\",\"Character\",\"Span\",\"ID\",\"Category\",\"Message\"");
-    EXPECT_EQ(csv[3], u"3,\"Warning\",6,4,0," + id3 + u",\"\",\"replacing unexpected b with </b>\"");
+    EXPECT_EQ(csv[3], u"3,\"Error\",6,4,0," + id3 + u",\"\",\"replacing unexpected b with </b>\"");
 }
 
 TEST_F(Validation, TagCountsOfTheDocumentStructure)
@@ -407,14 +435,15 @@ TEST_F(Validation, APageWhoseBytesAreNotTheUtf8ItsMetaDeclaresIsToldSo)
     for (const Msg& m : readMessages(results))
         if (m.text.find(u"UTF-8") != std::u16string::npos)
             ours.push_back(m);
+    // Bytes that are not the declared encoding make the page non-conforming: errors.
     const std::vector<Msg> expected = {
-        {QXETypeWarning, 3, 0,
+        {QXETypeError, 3, 0,
          u"The page declares its encoding as UTF-8, but 4 places hold bytes that are not UTF-8; the page was read as "
          u"Windows-1252."},
-        {QXETypeWarning, 4, 11, u"Bytes that are not UTF-8 (0xE9), read as \"\u00E9\"."},
-        {QXETypeWarning, 6, 6, u"Bytes that are not UTF-8 (0xEF), read as \"\u00EF\"."},
-        {QXETypeWarning, 6, 10, u"Bytes that are not UTF-8 (0xE9), read as \"\u00E9\"."},
-        {QXETypeWarning, 6, 12, u"Bytes that are not UTF-8 (0xE9), read as \"\u00E9\"."},
+        {QXETypeError, 4, 11, u"Bytes that are not UTF-8 (0xE9), read as \"\u00E9\"."},
+        {QXETypeError, 6, 6, u"Bytes that are not UTF-8 (0xEF), read as \"\u00EF\"."},
+        {QXETypeError, 6, 10, u"Bytes that are not UTF-8 (0xE9), read as \"\u00E9\"."},
+        {QXETypeError, 6, 12, u"Bytes that are not UTF-8 (0xE9), read as \"\u00E9\"."},
     };
     EXPECT_EQ(ours, expected);
     EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntCodePage), 1252);
@@ -427,10 +456,14 @@ TEST_F(Validation, APageWhoseBytesAreNotTheUtf8ItsMetaDeclaresIsToldSo)
     EXPECT_EQ(warned, 4u) << tidy;
 #endif
 
-    // Without the declaration, or with UTF-8 bytes, nothing is said; many places are counted.
+    // Without a declaration such bytes are still not UTF-8, the encoding of HTML; many places are counted.
     const std::string undeclared = dir.write("undeclared.html", "<!DOCTYPE html>\n<title>Caf\xE9</title>\n<p>x\n");
+    std::vector<Msg> undeclaredOnes;
     for (const Msg& m : readMessages(validateFile(configuration, undeclared)))
-        EXPECT_EQ(m.text.find(u"UTF-8"), std::u16string::npos) << m;
+        if (m.text.find(u"UTF-8") != std::u16string::npos)
+            undeclaredOnes.push_back(m);
+    EXPECT_EQ(undeclaredOnes,
+              (std::vector<Msg>{{QXETypeError, 2, 11, u"Bytes that are not UTF-8 (0xE9), read as \"\u00E9\"."}}));
     std::string many = "<!DOCTYPE html>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\n"
                        "<title>t</title>\n";
     for (int i = 0; i < 25; ++i)
@@ -443,9 +476,11 @@ TEST_F(Validation, APageWhoseBytesAreNotTheUtf8ItsMetaDeclaresIsToldSo)
     EXPECT_NE(std::find_if(manyMessages.begin(), manyMessages.end(),
                            [](const Msg& m) { return m.text == u"15 more places hold bytes that are not UTF-8."; }),
               manyMessages.end());
-    // Errors only: no warnings of it; disabled by id: none either.
+    // Errors only keeps them; disabled by id they are gone.
+    size_t inErrorsOnly = 0;
     for (const Msg& m : readMessages(validateFile(configuration, path, QXEModeErrorsOnly)))
-        EXPECT_EQ(m.text.find(u"UTF-8"), std::u16string::npos) << m;
+        inErrorsOnly += m.text.find(u"UTF-8") != std::u16string::npos;
+    EXPECT_EQ(inErrorsOnly, 5u);
     QXESetInteger2(configuration, QXEConfigMessageEnabled, QXEMessageIdBytesNotUtf8, 0);
     size_t left = 0;
     for (const Msg& m : readMessages(validateFile(configuration, path)))
