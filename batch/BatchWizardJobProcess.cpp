@@ -367,6 +367,10 @@ int BatchWizTargetClass::go_Tool(int jobType, unsigned* changed)
                || setFlag(handle, QXEJobWordOptions, QXEJobOptBatchRun, 1) < 0
                || setFlag(handle, QXEJobWordOptions, QXEJobOptWriteResults, 1) < 0) {
         failed = true;
+    } else {
+        // The file is read in the code page the editor would open it in.
+        const codepage_t codePage = FileStore::documentCodePageOfFile(getFullTarget_WithRedirect().c_str());
+        if (codePage >= 0 && ::setInteger(handle, QXEJobIntCodePage, codePage) < 0) failed = true;
     }
     markStarted();
     if (failed) {
@@ -383,6 +387,11 @@ int BatchWizTargetClass::go_Tool(int jobType, unsigned* changed)
     // A failed query says nothing about the tool's output.
     if (changed && getFlag(results, QXEResultWordTool, QXEResultUnchanged) > 0) *changed |= 1;
     const int result = getFlag(results, QXEResultWordStatus, QXEResultFailed) != 0 ? GoToolError : 0;
+    // The engine's reason goes into the problem line.
+    if (result == GoToolError) {
+        const char16_t* why = QXEGetStringW(handle, QXEJobTextLastError);
+        if (why && *why) setString(why, StringError);
+    }
     freeAndResetHandle(handle, 0);
     freeAndResetHandle(results, 0);
     return result;

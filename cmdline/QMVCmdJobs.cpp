@@ -1,6 +1,7 @@
 // Validation and tool jobs of the processor.
 #include "QMVCmdJobs.h"
 
+#include "FileStore.h"
 #include "KyConsole.h"
 #include "KyErrorNumbers.h"
 #include "KyMessageBox.h"
@@ -320,7 +321,8 @@ bool ExistenceTest(const StrStore& path, unsigned int flags)
         text << u"\": " << notARegularFileReason(kind).c_str() << u".";
     state.error(nullptr, text.c_str(), u"Quillmark: Cannot Open File", MB_SETFOREGROUND | MB_ICONERROR,
                 u"Can't open file.", nullptr);
-    if (flags & ExistenceSetsReturnCode)
+    // A failure earlier in a command file keeps its code: the missing file is the lesser one.
+    if ((flags & ExistenceSetsReturnCode) && state.returnCode != ReturnFailed)
         state.returnCode = ReturnNoSuchFile;
     return false;
 }
@@ -343,6 +345,10 @@ bool runToolJob(QWidget* owner, int tool)
     set.integer(QXEJobIntType, tool);
     set.flag(QXEJobWordOptions, QXEJobOptSourceIsFile, 1);
     set.text(QXEJobTextFile, state.document.c_str());
+    // The file is read in the code page the editor would open it in.
+    const codepage_t codePage = FileStore::documentCodePageOfFile(state.document.c_str());
+    if (codePage >= 0)
+        set.integer(QXEJobIntCodePage, codePage);
     if (set.failed)
         return false;
     state.errorRecord.reset();
@@ -352,6 +358,13 @@ bool runToolJob(QWidget* owner, int tool)
     if (results < 0 || QXEGetFlag(results, QXEResultWordStatus, QXEResultFailed) != 0) {
         state.setJobError(job);
         return false;
+    }
+    // What the tool says of the document (how it read it) goes out as a notice.
+    const int64_t notes = QXEGetIntegerEZ(results, QXEResultIntMessages);
+    for (int64_t i = 1; i <= notes; ++i) {
+        const char16_t* text = QXEGetString2W(results, QXEMessageText, i);
+        if (text && *text)
+            KyMessageBox(nullptr, text, u"Quillmark: Note", MB_ICONINFORMATION);
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "FileStore.h"
 #include "KyEdit.h"
@@ -203,15 +204,50 @@ bool endsWithLineBreak(const std::u16string& text)
     return !text.empty() && (text.back() == u'\n' || text.back() == u'\r');
 }
 
-// The engine's lines say nothing of a final line break: the new version keeps the one the old had.
-void keepFinalLineBreak(const KyEditDocument* old, KyEditDocument* fresh)
+// The line ends of a text, in order.
+std::vector<std::u16string> lineEndsOf(const std::u16string& text)
+{
+    std::vector<std::u16string> ends;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n') {
+            ends.emplace_back(u"\n");
+        } else if (text[i] == u'\r') {
+            const bool pair = i + 1 < text.size() && text[i + 1] == u'\n';
+            ends.emplace_back(pair ? u"\r\n" : u"\r");
+            if (pair) ++i;
+        }
+    }
+    return ends;
+}
+
+// The engine's lines say nothing of line ends: the new version keeps the old one's, line by line
+// (a tool that keeps the lines keeps mixed ends too; further lines take the first end), and the
+// final line break the old had, or its lack.
+void keepLineEnds(const KyEditDocument* old, KyEditDocument* fresh)
 {
     if (!old || !fresh) return;
     const std::u16string before = old->text();
     const std::u16string after = fresh->text();
-    if (!endsWithLineBreak(before) || after.empty() || endsWithLineBreak(after)) return;
+    const std::vector<std::u16string> ends = lineEndsOf(before);
+    const std::u16string first = lineEndOf(before);
+    std::u16string text;
+    text.reserve(after.size());
+    size_t line = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+        const char16_t c = after[i];
+        if (c != u'\n' && c != u'\r') {
+            text.push_back(c);
+            continue;
+        }
+        if (c == u'\r' && i + 1 < after.size() && after[i + 1] == u'\n') ++i;
+        if (i + 1 == after.size()) break;   // the final break is the old text's to give
+        text += line < ends.size() ? ends[line] : first;
+        ++line;
+    }
+    if (endsWithLineBreak(before) && !text.empty()) text += ends.empty() ? first : ends.back();
+    if (text == after) return;
     fresh->beginUpdate();
-    fresh->setText(after + lineEndOf(before));   // one change, no undo history
+    fresh->setText(text);   // one change, no undo history
     fresh->endUpdate();
 }
 
@@ -233,7 +269,7 @@ fileinfoclass* makeToolVersion(fileinfoclass* old, int toolId, int64_t results, 
     auto* fresh = new fileinfoclass(list);
     fresh->copyFrom(old, keepsPlace ? 7 : 15);
     fresh->loadEditFromResult(results, fileinfoclass::LoadMarkModified);
-    keepFinalLineBreak(old->editDoc, fresh->editDoc);
+    keepLineEnds(old->editDoc, fresh->editDoc);
     fresh->setMajorUndo(old, toolName.c_str());
     fresh->setSaved(false);
     if (isTool(toolId, {QXEJobTypeTidyAsk, QXEJobTypeTidy})) fresh->state |= fileinfoclass::FIS_REDETECT_CODE_PAGE;
@@ -288,6 +324,9 @@ int runTool(QWidget* owner, int toolId, unsigned int flags)
         }
     } else {
         bool failed = setString(job, QXEJobTextFile, outsideName.c_str()) < 0;
+        // The file is read in the code page the editor opens it in.
+        const codepage_t codePage = FileStore::documentCodePageOfFile(outsideName.c_str());
+        if (codePage >= 0) failed = setInteger(job, QXEJobIntCodePage, codePage) < 0 || failed;
         for (int32_t bit : {QXEJobOptSourceIsFile, QXEJobOptFileTool, QXEJobOptWriteResults})
             failed = setFlag(job, QXEJobWordOptions, bit, 1) < 0 || failed;
         if (failed) {
@@ -328,6 +367,9 @@ int runTool(QWidget* owner, int toolId, unsigned int flags)
                + text16(StrStore::pluralize(u"value", n).c_str()) + u" quoted or changed.";
     } else {
         text = toolName + u" processing completed successfully.";
+        // How the tool read the document, when it says.
+        if (QXEGetIntegerEZ(results, QXEResultIntMessages) > 0)
+            if (const char16_t* note = QXEGetString2W(results, QXEMessageText, 1); note && *note) text += u" " + std::u16string(note);
         if (fresh) fresh->reset_Handles(fileinfoclass::HandlesDetach | fileinfoclass::HandlesRefresh);
     }
     status(text, color);

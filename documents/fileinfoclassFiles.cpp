@@ -82,16 +82,6 @@ void statusError(const char16_t* text)
         window->displayMessage(text, u"", Status::MessageError | Status::MessageNoDialog, nullptr, nullptr);
 }
 
-// A page that declares nothing: UTF-8 when its bytes are UTF-8 (as the engine reads such a file,
-// so that both count the same columns), else the ANSI code page.
-codepage_t undeclaredCodePage(const KyMemoryStream& bytes)
-{
-    const char16_t* message = nullptr;
-    int kind = 0;
-    KyUnicode::is_utf8(reinterpret_cast<const unsigned char*>(bytes.Memory()), bytes.Size(), &message, &kind);
-    return kind == 0 ? KyCodePage::CP_UTF8 : KyCodePage::CP_ACP;
-}
-
 void appendLoadError(StrStore* errorText, const char16_t* text)
 {
     if (!errorText || !text) return;
@@ -138,17 +128,10 @@ int fileinfoclass::load2(LoadArgsClass& args)
     const size_t size = static_cast<size_t>(bytes.Size());
 
     unsigned int found = 0;
-    const codepage_t guess = FileStore::guessCodePageFromStream(&bytes, GuessAsHtml, &found, 0);
+    const codepage_t detected = FileStore::documentCodePage(bytes.Memory(), size, &found);
     if (record) record->bomFlags = found == FileStore::BomNone ? 0 : found;
     // The web charset's preference for UTF-16 comes with web fetch; it never applies here yet.
-    // UTF-16 without a mark (as Save with Encoding writes it by default) is known by its zero bytes
-    // before the encoding check would refuse them.
-    const codepage_t markless =
-        args.codePage >= 0 || guess >= 0 ? -1 : FileStore::guessMarklessUtf16(bytes.Memory(), size);
-    const codepage_t cp = args.codePage >= 0 ? args.codePage
-                          : guess >= 0       ? guess
-                          : markless >= 0    ? markless
-                                             : undeclaredCodePage(bytes);
+    const codepage_t cp = args.codePage >= 0 ? args.codePage : detected;
 
     if (record) {
         record->state &= ~FIS_ENCODING_CHECK_FAILED;

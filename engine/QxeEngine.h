@@ -47,6 +47,9 @@ struct Source {
     bool bytesAsRead = false;  // utf8 is the file's own text (UTF-8 already)
     std::string path;          // file source
     std::u16string lineEnd = u"\n";
+    // Why a tool must not rewrite the file: bytes its code page does not read, or that do not come
+    // back the same when written again, or NUL bytes of a file that is no text; empty when none.
+    std::u16string unreadable;
     // A file whose meta element declares UTF-8 but whose bytes are not: the line of the
     // declaration (0: none, or the bytes are UTF-8), the first runs of bytes that are not UTF-8
     // (as lines and characters of the text read) and how many runs there are in all.

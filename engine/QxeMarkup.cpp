@@ -45,6 +45,23 @@ size_t findCloseRaw(std::u16string_view t, size_t from, std::u16string_view name
     return t.size();
 }
 
+// Elements whose contents are text up to their end tag: raw text (script, style ...) and
+// escapable raw text (textarea, title), which the page shows as written.
+bool isRawTextElement(std::u16string_view name)
+{
+    for (const char16_t* e : {u"script", u"style", u"textarea", u"title", u"xmp", u"iframe", u"noembed",
+                              u"noframes", u"plaintext"})
+        if (iequals(name, e))
+            return true;
+    return false;
+}
+
+// Contents the Remove Tags tool drops with the markup: code and style, not text.
+bool isCodeElement(std::u16string_view name)
+{
+    return iequals(name, u"script") || iequals(name, u"style");
+}
+
 // Calls `onToken` for every piece of the text in order; the pieces cover the whole text.
 template <class F>
 void scanMarkup(std::u16string_view t, F&& onToken)
@@ -68,11 +85,24 @@ void scanMarkup(std::u16string_view t, F&& onToken)
         const char16_t c = t[i + 1];
         Token tok;
         tok.begin = i;
+        auto through = [&](std::u16string_view close, size_t from) {
+            const size_t at = t.find(close, from);
+            return at == std::u16string_view::npos ? n : at + close.size();
+        };
         if (t.substr(i, 4) == u"<!--") {
-            const size_t close = t.find(u"-->", i + 4);
             tok.kind = Token::Comment;
-            tok.end = close == std::u16string_view::npos ? n : close + 3;
-        } else if (c == u'!' || c == u'?') {
+            tok.end = through(u"-->", i + 4);
+        } else if (t.substr(i, 9) == u"<![CDATA[") {
+            tok.kind = Token::Other;
+            tok.end = through(u"]]>", i + 9);
+        } else if (c == u'?') {
+            // A processing instruction or server code (PHP): whole, whatever it holds.
+            tok.kind = Token::Other;
+            tok.end = through(u"?>", i + 2);
+        } else if (c == u'%') {
+            tok.kind = Token::Other;
+            tok.end = through(u"%>", i + 2);
+        } else if (c == u'!') {
             tok.kind = Token::Other;
             tok.end = std::min(n, findFrom(t, u">", i + 2) + 1);
         } else if (c == u'/' && i + 2 < n && isAsciiAlpha(t[i + 2])) {
@@ -140,13 +170,15 @@ void scanMarkup(std::u16string_view t, F&& onToken)
         textStart = i;
         if (tok.kind == Token::StartTag) {
             const std::u16string_view name = t.substr(tok.nameBegin, tok.nameEnd - tok.nameBegin);
-            if (iequals(name, u"script") || iequals(name, u"style")) {
-                const size_t close = findCloseRaw(t, i, name);
+            if (isRawTextElement(name) && !(tok.end >= 2 && t[tok.end - 2] == u'/')) {
+                const size_t close = iequals(name, u"plaintext") ? n : findCloseRaw(t, i, name);
                 if (close > i) {
                     Token raw;
                     raw.kind = Token::RawText;
                     raw.begin = i;
                     raw.end = close;
+                    raw.nameBegin = tok.nameBegin;
+                    raw.nameEnd = tok.nameEnd;
                     onToken(raw);
                 }
                 i = textStart = close;
@@ -198,15 +230,38 @@ std::u16string markupTool(int32_t tool, std::u16string_view text, std::u16string
     std::vector<Edit> edits;
     std::u16string stripped;
     changedValues = 0;
+    // Inside svg or math the names are the foreign vocabulary's (viewBox, linearGradient): their
+    // case is kept.
+    std::u16string foreign;
+    size_t foreignDepth = 0;
     scanMarkup(text, [&](const Token& tok) {
         if (tool == QXEJobTypeStrip) {
-            if (tok.kind == Token::Text)
+            const bool shownText = tok.kind == Token::RawText &&
+                                   !isCodeElement(text.substr(tok.nameBegin, tok.nameEnd - tok.nameBegin));
+            if (tok.kind == Token::Text || shownText)
                 stripped.append(text.substr(tok.begin, tok.end - tok.begin));
             return;
         }
         if (tok.kind != Token::StartTag && tok.kind != Token::EndTag)
             return;
+        const std::u16string_view name = text.substr(tok.nameBegin, tok.nameEnd - tok.nameBegin);
+        const bool selfClosed = tok.end >= 2 && text[tok.end - 2] == u'/';
+        bool inForeign = !foreign.empty();
+        if (inForeign && iequals(name, foreign)) {
+            if (tok.kind == Token::StartTag && !selfClosed)
+                ++foreignDepth;
+            else if (tok.kind == Token::EndTag && --foreignDepth == 0) {
+                foreign.clear();
+                inForeign = false;  // its end tag is the HTML element's
+            }
+        } else if (!inForeign && tok.kind == Token::StartTag && !selfClosed &&
+                   (iequals(name, u"svg") || iequals(name, u"math"))) {
+            foreign = lowerAsciiCopy(name);
+            foreignDepth = 1;
+        }
         if (tool == QXEJobTypeLowercase || tool == QXEJobTypeUppercase) {
+            if (inForeign)
+                return;
             auto recase = [&](size_t b, size_t e) {
                 std::u16string s(text.substr(b, e - b));
                 for (auto& c : s)
@@ -215,8 +270,10 @@ std::u16string markupTool(int32_t tool, std::u16string_view text, std::u16string
                     edits.push_back(Edit{b, e, std::move(s)});
             };
             recase(tok.nameBegin, tok.nameEnd);
-            for (const Attribute& a : tok.attrs)
-                recase(a.nameBegin, a.nameEnd);
+            // The svg and math elements' own attributes are foreign names too.
+            if (foreign.empty() && !iequals(name, u"svg") && !iequals(name, u"math"))
+                for (const Attribute& a : tok.attrs)
+                    recase(a.nameBegin, a.nameEnd);
             return;
         }
         for (const Attribute& a : tok.attrs) {
@@ -286,7 +343,9 @@ void spellCheck(const Source& src, Result& r)
         // Words are looked for line by line; markup spanning lines is rare enough in text.
         const std::u16string& line = src.lines[li];
         scanMarkup(line, [&](const Token& tok) {
-            if (tok.kind != Token::Text)
+            const bool shownText = tok.kind == Token::RawText &&
+                                   !isCodeElement(std::u16string_view(line).substr(tok.nameBegin, tok.nameEnd - tok.nameBegin));
+            if (tok.kind != Token::Text && !shownText)
                 return;
             size_t i = tok.begin;
             while (i < tok.end) {

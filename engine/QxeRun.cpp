@@ -2,6 +2,7 @@
 #include "QxeEngine.h"
 #include "QxeProfiles.h"
 
+#include "QxeCodePages.h"
 #include "QxeDialogs.h"
 #include "QxeFiles.h"
 #include "QxeLinkCheck.h"
@@ -252,23 +253,124 @@ std::optional<std::u16string> unwritable(const std::vector<std::u16string>& line
     return std::nullopt;
 }
 
-// Tools: the output replaces the document (or, for a file, is written back to it).
+bool endsWithLineBreak(std::u16string_view text)
+{
+    return !text.empty() && (text.back() == u'\n' || text.back() == u'\r');
+}
+
+// Every line end of the text made `lineEnd`.
+std::u16string withLineEnds(std::u16string_view text, std::u16string_view lineEnd)
+{
+    std::u16string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            out += lineEnd;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+bool endsWithNoCase(std::u16string_view s, std::u16string_view end)
+{
+    return s.size() >= end.size() && iequals(s.substr(s.size() - end.size()), end);
+}
+
+// Whether the tool works on the markup of a page (and so does not apply to a style sheet).
+bool isMarkupTool(int32_t type)
+{
+    return type == QXEJobTypeLowercase || type == QXEJobTypeUppercase || type == QXEJobTypeStrip ||
+           type == QXEJobTypeQuote || type == QXEJobTypeTidyAsk || type == QXEJobTypeTidy ||
+           type == QXEJobTypeMapLinks;
+}
+
+// XHTML keeps its names as written: an XML declaration, an XHTML doctype or the XHTML namespace.
+bool isXhtml(std::u16string_view text)
+{
+    const std::u16string head = lowerAsciiCopy(text.substr(0, 2048));
+    const std::u16string_view start = trim(head);
+    return start.substr(0, 5) == u"<?xml" || head.find(u"dtd xhtml") != std::u16string::npos ||
+           head.find(u"http://www.w3.org/1999/xhtml") != std::u16string::npos;
+}
+
+// Why the tool leaves this document alone; empty when it applies.
+std::u16string notApplicable(int32_t type, const JobData& job, std::u16string_view text)
+{
+    const std::u16string name = job.text(QXEJobTextFile);
+    const std::u16string which = name.empty() ? std::u16string(u"The document") : u"\"" + name + u"\"";
+    if (isMarkupTool(type) && endsWithNoCase(name, u".css"))
+        return which + u" is a style sheet, and this tool works on the markup of HTML pages. Nothing was changed.";
+    if ((type == QXEJobTypeLowercase || type == QXEJobTypeUppercase) && isXhtml(text))
+        return which + u" is XHTML, whose element and attribute names are case-sensitive. Nothing was changed.";
+    return {};
+}
+
+void refuse(Result& r, const Source& src, std::u16string& error, const std::u16string& why)
+{
+    error = why;
+    r.flags[QXEResultWordTool] |= QXEResultNoOutput;
+    r.flags[QXEResultWordStatus] |= QXEResultFailed;
+    r.output = src.lines;
+}
+
+// The bytes of the text in the code page; false, with the first character it lacks, when they
+// cannot be written.
+bool encodeOutput(std::u16string_view text, int32_t codePage, bool bom, std::string& bytes, size_t& lacking)
+{
+    switch (codePage) {
+    case CodePageUtf8: case CodePageUtf16LittleEndian: case CodePageUtf16BigEndian: case CodePageWindows1252:
+    case CodePageLatin1: case CodePageDefault: case -1:
+        bytes = encodeText(text, codePage, bom);
+        return true;
+    default: {
+        const std::string utf8 = toUtf8(text);
+        size_t failedAt = 0;
+        if (encodeFromUtf8(utf8, codePage, bytes, failedAt))
+            return true;
+        lacking = fromUtf8(std::string_view(utf8).substr(0, failedAt)).size();
+        return false;
+    }
+    }
+}
+
+// Tools: the output replaces the document (or, for a file, is written back to it). A file keeps
+// its own line ends, its final line break or the lack of one, and its encoding declaration agrees
+// with the bytes written.
 void runTool(int32_t type, const Settings& settings, const JobData& job, const Source& src, Result& r,
              std::u16string& error)
 {
-    std::vector<std::u16string> out;
-    bool failed = false;
-    const std::u16string original = joinLines(src.lines);
+    // A file's text with its own line ends; memory lines joined by line feeds.
+    const std::u16string original = src.fromFile ? fromUtf8(src.utf8) : joinLines(src.lines);
+    if (src.fromFile && !src.unreadable.empty())
+        return refuse(r, src, error, src.unreadable);
+    if (const std::u16string why = notApplicable(type, job, original); !why.empty())
+        return refuse(r, src, error, why);
     int32_t codePage = src.codePage;
     int32_t bom = src.bom;
-    std::u16string lineEnd = src.lineEnd;
+    std::u16string text;
     switch (type) {
     case QXEJobTypeTidyAsk:
-    case QXEJobTypeTidy:
-        failed = !tidyDocument(src, tidyProfileFile(settings.text(QXEConfigTextTidyProfile)), out, error);
+    case QXEJobTypeTidy: {
+        std::vector<std::u16string> out;
+        if (!tidyDocument(src, tidyProfileFile(settings.text(QXEConfigTextTidyProfile)), out, error)) {
+            r.codePage = codePage;
+            r.bom = bom;
+            return refuse(r, src, error, error);
+        }
+        text = joinLines(out, src.lineEnd);
+        if (src.fromFile && endsWithLineBreak(original) && !out.empty())
+            text += src.lineEnd;
+        // libtidy declares the UTF-8 it writes; the document keeps its own encoding.
+        if (const std::u16string label = codePageLabel(codePage); !label.empty())
+            text = withDeclaredEncoding(text, label);
         break;
+    }
     case QXEJobTypeTemplate:
-        out = src.lines;  // no templates are kept: nothing to apply
+        text = original;  // no templates are kept: nothing to apply
         break;
     case QXEJobTypeConvert: {
         ConvertTarget to = convertTarget(job);
@@ -280,16 +382,29 @@ void runTool(int32_t type, const Settings& settings, const JobData& job, const S
             r.output = src.lines;
             return;
         }
-        out = src.lines;
         codePage = to.codePage;
         bom = to.bom;
-        lineEnd = to.lineEnd;
-        if (const std::optional<std::u16string> refused = unwritable(out, codePage)) {
-            error = *refused;
-            r.flags[QXEResultWordTool] |= QXEResultNoOutput;
-            r.flags[QXEResultWordStatus] |= QXEResultFailed;
-            r.output = src.lines;
-            return;
+        // A file that declares nothing and is not UTF-8 was read as Windows-1252: the result says so.
+        const int64_t given = job.integer(QXEJobIntCodePage, -1);
+        if (src.fromFile && src.bom == 0 && src.codePage == CodePageWindows1252 &&
+            (given == CodePageDefault || given == -1) &&
+            std::any_of(original.begin(), original.end(), [](char16_t c) { return c >= 0x80; })) {
+            Message m;
+            m.type = QXETypeComment;
+            m.text = u"\"" + pathFromBytes(src.path) +
+                     u"\" declares no encoding and its bytes are not UTF-8: it was read as windows-1252.";
+            r.messages.push_back(std::move(m));
+            ++r.counts[QXETypeComment];
+        }
+        text = withLineEnds(original, to.lineEnd);
+        if (const std::u16string label = codePageLabel(codePage); !label.empty())
+            text = withDeclaredEncoding(text, label);
+        std::vector<std::u16string> lines;
+        appendLines(text, lines);
+        if (const std::optional<std::u16string> refused = unwritable(lines, codePage)) {
+            r.codePage = src.codePage;
+            r.bom = src.bom;
+            return refuse(r, src, error, *refused);
         }
         break;
     }
@@ -297,42 +412,47 @@ void runTool(int32_t type, const Settings& settings, const JobData& job, const S
         std::u16string base = job.text(QXEJobTextAddress);
         if (base.empty() && !job.text(QXEJobTextFile).empty())
             base = fileUrlFromPath(job.text(QXEJobTextFile));
-        const std::u16string text = markupTool(type, original, base, r.changedValues);
-        appendLines(text, out);
+        text = markupTool(type, original, base, r.changedValues);
         break;
     }
     }
     r.codePage = codePage;
     r.bom = bom;
-    if (failed) {
-        r.flags[QXEResultWordTool] |= QXEResultNoOutput;
-        r.flags[QXEResultWordStatus] |= QXEResultFailed;
-        r.output = src.lines;
-        return;
-    }
-    const bool unchanged = out == src.lines && codePage == src.codePage && bom == src.bom && lineEnd == src.lineEnd;
+    const bool unchanged = text == original && codePage == src.codePage && bom == src.bom;
     if (unchanged)
         r.flags[QXEResultWordTool] |= QXEResultUnchanged;
-    r.output = std::move(out);
+    r.output.clear();
+    appendLines(text, r.output);
     // A file source is converted in place (or into the output file) when the caller asks for
     // results to be written (QXEJobOptWriteResults).
     if (src.fromFile && (job.flag(QXEJobWordOptions) & QXEJobOptWriteResults) && !unchanged) {
         std::u16string target = job.text(QXEJobTextOutputFile);
         if (target.empty())
             target = pathFromBytes(src.path);
-        std::u16string text = joinLines(r.output, lineEnd);
-        if (!r.output.empty())
-            text += lineEnd;
-        if (!writeFileReplacing(pathBytes(target), encodeText(text, codePage, bom != 0))) {
+        std::string bytes;
+        size_t lacking = 0;
+        if (!encodeOutput(text, codePage, bom != 0, bytes, lacking)) {
+            error = u"The output holds a character that " + codePageLabel(codePage) + u" cannot write: \"" +
+                    text.substr(lacking, 1) + u"\". Nothing was changed.";
+            r.flags[QXEResultWordStatus] |= QXEResultFailed;
+            return;
+        }
+        if (!writeFileReplacing(pathBytes(target), bytes)) {
             const int failure = errno;
-            const std::string bytes = pathBytes(target);
+            const std::string path = pathBytes(target);
             // Refused before a byte was written: the file is there, and its mode protects it.
             struct stat st;
-            const bool readOnly = failure == EACCES && ::stat(bytes.c_str(), &st) == 0
+            const bool readOnly = failure == EACCES && ::stat(path.c_str(), &st) == 0
                                   && ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
-                                      || ::faccessat(AT_FDCWD, bytes.c_str(), W_OK, AT_EACCESS) != 0);
+                                      || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0);
             const char* reason = readOnly ? "the file is read-only" : strerrordesc_np(failure);
             error = u"Cannot write \"" + target + u"\": " + fromUtf8(reason ? reason : "unknown error") + u".";
+            // The new file goes beside the old one: a folder that refuses it is named.
+            const size_t slash = path.rfind('/');
+            const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+            if ((failure == EACCES || failure == EPERM) && !readOnly &&
+                ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0)
+                error += u" The folder \"" + pathFromBytes(folder) + u"\" does not let new files be made in it.";
             r.flags[QXEResultWordStatus] |= QXEResultFailed;
         }
     }
@@ -469,6 +589,17 @@ void findBytesNotUtf8(std::string_view body, Source& src)
     }
 }
 
+// "FILE" holds WHAT at byte N (0xAB); the offset counts from the file's first byte, mark included.
+std::u16string byteProblem(const std::u16string& name, const std::u16string& what, std::string_view body,
+                           size_t offset, size_t mark)
+{
+    char hex[8] = "";
+    if (offset < body.size())
+        std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(body[offset]));
+    return u"\"" + name + u"\" holds " + what + u" at byte " + number(int64_t(offset + mark)) +
+           (hex[0] ? u" (" + fromAscii(hex) + u")" : std::u16string()) + u". Nothing was changed.";
+}
+
 void indexLines(Source& src)
 {
     const std::string& t = src.utf8;
@@ -557,7 +688,8 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, SourceLi
     std::string_view body(bytes);
     src.declared = findDeclaredEncoding(body);
     const DeclaredEncoding& declared = src.declared;
-    const EncodingInfo given = encodingOfCodePage(int32_t(codePage));
+    const EncodingInfo given =
+        encodingOfCodePage(codePage == CodePageDefault ? CodePageWindows1252 : int32_t(codePage));
     const bool toolCodePages = read == SourceRead::ToolCodePages;
     int32_t readAs = CodePageUtf8;
     if (declared.from == DeclaredEncoding::From::ByteOrderMark) {
@@ -569,11 +701,8 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, SourceLi
             if (meta.from != DeclaredEncoding::From::None && meta.encoding.codePage != CodePageUtf8)
                 src.contradicted = meta;
         }
-    } else if (codePage >= 0 && given.codePage >= 0 &&
-               (!toolCodePages || given.codePage == CodePageUtf8 || given.codePage == CodePageUtf16LittleEndian ||
-                given.codePage == CodePageUtf16BigEndian || given.codePage == CodePageWindows1252 ||
-                given.codePage == CodePageLatin1)) {
-        readAs = given.codePage;  // the caller knows
+    } else if (codePage >= 0 && given.codePage >= 0) {
+        readAs = given.codePage;  // the caller knows (the programs give the editor's detection)
     } else {
         const bool validUtf8 = isValidUtf8(body);
         const bool known = declared.from != DeclaredEncoding::From::None && declared.encoding.codePage >= 0;
@@ -610,17 +739,39 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, SourceLi
         src.utf8 = std::move(bytes);
         src.utf8.erase(0, mark);
         src.bytesAsRead = true;
+        if (const size_t zero = src.utf8.find('\0'); zero != std::string::npos)
+            src.unreadable = byteProblem(name, u"a NUL byte, which text does not hold,", src.utf8, zero, mark);
         src.lineEnd = dominantLineEnd(src.utf8);
         if (wantLines == SourceLines::All)
             appendLines(fromUtf8(src.utf8), src.lines);
     } else if (src.codePage == CodePageUtf16LittleEndian || src.codePage == CodePageUtf16BigEndian ||
                src.codePage == CodePageWindows1252 || src.codePage == CodePageLatin1) {
         std::u16string text;
+        const size_t mark = bytes.size() - body.size();
         switch (src.codePage) {
         case CodePageUtf16LittleEndian: text = decodeUtf16(body, false); break;
         case CodePageUtf16BigEndian: text = decodeUtf16(body, true); break;
         case CodePageWindows1252: text = from1252(body); break;
         default: text = fromLatin1(body); break;
+        }
+        if (src.unreadable.empty() && src.codePage != CodePageUtf16LittleEndian &&
+            src.codePage != CodePageUtf16BigEndian) {
+            const size_t zero = body.find('\0');
+            if (zero != std::string_view::npos)
+                src.unreadable = byteProblem(name, u"a NUL byte, which text does not hold,", body, zero, mark);
+        }
+        if (src.unreadable.empty() &&
+            (src.codePage == CodePageUtf16LittleEndian || src.codePage == CodePageUtf16BigEndian)) {
+            if (body.size() % 2 != 0)
+                src.unreadable = u"\"" + name + u"\" ends inside a UTF-16 character. Nothing was changed.";
+            for (size_t i = 0; i < text.size() && src.unreadable.empty(); ++i) {
+                const bool high = text[i] >= 0xD800 && text[i] <= 0xDBFF;
+                const bool low = text[i] >= 0xDC00 && text[i] <= 0xDFFF;
+                if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+                    ++i;
+                else if (high || low || text[i] == 0)
+                    src.unreadable = byteProblem(name, u"bytes that are no UTF-16 text", body, 2 * i, mark);
+            }
         }
         src.utf8 = toUtf8(text);
         src.lineEnd = dominantLineEnd(src.utf8);
@@ -640,6 +791,17 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, SourceLi
             const auto [line, character] = placeInText(src, b.decodedOffset);
             src.undecodable.push_back({line, character, b.bytes});
         }
+        // A tool rewrites only bytes that read, and that come back the same when written again.
+        const size_t mark = bytes.size() - body.size();
+        std::string again;
+        size_t failedAt = 0;
+        if (!bad.empty())
+            src.unreadable = byteProblem(name, u"bytes that are not " + fromAscii(src.readAs), body, bad.front().offset, mark);
+        else if (!encodeFromUtf8(src.utf8, src.codePage, again, failedAt) || again != body)
+            src.unreadable = u"The bytes of \"" + name + u"\" do not come back the same when written in " +
+                             fromAscii(src.readAs) + u" again. Nothing was changed.";
+        else if (const size_t zero = body.find('\0'); zero != std::string_view::npos)
+            src.unreadable = byteProblem(name, u"a NUL byte, which text does not hold,", body, zero, mark);
     }
     if (src.lineStarts.empty())
         indexLines(src);

@@ -1,5 +1,7 @@
 #include "KyMessageBox.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -244,7 +246,15 @@ std::string KyMessageBoxStandardErrorText(const KyMessageBoxContent& box)
 
 int KyMessageBoxToStandardError(KyMessageBoxContent& box)
 {
-    const std::string text = KyMessageBoxStandardErrorText(box);
+    std::string text = KyMessageBoxStandardErrorText(box);
+    // A question nobody here can answer says which answer the program takes.
+    if (box.buttons.size() > 1) {
+        std::u16string chosen;
+        for (const KyMessageBoxButton& button : box.buttons)
+            if (button.id == box.defaultButton) chosen = button.caption;
+        chosen.erase(std::remove(chosen.begin(), chosen.end(), u'&'), chosen.end());
+        if (!chosen.empty()) text += "Nobody can answer here: the answer is \"" + KyWide::toUtf8(chosen) + "\".\n";
+    }
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
     return box.defaultButton;

@@ -131,6 +131,13 @@ public:
     // or TextUnicodeNullBytes) in that byte order; -1 otherwise. Data without zero bytes, and binary
     // data, whose zero bytes come with control units, never pass.
     static codepage_t guessMarklessUtf16(const char* data, unsigned long long size);
+    // The code page a document is read in, the one detection of the editor, qmvcmd and the Batch
+    // Wizard: a byte-order mark or a declaration (XML, meta, @charset) as the HTML prescan finds
+    // it, else UTF-16 without a mark, else UTF-8 when the bytes are UTF-8, else the ANSI code
+    // page (CP_ACP). bomFlags (may be null) as guessCodePageFromStream gives them.
+    static codepage_t documentCodePage(const char* data, size_t size, unsigned int* bomFlags);
+    // The same for a file's bytes; -1 when it cannot be read.
+    static codepage_t documentCodePageOfFile(const char16_t* path);
 
     // ---- saving ----
     // Save flags: 0x1 UTF-16 LE; 0x2 ANSI; 0x4 append without a mark; 0x8 UTF-8; 0x10 UTF-16 BE;

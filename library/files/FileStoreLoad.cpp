@@ -782,6 +782,35 @@ codepage_t FileStore::guessMarklessUtf16(const char* data, unsigned long long si
     return -1;
 }
 
+codepage_t FileStore::documentCodePage(const char* data, size_t size, unsigned int* bomFlags)
+{
+    if (bomFlags) *bomFlags = 0;
+    // The declaration search reads a zero-terminated window of the first bytes, as HTML.
+    std::string window(data ? data : "", data ? std::min(size, GuessWindow) : 0);
+    const size_t count = window.size();
+    window.push_back(0);
+    codepage_t cp = -1;
+    if (count && loadWholeFile_SetCodePage(window.data(), count, cp, 1, bomFlags, 0)) return cp;
+    // UTF-16 without a mark (as Save with Encoding writes it by default) is known by its zero bytes.
+    if (const codepage_t markless = guessMarklessUtf16(data, size); markless >= 0) return markless;
+    const char16_t* message = nullptr;
+    int kind = 0;
+    KyUnicode::is_utf8(reinterpret_cast<const unsigned char*>(data ? data : ""), data ? size : 0, &message, &kind);
+    return kind == 0 ? KyCodePage::CP_UTF8 : KyCodePage::CP_ACP;
+}
+
+codepage_t FileStore::documentCodePageOfFile(const char16_t* path)
+{
+    if (!path || !*path) return -1;
+    KyMemoryStream bytes;
+    try {
+        bytes.LoadFromFile(path);
+    } catch (...) {
+        return -1;
+    }
+    return documentCodePage(bytes.Memory(), static_cast<size_t>(bytes.Size()), nullptr);
+}
+
 // ---------------------------------------------------------------- saving
 
 namespace {

@@ -203,6 +203,42 @@ TEST_F(TargetProcess, AToolReportingAnErrorGivesTheProblemLine)
     EXPECT_TRUE(t.flags2 & BatchWizTargetClass::Flag2StepFailed);
 }
 
+// The Batch Wizard's tools read each file in the code page the editor opens it in and write it
+// back as qmvcmd does; a file the engine refuses keeps its bytes, and the problem line says why.
+TEST_F(TargetProcess, ToolsReadEachFileInItsDeclaredEncodingAndSayWhyTheyRefuse)
+{
+    const std::string markless("<\0P\0>\0A\x01<\0/\0P\0>\0\n\0", 18);   // UTF-16 LE "<P>Ł</P>\n"
+    const struct {
+        int tool;
+        std::string name, before, after;
+        std::string reason;   // part of the problem line
+    } cases[] = {
+        {BatchWizClass::ToolConvert, "latin2.html", "<meta charset=\"iso-8859-2\"><p>\xa3\xf3" "d\xbc</p>\n",
+         "<meta charset=\"utf-8\"><p>\xc5\x81\xc3\xb3" "d\xc5\xba</p>\n", ""},
+        {BatchWizClass::ToolLowercase, "markless.html", markless, std::string("<\0p\0>\0A\x01<\0/\0p\0>\0\n\0", 18), ""},
+        {BatchWizClass::ToolQuote, "mixed.html", "<td width=50>a</td>\r\n<td width=5>b</td>\n",
+         "<td width=\"50\">a</td>\r\n<td width=\"5\">b</td>\n", ""},
+        {BatchWizClass::ToolUppercase, "bad.html", "\xEF\xBB\xBF<p>caf\xe9</p>\n", "\xEF\xBB\xBF<p>caf\xe9</p>\n",
+         "holds bytes that are not UTF-8 at byte 9 (0xE9). Nothing was changed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchWizTargetClass& t = target(c.name, c.before);
+        job->tool = c.tool;
+        job->process_SingleTarget(&t);
+        EXPECT_EQ(readFile(temp(c.name)), c.after);
+        const std::vector<std::string> got = lines();
+        const bool problem = std::any_of(got.begin(), got.end(), [&](const std::string& line) {
+            return line.find("*** A problem occurred processing the target") != std::string::npos;
+        });
+        EXPECT_EQ(problem, !c.reason.empty());
+        if (!c.reason.empty()) {
+            EXPECT_TRUE(std::any_of(got.begin(), got.end(),
+                                    [&](const std::string& line) { return line.find(c.reason) != std::string::npos; }));
+        }
+    }
+}
+
 // The title variable's answer decides whether the description's is asked at all.
 TEST_F(TargetProcess, TheDescriptionVariableIsAskedOnlyWhenTheTitleVariableExists)
 {

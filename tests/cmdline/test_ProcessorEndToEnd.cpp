@@ -562,3 +562,78 @@ TEST_F(EndToEnd, ADeeplyNestedDocumentExitsWithItsOneError)
         }
     }
 }
+
+namespace {
+
+std::string utf16le(std::u16string_view text)
+{
+    std::string out;
+    for (char16_t c : text) {
+        out.push_back(char(c & 0xFF));
+        out.push_back(char(c >> 8));
+    }
+    return out;
+}
+
+}  // namespace
+
+// The tools read a file in the code page the editor opens it in (mark, declaration, UTF-16 without
+// a mark, UTF-8, else Windows-1252) and write it back in that code page, or, converting, in UTF-8
+// with a declaration that says so; bytes that the code page does not read are refused.
+TEST_F(EndToEnd, ToolsReadAFileInTheEncodingItDeclares)
+{
+    struct Case {
+        const char* what;
+        const char* option;
+        std::string before, after;
+        int status;
+        std::string said;  // part of standard error
+    };
+    const std::vector<Case> cases = {
+        {"ISO-8859-2 converted", "-C", "<meta charset=\"iso-8859-2\"><p>\xa3\xf3" "d\xbc</p>\n",
+         "<meta charset=\"utf-8\"><p>\xc5\x81\xc3\xb3" "d\xc5\xba</p>\n", 0, ""},
+        {"Shift_JIS converted", "-C", "<meta charset=\"shift_jis\">\r\n<p>\x93\xfa\x96{</p>\r\n",
+         "<meta charset=\"utf-8\">\n<p>\xe6\x97\xa5\xe6\x9c\xac</p>\n", 0, ""},
+        {"Windows-1252 converted", "-C", "<meta charset=\"windows-1252\"><p>caf\xe9</p>\n",
+         "<meta charset=\"utf-8\"><p>caf\xc3\xa9</p>\n", 0, ""},
+        {"undeclared Windows-1252 converted, and said", "-C", "<p>caf\xe9</p>\n", "<p>caf\xc3\xa9</p>\n", 0,
+         "declares no encoding and its bytes are not UTF-8: it was read as windows-1252."},
+        {"UTF-16 without a mark converted", "-C", utf16le(u"<p>\u0141\u00f3d\u017a</p>\r\n"),
+         "<p>\xc5\x81\xc3\xb3" "d\xc5\xba</p>\n", 0, ""},
+        {"UTF-16 without a mark lowercased", "-L", utf16le(u"<P>\u0141</P>\n"), utf16le(u"<p>\u0141</p>\n"), 0, ""},
+        {"Shift_JIS uppercased", "-U", "<meta charset=\"shift_jis\"><p>\x93\xfa\x96{</p>\n",
+         "<META CHARSET=\"shift_jis\"><P>\x93\xfa\x96{</P>\n", 0, ""},
+        {"mixed line ends kept", "-S", "<p>a</p>\r\n<p>b</p>\n<p>c</p>", "a\r\nb\nc", 0, ""},
+        {"Template keeps every byte", "-T", "<P>a</P>\r\n<P>b</P>\n", "<P>a</P>\r\n<P>b</P>\n", 0, ""},
+        {"invalid UTF-8 refused", "-U", "\xEF\xBB\xBF<p>caf\xe9</p>\n", "\xEF\xBB\xBF<p>caf\xe9</p>\n", 2,
+         "holds bytes that are not UTF-8 at byte 9 (0xE9)"},
+        {"declared UTF-8 refused", "-L", "<meta charset=\"utf-8\"><P>caf\xe9</P>\n", "<meta charset=\"utf-8\"><P>caf\xe9</P>\n",
+         2, "holds bytes that are not UTF-8 at byte 28 (0xE9)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string document = user.dir.write("page.html", c.before);
+        const Outcome o = qmvcmd({c.option, document});
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_EQ(readFile(document), c.after);
+        if (!c.said.empty()) {
+            EXPECT_NE(o.err.find(c.said), std::string::npos) << o.err;
+        }
+    }
+}
+
+// A command file whose tool cannot write its document: the run without a terminal says which
+// answer it takes to the question nobody can answer, goes on, and exits with the write failure's 2.
+TEST_F(NamedFiles, ACommandFileWithAFailedToolSaysItGoesOnAndExitsWith2)
+{
+    const std::string document = user.dir.write("site/page.html", "<P>Text</P>\n");
+    const std::string other = user.dir.write("site/other.html", "<P>More</P>\n");
+    ASSERT_EQ(chmod(document.c_str(), 0444), 0);
+    const std::string commands = user.dir.write("jobs.txt", "-L " + document + "\n-L " + other + "\n" +
+                                                               user.dir.file("missing.html") + "\n");
+    const Outcome o = qmvcmd({"-F", commands});
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_NE(o.err.find("Select 'No' to abort.\nNobody can answer here: the answer is \"Yes\"."), std::string::npos)
+        << o.err;
+    EXPECT_EQ(readFile(other), "<p>More</p>\n") << "the next line ran";
+}

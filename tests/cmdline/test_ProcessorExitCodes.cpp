@@ -173,6 +173,19 @@ TEST_F(ExitCodes, AReturnCodeBeatsTheTotalsInModes1And2)
     EXPECT_EQ(run("-R1 -F3 " + file), -1);
 }
 
+// A tool that cannot write its file fails a command file's run with 2, also when a missing file
+// follows it.
+TEST_F(ExitCodes, AFailedToolInACommandFileExitsWith2)
+{
+    const std::string d = doc("a.html");
+    const std::string missing = user.dir.file("missing.html");
+    for (const std::string& lines : {"-L " + d + "\n", "-L " + d + "\n" + missing + "\n", missing + "\n-L " + d + "\n"}) {
+        SCOPED_TRACE(lines);
+        spy.scriptInteger("QXEGetFlag", QXEResultWordStatus, 1, 1);
+        EXPECT_EQ(run("-F3 " + user.dir.write("jobs.txt", lines)), 2);
+    }
+}
+
 TEST_F(ExitCodes, RAloneIsACommandThatDoesNothing)
 {
     EXPECT_EQ(run("-R"), 0);

@@ -277,3 +277,136 @@ TEST_F(Tools, HtmlTidyRunsWithTheCurrentProfile)
     EXPECT_EQ(QXEGetFlag(broken, QXEResultWordStatus, QXEResultFailed), 1);
     EXPECT_NE(u16(QXEGetStringW(job, QXEJobTextLastError)).find(u"Broken.cfg"), std::u16string::npos);
 }
+
+namespace {
+
+std::string utf16(std::u16string_view text, bool bigEndian)
+{
+    std::string out;
+    for (char16_t c : text) {
+        const char hi = char(c >> 8), lo = char(c & 0xFF);
+        out.push_back(bigEndian ? hi : lo);
+        out.push_back(bigEndian ? lo : hi);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Each tool on a file in the code page the programs detect: the file keeps its encoding, its line
+// ends and its final line break (or lack of one), only what the tool is for changes, and the
+// declaration names the bytes written. Bytes a code page does not read are refused, never
+// rewritten.
+TEST_F(Tools, EveryToolChangesOnlyWhatItIsForInAFilesOwnEncoding)
+{
+    TempDir dir;
+    struct Case {
+        const char* what;
+        int32_t tool;
+        int32_t codePage;  // as the programs detect it
+        std::string name, before, after;
+        std::u16string refusal;  // a part of the reason, when the tool must refuse
+    };
+    const std::string mixed = "<P>a\r\n<B>b</B>\n<I>c</I>\rend";
+    const std::string xhtml = "<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><P>x</P></html>\n";
+    const std::string code = "<?php echo \"<B>\"; ?><% x(\"<TD>\") %><![CDATA[<I>raw</I>]]><!-- <B> -->"
+                             "<TEXTAREA><B>t</B></TEXTAREA><XMP><B></XMP><SCRIPT>if (a<B) x();</SCRIPT>"
+                             "<SVG viewBox=\"0 0 1 1\"><linearGradient/></SVG><B Class=x>b</B>\n";
+    const std::vector<Case> cases = {
+        {"mixed line ends, no final break", QXEJobTypeLowercase, 1252, "mixed.html", mixed,
+         "<p>a\r\n<b>b</b>\n<i>c</i>\rend", u""},
+        {"ISO-8859-2", QXEJobTypeUppercase, 28592, "latin2.html",
+         "<meta charset=\"iso-8859-2\"><p>\xa3\xf3" "d\xbc</p>\n", "<META CHARSET=\"iso-8859-2\"><P>\xa3\xf3" "d\xbc</P>\n", u""},
+        {"Shift_JIS with a '{' trail byte", QXEJobTypeLowercase, 932, "sjis.html", "<P>\x93\xfa\x96{</P>\r\n",
+         "<p>\x93\xfa\x96{</p>\r\n", u""},
+        {"UTF-16 LE without a mark", QXEJobTypeLowercase, 1200, "le.html", utf16(u"<P>\u0141\u00f3d\u017a</P>\n", false),
+         utf16(u"<p>\u0141\u00f3d\u017a</p>\n", false), u""},
+        {"UTF-16 BE with a mark", QXEJobTypeUppercase, 1201, "be.html", "\xFE\xFF" + utf16(u"<p>\u65e5</p>\r\n", true),
+         "\xFE\xFF" + utf16(u"<P>\u65e5</P>\r\n", true), u""},
+        {"code, raw text and foreign names", QXEJobTypeLowercase, 65001, "code.html", code,
+         "<?php echo \"<B>\"; ?><% x(\"<TD>\") %><![CDATA[<I>raw</I>]]><!-- <B> -->"
+         "<textarea><B>t</B></textarea><xmp><B></xmp><script>if (a<B) x();</script>"
+         "<svg viewBox=\"0 0 1 1\"><linearGradient/></svg><b class=x>b</b>\n", u""},
+        {"Remove Tags keeps no piece of code", QXEJobTypeStrip, 65001, "strip.html",
+         "<?php echo \"<B>\"; ?>A<![CDATA[x]]>B<% w(\"<TD>\") %>C<script>if(a<b)x</script><textarea>T</textarea>\r\n",
+         "ABCT\r\n", u""},
+        {"Quote in Windows-1252 with CR line ends", QXEJobTypeQuote, 1252, "quote.html", "<td width=50>\xe9</td>\r<br>\r",
+         "<td width=\"50\">\xe9</td>\r<br>\r", u""},
+        {"Convert from ISO-8859-2", QXEJobTypeConvert, 28592, "convert2.html",
+         "<meta charset=\"iso-8859-2\"><p>\xa3\xf3" "d\xbc</p>\n", "<meta charset=\"utf-8\"><p>\xc5\x81\xc3\xb3" "d\xc5\xba</p>\n", u""},
+        {"Convert from Shift_JIS declared by http-equiv", QXEJobTypeConvert, 932, "convertjis.html",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n<p>\x93\xfa\x96{</p>\r\n",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n<p>\xe6\x97\xa5\xe6\x9c\xac</p>\n", u""},
+        {"Convert from UTF-16 without a mark", QXEJobTypeConvert, 1200, "convert16.html",
+         utf16(u"<meta charset=\"utf-16\"><p>\u00e9</p>\r\n", false), "<meta charset=\"utf-8\"><p>\xc3\xa9</p>\n", u""},
+        {"Convert an XML declaration, no final break", QXEJobTypeConvert, 1252, "convert.xml",
+         "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<a>\xe9</a>",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a>\xc3\xa9</a>", u""},
+        {"Convert a style sheet's @charset", QXEJobTypeConvert, 28592, "convert.css", "@charset \"iso-8859-2\";\n/* \xa3 */\n",
+         "@charset \"utf-8\";\n/* \xc5\x81 */\n", u""},
+        {"Template changes nothing", QXEJobTypeTemplate, 1252, "template.html", mixed, mixed, u""},
+        {"XHTML keeps its case", QXEJobTypeUppercase, 65001, "page.xhtml", xhtml, xhtml, u"is XHTML"},
+        {"a style sheet is no markup", QXEJobTypeLowercase, 65001, "style.css", "p { x: y } /* <P> */\n",
+         "p { x: y } /* <P> */\n", u"is a style sheet"},
+        {"Remove Tags on a style sheet", QXEJobTypeStrip, 65001, "style2.css", "/* <P> */\n", "/* <P> */\n",
+         u"is a style sheet"},
+        {"bytes that are not UTF-8", QXEJobTypeUppercase, 65001, "bad.html", "\xEF\xBB\xBF<p>caf\xe9</p>\n",
+         "\xEF\xBB\xBF<p>caf\xe9</p>\n", u"holds bytes that are not UTF-8 at byte 9 (0xE9)"},
+        {"bytes that are not Shift_JIS", QXEJobTypeLowercase, 932, "badjis.html", "<P>\x81\x20</P>\n", "<P>\x81\x20</P>\n",
+         u"holds bytes that are not Shift_JIS at byte 3 (0x81)"},
+        {"a NUL byte", QXEJobTypeLowercase, 1252, "nul.html", std::string("<P>a\0b</P>\n", 11),
+         std::string("<P>a\0b</P>\n", 11), u"holds a NUL byte, which text does not hold, at byte 4"},
+        {"half a UTF-16 character", QXEJobTypeLowercase, 1200, "odd.html", utf16(u"<P>x</P>", false) + "<",
+         utf16(u"<P>x</P>", false) + "<", u"ends inside a UTF-16 character"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write(c.name, c.before);
+        job = QXEGetNewHandle(QXEKindJob);
+        QXESetInteger(job, QXEJobIntType, c.tool);
+        QXESetInteger(job, QXEJobIntCodePage, c.codePage);
+        QXESetFlag(job, QXEJobWordOptions, QXEJobOptSourceIsFile, 1);
+        QXESetFlag(job, QXEJobWordOptions, QXEJobOptWriteResults, 1);
+        QXESetStringW(job, QXEJobTextFile, u16(path).c_str());
+        const int64_t results = QXERunJob(0, -1, job, 0);
+        ASSERT_GE(results, 0);
+        EXPECT_EQ(readFile(path), c.after);
+        const std::u16string why = u16(QXEGetStringW(job, QXEJobTextLastError));
+        EXPECT_EQ(QXEGetFlag(results, QXEResultWordStatus, QXEResultFailed), c.refusal.empty() ? 0 : 1) << u8(why.c_str());
+        if (!c.refusal.empty()) {
+            EXPECT_NE(why.find(c.refusal), std::u16string::npos) << u8(why.c_str());
+        }
+        EXPECT_EQ(QXEGetFlag(results, QXEResultWordTool, QXEResultUnchanged), c.before == c.after && c.refusal.empty() ? 1 : 0);
+        QXEFreeHandle(job, QXEFreeOne);
+    }
+}
+
+// HTML Tidy writes UTF-8 and declares it; a file it rewrites keeps its own encoding, line ends
+// and a declaration that names them.
+TEST_F(Tools, HtmlTidyKeepsAFilesEncodingAndDeclaresIt)
+{
+    TempDir dir;
+    const std::string path =
+        dir.write("tidy.html", "<!DOCTYPE html>\r\n<html><head><meta charset=\"windows-1252\"><title>T</title></head>"
+                               "\r\n<body><p>caf\xe9</body></html>\r\n");
+    job = QXEGetNewHandle(QXEKindJob);
+    QXESetInteger(job, QXEJobIntType, QXEJobTypeTidy);
+    QXESetInteger(job, QXEJobIntCodePage, 1252);
+    QXESetFlag(job, QXEJobWordOptions, QXEJobOptSourceIsFile, 1);
+    QXESetFlag(job, QXEJobWordOptions, QXEJobOptWriteResults, 1);
+    QXESetStringW(job, QXEJobTextFile, u16(path).c_str());
+    const int64_t results = QXERunJob(0, -1, job, 0);
+    ASSERT_GE(results, 0);
+    EXPECT_EQ(QXEGetFlag(results, QXEResultWordStatus, QXEResultFailed), 0) << u8(QXEGetStringW(job, QXEJobTextLastError));
+    const std::string after = readFile(path);
+    EXPECT_NE(after.find("<p>caf\xe9</p>"), std::string::npos) << after;
+    EXPECT_NE(after.find("charset=\"windows-1252\""), std::string::npos) << after;
+    EXPECT_EQ(after.find("utf-8"), std::string::npos) << after;
+    size_t lineFeeds = 0, pairs = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+        lineFeeds += after[i] == '\n';
+        pairs += after[i] == '\n' && i > 0 && after[i - 1] == '\r';
+    }
+    EXPECT_EQ(lineFeeds, pairs) << "every line end CR LF, as the file's";
+    EXPECT_EQ(after.substr(after.size() - 2), "\r\n");
+}

@@ -362,6 +362,29 @@ TEST(FileStoreLoad, MarklessUtf16IsKnownInEitherByteOrder)
         EXPECT_EQ(FileStore::guessMarklessUtf16(c.bytes.data(), c.bytes.size()), c.expected) << c.name;
 }
 
+// The one detection the editor's open and every tool run share: mark, declaration, UTF-16 without
+// a mark, UTF-8, else the ANSI code page.
+TEST(FileStoreLoad, DocumentCodePageDecidesInOrder)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        codepage_t expected;
+    } cases[] = {
+        {"UTF-8 mark over a declaration", "\xEF\xBB\xBF<meta charset=\"iso-8859-2\"><p>x", 65001},
+        {"meta charset", "<meta charset=\"iso-8859-2\"><p>\xa3", 28592},
+        {"http-equiv", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">", 932},
+        {"XML declaration", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a>\xc0</a>", 1251},
+        {"style sheet", "@charset \"koi8-r\";\np { }", 20866},
+        {"UTF-16 LE without a mark", std::string("<\0p\0>\0x\0\n\0", 10), 1200},
+        {"UTF-16 BE without a mark", std::string("\0<\0p\0>\0x\0\n", 10), 1201},
+        {"undeclared UTF-8", "<p>caf\xc3\xa9</p>\n", 65001},
+        {"undeclared, not UTF-8", "<p>caf\xe9</p>\n", KyCodePage::CP_ACP},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileStore::documentCodePage(c.bytes.data(), c.bytes.size(), nullptr), c.expected) << c.name;
+}
+
 TEST(FileStoreLoad, AnOddSizeSkipsTheStatisticsTest)
 {
     FileStore store;

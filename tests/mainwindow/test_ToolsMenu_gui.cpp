@@ -345,6 +345,52 @@ TEST_F(ToolsMenuRealEngine, TidyOnADocumentThatIsNotHtmlAsksFirst)
     EXPECT_NE(text().find(u"<p>one</p>"), std::u16string::npos) << KyWide::toUtf8(text());
 }
 
+// The document tools and Save with the engine itself: the file keeps its line ends (mixed ones
+// too) and its final line break, only what the tool is for changes, and after HTML Tidy the
+// declaration names the code page Save writes.
+TEST_F(ToolsMenuRealEngine, ToolsAndSaveKeepLineEndsAndTheDeclaration)
+{
+    std::string lowerLf, upperLf;
+    for (int i = 0; i < 12; ++i) {
+        lowerLf += "<p>line " + std::to_string(i) + "</p>\n";
+        upperLf += "<P>line " + std::to_string(i) + "</P>\n";
+    }
+    const struct {
+        const char16_t* item;
+        std::string before, after;
+    } cases[] = {
+        {u"ToolsLowercase", upperLf, lowerLf},
+        {u"ToolsQuote", "<p class=a>x</p>\r\n<p id=b>y</p>\r\n", "<p class=\"a\">x</p>\r\n<p id=\"b\">y</p>\r\n"},
+        {u"ToolsUppercase", "<p>a</p>\r\n<b>b</b>\n<i>c</i>", "<P>a</P>\r\n<B>b</B>\n<I>c</I>"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(KyWide::toUtf8(c.item));
+        const std::string name = "ends" + std::to_string(n++) + ".html";
+        fileinfoclass* before = open(name, c.before);
+        ASSERT_NE(before, nullptr);
+        item(c.item)->trigger();
+        fileinfoclass* after = form->getActiveFileInfoClassPtr();
+        ASSERT_NE(after, before) << "the tool made a new version";
+        ASSERT_EQ(form->file().saveFileTab(nullptr, after, nullptr, 0), 0);
+        std::ifstream saved(sandbox.sandbox.path("home") + "/" + name, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), c.after);
+    }
+
+    const std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"windows-1252\"><title>T</title></head>\n"
+                             "<body><p>caf\xe9</p></body></html>\n";
+    fileinfoclass* tidied = open("tidy1252.html", page);
+    ASSERT_NE(tidied, nullptr);
+    item(u"ToolsTidyNoDialog")->trigger();
+    ASSERT_EQ(form->file().saveFileTab(nullptr, form->getActiveFileInfoClassPtr(), nullptr, 0), 0);
+    std::ifstream saved(sandbox.sandbox.path("home") + "/tidy1252.html", std::ios::binary);
+    const std::string after(std::istreambuf_iterator<char>(saved), {});
+    EXPECT_NE(after.find("<p>caf\xe9</p>"), std::string::npos) << after;
+    EXPECT_NE(after.find("charset=\"windows-1252\""), std::string::npos) << after;
+    EXPECT_EQ(after.find("utf-8"), std::string::npos) << after;
+    EXPECT_EQ(after.find('\r'), std::string::npos) << "line feeds, as the file had";
+}
+
 int main(int argc, char** argv)
 {
     return coretest::runGuiTests(argc, argv);
