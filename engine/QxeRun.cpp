@@ -671,6 +671,8 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, SourceLi
             src.utf8.push_back('\n');
         }
         indexLines(src);
+        // The text is decoded already; the encoding its markup declares is still the page's.
+        src.declared = findMetaDeclaration(src.utf8);
         return true;
     }
     const std::u16string name = job.text(QXEJobTextFile);

@@ -1043,25 +1043,40 @@ void encodingMessages(const Settings& s, int32_t mode, const Source& src, std::v
            u" more NUL characters.");
 }
 
+// Where `tag` ("<template" or "</template", lower case) next starts in the text, ASCII case
+// ignored; npos when nowhere.
+size_t findTag(const std::string& text, std::string_view tag, size_t from)
+{
+    for (size_t at = text.find('<', from); at != std::string::npos; at = text.find('<', at + 1)) {
+        if (text.size() - at < tag.size())
+            return std::string::npos;
+        size_t k = 1;
+        while (k < tag.size() && char(std::tolower(static_cast<unsigned char>(text[at + k]))) == tag[k])
+            ++k;
+        if (k == tag.size())
+            return at;
+    }
+    return std::string::npos;
+}
+
 // The text with each template element's contents blanked (a blank per character, line breaks
 // kept, so that places stay), or empty when it has no template.
 std::string withoutTemplateContents(const std::string& utf8)
 {
-    const std::string low = lowerAsciiCopy(std::string_view(utf8));
-    size_t at = low.find("<template");
+    size_t at = findTag(utf8, "<template", 0);
     if (at == std::string::npos)
         return std::string();
     std::string out;
     out.reserve(utf8.size());
     size_t copied = 0;
     while (at != std::string::npos) {
-        const size_t open = low.find('>', at);
+        const size_t open = utf8.find('>', at);
         if (open == std::string::npos)
             break;
         // Nested templates end with the outermost one.
         size_t depth = 1, k = open + 1, close = std::string::npos;
         while (depth > 0) {
-            const size_t nextOpen = low.find("<template", k), nextClose = low.find("</template", k);
+            const size_t nextOpen = findTag(utf8, "<template", k), nextClose = findTag(utf8, "</template", k);
             if (nextClose == std::string::npos)
                 break;
             if (nextOpen != std::string::npos && nextOpen < nextClose) {
@@ -1084,11 +1099,20 @@ std::string withoutTemplateContents(const std::string& utf8)
                 out.push_back(' ');
         }
         copied = close;
-        at = low.find("<template", k);
+        at = findTag(utf8, "<template", k);
     }
     out.append(utf8, copied, std::string::npos);
     return out;
 }
+
+// Start tags that close an open paragraph, and end tags of elements a paragraph sits in.
+constexpr const char* ClosingParagraph =
+    "address article aside blockquote center details dialog dir div dl fieldset figcaption figure footer form "
+    "h1 h2 h3 h4 h5 h6 header hgroup hr listing main menu nav ol pre search section table ul xmp plaintext li dd dt";
+constexpr const char* ClosedAroundParagraph =
+    "address article aside blockquote body button caption center dd details dialog dir div dl dt fieldset "
+    "figcaption figure footer form header hgroup html li main menu nav object ol search section table td th "
+    "template ul";
 
 // Syntax errors of start tags that libtidy reads past without a word: an attribute straight after a
 // quoted value ("class="x"href=..."). Comments and the raw text of script, style, textarea and
@@ -1104,6 +1128,9 @@ void tagSyntaxMessages(const Settings& s, int32_t mode, const Source& src, std::
                 return at;
         return std::string::npos;
     };
+    // Whether a paragraph is open, as the standard's parser closes it: by the start of a block
+    // and by the end of an element around it; a </p> with none open is an error.
+    bool paragraph = false;
     size_t i = 0;
     while ((i = t.find('<', i)) != std::string::npos) {
         if (t.compare(i, 4, "<!--") == 0) {
@@ -1111,6 +1138,29 @@ void tagSyntaxMessages(const Settings& s, int32_t mode, const Source& src, std::
             if (end == std::string::npos)
                 return;
             i = end + 3;
+            continue;
+        }
+        if (i + 2 < t.size() && t[i + 1] == '/' && std::isalpha(static_cast<unsigned char>(t[i + 2]))) {
+            size_t k = i + 2;
+            while (k < t.size() && !isBlank(t[k]) && t[k] != '>' && t[k] != '/')
+                ++k;
+            const std::string name = lowerAsciiCopy(std::string_view(t).substr(i + 2, k - i - 2));
+            if (name == "p") {
+                if (!paragraph) {
+                    const auto next = std::upper_bound(src.lineStarts.begin(), src.lineStarts.end(), i);
+                    const int64_t line = int64_t(next - src.lineStarts.begin());
+                    int32_t units = 0;
+                    for (size_t x = line > 0 ? *(next - 1) : 0; x < i; ++x)
+                        if ((static_cast<unsigned char>(t[x]) & 0xC0) != 0x80)
+                            units += static_cast<unsigned char>(t[x]) >= 0xF0 ? 2 : 1;
+                    addOwnMessage(s, mode, QXEMessageIdStrayParagraphEnd, line, units + 1, 4,
+                                  u"No <p> element is open, but a </p> end tag is seen.", out);
+                }
+                paragraph = false;
+            } else if (inList(ClosedAroundParagraph, name)) {
+                paragraph = false;
+            }
+            i = k;
             continue;
         }
         if (i + 1 >= t.size() || !std::isalpha(static_cast<unsigned char>(t[i + 1]))) {
@@ -1121,6 +1171,10 @@ void tagSyntaxMessages(const Settings& s, int32_t mode, const Source& src, std::
         while (k < t.size() && !isBlank(t[k]) && t[k] != '>' && t[k] != '/')
             ++k;
         const std::string name = lowerAsciiCopy(std::string_view(t).substr(i + 1, k - i - 1));
+        if (name == "p")
+            paragraph = true;
+        else if (inList(ClosingParagraph, name))
+            paragraph = false;
         while (k < t.size() && t[k] != '>') {
             if (isBlank(t[k]) || t[k] == '/') {
                 ++k;

@@ -398,7 +398,8 @@ enum QXEEngineMessageId {
     QXEMessageIdObsoleteDoctype = 10008, /* a document type declaration other than <!DOCTYPE html> */
     QXEMessageIdNoSpaceBetweenAttributes = 10009, /* an attribute straight after a quoted value */
     QXEMessageIdHeadingSkipsLevel = 10010, /* a heading more than one level below the one before */
-    QXEMessageIdBadRole = 10011        /* a role that is no ARIA role, or on an element that takes none */
+    QXEMessageIdBadRole = 10011,       /* a role that is no ARIA role, or on an element that takes none */
+    QXEMessageIdStrayParagraphEnd = 10012 /* a </p> with no paragraph open */
 };
 
 enum QXEMessageTypeValue {

@@ -266,8 +266,8 @@ TEST_F(Validation, RealEngineCountsMatchTheResult)
     record->update_msginfoarray();
     EXPECT_EQ(record->messageCounter(fileinfoclass::CounterErrors), QXEGetIntegerEZ(record->results, QXEResultIntErrors));
     EXPECT_EQ(record->messageCounter(fileinfoclass::CounterWarnings), QXEGetIntegerEZ(record->results, QXEResultIntWarnings));
-    EXPECT_GE(record->messageCounter(fileinfoclass::CounterErrors), 1);
-    EXPECT_GE(record->messageCounter(fileinfoclass::CounterWarnings), 2);
+    EXPECT_GE(record->messageCounter(fileinfoclass::CounterErrors), 2);
+    EXPECT_GE(record->messageCounter(fileinfoclass::CounterWarnings), 1);
     EXPECT_EQ(record->messageCounter(0), QXEGetIntegerEZ(record->results, QXEResultIntMessages));
     for (size_t i = 0; i < record->messages.size(); ++i) EXPECT_GE(record->messages.at(i)->markNumber, 0);
     // Spans and ids are read when first wanted, each from its own message, in any order.

@@ -103,3 +103,16 @@ TEST_F(Conformance, TheEnginesOwnFindingsCanBeRetypedOrDisabled)
     ASSERT_EQ(QXESetInteger2(configuration, QXEConfigMessageEnabled, QXEMessageIdLegacyEncoding, 0), 0);
     EXPECT_EQ(QXEGetIntegerEZ(validateFile(configuration, path), QXEResultIntMessages), 1);
 }
+
+// The editor hands its text over decoded: what the page's meta element declares is still said.
+TEST_F(Conformance, ADocumentInMemoryDeclaringALegacyEncodingIsToldSo)
+{
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    for (const char16_t* line : {u"<!DOCTYPE html>", u"<html lang=\"ru\"><head><meta charset=\"windows-1251\">",
+                                 u"<title>\u0420\u0430\u0437\u0434\u0435\u043B</title></head><body><p>x</p></body></html>"})
+        ASSERT_EQ(QXESetStringW(job, QXEJobTextAppendLines, line), 0);
+    const int64_t results = QXERunJob(0, configuration, job, 0);
+    ASSERT_GE(results, 0);
+    EXPECT_EQ(reportOf(results), "Error in line 2 at character 23: The page declares the encoding \"windows-1251\"; "
+                                 "HTML documents must be encoded in UTF-8.\n");
+}

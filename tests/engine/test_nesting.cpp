@@ -102,6 +102,7 @@ TEST_F(DeepDocuments, HtmlTidyDoesNotChangeThem)
 TEST_F(DeepDocuments, FlatInLibtidysTreeAreCheckedHoweverTheScannerCountsThem)
 {
     const char* units[] = {"<b><i>x</b> y</i>\n", "<p><font>x</p></font>\n"};
+    ASSERT_EQ(QXESetInteger(configuration, QXEConfigIntMaxErrors, 1000000), 0);  // the misnesting is errors
     for (const char* unit : units) {
         SCOPED_TRACE(unit);
         const std::string html = Head + repeated(unit, 10010) + Tail;
@@ -109,7 +110,7 @@ TEST_F(DeepDocuments, FlatInLibtidysTreeAreCheckedHoweverTheScannerCountsThem)
         for (int32_t mode : {QXEModeFull, QXEModeAccessibility}) {
             const int64_t results = validateFile(configuration, path, mode);
             ASSERT_GE(results, 0);
-            EXPECT_GE(QXEGetIntegerEZ(results, QXEResultIntWarnings), 10010) << "a warning for each line";
+            EXPECT_GE(QXEGetIntegerEZ(results, QXEResultIntMessages), 10010) << "a message for each line";
             for (const Msg& m : readMessages(results))
                 ASSERT_NE(m.text, TooDeep);
             QXEFreeHandle(results, QXEFreeOne);
@@ -129,8 +130,8 @@ TEST_F(DeepDocuments, WithinTheLimitAreCheckedEvenFromAThreadWithASmallStack)
     }));
     for (int64_t r : results) {
         ASSERT_GE(r, 0);
-        EXPECT_EQ(QXEGetIntegerEZ(r, QXEResultIntErrors), 0);
-        EXPECT_GE(QXEGetIntegerEZ(r, QXEResultIntWarnings), 6000) << "a missing </div> for each level";
+        // A missing </div> for each level: errors, as many as a result reports.
+        EXPECT_EQ(QXEGetIntegerEZ(r, QXEResultIntErrors), 1000);
         EXPECT_EQ(u16(QXEGetString2W(r, QXEMessageText, 1)), u"missing </div>");
     }
 }

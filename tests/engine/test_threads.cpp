@@ -165,13 +165,16 @@ TEST(Threads, AResultReadFieldByFieldGivesItsMemoryBackWhenFreed)
     ASSERT_TRUE(engine.ok());
     const std::u16string many = manyMessagesDocument();
     const auto inUse = memoryInUse;
+    // Its findings are errors: every one of them is reported.
+    const int64_t allErrors = QXEGetNewHandle(QXEKindCommandLineConfiguration);
+    ASSERT_EQ(QXESetInteger(allErrors, QXEConfigIntMaxErrors, 1000000), 0);
     // The first run leaves the engine's lasting caches.
     for (const int run : {0, 1, 2}) {
         const bool otherThread = run == 2;
         const int64_t job = QXEGetNewHandle(QXEKindJob);
         QXESetStringW(job, QXEJobTextAppendLines, many.c_str());
         const double before = inUse();
-        const int64_t results = QXERunJob(0, -1, job, 0);
+        const int64_t results = QXERunJob(0, allErrors, job, 0);
         ASSERT_GE(results, 0);
         const double held = inUse() - before;
         ASSERT_GT(QXEGetIntegerEZ(results, QXEResultIntMessages), 4000);
