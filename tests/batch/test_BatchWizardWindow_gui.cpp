@@ -14,6 +14,7 @@
 #include "KyCommandWord.h"
 #include "KyFakeServices.h"
 #include "KyMainWindowRoles.h"
+#include "QXEBinding.h"
 #include "TBatchWizardForm.h"
 #include "interfaceclass.h"
 
