@@ -256,7 +256,6 @@ constexpr ConformanceError ConformanceErrors[] = {
     {UNEXPECTED_GT, "a tag without its closing >"},
     {UNEXPECTED_QUOTEMARK, "a quote mark inside an attribute's name"},
     {MISSING_QUOTEMARK, "an attribute value without its closing quote"},
-    {MISSING_QUOTEMARK_OPEN, "an attribute value without its opening quote"},
     {SUSPECTED_MISSING_QUOTE, "an attribute value without its closing quote"},
     {BACKSLASH_IN_URI, "a backslash is not allowed in a URL"},
     {FIXED_BACKSLASH, "a backslash is not allowed in a URL"},
@@ -432,6 +431,10 @@ bool validModernHtml(uint32_t code, std::string_view text, bool customElements)
         return true;  // an autonomous custom element, as the standard allows
     case UNESCAPED_AMPERSAND:
         return true;  // a bare "&" that starts no reference is allowed
+    case MISSING_QUOTEMARK_OPEN:
+        return true;  // an unquoted attribute value is allowed
+    case MISSING_ENDTAG_OPTIONAL:
+        return true;  // so is leaving out an optional end tag (</li>, </p> ...)
     case INSERTING_TAG:
     case TRIM_EMPTY_ELEMENT:
         // A template's contents are blanked for libtidy, which then finds it empty.

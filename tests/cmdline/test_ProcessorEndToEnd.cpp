@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <set>
 
 #include "KyPath.h"
 #include "KyProcess.h"
@@ -85,20 +86,28 @@ struct Message {
 };
 
 // What `tidy -e` says about a file, as report lines in the processor's order (by line, then
-// character, otherwise tidy's). The fixtures are ASCII without tabs: columns are characters.
+// character, otherwise tidy's), with the HTML standard's severity: the engine reports libtidy's
+// findings that make a page non-conforming (by their keys) as errors. The fixtures are ASCII
+// without tabs: columns are characters.
 std::vector<std::string> tidyReport(const TempDir& dir, const std::string& file)
 {
+    static const std::set<std::string> conformanceErrors = {"MISSING_ENDTAG_BEFORE", "DISCARDING_UNEXPECTED",
+                                                            "TAG_NOT_ALLOWED_IN", "MISSING_ATTRIBUTE"};
     setenv("LANG", "C", 1);
-    const Outcome tidy = start(dir, QMVCMD_TIDY_PROGRAM, {"-e", "--show-errors", "1000", file});
+    const Outcome tidy = start(dir, QMVCMD_TIDY_PROGRAM, {"-e", "--show-errors", "1000", "--mute-id", "yes", file});
     static const std::regex pattern(R"(^line (\d+) column (\d+) - (Error|Warning|Info): (.*)$)");
     std::vector<Message> messages;
     for (const std::string& line : linesOf(tidy.err)) {
         std::smatch m;
         if (!std::regex_match(line, m, pattern))
             continue;
-        const std::string type = m[3] == "Info" ? "Comment" : m[3].str();
+        std::string text = m[4].str();
+        const size_t key = text.rfind(" (");
+        const std::string name = text.substr(key + 2, text.size() - key - 3);
+        text.resize(key);
+        const std::string type = conformanceErrors.count(name) ? "Error" : m[3] == "Info" ? "Comment" : m[3].str();
         messages.push_back({std::stoi(m[1]), std::stoi(m[2]),
-                            type + " in line " + m[1].str() + " at character " + m[2].str() + ": " + m[4].str()});
+                            type + " in line " + m[1].str() + " at character " + m[2].str() + ": " + text});
     }
     std::stable_sort(messages.begin(), messages.end(), [](const Message& a, const Message& b) {
         return a.line != b.line ? a.line < b.line : a.column < b.column;
@@ -146,14 +155,48 @@ TEST_F(EndToEnd, AValidDocument)
     EXPECT_EQ(o.err, "");
 }
 
+// A style sheet, a script or JSON named on the command line is not checked as HTML: the one
+// message the editor gives for it, and no error.
+TEST_F(EndToEnd, AFileThatIsNotHtmlGetsTheNotCheckedMessage)
+{
+    const struct {
+        const char* name;
+        const char* content;
+        const char* message;
+    } cases[] = {
+        {"site.css", "body { color: red }\n", "Message: Style sheet (CSS) checking is not available in this validator engine.\n"},
+        {"app.js", "let x = 1;\n", "Message: JavaScript checking is not available in this validator engine.\n"},
+        {"data.json", "{\"a\": 1}\n", "Message: JSON checking is not available in this validator engine.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = qmvcmd({"-R2", "-E(stdout)", user.dir.write(c.name, c.content)});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out, c.message);
+    }
+}
+
+// Invalid bytes in a UTF-8 page, with or without its byte-order mark, are errors at their places.
+TEST_F(EndToEnd, InvalidBytesOfAUtf8PageAreErrors)
+{
+    const std::string page = "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head>\n"
+                             "<body><p>caf\xC3\xA9 \xFF x</p></body></html>\n";
+    for (const std::string& mark : {std::string(), std::string("\xEF\xBB\xBF")}) {
+        SCOPED_TRACE(mark.empty() ? "without mark" : "with mark");
+        const Outcome o = qmvcmd({"-R1", "-E(stdout)", user.dir.write("bytes.html", mark + page)});
+        EXPECT_EQ(o.status, 1) << o.err;
+        EXPECT_EQ(o.out, "Error in line 3 at character 15: Bytes that are not UTF-8 (0xFF), read as U+FFFD.\n");
+    }
+}
+
 #ifdef QMVCMD_TIDY_PROGRAM
 TEST_F(EndToEnd, AnInvalidDocumentToStandardOutput)
 {
     const std::vector<std::string> expected = tidyReport(user.dir, fixture("invalid.html"));
-    ASSERT_EQ(countOf(expected, "Error"), 2u);
-    ASSERT_EQ(countOf(expected, "Warning"), 10u);
+    ASSERT_EQ(countOf(expected, "Error"), 12u);
+    ASSERT_EQ(countOf(expected, "Warning"), 0u);
     const Outcome o = qmvcmd({"-R1", "-E(stdout)", fixture("invalid.html")});
-    EXPECT_EQ(o.status, 2) << "mode 1: the number of errors";
+    EXPECT_EQ(o.status, 12) << "mode 1: the number of errors";
     EXPECT_EQ(linesOf(o.out), expected);
     EXPECT_EQ(o.err, "");
 }
@@ -247,7 +290,7 @@ TEST_F(EndToEnd, ACommandFileSumsItsDocuments)
     const std::string file = user.dir.write("jobs.txt", "// two documents\n" + fixture("invalid.html") + "\n\"" +
                                                             fixture("valid.html") + "\"\n" + fixture("invalid.html") + "\n");
     const Outcome o = qmvcmd({"-R1", "-F", file});
-    EXPECT_EQ(o.status, 4) << o.err;
+    EXPECT_EQ(o.status, 24) << o.err;
 }
 
 // A command file's line is read as the command line is: its quotes group and go, and its bytes

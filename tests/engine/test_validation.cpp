@@ -87,8 +87,8 @@ std::vector<Msg> tidyReference(const std::string& path)
         text = text.substr(0, key);
         const bool olderHtmlOnly = name == "MISSING_ATTRIBUTE" && (text.find("\"summary\"") != std::string::npos ||
                                                                    text.find("\"type\"") != std::string::npos);
-        if (name == "UNESCAPED_AMPERSAND")
-            continue;  // a bare "&" is allowed: the engine does not report it
+        if (name == "UNESCAPED_AMPERSAND" || name == "MISSING_QUOTEMARK_OPEN" || name == "MISSING_ENDTAG_OPTIONAL")
+            continue;  // a bare "&", an unquoted value, an optional end tag left out are valid: not reported
         if (ConformanceErrorKeys.count(name) && !olderHtmlOnly)
             msg.type = QXETypeError;
         msg.text = KyWide::fromUtf8(text);
