@@ -654,11 +654,7 @@ bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
         if (!*first || (first[0] == u'/' && first[1] == u'/'))
             continue;
         const std::u16string commandLine = QMVCmdCommandFile::commandLineOf(bytes);
-        const int32_t codeBefore = state.returnCode;
         const bool lineOk = runArgs(owner, commandLine.c_str(), RunArgsCommandFileLine);
-        // A line that failed without a code of its own fails the run as a command would.
-        if (!lineOk && state.returnCode == codeBefore && codeBefore != ReturnFailed)
-            state.returnCode = ReturnFailed;
         if (state.commandFilesStopped)
             break;
         if (lineOk) {

@@ -354,9 +354,11 @@ bool runToolJob(QWidget* owner, int tool)
     state.errorRecord.reset();
     const int64_t results = QXERunJob(ownerOf(owner), state.configurationHandle, job, 0);
     const QXEHandleGuard resultsGuard(results, &state.resultsHandle);
-    // A failed run says why (the file that could not be written, and the reason).
+    // A failed run says why (the file that could not be written, and the reason), and fails the
+    // run with 2 also inside a command file, whatever lesser code came before.
     if (results < 0 || QXEGetFlag(results, QXEResultWordStatus, QXEResultFailed) != 0) {
         state.setJobError(job);
+        state.returnCode = ReturnFailed;
         return false;
     }
     // What the tool says of the document (how it read it) goes out as a notice.

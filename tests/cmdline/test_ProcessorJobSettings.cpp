@@ -237,8 +237,10 @@ TEST_P(ToolJobs, RunWithoutTheConfiguration)
     EXPECT_EQ(countCalls("QXEHTMLConfiguration("), 0u);
     const auto jobs = jobSettings();
     ASSERT_EQ(jobs.size(), 1u);
+    // The file is read in the code page the editor detects: UTF-8 here.
     EXPECT_EQ(jobs[0], (std::vector<std::string>{WriteResults, jobInteger(QXEJobIntType, GetParam().tool),
-                                                 SourceIsFile, Document, RunJob}));
+                                                 SourceIsFile, Document, jobInteger(QXEJobIntCodePage, 65001),
+                                                 RunJob}));
     EXPECT_TRUE(boxes.boxes.empty());
 }
 

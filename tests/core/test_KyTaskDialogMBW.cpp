@@ -232,14 +232,16 @@ TEST(KyTaskDialogMBW, StandardErrorBackEndPrintsCaptionInstructionAndText)
         const char16_t* footer;
         std::string expected;
     };
+    // A question nobody can click says the answer the program takes.
+    const std::string Answer = "Nobody can answer here: the answer is \"Yes\".\n";
     const Case cases[] = {
-        {u"Caption", u"Instruction", u"The text.", nullptr, "Caption: Instruction\nThe text.\n"},
-        {u"Caption", nullptr, u"The text.", nullptr, "Caption: The text.\n"},
-        {u"Caption", u"Caption", u"Text", nullptr, "Caption: Text\n"},
-        {u"Caption", u"Instruction", nullptr, nullptr, "Caption: Instruction\n"},
-        {u"", u"Instruction", u"T\u00e9xt", nullptr, "Instruction\nT\xC3\xA9xt\n"},
+        {u"Caption", u"Instruction", u"The text.", nullptr, "Caption: Instruction\nThe text.\n" + Answer},
+        {u"Caption", nullptr, u"The text.", nullptr, "Caption: The text.\n" + Answer},
+        {u"Caption", u"Caption", u"Text", nullptr, "Caption: Text\n" + Answer},
+        {u"Caption", u"Instruction", nullptr, nullptr, "Caption: Instruction\n" + Answer},
+        {u"", u"Instruction", u"T\u00e9xt", nullptr, "Instruction\nT\xC3\xA9xt\n" + Answer},
         {u"C", u"I", u"T", u"Please <a href=\"https://x.example/c\">contact us</a>.",
-         "C: I\nT\nPlease contact us (https://x.example/c).\n"},
+         "C: I\nT\nPlease contact us (https://x.example/c).\n" + Answer},
     };
     for (const Case& c : cases) {
         KyTDInfo info;
