@@ -80,7 +80,7 @@ enum class Error {
     Content,     // the body was cut short or could not be unpacked (the answer's status stays)
     File,        // the body file could not be opened or written
     BadUrl,
-    Protocol,
+    Protocol,    // a malformed answer (a status outside 100-599)
 };
 
 struct Response {
