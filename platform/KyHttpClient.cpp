@@ -600,6 +600,9 @@ struct Transfer::Impl {
         done = nullptr;
         Response result = std::move(response);
         response = Response();
+        // A failed exchange leaves no connection behind before the caller hears of it (and, say,
+        // shows a box that waits for the user): an aborted one may still hold its socket.
+        if (error != Error::None && manager) manager->clearConnectionCache();
         std::weak_ptr<bool> living = alive;
         QTimer::singleShot(0, [living, callback, result] {
             if (living.lock() && callback)

@@ -146,6 +146,24 @@ public:
         }
         return {};
     }
+    // Connections of this process to the server that are still open on the client's side
+    // (ESTABLISHED in /proc/net/tcp with the server's port as their remote port).
+    int openFromClients() const
+    {
+        std::ifstream table("/proc/net/tcp");
+        std::string line;
+        std::getline(table, line);
+        int open = 0;
+        while (std::getline(table, line)) {
+            unsigned remotePort = 0, state = 0;
+            char local[64], remote[64];
+            if (std::sscanf(line.c_str(), " %*d: %63s %63s %x", local, remote, &state) != 3) continue;
+            const char* colon = std::strchr(remote, ':');
+            if (!colon || std::sscanf(colon + 1, "%x", &remotePort) != 1) continue;
+            if (remotePort == boundPort && state == 1) ++open;
+        }
+        return open;
+    }
     static bool hasHeader(const std::string& head, const std::string& name)
     {
         return strcasestr(head.c_str(), ("\r\n" + name + ":").c_str()) != nullptr;
