@@ -539,3 +539,21 @@ TEST_F(HttpClient, TheRequestIsLoggedAsItGoesOut)
         EXPECT_EQ(logged, sent);
     }
 }
+
+// Each fetch leaves nothing behind: 2,000 of them, one after another on a thread without an
+// event loop of its own (as the fuzzer fetches), keep the process's size (the server's log of the
+// requests it saw grows by about 1 kB each).
+TEST_F(HttpClient, ManyFetchesKeepNothing)
+{
+    Server server([](const httptest::Request&) { return Answer{200, "OK", {{"Set-Cookie", "a=1"}}, "<p>page</p>"}; });
+    auto fetchMany = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const KyHttp::Response got = KyHttp::fetch(get(server.url("/page.html")));
+            ASSERT_EQ(got.error, KyHttp::Error::None) << u8(got.errorText);
+        }
+    };
+    fetchMany(100);
+    const long before = hostile::memoryKb();
+    fetchMany(2000);
+    EXPECT_LT(hostile::memoryKb() - before, 8 * 1024) << "kB grown over 2,000 fetches";
+}
