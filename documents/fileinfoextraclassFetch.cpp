@@ -270,7 +270,7 @@ void fileinfoextraclass::requestDone()
         std::u16string shown;
         const std::u16string advice = u"; You may want to check your network connection and proxy settings.";
         const bool clientReason = answer.error == KyHttp::Error::TooLarge || answer.error == KyHttp::Error::Redirect
-                                  || answer.error == KyHttp::Error::Content;
+                                  || answer.error == KyHttp::Error::Content || answer.error == KyHttp::Error::Protocol;
         if (status == -1 || clientReason) {
             shown = message;
         } else if (status > 0) {
