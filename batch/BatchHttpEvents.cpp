@@ -179,7 +179,8 @@ void BatchWizTargetClass::HttpCliRequestDone_RetryCheck(KyHttpArrayClass& record
     if (answer.error == KyHttp::Error::Aborted || answer.error == KyHttp::Error::Timeout)
         reason = u"Connection aborted on request";
     else if ((answer.status <= 0 && reason.empty()) || answer.error == KyHttp::Error::TooLarge
-             || answer.error == KyHttp::Error::Redirect || answer.error == KyHttp::Error::Content)
+             || answer.error == KyHttp::Error::Redirect || answer.error == KyHttp::Error::Content
+             || answer.error == KyHttp::Error::Protocol)
         reason = answer.errorText;  // the client ended the answer: its reason, not the server's
     if (timedOut) {
         const std::u16string from = u"Connection aborted on request";

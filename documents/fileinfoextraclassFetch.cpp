@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -25,6 +26,20 @@ constexpr const char16_t* FailedCaption = u"Quillmark: Open From The Web Failed"
 std::u16string text(const std::string& bytes)
 {
     return KyWide::fromUtf8(bytes);
+}
+
+std::u16string sentForm(const std::u16string& address)
+{
+    const QUrl parsed(QString::fromStdU16String(address));
+    if (parsed.isValid() && !parsed.scheme().isEmpty()) return parsed.toString(QUrl::FullyEncoded).toStdU16String();
+    std::u16string out;
+    for (char16_t c : address) {
+        if (c < 0x20 || c == 0x7f)
+            out += KyWide::format(u"%%%02X", static_cast<int>(c));
+        else
+            out += c;
+    }
+    return out;
 }
 
 QWidget* mainOwner()
@@ -122,7 +137,9 @@ int fileinfoextraclass::openFromWeb()
     run->window = new TUpdateCheckForm(mainOwner());
     if (!run->window) return result = FetchNoWindow;
     run->window->webOrigin = this;
-    std::u16string caption = urlNoAnchor.c_str();
+    // As it is sent: percent-encoded, so that no line break or control character of the address
+    // reaches the title.
+    std::u16string caption = sentForm(urlNoAnchor.c_str());
     if (caption.size() > 128) caption = u"..." + caption.substr(caption.size() - 125);
     run->window->setWindowTitle(QString::fromStdU16String(caption + u" - Open Progress - Quillmark"));
     run->window->MainLabel->setText(QString::fromStdU16String(opening));
@@ -253,7 +270,7 @@ void fileinfoextraclass::requestDone()
         std::u16string shown;
         const std::u16string advice = u"; You may want to check your network connection and proxy settings.";
         const bool clientReason = answer.error == KyHttp::Error::TooLarge || answer.error == KyHttp::Error::Redirect
-                                  || answer.error == KyHttp::Error::Content;
+                                  || answer.error == KyHttp::Error::Content || answer.error == KyHttp::Error::Protocol;
         if (status == -1 || clientReason) {
             shown = message;
         } else if (status > 0) {
@@ -304,8 +321,11 @@ void fileinfoextraclass::openFromWebFinish()
     std::u16string status = KyWide::format(u"Status: %d", answer.status);
     if (!answer.reason.empty()) status += u", Reason: " + text(answer.reason);
     if (charset && charset->getLength() > 0) status += u", Charset: " + std::u16string(charset->c_str());
+    // A fetch the client ended (too large, cut short, malformed, aborted) failed whatever its status.
+    const bool failed = answer.error != KyHttp::Error::None || result == FetchFailed;
+    if (answer.error != KyHttp::Error::None) status = u"Failed: " + answer.errorText;
     if (KyMainWindowStatus* bar = KyGetMainWindowStatus())
-        bar->setStatusBarText(status.c_str(), answer.status >= 400 && answer.status <= 599
+        bar->setStatusBarText(status.c_str(), failed || (answer.status >= 400 && answer.status <= 599)
                                                   ? KyMainWindowStatus::StatusError
                                                   : KyMainWindowStatus::StatusGreen);
     state |= StateDone;

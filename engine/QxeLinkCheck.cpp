@@ -2,6 +2,10 @@
 // checked by a pool of threads that a link-check job starts, and their outcomes kept by key until
 // the cache is reset. A key is checked once: a key already known, queued or being checked is not
 // queued again. At most QXELinkConnectionsPerHost checks run against one host at once.
+//
+// A job queues only the links handed over since the last job took its links: a stop ends the
+// checks of the links it took for good (they stay not checked until they are handed over again),
+// so that they never come back with, nor hold up, another page's links.
 #include "QxeLinkCheck.h"
 #include "QxeProfiles.h"
 #include "QxeEngine.h"
@@ -40,6 +44,7 @@ struct Entry {
     std::u16string key;
     bool dnsOnly = false;
     bool held = true;
+    bool handedOver = true;   // handed over since a job last took it
     std::unique_ptr<EntryTexts> texts;
 
     std::u16string text(std::u16string EntryTexts::*field) const { return texts ? (*texts).*field : std::u16string(); }
@@ -122,6 +127,7 @@ public:
             Entry& e = list[known->second];   // its key stays: the lookup refers to it
             e.dnsOnly = dnsOnly;
             e.held = true;
+            e.handedOver = true;
             e.texts.reset();
             return int64_t(known->second);
         }
@@ -170,7 +176,7 @@ public:
             e.held = on;
             // Threads at work take a released link at once, so that a list handed over while
             // they run is checked in the same run.
-            if (!on && active > 0 && !shuttingDown && enqueue(size_t(index))) {
+            if (!on && active > 0 && !shuttingDown && e.handedOver && enqueue(size_t(index))) {
                 spawn();
                 lock.unlock();
                 cv.notify_all();
@@ -199,7 +205,8 @@ public:
             postTo = progressAddress;
             settings = linkSettingsOf(s);
             for (size_t i = 0; i < list.size(); ++i)
-                enqueue(i);
+                if (list[i].handedOver)
+                    enqueue(i);
             if (active == 0) {
                 joinAll();   // threads of an earlier run have ended (or are about to)
                 lastPercent = -1;
@@ -212,7 +219,17 @@ public:
             postProgress(postTo, ProgressFinished);
     }
 
-    void wake() { cv.notify_all(); }
+    // A stop: the links not yet taken are dropped at once, and the checks under way end even when
+    // a new job clears the stop bit before they look at it.
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            ++stops;
+            dropQueue();
+        }
+        cv.notify_all();
+    }
 
     int32_t activeThreads()
     {
@@ -267,7 +284,8 @@ private:
     // Queues a link unless its key is known, queued or being checked. Caller holds m.
     bool enqueue(size_t index)
     {
-        const Entry& e = list[index];
+        Entry& e = list[index];
+        e.handedOver = false;   // taken: a stop leaves it unchecked until it is handed over again
         if (cache.count(e.key) || !waiting.insert(e.key).second)
             return false;
         queue.push_back({index, e.dnsOnly ? std::u16string() : linkHostKey(e.key)});
@@ -298,16 +316,21 @@ private:
 
     bool stopped() const { return shuttingDown || stopBitSet(); }
 
+    // Links not yet taken stay unchecked. Caller holds m.
+    void dropQueue()
+    {
+        for (const auto& q : queue)
+            waiting.erase(list[q.index].key);
+        queue.clear();
+    }
+
     void work()
     {
         LinkProbe probe;
         std::unique_lock<std::mutex> lock(m);
         while (true) {
             if (stopped()) {
-                // Links not yet taken stay unchecked; the next link-check job queues them again.
-                for (const auto& q : queue)
-                    waiting.erase(list[q.index].key);
-                queue.clear();
+                dropQueue();
                 break;
             }
             auto it = std::find_if(queue.begin(), queue.end(), [&](const Queued& q) {
@@ -334,8 +357,10 @@ private:
             if (request.dnsOnly && request.key.find(u"://") != std::u16string::npos)
                 request.key = hostName(linkHostKey(request.key));
             const LinkSettings s = settings;
+            const uint64_t stopsBefore = stops;
             lock.unlock();
-            std::optional<LinkOutcome> found = probe.check(request, s, [this] { return stopped(); });
+            std::optional<LinkOutcome> found =
+                probe.check(request, s, [this, stopsBefore] { return stopped() || stops.load() != stopsBefore; });
             lock.lock();
             if (!item.host.empty() && --hostActive[item.host] <= 0)
                 hostActive.erase(item.host);
@@ -387,6 +412,7 @@ private:
     std::unordered_map<std::u16string, int> hostActive;        // checks running per host
     std::vector<std::thread> threads;
     int32_t active = 0;                                        // threads started and not ended
+    std::atomic<uint64_t> stops{0};                            // stop requests so far
     bool shuttingDown = false;
     LinkSettings settings;
     std::u16string progressAddress;
@@ -429,7 +455,7 @@ void linkStartCheck(const Settings& settings, std::u16string progressAddress)
 {
     checker().start(settings, std::move(progressAddress));
 }
-void linkStopRequested() { checker().wake(); }
+void linkStopRequested() { checker().stop(); }
 void linkShutDown() { checker().shutDown(); }
 int32_t linkActiveThreads() { return checker().activeThreads(); }
 int32_t linkTotal() { return checker().total(); }

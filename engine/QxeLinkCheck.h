@@ -74,7 +74,7 @@ int32_t linkSetFlag(int64_t index, uint32_t bit, bool on);
 // A link-check job: queues what is handed over and not yet known, starts threads as needed.
 // progressAddress: where progress is posted ("-LinkCheckMessage <percent>"), empty for none.
 void linkStartCheck(const Settings& settings, std::u16string progressAddress);
-// The stop bit was set: wakes the threads so that they end at once.
+// The stop bit was set: the links not yet taken are dropped and the checks under way end at once.
 void linkStopRequested();
 // Ends the threads for good (process exit, library unload); nothing is checked afterwards.
 void linkShutDown();

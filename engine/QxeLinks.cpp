@@ -2,7 +2,8 @@
 //
 // The cookie store follows RFC 6265: a Domain attribute must domain-match the host and must not be
 // a public suffix (the system's public suffix list, through libpsl loaded on first use; without it
-// every cookie is host-only); on an IP-address host every cookie is host-only. At most
+// every cookie is host-only); on an IP-address host every cookie is host-only, and one whose Domain
+// attribute names anything but that address is refused. At most
 // CookiesPerDomain cookies per domain and CookiesInAll in all are kept, the least recently set going
 // first, so that a hostile site can neither fill memory nor make each request slow.
 #include "QxeEngine.h"
@@ -485,6 +486,9 @@ void setCookie(std::u16string_view text, std::u16string_view url)
     }
 
     c.domain = host;
+    // An IP address domain-matches only itself: any other Domain attribute refuses the cookie.
+    if (!domainAttribute.empty() && isIpHost(host) && domainAttribute != host)
+        return;
     if (!domainAttribute.empty() && !isIpHost(host)) {
         const int suffix = publicSuffix(domainAttribute);
         if (suffix == 1 && domainAttribute != host)

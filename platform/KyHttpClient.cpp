@@ -4,6 +4,7 @@
 #include <QAuthenticator>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
@@ -65,10 +66,23 @@ bool isRedirect(int status)
 // a fast server cannot pile its answer up in memory faster than it goes to its file.
 constexpr qint64 ReadAhead = 1024 * 1024;
 
+// The most Set-Cookie headers of one answer reported; the rest are left out (the answer's other
+// headers stay), so that one answer cannot flood the cookie store.
+constexpr int CookiesPerAnswer = 50;
+
 // A compressed body may unpack to this much before its ratio is judged; past it, one that unpacks
 // to more than PackRatio times its packed size is refused as a bomb.
 constexpr uint64_t UnpackFreely = 10u << 20;
 constexpr uint64_t PackRatio = 100;
+
+// The Accept-Language Qt Network sends when the request gives none (from the system's locale).
+std::string qtAcceptLanguage()
+{
+    const QString locale = QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'));
+    if (locale == QLatin1String("C")) return "en,*";
+    if (locale.startsWith(QLatin1String("en-"))) return (locale + QStringLiteral(",*")).toStdString();
+    return (locale + QStringLiteral(",en,*")).toStdString();
+}
 
 std::u16string megabytes(uint64_t bytes)
 {
@@ -315,6 +329,17 @@ struct Transfer::Impl {
                 emitRequest("Cookie: " + cookie);
             }
         }
+        // What Qt Network adds by itself, logged as it goes out.
+        auto given = [this](std::string_view name) {
+            for (const Header& h : request.headers)
+                if (!h.value.empty() && sameNoCase(h.name, name)) return true;
+            return false;
+        };
+        if (!given("Connection")) emitRequest("Connection: Keep-Alive");
+        if (!given("User-Agent")) emitRequest("User-Agent: Mozilla/5.0");
+        if (!given("Accept-Language")) emitRequest("Accept-Language: " + qtAcceptLanguage());
+        if (!given("Cache-Control")) emitRequest("Cache-Control: no-cache");
+        if (!given("Pragma")) emitRequest("Pragma: no-cache");
         hopIsRedirect = false;
         if (method == "POST") {
             next.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray::fromStdString(request.contentType));
@@ -360,17 +385,33 @@ struct Transfer::Impl {
         if (events.responseLine)
             events.responseLine("HTTP/" + response.version + " " + std::to_string(code)
                                 + (response.reason.empty() ? "" : " " + response.reason));
-        for (const auto& [name, value] : reply->rawHeaderPairs()) {
+        const auto pairs = reply->rawHeaderPairs();
+        int cookies = 0, cookiesLeftOut = 0;
+        for (const auto& [name, value] : pairs) {
             // Qt joins repeated Set-Cookie headers with line feeds.
-            for (const QByteArray& one : sameNoCase(name.toStdString(), "Set-Cookie") ? value.split('\n')
-                                                                                       : QList<QByteArray>{value}) {
+            const bool setCookie = sameNoCase(name.toStdString(), "Set-Cookie");
+            for (const QByteArray& one : setCookie ? value.split('\n') : QList<QByteArray>{value}) {
+                if (setCookie && ++cookies > CookiesPerAnswer) {
+                    ++cookiesLeftOut;
+                    continue;
+                }
                 response.headers.push_back({name.toStdString(), one.toStdString()});
                 if (events.responseLine) events.responseLine(name.toStdString() + ": " + one.toStdString());
-                if (sameNoCase(name.toStdString(), "Set-Cookie") && events.cookie)
-                    events.cookie(one.toStdString(), u16(current.toString()));
+                if (setCookie && events.cookie) events.cookie(one.toStdString(), u16(current.toString()));
             }
         }
+        if (cookiesLeftOut > 0 && events.responseLine)
+            events.responseLine("Note: " + std::to_string(cookiesLeftOut) + " more Set-Cookie headers left out");
+        // Qt Network drops the whole header of an answer it cannot read (too many or too long
+        // lines) and goes on with the body: without a single header the answer is not trusted.
+        if (pairs.isEmpty() && code >= 100 && code <= 599)
+            return stop(Error::Protocol, u"The server's answer is malformed: its header could not be read "
+                                         u"(too many or too long header lines)");
         endInflate();
+        if (code < 100 || code > 599)
+            return stop(Error::Protocol, u"The server's answer is malformed: status "
+                                             + u16(QStringLiteral("%1").arg(code, 3, 10, QLatin1Char('0')))
+                                             + u" is outside 100-599");
         if (!hopIsRedirect) {
             const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
             if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate") {
@@ -559,6 +600,9 @@ struct Transfer::Impl {
         done = nullptr;
         Response result = std::move(response);
         response = Response();
+        // A failed exchange leaves no connection behind before the caller hears of it (and, say,
+        // shows a box that waits for the user): an aborted one may still hold its socket.
+        if (error != Error::None && manager) manager->clearConnectionCache();
         std::weak_ptr<bool> living = alive;
         QTimer::singleShot(0, [living, callback, result] {
             if (living.lock() && callback)

@@ -7,7 +7,9 @@
 //
 // The body is taken as it arrives, so an endless or huge answer costs no memory beyond the limit of Request::maxBytes, and abort()
 // or the cancel flag end it at once. A compressed body is unpacked by the client; one that unpacks
-// to far more than it packs ends with Error::Content.
+// to far more than it packs ends with Error::Content. A failed exchange has closed its connections
+// by the time done runs. An answer with a status outside 100-599, or whose header Qt Network could
+// not read, ends with Error::Protocol.
 //
 // Redirects are followed by the client itself (up to maxRedirects), so that every hop is seen:
 // each Location goes to Events::redirect, the body file starts again, the headers and cookies of
@@ -80,7 +82,7 @@ enum class Error {
     Content,     // the body was cut short or could not be unpacked (the answer's status stays)
     File,        // the body file could not be opened or written
     BadUrl,
-    Protocol,
+    Protocol,    // a malformed answer (a status outside 100-599)
 };
 
 struct Response {
@@ -103,13 +105,14 @@ struct Response {
 };
 
 struct Events {
-    // The request line and each header line of every hop as sent; Authorization and Cookie values
-    // read "[redacted]".
+    // The request line and each header line of every hop as sent (those Qt Network adds by itself
+    // included); Authorization and Cookie values read "[redacted]".
     std::function<void(const std::string& line)> requestLine;
     // The status line and each header line of every answer as received (not redacted: the caller
     // shows them through redactedHeaderLine).
     std::function<void(const std::string& line)> responseLine;
-    // A Set-Cookie value and the address of the answer that carried it.
+    // A Set-Cookie value and the address of the answer that carried it: the first 50 of an answer
+    // (a "Note:" response line counts the rest).
     std::function<void(const std::string& setCookie, const std::u16string& url)> cookie;
     std::function<void(const std::u16string& location)> redirect;
     std::function<void(uint64_t received, int64_t total)> progress;  // total -1: unknown

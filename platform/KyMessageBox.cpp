@@ -332,6 +332,7 @@ int KyMessageBoxRecorder::record(KyMessageBoxContent& box)
             answers.pop_front();
         }
     }
+    if (shown) shown(box);
     if (next.checked && !box.verificationText.empty()) {
         box.verificationChecked = *next.checked;
         if (box.onVerify) box.onVerify(*next.checked);

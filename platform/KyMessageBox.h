@@ -152,6 +152,8 @@ public:
         std::optional<std::u16string> input;   // the entered text; unset: unchanged
     };
     std::vector<Box> boxes;                    // as shown, before the answer
+    // Called as each box is shown, before it is answered (on the thread that shows it).
+    std::function<void(const Box&)> shown;
 
     KyMessageBoxRecorder();
     ~KyMessageBoxRecorder();

@@ -180,6 +180,10 @@ void KyFileFeature::openUsingFIEComplete(fileinfoextraclass* origin)
             if (fileinfoclass* added = request.addedfic()) added->setReadOnly(false);
         }
         deleteFileIfAny(body);
+    } else if (continuation && !origin->isTextEditable()) {
+        // Refused (binary) or aborted: the message has been shown; no tab opens.
+        if (StrStore* temp = continuation->tempstring()) deleteFileIfAny(*temp);
+        deleteFileIfAny(body);
     } else if (continuation) {
         continuation->set_fiecptr(origin);
         continuation->flags |= Args::FlagKeepFocus;

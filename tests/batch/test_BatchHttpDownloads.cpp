@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "HostileHttpServer.h"
 #include "BatchHttpClientPool.h"
 #include "BatchHttpSupport.h"
 #include "KyDownloadLimits.h"
@@ -241,6 +242,19 @@ TEST_F(BatchHttpDownloads, AnAnswerOverTheDownloadLimitIsRefusedWithItsReasonAnd
               1);
     EXPECT_EQ(step.all().count(url), 0u);
     EXPECT_EQ(step.all().count(site.url8("/small.html")), 1u);
+    EXPECT_TRUE(downloadFiles().empty());
+}
+
+TEST_F(BatchHttpDownloads, AMalformedAnswerIsAFailedDownload)
+{
+    hostile::Server server("HTTP/1.1 000 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\n\r\n<p>x");
+    const std::u16string address = server.url("/odd.html");
+    ASSERT_NE(addUrlTarget(window.targets, address), nullptr);
+    run();
+    const std::string url = u8(address);
+    EXPECT_EQ(linesContaining("An error occurred for the request \"" + url + "\""), 1);
+    EXPECT_EQ(linesContaining("Reason: The server's answer is malformed: status 000 is outside 100-599"), 1);
+    EXPECT_EQ(step.all().count(url), 0u) << "not processed";
     EXPECT_TRUE(downloadFiles().empty());
 }
 

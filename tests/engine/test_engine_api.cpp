@@ -350,9 +350,16 @@ TEST_F(EngineApi, CookiesStayWithTheirSites)
         {"... and not sent to the names under it", {{u"a=1; Domain=github.io", u"https://github.io/"}},
          u"https://someone.github.io/", u"(none)"},
         // Addresses.
-        {"Domain on an IP address is host-only", {{u"a=1; Domain=0.0.1", u"http://127.0.0.1/"}}, u"http://10.0.0.1/", u"(none)"},
-        {"... and still goes to that address", {{u"a=1; Domain=0.0.1", u"http://127.0.0.1/"}}, u"http://127.0.0.1/", u"a=1"},
-        {"no suffix matching among addresses", {{u"a=1; Domain=0.0.1", u"http://127.0.0.1/"}}, u"http://1.127.0.0.1/", u"(none)"},
+        // An address domain-matches only itself: any other Domain refuses the cookie.
+        {"Domain=0.0.1 on an address is refused", {{u"a=1; Domain=0.0.1", u"http://127.0.0.1/"}}, u"http://127.0.0.1/", u"(none)"},
+        {"Domain=com on an address is refused", {{u"a=1; Domain=com", u"http://127.0.0.1/"}}, u"http://127.0.0.1/", u"(none)"},
+        {"Domain=co.uk on an address is refused", {{u"a=1; Domain=co.uk", u"http://127.0.0.1/"}}, u"http://127.0.0.1/", u"(none)"},
+        {"another address is refused", {{u"a=1; Domain=127.0.0.2", u"http://127.0.0.1/"}}, u"http://127.0.0.2/", u"(none)"},
+        {"... nor kept for the host", {{u"a=1; Domain=127.0.0.2", u"http://127.0.0.1/"}}, u"http://127.0.0.1/", u"(none)"},
+        {"Domain=localhost on an address is refused", {{u"a=1; Domain=localhost", u"http://127.0.0.1/"}}, u"http://localhost/", u"(none)"},
+        {"Domain naming the address itself", {{u"a=1; Domain=127.0.0.1", u"http://127.0.0.1/"}}, u"http://127.0.0.1/", u"a=1"},
+        {"... goes to no other address", {{u"a=1; Domain=127.0.0.1", u"http://127.0.0.1/"}}, u"http://1.127.0.0.1/", u"(none)"},
+        {"an address's own cookie is host-only", {{u"a=1", u"http://127.0.0.1/"}}, u"http://10.0.0.1/", u"(none)"},
         {"IPv6", {{u"a=1", u"http://[::1]:8080/"}}, u"http://[::1]:9090/", u"a=1"},
         // Not cookies.
         {"no name", {{u"=1", u"https://www.example.com/"}}, u"https://www.example.com/", u"(none)"},

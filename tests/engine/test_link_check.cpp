@@ -374,6 +374,45 @@ TEST_F(LinkCheck, StopEndsTheThreadsWithinASecondAndLeavesTheRestUnchecked)
     EXPECT_EQ(QXESetInteger3(QXEGlobalIntLinksToCheck, 0), 0) << "a reset is possible once they ended";
 }
 
+// A page's check stopped while its server stays silent, then another page's check: the stopped
+// links stay unchecked and are not asked for again, and the new page's links are all answered
+// without waiting behind them (each stopped link would hold a thread for 20 s).
+TEST_F(LinkCheck, AStoppedCheckNeverComesBackNorHoldsUpTheNextPage)
+{
+    LinkTestServer silent;
+    ASSERT_TRUE(silent.ok());
+    QXESetInteger(configuration, QXEConfigIntSlowResponseMs, 20000);
+    std::vector<std::u16string> stopped, next;
+    for (int i = 0; i < 200; ++i) {
+        stopped.push_back(silent.url("/slow/60000/" + std::to_string(i)));
+        ASSERT_GE(handOver(stopped.back()), 0);
+    }
+    ASSERT_GE(startLinkCheck(configuration), 0);
+    while (silent.requests().size() < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(QXESetFlag2(QXEGlobalWordControl, QXEControlStopLinks, 1), 0);
+    ASSERT_TRUE(waitForLinkThreads(std::chrono::seconds(5)));
+    const size_t askedBeforeStop = silent.requests().size();
+
+    for (int i = 0; i < 9; ++i)
+        next.push_back(server.url("/good/" + std::to_string(i)));
+    checkAll(next);
+    ASSERT_TRUE(waitForLinkThreads(std::chrono::seconds(10))) << "the second page waits behind no stopped link";
+    for (const auto& l : next)
+        EXPECT_EQ(linkStatus(l).category, QXELinkGood) << u8(l.c_str());
+    for (const auto& l : stopped)
+        EXPECT_EQ(linkStatus(l).category, QXELinkNotChecked);
+    EXPECT_EQ(silent.requests().size(), askedBeforeStop) << "no stopped link is asked for again";
+
+    // Checked again when the user checks that page again: handed over anew.
+    QXESetInteger(configuration, QXEConfigIntSlowResponseMs, 500);
+    ASSERT_GE(handOver(stopped[0]), 0);
+    ASSERT_GE(startLinkCheck(configuration), 0);
+    ASSERT_TRUE(waitForLinkThreads(std::chrono::seconds(10)));
+    EXPECT_NE(linkStatus(stopped[0]).category, QXELinkNotChecked);
+    EXPECT_EQ(linkStatus(stopped[1]).category, QXELinkNotChecked);
+}
+
 TEST_F(LinkCheck, TheCacheCannotBeResetWhileThreadsRun)
 {
     QXESetInteger(configuration, QXEConfigIntSlowResponseMs, 20000);

@@ -33,6 +33,7 @@
 #include "KyDownloadLimits.h"
 #include "CommandArgumentStuff.h"
 #include "KyRegistryExW.h"
+#include "KyStatusBar.h"
 
 namespace fs = std::filesystem;
 
@@ -347,9 +348,13 @@ TEST_F(OpenFromWeb, HostileAnswersEndBoundedAndCancelEndsThemAtOnce)
         }
         TUpdateCheckForm* window = progressWindow();
         ASSERT_NE(window, nullptr);
+        int openAtBox = -1;
+        sandbox.boxes.shown = [&](const KyMessageBoxRecorder::Box&) { openAtBox = server.openFromClients(); };
         const auto clicked = std::chrono::steady_clock::now();
         QTest::mouseClick(window->CancelBtn, Qt::LeftButton);
         ASSERT_TRUE(mwtest::runUntil([&] { return !boxes().empty(); }, 5000)) << static_cast<int>(mode);
+        sandbox.boxes.shown = nullptr;
+        EXPECT_EQ(openAtBox, 0) << "the connection is closed before the box shows";
         const auto took = std::chrono::steady_clock::now() - clicked;
         EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000) << "Cancel ends it at once";
         EXPECT_EQ(KyWide::toUtf8(boxes().front().mainInstruction), "Request aborted") << static_cast<int>(mode);
@@ -383,4 +388,70 @@ TEST_F(OpenFromWeb, ADocumentLargerThanTheEditorOpensWithoutAskingIsAskedFor)
     ASSERT_TRUE(mwtest::runUntil([&] { return documentCount() >= 1 && lastDocument()->webOrigin; }, 10000));
     EXPECT_GT(lastDocument()->editDoc->text().size(), 1536u * 1024);
     setLimit(u"OpenWithoutAskingMaxSizeMB", 10);
+}
+
+// Answers handed over as `qmvcmd -W` hands them over: a refused binary type and malformed answers
+// open no tab, say why once, and the status bar shows the failure; cookies a site on an IP
+// address may not set are not sent back.
+TEST_F(OpenFromWeb, RefusedAndMalformedAnswersOpenNothing)
+{
+    std::vector<std::string> flood;
+    for (int i = 0; i < 5000; ++i) flood.push_back("c" + std::to_string(i) + "=v");
+    struct Row {
+        std::string answer;
+        const char* says;
+        const char* status;  // the status bar's start
+    };
+    std::vector<Row> rows;
+    for (const char* type : hostile::BinaryTypes)
+        rows.push_back({hostile::typedAnswer(type), "Sorry, can't open \"", "Status: 200"});
+    rows.push_back({"HTTP/1.1 000 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\n\r\n<p>x", "status 000 is outside 100-599",
+                    "Failed: The server's answer is malformed"});
+    rows.push_back({hostile::cookieAnswer(flood), "header could not be read", "Failed: The server's answer is malformed"});
+    const size_t documents = documentCount();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.says);
+        sandbox.boxes.boxes.clear();
+        hostile::Server server(row.answer);
+        openFromCommandLine(server.url("/octet?again"));
+        ASSERT_TRUE(mwtest::runUntil([&] { return !boxes().empty(); }, 10000));
+        mwtest::runUntil([] { return false; }, 300);
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_NE(KyWide::toUtf8(boxes().front().mainInstruction).find(row.says), std::string::npos)
+            << KyWide::toUtf8(boxes().front().mainInstruction);
+        EXPECT_EQ(documentCount(), documents) << "no tab opens";
+        const std::string status = form->HTMLStatusBar->panelText(3).toStdString();
+        EXPECT_NE(status.find(row.status), std::string::npos) << status;
+        EXPECT_EQ(downloads(), 0u);
+    }
+
+    // The cookie table from 127.0.0.1, then the next request: only the cookies it may keep.
+    std::vector<std::string> cookies;
+    for (const hostile::CookieCase& c : hostile::CookieTable) cookies.push_back(c.setCookie);
+    hostile::Server setter(hostile::cookieAnswer(cookies));
+    openFromCommandLine(setter.url("/set.html"));
+    ASSERT_TRUE(mwtest::runUntil([&] { return setter.requests() == 1 && !progressWindow(); }, 10000));
+    openFromCommandLine(setter.url("/next.html"));
+    ASSERT_TRUE(mwtest::runUntil([&] { return setter.requests() >= 2; }, 10000));
+    ASSERT_TRUE(mwtest::runUntil([&] { return !progressWindow(); }, 10000));
+    const std::string sent = hostile::Server::headerOf(setter.heads().back(), "Cookie");
+    for (const hostile::CookieCase& c : hostile::CookieTable) {
+        const std::string pair = std::string(c.setCookie).substr(0, std::string(c.setCookie).find(';'));
+        EXPECT_EQ(sent.find(pair) != std::string::npos, c.kept) << c.setCookie << " -> " << sent;
+    }
+}
+
+TEST_F(OpenFromWeb, TheProgressWindowTitleShowsTheAddressAsSent)
+{
+    hostile::Server server(hostile::cookieAnswer({}));
+    openFromCommandLine(server.url("/a\r\nb.html"));
+    TUpdateCheckForm* window = nullptr;
+    ASSERT_TRUE(mwtest::runUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = dynamic_cast<TUpdateCheckForm*>(w)) window = f;
+        return window != nullptr;
+    }, 10000));
+    const QString title = window->windowTitle();
+    EXPECT_FALSE(title.contains(QLatin1Char('\r')) || title.contains(QLatin1Char('\n'))) << title.toStdString();
+    EXPECT_TRUE(title.contains(QStringLiteral("/a%0D%0Ab.html"))) << title.toStdString();
 }

@@ -1,5 +1,6 @@
 // Hostile HTTP servers for tests, on 127.0.0.1 only: an endless body, a huge announced body, a
-// drip of one byte at a time, no answer at all, a redirect loop and a gzip bomb. Plain sockets on
+// drip of one byte at a time, no answer at all, a redirect loop, a gzip bomb and a canned answer
+// sent as it is (broken chunk sizes, binary types, cookies, odd status lines). Plain sockets on
 // threads of their own, so that they serve while the test's thread turns its event loop. Every
 // loop is bounded in time and ends when the client goes or the server is destroyed.
 #pragma once
@@ -7,12 +8,15 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <cstdint>
 #include <fstream>
 #include <mutex>
@@ -29,6 +33,51 @@ enum class Mode {
     Silent,          // reads the request and never answers
     RedirectLoop,    // 302 to itself, every time
     GzipBomb,        // 200, Content-Encoding gzip: 1 MB that unpacks to 1 GB of zeros
+    Canned,          // the answer given to the server, byte for byte, then the connection closes
+};
+
+// A chunked 200 whose second chunk size is size (after a first chunk that is a page of its own).
+inline std::string brokenChunkAnswer(const std::string& size)
+{
+    const std::string first = "<!DOCTYPE html>\n<title>t</title><p>first chunk</p>\n";
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%zx", first.size());
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nTransfer-Encoding: chunked\r\n\r\n"
+           + std::string(hex) + "\r\n" + first + "\r\n" + size + "\r\n<p>the rest</p>\r\n0\r\n\r\n";
+}
+// Chunk sizes that are no size: not hexadecimal, past 64 bits, negative.
+inline const char* const BrokenChunkSizes[] = {"ZZ", "FFFFFFFFFFFFFFFF", "-5"};
+
+// A 200 of that media type with a few bytes of body.
+inline std::string typedAnswer(const std::string& type)
+{
+    const std::string body("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    return "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size())
+           + "\r\nConnection: close\r\n\r\n" + body;
+}
+// Answers the editor refuses to open as text.
+inline const char* const BinaryTypes[] = {"application/octet-stream", "image/png"};
+
+// A 200 page that sets these cookies, one Set-Cookie header each, between two other headers.
+inline std::string cookieAnswer(const std::vector<std::string>& cookies)
+{
+    const std::string body = "<!DOCTYPE html>\n<title>t</title><p>cookies</p>\n";
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n";
+    for (const std::string& c : cookies) head += "Set-Cookie: " + c + "\r\n";
+    return head + "X-After-Cookies: yes\r\nContent-Length: " + std::to_string(body.size())
+           + "\r\nConnection: close\r\n\r\n" + body;
+}
+// Set-Cookie values as a server on 127.0.0.1 sends them, and whether a client may keep them: a
+// Domain attribute the host does not domain-match is refused, and an IP address matches only itself.
+struct CookieCase {
+    const char* setCookie;
+    bool kept;
+};
+inline const CookieCase CookieTable[] = {
+    {"tld=1; Domain=com", false},       {"suffix=2; Domain=co.uk", false},
+    {"other=3; Domain=127.0.0.2", false}, {"name=4; Domain=localhost", false},
+    {"dotted=5; Domain=.0.0.1", false},  {"self=6; Domain=127.0.0.1", true},
+    {"plain=7", true},
 };
 
 // The resident and peak memory of this process in kB (VmRSS, VmHWM of /proc/self/status).
@@ -49,17 +98,13 @@ class Server {
 public:
     explicit Server(Mode mode, std::chrono::seconds limit = std::chrono::seconds(30)) : mode(mode), limit(limit)
     {
-        if (mode == Mode::GzipBomb) bomb = gzipOfZeros(1024u << 20);
-        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener, 16);
-        socklen_t size = sizeof address;
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-        boundPort = ntohs(address.sin_port);
-        acceptor = std::thread([this] { acceptLoop(); });
+        open();
+    }
+    // Serves answer, as it is, to every request.
+    explicit Server(std::string answer, std::chrono::seconds limit = std::chrono::seconds(30))
+        : mode(Mode::Canned), limit(limit), canned(std::move(answer))
+    {
+        open();
     }
     ~Server()
     {
@@ -78,8 +123,68 @@ public:
     int requests() const { return seen.load(); }
     // Body bytes written to clients so far.
     uint64_t sent() const { return sentBytes.load(); }
+    // The heads of the requests received (request line and headers), in order.
+    std::vector<std::string> heads() const
+    {
+        std::lock_guard<std::mutex> hold(headLock);
+        return received;
+    }
+    // The value of header name (case-insensitive, "" when missing) in the request head.
+    static std::string headerOf(const std::string& head, const std::string& name)
+    {
+        size_t at = head.find("\r\n");
+        while (at != std::string::npos && at + 2 < head.size()) {
+            const size_t end = head.find("\r\n", at + 2);
+            const std::string line = head.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
+            const size_t colon = line.find(':');
+            if (colon == name.size() && strncasecmp(line.c_str(), name.c_str(), colon) == 0) {
+                size_t v = colon + 1;
+                while (v < line.size() && line[v] == ' ') ++v;
+                return line.substr(v);
+            }
+            at = end;
+        }
+        return {};
+    }
+    // Connections of this process to the server that are still open on the client's side
+    // (ESTABLISHED in /proc/net/tcp with the server's port as their remote port).
+    int openFromClients() const
+    {
+        std::ifstream table("/proc/net/tcp");
+        std::string line;
+        std::getline(table, line);
+        int open = 0;
+        while (std::getline(table, line)) {
+            unsigned remotePort = 0, state = 0;
+            char local[64], remote[64];
+            if (std::sscanf(line.c_str(), " %*d: %63s %63s %x", local, remote, &state) != 3) continue;
+            const char* colon = std::strchr(remote, ':');
+            if (!colon || std::sscanf(colon + 1, "%x", &remotePort) != 1) continue;
+            if (remotePort == boundPort && state == 1) ++open;
+        }
+        return open;
+    }
+    static bool hasHeader(const std::string& head, const std::string& name)
+    {
+        return strcasestr(head.c_str(), ("\r\n" + name + ":").c_str()) != nullptr;
+    }
 
 private:
+    void open()
+    {
+        if (mode == Mode::GzipBomb) bomb = gzipOfZeros(1024u << 20);
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener, 16);
+        socklen_t size = sizeof address;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+        boundPort = ntohs(address.sin_port);
+        acceptor = std::thread([this] { acceptLoop(); });
+    }
+
     static std::string gzipOfZeros(uint64_t size)
     {
         z_stream z{};
@@ -155,6 +260,10 @@ private:
             if (n <= 0) return;
             head.append(buffer, static_cast<size_t>(n));
         }
+        {
+            std::lock_guard<std::mutex> hold(headLock);
+            received.push_back(head.substr(0, head.find("\r\n\r\n")));
+        }
         ++seen;
         const std::string zeros(64 * 1024, '0');
         switch (mode) {
@@ -193,18 +302,30 @@ private:
                 return;
             send(fd, bomb.data(), bomb.size(), start);
             return;
+        case Mode::Canned:
+            send(fd, canned, start);
+            ::shutdown(fd, SHUT_WR);
+            // Read on until the client goes, so that the close is never a reset that beats the answer.
+            while (!expired(start)) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 20) > 0 && ::recv(fd, buffer, sizeof buffer, 0) <= 0) return;
+            }
+            return;
         }
     }
 
     Mode mode;
     std::chrono::seconds limit;
     std::string bomb;
+    std::string canned;
     int listener = -1;
     uint16_t boundPort = 0;
     std::atomic<bool> stopping{false};
     std::atomic<int> seen{0};
     std::atomic<uint64_t> sentBytes{0};
     std::mutex lock;
+    mutable std::mutex headLock;
+    std::vector<std::string> received;
     std::vector<std::thread> connections;
     std::thread acceptor;
 };

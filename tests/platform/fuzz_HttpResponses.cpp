@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (setCookie.find('\n') != std::string::npos || from.empty()) std::abort();
     };
     const KyHttp::Response response = KyHttp::fetch(request, events);
-    if (response.error == KyHttp::Error::None && response.status <= 0) std::abort();
+    if (response.error == KyHttp::Error::None && (response.status < 100 || response.status > 599)) std::abort();
     for (const KyHttp::Header& header : response.headers) (void)KyHttp::redactedHeaderLine(header.name + ": " + header.value);
     return 0;
 }

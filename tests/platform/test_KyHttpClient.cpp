@@ -460,3 +460,100 @@ TEST_F(HttpClient, ABodyWithinTheLimitArrivesWhole)
         EXPECT_EQ(slurp(folder / "large.html"), large.toStdString());
     }
 }
+
+// Answers that are no well-formed HTTP end as failed fetches with their reason, never as a
+// success that holds part of a body.
+TEST_F(HttpClient, MalformedAnswersAreFailedFetches)
+{
+    std::vector<std::pair<std::string, std::string>> rows;  // the answer, what the reason says
+    rows.push_back({"HTTP/1.1 000 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\n\r\n<p>x", "status 000"});
+    rows.push_back({"HTTP/1.1 600 Odd\r\nContent-Length: 0\r\n\r\n", "status 600"});
+    rows.push_back({"HTTP/1.1 99 Low\r\nContent-Length: 0\r\n\r\n", "status 099"});
+    // A status 000 with a garbled header, as the fuzzer found it.
+    rows.push_back({slurp(std::string(QM_TEST_DATA) + "/fixtures/corpus-HttpResponses/status-000.txt"), "status 000"});
+    for (const auto& [answer, says] : rows) {
+        SCOPED_TRACE(says);
+        hostile::Server server(answer);
+        KyHttp::Request r = get(server.url("/page.html"));
+        const KyHttp::Response got = KyHttp::fetch(r);
+        EXPECT_EQ(got.error, KyHttp::Error::Protocol) << u8(got.errorText) << " status " << got.status;
+        EXPECT_NE(u8(got.errorText).find("malformed"), std::string::npos) << u8(got.errorText);
+        EXPECT_NE(u8(got.errorText).find(says), std::string::npos) << u8(got.errorText);
+    }
+}
+
+// An answer with many Set-Cookie headers: the first 50 are reported, and the answer's other
+// headers are kept and logged all the same. One with thousands of header lines, which the
+// network library cannot read, is a malformed answer, never a success without headers.
+TEST_F(HttpClient, AnAnswerFullOfCookiesReportsTheFirstFiftyAndItsOtherHeaders)
+{
+    std::vector<std::string> cookies;
+    for (int i = 0; i < 90; ++i) cookies.push_back("c" + std::to_string(i) + "=v");
+    hostile::Server server(hostile::cookieAnswer(cookies));
+    std::vector<std::string> reported, lines;
+    KyHttp::Events events;
+    events.cookie = [&reported](const std::string& value, const std::u16string&) { reported.push_back(value); };
+    events.responseLine = [&lines](const std::string& line) { lines.push_back(line); };
+    const KyHttp::Response got = KyHttp::fetch(get(server.url("/page.html")), events);
+    EXPECT_EQ(got.error, KyHttp::Error::None) << u8(got.errorText);
+    ASSERT_EQ(reported.size(), 50u);
+    EXPECT_EQ(reported.front(), "c0=v");
+    EXPECT_EQ(reported.back(), "c49=v");
+    ASSERT_NE(got.header("X-After-Cookies"), nullptr);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "X-After-Cookies: yes"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Content-Type: text/html; charset=utf-8"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Note: 40 more Set-Cookie headers left out"), lines.end());
+
+    cookies.clear();
+    for (int i = 0; i < 5000; ++i) cookies.push_back("c" + std::to_string(i) + "=v");
+    hostile::Server flood(hostile::cookieAnswer(cookies));
+    reported.clear();
+    const KyHttp::Response refused = KyHttp::fetch(get(flood.url("/page.html")), events);
+    EXPECT_EQ(refused.error, KyHttp::Error::Protocol);
+    EXPECT_NE(u8(refused.errorText).find("header could not be read"), std::string::npos) << u8(refused.errorText);
+}
+
+// The log shows the request as it goes out: every header line the server receives is logged,
+// those the client adds by itself too.
+TEST_F(HttpClient, TheRequestIsLoggedAsItGoesOut)
+{
+    hostile::Server server(hostile::cookieAnswer({}));
+    for (const char* agent : {"", "Agent/1.0"}) {
+        SCOPED_TRACE(agent);
+        KyHttp::Request r = get(server.url("/page.html?q=1"));
+        r.headers = {{"User-Agent", agent}, {"Accept-Language", "en-gb"}};
+        std::vector<std::string> logged;
+        KyHttp::Events events;
+        events.requestLine = [&logged](const std::string& line) { logged.push_back(line); };
+        const KyHttp::Response got = KyHttp::fetch(r, events);
+        ASSERT_EQ(got.error, KyHttp::Error::None) << u8(got.errorText);
+        const std::string head = server.heads().back();
+        std::vector<std::string> sent;
+        for (size_t at = 0; at < head.size();) {
+            const size_t end = std::min(head.find("\r\n", at), head.size());
+            sent.push_back(head.substr(at, end - at));
+            at = end + 2;
+        }
+        std::sort(sent.begin(), sent.end());
+        std::sort(logged.begin(), logged.end());
+        EXPECT_EQ(logged, sent);
+    }
+}
+
+// Each fetch leaves nothing behind: 2,000 of them, one after another on a thread without an
+// event loop of its own (as the fuzzer fetches), keep the process's size (the server's log of the
+// requests it saw grows by about 1 kB each).
+TEST_F(HttpClient, ManyFetchesKeepNothing)
+{
+    Server server([](const httptest::Request&) { return Answer{200, "OK", {{"Set-Cookie", "a=1"}}, "<p>page</p>"}; });
+    auto fetchMany = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const KyHttp::Response got = KyHttp::fetch(get(server.url("/page.html")));
+            ASSERT_EQ(got.error, KyHttp::Error::None) << u8(got.errorText);
+        }
+    };
+    fetchMany(100);
+    const long before = hostile::memoryKb();
+    fetchMany(2000);
+    EXPECT_LT(hostile::memoryKb() - before, 8 * 1024) << "kB grown over 2,000 fetches";
+}
