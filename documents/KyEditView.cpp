@@ -57,6 +57,9 @@ KyEditView::KyEditView(QWidget* parent) : QsciScintilla(parent)
     SendScintilla(SCI_MARKERDEFINE, KyEditDocument::MessageMarker, SC_MARK_EMPTY);
     setLineStylesShown(true);
     setFlashColor(-1);
+    // The current-line band is see-through: drawn solid it would take the place of a message line's
+    // or the focus line's colour and leave their white text on a light band.
+    SendScintilla(SCI_SETCARETLINEBACKALPHA, CaretLineAlpha);
     // As in the document's hidden control: nothing listens for marker and indicator changes, and
     // every view of a validated document would signal each of its tens of thousands of marks.
     SendScintilla(SCI_SETMODEVENTMASK,
@@ -373,8 +376,23 @@ void KyEditView::runCommand(EditorCommand command, char16_t arg, const std::u16s
         const long line = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS));
         SendScintilla(SCI_BEGINUNDOACTION);
         SendScintilla(SCI_NEWLINE);
+        // Measured before the blanks go: a line of blanks only still gives its indent.
+        const int indent = autoIndentOn ? lineIndentation(line) : 0;
+        if (!keepTrailingBlanks) {
+            const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+            const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
+            long from = end;
+            while (from > start) {
+                const long ch = SendScintilla(SCI_GETCHARAT, from - 1);
+                if (ch != ' ' && ch != '\t') break;
+                --from;
+            }
+            if (from < end) {
+                SendScintilla(SCI_SETTARGETRANGE, from, end);
+                SendScintilla(SCI_REPLACETARGET, 0UL, "");
+            }
+        }
         if (autoIndentOn) {
-            const int indent = lineIndentation(line);
             if (indent > 0) {
                 const long now = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS));
                 SendScintilla(SCI_SETLINEINDENTATION, now, indent);

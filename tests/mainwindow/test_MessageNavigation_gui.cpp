@@ -473,6 +473,15 @@ TEST_F(Navigation, LineStylesTakeTheirColoursAndAFlashBeatsThem)
     EXPECT_EQ(pane->SendScintilla(QsciScintillaBase::SCI_INDICGETFORE, KyEditDocument::FlashIndicator), 0xFFFFFF);
     clock.advance(program->configRecord->focusTime);
     EXPECT_EQ(lineColor(pane, 1), Yellow);
+    // With "highlight the focus line" off a jump only moves the caret.
+    program->interfaceRecord->flags4 &= ~interfaceclass::Flags4FocusLine;
+    KyEdit::setCursor(pane, 2, 0, 1);
+    EXPECT_EQ(lineColor(pane, 2), Navy);
+    program->interfaceRecord->flags4 |= interfaceclass::Flags4FocusLine;
+    KyEdit::setCursor(pane, 2, 0, 1);
+    EXPECT_EQ(lineColor(pane, 2), FocusGreen);
+    clock.advance(program->configRecord->focusTime);
+    EXPECT_EQ(lineColor(pane, 2), Navy);
 
     // Without the results window message lines keep the editor's colours (Flags5 0x10000).
     program->interfaceRecord->flags40 &= ~interfaceclass::Flags40ResultsWindow;
