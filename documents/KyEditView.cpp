@@ -13,6 +13,15 @@
 
 namespace {
 
+// The current-line band, see-through: drawn solid it would take the place of a message line's or
+// the focus line's colour and leave their white text on a light band. (The control sets an opaque
+// colour's band solid again.)
+void setCaretLineBand(QsciScintilla& view, QColor color)
+{
+    color.setAlpha(KyEditView::CaretLineAlpha);
+    view.setCaretLineBackgroundColor(color);
+}
+
 // While word wrap is on, the control lays out every line at once when it is handed a document or
 // its styles change (seconds for a large page); wrapping switched on again afterwards wraps only
 // the lines it paints.
@@ -57,9 +66,6 @@ KyEditView::KyEditView(QWidget* parent) : QsciScintilla(parent)
     SendScintilla(SCI_MARKERDEFINE, KyEditDocument::MessageMarker, SC_MARK_EMPTY);
     setLineStylesShown(true);
     setFlashColor(-1);
-    // The current-line band is see-through: drawn solid it would take the place of a message line's
-    // or the focus line's colour and leave their white text on a light band.
-    SendScintilla(SCI_SETCARETLINEBACKALPHA, CaretLineAlpha);
     // As in the document's hidden control: nothing listens for marker and indicator changes, and
     // every view of a validated document would signal each of its tens of thousands of marks.
     SendScintilla(SCI_SETMODEVENTMASK,
@@ -217,7 +223,7 @@ void KyEditView::applySchemes()
             recolor();
         }
     }
-    if (color && color->caretLine.isValid()) setCaretLineBackgroundColor(color->caretLine);
+    if (color && color->caretLine.isValid()) setCaretLineBand(*this, color->caretLine);
     if (color && color->selection.isValid()) setSelectionBackgroundColor(color->selection);
     applyLook();
     if (shown && !shown->separators.empty()) {
@@ -258,7 +264,7 @@ void KyEditView::applyLook()
         SendScintilla(SCI_SETMARGINTYPEN, BookmarkMargin, SC_MARGIN_COLOUR);
         SendScintilla(SCI_SETMARGINBACKN, BookmarkMargin, look.bookmarkBar);
     }
-    if (look.caretLine.isValid()) setCaretLineBackgroundColor(look.caretLine);
+    if (look.caretLine.isValid()) setCaretLineBand(*this, look.caretLine);
     if (look.searchBack.isValid()) {
         // A highlight colour of the settings is the text's background: solid, under the text.
         SendScintilla(SCI_INDICSETFORE, HighlightIndicator, look.searchBack);
