@@ -158,10 +158,13 @@ TEST_F(ViewLayout, EnterLeavesTrailingBlanksOnlyWhenTheOptionSaysSo)
     const Case cases[] = {
         {true, u"  one \t ", u"  one \t \n  "},
         {false, u"  one \t ", u"  one\n  "},
-        // A line of blanks only loses them and still gives its indent.
-        {false, u"    ", u"\n    "},
+        // A line of blanks only is emptied; the indent comes from the line above, as ever.
+        {false, u"  a\n    ", u"  a\n\n  "},
     };
-    KyEditView* view = form->LMDEdit1;
+    ASSERT_EQ(form->file().addNewFileTab(writeDocument("blanks.html", "").c_str(), 0), 0);
+    KyEditView* view = form->activeEdit;
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->editDocument(), nullptr);
     for (const Case& c : cases) {
         if (c.keep)
             ui().flags3 |= interfaceclass::Flags3KeepTrailingBlanks;
