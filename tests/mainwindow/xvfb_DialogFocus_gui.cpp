@@ -118,14 +118,12 @@ protected:
         }
     }
     // Starts the editor on the file; the main window's id once it shows.
-    QString start(const std::string& name, const std::string& text, bool quiet = true)
+    QString start(const std::string& name, const std::string& text)
     {
         path = box.sandbox.path("home") + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
         editor.setProcessChannelMode(QProcess::ForwardedChannels);
-        QStringList arguments{QString::fromStdString(path)};
-        if (quiet) arguments.prepend(QStringLiteral("-quietstart"));
-        editor.start(QStringLiteral(QMV_PROGRAM), arguments);
+        editor.start(QStringLiteral(QMV_PROGRAM), {QStringLiteral("-quietstart"), QString::fromStdString(path)});
         if (!editor.waitForStarted()) return {};
         const QString window = run("xdotool", {QStringLiteral("search"), QStringLiteral("--sync"),
                                                QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
@@ -263,8 +261,11 @@ QStringList stacking()
 
 TEST_F(DialogFocusX, ADialogOpenedWhileTheStartUpTipShowsComesInFrontOfIt)
 {
-    const QString window = start("tips.html", "<p>tips</p>", false);
+    const QString window = start("tips.html", "<p>tips</p>");
     ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    // Help > Startup Tips shows the tip as the start-up does.
+    run("xdotool", {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
+                    QStringLiteral("300"), QStringLiteral("alt+h"), QStringLiteral("t")});
     const QString tip = showingWindow(QStringLiteral("^Tip #"));
     ASSERT_FALSE(tip.isEmpty()) << "the start-up tip did not show";
     run("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
