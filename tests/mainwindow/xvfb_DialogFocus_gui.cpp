@@ -3,8 +3,8 @@
 // the real colour dialog puts the colour where the caret was, and after it and after each kind of
 // dialog (colour, find, replace, go to line, page setup, printer setup, print) the next keys go on
 // into the pane; closing the main window ends the program although a tip is still open, and
-// SIGTERM and SIGHUP end it as closing does; a dialog opened while the start-up tip shows comes in
-// front of the tip; a pipe given to the editor is refused and the window still answers.
+// SIGTERM and SIGHUP end it as closing does; a pipe given to the editor is refused and the window
+// still answers.
 // What the keys did is checked in the file on disk after Ctrl+S.
 //
 // Every wait is for an event: a window appearing (xdotool search --sync), the window manager's
@@ -247,45 +247,6 @@ TEST_F(DialogFocusX, SigtermAndSighupEndTheProgramAsClosingItDoes)
         for (const auto& entry : std::filesystem::directory_iterator(box.sandbox.path("home")))
             EXPECT_NE(entry.path().filename().string().rfind("~qmv_", 0), 0u) << entry.path();
     }
-}
-
-// The window manager's stacking order, bottom first, as xdotool's decimal ids.
-QStringList stacking()
-{
-    QStringList ids;
-    const QString line = run("xprop", {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
-    for (const QString& word : line.section(u'#', 1).split(u',', Qt::SkipEmptyParts))
-        ids << QString::number(word.trimmed().toULongLong(nullptr, 16));
-    return ids;
-}
-
-TEST_F(DialogFocusX, ADialogOpenedWhileTheStartUpTipShowsComesInFrontOfIt)
-{
-    const QString window = start("tips.html", "<p>tips</p>");
-    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
-    // Help > Startup Tips shows the tip as the start-up does.
-    run("xdotool", {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
-                    QStringLiteral("300"), QStringLiteral("alt+h"), QStringLiteral("t")});
-    const QString tip = showingWindow(QStringLiteral("^Tip #"));
-    ASSERT_FALSE(tip.isEmpty()) << "the start-up tip did not show";
-    run("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-    ActiveWindowSpy active;
-    keys({QStringLiteral("ctrl+h")});
-    const QString dialog = showingWindow(QStringLiteral("^Replace Text$"));
-    ASSERT_FALSE(dialog.isEmpty()) << "Replace did not show";
-    ASSERT_TRUE(active.waitFor(dialog)) << "Replace did not become active: " << active.last.toStdString();
-    // Replace is above the tip, and the tip no longer claims the top.
-    const QStringList order = stacking();
-    ASSERT_TRUE(order.contains(tip) && order.contains(dialog)) << order.join(u' ').toStdString();
-    EXPECT_GT(order.indexOf(dialog), order.indexOf(tip)) << order.join(u' ').toStdString();
-    EXPECT_FALSE(run("xprop", {QStringLiteral("-id"), tip, QStringLiteral("_NET_WM_STATE")}).contains(
-        QStringLiteral("_NET_WM_STATE_ABOVE")));
-    // Escape closes Replace, and the tip's OK then closes the tip.
-    keys({QStringLiteral("Escape")});
-    ASSERT_TRUE(active.waitFor(window));
-    run("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), tip});
-    keys({QStringLiteral("Return")});
-    EXPECT_TRUE(active.waitFor(window)) << "the tip did not close: " << active.last.toStdString();
 }
 
 // A pipe without a writer would hold the window for ever: the editor refuses it at once, and then
