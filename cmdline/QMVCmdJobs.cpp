@@ -4,6 +4,7 @@
 #include "FileStore.h"
 #include "KyConsole.h"
 #include "KyErrorNumbers.h"
+#include "KyFile.h"
 #include "KyMessageBox.h"
 #include "KyPath.h"
 #include "KyTaskDialogMBW.h"
@@ -301,24 +302,23 @@ int RunShiftJob(QWidget*)
 
 std::u16string notARegularFileReason(KyFileTarget::Kind kind)
 {
-    if (kind == KyFileTarget::Kind::Folder)
-        return u"it is a folder";
-    return u"it is not a regular file but " + KyWide::fromUtf8(KyFileTarget::describe(kind));
+    return KyFile::refusalReason(kind, 0);
 }
 
 bool ExistenceTest(const StrStore& path, unsigned int flags)
 {
     // Asked without opening the file: a pipe without a writer would block the open.
-    const KyFileTarget::Kind kind = KyPath::fileKind(path.c_str());
-    if (kind == KyFileTarget::Kind::Regular)
+    const std::u16string reason = KyFile::refusalReasonFor(path.c_str());
+    const bool missing = reason.empty() && KyPath::fileKind(path.c_str()) == KyFileTarget::Kind::Missing;
+    if (reason.empty() && !missing)
         return true;
     cmdvolatileclass& state = *cmdvolatile;
     StrStore text(u"Cannot open \"");
     text << echoedText(path.c_str()).c_str();
-    if (kind == KyFileTarget::Kind::Missing)
+    if (missing)
         text << u"\". Please make sure that the file exists.";
     else
-        text << u"\": " << notARegularFileReason(kind).c_str() << u".";
+        text << u"\": " << reason.c_str() << u".";
     state.error(nullptr, text.c_str(), u"Quillmark: Cannot Open File", MB_SETFOREGROUND | MB_ICONERROR,
                 u"Can't open file.", nullptr);
     // A failure earlier in a command file keeps its code: the missing file is the lesser one.

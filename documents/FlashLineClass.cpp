@@ -9,6 +9,8 @@
 #include "KyEdit.h"
 #include "KyEditDocument.h"
 #include "KyEditView.h"
+#include "KyOptionsSettings.h"
+#include "interfaceclass.h"
 #include "prgclass.h"
 #include "prgconfigclass.h"
 
@@ -157,6 +159,10 @@ void FlashLineClass::install(List* list)
         return;
     }
     KyEdit::flashLineHandler = [list](KyEditView* v, KyEditDocument*, int64_t at) {
+        // "Highlight the focus line" off: a jump only moves the caret.
+        if (const interfaceclass* ui = KyOptionsSettings::interfaceRecord();
+            ui && !(ui->flags4 & interfaceclass::Flags4FocusLine))
+            return;
         const int32_t color = prg && prg->configRecord ? prg->configRecord->focusLineBgColor : 0x00008000;
         // The flash it replaces goes first, so that its marker leaves by its line. The new marker has
         // the views repaint that line.

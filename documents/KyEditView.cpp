@@ -13,6 +13,15 @@
 
 namespace {
 
+// The current-line band, see-through: drawn solid it would take the place of a message line's or
+// the focus line's colour and leave their white text on a light band. (The control sets an opaque
+// colour's band solid again.)
+void setCaretLineBand(QsciScintilla& view, QColor color)
+{
+    color.setAlpha(KyEditView::CaretLineAlpha);
+    view.setCaretLineBackgroundColor(color);
+}
+
 // While word wrap is on, the control lays out every line at once when it is handed a document or
 // its styles change (seconds for a large page); wrapping switched on again afterwards wraps only
 // the lines it paints.
@@ -214,7 +223,7 @@ void KyEditView::applySchemes()
             recolor();
         }
     }
-    if (color && color->caretLine.isValid()) setCaretLineBackgroundColor(color->caretLine);
+    if (color && color->caretLine.isValid()) setCaretLineBand(*this, color->caretLine);
     if (color && color->selection.isValid()) setSelectionBackgroundColor(color->selection);
     applyLook();
     if (shown && !shown->separators.empty()) {
@@ -255,7 +264,7 @@ void KyEditView::applyLook()
         SendScintilla(SCI_SETMARGINTYPEN, BookmarkMargin, SC_MARGIN_COLOUR);
         SendScintilla(SCI_SETMARGINBACKN, BookmarkMargin, look.bookmarkBar);
     }
-    if (look.caretLine.isValid()) setCaretLineBackgroundColor(look.caretLine);
+    if (look.caretLine.isValid()) setCaretLineBand(*this, look.caretLine);
     if (look.searchBack.isValid()) {
         // A highlight colour of the settings is the text's background: solid, under the text.
         SendScintilla(SCI_INDICSETFORE, HighlightIndicator, look.searchBack);
@@ -373,8 +382,23 @@ void KyEditView::runCommand(EditorCommand command, char16_t arg, const std::u16s
         const long line = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS));
         SendScintilla(SCI_BEGINUNDOACTION);
         SendScintilla(SCI_NEWLINE);
+        // Measured before the blanks go: a line of blanks only still gives its indent.
+        const int indent = autoIndentOn ? lineIndentation(line) : 0;
+        if (!keepTrailingBlanks) {
+            const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+            const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
+            long from = end;
+            while (from > start) {
+                const long ch = SendScintilla(SCI_GETCHARAT, from - 1);
+                if (ch != ' ' && ch != '\t') break;
+                --from;
+            }
+            if (from < end) {
+                SendScintilla(SCI_SETTARGETRANGE, from, end);
+                SendScintilla(SCI_REPLACETARGET, 0UL, "");
+            }
+        }
         if (autoIndentOn) {
-            const int indent = lineIndentation(line);
             if (indent > 0) {
                 const long now = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS));
                 SendScintilla(SCI_SETLINEINDENTATION, now, indent);

@@ -94,7 +94,12 @@ public:
     // A colour as the settings and the line colours keep it (0x00BBGGRR).
     static QColor toQColor(int32_t color);
 
+    // How much of the current-line band shows over a line's own background (of 255).
+    static constexpr int CaretLineAlpha = 96;
+
     bool autoIndentOn = true;
+    // Off: Enter takes the spaces and tabs off the end of the line it leaves.
+    bool keepTrailingBlanks = true;
     int indentStep = 1;
     // Tab and Shift+Tab move the focus instead of editing (a read-only view among other controls).
     bool tabsAsInput = true;

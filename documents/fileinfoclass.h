@@ -480,7 +480,7 @@ public:
     int32_t forcedKind = 0;
     uint32_t messageSort = 0;
     uint32_t tagCountSort = 3;
-    uint32_t linkSort = 33;
+    uint32_t linkSort = LinkSortStatus | LinkSortAscending;
     fileinfoclass* majorUndo = nullptr;    // owned
     fileinfoclass* majorRedo = nullptr;    // owned
     StrStore undoCaption;

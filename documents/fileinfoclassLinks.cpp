@@ -3,6 +3,7 @@
 #include "fileinfoclass.h"
 
 #include <QString>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -485,15 +486,29 @@ void fileinfoclass::SortLinks(QTreeWidget* view, uint32_t state)
     QList<QTreeWidgetItem*> items;
     for (Row& row : rows) items.append(row.item);
     view->addTopLevelItems(items);
+    // The header's arrow shows the key and the direction.
+    static const uint32_t keys[8] = {LinkSortOrder,  LinkSortLink,  LinkSortAbsolute,    LinkSortStatus,
+                                     LinkSortType,   LinkSortBytes, LinkSortContentType, LinkSortComment};
+    for (int column = 0; column < 8; ++column) {
+        if (!(state & keys[column])) continue;
+        view->header()->setSortIndicatorShown(true);
+        view->header()->setSortIndicator(column, (state & LinkSortAscending) ? Qt::AscendingOrder : Qt::DescendingOrder);
+        break;
+    }
 }
 
 int fileinfoclass::SortLinks(int column, uint32_t flags)
 {
-    if (!linksView) return -1;
+    // The results window's list when it shows this document's links.
+    QWidget* view = linksView;
+    if (KyResultsViews* views = KyGetResultsViews(); views && views->linksList
+        && KyResultsViews::viewTag(views->linksList) == this)
+        view = views->linksList;
+    if (!view) return -1;
     if (flags & SortLinksColumnClick) {
         if (column < 0) return -1;
         stepLinkSort(linkSort, column);
     }
-    SortLinks(dynamic_cast<QTreeWidget*>(linksView), linkSort);
+    SortLinks(dynamic_cast<QTreeWidget*>(view), linkSort);
     return 0;
 }

@@ -152,6 +152,8 @@ int fileinfoclass::updateLinksResults(uint32_t flags)
     }
     QList<QTreeWidgetItem*> items(made.begin(), made.end());
     list->addTopLevelItems(items);
+    // Shown in the list's order from the start: bad links first by default.
+    SortLinks(list, linkSort);
     list->setColumnWidth(CommentColumn, anyComment ? KyDPI::scale(list, CommentColumnWidth) : 0);
     KyResultsViews::setViewTag(list, this);
     updateStatusBar_Links();

@@ -20,6 +20,12 @@ void KySetHelpPageShower(KyHelpPageShower shower)
     installed() = std::move(shower);
 }
 
+bool KyShowPageInWindow(const std::u16string& address)
+{
+    const KyHelpPageShower& shower = installed();
+    return !address.empty() && shower && shower(address);
+}
+
 int32_t KyShowHelpPage(const char16_t* address)
 {
     if (!address || !*address) return 0;

@@ -12,5 +12,9 @@ using KyHelpPageShower = std::function<bool(const std::u16string& address)>;
 // Installs the shower; an empty one removes it. User-interface thread only.
 void KySetHelpPageShower(KyHelpPageShower shower);
 
+// The installed shower only (the window's integrated browser): false when none is installed or it
+// cannot show the address. The fallback of pages meant for the desktop's browser.
+bool KyShowPageInWindow(const std::u16string& address);
+
 // The engine's callback: the installed shower first, then the desktop's opener. 1 when shown.
 int32_t KyShowHelpPage(const char16_t* address);

@@ -103,7 +103,7 @@ public:
     static constexpr uint32_t Flags4Shell2 = 0x00000010;                 // shell window 2 is shown
     static constexpr uint32_t Flags4HideSourceTab = 0x00000020;          // the browser source tab hides when not in use
     static constexpr uint32_t Flags4LargerResultsFont = 0x00000040;
-    static constexpr uint32_t Flags4AutoCorrect = 0x00000080;           // auto-correct while spell checking
+    static constexpr uint32_t Flags4AutoCorrect = 0x00000080;           // stored only: no auto-correct list here
     static constexpr uint32_t Flags4ExcludeBrowserSource = 0x00000100;  // searches skip the browser source
     static constexpr uint32_t Flags4LineTab = 0x00000200;               // the results window's Line tab
     static constexpr uint32_t Flags4FoldingBar = 0x00000400;

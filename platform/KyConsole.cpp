@@ -80,6 +80,8 @@ bool AtomicFile::close()
         return false;
     bool ok = std::fflush(stream) == 0 && !std::ferror(stream);
     ok = ok && ::fsync(::fileno(stream)) == 0;
+    // Complete and on disk: should the rename never come, the next open of the target finds it whole.
+    if (ok) (void)KyFileTarget::markWhole(temporary);
     ok = std::fclose(stream) == 0 && ok;
     stream = nullptr;
     if (!ok) {

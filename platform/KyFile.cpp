@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <fcntl.h>
+#include <new>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <thread>
@@ -90,6 +92,110 @@ bool readPrefix(const char16_t* path, const char16_t* mode, size_t limit, std::s
     std::fclose(file);
     bytes.resize(got);
     return ok;
+}
+
+bool readRegularFile(const char16_t* path, uint64_t limit, std::vector<unsigned char>& bytes, KyFileTarget::Kind& kind)
+{
+    bytes.clear();
+    kind = KyFileTarget::Kind::Missing;
+    const std::string name = KyPath::toBytes(path);
+    // A device is never opened: opening some of them acts (a tape rewinds, a terminal attaches).
+    kind = KyFileTarget::kindOf(name);
+    if (kind != KyFileTarget::Kind::Regular && kind != KyFileTarget::Kind::Missing) {
+        errno = kind == KyFileTarget::Kind::Folder ? EISDIR : EINVAL;
+        return false;
+    }
+    kind = KyFileTarget::Kind::Missing;
+    // Without O_NONBLOCK the open of a pipe waits for a writer; the kind is then read from the
+    // open file itself, so that a name swapped after a check cannot slip a device in.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENXIO || errno == EWOULDBLOCK) kind = KyFileTarget::kindOf(name);
+        if (kind == KyFileTarget::Kind::Regular) kind = KyFileTarget::Kind::Other;
+        if (kind != KyFileTarget::Kind::Missing) errno = kind == KyFileTarget::Kind::Folder ? EISDIR : EINVAL;
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    kind = S_ISREG(st.st_mode)    ? KyFileTarget::Kind::Regular
+           : S_ISDIR(st.st_mode)  ? KyFileTarget::Kind::Folder
+           : S_ISFIFO(st.st_mode) ? KyFileTarget::Kind::Pipe
+           : S_ISCHR(st.st_mode)  ? KyFileTarget::Kind::CharacterDevice
+           : S_ISBLK(st.st_mode)  ? KyFileTarget::Kind::BlockDevice
+           : S_ISSOCK(st.st_mode) ? KyFileTarget::Kind::Socket
+                                  : KyFileTarget::Kind::Other;
+    if (kind != KyFileTarget::Kind::Regular) {
+        ::close(fd);
+        errno = kind == KyFileTarget::Kind::Folder ? EISDIR : EINVAL;
+        return false;
+    }
+    if (static_cast<uint64_t>(st.st_size) > limit) {
+        ::close(fd);
+        errno = EFBIG;
+        return false;
+    }
+    // The size is a hint only: files of /proc report none, and a file may grow while read.
+    try {
+        bytes.reserve(static_cast<size_t>(st.st_size));
+        char chunk[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, chunk, sizeof chunk);
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                const int error = errno;
+                ::close(fd);
+                bytes.clear();
+                errno = error;
+                return false;
+            }
+            if (got == 0) break;
+            if (bytes.size() + static_cast<uint64_t>(got) > limit) {
+                ::close(fd);
+                bytes.clear();
+                bytes.shrink_to_fit();
+                errno = EFBIG;
+                return false;
+            }
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        bytes.clear();
+        bytes.shrink_to_fit();
+        errno = ENOMEM;
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+std::u16string refusalReason(KyFileTarget::Kind kind, int error, uint64_t limit)
+{
+    using Kind = KyFileTarget::Kind;
+    if (kind == Kind::Folder || error == EISDIR) return u"it is a folder";
+    if (kind != Kind::Regular && kind != Kind::Missing)
+        return u"it is not a regular file but " + KyWide::fromUtf8(KyFileTarget::describe(kind));
+    if (error == EACCES || error == EPERM) return u"Permission denied";
+    if (error == EFBIG && limit) {
+        std::string digits = std::to_string(limit);
+        for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+        return u"it is larger than " + KyWide::fromUtf8(digits) + u" bytes";
+    }
+    return u"";
+}
+
+std::u16string refusalReasonFor(const char16_t* path)
+{
+    const std::string name = KyPath::toBytes(path);
+    const KyFileTarget::Kind kind = KyFileTarget::kindOf(name);
+    if (kind == KyFileTarget::Kind::Missing) return errno == EACCES ? refusalReason(kind, EACCES) : u"";
+    if (kind == KyFileTarget::Kind::Regular) return ::access(name.c_str(), R_OK) == 0 ? u"" : refusalReason(kind, errno);
+    return refusalReason(kind, 0);
 }
 
 bool write(std::FILE* file, const void* data, size_t count)

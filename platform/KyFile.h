@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "KyConsole.h"
+#include "KyFileTarget.h"
 
 namespace KyFile {
 
@@ -28,6 +30,19 @@ int64_t tell(std::FILE* file);
 size_t read(std::FILE* file, void* data, size_t count);
 // Reads up to limit bytes of the file at path into bytes; false when it cannot be opened or read.
 bool readPrefix(const char16_t* path, const char16_t* mode, size_t limit, std::string& bytes);
+// Reads the whole regular file at path (links followed) into bytes, at most limit bytes. Never
+// blocks on a pipe and never reads a device: false, with errno set, when the path is missing
+// (ENOENT), a folder (EISDIR), not a regular file (kind says which; errno EINVAL), unreadable
+// (EACCES), larger than limit (EFBIG) or when a read fails.
+bool readRegularFile(const char16_t* path, uint64_t limit, std::vector<unsigned char>& bytes, KyFileTarget::Kind& kind);
+// Why a file cannot be read as a document, as the clause after "Cannot open \"NAME\": " ("it is a
+// folder", "it is not a regular file but a named pipe", "Permission denied", "it is larger than
+// 1,073,741,824 bytes"), from readRegularFile's kind and errno; empty when the file is missing or
+// the reason is none of these.
+std::u16string refusalReason(KyFileTarget::Kind kind, int error, uint64_t limit = 0);
+// The reason for the path as it is now, found without opening it: empty for a regular file this
+// user may read and for a missing one (which has messages of its own).
+std::u16string refusalReasonFor(const char16_t* path);
 
 // Writes all count bytes; false (errno set) when any of them could not be written.
 bool write(std::FILE* file, const void* data, size_t count);

@@ -1,6 +1,10 @@
 #include "KyFileTarget.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <sys/file.h>
 #include <cstdlib>
 #include <string_view>
 #include <fcntl.h>
@@ -29,6 +33,11 @@ int descriptorOf(const std::string& path)
     }
     return fd;
 }
+
+// The marks in the name of a save's temporary file while it is written and once it is whole; both
+// of one length, so that one turns into the other in place.
+constexpr const char* PartMark = ".qmpart-";
+constexpr const char* WholeMark = ".qmsave-";
 
 }  // namespace
 
@@ -160,12 +169,24 @@ int createTemporaryBeside(const std::string& target, std::string& temporary)
         errno = EISDIR;
         return -1;
     }
-    // A short name of its own, not the target's name with more after it: the target's name may be
-    // as long as its folder takes, or its path as long as the system takes.
     const size_t slash = target.rfind('/');
-    std::string pattern = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".qmXXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return -1;
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string base = target.substr(folder.size());
+    int fd = -1;
+    std::string pattern;
+    if (base.size() + std::string_view(PartMark).size() + 7 <= NAME_MAX) {
+        pattern = folder + "." + base + PartMark + "XXXXXX";
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0 && errno != ENAMETOOLONG) return -1;
+    }
+    if (fd < 0) {
+        // The target's name or path is as long as the system takes: a short name of its own.
+        pattern = folder + ".qmXXXXXX";
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+    }
+    // Held until the descriptor closes, also when the process dies: the mark of a live writer.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
     // Keep the target's permissions when it exists; mkstemp makes the file 0600.
     struct stat st;
     if (::stat(target.c_str(), &st) == 0) {
@@ -177,6 +198,91 @@ int createTemporaryBeside(const std::string& target, std::string& temporary)
     }
     temporary = pattern;
     return fd;
+}
+
+bool markWhole(std::string& temporary)
+{
+    const size_t slash = temporary.rfind('/');
+    const size_t at = temporary.rfind(PartMark);
+    if (at == std::string::npos || (slash != std::string::npos && at < slash)
+        || temporary.size() != at + std::string_view(PartMark).size() + 6) {
+        errno = EINVAL;
+        return false;
+    }
+    std::string whole = temporary;
+    whole.replace(at, std::string_view(PartMark).size(), WholeMark);
+    if (::rename(temporary.c_str(), whole.c_str()) != 0) return false;
+    temporary = whole;
+    return true;
+}
+
+std::vector<Leftover> saveLeftovers(const std::string& target)
+{
+    std::vector<Leftover> found;
+    const std::string file = followLink(target);
+    const size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+    const std::string base = file.substr(folder.size());
+    if (base.empty()) return found;
+    struct stat targetStat;
+    const bool targetExists = ::stat(file.c_str(), &targetStat) == 0;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return found;
+    const std::string head = "." + base;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != head.size() + std::string_view(PartMark).size() + 6 || name.substr(0, head.size()) != head)
+            continue;
+        const std::string_view mark = name.substr(head.size(), std::string_view(PartMark).size());
+        const bool whole = mark == WholeMark;
+        if (!whole && mark != PartMark) continue;
+        struct stat st;
+        const std::string path = folder + std::string(name);
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (!whole) {
+            // A part whose writer still holds its lock is a save at work: not ours to touch.
+            const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            if (fd < 0) continue;
+            const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+            ::close(fd);
+            if (held) continue;
+        }
+        Leftover leftover;
+        leftover.path = path;
+        leftover.whole = whole;
+        leftover.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+        const long long targetModified =
+            targetExists ? static_cast<long long>(targetStat.st_mtim.tv_sec) * 1000000000LL + targetStat.st_mtim.tv_nsec
+                         : 0;
+        leftover.newer = whole && (!targetExists || leftover.modified > targetModified);
+        found.push_back(leftover);
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end(), [](const Leftover& a, const Leftover& b) { return a.modified > b.modified; });
+    return found;
+}
+
+bool restoreLeftover(const Leftover& leftover, const std::string& target)
+{
+    if (!leftover.whole) {
+        errno = EINVAL;
+        return false;
+    }
+    const std::string file = followLink(target);
+    struct stat st;
+    if (::stat(file.c_str(), &st) == 0 && st.st_nlink > 1) {
+        const int from = ::open(leftover.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (from < 0) return false;
+        const bool ok = copyContentInto(from, file);
+        const int error = errno;
+        ::close(from);
+        if (!ok) {
+            errno = error;
+            return false;
+        }
+        return ::unlink(leftover.path.c_str()) == 0 || errno == ENOENT;
+    }
+    return ::rename(leftover.path.c_str(), file.c_str()) == 0;
 }
 
 }  // namespace KyFileTarget

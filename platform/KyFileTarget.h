@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace KyFileTarget {
 
@@ -62,8 +63,29 @@ int openInPlace(const std::string& path);
 
 // A new empty file beside target, to be renamed over it, with target's permission bits when it
 // exists (else 0666 less the umask); its descriptor, with its name in temporary, or -1 (errno set).
-// The name is short (".qm" and six characters in target's folder), so that it fits wherever a
-// target name of that length or more fits.
+// The name tells whose it is and how far it got: "." and the target's name, then ".qmpart-" and
+// six characters while it is written (locked while its descriptor is open, so that a writer that
+// is still at work can be told from one that died); markWhole turns ".qmpart-" into ".qmsave-"
+// once its content is complete and synced. Where the target's name leaves no room for that, the
+// name is ".qm" and six characters, which nothing recognises later.
 int createTemporaryBeside(const std::string& target, std::string& temporary);
+// Renames a temporary file of createTemporaryBeside to its whole form, updating temporary. False
+// (errno set, the name unchanged) when it has no such form or the rename failed.
+bool markWhole(std::string& temporary);
+
+// A temporary file of a save of target that was left behind: the save was ended before the rename
+// (a crash, a kill, a power cut).
+struct Leftover {
+    std::string path;
+    bool whole = false;          // its content is complete: the version the save was writing
+    bool newer = false;          // whole and written after target's last change (or target is gone)
+    long long modified = 0;      // its last-write time, nanoseconds since the epoch
+};
+// The leftovers of target (links followed) in its folder that belong to this user, newest first.
+// A part that a live writer still holds (a save at work in another process) is not listed.
+std::vector<Leftover> saveLeftovers(const std::string& target);
+// Puts a whole leftover in place of target (links followed), as its save would have: renamed over
+// it, or its content copied in when target has other hard links. False (errno set) on a failure.
+bool restoreLeftover(const Leftover& leftover, const std::string& target);
 
 }  // namespace KyFileTarget

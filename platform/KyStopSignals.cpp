@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM as a stop flag.
+// SIGINT, SIGTERM and SIGHUP as a stop flag.
 #include "KyStopSignals.h"
 
 #include <csignal>
@@ -40,6 +40,11 @@ bool install(std::atomic<bool>* flag)
     bool installed = true;
     for (int signal : {SIGINT, SIGTERM})
         installed = sigaction(signal, &action, nullptr) == 0 && installed;
+    // A hang-up (the terminal closed) stops as the others do, unless the starter chose to ignore it
+    // (nohup): that choice stands.
+    struct sigaction hangUp {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN)
+        installed = sigaction(SIGHUP, &action, nullptr) == 0 && installed;
     return installed;
 }
 

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 TKyTipForm* KyTipForm = nullptr;
 
@@ -72,6 +73,7 @@ TKyTipForm::TKyTipForm(QWidget* owner) : QDialog(owner)
     QObject::connect(NextBtn, &QPushButton::clicked, this, [this] { showTip_Next(); });
     QObject::connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     if (prg && prg->interfaceRecord) loadFormStuff_Prepare(prg->interfaceRecord->tipFormPosition, this);
+    qApp->installEventFilter(this);
 }
 
 TKyTipForm::~TKyTipForm()
@@ -167,6 +169,38 @@ void TKyTipForm::rememberFocus()
     if (active == this) return;
     returnWindow = active ? active : ownerForm;
     returnFocus = returnWindow ? returnWindow->focusWidget() : nullptr;
+}
+
+void TKyTipForm::yieldTo(QWidget* dialog)
+{
+    // The window's own flags: changing the widget's would hide and show the tip again.
+    if (QWindow* handle = windowHandle(); handle && (handle->flags() & Qt::WindowStaysOnTopHint))
+        handle->setFlags(handle->flags() & ~Qt::WindowStaysOnTopHint);
+    if (!dialog) return;
+    QPointer<QWidget> target = dialog;
+    QTimer::singleShot(0, dialog, [target] {
+        if (!target || !target->isVisible()) return;
+        target->raise();
+        target->activateWindow();
+    });
+}
+
+void TKyTipForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != this && !isAncestorOf(modal) && !modal->isAncestorOf(this)) yieldTo(modal);
+}
+
+bool TKyTipForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched != this && isVisible()) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->isWindow() && (qobject_cast<QDialog*>(widget) || widget->isModal())
+            && !isAncestorOf(widget))
+            yieldTo(widget);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TKyTipForm::hideEvent(QHideEvent* event)

@@ -10,7 +10,9 @@
 // that had it (a pane of the main window, a dialog's field). A tip raised while a modal dialog is
 // up is owned by that dialog (otherwise the dialog's modality would keep it from being clicked or
 // closed until the dialog closed) and takes the focus, so that Escape closes the tip and not the
-// dialog. User-interface thread only.
+// dialog. A tip stays above other windows until a dialog opens while it shows (or it shows while a
+// modal dialog is up): then it yields its place above the others, so that the dialog, which may
+// hold the keys and block the tip, is never hidden behind it. User-interface thread only.
 #pragma once
 
 #include "KyWindowTips.h"
@@ -63,8 +65,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
     void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Gives up staying on top and brings the dialog to the front.
+    void yieldTo(QWidget* dialog);
     bool saved = false;
     QPointer<QWidget> returnWindow;
     QPointer<QWidget> returnFocus;

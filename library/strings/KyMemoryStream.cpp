@@ -1,12 +1,12 @@
 #include "KyMemoryStream.h"
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
 #include <new>
 #include <string>
 
 #include "KyException.h"
+#include "KyFile.h"
 #include "KyPath.h"
 
 void KyMemoryStream::SetSize(uint64_t size)
@@ -40,25 +40,19 @@ size_t KyMemoryStream::Read(void* data, size_t count)
     return count;
 }
 
-void KyMemoryStream::LoadFromFile(const char16_t* fileName)
+void KyMemoryStream::LoadFromFile(const char16_t* fileName, uint64_t limit)
 {
     Clear();
-    std::u16string name = fileName ? fileName : u"";
-    std::string path = KyPath::toBytes(name);
-    std::error_code ec;
-    // A directory opens as a stream that reads as empty: refuse it.
-    std::ifstream file;
-    if (!std::filesystem::is_directory(path, ec)) file.open(path, std::ios::binary);
-    if (!file.is_open()) throw Exception(u"Cannot open file \"" + name + u"\".");
+    const std::u16string name = fileName ? fileName : u"";
     std::vector<unsigned char> data;
-    char chunk[65536];
-    try {
-        // Read to the end instead of trusting a size: special files report none.
-        while (file.read(chunk, sizeof chunk) || file.gcount() > 0)
-            data.insert(data.end(), chunk, chunk + file.gcount());
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemoryError(u"KyMemoryStream::LoadFromFile()");
+    KyFileTarget::Kind kind = KyFileTarget::Kind::Missing;
+    if (!KyFile::readRegularFile(name.c_str(), limit, data, kind)) {
+        const int error = errno;
+        if (error == ENOMEM) throw EOutOfMemoryError(u"KyMemoryStream::LoadFromFile()");
+        const std::u16string reason = KyFile::refusalReason(kind, error, limit);
+        if (!reason.empty()) throw Exception(u"Cannot open file \"" + name + u"\": " + reason + u".");
+        if (kind == KyFileTarget::Kind::Regular) throw Exception(u"Cannot read file \"" + name + u"\".");
+        throw Exception(u"Cannot open file \"" + name + u"\".");
     }
-    if (file.bad() || !file.eof()) throw Exception(u"Cannot read file \"" + name + u"\".");
     bytes = std::move(data);
 }

@@ -23,9 +23,13 @@ public:
     size_t Write(const void* data, size_t count);
     // Reads up to count bytes from the position; returns the bytes read.
     size_t Read(void* data, size_t count);
-    // Replaces the contents with the file's bytes, position 0. A file that cannot be opened or
-    // read throws Exception naming the file; the stream is then empty.
-    void LoadFromFile(const char16_t* fileName);
+    // The most a file may hold to be loaded: past it a document could not be edited anyway.
+    static constexpr uint64_t MaxFileBytes = uint64_t{1} << 30;
+    // Replaces the contents with the bytes of the regular file, position 0. A file that cannot be
+    // opened or read, is not a regular file (a pipe is never waited on, a device never read) or
+    // holds more than limit bytes throws Exception naming the file and the reason; the stream is
+    // then empty.
+    void LoadFromFile(const char16_t* fileName, uint64_t limit = MaxFileBytes);
 
 private:
     std::vector<unsigned char> bytes;

@@ -137,6 +137,9 @@ public:
     std::function<QString(const QString& path)> mapPath;
     // Whether the application and the window count as active for automatic refreshes.
     std::function<bool()> applicationActive;
+    // The program became active (true) or inactive: an undocked browser window set to hide when
+    // inactive leaves with the program's focus and comes back with it.
+    void applicationActivated(bool active);
 
 private:
     interfaceclass* settings() const;
@@ -180,4 +183,5 @@ private:
     KyBrowserRules::DuplicateFilter duplicateAnswers;
     bool lastScriptWasDefault = true;
     KyFormCommands* formCommands = nullptr;
+    bool hiddenWhileInactive = false;
 };

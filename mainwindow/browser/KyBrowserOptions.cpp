@@ -16,6 +16,7 @@
 #include "KyFormCommands.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QMainWindow>
@@ -45,8 +46,25 @@ void check(KyFormCommands* commands, const char16_t* name, bool on)
 
 }  // namespace
 
+void KyBrowserFeature::applicationActivated(bool active)
+{
+    QDockWidget* dock = context.parts.WebBrowserPanelSPX;
+    if (!dock) return;
+    if (active) {
+        if (hiddenWhileInactive) dock->show();
+        hiddenWhileInactive = false;
+        return;
+    }
+    if (!settings() || !(settings()->flags3 & interfaceclass::Flags3BrowserHidesInactive)) return;
+    if (!dock->isFloating() || !dock->isVisible()) return;
+    hiddenWhileInactive = true;
+    dock->hide();
+}
+
 void KyBrowserFeature::registerOptions(KyFormCommands& commands)
 {
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &context.frame.mainWindow(),
+                     [this](Qt::ApplicationState state) { applicationActivated(state == Qt::ApplicationActive); });
     auto toggle = [this](uint32_t interfaceclass::*word, uint32_t bit, bool relayout) {
         return [this, word, bit, relayout](QAction*) {
             if (!settings()) return;

@@ -9,6 +9,7 @@
 #include "KyEditNavigation.h"
 #include "KyFormCommands.h"
 #include "KyFormMessages.h"
+#include "KyStatusBar.h"
 #include "TGoToLineForm.h"
 
 #include <QAction>
@@ -51,6 +52,8 @@ void KyEditNavigation::registerCommands(KyFormCommands& commands)
     // The panes' views show bookmarks as their digits, whichever document they show.
     for (KyEditView* view : {context.parts.LMDEdit1, context.parts.LMDEdit2}) KyDefineBookmarkMarkers(view);
     commands.handle(u"EditGoToLineClick", [self](QAction*) { self->EditGoToLineClick(); });
+    // A click on the status bar's caret position goes to a line too.
+    if (KyStatusBar* bar = context.parts.HTMLStatusBar) bar->goToLine = [self] { self->EditGoToLineClick(); };
     commands.handle(u"EditorPopupToggleBookmarkClick2", [self](QAction* item) {
         if (const int n = bookmarkOf(item); n >= 0) self->EditorPopupToggleBookmarkClick2(n);
     });

@@ -107,7 +107,10 @@ public:
     bool addNewFileTab_CheckForTempFile(AddNewFileTabArgsClass& request);
     int addNewFileTab_HTTP(AddNewFileTabArgsClass& request);
     int addNewFileTab_FileAlreadyOpen(AddNewFileTabArgsClass& request, fileinfoclass* document, QTabBar* tabControl);
+    bool addNewFileTab_CheckReadable(AddNewFileTabArgsClass& request);
     bool addNewFileTab_CheckFileType(AddNewFileTabArgsClass& request);
+    // A save of this document that did not finish: its whole newer copy offered, stale ones removed.
+    void addNewFileTab_CheckSaveLeftovers(AddNewFileTabArgsClass& request);
     bool addNewFileTab_LocalFile(AddNewFileTabArgsClass& request, tabinfoclass* entry);
     void addNewFileTab_LoadFailed(AddNewFileTabArgsClass& request);
     void addNewFileTab_RemoveTab_Untitled(AddNewFileTabArgsClass& request, tabinfoclass* entry);

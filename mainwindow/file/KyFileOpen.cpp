@@ -100,6 +100,8 @@ int KyFileFeature::addNewFileTab(AddNewFileTabArgsClass& request)
             return request.result = addNewFileTab_FileAlreadyOpen(request, open, shownIn);
     }
 
+    if (name && *name && !addNewFileTab_CheckReadable(request)) return request.result;
+    if (name && *name && !(flags & Args::FlagContentOnly)) addNewFileTab_CheckSaveLeftovers(request);
     if (!addNewFileTab_CheckFileType(request)) return request.result;
 
     QTabBar* tabs = request.tabcontrol ? request.tabcontrol : context.tabs.getCurrentTabControl();
@@ -130,6 +132,7 @@ int KyFileFeature::addNewFileTab(AddNewFileTabArgsClass& request)
         document->resultsView = views->resultsList;
         document->lineResultsView = views->lineList;
         document->tagCountView = views->tagCountList;
+        document->linksView = views->linksList;
     }
 
     if (flags & Args::FlagKindHTML)

@@ -2,6 +2,10 @@
 // file type (target lists to the Batch Wizard, binary and unknown files).
 #include "FileStore.h"
 #include "KyCommandWord.h"
+#include "KyFile.h"
+#include "KyFileOps.h"
+#include "KyFileTarget.h"
+#include "KyPath.h"
 #include "KyFileName.h"
 #include "KyTaskDialogMBW.h"
 #include "KyWide.h"
@@ -15,6 +19,11 @@
 #include "KyFileFeature.h"
 
 #include <QMainWindow>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -65,6 +74,63 @@ bool KyFileFeature::addNewFileTab_CheckForTempFile(AddNewFileTabArgsClass& reque
     if (answer != IDNO) return true;
     request.result = 4;
     return false;
+}
+
+bool KyFileFeature::addNewFileTab_CheckReadable(AddNewFileTabArgsClass& request)
+{
+    // Asked before anything opens the file: a pipe without a writer would hold the window, and a
+    // device would be read without end. The words are those of the command-line processor.
+    const std::u16string reason = KyFile::refusalReasonFor(request.name);
+    if (reason.empty()) return true;
+    const std::u16string text = u"Cannot open \"" + std::u16string(request.name) + u"\": " + reason + u".";
+    showOpenRunTabs();
+    KyTaskDialogMBW(&context.frame.mainWindow(), text.c_str(), u"Quillmark: Cannot Open File",
+                    MB_OK | MB_ICONERROR | MB_SETFOREGROUND, u"Can't open file.");
+    request.result = 1;
+    return false;
+}
+
+void KyFileFeature::addNewFileTab_CheckSaveLeftovers(AddNewFileTabArgsClass& request)
+{
+    const std::string target = KyPath::toBytes(request.name);
+    const std::vector<KyFileTarget::Leftover> leftovers = KyFileTarget::saveLeftovers(target);
+    if (leftovers.empty()) return;
+    auto remove = [](const KyFileTarget::Leftover& each) { KyFileOps::deleteFile(KyPath::fromBytes(each.path).c_str()); };
+    // Newest first: only the newest whole copy can be the version the user last saved.
+    const KyFileTarget::Leftover* offered = leftovers.front().newer ? &leftovers.front() : nullptr;
+    if (offered) {
+        const std::u16string copy = KyPath::fromBytes(offered->path);
+        const std::u16string text = u"A save of \"" + std::u16string(request.name)
+                                    + u"\" did not finish, and left a whole copy of the newer version in \"" + copy
+                                    + u"\".\n\nUse the newer copy to put it in place of the file, or remove it to keep the "
+                                      u"file as it is.";
+        KyTDInfo info;
+        info.addButton_Custom(u"&Use the Newer Copy");
+        info.addButton_Custom(u"&Remove the Copy");
+        info.defaultButton = 100;
+        info.setFooterInfo(u"Cancel opens the file as it is and keeps the copy for later.", 0);
+        info.flags |= KyTDInfo::AddCancel | KyTDInfo::RemoveOK;
+        showOpenRunTabs();
+        const int answer = KyTaskDialogMBW(&context.frame.mainWindow(), text.c_str(), u"Quillmark: Unfinished Save",
+                                           MB_ICONQUESTION | MB_SETFOREGROUND, u"Use the newer copy of this document?",
+                                           &info);
+        if (answer == 100) {
+            if (!KyFileTarget::restoreLeftover(*offered, target)) {
+                const std::u16string failed = u"The newer copy \"" + copy + u"\" could not be put in place: "
+                                              + KyWide::fromUtf8(std::strerror(errno)) + u".";
+                KyTaskDialogMBW(&context.frame.mainWindow(), failed.c_str(), u"Quillmark: Unfinished Save",
+                                MB_OK | MB_ICONERROR, u"Can't use the newer copy.");
+                return;
+            }
+        } else if (answer == 101) {
+            remove(*offered);
+        } else {
+            return;   // everything stays until the next open
+        }
+    }
+    // What remains is stale: parts of saves that died, whole copies older than the file.
+    for (const KyFileTarget::Leftover& each : leftovers)
+        if (&each != offered) remove(each);
 }
 
 bool KyFileFeature::addNewFileTab_CheckFileType(AddNewFileTabArgsClass& request)

@@ -1,6 +1,7 @@
 // File > Open and Open with Encoding (a multi-select file dialog, or the encoding dialog, with the
 // offer to create a missing file) and files dropped on the main window. Each chosen file becomes
 // one request of the open pipeline; the last one is selected.
+#include "KyFile.h"
 #include "KyFileOps.h"
 #include "KyPath.h"
 #include "KyTaskDialogMBW.h"
@@ -211,7 +212,9 @@ void KyFileFeature::FileOpenClickAuxEx(QObject* sender, const char16_t* folder, 
             name = extended.c_str();
         }
         unsigned int requestFlags = 0;
-        if (!KyPath::fileExists(name.c_str())) {
+        // Only a missing file is offered to be made; a folder or an unreadable file is refused by
+        // the pipeline with its reason.
+        if (KyPath::fileKind(name.c_str()) == KyFileTarget::Kind::Missing && KyFile::refusalReasonFor(name.c_str()).empty()) {
             std::u16string shown = name;
             for (size_t at = 0; (at = shown.find(u'\n', at)) != std::u16string::npos; at += 2) shown.replace(at, 1, u"\\n");
             const std::u16string text = u"Cannot open the file \"" + shown

@@ -121,7 +121,7 @@ public:
     // The editor's own start sets it: an agreed close ends the program (every event loop, a modal
     // dialog's too), whatever tips or dialogs are still open. Tests close windows and go on.
     static inline bool quitWithWindow = false;
-    // A stop signal (SIGTERM, SIGINT) readable on the descriptor quits as "-Quit" does: the close
+    // A stop signal (SIGTERM, SIGINT, SIGHUP) readable on the descriptor quits as "-Quit" does: the close
     // query, the shut-down and its clean-up run as for any exit. -1 watches nothing.
     void quitOnStopSignals(int descriptor);
     // Flag 1: the lists and editors keep their look; flag 2: no restart check.

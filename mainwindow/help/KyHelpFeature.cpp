@@ -4,6 +4,7 @@
 #include "QXEBinding.h"
 #include "StrStore.h"
 
+#include "KyHelpPages.h"
 #include "KyServices.h"
 #include "KyWindowHelpers.h"
 
@@ -102,7 +103,11 @@ bool KyHelpFeature::openWebPage(const QString& address)
     if (!url.isValid() || url.host().isEmpty()) return false;
     const QString scheme = url.scheme().toLower();
     if (scheme != u"http" && scheme != u"https") return false;
-    return KyLauncher::current().openWithDesktop(url.toString(QUrl::FullyEncoded).toStdU16String());
+    const std::u16string target = url.toString(QUrl::FullyEncoded).toStdU16String();
+    if (KyLauncher::current().openWithDesktop(target)) return true;
+    // Where the desktop's browser cannot start, the integrated browser shows the page, as it shows
+    // the manual.
+    return KyShowPageInWindow(target);
 }
 
 void KyHelpFeature::HelpAboutQXEClick(QObject* sender)

@@ -65,7 +65,7 @@ int main(int argc, char** argv)
         TQMVQEForm::deferResultsSheets = true;
         TQMVQEForm::quitWithWindow = true;
         auto* form = new TQMVQEForm();
-        // SIGTERM and SIGINT end the editor as closing its window does (preview copies removed).
+        // SIGTERM, SIGINT and SIGHUP end the editor as closing its window does (preview copies removed).
         static std::atomic<bool> stopRequested{false};
         form->quitOnStopSignals(KyStopSignals::installNotifying(&stopRequested));
         return form;

@@ -143,9 +143,7 @@ const BoxRow boxRows[] = {
     {"EditorSpellingSheet", "LiveSpellingCheckBox",
      u"&Live Spelling - underline misspelled words with a squiggly red line (default: checked)", Word::Flags3,
      interfaceclass::Flags3LiveSpelling},
-    {"EditorSpellingSheet", "EnableAutoCorrectCheckBox",
-     u"Enable &auto-correct during editor spell check (default: unchecked)", Word::Flags4,
-     interfaceclass::Flags4AutoCorrect},
+    // No auto-correct box: the spelling dictionaries here have no auto-correct list to switch.
     {"FileOptionsSheet", "AutoSaveBeforeViewingCheckBox",
      u"&Save documents (don't ask to save) before viewing them with an external viewer (default: unchecked)",
      Word::Config40, prgconfigclass::Flags40SaveBeforeViewing},

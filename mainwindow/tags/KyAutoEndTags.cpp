@@ -85,9 +85,9 @@ void KyTagsFeature::TagsInsertAutoEndTagClickWork(QObject* sender, unsigned int 
     // The "</" just typed is not a tag of its own.
     if (flags & EndTagAfterSlash) column = std::max<int64_t>(column - 2, 0);
     const DocumentLines lines(document);
-    auto scanner =
-        std::make_unique<KyFindTagClass>(lines, static_cast<uint32_t>(line), std::max<int64_t>(column - 1, 0));
-    if (column == 0) scanner->cur = -1;
+    // The scan starts on the character before the caret; at a line's start (-1) that is the end of
+    // the line above, never the tag that starts at the caret.
+    auto scanner = std::make_unique<KyFindTagClass>(lines, static_cast<uint32_t>(line), column - 1);
     std::vector<std::u16string> closed;
     const int64_t configuration = QXEIsBound() ? KyTagSettings::engineConfiguration() : -1;
     for (;;) {
@@ -102,7 +102,6 @@ void KyTagsFeature::TagsInsertAutoEndTagClickWork(QObject* sender, unsigned int 
                 const int64_t startLine = document.lineFromOffset(start);
                 const int64_t startColumn = start - document.lineStart(startLine);
                 scanner = std::make_unique<KyFindTagClass>(lines, static_cast<uint32_t>(startLine), startColumn - 1);
-                if (startColumn == 0) scanner->cur = -1;
                 continue;
             }
             if (!name.empty()) closed.insert(closed.begin(), name);

@@ -103,7 +103,7 @@ void KyViewLayout::applyEditorSettings(KyEditView* view)
     view->setIndentationsUseTabs((f40 & interfaceclass::Flags40UseTabCharacter) != 0);
     view->autoIndentOn = (f40 & interfaceclass::Flags40AutoIndent) != 0;
     view->setCaretLineVisible((ui.flags4 & interfaceclass::Flags4CaretLine) != 0);
-    // Keeping trailing blanks is the save's and the line tools' concern; the view shows them as they are.
+    view->keepTrailingBlanks = (ui.flags3 & interfaceclass::Flags3KeepTrailingBlanks) != 0;
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 

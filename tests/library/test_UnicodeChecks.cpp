@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ErrorStore2.h"
@@ -469,14 +470,14 @@ TEST(CheckEncoding, UnreadableFileFailsWithTheReason)
 {
     std::u16string missing = KyWide::fromUtf8(fixture("no-such-file.txt"));
     std::u16string folder = KyWide::fromUtf8(fixture(""));
-    for (const std::u16string& name : {missing, folder}) {
+    for (const auto& [name, reason] : {std::pair{missing, std::u16string()}, std::pair{folder, std::u16string(u": it is a folder")}}) {
         for (int32_t codePage : {65001, 1252}) {
             CheckEncodingArgsClass args;
             args.fileName = name.c_str();
             args.codePage = codePage;
             EXPECT_FALSE(args.checkEncodingWork()) << codePage;
             EXPECT_FALSE(args.checkEncoding()) << codePage;
-            EXPECT_EQ(errorText(args.errors), u"Cannot open file \"" + name + u"\".") << codePage;
+            EXPECT_EQ(errorText(args.errors), u"Cannot open file \"" + name + u"\"" + reason + u".") << codePage;
             EXPECT_EQ(args.getStreamToLoad(), nullptr);
             // A failed load leaves nothing behind that a second look would take for an empty file.
             EXPECT_THROW(args.getStreamToCheck(), Exception);

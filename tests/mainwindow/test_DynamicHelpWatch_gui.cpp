@@ -9,8 +9,10 @@
 #include "KyEditView.h"
 #include "KyFakeServices.h"
 #include "KyHelpFeature.h"
+#include "KyHelpPages.h"
 #include "KyStatusBar.h"
 #include "KySuspendGuard.h"
+#include "KyWide.h"
 #include "interfaceclass.h"
 
 #include <QAction>
@@ -116,8 +118,19 @@ TEST_F(DynamicHelp, ClickingOpensThePageOfTheWord)
     ASSERT_EQ(opened().size(), 1u);
     EXPECT_NE(opened()[0].find("/help.php?m=1&h=color"), std::string::npos);
     EXPECT_EQ(status(), "Opening dynamic help web page, please wait...");
+    // Where the desktop's browser cannot start, the integrated browser shows it, as it shows the
+    // manual; only where neither can is it a problem.
     launcher.answer = false;
+    std::vector<std::u16string> shown;
+    KySetHelpPageShower([&shown](const std::u16string& address) { return shown.push_back(address), true; });
     item()->trigger();
+    KySetHelpPageShower(nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(KyWide::toUtf8(shown[0]).find("/help.php?m=1&h=color"), std::string::npos);
+    EXPECT_EQ(status(), "Opening dynamic help web page, please wait...");
+    KySetHelpPageShower([](const std::u16string&) { return false; });
+    item()->trigger();
+    KySetHelpPageShower(nullptr);
     EXPECT_EQ(status(), "A problem occurred opening the help page.");
 }
 

@@ -210,6 +210,25 @@ TEST_F(EditNavigation, GoToLineCancelledOrOnAnEmptyDocumentMovesNothing)
     EXPECT_EQ(KyWide::toUtf8(sandbox.boxes.boxes[0].text), "This document is empty. Can't go to a line.");
 }
 
+TEST_F(EditNavigation, AClickOnTheCaretPositionInTheStatusBarOpensGoToLine)
+{
+    KyEditView* view = form->LMDEdit1;
+    putCaret(view, 4, 1);
+    QString label;
+    TGoToLineForm::modalRunner = [&label](TGoToLineForm& dialog) {
+        label = dialog.GoToLineLabel->text();
+        dialog.show();
+        QTest::keyClicks(dialog.GoToLineEdit, QStringLiteral("12"));
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+        return dialog.result();
+    };
+    QLabel* position = form->HTMLStatusBar->panel(0);
+    ASSERT_NE(position, nullptr);
+    QTest::mouseClick(position, Qt::LeftButton);
+    EXPECT_EQ(label.toStdString(), "Go to &line (1-20):");
+    EXPECT_EQ(caretOf(view), (Caret{11, 0}));
+}
+
 // ---- bookmarks ----
 
 TEST_F(EditNavigation, BookmarksAreSetMovedWithTheTextJumpedToAndKeptPerDocument)

@@ -20,6 +20,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QTest>
 #include <QLabel>
 #include <QMenu>
 #include <QToolBar>
@@ -187,6 +189,42 @@ TEST_F(LinksTab, DoubleClickGoesToTheLinksLine)
     ASSERT_NE(form->activeEdit, nullptr);
     form->activeEdit->getCursorPosition(&line, &index);
     EXPECT_EQ(line, 2);
+}
+
+TEST_F(LinksTab, TheListComesSortedBadFirstAndAHeaderClickSortsItAgain)
+{
+    giveLinks({{u"good.html", EditorLinkStore_Main::CategoryGood},
+               {u"bad.html", EditorLinkStore_Main::CategoryBad},
+               {u"warn.html", EditorLinkStore_Main::CategoryWarning}});
+    views().setActiveSheet(KyResultsViews::LinksSheet);
+    fill();
+    auto column = [this](int c) {
+        std::vector<std::string> out;
+        for (int i = 0; i < list()->topLevelItemCount(); ++i) out.push_back(list()->topLevelItem(i)->text(c).toStdString());
+        return out;
+    };
+    // Status ascending, the default: the bad link on top.
+    EXPECT_EQ(column(1), (std::vector<std::string>{"bad.html", "warn.html", "good.html"}));
+    EXPECT_EQ(list()->header()->sortIndicatorSection(), 3);
+    const struct {
+        int section;
+        std::vector<std::string> links;
+    } clicks[] = {
+        {1, {"bad.html", "good.html", "warn.html"}},   // Link ascending
+        {1, {"warn.html", "good.html", "bad.html"}},   // Link descending
+        {3, {"bad.html", "warn.html", "good.html"}},   // Status ascending again
+        {3, {"good.html", "warn.html", "bad.html"}},
+        {0, {"good.html", "bad.html", "warn.html"}},   // the document's order
+    };
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.section);
+        const QRect header = list()->header()->geometry();
+        const int x = list()->header()->sectionViewportPosition(click.section) + 5;
+        ASSERT_GT(header.height(), 0);
+        QTest::mouseClick(list()->header()->viewport(), Qt::LeftButton, {}, QPoint(x, header.height() / 2));
+        EXPECT_EQ(column(1), click.links);
+        EXPECT_EQ(list()->header()->sortIndicatorSection(), click.section);
+    }
 }
 
 TEST_F(LinksTab, TheCheckersProgressRefreshesTheListTheImageAndTheButtons)

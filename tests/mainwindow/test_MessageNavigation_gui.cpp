@@ -473,6 +473,15 @@ TEST_F(Navigation, LineStylesTakeTheirColoursAndAFlashBeatsThem)
     EXPECT_EQ(pane->SendScintilla(QsciScintillaBase::SCI_INDICGETFORE, KyEditDocument::FlashIndicator), 0xFFFFFF);
     clock.advance(program->configRecord->focusTime);
     EXPECT_EQ(lineColor(pane, 1), Yellow);
+    // With "highlight the focus line" off a jump only moves the caret.
+    program->interfaceRecord->flags4 &= ~interfaceclass::Flags4FocusLine;
+    KyEdit::setCursor(pane, 2, 0, 1);
+    EXPECT_EQ(lineColor(pane, 2), Navy);
+    program->interfaceRecord->flags4 |= interfaceclass::Flags4FocusLine;
+    KyEdit::setCursor(pane, 2, 0, 1);
+    EXPECT_EQ(lineColor(pane, 2), FocusGreen);
+    clock.advance(program->configRecord->focusTime);
+    EXPECT_EQ(lineColor(pane, 2), Navy);
 
     // Without the results window message lines keep the editor's colours (Flags5 0x10000).
     program->interfaceRecord->flags40 &= ~interfaceclass::Flags40ResultsWindow;
@@ -482,6 +491,35 @@ TEST_F(Navigation, LineStylesTakeTheirColoursAndAFlashBeatsThem)
     program->interfaceRecord->flags40 |= interfaceclass::Flags40ResultsWindow;
     form->updateView(0);
     EXPECT_EQ(lineColor(pane, 1), Yellow);
+}
+
+// The current-line band is on the line right after every jump: the line's own colour must still
+// show under it, dark enough for its white text.
+TEST_F(Navigation, TheCurrentLineBandLeavesFocusAndErrorLinesReadable)
+{
+    fileinfoclass* document = open("zero\none\ntwo\n");
+    document->setLineStyle(1, 1);
+    program->interfaceRecord->flags4 |= interfaceclass::Flags4CaretLine;
+    form->updateView(0);
+    KyEditView* pane = form->activeEdit;
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    pane->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(pane->hasFocus());
+    ASSERT_TRUE(pane->SendScintilla(QsciScintillaBase::SCI_GETCARETLINEVISIBLE));
+    KyEdit::setCursor(pane, 1, 0, 1);
+    ASSERT_EQ(caretLine(), 1);
+    const QColor flashed = lineColor(pane, 1);
+    EXPECT_GT(flashed.green(), flashed.red() + 40) << flashed.name().toStdString();
+    EXPECT_GT(flashed.green(), flashed.blue() + 40) << flashed.name().toStdString();
+    EXPECT_LT(flashed.lightness(), 128) << "white text needs a dark line: " << flashed.name().toStdString();
+    clock.advance(program->configRecord->focusTime);
+    const QColor error = lineColor(pane, 1);
+    EXPECT_GT(error.red(), error.green() + 40) << error.name().toStdString();
+    EXPECT_LT(error.lightness(), 128) << "white text needs a dark line: " << error.name().toStdString();
+    // An ordinary line still shows the band.
+    KyEdit::setCursor(pane, 2, 0, 0);
+    EXPECT_NE(lineColor(pane, 2), QColor(Qt::white));
 }
 
 TEST_F(Navigation, TheOtherPaneOnTheSameDocumentDoesNotFlash)

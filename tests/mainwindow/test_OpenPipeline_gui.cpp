@@ -10,6 +10,8 @@
 #include "KyEditDocument.h"
 #include "KyEditView.h"
 #include "KyEditorPane.h"
+#include "KyFile.h"
+#include "KyFileTarget.h"
 #include "KyTempFiles.h"
 #include "fileinfoclass.h"
 #include "fileinfoextraclass.h"
@@ -22,6 +24,10 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -280,6 +286,115 @@ TEST_F(OpenPipeline, TheFileTypeCheckAnswersAndAsks)
     EXPECT_EQ(u8(boxes().boxes[1].text), "Would you like to open this file in the editor anyway?");
     EXPECT_TRUE(boxes().boxes[1].footer.empty());
     EXPECT_EQ(u8(boxes().boxes[0].caption), "Quillmark: Open in Batch Wizard?");
+}
+
+// A pipe would hold the window waiting for a writer and a device be read without end: refused
+// before anything opens them, in the command-line processor's words.
+TEST_F(OpenPipeline, WhatIsNoRegularFileIsRefusedBeforeItIsOpened)
+{
+    const std::string pipe = missing("pipe.html");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {pipe, "it is not a regular file but a named pipe"},
+        {"/dev/zero", "it is not a regular file but a character device"},
+        {folder.string(), "it is a folder"},
+    };
+    for (const auto& c : cases) {
+        boxes().boxes.clear();
+        EXPECT_EQ(open(c.path), 1) << c.path;
+        ASSERT_EQ(boxes().boxes.size(), 1u) << c.path;
+        const auto& box = boxes().boxes[0];
+        EXPECT_EQ(u8(box.caption), "Quillmark: Cannot Open File");
+        EXPECT_EQ(u8(box.mainInstruction), "Can't open file.");
+        EXPECT_EQ(u8(box.text), "Cannot open \"" + c.path + "\": " + c.reason + ".");
+        EXPECT_EQ(documents().size(), 0u);
+    }
+}
+
+TEST_F(OpenPipeline, AFileWithoutReadPermissionSaysSo)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    const std::string path = copy("a.html", "secret.html");
+    fs::permissions(path, fs::perms::none);
+    EXPECT_EQ(open(path), 1);
+    ASSERT_EQ(boxes().boxes.size(), 1u);
+    EXPECT_EQ(u8(boxes().boxes[0].text), "Cannot open \"" + path + "\": Permission denied.");
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+// A save killed before its rename left its temporary file: the next open offers a whole newer copy
+// (put in place, removed or kept for later) and removes stale ones without asking.
+TEST_F(OpenPipeline, ACopyLeftByASaveThatDiedIsOfferedOrRemoved)
+{
+    const std::string path = write("page.html", "<p>old</p>");
+    auto leaveCopy = [&](const std::string& bytes) {
+        KyFile::SaveFile out;
+        ASSERT_TRUE(out.open(u16(path).c_str(), false));
+        ASSERT_TRUE(KyFile::write(out.file(), bytes.data(), bytes.size()));
+        ASSERT_TRUE(out.close());
+        // The dead save's object never renames it: its name is forgotten here.
+        std::string kept;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().rfind(".page.html.qmsave-", 0) == 0) kept = entry.path().string();
+        ASSERT_FALSE(kept.empty());
+        fs::rename(kept, kept + "x");
+        out.abandon();
+        fs::rename(kept + "x", kept);
+        fs::last_write_time(path, fs::last_write_time(kept) - std::chrono::seconds(10));
+    };
+    auto leftovers = [&] {
+        size_t n = 0;
+        for (const auto& entry : fs::directory_iterator(folder)) n += entry.path().filename().string()[0] == '.';
+        return n;
+    };
+    const struct {
+        int answer;
+        const char* text;
+        size_t leftOver;
+    } cases[] = {
+        {100, "<p>new</p>", 0},   // Use the Newer Copy
+        {101, "<p>old</p>", 0},   // Remove the Copy
+        {IDCANCEL, "<p>old</p>", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        makeWindow();
+        std::ofstream(path, std::ios::binary) << "<p>old</p>";
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string()[0] == '.') fs::remove(entry.path());
+        leaveCopy("<p>new</p>");
+        boxes().boxes.clear();
+        boxes().answer(c.answer);
+        ASSERT_EQ(open(path), 0);
+        ASSERT_EQ(boxes().boxes.size(), 1u);
+        const auto& box = boxes().boxes[0];
+        EXPECT_EQ(u8(box.caption), "Quillmark: Unfinished Save");
+        EXPECT_EQ(u8(box.mainInstruction), "Use the newer copy of this document?");
+        ASSERT_EQ(box.buttons.size(), 3u);
+        EXPECT_EQ(u8(box.buttons[0].caption), "&Use the Newer Copy");
+        EXPECT_EQ(u8(box.buttons[1].caption), "&Remove the Copy");
+        ASSERT_NE(form->getActiveFileInfoClassPtr(), nullptr);
+        EXPECT_EQ(u8(form->getActiveFileInfoClassPtr()->editDoc->text()), c.text);
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.text);
+        EXPECT_EQ(leftovers(), c.leftOver);
+    }
+
+    // A part of a save that died, and a whole copy older than the file: removed without a word.
+    makeWindow();
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string()[0] == '.') fs::remove(entry.path());
+    std::string part;
+    const int fd = KyFileTarget::createTemporaryBeside(path, part);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    boxes().boxes.clear();
+    ASSERT_EQ(open(path), 0);
+    EXPECT_TRUE(boxes().boxes.empty());
+    EXPECT_EQ(leftovers(), 0u);
 }
 
 // A quote in a Linux file name must not end the name and start switches of its own.

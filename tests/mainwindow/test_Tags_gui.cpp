@@ -542,6 +542,33 @@ TEST_F(Tags, EndTagsCompleteTheOpenElement)
     EXPECT_EQ(u8(text()), "<div></");
 }
 
+TEST_F(Tags, AutoEndTagAtALineStartClosesWhatTheLinesAboveOpened)
+{
+    KyEditView* view = open(u"");
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char16_t* text;
+        int caret;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // The end tag that starts at the caret is after it: the innermost open element is still open.
+        {u"<div>\n<span>\n</span>", 13, "<div>\n<span>\n</span></span>"},
+        {u"<p><b>x\n</b>", 8, "<p><b>x\n</b></b>"},
+        // Nothing above is open.
+        {u"<br>\n</b>", 5, nullptr},
+    };
+    for (const Case& c : cases) {
+        document->editDoc->setText(c.text);
+        view->setCursorOffsetRaw(c.caret);
+        run(u"TagsInsertAutoEndTag");
+        if (c.expected)
+            EXPECT_EQ(u8(text()), c.expected) << u8(c.text);
+        else
+            EXPECT_NE(status().find("Unable to auto-insert end tag."), std::string::npos) << u8(c.text);
+    }
+}
+
 TEST_F(Tags, TabOnASelectionIndentsAsTheOptionsSay)
 {
     KyEditView* view = open(u"a\nb\nc\n");

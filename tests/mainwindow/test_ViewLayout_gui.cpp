@@ -9,11 +9,15 @@
 #include "interfaceclass.h"
 #include "prgconfigclass.h"
 
+#include "KyEditDocument.h"
+#include "KyEditView.h"
 #include "KyViewLayout.h"
+#include "KyWide.h"
 
 #include <QDockWidget>
 #include <QSplitter>
 #include <QTabBar>
+#include <QTest>
 #include <QToolBar>
 
 using namespace coretest;
@@ -140,6 +144,39 @@ TEST_F(ViewLayout, TheEditorBitsReachBothPanes)
     ui().flags40 &= ~interfaceclass::Flags40Gutter;
     form->updateView(L::ViewEditorOnly);
     EXPECT_EQ(form->LMDEdit1->marginWidth(0), 0) << "no line numbers without the gutter";
+}
+
+TEST_F(ViewLayout, EnterLeavesTrailingBlanksOnlyWhenTheOptionSaysSo)
+{
+    makeWindow();
+    ui().flags40 |= interfaceclass::Flags40AutoIndent;
+    struct Case {
+        bool keep;
+        const char16_t* text;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {true, u"  one \t ", u"  one \t \n  "},
+        {false, u"  one \t ", u"  one\n  "},
+        // A line of blanks only is emptied; the indent comes from the line above, as ever.
+        {false, u"  a\n    ", u"  a\n\n  "},
+    };
+    ASSERT_EQ(form->file().addNewFileTab(writeDocument("blanks.html", "").c_str(), 0), 0);
+    KyEditView* view = form->activeEdit;
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->editDocument(), nullptr);
+    for (const Case& c : cases) {
+        if (c.keep)
+            ui().flags3 |= interfaceclass::Flags3KeepTrailingBlanks;
+        else
+            ui().flags3 &= ~interfaceclass::Flags3KeepTrailingBlanks;
+        form->updateView(L::ViewEditorOnly);
+        view->editDocument()->setText(c.text);
+        view->setCursorOffsetRaw(view->editDocument()->length());
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Return);
+        EXPECT_EQ(KyWide::toUtf8(view->editDocument()->text()), KyWide::toUtf8(c.expected)) << c.keep;
+    }
 }
 
 TEST_F(ViewLayout, FullScreenGivesBackTheWindowAsItWas)

@@ -3,7 +3,9 @@
 // the real colour dialog puts the colour where the caret was, and after it and after each kind of
 // dialog (colour, find, replace, go to line, page setup, printer setup, print) the next keys go on
 // into the pane; closing the main window ends the program although a tip is still open, and
-// SIGTERM ends it as closing does. What the keys did is checked in the file on disk after Ctrl+S.
+// SIGTERM and SIGHUP end it as closing does; a pipe given to the editor is refused and the window
+// still answers.
+// What the keys did is checked in the file on disk after Ctrl+S.
 //
 // Every wait is for an event: a window appearing (xdotool search --sync), the window manager's
 // active window changing (xprop -spy), the file's folder changing, the program ending; the
@@ -18,6 +20,9 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <sys/stat.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -229,16 +234,41 @@ TEST_F(DialogFocusX, ClosingTheMainWindowEndsTheProgramWithATipOpen)
     EXPECT_EQ(editor.exitCode(), 0);
 }
 
-TEST_F(DialogFocusX, SigtermEndsTheProgramAsClosingItDoes)
+TEST_F(DialogFocusX, SigtermAndSighupEndTheProgramAsClosingItDoes)
 {
-    const QString window = start("page.html", "<p>page</p>");
-    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
-    editor.terminate();   // SIGTERM
-    ASSERT_TRUE(editor.waitForFinished(LimitMs));
-    EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit) << "not ended by the signal itself";
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const QString window = start("page.html", "<p>page</p>");
+        ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+        ::kill(static_cast<pid_t>(editor.processId()), signal);
+        ASSERT_TRUE(editor.waitForFinished(LimitMs));
+        EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit) << "not ended by the signal itself";
+        EXPECT_EQ(editor.exitCode(), 0);
+        for (const auto& entry : std::filesystem::directory_iterator(box.sandbox.path("home")))
+            EXPECT_NE(entry.path().filename().string().rfind("~qmv_", 0), 0u) << entry.path();
+    }
+}
+
+// A pipe without a writer would hold the window for ever: the editor refuses it at once, and then
+// answers the command-line processor's request to end.
+TEST_F(DialogFocusX, APipeIsRefusedAndTheWindowStillAnswers)
+{
+    const std::string pipe = box.sandbox.path("home") + "/pipe.html";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    editor.setProcessChannelMode(QProcess::ForwardedChannels);
+    editor.start(QStringLiteral(QMV_PROGRAM), {QStringLiteral("-quietstart"), QString::fromStdString(pipe)});
+    ASSERT_TRUE(editor.waitForStarted());
+    const QString refusal = showingWindow(QStringLiteral("^Quillmark: Cannot Open File$"));
+    ASSERT_FALSE(refusal.isEmpty()) << "the refusal did not show";
+    run("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), refusal});
+    keys({QStringLiteral("Return")});
+    QProcess quit;
+    quit.setProcessChannelMode(QProcess::ForwardedChannels);
+    quit.start(QStringLiteral(QMVCMD_PROGRAM), {QStringLiteral("-Q")});
+    ASSERT_TRUE(quit.waitForFinished(LimitMs));
+    EXPECT_EQ(quit.exitCode(), 0);
+    ASSERT_TRUE(editor.waitForFinished(LimitMs)) << "the editor did not end on -Q";
     EXPECT_EQ(editor.exitCode(), 0);
-    for (const auto& entry : std::filesystem::directory_iterator(box.sandbox.path("home")))
-        EXPECT_NE(entry.path().filename().string().rfind("~qmv_", 0), 0u) << entry.path();
 }
 
 }  // namespace

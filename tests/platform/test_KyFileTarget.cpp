@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "KyFile.h"
 #include "KyFileOps.h"
@@ -267,3 +269,100 @@ TEST_F(FileTarget, AClosedFileWaitsForItsCommitAndAnAbandonedOneLeavesNothing)
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     }
 }
+
+// A save that died leaves its temporary file under a name that says whose it is and whether its
+// content is whole; the next open finds it, puts a whole newer copy in place on request and knows
+// stale ones from a save still at work.
+TEST_F(FileTarget, ASaveThatDiedLeavesACopyTheNextOpenRecognises)
+{
+    const std::string page = write("page.html", "old");
+    EXPECT_TRUE(KyFileTarget::saveLeftovers(page).empty());
+
+    // Killed while writing: a part, held by its writer while it lives.
+    std::string part;
+    const int writing = KyFileTarget::createTemporaryBeside(page, part);
+    ASSERT_GE(writing, 0);
+    EXPECT_EQ(fs::path(part).filename().string().rfind(".page.html.qmpart-", 0), 0u) << part;
+    EXPECT_TRUE(KyFileTarget::saveLeftovers(page).empty()) << "a save at work is not a leftover";
+    ::close(writing);   // its writer is gone
+    std::vector<KyFileTarget::Leftover> found = KyFileTarget::saveLeftovers(page);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].path, part);
+    EXPECT_FALSE(found[0].whole);
+    EXPECT_FALSE(found[0].newer);
+    fs::remove(part);
+
+    // Killed after the content was complete, before the rename: a whole copy, newer than the file.
+    KyFile::SaveFile out;
+    ASSERT_TRUE(out.open(KyWide::fromUtf8(page).c_str(), false));
+    ASSERT_TRUE(KyFile::write(out.file(), "new", 3));
+    ASSERT_TRUE(out.close());
+    fs::last_write_time(page, fs::last_write_time(page) - std::chrono::seconds(10));
+    found = KyFileTarget::saveLeftovers(page);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(found[0].whole);
+    EXPECT_TRUE(found[0].newer);
+    EXPECT_EQ(fs::path(found[0].path).filename().string().rfind(".page.html.qmsave-", 0), 0u) << found[0].path;
+    // Another file's leftovers are not this one's.
+    EXPECT_TRUE(KyFileTarget::saveLeftovers(write("page.htm", "x")).empty());
+
+    // Put in place through a link, as the save would have done.
+    fs::create_symlink(page, path("link.html"));
+    ASSERT_TRUE(KyFileTarget::restoreLeftover(found[0], path("link.html")));
+    EXPECT_EQ(read(page), "new");
+    EXPECT_TRUE(fs::is_symlink(path("link.html")));
+    EXPECT_TRUE(KyFileTarget::saveLeftovers(page).empty());
+    out.abandon();   // the dead save's own rename would find nothing now
+    EXPECT_EQ(read(page), "new");
+
+    // A whole copy older than the file is stale.
+    ASSERT_TRUE(out.open(KyWide::fromUtf8(page).c_str(), false));
+    ASSERT_TRUE(KyFile::write(out.file(), "older", 5));
+    ASSERT_TRUE(out.close());
+    fs::last_write_time(page, fs::last_write_time(page) + std::chrono::seconds(10));
+    found = KyFileTarget::saveLeftovers(page);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(found[0].whole);
+    EXPECT_FALSE(found[0].newer);
+}
+
+TEST_F(FileTarget, ADocumentIsReadOnlyFromARegularFileAndWithinItsBound)
+{
+    ASSERT_EQ(::mkfifo(path("pipe.html").c_str(), 0600), 0);
+    struct Case {
+        std::string name;
+        uint64_t limit;
+        bool ok;
+        Kind kind;
+        int error;
+        const char16_t* reason;
+    };
+    const Case cases[] = {
+        {write("page.html", "<p>12345</p>"), 100, true, Kind::Regular, 0, u""},
+        {path("page.html"), 5, false, Kind::Regular, EFBIG, u"it is larger than 5 bytes"},
+        {path("pipe.html"), 100, false, Kind::Pipe, EINVAL, u"it is not a regular file but a named pipe"},
+        {"/dev/zero", 100, false, Kind::CharacterDevice, EINVAL, u"it is not a regular file but a character device"},
+        {folder.string(), 100, false, Kind::Folder, EISDIR, u"it is a folder"},
+        {path("missing.html"), 100, false, Kind::Missing, ENOENT, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> bytes;
+        Kind kind = Kind::Other;
+        errno = 0;
+        EXPECT_EQ(KyFile::readRegularFile(KyWide::fromUtf8(c.name).c_str(), c.limit, bytes, kind), c.ok);
+        EXPECT_EQ(kind, c.kind);
+        if (c.ok) {
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "<p>12345</p>");
+            continue;
+        }
+        EXPECT_EQ(errno, c.error);
+        EXPECT_TRUE(bytes.empty());
+        EXPECT_EQ(KyFile::refusalReason(kind, errno, c.limit), c.reason);
+    }
+    EXPECT_EQ(KyFile::refusalReason(Kind::Regular, EACCES), u"Permission denied");
+    EXPECT_EQ(KyFile::refusalReasonFor(KyWide::fromUtf8(path("pipe.html")).c_str()),
+              u"it is not a regular file but a named pipe");
+    EXPECT_EQ(KyFile::refusalReasonFor(KyWide::fromUtf8(path("page.html")).c_str()), u"");
+}
+
