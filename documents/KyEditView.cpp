@@ -271,6 +271,40 @@ void KyEditView::applyLook()
 
 // ---- commands ----
 
+void KyEditView::setWrapMode(WrapMode mode)
+{
+    wantedWrap = mode;
+    applyWrap();
+}
+
+void KyEditView::applyWrap()
+{
+    const WrapMode effective = isVisible() && viewport()->width() >= NarrowestWrap ? wantedWrap : WrapNone;
+    if (SendScintilla(SCI_GETWRAPMODE) != static_cast<long>(effective)) QsciScintilla::setWrapMode(effective);
+    // The control's own choice for a wrapping view keeps the layout of every line: for a large page
+    // hundreds of megabytes, built while the whole text is wrapped after the open.
+    if (SendScintilla(SCI_GETLAYOUTCACHE) != static_cast<long>(SC_CACHE_PAGE))
+        SendScintilla(SCI_SETLAYOUTCACHE, static_cast<unsigned long>(SC_CACHE_PAGE));
+}
+
+void KyEditView::showEvent(QShowEvent* event)
+{
+    QsciScintilla::showEvent(event);
+    applyWrap();
+}
+
+void KyEditView::hideEvent(QHideEvent* event)
+{
+    QsciScintilla::hideEvent(event);
+    applyWrap();
+}
+
+void KyEditView::resizeEvent(QResizeEvent* event)
+{
+    QsciScintilla::resizeEvent(event);
+    applyWrap();
+}
+
 void KyEditView::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier);

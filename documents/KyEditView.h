@@ -128,9 +128,20 @@ public:
     // A range with an end is styled now.
     void recolor(int start = 0, int end = -1) override;
 
+    // The wrap mode chosen for the view. The control wraps only while the view is shown and wider
+    // than NarrowestWrap: a view laid out at no width (a hidden pane) would wrap every line a
+    // character or two a row, in time that grows with the square of a line's length, and keep each
+    // line's layout. Wrapping keeps the layouts of the shown page only, not of every line.
+    void setWrapMode(WrapMode mode) override;
+    WrapMode wrapMode() const { return wantedWrap; }
+    static constexpr int NarrowestWrap = 120;   // pixels of the text area
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     KyEditDocument* shown = nullptr;
@@ -145,6 +156,9 @@ private:
     Look look;
     void applyLook();
     bool charFromCommand = false;
+    WrapMode wantedWrap = WrapNone;
+    // Gives the control the chosen wrap mode, or none while the view is hidden or too narrow.
+    void applyWrap();
     // The flash's background and text colour as last defined (-1 -1: hidden; -2: never defined).
     int32_t flashDefined[2] = {-2, -2};
     void runCommand(EditorCommand command, char16_t arg, const std::u16string& text);
