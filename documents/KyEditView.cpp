@@ -43,6 +43,9 @@ KyEditView::KyEditView(QWidget* parent) : QsciScintilla(parent)
     setUtf8(true);
     setAutoIndent(false);   // sedNewLine indents; the control's own would indent twice
     SendScintilla(SCI_SETBACKSPACEUNINDENTS, 1);
+    // No view shows annotations; while they are on (the control's default) a wrapping control lays
+    // out every line of a text it is handed, and again at each change of styles, to count the rows.
+    SendScintilla(SCI_ANNOTATIONSETVISIBLE, static_cast<unsigned long>(ANNOTATION_HIDDEN));
     SendScintilla(SCI_INDICSETSTYLE, HighlightIndicator, INDIC_STRAIGHTBOX);
     SendScintilla(SCI_INDICSETFORE, HighlightIndicator, QColor(0x00, 0xFF, 0x00));
     SendScintilla(SCI_INDICSETALPHA, HighlightIndicator, 120);
