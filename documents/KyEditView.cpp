@@ -86,6 +86,12 @@ void KyEditView::showDocument(KyEditDocument* document)
     if (shown == document) return;
     if (shown) shown->detachView(this);
     shown = document;
+    showText(document);
+    applyWrap();
+}
+
+void KyEditView::showText(KyEditDocument* document)
+{
     const WrapPause pause(*this);
     if (document) {
         setDocument(document->document());
@@ -285,7 +291,8 @@ void KyEditView::setWrapMode(WrapMode mode)
 
 void KyEditView::applyWrap()
 {
-    const WrapMode effective = isVisible() && viewport()->width() >= NarrowestWrap ? wantedWrap : WrapNone;
+    const bool wraps = isVisible() && viewport()->width() >= NarrowestWrap && SendScintilla(SCI_GETLENGTH) <= LargestWrapped;
+    const WrapMode effective = wraps ? wantedWrap : WrapNone;
     if (SendScintilla(SCI_GETWRAPMODE) != static_cast<long>(effective)) QsciScintilla::setWrapMode(effective);
     // The control's own choice for a wrapping view keeps the layout of every line: for a large page
     // hundreds of megabytes, built while the whole text is wrapped after the open.

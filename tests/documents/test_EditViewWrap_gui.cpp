@@ -1,7 +1,7 @@
 // Word wrap of an edit view on real controls offscreen: the chosen mode reaches the control only
 // while the view is shown and wide enough, so that a hidden or collapsed view never lays out a long
-// line a character or two a row; the view reports the chosen mode throughout, and a wrapping view
-// keeps the layouts of its shown page only.
+// line a character or two a row, nor a text too large to lay out whole after it is shown; the view
+// reports the chosen mode throughout, and a wrapping view keeps the layouts of its shown page only.
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -115,6 +115,38 @@ TEST(EditViewWrap, WrapFollowsTheViewBeingHiddenShownAndResized)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane.frame));
     pane.view->grab();
     EXPECT_EQ(pane.rows(), rows);
+}
+
+TEST(EditViewWrap, TextAboveTheLargestWrappedIsNotWrapped)
+{
+    Pane pane;
+    pane.view->setWrapMode(QsciScintilla::WrapWord);
+    pane.frame.resize(600, 300);
+    pane.frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane.frame));
+    EXPECT_EQ(pane.controlWrap(), QsciScintillaBase::SC_WRAP_WORD);
+
+    // Lines of 100 characters, one byte over the limit: a text read or reloaded into the document.
+    std::string large;
+    const std::string row = std::string(99, 'w') + "\n";
+    while (large.size() + row.size() <= static_cast<size_t>(KyEditView::LargestWrapped)) large += row;
+    large.append(static_cast<size_t>(KyEditView::LargestWrapped) + 1 - large.size(), 'w');
+    pane.doc.setUtf8(large.data(), large.size());
+    EXPECT_EQ(pane.controlWrap(), QsciScintillaBase::SC_WRAP_NONE);
+    EXPECT_EQ(pane.view->wrapMode(), QsciScintilla::WrapWord);
+
+    // Shown afresh in a view, the same.
+    KyEditView other(&pane.frame);
+    other.setWrapMode(QsciScintilla::WrapWord);
+    other.resize(600, 300);
+    other.show();
+    other.showDocument(&pane.doc);
+    EXPECT_EQ(other.SendScintilla(QsciScintillaBase::SCI_GETWRAPMODE), QsciScintillaBase::SC_WRAP_NONE);
+
+    large.pop_back();
+    pane.doc.setUtf8(large.data(), large.size());
+    EXPECT_EQ(pane.controlWrap(), QsciScintillaBase::SC_WRAP_WORD) << "at the limit";
+    EXPECT_EQ(other.SendScintilla(QsciScintillaBase::SCI_GETWRAPMODE), QsciScintillaBase::SC_WRAP_WORD);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // A minified page (its markup on one line) opened as the user does, in the real window offscreen:
 // the pane that shows it wraps the line in as many rows as its width needs, the hidden second pane
 // showing the same document lays nothing out a character or two a row (work that grows with the
-// square of the line's length), the second pane wraps once the split view shows it, and typing on
-// the line edits it.
+// square of the line's length), the second pane wraps once the split view shows it, typing on the
+// line edits it, and F6 through the engine reports an error in the middle of the line.
 #include "MainWindowTestSupport.h"
 
 #include "KyEditDocument.h"
+#include "KyResultsViews.h"
+#include "QXEWrappers.h"
+#include "TResultsWindow.h"
+#include "msginfoclass.h"
 #include "KyEditView.h"
 #include "KyViewLayout.h"
 #include "fileinfoclass.h"
@@ -18,13 +22,15 @@
 
 namespace {
 
-// A page of about `bytes` on one line.
+// A page of about `bytes` on one line, with an unknown element half-way.
 std::string minifiedPage(size_t bytes)
 {
     std::string out = "<!DOCTYPE html><html lang=\"en\"><head><title>Minified</title></head><body>";
-    for (int n = 0; out.size() < bytes; ++n)
+    for (int n = 0; out.size() < bytes; ++n) {
+        if (out.size() >= bytes / 2 && out.size() < bytes / 2 + 200) out += "<zz>unknown</zz>";
         out += "<div class=\"row\" id=\"r" + std::to_string(n) + "\"><p>Row <b>" + std::to_string(n)
                + "</b> of a page, with <a href=\"page.html#r" + std::to_string(n) + "\">a link</a> &amp; text.</p></div>";
+    }
     return out + "</body></html>";
 }
 
@@ -34,6 +40,8 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
+        // The engine library itself, for F6.
+        program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
         showForm();
         if (HasFatalFailure()) return;
         program->runtime.startupComplete = 1;
@@ -98,6 +106,26 @@ TEST_F(LongLineOpen, TypingOnTheLineEditsIt)
     EXPECT_EQ(document->editDoc->textRange(at, at + 3), u"xyz");
     EXPECT_TRUE(document->editDoc->isModified());
     expectWrappedByWidth(view, "after typing");
+}
+
+TEST_F(LongLineOpen, F6ReportsTheErrorInTheMiddleOfTheLine)
+{
+    ASSERT_TRUE(program->runtime.isEngineLoaded());
+    program->interfaceRecord->setDefaultJobSubtype(0);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->LMDEdit1->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(form->LMDEdit1, Qt::Key_F6);
+    ASSERT_GE(document->results, 0) << "F6 validated the page";
+    EXPECT_GE(QXEGetIntegerEZ(document->results, QXEResultIntErrors), 1) << "<zz>";
+    KyResultsViews& views = form->resultsWindow->views;
+    ASSERT_GT(views.resultsList->model()->rowCount(), 0);
+    const auto* first = static_cast<const msginfoclass*>(KyResultsViews::rowData(views.resultsList->model()->index(0, 0)));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->line, 1);
+    EXPECT_EQ(first->type, QXETypeError);
+    form->LMDEdit1->grab();
+    expectWrappedByWidth(form->LMDEdit1, "after F6");
 }
 
 }  // namespace
