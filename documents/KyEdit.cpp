@@ -2,6 +2,8 @@
 // the hand-off of a document to line stores and engine jobs.
 #include "KyEdit.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLineEdit>
@@ -195,8 +197,12 @@ bool isEmpty(QObject* control)
     if (KyEditView* view = asView(control)) {
         KyEditDocument* document = view->editDocument();
         if (!document) return true;
-        for (int64_t i = 0; i < document->lineCount(); ++i)
-            if (!isBlank(document->line(i))) return false;
+        // Asked on every idle pass: a piece at a time, so that a text stops at its first
+        // non-blank character instead of copying whole lines (a minified page is one line).
+        constexpr int64_t Piece = 4096;
+        const int64_t length = document->length();
+        for (int64_t at = 0; at < length; at += Piece)
+            if (!isBlank(document->textRange(at, std::min(length, at + Piece)))) return false;
         return true;
     }
     if (QPlainTextEdit* memo = asMemo(control)) return isBlank(memo->toPlainText().toStdU16String());

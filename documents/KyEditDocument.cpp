@@ -385,6 +385,7 @@ void KyEditDocument::setUtf8(const char* data, size_t size)
     changedInUpdate = false;
     changed();
     setModified(false);
+    for (KyEditView* view : shownIn) view->refreshWrap();
 }
 
 void KyEditDocument::setText(const std::u16string& text)

@@ -52,6 +52,12 @@ KyEditView::KyEditView(QWidget* parent) : QsciScintilla(parent)
     setUtf8(true);
     setAutoIndent(false);   // sedNewLine indents; the control's own would indent twice
     SendScintilla(SCI_SETBACKSPACEUNINDENTS, 1);
+    // No view shows annotations; while they are on (the control's default) a wrapping control lays
+    // out every line of a text it is handed, and again at each change of styles, to count the rows.
+    SendScintilla(SCI_ANNOTATIONSETVISIBLE, static_cast<unsigned long>(ANNOTATION_HIDDEN));
+    // Widths of short runs of text in one style are kept and measured once: markup repeats its
+    // tags and attribute names, and a long line is measured again whole at each edit on it.
+    SendScintilla(SCI_SETPOSITIONCACHE, 16384UL);
     SendScintilla(SCI_INDICSETSTYLE, HighlightIndicator, INDIC_STRAIGHTBOX);
     SendScintilla(SCI_INDICSETFORE, HighlightIndicator, QColor(0x00, 0xFF, 0x00));
     SendScintilla(SCI_INDICSETALPHA, HighlightIndicator, 120);
@@ -89,6 +95,12 @@ void KyEditView::showDocument(KyEditDocument* document)
     if (shown == document) return;
     if (shown) shown->detachView(this);
     shown = document;
+    showText(document);
+    applyWrap();
+}
+
+void KyEditView::showText(KyEditDocument* document)
+{
     const WrapPause pause(*this);
     if (document) {
         setDocument(document->document());
@@ -279,6 +291,41 @@ void KyEditView::applyLook()
 }
 
 // ---- commands ----
+
+void KyEditView::setWrapMode(WrapMode mode)
+{
+    wantedWrap = mode;
+    applyWrap();
+}
+
+void KyEditView::applyWrap()
+{
+    const bool wraps = isVisible() && viewport()->width() >= NarrowestWrap && SendScintilla(SCI_GETLENGTH) <= LargestWrapped;
+    const WrapMode effective = wraps ? wantedWrap : WrapNone;
+    if (SendScintilla(SCI_GETWRAPMODE) != static_cast<long>(effective)) QsciScintilla::setWrapMode(effective);
+    // The control's own choice for a wrapping view keeps the layout of every line: for a large page
+    // hundreds of megabytes, built while the whole text is wrapped after the open.
+    if (SendScintilla(SCI_GETLAYOUTCACHE) != static_cast<long>(SC_CACHE_PAGE))
+        SendScintilla(SCI_SETLAYOUTCACHE, static_cast<unsigned long>(SC_CACHE_PAGE));
+}
+
+void KyEditView::showEvent(QShowEvent* event)
+{
+    QsciScintilla::showEvent(event);
+    applyWrap();
+}
+
+void KyEditView::hideEvent(QHideEvent* event)
+{
+    QsciScintilla::hideEvent(event);
+    applyWrap();
+}
+
+void KyEditView::resizeEvent(QResizeEvent* event)
+{
+    QsciScintilla::resizeEvent(event);
+    applyWrap();
+}
 
 void KyEditView::keyPressEvent(QKeyEvent* event)
 {

@@ -133,9 +133,26 @@ public:
     // A range with an end is styled now.
     void recolor(int start = 0, int end = -1) override;
 
+    // The wrap mode chosen for the view. The control wraps only while the view is shown and wider
+    // than NarrowestWrap: a view laid out at no width (a hidden pane) would wrap every line a
+    // character or two a row, in time that grows with the square of a line's length, and keep each
+    // line's layout. Nor does it wrap a text above LargestWrapped bytes: wrapping lays out every
+    // line of the text after it is shown (to count its rows), some seconds of a processor per ten
+    // megabytes, where an unwrapped view lays out the lines it shows. Wrapping keeps the layouts
+    // of the shown page only, not of every line.
+    void setWrapMode(WrapMode mode) override;
+    WrapMode wrapMode() const { return wantedWrap; }
+    static constexpr int NarrowestWrap = 120;          // pixels of the text area
+    static constexpr long LargestWrapped = 8L << 20;   // bytes of the shown text
+    // Wrapping follows the text's size again (the document calls it when it replaces its text).
+    void refreshWrap() { applyWrap(); }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     KyEditDocument* shown = nullptr;
@@ -150,6 +167,11 @@ private:
     Look look;
     void applyLook();
     bool charFromCommand = false;
+    WrapMode wantedWrap = WrapNone;
+    // Gives the control the chosen wrap mode, or none while the view is hidden or too narrow.
+    void applyWrap();
+    // showDocument's work: the control takes the text, its line ends and the schemes.
+    void showText(KyEditDocument* document);
     // The flash's background and text colour as last defined (-1 -1: hidden; -2: never defined).
     int32_t flashDefined[2] = {-2, -2};
     void runCommand(EditorCommand command, char16_t arg, const std::u16string& text);

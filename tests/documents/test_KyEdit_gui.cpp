@@ -445,6 +445,30 @@ TEST(KyEditDispatch, ControlsItDoesNotServeRaiseTheirNumbers)
     EXPECT_FALSE(KyEdit::getDefaultFontName_Memo().empty());
 }
 
+TEST(KyEditStores, EmptyMeansOnlyBlanksWhateverTheLength)
+{
+    const std::u16string blanks(10000, u' ');
+    const struct {
+        const char* name;
+        std::u16string text;
+        bool empty;
+    } cases[] = {
+        {"no text", u"", true},
+        {"line ends and tabs", u"\r\n\t\r\n", true},
+        {"a long blank line with a wide space", blanks + u"\u2003" + blanks, true},
+        {"a character after a long blank line", blanks + blanks + u"x", false},
+        {"a character at the start of a long line", u"x" + blanks, false},
+        {"a no-break space", blanks + u"\u00A0", false},
+    };
+    KyEditDocument doc;
+    KyEditView view;
+    view.showDocument(&doc);
+    for (const auto& c : cases) {
+        doc.setText(c.text);
+        EXPECT_EQ(KyEdit::isEmpty(&view), c.empty) << c.name;
+    }
+}
+
 TEST(KyEditStores, TypeSniffingCopiesAtMost25Lines)
 {
     KyEditDocument doc;
