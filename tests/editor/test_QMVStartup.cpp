@@ -241,14 +241,15 @@ TEST(ProgramSettings, AStoreLockedByAStuckProgramCostsTheStartOneBusyTimeOut)
         int code = 2;
         try {
             sandbox.make();
-            code = 0;
+            // One busy time-out, not one per value.
+            code = KySettingsStore::busyTimeOutsWaited() == 1 ? 0 : 10 + KySettingsStore::busyTimeOutsWaited();
         } catch (...) {
         }
         ::_exit(code);
     }
     const auto [status, seconds] = endStart(editor, holder, ready, start);
-    EXPECT_LT(seconds, 10.0) << "one busy time-out, not one per value";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_LT(seconds, 30.0) << "a hang guard";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit status 10 + busy time-outs: " << status;
     // Nothing was written back that run.
     KySettingsStore after(file);
     EXPECT_FALSE(after.keyExists(HKEY_CURRENT_USER, u"Software\\Brightfold\\Quillmark v4"));
@@ -287,11 +288,13 @@ TEST(ProgramSettings, AStoreLockedForReadersStartsOnTheDefaultsAfterOneShortWait
         int code = 2;
         try {
             code = sandbox.make().readRegistryInfo() ? 0 : 3;
+            // One wait, not one per opening.
+            if (code == 0 && KySettingsStore::busyTimeOutsWaited() != 1) code = 10 + KySettingsStore::busyTimeOutsWaited();
         } catch (...) {
         }
         ::_exit(code);
     }
     const auto [status, seconds] = endStart(editor, holder, ready, start);
-    EXPECT_LT(seconds, 4.0) << "one short wait, not one per opening";
+    EXPECT_LT(seconds, 30.0) << "a hang guard";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the settings were read as far as they could be";
 }

@@ -1,0 +1,84 @@
+// The real task dialog answering the boxes of a test, driven by keys as a user presses them: each
+// box shown while a TaskDialogKeys lives is the editor's own dialog, and the next scripted key
+// (Return, Escape, an access key with Alt) goes to it once it is the active modal window. What each
+// box was, and which button it answered, are kept. A box that gets no key is closed after ten
+// seconds (a hang guard; the test fails), and a key that leaves the box open is
+// followed by the next scripted one.
+#pragma once
+
+#include "KyMessageBox.h"
+#include "KyTaskDialogQt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <utility>
+#include <vector>
+
+namespace coretest {
+
+class TaskDialogKeys {
+public:
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    };
+    struct Shown {
+        KyMessageBoxContent box;   // as shown, before the answer
+        int answer = 0;
+    };
+
+    TaskDialogKeys()
+    {
+        previous = KyMessageBoxSetHandler([this](KyMessageBoxContent& box) { return show(box); });
+    }
+    ~TaskDialogKeys() { KyMessageBoxSetHandler(previous); }
+    TaskDialogKeys(const TaskDialogKeys&) = delete;
+    TaskDialogKeys& operator=(const TaskDialogKeys&) = delete;
+
+    // Keys for the boxes to come, in order: one per box, or several where a key leaves it open.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { keys.push_back({key, modifiers}); }
+    // An access key ("&Save": Alt+S).
+    void access(Qt::Key key) { press(key, Qt::AltModifier); }
+
+    std::vector<Shown> shown;
+    // Keys that found a box still open after them (Escape where the box cannot be closed).
+    int keysLeftOpen = 0;
+
+private:
+    int show(KyMessageBoxContent& box)
+    {
+        shown.push_back({box, 0});
+        const size_t index = shown.size() - 1;
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<KyTaskDialogQt*>(QApplication::activeModalWidget());
+            if (++ticks > 1000) {
+                if (dialog && dialog->isVisible()) {
+                    ADD_FAILURE() << "a box waited ten seconds for a key";
+                    dialog->done(QDialog::Rejected);
+                }
+                return;
+            }
+            if (!dialog || !dialog->isVisible() || QApplication::activeWindow() != dialog || keys.empty()) return;
+            const Key key = keys.front();
+            keys.pop_front();
+            QTest::keyClick(dialog, key.key, key.modifiers);
+            if (QApplication::activeModalWidget() == dialog && dialog->isVisible()) ++keysLeftOpen;
+        });
+        timer.start();
+        shown[index].answer = KyTaskDialogQt::showModal(box);
+        return shown[index].answer;
+    }
+
+    KyMessageBoxHandler previous;
+    std::deque<Key> keys;
+};
+
+}  // namespace coretest
