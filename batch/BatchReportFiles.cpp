@@ -134,7 +134,7 @@ bool ReportPageClass::begin(StrStore& error)
         }
     }
     // UTF-8 with a byte-order mark.
-    return writeOut(error, 0x88);
+    return writeOut(error, FileStore::SaveUtf8 | FileStore::SaveClearLines);
 }
 
 bool ReportPageClass::write(StrStore& error)
@@ -143,7 +143,7 @@ bool ReportPageClass::write(StrStore& error)
         if (out) out->lines.clear();
         return true;
     }
-    return writeOut(error, 0x8C);
+    return writeOut(error, FileStore::SaveUtf8 | FileStore::SaveClearLines | FileStore::SaveAppend);
 }
 
 bool ReportPageClass::writeOut(StrStore& error, unsigned int flags)
@@ -470,7 +470,7 @@ StrStore& BatchWizardJobClass::getReportPage_Work(StrStore& out, int64_t page, u
 {
     const bool further = page <= PageMasterLinks && page >= PageByMessage;
     const size_t index = further ? static_cast<size_t>(-page - 2) : 0;
-    if ((flags & 0x4) && currentReportPage == PageOneFile && further) {
+    if ((flags & PageOneFileAnchors) && currentReportPage == PageOneFile && further) {
         out.setString(PageAnchors[index]);
         return out;
     }

@@ -1124,10 +1124,12 @@ KySettingsValue KySettingsRegistry::readTyped(std::u16string_view name)
     return value;
 }
 
-static KySettingsError wrongType(std::u16string_view name)
+namespace {
+KySettingsError wrongType(std::u16string_view name)
 {
     return KySettingsError("invalid data type for " + KyWide::toUtf8(name));
 }
+}  // namespace
 
 bool KySettingsRegistry::ReadValue(std::u16string_view name, KySettingsValue& out)
 {

@@ -194,7 +194,8 @@ TEST_F(CommandLine, ALineThatCannotBePostedIsReported)
 
 // Waits at most 30 s for the child that starts the program, then ends the child holding the lock
 // and closes their pipe: the program's wait status and the seconds it took.
-static std::pair<int, double> endStart(pid_t editor, pid_t holder, int ready[2], std::chrono::steady_clock::time_point start)
+namespace {
+std::pair<int, double> endStart(pid_t editor, pid_t holder, int ready[2], std::chrono::steady_clock::time_point start)
 {
     int status = -1;
     while (::waitpid(editor, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
@@ -210,6 +211,7 @@ static std::pair<int, double> endStart(pid_t editor, pid_t holder, int ready[2],
     ::close(ready[1]);
     return {status, seconds};
 }
+}  // namespace
 
 TEST(ProgramSettings, AStoreLockedByAStuckProgramCostsTheStartOneBusyTimeOut)
 {
