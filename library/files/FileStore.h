@@ -136,16 +136,6 @@ public:
     // Save flags: 0x1 UTF-16 LE; 0x2 ANSI; 0x4 append without a mark; 0x8 UTF-8; 0x10 UTF-16 BE;
     // 0x20 a code page 0 store as UTF-8; 0x40 a code page 0 store as UTF-16 LE; 0x80 delete the
     // lines after writing; 0x100 never a mark; 0x200 a code page 0 store as UTF-8 without a mark.
-    static constexpr unsigned int SaveUtf16LE = 0x1;
-    static constexpr unsigned int SaveAnsi = 0x2;
-    static constexpr unsigned int SaveAppend = 0x4;
-    static constexpr unsigned int SaveUtf8 = 0x8;
-    static constexpr unsigned int SaveUtf16BE = 0x10;
-    static constexpr unsigned int SaveUnmarkedAsUtf8 = 0x20;
-    static constexpr unsigned int SaveUnmarkedAsUtf16LE = 0x40;
-    static constexpr unsigned int SaveClearLines = 0x80;
-    static constexpr unsigned int SaveNeverMark = 0x100;
-    static constexpr unsigned int SaveUnmarkedAsUtf8NoMark = 0x200;
     // eol null means "\r\n". A failure keeps the old file and answers -1.
     int writeFile(const KyStuff::StringBase& path, const char16_t* eol, unsigned int flags);
     int writeFile(std::FILE* file, const char16_t* eol, unsigned int flags);
