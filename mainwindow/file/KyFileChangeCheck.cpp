@@ -9,6 +9,7 @@
 #include "prgclass.h"
 #include "prgconfigclass.h"
 
+#include "KyEditDocument.h"
 #include "fileinfoclass.h"
 
 #include "KyFileFeature.h"
