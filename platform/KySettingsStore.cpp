@@ -479,12 +479,15 @@ void KySettingsStore::beginWriting()
         sqlite3_reset(s);
         if (rc == SQLITE_DONE) return;
         if ((rc & 0xFF) != SQLITE_BUSY) fail(Sql);
+        if (waitsForLocks) ++busyTimeOutsCount;
         const unsigned now = committedVersion();
         if (now == version) break;
         version = now;
     }
     if ((rc & 0xFF) == SQLITE_BUSY) {
         writesGivenUp = true;
+        // Counted above, turn by turn.
+        waitsForLocks = false;
         reportOnce("another program holds the settings file " + path + " locked",
                    "The settings read so far are used, and nothing is written back until the program starts again");
     }

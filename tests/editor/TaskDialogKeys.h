@@ -58,7 +58,7 @@ private:
         QTimer timer;
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<KyTaskDialogQt*>(QApplication::activeModalWidget());
+            auto* dialog = dynamic_cast<KyTaskDialogQt*>(QApplication::activeModalWidget());
             if (++ticks > 1000) {
                 if (dialog && dialog->isVisible()) {
                     ADD_FAILURE() << "a box waited ten seconds for a key";
