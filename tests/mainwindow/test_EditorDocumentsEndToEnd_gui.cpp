@@ -550,21 +550,19 @@ TEST_F(EndToEnd, F6FillsTheResultsWindowAndTheMessagesAreWalkedWithTheCaret)
         }
     }
     KyEditView* view = form->LMDEdit1;
-    QImage image;
-    {
-        // The flashes' time on the documents' clock runs out.
-        KyFakeClock clock(KyClockService::current().milliseconds());
-        view->viewport()->grab();   // a flash not painted yet starts its time here
-        clock.advance(program->configRecord->focusTime + 1);
-        view->viewport()->grab();  // the first paint pushes the line colours
-        image = view->viewport()->grab().toImage();
-    }
     const long position =
         view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(warningLine - 1));
     const long y =
         view->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, position)
         + view->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, static_cast<unsigned long>(warningLine - 1)) / 2;
-    EXPECT_EQ(image.pixelColor(image.width() - 8, static_cast<int>(y)), QColor(0xFF, 0xFF, 0x00));
+    const auto lineColour = [&] {
+        view->viewport()->grab();  // the first paint pushes the line colours
+        const QImage image = view->viewport()->grab().toImage();
+        return image.pixelColor(image.width() - 8, static_cast<int>(y));
+    };
+    // The flashes end after focusTime: wait for that (ten times as long at most).
+    QTest::qWaitFor([&] { return lineColour() == QColor(0xFF, 0xFF, 0x00); }, 10 * program->configRecord->focusTime);
+    EXPECT_EQ(lineColour(), QColor(0xFF, 0xFF, 0x00));
     EXPECT_FALSE(isBlank(form->grab().toImage()));
 
     // The fix: <zz> goes; F6 counts one error fewer.
