@@ -53,6 +53,7 @@ private:
     int show(KyMessageBoxContent& box)
     {
         shown.push_back({box, 0});
+        keyed = nullptr;
         const size_t index = shown.size() - 1;
         int ticks = 0;
         QTimer timer;
@@ -67,10 +68,17 @@ private:
                 return;
             }
             if (!dialog || !dialog->isVisible() || QApplication::activeWindow() != dialog || keys.empty()) return;
+            // An access key clicks its button from a timer of the event loop (animateClick): the box
+            // that got a key gets the next one only when it is still open fifty turns later.
+            if (dialog == keyed) {
+                if (++turnsSinceKey < 50) return;
+                ++keysLeftOpen;
+            }
             const Key key = keys.front();
             keys.pop_front();
+            keyed = dialog;
+            turnsSinceKey = 0;
             QTest::keyClick(dialog, key.key, key.modifiers);
-            if (QApplication::activeModalWidget() == dialog && dialog->isVisible()) ++keysLeftOpen;
         });
         timer.start();
         shown[index].answer = KyTaskDialogQt::showModal(box);
@@ -79,6 +87,8 @@ private:
 
     KyMessageBoxHandler previous;
     std::deque<Key> keys;
+    QWidget* keyed = nullptr;   // compared only: the box that got the last key
+    int turnsSinceKey = 0;
 };
 
 }  // namespace coretest
