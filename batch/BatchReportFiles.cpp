@@ -103,6 +103,11 @@ bool commitFile(KyFile::SaveFile& file, StrStore& error, bool close = false)
     return false;
 }
 
+// FileStore::writeFile's flags: UTF-8 (0x8), the lines emptied after writing (0x80), appended
+// without a mark (0x4).
+constexpr unsigned int WriteUtf8 = 0x88;
+constexpr unsigned int WriteAppendUtf8 = 0x8C;
+
 // Writes out's lines into file (then empties out); false with the reason when that failed.
 bool writeLines(FileStore& out, KyFile::SaveFile& file, unsigned int flags, StrStore& error)
 {
@@ -134,7 +139,7 @@ bool ReportPageClass::begin(StrStore& error)
         }
     }
     // UTF-8 with a byte-order mark.
-    return writeOut(error, 0x88);
+    return writeOut(error, WriteUtf8);
 }
 
 bool ReportPageClass::write(StrStore& error)
@@ -143,7 +148,7 @@ bool ReportPageClass::write(StrStore& error)
         if (out) out->lines.clear();
         return true;
     }
-    return writeOut(error, 0x8C);
+    return writeOut(error, WriteAppendUtf8);
 }
 
 bool ReportPageClass::writeOut(StrStore& error, unsigned int flags)
@@ -470,7 +475,7 @@ StrStore& BatchWizardJobClass::getReportPage_Work(StrStore& out, int64_t page, u
 {
     const bool further = page <= PageMasterLinks && page >= PageByMessage;
     const size_t index = further ? static_cast<size_t>(-page - 2) : 0;
-    if ((flags & 0x4) && currentReportPage == PageOneFile && further) {
+    if ((flags & PageOneFileAnchors) && currentReportPage == PageOneFile && further) {
         out.setString(PageAnchors[index]);
         return out;
     }

@@ -8,6 +8,15 @@
 
 namespace {
 
+using Target = BatchWizTargetClass;
+// The kind bits of a request, handed to the new target as they are.
+constexpr unsigned int KindBits = Target::KindProbe | Target::KindWebOrigin | Target::KindFile | Target::KindFolder
+                                  | Target::KindURL | Target::KindSubfolders;
+// Kinds that put the target into the list; the first two are checked for duplicates always.
+constexpr unsigned int ListedKinds = Target::KindProbe | Target::KindWebOrigin | Target::KindFile | Target::KindFolder
+                                     | Target::KindURL;
+constexpr unsigned int AlwaysCheckedKinds = Target::KindProbe | Target::KindWebOrigin;
+
 void refresh(BatchWizTargetClass& target, unsigned int mode)
 {
     if (target.extra && target.extra->view) target.extra->view->updateListView(target, mode);
@@ -21,15 +30,15 @@ BatchWizTargetClass* BatchWizardJobClass::addTarget(BatchWizardJobClass* job, Ba
     if (!list || !data) return nullptr;
     std::unique_ptr<BatchWizTargetClass> made(
         BatchWizTargetClass::getNewTarget(job, data, nullptr,
-                                          (flags & 0x7e) | BatchWizTargetClass::KindDefaultLimitTo
+                                          (flags & KindBits) | BatchWizTargetClass::KindDefaultLimitTo
                                               | ((flags & AddNoWindow) ? BatchWizTargetClass::KindNoRow : 0)));
     if (!made) return nullptr;
     BatchWizTargetClass& target = *made;
     const bool window = !(flags & AddNoWindow);
     bool exists = false;
     bool inserted = false;
-    if (flags & 0x3e) {
-        const bool check = (flags & 0x6) || !(flags & AddNoDuplicateCheck);
+    if (flags & ListedKinds) {
+        const bool check = (flags & AlwaysCheckedKinds) || !(flags & AddNoDuplicateCheck);
         exists = check && list->searchBinary2(&target, BatchWizTargetClass::sortFunction) >= 0;
         // A new request from the web dialog goes through its properties first; a cancel drops it.
         if (!exists && window && (flags & AddAskProperties) && (target.flags & BatchWizTargetClass::FlagURL))

@@ -1287,7 +1287,8 @@ std::string chooseFile(QXEOwner owner, bool save, const char* title, const char*
 
 // The dialogs library and the loaded configuration a dialog of the engine works on; without either,
 // `failure` holds the entry point's answer (no dialogs where they are switched off: 0).
-static std::shared_ptr<Config> dialogConfiguration(QXEOwner owner, int64_t configuration, const Dialogs*& d, int32_t& failure)
+namespace {
+std::shared_ptr<Config> dialogConfiguration(QXEOwner owner, int64_t configuration, const Dialogs*& d, int32_t& failure)
 {
     failure = QXEFailBadHandle;
     if (!handles().config(configuration))
@@ -1300,6 +1301,7 @@ static std::shared_ptr<Config> dialogConfiguration(QXEOwner owner, int64_t confi
     loadOnce(owner, configuration);
     return handles().config(configuration);
 }
+}  // namespace
 
 int32_t impl_QXEOpenConfigurationEditor(QXEOwner owner, int64_t configuration, int32_t)
 {

@@ -144,7 +144,8 @@ std::u16string KyMessageBoxLiteral(const std::u16string& text)
     return out;
 }
 
-static std::u16string runsAsText(const std::vector<KyMessageBoxTextRun>& runs)
+namespace {
+std::u16string runsAsText(const std::vector<KyMessageBoxTextRun>& runs)
 {
     std::u16string out;
     for (const KyMessageBoxTextRun& run : runs) {
@@ -153,6 +154,7 @@ static std::u16string runsAsText(const std::vector<KyMessageBoxTextRun>& runs)
     }
     return out;
 }
+}  // namespace
 
 std::u16string KyMessageBoxLinksAsText(const std::u16string& text)
 {

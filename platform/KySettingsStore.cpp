@@ -28,6 +28,8 @@ constexpr int BusyTimeoutMs = 2000;
 
 // Set once an operation of this process waited a whole busy time-out for another program's lock.
 std::atomic<bool> lockedOut{false};
+// Busy time-outs this process has waited out in all.
+std::atomic<int> busyTimeOutsCount{0};
 
 bool isBusy(int code)
 {
@@ -333,7 +335,8 @@ KySettingsStore::~KySettingsStore()
 
 void KySettingsStore::initialise(const FileHeader& header)
 {
-    sqlite3_busy_timeout(db, lockedOut ? 0 : BusyTimeoutMs);
+    waitsForLocks = !lockedOut;
+    sqlite3_busy_timeout(db, waitsForLocks ? BusyTimeoutMs : 0);
     sqlite3_extended_result_codes(db, 1);
     // A file that shows damage (cut short, overwritten) is named and left as it is. The header
     // only raises the suspicion: a checkpoint of another process may be growing the file.
@@ -405,7 +408,7 @@ void KySettingsStore::initialise(const FileHeader& header)
 void KySettingsStore::enterWalMode()
 {
     static constexpr const char* Sql = "PRAGMA journal_mode=WAL";
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockedOut ? 0 : BusyTimeoutMs);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitsForLocks ? BusyTimeoutMs : 0);
     for (;;) {
         sqlite3_stmt* s = statement(Sql);
         int rc;
@@ -476,12 +479,15 @@ void KySettingsStore::beginWriting()
         sqlite3_reset(s);
         if (rc == SQLITE_DONE) return;
         if ((rc & 0xFF) != SQLITE_BUSY) fail(Sql);
+        if (waitsForLocks) ++busyTimeOutsCount;
         const unsigned now = committedVersion();
         if (now == version) break;
         version = now;
     }
     if ((rc & 0xFF) == SQLITE_BUSY) {
         writesGivenUp = true;
+        // Counted above, turn by turn.
+        waitsForLocks = false;
         reportOnce("another program holds the settings file " + path + " locked",
                    "The settings read so far are used, and nothing is written back until the program starts again");
     }
@@ -567,6 +573,8 @@ void KySettingsStore::fail(const char* what)
     if (isDamage(code)) reportOnce("the settings file " + path + " is damaged");
     if (isBusy(code)) {
         // Waited once: the rest of the run waits for the lock no more.
+        if (waitsForLocks) ++busyTimeOutsCount;
+        waitsForLocks = false;
         lockedOut = true;
         sqlite3_busy_timeout(db, 0);
         writesGivenUp = true;
@@ -1119,10 +1127,12 @@ KySettingsValue KySettingsRegistry::readTyped(std::u16string_view name)
     return value;
 }
 
-static KySettingsError wrongType(std::u16string_view name)
+namespace {
+KySettingsError wrongType(std::u16string_view name)
 {
     return KySettingsError("invalid data type for " + KyWide::toUtf8(name));
 }
+}  // namespace
 
 bool KySettingsRegistry::ReadValue(std::u16string_view name, KySettingsValue& out)
 {
@@ -1266,4 +1276,9 @@ void KySettingsRegistry::RenameValue(std::u16string_view oldName, std::u16string
 {
     requireWritable();
     db->renameValue(root, current, oldName, newName);
+}
+
+int KySettingsStore::busyTimeOutsWaited()
+{
+    return busyTimeOutsCount.load();
 }

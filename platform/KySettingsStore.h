@@ -92,6 +92,9 @@ public:
     // Whether this process has said that its settings cannot be kept (a refused folder, a damaged
     // or locked file): it then goes on with the defaults and the settings read so far.
     static bool cannotBeKept();
+    // How many busy time-outs this process has waited out for another program's lock: one at most
+    // in a run, however many operations meet the lock.
+    static int busyTimeOutsWaited();
 
     const std::string& file() const { return path; }
     void setDefaultsWritable(bool on) { defaultsWritable = on; }
@@ -221,6 +224,7 @@ private:
     bool defaultsWritable = false;
     bool writing = false;   // prepareWriting has run
     bool writesGivenUp = false;   // a write found the file locked: the connection writes nothing more
+    bool waitsForLocks = true;    // the connection has its busy time-out (none once locked out)
     // Key ids by root and path as given, valid while the file's data version is keyIdsVersion.
     std::unordered_map<std::u16string, int64_t> keyIds;
     unsigned keyIdsVersion = 0;

@@ -69,6 +69,7 @@ struct Player {
     std::thread thread;            // the sound started with PlayAsync
     std::atomic<uint64_t> generation{0};
     std::atomic<int> active{0};
+    std::atomic<uint64_t> rounds{0};   // of the sound playing or played last
     std::string device = "default";
 };
 
@@ -122,8 +123,10 @@ void playOn(const Alsa& alsa, snd_pcm_t* pcm, std::shared_ptr<const Sound> sound
     const snd_pcm_uframes_t frames = f.dataBytes / f.frameBytes;
     const snd_pcm_uframes_t chunk = std::max<snd_pcm_uframes_t>(f.rate / 20, 1);
     bool failed = false;
+    p.rounds = 0;
     do {
-        for (snd_pcm_uframes_t at = 0; at < frames && !failed && p.generation == generation;) {
+        snd_pcm_uframes_t at = 0;
+        while (at < frames && !failed && p.generation == generation) {
             snd_pcm_sframes_t written = alsa.writei(pcm, samples + at * f.frameBytes, std::min(chunk, frames - at));
             if (written < 0) written = alsa.recover(pcm, static_cast<int>(written), 1);
             if (written < 0)
@@ -131,6 +134,7 @@ void playOn(const Alsa& alsa, snd_pcm_t* pcm, std::shared_ptr<const Sound> sound
             else
                 at += static_cast<snd_pcm_uframes_t>(written);
         }
+        if (at >= frames) ++p.rounds;
     } while (loop && !failed && p.generation == generation);
     if (failed || p.generation != generation)
         alsa.drop(pcm);
@@ -239,6 +243,11 @@ void stop()
 bool isPlaying()
 {
     return player().active > 0;
+}
+
+uint64_t roundsPlayed()
+{
+    return player().rounds;
 }
 
 void setDevice(const std::string& name)

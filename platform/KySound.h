@@ -38,6 +38,9 @@ bool play(const char16_t* path, uint32_t flags);
 void stop();
 // True while a started sound is still playing.
 bool isPlaying();
+// How many times the sound playing (or played last) has been written out whole: a loop counts
+// each of its rounds.
+uint64_t roundsPlayed();
 // The ALSA device sounds go to ("default" unless set; tests use "null").
 void setDevice(const std::string& name);
 

@@ -102,7 +102,9 @@ size_t copy(char16_t* dest, size_t cap, const char16_t* src)
     return i;
 }
 
-static inline unsigned char asciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+namespace {
+inline unsigned char asciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+}  // namespace
 
 int icmpA(const char* a, const char* b)
 {

@@ -182,8 +182,12 @@ void TBatchWizardForm::FilePauseProcessingClick()
 void TBatchWizardForm::FileStopProcessingClick()
 {
     if (!runActive()) return;
+    // Enter lets the run go on: ending it takes a deliberate Yes.
+    KyTDInfo keepRunning;
+    keepRunning.defaultButton = IDNO;
     const int answer = KyTaskDialogMBW(this, nullptr, u"Quillmark Batch Wizard: Stop Processing?",
-                                       MB_YESNO | MB_ICONQUESTION, u"Are you sure you want to stop processing?");
+                                       MB_YESNO | MB_ICONQUESTION, u"Are you sure you want to stop processing?",
+                                       &keepRunning);
     if (answer != IDYES) return;
     uint32_t control = controlWord.load();
     while (!controlWord.compare_exchange_weak(control, (control & ~(ControlStop | ControlPause)) | ControlStop)) {

@@ -44,12 +44,13 @@ using Target = BatchWizTargetClass;
 using View = KyBatchTargetListView;
 
 // addTarget requests of the commands: files from the dialog, folders, URLs, dropped paths.
-constexpr unsigned int AddFileRequest = 0x409;
-constexpr unsigned int AddFolderRequest = 0x610;
-constexpr unsigned int AddURLRequest = 0x420;
-constexpr unsigned int AddWebOriginRequest = 0xc04;
-constexpr unsigned int AddDroppedRequest = 0x203;
-constexpr unsigned int AddDroppedURLRequest = 0x221;
+using Job = BatchWizardJobClass;
+constexpr unsigned int AddFileRequest = Job::AddShowExists | Target::KindFile | Job::AddRefreshMode1;
+constexpr unsigned int AddFolderRequest = Job::AddShowExists | Job::AddApplySubfolderOption | Target::KindFolder;
+constexpr unsigned int AddURLRequest = Job::AddShowExists | Target::KindURL;
+constexpr unsigned int AddWebOriginRequest = Job::AddAskProperties | Job::AddShowExists | Target::KindWebOrigin;
+constexpr unsigned int AddDroppedRequest = Job::AddApplySubfolderOption | Target::KindProbe | Job::AddRefreshMode1;
+constexpr unsigned int AddDroppedURLRequest = Job::AddApplySubfolderOption | Target::KindURL | Job::AddRefreshMode1;
 constexpr int32_t DefaultSortWord = 0x21;
 
 // Answers of the first-steps dialog.

@@ -265,7 +265,8 @@ char16_t* TimeDateClass::getTime_Invariant(const char16_t* format, char16_t* buf
 }
 
 // Date and time, in that order or the other, apart by one space.
-static void dateAndTime(StrStore& out, const char16_t* dateFormat, const char16_t* timeFormat, bool dateFirst)
+namespace {
+void dateAndTime(StrStore& out, const char16_t* dateFormat, const char16_t* timeFormat, bool dateFirst)
 {
     // One reading of the clock for both halves, so a date and time never straddle midnight.
     SYSTEMTIME now;
@@ -276,6 +277,7 @@ static void dateAndTime(StrStore& out, const char16_t* dateFormat, const char16_
     out = dateFirst ? date : time;
     out << u' ' << (dateFirst ? time : date);
 }
+}  // namespace
 
 void TimeDateClass::getDateTime(StrStore& out, const char16_t* dateFormat, const char16_t* timeFormat)
 {

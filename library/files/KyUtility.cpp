@@ -140,14 +140,18 @@ unsigned char randomizeFlag = 0;
 
 namespace KyStuff {
 
+void (*deleteRetryPause)(unsigned int milliseconds) = [](unsigned int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+};
+
 void DeleteFileW(const char16_t* fileName)
 {
     if (!fileName || !*fileName)
         return;
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < DeleteAttempts; ++attempt) {
         if (KyFileOps::deleteFile(fileName))
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        deleteRetryPause(DeleteRetryPauseMs);
     }
 }
 

@@ -21,6 +21,10 @@ namespace KyStuff {
 // Deletes a file: up to five attempts, 250 ms apart (also after the last). A null or empty name
 // does nothing.
 void DeleteFileW(const char16_t* fileName);
+constexpr int DeleteAttempts = 5;
+constexpr unsigned int DeleteRetryPauseMs = 250;
+// The wait between attempts (a sleep); tests put in one that only counts.
+extern void (*deleteRetryPause)(unsigned int milliseconds);
 
 // Starts a program with an argument vector; no shell and no batch file is involved.
 //  - the program text: with flag 0x40 it is the program file itself, used without search; else,

@@ -156,10 +156,12 @@ StrStore* VarStore::ensureText(size_t reserve) const
     return text;
 }
 
-static bool isKnownType(unsigned t)
+namespace {
+bool isKnownType(unsigned t)
 {
     return t <= 4 || (t >= 101 && t <= 105);
 }
+}  // namespace
 
 VarStore& VarStore::assign(const VarStore& r)
 {
@@ -361,7 +363,8 @@ void VarStore::convertToFloat()
 }
 
 // Sets t to the text of an integer or a floating-point value (six decimals); false for other types.
-static bool setNumberText(StrStore& t, const VarStore& v)
+namespace {
+bool setNumberText(StrStore& t, const VarStore& v)
 {
     if (v.type == VarStore::DATATYPE_INT64) {
         const VarStore::NumberText n(static_cast<long long>(v.payload.i64));
@@ -374,6 +377,7 @@ static bool setNumberText(StrStore& t, const VarStore& v)
     }
     return true;
 }
+}  // namespace
 
 StrStore* VarStore::convertToStringAux(size_t reserve)
 {
@@ -466,7 +470,8 @@ StrStore& VarStore::getValue_Append(StrStore& out) const
     return out;
 }
 
-static void printValue(StrStore& out, const VarStore& v)
+namespace {
+void printValue(StrStore& out, const VarStore& v)
 {
     switch (v.type) {
     case VarStore::DATATYPE_STRING:
@@ -507,6 +512,7 @@ static void printValue(StrStore& out, const VarStore& v)
     default: break;
     }
 }
+}  // namespace
 
 StrStore& operator<<(StrStore& out, const VarStore& v)
 {

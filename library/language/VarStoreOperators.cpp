@@ -250,7 +250,8 @@ bool VarStore::op_Equality(const StrStore& t)
     return result;
 }
 
-static long long integerReading(const VarStore& v)
+namespace {
+long long integerReading(const VarStore& v)
 {
     switch (v.type) {
     case VarStore::DATATYPE_STRING: return VarStore::readInt32(v.text);
@@ -259,6 +260,7 @@ static long long integerReading(const VarStore& v)
     default: return 0;
     }
 }
+}  // namespace
 
 bool VarStore::op_Inequality(const VarStore& r)
 {

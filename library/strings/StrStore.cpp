@@ -360,7 +360,9 @@ const char16_t* const OwnTextMessage = u"StrStore::StrStore(const wchar_t *)";
 }
 
 // Shared by setStringAndStringLength and setString; growMessage names the caller.
-static void setCore(StrStore& s, const char16_t* text, long long count, const char16_t* growMessage);
+namespace {
+void setCore(StrStore& s, const char16_t* text, long long count, const char16_t* growMessage);
+}  // namespace
 
 void StrStore::setStringAndStringLength(const char16_t* text, long long count)
 {
@@ -372,7 +374,8 @@ void StrStore::setString(const char16_t* text)
     setCore(*this, text, -1, u"StrStore::setString()");
 }
 
-static void setCore(StrStore& s, const char16_t* text, long long count, const char16_t* growMessage)
+namespace {
+void setCore(StrStore& s, const char16_t* text, long long count, const char16_t* growMessage)
 {
     if (!text) {
         if (s.length != 0) {
@@ -429,6 +432,7 @@ static void setCore(StrStore& s, const char16_t* text, long long count, const ch
     s.buffer[n] = 0;
     s.length = n;
 }
+}  // namespace
 
 void StrStore::setString(const char16_t* start, const char16_t* end)
 {

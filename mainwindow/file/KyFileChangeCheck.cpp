@@ -9,6 +9,7 @@
 #include "prgclass.h"
 #include "prgconfigclass.h"
 
+#include "KyEditDocument.h"
 #include "fileinfoclass.h"
 
 #include "KyFileFeature.h"
@@ -27,6 +28,9 @@ constexpr int32_t DocChangeReload = 2;
 // no preview, inside another selection), and the previous one goes back.
 constexpr unsigned int SelectForQuestion = 0x8005;
 constexpr unsigned int SelectBack = 0x8001;
+// The question's own buttons answer from 100 in the order added.
+constexpr int AnswerYes = 100;
+constexpr int AnswerNo = 101;
 
 enum class Choice { Reload, Keep, Cancel };
 
@@ -111,7 +115,7 @@ int KyFileFeature::checkForFileTimeChange(unsigned int flags, unsigned int* io)
             if (flags & (CheckOfferCancel | CheckAllDocuments)) info.flags |= KyTDInfo::AddCancel;
             info.addButton_Custom(u"&Yes");
             info.addButton_Custom(u"&No");
-            int nextButton = 102;
+            int nextButton = AnswerNo + 1;
             int allButton = -1, noPromptsButton = -1;
             if ((flags & (CheckOfferReloadAll | CheckGoOnWithOthers)) && !(flags & CheckAllDocuments)) {
                 info.addButton_Custom(u"Reload &All");
@@ -121,12 +125,17 @@ int KyFileFeature::checkForFileTimeChange(unsigned int flags, unsigned int* io)
                 info.addButton_Custom(u"Reload All (No &Prompts)");
                 noPromptsButton = nextButton++;
             }
+            // Reloading drops unsaved edits: then the box says so, and Enter keeps them.
+            if (changed->editDoc && changed->editDoc->isModified()) {
+                info.setFooterWarning(u"The changes will be lost if the document is reloaded.", 0);
+                info.defaultButton = AnswerNo;
+            }
             const std::u16string text = u"Document " + nameOf(changed) + u" has changed on disk. Reload?";
             const int answer = KyTaskDialogMBW(&owner, text.c_str(), u"Quillmark: Reload Document?", MB_ICONQUESTION,
                                                u"Reload document?", &info);
-            if (answer == 100) {
+            if (answer == AnswerYes) {
                 choice = Choice::Reload;
-            } else if (answer == 101) {
+            } else if (answer == AnswerNo) {
                 choice = Choice::Keep;
             } else if (answer == allButton) {
                 choice = Choice::Reload;

@@ -117,6 +117,8 @@ int KyFileFeature::closeFileTab(QTabBar* tabControl, fileinfoclass* document, un
             case AnswerSaveNone: {
                 KyTDInfo confirm;
                 confirm.setFooterWarning(u"Changes to all unsaved files will be lost.", 0);
+                // Enter keeps the changes: losing every document's takes a deliberate Yes.
+                confirm.defaultButton = IDNO;
                 if (KyTaskDialogMBW(&context.frame.mainWindow(),
                                     u"Are you sure you want to lose all unsaved changes made to every open file?",
                                     u"Quillmark: Abandon All Changes?", MB_ICONQUESTION | MB_YESNO | MB_SETFOREGROUND,

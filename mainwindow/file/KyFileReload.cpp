@@ -36,6 +36,7 @@ constexpr unsigned int CodePageSuffix = fileinfoclass::CodePageBracketed | filei
                                         | fileinfoclass::CodePageFullStop;
 // Task-dialog answers of the question.
 constexpr int AnswerReload = 100;
+constexpr int AnswerDontReload = 101;
 
 std::u16string nameOf(const fileinfoclass* document)
 {
@@ -66,6 +67,8 @@ int KyFileFeature::reloadFile(fileinfoclass* document, unsigned int flags)
         info.flags = KyTDInfo::LinksActive | KyTDInfo::ReloadButtons;
         if (!(flags & ReloadOfferCancel)) info.flags |= KyTDInfo::NoCancel;
         info.setFooterWarning(u"The changes will be lost if the document is reloaded.", 0);
+        // Enter keeps the edits: losing them takes a deliberate choice.
+        info.defaultButton = AnswerDontReload;
         const std::u16string text = u"Lose changes and reload " + nameOf(document) + u"?";
         const int answer = KyTaskDialogMBW(&owner, text.c_str(), u"Quillmark: Reload Document?",
                                            MB_ICONQUESTION | MB_SETFOREGROUND, u"Reload document?", &info);

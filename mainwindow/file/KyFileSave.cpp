@@ -164,7 +164,7 @@ int KyFileFeature::saveFileTab(QTabBar* tabControl, fileinfoclass* document, con
             tabsToRefresh->push_back(document);
         }
     }
-    if (result == 1) context.frame.setStatusBarText(u"Save canceled.", 0x4);
+    if (result == 1) context.frame.setStatusBarText(u"Save canceled.", KyStatusBar::Green);
     return result;
 }
 

@@ -110,7 +110,7 @@ void KyFileFeature::saveALLFiles()
             u"Quillmark: Continue?", MB_ICONWARNING | MB_OKCANCEL | MB_SETFOREGROUND,
             u"Are you sure you want to continue?", &info);
         if (answer != IDOK) {
-            context.frame.setStatusBarText(u"Canceled 'Save All' with encoding.", 0x8);
+            context.frame.setStatusBarText(u"Canceled 'Save All' with encoding.", KyStatusBar::Blue);
             return;
         }
         run = SaveAllOneEncoding;

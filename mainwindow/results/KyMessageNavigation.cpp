@@ -276,7 +276,7 @@ void KyResultsFeature::messageClick(QObject* sender, unsigned int flags)
             // A click never fails: the place simply is not shown.
         }
     }
-    if ((flags & 0x2) || ((flags & 0x1) && (flags2() & interfaceclass::Flags2SingleClickFocus)))
+    if ((flags & ClickFocusEditor) || ((flags & ClickSingle) && (flags2() & interfaceclass::Flags2SingleClickFocus)))
         KySetFocus_Pure(context.parts.activeEdit);
 }
 
@@ -293,19 +293,19 @@ void KyResultsFeature::ResultsListViewSelectItem(QObject* sender, const QModelIn
 
 void KyResultsFeature::ResultsListViewClick(QObject* sender)
 {
-    messageClick(sender, 0x1);
+    messageClick(sender, ClickSingle);
 }
 void KyResultsFeature::ResultsListViewDblClick(QObject* sender)
 {
-    messageClick(sender, 0x2);
+    messageClick(sender, ClickFocusEditor);
 }
 void KyResultsFeature::ResultsTreeViewClick(QObject* sender)
 {
-    messageClick(sender, 0x1);
+    messageClick(sender, ClickSingle);
 }
 void KyResultsFeature::ResultsTreeViewNewDblClick(QObject* sender)
 {
-    messageClick(sender, 0x2);
+    messageClick(sender, ClickFocusEditor);
 }
 
 void KyResultsFeature::ResultsTreeViewChange(QObject* sender, const QModelIndex& node)
@@ -318,7 +318,7 @@ bool KyResultsFeature::ResultsViewKeyPress(QAbstractItemView* view, int key, Qt:
 {
     if (!view || context.frame.shuttingDown()) return false;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        messageClick(view, 0x2);
+        messageClick(view, ClickFocusEditor);
         return true;
     }
     if (key != Qt::Key_C || (modifiers & (Qt::ControlModifier | Qt::AltModifier)) != Qt::ControlModifier) return false;

@@ -88,6 +88,10 @@ public:
     // The de-bounced jump of a document (null: nothing) to a message; flags as the record's.
     void goToMessage(fileinfoclass* document, const msginfoclass* message, unsigned int flags);
     // A click in a message list or tree: 0x1 single click, 0x2 double click or Enter.
+    // Flags of messageClick: a single click (the editor takes the focus when the option says so), or
+    // a double click or Enter (the editor takes the focus).
+    static constexpr unsigned int ClickSingle = 0x1;
+    static constexpr unsigned int ClickFocusEditor = 0x2;
     void messageClick(QObject* sender, unsigned int flags);
     // Selects the next message of the active results sheet (the selection jumps): 0x2 errors and
     // warnings only; 0x4, 0x8, 0x10, 0x20 first make the Main, Grouped, CSS or Access sheet active

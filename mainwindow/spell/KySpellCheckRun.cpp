@@ -14,6 +14,7 @@
 #include "KySpellCheckDialog.h"
 #include "KySpellChecker.h"
 #include "KySpellWordWalk.h"
+#include "KyStatusBar.h"
 #include "KyTaskDialogMBW.h"
 #include "QXEWrappers.h"
 
@@ -158,7 +159,8 @@ void KySpellFeature::checkRange(KyEditView* view, int64_t from, int64_t to)
             case KySpellCheckDialog::IgnoreAll: spellChecker->ignoreAll(word); break;
             case KySpellCheckDialog::Add:
                 if (!spellChecker->addToUserList(word))
-                    context.frame.setStatusBarText(u"The word could not be saved in your word list.", 0x12);
+                    context.frame.setStatusBarText(u"The word could not be saved in your word list.",
+                                                   KyStatusBar::Red | KyStatusBar::Beep);
                 break;
             case KySpellCheckDialog::ChangeAll: changeAll[word] = replacement; [[fallthrough]];
             case KySpellCheckDialog::Change:

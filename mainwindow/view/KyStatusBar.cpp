@@ -266,12 +266,12 @@ void KyStatusBar::repaintNow()
     // Messages must show during long operations that do not return to the event loop; a paint at
     // once also paints every other changed widget of the window (the tab rows), so they are paced.
     if (!isVisible()) return;
-    if (paintLater || paintsHeld || (painted.isValid() && painted.elapsed() < PaintEveryMs)) {
+    if (paintLater || paintsHeld || (paintedAt >= 0 && now() - paintedAt < PaintEveryMs)) {
         update();
         return;
     }
     repaint();
-    painted.start();
+    paintedAt = now();
 }
 
 void KyStatusBar::updateStatusBarText()

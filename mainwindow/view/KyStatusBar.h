@@ -13,7 +13,7 @@
 // Times come from the documents layer's clock (KyClockService), so tests move them.
 //
 // A message is painted at once, so that it shows during long work that does not return to the
-// event loop, but at most once every PaintEveryMs of real time: many messages in a row (a batch of
+// event loop, but at most once every PaintEveryMs of the clock: many messages in a row (a batch of
 // documents opening) paint their latest one at that pace, and the rest wait for the event loop.
 // While paints are held (a run of opens) the message panel keeps only the latest text, put on the
 // label when the hold ends or flushHeldText asks (a coloured text is a rich-text document to lay
@@ -28,7 +28,6 @@
 // Include the library's headers before this one (Qt defines "slots" as a macro).
 #pragma once
 
-#include <QElapsedTimer>
 #include <QStatusBar>
 
 #include <cstdint>
@@ -135,7 +134,7 @@ private:
     int64_t caretUpdateTick = 0;
     bool caretUpdatePending = false;
     int changedTag = -1;   // nothing written yet
-    QElapsedTimer painted;   // since the last message painted at once; invalid before the first
+    int64_t paintedAt = -1;  // the clock's time of the last message painted at once; -1 before the first
     bool paintLater = false; // the message being set waits for the event loop
     bool paintsHeld = false;
     QString heldText;            // the message panel's latest text while paints are held

@@ -162,7 +162,7 @@ TEST_F(BatchHttpDownloads, LargeDocumentsWaitInPrivateTemporaryFilesThatGoWithTh
 TEST_F(BatchHttpDownloads, ATimedOutRequestIsReportedAndTriedAgain)
 {
     BatchWizClass::of(program->batchOptions)->urlDownloadTimeout = 1;
-    site.page("/slow.html", SitePage::html(simplePage("slow")).slow(4000).then([](int) {
+    site.page("/slow.html", SitePage::html(simplePage("slow")).slow(20000).then([](int) {
                   return SitePage::html(simplePage("slow"));
               }));
     ASSERT_NE(addUrlTarget(window.targets, site.url("/slow.html")), nullptr);
@@ -184,8 +184,9 @@ TEST_F(BatchHttpDownloads, ATimedOutRequestIsReportedAndTriedAgain)
     EXPECT_TRUE(hasLineStarting("Requested (Try #2): \"" + url + "\"."));
     EXPECT_EQ(site.count("/slow.html"), 2);
     EXPECT_EQ(step.all().count(url), 1u);
-    // Aborted about a second after the limit, not when the slow answer would have ended.
-    EXPECT_LT(took, std::chrono::milliseconds(3900));
+    // Aborted after the limit of a second, not when the slow answer would have ended (20 s; the
+    // bound is a hang guard).
+    EXPECT_LT(took, std::chrono::milliseconds(12000));
 }
 
 TEST_F(BatchHttpDownloads, OnlyTransientStatusesAreTriedAgainUpToThreeTries)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../editor/TaskDialogKeys.h"
 #include "BatchRunSupport.h"
 #include "CommandArgumentStuff.h"
 #include "KyBatchProgressView.h"
@@ -320,6 +321,55 @@ TEST_F(BatchWizardWindow, PauseIsRefusedInTheLinkCheckThenPausesResumesAndStopEn
     for (const char* name : {"FileNew", "FileOpen", "FileStartProcessing"}) EXPECT_TRUE(enabled(name)) << name;
     for (const char* name : {"FilePauseProcessing", "FileStopProcessing"}) EXPECT_FALSE(enabled(name)) << name;
     EXPECT_TRUE(form->BatchWizardPageControl->isTabEnabled(0));
+}
+
+// The stop question as the user meets it: the window's own dialog, answered by keys. Return,
+// Escape and "&No" let the run go on; only "&Yes" stops it.
+TEST_F(BatchWizardWindow, TheStopQuestionByReturnEscapeAndAccessKeysStopsOnlyOnYes)
+{
+    addFileTargets(*form->listTargets(), 40);
+    FakeStep step(form);
+    FakeClock clock;
+    Gate gate;
+    std::atomic<bool> blocked{false};
+    step.block = [&] {
+        blocked = true;
+        gate.wait();
+    };
+    form->FileStartProcessingClick(nullptr);
+    ASSERT_TRUE(waitFor([&] { return blocked.load() && form->job() != nullptr; }));
+    idle();
+    coretest::TaskDialogKeys keys;
+    const struct {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool stops;
+    } cases[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier, false},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, false},
+        {"Alt+N", Qt::Key_N, Qt::AltModifier, false},
+        {"Alt+Y", Qt::Key_Y, Qt::AltModifier, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = keys.shown.size();
+        keys.press(c.key, c.modifiers);
+        form->action("FileStopProcessing")->trigger();
+        ASSERT_EQ(keys.shown.size(), before + 1);
+        const KyMessageBoxContent& box = keys.shown.back().box;
+        EXPECT_EQ(text(box.mainInstruction), "Are you sure you want to stop processing?");
+        EXPECT_EQ(box.defaultButton, IDNO) << "Enter lets the run go on";
+        EXPECT_EQ(keys.keysLeftOpen, 0);
+        EXPECT_EQ((form->controlWord.load() & KyBatchWizardWindow::ControlStop) != 0, c.stops);
+        EXPECT_EQ(form->runActive(), true) << "the run winds down only once its step returns";
+    }
+    EXPECT_EQ(status(), "Aborting target list processing... please wait...");
+    gate.open();
+    ASSERT_TRUE(waitFor([] { return TBatchJobThread::liveThreads() == 0; }));
+    idle();
+    EXPECT_EQ(countLines("*** Processing aborted due to problem or by user request. ***"), 1);
+    EXPECT_LT(step.started.load(), 40) << "not every target was processed";
 }
 
 // ---- progress lines through the hand-over ----

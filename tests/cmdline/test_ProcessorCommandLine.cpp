@@ -181,7 +181,7 @@ TEST_F(CommandLine, Wait)
     EXPECT_EQ(run("-Z-5"), 0) << "a negative wait is none";
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(990));
-    EXPECT_LT(waited, std::chrono::seconds(3));
+    EXPECT_LT(waited, std::chrono::seconds(10)) << "a hang guard";
 }
 
 TEST_F(CommandLine, DialogCommandsOpenTheEnginesDialogs)

@@ -39,7 +39,10 @@ protected:
         const std::string folder = user.dir.file("install");
         std::filesystem::create_directories(folder);
         const std::string program = folder + "/qmv";
-        std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << user.dir.file("args.txt") << "'\n";
+        // The arguments go to a file of another name first, so that args.txt appears whole.
+        const std::string args = user.dir.file("args.txt");
+        std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << args << ".part' && mv '" << args << ".part' '"
+                               << args << "'\n";
         ::chmod(program.c_str(), 0755);
         IsolatedUser::setSetting(u"InstallDirV220-x64", folder);
         return program;
@@ -48,7 +51,6 @@ protected:
     {
         for (int i = 0; i < 500 && !std::filesystem::exists(user.dir.file("args.txt")); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return readFile(user.dir.file("args.txt"));
     }
 };

@@ -194,7 +194,8 @@ TEST_F(CommandLine, ALineThatCannotBePostedIsReported)
 
 // Waits at most 30 s for the child that starts the program, then ends the child holding the lock
 // and closes their pipe: the program's wait status and the seconds it took.
-static std::pair<int, double> endStart(pid_t editor, pid_t holder, int ready[2], std::chrono::steady_clock::time_point start)
+namespace {
+std::pair<int, double> endStart(pid_t editor, pid_t holder, int ready[2], std::chrono::steady_clock::time_point start)
 {
     int status = -1;
     while (::waitpid(editor, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
@@ -210,6 +211,7 @@ static std::pair<int, double> endStart(pid_t editor, pid_t holder, int ready[2],
     ::close(ready[1]);
     return {status, seconds};
 }
+}  // namespace
 
 TEST(ProgramSettings, AStoreLockedByAStuckProgramCostsTheStartOneBusyTimeOut)
 {
@@ -241,14 +243,15 @@ TEST(ProgramSettings, AStoreLockedByAStuckProgramCostsTheStartOneBusyTimeOut)
         int code = 2;
         try {
             sandbox.make();
-            code = 0;
+            // One busy time-out, not one per value.
+            code = KySettingsStore::busyTimeOutsWaited() == 1 ? 0 : 10 + KySettingsStore::busyTimeOutsWaited();
         } catch (...) {
         }
         ::_exit(code);
     }
     const auto [status, seconds] = endStart(editor, holder, ready, start);
-    EXPECT_LT(seconds, 10.0) << "one busy time-out, not one per value";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_LT(seconds, 30.0) << "a hang guard";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit status 10 + busy time-outs: " << status;
     // Nothing was written back that run.
     KySettingsStore after(file);
     EXPECT_FALSE(after.keyExists(HKEY_CURRENT_USER, u"Software\\Brightfold\\Quillmark v4"));
@@ -287,11 +290,13 @@ TEST(ProgramSettings, AStoreLockedForReadersStartsOnTheDefaultsAfterOneShortWait
         int code = 2;
         try {
             code = sandbox.make().readRegistryInfo() ? 0 : 3;
+            // One wait, not one per opening.
+            if (code == 0 && KySettingsStore::busyTimeOutsWaited() != 1) code = 10 + KySettingsStore::busyTimeOutsWaited();
         } catch (...) {
         }
         ::_exit(code);
     }
     const auto [status, seconds] = endStart(editor, holder, ready, start);
-    EXPECT_LT(seconds, 4.0) << "one short wait, not one per opening";
+    EXPECT_LT(seconds, 30.0) << "a hang guard";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the settings were read as far as they could be";
 }

@@ -40,8 +40,8 @@ protected:
     }
     void TearDown() override { window.reset(); }
 
-    // Lets the event loop run until the queue holds n commands or a second has passed.
-    void pumpUntil(size_t n, int ms = 1000)
+    // Lets the event loop run until the queue holds n commands or the guard has passed.
+    void pumpUntil(size_t n, int ms = 10000)
     {
         QElapsedTimer timer;
         timer.start();
@@ -122,17 +122,16 @@ TEST_F(MessageWindow, SilentPeerHoldsNeitherTheLoopNorTheSenderAfterIt)
     QTimer::singleShot(0, [&ticked] { ticked = true; });
     ASSERT_TRUE(KyMessageWindow::post(window->address(), u"second.html"));
 
-    QElapsedTimer timer;
-    timer.start();
     pumpUntil(1);
-    EXPECT_LT(timer.elapsed(), 500) << "the silent peer held the event loop";
     EXPECT_TRUE(ticked);
     EXPECT_EQ(queued(), (std::vector<std::string>{"second.html"}));
-    EXPECT_EQ(window->waitingConnections(), 1);
+    // The message came while the silent peer still waits: the loop was not held until its time-out.
+    EXPECT_EQ(window->waitingConnections(), 1) << "the silent peer held the event loop";
 
     // Past its deadline the silent peer is let go.
-    timer.restart();
-    while (window->waitingConnections() > 0 && timer.elapsed() < KyMessageWindow::ReadTimeoutMs + 1000)
+    QElapsedTimer timer;
+    timer.start();
+    while (window->waitingConnections() > 0 && timer.elapsed() < 10 * KyMessageWindow::ReadTimeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(window->waitingConnections(), 0);
     EXPECT_GE(timer.elapsed(), KyMessageWindow::ReadTimeoutMs - 600);

@@ -2,6 +2,9 @@
 // 100 ms: the engine's link checker (links taken from the page by a links-only job, made absolute,
 // handed over, checked), against the `linkchecker` program on the same page (-r1: the page and its
 // links). Each run counts the server's requests for the links: a link asked for twice shows.
+// linkchecker waits 0.1 to 0.6 s before each request to one host by default (its per-host rate
+// limit); the RateLifted runs lift that wait (the server's "LinkChecker" header and a configuration
+// of 1000 requests a second) with 2 threads (our connections to one host) and with its default 10.
 // QM_BENCH_LINKS sets the number of links.
 #include "LinkTestServer.h"
 
@@ -9,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 
 using namespace enginetest;
@@ -110,7 +114,34 @@ void BM_Linkchecker(benchmark::State& state)
     }
 }
 
+void BM_LinkcheckerRateLifted(benchmark::State& state)
+{
+    if (std::system("linkchecker --version > /dev/null 2>&1") != 0) {
+        state.SkipWithError("linkchecker is not installed (apt-get install linkchecker)");
+        return;
+    }
+    const int links = linkCount();
+    const std::string rc = "/tmp/qm_bench_linkcheckerrc";
+    std::ofstream(rc) << "[checking]\nmaxrequestspersecond=1000\n";
+    for (auto _ : state) {
+        state.PauseTiming();
+        LinkTestServer server(DelayMs);
+        const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/page-" +
+                                    std::to_string(links) + ".html";
+        state.ResumeTiming();
+        const int code = std::system(("cd /tmp && linkchecker -f " + rc + " --threads " + std::to_string(state.range(0)) +
+                                     " -r1 --no-status -o none '" + address + "' > /dev/null 2>&1")
+                                        .c_str());
+        state.PauseTiming();
+        if (code == -1)
+            state.SkipWithError("linkchecker did not run");
+        countRequests(state, server);
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_EngineLinkCheck)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Linkchecker)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LinkcheckerRateLifted)->Arg(2)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -58,6 +58,8 @@ class Handler(BaseHTTPRequestHandler):
     def answer(self, status, body=b"", content_type="text/html; charset=utf-8", headers=()):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
+        # Lets the linkchecker program run at the rate its configuration sets (benchmarks).
+        self.send_header("LinkChecker", "allow")
         for name, value in headers:
             self.send_header(name, value)
         self.send_header("Content-Length", str(len(body)))

@@ -558,13 +558,15 @@ TEST_F(EngineApi, AFolderOthersMayWriteIsNotUsed)
 }
 
 // An engine text answer: none where none is expected, else that text.
-static void expectText(const char16_t* answer, const char16_t* expected, const char16_t* about)
+namespace {
+void expectText(const char16_t* answer, const char16_t* expected, const char16_t* about)
 {
     if (!expected)
         EXPECT_EQ(answer, nullptr) << u8(about);
     else
         EXPECT_EQ(u16(answer), expected) << u8(about);
 }
+}  // namespace
 
 TEST_F(EngineApi, DynamicHelpKnowsEachKindOfNameWithADescription)
 {

@@ -116,7 +116,8 @@ void runShell(benchmark::State& state, const std::string& command)
 }  // namespace
 
 // Load: read, detect (the declaration search is on), check, decode and split into lines.
-static void BM_Load(benchmark::State& state)
+namespace {
+void BM_Load(benchmark::State& state)
 {
     const Document& d = document(static_cast<int>(state.range(0)));
     state.SetLabel(d.name);
@@ -133,10 +134,12 @@ static void BM_Load(benchmark::State& state)
     state.counters["lines"] = static_cast<double>(lines);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.bytes));
 }
+}  // namespace
 BENCHMARK(BM_Load)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Save: encode every line back into the document's code page and put the file in place.
-static void BM_Save(benchmark::State& state)
+namespace {
+void BM_Save(benchmark::State& state)
 {
     const Document& d = document(static_cast<int>(state.range(0)));
     state.SetLabel(d.name);
@@ -152,19 +155,23 @@ static void BM_Save(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.bytes));
 }
+}  // namespace
 BENCHMARK(BM_Save)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same files through cat (reading only) and iconv (decoding into UTF-16 LE, and encoding back).
-static void BM_Cat(benchmark::State& state)
+namespace {
+void BM_Cat(benchmark::State& state)
 {
     const Document& d = document(static_cast<int>(state.range(0)));
     state.SetLabel(d.name);
     for (auto _ : state) runShell(state, "cat '" + d.path + "' > /dev/null");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.bytes));
 }
+}  // namespace
 BENCHMARK(BM_Cat)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-static void BM_IconvDecode(benchmark::State& state)
+namespace {
+void BM_IconvDecode(benchmark::State& state)
 {
     const Document& d = document(static_cast<int>(state.range(0)));
     state.SetLabel(d.name);
@@ -173,9 +180,11 @@ static void BM_IconvDecode(benchmark::State& state)
     for (auto _ : state) runShell(state, command);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.bytes));
 }
+}  // namespace
 BENCHMARK(BM_IconvDecode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-static void BM_IconvEncode(benchmark::State& state)
+namespace {
+void BM_IconvEncode(benchmark::State& state)
 {
     const Document& d = document(static_cast<int>(state.range(0)));
     const Document& wide = document(2);
@@ -186,10 +195,12 @@ static void BM_IconvEncode(benchmark::State& state)
     for (auto _ : state) runShell(state, command);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.bytes));
 }
+}  // namespace
 BENCHMARK(BM_IconvEncode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Loading stays linear in the file size.
-static void BM_LoadScaling(benchmark::State& state)
+namespace {
+void BM_LoadScaling(benchmark::State& state)
 {
     const std::string& path = scalingFile(static_cast<size_t>(state.range(0)));
     const std::u16string wide = KyWide::fromUtf8(path);
@@ -202,6 +213,7 @@ static void BM_LoadScaling(benchmark::State& state)
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(path)));
 }
+}  // namespace
 BENCHMARK(BM_LoadScaling)
     ->RangeMultiplier(2)
     ->Range(DocumentBytes / 8, DocumentBytes * 2)

@@ -3,7 +3,10 @@
 // With QM_PRINT_ARGS_OUT set, argv (argv[0] included) goes to that file, each argument followed by
 // a NUL byte; the file is written beside its name and renamed, so a reader never sees half of it.
 // Without it, the arguments go to standard output one per line. QM_PRINT_ARGS_SLEEP_MS delays the
-// report; QM_PRINT_ARGS_EXIT is the exit code (default 0).
+// report; QM_PRINT_ARGS_WAIT_FOR names a file whose appearance it waits for first (at most 30 s);
+// QM_PRINT_ARGS_EXIT is the exit code (default 0).
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,11 @@ int main(int argc, char** argv)
 {
     if (const char* delay = std::getenv("QM_PRINT_ARGS_SLEEP_MS"))
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(delay)));
+    if (const char* gate = std::getenv("QM_PRINT_ARGS_WAIT_FOR")) {
+        struct stat st;
+        for (int i = 0; i < 3000 && ::stat(gate, &st) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     const char* out = std::getenv("QM_PRINT_ARGS_OUT");
     if (out && *out) {
         const std::string temporary = std::string(out) + ".part";

@@ -297,22 +297,27 @@ TEST(readFile, UnseekableStreamGivesNull)
 
 TEST(DeleteFileW, DeletesAndGivesUpAfterFiveAttempts)
 {
+    static std::vector<unsigned int> pauses;
+    pauses.clear();
+    const auto previous = KyStuff::deleteRetryPause;
+    KyStuff::deleteRetryPause = [](unsigned int milliseconds) { pauses.push_back(milliseconds); };
     TempFolder folder;
     writeText(folder.file("gone"), "x");
-    const auto start = std::chrono::steady_clock::now();
     KyStuff::DeleteFileW(folder.wide("gone").c_str());
     EXPECT_FALSE(fs::exists(folder.file("gone")));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_TRUE(pauses.empty()) << "deleted at the first attempt";
 
     // A folder is not a file: five attempts with 250 ms after each, then it returns.
     fs::create_directory(folder.file("dir"));
-    const auto before = std::chrono::steady_clock::now();
     KyStuff::DeleteFileW(folder.wide("dir").c_str());
-    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1200));
+    EXPECT_EQ(pauses, (std::vector<unsigned int>(5, 250)));
     EXPECT_TRUE(fs::exists(folder.file("dir")));
 
+    pauses.clear();
     KyStuff::DeleteFileW(nullptr);
     KyStuff::DeleteFileW(u"");
+    EXPECT_TRUE(pauses.empty());
+    KyStuff::deleteRetryPause = previous;
 }
 
 // ---- starting programs ----
@@ -436,11 +441,14 @@ TEST(openProgram, WaitsOnlyWithFlag8)
         EXPECT_TRUE(output.exists());
     }
     {
+        // Without the flag the call returns while the program still waits for its gate.
         HelperOutput output;
-        ::setenv("QM_PRINT_ARGS_SLEEP_MS", "300", 1);
-        const auto start = std::chrono::steady_clock::now();
+        TempFolder gate;
+        ::setenv("QM_PRINT_ARGS_WAIT_FOR", gate.file("open").c_str(), 1);
         ASSERT_EQ(KyStuff::openProgram(nullptr, 0, StrStore(u"n"), StrStore(PrintArgs.c_str()), 0), 1);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+        ::unsetenv("QM_PRINT_ARGS_WAIT_FOR");
+        EXPECT_FALSE(output.exists());
+        writeText(gate.file("open"), "");
         EXPECT_EQ(output.args(true), Args{"n"});
     }
 }

@@ -28,6 +28,7 @@
 #include "KyBrowserFeature.h"
 #include "KyEditorPane.h"
 #include "KyProcess.h"
+#include "KyResultsFeature.h"
 #include "KyStatusBar.h"
 #include "TFileEncodingDlg.h"
 
@@ -349,8 +350,9 @@ TEST_F(EndToEnd, AFileChangedOnDiskIsNamedInTheCloseQuestion)
     form->file().fileWatch()->onChange = [] {};
     const std::string other = fixture("a.html") + "<!-- another program -->\n";
     std::ofstream(path("a.html"), std::ios::binary | std::ios::trunc) << other;
-    // The file's time is looked at no more than twice a second.
-    QTest::qWait(static_cast<int>(fileinfoclass::FileCheckInterval) + 100);
+    // The file's time is looked at no more than twice a second: the documents' clock moves past that.
+    KyFakeClock clock(KyClockService::current().milliseconds());
+    clock.advance(fileinfoclass::FileCheckInterval + 1);
     type("<!-- typed -->");
 
     sandbox.boxes.answer(IDCANCEL);
@@ -362,7 +364,7 @@ TEST_F(EndToEnd, AFileChangedOnDiskIsNamedInTheCloseQuestion)
     EXPECT_EQ(u8(box.footer), ChangedOnDisk);
     EXPECT_EQ(byName("a.html"), a);
 
-    QTest::qWait(static_cast<int>(fileinfoclass::FileCheckInterval) + 100);
+    clock.advance(fileinfoclass::FileCheckInterval + 1);
     sandbox.boxes.answer(DontSave);
     press(Qt::Key_W, Qt::ControlModifier);
     ASSERT_EQ(sandbox.boxes.boxes.size(), 2u);
@@ -530,9 +532,13 @@ TEST_F(EndToEnd, F6FillsTheResultsWindowAndTheMessagesAreWalkedWithTheCaret)
     views.pageControl->setCurrentIndex(views.tabIndex(KyResultsViews::ErrorsSheet));
     QTreeView* errorRows = views.errorsList;
     ASSERT_EQ(errorRows->model()->rowCount(), errors);
-    QTest::qWait(800);  // past the jump's de-bounce
     const QModelIndex second = rowOf(errorRows, 1);
-    QTest::mouseClick(errorRows->viewport(), Qt::LeftButton, {}, errorRows->visualRect(second).center());
+    {
+        // Past the jump's de-bounce on the documents' clock.
+        KyFakeClock clock(KyClockService::current().milliseconds());
+        clock.advance(KyResultsFeature::JumpRepeatMs + 1);
+        QTest::mouseClick(errorRows->viewport(), Qt::LeftButton, {}, errorRows->visualRect(second).center());
+    }
     EXPECT_EQ(caretLine(), message(second)->line);
     EXPECT_EQ(message(second)->line, 10);
 
@@ -543,16 +549,20 @@ TEST_F(EndToEnd, F6FillsTheResultsWindowAndTheMessagesAreWalkedWithTheCaret)
             EXPECT_EQ(message(rowOf(list, i))->type, QXETypeWarning);
         }
     }
-    QTest::qWait(program->configRecord->focusTime + 200);
     KyEditView* view = form->LMDEdit1;
-    view->viewport()->grab();  // the first paint pushes the line colours
-    const QImage image = view->viewport()->grab().toImage();
     const long position =
         view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(warningLine - 1));
     const long y =
         view->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, position)
         + view->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, static_cast<unsigned long>(warningLine - 1)) / 2;
-    EXPECT_EQ(image.pixelColor(image.width() - 8, static_cast<int>(y)), QColor(0xFF, 0xFF, 0x00));
+    const auto lineColour = [&] {
+        view->viewport()->grab();  // the first paint pushes the line colours
+        const QImage image = view->viewport()->grab().toImage();
+        return image.pixelColor(image.width() - 8, static_cast<int>(y));
+    };
+    // The flashes end after focusTime: wait for that (ten times as long at most).
+    QTest::qWaitFor([&] { return lineColour() == QColor(0xFF, 0xFF, 0x00); }, 10 * program->configRecord->focusTime);
+    EXPECT_EQ(lineColour(), QColor(0xFF, 0xFF, 0x00));
     EXPECT_FALSE(isBlank(form->grab().toImage()));
 
     // The fix: <zz> goes; F6 counts one error fewer.

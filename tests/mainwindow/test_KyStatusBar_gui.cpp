@@ -17,7 +17,6 @@
 #include "KyStatusBar.h"
 #include "TResultsWindow.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTest>
@@ -310,10 +309,9 @@ protected:
 TEST_F(StatusBar, MessagesInQuickSuccessionPaintOnceAtOnceAndTheRestLater)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(static_cast<int>(KyStatusBar::PaintEveryMs) + 20);
+    QCoreApplication::processEvents();
+    clock.advance(KyStatusBar::PaintEveryMs);
     PaintCounter counter(bar->panel(3));
-    QElapsedTimer quick;
-    quick.start();
     show(u"Opened a.html", 0);
     const int first = counter.paints;
     show(u"Opened b.html", 0);
@@ -321,12 +319,11 @@ TEST_F(StatusBar, MessagesInQuickSuccessionPaintOnceAtOnceAndTheRestLater)
     const int afterThree = counter.paints;
     // Every text is there at once, painted or not.
     EXPECT_EQ(rendered(), "Opened c.html");
-    if (quick.elapsed() >= KyStatusBar::PaintEveryMs) GTEST_SKIP() << "the machine was too slow to tell";
     EXPECT_EQ(first, 1);
     EXPECT_EQ(afterThree, 1);
     // The event loop paints the latest one; after the pause the next message paints at once again.
-    QTest::qWait(static_cast<int>(KyStatusBar::PaintEveryMs) + 20);
-    EXPECT_GE(counter.paints, 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints >= 2; }));
+    clock.advance(KyStatusBar::PaintEveryMs);
     const int settled = counter.paints;
     show(u"Opened d.html", 0);
     EXPECT_EQ(counter.paints, settled + 1);
@@ -358,15 +355,15 @@ TEST_F(StatusBarWithEngine, TheCountsLineWaitsForTheEventLoopToPaint)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     record.results = 777;   // a scripted handle: the engine never made it
     spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntErrors, 2, 1);
-    QTest::qWait(static_cast<int>(KyStatusBar::PaintEveryMs) + 20);
+    QCoreApplication::processEvents();
+    clock.advance(KyStatusBar::PaintEveryMs);
     PaintCounter counter(bar->panel(3));
     bar->updateStatusBarText();
     EXPECT_EQ(counter.paints, 0) << "a validation's end paints its freshly filled lists once, in the event loop";
     EXPECT_EQ(rendered().substr(0, 9), "2 errors,");
-    QTest::qWait(20);
-    EXPECT_GE(counter.paints, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints >= 1; }));
     // Other messages paint at once again.
-    QTest::qWait(static_cast<int>(KyStatusBar::PaintEveryMs) + 20);
+    clock.advance(KyStatusBar::PaintEveryMs);
     const int settled = counter.paints;
     quiet();
     show(u"Validating a.html...", 0);

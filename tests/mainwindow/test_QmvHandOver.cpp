@@ -158,7 +158,11 @@ TEST_F(QmvHandOver, NamedEditorsGetOnlyTheirOwnLines)
     EXPECT_EQ(qmvcmd({"-msgwindow", "A", "-O", page}), 0);
     EXPECT_EQ(qmvcmd({"-msgwindow", "B", "-O", forB}), 0);
     EXPECT_TRUE(logShows("addNewFileTab " + page + "\r\n")) << debugLog();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A line for A sent after B's: once A has it, a B line sent to A would have come before it.
+    const std::string after = sandbox.sandbox.path("home") + "/after.html";
+    std::ofstream(after) << "<p>after\n";
+    EXPECT_EQ(qmvcmd({"-msgwindow", "A", "-O", after}), 0);
+    EXPECT_TRUE(logShows("addNewFileTab " + after + "\r\n")) << debugLog();
     EXPECT_EQ(debugLog().find(forB), std::string::npos) << "B's line went to A\n" << debugLog();
     EXPECT_EQ(qmvcmd({"-msgwindow", "A", "-Q"}), 0);
     EXPECT_FALSE(KyMessageWindow::find(u"B").empty()) << "B still runs";

@@ -6,13 +6,13 @@
 // no tabs, no document, shutting down, changed on disk; First/Last skip hidden tabs, and their
 // buttons follow the selection.
 #include "DocumentTabsTestSupport.h"
+#include "KyFakeServices.h"
 
 #include <QAction>
 #include <QImage>
 #include <QTabWidget>
 
 #include <chrono>
-#include <thread>
 
 using namespace coretest;
 
@@ -176,9 +176,10 @@ TEST_F(Tabs, SelectionAnswers)
     // file-change check's tests).
     EXPECT_EQ(form->selectTab(current, a, 0), 0);
     writeDocument("a.html", "<p>a changed</p>");
-    // That selection looked at the file: it is looked at again only after half a second (a sleep,
-    // so that no event, nor the window's file watch, runs meanwhile).
-    std::this_thread::sleep_for(std::chrono::milliseconds(fileinfoclass::FileCheckInterval + 20));
+    // That selection looked at the file: it is looked at again only after half a second on the
+    // documents' clock (no event, nor the window's file watch, runs meanwhile).
+    KyFakeClock clock(KyClockService::current().milliseconds());
+    clock.advance(fileinfoclass::FileCheckInterval + 1);
     EXPECT_EQ(form->selectTab(current, b, TQMVQEForm::SelectCheckFileTime), 0) << "b did not change";
     EXPECT_EQ(form->selectTab(current, a, TQMVQEForm::SelectCheckFileTime), 1);
 

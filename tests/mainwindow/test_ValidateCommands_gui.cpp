@@ -222,8 +222,6 @@ TEST_F(ValidateCommands, F6AgainOnAnUnchangedTextRepaintsOnlyWhatChanges)
     body += "</body>\n</html>\n";
     open("paint.html", body);
     press(Qt::Key_F6);
-    // The first result shows the results window: the panes are laid out and painted anew.
-    QTest::qWait(100);
     struct Paints : QObject {
         int whole = 0, parts = 0;
         bool eventFilter(QObject* watched, QEvent* event) override
@@ -235,6 +233,16 @@ TEST_F(ValidateCommands, F6AgainOnAnUnchangedTextRepaintsOnlyWhatChanges)
             return false;
         }
     };
+    // The first result shows the results window: the panes are laid out and painted anew, until a
+    // turn of the event loop paints neither of them.
+    for (int turn = 0; turn < 100; ++turn) {
+        Paints settling;
+        form->LMDEdit1->viewport()->installEventFilter(&settling);
+        form->LMDEdit2->viewport()->installEventFilter(&settling);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (settling.whole + settling.parts == 0) break;
+    }
     Paints first, second;
     form->LMDEdit1->viewport()->installEventFilter(&first);
     form->LMDEdit2->viewport()->installEventFilter(&second);

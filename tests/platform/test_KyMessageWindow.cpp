@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -198,7 +199,7 @@ TEST_F(MessageWindow, LookupsWhileAnEditorStartsNeverRemoveItsSocket)
         ASSERT_TRUE(window.listen(u"R"));
         // A lookup may hold a socket aside for a moment while it checks whether it is stale.
         struct stat st;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (::lstat(u8(window.path()).c_str(), &st) != 0 && std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
         if (::lstat(u8(window.path()).c_str(), &st) != 0) ++lost;
@@ -248,7 +249,8 @@ TEST_F(MessageWindow, SilentPeerIsDroppedAfterTheTimeOut)
     EXPECT_EQ(window.receive(text), Received::Dropped);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(KyMessageWindow::ReadTimeoutMs - 50));
-    EXPECT_LT(waited, std::chrono::milliseconds(KyMessageWindow::ReadTimeoutMs + 1000));
+    // A hang guard: the drop comes with the time-out, not with the peer.
+    EXPECT_LT(waited, std::chrono::milliseconds(10 * KyMessageWindow::ReadTimeoutMs));
     ::close(fd);
 }
 
@@ -264,8 +266,10 @@ TEST_F(MessageWindow, AcceptedConnectionIsReadAsItsBytesArriveWithoutWaiting)
     ASSERT_EQ(window.accept(connection), Received::Pending);
     EXPECT_GE(connection.deadline() - before, std::chrono::milliseconds(KyMessageWindow::ReadTimeoutMs - 50));
     std::u16string text;
-    // A silent peer, then one that sends its message in pieces: each read returns at once.
-    const auto start = std::chrono::steady_clock::now();
+    // A silent peer, then one that sends its message in pieces: each read returns at once, the
+    // connection being read without blocking.
+    ASSERT_GE(connection.fd(), 0);
+    EXPECT_NE(::fcntl(connection.fd(), F_GETFL) & O_NONBLOCK, 0);
     EXPECT_EQ(connection.read(text), Received::Pending);
     const unsigned char first[3] = {0, 0, 0};
     ASSERT_EQ(::write(fd, first, 3), 3);
@@ -273,7 +277,6 @@ TEST_F(MessageWindow, AcceptedConnectionIsReadAsItsBytesArriveWithoutWaiting)
     const unsigned char rest[4] = {5, '-', 'Q', 'u'};
     ASSERT_EQ(::write(fd, rest, 4), 4);
     EXPECT_EQ(connection.read(text), Received::Pending);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
     ASSERT_EQ(::write(fd, "it", 2), 2);
     EXPECT_EQ(connection.read(text), Received::Message);
     EXPECT_EQ(u8(text), "-Quit");

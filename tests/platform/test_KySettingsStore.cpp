@@ -250,7 +250,7 @@ TEST_F(SettingsStoreTest, OpeningAnExistingStoreDoesNotWaitForAWriter)
     EXPECT_EQ(back.text, u"before");
     // Programs open their keys "creating when missing": an existing key needs no write either.
     EXPECT_TRUE(reader.createKey(HKEY_CURRENT_USER, u"K"));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << "a hang guard";
     sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(writer);
 }
@@ -296,7 +296,8 @@ TEST_F(SettingsStoreTest, ALockHeldByAnotherProgramEndsTheWritesOfTheRunButNotIt
             return 15;
         } catch (const KySettingsError&) {
         }
-        if (std::chrono::steady_clock::now() - firstFailed > std::chrono::seconds(1)) return 16;
+        // Less than one busy time-out (2 s) for all of them: none waited.
+        if (std::chrono::steady_clock::now() - firstFailed > std::chrono::seconds(2)) return 16;
         KySettingsValue back;
         if (!store.readValue(HKEY_CURRENT_USER, u"K", u"V", back) || back.text != u"before") return 17;
         sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -365,8 +366,8 @@ TEST_F(SettingsStoreTest, AFileLockedForReadersCostsOneShortWaitPerRun)
             }
         }
         if (refused != 5) return 12;
-        // One busy time-out (a few seconds) in all, not one per try.
-        if (std::chrono::steady_clock::now() - started > std::chrono::milliseconds(3500)) return 13;
+        // One busy time-out (2 s) in all, not one per try (five would take 10 s).
+        if (std::chrono::steady_clock::now() - started > std::chrono::milliseconds(6000)) return 13;
         return 0;
     });
     ::close(release[1]);

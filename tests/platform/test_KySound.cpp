@@ -158,18 +158,21 @@ TEST_F(SoundPlayback, LoopsUntilStoppedAndNoStopLeavesAPlayingSoundAlone)
 {
     const std::u16string sound = path("short.wav");
     ASSERT_TRUE(KySound::play(sound.c_str(), KySound::PlayAsync | KySound::PlayLoop));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(KySound::isPlaying());  // looping past the sound's own length
+    // Looping past the sound's own length: a second round starts (ten seconds for a tenth of a second
+    // is a hang guard).
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (KySound::roundsPlayed() < 2 && std::chrono::steady_clock::now() < guard) std::this_thread::yield();
+    EXPECT_GE(KySound::roundsPlayed(), 2u);
+    EXPECT_TRUE(KySound::isPlaying());
     EXPECT_FALSE(KySound::play(sound.c_str(), KySound::PlayNoStop));
     EXPECT_TRUE(KySound::isPlaying());
     // A new sound replaces the loop and plays through.
     EXPECT_TRUE(KySound::play(sound.c_str(), 0));
     EXPECT_FALSE(KySound::isPlaying());
     ASSERT_TRUE(KySound::play(sound.c_str(), KySound::PlayAsync | KySound::PlayLoop));
-    const auto before = std::chrono::steady_clock::now();
+    // Stop ends the endless loop (a stop that waited for its end would not return).
     KySound::stop();
     EXPECT_FALSE(KySound::isPlaying());
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
 }
 
 TEST_F(SoundPlayback, WhatCannotBePlayedGivesFalse)

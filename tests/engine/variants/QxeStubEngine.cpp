@@ -5,11 +5,13 @@
 
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
+namespace {
 template <class T>
-static T none()
+T none()
 {
     return T();
 }
+}  // namespace
 
 #define QXE_DEFINE_STUB(no, name, ret, params, args) \
     extern "C" QXE_EXPORT ret name params { return none<ret>(); }
