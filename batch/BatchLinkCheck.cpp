@@ -38,6 +38,19 @@ void BatchWizardJobClass::go_LinkCheckAux(bool force)
     KyBatchLinkCheckerCurrent().start();
 }
 
+bool BatchWizardJobClass::linksUnchecked()
+{
+    return linkChecking() && !(stateFlags.load() & StateLinksRead);
+}
+
+bool BatchWizardJobClass::hasCheckableLinks(const BatchWizTargetClass& target)
+{
+    if (!target.links) return false;
+    for (const BatchLinkLocation& at : target.links->entries)
+        if (at.link && !(at.link->flags & BatchLinkRecord::FlagNoAddress)) return true;
+    return false;
+}
+
 void BatchWizardJobClass::ProcessArrayLinkCheck()
 {
     KyScriptClock& clock = KyScriptClock::current();
@@ -102,6 +115,7 @@ void BatchWizardJobClass::ProcessArrayLinkCheck()
         }
     }
     if (!stopRequested()) {
+        stateFlags.fetch_or(StateLinksRead);
         const double seconds = static_cast<double>(clock.now() - start) / 1000.0;
         progress_AddLine(KindAlways, KyWide::format(u"Finished link checking in %.2f seconds.", seconds).c_str(),
                          LinePlain);

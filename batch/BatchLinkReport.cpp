@@ -231,6 +231,8 @@ void BatchWizTargetClass::report_Link_Master()
                              std::unordered_set<std::u16string>& seen) {
         for (const MLRInfoClass& row : rows) {
             StrStore line(row.link->statusText);
+            // A warning is one only with its reason (a slow answer, a permanent redirect ...).
+            if (row.link->comment.length) line << u" (" << row.link->comment << u")";
             line << u"\r\n" << row.link->link << u"\r\n";
             if (row.link->pageFlag) {
                 StrStore page;

@@ -15,6 +15,8 @@
 #include "KyFakeServices.h"
 #include "KyMainWindowRoles.h"
 #include "TBatchWizardForm.h"
+#include "KyEditDocument.h"
+#include "fileinfoclass.h"
 #include "interfaceclass.h"
 
 #include <QAction>
@@ -217,6 +219,58 @@ TEST_F(BatchWizardWindow, ARunFromThePlayButtonConfirmsShowsItsLinesInOrderAndOp
     EXPECT_FALSE(enabled("FileStopProcessing"));
     EXPECT_TRUE(form->BatchWizardPageControl->isTabEnabled(0));
     EXPECT_EQ(form->PlayBtn->text().toStdString(), "Start");
+}
+
+// A run over open documents validates the editor's texts as they were when it started: a saved
+// page with unsaved edits and an untitled page, in the editor's order, reported like file targets.
+TEST_F(BatchWizardWindow, ARunOverOpenDocumentsReportsTheirTextsAsTheyWereWhenItStarted)
+{
+    const std::string saved = temp("saved.html");
+    const std::string clean =
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><title>Saved</title></head><body><p>Saved.</p></body></html>\n";
+    writeFile(saved, clean);
+    fileinfoclass edited(nullptr);
+    edited.localFile = true;
+    edited.path.setString(w(saved).c_str());
+    // The edit the user has not saved: an unclosed b.
+    edited.editDoc->setText(
+        u"<!DOCTYPE html>\n<html lang=\"en\"><head><title>Saved</title></head><body><p><b>Edited</p></body></html>\n");
+    fileinfoclass untitled(nullptr);
+    untitled.editDoc->setText(u"<!DOCTYPE html>\n<html lang=\"en\"><head><title>New</title></head><body><p>New "
+                              u"page<img src=\"a.png\"></p></body></html>\n");
+    PointerArrayManagerT<fileinfoclass> documents(false);
+    documents.add(&edited);
+    documents.add(&untitled);
+
+    form->goProcess(nullptr, &documents, TBatchWizardForm::ProcessDocuments);
+    // A run over documents asks nothing; edits after its start are not its concern.
+    EXPECT_TRUE(sandbox.boxes.boxes.empty());
+    edited.editDoc->setText(w(clean));
+    ASSERT_TRUE(waitFor([this] { return TBatchJobThread::liveThreads() == 0; }));
+    idle();
+
+    const std::vector<std::string> all = lines();
+    EXPECT_EQ(countLines("*** Processing aborted"), 0);
+    EXPECT_GE(lineOf("2 initial targets to process."), 0);
+    const int first = lineOf("Validating: \"" + saved + "\"");
+    const int second = lineOf("Validating: \"[Untitled]\"");
+    ASSERT_GE(first, 0);
+    EXPECT_GT(second, first);
+    EXPECT_NE(all.back().find("Processing complete"), std::string::npos) << all.back();
+
+    ASSERT_EQ(openedReports().size(), 1u);
+    const std::string report = readFile(openedReports()[0]);
+    // The saved page is reported with the edited text's error; the untitled one with its warning.
+    const size_t errors = report.find("1. Documents with errors (1 listed)");
+    const size_t warnings = report.find("2. Documents with warnings (1 listed)");
+    ASSERT_NE(errors, std::string::npos) << report;
+    ASSERT_NE(warnings, std::string::npos) << report;
+    EXPECT_NE(report.find(saved, errors), std::string::npos);
+    EXPECT_LT(report.find(saved, errors), warnings);
+    EXPECT_NE(report.find("[Untitled]", warnings), std::string::npos);
+    EXPECT_NE(report.find("missing &lt;/b&gt;"), std::string::npos);
+    EXPECT_NE(report.find("Total documents processed</td><td class=\"grandtotaldata2\" colspan=\"3\">2 documents"),
+              std::string::npos);
 }
 
 TEST_F(BatchWizardWindow, CancellingTheConfirmationStartsNothingAndTheUncheckedBoxIsKept)
