@@ -45,10 +45,7 @@ bool BatchWizardJobClass::linksUnchecked()
 
 bool BatchWizardJobClass::hasCheckableLinks(const BatchWizTargetClass& target)
 {
-    if (!target.links) return false;
-    for (const BatchLinkLocation& at : target.links->entries)
-        if (at.link && !(at.link->flags & BatchLinkRecord::FlagNoAddress)) return true;
-    return false;
+    return (target.flags2 & BatchWizTargetClass::Flag2CheckableLinks) != 0;
 }
 
 void BatchWizardJobClass::ProcessArrayLinkCheck()

@@ -98,8 +98,22 @@ void BatchWizardJobClass::reports_CompileMasterLinkReport_Aux_Work(uint32_t kind
             const char16_t* row = rows.getLine(i);
             if (!row || !splitRow(row, status, link, linkedFrom, count)) continue;
             item.setString(u"<li><span class=\"mlr_status\">");
+            const char16_t* tab = KyWide::chr(status.c_str(), u'\t');
+            StrStore reason;
+            if (tab) {
+                reason.setString(tab + 1);
+                StrStore head;
+                head.setStringAndStringLength(status.c_str(), static_cast<long long>(tab - status.c_str()));
+                status = head;
+            }
             KyBatchReportHtml::appendEscaped(item, status);
-            item << u"</span>, ";
+            item << u"</span>";
+            if (reason.length) {
+                item << u" <span class=\"mlr_reason\">(";
+                KyBatchReportHtml::appendEscaped(item, reason);
+                item << u")</span>";
+            }
+            item << u", ";
             if (clickable && KyWide::nicmp(link.c_str(), u"[error computing path]", 22) != 0)
                 link.getHTMLLinkEx(item, atts.c_str(), LinkAppend | LinkAnchor);
             else

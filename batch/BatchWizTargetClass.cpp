@@ -284,8 +284,9 @@ StrStore& BatchWizTargetClass::getShownTarget(StrStore& out) const
         if (KyWide::str(out.c_str(), kept)) return out;
     StrStore decoded(out);
     if (decoded.percentDecode_utf8(StrStore::PercentDecodeKeepPlus | StrStore::PercentDecodeStrict) <= 0) return out;
+    // Escapes that are not UTF-8 (decoded as U+FFFD) or stand for control characters stay as written.
     for (size_t i = 0; i < decoded.length; ++i)
-        if (decoded.c_str()[i] < 0x20 || decoded.c_str()[i] == 0x7f) return out;
+        if (const char16_t c = decoded.c_str()[i]; c < 0x20 || c == 0x7f || c == 0xfffd) return out;
     out = decoded;
     return out;
 }

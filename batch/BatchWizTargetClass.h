@@ -102,6 +102,8 @@ public:
     static constexpr uint32_t Flag2StepFailed = 0x400;
     static constexpr uint32_t Flag2NoDuplicateTitle = 0x2000;
     static constexpr uint32_t Flag2NoDuplicateDescription = 0x4000;
+    // The target's links include some the link check would ask about (kept after its links go).
+    static constexpr uint32_t Flag2CheckableLinks = 0x100000;
     // getNewTarget kinds.
     static constexpr unsigned int KindProbe = 0x2;      // data: a path; folder when one exists
     static constexpr unsigned int KindWebOrigin = 0x4;  // data: a fileinfoextraclass taken over

@@ -329,7 +329,7 @@ public:
     static constexpr uint32_t StateLinksRead = 0x80;
     // Link checking was on but the run ended before its link-check phase did.
     bool linksUnchecked();
-    // The target has links the link-check phase would have checked.
+    // The target has links the link-check phase asks about.
     static bool hasCheckableLinks(const BatchWizTargetClass& target);
     // The master link report (BatchLinkReportMaster.cpp).
     void reports_CompileMasterLinkReport_HTML();

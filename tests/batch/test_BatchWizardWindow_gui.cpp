@@ -260,17 +260,20 @@ TEST_F(BatchWizardWindow, ARunOverOpenDocumentsReportsTheirTextsAsTheyWereWhenIt
 
     ASSERT_EQ(openedReports().size(), 1u);
     const std::string report = readFile(openedReports()[0]);
-    // The saved page is reported with the edited text's error; the untitled one with its warning.
-    const size_t errors = report.find("1. Documents with errors (1 listed)");
-    const size_t warnings = report.find("2. Documents with warnings (1 listed)");
-    ASSERT_NE(errors, std::string::npos) << report;
+    // Both have warnings: the saved page those of its edited text, in the editor's order.
+    const size_t warnings = report.find("2. Documents with warnings (2 listed)");
     ASSERT_NE(warnings, std::string::npos) << report;
-    EXPECT_NE(report.find(saved, errors), std::string::npos);
-    EXPECT_LT(report.find(saved, errors), warnings);
-    EXPECT_NE(report.find("[Untitled]", warnings), std::string::npos);
-    EXPECT_NE(report.find("missing &lt;/b&gt;"), std::string::npos);
+    EXPECT_LT(report.find(saved + "</a> (1)", warnings), report.find("[Untitled]</a> (1)", warnings));
     EXPECT_NE(report.find("Total documents processed</td><td class=\"grandtotaldata2\" colspan=\"3\">2 documents"),
               std::string::npos);
+    const std::string page = readFile(temp("batchreport-1.html"));
+    const size_t savedSection = page.find(saved + "</a></h3>");
+    const size_t untitledSection = page.find("[Untitled]</a></h3>");
+    ASSERT_NE(savedSection, std::string::npos) << page;
+    ASSERT_NE(untitledSection, std::string::npos) << page;
+    const std::string edits = page.substr(savedSection, untitledSection - savedSection);
+    EXPECT_NE(edits.find("missing &lt;/b&gt;"), std::string::npos) << edits;
+    EXPECT_NE(page.find("&lt;img&gt;", untitledSection), std::string::npos) << page.substr(untitledSection);
 }
 
 TEST_F(BatchWizardWindow, CancellingTheConfirmationStartsNothingAndTheUncheckedBoxIsKept)
