@@ -165,6 +165,8 @@ uint32_t BatchWizardJobClass::process_InitializePart1(const BatchDocumentSnapsho
         PathProcessorW::getFilenameFromPath(listFileName, o.openListFile.c_str(), false);
         KyStuff::replaceHTMLSpecialCharsEx(listFileNameHTML, listFileName, nullptr, 0);
     }
+    // A run over open documents validates them, whatever tool the options name.
+    if (documentRun) tool = BatchWizClass::ToolValidate;
     const bool reports = isReportTool(tool) || documentRun;
     if (reports) {
         std::lock_guard lock(jobVarsMutex);
@@ -178,9 +180,7 @@ uint32_t BatchWizardJobClass::process_InitializePart1(const BatchDocumentSnapsho
     if (stopRequested()) return controlWord.load();
 
     if (documentRun) {
-        // A run over open documents validates them, whatever tool the options name.
         listTargets = nullptr;
-        tool = BatchWizClass::ToolValidate;
         const uint64_t n = documents ? documents->size() : 0;
         StrStore line;
         line << StrStore(static_cast<unsigned long long>(n)) << u" initial "

@@ -4,20 +4,47 @@
 #include "KyBatchTargetListView.h"
 #include "KyServices.h"
 
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+#include <memory>
 
 namespace {
 
 // When a dialog closes the window manager may hand the activation to the main window, which then
-// covers the Batch Wizard: its window comes back in front, as it was before the dialog.
+// covers the Batch Wizard: its window comes back in front, as it was before the dialog. The window
+// manager's choice arrives after the dialog has gone, so the first change of the active window
+// that soon after is undone too.
+constexpr int WindowManagerAnswerMs = 500;
+
+void bringToFront(QWidget* window)
+{
+    if (!window || !window->isVisible()) return;
+    window->raise();
+    window->activateWindow();
+}
+
 class FrontAgain {
 public:
     explicit FrontAgain(QWidget* owner) : window(owner ? owner->window() : nullptr) {}
     ~FrontAgain()
     {
         if (!window || !window->isVisible()) return;
-        window->raise();
-        window->activateWindow();
+        bringToFront(window);
+        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        if (!app) return;
+        QPointer<QWidget> kept(window);
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(app, &QGuiApplication::focusWindowChanged, window, [kept, connection](QWindow* now) {
+            // The window's own activation is what is wanted; another window's is undone once.
+            if (kept && (!now || now == kept->windowHandle())) return;
+            QObject::disconnect(*connection);
+            bringToFront(kept);
+        });
+        QTimer::singleShot(WindowManagerAnswerMs, window, [connection] { QObject::disconnect(*connection); });
     }
     FrontAgain(const FrontAgain&) = delete;
     FrontAgain& operator=(const FrontAgain&) = delete;

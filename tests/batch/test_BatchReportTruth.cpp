@@ -170,6 +170,8 @@ TEST_F(ReportTruth, TheReportIsAnnouncedAsWrittenAndADesktopThatCannotShowItIsNo
     EXPECT_EQ(window.count(written), 1);
     EXPECT_EQ(window.count("The report could not be shown: the desktop has no program that opens it."), 1);
     EXPECT_EQ(window.count("Cannot open the report file"), 0);
+    // The page was processed, though clean pages have no section of their own.
+    EXPECT_EQ(window.count("No targets were processed."), 0);
     const std::vector<std::string> lines = window.allLines();
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i] == written || lines[i].rfind("The report could not be shown", 0) == 0) {
