@@ -196,7 +196,7 @@ TEST_F(ReportTruth, AFailedRunLeavesNoEmptyReportAtItsName)
     startRun(stopping);
     ASSERT_TRUE(waitForRun());
     EXPECT_FALSE(std::filesystem::exists(temp("batchreport.html")));
-    EXPECT_TRUE(std::filesystem::is_empty(temp("")) || !std::filesystem::exists(temp("batchreport.html.~check")));
+    EXPECT_FALSE(std::filesystem::exists(temp("batchreport.html.~check")));
 }
 
 TEST_F(ReportTruth, EachRunAsksAboutItsLinksAgain)
