@@ -201,10 +201,14 @@ void BatchWizardJobClass::process_TargetLinks(BatchWizTargetClass& target, int64
     MergeLinkArrayWithMaster(&target);
     KyBatchLinkChecker& checker = KyBatchLinkCheckerCurrent();
     // A link several targets use is handed over once, by the first.
-    for (BatchLinkLocation& at : target.links->entries)
+    for (BatchLinkLocation& at : target.links->entries) {
         if (at.link && !(at.link->flags & (BatchLinkRecord::FlagToChecker | BatchLinkRecord::FlagNoAddress))
             && canLinkCheck(*at.link))
             checker.hand(*at.link);
+        // Whether its links were checked decides whether a report may call the page clean.
+        if (at.link && (at.link->flags & BatchLinkRecord::FlagToChecker))
+            target.flags2 |= BatchWizTargetClass::Flag2CheckableLinks;
+    }
     jobFlags.fetch_or(JobLinksHandedToChecker);
     if (checker.activeThreads() == 0) go_LinkCheckAux(false);
     target.links->entries.shrink_to_fit();

@@ -38,6 +38,16 @@ void BatchWizardJobClass::go_LinkCheckAux(bool force)
     KyBatchLinkCheckerCurrent().start();
 }
 
+bool BatchWizardJobClass::linksUnchecked()
+{
+    return linkChecking() && !(stateFlags.load() & StateLinksRead);
+}
+
+bool BatchWizardJobClass::hasCheckableLinks(const BatchWizTargetClass& target)
+{
+    return (target.flags2 & BatchWizTargetClass::Flag2CheckableLinks) != 0;
+}
+
 void BatchWizardJobClass::ProcessArrayLinkCheck()
 {
     KyScriptClock& clock = KyScriptClock::current();
@@ -102,6 +112,7 @@ void BatchWizardJobClass::ProcessArrayLinkCheck()
         }
     }
     if (!stopRequested()) {
+        stateFlags.fetch_or(StateLinksRead);
         const double seconds = static_cast<double>(clock.now() - start) / 1000.0;
         progress_AddLine(KindAlways, KyWide::format(u"Finished link checking in %.2f seconds.", seconds).c_str(),
                          LinePlain);

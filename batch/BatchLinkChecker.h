@@ -22,6 +22,9 @@ public:
     virtual void stop() = 0;
     // Reads one link's results into its record (status, texts, size, time).
     virtual void read(BatchLinkRecord& link) = 0;
+    // Forgets every answer of earlier checks, so that a run asks about each of its links afresh;
+    // false when that cannot be done now (a check is running).
+    virtual bool forget() { return true; }
 };
 
 // The checker runs use; the engine's when none is installed (null puts it back).

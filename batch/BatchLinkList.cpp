@@ -165,6 +165,11 @@ public:
     {
         if (QXEIsBound()) QXESetFlag2(QXEGroupGlobalWords, QXEControlStopLinks, 1);
     }
+    bool forget() override
+    {
+        // As the Links tab's "Clear (Reset) Link Cache" does.
+        return !QXEIsBound() || QXESetInteger3(QXEGlobalIntLinksToCheck, 0) >= 0;
+    }
     void read(BatchLinkRecord& link) override
     {
         if (!QXEIsBound()) return;

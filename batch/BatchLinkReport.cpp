@@ -231,6 +231,9 @@ void BatchWizTargetClass::report_Link_Master()
                              std::unordered_set<std::u16string>& seen) {
         for (const MLRInfoClass& row : rows) {
             StrStore line(row.link->statusText);
+            // A warning is one only with its reason (a slow answer, a permanent redirect ...): it
+            // follows the status after a tab.
+            if (row.link->comment.length) line << u"\t" << row.link->comment;
             line << u"\r\n" << row.link->link << u"\r\n";
             if (row.link->pageFlag) {
                 StrStore page;

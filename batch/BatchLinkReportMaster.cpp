@@ -62,6 +62,15 @@ void BatchWizardJobClass::reports_CompileMasterLinkReport_HTML()
             page.out->addLine_Raw(StrStore(none));
         }
     };
+    if (linksUnchecked()) {
+        // A stopped run's links were never asked about: no list would say anything true.
+        page.out->addLine_Raw(StrStore(u"\n<h2 class=\"mlr_header\"><a id=\"mlr_bad\">Bad Links</a></h2>\n"
+                                       u"\n<ul><li>Links were not checked: processing was stopped before the link "
+                                       u"check.</li></ul>\n\n<h2><a class=\"mlr_header\" id=\"mlr_warning\">Warning "
+                                       u"Links</a></h2>\n\n<ul><li>Links were not checked.</li></ul>\n"));
+        if (oneFile) page.out->addLine_Raw(StrStore(u"</section>\n"));
+        return;
+    }
     part(u"\n<h2 class=\"mlr_header\"><a id=\"mlr_bad\">Bad Links (%I64u)</a></h2>\n", bad,
          u"\n<ul class=\"mlr_errors\">\n", MasterRowsBad, data ? data->badLinkRows.get() : nullptr,
          u"\n<ul><li>No bad links to report.</li></ul>\n");
@@ -89,8 +98,22 @@ void BatchWizardJobClass::reports_CompileMasterLinkReport_Aux_Work(uint32_t kind
             const char16_t* row = rows.getLine(i);
             if (!row || !splitRow(row, status, link, linkedFrom, count)) continue;
             item.setString(u"<li><span class=\"mlr_status\">");
+            const char16_t* tab = KyWide::chr(status.c_str(), u'\t');
+            StrStore reason;
+            if (tab) {
+                reason.setString(tab + 1);
+                StrStore head;
+                head.setStringAndStringLength(status.c_str(), static_cast<long long>(tab - status.c_str()));
+                status = head;
+            }
             KyBatchReportHtml::appendEscaped(item, status);
-            item << u"</span>, ";
+            item << u"</span>";
+            if (reason.length) {
+                item << u" <span class=\"mlr_reason\">(";
+                KyBatchReportHtml::appendEscaped(item, reason);
+                item << u")</span>";
+            }
+            item << u", ";
             if (clickable && KyWide::nicmp(link.c_str(), u"[error computing path]", 22) != 0)
                 link.getHTMLLinkEx(item, atts.c_str(), LinkAppend | LinkAnchor);
             else

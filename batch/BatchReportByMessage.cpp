@@ -121,7 +121,7 @@ uint64_t BatchWizardJobClass::reports_CompileByMsg_Aux(CompileByMsgArgsClass& ar
             link.setString(u"");
             reports_TargetLink(link, *target);
             name.setString(u"");
-            appendEscaped(name, target->getFullTarget(full));
+            appendEscaped(name, target->getShownTarget(full));
             line.setString(u"   <li><a href=\"");
             line << link << u"\">" << name << u"</a></li>";
             lines.addLine_Raw(line);

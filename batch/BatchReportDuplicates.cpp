@@ -194,7 +194,8 @@ void BatchWizardJobClass::reports_CompileDup_Aux(uint32_t mode, FileStore& lines
         StrStore item(u"<li><a href=\"");
         KyBatchReportHtml::appendTargetHref(item, full);
         item << u"\">";
-        appendEscaped(item, full);
+        StrStore shown;
+        appendEscaped(item, record->target->getShownTarget(shown));
         item << u"</a></li>";
         items.push_back(item);
     }

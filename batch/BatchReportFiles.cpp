@@ -422,10 +422,24 @@ void BatchWizardJobClass::process_InitializePart1_ReportFilename()
 
 bool BatchWizardJobClass::process_InitializePart1_CheckReportFile(const StrStore& name)
 {
-    // A web address is refused before the file system could read it as a relative path.
-    std::FILE* file = isWebAddress(name) ? nullptr : KyFile::open(name.c_str(), u"a+");
-    if (file) {
-        KyFile::close(file);
+    // A web address is refused before the file system could read it as a relative path. An
+    // existing report is opened for appending, which changes nothing; where there is none yet,
+    // a file beside it is made and removed: the name stays free until the report is whole.
+    bool writable = false;
+    if (!isWebAddress(name)) {
+        if (KyFileOps::exists(name.c_str())) {
+            if (std::FILE* file = KyFile::open(name.c_str(), u"a+")) {
+                KyFile::close(file);
+                writable = true;
+            }
+        } else {
+            StrStore probe(name);
+            probe << u".~check";
+            writable = KyFileOps::createNewFile(probe.c_str());
+            if (writable) KyFileOps::deleteFile(probe.c_str());
+        }
+    }
+    if (writable) {
         StrStore line(u"Report file is \"");
         line << name << u"\".";
         progress_AddLine(KindNotQuiet, line.c_str(), LinePlain | LineImportant | LineDebugLog);
@@ -764,9 +778,12 @@ void BatchWizardJobClass::reports_OpenReport()
     KyPostToWindowThread([last = std::u16string(name.c_str(), name.length)] {
         if (BatchWizClass* current = BatchWizClass::current()) current->setString(last.c_str(), OptionLastReportFile);
     });
-    if (name.length && !KyLauncher::current().openWithDesktop(std::u16string(name.c_str(), name.length))) {
-        StrStore line(u"Cannot open the report file \"");
-        line << name << u"\".";
-        progress_AddLine(KindAlways, line.c_str(), LineError);
-    }
+    if (name.length == 0) return;
+    // The report is whole whatever the desktop does with it: not being shown is no failure.
+    StrStore line(u"The report was written to \"");
+    line << name << u"\".";
+    progress_AddLine(KindAlways, line.c_str(), LinePlain);
+    if (!KyLauncher::current().openWithDesktop(std::u16string(name.c_str(), name.length)))
+        progress_AddLine(KindAlways, u"The report could not be shown: the desktop has no program that opens it.",
+                         LinePlain);
 }

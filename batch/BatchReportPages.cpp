@@ -287,7 +287,9 @@ void BatchWizardJobClass::reports_Compile_All()
     }
     // Only a report in place is opened: an earlier one would pass for it.
     if (reportWritten) reports_OpenReport();
-    if (numTargetsReported == 0) progress_AddLine(KindAlways, u"No targets were processed.", LinePlain);
+    // Documents without a report section of their own were still processed.
+    if (numTargetsReported == 0 && targetsStarted.load() == 0)
+        progress_AddLine(KindAlways, u"No targets were processed.", LinePlain);
     jobFlags.fetch_and(~JobCompilingReports);
 }
 

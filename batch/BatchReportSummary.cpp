@@ -45,7 +45,7 @@ StrStore counted(long long count, const char16_t* word)
 }
 
 struct Totals {
-    long long processed = 0, clean = 0;
+    long long processed = 0, clean = 0, linksUnchecked = 0;
     long long errors = 0, docsWithErrors = 0;
     long long warnings = 0, docsWithWarnings = 0;
     long long badLinks = 0, docsWithBadLinks = 0;
@@ -92,9 +92,13 @@ void BatchWizardJobClass::report_CompileGrandTotal_HTML(StrStore& out, int64_t p
     if (!(optionFlags & BatchWizClass::FlagGrandTotals) || !(page == PageSummary || currentReportPage == PageOneFile))
         return;
     Totals t;
+    const bool unchecked = linksUnchecked();
     for (BatchWizTargetClass* target : getTargetsForPage(PageSummary)) {
         if (!isListedDocument(target)) continue;
         ++t.processed;
+        // A page whose links were not checked is never counted as clean.
+        const bool linksOpen = unchecked && hasCheckableLinks(*target);
+        if (linksOpen) ++t.linksUnchecked;
         if (target->errorCount > 0) {
             ++t.docsWithErrors;
             t.errors += target->errorCount;
@@ -103,7 +107,7 @@ void BatchWizardJobClass::report_CompileGrandTotal_HTML(StrStore& out, int64_t p
             ++t.docsWithWarnings;
             t.warnings += target->warningCount;
         }
-        if (target->errorCount <= 0 && target->warningCount <= 0) ++t.clean;
+        if (target->errorCount <= 0 && target->warningCount <= 0 && !linksOpen) ++t.clean;
         if (target->badLinkCount > 0) {
             ++t.docsWithBadLinks;
             t.badLinks += target->badLinkCount;
@@ -132,8 +136,13 @@ void BatchWizardJobClass::report_CompileGrandTotal_HTML(StrStore& out, int64_t p
         row(u"<a href=\"#docswithwarnings\">Warnings</a>", t.docsWithWarnings, t.warnings, true);
     if (!linkOrSpell || t.clean != t.processed)
         row(u"<a href=\"#docswithnoerrorsorwarnings\">No errors or warnings</a>", t.clean, 0, false);
-    if (linkChecking() || t.badLinks > 0)
+    if (unchecked) {
+        out << u"<tr><td><a href=\"#docswithbadlinks\">Bad links</a></td><td class=\"grandtotaldata2\" "
+               u"colspan=\"3\">Not checked: processing was stopped before the link check</td></tr>\n";
+        row(u"<a href=\"#docswithuncheckedlinks\">Links not checked</a>", t.linksUnchecked, 0, false);
+    } else if (linkChecking() || t.badLinks > 0) {
         row(u"<a href=\"#docswithbadlinks\">Bad links</a>", t.docsWithBadLinks, t.badLinks, true);
+    }
     StrStore time;
     TimeDateClass::getTimeString(time, static_cast<int>(KyScriptClock::current().now() - startTick));
     out << u"<tr><td>Total documents processed</td><td class=\"grandtotaldata2\" colspan=\"3\">"
@@ -179,9 +188,14 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
         }
     }
     const bool links = linkChecking();
+    const bool unchecked = linksUnchecked();
+    if (complete && unchecked)
+        lines.addLine_Raw(StrStore(u"<p class=\"summarystopped\">Links were not checked: processing was stopped "
+                                   u"before the link check. Documents with links are listed apart, not as "
+                                   u"documents without problems.</p>\n"));
     const bool alwaysLinkReport = (optionFlags & BatchWizClass::FlagAlwaysLinkReport) != 0;
     const bool linkable = !(optionFlags & BatchWizClass::FlagMessageReportsOnlyBad) || (links && alwaysLinkReport);
-    SummaryList errors, warnings, clean, badLinks, misspelled, noBadLinks;
+    SummaryList errors, warnings, clean, badLinks, misspelled, noBadLinks, linksOpen;
 
     StrStore link, name, item;
     const auto cleanItem = [&](bool linked) {
@@ -203,13 +217,15 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
         reports_TargetLink(link, *target);
         StrStore full;
         name.setString(u"");
-        appendEscaped(name, target->getFullTarget(full));
+        appendEscaped(name, target->getShownTarget(full));
 
         if (target->badLinkCount > 0) {
             StrStore tail(u"(");
             tail << number(target->badLinkCount) << u")";
             badLinks.items.push_back(linkedItem(tail));
         }
+        const bool open = unchecked && hasCheckableLinks(*target);
+        if (open) linksOpen.items.push_back(cleanItem(linkable));
         if (tool == BatchWizClass::ToolSpellCheck) {
             if (target->misspellingCount > 0 || target->repeatedMisspellingCount > 0) {
                 StrStore tail(u"(");
@@ -220,12 +236,12 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
                          << counted(target->repeatedMisspellingCount, u"word");
                 tail << u")";
                 misspelled.items.push_back(linkedItem(tail));
-            } else {
+            } else if (!open) {
                 clean.items.push_back(cleanItem(linkable));
             }
             continue;
         }
-        if (tool == BatchWizClass::ToolLinkCheck && target->badLinkCount <= 0) {
+        if (tool == BatchWizClass::ToolLinkCheck && target->badLinkCount <= 0 && !open) {
             if (listGood || (page > 0 && alwaysLinkReport))
                 noBadLinks.items.push_back(cleanItem(alwaysLinkReport));
             else
@@ -240,6 +256,8 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
             StrStore tail(u"(");
             tail << number(target->warningCount) << u")";
             warnings.items.push_back(linkedItem(tail));
+        } else if (open) {
+            // Listed under the links not checked.
         } else if (listGood || (page > 0 && linkable)) {
             clean.items.push_back(cleanItem(linkable));
         } else {
@@ -247,6 +265,15 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
         }
     }
 
+    // The pages whose links a stopped run did not check: neither clean nor free of bad links.
+    const auto writeUnchecked = [&](const char16_t* number) {
+        StrStore title(u"\n<h3><a id=\"docswithuncheckedlinks\">");
+        title << number << u". Documents whose links were not checked (" << static_cast<unsigned long long>(linksOpen.items.size())
+              << u" listed)</a></h3>\n";
+        linksOpen.write(lines, title, u" id=\"doclist_uncheckedlinks\"");
+        // The grand totals' bad-link row leads here.
+        lines.addLine_Raw(StrStore(u"<p><a id=\"docswithbadlinks\"></a>Bad links: not checked.</p>\n"));
+    };
     switch (tool) {
     case BatchWizClass::ToolValidate:
         errors.write(lines,
@@ -264,13 +291,18 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
             clean.addNotListed();
             clean.write(lines, title, u" id=\"doclist_noerrwarn\"");
         }
-        if (links)
+        if (links && !unchecked)
             badLinks.write(lines,
                            heading(u"\n<h3><a id=\"docswithbadlinks\">4. Documents with bad links (",
                                    badLinks.items.size(), u" listed)</a></h3>\n"),
                            u" id=\"doclist_badlinks\"");
+        if (unchecked) writeUnchecked(u"4");
         break;
     case BatchWizClass::ToolLinkCheck:
+        if (unchecked) {
+            writeUnchecked(u"1");
+            break;
+        }
         badLinks.write(lines,
                        heading(u"<h3><a id=\"docswithbadlinks\">1. Documents with bad links (", badLinks.items.size(),
                                u" listed)</a></h3>\n"),
@@ -297,9 +329,10 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
                                       : u"\n<h3><a id=\"docswithnoerrorsorwarnings\">2. Documents with no found "
                                         u"possible misspellings</a></h3>\n"),
                     u"");
-        if (links)
+        if (links && !unchecked)
             badLinks.write(lines, StrStore(u"\n<h3><a id=\"docswithbadlinks\">3. Documents with bad links</a></h3>\n"),
                            u"");
+        if (unchecked) writeUnchecked(u"3");
         break;
     }
     default: break;

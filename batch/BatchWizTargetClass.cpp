@@ -275,6 +275,22 @@ StrStore& BatchWizTargetClass::getFullTarget(StrStore& out) const
     return out;
 }
 
+StrStore& BatchWizTargetClass::getShownTarget(StrStore& out) const
+{
+    getFullTarget(out);
+    if (!(flags & FlagURL) || !KyWide::chr(out.c_str(), u'%')) return out;
+    // An escaped separator or percent sign would read as another address once decoded.
+    for (const char16_t* kept : {u"%2f", u"%2F", u"%3f", u"%3F", u"%23", u"%25"})
+        if (KyWide::str(out.c_str(), kept)) return out;
+    StrStore decoded(out);
+    if (decoded.percentDecode_utf8(StrStore::PercentDecodeKeepPlus | StrStore::PercentDecodeStrict) <= 0) return out;
+    // Escapes that are not UTF-8 (decoded as U+FFFD) or stand for control characters stay as written.
+    for (size_t i = 0; i < decoded.length; ++i)
+        if (const char16_t c = decoded.c_str()[i]; c < 0x20 || c == 0x7f || c == 0xfffd) return out;
+    out = decoded;
+    return out;
+}
+
 const StrStore& BatchWizTargetClass::getFullTarget_WithRedirect() const
 {
     if (fiecptr && fiecptr->redirectLocation.length > 0) return fiecptr->redirectLocation;
@@ -530,6 +546,13 @@ int BatchWizTargetClass::kindRank(uint32_t flags)
     if (flags & FlagFolder) return 2;
     if (flags & FlagFile) return 3;
     return 0;
+}
+
+uint32_t BatchWizTargetClass::kindOfText(const char16_t* text)
+{
+    if (!text) return FlagFile;
+    if (isWebAddress(text)) return FlagURL;
+    return KyPath::directoryExists(text) ? FlagFolder : FlagFile;
 }
 
 int BatchWizTargetClass::sortFunctionAux(const BatchWizTargetClass* a, const BatchWizTargetClass* b, unsigned int flags)

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "KyBatchTargetListView.h"
@@ -36,6 +37,7 @@
 #include "StrStore.h"
 #include "StringArrayStoreEx.h"
 
+class BatchDocumentSnapshot;
 class BatchLinkList;
 class BatchLinkRecord;
 class BatchWizardJobClass;
@@ -100,6 +102,8 @@ public:
     static constexpr uint32_t Flag2StepFailed = 0x400;
     static constexpr uint32_t Flag2NoDuplicateTitle = 0x2000;
     static constexpr uint32_t Flag2NoDuplicateDescription = 0x4000;
+    // The target's links include some the link check would ask about (kept after its links go).
+    static constexpr uint32_t Flag2CheckableLinks = 0x100000;
     // getNewTarget kinds.
     static constexpr unsigned int KindProbe = 0x2;      // data: a path; folder when one exists
     static constexpr unsigned int KindWebOrigin = 0x4;  // data: a fileinfoextraclass taken over
@@ -211,6 +215,7 @@ public:
     static constexpr int GoNoWebOrigin = -9;
     static constexpr int GoNoBody = -10;
     static constexpr int GoNoJob = -11;
+    static constexpr int GoCannotOpen = -12;  // a file target that cannot be read
     // Runs the job's checking tool (Validate, Link check, Spell check) and reads its results.
     int go_Validate();
     // go_Validate in two halves, for a run whose engine job runs on another thread between them:
@@ -275,6 +280,12 @@ public:
     // ---- order ----
     // The kind's place in the target order: other 0, URL 1, folder 2, file 3.
     static int kindRank(uint32_t flags);
+    // The kind bit a target text names: FlagURL for a web address, FlagFolder for an existing
+    // folder, else FlagFile.
+    static uint32_t kindOfText(const char16_t* text);
+    // The target as lines and reports show it: getFullTarget, with a URL's percent escapes of
+    // UTF-8 decoded (as a folder run shows its paths); the link itself stays as it is.
+    StrStore& getShownTarget(StrStore& out) const;
     // Targets without a kind first, then URLs, folders, files; files and folders by folder and
     // text without case; URLs by text (flag 1: without case), then agent, credentials, POST data.
     // Exactly equal texts only compare equal.
@@ -337,7 +348,8 @@ public:
     BatchLinkList* links = nullptr;                  // owned; its records the run's master list's once merged
     ErrorStore2* errors = nullptr;                   // owned
     mutable StrStore* folderCache = nullptr;         // owned
-    fileinfoclass* document = nullptr;               // not owned
+    // The open document the target stands for in a run over open documents, as it was when the run started.
+    std::shared_ptr<const BatchDocumentSnapshot> document;
     const StrStore* flLimitTo = nullptr;             // pooled
     const StrStore* flExtensions = nullptr;          // pooled; null: the options' default
     const StrStore* flExtensionsNoFollow = nullptr;  // pooled; null: the options' default

@@ -196,6 +196,16 @@ std::unique_ptr<BatchWizTargetClass> newListTarget(KyBatchTargetListView* view)
     return target;
 }
 
+// A target read without its kind (a list written by hand or by another program) gets the kind its
+// text names, as a new target does: a file named once and again in a listed folder is then one
+// target of the run, and is validated as the file it is.
+void giveKind(BatchWizTargetClass& target)
+{
+    constexpr uint32_t kinds = BatchWizTargetClass::FlagFile | BatchWizTargetClass::FlagFolder | BatchWizTargetClass::FlagURL;
+    if ((target.flags & kinds) || target.target.length == 0) return;
+    target.flags |= BatchWizTargetClass::kindOfText(target.target.c_str());
+}
+
 // A URL target read without its web origin gets the one a new URL target has: its address, asked
 // for plainly. Without it the run would download nothing and the report would call the page clean.
 void giveWebOrigin(BatchWizTargetClass& target)
@@ -271,6 +281,7 @@ int readTextForm(FileStore& store, BatchWizTargetList& list, KyBatchTargetListVi
                 }
             }
             if (!closed) return BatchWizTargetClass::ListSectionOpen;
+            giveKind(*target);
             giveWebOrigin(*target);
             BatchWizTargetClass::insertSorted(list, target.release());
         }
@@ -331,6 +342,7 @@ void readTargetElement(const KyNodeClass& element, BatchWizTargetList& list, KyB
     if ((v = value(u"fldepthlimit"))) target->flDepthLimit = depthLimit(v);
     if (const KyNodeClass* fiec = element.getFirstChildNodeWithTagName(u"fiec", true))
         target->setWebOrigin(fileinfoextraclass::loadFromNode(fiec));
+    giveKind(*target);
     giveWebOrigin(*target);
     target->extra->node = new KyNodeClass(element);
     dropBlankText(*target->extra->node);

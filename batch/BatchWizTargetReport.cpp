@@ -26,7 +26,8 @@ void BatchWizTargetClass::report_Prepare()
             line << targetId << u"\" href=\"";
             KyBatchReportHtml::appendTargetHref(line, full);
             line << u"\">";
-            KyBatchReportHtml::appendEscaped(line, full);
+            StrStore shown;
+            KyBatchReportHtml::appendEscaped(line, getShownTarget(shown));
             line << u"</a></h3>\n";
             reportText->addLine_Raw(line);
             // The hook's HTML is the user's own and goes in as written.

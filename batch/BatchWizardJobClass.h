@@ -67,6 +67,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "BatchDocumentSnapshot.h"
 #include "BatchLinkList.h"
 #include "BatchMessageTableWriter.h"
 #include "BatchReportPage.h"
@@ -177,7 +178,9 @@ public:
 
     // ---- phases (BatchWizardJobStart.cpp, BatchWizardJobMain.cpp) ----
     // documents: the editor documents of a document run, else null. Returns controlWord.
-    uint32_t process_InitializePart1(PointerArrayManagerT<fileinfoclass>* documents, uint32_t runFlags);
+    uint32_t process_InitializePart1(const BatchDocumentSnapshots* documents, uint32_t runFlags);
+    // The temporary list of a run over open documents: one target per document, in their order.
+    void makeDocumentList(const BatchDocumentSnapshots* documents);
     void process_InitializePart2(uint32_t runFlags);
     // The passes that feed the work queue, with the work thread started and awaited.
     void process_MainStart();
@@ -322,6 +325,12 @@ public:
     int64_t badLinkTotal = 0, docsWithBadLinks = 0;
     // stateFlags bit: the link checker was started in this run.
     static constexpr uint32_t StateLinkCheckerStarted = 0x40;
+    // stateFlags bit: the link-check phase ran to its end and its results were read.
+    static constexpr uint32_t StateLinksRead = 0x80;
+    // Link checking was on but the run ended before its link-check phase did.
+    bool linksUnchecked();
+    // The target has links the link-check phase asks about.
+    static bool hasCheckableLinks(const BatchWizTargetClass& target);
     // The master link report (BatchLinkReportMaster.cpp).
     void reports_CompileMasterLinkReport_HTML();
     // The summary's "Other Reports" list of the further reports this run writes.

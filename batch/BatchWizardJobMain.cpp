@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "BatchLinkChecker.h"
 #include "BatchWizClass.h"
 #include "BatchWizTargetClass.h"
 #include "FileStore.h"
@@ -99,6 +100,13 @@ void BatchWizardJobClass::readyForMainProcessing()
         }
     }
     linkCheckOn.store(linkChecking);
+    // The answers of an earlier run (or of the editor's checks) may be out of date: a run reports
+    // only what it asked itself.
+    if (linkChecking && !KyBatchLinkCheckerCurrent().forget())
+        progress_AddLine(KindAlways,
+                         u"The link cache could not be cleared because a link check is running: links it has already "
+                         u"checked are not checked again.",
+                         LinePlain | LineImportant);
     followsLinks = false;
     for (size_t i = 0; i < targets.size() && !followsLinks; ++i)
         if (const BatchWizTargetClass* target = targets.at(i))

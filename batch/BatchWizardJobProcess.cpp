@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "BatchDocumentSnapshot.h"
 #include "BatchEngineRunAhead.h"
 #include "BatchWizClass.h"
 #include "FileStore.h"
@@ -13,6 +14,7 @@
 #include "KyException.h"
 #include "KyFileName.h"
 #include "KyFileOps.h"
+#include "KyPath.h"
 #include "KyScriptClock.h"
 #include "QXEBinding.h"
 #include "QXEWrappers.h"
@@ -96,7 +98,7 @@ void BatchWizardJobClass::process_SingleTarget(BatchWizTargetClass* target, cons
     const uint64_t start = run ? run->start : KyScriptClock::current().now();
     unsigned changed = 0;
     StrStore full;
-    target->getFullTarget(full);
+    target->getShownTarget(full);
     const auto problemLine = [&] { progress_AddProblemLine(*target); };
     const auto memoryLine = [&](const std::u16string& text) {
         MemoryLimitReached();
@@ -158,7 +160,7 @@ void BatchWizardJobClass::process_SingleTarget(BatchWizTargetClass* target, cons
 void BatchWizardJobClass::progress_AddProblemLine(BatchWizTargetClass& target)
 {
     StrStore full;
-    target.getFullTarget(full);
+    target.getShownTarget(full);
     workLineBuffer.setString(u"*** A problem occurred processing the target \"");
     workLineBuffer << full << u"\". ";
     if (target.errors && target.errors->hasError()) {
@@ -240,6 +242,15 @@ int BatchWizTargetClass::validate_Setup()
 {
     if (!document) {
         if ((flags & FlagFile) && target.length == 0) return GoNoFileName;
+        // Every file is looked at before the engine gets it: the engine reads some kinds (a style
+        // sheet where it checks none) without a word, and an unread file is not a clean one.
+        if ((flags & FlagFile) && !KyPath::fileReadable(target.c_str())) {
+            StrStore text(u"Cannot open \"");
+            text << target << u"\".";
+            setString(text.c_str(), StringError);
+            flags2 |= Flag2StepFailed;
+            return GoCannotOpen;
+        }
         if ((flags & FlagURL) && !fiecptr) return GoNoWebOrigin;
         if ((flags & FlagURL) && (!job || !job->http)) return GoNoBody;
     }
@@ -313,7 +324,7 @@ int BatchWizTargetClass::validate_Setup()
                 || QXESetInteger(handle, QXEJobIntSource, QXESourceMemory) < 0)
                 fail(GoSetupOther);
             else
-                document->saveEditToJob(handle, fileinfoclass::JobWholeText);
+                document->saveEditToJob(handle);
         } else if (flags & FlagURL) {
             if (!job->http_SetJobSource(*this, handle)) {
                 freeAndResetHandle(jobhandle, 0);
@@ -461,9 +472,9 @@ void BatchWizTargetClass::processValResults()
             if (tool == BatchWizClass::ToolSpellCheck && messages > 0
                 && (misspellingCount > 0 || repeatedMisspellingCount > 0))
                 table = true;
-            // In a run over files the table writer takes the table with both handles, and the engine
-            // goes on with the next target meanwhile.
-            if (table && job->tableWriter && !(job->runFlags & BatchWizardJobClass::RunDocuments)) {
+            // The table writer takes the table with both handles, and the engine goes on with the
+            // next target meanwhile.
+            if (table && job->tableWriter) {
                 const int64_t source = jobhandle;
                 valresults = jobhandle = -1;
                 job->tableWriter->hand(*this, results, source);
@@ -472,9 +483,8 @@ void BatchWizTargetClass::processValResults()
             }
         }
 
-        if (valresults >= 0 && !(job->runFlags & BatchWizardJobClass::RunDocuments)
-            && QXEFreeHandle(valresults, 0) >= 0)
-            valresults = -1;
+        // A document's results stay the run's: the editor keeps those of its own validations.
+        if (valresults >= 0 && QXEFreeHandle(valresults, 0) >= 0) valresults = -1;
         if (jobhandle >= 0 && QXEFreeHandle(jobhandle, 0) >= 0) jobhandle = -1;
         if (!(flags & FlagKeepWebOrigin) && fiecptr) {
             flags2 |= Flag2WebOriginReleased;

@@ -111,8 +111,7 @@ bool BatchWizardJobClass::stopRequested() const
 
 // ---- phase 1 ----
 
-uint32_t BatchWizardJobClass::process_InitializePart1(PointerArrayManagerT<fileinfoclass>* documents,
-                                                      uint32_t flags)
+uint32_t BatchWizardJobClass::process_InitializePart1(const BatchDocumentSnapshots* documents, uint32_t flags)
 {
     controlWord.store(0);
     runFlags = flags;
@@ -166,6 +165,8 @@ uint32_t BatchWizardJobClass::process_InitializePart1(PointerArrayManagerT<filei
         PathProcessorW::getFilenameFromPath(listFileName, o.openListFile.c_str(), false);
         KyStuff::replaceHTMLSpecialCharsEx(listFileNameHTML, listFileName, nullptr, 0);
     }
+    // A run over open documents validates them, whatever tool the options name.
+    if (documentRun) tool = BatchWizClass::ToolValidate;
     const bool reports = isReportTool(tool) || documentRun;
     if (reports) {
         std::lock_guard lock(jobVarsMutex);
@@ -176,13 +177,18 @@ uint32_t BatchWizardJobClass::process_InitializePart1(PointerArrayManagerT<filei
     if (!stopRequested()) stateFlags.fetch_and(~StateExternalStyleSheet);
     if (!stopRequested() && isReportTool(tool)) process_InitializePart1_StyleSheet();
     if (!stopRequested()) process_InitializePart1_GetFooter();
-    if (documentRun && !stopRequested()) {
-        // Document runs need the editor's document records, which this version does not hand over.
-        (void)documents;
-        progress_AddLine(KindAlways, u"Runs over open documents are not available in this version.", LineError);
-        controlWord.fetch_or(KyBatchWizardWindow::ControlStop | KyBatchWizardWindow::ControlAbort);
-    }
     if (stopRequested()) return controlWord.load();
+
+    if (documentRun) {
+        listTargets = nullptr;
+        const uint64_t n = documents ? documents->size() : 0;
+        StrStore line;
+        line << StrStore(static_cast<unsigned long long>(n)) << u" initial "
+             << StrStore::pluralize(u"target", static_cast<long long>(n)) << u" to process.";
+        progress_AddLine(KindAlways, line.c_str(), LinePlain);
+        makeDocumentList(documents);
+        return controlWord.load();
+    }
 
     excludeStrings.setArrayFromString_Append(optionText(o, BatchWizClass::GetListExclude).c_str(), u';', ListSplit);
     setString(2, optionText(o, BatchWizClass::GetPreferList | BatchWizClass::GetCITargetStrings).c_str());
@@ -236,6 +242,30 @@ void BatchWizardJobClass::makeTemporaryList()
             if ((added->flags & BatchWizTargetClass::FlagURL) && added->fiecptr
                 && (added->fiecptr->flags & fileinfoextraclass::FlagCredentials))
                 addUsernamePasswordPath(added);
+        }
+    }
+    if (!quiet()) {
+        StrStore line;
+        line << StrStore(static_cast<unsigned long long>(targets.size())) << u" active "
+             << StrStore::pluralize(u"target", static_cast<long long>(targets.size()))
+             << u" added to the temporary list.";
+        progress_AddLine(KindNotQuiet, line.c_str(), LinePlain);
+    }
+}
+
+void BatchWizardJobClass::makeDocumentList(const BatchDocumentSnapshots* documents)
+{
+    if (verbose()) progress_AddLine(KindVerbose, u"Generating a temporary list of targets to process...", LinePlain);
+    if (documents) {
+        for (const std::shared_ptr<const BatchDocumentSnapshot>& document : *documents) {
+            if (!document) continue;
+            auto target = std::make_unique<BatchWizTargetClass>(this);
+            target->document = document;
+            target->target = document->name;
+            // A saved document is reported as the file it is; its text is the one in the editor.
+            target->flags = BatchWizTargetClass::FlagProcess | (document->localFile ? BatchWizTargetClass::FlagFile : 0);
+            // In the editor's order: the documents are not sorted.
+            targets.add(target.release());
         }
     }
     if (!quiet()) {

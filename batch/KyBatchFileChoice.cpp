@@ -4,7 +4,54 @@
 #include "KyBatchTargetListView.h"
 #include "KyServices.h"
 
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <memory>
+
 namespace {
+
+// When a dialog closes the window manager may hand the activation to the main window, which then
+// covers the Batch Wizard: its window comes back in front, as it was before the dialog. The window
+// manager's choice arrives after the dialog has gone, so the first change of the active window
+// that soon after is undone too.
+constexpr int WindowManagerAnswerMs = 500;
+
+void bringToFront(QWidget* window)
+{
+    if (!window || !window->isVisible()) return;
+    window->raise();
+    window->activateWindow();
+}
+
+class FrontAgain {
+public:
+    explicit FrontAgain(QWidget* owner) : window(owner ? owner->window() : nullptr) {}
+    ~FrontAgain()
+    {
+        if (!window || !window->isVisible()) return;
+        bringToFront(window);
+        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        if (!app) return;
+        QPointer<QWidget> kept(window);
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(app, &QGuiApplication::focusWindowChanged, window, [kept, connection](QWindow* now) {
+            // The window's own activation is what is wanted; another window's is undone once.
+            if (kept && (!now || now == kept->windowHandle())) return;
+            QObject::disconnect(*connection);
+            bringToFront(kept);
+        });
+        QTimer::singleShot(WindowManagerAnswerMs, window, [connection] { QObject::disconnect(*connection); });
+    }
+    FrontAgain(const FrontAgain&) = delete;
+    FrontAgain& operator=(const FrontAgain&) = delete;
+
+private:
+    QWidget* window;
+};
 
 std::u16string textOf(const StrStore& text) { return std::u16string(text.c_str(), text.length); }
 
@@ -30,6 +77,7 @@ namespace KyBatchFileChoice {
 bool chooseFile(QWidget* owner, bool save, const char16_t* title, const KyFileTypeItems& types,
                 const StrStore& initialFile, const StrStore& defaultFolder, StrStore& name)
 {
+    FrontAgain front(owner);
     KyDialogs::FileRequest request = requestOf(title, types, initialFile.length > 0 ? initialFile : defaultFolder);
     if (save) {
         request.confirmOverwrite = false;
@@ -47,6 +95,7 @@ bool chooseFile(QWidget* owner, bool save, const char16_t* title, const KyFileTy
 bool chooseFiles(QWidget* owner, const char16_t* title, const KyFileTypeItems& types, const StrStore& defaultFolder,
                  std::vector<StrStore>& names)
 {
+    FrontAgain front(owner);
     KyDialogs::FileRequest request = requestOf(title, types, defaultFolder);
     request.multiple = true;
     std::vector<std::u16string> chosen;
@@ -57,6 +106,7 @@ bool chooseFiles(QWidget* owner, const char16_t* title, const KyFileTypeItems& t
 
 bool chooseFolder(QWidget* owner, const char16_t* title, const StrStore& start, StrStore& name)
 {
+    FrontAgain front(owner);
     std::u16string folder = textOf(start);
     if (!KyDialogs::current().chooseFolder(owner, title ? title : u"", folder) || folder.empty()) return false;
     name.setString(folder.c_str());

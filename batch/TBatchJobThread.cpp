@@ -75,9 +75,8 @@ void TBatchJobThread::showJobException(int number, const std::u16string& message
 
 // ---- control thread ----
 
-TBatchJobThread::TBatchJobThread(KyBatchWizardWindow& window, PointerArrayManagerT<fileinfoclass>* documents,
-                                 uint32_t runFlags)
-    : window(window), documents(documents), runFlags(runFlags), editorConfiguration(window.editorConfiguration())
+TBatchJobThread::TBatchJobThread(KyBatchWizardWindow& window, BatchDocumentSnapshots documents, uint32_t runFlags)
+    : window(window), documents(std::move(documents)), runFlags(runFlags), editorConfiguration(window.editorConfiguration())
 {
     live.fetch_add(1);
     freeWhenFinished(this);
@@ -98,7 +97,7 @@ void TBatchJobThread::run()
             job = std::make_shared<BatchWizardJobClass>(window, editorConfiguration);
             job->controlThread = this;
             window.setJob(job);
-            job->process_InitializePart1(documents, runFlags);
+            job->process_InitializePart1(&documents, runFlags);
             job->process_InitializePart2(runFlags);
             job->process_MainStart();
             job->jobFlags.fetch_and(~BatchWizardJobClass::JobMainPhase);

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "BatchDocumentSnapshot.h"
 #include "PointerArrayManagerT.h"
 
 #include <QThread>
@@ -30,7 +31,7 @@ class fileinfoclass;
 
 class TBatchJobThread : public QThread {
 public:
-    TBatchJobThread(KyBatchWizardWindow& window, PointerArrayManagerT<fileinfoclass>* documents, uint32_t runFlags);
+    TBatchJobThread(KyBatchWizardWindow& window, BatchDocumentSnapshots documents, uint32_t runFlags);
     ~TBatchJobThread() override;
 
     // The end steps of a run: last progress, the hook, the end line, the last hand-over; then, in
@@ -48,7 +49,7 @@ protected:
 
 private:
     KyBatchWizardWindow& window;
-    PointerArrayManagerT<fileinfoclass>* documents;  // not owned
+    BatchDocumentSnapshots documents;  // a run over open documents: each as it was at the start
     uint32_t runFlags;
     int64_t editorConfiguration;
     friend class TBatchJobThreadForDLLWork;

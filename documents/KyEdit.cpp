@@ -520,10 +520,18 @@ void saveDocToJob(KyEditDocument* document, KyEditView* view, int64_t job, filei
         if (args.leadingLines) QXESetInteger(job, QXEJobIntLeadingLines, args.leadingLines);
         return;
     }
-    // The lines as the document counts them (CR, LF and CR LF end one; a final line end starts no
-    // other line), cut from its text in one pass instead of asking the control for each line.
     size_t size = 0;
     const char* bytes = document->utf8(size);
+    saveTextToJob(std::string_view(bytes, size), job);
+}
+
+void saveTextToJob(std::string_view text, int64_t job)
+{
+    if (!QXEIsBound()) return;
+    // The lines as the document counts them (CR, LF and CR LF end one; a final line end starts no
+    // other line), cut from its text in one pass instead of asking the control for each line.
+    const char* bytes = text.data();
+    const size_t size = text.size();
     size_t start = 0;
     while (start < size) {
         size_t end = start;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 class FileStore;
 class KyEditDocument;
@@ -124,6 +125,9 @@ constexpr unsigned int JobSelection = 0x1;
 constexpr unsigned int JobWholeText = 0x2;
 void saveDocToJob(KyEditDocument* document, KyEditView* view, int64_t job, fileinfoclass* record,
                   unsigned int flags);
+// Hands a text (UTF-8) to an engine job as its lines, one 8002 text per line, cut as
+// saveDocToJob cuts a document's.
+void saveTextToJob(std::string_view text, int64_t job);
 
 // The flash-line list installs this; setCursorOffset with flag 1 calls it (view, document, offset).
 extern std::function<void(KyEditView*, KyEditDocument*, int64_t)> flashLineHandler;

@@ -100,12 +100,15 @@ struct Collected {
     std::vector<Reported> list;
     TextTable texts;
     bool customElements = false;  // libtidy met an autonomous custom element
+    // libtidy put in a title the document lacks: the repaired tree's empty title is not the page's.
+    bool titleInserted = false;
 };
 
 Bool TIDY_CALL collectMessage(TidyMessage message)
 {
     auto* collected = static_cast<Collected*>(tidyGetAppData(tidyGetMessageDoc(message)));
     const int line = tidyGetMessageLine(message);
+    if (collected && tidyGetMessageCode(message) == MISSING_TITLE_ELEMENT) collected->titleInserted = true;
     // Line-0 lines are libtidy's summaries and notes about the whole run.
     if (collected && tidyGetMessageCode(message) == CUSTOM_TAG_DETECTED)
         collected->customElements = true;
@@ -1332,6 +1335,8 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, Result&
     Walk walk(doc, src, r);
     if (finished && rc >= 0)
         walk.run();
+    if (collected.titleInserted)
+        walk.haveTitle = false;
     if (finished)
         tidyRelease(doc);
     else

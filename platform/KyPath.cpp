@@ -168,6 +168,11 @@ bool fileExists(const char16_t* path) {
     return statPath(path, st) && !S_ISDIR(st.st_mode);
 }
 
+bool fileReadable(const char16_t* path) {
+    struct stat st;
+    return statPath(path, st) && !S_ISDIR(st.st_mode) && ::access(toBytes(path).c_str(), R_OK) == 0;
+}
+
 bool directoryExists(const char16_t* path) {
     struct stat st;
     return statPath(path, st) && S_ISDIR(st.st_mode);

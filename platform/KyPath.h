@@ -57,6 +57,8 @@ bool searchPath(const char16_t* name, std::u16string& out, size_t maxChars = 409
 
 // True when the path names an existing file that is not a folder (links followed).
 bool fileExists(const char16_t* path);
+// True when the path names an existing file that is not a folder and that this process may read.
+bool fileReadable(const char16_t* path);
 // True when the path names an existing folder (links followed).
 bool directoryExists(const char16_t* path);
 // What the path names (links followed), found without opening it: a pipe without a writer does not

@@ -3,6 +3,7 @@
 // end of a run.
 #include "TBatchWizardForm.h"
 
+#include "BatchDocumentSnapshot.h"
 #include "BatchWizClass.h"
 #include "BatchWizardJobClass.h"
 #include "GlobalConfigClass.h"
@@ -136,8 +137,14 @@ void TBatchWizardForm::goProcessWork(QObject* sender, PointerArrayManagerT<filei
     linksTotal = 0;
     const uint64_t now = KyScriptClock::current().now();
     lastLinkQueryTick = now >= LinkQueryBackDateMs ? now - LinkQueryBackDateMs : now;
+    // The run reads the documents as they are now, on this thread: the user edits on meanwhile.
+    BatchDocumentSnapshots snapshots;
+    if (flags & ProcessDocuments)
+        for (size_t i = 0; i < documents->size(); ++i)
+            if (const fileinfoclass* document = documents->at(i)) snapshots.push_back(BatchDocumentSnapshot::take(*document));
     debugLog(u"Start()");
-    auto* thread = new TBatchJobThread(*this, documents, (flags & ProcessDocuments) ? Job::RunDocuments : 0);
+    auto* thread =
+        new TBatchJobThread(*this, std::move(snapshots), (flags & ProcessDocuments) ? Job::RunDocuments : 0);
     thread->start();
     // The timer reads only a job the control thread has made and put into the slot.
     progressTimer.start();

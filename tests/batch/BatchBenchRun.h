@@ -52,7 +52,7 @@ inline std::chrono::steady_clock::time_point runToEnd(KyBatchWizardWindow& windo
 {
     window.windowFlags.fetch_or(KyBatchWizardWindow::WindowProcessing);
     const auto start = std::chrono::steady_clock::now();
-    auto* thread = new TBatchJobThread(window, nullptr, 0);
+    auto* thread = new TBatchJobThread(window, {}, 0);
     thread->start();
     QTimer tick;  // wakes the loop, so that the end of the last thread is seen at once
     tick.start(1);

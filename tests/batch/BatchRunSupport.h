@@ -237,7 +237,7 @@ inline void startRun(FakeWindow& window, uint32_t runFlags = 0)
 {
     application();
     window.windowFlags.fetch_or(KyBatchWizardWindow::WindowProcessing);
-    auto* thread = new TBatchJobThread(window, nullptr, runFlags);
+    auto* thread = new TBatchJobThread(window, {}, runFlags);
     thread->start();
 }
 

@@ -92,7 +92,7 @@ double runWithoutWindow()
     addDocuments(window.targets);
     window.windowFlags.fetch_or(KyBatchWizardWindow::WindowProcessing);
     const auto start = std::chrono::steady_clock::now();
-    auto* thread = new TBatchJobThread(window, nullptr, 0);
+    auto* thread = new TBatchJobThread(window, {}, 0);
     thread->start();
     runEvents([] { return TBatchJobThread::liveThreads() == 0; });
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -268,7 +268,7 @@ TEST_F(BatchJob, APercentageLineReplacesTheWaitingOne)
 
 TEST_F(BatchJob, TheThirtiethLineOrFlag0x80HandsOverAtOnce)
 {
-    TBatchJobThread control(window, nullptr, 0);
+    TBatchJobThread control(window, {}, 0);
     job.controlThread = &control;
     for (int i = 1; i < 30; ++i)
         job.progress_AddLine(BatchWizardJobClass::KindAlways, u"line", BatchWizardJobClass::LinePlain);

@@ -151,16 +151,21 @@ TEST_F(BatchLinkCheckHttp, TheSiteIsFollowedValidatedAndCheckedOnceAndEveryBadLi
     const std::string mlr = report("out_MLR.html");
     EXPECT_NE(mlr.find("<a id=\"mlr_bad\">Bad Links (10)</a>"), std::string::npos);
     EXPECT_NE(mlr.find("id=\"mlr_warning\">Warning Links (3)</a>"), std::string::npos);
-    static const std::regex item(R"re(<li><span class="mlr_status">([^<]*)</span>, <a href="([^"]*)">)re");
-    std::vector<std::string> links;
-    for (auto it = std::sregex_iterator(mlr.begin(), mlr.end(), item); it != std::sregex_iterator(); ++it)
-        links.push_back((*it)[1].str() + " " + (*it)[2].str());
+    static const std::regex item(
+        R"re(<li><span class="mlr_status">([^<]*)</span>(?: <span class="mlr_reason">\(([^<]*)\)</span>)?, <a href="([^"]*)">)re");
+    std::vector<std::string> links, reasons;
+    for (auto it = std::sregex_iterator(mlr.begin(), mlr.end(), item); it != std::sregex_iterator(); ++it) {
+        links.push_back((*it)[1].str() + " " + (*it)[3].str());
+        reasons.push_back((*it)[2].str());
+    }
     ASSERT_EQ(links.size(), static_cast<size_t>(Broken + Moved));
     EXPECT_TRUE(std::is_sorted(links.begin(), links.begin() + Broken));
     for (int k = 0; k < Broken; ++k) EXPECT_EQ(links[k].rfind("404 Not Found " + url8("/gone/missing-"), 0), 0u);
     // The redirects end on a good page: warnings, with where they lead.
     for (int k = 1; k <= Moved; ++k) {
         EXPECT_EQ(links[Broken + k - 1], "200 OK " + url8("/moved/a-" + std::to_string(k) + ".html"));
+        // A warning says why it is one.
+        EXPECT_EQ(reasons[Broken + k - 1].rfind("Redirected", 0), 0u) << reasons[Broken + k - 1];
         EXPECT_NE(mlr.find("(linked from <a href=\"" + url8(pagePath(Broken + k)) + "\">"), std::string::npos) << k;
     }
     EXPECT_NE(mlr.find(url8("/gone/missing-7.html") + "</a><span class=\"mlr_linkedfrom\"> (linked from <a href=\""
@@ -219,7 +224,9 @@ TEST_F(BatchLinkCheckHttp, WithALinkTableForEveryPageTheRedirectsAreListedAsRedi
     const std::string mlr = report("out_MLR.html");
     EXPECT_NE(mlr.find("<a id=\"mlr_bad\">Bad Links (10)</a>"), std::string::npos);
     EXPECT_NE(mlr.find("id=\"mlr_warning\">Warning Links (3)</a>"), std::string::npos);
-    EXPECT_EQ(occurrences(mlr, "<li><span class=\"mlr_status\">200 OK</span>, <a href=\"" + url8("/moved/a-")), Moved);
+    EXPECT_EQ(occurrences(mlr, "<li><span class=\"mlr_status\">200 OK</span> <span class=\"mlr_reason\">(Redirected 2 times, to "
+                                   + url8("/moved/final-")),
+              Moved);
 }
 
 TEST_F(BatchLinkCheckHttp, TheAgentThatTheHookGivesALinkIsTheOneItIsCheckedWith)

@@ -115,7 +115,9 @@ TEST_F(Reports, AnXmlReportNameBecomesHtmlAndTheFileIsChecked)
     job->process_InitializePart1_ReportFilename();
     EXPECT_EQ(u8(job->reportBase), file("out"));
     EXPECT_EQ(u8(job->reportExt), "html");
-    EXPECT_TRUE(std::filesystem::exists(file("out.html")));
+    // Checked without being made: the name stays free until the report is whole.
+    EXPECT_FALSE(std::filesystem::exists(file("out.html")));
+    EXPECT_EQ(folderNames(), std::vector<std::string>{});
     EXPECT_EQ(job->controlWord.load(), 0u);
     EXPECT_EQ(u8(BatchWizClass::of(program->batchOptions)->lastReportFile), file("out.html"));
 }

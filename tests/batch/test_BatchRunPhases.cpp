@@ -154,16 +154,6 @@ TEST_F(BatchPhases, AValidatorOptionsFileThatFailsKeepsTheEditorsConfiguration)
               got.end());
 }
 
-TEST_F(BatchPhases, ADocumentRunIsRefusedWithItsReason)
-{
-    makeJob();
-    EXPECT_EQ(job->process_InitializePart1(nullptr, BatchWizardJobClass::RunDocuments), 3u);
-    const std::vector<std::string> got = lines();
-    EXPECT_NE(std::find(got.begin(), got.end(), "Runs over open documents are not available in this version."),
-              got.end());
-    EXPECT_EQ(job->targets.size(), 0u);
-}
-
 TEST_F(BatchPhases, APhaseGivesItsLinesInOrder)
 {
     addFileTargets(window.targets, 2);

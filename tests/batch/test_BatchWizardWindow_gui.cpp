@@ -17,6 +17,8 @@
 #include "KyMainWindowRoles.h"
 #include "QXEBinding.h"
 #include "TBatchWizardForm.h"
+#include "KyEditDocument.h"
+#include "fileinfoclass.h"
 #include "interfaceclass.h"
 
 #include <QAction>
@@ -221,6 +223,61 @@ TEST_F(BatchWizardWindow, ARunFromThePlayButtonConfirmsShowsItsLinesInOrderAndOp
     EXPECT_FALSE(enabled("FileStopProcessing"));
     EXPECT_TRUE(form->BatchWizardPageControl->isTabEnabled(0));
     EXPECT_EQ(form->PlayBtn->text().toStdString(), "Start");
+}
+
+// A run over open documents validates the editor's texts as they were when it started: a saved
+// page with unsaved edits and an untitled page, in the editor's order, reported like file targets.
+TEST_F(BatchWizardWindow, ARunOverOpenDocumentsReportsTheirTextsAsTheyWereWhenItStarted)
+{
+    const std::string saved = temp("saved.html");
+    const std::string clean =
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><title>Saved</title></head><body><p>Saved.</p></body></html>\n";
+    writeFile(saved, clean);
+    fileinfoclass edited(nullptr);
+    edited.localFile = true;
+    edited.path.setString(w(saved).c_str());
+    // The edit the user has not saved: an unclosed b.
+    edited.editDoc->setText(
+        u"<!DOCTYPE html>\n<html lang=\"en\"><head><title>Saved</title></head><body><p><b>Edited</p></body></html>\n");
+    fileinfoclass untitled(nullptr);
+    untitled.editDoc->setText(u"<!DOCTYPE html>\n<html lang=\"en\"><head><title>New</title></head><body><p>New "
+                              u"page<img src=\"a.png\"></p></body></html>\n");
+    PointerArrayManagerT<fileinfoclass> documents(false);
+    documents.add(&edited);
+    documents.add(&untitled);
+
+    form->goProcess(nullptr, &documents, TBatchWizardForm::ProcessDocuments);
+    // A run over documents asks nothing; edits after its start are not its concern.
+    EXPECT_TRUE(sandbox.boxes.boxes.empty());
+    edited.editDoc->setText(w(clean));
+    ASSERT_TRUE(waitFor([this] { return TBatchJobThread::liveThreads() == 0; }));
+    idle();
+
+    const std::vector<std::string> all = lines();
+    EXPECT_EQ(countLines("*** Processing aborted"), 0);
+    EXPECT_GE(lineOf("2 initial targets to process."), 0);
+    const int first = lineOf("Validating: \"" + saved + "\"");
+    const int second = lineOf("Validating: \"[Untitled]\"");
+    ASSERT_GE(first, 0);
+    EXPECT_GT(second, first);
+    EXPECT_NE(all.back().find("Processing complete"), std::string::npos) << all.back();
+
+    ASSERT_EQ(openedReports().size(), 1u);
+    const std::string report = readFile(openedReports()[0]);
+    // Both have warnings: the saved page those of its edited text, in the editor's order.
+    const size_t warnings = report.find("2. Documents with warnings (2 listed)");
+    ASSERT_NE(warnings, std::string::npos) << report;
+    EXPECT_LT(report.find(saved + "</a> (1)", warnings), report.find("[Untitled]</a> (1)", warnings));
+    EXPECT_NE(report.find("Total documents processed</td><td class=\"grandtotaldata2\" colspan=\"3\">2 documents"),
+              std::string::npos);
+    const std::string page = readFile(temp("batchreport-1.html"));
+    const size_t savedSection = page.find(saved + "</a></h3>");
+    const size_t untitledSection = page.find("[Untitled]</a></h3>");
+    ASSERT_NE(savedSection, std::string::npos) << page;
+    ASSERT_NE(untitledSection, std::string::npos) << page;
+    const std::string edits = page.substr(savedSection, untitledSection - savedSection);
+    EXPECT_NE(edits.find("missing &lt;/b&gt;"), std::string::npos) << edits;
+    EXPECT_NE(page.find("&lt;img&gt;", untitledSection), std::string::npos) << page.substr(untitledSection);
 }
 
 TEST_F(BatchWizardWindow, CancellingTheConfirmationStartsNothingAndTheUncheckedBoxIsKept)

@@ -400,6 +400,36 @@ TEST_F(EngineApi, CookiesAreCappedPerDomainAndInAll)
     QXESetCookie(nullptr, u"*");
 }
 
+// The page title is the one the document wrote: an empty title element is an empty title, and a
+// document without one has none (not the empty element the repair puts in).
+TEST_F(EngineApi, TheTitleVariableIsTheDocumentsOwn)
+{
+    const struct {
+        const char16_t* source;
+        int type;
+        const char16_t* title;
+    } cases[] = {
+        {u"<!DOCTYPE html><html lang=\"en\"><head><title>T</title></head><body><p>x</p></body></html>", QXEVarText, u"T"},
+        {u"<!DOCTYPE html><html lang=\"en\"><head><title></title></head><body><p>x</p></body></html>", QXEVarText, u""},
+        {u"<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"></head><body><p>x</p></body></html>",
+         QXEVarAbsent, nullptr},
+        {u"<p>no head at all", QXEVarAbsent, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(KyWide::toUtf8(c.source));
+        const int64_t job = QXEGetNewHandle(QXEKindJob);
+        QXESetStringW(job, QXEJobTextAppendLines, c.source);
+        const int64_t results = QXERunJob(0, -1, job, 0);
+        QXEEngineVar record;
+        EXPECT_EQ(QMVGetEngineVar_BatchWizard(results, u"documenttitletext", &record), c.type);
+        if (c.title) {
+            EXPECT_EQ(u16(record.text), c.title);
+        }
+        QXEFreeHandle(results, 0);
+        QXEFreeHandle(job, 0);
+    }
+}
+
 TEST_F(EngineApi, EngineVariableRecord)
 {
     static_assert(offsetof(QXEEngineVar, type) == 0);

@@ -1,0 +1,295 @@
+// Whole runs through the engine whose reports must say only what is so: a file named in the list
+// and found again in a listed folder is one document; a target that cannot be read is never clean;
+// a run stopped before its link check says its links were not checked; pages without a title are
+// not duplicates; each run asks about its links afresh; the report is announced as written.
+#include <filesystem>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "BatchEngineSupport.h"
+#include "BatchHttpSupport.h"
+#include "BatchLinkChecker.h"
+#include "BatchReportSupport.h"
+
+using namespace batchtest;
+
+namespace {
+
+// A list file target and a folder target as a list written elsewhere gives them: without a kind
+// bit on the file.
+constexpr const char* FileTargetFlags = "1069547536";
+constexpr const char* FolderTargetFlags = "1069547546";
+
+class ReportTruth : public EngineBatchSandbox {
+protected:
+    void SetUp() override
+    {
+        EngineBatchSandbox::SetUp();
+        BatchWizClass::of(program->batchOptions)->setMessageVerbosity(2);
+        window.configuration = configuration;
+        window.holdJob = true;
+    }
+    void TearDown() override
+    {
+        ASSERT_TRUE(waitForRun());
+        window.held.reset();
+        EngineBatchSandbox::TearDown();
+    }
+    // Reads a list file into the window's list.
+    void loadList(const std::string& text)
+    {
+        const std::string path = temp("list.lst");
+        writeFile(path, text);
+        ErrorStore2 errors;
+        ASSERT_EQ(BatchWizTargetClass::loadArrayAux(window.targets, StrStore(w(path).c_str()), nullptr, errors), 0);
+    }
+    std::string run()
+    {
+        startRun(window);
+        EXPECT_TRUE(waitForRun());
+        if (std::getenv("BATCH_TRUTH_DUMP"))
+            for (const std::string& line : window.allLines()) std::printf("%s\n", line.c_str());
+        return readFile(temp("batchreport.html"));
+    }
+    // The items of a summary list, from its heading to the next heading.
+    static std::string section(const std::string& report, const std::string& heading)
+    {
+        const size_t at = report.find(heading);
+        if (at == std::string::npos) return {};
+        const size_t end = report.find("<h", at + heading.size());
+        return report.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    std::string page(const std::string& folder, const std::string& name, const std::string& body,
+                     const std::string& head = "<title>Page</title>")
+    {
+        const std::string path = folder + "/" + name;
+        writeFile(path, "<!DOCTYPE html>\n<html lang=\"en\"><head>" + head + "</head><body>" + body + "</body></html>\n");
+        return path;
+    }
+
+    FakeWindow window;
+};
+
+TEST_F(ReportTruth, AFileNamedInTheListAndFoundInAListedFolderIsOneDocumentWhateverItsMessages)
+{
+    const struct {
+        const char* name;
+        const char* body;
+        const char* section;
+    } kinds[] = {
+        {"clean", "<p>page</p>", "3. Documents with no errors or warnings"},
+        {"with warnings", "<p>page<img src=\"a.png\"></p>", "2. Documents with warnings"},
+    };
+    BatchWizClass::of(program->batchOptions)->flags40 |= BatchWizClass::FlagListGoodDocs;
+    for (const auto& kind : kinds) {
+        for (const bool fileFirst : {true, false}) {
+            SCOPED_TRACE(std::string(kind.name) + (fileFirst ? ", file first" : ", folder first"));
+            window.targets.clear();
+            const std::string folder = temp(std::string("site-") + (fileFirst ? "a-" : "b-") + kind.name[0]);
+            std::filesystem::create_directories(folder);
+            for (const char* name : {"f1.html", "f2.html", "f3.html"}) page(folder, name, kind.body);
+            const std::string file = std::string("  <target flags=\"") + FileTargetFlags + "\" target=\"" + folder
+                                     + "/f1.html\"/>\n";
+            const std::string dir = std::string("  <target flags=\"") + FolderTargetFlags + "\" target=\"" + folder
+                                    + "\"/>\n";
+            loadList("<?xml version=\"1.0\"?>\n<qxebatchwizardtargetlist version=\"8\">\n" + (fileFirst ? file + dir : dir + file)
+                     + "</qxebatchwizardtargetlist>\n");
+            const std::string report = run();
+            EXPECT_NE(report.find("Total documents processed</td><td class=\"grandtotaldata2\" colspan=\"3\">3 documents"),
+                      std::string::npos)
+                << report;
+            const std::string listed = section(report, kind.section);
+            EXPECT_EQ(countOf(listed, folder + "/f1.html<"), 1u) << listed;
+            EXPECT_EQ(countOf(listed, "<li>"), 3u) << listed;
+        }
+    }
+}
+
+TEST_F(ReportTruth, ATargetThatCannotBeReadIsNamedAndNeverListedClean)
+{
+    BatchWizClass::of(program->batchOptions)->flags40 |= BatchWizClass::FlagListGoodDocs;
+    const std::string site = temp("site");
+    std::filesystem::create_directories(site);
+    const std::string good = page(site, "good.html", "<p>fine</p>");
+    const std::string unreadable = page(site, "locked.html", "<p>fine</p>");
+    std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+    const bool rootReads = std::ifstream(unreadable).good();
+    addFiles(window, {good, site + "/nonexist.css", site + "/nonexist.html", unreadable});
+    const std::string report = run();
+    const std::string clean = section(report, "3. Documents with no errors or warnings");
+    EXPECT_NE(clean.find(good), std::string::npos) << clean;
+    for (const std::string name : {"nonexist.css", "nonexist.html"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(report.find(site + "/" + name), std::string::npos);
+        const std::vector<std::string> lines = window.allLines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) {
+                                    return line.rfind("*** A problem occurred processing the target \"" + site + "/"
+                                                          + name + "\".",
+                                                      0)
+                                               == 0
+                                           && line.find("Cannot open \"" + site + "/" + name + "\".") != std::string::npos;
+                                }),
+                  1);
+    }
+    if (!rootReads) {
+        EXPECT_EQ(clean.find("locked.html"), std::string::npos) << clean;
+    }
+}
+
+TEST_F(ReportTruth, PagesWithoutATitleAreNotDuplicatesButPagesWithAnEmptyOneAre)
+{
+    BatchWizClass::of(program->batchOptions)->flags2 |= BatchWizClass::Flag2DuplicateTitles;
+    const std::string site = temp("site");
+    std::filesystem::create_directories(site);
+    addFiles(window, {page(site, "empty1.html", "<p>a</p>", "<title></title>"),
+                      page(site, "empty2.html", "<p>b</p>", "<title></title>"),
+                      page(site, "none1.html", "<p>c</p>", "<meta charset=\"utf-8\">"),
+                      page(site, "none2.html", "<p>d</p>", "<meta charset=\"utf-8\">")});
+    run();
+    const std::string titles = readFile(temp("batchreport_DPT.html"));
+    EXPECT_NE(titles.find("Duplicate Page Titles (1)</h2>"), std::string::npos) << titles;
+    EXPECT_NE(titles.find("Title: \"\" (empty/missing)</span>"), std::string::npos) << titles;
+    EXPECT_NE(titles.find("empty1.html"), std::string::npos);
+    EXPECT_NE(titles.find("empty2.html"), std::string::npos);
+    EXPECT_EQ(titles.find("none1.html"), std::string::npos) << titles;
+    EXPECT_EQ(titles.find("none2.html"), std::string::npos) << titles;
+}
+
+TEST_F(ReportTruth, TheReportIsAnnouncedAsWrittenAndADesktopThatCannotShowItIsNoError)
+{
+    const std::string site = temp("site");
+    std::filesystem::create_directories(site);
+    addFiles(window, {page(site, "a.html", "<p>a</p>")});
+    launcher.answer = false;
+    run();
+    const std::string written = "The report was written to \"" + temp("batchreport.html") + "\".";
+    EXPECT_EQ(window.count(written), 1);
+    EXPECT_EQ(window.count("The report could not be shown: the desktop has no program that opens it."), 1);
+    EXPECT_EQ(window.count("Cannot open the report file"), 0);
+    // The page was processed, though clean pages have no section of their own.
+    EXPECT_EQ(window.count("No targets were processed."), 0);
+    const std::vector<std::string> lines = window.allLines();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == written || lines[i].rfind("The report could not be shown", 0) == 0) {
+            EXPECT_FALSE(window.lineFlags[i] & BatchWizardJobClass::LineError) << lines[i];
+        }
+    }
+    // The one error of the run is the sandbox's missing style sheet.
+    EXPECT_EQ(window.count("Error messages: 1 (out of 2 important messages)"), 1);
+}
+
+TEST_F(ReportTruth, AFailedRunLeavesNoEmptyReportAtItsName)
+{
+    const std::string site = temp("site");
+    std::filesystem::create_directories(site);
+    addFiles(window, {page(site, "a.html", "<p>a</p>")});
+    StoppingWindow stopping;
+    stopping.configuration = configuration;
+    stopping.stopAt = "Report file is";
+    stopping.bits = KyBatchWizardWindow::ControlStop | KyBatchWizardWindow::ControlAbort;
+    BatchWizardJobClass::addTarget(nullptr, &stopping.targets, w(site + "/a.html").c_str(),
+                                   0x8 | BatchWizardJobClass::AddNoWindow);
+    startRun(stopping);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_FALSE(std::filesystem::exists(temp("batchreport.html")));
+    EXPECT_FALSE(std::filesystem::exists(temp("batchreport.html.~check")));
+}
+
+TEST_F(ReportTruth, EachRunAsksAboutItsLinksAgain)
+{
+    TestSite site;
+    site.page("/fixed", SitePage::answer(404));
+    KySetBatchLinkChecker(nullptr);  // the engine's own, with its cache
+    BatchWizClass::of(program->batchOptions)->flags40 |= BatchWizClass::FlagLinkChecking;
+    const std::string folder = temp("site");
+    std::filesystem::create_directories(folder);
+    const std::string linking = page(folder, "a.html", "<p><a href=\"" + site.url8("/fixed") + "\">fixed</a></p>");
+    addFiles(window, {linking});
+    // The counts a run moves back to the window's own entry.
+    const auto badLinks = [&] {
+        for (size_t i = 0; i < window.targets.size(); ++i)
+            if (BatchWizTargetClass* t = window.targets.at(i); t && u8(t->target) == linking) return t->badLinkCount;
+        return -1LL;
+    };
+    const std::string first = run();
+    EXPECT_EQ(badLinks(), 1) << first;
+    const int asked = site.count("/fixed");
+    EXPECT_GE(asked, 1);
+
+    // The same editor, the server mended: the second run asks again and finds the link good.
+    site.page("/fixed", SitePage::answer(200));
+    run();
+    EXPECT_GT(site.count("/fixed"), asked);
+    EXPECT_EQ(badLinks(), 0);
+}
+
+TEST_F(ReportTruth, ARunStoppedBeforeItsLinkCheckSaysSoAndListsNoPageWithLinksAsClean)
+{
+    TestSite site;
+    KySetBatchLinkChecker(nullptr);
+    BatchWizClass::of(program->batchOptions)->flags40 |=
+        BatchWizClass::FlagLinkChecking | BatchWizClass::FlagListGoodDocs;
+    const std::string folder = temp("site");
+    std::filesystem::create_directories(folder);
+    std::string broken;
+    for (int i = 0; i < 5; ++i) broken += "<a href=\"" + site.url8("/gone" + std::to_string(i)) + "\">gone</a> ";
+    StoppingWindow stopping;
+    stopping.configuration = configuration;
+    stopping.holdJob = true;
+    // The line that closes the main phase, just before the link check.
+    stopping.stopAt = "3 targets validated";
+    for (const std::string& path : {page(folder, "five.html", "<p>" + broken + "</p>"),
+                                    page(folder, "two.html", "<p><a href=\"" + site.url8("/x") + "\">x</a> <a href=\""
+                                                                 + site.url8("/y") + "\">y</a></p>"),
+                                    page(folder, "plain.html", "<p>no links</p>")})
+        BatchWizardJobClass::addTarget(nullptr, &stopping.targets, w(path).c_str(), 0x8 | BatchWizardJobClass::AddNoWindow);
+    startRun(stopping);
+    ASSERT_TRUE(waitForRun());
+    stopping.held.reset();
+    const std::string report = readFile(temp("batchreport.html"));
+    EXPECT_NE(report.find("Links were not checked: processing was stopped before the link check."), std::string::npos)
+        << report;
+    const std::string clean = section(report, "3. Documents with no errors or warnings");
+    EXPECT_NE(clean.find("plain.html"), std::string::npos) << clean;
+    EXPECT_EQ(clean.find("five.html"), std::string::npos) << clean;
+    EXPECT_EQ(clean.find("two.html"), std::string::npos) << clean;
+    const std::string unchecked = section(report, "4. Documents whose links were not checked (2 listed)");
+    EXPECT_NE(unchecked.find("five.html"), std::string::npos) << report;
+    EXPECT_NE(unchecked.find("two.html"), std::string::npos);
+    EXPECT_EQ(report.find("Bad links</a></td><td class=\"grandtotaldata1\">0"), std::string::npos);
+    EXPECT_NE(report.find("Not checked: processing was stopped before the link check"), std::string::npos);
+    EXPECT_EQ(report.find("No bad links to report."), std::string::npos);
+}
+
+// What lines and reports show of a URL target: its escapes of UTF-8 decoded, unless decoding would
+// change what the address names.
+TEST(ShownTarget, AURLsEscapesAreDecodedWhereTheAddressStaysTheSame)
+{
+    const struct {
+        uint32_t kind;
+        const char16_t* target;
+        const char16_t* shown;
+    } cases[] = {
+        {BatchWizTargetClass::FlagURL, u"http://h/%E6%97%A5%E6%9C%AC/p1.html", u"http://h/\u65e5\u672c/p1.html"},
+        {BatchWizTargetClass::FlagURL, u"http://h/Folder%20Two/p1.html", u"http://h/Folder Two/p1.html"},
+        {BatchWizTargetClass::FlagURL, u"http://h/a%2Fb/%E6%97%A5.html", u"http://h/a%2Fb/%E6%97%A5.html"},
+        {BatchWizTargetClass::FlagURL, u"http://h/%0Aline.html", u"http://h/%0Aline.html"},
+        {BatchWizTargetClass::FlagURL, u"http://h/%FF.html", u"http://h/%FF.html"},
+        {BatchWizTargetClass::FlagFile, u"/srv/%E6%97%A5.html", u"/srv/%E6%97%A5.html"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(u8(std::u16string(c.target)));
+        BatchWizTargetClass target(nullptr);
+        target.flags = c.kind;
+        target.target.setString(c.target);
+        StrStore shown;
+        EXPECT_EQ(u8(target.getShownTarget(shown)), u8(std::u16string(c.shown)));
+        EXPECT_EQ(u8(target.target), u8(std::u16string(c.target)));
+    }
+}
+
+}  // namespace
