@@ -182,8 +182,12 @@ std::u16string refusalReason(KyFileTarget::Kind kind, int error, uint64_t limit)
         return u"it is not a regular file but " + KyWide::fromUtf8(KyFileTarget::describe(kind));
     if (error == EACCES || error == EPERM) return u"Permission denied";
     if (error == EFBIG && limit) {
-        std::string digits = std::to_string(limit);
-        for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+        const std::string plain = std::to_string(limit);
+        std::string digits;
+        for (size_t i = 0; i < plain.size(); ++i) {
+            if (i > 0 && (plain.size() - i) % 3 == 0) digits += ',';
+            digits += plain[i];
+        }
         return u"it is larger than " + KyWide::fromUtf8(digits) + u" bytes";
     }
     return u"";

@@ -561,8 +561,8 @@ TEST_F(EndToEnd, F6FillsTheResultsWindowAndTheMessagesAreWalkedWithTheCaret)
         return image.pixelColor(image.width() - 8, static_cast<int>(y));
     };
     // The flashes end after focusTime: wait for that (ten times as long at most).
-    QTest::qWaitFor([&] { return lineColour() == QColor(0xFF, 0xFF, 0x00); }, 10 * program->configRecord->focusTime);
-    EXPECT_EQ(lineColour(), QColor(0xFF, 0xFF, 0x00));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lineColour() == QColor(0xFF, 0xFF, 0x00); },
+                                10 * program->configRecord->focusTime));
     EXPECT_FALSE(isBlank(form->grab().toImage()));
 
     // The fix: <zz> goes; F6 counts one error fewer.
