@@ -247,15 +247,22 @@ TEST(ErrorStore2, WithoutHandlerTheBoxGoesToStandardError)
     e.showError(u"Quillmark", nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Quillmark: 5: caf\xc3\xa9\n");
 
+    // A box with a choice says which answer it takes for want of anyone to ask; a box with one
+    // button has nothing to choose.
     struct Case {
         unsigned int flags;
         int answer;
+        const char* printed;
     };
-    for (Case c : {Case{MB_OK, IDOK}, Case{MB_OKCANCEL, IDOK}, Case{MB_YESNO | MB_ICONQUESTION, IDYES},
-                   Case{MB_YESNO | MB_DEFBUTTON2, IDNO}, Case{MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
-                   Case{MB_RETRYCANCEL, IDRETRY}}) {
+    for (Case c : {Case{MB_OK, IDOK, "text\n"},
+                   Case{MB_OKCANCEL, IDOK, "text\nNobody can answer here: the answer is \"OK\".\n"},
+                   Case{MB_YESNO | MB_ICONQUESTION, IDYES, "text\nNobody can answer here: the answer is \"Yes\".\n"},
+                   Case{MB_YESNO | MB_DEFBUTTON2, IDNO, "text\nNobody can answer here: the answer is \"No\".\n"},
+                   Case{MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL,
+                        "text\nNobody can answer here: the answer is \"Cancel\".\n"},
+                   Case{MB_RETRYCANCEL, IDRETRY, "text\nNobody can answer here: the answer is \"Retry\".\n"}}) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(KyMessageBox(nullptr, u"text", nullptr, c.flags), c.answer) << c.flags;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "text\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.printed) << c.flags;
     }
 }

@@ -69,7 +69,7 @@ public:
             if (n <= 0) break;
             for (ssize_t at = 0; at < n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len) ++seen[event->name];
+                if (event->len && !temporaryOfASave(event->name)) ++seen[event->name];
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
         }
@@ -77,6 +77,13 @@ public:
     }
 
 private:
+    // A save's own temporary file turns from its "being written" name to its "complete" name by a
+    // rename of its own before it replaces the document; that step is not a save of a document.
+    static bool temporaryOfASave(const std::string& name)
+    {
+        return !name.empty() && name[0] == '.'
+               && (name.find(".qmpart-") != std::string::npos || name.find(".qmsave-") != std::string::npos);
+    }
     int fd = -1;
     std::map<std::string, int> seen;
 };
