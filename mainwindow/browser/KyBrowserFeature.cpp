@@ -90,11 +90,11 @@ KyBrowserFeature::KyBrowserFeature(KyFormContext context) : context(context)
     browserPanel->WBOpenCombo->installEventFilter(
         new AddressKeyFilter(browserPanel->WBOpenCombo, [this] { WBGoButtonClick(); }));
     QDockWidget* dock = context.parts.WebBrowserPanelSPX;
-    QObject::connect(dock, &QDockWidget::visibilityChanged, dock, [this, dock](bool visible) {
+    QObject::connect(dock, &QDockWidget::visibilityChanged, listener.get(), [this, dock](bool visible) {
         if (visible || this->context.frame.shuttingDown() || !isShown()) return;
         // Floating or docking again hides the panel for a moment and shows it at once: only a
         // panel still hidden once those events are done was closed by the user.
-        QTimer::singleShot(0, dock, [this, dock] {
+        QTimer::singleShot(0, listener.get(), [this, dock] {
             if (this->context.frame.shuttingDown() || !isShown()) return;
             if (!dock->isHidden()) return;   // only tabbed away, or back on screen
             settings()->flags40 &= ~interfaceclass::Flags40WebBrowser;
@@ -105,6 +105,7 @@ KyBrowserFeature::KyBrowserFeature(KyFormContext context) : context(context)
 
 KyBrowserFeature::~KyBrowserFeature()
 {
+    listener.reset();
     KySetHelpPageShower(nullptr);
     // The control goes before the panel that holds its widget.
     view.reset();

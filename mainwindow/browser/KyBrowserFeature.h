@@ -184,4 +184,7 @@ private:
     bool lastScriptWasDefault = true;
     KyFormCommands* formCommands = nullptr;
     bool hiddenWhileInactive = false;
+    // Receives the panel's signals on this feature's behalf: the panel outlives the feature while
+    // the window is torn down, and a hidden panel then tells no feature that is gone.
+    std::unique_ptr<QObject> listener = std::make_unique<QObject>();
 };
