@@ -547,6 +547,9 @@ TEST_F(HttpClient, TheRequestIsLoggedAsItGoesOut)
 // requests it saw grows by about 1 kB each).
 TEST_F(HttpClient, ManyFetchesKeepNothing)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's quarantine keeps freed memory aside; the growth shows only in the normal build";
+#endif
     Server server([](const httptest::Request&) { return Answer{200, "OK", {{"Set-Cookie", "a=1"}}, "<p>page</p>"}; });
     auto fetchMany = [&](int n) {
         for (int i = 0; i < n; ++i) {
