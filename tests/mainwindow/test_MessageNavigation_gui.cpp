@@ -185,7 +185,7 @@ TEST_F(Navigation, AltDownAndAltUpMoveListSelectionAndCaretTogether)
         step(key);
     EXPECT_EQ(rows, (std::vector<int>{1, 2, 3, 2, 1}));
     EXPECT_EQ(together, std::vector<bool>(5, true));
-    // The warning on the img line is drawn on yellow in the pane, once its flash is over.
+    // The warning on the image's line (a nested <b>) is drawn on yellow in the pane, once its flash is over.
     const int64_t imgLine = 6;
     EXPECT_EQ(lineColor(form->activeEdit, imgLine), FocusGreen);
     clock.advance(program->configRecord->focusTime);
@@ -199,12 +199,13 @@ TEST_F(Navigation, AClickOnAnErrorsRowJumpsThere)
     validate(document);
     showSheet(document, KyResultsViews::ErrorsSheet);
     QTreeView* errors = views().errorsList;
-    ASSERT_EQ(rowCount(errors), 2);
-    const QModelIndex second = row(errors, 1);
+    // Three errors each for <zz> and <yy>: unknown, and its start and end tag stray.
+    ASSERT_EQ(rowCount(errors), 6);
+    const QModelIndex second = row(errors, 3);
     ASSERT_EQ(rowMessage(second)->line, 9);
     clock.advance(1000);
     QTest::mouseClick(errors->viewport(), Qt::LeftButton, {}, errors->visualRect(second).center());
-    EXPECT_EQ(selectedIndex(errors), 1);
+    EXPECT_EQ(selectedIndex(errors), 3);
     EXPECT_EQ(caretLine(), 8);
     EXPECT_EQ(document->currentMessage, rowMessage(second));
     // Enter jumps too, as a double click does.

@@ -159,7 +159,7 @@ TEST_F(ValidateCommands, AnEmptyDocumentIsNotValidated)
 TEST_F(ValidateCommands, F6AgainEndsAsAFirstValidationOfTheText)
 {
     std::string body = "<!DOCTYPE html>\n<html>\n<head><title>t</title></head>\n<body>\n"
-                       "<p><bogus>x</bogus></p>\n<p><img src=\"a.png\"></p>\n";
+                       "<p><bogus>x</bogus></p>\n<p><img src=\"a.png\" alt=\"a\"> <b><b>x</b></b></p>\n";
     for (int i = 0; i < 60; ++i) body += "<p>fine</p>\n";   // a structure longer than its panel
     body += "</body>\n</html>\n";
     // Per line its style and whether a message mark is on it, each message's mark line, then the
@@ -390,7 +390,7 @@ TEST_F(ValidateCommands, ValidateAllReportsASummaryAndSelectsTheFirstDocumentAga
     EXPECT_EQ(u8(box.verificationText), "Show these results");
     const int64_t errors = a->getInteger(1) + b->getInteger(1) + c->getInteger(1);
     const int64_t warnings = a->getInteger(2) + b->getInteger(2) + c->getInteger(2);
-    EXPECT_EQ(u8(box.text), "3 documents validated\n1 document can't be validated\n1 document with errors\n"
+    EXPECT_EQ(u8(box.text), "3 documents validated\n1 document can't be validated\n2 documents with errors\n"
                             "2 documents with warnings\n---\nTotals: "
                                 + std::to_string(errors) + " errors, " + std::to_string(warnings) + " warnings");
     // Unticked: the summary is off and its item shows so.
