@@ -73,6 +73,7 @@ public:
     KyBatchTargetListView* view = nullptr;  // not owned
     BatchWizTargetClass* owner;
     KyNodeClass* node = nullptr;  // owned; the "target" element read, kept for what we do not know
+    uint32_t givenKind = 0;       // kind bits given at read time from the text, not read: never written
     int imageIndex = -1;
     bool imageIndexKnown = false;
 };

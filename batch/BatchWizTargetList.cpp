@@ -203,7 +203,10 @@ void giveKind(BatchWizTargetClass& target)
 {
     constexpr uint32_t kinds = BatchWizTargetClass::FlagFile | BatchWizTargetClass::FlagFolder | BatchWizTargetClass::FlagURL;
     if ((target.flags & kinds) || target.target.length == 0) return;
-    target.flags |= BatchWizTargetClass::kindOfText(target.target.c_str());
+    const uint32_t given = BatchWizTargetClass::kindOfText(target.target.c_str()) & kinds;
+    target.flags |= given;
+    // The list keeps the flags it was read with: the kind given here is not written back.
+    target.getExtra().givenKind = given;
 }
 
 // A URL target read without its web origin gets the one a new URL target has: its address, asked
@@ -371,7 +374,8 @@ void writeTargetElement(const BatchWizTargetClass& target, KyNodeClass& root)
         else
             element->removeAttributeCase(bytes.c_str());
     };
-    put(u"flags", true, KyWide::format(u"%u", target.flags));
+    const uint32_t given = target.extra ? target.extra->givenKind : 0;
+    put(u"flags", true, KyWide::format(u"%u", target.flags & ~given));
     fileName(u"target", &target.target, true);
     put(u"dayslimit", target.daysLimit != 0, KyWide::format(u"%.15g", target.daysLimit));
     fileName(u"fllimitto", target.flLimitTo, false);

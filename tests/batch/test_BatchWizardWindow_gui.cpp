@@ -264,8 +264,9 @@ TEST_F(BatchWizardWindow, ARunOverOpenDocumentsReportsTheirTextsAsTheyWereWhenIt
 
     ASSERT_EQ(openedReports().size(), 1u);
     const std::string report = readFile(openedReports()[0]);
-    // Both have warnings: the saved page those of its edited text, in the editor's order.
-    const size_t warnings = report.find("2. Documents with warnings (2 listed)");
+    // Both have errors (an unclosed b, an image without alt): the saved page those of its edited
+    // text, in the editor's order.
+    const size_t warnings = report.find("1. Documents with errors (2 listed)");
     ASSERT_NE(warnings, std::string::npos) << report;
     EXPECT_LT(report.find(saved + "</a> (1)", warnings), report.find("[Untitled]</a> (1)", warnings));
     EXPECT_NE(report.find("Total documents processed</td><td class=\"grandtotaldata2\" colspan=\"3\">2 documents"),
