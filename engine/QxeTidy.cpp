@@ -1263,31 +1263,21 @@ void doctypeMessage(const Settings& s, int32_t mode, const Source& src, std::vec
         words.pop_back();
     if (words == "html" || words == "html system \"about:legacy-compat\"")
         return;
-    const int32_t id = QXEMessageIdObsoleteDoctype;
-    if (auto it = s.idEnabled.find(id); it != s.idEnabled.end() && it->second == 0)
-        return;
-    Message m;
-    m.type = QXETypeError;
-    if (auto it = s.typeOverride.find(id);
-        it != s.typeOverride.end() && it->second >= QXETypeError && it->second <= QXETypeMessage)
-        m.type = it->second;
-    if ((mode == QXEModeErrorsOnly && m.type != QXETypeError) || (mode == QXEModeErrorsWarnings && m.type > QXETypeWarning))
-        return;
-    m.id = id;
     const auto next = std::upper_bound(src.lineStarts.begin(), src.lineStarts.end(), at);
-    m.line = int64_t(next - src.lineStarts.begin());
-    m.character = 1;
-    if (m.line > 0) {
+    const int64_t line = int64_t(next - src.lineStarts.begin());
+    int32_t character = 1;
+    int32_t span = 0;
+    if (line > 0) {
         const size_t start = *(next - 1);
         int32_t units = 0;
         for (size_t i = start; i < at; ++i)
             if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
                 units += static_cast<unsigned char>(text[i]) >= 0xF0 ? 2 : 1;
-        m.character = units + 1;
-        m.span = spanAt(src.lineBytes(m.line), at - start);
+        character = units + 1;
+        span = spanAt(src.lineBytes(line), at - start);
     }
-    m.text = u"Obsolete document type declaration: an HTML document starts with <!DOCTYPE html>.";
-    out.push_back(std::move(m));
+    addOwnMessage(s, mode, QXEMessageIdObsoleteDoctype, line, character, span,
+                  u"Obsolete document type declaration: an HTML document starts with <!DOCTYPE html>.", out);
 }
 
 void checkHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages)
