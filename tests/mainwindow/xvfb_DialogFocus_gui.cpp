@@ -14,6 +14,7 @@
 #include "QmvProgramSupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QProcess>
 #include <QSignalSpy>
@@ -22,6 +23,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +43,7 @@ QString tool(const char* name)
 QString run(const char* name, const QStringList& arguments)
 {
     QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);  // its complaints go to the test's log
     process.start(tool(name), arguments);
     if (!process.waitForFinished(LimitMs)) {
         process.kill();
@@ -50,13 +53,17 @@ QString run(const char* name, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-// Watches the window manager's active window: each change is a line of xprop's.
+// Watches the window manager's active window: each change is a line of xprop's. A change that
+// comes while xprop is still starting can be missed, so each wait also asks for the active window
+// as it stands, at its start and whenever no change came for a while.
 class ActiveWindowSpy {
 public:
     ActiveWindowSpy()
     {
         spy.start(tool("stdbuf"), {QStringLiteral("-oL"), tool("xprop"), QStringLiteral("-root"), QStringLiteral("-spy")});
         spy.waitForStarted();
+        // Ready once its first listing of the root window begins.
+        spy.waitForReadyRead(LimitMs);
     }
     ~ActiveWindowSpy()
     {
@@ -67,19 +74,30 @@ public:
     bool waitFor(const QString& window, int limitMs = LimitMs)
     {
         const QString hex = QStringLiteral("0x") + QString::number(window.toULongLong(), 16);
+        QElapsedTimer waited;
+        waited.start();
         for (;;) {
-            while (spy.canReadLine()) {
-                const QString line = QString::fromUtf8(spy.readLine()).trimmed();
-                if (!line.startsWith(QStringLiteral("_NET_ACTIVE_WINDOW(WINDOW)"))) continue;
-                last = line;
-                if (line.endsWith(hex)) return true;
-            }
-            if (!spy.waitForReadyRead(limitMs)) return false;
+            if (readLines(hex) || run("xdotool", {QStringLiteral("getactivewindow")}) == window) return true;
+            const qint64 left = limitMs - waited.elapsed();
+            if (left <= 0) return false;
+            spy.waitForReadyRead(static_cast<int>(std::min<qint64>(left, 2000)));
         }
     }
     QString last;
 
 private:
+    // Reads the lines come so far: whether one of them made the window (hex id) active.
+    bool readLines(const QString& hex)
+    {
+        bool seen = false;
+        while (spy.canReadLine()) {
+            const QString line = QString::fromUtf8(spy.readLine()).trimmed();
+            if (!line.startsWith(QStringLiteral("_NET_ACTIVE_WINDOW(WINDOW)"))) continue;
+            last = line;
+            seen = seen || line.endsWith(hex);
+        }
+        return seen;
+    }
     QProcess spy;
 };
 
@@ -125,10 +143,7 @@ protected:
         editor.setProcessChannelMode(QProcess::ForwardedChannels);
         editor.start(QStringLiteral(QMV_PROGRAM), {QStringLiteral("-quietstart"), QString::fromStdString(path)});
         if (!editor.waitForStarted()) return {};
-        const QString window = run("xdotool", {QStringLiteral("search"), QStringLiteral("--sync"),
-                                               QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                               QString::fromStdString(name)})
-                                   .section(u'\n', 0, 0);
+        const QString window = showingWindow(QString::fromStdString(name));
         if (!window.isEmpty()) run("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
         return window;
     }
@@ -138,11 +153,18 @@ protected:
     }
     void type(const QString& text) { run("xdotool", {QStringLiteral("type"), text}); }
     // Waits for a window whose name matches the pattern to show: its id, empty when none showed.
+    // xdotool ends at an X error when a window goes away while it reads the window's name (the
+    // program's short-lived windows while it starts): it is asked again then.
     QString showingWindow(const QString& pattern)
     {
-        return run("xdotool", {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                               QStringLiteral("--name"), pattern})
-            .section(u'\n', 0, 0);
+        QElapsedTimer waited;
+        waited.start();
+        QString found;
+        while (found.isEmpty() && waited.elapsed() < LimitMs)
+            found = run("xdotool", {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--name"), pattern})
+                        .section(u'\n', 0, 0);
+        return found;
     }
     bool waitForWindow(const QString& pattern) { return !showingWindow(pattern).isEmpty(); }
     // Ctrl+S, then the file's text once the saving has put it in place.
