@@ -256,6 +256,42 @@ TEST_F(DialogFocusX, ClosingTheMainWindowEndsTheProgramWithATipOpen)
     EXPECT_EQ(editor.exitCode(), 0);
 }
 
+// The start-up tip shows from the second start on; a dialog opened while it shows comes to the
+// front with the keys, and after it the tip's OK still closes the tip.
+TEST_F(DialogFocusX, ADialogOpenedWhileTheStartupTipShowsComesToTheFront)
+{
+    ASSERT_FALSE(start("tips.txt", "one").isEmpty()) << "the main window did not show";
+    QProcess quit;
+    quit.setProcessChannelMode(QProcess::ForwardedChannels);
+    quit.start(QStringLiteral(QMVCMD_PROGRAM), {QStringLiteral("-Q")});
+    ASSERT_TRUE(quit.waitForFinished(LimitMs));
+    ASSERT_TRUE(editor.waitForFinished(LimitMs)) << "the first start did not end on -Q";
+
+    ActiveWindowSpy active;
+    editor.start(QStringLiteral(QMV_PROGRAM), {QString::fromStdString(path)});
+    ASSERT_TRUE(editor.waitForStarted());
+    const QString window = showingWindow(QStringLiteral("tips.txt"));
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    const QString tip = showingWindow(QStringLiteral("^Tip #"));
+    ASSERT_FALSE(tip.isEmpty()) << "the start-up tip did not show";
+    keys({QStringLiteral("ctrl+h")});
+    const QString replace = showingWindow(QStringLiteral("^Replace Text$"));
+    ASSERT_FALSE(replace.isEmpty()) << "Replace did not show";
+    ASSERT_TRUE(active.waitFor(replace)) << "Replace did not become active: " << active.last.toStdString();
+    // The top of the window manager's stacking order is the last window it lists.
+    const QString stacking = run("xprop", {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    EXPECT_TRUE(stacking.endsWith(QStringLiteral("0x") + QString::number(replace.toULongLong(), 16)))
+        << "Replace is not on top: " << stacking.toStdString();
+    keys({QStringLiteral("Escape")});
+    // The tip's OK (its default button) ends it; the keys go on into the pane.
+    run("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), tip});
+    ASSERT_TRUE(active.waitFor(tip)) << "the tip did not become active: " << active.last.toStdString();
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(active.waitFor(window)) << "the main window is not active after the tip: " << active.last.toStdString();
+    type(QStringLiteral("X"));
+    EXPECT_EQ(save("Xone"), "Xone");
+}
+
 TEST_F(DialogFocusX, SigtermAndSighupEndTheProgramAsClosingItDoes)
 {
     for (const int signal : {SIGTERM, SIGHUP}) {
