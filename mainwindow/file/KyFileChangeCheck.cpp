@@ -16,6 +16,7 @@
 #include "KyFileWatch.h"
 
 #include <QMainWindow>
+#include <QScopedValueRollback>
 
 #include <string>
 
@@ -59,6 +60,8 @@ void KyFileFeature::syncFileWatch()
 int KyFileFeature::checkForFileTimeChange(unsigned int flags, unsigned int* io)
 {
     if (isShuttingDown()) return CheckShuttingDown;
+    if (fileCheckRunning) return CheckNothing;
+    const QScopedValueRollback<bool> running(fileCheckRunning, true);
     unsigned int ownIo = 0;
     unsigned int& word = io ? *io : ownIo;
     QMainWindow& owner = context.frame.mainWindow();

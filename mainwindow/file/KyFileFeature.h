@@ -121,6 +121,9 @@ public:
     // The once-per-run switches of checkNumDocumentsOpen.
     bool openDocumentsWindowChecked = false;
     bool manyDocumentsTipChecked = false;
+    // A file-change check is under way (its question may be open): checks the watch or an activation
+    // start meanwhile do nothing, so that one change is never asked about twice at once.
+    bool fileCheckRunning = false;
 
     // ---- change marks (KyFileChangeMarks.cpp) ----
     // The status change that LMDDocChanged acts on.

@@ -7,6 +7,7 @@
 #include "DocumentTabsTestSupport.h"
 
 #include "KyFakeServices.h"
+#include "KyMessageBox.h"
 #include "interfaceclass.h"
 #include "prgconfigclass.h"
 
@@ -113,6 +114,27 @@ TEST_F(FileReload, AChangedFileIsKeptReloadedOrAskedAbout)
         EXPECT_EQ((io & KyFileFeature::CheckIoCancelled) != 0, c.answer == IDCANCEL);
         EXPECT_EQ(check(0x1), c.laterCheck);
     }
+}
+
+// The watch or an activation may start a check while the question is open (the box runs the event
+// loop): that check asks nothing, and the one answer settles the change.
+TEST_F(FileReload, AChangeIsAskedAboutOnceWhileItsQuestionIsOpen)
+{
+    openTwo();
+    program->configRecord->docChangeAction = 1;
+    writeDocument("a.html", "<p>changed</p>");
+    int shown = 0;
+    int nested = -1;
+    const KyMessageBoxHandler previous = KyMessageBoxSetHandler([&](KyMessageBoxContent&) {
+        if (++shown == 1) nested = check(TabClickCheck);
+        return No;
+    });
+    EXPECT_EQ(check(TabClickCheck), 0);
+    KyMessageBoxSetHandler(previous);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(nested, 0);
+    EXPECT_EQ(text(a), "<p>a</p>");
+    EXPECT_EQ(check(0x1), 0) << "No takes the file's new time";
 }
 
 TEST_F(FileReload, AModifiedDocumentIsNeverReloadedWithoutAsking)
