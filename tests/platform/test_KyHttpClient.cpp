@@ -82,8 +82,7 @@ TEST_F(HttpClient, SendsTheGivenHeadersAndNoAnchorAndNoEmptyOnes)
     const httptest::Request seen = server.requests()[0];
     EXPECT_EQ(seen.method, "GET");
     EXPECT_EQ(seen.path, "/page.html?a=1");
-    // An empty agent is not sent; Qt Network puts its own minimal one in its place.
-    EXPECT_EQ(seen.header("User-Agent"), "Mozilla/5.0");
+    EXPECT_FALSE(seen.hasHeader("User-Agent")) << "an empty agent is not sent, and none in its place";
     EXPECT_EQ(seen.header("Accept-Language"), "de");
     EXPECT_EQ(seen.header("X-Test"), "1");
     EXPECT_EQ(u8(answer.finalUrl), u8(server.url("/page.html?a=1")));
@@ -485,8 +484,7 @@ TEST_F(HttpClient, MalformedAnswersAreFailedFetches)
 }
 
 // An answer with many Set-Cookie headers: the first 50 are reported, and the answer's other
-// headers are kept and logged all the same. One with thousands of header lines, which the
-// network library cannot read, is a malformed answer, never a success without headers.
+// headers are kept and logged all the same, also when there are thousands of them.
 TEST_F(HttpClient, AnAnswerFullOfCookiesReportsTheFirstFiftyAndItsOtherHeaders)
 {
     std::vector<std::string> cookies;
@@ -506,13 +504,21 @@ TEST_F(HttpClient, AnAnswerFullOfCookiesReportsTheFirstFiftyAndItsOtherHeaders)
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Content-Type: text/html; charset=utf-8"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Note: 40 more Set-Cookie headers left out"), lines.end());
 
-    cookies.clear();
-    for (int i = 0; i < 5000; ++i) cookies.push_back("c" + std::to_string(i) + "=v");
-    hostile::Server flood(hostile::cookieAnswer(cookies));
-    reported.clear();
-    const KyHttp::Response refused = KyHttp::fetch(get(flood.url("/page.html")), events);
-    EXPECT_EQ(refused.error, KyHttp::Error::Protocol);
-    EXPECT_NE(u8(refused.errorText).find("header could not be read"), std::string::npos) << u8(refused.errorText);
+    for (const int many : {5000}) {
+        cookies.clear();
+        for (int i = 0; i < many; ++i) cookies.push_back("c" + std::to_string(i) + "=v");
+        hostile::Server flood(hostile::cookieAnswer(cookies));
+        reported.clear();
+        lines.clear();
+        const KyHttp::Response taken = KyHttp::fetch(get(flood.url("/page.html")), events);
+        EXPECT_EQ(taken.error, KyHttp::Error::None) << u8(taken.errorText);
+        EXPECT_EQ(taken.status, 200);
+        EXPECT_EQ(taken.body, "<!DOCTYPE html>\n<title>t</title><p>cookies</p>\n");
+        EXPECT_EQ(reported.size(), 50u);
+        ASSERT_NE(taken.header("X-After-Cookies"), nullptr);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "X-After-Cookies: yes"), lines.end());
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Note: 4950 more Set-Cookie headers left out"), lines.end());
+    }
 }
 
 // The log shows the request as it goes out: every header line the server receives is logged,
