@@ -483,6 +483,69 @@ TEST_F(HttpClient, MalformedAnswersAreFailedFetches)
     }
 }
 
+// A chunked body whose framing is broken is a failed fetch with its reason, never a success that
+// holds the chunks before the fault; nothing of it stays in the body file.
+TEST_F(HttpClient, BrokenChunkedBodiesAreFailedFetches)
+{
+    std::vector<hostile::BrokenChunking> rows = hostile::brokenChunkings();
+    for (const char* size : hostile::BrokenChunkSizes)
+        rows.push_back({size, hostile::brokenChunkAnswer(size), "chunk size"});
+    for (const hostile::BrokenChunking& row : rows) {
+        SCOPED_TRACE(row.what);
+        hostile::Server server(row.answer);
+        KyHttp::Request r = get(server.url("/page.html"));
+        r.bodyFile = KyPath::fromBytes((folder / "body.html").string());
+        const KyHttp::Response got = KyHttp::fetch(r);
+        EXPECT_TRUE(got.error == KyHttp::Error::Protocol || got.error == KyHttp::Error::Content) << u8(got.errorText);
+        EXPECT_NE(u8(got.errorText).find(row.says), std::string::npos) << u8(got.errorText);
+        EXPECT_EQ(got.status, 200) << "the answer's status stays";
+        EXPECT_LT(got.milliseconds, 20000u) << "a hang guard";
+    }
+    // The same framing whole is taken.
+    hostile::Server whole(hostile::brokenChunkAnswer("f"));
+    const KyHttp::Response taken = KyHttp::fetch(get(whole.url("/page.html")));
+    EXPECT_EQ(taken.error, KyHttp::Error::None) << u8(taken.errorText);
+    EXPECT_NE(taken.body.find("first chunk"), std::string::npos);
+    EXPECT_NE(taken.body.find("<p>the rest</p>"), std::string::npos);
+}
+
+// The request goes out as the caller chose it: its version, and no agent when none is given.
+TEST_F(HttpClient, TheRequestLineAndAgentAreTheOnesChosen)
+{
+    const struct {
+        bool http10;
+        const char* agent;
+        const char* line;
+    } rows[] = {
+        {true, "", "GET /page.html?q=1 HTTP/1.0"},
+        {false, "", "GET /page.html?q=1 HTTP/1.1"},
+        {true, "Agent/2.0 (test)", "GET /page.html?q=1 HTTP/1.0"},
+    };
+    hostile::Server server(hostile::cookieAnswer({}));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line + std::string(" ") + row.agent);
+        KyHttp::Request r = get(server.url("/page.html?q=1"));
+        r.http10 = row.http10;
+        r.headers = {{"User-Agent", row.agent}};
+        std::vector<std::string> logged;
+        KyHttp::Events events;
+        events.requestLine = [&logged](const std::string& line) { logged.push_back(line); };
+        const KyHttp::Response got = KyHttp::fetch(r, events);
+        ASSERT_EQ(got.error, KyHttp::Error::None) << u8(got.errorText);
+        const std::string head = server.heads().back();
+        EXPECT_EQ(head.substr(0, head.find("\r\n")), row.line);
+        ASSERT_FALSE(logged.empty());
+        EXPECT_EQ(logged.front(), row.line);
+        EXPECT_EQ(hostile::Server::headerOf(head, "User-Agent"), row.agent);
+        EXPECT_EQ(hostile::Server::hasHeader(head, "User-Agent"), *row.agent != 0);
+    }
+    // A line break in a given value cannot add a header of its own.
+    KyHttp::Request r = get(server.url("/page.html"));
+    r.headers = {{"User-Agent", "A\r\nX-Injected: 1"}};
+    ASSERT_EQ(KyHttp::fetch(r).error, KyHttp::Error::None);
+    EXPECT_FALSE(hostile::Server::hasHeader(server.heads().back(), "X-Injected"));
+}
+
 // An answer with many Set-Cookie headers: the first 50 are reported, and the answer's other
 // headers are kept and logged all the same, also when there are thousands of them.
 TEST_F(HttpClient, AnAnswerFullOfCookiesReportsTheFirstFiftyAndItsOtherHeaders)
