@@ -2,6 +2,8 @@
 #include "KyHttpClient.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QEventLoop>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,6 +97,46 @@ std::string oneLine(const std::string& text)
 std::string basic(const std::u16string& user, const std::u16string& password)
 {
     return (qs(user) + QStringLiteral(":") + qs(password)).toUtf8().toBase64().toStdString();
+}
+
+// The parameters of an authentication challenge ("Digest realm=\"r\", nonce=...") by their lower-case
+// names; the scheme itself under "".
+std::map<std::string, std::string> challengeOf(const std::string& value)
+{
+    std::map<std::string, std::string> out;
+    size_t at = 0;
+    auto blank = [&value](size_t i) { return i < value.size() && (value[i] == ' ' || value[i] == '\t' || value[i] == ','); };
+    while (blank(at)) ++at;
+    const size_t schemeEnd = std::min(value.find(' ', at), value.size());
+    out[""] = QByteArray::fromStdString(value.substr(at, schemeEnd - at)).toLower().toStdString();
+    at = schemeEnd;
+    while (at < value.size()) {
+        while (blank(at)) ++at;
+        const size_t eq = value.find('=', at);
+        if (eq == std::string::npos) break;
+        std::string name = QByteArray::fromStdString(value.substr(at, eq - at)).trimmed().toLower().toStdString();
+        at = eq + 1;
+        while (at < value.size() && value[at] == ' ') ++at;
+        std::string word;
+        if (at < value.size() && value[at] == '"') {
+            for (++at; at < value.size() && value[at] != '"'; ++at) {
+                if (value[at] == '\\' && at + 1 < value.size()) ++at;
+                word += value[at];
+            }
+            ++at;
+        } else {
+            const size_t end = std::min(value.find(',', at), value.size());
+            word = QByteArray::fromStdString(value.substr(at, end - at)).trimmed().toStdString();
+            at = end;
+        }
+        out[name] = word;
+    }
+    return out;
+}
+
+std::string hexDigest(QCryptographicHash::Algorithm algorithm, const std::string& text)
+{
+    return QCryptographicHash::hash(QByteArray::fromStdString(text), algorithm).toHex().toStdString();
 }
 
 // A status as three digits ("000", "099"), as a status line gives it.
@@ -223,6 +266,9 @@ struct Transfer::Impl {
     bool plainAsked = false;
     bool plainAllowed = false;
     bool offerCredentials = false;  // on this hop
+    // The server's Digest challenge answered with the credentials; empty: Basic.
+    std::map<std::string, std::string> digest;
+    unsigned digestCount = 0;
     bool offeredHere = false;       // to this hop's address already: a second 401 stands
     bool viaProxy = false;          // plain http through an HTTP proxy: the full address is the target
     QNetworkProxy proxy;
@@ -390,8 +436,7 @@ struct Transfer::Impl {
             const std::string cookie = oneLine(request.cookies(u16(current.toString())));
             if (!cookie.empty()) lines.push_back("Cookie: " + cookie);
         }
-        if (offerCredentials)
-            lines.push_back("Authorization: Basic " + basic(request.username, request.password));
+        if (offerCredentials) lines.push_back("Authorization: " + authorization(target.toStdString()));
         if (viaProxy && !proxy.user().isEmpty())
             lines.push_back("Proxy-Authorization: Basic " + basic(u16(proxy.user()), u16(proxy.password())));
         // The connection serves this one request.
@@ -477,13 +522,21 @@ struct Transfer::Impl {
     bool mayOfferCredentials()
     {
         if (!request.sendCredentials || offeredHere || originText(current) != origin) return false;
+        // Digest where the server offers it (the password never goes out), else Basic.
         bool basicAsked = false;
+        std::map<std::string, std::string> digestAsked;
         for (const Header& h : response.headers)
             if (sameNoCase(h.name, "WWW-Authenticate")) {
-                const QByteArray scheme = QByteArray::fromStdString(h.value).trimmed().toLower();
-                basicAsked = basicAsked || scheme == "basic" || scheme.startsWith("basic ");
+                std::map<std::string, std::string> challenge = challengeOf(h.value);
+                const std::string algorithm = QByteArray::fromStdString(challenge["algorithm"]).toUpper().toStdString();
+                if (challenge[""] == "digest" && !challenge["nonce"].empty()
+                    && (algorithm.empty() || algorithm == "MD5" || algorithm == "SHA-256") && digestAsked.empty())
+                    digestAsked = std::move(challenge);
+                basicAsked = basicAsked || challenge[""] == "basic";
             }
-        if (!basicAsked) return false;
+        if (!basicAsked && digestAsked.empty()) return false;
+        digest = std::move(digestAsked);
+        digestCount = 0;
         if (current.scheme().toLower() == QLatin1String("http")) {
             if (!plainAsked) {
                 plainAsked = true;
@@ -492,6 +545,43 @@ struct Transfer::Impl {
             if (!plainAllowed) return false;
         }
         return active;
+    }
+
+    // The Authorization value of this hop (its request target given).
+    std::string authorization(const std::string& uri)
+    {
+        if (digest.empty()) return "Basic " + basic(request.username, request.password);
+        const std::string user = qs(request.username).toUtf8().toStdString();
+        const std::string password = qs(request.password).toUtf8().toStdString();
+        const bool sha = QByteArray::fromStdString(digest["algorithm"]).toUpper() == "SHA-256";
+        const auto algorithm = sha ? QCryptographicHash::Sha256 : QCryptographicHash::Md5;
+        const std::string realm = digest["realm"], nonce = digest["nonce"];
+        const std::string ha1 = hexDigest(algorithm, user + ":" + realm + ":" + password);
+        const std::string ha2 = hexDigest(algorithm, method + ":" + uri);
+        bool auth = false;
+        for (const QByteArray& q : QByteArray::fromStdString(digest["qop"]).split(','))
+            auth = auth || q.trimmed().toLower() == "auth";
+        auto quoted = [](const std::string& text) {
+            std::string out = "\"";
+            for (char c : text) {
+                if (c == '"' || c == '\\') out += '\\';
+                if (c != '\r' && c != '\n') out += c;
+            }
+            return out + "\"";
+        };
+        std::string value = "Digest username=" + quoted(user) + ", realm=" + quoted(realm) + ", nonce=" + quoted(nonce)
+                            + ", uri=" + quoted(uri) + ", algorithm=" + (sha ? "SHA-256" : "MD5");
+        if (auth) {
+            char count[9];
+            std::snprintf(count, sizeof count, "%08x", ++digestCount);
+            const std::string cnonce = QByteArray::number(QRandomGenerator::system()->generate64(), 16).toStdString();
+            value += ", qop=auth, nc=" + std::string(count) + ", cnonce=" + quoted(cnonce) + ", response="
+                     + quoted(hexDigest(algorithm, ha1 + ":" + nonce + ":" + count + ":" + cnonce + ":auth:" + ha2));
+        } else {
+            value += ", response=" + quoted(hexDigest(algorithm, ha1 + ":" + nonce + ":" + ha2));
+        }
+        if (digest.count("opaque")) value += ", opaque=" + quoted(digest["opaque"]);
+        return value;
     }
 
     void bodyArrived(const char* data, size_t size)

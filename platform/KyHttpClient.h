@@ -20,7 +20,7 @@
 // each hop are reported, and only the last answer's headers and body are kept. A redirect to
 // another scheme than http or https, or from https to http, is refused.
 //
-// Credentials (Basic) are offered only when the server asks (401) and only to the origin (scheme, host and
+// Credentials (Digest where offered, else Basic) are offered only when the server asks (401) and only to the origin (scheme, host and
 // port) of the request's url: never after a redirect to another origin; over plain http only when
 // Events::allowPlainCredentials says yes. No cookie is stored or sent by the client: the caller
 // gives each hop's Cookie header (Request::cookies) and stores what Events::cookie reports.

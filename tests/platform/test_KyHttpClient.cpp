@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -204,6 +206,47 @@ TEST_F(HttpClient, CredentialsGoOnlyToTheOriginTheyWereGivenFor)
     const size_t before = home.requests().size();
     EXPECT_EQ(KyHttp::fetch(r, events).status, 401) << "refused over plain http";
     for (size_t i = before; i < home.requests().size(); ++i) EXPECT_FALSE(home.requests()[i].hasHeader("Authorization"));
+}
+
+// A server that offers Digest gets Digest: the password never goes out, and the server can check
+// the answer to its challenge (RFC 7616, qop auth; MD5 and SHA-256).
+TEST_F(HttpClient, DigestIsAnsweredWhereTheServerOffersIt)
+{
+    for (const char* algorithm : {"MD5", "SHA-256"}) {
+        SCOPED_TRACE(algorithm);
+        const auto hash = std::string(algorithm) == "MD5" ? QCryptographicHash::Md5 : QCryptographicHash::Sha256;
+        auto hex = [hash](const QByteArray& text) { return QCryptographicHash::hash(text, hash).toHex(); };
+        Server server([&](const httptest::Request& q) {
+            const QByteArray given = q.header("Authorization");
+            std::map<QByteArray, QByteArray> p;
+            for (const QByteArray& part : given.mid(7).split(',')) {
+                const qsizetype eq = part.indexOf('=');
+                QByteArray value = part.mid(eq + 1).trimmed();
+                if (value.startsWith('"')) value = value.mid(1, value.size() - 2);
+                p[part.left(eq).trimmed()] = value;
+            }
+            const QByteArray ha1 = hex("user:test realm:s\xc3\xa9" "cret");
+            const QByteArray ha2 = hex("GET:" + q.path);
+            const QByteArray expected = hex(ha1 + ":abc123:" + p["nc"] + ":" + p["cnonce"] + ":auth:" + ha2);
+            if (given.startsWith("Digest ") && p["response"] == expected && p["uri"] == q.path && p["opaque"] == "op")
+                return Answer{200, "OK", {}, "welcome"};
+            return Answer{401, "Unauthorized",
+                          {{"WWW-Authenticate", "Basic realm=\"test realm\""},
+                           {"WWW-Authenticate", "Digest realm=\"test realm\", qop=\"auth\", nonce=\"abc123\", opaque=\"op\", algorithm="
+                                                    + QByteArray(algorithm)}},
+                          "no"};
+        });
+        KyHttp::Request r = get(server.url("/private/page.html?x=1"));
+        r.sendCredentials = true;
+        r.username = u"user";
+        r.password = u"s\u00e9cret";
+        KyHttp::Events events;
+        events.allowPlainCredentials = [](const std::u16string&) { return true; };
+        const KyHttp::Response answer = KyHttp::fetch(r, events);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, "welcome");
+        for (const auto& seen : server.requests()) EXPECT_EQ(seen.header("Authorization").indexOf("cret"), -1);
+    }
 }
 
 TEST_F(HttpClient, SlowAnswersReportProgressAndCanBeCancelledOrTimeOut)
