@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -524,6 +525,27 @@ TEST_F(HttpClient, MalformedAnswersAreFailedFetches)
         EXPECT_NE(u8(got.errorText).find("malformed"), std::string::npos) << u8(got.errorText);
         EXPECT_NE(u8(got.errorText).find(says), std::string::npos) << u8(got.errorText);
     }
+}
+
+// Plain http through the system's HTTP proxy: the proxy is asked, with the full address as the
+// request's target (and the proxy's credentials from its address, as Basic).
+TEST_F(HttpClient, PlainHttpGoesToTheProxyWithTheFullAddress)
+{
+    hostile::Server proxy(hostile::cookieAnswer({}));
+    const std::string saved = std::getenv("http_proxy") ? std::getenv("http_proxy") : "";
+    const std::string savedNo = std::getenv("no_proxy") ? std::getenv("no_proxy") : "";
+    const std::string address = u8(proxy.url("/"));
+    ::setenv("http_proxy", ("http://pu:pp@" + address.substr(7)).c_str(), 1);
+    ::unsetenv("no_proxy");
+    const KyHttp::Response got = KyHttp::fetch(get(u"http://www.example.invalid:8080/a%20b.html?q=1#top"));
+    if (saved.empty()) ::unsetenv("http_proxy"); else ::setenv("http_proxy", saved.c_str(), 1);
+    if (!savedNo.empty()) ::setenv("no_proxy", savedNo.c_str(), 1);
+    ASSERT_EQ(got.error, KyHttp::Error::None) << u8(got.errorText);
+    ASSERT_EQ(proxy.requests(), 1);
+    const std::string head = proxy.heads().back();
+    EXPECT_EQ(head.substr(0, head.find("\r\n")), "GET http://www.example.invalid:8080/a%20b.html?q=1 HTTP/1.1");
+    EXPECT_EQ(hostile::Server::headerOf(head, "Host"), "www.example.invalid:8080");
+    EXPECT_EQ(hostile::Server::headerOf(head, "Proxy-Authorization"), "Basic " + QByteArray("pu:pp").toBase64().toStdString());
 }
 
 // A chunked body whose framing is broken is a failed fetch with its reason, never a success that
