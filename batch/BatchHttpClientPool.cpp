@@ -345,7 +345,7 @@ void BatchWizardJobClass::initiateHTTPDownloads_GetHttpCli(initiateHTTPDownloads
         request.password = origin.getPassword();
         record->userName = request.username;
     }
-    request.http2 = !(origin.flags & fileinfoextraclass::FlagHttp10);
+    request.http10 = (origin.flags & fileinfoextraclass::FlagHttp10) != 0;
     if (origin.sendStream) {
         args.method = 1;
         request.method = "POST";

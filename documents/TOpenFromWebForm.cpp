@@ -181,7 +181,7 @@ TOpenFromWebForm::TOpenFromWebForm(QWidget* owner) : QDialog(owner)
     PostDataEditButton->setToolTip(QStringLiteral("Edit"));
     UseUPCheckBox = new QCheckBox(QStringLiteral("U&se username and password (required for some requests)"), group);
     UseUPCheckBox->setObjectName(QStringLiteral("UseUPCheckBox"));
-    HTTP11CheckBox = new QCheckBox(QStringLiteral("HTTP/2 where the server offers it (otherwise HTTP/1.1)"), group);
+    HTTP11CheckBox = new QCheckBox(QStringLiteral("HTTP/1.1 request (otherwise HTTP/1.0)"), group);
     HTTP11CheckBox->setObjectName(QStringLiteral("HTTP11CheckBox"));
 
     auto withButton = [group](QWidget* field, QWidget* extra) {

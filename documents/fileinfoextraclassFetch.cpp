@@ -149,7 +149,7 @@ int fileinfoextraclass::openFromWeb()
     request.url = urlNoAnchor.c_str();
     request.bodyFile = bodyFile.c_str();
     request.maxBytes = KyDownloadLimits::webPageBytes();
-    request.http2 = (flags & FlagHttp10) == 0;
+    request.http10 = (flags & FlagHttp10) != 0;
     const StrStore userAgent = getUserAgent_NonNull();
     request.headers.push_back({"User-Agent", KyWide::toUtf8(userAgent.c_str())});
     request.headers.push_back({"Accept-Language", KyWide::toUtf8(acceptLanguage.c_str())});

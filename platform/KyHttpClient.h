@@ -1,22 +1,26 @@
-// KyHttp: the programs' one HTTP and HTTPS client (over Qt Network; its types stay inside).
+// KyHttp: the programs' one HTTP and HTTPS client: its own HTTP/1.x exchange (KyHttpExchange.h)
+// over Qt Network's sockets (Qt's types stay inside). Each hop has a connection of its own, closed
+// when its answer has been read; the request goes out exactly as logged (Events::requestLine).
 //
 // TLS: the peer's certificate is checked against the system's certificate store and the host name,
 // TLS 1.2 or later with the library's default ciphers; a failure is never overridden, it ends the
-// request with Error::Tls and the certificate's faults in tlsErrors. HTTP/2 is used where the
-// server offers it over TLS.
+// request with Error::Tls and the certificate's faults in tlsErrors. Proxies are the system's
+// (http_proxy, https_proxy, no_proxy): plain http goes to an HTTP proxy with the full address,
+// https through its CONNECT tunnel.
 //
 // The body is taken as it arrives, so an endless or huge answer costs no memory beyond the limit of Request::maxBytes, and abort()
 // or the cancel flag end it at once. A compressed body is unpacked by the client; one that unpacks
 // to far more than it packs ends with Error::Content. A failed exchange has closed its connections
-// by the time done runs. An answer with a status outside 100-599, or whose header Qt Network could
-// not read, ends with Error::Protocol.
+// by the time done runs. An answer with a status outside 100-599, a broken chunked framing or a
+// header past the reader's bounds ends with Error::Protocol; a body cut short before its
+// Content-Length or its last chunk ends with Error::Content.
 //
 // Redirects are followed by the client itself (up to maxRedirects), so that every hop is seen:
 // each Location goes to Events::redirect, the body file starts again, the headers and cookies of
 // each hop are reported, and only the last answer's headers and body are kept. A redirect to
 // another scheme than http or https, or from https to http, is refused.
 //
-// Credentials are offered only when the server asks (401) and only to the origin (scheme, host and
+// Credentials (Digest where offered, else Basic) are offered only when the server asks (401) and only to the origin (scheme, host and
 // port) of the request's url: never after a redirect to another origin; over plain http only when
 // Events::allowPlainCredentials says yes. No cookie is stored or sent by the client: the caller
 // gives each hop's Cookie header (Request::cookies) and stores what Events::cookie reports.
@@ -45,7 +49,8 @@ struct Request {
     std::string method = "GET";  // "GET", "POST", "HEAD"
     std::u16string url;          // http or https; an anchor is not sent
     // Sent on every hop as given (Host and Content-Length are the client's); a header with an empty
-    // value is not sent. Without a User-Agent Qt Network sends its own minimal "Mozilla/5.0".
+    // value is not sent, so that without a User-Agent none goes out. Line breaks in a value go out
+    // as blanks. The client adds Accept-Encoding (gzip, deflate) and Connection (close) unless given.
     std::vector<Header> headers;
     std::string body;            // the POST body (also when empty)
     std::string contentType = "application/x-www-form-urlencoded";  // of a POST body
@@ -65,7 +70,7 @@ struct Request {
     std::u16string username;
     std::u16string password;
     int maxRedirects = 10;
-    bool http2 = true;
+    bool http10 = false;  // an HTTP/1.0 request line (else HTTP/1.1)
     // The Cookie header of each hop (its url); empty or null: none.
     std::function<std::string(const std::u16string& url)> cookies;
 };
@@ -88,7 +93,7 @@ enum class Error {
 struct Response {
     int status = 0;  // of the last answer; 0 when none arrived
     std::string reason;
-    std::string version;  // "1.1" or "2"
+    std::string version;  // "1.1" or "1.0", from the status line
     std::vector<Header> headers;  // the last answer's, in order
     std::u16string finalUrl;
     std::vector<std::u16string> redirects;  // every Location followed, resolved, in order
@@ -105,7 +110,7 @@ struct Response {
 };
 
 struct Events {
-    // The request line and each header line of every hop as sent (those Qt Network adds by itself
+    // The request line and each header line of every hop as it goes out (those the client adds
     // included); Authorization and Cookie values read "[redacted]".
     std::function<void(const std::string& line)> requestLine;
     // The status line and each header line of every answer as received (not redacted: the caller

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "HostileHttpServer.h"
 #include "BatchHttpClientPool.h"
@@ -246,16 +247,32 @@ TEST_F(BatchHttpDownloads, AnAnswerOverTheDownloadLimitIsRefusedWithItsReasonAnd
     EXPECT_TRUE(downloadFiles().empty());
 }
 
+// Malformed answers (a status outside 100-599, broken chunked bodies) are failed downloads with
+// their reason, never a processed document holding part of a body.
 TEST_F(BatchHttpDownloads, AMalformedAnswerIsAFailedDownload)
 {
-    hostile::Server server("HTTP/1.1 000 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\n\r\n<p>x");
-    const std::u16string address = server.url("/odd.html");
-    ASSERT_NE(addUrlTarget(window.targets, address), nullptr);
+    const struct {
+        std::string answer;
+        const char* reason;
+    } rows[] = {
+        {"HTTP/1.1 000 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\n\r\n<p>x",
+         "Reason: The server's answer is malformed: status 000 is outside 100-599"},
+        {hostile::brokenChunkAnswer("ZZ"), "Reason: The server's answer is malformed: a broken chunk size \"ZZ\""},
+        {hostile::brokenChunkings()[1].answer, "Reason: The answer was cut short"},
+    };
+    std::vector<std::unique_ptr<hostile::Server>> servers;
+    for (const auto& row : rows) {
+        servers.push_back(std::make_unique<hostile::Server>(row.answer));
+        ASSERT_NE(addUrlTarget(window.targets, servers.back()->url("/odd.html")), nullptr);
+    }
     run();
-    const std::string url = u8(address);
-    EXPECT_EQ(linesContaining("An error occurred for the request \"" + url + "\""), 1);
-    EXPECT_EQ(linesContaining("Reason: The server's answer is malformed: status 000 is outside 100-599"), 1);
-    EXPECT_EQ(step.all().count(url), 0u) << "not processed";
+    for (size_t i = 0; i < servers.size(); ++i) {
+        const std::string url = u8(servers[i]->url("/odd.html"));
+        SCOPED_TRACE(url);
+        EXPECT_EQ(linesContaining("An error occurred for the request \"" + url + "\""), 1);
+        EXPECT_EQ(linesContaining(rows[i].reason), 1);
+        EXPECT_EQ(step.all().count(url), 0u) << "not processed";
+    }
     EXPECT_TRUE(downloadFiles().empty());
 }
 

@@ -67,15 +67,16 @@ protected:
         MainWindowTest::TearDown();
     }
     // Runs File > Open from the Web with the dialog's fields set so.
-    void openFromTheWeb(const std::u16string& url, const QString& post = QStringLiteral("(none)"))
+    void openFromTheWeb(const std::u16string& url, const QString& post = QStringLiteral("(none)"), bool http11 = true)
     {
-        QTimer::singleShot(0, [url, post] {
+        QTimer::singleShot(0, [url, post, http11] {
             auto* dialog = dynamic_cast<TOpenFromWebForm*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             dialog->URLCombo->setEditText(QString::fromStdU16String(url));
             dialog->AgentCombo->setEditText(QStringLiteral("(not specified)"));
             dialog->LangCombo->setEditText(QStringLiteral("en-gb"));
             dialog->PostDataCombo->setEditText(post);
+            dialog->HTTP11CheckBox->setChecked(http11);
             QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
         });
         form->findChild<QAction*>(QStringLiteral("FileOpenFromTheWeb"))->trigger();
@@ -390,8 +391,9 @@ TEST_F(OpenFromWeb, ADocumentLargerThanTheEditorOpensWithoutAskingIsAskedFor)
 }
 
 // Answers handed over as `qmvcmd -W` hands them over: a refused binary type and malformed answers
-// open no tab, say why once, and the status bar shows the failure; cookies a site on an IP
-// address may not set are not sent back.
+// (a status outside 100-599, broken chunked bodies) open no tab, say why once, and the status bar
+// shows the failure; cookies a site on an IP address may not set are not sent back; an answer with
+// thousands of cookies opens.
 TEST_F(OpenFromWeb, RefusedAndMalformedAnswersOpenNothing)
 {
     std::vector<std::string> flood;
@@ -406,7 +408,9 @@ TEST_F(OpenFromWeb, RefusedAndMalformedAnswersOpenNothing)
         rows.push_back({hostile::typedAnswer(type), "Sorry, can't open \"", "Status: 200"});
     rows.push_back({"HTTP/1.1 000 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\n\r\n<p>x", "status 000 is outside 100-599",
                     "Failed: The server's answer is malformed"});
-    rows.push_back({hostile::cookieAnswer(flood), "header could not be read", "Failed: The server's answer is malformed"});
+    for (const char* size : hostile::BrokenChunkSizes)
+        rows.push_back({hostile::brokenChunkAnswer(size), "chunk size", "Failed: The server's answer is malformed"});
+    rows.push_back({hostile::brokenChunkings()[1].answer, "cut short", "Failed: The answer was cut short"});
     const size_t documents = documentCount();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.says);
@@ -424,6 +428,20 @@ TEST_F(OpenFromWeb, RefusedAndMalformedAnswersOpenNothing)
         EXPECT_EQ(downloads(), 0u);
     }
 
+    hostile::Server flooded(hostile::cookieAnswer(flood));
+    sandbox.boxes.boxes.clear();
+    openFromCommandLine(flooded.url("/flood.html"));
+    // It may take the untouched Untitled placeholder's place.
+    ASSERT_TRUE(mwtest::runUntil([&] {
+        return documentCount() >= 1 && lastDocument()->webOrigin
+               && KyWide::toUtf8(lastDocument()->webOrigin->url.c_str()).find("/flood.html") != std::string::npos;
+    }, 10000)) << (boxes().empty() ? "" : KyWide::toUtf8(boxes().front().mainInstruction));
+    EXPECT_TRUE(boxes().empty());
+    ASSERT_NE(lastDocument()->webOrigin, nullptr);
+    const std::vector<std::u16string>& kept = lastDocument()->webOrigin->headerLines;
+    EXPECT_EQ(std::count_if(kept.begin(), kept.end(), [](const std::u16string& l) { return l.rfind(u"Set-Cookie:", 0) == 0; }), 50);
+    EXPECT_NE(std::find(kept.begin(), kept.end(), u"X-After-Cookies: yes"), kept.end());
+
     // The cookie table from 127.0.0.1, then the next request: only the cookies it may keep.
     std::vector<std::string> cookies;
     for (const hostile::CookieCase& c : hostile::CookieTable) cookies.push_back(c.setCookie);
@@ -438,6 +456,28 @@ TEST_F(OpenFromWeb, RefusedAndMalformedAnswersOpenNothing)
         const std::string pair = std::string(c.setCookie).substr(0, std::string(c.setCookie).find(';'));
         EXPECT_EQ(sent.find(pair) != std::string::npos, c.kept) << c.setCookie << " -> " << sent;
     }
+}
+
+// The dialog's version and a cleared agent are what goes out, and the log shows it so.
+TEST_F(OpenFromWeb, TheRequestGoesOutAsTheDialogSaysAndIsLoggedSo)
+{
+    hostile::Server server(hostile::cookieAnswer({}));
+    openFromTheWeb(server.url("/page.html"), QStringLiteral("(none)"), false);
+    ASSERT_TRUE(mwtest::runUntil([&] { return documentCount() >= 1 && lastDocument()->webOrigin && !progressWindow(); }, 10000));
+    ASSERT_EQ(server.requests(), 1);
+    const std::string head = server.heads().back();
+    EXPECT_EQ(head.substr(0, head.find("\r\n")), "GET /page.html HTTP/1.0");
+    EXPECT_FALSE(hostile::Server::hasHeader(head, "User-Agent")) << head;
+    std::vector<std::string> logged;
+    for (const std::u16string& line : lastDocument()->webOrigin->progressLog)
+        if (line.rfind(u"Request> ", 0) == 0) logged.push_back(KyWide::toUtf8(line.substr(9)));
+    std::vector<std::string> sent;
+    for (size_t at = 0; at < head.size();) {
+        const size_t end = std::min(head.find("\r\n", at), head.size());
+        sent.push_back(head.substr(at, end - at));
+        at = end + 2;
+    }
+    EXPECT_EQ(logged, sent);
 }
 
 TEST_F(OpenFromWeb, TheProgressWindowTitleShowsTheAddressAsSent)

@@ -45,8 +45,26 @@ inline std::string brokenChunkAnswer(const std::string& size)
     return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nTransfer-Encoding: chunked\r\n\r\n"
            + std::string(hex) + "\r\n" + first + "\r\n" + size + "\r\n<p>the rest</p>\r\n0\r\n\r\n";
 }
-// Chunk sizes that are no size: not hexadecimal, past 64 bits, negative.
+// Chunk sizes that are no size: not hexadecimal, past 63 bits, negative.
 inline const char* const BrokenChunkSizes[] = {"ZZ", "FFFFFFFFFFFFFFFF", "-5"};
+
+// Chunked 200s broken otherwise, and what the failure's reason says: a chunk's data not followed
+// by CR LF, and bodies cut before their last chunk (the connection closes).
+struct BrokenChunking {
+    const char* what;
+    std::string answer;
+    const char* says;
+};
+inline std::vector<BrokenChunking> brokenChunkings()
+{
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nTransfer-Encoding: chunked\r\n\r\n";
+    return {
+        {"no CR LF after the data", head + "5\r\n<p>ab<p>cd\r\n0\r\n\r\n", "not followed by a line end"},
+        {"cut before the end chunk", head + "5\r\n<p>ab\r\n", "cut short"},
+        {"cut inside a chunk", head + "40\r\n<p>only a part", "cut short"},
+        {"cut after the end chunk's size", head + "5\r\n<p>ab\r\n0\r\n", "cut short"},
+    };
+}
 
 // A 200 of that media type with a few bytes of body.
 inline std::string typedAnswer(const std::string& type)

@@ -90,7 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     request.maxRedirects = 0;
     request.timeoutMs = 5000;
     request.idleTimeoutMs = 2000;
-    request.http2 = false;
     size_t lines = 0;
     KyHttp::Events events;
     events.responseLine = [&lines](const std::string& line) {

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -82,8 +85,7 @@ TEST_F(HttpClient, SendsTheGivenHeadersAndNoAnchorAndNoEmptyOnes)
     const httptest::Request seen = server.requests()[0];
     EXPECT_EQ(seen.method, "GET");
     EXPECT_EQ(seen.path, "/page.html?a=1");
-    // An empty agent is not sent; Qt Network puts its own minimal one in its place.
-    EXPECT_EQ(seen.header("User-Agent"), "Mozilla/5.0");
+    EXPECT_FALSE(seen.hasHeader("User-Agent")) << "an empty agent is not sent, and none in its place";
     EXPECT_EQ(seen.header("Accept-Language"), "de");
     EXPECT_EQ(seen.header("X-Test"), "1");
     EXPECT_EQ(u8(answer.finalUrl), u8(server.url("/page.html?a=1")));
@@ -205,6 +207,47 @@ TEST_F(HttpClient, CredentialsGoOnlyToTheOriginTheyWereGivenFor)
     const size_t before = home.requests().size();
     EXPECT_EQ(KyHttp::fetch(r, events).status, 401) << "refused over plain http";
     for (size_t i = before; i < home.requests().size(); ++i) EXPECT_FALSE(home.requests()[i].hasHeader("Authorization"));
+}
+
+// A server that offers Digest gets Digest: the password never goes out, and the server can check
+// the answer to its challenge (RFC 7616, qop auth; MD5 and SHA-256).
+TEST_F(HttpClient, DigestIsAnsweredWhereTheServerOffersIt)
+{
+    for (const char* algorithm : {"MD5", "SHA-256"}) {
+        SCOPED_TRACE(algorithm);
+        const auto hash = std::string(algorithm) == "MD5" ? QCryptographicHash::Md5 : QCryptographicHash::Sha256;
+        auto hex = [hash](const QByteArray& text) { return QCryptographicHash::hash(text, hash).toHex(); };
+        Server server([&](const httptest::Request& q) {
+            const QByteArray given = q.header("Authorization");
+            std::map<QByteArray, QByteArray> p;
+            for (const QByteArray& part : given.mid(7).split(',')) {
+                const qsizetype eq = part.indexOf('=');
+                QByteArray value = part.mid(eq + 1).trimmed();
+                if (value.startsWith('"')) value = value.mid(1, value.size() - 2);
+                p[part.left(eq).trimmed()] = value;
+            }
+            const QByteArray ha1 = hex("user:test realm:s\xc3\xa9" "cret");
+            const QByteArray ha2 = hex("GET:" + q.path);
+            const QByteArray expected = hex(ha1 + ":abc123:" + p["nc"] + ":" + p["cnonce"] + ":auth:" + ha2);
+            if (given.startsWith("Digest ") && p["response"] == expected && p["uri"] == q.path && p["opaque"] == "op")
+                return Answer{200, "OK", {}, "welcome"};
+            return Answer{401, "Unauthorized",
+                          {{"WWW-Authenticate", "Basic realm=\"test realm\""},
+                           {"WWW-Authenticate", "Digest realm=\"test realm\", qop=\"auth\", nonce=\"abc123\", opaque=\"op\", algorithm="
+                                                    + QByteArray(algorithm)}},
+                          "no"};
+        });
+        KyHttp::Request r = get(server.url("/private/page.html?x=1"));
+        r.sendCredentials = true;
+        r.username = u"user";
+        r.password = u"s\u00e9cret";
+        KyHttp::Events events;
+        events.allowPlainCredentials = [](const std::u16string&) { return true; };
+        const KyHttp::Response answer = KyHttp::fetch(r, events);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, "welcome");
+        for (const auto& seen : server.requests()) EXPECT_EQ(seen.header("Authorization").indexOf("cret"), -1);
+    }
 }
 
 TEST_F(HttpClient, SlowAnswersReportProgressAndCanBeCancelledOrTimeOut)
@@ -484,9 +527,92 @@ TEST_F(HttpClient, MalformedAnswersAreFailedFetches)
     }
 }
 
+// Plain http through the system's HTTP proxy: the proxy is asked, with the full address as the
+// request's target (and the proxy's credentials from its address, as Basic).
+TEST_F(HttpClient, PlainHttpGoesToTheProxyWithTheFullAddress)
+{
+    hostile::Server proxy(hostile::cookieAnswer({}));
+    const std::string saved = std::getenv("http_proxy") ? std::getenv("http_proxy") : "";
+    const std::string savedNo = std::getenv("no_proxy") ? std::getenv("no_proxy") : "";
+    const std::string address = u8(proxy.url("/"));
+    ::setenv("http_proxy", ("http://pu:pp@" + address.substr(7)).c_str(), 1);
+    ::unsetenv("no_proxy");
+    const KyHttp::Response got = KyHttp::fetch(get(u"http://www.example.invalid:8080/a%20b.html?q=1#top"));
+    if (saved.empty()) ::unsetenv("http_proxy"); else ::setenv("http_proxy", saved.c_str(), 1);
+    if (!savedNo.empty()) ::setenv("no_proxy", savedNo.c_str(), 1);
+    ASSERT_EQ(got.error, KyHttp::Error::None) << u8(got.errorText);
+    ASSERT_EQ(proxy.requests(), 1);
+    const std::string head = proxy.heads().back();
+    EXPECT_EQ(head.substr(0, head.find("\r\n")), "GET http://www.example.invalid:8080/a%20b.html?q=1 HTTP/1.1");
+    EXPECT_EQ(hostile::Server::headerOf(head, "Host"), "www.example.invalid:8080");
+    EXPECT_EQ(hostile::Server::headerOf(head, "Proxy-Authorization"), "Basic " + QByteArray("pu:pp").toBase64().toStdString());
+}
+
+// A chunked body whose framing is broken is a failed fetch with its reason, never a success that
+// holds the chunks before the fault; nothing of it stays in the body file.
+TEST_F(HttpClient, BrokenChunkedBodiesAreFailedFetches)
+{
+    std::vector<hostile::BrokenChunking> rows = hostile::brokenChunkings();
+    for (const char* size : hostile::BrokenChunkSizes)
+        rows.push_back({size, hostile::brokenChunkAnswer(size), "chunk size"});
+    for (const hostile::BrokenChunking& row : rows) {
+        SCOPED_TRACE(row.what);
+        hostile::Server server(row.answer);
+        KyHttp::Request r = get(server.url("/page.html"));
+        r.bodyFile = KyPath::fromBytes((folder / "body.html").string());
+        const KyHttp::Response got = KyHttp::fetch(r);
+        EXPECT_TRUE(got.error == KyHttp::Error::Protocol || got.error == KyHttp::Error::Content) << u8(got.errorText);
+        EXPECT_NE(u8(got.errorText).find(row.says), std::string::npos) << u8(got.errorText);
+        EXPECT_EQ(got.status, 200) << "the answer's status stays";
+        EXPECT_LT(got.milliseconds, 20000u) << "a hang guard";
+    }
+    // The same framing whole is taken.
+    hostile::Server whole(hostile::brokenChunkAnswer("f"));
+    const KyHttp::Response taken = KyHttp::fetch(get(whole.url("/page.html")));
+    EXPECT_EQ(taken.error, KyHttp::Error::None) << u8(taken.errorText);
+    EXPECT_NE(taken.body.find("first chunk"), std::string::npos);
+    EXPECT_NE(taken.body.find("<p>the rest</p>"), std::string::npos);
+}
+
+// The request goes out as the caller chose it: its version, and no agent when none is given.
+TEST_F(HttpClient, TheRequestLineAndAgentAreTheOnesChosen)
+{
+    const struct {
+        bool http10;
+        const char* agent;
+        const char* line;
+    } rows[] = {
+        {true, "", "GET /page.html?q=1 HTTP/1.0"},
+        {false, "", "GET /page.html?q=1 HTTP/1.1"},
+        {true, "Agent/2.0 (test)", "GET /page.html?q=1 HTTP/1.0"},
+    };
+    hostile::Server server(hostile::cookieAnswer({}));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line + std::string(" ") + row.agent);
+        KyHttp::Request r = get(server.url("/page.html?q=1"));
+        r.http10 = row.http10;
+        r.headers = {{"User-Agent", row.agent}};
+        std::vector<std::string> logged;
+        KyHttp::Events events;
+        events.requestLine = [&logged](const std::string& line) { logged.push_back(line); };
+        const KyHttp::Response got = KyHttp::fetch(r, events);
+        ASSERT_EQ(got.error, KyHttp::Error::None) << u8(got.errorText);
+        const std::string head = server.heads().back();
+        EXPECT_EQ(head.substr(0, head.find("\r\n")), row.line);
+        ASSERT_FALSE(logged.empty());
+        EXPECT_EQ(logged.front(), row.line);
+        EXPECT_EQ(hostile::Server::headerOf(head, "User-Agent"), row.agent);
+        EXPECT_EQ(hostile::Server::hasHeader(head, "User-Agent"), *row.agent != 0);
+    }
+    // A line break in a given value cannot add a header of its own.
+    KyHttp::Request r = get(server.url("/page.html"));
+    r.headers = {{"User-Agent", "A\r\nX-Injected: 1"}};
+    ASSERT_EQ(KyHttp::fetch(r).error, KyHttp::Error::None);
+    EXPECT_FALSE(hostile::Server::hasHeader(server.heads().back(), "X-Injected"));
+}
+
 // An answer with many Set-Cookie headers: the first 50 are reported, and the answer's other
-// headers are kept and logged all the same. One with thousands of header lines, which the
-// network library cannot read, is a malformed answer, never a success without headers.
+// headers are kept and logged all the same, also when there are thousands of them.
 TEST_F(HttpClient, AnAnswerFullOfCookiesReportsTheFirstFiftyAndItsOtherHeaders)
 {
     std::vector<std::string> cookies;
@@ -506,13 +632,21 @@ TEST_F(HttpClient, AnAnswerFullOfCookiesReportsTheFirstFiftyAndItsOtherHeaders)
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Content-Type: text/html; charset=utf-8"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Note: 40 more Set-Cookie headers left out"), lines.end());
 
-    cookies.clear();
-    for (int i = 0; i < 5000; ++i) cookies.push_back("c" + std::to_string(i) + "=v");
-    hostile::Server flood(hostile::cookieAnswer(cookies));
-    reported.clear();
-    const KyHttp::Response refused = KyHttp::fetch(get(flood.url("/page.html")), events);
-    EXPECT_EQ(refused.error, KyHttp::Error::Protocol);
-    EXPECT_NE(u8(refused.errorText).find("header could not be read"), std::string::npos) << u8(refused.errorText);
+    for (const int many : {5000}) {
+        cookies.clear();
+        for (int i = 0; i < many; ++i) cookies.push_back("c" + std::to_string(i) + "=v");
+        hostile::Server flood(hostile::cookieAnswer(cookies));
+        reported.clear();
+        lines.clear();
+        const KyHttp::Response taken = KyHttp::fetch(get(flood.url("/page.html")), events);
+        EXPECT_EQ(taken.error, KyHttp::Error::None) << u8(taken.errorText);
+        EXPECT_EQ(taken.status, 200);
+        EXPECT_EQ(taken.body, "<!DOCTYPE html>\n<title>t</title><p>cookies</p>\n");
+        EXPECT_EQ(reported.size(), 50u);
+        ASSERT_NE(taken.header("X-After-Cookies"), nullptr);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "X-After-Cookies: yes"), lines.end());
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Note: 4950 more Set-Cookie headers left out"), lines.end());
+    }
 }
 
 // The log shows the request as it goes out: every header line the server receives is logged,
