@@ -820,6 +820,8 @@ private:
     void process_InitializePart1_UserFunctions();
     void process_InitializePart2_VEO();
     void makeTemporaryList();
+    // The line that says how many targets the temporary list starts with.
+    void progress_TemporaryListMade();
     VarStore* jobArray() const;
     VarStore* reportArray() const;
     // The first waiting line's slot for a new line, reused when one exists.

@@ -212,6 +212,15 @@ uint32_t BatchWizardJobClass::process_InitializePart1(const BatchDocumentSnapsho
     return controlWord.load();
 }
 
+void BatchWizardJobClass::progress_TemporaryListMade()
+{
+    if (quiet()) return;
+    StrStore line;
+    line << StrStore(static_cast<unsigned long long>(targets.size())) << u" active "
+         << StrStore::pluralize(u"target", static_cast<long long>(targets.size())) << u" added to the temporary list.";
+    progress_AddLine(KindNotQuiet, line.c_str(), LinePlain);
+}
+
 void BatchWizardJobClass::makeTemporaryList()
 {
     if (verbose()) {
@@ -244,13 +253,7 @@ void BatchWizardJobClass::makeTemporaryList()
                 addUsernamePasswordPath(added);
         }
     }
-    if (!quiet()) {
-        StrStore line;
-        line << StrStore(static_cast<unsigned long long>(targets.size())) << u" active "
-             << StrStore::pluralize(u"target", static_cast<long long>(targets.size()))
-             << u" added to the temporary list.";
-        progress_AddLine(KindNotQuiet, line.c_str(), LinePlain);
-    }
+    progress_TemporaryListMade();
 }
 
 void BatchWizardJobClass::makeDocumentList(const BatchDocumentSnapshots* documents)
@@ -268,13 +271,7 @@ void BatchWizardJobClass::makeDocumentList(const BatchDocumentSnapshots* documen
             targets.add(target.release());
         }
     }
-    if (!quiet()) {
-        StrStore line;
-        line << StrStore(static_cast<unsigned long long>(targets.size())) << u" active "
-             << StrStore::pluralize(u"target", static_cast<long long>(targets.size()))
-             << u" added to the temporary list.";
-        progress_AddLine(KindNotQuiet, line.c_str(), LinePlain);
-    }
+    progress_TemporaryListMade();
 }
 
 void BatchWizardJobClass::process_InitializePart1_BWO()

@@ -27,6 +27,14 @@ void bringToFront(QWidget* window)
     window->activateWindow();
 }
 
+// Whether the window is the owner's dialog (or a dialog of one of them).
+bool ownedBy(const QWindow* window, const QWindow* owner)
+{
+    for (const QWindow* w = window ? window->transientParent() : nullptr; w && owner; w = w->transientParent())
+        if (w == owner) return true;
+    return false;
+}
+
 class FrontAgain {
 public:
     explicit FrontAgain(QWidget* owner) : window(owner ? owner->window() : nullptr) {}
@@ -42,6 +50,8 @@ public:
             // The window's own activation is what is wanted; another window's is undone once.
             if (kept && (!now || now == kept->windowHandle())) return;
             QObject::disconnect(*connection);
+            // A dialog of the window's own (the next one the user opened at once) keeps the keys.
+            if (kept && ownedBy(now, kept->windowHandle())) return;
             bringToFront(kept);
         });
         QTimer::singleShot(WindowManagerAnswerMs, window, [connection] { QObject::disconnect(*connection); });

@@ -308,6 +308,10 @@ public:
         if ((type != QEvent::Show && type != QEvent::Hide) || watched == form || !qobject_cast<QDialog*>(watched)
             || !static_cast<QWidget*>(watched)->isWindow())
             return false;
+        // A dialog of another window (the Batch Wizard's file dialogs) gives the keys back to that
+        // window: taking them here would put the main window over it.
+        const QWidget* owner = static_cast<QWidget*>(watched)->parentWidget();
+        if (owner && owner->window() != form) return false;
         // The control that had the keys when the first dialog opened is the one to get them back.
         if (type == QEvent::Show && !form->focusBeforeDialog) form->focusBeforeDialog = form->lastFocus;
         if (type == QEvent::Hide && !event->spontaneous())

@@ -265,6 +265,55 @@ TEST_F(ReportTruth, ARunStoppedBeforeItsLinkCheckSaysSoAndListsNoPageWithLinksAs
     EXPECT_EQ(report.find("No bad links to report."), std::string::npos);
 }
 
+// A page in a folder whose name has a space, linked from two pages of a followed site (encoded, with
+// a literal space, with a fragment it has): fetched to be validated and asked once by the checker,
+// it is a good link everywhere. Only a link with a reason is a warning, listed with that reason.
+TEST_F(ReportTruth, APageThatAnsweredIsAGoodLinkHoweverItsAddressIsSpelled)
+{
+    TestSite site;
+    const auto linking = [](const std::string& title, const std::string& body) {
+        return SitePage::html("<!DOCTYPE html>\n<html lang=\"en\"><head><title>" + title + "</title></head><body>"
+                              + body + "</body></html>\n");
+    };
+    const std::string target = "/site/Folder%20Two/p1.html";
+    site.page("/site/index.html", linking("Index", "<p><a href=\"a.html\">a</a> <a href=\"b.html\">b</a></p>"));
+    site.page("/site/a.html", linking("A", "<p><a href=\"Folder%20Two/p1.html\">p1</a></p>"));
+    site.page("/site/b.html", linking("B", "<p><a href=\"Folder Two/p1.html\">p1</a> <a href=\"Folder%20Two/p1.html#top\">"
+                                           "top</a> <a href=\"Folder%20Two/p1.html#nowhere\">nowhere</a></p>"));
+    site.page(target, linking("P1", "<p id=\"top\">page</p>"));
+    KySetBatchLinkChecker(nullptr);
+    BatchWizClass& o = *BatchWizClass::of(program->batchOptions);
+    o.flags40 |= BatchWizClass::FlagLinkChecking | BatchWizClass::FlagAlwaysLinkReport;
+    o.flags2 |= BatchWizClass::Flag2MasterLinkReport;
+    BatchWizTargetClass* first = addUrlTarget(window.targets, site.url("/site/index.html"));
+    ASSERT_NE(first, nullptr);
+    first->setTargetFlag(BatchWizTargetClass::FlagFollowLinks, true, BatchWizTargetClass::TargetFlagDefaultLimitTo);
+    run();
+    EXPECT_EQ(window.count("Validating: \"" + site.url8("/site/Folder Two/p1.html") + "\"..."), 1);
+    // The crawl's GET and the checker's own questions reach the page at its one address.
+    int gets = 0, heads = 0;
+    for (const httptest::Request& r : site.requestsOf(target)) (r.method == "HEAD" ? heads : gets) += 1;
+    EXPECT_GE(heads, 1);
+    EXPECT_GE(gets, 2);
+    EXPECT_EQ(site.count("/site/Folder Two/p1.html"), 0);
+
+    const std::string master = readFile(temp("batchreport_MLR.html"));
+    const size_t warnings = master.find("id=\"mlr_warning\"");
+    ASSERT_NE(warnings, std::string::npos) << master;
+    const std::string listed = master.substr(warnings);
+    EXPECT_NE(listed.find("Warning Links (1)"), std::string::npos) << listed;
+    EXPECT_EQ(countOf(listed, "<li>"), 1u) << listed;
+    EXPECT_NE(listed.find("Fragment not found</span> <span class=\"mlr_reason\">(The page has no element with the id (or "
+                          "name) &quot;nowhere&quot;.)"),
+              std::string::npos)
+        << listed;
+    EXPECT_EQ(listed.find("Folder%20Two/p1.html\">"), std::string::npos) << listed;
+    // Each page's link table: the page's links good, but for the missing fragment.
+    const std::string pages = readFile(temp("batchreport-1.html"));
+    EXPECT_NE(pages.find("1 link extracted; 0 bad, 0 warning, 1 good"), std::string::npos) << pages;
+    EXPECT_NE(pages.find("3 links extracted; 0 bad, 1 warning, 2 good"), std::string::npos) << pages;
+}
+
 // What lines and reports show of a URL target: its escapes of UTF-8 decoded, unless decoding would
 // change what the address names.
 TEST(ShownTarget, AURLsEscapesAreDecodedWhereTheAddressStaysTheSame)
