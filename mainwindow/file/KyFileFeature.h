@@ -449,6 +449,7 @@ private:
     KyFileWindow& window;
     KyFormCommands* commands = nullptr;
     std::unique_ptr<KyFileWatch> watch;
+    bool checkAsking = false;   // a check's question, or the reload it chose, is under way
     std::unique_ptr<KyOpenDocumentsWindow> openDocs;
     std::unique_ptr<KyShellPanels> shells;
 };
