@@ -60,8 +60,10 @@ void KyFileFeature::syncFileWatch()
 int KyFileFeature::checkForFileTimeChange(unsigned int flags, unsigned int* io)
 {
     if (isShuttingDown()) return CheckShuttingDown;
-    if (fileCheckRunning) return CheckNothing;
-    const QScopedValueRollback<bool> running(fileCheckRunning, true);
+    // A box runs an event loop, and in it the editor's focus, the window's activation and the
+    // watch start checks of their own: they would ask about the same change in a box over the first
+    // one (or reload under it). The check that asks covers them; only reports are answered.
+    if (checkAsking && !(flags & CheckReportOnly)) return CheckNothing;
     unsigned int ownIo = 0;
     unsigned int& word = io ? *io : ownIo;
     QMainWindow& owner = context.frame.mainWindow();
@@ -96,6 +98,7 @@ int KyFileFeature::checkForFileTimeChange(unsigned int flags, unsigned int* io)
     }
     if (flags & CheckReportOnly) return CheckChanged;
 
+    QScopedValueRollback<bool> holdOff(checkAsking, true);
     Choice choice = Choice::Keep;
     bool reloadAll = false;
     bool noPrompts = false;
@@ -170,6 +173,8 @@ int KyFileFeature::checkForFileTimeChange(unsigned int flags, unsigned int* io)
         result = CheckReloadedIt;
     }
 
+    // Going on with the others asks a check of its own for each.
+    checkAsking = false;
     if (choice != Choice::Cancel && (everyDocument || (reloadAll && (flags & CheckGoOnWithOthers)))) {
         FileReloadAllWork(ReloadAllChangedOnly | (reloaded ? ReloadAllCountOneMore : 0u)
                           | (noPrompts ? 0u : ReloadAllAskEach) | (selectedFirst ? ReloadAllNoReselect : 0u));

@@ -121,9 +121,6 @@ public:
     // The once-per-run switches of checkNumDocumentsOpen.
     bool openDocumentsWindowChecked = false;
     bool manyDocumentsTipChecked = false;
-    // A file-change check is under way (its question may be open): checks the watch or an activation
-    // start meanwhile do nothing, so that one change is never asked about twice at once.
-    bool fileCheckRunning = false;
 
     // ---- change marks (KyFileChangeMarks.cpp) ----
     // The status change that LMDDocChanged acts on.
@@ -452,6 +449,7 @@ private:
     KyFileWindow& window;
     KyFormCommands* commands = nullptr;
     std::unique_ptr<KyFileWatch> watch;
+    bool checkAsking = false;   // a check's question, or the reload it chose, is under way
     std::unique_ptr<KyOpenDocumentsWindow> openDocs;
     std::unique_ptr<KyShellPanels> shells;
 };

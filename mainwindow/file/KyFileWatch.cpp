@@ -106,6 +106,9 @@ void KyFileWatch::sync()
 void KyFileWatch::changed(const QString& path, bool folder)
 {
     if (context.frame.shuttingDown()) return;
+    // A document closed since the last idle pass is freed (a box of Close All runs the loop that
+    // brings this): the open documents are read again before any of them is touched.
+    sync();
     bool ours = false;
     for (const auto& [document, name] : known) {
         if (name.isEmpty() || (folder ? folderOf(name) != path : name != path)) continue;

@@ -324,6 +324,29 @@ TEST_F(FileWatch, AFileReplacedByARenameIsHeardWhileTheWindowIsInFront)
     EXPECT_TRUE(mwtest::runUntil([&] { return u8(a->editDoc->text()) == "<p>in place</p>"; }, 5000));
 }
 
+// A change heard between a document's close and the next idle pass (a box of Close All runs the
+// loop that brings it) touches only documents still open: the closed one's file is let go.
+TEST_F(FileWatch, AChangeHeardRightAfterItsDocumentClosedLetsItsFileGo)
+{
+    makeShownForm();
+    const std::u16string pathA = writeDocument("a.html", "<p>a</p>");
+    const std::u16string pathB = writeDocument("b.html", "<p>b</p>");
+    storeLastOpenFiles({{pathA, -1}, {pathB, -1}});
+    idle(1);
+    fileinfoclass* a = documentAt(1, 0);
+    ASSERT_TRUE(a && documentAt(1, 1));
+    form->file().syncFileWatch();
+    KyFileWatch& watch = *form->file().fileWatch();
+    const QString nameA = QString::fromStdU16String(pathA);
+    const QString nameB = QString::fromStdU16String(pathB);
+    ASSERT_TRUE(watch.isWatched(nameA));
+
+    ASSERT_EQ(form->file().closeFileTab(tabs(1), a, KyFileFeature::CloseWithoutAsking), 0);
+    watch.changed(nameA, false);
+    EXPECT_FALSE(watch.isWatched(nameA));
+    EXPECT_TRUE(watch.isWatched(nameB));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)

@@ -496,7 +496,7 @@ TEST_F(OpenFromWeb, TheProgressWindowTitleShowsTheAddressAsSent)
 }
 
 // The same question as the user meets it: the editor's own dialog, answered by keys. Escape and
-// "&No" open nothing and leave no download behind; Return is Yes.
+// "&No" open nothing and leave no download behind; Return and "&Yes" open the whole page.
 TEST_F(OpenFromWeb, TheLargeDocumentQuestionByReturnEscapeAndAccessKeys)
 {
     setLimit(u"OpenWithoutAskingMaxSizeMB", 1);
@@ -513,6 +513,8 @@ TEST_F(OpenFromWeb, TheLargeDocumentQuestionByReturnEscapeAndAccessKeys)
     } cases[] = {
         {"Escape", Qt::Key_Escape, Qt::NoModifier, false},
         {"Alt+N", Qt::Key_N, Qt::AltModifier, false},
+        {"Return", Qt::Key_Return, Qt::NoModifier, true},
+        {"Alt+Y", Qt::Key_Y, Qt::AltModifier, true},
     };
     int round = 0;
     for (const auto& c : cases) {
@@ -526,8 +528,16 @@ TEST_F(OpenFromWeb, TheLargeDocumentQuestionByReturnEscapeAndAccessKeys)
         EXPECT_EQ(keys.shown[0].box.defaultButton, IDYES) << "Return opens it";
         EXPECT_EQ(keys.keysLeftOpen, 0);
         if (c.opened) {
-            ASSERT_TRUE(mwtest::runUntil([&] { return documentCount() > documents; }, 20000));
-            EXPECT_EQ(lastDocument()->editDoc->text().size(), static_cast<size_t>(big.size()));
+            // The page takes the untouched Untitled placeholder's place: the count need not grow.
+            const std::string url = KyWide::toUtf8(server.url("/big.html?" + std::to_string(round)));
+            fileinfoclass* page = nullptr;
+            ASSERT_TRUE(mwtest::runUntil([&] {
+                for (size_t i = 0; i < documentCount(); ++i)
+                    if (fileinfoclass* document = form->documentRecords()->at(i); document->webOrigin && KyWide::toUtf8(document->webOrigin->urlNoAnchor.c_str()) == url) page = document;
+                return page != nullptr;
+            }, 20000));
+            EXPECT_EQ(page->editDoc->text(), QString::fromUtf8(big).toStdU16String());
+            EXPECT_FALSE(page->editDoc->isModified());
         } else {
             EXPECT_EQ(documentCount(), documents);
         }

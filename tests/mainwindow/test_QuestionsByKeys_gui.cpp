@@ -217,9 +217,10 @@ TEST_F(QuestionsByKeys, ReloadOfAnEditedDocumentKeepsTheEditsOnReturnAndSaysThey
         {"Return keeps", {{Qt::Key_Return}}, 1, false},
         {"Escape cancels", {{Qt::Key_Escape}}, 1, false},
         {"Alt+N keeps", {{Qt::Key_N, Qt::AltModifier}}, 1, false},
-        // Yes asks once more before the edits go; Return there keeps them too.
+        // Yes asks once more before the edits go; Return there keeps them too, Alt+R reloads.
         {"Yes, then Return", {{Qt::Key_Y, Qt::AltModifier}, {Qt::Key_Return}}, 2, false},
         {"Yes, then Don't Reload", {{Qt::Key_Y, Qt::AltModifier}, {Qt::Key_N, Qt::AltModifier}}, 2, false},
+        {"Yes, then Reload", {{Qt::Key_Y, Qt::AltModifier}, {Qt::Key_R, Qt::AltModifier}}, 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,6 +231,9 @@ TEST_F(QuestionsByKeys, ReloadOfAnEditedDocumentKeepsTheEditsOnReturnAndSaysThey
         const std::string onDisk = std::string("<p>") + c.what + "</p>";
         changeOnDisk("e.html", onDisk);
         for (const Key& key : c.keys) keys.press(key.key, key.modifiers);
+        // The window's activation queues a check of its own, which an idle pass inside the box runs:
+        // it must not ask about the same change in a box over this one.
+        program->runtime.addCommand(u"-CheckForFileTimeChange", 0);
         form->file().checkForFileTimeChange(CheckWithCancel, nullptr);
         ASSERT_EQ(keys.shown.size(), c.boxes);
         EXPECT_EQ(keys.keysLeftOpen, 0);
