@@ -472,18 +472,19 @@ struct LinkProbe::Impl {
     std::optional<PageOutcome> checkWeb(const LinkRequest& link, const LinkSettings& s, const std::function<bool()>& stopped)
     {
         std::optional<LinkOutcome> o = webOutcome(link, s, stopped);
-        if (!o)
-            return std::nullopt;   // stopped
-        PageOutcome found(std::move(*o));
-        found.readForAnchors = readForAnchors;
-        found.where = u"The page";
-        if (pageWhole)
-            found.anchors = pageAnchors(page);
-        page.clear();
+        std::optional<PageOutcome> found;
+        if (o) {   // else stopped
+            found.emplace(std::move(*o));
+            found->readForAnchors = readForAnchors;
+            found->where = u"The page";
+            if (pageWhole)
+                found->anchors = pageAnchors(page);
+        }
+        std::string().swap(page);   // a page of megabytes is not kept by an idle thread
         return found;
     }
 
-    // The page of the last check, kept when it was read whole for its fragments' places.
+    // The page of the check under way, read when its fragments' places are wanted.
     std::string page;
     bool pageWhole = false, readForAnchors = false;
 
