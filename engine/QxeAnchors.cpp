@@ -135,14 +135,19 @@ std::optional<std::string> fragmentToFind(std::u16string_view address)
     return out;
 }
 
-bool pageHasAnchor(std::string_view page, std::string_view fragment)
+namespace {
+
+// Calls found(place) for each id, and each name of an "a" element, in page order, until it
+// returns true.
+template <typename Found>
+void scanAnchors(std::string_view page, Found found)
 {
     size_t i = 0;
     while ((i = page.find('<', i)) != std::string_view::npos) {
         if (page.compare(i, 4, "<!--") == 0) {
             const size_t end = page.find("-->", i + 4);
             if (end == std::string_view::npos)
-                return false;
+                return;
             i = end + 3;
             continue;
         }
@@ -151,7 +156,7 @@ bool pageHasAnchor(std::string_view page, std::string_view fragment)
             if (i + 1 < page.size() && (page[i + 1] == '/' || page[i + 1] == '!' || page[i + 1] == '?')) {
                 const size_t end = page.find('>', i + 1);
                 if (end == std::string_view::npos)
-                    return false;
+                    return;
                 i = end + 1;
             } else {
                 ++i;
@@ -184,7 +189,7 @@ bool pageHasAnchor(std::string_view page, std::string_view fragment)
             if (j < page.size() && (page[j] == '"' || page[j] == '\'')) {
                 const size_t close = page.find(page[j], j + 1);
                 if (close == std::string_view::npos)
-                    return false;
+                    return;
                 value = page.substr(j + 1, close - j - 1);
                 j = close + 1;
             } else {
@@ -193,8 +198,8 @@ bool pageHasAnchor(std::string_view page, std::string_view fragment)
                     ++j;
                 value = page.substr(start, j - start);
             }
-            if ((sameNameAscii(name, "id") || (anchor && sameNameAscii(name, "name"))) && decodeValue(value) == fragment)
-                return true;
+            if ((sameNameAscii(name, "id") || (anchor && sameNameAscii(name, "name"))) && found(decodeValue(value)))
+                return;
         }
         i = j;
         for (std::string_view raw : {"script", "style", "textarea", "title"})
@@ -203,7 +208,25 @@ bool pageHasAnchor(std::string_view page, std::string_view fragment)
                 break;
             }
     }
-    return false;
+}
+
+}  // namespace
+
+bool pageHasAnchor(std::string_view page, std::string_view fragment)
+{
+    bool has = false;
+    scanAnchors(page, [&](const std::string& place) { return has = place == fragment; });
+    return has;
+}
+
+std::unordered_set<std::string> pageAnchors(std::string_view page)
+{
+    std::unordered_set<std::string> places;
+    scanAnchors(page, [&](std::string place) {
+        places.insert(std::move(place));
+        return false;
+    });
+    return places;
 }
 
 bool isHtmlType(std::string_view mediaType)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace qxe {
 
@@ -17,6 +18,10 @@ std::optional<std::string> fragmentToFind(std::u16string_view address);
 // Whether the page (UTF-8 or ASCII-compatible bytes) has an element with that id, or an "a"
 // element with that name.
 bool pageHasAnchor(std::string_view page, std::string_view fragment);
+
+// Every place of the page a fragment can name (ids, names of "a" elements), decoded: one scan
+// serves all the fragments of links to the page.
+std::unordered_set<std::string> pageAnchors(std::string_view page);
 
 // Whether a media type ("text/html; charset=utf-8") is one whose fragments name ids of HTML.
 bool isHtmlType(std::string_view mediaType);

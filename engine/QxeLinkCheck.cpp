@@ -2,11 +2,16 @@
 // checked by a pool of threads that a link-check job starts, and their outcomes kept by key until
 // the cache is reset. A key is checked once: a key already known, queued or being checked is not
 // queued again. At most QXELinkConnectionsPerHost checks run against one host at once.
+// Links to one page (with and without fragments, or written differently: linkPageKey) ask for it
+// once: the links of a page waiting together are checked in one request, which reads the page when
+// one of them has a fragment, and a page already checked answers its later links from what was
+// found there (its places read once).
 //
 // A job queues only the links handed over since the last job took its links: a stop ends the
 // checks of the links it took for good (they stay not checked until they are handed over again),
 // so that they never come back with, nor hold up, another page's links.
 #include "QxeLinkCheck.h"
+#include "QxeAnchors.h"
 #include "QxeProfiles.h"
 #include "QxeEngine.h"
 #include "QxeText.h"
@@ -53,6 +58,13 @@ struct Entry {
 struct Queued {
     size_t index;
     std::u16string host;   // for the per-host limit; empty: no connection counted
+    std::u16string page;   // linkPageKey; empty for a DNS check
+};
+
+// A page's outcome as found with the credentials its request carried.
+struct PageFound {
+    PageOutcome page;
+    std::u16string user, password;
 };
 
 bool stopBitSet() { return globals().flag(QXEGlobalWordControl) & QXEControlStopLinks; }
@@ -258,6 +270,7 @@ public:
             keys.clear();   // before the texts it refers to
             list.clear();
             cache.clear();
+            pages.clear();
             waiting.clear();
             queue.clear();
             joinAll();
@@ -288,7 +301,8 @@ private:
         e.handedOver = false;   // taken: a stop leaves it unchecked until it is handed over again
         if (cache.count(e.key) || !waiting.insert(e.key).second)
             return false;
-        queue.push_back({index, e.dnsOnly ? std::u16string() : linkHostKey(e.key)});
+        queue.push_back({index, e.dnsOnly ? std::u16string() : linkHostKey(e.key),
+                         e.dnsOnly ? std::u16string() : linkPageKey(e.key)});
         return true;
     }
 
@@ -324,6 +338,39 @@ private:
         queue.clear();
     }
 
+    // The links of the keys are checked: their outcomes from the page's (none: stopped, they stay
+    // not checked). The progress to post, or -1. Caller holds m.
+    int finish(const std::vector<std::u16string>& done, const PageOutcome* page)
+    {
+        for (const std::u16string& key : done) {
+            waiting.erase(key);
+            if (page)
+                cache[key] = linkOutcomeOnPage(*page, key);
+        }
+        int percent = -1;
+        if (page) {
+            const size_t all = std::max<size_t>(keys.size(), 1);
+            percent = int(std::min<size_t>(cache.size() * 100 / all, 100));
+            if (percent == lastPercent || progressAddress.empty())
+                percent = -1;
+            else
+                lastPercent = percent;
+        }
+        return percent;
+    }
+
+    // Wakes the threads that wait for a page or a host, and posts the progress (-1: none).
+    void post(std::unique_lock<std::mutex>& lock, int percent)
+    {
+        cv.notify_all();
+        if (percent < 0)
+            return;
+        const std::u16string address = progressAddress;
+        lock.unlock();
+        postProgress(address, percent);
+        lock.lock();
+    }
+
     void work()
     {
         LinkProbe probe;
@@ -334,54 +381,71 @@ private:
                 break;
             }
             auto it = std::find_if(queue.begin(), queue.end(), [&](const Queued& q) {
-                return q.host.empty() || hostActive[q.host] < QXELinkConnectionsPerHost;
+                return (q.host.empty() || hostActive[q.host] < QXELinkConnectionsPerHost) &&
+                       (q.page.empty() || !pagesBusy.count(q.page));
             });
             if (it == queue.end()) {
                 if (queue.empty())
                     break;
-                cv.wait_for(lock, IdleWait);   // every waiting link's host is busy
+                cv.wait_for(lock, IdleWait);   // every waiting link's host (or page) is busy
                 continue;
             }
             const Queued item = *it;
             queue.erase(it);
-            if (!item.host.empty())
-                ++hostActive[item.host];
             const Entry& e = list[item.index];   // copied: the list may grow while the lock is let go
-            const std::u16string key = e.key;
             LinkRequest request{e.key,
                                 e.dnsOnly,
+                                false,
                                 e.text(&EntryTexts::user),
                                 e.text(&EntryTexts::password),
                                 e.text(&EntryTexts::agent),
                                 e.text(&EntryTexts::language)};
+            // The links waiting for the same page with the same credentials go with this one.
+            std::vector<std::u16string> group{e.key};
+            bool readAnchors = !item.page.empty() && fragmentToFind(e.key).has_value();
+            if (!item.page.empty()) {
+                for (auto q = queue.begin(); q != queue.end();) {
+                    const Entry& other = list[q->index];
+                    if (q->page == item.page && other.text(&EntryTexts::user) == request.user &&
+                        other.text(&EntryTexts::password) == request.password) {
+                        group.push_back(other.key);
+                        readAnchors = readAnchors || fragmentToFind(other.key).has_value();
+                        q = queue.erase(q);
+                    } else {
+                        ++q;
+                    }
+                }
+                    // A page found before answers them when it says all they need.
+                if (const auto known = pages.find(item.page);
+                    known != pages.end() && known->second.user == request.user &&
+                    known->second.password == request.password &&
+                    (!readAnchors || known->second.page.readForAnchors ||
+                     known->second.page.outcome.category == QXELinkBad)) {
+                    post(lock, finish(group, &known->second.page));
+                    continue;
+                }
+                request.key = item.page;
+                request.readAnchors = readAnchors;
+                pagesBusy.insert(item.page);
+            }
             if (request.dnsOnly && request.key.find(u"://") != std::u16string::npos)
                 request.key = hostName(linkHostKey(request.key));
+            if (!item.host.empty())
+                ++hostActive[item.host];
             const LinkSettings s = settings;
             const uint64_t stopsBefore = stops;
             lock.unlock();
-            std::optional<LinkOutcome> found =
+            std::optional<PageOutcome> found =
                 probe.check(request, s, [this, stopsBefore] { return stopped() || stops.load() != stopsBefore; });
             lock.lock();
             if (!item.host.empty() && --hostActive[item.host] <= 0)
                 hostActive.erase(item.host);
-            waiting.erase(key);
-            int percent = -1;
-            if (found) {
-                cache[key] = std::move(*found);
-                const size_t all = std::max<size_t>(keys.size(), 1);
-                percent = int(std::min<size_t>(cache.size() * 100 / all, 100));
-                if (percent == lastPercent || progressAddress.empty())
-                    percent = -1;
-                else
-                    lastPercent = percent;
+            if (!item.page.empty()) {
+                pagesBusy.erase(item.page);
+                if (found)
+                    pages[item.page] = PageFound{*found, request.user, request.password};
             }
-            cv.notify_all();
-            if (percent >= 0) {
-                const std::u16string address = progressAddress;
-                lock.unlock();
-                postProgress(address, percent);
-                lock.lock();
-            }
+            post(lock, finish(group, found ? &*found : nullptr));
         }
         --active;
         const bool last = active == 0 && !shuttingDown;
@@ -407,6 +471,8 @@ private:
     std::deque<Entry> list;                                    // by index, as handed over; entries stay put
     std::unordered_map<std::u16string_view, size_t> keys;      // the keys of the list (its texts): their last entry
     std::unordered_map<std::u16string, LinkOutcome> cache;     // outcomes by key
+    std::unordered_map<std::u16string, PageFound> pages;       // outcomes by page (linkPageKey)
+    std::unordered_set<std::u16string> pagesBusy;              // pages being asked for
     std::unordered_set<std::u16string> waiting;                // keys queued or being checked
     std::deque<Queued> queue;
     std::unordered_map<std::u16string, int> hostActive;        // checks running per host

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace qxe {
@@ -25,10 +26,30 @@ struct LinkOutcome {
     int64_t ms = -1;                         // time the check took (all redirects), -1 not checked
 };
 
+// What the checker found for a page: the outcome of every link to it without a fragment, and the
+// places its fragments can name when the page was read for them.
+struct PageOutcome {
+    PageOutcome() = default;
+    PageOutcome(LinkOutcome o) : outcome(std::move(o)) {}   // NOLINT: a page's outcome is first the link's
+    LinkOutcome outcome;
+    bool readForAnchors = false;             // the page was asked for with its body (GET)
+    std::optional<std::unordered_set<std::string>> anchors;   // read whole, HTML: its ids and names
+    std::u16string where;                    // "The page", "The file \"...\"": says which page lacks a place
+};
+
+// The outcome of a link to the page: the page's own, or a warning where its fragment names no
+// place the page has.
+LinkOutcome linkOutcomeOnPage(const PageOutcome& page, std::u16string_view key);
+
+// The page a link asks for: its address without the fragment, the scheme and host in lower case,
+// without the scheme's default port and dot segments. Links that differ only so are one request.
+std::u16string linkPageKey(std::u16string_view key);
+
 // What one check needs: the link and the settings of the job that started the checker.
 struct LinkRequest {
-    std::u16string key;                      // the address (or the host of a DNS check)
+    std::u16string key;                      // the page's address (or the host of a DNS check)
     bool dnsOnly = false;
+    bool readAnchors = false;                // a fragment is to be looked for: the page's body is read
     std::u16string user, password, agent, language;
 };
 
@@ -52,11 +73,11 @@ public:
     LinkProbe& operator=(const LinkProbe&) = delete;
 
     // The outcome, or nothing when stopped() said so before the check ended.
-    std::optional<LinkOutcome> check(const LinkRequest& link, const LinkSettings& settings,
+    std::optional<PageOutcome> check(const LinkRequest& link, const LinkSettings& settings,
                                      const std::function<bool()>& stopped);
 
 private:
-    std::optional<LinkOutcome> checkTimed(const LinkRequest& link, const LinkSettings& settings,
+    std::optional<PageOutcome> checkTimed(const LinkRequest& link, const LinkSettings& settings,
                                           const std::function<bool()>& stopped);
     struct Impl;
     Impl* d;

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include <mutex>
 #include <set>
 #include <type_traits>
+#include <vector>
 
 namespace qxe {
 
@@ -103,18 +105,7 @@ LinkOutcome outcome(int32_t category, std::u16string status, std::u16string comm
 
 std::u16string quoted(std::u16string_view s) { return u"\"" + std::u16string(s) + u"\""; }
 
-// The warning for a page that has no place a link's fragment names.
-LinkOutcome fragmentMissing(LinkOutcome o, const std::string& fragment, std::u16string_view where)
-{
-    o.category = QXELinkWarning;
-    o.status = u"Fragment not found";
-    const std::u16string note = std::u16string(where) + u" has no element with the id (or name) " +
-                                quoted(fromUtf8(fragment)) + u".";
-    o.comment = o.comment.empty() ? note : note + u"; " + o.comment;
-    return o;
-}
-
-LinkOutcome checkFile(std::u16string_view address)
+PageOutcome checkFile(std::u16string_view address, bool readAnchors)
 {
     std::u16string rest(address.substr(5));   // after "file:"
     const size_t end = rest.find_first_of(u"?#");
@@ -139,15 +130,17 @@ LinkOutcome checkFile(std::u16string_view address)
         return outcome(QXELinkGood, u"Folder found");
     if (::access(path.c_str(), R_OK) != 0)
         return outcome(QXELinkBad, u"Not readable", u"The file " + quoted(shown) + u" cannot be read.");
-    LinkOutcome o = outcome(QXELinkGood, u"File found");
+    PageOutcome found(outcome(QXELinkGood, u"File found"));
+    LinkOutcome& o = found.outcome;
     o.bytes = int64_t(st.st_size);
     o.contentType = mediaTypeOfFile(path);
-    const std::optional<std::string> fragment = fragmentToFind(address);
+    found.readForAnchors = readAnchors;
+    found.where = u"The file " + quoted(shown);
     std::string page;
-    if (fragment && isHtmlType(toUtf8(o.contentType)) && size_t(st.st_size) <= MostPageBytes &&
-        readFileBytes(path, page) && !pageHasAnchor(page, *fragment))
-        return fragmentMissing(std::move(o), *fragment, u"The file " + quoted(shown));
-    return o;
+    if (readAnchors && isHtmlType(toUtf8(o.contentType)) && size_t(st.st_size) <= MostPageBytes &&
+        readFileBytes(path, page))
+        found.anchors = pageAnchors(page);
+    return found;
 }
 
 LinkOutcome checkHost(std::u16string_view host)
@@ -476,16 +469,37 @@ struct LinkProbe::Impl {
                            fromUtf8(originOf(url)) + u" answered with something other than HTTP.");
     }
 
-    std::optional<LinkOutcome> checkWeb(const LinkRequest& link, const LinkSettings& s, const std::function<bool()>& stopped)
+    std::optional<PageOutcome> checkWeb(const LinkRequest& link, const LinkSettings& s, const std::function<bool()>& stopped)
     {
+        std::optional<LinkOutcome> o = webOutcome(link, s, stopped);
+        std::optional<PageOutcome> found;
+        if (o) {   // else stopped
+            found.emplace(std::move(*o));
+            found->readForAnchors = readForAnchors;
+            found->where = u"The page";
+            if (pageWhole)
+                found->anchors = pageAnchors(page);
+        }
+        std::string().swap(page);   // a page of megabytes is not kept by an idle thread
+        return found;
+    }
+
+    // The page of the check under way, read when its fragments' places are wanted.
+    std::string page;
+    bool pageWhole = false, readForAnchors = false;
+
+    std::optional<LinkOutcome> webOutcome(const LinkRequest& link, const LinkSettings& s, const std::function<bool()>& stopped)
+    {
+        pageWhole = false;
         std::string url = toUtf8(link.key);
         if (const size_t hash = url.find('#'); hash != std::string::npos)
             url.resize(hash);
         const std::string origin = originOf(url);
         const bool ftp = lowerAsciiCopy(std::string_view(url).substr(0, 3)) == "ftp";
         // A fragment is looked for in the page: its body is asked for at once (GET), not after a HEAD.
-        const std::optional<std::string> fragment = ftp ? std::nullopt : fragmentToFind(link.key);
-        std::string page;
+        const bool fragment = !ftp && link.readAnchors;
+        readForAnchors = fragment;
+        page.clear();
         std::set<std::string> visited{url};
         bool head = !ftp && !fragment, permanent = false;
         int redirects = 0;
@@ -609,11 +623,9 @@ struct LinkProbe::Impl {
         }
         for (const auto& n : notes)
             o.comment += (o.comment.empty() ? u"" : u"; ") + n;
-        // A page that answered, whole, without the place the fragment names: the link leads to
-        // the page's top instead.
-        if (fragment && o.category != QXELinkBad && hop.status >= 200 && hop.status < 300 &&
-            isHtmlType(hop.contentType) && !hop.truncated && !pageHasAnchor(page, *fragment))
-            return fragmentMissing(std::move(o), *fragment, u"The page");
+        // A page that answered whole: its fragments are judged by its places.
+        pageWhole = fragment && o.category != QXELinkBad && hop.status >= 200 && hop.status < 300 &&
+                    isHtmlType(hop.contentType) && !hop.truncated;
         return o;
     }
 };
@@ -635,19 +647,19 @@ LinkProbe::~LinkProbe()
     delete d;
 }
 
-std::optional<LinkOutcome> LinkProbe::check(const LinkRequest& link, const LinkSettings& s,
+std::optional<PageOutcome> LinkProbe::check(const LinkRequest& link, const LinkSettings& s,
                                             const std::function<bool()>& stopped)
 {
     const auto start = std::chrono::steady_clock::now();
-    std::optional<LinkOutcome> found = checkTimed(link, s, stopped);
+    std::optional<PageOutcome> found = checkTimed(link, s, stopped);
     // A check that failed on its way (no answer, refused) took time too.
-    if (found && found->ms < 0 && found->category != QXELinkNotChecked)
-        found->ms =
+    if (found && found->outcome.ms < 0 && found->outcome.category != QXELinkNotChecked)
+        found->outcome.ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     return found;
 }
 
-std::optional<LinkOutcome> LinkProbe::checkTimed(const LinkRequest& link, const LinkSettings& s,
+std::optional<PageOutcome> LinkProbe::checkTimed(const LinkRequest& link, const LinkSettings& s,
                                                  const std::function<bool()>& stopped)
 {
     if (link.dnsOnly) {
@@ -664,7 +676,7 @@ std::optional<LinkOutcome> LinkProbe::checkTimed(const LinkRequest& link, const 
                            u"The link checker's configuration skips addresses beginning with " + quoted(skip) + u".");
     const std::u16string scheme = schemeOf(link.key);
     if (scheme == u"file")
-        return checkFile(link.key);
+        return checkFile(link.key, link.readAnchors);
     if (scheme == u"http" || scheme == u"https" || scheme == u"ftp" || scheme == u"ftps") {
         if (s.offline)
             return outcome(QXELinkNotChecked, u"Not checked", u"The engine works offline.");
@@ -694,6 +706,62 @@ std::u16string linkHostKey(std::u16string_view address)
     if (at != std::u16string_view::npos)
         authority = authority.substr(at + 1);
     return lowerAsciiCopy(authority);
+}
+
+LinkOutcome linkOutcomeOnPage(const PageOutcome& page, std::u16string_view key)
+{
+    const std::optional<std::string> fragment = fragmentToFind(key);
+    if (!fragment || !page.anchors || page.anchors->count(*fragment))
+        return page.outcome;
+    // The page answered whole without the place the fragment names: the link leads to its top.
+    LinkOutcome o = page.outcome;
+    o.category = QXELinkWarning;
+    o.status = u"Fragment not found";
+    const std::u16string note = page.where + u" has no element with the id (or name) " + quoted(fromUtf8(*fragment)) + u".";
+    o.comment = o.comment.empty() ? note : note + u"; " + o.comment;
+    return o;
+}
+
+std::u16string linkPageKey(std::u16string_view key)
+{
+    std::u16string page(key.substr(0, key.find(u'#')));
+    const std::u16string scheme = schemeOf(page);
+    const size_t start = scheme.size() + 3;
+    if (scheme.empty() || scheme == u"file" || page.compare(scheme.size(), 3, u"://") != 0)
+        return page;
+    const size_t pathAt = std::min(page.find_first_of(u"/?", start), page.size());
+    std::u16string authority = page.substr(start, pathAt - start);
+    const size_t at = authority.rfind(u'@');
+    const size_t hostAt = at == std::u16string::npos ? 0 : at + 1;
+    std::u16string host = lowerAsciiCopy(std::u16string_view(authority).substr(hostAt));
+    const std::u16string_view defaultPort = scheme == u"http" ? u":80" : scheme == u"https" ? u":443" : scheme == u"ftp" ? u":21" : u"";
+    if (!defaultPort.empty() && host.ends_with(defaultPort))
+        host.resize(host.size() - defaultPort.size());
+    authority = authority.substr(0, hostAt) + host;
+    // The path's dot segments, as the request line would go out without them.
+    const size_t queryAt = std::min(page.find(u'?', pathAt), page.size());
+    std::u16string_view path = std::u16string_view(page).substr(pathAt, queryAt - pathAt);
+    std::vector<std::u16string_view> segments;
+    bool endsInFolder = false;
+    while (!path.empty()) {
+        path.remove_prefix(1);   // the "/"
+        const size_t slash = std::min(path.find(u'/'), path.size());
+        const std::u16string_view segment = path.substr(0, slash);
+        path.remove_prefix(slash);
+        endsInFolder = segment == u"." || segment == u"..";
+        if (segment == u"..") {
+            if (!segments.empty())
+                segments.pop_back();
+        } else if (segment != u".") {
+            segments.push_back(segment);
+        }
+    }
+    std::u16string cleanPath;
+    for (const std::u16string_view segment : segments)
+        cleanPath += u"/" + std::u16string(segment);
+    if (endsInFolder || (cleanPath.empty() && pathAt < queryAt))
+        cleanPath += u"/";
+    return lowerAsciiCopy(scheme) + u"://" + authority + cleanPath + page.substr(queryAt);
 }
 
 }  // namespace qxe

@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qxe {
@@ -454,6 +455,47 @@ bool validModernHtml(uint32_t code, std::string_view text, bool customElements)
     }
 }
 
+// libtidy follows its report of an unknown element ("<foo> is not recognized!") with "discarding
+// unexpected <foo>" at the same place and "discarding unexpected </foo>" at the element's end
+// tag: one fault, said three times. The echoes are not reported. An end tag that closes no
+// unknown element reported before it is stray for its own sake and stays.
+class UnknownElementEchoes {
+public:
+    // Whether a finding only repeats an unknown element's report. `tagAt`: the line's bytes from
+    // the finding's place (the tag libtidy names).
+    bool echo(const Reported& rep, std::string_view text, std::string_view tagAt)
+    {
+        if (rep.code == UNKNOWN_ELEMENT || rep.code == UNKNOWN_ELEMENT_LOOKS_CUSTOM) {
+            unknown = {rep.line, rep.column, elementOf(text)};
+            const size_t close = tagAt.find('>');
+            const bool selfClosing = close != std::string_view::npos && close > 0 && tagAt[close - 1] == '/';
+            if (!selfClosing && !unknown.name.empty())
+                ++open[unknown.name];
+            return false;
+        }
+        if (rep.code != DISCARDING_UNEXPECTED)
+            return false;
+        const size_t lt = text.find('<');
+        if (lt == std::string_view::npos)
+            return false;
+        if (text.substr(lt, 2) == "</") {
+            const auto it = open.find(elementOf(std::string("<") + std::string(text.substr(lt + 2))));
+            if (it == open.end() || it->second == 0)
+                return false;
+            --it->second;
+            return true;
+        }
+        return rep.line == unknown.line && rep.column == unknown.column && elementOf(text.substr(lt)) == unknown.name;
+    }
+
+private:
+    struct Place {
+        int line = 0, column = 0;
+        std::string name;
+    } unknown;
+    std::unordered_map<std::string, int> open;   // unknown elements reported and not yet closed
+};
+
 // messageType's answer for a level that is not reported.
 constexpr int32_t NotReported = 0;
 
@@ -830,8 +872,15 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
     ColumnCursor cursor(src);
     std::vector<Kept> kept;
     kept.reserve(collected.list.size() + 1);
+    UnknownElementEchoes echoes;
     for (const Reported& rep : collected.list) {
         Kept k{rep.line, 0, 0, 0, 0, static_cast<int32_t>(rep.code), rep.text};
+        if (rep.code == UNKNOWN_ELEMENT || rep.code == UNKNOWN_ELEMENT_LOOKS_CUSTOM || rep.code == DISCARDING_UNEXPECTED) {
+            size_t at = 0;
+            cursor.character(rep.line, rep.column, at);
+            if (echoes.echo(rep, collected.texts.text(rep.text), cursor.bytes().substr(std::min(at, cursor.bytes().size()))))
+                continue;
+        }
         if (validModernHtml(rep.code, collected.texts.text(rep.text), collected.customElements))
             continue;
         k.type = messageType(rep.level, k.flags);

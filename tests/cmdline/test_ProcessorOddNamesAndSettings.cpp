@@ -27,8 +27,8 @@ protected:
     IsolatedUser user;
 };
 
-// invalid.html has 2 errors and 10 warnings: -R2 exits with 12.
-constexpr int InvalidCount = 12;
+// invalid.html has 8 errors and a comment: -R2 exits with 8.
+constexpr int InvalidCount = 8;
 
 }  // namespace
 

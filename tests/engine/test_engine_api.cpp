@@ -558,7 +558,7 @@ TEST_F(EngineApi, MessageGroupsAndTheLog)
     const std::string lines = readFile(log);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
     EXPECT_NE(lines.find(page + ": 0 errors, "), std::string::npos) << lines;
-    EXPECT_NE(lines.find("bad.html: 5 errors, "), std::string::npos) << lines;
+    EXPECT_NE(lines.find("bad.html: 3 errors, "), std::string::npos) << lines;
 }
 
 // A configuration folder that another user could have written is neither read nor written: a

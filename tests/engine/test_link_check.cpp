@@ -4,6 +4,7 @@
 #include "LinkTestServer.h"
 
 #include <algorithm>
+#include <map>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -226,6 +227,75 @@ TEST_F(LinkCheck, FragmentsMailtoAndAddresslessLinksGetTheirOwnAnswers)
     EXPECT_EQ(server.count("HEAD /anchors/d "), 1u);
     EXPECT_EQ(server.count("/missing/b"), 1u);
     EXPECT_EQ(server.count("/tomailto/a"), 1u);
+}
+
+// Links to several places of one page ask for the page once: its places are read once and every
+// fragment is judged from them, and a later page's link to another place of it asks nothing.
+TEST_F(LinkCheck, LinksToSeveralFragmentsOfOnePageFetchItOnce)
+{
+    const std::u16string page = server.url("/anchors/p");
+    const std::vector<std::pair<std::u16string, int64_t>> links = {
+        {page + u"#intro", QXELinkGood}, {page + u"#old", QXELinkGood}, {page + u"#nowhere", QXELinkWarning},
+        {page, QXELinkGood},             {page + u"#top", QXELinkGood}, {page + u"#hidden", QXELinkWarning}};
+    std::vector<std::u16string> addresses;
+    for (const auto& l : links)
+        addresses.push_back(l.first);
+    checkAll(addresses);
+    for (const auto& [address, category] : links) {
+        SCOPED_TRACE(u8(address.c_str()));
+        EXPECT_EQ(linkStatus(address).category, category);
+        EXPECT_EQ(linkStatus(address).code, 200);
+    }
+    EXPECT_EQ(linkStatus(page + u"#nowhere").status, u"Fragment not found");
+    EXPECT_EQ(linkStatus(page + u"#nowhere").comment, u"The page has no element with the id (or name) \"nowhere\".");
+    EXPECT_EQ(server.count(" /anchors/p"), 1u) << testing::PrintToString(server.requests());
+    EXPECT_EQ(server.count("GET /anchors/p"), 1u) << "read for its places";
+
+    checkAll({page + u"#caf%C3%A9", page + u"#missing-too"});
+    EXPECT_EQ(linkStatus(page + u"#caf%C3%A9").category, QXELinkGood);
+    EXPECT_EQ(linkStatus(page + u"#missing-too").status, u"Fragment not found");
+    EXPECT_EQ(server.count(" /anchors/p"), 1u) << "answered from the places read before";
+    EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntLinksChecked), 8);
+
+    // Places in a local page, read once for all its fragments.
+    TempDir files;
+    const std::u16string file = u16(fileUrl(files.write("one.html", "<p id=\"a\">a</p><a name=\"b\">b</a>\n")));
+    checkAll({file + u"#a", file + u"#b", file + u"#c"});
+    EXPECT_EQ(linkStatus(file + u"#a").status, u"File found");
+    EXPECT_EQ(linkStatus(file + u"#b").status, u"File found");
+    EXPECT_EQ(linkStatus(file + u"#c").status, u"Fragment not found");
+}
+
+// A broken link is asked for once however the page writes it: with a fragment or without, with the
+// host in capitals, the default port or a "./" segment; each answers "404 Not Found".
+TEST_F(LinkCheck, ABrokenLinkIsAskedForOnceHoweverItIsWritten)
+{
+    const std::string host = "127.0.0.1:" + std::to_string(server.port());
+    std::vector<std::u16string> addresses;
+    for (int i = 0; i < 100; ++i) {
+        const std::string n = std::to_string(i);
+        if (i % 5 != 4) {
+            addresses.push_back(server.url("/good/" + n));
+            continue;
+        }
+        for (const std::string& written : {"http://" + host + "/missing/" + n, "http://" + host + "/missing/" + n + "#part",
+                                           "HTTP://" + host + "/missing/./" + n + "#other",
+                                           "http://" + host + "/missing/x/../" + n})
+            addresses.push_back(u16(written));
+    }
+    checkAll(addresses);
+    for (const auto& a : addresses) {
+        SCOPED_TRACE(u8(a.c_str()));
+        const LinkStatus s = linkStatus(a);
+        EXPECT_EQ(s.category, a.find(u"/missing/") != std::u16string::npos ? QXELinkBad : QXELinkGood);
+        EXPECT_EQ(s.status, a.find(u"/missing/") != std::u16string::npos ? u"404 Not Found" : u"200 OK");
+    }
+    std::map<std::string, int> perPath;
+    for (const auto& r : server.requests())
+        ++perPath[r.substr(r.find(' ') + 1, r.find(' ', r.find(' ') + 1) - r.find(' ') - 1)];
+    EXPECT_EQ(perPath.size(), 100u);
+    for (const auto& [path, n] : perPath)
+        EXPECT_EQ(n, 1) << path;
 }
 
 TEST_F(LinkCheck, TwoHundredLinksOfEveryKindAreSortedRightAndAskedForOnce)
@@ -571,3 +641,4 @@ TEST_F(LinkCheck, TheCheckersFileSkipsAddresses)
     EXPECT_EQ(server.count("HEAD /skipped/page"), 0u);
     EXPECT_EQ(linkStatus(server.url("/good/a")).category, QXELinkGood);
 }
+

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -66,6 +67,9 @@ std::vector<Msg> tidyReference(const std::string& path)
     const auto lines = fileLines(path);
     static const std::regex pattern(R"(^line (\d+) column (\d+) - (Error|Warning|Info): (.*)$)");
     std::vector<Msg> msgs;
+    std::map<std::string, int> unknownOpen;   // unknown elements reported and not yet closed
+    std::string unknownName;
+    std::pair<int64_t, int64_t> unknownAt;
     size_t start = 0;
     while (start < out.size()) {
         size_t end = out.find('\n', start);
@@ -89,6 +93,23 @@ std::vector<Msg> tidyReference(const std::string& path)
                                                                    text.find("\"type\"") != std::string::npos);
         if (name == "UNESCAPED_AMPERSAND" || name == "MISSING_QUOTEMARK_OPEN" || name == "MISSING_ENDTAG_OPTIONAL")
             continue;  // a bare "&", an unquoted value, an optional end tag left out are valid: not reported
+        // An unknown element is one fault: libtidy's "discarding unexpected" of its start tag (at
+        // its place) and of its end tag repeat it and are not reported.
+        if (name == "UNKNOWN_ELEMENT" || name == "UNKNOWN_ELEMENT_LOOKS_CUSTOM") {
+            unknownName = text.substr(1, text.find('>') - 1);
+            unknownAt = {msg.line, column};
+            ++unknownOpen[unknownName];
+        } else if (name == "DISCARDING_UNEXPECTED") {
+            const std::string tag = text.substr(text.find('<'));
+            const bool end = tag.starts_with("</");
+            const std::string element = tag.substr(end ? 2 : 1, tag.find('>') - (end ? 2 : 1));
+            if (end && unknownOpen[element] > 0) {
+                --unknownOpen[element];
+                continue;
+            }
+            if (!end && element == unknownName && std::pair(msg.line, column) == unknownAt)
+                continue;
+        }
         if (ConformanceErrorKeys.count(name) && !olderHtmlOnly)
             msg.type = QXETypeError;
         msg.text = KyWide::fromUtf8(text);
@@ -303,7 +324,7 @@ TEST_F(Validation, ModesFilterTheMessages)
     const struct {
         int32_t mode;
         int64_t messages;
-    } cases[] = {{QXEModeFull, 7}, {QXEModeErrorsWarnings, 7}, {QXEModeErrorsOnly, 6}};
+    } cases[] = {{QXEModeFull, 5}, {QXEModeErrorsWarnings, 5}, {QXEModeErrorsOnly, 4}};
     for (const auto& c : cases) {
         const int64_t results = validateFile(configuration, path, c.mode);
         EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntMessages), c.messages) << "mode " << c.mode;
@@ -334,11 +355,11 @@ TEST_F(Validation, MessagesCanBeRetypedOrDisabledByIdOrText)
     ASSERT_EQ(QXESetInteger4W(configuration, QXENameTextEnabled, u"MISSING <!DOCTYPE> declaration", 0), 0);
     EXPECT_EQ(QXEGetInteger4EZW(configuration, QXENameTextEnabled, u"missing <!doctype> declaration"), 0);
     const int64_t after = validateFile(configuration, path);
-    EXPECT_EQ(QXEGetIntegerEZ(after, QXEResultIntMessages), 6);
-    EXPECT_EQ(QXEGetIntegerEZ(after, QXEResultIntErrors), 4);
+    EXPECT_EQ(QXEGetIntegerEZ(after, QXEResultIntMessages), 4);
+    EXPECT_EQ(QXEGetIntegerEZ(after, QXEResultIntErrors), 2);
     EXPECT_EQ(QXEGetIntegerEZ(after, QXEResultIntTypeMessages), 1) << "the error became a message";
     ASSERT_EQ(QXESetInteger2(configuration, QXEConfigMessageEnabled, unknownElement, 0), 0);
-    EXPECT_EQ(QXEGetIntegerEZ(validateFile(configuration, path), QXEResultIntMessages), 5);
+    EXPECT_EQ(QXEGetIntegerEZ(validateFile(configuration, path), QXEResultIntMessages), 3);
 }
 
 TEST_F(Validation, XmlAndCsvLinesEndWithNull)

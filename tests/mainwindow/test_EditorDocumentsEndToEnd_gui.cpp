@@ -501,7 +501,7 @@ TEST_F(EndToEnd, F6FillsTheResultsWindowAndTheMessagesAreWalkedWithTheCaret)
     const int64_t errors = QXEGetIntegerEZ(page->results, QXEResultIntErrors);
     const int64_t warnings = QXEGetIntegerEZ(page->results, QXEResultIntWarnings);
     const int64_t all = QXEGetIntegerEZ(page->results, QXEResultIntMessages);
-    EXPECT_EQ(errors, 6) << "<zz> and <yy>: each unknown, its start and its end tag stray";
+    EXPECT_EQ(errors, 2) << "<zz> and <yy>: an unknown element is one error each";
     EXPECT_GE(warnings, 1) << "the nested <b> beside the image";
     EXPECT_EQ(sheetCaption(KyResultsViews::MainSheet), "Main (" + std::to_string(all) + ")");
     EXPECT_EQ(sheetCaption(KyResultsViews::ErrorsSheet), "Errors (" + std::to_string(errors) + ")");
@@ -518,21 +518,21 @@ TEST_F(EndToEnd, F6FillsTheResultsWindowAndTheMessagesAreWalkedWithTheCaret)
 
     // Alt+Down and Alt+Up move the list's selection and the caret together.
     std::vector<int> rows;
-    for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+    for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
         press(key, Qt::AltModifier);
         rows.push_back(selected());
         ASSERT_GE(rows.back(), 0);
         EXPECT_EQ(caretLine(), message(rowOf(list, rows.back()))->line) << "row " << rows.back();
         EXPECT_EQ(page->currentMessage, message(rowOf(list, rows.back())));
     }
-    EXPECT_EQ(rows, (std::vector<int>{1, 2, 3, 2}));
-    EXPECT_EQ(message(rowOf(list, 3))->line, 8) << "the walk left the first line";
+    EXPECT_EQ(rows, (std::vector<int>{1, 2, 1}));
+    EXPECT_EQ(message(rowOf(list, 1))->line, 8) << "the walk left the first line";
 
-    // A click on the Errors row of <yy> (after the three of <zz>) jumps to its line.
+    // A click on the Errors row of <yy> (after the one of <zz>) jumps to its line.
     views.pageControl->setCurrentIndex(views.tabIndex(KyResultsViews::ErrorsSheet));
     QTreeView* errorRows = views.errorsList;
     ASSERT_EQ(errorRows->model()->rowCount(), errors);
-    const QModelIndex second = rowOf(errorRows, 3);
+    const QModelIndex second = rowOf(errorRows, 1);
     {
         // Past the jump's de-bounce on the documents' clock.
         KyFakeClock clock(KyClockService::current().milliseconds());
@@ -565,15 +565,15 @@ TEST_F(EndToEnd, F6FillsTheResultsWindowAndTheMessagesAreWalkedWithTheCaret)
                                 10 * program->configRecord->focusTime));
     EXPECT_FALSE(isBlank(form->grab().toImage()));
 
-    // The fix: <zz> goes; F6 counts its three errors fewer.
+    // The fix: <zz> goes; F6 counts its error fewer.
     std::u16string text = page->editDoc->text();
     const size_t bogus = text.find(u"<zz>x</zz>");
     ASSERT_NE(bogus, std::u16string::npos);
     form->LMDEdit1->setFocus();
     page->editDoc->setText(text.substr(0, bogus) + u"x" + text.substr(bogus + 10));
     press(Qt::Key_F6);
-    EXPECT_EQ(QXEGetIntegerEZ(page->results, QXEResultIntErrors), errors - 3);
-    EXPECT_EQ(sheetCaption(KyResultsViews::ErrorsSheet), "Errors (" + std::to_string(errors - 3) + ")");
+    EXPECT_EQ(QXEGetIntegerEZ(page->results, QXEResultIntErrors), errors - 1);
+    EXPECT_EQ(sheetCaption(KyResultsViews::ErrorsSheet), "Errors (" + std::to_string(errors - 1) + ")");
     EXPECT_EQ(sheetCaption(KyResultsViews::MainSheet),
               "Main (" + std::to_string(QXEGetIntegerEZ(page->results, QXEResultIntMessages)) + ")");
     EXPECT_LT(QXEGetIntegerEZ(page->results, QXEResultIntMessages), all);

@@ -15,6 +15,8 @@
 #include "KyMainWindowCommands.h"
 #include "KyResultsViews.h"
 #include "QXEWrappers.h"
+#include "KyOptionsSettings.h"
+#include "KyValidateFeature.h"
 #include "TQXEEditorMessageWindow.h"
 #include "TResultsWindow.h"
 #include "TUpdateCheckForm.h"
@@ -40,6 +42,10 @@ namespace {
 
 using httptest::Answer;
 using mwtest::runUntil;
+
+// The editor configuration's word of automatic link checks, and its bit that checks bad links again.
+constexpr int32_t LinksAutoCheckWord = 1033;
+constexpr uint32_t LinksAutoCheckBad = 32;
 
 const QByteArray Page = "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body><p>linked</p></body></html>\n";
 
@@ -282,4 +288,57 @@ TEST_F(LinksWeb, APageOpenedByItsAddressHasItsLinksCheckedFromThatAddress)
     for (const httptest::Request& q : server.requests()) ++asked[q.method.toStdString() + " " + q.path.toStdString()];
     for (const auto& [request, times] : asked) EXPECT_EQ(times, 1) << request << " asked more than once";
     EXPECT_EQ(asked.count("GET /site/gone.html") + asked.count("HEAD /site/gone.html"), 1u);
+}
+
+
+// Each path a user takes to check links asks for a broken link once: F6 (the automatic check), F6
+// again, the Links tab's check with bad links checked again, and Validate All over two documents
+// with the same links; a page that links a broken page with and without a fragment included.
+TEST_F(LinksWeb, EveryWayOfCheckingAsksForABrokenLinkOnce)
+{
+    httptest::Server server([](const httptest::Request& q) {
+        if (q.path.startsWith("/gone")) return Answer{404, "Not Found", {{"Content-Type", "text/html"}}, "gone"};
+        return Answer{200, "OK", {{"Content-Type", "text/html; charset=utf-8"}}, Page};
+    });
+    std::u16string body;
+    for (int i = 0; i < 60; ++i) {
+        const std::u16string link = server.url((i % 6 == 5 ? "/gone-" : "/ok-") + std::to_string(i) + ".html");
+        body += u"<a href=\"" + link + u"\">x</a>\n";
+        if (i % 6 == 5) body += u"<a href=\"" + link + u"#part\">part</a>\n";
+    }
+    const std::u16string text =
+        u"<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body>\n<p>" + body + u"</p>\n</body></html>\n";
+    const std::string path = sandbox.sandbox.path("home") + "/many.html";
+    for (const std::string& file : {path + ".2.html", path}) {
+        std::ofstream(file, std::ios::binary) << KyWide::toUtf8(text);
+        ASSERT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(file).c_str()), 0);
+    }
+    document = form->getActiveFileInfoClassPtr();
+    setFlag(KyOptionsSettings::editorConfiguration(), LinksAutoCheckWord, LinksAutoCheckBad, 1);
+    const auto settled = [] { return QXEGetInteger3EZ(QXEGlobalIntLinkThreads) < 1; };
+    const auto askedOnce = [&server](const char* when) {
+        std::map<std::string, int> asked;
+        for (const httptest::Request& q : server.requests()) ++asked[q.path.toStdString()];
+        EXPECT_EQ(asked.size(), 60u) << when;
+        for (const auto& [path, times] : asked) EXPECT_EQ(times, 1) << when << ": " << path;
+    };
+
+    ASSERT_EQ(form->validate().ValidateIt(nullptr, nullptr, -1, KyValidateFeature::ValidateActive), 0);
+    ASSERT_TRUE(runUntil([&] { return status("/gone-59.html") == "404 Not Found" && status("/ok-0.html") == "200 OK"
+                                      && settled(); },
+                         15000));
+    idle(30);
+    askedOnce("F6");
+    ASSERT_EQ(form->validate().ValidateIt(nullptr, nullptr, -1, KyValidateFeature::ValidateActive), 0);
+    idle(30);
+    ASSERT_TRUE(runUntil(settled, 15000));
+    askedOnce("F6 again");
+    form->features.links->LinksPlayBtnClick(nullptr);
+    ASSERT_TRUE(runUntil(settled, 15000));
+    askedOnce("the Links tab's check");
+    form->validate().ToolsValidateAllClick(nullptr);
+    idle(30);
+    ASSERT_TRUE(runUntil(settled, 15000));
+    askedOnce("Validate All");
+    EXPECT_EQ(status("/gone-5.html#part"), "404 Not Found");
 }

@@ -199,7 +199,7 @@ TEST_F(Navigation, AClickOnAnErrorsRowJumpsThere)
     validate(document);
     showSheet(document, KyResultsViews::ErrorsSheet);
     QTreeView* errors = views().errorsList;
-    // Three errors each for <zz> and <yy>: unknown, and its start and end tag stray.
+    // An error each for <zz> and <yy> (unknown) and for the two stray </span> after each.
     ASSERT_EQ(rowCount(errors), 6);
     const QModelIndex second = row(errors, 3);
     ASSERT_EQ(rowMessage(second)->line, 9);

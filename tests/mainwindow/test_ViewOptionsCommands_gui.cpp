@@ -338,8 +338,8 @@ TEST_F(EngineOptionsCommands, TheEnginesFilesAndTheLogOpenAsDocuments)
     trigger(u"OptionsLoggingView");
     EXPECT_TRUE(activeFile().ends_with("/Validator/Validation.log")) << activeFile();
     const std::u16string log = form->getActiveFileInfoClassPtr()->editDoc->text();
-    // No doctype, no title, and <zz> unknown with its start and end tag stray.
-    EXPECT_NE(log.find(u"logged.html: 5 errors, "), std::u16string::npos) << u8(log);
+    // No doctype, no title, and <zz> unknown.
+    EXPECT_NE(log.find(u"logged.html: 3 errors, "), std::u16string::npos) << u8(log);
 }
 
 // Options > Validator Engine Options (Ctrl+F4) and Edit Configuration (Ctrl+F5) open the engine's
