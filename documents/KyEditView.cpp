@@ -57,7 +57,7 @@ KyEditView::KyEditView(QWidget* parent) : QsciScintilla(parent)
     SendScintilla(SCI_ANNOTATIONSETVISIBLE, static_cast<unsigned long>(ANNOTATION_HIDDEN));
     // Widths of short runs of text in one style are kept and measured once: markup repeats its
     // tags and attribute names, and a long line is measured again whole at each edit on it.
-    SendScintilla(SCI_SETPOSITIONCACHE, 16384UL);
+    SendScintilla(SCI_SETPOSITIONCACHE, 262144UL);
     SendScintilla(SCI_INDICSETSTYLE, HighlightIndicator, INDIC_STRAIGHTBOX);
     SendScintilla(SCI_INDICSETFORE, HighlightIndicator, QColor(0x00, 0xFF, 0x00));
     SendScintilla(SCI_INDICSETALPHA, HighlightIndicator, 120);
