@@ -55,9 +55,7 @@ KyEditView::KyEditView(QWidget* parent) : QsciScintilla(parent)
     // No view shows annotations; while they are on (the control's default) a wrapping control lays
     // out every line of a text it is handed, and again at each change of styles, to count the rows.
     SendScintilla(SCI_ANNOTATIONSETVISIBLE, static_cast<unsigned long>(ANNOTATION_HIDDEN));
-    // Widths of short runs of text in one style are kept and measured once: markup repeats its
-    // tags and attribute names, and a long line is measured again whole at each edit on it.
-    SendScintilla(SCI_SETPOSITIONCACHE, 262144UL);
+    SendScintilla(SCI_SETPOSITIONCACHE, PositionCacheRuns);
     SendScintilla(SCI_INDICSETSTYLE, HighlightIndicator, INDIC_STRAIGHTBOX);
     SendScintilla(SCI_INDICSETFORE, HighlightIndicator, QColor(0x00, 0xFF, 0x00));
     SendScintilla(SCI_INDICSETALPHA, HighlightIndicator, 120);

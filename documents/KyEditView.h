@@ -144,6 +144,11 @@ public:
     WrapMode wrapMode() const { return wantedWrap; }
     static constexpr int NarrowestWrap = 120;          // pixels of the text area
     static constexpr long LargestWrapped = 8L << 20;   // bytes of the shown text
+    // Widths of short runs of text the control keeps (its position cache). A long line is measured
+    // again whole at each edit on it; a minified page of megabytes holds some hundred thousand
+    // distinct runs (ids, numbers), which a smaller cache pushes out of each other: measuring them
+    // again is most of a key's time. About 30 MB at most.
+    static constexpr unsigned long PositionCacheRuns = 262144;
     // Wrapping follows the text's size again (the document calls it when it replaces its text).
     void refreshWrap() { applyWrap(); }
 
