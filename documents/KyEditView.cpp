@@ -6,6 +6,8 @@
 
 #include "KyQsci.h"
 
+#include <algorithm>
+
 #include "KyEditDocument.h"
 #include "KyEditMarkers.h"
 #include "KySchemeSet.h"
@@ -55,9 +57,7 @@ KyEditView::KyEditView(QWidget* parent) : QsciScintilla(parent)
     // No view shows annotations; while they are on (the control's default) a wrapping control lays
     // out every line of a text it is handed, and again at each change of styles, to count the rows.
     SendScintilla(SCI_ANNOTATIONSETVISIBLE, static_cast<unsigned long>(ANNOTATION_HIDDEN));
-    // Widths of short runs of text in one style are kept and measured once: markup repeats its
-    // tags and attribute names, and a long line is measured again whole at each edit on it.
-    SendScintilla(SCI_SETPOSITIONCACHE, 16384UL);
+    SendScintilla(SCI_SETPOSITIONCACHE, PositionCacheRuns);
     SendScintilla(SCI_INDICSETSTYLE, HighlightIndicator, INDIC_STRAIGHTBOX);
     SendScintilla(SCI_INDICSETFORE, HighlightIndicator, QColor(0x00, 0xFF, 0x00));
     SendScintilla(SCI_INDICSETALPHA, HighlightIndicator, 120);
@@ -76,6 +76,12 @@ KyEditView::KyEditView(QWidget* parent) : QsciScintilla(parent)
     // every view of a validated document would signal each of its tens of thousands of marks.
     SendScintilla(SCI_SETMODEVENTMASK,
                   SC_MODEVENTMASKALL & ~static_cast<unsigned long>(SC_MOD_CHANGEMARKER | SC_MOD_CHANGEINDICATOR));
+    connect(this, &QsciScintillaBase::SCN_MODIFIED,
+            [this](int position, int type, const char*, int length, int linesAdded, int, int, int, int, int) {
+                if (type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)) beforeChange(position);
+                if (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))
+                    keepLongLineStyled(position, type & SC_MOD_INSERTTEXT ? length : 0, linesAdded);
+            });
     connect(this, &QsciScintillaBase::SCN_CHARADDED, [this](int ch) {
         if (charFromCommand || !afterCommand) return;
         afterCommand(*this, sedChar, static_cast<char16_t>(ch));
@@ -124,6 +130,54 @@ void KyEditView::showText(KyEditDocument* document)
 QColor KyEditView::toQColor(int32_t color)
 {
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+// ---- the parse limit on the highlighter ----
+
+namespace {
+
+// Where the line after the position's line starts (the text's end on the last line).
+long nextLineStart(const QsciScintillaBase& view, long position)
+{
+    using Sci = QsciScintillaBase;
+    const long line = view.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+    if (line + 1 >= view.SendScintilla(Sci::SCI_GETLINECOUNT)) return view.SendScintilla(Sci::SCI_GETLENGTH);
+    return view.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
+}
+
+}  // namespace
+
+void KyEditView::beforeChange(long position)
+{
+    lineWasStyled = shown && SendScintilla(SCI_GETLEXER) > SCLEX_NULL && SendScintilla(SCI_GETENDSTYLED) >= nextLineStart(*this, position);
+}
+
+void KyEditView::keepLongLineStyled(long position, long length, long linesAdded)
+{
+    const bool wasStyled = lineWasStyled;
+    lineWasStyled = false;
+    if (!wasStyled || linesAdded != 0 || !shown) return;
+    // Another view of the text may have done it already.
+    const long next = nextLineStart(*this, position);
+    if (SendScintilla(SCI_GETENDSTYLED) >= next) return;
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long limit = shown->maxLineLengthToParse;
+    if (next - start <= limit) return;
+    // Characters, from the text's index of line starts in UTF-16 (no walk along the line).
+    const auto unitsFrom = [this](long n) {
+        return SendScintilla(SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(n), SC_LINECHARACTERINDEX_UTF16);
+    };
+    if (unitsFrom(line + 1) - unitsFrom(line) <= limit) return;
+    if (length > 0) {
+        const long beside = position > start ? position - 1 : std::min(position + length, next - 1);
+        const long style = SendScintilla(SCI_GETSTYLEAT, static_cast<unsigned long>(std::max(beside, start)));
+        SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(position), 0L);
+        SendScintilla(SCI_SETSTYLING, static_cast<unsigned long>(length), style);
+    }
+    // Marks the line styled up to its end without changing its styles; the next line is the
+    // highlighter's again.
+    SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(next), 0L);
 }
 
 void KyEditView::setFlashColor(int32_t color, int32_t textColor)

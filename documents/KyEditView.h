@@ -144,6 +144,11 @@ public:
     WrapMode wrapMode() const { return wantedWrap; }
     static constexpr int NarrowestWrap = 120;          // pixels of the text area
     static constexpr long LargestWrapped = 8L << 20;   // bytes of the shown text
+    // Widths of short runs of text the control keeps (its position cache). A long line is measured
+    // again whole at each edit on it; a minified page of megabytes holds some hundred thousand
+    // distinct runs (ids, numbers), which a smaller cache pushes out of each other: measuring them
+    // again is most of a key's time. About 30 MB at most.
+    static constexpr unsigned long PositionCacheRuns = 262144;
     // Wrapping follows the text's size again (the document calls it when it replaces its text).
     void refreshWrap() { applyWrap(); }
 
@@ -174,6 +179,14 @@ private:
     void showText(KyEditDocument* document);
     // The flash's background and text colour as last defined (-1 -1: hidden; -2: never defined).
     int32_t flashDefined[2] = {-2, -2};
+    // The parse limit on the highlighter: an edit on a line longer than the document's
+    // maxLineLengthToParse, which the highlighter had styled whole, is not parsed again (the
+    // control's lexer would restyle the whole line from its start at every key). The new text
+    // takes the style beside it; the rest of the line keeps its styles. beforeChange notes whether
+    // the edited line was styled whole; keepLongLineStyled acts once the text has changed.
+    bool lineWasStyled = false;
+    void beforeChange(long position);
+    void keepLongLineStyled(long position, long length, long linesAdded);
     void runCommand(EditorCommand command, char16_t arg, const std::u16string& text);
     void indentToPrevious();
     void unindentToPrevious();

@@ -13,8 +13,13 @@
 #include "KyFormCommands.h"
 #include "KyHelpFeature.h"
 
+#include "KyQsci.h"
+#include "KyWide.h"
+
 #include <QAction>
 #include <QMainWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,6 +33,28 @@ bool settingOn()
 {
     const interfaceclass* settings = KyHelpSettings::interfaceRecord();
     return settings && (settings->flags5 & interfaceclass::Flags5DynamicHelp);
+}
+
+// The caret's line as text, or on a line longer than the parse limit only that many characters
+// each side of the caret: the scan reads the word at the caret and the markup just before it.
+std::u16string caretLineWindow(KyEditView& pane, long caret, long line, int64_t& column)
+{
+    using Sci = QsciScintillaBase;
+    const interfaceclass* settings = KyHelpSettings::interfaceRecord();
+    const long limit = settings ? static_cast<long>(settings->maxLineLengthToParse) : 2000L;
+    long from = pane.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    long to = pane.SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    // Byte counts bound the characters from above; the window then starts and ends on characters.
+    if (caret - from > 4 * limit) from = pane.SendScintilla(Sci::SCI_POSITIONRELATIVE, static_cast<unsigned long>(caret), -limit);
+    if (to - caret > 4 * limit) to = pane.SendScintilla(Sci::SCI_POSITIONRELATIVE, static_cast<unsigned long>(caret), limit);
+    const auto* bytes = reinterpret_cast<const char*>(
+        pane.SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), std::max(0L, to - from)));
+    if (!bytes || to <= from) return {};
+    const std::string_view all(bytes, static_cast<size_t>(to - from));
+    std::u16string out = KyWide::fromUtf8(all.substr(0, static_cast<size_t>(caret - from)));
+    column = static_cast<int64_t>(out.size());
+    out += KyWide::fromUtf8(all.substr(static_cast<size_t>(caret - from)));
+    return out;
 }
 
 std::u16string text(const char16_t* value)
@@ -89,15 +116,16 @@ void KyDynamicHelpWatch::DynamicHelpTimerTimer()
     }
     KyEditView* pane = context.parts.activeEdit;
     if (!pane) return;
-    int line = 0;
-    int column = 0;
-    pane->getCursorPosition(&line, &column);
-    if (column == dynamicHelpCaret[0] && line == dynamicHelpCaret[1]) return;
-    dynamicHelpCaret[0] = column;
+    if (!pane->editDocument()) return;
+    // Positions, not the control's (line, index): its index counts the characters from the line's
+    // start one message at a time, and a minified page is one line of megabytes.
+    const long caret = pane->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const long line = pane->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
+    if (caret == dynamicHelpCaret[0] && line == dynamicHelpCaret[1]) return;
+    dynamicHelpCaret[0] = caret;
     dynamicHelpCaret[1] = line;
-    QString lineText = pane->editDocument() ? pane->text(line) : QString();
-    while (lineText.endsWith(u'\n') || lineText.endsWith(u'\r')) lineText.chop(1);
-    dynamicHelpLine = lineText.toStdU16String();
+    int64_t column = 0;
+    dynamicHelpLine = caretLineWindow(*pane, caret, line, column);
     if (dynamicHelpLine.empty()) return;
     KyDynamicHelpScan::Found found;
     if (!KyDynamicHelpScan(&KyDynamicHelpWatch::engineKnows).scan(dynamicHelpLine, column, found)) return;

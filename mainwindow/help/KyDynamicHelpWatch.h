@@ -42,8 +42,8 @@ public:
     std::u16string dynamicHelpWord;
     int dynamicHelpKind = -1;
     std::u16string dynamicHelpLine;
-    // The caret position the timer examined last (column, line); -1 before the first.
-    int32_t dynamicHelpCaret[2] = {-1, -1};
+    // The caret the timer examined last (its position and line); -1 before the first.
+    long dynamicHelpCaret[2] = {-1, -1};
 
 private:
     KyFormContext context;

@@ -55,6 +55,15 @@ long send(KyEditView* view, unsigned int message, unsigned long wParam = 0, long
     return view->SendScintilla(message, wParam, lParam);
 }
 
+// The UTF-16 units of a line with its end, from the text's index of line starts (no walk).
+long unitsOfLine(KyEditView* view, size_t line)
+{
+    const auto at = [view](size_t n) {
+        return send(view, QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, n, QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
+    };
+    return at(line + 1) - at(line);
+}
+
 }  // namespace
 
 KyLiveSpelling::KyLiveSpelling(KySpellChecker& checker, QObject* parent) : QObject(parent), checker(checker)
@@ -189,6 +198,18 @@ bool KyLiveSpelling::checkLine(Watched& w, size_t line)
     const long start = send(view, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
     const long end = send(view, QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
     const long size = std::max(0L, end - start);
+    if (size > w.document->maxLineLengthToParse && unitsOfLine(view, line) > w.document->maxLineLengthToParse) {
+        // Longer than the parse limit (a minified page): left unmarked, as the highlighter leaves
+        // it. Checking it would walk the whole line again at every key typed on it.
+        send(view, QsciScintillaBase::SCI_SETINDICATORCURRENT, SpellIndicator);
+        send(view, QsciScintillaBase::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(start), size);
+        w.waiting[line] = 0;
+        if (line + 1 < w.states.size() && !(w.states[line + 1] == KySpellWalkState{})) {
+            w.states[line + 1] = KySpellWalkState{};
+            w.waiting[line + 1] = 1;
+        }
+        return true;
+    }
     const auto* bytes = size ? reinterpret_cast<const char*>(send(view, QsciScintillaBase::SCI_GETRANGEPOINTER,
                                                                   static_cast<unsigned long>(start), size))
                              : "";

@@ -108,6 +108,26 @@ TEST_F(DynamicHelp, TheItemShowsTheWordNearTheCaretAndItsDescription)
     EXPECT_EQ(dynamic().dynamicHelpWord, u"kept");
 }
 
+TEST_F(DynamicHelp, OnALineLongerThanTheParseLimitItReadsOnlyTheCharactersNearTheCaret)
+{
+    // A minified style sheet: the word far into the line is found, from a bounded piece of it.
+    std::string line;
+    while (line.size() < 50000) line += "p{margin:0}";
+    const int column = static_cast<int>(line.size()) + 5;
+    openText(line + "a { color: red }" + line + "\n");
+    const auto limit = static_cast<size_t>(program->interfaceRecord->maxLineLengthToParse);
+    caretAt(0, column);
+    dynamic().DynamicHelpTimerTimer();
+    EXPECT_EQ(dynamic().dynamicHelpWord, u"color");
+    EXPECT_LE(dynamic().dynamicHelpLine.size(), 2 * limit);
+    EXPECT_GE(dynamic().dynamicHelpLine.size(), limit);
+    // Near the line's start, the piece starts there.
+    caretAt(0, 2);
+    dynamic().DynamicHelpTimerTimer();
+    EXPECT_EQ(dynamic().dynamicHelpLine.substr(0, 11), u"p{margin:0}");
+    EXPECT_EQ(dynamic().dynamicHelpWord, u"margin");
+}
+
 TEST_F(DynamicHelp, ClickingOpensThePageOfTheWord)
 {
     openText("a { color: red }\n");

@@ -16,6 +16,7 @@
 #include "interfaceclass.h"
 
 #include <QTest>
+#include <Qsci/qscilexerhtml.h>
 
 #include <fstream>
 #include <string>
@@ -106,6 +107,50 @@ TEST_F(LongLineOpen, TypingOnTheLineEditsIt)
     EXPECT_EQ(document->editDoc->textRange(at, at + 3), u"xyz");
     EXPECT_TRUE(document->editDoc->isModified());
     expectWrappedByWidth(view, "after typing");
+}
+
+// The parse limit on the highlighter: the line, longer than maxLineLengthToParse, is not parsed
+// again at each key (a comment opened in it leaves the tags after it styled as tags), while with a
+// limit above the line's length the same key turns the rest of the line into a comment.
+TEST_F(LongLineOpen, TheHighlighterParsesALineLongerThanTheLimitOnlyOnce)
+{
+    KyEditView* view = form->LMDEdit1;
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    view->setFocus(Qt::OtherFocusReason);
+    ASSERT_NE(view->lexer(), nullptr);
+    ASSERT_LT(document->editDoc->maxLineLengthToParse, lineLength);
+    view->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    const long length = view->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    ASSERT_EQ(view->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), length);
+    const auto styleAt = [view](long at) { return view->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(at)); };
+    // A tag in the middle of the line (the page is ASCII: offsets are positions).
+    const std::u16string text = document->editDoc->textRange(0, lineLength);
+    const auto tagAt = [&text](size_t from) { return static_cast<long>(text.find(u"<div", from)); };
+    struct Case {
+        const char* what;
+        bool limitAboveTheLine;
+        size_t from;
+        bool restIsComment;
+    };
+    for (const Case& c : {Case{"the limit of the settings", false, text.size() / 2, false},
+                          Case{"a limit above the line's length", true, text.size() / 4, true}}) {
+        if (c.limitAboveTheLine) document->editDoc->maxLineLengthToParse = static_cast<int>(lineLength) * 2;
+        const long at = tagAt(c.from);
+        ASSERT_GT(at, 0) << c.what;
+        const long tagStyle = styleAt(at + 1);
+        ASSERT_EQ(tagStyle, QsciLexerHTML::Tag) << c.what;
+        view->setCursorOffsetRaw(at);
+        QTest::keyClicks(view, "<!--");
+        view->grab();
+        EXPECT_EQ(document->editDoc->textRange(at, at + 4), u"<!--") << c.what;
+        EXPECT_EQ(styleAt(at + 4 + 1) == QsciLexerHTML::HTMLComment, c.restIsComment) << c.what;
+        EXPECT_EQ(styleAt(at + 4 + 1000) == QsciLexerHTML::HTMLComment, c.restIsComment) << c.what;
+        // Typed text takes the style beside it.
+        if (!c.restIsComment) {
+            EXPECT_EQ(styleAt(at + 2), styleAt(at - 1)) << c.what;
+        }
+    }
 }
 
 TEST_F(LongLineOpen, F6ReportsTheErrorInTheMiddleOfTheLine)

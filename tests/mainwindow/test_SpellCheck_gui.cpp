@@ -223,6 +223,25 @@ TEST_F(SpellCheckWindow, LiveSpellingMarksWordsAsTheyAreTypedAndUnmarksWhenSwitc
     EXPECT_FALSE(live.isWatching(form->LMDEdit1));
 }
 
+TEST_F(SpellCheckWindow, LiveSpellingLeavesALineLongerThanTheParseLimitUnmarked)
+{
+    // A minified page's line (past the limit of 2000 characters) beside a short line: only the short
+    // one is checked, at every key typed on the long one too.
+    std::string longLine = "<p>wrold";
+    while (longLine.size() < 3000) longLine += " <b>agian</b>";
+    openWith({{"a.html", longLine + "</p>\n<p>Helo</p>\n"}});
+    if (!KySpellSettings::liveSpellingOption()) form->actions.find(u"OptionsLiveSpell")->trigger();
+    const int64_t shortLine = static_cast<int64_t>(longLine.size()) + 5;
+    ASSERT_TRUE(mwtest::runUntil([&] { return !KyLiveSpelling::marks(form->LMDEdit1).empty(); }, 5000));
+    spell().liveSpelling().finish();
+    EXPECT_EQ(KyLiveSpelling::marks(form->LMDEdit1), (std::vector<std::pair<int64_t, int64_t>>{{shortLine + 3, 4}}));
+    form->LMDEdit1->setFocus();
+    form->LMDEdit1->setCursorOffsetRaw(3);
+    QTest::keyClicks(form->LMDEdit1, "tset ");
+    spell().liveSpelling().finish();
+    EXPECT_EQ(KyLiveSpelling::marks(form->LMDEdit1), (std::vector<std::pair<int64_t, int64_t>>{{shortLine + 8, 4}}));
+}
+
 TEST_F(SpellCheckWindow, SwitchingLiveSpellingOffInTheOptionsTurnsTheMenuItemOff)
 {
     openWith({{"a.html", "<p>x</p>\n"}});
