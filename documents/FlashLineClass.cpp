@@ -131,6 +131,11 @@ FlashLineClass* FlashLineClass::getEditWithScrollLine(List* list, const KyEditVi
     return nullptr;
 }
 
+void FlashLineClass::dropFinished(List* list)
+{
+    if (list) dropFinishedBefore(list, list->size());
+}
+
 void FlashLineClass::deleteDocAll(List* list, const KyEditDocument* document)
 {
     if (!list) return;
@@ -164,9 +169,9 @@ void FlashLineClass::install(List* list)
             ui && !(ui->flags4 & interfaceclass::Flags4FocusLine))
             return;
         const int32_t color = prg && prg->configRecord ? prg->configRecord->focusLineBgColor : 0x00008000;
-        // The flash it replaces goes first, so that its marker leaves by its line. The new marker has
-        // the views repaint that line.
-        removePlace(list, v, at);
+        // One focus line at a time: the view's earlier flashes end with the new jump (their markers
+        // leave by their lines). The new marker has the views repaint that line.
+        deleteEditAll(list, v);
         list->add(new FlashLineClass(v, at, color));
     };
 }

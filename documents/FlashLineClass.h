@@ -33,6 +33,8 @@ public:
     // The first unfinished entry of the view on that line (starting its time); finished entries met
     // on the way are removed.
     static FlashLineClass* getEditWithScrollLine(List* list, const KyEditView* view, int64_t line);
+    // Removes every entry whose time is over (its line is painted normally again).
+    static void dropFinished(List* list);
     static void deleteDocAll(List* list, const KyEditDocument* document);
     static void deleteEditAll(List* list, const KyEditView* view);
     // The owner of the flash lines (the main window's message navigation) installs its list: then

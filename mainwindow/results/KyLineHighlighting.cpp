@@ -39,6 +39,9 @@ bool lineOnScreen(KyEditView* view, int64_t line)
 void showOwnFlash(KyEditView* view, FlashLineClass::List* list)
 {
     KyEditDocument* document = view->editDocument();
+    // A flash whose time is over leaves now, wherever it stands in the list: an older one on another
+    // line would otherwise keep its colour until its own timer.
+    FlashLineClass::dropFinished(list);
     KyLineColors waiting;
     std::vector<int64_t> lines;
     for (size_t i = 0; list && document && i < list->size(); ++i) {

@@ -290,10 +290,10 @@ TEST_F(ReportTruth, APageThatAnsweredIsAGoodLinkHoweverItsAddressIsSpelled)
     first->setTargetFlag(BatchWizTargetClass::FlagFollowLinks, true, BatchWizTargetClass::TargetFlagDefaultLimitTo);
     run();
     EXPECT_EQ(window.count("Validating: \"" + site.url8("/site/Folder Two/p1.html") + "\"..."), 1);
-    // The crawl's GET and the checker's own questions reach the page at its one address.
-    int gets = 0, heads = 0;
-    for (const httptest::Request& r : site.requestsOf(target)) (r.method == "HEAD" ? heads : gets) += 1;
-    EXPECT_GE(heads, 1);
+    // The crawl's GET and the checker's own reading of the page (one GET for all its fragments) reach
+    // the page at its one address.
+    int gets = 0;
+    for (const httptest::Request& r : site.requestsOf(target)) gets += r.method == "GET";
     EXPECT_GE(gets, 2);
     EXPECT_EQ(site.count("/site/Folder Two/p1.html"), 0);
 

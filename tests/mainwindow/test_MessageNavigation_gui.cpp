@@ -185,12 +185,22 @@ TEST_F(Navigation, AltDownAndAltUpMoveListSelectionAndCaretTogether)
         step(key);
     EXPECT_EQ(rows, (std::vector<int>{1, 2, 3, 2, 1}));
     EXPECT_EQ(together, std::vector<bool>(5, true));
-    // The warning on the image's line (a nested <b>) is drawn on yellow in the pane, once its flash is over.
+    // Back to the warning on the image's line (a nested <b>): it flashes alone (the line left is
+    // normal again), then is drawn on yellow in the pane once its flash is over.
+    for (int key : {Qt::Key_Down, Qt::Key_Down})
+        step(key);
+    ASSERT_EQ(rows.back(), 3);
+    // The caret's line: its see-through band lightens the line's own colour.
+    const auto greenish = [](const QColor& c) { return c.green() > 120 && c.red() < 140 && c.blue() < 140; };
+    const auto yellowish = [](const QColor& c) { return c.red() > 200 && c.green() > 200 && c.blue() < 140; };
     const int64_t imgLine = 6;
-    EXPECT_EQ(lineColor(form->activeEdit, imgLine), FocusGreen);
+    const QColor flashing = lineColor(form->activeEdit, imgLine);
+    EXPECT_TRUE(greenish(flashing)) << flashing.name().toStdString();
+    EXPECT_FALSE(greenish(lineColor(form->activeEdit, rowMessage(row(list, 1))->line - 1)));
     clock.advance(program->configRecord->focusTime);
     EXPECT_EQ(document->getLineStyle(imgLine), 2);
-    EXPECT_EQ(lineColor(form->activeEdit, imgLine), Yellow);
+    const QColor after = lineColor(form->activeEdit, imgLine);
+    EXPECT_TRUE(yellowish(after)) << after.name().toStdString();
 }
 
 TEST_F(Navigation, AClickOnAnErrorsRowJumpsThere)
