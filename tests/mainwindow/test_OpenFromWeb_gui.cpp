@@ -158,9 +158,13 @@ TEST_F(OpenFromWeb, APageOpensInATabNamedByItsAddressAndF6ValidatesIt)
     EXPECT_EQ(KyWide::toUtf8(name.c_str()), KyWide::toUtf8(server.url("/start#top"))) << "named by its address";
     EXPECT_TRUE(boxes().empty());
 
+    // The key is a window shortcut: it reaches the command once the window is active (on a loaded
+    // machine that can come after the open).
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     form->activeEdit->setFocus();
     QTest::keyClick(static_cast<QWidget*>(form->activeEdit), Qt::Key_F6);
-    EXPECT_GE(page->results, 0) << "F6 validated the fetched page";
+    EXPECT_TRUE(mwtest::runUntil([&] { return page->results >= 0; }, 10000)) << "F6 validated the fetched page";
 }
 
 TEST_F(OpenFromWeb, FailuresAndBinaryAnswersOpenNothing)
