@@ -34,7 +34,6 @@ int32_t systemColor(int32_t color) { return prg ? prg->getSystemColor(color) : c
 
 // clWindow as a class-library system colour value.
 constexpr int32_t clWindow = static_cast<int32_t>(0xFF000005u);
-constexpr int32_t clBtnFace = static_cast<int32_t>(0xFF00000Fu);
 
 int64_t resultInteger(int64_t results, int32_t id)
 {
