@@ -67,6 +67,13 @@ protected:
         r.url = url;
         return r;
     }
+    // The fetch, with the request's lines as the client logs them going out.
+    static KyHttp::Response fetchLogged(const KyHttp::Request& r, std::vector<std::string>& logged)
+    {
+        KyHttp::Events events;
+        events.requestLine = [&logged](const std::string& line) { logged.push_back(line); };
+        return KyHttp::fetch(r, events);
+    }
 
     fs::path folder;
 };
@@ -593,9 +600,7 @@ TEST_F(HttpClient, TheRequestLineAndAgentAreTheOnesChosen)
         r.http10 = row.http10;
         r.headers = {{"User-Agent", row.agent}};
         std::vector<std::string> logged;
-        KyHttp::Events events;
-        events.requestLine = [&logged](const std::string& line) { logged.push_back(line); };
-        const KyHttp::Response got = KyHttp::fetch(r, events);
+        const KyHttp::Response got = fetchLogged(r, logged);
         ASSERT_EQ(got.error, KyHttp::Error::None) << u8(got.errorText);
         const std::string head = server.heads().back();
         EXPECT_EQ(head.substr(0, head.find("\r\n")), row.line);
@@ -659,9 +664,7 @@ TEST_F(HttpClient, TheRequestIsLoggedAsItGoesOut)
         KyHttp::Request r = get(server.url("/page.html?q=1"));
         r.headers = {{"User-Agent", agent}, {"Accept-Language", "en-gb"}};
         std::vector<std::string> logged;
-        KyHttp::Events events;
-        events.requestLine = [&logged](const std::string& line) { logged.push_back(line); };
-        const KyHttp::Response got = KyHttp::fetch(r, events);
+        const KyHttp::Response got = fetchLogged(r, logged);
         ASSERT_EQ(got.error, KyHttp::Error::None) << u8(got.errorText);
         const std::string head = server.heads().back();
         std::vector<std::string> sent;
