@@ -172,19 +172,6 @@ std::u16string pathScope(const std::u16string& url, bool root)
     return path.substr(0, path.rfind(u'/') + 1);
 }
 
-int socketError(const KyHttp::Response& answer)
-{
-    switch (answer.error) {
-    case KyHttp::Error::None: return 0;
-    case KyHttp::Error::Aborted:
-    case KyHttp::Error::Timeout: return 10053;     // connection aborted
-    case KyHttp::Error::HostNotFound: return 11001;
-    case KyHttp::Error::Connection: return 10061;  // refused or reset
-    case KyHttp::Error::Tls: return 10054;
-    default: return 1;
-    }
-}
-
 int classifyContentType(const std::u16string& contentType, const std::u16string& url)
 {
     const std::u16string type = lower(contentType);
@@ -476,7 +463,7 @@ void BatchWizardJobClass::initiateHTTPDownloads()
                 });
             };
             // The user gave these credentials for this address; the client keeps them to its origin.
-            events.allowPlainCredentials = [](const std::u16string&) { return true; };
+            events.allowPlainCredentials = [](const std::u16string&, std::function<void(bool)> answer) { answer(true); };
             return events;
         }(), [run, record](const KyHttp::Response& answer) {
             run->guarded([&] {

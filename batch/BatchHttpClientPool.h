@@ -133,8 +133,6 @@ namespace KyBatchHttp {
 // The URL's folder ("scheme://host/dir/"), or with root its site ("scheme://host/"); empty for a
 // text that is no http or https address.
 std::u16string pathScope(const std::u16string& url, bool root);
-// The socket error number a failed exchange reports (0: an answer arrived).
-int socketError(const KyHttp::Response& answer);
 // Whether a Content-Type (case-insensitive, parameters ignored) asks for CSS (1), JavaScript (2) or
 // neither (0); text/plain counts as CSS for an address whose extension begins with "css".
 int classifyContentType(const std::u16string& contentType, const std::u16string& url);

@@ -109,17 +109,17 @@ void BatchWizTargetClass::HttpCliRequestDone(KyHttpArrayClass& record, const KyH
             record.requestFlags |= KyHttpArrayClass::RequestTimedOut;
             record.elapsedSeconds = record.getSecondsSinceStart();
         }
-        const int error = KyBatchHttp::socketError(answer);
+        const bool error = answer.error != KyHttp::Error::None;
         const bool timedOut = record.requestFlags & KyHttpArrayClass::RequestTimedOut;
         // The temporary file of a failed answer's body goes with it.
         BatchHttpBody failedBody;
-        if (timedOut || error != 0 || answer.status > 399 || answer.status == 301) failedBody.file = answer.bodyFile;
+        if (timedOut || error || answer.status > 399 || answer.status == 301) failedBody.file = answer.bodyFile;
         if (timedOut) {
             StrStore message(u"A timeout occurred (in ");
             message << KyWide::format(u"%.1fs", record.elapsedSeconds).c_str() << u") for the request \""
                     << record.url << u"\".";
             HttpCliRequestDone_RetryCheck(record, answer, message);
-        } else if (error != 0 || answer.status > 399 || answer.status == 301) {
+        } else if (error || answer.status > 399 || answer.status == 301) {
             if (!(flags2 & Flag2HandledByDownload)) {
                 StrStore message(u"An error occurred for the request \"");
                 message << record.getCurrentLocation() << u"\"";
@@ -187,13 +187,14 @@ void BatchWizTargetClass::HttpCliRequestDone_RetryCheck(KyHttpArrayClass& record
         for (size_t at = reason.find(from); at != std::u16string::npos; at = reason.find(from, at))
             reason.replace(at, from.size(), u"Connection aborted due to timeout");
     }
-    const int error = KyBatchHttp::socketError(answer);
+    // The error is libcurl's result (0: an answer arrived), with its text.
     message << u" Failed Count: " << StrStore(static_cast<unsigned long long>(tryCount)) << u", Error: "
-            << StrStore(error) << u", Status: " << StrStore(answer.status) << u", Reason: " << reason.c_str() << u".";
-    std::u16string lowered = reason;
-    for (char16_t& c : lowered) c = KyWide::toLower(c);
-    const bool transient = error == 10048 || error == 10053 || answer.status == 500
-                           || lowered.find(u"connection timed out") != std::u16string::npos || timedOut;
+            << StrStore(answer.result);
+    if (!answer.resultText.empty()) message << u" (" << answer.resultText.c_str() << u")";
+    message << u", Status: " << StrStore(answer.status) << u", Reason: " << reason.c_str() << u".";
+    // Tried again: what a second try may mend (libcurl's time-outs, aborts, dropped connections),
+    // a server's 500, and the run's own time-out.
+    const bool transient = KyHttp::transient(answer) || answer.status == 500 || timedOut;
     const bool stopping = record.requestFlags & KyHttpArrayClass::RequestAborted;
     if (tryCount < BatchHttpRun::MaxHttpTries && transient && !stopping) {
         message << u" Will retry up to " << StrStore(static_cast<int>(BatchHttpRun::MaxHttpTries)) << u" times.";

@@ -27,6 +27,60 @@
 
 namespace {
 
+// Where a case-insensitive ASCII tag start (such as "<head") begins in bytes, from at: followed by
+// a blank, "/" or ">"; npos when none.
+size_t findTag(const std::string& bytes, std::string_view tag, size_t at = 0)
+{
+    for (; at + tag.size() <= bytes.size(); ++at) {
+        if (KyWide::nicmpA(bytes.data() + at, tag.data(), tag.size()) != 0) continue;
+        const char next = at + tag.size() < bytes.size() ? bytes[at + tag.size()] : '\0';
+        if (next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '\f')
+            return at;
+    }
+    return std::string::npos;
+}
+
+// The preview copy of a page fetched from the web is read by the browser from a temporary folder:
+// a <base href> of the page's own address makes its relative style sheets, images and links
+// resolve where the page came from, as they do in the Links sheet. A page with a <base> of its own
+// keeps it; a copy in an encoding that is not ASCII-compatible is left as it is.
+void addWebBase(const std::u16string& copy, const std::u16string& address, codepage_t cp)
+{
+    if (cp == 1200 || cp == 1201 || cp == 12000 || cp == 12001) return;
+    const bool web = KyWide::nicmp(address.c_str(), u"http://", 7) == 0 || KyWide::nicmp(address.c_str(), u"https://", 8) == 0;
+    if (!web) return;
+    std::string bytes;
+    if (!KyFile::readPrefix(copy.c_str(), u"rb", 256u << 20, bytes)) return;
+    if (findTag(bytes, "<base") != std::string::npos) return;
+    std::string href;
+    for (char c : KyWide::toUtf8(address)) {
+        if (c == '&') href += "&amp;";
+        else if (c == '"') href += "&quot;";
+        else if (c == '<') href += "&lt;";
+        else if (c == '>') href += "&gt;";
+        else href += c;
+    }
+    size_t at = 0;
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) at = 3;
+    for (std::string_view tag : {"<head", "<html"}) {
+        const size_t start = findTag(bytes, tag);
+        if (start == std::string::npos) continue;
+        const size_t end = bytes.find('>', start);
+        if (end != std::string::npos) at = end + 1;
+        break;
+    }
+    if (at <= 3) {
+        const size_t doctype = findTag(bytes, "<!doctype");
+        const size_t end = doctype == std::string::npos ? std::string::npos : bytes.find('>', doctype);
+        if (end != std::string::npos) at = end + 1;
+    }
+    bytes.insert(at, "<base href=\"" + href + "\">");
+    std::FILE* out = KyFile::open(copy.c_str(), u"wb");
+    if (!out) return;
+    KyFile::write(out, bytes.data(), bytes.size());
+    KyFile::close(out);
+}
+
 // The declaration search of the guessers reads the bytes as HTML.
 constexpr int GuessAsHtml = 1;
 
@@ -451,6 +505,10 @@ int fileinfoclass::saveToFileEx(const char16_t* fileName, codepage_t cp, bool by
             KySaveToFile(editDoc, target.c_str(), cp, byteOrderMark, nullptr);
         else
             KySaveToFile(editDoc, target.c_str(), KyCodePage::CP_UTF8, true, nullptr);
+        if ((flags & SavePreviewCopy) && webOrigin) {
+            const bool redirected = (webOrigin->flags & fileinfoextraclass::FlagRedirected) && webOrigin->redirectLocation.getLength() > 0;
+            addWebBase(target, redirected ? webOrigin->redirectLocation.c_str() : webOrigin->url.c_str(), cp);
+        }
         return 0;
     }
     if (cp >= 0) {

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
 
 constexpr const char16_t* FailedCaption = u"Quillmark: Open From The Web Failed";
@@ -58,7 +60,8 @@ struct fileinfoextraclass::FetchRun {
     KyHttp::Transfer transfer;
     KyHttp::Response answer;
     QPointer<TUpdateCheckForm> window;
-    bool plainAnswered = false;
+    // Lives as long as this fetch of the record: a late answer to a question finds it gone.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 void fileinfoextraclass::FetchRunDeleter::operator()(FetchRun* fetch) const
@@ -195,17 +198,26 @@ int fileinfoextraclass::openFromWeb()
             QXESetCookie(text(cookie).c_str(), address.c_str());
         }
     };
-    events.allowPlainCredentials = [this](const std::u16string& origin) {
-        const std::u16string question = u"The server " + origin
-                                        + u" asks for the user name and password over plain http, where anyone "
-                                          u"on the way can read them.\n\nSend them anyway?";
-        QWidget* owner = getProgressForm() ? static_cast<QWidget*>(getProgressForm()) : mainOwner();
-        const bool yes = KyTaskDialogMBW(owner, question.c_str(), u"Quillmark: Send Password?",
-                                         MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND,
-                                         u"Send the password unencrypted?")
-                         == IDYES;
-        addProgressLine(yes ? u"Note> Credentials sent over plain http." : u"Note> Credentials not sent over plain http.");
-        return yes;
+    // The exchange waits while the question is open; the question is put from the event loop, and
+    // its answer reaches this record only while it lives (a Cancel of the progress window ends the
+    // fetch and may delete the record meanwhile).
+    events.allowPlainCredentials = [this, living = std::weak_ptr<bool>(run->alive)](
+                                       const std::u16string& origin, std::function<void(bool)> answer) {
+        QTimer::singleShot(0, [this, living, origin, answer] {
+            if (living.expired()) return;
+            const std::u16string question = u"The server " + origin
+                                            + u" asks for the user name and password over plain http, where anyone "
+                                              u"on the way can read them.\n\nSend them anyway?";
+            QWidget* owner = getProgressForm() ? static_cast<QWidget*>(getProgressForm()) : mainOwner();
+            const bool yes = KyTaskDialogMBW(owner, question.c_str(), u"Quillmark: Send Password?",
+                                             MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND,
+                                             u"Send the password unencrypted?")
+                             == IDYES;
+            if (living.expired()) return;
+            addProgressLine(yes ? u"Note> Credentials sent over plain http."
+                                : u"Note> Credentials not sent over plain http.");
+            answer(yes);
+        });
     };
 
     const std::u16string proxy = KyHttp::proxyFor(request.url);

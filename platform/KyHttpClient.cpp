@@ -1,29 +1,28 @@
-// KyHttp: the HTTP client: our own HTTP/1.x exchange over Qt Network's sockets.
+// KyHttp: the HTTP client on libcurl's multi interface, driven by Qt's event loop.
 #include "KyHttpClient.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QRandomGenerator>
 #include <QEventLoop>
-#include <QNetworkProxy>
-#include <QNetworkProxyFactory>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslError>
-#include <QSslSocket>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
 
+#include <curl/curl.h>
+
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <zlib.h>
 
-#include "KyHttpExchange.h"
+#include "KyDynLib.h"
 #include "KyPath.h"
 #include "KyTempFiles.h"
 
@@ -31,8 +30,53 @@ namespace KyHttp {
 
 namespace {
 
+// ---- libcurl, bound on first use ----
+
+struct Curl {
+    decltype(&curl_global_init) globalInit;
+    decltype(&curl_version_info) versionInfo;
+    decltype(&curl_easy_init) easyInit;
+    decltype(&curl_easy_cleanup) easyCleanup;
+    decltype(&curl_easy_setopt) easySetopt;
+    decltype(&curl_easy_getinfo) easyGetinfo;
+    decltype(&curl_easy_strerror) easyStrerror;
+    decltype(&curl_multi_init) multiInit;
+    decltype(&curl_multi_cleanup) multiCleanup;
+    decltype(&curl_multi_setopt) multiSetopt;
+    decltype(&curl_multi_add_handle) multiAdd;
+    decltype(&curl_multi_remove_handle) multiRemove;
+    decltype(&curl_multi_socket_action) multiSocketAction;
+    decltype(&curl_multi_info_read) multiInfoRead;
+    decltype(&curl_slist_append) slistAppend;
+    decltype(&curl_slist_free_all) slistFreeAll;
+};
+
+const Curl* curlApi()
+{
+    static KyLazyTable<Curl> library("libcurl.so.4", [](KyLazyLib& lib, Curl& api) {
+        const bool bound =
+            KY_LAZY_BIND(lib, api.globalInit, curl_global_init) && KY_LAZY_BIND(lib, api.versionInfo, curl_version_info)
+            && KY_LAZY_BIND(lib, api.easyInit, curl_easy_init) && KY_LAZY_BIND(lib, api.easyCleanup, curl_easy_cleanup)
+            && KY_LAZY_BIND(lib, api.easySetopt, curl_easy_setopt)
+            && KY_LAZY_BIND(lib, api.easyGetinfo, curl_easy_getinfo)
+            && KY_LAZY_BIND(lib, api.easyStrerror, curl_easy_strerror)
+            && KY_LAZY_BIND(lib, api.multiInit, curl_multi_init)
+            && KY_LAZY_BIND(lib, api.multiCleanup, curl_multi_cleanup)
+            && KY_LAZY_BIND(lib, api.multiSetopt, curl_multi_setopt)
+            && KY_LAZY_BIND(lib, api.multiAdd, curl_multi_add_handle)
+            && KY_LAZY_BIND(lib, api.multiRemove, curl_multi_remove_handle)
+            && KY_LAZY_BIND(lib, api.multiSocketAction, curl_multi_socket_action)
+            && KY_LAZY_BIND(lib, api.multiInfoRead, curl_multi_info_read)
+            && KY_LAZY_BIND(lib, api.slistAppend, curl_slist_append)
+            && KY_LAZY_BIND(lib, api.slistFreeAll, curl_slist_free_all);
+        // Once, before any handle; libcurl's global state is left to the process's end.
+        return bound && api.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    });
+    return library.get();
+}
+
 std::mutex extraLock;
-QList<QSslCertificate> extraCertificates;
+std::string extraCertificates;  // PEM
 
 QString qs(std::u16string_view text)
 {
@@ -44,16 +88,39 @@ std::u16string u16(const QString& text)
     return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
 }
 
+std::u16string latin(std::string_view bytes)
+{
+    return u16(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string lowered(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = lowerAscii(c);
+    return out;
+}
+
 bool sameNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
     return true;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
 }
 
 bool isRedirect(int status)
@@ -61,21 +128,25 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// How far a socket may read ahead of the body taken: beyond it, it stops reading the connection.
-constexpr qint64 ReadAhead = 1024 * 1024;
-
 // The most Set-Cookie headers of one answer reported.
 constexpr int CookiesPerAnswer = 50;
+
+// The bounds of one answer's head (libcurl has its own besides).
+constexpr size_t HeadLimit = 8u << 20;
+constexpr size_t HeadLines = 100000;
 
 // A compressed body may unpack to this much before its ratio is judged; past it, one that unpacks
 // to more than PackRatio times its packed size is refused as a bomb.
 constexpr uint64_t UnpackFreely = 10u << 20;
 constexpr uint64_t PackRatio = 100;
+// The most encodings of one answer unpacked in a row.
+constexpr size_t EncodingChain = 4;
 
 std::u16string megabytes(uint64_t bytes)
 {
     const uint64_t tenths = (bytes * 10 + (1 << 19)) >> 20;
-    return u16(QString::number(tenths / 10) + (tenths % 10 ? QStringLiteral(".") + QString::number(tenths % 10) : QString())
+    return u16(QString::number(tenths / 10)
+               + (tenths % 10 ? QStringLiteral(".") + QString::number(tenths % 10) : QString())
                + QStringLiteral(" MB"));
 }
 
@@ -93,52 +164,6 @@ std::string oneLine(const std::string& text)
     return out;
 }
 
-// The Basic credentials of user and password (UTF-8), base64-encoded.
-std::string basic(const std::u16string& user, const std::u16string& password)
-{
-    return (qs(user) + QStringLiteral(":") + qs(password)).toUtf8().toBase64().toStdString();
-}
-
-// The parameters of an authentication challenge ("Digest realm=\"r\", nonce=...") by their lower-case
-// names; the scheme itself under "".
-std::map<std::string, std::string> challengeOf(const std::string& value)
-{
-    std::map<std::string, std::string> out;
-    size_t at = 0;
-    auto blank = [&value](size_t i) { return i < value.size() && (value[i] == ' ' || value[i] == '\t' || value[i] == ','); };
-    while (blank(at)) ++at;
-    const size_t schemeEnd = std::min(value.find(' ', at), value.size());
-    out[""] = QByteArray::fromStdString(value.substr(at, schemeEnd - at)).toLower().toStdString();
-    at = schemeEnd;
-    while (at < value.size()) {
-        while (blank(at)) ++at;
-        const size_t eq = value.find('=', at);
-        if (eq == std::string::npos) break;
-        std::string name = QByteArray::fromStdString(value.substr(at, eq - at)).trimmed().toLower().toStdString();
-        at = eq + 1;
-        while (at < value.size() && value[at] == ' ') ++at;
-        std::string word;
-        if (at < value.size() && value[at] == '"') {
-            for (++at; at < value.size() && value[at] != '"'; ++at) {
-                if (value[at] == '\\' && at + 1 < value.size()) ++at;
-                word += value[at];
-            }
-            ++at;
-        } else {
-            const size_t end = std::min(value.find(',', at), value.size());
-            word = QByteArray::fromStdString(value.substr(at, end - at)).trimmed().toStdString();
-            at = end;
-        }
-        out[name] = word;
-    }
-    return out;
-}
-
-std::string hexDigest(QCryptographicHash::Algorithm algorithm, const std::string& text)
-{
-    return QCryptographicHash::hash(QByteArray::fromStdString(text), algorithm).toHex().toStdString();
-}
-
 // A status as three digits ("000", "099"), as a status line gives it.
 std::string threeDigits(int code)
 {
@@ -152,10 +177,26 @@ QString originText(const QUrl& url)
     return scheme + QStringLiteral("://") + url.host().toLower() + QStringLiteral(":") + QString::number(port);
 }
 
-void useSystemProxies()
+// The authentication schemes a 401's WWW-Authenticate headers offer that the client answers
+// (several may share one header: "Basic realm="r", Digest realm="r", nonce="n"").
+bool offersKnownScheme(const std::vector<Header>& headers)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { QNetworkProxyFactory::setUseSystemConfiguration(true); });
+    for (const Header& h : headers) {
+        if (!sameNoCase(h.name, "WWW-Authenticate")) continue;
+        const std::string value = lowered(h.value);
+        for (const char* scheme : {"basic", "digest", "ntlm", "negotiate"}) {
+            const size_t length = std::strlen(scheme);
+            for (size_t at = value.find(scheme); at != std::string::npos; at = value.find(scheme, at + 1)) {
+                size_t before = at;
+                while (before > 0 && value[before - 1] == ' ')
+                    --before;
+                const bool starts = before == 0 || value[before - 1] == ',';
+                const bool ends = at + length == value.size() || value[at + length] == ' ' || value[at + length] == ',';
+                if (starts && ends) return true;
+            }
+        }
+    }
+    return false;
 }
 
 // The body file: opened without following a link; a missing file is created with mode 0600.
@@ -187,6 +228,39 @@ bool writeAll(int fd, const char* data, size_t size)
     return true;
 }
 
+// The proxy libcurl takes from the environment for a scheme and host ("" for none), as it reads
+// it: http_proxy (lower case only) or https_proxy, else all_proxy, unless no_proxy names the host.
+std::string environmentProxy(const std::string& scheme, const std::string& host)
+{
+    auto env = [](const char* name) -> std::string {
+        const char* value = std::getenv(name);
+        return value ? value : "";
+    };
+    std::string noProxy = env("no_proxy");
+    if (noProxy.empty()) noProxy = env("NO_PROXY");
+    if (!noProxy.empty()) {
+        const std::string name = lowered(host);
+        size_t at = 0;
+        while (at <= noProxy.size()) {
+            const size_t end = std::min(noProxy.find(',', at), noProxy.size());
+            std::string entry = lowered(trimmed(std::string_view(noProxy).substr(at, end - at)));
+            at = end + 1;
+            if (entry == "*") return {};
+            if (!entry.empty() && entry.front() == '.') entry.erase(0, 1);
+            if (entry.empty()) continue;
+            if (name == entry
+                || (name.size() > entry.size() && name.compare(name.size() - entry.size(), entry.size(), entry) == 0
+                    && name[name.size() - entry.size() - 1] == '.'))
+                return {};
+        }
+    }
+    std::string proxy = scheme == "https" ? env("https_proxy") : env("http_proxy");
+    if (proxy.empty() && scheme == "https") proxy = env("HTTPS_PROXY");
+    if (proxy.empty()) proxy = env("all_proxy");
+    if (proxy.empty()) proxy = env("ALL_PROXY");
+    return proxy;
+}
+
 }  // namespace
 
 const std::string* Response::header(std::string_view name) const
@@ -201,7 +275,8 @@ std::string redactedHeaderLine(std::string_view line)
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos) return std::string(line);
     std::string_view name = line.substr(0, colon);
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
     for (std::string_view secret : {"Authorization", "Proxy-Authorization", "Cookie", "Set-Cookie"})
         if (sameNoCase(name, secret)) return std::string(line.substr(0, colon)) + ": [redacted]";
     return std::string(line);
@@ -211,38 +286,82 @@ std::u16string originOf(std::u16string_view url)
 {
     const QUrl parsed(qs(url));
     const QString scheme = parsed.scheme().toLower();
-    if (!parsed.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || parsed.host().isEmpty()) return {};
+    if (!parsed.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || parsed.host().isEmpty())
+        return {};
     return u16(originText(parsed));
 }
 
 std::u16string proxyFor(std::u16string_view url)
 {
-    useSystemProxies();
-    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(QUrl(qs(url))));
-    if (proxies.isEmpty() || proxies.first().type() == QNetworkProxy::NoProxy || proxies.first().hostName().isEmpty())
-        return {};
-    return u16(proxies.first().hostName() + QStringLiteral(":") + QString::number(proxies.first().port()));
+    const QUrl parsed(qs(url));
+    const std::string proxy =
+        environmentProxy(parsed.scheme().toLower().toStdString(), parsed.host(QUrl::FullyEncoded).toStdString());
+    if (proxy.empty()) return {};
+    const QUrl address(QString::fromStdString(proxy.find("://") == std::string::npos ? "http://" + proxy : proxy));
+    if (address.host().isEmpty()) return {};
+    const QString scheme = address.scheme().toLower();
+    const int port = address.port(scheme == QLatin1String("https")            ? 443
+                                  : scheme.startsWith(QLatin1String("socks")) ? 1080
+                                                                              : 1080);
+    return u16(address.host() + QStringLiteral(":") + QString::number(port));
 }
 
 bool tlsAvailable()
 {
-    return QSslSocket::supportsSsl();
+    const Curl* api = curlApi();
+    if (!api) return false;
+    const curl_version_info_data* info = api->versionInfo(CURLVERSION_NOW);
+    return info && (info->features & CURL_VERSION_SSL);
+}
+
+bool transient(const Response& answer)
+{
+    // A malformed or refused answer stays so however often it is asked for.
+    if (answer.error != Error::Timeout && answer.error != Error::Aborted && answer.error != Error::Connection)
+        return false;
+    switch (answer.result) {
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_ABORTED_BY_CALLBACK:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_INTERFACE_FAILED:  // a local address in use
+        return true;
+    default: return false;
+    }
 }
 
 void trustExtraCertificatesForTests(const std::string& pem)
 {
     std::lock_guard<std::mutex> hold(extraLock);
-    extraCertificates += QSslCertificate::fromData(QByteArray(pem.data(), static_cast<qsizetype>(pem.size())));
+    extraCertificates += pem;
+    if (!extraCertificates.empty() && extraCertificates.back() != '\n') extraCertificates += '\n';
 }
 
 // ---- one exchange ----
 
 struct Transfer::Impl {
-    // One connection per hop, closed when its answer has been read (or the exchange given up).
-    std::unique_ptr<QSslSocket> socket;
-    AnswerReader reader{AnswerReader::Sink{}};
-    QTimer watch;
+    // The unpacking of one Content-Encoding of the answer, under the client's own bounds.
+    struct Unpacker {
+        z_stream stream{};
+        bool ended = false;
+        ~Unpacker() { inflateEnd(&stream); }
+    };
+
+    const Curl* api = nullptr;
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    std::map<curl_socket_t, std::pair<std::unique_ptr<QSocketNotifier>, std::unique_ptr<QSocketNotifier>>> notifiers;
+    std::vector<std::unique_ptr<QSocketNotifier>> retired;  // deleted once no signal of theirs runs
+    QTimer curlTimer;                                       // libcurl's own time-outs
+    QTimer watch;                                           // the client's limits and the cancel flag
     bool wired = false;
+    bool driving = false;  // inside libcurl
+    int inDrive = 0;       // drive()s running, the caller's events included
+
     Request request;
     Events events;
     std::function<void(const Response&)> done;
@@ -251,60 +370,159 @@ struct Transfer::Impl {
     QString origin;  // of the request's url: the only one credentials go to
     std::string method;
     std::string body;
+    std::string target;  // this hop's address as sent
     int fd = -1;
     std::u16string spillFile;  // the temporary file a large body moved into; ours until handed over
     int hops = 0;
-    // The unpacking of a gzip or deflate body, under the client's own bounds.
-    z_stream inflater{};
-    bool inflating = false;
-    bool inflated = false;  // the compressed stream has ended
-    uint64_t packedBytes = 0;
     bool active = false;
-    bool hopIsRedirect = false;
-    bool hopIsRetry = false;  // a 401 answered with the credentials on the next hop
-    bool hopEnded = false;    // the answer of this hop has been read as far as needed
+    bool waiting = false;  // for the answer to allowPlainCredentials
+
+    // This hop.
+    enum class HopEnd { Read, Redirect, AskCredentials };
+    HopEnd hopEnd = HopEnd::Read;
+    bool credentialsHere = false;  // offered on this hop
+    bool hopFinished = false;
+    CURLcode hopResult = CURLE_OK;
+    Error stopError = Error::None;  // set inside a callback: the hop ends with it
+    std::u16string stopText;
     bool plainAsked = false;
     bool plainAllowed = false;
-    bool offerCredentials = false;  // on this hop
-    // The server's Digest challenge answered with the credentials; empty: Basic.
-    std::map<std::string, std::string> digest;
-    unsigned digestCount = 0;
-    bool offeredHere = false;       // to this hop's address already: a second 401 stands
-    bool viaProxy = false;          // plain http through an HTTP proxy: the full address is the target
-    QNetworkProxy proxy;
+
+    // The current answer of this hop (a hop may read several: 1xx, libcurl's own 401 before the
+    // credentials).
+    int status = 0;
+    size_t headBytes = 0, headLines = 0;
     int cookies = 0, cookiesLeftOut = 0;
+    int64_t announced = -1;
+    bool headDone = false;
+    uint64_t rawBytes = 0;  // body bytes off the connection (framing taken off, still packed)
+    std::vector<std::unique_ptr<Unpacker>> unpackers;  // in the order they unpack
+    std::u16string unknownEncoding;                    // an encoding the client cannot unpack
+    uint64_t packedBytes = 0;
+
+    // Events for the caller, delivered from the event loop once libcurl has returned.
+    std::vector<std::function<void()>> queued;
+    bool progressQueued = false;
+    uint64_t progressBytes = 0;
+
     std::chrono::steady_clock::time_point started, lastMove;
+    uint64_t waitedMs = 0;  // the time spent waiting for allowPlainCredentials, not counted
     const std::atomic<bool>* cancel = nullptr;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
-    Impl()
-    {
-        AnswerReader::Sink sink;
-        sink.status = [this](const std::string& version, int code, const std::string& reason) { statusArrived(version, code, reason); };
-        sink.header = [this](const std::string& name, const std::string& value) { headerArrived(name, value); };
-        sink.headEnd = [this] { headEnded(); };
-        sink.body = [this](const char* data, size_t size) { bodyArrived(data, size); };
-        reader = AnswerReader(std::move(sink));
-    }
-
     ~Impl()
     {
-        if (socket) {
-            socket->disconnect();
-            socket->abort();
-            socket.reset();
-        }
+        endHop();
+        if (multi) api->multiCleanup(multi);
         closeFile();
         dropSpill();
-        endInflate();
     }
 
-    void endInflate()
+    void wire()
     {
-        if (inflating) inflateEnd(&inflater);
-        inflating = inflated = false;
-        packedBytes = 0;
+        if (wired) return;
+        wired = true;
+        curlTimer.setSingleShot(true);
+        QObject::connect(&curlTimer, &QTimer::timeout, &curlTimer, [this] { drive(CURL_SOCKET_TIMEOUT, 0); });
+        watch.setInterval(50);
+        QObject::connect(&watch, &QTimer::timeout, &watch, [this] { tick(); });
     }
+
+    // ---- libcurl's sockets and timer on the event loop ----
+
+    static int socketCallback(CURL*, curl_socket_t socket, int what, void* self, void*)
+    {
+        static_cast<Impl*>(self)->watchSocket(socket, what);
+        return 0;
+    }
+
+    static int timerCallback(CURLM*, long timeoutMs, void* self)
+    {
+        Impl& d = *static_cast<Impl*>(self);
+        if (timeoutMs < 0)
+            d.curlTimer.stop();
+        else
+            d.curlTimer.start(static_cast<int>(std::min<long>(timeoutMs, 24L * 3600 * 1000)));
+        return 0;
+    }
+
+    void watchSocket(curl_socket_t socket, int what)
+    {
+        auto& pair = notifiers[socket];
+        auto setOne = [&](std::unique_ptr<QSocketNotifier>& notifier, QSocketNotifier::Type type, bool on, int flag) {
+            if (!on) {
+                if (notifier) {
+                    notifier->setEnabled(false);
+                    retired.push_back(std::move(notifier));
+                }
+                return;
+            }
+            if (notifier) return notifier->setEnabled(true);
+            notifier = std::make_unique<QSocketNotifier>(static_cast<qintptr>(socket), type);
+            QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
+                             [this, socket, flag] { drive(socket, flag); });
+        };
+        const bool reading = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
+        const bool writing = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
+        setOne(pair.first, QSocketNotifier::Read, what != CURL_POLL_REMOVE && reading, CURL_CSELECT_IN);
+        setOne(pair.second, QSocketNotifier::Write, what != CURL_POLL_REMOVE && writing, CURL_CSELECT_OUT);
+        if (what == CURL_POLL_REMOVE) notifiers.erase(socket);
+    }
+
+    // libcurl's work for a socket (or its timer), then the caller's events, then the hop's end.
+    void drive(curl_socket_t socket, int flags)
+    {
+        if (driving || !multi) return;
+        std::weak_ptr<bool> living = alive;
+        driving = true;
+        ++inDrive;
+        int running = 0;
+        api->multiSocketAction(multi, socket, flags, &running);
+        int left = 0;
+        while (CURLMsg* message = api->multiInfoRead(multi, &left))
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+                hopFinished = true;
+                hopResult = message->data.result;
+            }
+        driving = false;
+        if (!retired.empty()) dropRetired();
+        deliver();
+        if (living.expired()) return;
+        --inDrive;
+        if (active && hopFinished) hopEnded();
+    }
+
+    // Notifiers libcurl no longer watches go from the event loop, once none of their signals runs.
+    void dropRetired()
+    {
+        QTimer::singleShot(0, &watch, [this] {
+            if (inDrive > 0) return dropRetired();
+            retired.clear();
+        });
+    }
+
+    void post(std::function<void()> event) { queued.push_back(std::move(event)); }
+
+    void deliver()
+    {
+        std::weak_ptr<bool> living = alive;
+        if (progressQueued) {
+            progressQueued = false;
+            const uint64_t bytes = progressBytes;
+            const int64_t total = announced;
+            post([this, bytes, total] {
+                if (events.progress) events.progress(bytes, total);
+            });
+        }
+        std::vector<std::function<void()>> now;
+        now.swap(queued);
+        for (auto& event : now) {
+            event();
+            if (living.expired()) return;
+        }
+    }
+
+    // ---- a hop ----
 
     void dropSpill()
     {
@@ -333,416 +551,628 @@ struct Transfer::Impl {
         fd = -1;
     }
 
-    // Closes the hop's connection at once. The socket object goes later, from the event loop: this
-    // may run inside one of its own signals.
-    void dropSocket()
+    // The body kept so far is dropped: a new answer (or hop) starts.
+    bool emptyBody()
     {
-        if (!socket) return;
-        socket->disconnect();
-        socket->abort();
-        socket.release()->deleteLater();
+        response.body.clear();
+        response.bodyBytes = 0;
+        if (fd >= 0 && (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)) return false;
+        return true;
+    }
+
+    void endHop()
+    {
+        if (easy) {
+            if (multi) api->multiRemove(multi, easy);
+            api->easyCleanup(easy);
+            easy = nullptr;
+        }
+        if (headerList) api->slistFreeAll(headerList);
+        headerList = nullptr;
+        for (auto& [socket, pair] : notifiers) {
+            for (auto* notifier : {&pair.first, &pair.second})
+                if (*notifier) {
+                    (*notifier)->setEnabled(false);
+                    retired.push_back(std::move(*notifier));
+                }
+        }
+        notifiers.clear();
+        curlTimer.stop();
+    }
+
+    void startAnswer()
+    {
+        status = 0;
+        headBytes = headLines = 0;
+        cookies = cookiesLeftOut = 0;
+        announced = -1;
+        headDone = false;
+        rawBytes = 0;
+        packedBytes = 0;
+        unpackers.clear();
+        unknownEncoding.clear();
+        response.headers.clear();
+        response.status = 0;
+        response.reason.clear();
+        response.version.clear();
+    }
+
+    // Whole numbers go to libcurl as the long it reads; pointers as they are.
+    template <typename Value>
+    void set(CURLoption option, Value value)
+    {
+        if constexpr (std::is_integral_v<Value> || std::is_enum_v<Value>)
+            api->easySetopt(easy, option, static_cast<long>(value));
+        else
+            api->easySetopt(easy, option, value);
     }
 
     void sendHop()
     {
-        dropSocket();
-        hopIsRedirect = hopIsRetry = hopEnded = false;
-        reader.reset(method == "HEAD");
+        endHop();
+        hopEnd = HopEnd::Read;
+        hopFinished = false;
+        hopResult = CURLE_OK;
+        stopError = Error::None;
+        stopText.clear();
+        errorBuffer[0] = 0;
+        startAnswer();
         lastMove = std::chrono::steady_clock::now();
         const bool tls = current.scheme().toLower() == QLatin1String("https");
-        const QString host = current.host(QUrl::FullyEncoded);
-        const int port = current.port(tls ? 443 : 80);
-
-        // The system's proxy for this address: plain http goes to an HTTP proxy with the full
-        // address; https and SOCKS go through the socket's tunnel.
-        viaProxy = false;
-        proxy = QNetworkProxy(QNetworkProxy::NoProxy);
-        const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(current));
-        if (!proxies.isEmpty() && !proxies.first().hostName().isEmpty()) {
-            const QNetworkProxy& first = proxies.first();
-            if (first.type() == QNetworkProxy::HttpProxy || first.type() == QNetworkProxy::HttpCachingProxy) {
-                proxy = first;
-                proxy.setType(QNetworkProxy::HttpProxy);
-                viaProxy = !tls;
-            } else if (first.type() == QNetworkProxy::Socks5Proxy) {
-                proxy = first;
+        easy = api->easyInit();
+        if (!easy) return finish(Error::Connection, u"The HTTP library could not start a request", CURLE_OUT_OF_MEMORY);
+        target = current.toEncoded(QUrl::RemoveFragment).toStdString();
+        set(CURLOPT_URL, target.c_str());
+        set(CURLOPT_PRIVATE, this);
+        set(CURLOPT_ERRORBUFFER, errorBuffer);
+        set(CURLOPT_NOSIGNAL, 1L);
+        set(CURLOPT_PROTOCOLS_STR, "http,https");
+        set(CURLOPT_FOLLOWLOCATION, 0L);
+        set(CURLOPT_HTTP_VERSION, request.http10 ? CURL_HTTP_VERSION_1_0
+                                  : tls          ? CURL_HTTP_VERSION_2TLS
+                                                 : CURL_HTTP_VERSION_1_1);
+        set(CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+        set(CURLOPT_PROXY_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+        set(CURLOPT_SSL_VERIFYPEER, 1L);
+        set(CURLOPT_SSL_VERIFYHOST, 2L);
+        {
+            std::lock_guard<std::mutex> hold(extraLock);
+            if (!extraCertificates.empty()) {
+                curl_blob blob{extraCertificates.data(), extraCertificates.size(), CURL_BLOB_COPY};
+                set(CURLOPT_CAINFO_BLOB, &blob);
             }
         }
-
-        socket = std::make_unique<QSslSocket>();
-        QSslSocket* s = socket.get();
-        // How far the socket may read ahead of the body taken: every readyRead takes all of it to
-        // its file, so a fast server cannot pile its answer up in memory.
-        s->setReadBufferSize(ReadAhead);
-        s->setProxy(viaProxy ? QNetworkProxy(QNetworkProxy::NoProxy) : proxy);
-        QObject::connect(s, &QSslSocket::readyRead, s, [this] { readArrived(); });
-        QObject::connect(s, &QSslSocket::bytesWritten, s, [this](qint64) { lastMove = std::chrono::steady_clock::now(); });
-        QObject::connect(s, &QSslSocket::disconnected, s, [this] { connectionClosed(); });
-        QObject::connect(s, &QSslSocket::errorOccurred, s, [this](QAbstractSocket::SocketError e) { socketFailed(e); });
-        if (tls) {
-            QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-            config.setProtocol(QSsl::TlsV1_2OrLater);
-            config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-            config.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
-            {
-                std::lock_guard<std::mutex> hold(extraLock);
-                if (!extraCertificates.isEmpty()) config.addCaCertificates(extraCertificates);
-            }
-            s->setSslConfiguration(config);
-            QObject::connect(s, &QSslSocket::sslErrors, s, [this](const QList<QSslError>& errors) {
-                for (const QSslError& e : errors) {
-                    if (!response.tlsErrors.empty()) response.tlsErrors += u'\n';
-                    response.tlsErrors += u16(e.errorString());
-                }
-            });
-            QObject::connect(s, &QSslSocket::encrypted, s, [this] { writeRequest(); });
-            s->connectToHostEncrypted(host, static_cast<quint16>(port));
-        } else {
-            QObject::connect(s, &QSslSocket::connected, s, [this] { writeRequest(); });
-            if (viaProxy)
-                s->connectToHost(proxy.hostName(), proxy.port());
-            else
-                s->connectToHost(host, static_cast<quint16>(port));
+        // Unpacked by the client under its own bounds; chunks are taken off by libcurl.
+        set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
+        set(CURLOPT_HTTP_TRANSFER_DECODING, 1L);
+        set(CURLOPT_BUFFERSIZE, 256L * 1024);
+        set(CURLOPT_HEADERFUNCTION, &Impl::headerCallback);
+        set(CURLOPT_HEADERDATA, this);
+        set(CURLOPT_WRITEFUNCTION, &Impl::writeCallback);
+        set(CURLOPT_WRITEDATA, this);
+        set(CURLOPT_DEBUGFUNCTION, &Impl::debugCallback);
+        set(CURLOPT_DEBUGDATA, this);
+        set(CURLOPT_VERBOSE, 1L);
+        set(CURLOPT_NOPROGRESS, 0L);
+        set(CURLOPT_XFERINFOFUNCTION, &Impl::progressCallback);
+        set(CURLOPT_XFERINFODATA, this);
+        if (method == "HEAD") {
+            set(CURLOPT_NOBODY, 1L);
+        } else if (method == "POST") {
+            set(CURLOPT_POST, 1L);
+            api->easySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            set(CURLOPT_COPYPOSTFIELDS, body.c_str());
+        } else if (method != "GET") {
+            set(CURLOPT_CUSTOMREQUEST, method.c_str());
         }
-    }
 
-    // The request of this hop, line by line, each logged as it goes out.
-    void writeRequest()
-    {
-        if (!socket) return;
-        lastMove = std::chrono::steady_clock::now();
-        std::vector<std::string> lines;
-        const QString path = current.path(QUrl::FullyEncoded).isEmpty() ? QStringLiteral("/") : current.path(QUrl::FullyEncoded);
-        const QString query = current.hasQuery() ? QStringLiteral("?") + current.query(QUrl::FullyEncoded) : QString();
-        QString target = path + query;
-        QString host = current.host(QUrl::FullyEncoded);
-        if (host.contains(QLatin1Char(':'))) host = QStringLiteral("[") + host + QStringLiteral("]");
-        if (current.port() != -1) host += QStringLiteral(":") + QString::number(current.port());
-        if (viaProxy) target = current.scheme().toLower() + QStringLiteral("://") + host + target;
-        lines.push_back(method + " " + target.toStdString() + (request.http10 ? " HTTP/1.0" : " HTTP/1.1"));
-        lines.push_back("Host: " + host.toStdString());
+        // The headers as given, in their order; libcurl adds Host (and Content-Length of a POST).
         auto given = [this](std::string_view name) {
             for (const Header& h : request.headers)
                 if (!h.value.empty() && sameNoCase(h.name, name)) return true;
             return false;
         };
+        auto add = [this](const std::string& line) { headerList = api->slistAppend(headerList, line.c_str()); };
         for (const Header& h : request.headers) {
             if (h.value.empty() || sameNoCase(h.name, "Host") || sameNoCase(h.name, "Content-Length")) continue;
-            lines.push_back(oneLine(h.name) + ": " + oneLine(h.value));
+            if (sameNoCase(h.name, "User-Agent")) {
+                set(CURLOPT_USERAGENT, oneLine(h.value).c_str());  // copied by libcurl
+                continue;
+            }
+            add(oneLine(h.name) + ": " + oneLine(h.value));
         }
+        // None of libcurl's own: no "Accept: */*", no "Expect: 100-continue".
+        if (!given("Accept")) add("Accept:");
+        add("Expect:");
         // Given here, the answer may come packed: the client unpacks it under its limits.
-        if (!given("Accept-Encoding")) lines.push_back("Accept-Encoding: gzip, deflate");
+        if (!given("Accept-Encoding")) add("Accept-Encoding: gzip, deflate");
+        if (method == "POST" && !given("Content-Type")) add("Content-Type: " + oneLine(request.contentType));
+        set(CURLOPT_HTTPHEADER, headerList);
         if (request.cookies) {
             const std::string cookie = oneLine(request.cookies(u16(current.toString())));
-            if (!cookie.empty()) lines.push_back("Cookie: " + cookie);
+            if (!active) return;
+            if (!cookie.empty()) set(CURLOPT_COOKIE, cookie.c_str());
         }
-        if (offerCredentials) lines.push_back("Authorization: " + authorization(target.toStdString()));
-        if (viaProxy && !proxy.user().isEmpty())
-            lines.push_back("Proxy-Authorization: Basic " + basic(u16(proxy.user()), u16(proxy.password())));
-        // The connection serves this one request.
-        if (!given("Connection")) lines.push_back("Connection: close");
-        if (method == "POST") {
-            lines.push_back("Content-Type: " + oneLine(request.contentType));
-            lines.push_back("Content-Length: " + std::to_string(body.size()));
+        // Credentials: to their own origin only, over plain http only when allowed; libcurl asks
+        // the server which schemes it takes and answers with the strongest.
+        credentialsHere = request.sendCredentials && originText(current) == origin && (tls || plainAllowed);
+        if (credentialsHere) {
+            const std::string user = qs(request.username).toUtf8().toStdString();
+            const std::string password = qs(request.password).toUtf8().toStdString();
+            set(CURLOPT_USERNAME, user.c_str());
+            set(CURLOPT_PASSWORD, password.c_str());
+            api->easySetopt(easy, CURLOPT_HTTPAUTH,
+                            CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM | CURLAUTH_NEGOTIATE);
         }
-        std::string head;
-        for (const std::string& line : lines) {
-            if (events.requestLine) events.requestLine(redactedHeaderLine(line));
-            if (!socket) return;  // the exchange ended meanwhile
-            head += line + "\r\n";
+        if (api->multiAdd(multi, easy) != CURLM_OK)
+            return finish(Error::Connection, u"The HTTP library could not start a request", CURLE_FAILED_INIT);
+        // The connection starts now; what it reports is taken from the event loop (libcurl's timer).
+        if (!driving) {
+            int running = 0;
+            driving = true;
+            api->multiSocketAction(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+            driving = false;
+            curlTimer.start(0);
         }
-        head += "\r\n";
-        if (method == "POST") head += body;
-        socket->write(head.data(), static_cast<qint64>(head.size()));
     }
 
-    void statusArrived(const std::string& version, int code, const std::string& reason)
+    // ---- libcurl's callbacks: they read and decide; the caller's events wait in the queue ----
+
+    // Ends the hop from inside a callback (libcurl then ends it with an error of its own).
+    void stop(Error error, std::u16string text)
     {
-        lastMove = std::chrono::steady_clock::now();
-        response.version = version;
+        if (stopError != Error::None) return;
+        stopError = error;
+        stopText = std::move(text);
+    }
+
+    static int debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* self)
+    {
+        Impl& d = *static_cast<Impl*>(self);
+        if (type == CURLINFO_HEADER_OUT) {
+            d.lastMove = std::chrono::steady_clock::now();
+            const std::string_view block(data, size);
+            for (size_t at = 0; at < block.size();) {
+                size_t end = block.find('\n', at);
+                if (end == std::string_view::npos) end = block.size();
+                std::string_view line = block.substr(at, end - at);
+                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+                at = end + 1;
+                if (line.empty()) continue;
+                d.post([&d, shown = redactedHeaderLine(line)] {
+                    if (d.events.requestLine) d.events.requestLine(shown);
+                });
+            }
+        }
+        return 0;
+    }
+
+    static size_t headerCallback(char* data, size_t one, size_t count, void* self)
+    {
+        Impl& d = *static_cast<Impl*>(self);
+        const size_t size = one * count;
+        d.lastMove = std::chrono::steady_clock::now();
+        if (!d.active || d.stopError != Error::None) return 0;
+        std::string_view line(data, size);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.remove_suffix(1);
+        if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
+            d.statusLine(line);
+        } else if (line.empty()) {
+            if (!d.headEnd()) return 0;
+        } else {
+            if (!d.headerLine(line)) return 0;
+        }
+        return d.stopError == Error::None ? size : 0;
+    }
+
+    void statusLine(std::string_view line)
+    {
+        startAnswer();
+        // "HTTP/1.1 200 OK", "HTTP/2 200"
+        const size_t space = line.find(' ');
+        const std::string_view version =
+            line.substr(5, space == std::string_view::npos ? std::string_view::npos : space - 5);
+        std::string_view rest = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+        int code = 0;
+        size_t digits = 0;
+        while (digits < rest.size() && digits < 3 && rest[digits] >= '0' && rest[digits] <= '9')
+            code = code * 10 + (rest[digits++] - '0');
+        rest.remove_prefix(digits);
+        status = code;
         response.status = code;
-        response.reason = reason;
-        response.headers.clear();
-        cookies = cookiesLeftOut = 0;
-        if (events.responseLine)
-            events.responseLine("HTTP/" + version + " " + threeDigits(code) + (reason.empty() ? "" : " " + reason));
+        response.version = std::string(version);
+        response.reason = std::string(trimmed(rest));
+        headLines = 1;
+        headBytes = line.size();
+        post([this, shown = "HTTP/" + response.version + " " + threeDigits(code)
+                            + (response.reason.empty() ? "" : " " + response.reason)] {
+            if (events.responseLine) events.responseLine(shown);
+        });
     }
 
-    void headerArrived(const std::string& name, const std::string& value)
+    bool headerLine(std::string_view line)
     {
-        const bool setCookie = sameNoCase(name, "Set-Cookie");
+        headBytes += line.size() + 2;
+        if (++headLines > HeadLines || headBytes > HeadLimit) {
+            stop(Error::Protocol, u"The server's answer is malformed: its head is larger than the client reads");
+            return false;
+        }
+        if ((line.front() == ' ' || line.front() == '\t') && !response.headers.empty()) {
+            response.headers.back().value += " " + std::string(trimmed(line));  // a folded line
+            return true;
+        }
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos) return true;
+        Header h{std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1)))};
+        const bool setCookie = sameNoCase(h.name, "Set-Cookie");
         // The first cookies of an answer are taken; the rest are left out (the answer's other
         // headers stay), so that one answer cannot flood the cookie store.
         if (setCookie && ++cookies > CookiesPerAnswer) {
             ++cookiesLeftOut;
-            return;
+            return true;
         }
-        response.headers.push_back({name, value});
-        if (events.responseLine) events.responseLine(name + ": " + value);
-        if (setCookie && events.cookie && active) events.cookie(value, u16(current.toString()));
+        post([this, shown = h.name + ": " + h.value] {
+            if (events.responseLine) events.responseLine(shown);
+        });
+        if (setCookie)
+            post([this, value = h.value, url = u16(current.toString())] {
+                if (events.cookie && active) events.cookie(value, url);
+            });
+        response.headers.push_back(std::move(h));
+        return true;
     }
 
-    void headEnded()
+    // The end of an answer's head: false ends the hop here.
+    bool headEnd()
     {
-        if (cookiesLeftOut > 0 && events.responseLine)
-            events.responseLine("Note: " + std::to_string(cookiesLeftOut) + " more Set-Cookie headers left out");
-        if (!active) return;
-        const int code = response.status;
-        endInflate();
-        if (code < 100 || code > 599)
-            return stop(Error::Protocol, u"The server's answer is malformed: status " + u16(QString::fromStdString(threeDigits(code)))
-                                             + u" is outside 100-599");
-        const bool redirect = isRedirect(code) && response.header("Location");
-        hopIsRedirect = redirect && hops < request.maxRedirects;
-        if (redirect && !hopIsRedirect)
-            return stop(Error::Redirect, u"Too many redirects: the server sent more than "
-                                             + u16(QString::number(request.maxRedirects)) + u" in a row");
-        hopIsRetry = code == 401 && mayOfferCredentials();
-        if (hopIsRedirect || hopIsRetry) {
-            // The body of such an answer is not wanted: its connection ends here.
-            hopEnded = true;
-            reader.halt();
-            return;
+        if (status >= 100 && status < 200) return true;  // an interim answer: the real one follows
+        headDone = true;
+        if (cookiesLeftOut > 0)
+            post([this, note = "Note: " + std::to_string(cookiesLeftOut) + " more Set-Cookie headers left out"] {
+                if (events.responseLine) events.responseLine(note);
+            });
+        if (status < 100 || status > 599) {
+            stop(Error::Protocol,
+                 u"The server's answer is malformed: status " + latin(threeDigits(status)) + u" is outside 100-599");
+            return false;
         }
-        if (const std::string* encoding = response.header("Content-Encoding")) {
-            const QByteArray word = QByteArray::fromStdString(*encoding).trimmed().toLower();
-            if (word == "gzip" || word == "x-gzip" || word == "deflate") {
-                // 32 added: a gzip or zlib header, whichever comes.
-                if (inflateInit2(&inflater, 15 + 32) != Z_OK) return stop(Error::Content, u"The compressed answer could not be unpacked");
-                inflating = true;
+        if (isRedirect(status) && response.header("Location")) {
+            if (hops >= request.maxRedirects) {
+                stop(Error::Redirect, u"Too many redirects: the server sent more than "
+                                          + u16(QString::number(request.maxRedirects)) + u" in a row");
+                return false;
+            }
+            // The body of such an answer is not wanted: the hop ends here.
+            hopEnd = HopEnd::Redirect;
+            return false;
+        }
+        if (status == 401 && !credentialsHere && request.sendCredentials && originText(current) == origin
+            && offersKnownScheme(response.headers)) {
+            hopEnd = HopEnd::AskCredentials;
+            return false;
+        }
+        // A body the answer has: its length (unless chunked, which wins), its encodings.
+        const std::string* chunked = response.header("Transfer-Encoding");
+        const std::string* length = response.header("Content-Length");
+        if (length && !chunked && method != "HEAD") {
+            bool ok = !length->empty();
+            int64_t value = 0;
+            for (char c : *length) {
+                if (c < '0' || c > '9' || value > (INT64_MAX - 9) / 10) ok = false;
+                if (!ok) break;
+                value = value * 10 + (c - '0');
+            }
+            if (ok) announced = value;
+        }
+        std::vector<std::string> encodings;
+        for (const Header& h : response.headers) {
+            if (!sameNoCase(h.name, "Content-Encoding")) continue;
+            size_t at = 0;
+            while (at <= h.value.size()) {
+                const size_t end = std::min(h.value.find(',', at), h.value.size());
+                const std::string word = lowered(trimmed(std::string_view(h.value).substr(at, end - at)));
+                at = end + 1;
+                if (!word.empty() && word != "identity") encodings.push_back(word);
             }
         }
-        if (request.maxBytes > 0 && reader.length() >= 0 && static_cast<uint64_t>(reader.length()) > request.maxBytes)
-            return stop(Error::TooLarge, tooLargeText(request.maxBytes) + u" (" + megabytes(static_cast<uint64_t>(reader.length()))
-                                             + u" announced)");
-        if (events.progress) events.progress(0, reader.length());
+        // The last encoding applied is listed last, and unpacked first.
+        for (auto it = encodings.rbegin(); it != encodings.rend(); ++it) {
+            if ((*it != "gzip" && *it != "x-gzip" && *it != "deflate") || unpackers.size() >= EncodingChain) {
+                unknownEncoding = latin(*it);
+                unpackers.clear();
+                break;
+            }
+            auto unpacker = std::make_unique<Unpacker>();
+            // 32 added: a gzip or zlib header, whichever comes.
+            if (inflateInit2(&unpacker->stream, 15 + 32) != Z_OK) {
+                stop(Error::Content, u"The compressed answer could not be unpacked");
+                return false;
+            }
+            unpackers.push_back(std::move(unpacker));
+        }
+        if (request.maxBytes > 0 && announced >= 0 && static_cast<uint64_t>(announced) > request.maxBytes) {
+            stop(Error::TooLarge,
+                 tooLargeText(request.maxBytes) + u" (" + megabytes(static_cast<uint64_t>(announced)) + u" announced)");
+            return false;
+        }
+        if (events.headEnd) {
+            const std::string* type = response.header("Content-Type");
+            std::u16string refused = events.headEnd(status, type ? *type : std::string());
+            if (!refused.empty()) {
+                stop(Error::Refused, std::move(refused));
+                return false;
+            }
+        }
+        if (!emptyBody()) {
+            stop(Error::File,
+                 u"The answer could not be written to " + (request.bodyFile.empty() ? spillFile : request.bodyFile));
+            return false;
+        }
+        progressBytes = 0;
+        progressQueued = true;
+        return true;
     }
 
-    // A 401 of the origin the credentials were given for, not yet answered with them.
-    bool mayOfferCredentials()
+    static size_t writeCallback(char* data, size_t one, size_t count, void* self)
     {
-        if (!request.sendCredentials || offeredHere || originText(current) != origin) return false;
-        // Digest where the server offers it (the password never goes out), else Basic.
-        bool basicAsked = false;
-        std::map<std::string, std::string> digestAsked;
-        for (const Header& h : response.headers)
-            if (sameNoCase(h.name, "WWW-Authenticate")) {
-                std::map<std::string, std::string> challenge = challengeOf(h.value);
-                const std::string algorithm = QByteArray::fromStdString(challenge["algorithm"]).toUpper().toStdString();
-                if (challenge[""] == "digest" && !challenge["nonce"].empty()
-                    && (algorithm.empty() || algorithm == "MD5" || algorithm == "SHA-256") && digestAsked.empty())
-                    digestAsked = std::move(challenge);
-                basicAsked = basicAsked || challenge[""] == "basic";
-            }
-        if (!basicAsked && digestAsked.empty()) return false;
-        digest = std::move(digestAsked);
-        digestCount = 0;
-        if (current.scheme().toLower() == QLatin1String("http")) {
-            if (!plainAsked) {
-                plainAsked = true;
-                plainAllowed = events.allowPlainCredentials && events.allowPlainCredentials(u16(origin));
-            }
-            if (!plainAllowed) return false;
+        Impl& d = *static_cast<Impl*>(self);
+        const size_t size = one * count;
+        d.lastMove = std::chrono::steady_clock::now();
+        if (!d.active || d.stopError != Error::None || !d.headDone) return d.headDone ? 0 : size;
+        if (d.cancel && d.cancel->load()) {
+            d.stop(Error::Aborted, u"Request aborted");
+            return 0;
         }
-        return active;
-    }
-
-    // The Authorization value of this hop (its request target given).
-    std::string authorization(const std::string& uri)
-    {
-        if (digest.empty()) return "Basic " + basic(request.username, request.password);
-        const std::string user = qs(request.username).toUtf8().toStdString();
-        const std::string password = qs(request.password).toUtf8().toStdString();
-        const bool sha = QByteArray::fromStdString(digest["algorithm"]).toUpper() == "SHA-256";
-        const auto algorithm = sha ? QCryptographicHash::Sha256 : QCryptographicHash::Md5;
-        const std::string realm = digest["realm"], nonce = digest["nonce"];
-        const std::string ha1 = hexDigest(algorithm, user + ":" + realm + ":" + password);
-        const std::string ha2 = hexDigest(algorithm, method + ":" + uri);
-        bool auth = false;
-        for (const QByteArray& q : QByteArray::fromStdString(digest["qop"]).split(','))
-            auth = auth || q.trimmed().toLower() == "auth";
-        auto quoted = [](const std::string& text) {
-            std::string out = "\"";
-            for (char c : text) {
-                if (c == '"' || c == '\\') out += '\\';
-                if (c != '\r' && c != '\n') out += c;
-            }
-            return out + "\"";
-        };
-        std::string value = "Digest username=" + quoted(user) + ", realm=" + quoted(realm) + ", nonce=" + quoted(nonce)
-                            + ", uri=" + quoted(uri) + ", algorithm=" + (sha ? "SHA-256" : "MD5");
-        if (auth) {
-            char count[9];
-            std::snprintf(count, sizeof count, "%08x", ++digestCount);
-            const std::string cnonce = QByteArray::number(QRandomGenerator::system()->generate64(), 16).toStdString();
-            value += ", qop=auth, nc=" + std::string(count) + ", cnonce=" + quoted(cnonce) + ", response="
-                     + quoted(hexDigest(algorithm, ha1 + ":" + nonce + ":" + count + ":" + cnonce + ":auth:" + ha2));
+        d.rawBytes += size;
+        d.progressBytes = d.rawBytes;
+        d.progressQueued = true;
+        if (!d.unknownEncoding.empty()) {
+            d.stop(Error::Content, u"The answer's content encoding \"" + d.unknownEncoding + u"\" cannot be unpacked");
+            return 0;
+        }
+        if (d.unpackers.empty()) {
+            d.take(data, size);
         } else {
-            value += ", response=" + quoted(hexDigest(algorithm, ha1 + ":" + nonce + ":" + ha2));
+            d.packedBytes += size;
+            d.unpack(0, data, size);
         }
-        if (digest.count("opaque")) value += ", opaque=" + quoted(digest["opaque"]);
-        return value;
+        return d.stopError == Error::None ? size : 0;
     }
 
-    void bodyArrived(const char* data, size_t size)
+    // Bytes through the unpacker at level and those after it.
+    void unpack(size_t level, const char* data, size_t size)
     {
-        lastMove = std::chrono::steady_clock::now();
-        if (!active) return;
-        if (events.progress) events.progress(reader.bodyBytes(), reader.length());
-        if (!active) return;
-        if (!inflating) return take(data, size);
-        packedBytes += size;
-        inflater.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-        inflater.avail_in = static_cast<uInt>(size);
+        if (level == unpackers.size()) return take(data, size);
+        Unpacker& u = *unpackers[level];
+        u.stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        u.stream.avail_in = static_cast<uInt>(size);
         char out[64 * 1024];
-        while (inflater.avail_in > 0 && !inflated && active) {
-            inflater.next_out = reinterpret_cast<Bytef*>(out);
-            inflater.avail_out = sizeof out;
-            const int step = inflate(&inflater, Z_NO_FLUSH);
-            if (step != Z_OK && step != Z_STREAM_END && !(step == Z_BUF_ERROR && inflater.avail_out > 0))
+        while (u.stream.avail_in > 0 && !u.ended && stopError == Error::None) {
+            u.stream.next_out = reinterpret_cast<Bytef*>(out);
+            u.stream.avail_out = sizeof out;
+            const int step = inflate(&u.stream, Z_NO_FLUSH);
+            if (step != Z_OK && step != Z_STREAM_END && !(step == Z_BUF_ERROR && u.stream.avail_out > 0))
                 return stop(Error::Content, u"The compressed answer could not be unpacked");
-            inflated = step == Z_STREAM_END;
-            take(out, sizeof out - inflater.avail_out);
+            u.ended = step == Z_STREAM_END;
+            const size_t made = sizeof out - u.stream.avail_out;
+            if (made > 0) unpack(level + 1, out, made);
             if (response.bodyBytes > UnpackFreely && response.bodyBytes > PackRatio * packedBytes)
                 return stop(Error::Content, u"The compressed answer unpacks to far more than it packs (over "
                                                 + u16(QString::number(PackRatio)) + u" times) and was refused");
+            if (step == Z_BUF_ERROR) break;
         }
     }
 
     // Body bytes as they come (unpacked): to memory, the body file or the spill file.
     void take(const char* bytes, size_t size)
     {
-        if (!active || size == 0) return;
+        if (size == 0 || stopError != Error::None) return;
         response.bodyBytes += size;
         if (request.maxBytes > 0 && response.bodyBytes > request.maxBytes)
             return stop(Error::TooLarge, tooLargeText(request.maxBytes));
+        if (events.data) {
+            std::u16string refused = events.data(bytes, size);
+            if (!refused.empty()) return stop(Error::Refused, std::move(refused));
+        }
         if (request.bodyFile.empty() && fd < 0 && request.memoryLimit > 0 && response.bodyBytes > request.memoryLimit
             && !spill())
             return stop(Error::File, u"The answer could not be written to a temporary file");
         if (fd < 0) {
             response.body.append(bytes, size);
         } else if (!writeAll(fd, bytes, size)) {
-            stop(Error::File, u"The answer could not be written to " + (request.bodyFile.empty() ? spillFile : request.bodyFile));
+            stop(Error::File,
+                 u"The answer could not be written to " + (request.bodyFile.empty() ? spillFile : request.bodyFile));
         }
     }
 
-    void readArrived()
+    static int progressCallback(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
-        lastMove = std::chrono::steady_clock::now();
-        QSslSocket* s = socket.get();
-        char piece[64 * 1024];
-        while (active && s && socket.get() == s && !hopEnded && s->bytesAvailable() > 0) {
-            const qint64 n = s->read(piece, sizeof piece);
-            if (n <= 0) break;
-            if (!reader.feed(piece, static_cast<size_t>(n))) return readerFailed();
-            if (reader.complete()) hopEnded = true;
+        Impl& d = *static_cast<Impl*>(self);
+        if (d.cancel && d.cancel->load()) {
+            d.stop(Error::Aborted, u"Request aborted");
+            return 1;
         }
-        if (active && socket.get() == s && hopEnded) hopDone();
+        return d.stopError == Error::None ? 0 : 1;
     }
 
-    void readerFailed()
+    // ---- the hop's end, from the event loop ----
+
+    std::u16string curlText(CURLcode code) const
     {
-        if (!active) return;
-        switch (reader.fault()) {
-            case AnswerReader::Fault::NoAnswer:
-                return stop(Error::Connection, reader.faultText());
-            case AnswerReader::Fault::CutShort:
-                return stop(Error::Content, reader.faultText());
-            default:
-                return stop(Error::Protocol, reader.faultText());
-        }
+        const std::u16string said = latin(errorBuffer[0] ? errorBuffer : api->easyStrerror(code));
+        return said;
     }
 
-    void connectionClosed()
+    void hopEnded()
     {
-        if (!active || !socket) return;
-        readArrived();
-        if (!active || !socket || hopEnded) return;
-        if (!reader.closed()) return readerFailed();
-        hopEnded = true;
-        hopDone();
+        hopFinished = false;
+        const CURLcode code = hopResult;
+        if (stopError != Error::None) return finish(stopError, stopText, resultOf(stopError));
+        if (hopEnd == HopEnd::Redirect) return followRedirect();
+        if (hopEnd == HopEnd::AskCredentials) return askCredentials();
+        if (code != CURLE_OK) return failed(code);
+        for (const auto& u : unpackers)
+            if (!u->ended && rawBytes > 0)
+                return finish(Error::Content, u"The compressed answer was cut short", CURLE_PARTIAL_FILE);
+        finish(Error::None, {}, CURLE_OK);
     }
 
-    void socketFailed(QAbstractSocket::SocketError error)
+    // The libcurl result that names an end the client chose itself.
+    static CURLcode resultOf(Error error)
     {
-        if (!active || !socket) return;
-        if (error == QAbstractSocket::RemoteHostClosedError) return connectionClosed();
-        const std::u16string said = u16(socket->errorString());
         switch (error) {
-            case QAbstractSocket::SslHandshakeFailedError:
-                return stop(Error::Tls, u"SSL handshake failed");
-            case QAbstractSocket::HostNotFoundError:
-                return stop(Error::HostNotFound, said);
-            default:
-                break;
+        case Error::TooLarge: return CURLE_FILESIZE_EXCEEDED;
+        case Error::Content: return CURLE_BAD_CONTENT_ENCODING;
+        case Error::Protocol: return CURLE_WEIRD_SERVER_REPLY;
+        case Error::Redirect: return CURLE_TOO_MANY_REDIRECTS;
+        case Error::File: return CURLE_WRITE_ERROR;
+        case Error::Timeout: return CURLE_OPERATION_TIMEDOUT;
+        default: return CURLE_ABORTED_BY_CALLBACK;
         }
-        // Whatever came before the failure is read first; a failure inside the body cuts it short.
-        readArrived();
-        if (!active || !socket || hopEnded) return;
-        if (reader.inBody()) return stop(Error::Content, u"The answer was cut short: " + said);
-        stop(Error::Connection, said);
     }
 
-    // The hop's answer has been read as far as needed.
-    void hopDone()
+    void failed(CURLcode code)
     {
-        dropSocket();
-        if (!active) return;
-        if (!hopIsRedirect && !hopIsRetry && inflating && !inflated && response.bodyBytes + packedBytes > 0)
-            return finish(Error::Content, u"The compressed answer was cut short");
-        if (hopIsRetry) {
-            offeredHere = true;
-            offerCredentials = true;
-            return sendHop();
+        const std::u16string said = curlText(code);
+        switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY: return finish(Error::HostNotFound, said, code);
+        case CURLE_OPERATION_TIMEDOUT: return finish(Error::Timeout, u"The server did not answer in time", code);
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS: {
+            std::u16string faults = said;
+            const std::string lower = lowered(qs(said).toStdString());
+            if (lower.find("subject name") != std::string::npos || lower.find("does not match") != std::string::npos)
+                faults = u"The host name did not match any of the valid hosts for this certificate (" + said + u")";
+            response.tlsErrors = faults;
+            return finish(Error::Tls,
+                          code == CURLE_SSL_CONNECT_ERROR ? u"SSL handshake failed: " + said
+                                                          : u"The server's certificate was refused: " + faults,
+                          code);
         }
-        if (!hopIsRedirect) return finish(Error::None, {});
+        case CURLE_URL_MALFORMAT:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            if (said.find(u"response code") == std::u16string::npos)
+                return finish(Error::BadUrl, u"Not an http or https address: " + u16(current.toString()), code);
+            [[fallthrough]];
+        case CURLE_WEIRD_SERVER_REPLY: {
+            // libcurl refused the status line: the client's reason where it can read the code.
+            // libcurl refuses a status below 100 before it tells the code.
+            std::u16string why = u"The server's answer is malformed: " + said;
+            if (said.find(u"response code") != std::u16string::npos)
+                why = u"The server's answer is malformed: its status is outside 100-599 (" + said + u")";
+            return finish(Error::Protocol, why, code);
+        }
+        case CURLE_PARTIAL_FILE: return finish(Error::Content, u"The answer was cut short: " + said, code);
+        case CURLE_RECV_ERROR:
+            if (said.find(u"chunked-encoding") != std::u16string::npos) {
+                const bool size = said.find(u"hexadecimal") != std::u16string::npos;
+                return finish(Error::Protocol,
+                              std::u16string(u"The server's answer is malformed: ")
+                                  + (size ? u"a broken chunk size" : u"a chunk's data is not followed by a line end")
+                                  + u" (" + said + u")",
+                              code);
+            }
+            if (headDone) return finish(Error::Content, u"The answer was cut short: " + said, code);
+            return finish(Error::Connection, said, code);
+        case CURLE_COULDNT_CONNECT: {
+            long error = 0;
+            api->easyGetinfo(easy, CURLINFO_OS_ERRNO, &error);
+            return finish(Error::Connection,
+                          error ? said + u" (" + latin(std::strerror(static_cast<int>(error))) + u")" : said, code);
+        }
+        case CURLE_GOT_NOTHING:
+            return finish(Error::Connection, u"The server closed the connection without an answer", code);
+        default:
+            if (said.find(u"Too large response headers") != std::u16string::npos)
+                return finish(Error::Protocol, u"The server's answer is malformed: " + said, code);
+            if (headDone) return finish(Error::Content, u"The answer was cut short: " + said, code);
+            return finish(Error::Connection, said, code);
+        }
+    }
+
+    void followRedirect()
+    {
         const std::string location = *response.header("Location");
         const QUrl target = current.resolved(QUrl::fromEncoded(QByteArray::fromStdString(location)));
         const QString scheme = target.scheme().toLower();
-        if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || target.host().isEmpty())
-            return finish(Error::Redirect, u"Redirect to an address that is not http or https refused: "
-                                               + u16(QString::fromLatin1(QByteArray::fromStdString(location))));
+        if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+            || target.host().isEmpty())
+            return finish(Error::Redirect,
+                          u"Redirect to an address that is not http or https refused: " + latin(location),
+                          CURLE_UNSUPPORTED_PROTOCOL);
         if (current.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http"))
-            return finish(Error::Redirect, u"Redirect from https to http refused: " + u16(target.toString()));
+            return finish(Error::Redirect, u"Redirect from https to http refused: " + u16(target.toString()),
+                          CURLE_UNSUPPORTED_PROTOCOL);
         ++hops;
-        const int code = response.status;
         // As browsers do: a POST answered by 301, 302 or 303 is followed with a GET.
-        if (code == 303 || ((code == 301 || code == 302) && method == "POST")) {
+        if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {
             method = method == "HEAD" ? "HEAD" : "GET";
             body.clear();
         }
         current = target;
         current.setFragment(QString());
-        // Credentials stay with their origin: offered again there only when asked again.
-        offeredHere = false;
-        offerCredentials = offerCredentials && originText(current) == origin;
         response.redirects.push_back(u16(current.toString()));
+        std::weak_ptr<bool> living = alive;
         if (events.redirect) events.redirect(response.redirects.back());
-        if (!active) return;
-        response.body.clear();
-        response.bodyBytes = 0;
-        if (fd >= 0 && (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0))
-            return finish(Error::File, u"The answer could not be written to " + request.bodyFile);
+        if (living.expired() || !active) return;
+        if (!emptyBody())
+            return finish(Error::File, u"The answer could not be written to " + request.bodyFile, CURLE_WRITE_ERROR);
         sendHop();
     }
 
-    // Ends the exchange at once with that error: the connection closes now, done runs later.
-    void stop(Error error, std::u16string text)
+    // A 401 of the credentials' origin: over https they go at once; over plain http the caller is
+    // asked first, from the event loop, while the exchange waits.
+    void askCredentials()
     {
-        if (!active) return;
-        finish(error, std::move(text));
+        endHop();
+        const bool tls = current.scheme().toLower() == QLatin1String("https");
+        if (tls || plainAllowed) return sendHop();
+        if (plainAsked || !events.allowPlainCredentials) return finish(Error::None, {}, CURLE_OK);
+        plainAsked = true;
+        waiting = true;
+        watch.stop();
+        const auto pausedAt = std::chrono::steady_clock::now();
+        std::weak_ptr<bool> living = alive;
+        auto answer = [this, living, pausedAt](bool yes) {
+            if (living.expired() || !waiting || !active) return;
+            waiting = false;
+            waitedMs += static_cast<uint64_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pausedAt)
+                    .count());
+            plainAllowed = yes;
+            if (!yes) return finish(Error::None, {}, CURLE_OK);
+            watch.start();
+            sendHop();
+        };
+        const std::u16string asked = u16(origin);
+        QTimer::singleShot(0, &watch, [this, living, asked, answer] {
+            if (living.expired() || !waiting) return;
+            events.allowPlainCredentials(asked, answer);
+        });
     }
 
-    void finish(Error error, std::u16string text)
+    // Ends the exchange with that error: the connection closes now, done runs later.
+    void finish(Error error, std::u16string text, CURLcode code)
     {
+        if (!active) return;
         watch.stop();
-        reader.halt();
-        dropSocket();
+        waiting = false;
+        endHop();
         closeFile();
-        endInflate();
+        unpackers.clear();
         active = false;
         response.error = error;
         response.errorText = std::move(text);
+        response.result = code;
+        response.resultText = code == CURLE_OK || !api ? std::u16string() : latin(api->easyStrerror(code));
         if (error == Error::None) {
             response.bodyFile = spillFile;
             spillFile.clear();
@@ -750,13 +1180,16 @@ struct Transfer::Impl {
             dropSpill();
         }
         response.finalUrl = u16(current.toString());
-        response.milliseconds = static_cast<uint64_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        response.milliseconds =
+            static_cast<uint64_t>(spent) - std::min<uint64_t>(waitedMs, static_cast<uint64_t>(spent));
         // Posted, so that done may destroy the Transfer and never runs inside start().
         auto callback = std::move(done);
         done = nullptr;
         Response result = std::move(response);
         response = Response();
+        queued.clear();
         std::weak_ptr<bool> living = alive;
         QTimer::singleShot(0, [living, callback, result] {
             if (living.lock() && callback)
@@ -768,13 +1201,14 @@ struct Transfer::Impl {
 
     void tick()
     {
+        if (!active || waiting || driving) return;
         const auto now = std::chrono::steady_clock::now();
         using std::chrono::milliseconds;
-        if (cancel && cancel->load()) return stop(Error::Aborted, u"Request aborted");
-        if (request.timeoutMs > 0 && now - started > milliseconds(request.timeoutMs))
-            return stop(Error::Timeout, u"The server did not answer in time");
+        if (cancel && cancel->load()) return finish(Error::Aborted, u"Request aborted", CURLE_ABORTED_BY_CALLBACK);
+        if (request.timeoutMs > 0 && now - started > milliseconds(request.timeoutMs + static_cast<int64_t>(waitedMs)))
+            return finish(Error::Timeout, u"The server did not answer in time", CURLE_OPERATION_TIMEDOUT);
         if (request.idleTimeoutMs > 0 && now - lastMove > milliseconds(request.idleTimeoutMs))
-            return stop(Error::Timeout, u"The server did not answer in time");
+            return finish(Error::Timeout, u"The server did not answer in time", CURLE_OPERATION_TIMEDOUT);
     }
 };
 
@@ -789,45 +1223,60 @@ bool Transfer::running() const
 
 void Transfer::abort()
 {
-    impl->stop(Error::Aborted, u"Request aborted");
+    Impl& d = *impl;
+    if (!d.active) return;
+    if (d.driving) return d.stop(Error::Aborted, u"Request aborted");
+    d.finish(Error::Aborted, u"Request aborted", CURLE_ABORTED_BY_CALLBACK);
 }
 
 bool Transfer::start(const Request& request, const Events& events, std::function<void(const Response&)> done)
 {
     Impl& d = *impl;
     if (d.active) return false;
-    useSystemProxies();
-    if (!d.wired) {
-        d.wired = true;
-        d.watch.setInterval(50);
-        QObject::connect(&d.watch, &QTimer::timeout, &d.watch, [&d] { d.tick(); });
-    }
+    d.wire();
     d.request = request;
     d.events = events;
     d.done = std::move(done);
     d.response = Response();
     d.dropSpill();
     d.hops = 0;
-    d.plainAsked = d.plainAllowed = false;
-    d.offerCredentials = d.offeredHere = false;
+    d.waitedMs = 0;
+    d.plainAsked = d.plainAllowed = d.waiting = false;
     d.method = request.method.empty() ? "GET" : request.method;
     d.body = request.body;
     d.started = d.lastMove = std::chrono::steady_clock::now();
     d.active = true;
     d.current = QUrl(qs(request.url));
     d.current.setFragment(QString());
+    d.api = curlApi();
+    if (!d.api) {
+        d.finish(Error::Connection, u"The HTTP library (libcurl) could not be loaded", CURLE_FAILED_INIT);
+        return true;
+    }
     const QString scheme = d.current.scheme().toLower();
-    if (!d.current.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || d.current.host().isEmpty()) {
-        d.finish(Error::BadUrl, u"Not an http or https address: " + request.url);
+    if (!d.current.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || d.current.host().isEmpty()) {
+        d.finish(Error::BadUrl, u"Not an http or https address: " + request.url, CURLE_URL_MALFORMAT);
         return true;
     }
     d.origin = originText(d.current);
     if (!request.bodyFile.empty()) {
         d.fd = openBodyFile(request.bodyFile);
         if (d.fd < 0) {
-            d.finish(Error::File, u"The answer could not be written to " + request.bodyFile);
+            d.finish(Error::File, u"The answer could not be written to " + request.bodyFile, CURLE_WRITE_ERROR);
             return true;
         }
+    }
+    if (!d.multi) {
+        d.multi = d.api->multiInit();
+        if (!d.multi) {
+            d.finish(Error::Connection, u"The HTTP library could not start a request", CURLE_OUT_OF_MEMORY);
+            return true;
+        }
+        d.api->multiSetopt(d.multi, CURLMOPT_SOCKETFUNCTION, &Impl::socketCallback);
+        d.api->multiSetopt(d.multi, CURLMOPT_SOCKETDATA, &d);
+        d.api->multiSetopt(d.multi, CURLMOPT_TIMERFUNCTION, &Impl::timerCallback);
+        d.api->multiSetopt(d.multi, CURLMOPT_TIMERDATA, &d);
     }
     d.watch.start();
     d.sendHop();

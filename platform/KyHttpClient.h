@@ -1,33 +1,40 @@
-// KyHttp: the programs' one HTTP and HTTPS client: its own HTTP/1.x exchange (KyHttpExchange.h)
-// over Qt Network's sockets (Qt's types stay inside). Each hop has a connection of its own, closed
-// when its answer has been read; the request goes out exactly as logged (Events::requestLine).
+// KyHttp: the programs' one HTTP and HTTPS client, on libcurl (loaded on first use) through its
+// multi interface, driven by the owning thread's Qt event loop (socket notifiers and a timer).
+// Each hop is a transfer of its own; the request goes out exactly as logged (Events::requestLine,
+// from libcurl's debug callback, so the log shows what went out).
 //
-// TLS: the peer's certificate is checked against the system's certificate store and the host name,
-// TLS 1.2 or later with the library's default ciphers; a failure is never overridden, it ends the
-// request with Error::Tls and the certificate's faults in tlsErrors. Proxies are the system's
-// (http_proxy, https_proxy, no_proxy): plain http goes to an HTTP proxy with the full address,
-// https through its CONNECT tunnel.
+// TLS: TLS 1.2 or later, the peer's certificate checked against the system's certificate store
+// and the host name; a failure is never overridden, it ends the request with Error::Tls and the
+// reason in tlsErrors. Proxies are the system's (http_proxy, https_proxy, all_proxy, no_proxy):
+// plain http goes to an HTTP proxy with the full address, https through its CONNECT tunnel, and a
+// socks4, socks5 or socks5h proxy carries either.
 //
-// The body is taken as it arrives, so an endless or huge answer costs no memory beyond the limit of Request::maxBytes, and abort()
-// or the cancel flag end it at once. A compressed body is unpacked by the client; one that unpacks
-// to far more than it packs ends with Error::Content. A failed exchange has closed its connections
-// by the time done runs. An answer with a status outside 100-599, a broken chunked framing or a
-// header past the reader's bounds ends with Error::Protocol; a body cut short before its
-// Content-Length or its last chunk ends with Error::Content.
+// The body is taken as it arrives, so an endless or huge answer costs no memory beyond the limit
+// of Request::maxBytes, and abort() or the cancel flag end it at once. A compressed body (gzip or
+// deflate, also a chain of them such as "gzip, gzip", unpacked in order) is unpacked by the client;
+// one that unpacks to far more than it packs, or an encoding it cannot unpack, ends with
+// Error::Content. A failed exchange has closed its connections by the time done runs. An answer
+// with a status outside 100-599, a broken chunked framing or a head past the bounds ends with
+// Error::Protocol; a body cut short before its Content-Length or its last chunk ends with
+// Error::Content. With both Transfer-Encoding: chunked and a Content-Length, the chunks count.
 //
 // Redirects are followed by the client itself (up to maxRedirects), so that every hop is seen:
 // each Location goes to Events::redirect, the body file starts again, the headers and cookies of
 // each hop are reported, and only the last answer's headers and body are kept. A redirect to
 // another scheme than http or https, or from https to http, is refused.
 //
-// Credentials (Digest where offered, else Basic) are offered only when the server asks (401) and only to the origin (scheme, host and
-// port) of the request's url: never after a redirect to another origin; over plain http only when
-// Events::allowPlainCredentials says yes. No cookie is stored or sent by the client: the caller
-// gives each hop's Cookie header (Request::cookies) and stores what Events::cookie reports.
+// Credentials are offered only when the server asks (401) and only to the origin (scheme, host
+// and port) of the request's url, never after a redirect to another origin, with the strongest
+// scheme the server offers among Negotiate, NTLM, Digest and Basic. Over plain http they go only
+// when Events::allowPlainCredentials answers yes: the exchange waits, its clocks stopped, until
+// then, and the question is put from the event loop, never from inside a transfer's callback. No
+// cookie is stored or sent by the client: the caller gives each hop's Cookie header
+// (Request::cookies) and stores what Events::cookie reports.
 //
 // Threads: a Transfer lives on the thread that makes it and needs that thread's event loop; its
-// callbacks arrive there. fetch() blocks and turns an event loop of its own, so it serves worker
-// threads (any thread) and never needs the caller's loop.
+// callbacks arrive there, each from the event loop, none from inside libcurl (but the two hooks
+// headEnd and data, which only decide). fetch() blocks and turns an event loop of its own, so it
+// serves worker threads (any thread) and never needs the caller's loop.
 #pragma once
 
 #include <atomic>
@@ -88,6 +95,7 @@ enum class Error {
     File,        // the body file could not be opened or written
     BadUrl,
     Protocol,    // a malformed answer (a status outside 100-599)
+    Refused,     // Events::headEnd or Events::data refused the answer (errorText: their reason)
 };
 
 struct Response {
@@ -104,6 +112,11 @@ struct Response {
     std::u16string errorText;  // empty without error
     std::u16string tlsErrors;  // the TLS faults, one per line
     uint64_t milliseconds = 0;
+    // libcurl's result (a CURLcode) of the last hop: 0 (CURLE_OK) when an answer was read whole;
+    // CURLE_OPERATION_TIMEDOUT for the client's own time limits, CURLE_ABORTED_BY_CALLBACK for
+    // abort(), the cancel flag and answers the client refused. resultText is libcurl's text of it.
+    int result = 0;
+    std::u16string resultText;
 
     // The first header of that name (case-insensitive), or null.
     const std::string* header(std::string_view name) const;
@@ -121,8 +134,18 @@ struct Events {
     std::function<void(const std::string& setCookie, const std::u16string& url)> cookie;
     std::function<void(const std::u16string& location)> redirect;
     std::function<void(uint64_t received, int64_t total)> progress;  // total -1: unknown
-    // Asked once per origin before credentials go over plain http; null or false: they do not.
-    std::function<bool(const std::u16string& origin)> allowPlainCredentials;
+    // Asked once per exchange before credentials go over plain http to origin; null: they do not.
+    // Called from the event loop (never inside a transfer's callback) while the exchange waits with
+    // its clocks stopped; answer(true) sends them, answer(false) ends the exchange with the 401.
+    // answer may be called at once or later (after a question to the user); once the exchange has
+    // ended (abort()) or its Transfer has gone, a call does nothing.
+    std::function<void(const std::u16string& origin, std::function<void(bool)> answer)> allowPlainCredentials;
+    // Hooks that only decide, called inside the exchange (so they must not wait, turn an event loop
+    // or touch the Transfer): the end of the last answer's head with its status and Content-Type
+    // (empty when none), and each piece of its body as it arrives (unpacked). A non-empty reason
+    // ends the exchange with Error::Refused and that reason.
+    std::function<std::u16string(int status, const std::string& contentType)> headEnd;
+    std::function<std::u16string(const char* data, size_t size)> data;
 };
 
 class Transfer {
@@ -159,8 +182,13 @@ std::u16string originOf(std::u16string_view url);
 // the empty text.
 std::u16string proxyFor(std::u16string_view url);
 
-// Whether HTTPS can be used (the TLS library is there).
+// Whether HTTPS can be used (libcurl and its TLS library are there).
 bool tlsAvailable();
+
+// Whether a failed exchange may succeed when tried again, judged by libcurl's result: a time
+// limit or an abort, a connection dropped or reset while sending or receiving, an empty answer, a
+// local address in use.
+bool transient(const Response& answer);
 
 // Tests only: certificates (PEM) trusted besides the system's store, for test servers.
 void trustExtraCertificatesForTests(const std::string& pem);

@@ -16,9 +16,11 @@ namespace KyBrowserRules {
 
 // The default extensions a preview accepts (the setting "BrowserPreviewExtensions").
 constexpr const char16_t* DefaultPreviewExtensions = u"htm,html,cfm,cfml,php,php3,php4,shtm,shtml,txt,xhtml";
-// The script that reads the live page source when no script file is set; its answer is
-// percent-encoded.
-constexpr const char* DefaultSourceScript = "encodeURIComponent(document.documentElement.outerHTML)";
+// The script that reads the live page source when no script file is set: the doctype (as the page
+// declared it) and the document element; its answer is percent-encoded.
+constexpr const char* DefaultSourceScript =
+    "encodeURIComponent((document.doctype ? new XMLSerializer().serializeToString(document.doctype) + \"\\n\" : \"\")"
+    " + document.documentElement.outerHTML)";
 
 // Whether the extension (without dot) is in the comma-separated list, ignoring case and spaces.
 bool extensionListed(const QString& list, const QString& extension);

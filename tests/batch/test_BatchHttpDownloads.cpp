@@ -176,7 +176,8 @@ TEST_F(BatchHttpDownloads, ATimedOutRequestIsReportedAndTriedAgain)
         if (line.rfind("A timeout occurred (in ", 0) != 0) continue;
         ++timeouts;
         // The headers came in time (status 200); the body did not.
-        EXPECT_NE(line.find("s) for the request \"" + url + "\". Failed Count: 1, Error: 10053, Status: 200, Reason: "
+        EXPECT_NE(line.find("s) for the request \"" + url + "\". Failed Count: 1, Error: 42 (Operation was aborted by an application callback), "
+                            "Status: 200, Reason: "
                             "Connection aborted due to timeout. Will retry up to 3 times."),
                   std::string::npos)
             << line;
@@ -238,7 +239,7 @@ TEST_F(BatchHttpDownloads, AnAnswerOverTheDownloadLimitIsRefusedWithItsReasonAnd
     KyDownloadLimits::reload();
     const std::string url = site.url8("/big.html");
     EXPECT_EQ(site.count("/big.html"), 1) << "not tried again";
-    EXPECT_EQ(linesContaining("An error occurred for the request \"" + url + "\". Failed Count: 1, Error: 1, Status: 200, "
+    EXPECT_EQ(linesContaining("An error occurred for the request \"" + url + "\". Failed Count: 1, Error: 63 (Maximum file size exceeded), Status: 200, "
                               "Reason: The answer is larger than the limit of 1 MB set for downloads (1.5 MB announced). "
                               "This target will not be processed (tried 1 time)."),
               1);
@@ -256,8 +257,8 @@ TEST_F(BatchHttpDownloads, AMalformedAnswerIsAFailedDownload)
         const char* reason;
     } rows[] = {
         {"HTTP/1.1 000 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\n\r\n<p>x",
-         "Reason: The server's answer is malformed: status 000 is outside 100-599"},
-        {hostile::brokenChunkAnswer("ZZ"), "Reason: The server's answer is malformed: a broken chunk size \"ZZ\""},
+         "Reason: The server's answer is malformed: its status is outside 100-599"},
+        {hostile::brokenChunkAnswer("ZZ"), "Reason: The server's answer is malformed: a broken chunk size"},
         {hostile::brokenChunkings()[1].answer, "Reason: The answer was cut short"},
     };
     std::vector<std::unique_ptr<hostile::Server>> servers;
@@ -397,7 +398,7 @@ TEST_F(BatchHttpDownloads, HttpsPagesAreFetchedOnlyFromAVerifiedServer)
     EXPECT_EQ(step.all().count(misnamed.url8("/secure.html")), 0u);
     EXPECT_TRUE(misnamed.requestsOf("/secure.html").empty()) << "nothing was sent";
     EXPECT_EQ(linesContaining("An error occurred for the request \"" + misnamed.url8("/secure.html")
-                              + "\". Failed Count: 1, Error: 10054"),
+                              + "\". Failed Count: 1, Error: 60 (SSL peer certificate or SSH remote key was not OK)"),
               1);
 }
 

@@ -174,7 +174,7 @@ TEST_F(BatchRunValidate, AURLTargetThatCannotBeFetchedGivesItsLineAndFollowingLi
     EXPECT_EQ(window.count("Link checking and following links are not available in this version."), 0);
     int refused = 0;
     for (const std::string& line : window.allLines())
-        refused += line.rfind("An error occurred for the request \"" + address + "\". Failed Count: 1, Error: 10061", 0) == 0
+        refused += line.rfind("An error occurred for the request \"" + address + "\". Failed Count: 1, Error: 7 (Couldn't connect to server)", 0) == 0
                    && line.find("This target will not be processed (tried 1 time).") != std::string::npos;
     EXPECT_EQ(refused, 1);
     EXPECT_TRUE(hasLine("1 target validated, 0 target reports generated."));

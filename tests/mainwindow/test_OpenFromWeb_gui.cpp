@@ -35,6 +35,8 @@
 #include "CommandArgumentStuff.h"
 #include "KyRegistryExW.h"
 #include "KyStatusBar.h"
+#include "KyFile.h"
+#include "KyHttpClient.h"
 
 namespace fs = std::filesystem;
 
@@ -67,9 +69,10 @@ protected:
         MainWindowTest::TearDown();
     }
     // Runs File > Open from the Web with the dialog's fields set so.
-    void openFromTheWeb(const std::u16string& url, const QString& post = QStringLiteral("(none)"), bool http11 = true)
+    void openFromTheWeb(const std::u16string& url, const QString& post = QStringLiteral("(none)"), bool http11 = true,
+                        std::function<void(TOpenFromWebForm&)> more = nullptr)
     {
-        QTimer::singleShot(0, [url, post, http11] {
+        QTimer::singleShot(0, [url, post, http11, more] {
             auto* dialog = dynamic_cast<TOpenFromWebForm*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             dialog->URLCombo->setEditText(QString::fromStdU16String(url));
@@ -77,6 +80,7 @@ protected:
             dialog->LangCombo->setEditText(QStringLiteral("en-gb"));
             dialog->PostDataCombo->setEditText(post);
             dialog->HTTP11CheckBox->setChecked(http11);
+            if (more) more(*dialog);
             QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
         });
         form->findChild<QAction*>(QStringLiteral("FileOpenFromTheWeb"))->trigger();
@@ -194,6 +198,81 @@ TEST_F(OpenFromWeb, FailuresAndBinaryAnswersOpenNothing)
         EXPECT_EQ(server.requests().back().method, "POST") << "an empty POST text sends a POST";
         EXPECT_EQ(documentCount(), before);
         EXPECT_EQ(downloads(), 0u);
+    }
+}
+
+// With a user and password over plain http, the server's 401 brings "Send Password?": the fetch
+// waits for the answer, so no failure shows while the question is open, and Yes sends them. A
+// question kept open while the event loop turns (as a user thinks it over) lets nothing end the
+// fetch or free its record under it; the answer then finds the record alive.
+TEST_F(OpenFromWeb, ThePasswordQuestionHoldsTheFetchUntilAnswered)
+{
+    const QByteArray expected = "Basic " + QByteArray("user:secret").toBase64();
+    httptest::Server server([expected](const httptest::Request& q) {
+        if (q.header("Authorization") != expected)
+            return Answer{401, "Unauthorized", {{"WWW-Authenticate", "Basic realm=\"r\""}}, "<p>no</p>"};
+        return Answer{200, "OK", {{"Content-Type", "text/html; charset=utf-8"}}, Page};
+    });
+    auto credentials = [](TOpenFromWebForm& dialog) {
+        dialog.UseUPCheckBox->setChecked(true);
+        dialog.UsernameCombo->setEditText(QStringLiteral("user"));
+        dialog.PasswordCombo->setEditText(QStringLiteral("secret"));
+        dialog.PasswordEdit->setText(QStringLiteral("secret"));
+    };
+    // Yes to the question, OK to a failure should one show.
+    sandbox.boxes.answer(IDYES);
+    sandbox.boxes.answer(IDOK);
+    int failuresWhileAsked = -1;
+    sandbox.boxes.shown = [&](const KyMessageBoxRecorder::Box& box) {
+        if (box.caption != u"Quillmark: Send Password?") return;
+        // The user takes a while: the event loop turns under the open question.
+        mwtest::runUntil([&] { return boxes().size() > 1; }, 1500);
+        failuresWhileAsked = static_cast<int>(boxes().size()) - 1;
+    };
+    openFromTheWeb(server.url("/private.html"), QStringLiteral("(none)"), true, credentials);
+    ASSERT_TRUE(mwtest::runUntil([&] { return lastDocument()->webOrigin && !progressWindow(); }, 15000))
+        << (boxes().size() > 1 ? KyWide::toUtf8(boxes()[1].mainInstruction) : "");
+    sandbox.boxes.shown = nullptr;
+    ASSERT_FALSE(boxes().empty());
+    EXPECT_EQ(KyWide::toUtf8(boxes().front().caption), "Quillmark: Send Password?");
+    EXPECT_EQ(failuresWhileAsked, 0) << "nothing ended the fetch while the question was open";
+    EXPECT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(server.requests().back().header("Authorization"), expected);
+    EXPECT_TRUE(QString::fromStdU16String(lastDocument()->editDoc->text()).contains(QStringLiteral("web page")));
+}
+
+// The browser's preview copy of a page fetched from the web says where the page came from (after
+// its redirect), so that its relative style sheets and images load from there; a page with a
+// <base> of its own keeps it.
+TEST_F(OpenFromWeb, ThePreviewCopyOfAWebPageResolvesAgainstItsAddress)
+{
+    const QByteArray styled = "<!DOCTYPE html>\n<html><head><title>t</title><link rel=\"stylesheet\" href=\"style.css\"></head>"
+                              "<body><p>styled</p></body></html>\n";
+    const QByteArray based = "<!DOCTYPE html>\n<html><head><base href=\"http://example.com/\"><title>t</title></head></html>\n";
+    httptest::Server server([&](const httptest::Request& q) {
+        if (q.path == "/start") return Answer{302, "Found", {{"Location", "/site/page.html"}}, {}};
+        return Answer{200, "OK", {{"Content-Type", "text/html; charset=utf-8"}}, q.path == "/based.html" ? based : styled};
+    });
+    const struct {
+        const char* path;
+        std::string expected;
+    } rows[] = {
+        {"/start", "<html><head><base href=\"" + KyWide::toUtf8(server.url("/site/page.html")) + "\"><title>t</title>"},
+        {"/based.html", based.toStdString()},
+    };
+    fileinfoclass* earlier = nullptr;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        openFromTheWeb(server.url(row.path));
+        ASSERT_TRUE(mwtest::runUntil([&] { return lastDocument() != earlier && lastDocument()->webOrigin && !progressWindow(); }, 10000));
+        earlier = lastDocument();
+        fileinfoclass* page = lastDocument();
+        ASSERT_EQ(page->saveToFileEx(nullptr, page->codePage, false, fileinfoclass::SavePreviewCopy), 0);
+        std::string copy;
+        ASSERT_TRUE(KyFile::readPrefix(page->previewCopyPath.c_str(), u"rb", 1 << 20, copy));
+        EXPECT_NE(copy.find(row.expected), std::string::npos) << copy;
+        EXPECT_EQ(QString::fromStdU16String(page->editDoc->text()).count(QStringLiteral("<base")), row.path == std::string("/start") ? 0 : 1)
+            << "the document itself is left as it is";
     }
 }
 
@@ -410,7 +489,7 @@ TEST_F(OpenFromWeb, RefusedAndMalformedAnswersOpenNothing)
     std::vector<Row> rows;
     for (const char* type : hostile::BinaryTypes)
         rows.push_back({hostile::typedAnswer(type), "Sorry, can't open \"", "Status: 200"});
-    rows.push_back({"HTTP/1.1 000 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\n\r\n<p>x", "status 000 is outside 100-599",
+    rows.push_back({"HTTP/1.1 000 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\n\r\n<p>x", "is outside 100-599",
                     "Failed: The server's answer is malformed"});
     for (const char* size : hostile::BrokenChunkSizes)
         rows.push_back({hostile::brokenChunkAnswer(size), "chunk size", "Failed: The server's answer is malformed"});
@@ -475,10 +554,10 @@ TEST_F(OpenFromWeb, TheRequestGoesOutAsTheDialogSaysAndIsLoggedSo)
     std::vector<std::string> logged;
     for (const std::u16string& line : lastDocument()->webOrigin->progressLog)
         if (line.rfind(u"Request> ", 0) == 0) logged.push_back(KyWide::toUtf8(line.substr(9)));
-    std::vector<std::string> sent;
+    std::vector<std::string> sent;  // as the log shows them: a Cookie header (of earlier tests' cookies) redacted
     for (size_t at = 0; at < head.size();) {
         const size_t end = std::min(head.find("\r\n", at), head.size());
-        sent.push_back(head.substr(at, end - at));
+        sent.push_back(KyHttp::redactedHeaderLine(head.substr(at, end - at)));
         at = end + 2;
     }
     EXPECT_EQ(logged, sent);
@@ -497,6 +576,8 @@ TEST_F(OpenFromWeb, TheProgressWindowTitleShowsTheAddressAsSent)
     const QString title = window->windowTitle();
     EXPECT_FALSE(title.contains(QLatin1Char('\r')) || title.contains(QLatin1Char('\n'))) << title.toStdString();
     EXPECT_TRUE(title.contains(QStringLiteral("/a%0D%0Ab.html"))) << title.toStdString();
+    // The fetch ends here, not under the next test.
+    EXPECT_TRUE(mwtest::runUntil([&] { return !progressWindow(); }, 10000));
 }
 
 // The same question as the user meets it: the editor's own dialog, answered by keys. Escape and

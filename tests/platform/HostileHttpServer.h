@@ -34,7 +34,24 @@ enum class Mode {
     RedirectLoop,    // 302 to itself, every time
     GzipBomb,        // 200, Content-Encoding gzip: 1 MB that unpacks to 1 GB of zeros
     Canned,          // the answer given to the server, byte for byte, then the connection closes
+    ConnectProxy,    // an HTTP proxy that tunnels CONNECT host:port to 127.0.0.1:port (nothing else)
 };
+
+// The bytes packed by gzip (one member).
+inline std::string gzipped(const std::string& bytes)
+{
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
 
 // A chunked 200 whose second chunk size is size (after a first chunk that is a page of its own).
 inline std::string brokenChunkAnswer(const std::string& size)
@@ -320,6 +337,9 @@ private:
                 return;
             send(fd, bomb.data(), bomb.size(), start);
             return;
+        case Mode::ConnectProxy:
+            tunnel(fd, head, start);
+            return;
         case Mode::Canned:
             send(fd, canned, start);
             ::shutdown(fd, SHUT_WR);
@@ -330,6 +350,42 @@ private:
             }
             return;
         }
+    }
+
+    // CONNECT 127.0.0.1:port: a connection there, "200 Connection established", then the bytes
+    // each way until either side closes.
+    void tunnel(int fd, const std::string& head, std::chrono::steady_clock::time_point start)
+    {
+        unsigned port = 0;
+        if (std::sscanf(head.c_str(), "CONNECT 127.0.0.1:%u ", &port) != 1) {
+            send(fd, "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", start);
+            return;
+        }
+        const int out = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        if (::connect(out, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(out);
+            send(fd, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", start);
+            return;
+        }
+        if (send(fd, "HTTP/1.1 200 Connection established\r\n\r\n", start)) {
+            char buffer[16384];
+            while (!expired(start)) {
+                pollfd p[2] = {{fd, POLLIN, 0}, {out, POLLIN, 0}};
+                if (::poll(p, 2, 20) <= 0) continue;
+                bool closed = false;
+                for (int i = 0; i < 2 && !closed; ++i) {
+                    if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                    const ssize_t n = ::recv(p[i].fd, buffer, sizeof buffer, 0);
+                    closed = n <= 0 || !send(i == 0 ? out : fd, buffer, static_cast<size_t>(n), start, false);
+                }
+                if (closed) break;
+            }
+        }
+        ::close(out);
     }
 
     Mode mode;

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -188,10 +189,10 @@ TEST_F(HttpClient, CredentialsGoOnlyToTheOriginTheyWereGivenFor)
     int asked = 0;
     KyHttp::Events events;
     events.requestLine = [&](const std::string& line) { sent.push_back(line); };
-    events.allowPlainCredentials = [&](const std::u16string& origin) {
+    events.allowPlainCredentials = [&](const std::u16string& origin, std::function<void(bool)> answer) {
         ++asked;
         EXPECT_EQ(u8(origin), "http://127.0.0.1:" + std::to_string(home.port()));
-        return true;
+        answer(true);
     };
     KyHttp::Request r = get(home.url("/"));
     r.sendCredentials = true;
@@ -209,52 +210,121 @@ TEST_F(HttpClient, CredentialsGoOnlyToTheOriginTheyWereGivenFor)
     EXPECT_EQ(away.status, 401) << "dropped on the redirect to another port";
     for (const auto& seen : other.requests()) EXPECT_FALSE(seen.hasHeader("Authorization"));
 
-    events.allowPlainCredentials = [](const std::u16string&) { return false; };
+    events.allowPlainCredentials = [](const std::u16string&, std::function<void(bool)> answer) { answer(false); };
     r.url = home.url("/");
     const size_t before = home.requests().size();
     EXPECT_EQ(KyHttp::fetch(r, events).status, 401) << "refused over plain http";
     for (size_t i = before; i < home.requests().size(); ++i) EXPECT_FALSE(home.requests()[i].hasHeader("Authorization"));
 }
 
-// A server that offers Digest gets Digest: the password never goes out, and the server can check
-// the answer to its challenge (RFC 7616, qop auth; MD5 and SHA-256).
+// A server that offers Digest gets Digest, also where Basic is offered beside it in the same
+// header: the password never goes out, and the server can check the answer to its challenge
+// (RFC 7616, qop auth; MD5 and SHA-256).
 TEST_F(HttpClient, DigestIsAnsweredWhereTheServerOffersIt)
 {
-    for (const char* algorithm : {"MD5", "SHA-256"}) {
-        SCOPED_TRACE(algorithm);
-        const auto hash = std::string(algorithm) == "MD5" ? QCryptographicHash::Md5 : QCryptographicHash::Sha256;
-        auto hex = [hash](const QByteArray& text) { return QCryptographicHash::hash(text, hash).toHex(); };
-        Server server([&](const httptest::Request& q) {
-            const QByteArray given = q.header("Authorization");
-            std::map<QByteArray, QByteArray> p;
-            for (const QByteArray& part : given.mid(7).split(',')) {
-                const qsizetype eq = part.indexOf('=');
-                QByteArray value = part.mid(eq + 1).trimmed();
-                if (value.startsWith('"')) value = value.mid(1, value.size() - 2);
-                p[part.left(eq).trimmed()] = value;
+    for (const char* algorithm : {"MD5", "SHA-256"})
+        for (const bool oneHeader : {false, true}) {
+            SCOPED_TRACE(std::string(algorithm) + (oneHeader ? " in one header with Basic" : " in a header of its own"));
+            const auto hash = std::string(algorithm) == "MD5" ? QCryptographicHash::Md5 : QCryptographicHash::Sha256;
+            auto hex = [hash](const QByteArray& text) { return QCryptographicHash::hash(text, hash).toHex(); };
+            Server server([&](const httptest::Request& q) {
+                const QByteArray given = q.header("Authorization");
+                std::map<QByteArray, QByteArray> p;
+                for (const QByteArray& part : given.mid(7).split(',')) {
+                    const qsizetype eq = part.indexOf('=');
+                    QByteArray value = part.mid(eq + 1).trimmed();
+                    if (value.startsWith('"')) value = value.mid(1, value.size() - 2);
+                    p[part.left(eq).trimmed()] = value;
+                }
+                const QByteArray ha1 = hex("user:test realm:s\xc3\xa9" "cret");
+                const QByteArray ha2 = hex("GET:" + q.path);
+                const QByteArray expected = hex(ha1 + ":abc123:" + p["nc"] + ":" + p["cnonce"] + ":auth:" + ha2);
+                if (given.startsWith("Digest ") && p["response"] == expected && p["uri"] == q.path && p["opaque"] == "op")
+                    return Answer{200, "OK", {}, "welcome"};
+                const QByteArray digest = "Digest realm=\"test realm\", qop=\"auth\", nonce=\"abc123\", opaque=\"op\", algorithm="
+                                          + QByteArray(algorithm);
+                if (oneHeader)
+                    return Answer{401, "Unauthorized", {{"WWW-Authenticate", "Basic realm=\"test realm\", " + digest}}, "no"};
+                return Answer{401, "Unauthorized",
+                              {{"WWW-Authenticate", "Basic realm=\"test realm\""}, {"WWW-Authenticate", digest}}, "no"};
+            });
+            KyHttp::Request r = get(server.url("/private/page.html?x=1"));
+            r.sendCredentials = true;
+            r.username = u"user";
+            r.password = u"s\u00e9cret";
+            KyHttp::Events events;
+            events.allowPlainCredentials = [](const std::u16string&, std::function<void(bool)> answer) { answer(true); };
+            const KyHttp::Response answer = KyHttp::fetch(r, events);
+            EXPECT_EQ(answer.status, 200);
+            EXPECT_EQ(answer.body, "welcome");
+            for (const auto& seen : server.requests()) {
+                EXPECT_EQ(seen.header("Authorization").indexOf("cret"), -1);
+                EXPECT_FALSE(seen.header("Authorization").startsWith("Basic")) << "Digest, the stronger, is used";
             }
-            const QByteArray ha1 = hex("user:test realm:s\xc3\xa9" "cret");
-            const QByteArray ha2 = hex("GET:" + q.path);
-            const QByteArray expected = hex(ha1 + ":abc123:" + p["nc"] + ":" + p["cnonce"] + ":auth:" + ha2);
-            if (given.startsWith("Digest ") && p["response"] == expected && p["uri"] == q.path && p["opaque"] == "op")
-                return Answer{200, "OK", {}, "welcome"};
-            return Answer{401, "Unauthorized",
-                          {{"WWW-Authenticate", "Basic realm=\"test realm\""},
-                           {"WWW-Authenticate", "Digest realm=\"test realm\", qop=\"auth\", nonce=\"abc123\", opaque=\"op\", algorithm="
-                                                    + QByteArray(algorithm)}},
-                          "no"};
+        }
+}
+
+// Turns the event loop until done() or the time is up (a hang guard); done()'s last value.
+bool runUntil(const std::function<bool()>& done, int ms)
+{
+    QTimer wake;
+    wake.start(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
+// The question before credentials go over plain http waits for its answer outside the exchange:
+// the exchange is paused meanwhile (no time-out, no end), and an answer after the Transfer ended
+// does nothing.
+TEST_F(HttpClient, ThePlainHttpQuestionWaitsOutsideTheExchange)
+{
+    const QByteArray expected = "Basic " + QByteArray("user:secret").toBase64();
+    Server server([expected](const httptest::Request& q) {
+        if (q.header("Authorization") != expected)
+            return Answer{401, "Unauthorized", {{"WWW-Authenticate", "Basic realm=\"r\""}}, "no"};
+        return Answer{200, "OK", {}, "welcome"};
+    });
+    KyHttp::Request r = get(server.url("/"));
+    r.sendCredentials = true;
+    r.username = u"user";
+    r.password = u"secret";
+    r.idleTimeoutMs = 100;
+    std::function<void(bool)> pending;
+    KyHttp::Events events;
+    events.allowPlainCredentials = [&](const std::u16string&, std::function<void(bool)> answer) { pending = answer; };
+    for (const bool abortFirst : {false, true}) {
+        SCOPED_TRACE(abortFirst ? "aborted while asked" : "answered yes");
+        pending = nullptr;
+        KyHttp::Transfer transfer;
+        KyHttp::Response result;
+        bool ended = false;
+        transfer.start(r, events, [&](const KyHttp::Response& answer) {
+            result = answer;
+            ended = true;
         });
-        KyHttp::Request r = get(server.url("/private/page.html?x=1"));
-        r.sendCredentials = true;
-        r.username = u"user";
-        r.password = u"s\u00e9cret";
-        KyHttp::Events events;
-        events.allowPlainCredentials = [](const std::u16string&) { return true; };
-        const KyHttp::Response answer = KyHttp::fetch(r, events);
-        EXPECT_EQ(answer.status, 200);
-        EXPECT_EQ(answer.body, "welcome");
-        for (const auto& seen : server.requests()) EXPECT_EQ(seen.header("Authorization").indexOf("cret"), -1);
+        ASSERT_TRUE(runUntil([&] { return pending || ended; }, 10000) && pending) << u8(result.errorText);
+        // Longer than the idle limit: the exchange waits for the answer, not for the server.
+        EXPECT_FALSE(runUntil([&] { return ended; }, 400)) << "nothing ends the exchange while the question is open";
+        if (abortFirst) transfer.abort();
+        pending(true);
+        ASSERT_TRUE(runUntil([&] { return ended; }, 10000));
+        if (abortFirst) {
+            EXPECT_EQ(result.error, KyHttp::Error::Aborted);
+        } else {
+            EXPECT_EQ(result.error, KyHttp::Error::None) << u8(result.errorText);
+            EXPECT_EQ(result.body, "welcome");
+        }
     }
+    // An answer given after the Transfer has gone finds nothing to touch.
+    pending = nullptr;
+    {
+        KyHttp::Transfer transfer;
+        transfer.start(r, events, [](const KyHttp::Response&) {});
+        ASSERT_TRUE(runUntil([&] { return bool(pending); }, 10000));
+    }
+    pending(true);
 }
 
 TEST_F(HttpClient, SlowAnswersReportProgressAndCanBeCancelledOrTimeOut)
@@ -518,11 +588,11 @@ TEST_F(HttpClient, ABodyWithinTheLimitArrivesWhole)
 TEST_F(HttpClient, MalformedAnswersAreFailedFetches)
 {
     std::vector<std::pair<std::string, std::string>> rows;  // the answer, what the reason says
-    rows.push_back({"HTTP/1.1 000 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\n\r\n<p>x", "status 000"});
-    rows.push_back({"HTTP/1.1 600 Odd\r\nContent-Length: 0\r\n\r\n", "status 600"});
-    rows.push_back({"HTTP/1.1 99 Low\r\nContent-Length: 0\r\n\r\n", "status 099"});
+    rows.push_back({"HTTP/1.1 000 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\n\r\n<p>x", "outside 100-599"});
+    rows.push_back({"HTTP/1.1 600 Odd\r\nContent-Length: 0\r\n\r\n", "status 600 is outside 100-599"});
+    rows.push_back({"HTTP/1.1 99 Low\r\nContent-Length: 0\r\n\r\n", "outside 100-599"});
     // A status 000 with a garbled header, as the fuzzer found it.
-    rows.push_back({slurp(std::string(QM_TEST_DATA) + "/fixtures/corpus-HttpResponses/status-000.txt"), "status 000"});
+    rows.push_back({slurp(std::string(QM_TEST_DATA) + "/fixtures/corpus-HttpResponses/status-000.txt"), "outside 100-599"});
     for (const auto& [answer, says] : rows) {
         SCOPED_TRACE(says);
         hostile::Server server(answer);
@@ -698,4 +768,100 @@ TEST_F(HttpClient, ManyFetchesKeepNothing)
     const long before = hostile::memoryKb();
     fetchMany(2000);
     EXPECT_LT(hostile::memoryKb() - before, 8 * 1024) << "kB grown over 2,000 fetches";
+}
+
+// Answers whose framing or encoding a careless reader takes wrongly: both framing headers (the
+// chunks count, RFC 9112 6.3), and Content-Encoding chains unpacked in order or refused.
+TEST_F(HttpClient, FramingAndEncodingChainsAreReadAsSent)
+{
+    const std::string page = "<!DOCTYPE html>\n<title>t</title><p>the whole page</p>\n";
+    auto answer = [](const std::string& headers, const std::string& body) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n" + headers + "Content-Length: " + std::to_string(body.size())
+               + "\r\nConnection: close\r\n\r\n" + body;
+    };
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", page.size());
+    const struct {
+        const char* what;
+        std::string answer;
+        KyHttp::Error error;
+        std::string body;  // or what the reason says
+    } rows[] = {
+        {"chunked and a Content-Length",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n"
+             + std::string(size) + "\r\n" + page + "\r\n0\r\n\r\n",
+         KyHttp::Error::None, page},
+        {"gzip", answer("Content-Encoding: gzip\r\n", hostile::gzipped(page)), KyHttp::Error::None, page},
+        {"gzip, gzip", answer("Content-Encoding: gzip, gzip\r\n", hostile::gzipped(hostile::gzipped(page))), KyHttp::Error::None, page},
+        {"gzip in two headers", answer("Content-Encoding: gzip\r\nContent-Encoding: gzip\r\n", hostile::gzipped(hostile::gzipped(page))),
+         KyHttp::Error::None, page},
+        {"gzip, gzip packed once", answer("Content-Encoding: gzip, gzip\r\n", hostile::gzipped(page)), KyHttp::Error::Content,
+         "could not be unpacked"},
+        {"an encoding the client cannot unpack", answer("Content-Encoding: gzip, br\r\n", hostile::gzipped(page)),
+         KyHttp::Error::Content, "\"br\" cannot be unpacked"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        hostile::Server server(row.answer);
+        const KyHttp::Response got = KyHttp::fetch(get(server.url("/page.html")));
+        EXPECT_EQ(got.error, row.error) << u8(got.errorText);
+        if (row.error == KyHttp::Error::None)
+            EXPECT_EQ(got.body, row.body);
+        else
+            EXPECT_NE(u8(got.errorText).find(row.body), std::string::npos) << u8(got.errorText);
+    }
+}
+
+TEST_F(HttpClient, ARedirectFromHttpsToHttpIsRefused)
+{
+    Server plain([](const httptest::Request&) { return Answer{200, "OK", {}, "in the clear"}; });
+    Server secure([&](const httptest::Request&) {
+        return Answer{302, "Found", {{"Location", QByteArray::fromStdString(u8(plain.url("/clear")))}}, {}};
+    }, QString::fromStdString(fixture("local.pem")), QString::fromStdString(fixture("local.key")));
+    const KyHttp::Response got = KyHttp::fetch(get(secure.url("/")));
+    EXPECT_EQ(got.error, KyHttp::Error::Redirect);
+    EXPECT_NE(u8(got.errorText).find("from https to http refused"), std::string::npos) << u8(got.errorText);
+    EXPECT_TRUE(plain.requests().empty());
+}
+
+// https through the system's HTTP proxy goes through its CONNECT tunnel (the certificate is still
+// the server's, checked end to end); no_proxy sends an address past the proxy.
+TEST_F(HttpClient, HttpsGoesThroughTheProxysTunnelAndNoProxyBypassesIt)
+{
+    auto page = [](const httptest::Request&) { return Answer{200, "OK", {}, "secure"}; };
+    Server secure(page, QString::fromStdString(fixture("local.pem")), QString::fromStdString(fixture("local.key")));
+    Server plain([](const httptest::Request&) { return Answer{200, "OK", {}, "direct"}; });
+    hostile::Server proxy(hostile::Mode::ConnectProxy);
+    const std::string address = "http://" + u8(proxy.url("")).substr(7);
+    struct Saved {
+        std::vector<std::pair<std::string, std::string>> values;
+        Saved()
+        {
+            for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+                const char* value = std::getenv(name);
+                values.emplace_back(name, value ? value : std::string("\x01"));
+                ::unsetenv(name);
+            }
+        }
+        ~Saved()
+        {
+            for (const auto& [name, value] : values)
+                value == "\x01" ? ::unsetenv(name.c_str()) : ::setenv(name.c_str(), value.c_str(), 1);
+        }
+    } saved;
+    ::setenv("https_proxy", address.c_str(), 1);
+    ::setenv("http_proxy", address.c_str(), 1);
+    EXPECT_EQ(u8(KyHttp::proxyFor(secure.url("/"))), address.substr(7));
+    const KyHttp::Response tunnelled = KyHttp::fetch(get(secure.url("/")));
+    ASSERT_EQ(tunnelled.error, KyHttp::Error::None) << u8(tunnelled.errorText) << u8(tunnelled.tlsErrors);
+    EXPECT_EQ(tunnelled.body, "secure");
+    ASSERT_EQ(proxy.requests(), 1);
+    EXPECT_EQ(proxy.heads().back().substr(0, proxy.heads().back().find("\r\n")),
+              "CONNECT 127.0.0.1:" + std::to_string(secure.port()) + " HTTP/1.1");
+
+    ::setenv("no_proxy", "localhost,127.0.0.1", 1);
+    EXPECT_EQ(u8(KyHttp::proxyFor(plain.url("/"))), "");
+    const KyHttp::Response direct = KyHttp::fetch(get(plain.url("/")));
+    EXPECT_EQ(direct.body, "direct") << u8(direct.errorText);
+    EXPECT_EQ(proxy.requests(), 1) << "no_proxy: past the proxy";
 }
