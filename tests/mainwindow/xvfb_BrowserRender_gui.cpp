@@ -14,6 +14,8 @@
 #include "KyBrowserPanel.h"
 #include "KyFileFeature.h"
 #include "KyWebEngineView.h"
+#include "CommandArgumentStuff.h"
+#include "fileinfoextraclass.h"
 
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -156,6 +158,7 @@ TEST_F(BrowserRender, BrowseModeReadsTheLivePageIntoWBSource)
         return source && source->editDoc->text().find(u"made by script \u00e9") != std::u16string::npos;
     }));
     EXPECT_NE(source->editDoc->text().find(u"<p>100% static</p>"), std::u16string::npos) << "percent signs survive";
+    EXPECT_EQ(source->editDoc->text().rfind(u"<!DOCTYPE html>\n<html>", 0), 0u) << "the doctype is read too";
     EXPECT_EQ(form->WebBrowserPanelSPX->windowTitle(), QStringLiteral("Live && well - Quillmark Orvane"));
 }
 
@@ -233,6 +236,61 @@ TEST_F(BrowserRender, APreviewLoadsFromTheWebWhileItsScriptsReadNoLocalFiles)
         << view->location().toString().toStdString();
     EXPECT_EQ(evaluate(view, QStringLiteral("document.querySelector('p') && document.querySelector('p').textContent")),
               std::string("\"landed\""));
+}
+
+// A page opened from the web and previewed with F8 takes its relative style sheet from the address
+// it came from, not from the temporary folder of its copy.
+// With QM_WEB_PREVIEW_SHOT=<file.png> it writes a picture of the window there.
+TEST_F(BrowserRender, APageOpenedFromTheWebPreviewsWithItsStyleSheet)
+{
+    httptest::Server server([](const httptest::Request& request) {
+        httptest::Answer answer;
+        if (request.path == "/site/look.css") {
+            answer.headers = {{"Content-Type", "text/css"}};
+            answer.body = "body { background: rgb(255, 160, 0); color: rgb(0, 0, 160); } p { font-size: 40px; }";
+        } else {
+            answer.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+            answer.body = "<!DOCTYPE html>\n<html><head><title>From the web</title><link rel=\"stylesheet\" href=\"look.css\">"
+                          "</head><body><p>A page from the web, in its own colours</p></body></html>\n";
+        }
+        return answer;
+    });
+    KyFileFeature::webFetcher = [](fileinfoextraclass* origin) { return origin->openFromWeb(); };
+    makeShownForm();
+    form->resize(1280, 760);
+    idle(1);
+    program->interfaceRecord->flags2 |= interfaceclass::Flags2PreviewMode;
+    program->interfaceRecord->flags2 &= ~interfaceclass::Flags2AutoRefresh;
+    const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/site/page.html";
+    program->runtime.addCommand(KyWide::fromUtf8("\"" + address + "\"").c_str(), 0);
+    CommandArgumentStuff::process();
+    ASSERT_TRUE(mwtest::runUntil(
+        [&] {
+            fileinfoclass* active = form->getActiveFileInfoClassPtr();
+            return active && active->webOrigin;
+        },
+        20000));
+    form->WebBrowserPanelSPX->setFloating(false);
+    form->addDockWidget(Qt::RightDockWidgetArea, form->WebBrowserPanelSPX);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_F8);
+    KyWebView* view = browser().edgeBrowser();
+    ASSERT_NE(view, nullptr) << browser().panel().WBUnavailableLabel->text().toStdString();
+    form->resizeDocks({form->WebBrowserPanelSPX}, {620}, Qt::Horizontal);
+    std::string background;
+    EXPECT_TRUE(mwtest::runUntil(
+        [&] {
+            background = evaluate(view, QStringLiteral("getComputedStyle(document.body).backgroundColor"));
+            return background == "\"rgb(255, 160, 0)\"";
+        },
+        20000))
+        << view->location().toString().toStdString() << " background " << background;
+    KyFileFeature::webFetcher = nullptr;
+    if (const char* shot = std::getenv("QM_WEB_PREVIEW_SHOT")) {
+        mwtest::runUntil([] { return false; }, 1000);
+        EXPECT_TRUE(form->grab().save(QString::fromLocal8Bit(shot)));
+    }
 }
 
 }  // namespace
