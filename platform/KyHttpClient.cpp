@@ -177,14 +177,22 @@ QString originText(const QUrl& url)
     return scheme + QStringLiteral("://") + url.host().toLower() + QStringLiteral(":") + QString::number(port);
 }
 
+// The schemes the client answers, the strongest of those offered taken by libcurl.
+constexpr unsigned long AnsweredSchemes = CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM | CURLAUTH_NEGOTIATE;
+
 // The authentication schemes a 401's WWW-Authenticate headers offer that the client answers
-// (several may share one header: "Basic realm="r", Digest realm="r", nonce="n"").
-bool offersKnownScheme(const std::vector<Header>& headers)
+// (several may share one header: "Basic realm="r", Digest realm="r", nonce="n""), as CURLAUTH bits.
+unsigned long offeredSchemes(const std::vector<Header>& headers)
 {
+    unsigned long offered = 0;
+    const struct {
+        const char* name;
+        unsigned long bit;
+    } schemes[] = {{"basic", CURLAUTH_BASIC}, {"digest", CURLAUTH_DIGEST}, {"ntlm", CURLAUTH_NTLM}, {"negotiate", CURLAUTH_NEGOTIATE}};
     for (const Header& h : headers) {
         if (!sameNoCase(h.name, "WWW-Authenticate")) continue;
         const std::string value = lowered(h.value);
-        for (const char* scheme : {"basic", "digest", "ntlm", "negotiate"}) {
+        for (const auto& [scheme, bit] : schemes) {
             const size_t length = std::strlen(scheme);
             for (size_t at = value.find(scheme); at != std::string::npos; at = value.find(scheme, at + 1)) {
                 size_t before = at;
@@ -192,11 +200,11 @@ bool offersKnownScheme(const std::vector<Header>& headers)
                     --before;
                 const bool starts = before == 0 || value[before - 1] == ',';
                 const bool ends = at + length == value.size() || value[at + length] == ' ' || value[at + length] == ',';
-                if (starts && ends) return true;
+                if (starts && ends) offered |= bit;
             }
         }
     }
-    return false;
+    return offered;
 }
 
 // The body file: opened without following a link; a missing file is created with mode 0600.
@@ -387,6 +395,7 @@ struct Transfer::Impl {
     std::u16string stopText;
     bool plainAsked = false;
     bool plainAllowed = false;
+    unsigned long schemesOffered = 0;  // by the last 401 of the credentials' origin; 0: not known
 
     // The current answer of this hop (a hop may read several: 1xx, libcurl's own 401 before the
     // credentials).
@@ -701,8 +710,8 @@ struct Transfer::Impl {
             const std::string password = qs(request.password).toUtf8().toStdString();
             set(CURLOPT_USERNAME, user.c_str());
             set(CURLOPT_PASSWORD, password.c_str());
-            api->easySetopt(easy, CURLOPT_HTTPAUTH,
-                            CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM | CURLAUTH_NEGOTIATE);
+            // Offered Basic alone (as the 401 before said), it goes at once; else libcurl asks first.
+            api->easySetopt(easy, CURLOPT_HTTPAUTH, schemesOffered ? schemesOffered : AnsweredSchemes);
         }
         if (api->multiAdd(multi, easy) != CURLM_OK)
             return finish(Error::Connection, u"The HTTP library could not start a request", CURLE_FAILED_INIT);
@@ -848,7 +857,8 @@ struct Transfer::Impl {
             return false;
         }
         if (status == 401 && !credentialsHere && request.sendCredentials && originText(current) == origin
-            && offersKnownScheme(response.headers)) {
+            && offeredSchemes(response.headers) != 0) {
+            schemesOffered = offeredSchemes(response.headers);
             hopEnd = HopEnd::AskCredentials;
             return false;
         }
@@ -1242,6 +1252,7 @@ bool Transfer::start(const Request& request, const Events& events, std::function
     d.hops = 0;
     d.waitedMs = 0;
     d.plainAsked = d.plainAllowed = d.waiting = false;
+    d.schemesOffered = 0;
     d.method = request.method.empty() ? "GET" : request.method;
     d.body = request.body;
     d.started = d.lastMove = std::chrono::steady_clock::now();
