@@ -637,9 +637,8 @@ struct Transfer::Impl {
         set(CURLOPT_NOSIGNAL, 1L);
         set(CURLOPT_PROTOCOLS_STR, "http,https");
         set(CURLOPT_FOLLOWLOCATION, 0L);
-        set(CURLOPT_HTTP_VERSION, request.http10 ? CURL_HTTP_VERSION_1_0
-                                  : tls          ? CURL_HTTP_VERSION_2TLS
-                                                 : CURL_HTTP_VERSION_1_1);
+        // The version the user chose ("HTTP/1.1 request"); HTTP/2 is not offered.
+        set(CURLOPT_HTTP_VERSION, request.http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
         set(CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
         set(CURLOPT_PROXY_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
         set(CURLOPT_SSL_VERIFYPEER, 1L);
@@ -1045,6 +1044,9 @@ struct Transfer::Impl {
     void failed(CURLcode code)
     {
         const std::u16string said = curlText(code);
+        if (said.find(u"Too large response headers") != std::u16string::npos)
+            return finish(Error::Protocol, u"The server's answer is malformed: its head is larger than the client reads (" + said + u")",
+                          code);
         switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY: return finish(Error::HostNotFound, said, code);
@@ -1101,8 +1103,6 @@ struct Transfer::Impl {
         case CURLE_GOT_NOTHING:
             return finish(Error::Connection, u"The server closed the connection without an answer", code);
         default:
-            if (said.find(u"Too large response headers") != std::u16string::npos)
-                return finish(Error::Protocol, u"The server's answer is malformed: " + said, code);
             if (headDone) return finish(Error::Content, u"The answer was cut short: " + said, code);
             return finish(Error::Connection, said, code);
         }

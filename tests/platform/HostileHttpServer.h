@@ -35,6 +35,7 @@ enum class Mode {
     GzipBomb,        // 200, Content-Encoding gzip: 1 MB that unpacks to 1 GB of zeros
     Canned,          // the answer given to the server, byte for byte, then the connection closes
     ConnectProxy,    // an HTTP proxy that tunnels CONNECT host:port to 127.0.0.1:port (nothing else)
+    Socks5Proxy,     // a SOCKS5 proxy (no authentication) that connects to 127.0.0.1 at the port asked for
 };
 
 // The bytes packed by gzip (one member).
@@ -285,6 +286,7 @@ private:
     void serve(int fd)
     {
         const auto start = std::chrono::steady_clock::now();
+        if (mode == Mode::Socks5Proxy) return socks(fd, start);
         std::string head;
         char buffer[4096];
         while (head.find("\r\n\r\n") == std::string::npos) {
@@ -340,6 +342,8 @@ private:
         case Mode::ConnectProxy:
             tunnel(fd, head, start);
             return;
+        case Mode::Socks5Proxy:  // served before any head is read
+            return;
         case Mode::Canned:
             send(fd, canned, start);
             ::shutdown(fd, SHUT_WR);
@@ -352,8 +356,38 @@ private:
         }
     }
 
-    // CONNECT 127.0.0.1:port: a connection there, "200 Connection established", then the bytes
-    // each way until either side closes.
+    // A connection to 127.0.0.1 at port; -1 when refused.
+    static int connectLocal(unsigned port)
+    {
+        const int out = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        if (::connect(out, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return out;
+        ::close(out);
+        return -1;
+    }
+
+    // The bytes each way between the client and out until either side closes.
+    void relay(int fd, int out, std::chrono::steady_clock::time_point start)
+    {
+        char buffer[16384];
+        while (!expired(start)) {
+            pollfd p[2] = {{fd, POLLIN, 0}, {out, POLLIN, 0}};
+            if (::poll(p, 2, 20) <= 0) continue;
+            bool closed = false;
+            for (int i = 0; i < 2 && !closed; ++i) {
+                if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                const ssize_t n = ::recv(p[i].fd, buffer, sizeof buffer, 0);
+                closed = n <= 0 || !send(i == 0 ? out : fd, buffer, static_cast<size_t>(n), start, false);
+            }
+            if (closed) break;
+        }
+        ::close(out);
+    }
+
+    // CONNECT 127.0.0.1:port: a connection there, "200 Connection established", then the relay.
     void tunnel(int fd, const std::string& head, std::chrono::steady_clock::time_point start)
     {
         unsigned port = 0;
@@ -361,31 +395,65 @@ private:
             send(fd, "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", start);
             return;
         }
-        const int out = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        if (::connect(out, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            ::close(out);
+        const int out = connectLocal(port);
+        if (out < 0) {
             send(fd, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", start);
             return;
         }
-        if (send(fd, "HTTP/1.1 200 Connection established\r\n\r\n", start)) {
-            char buffer[16384];
-            while (!expired(start)) {
-                pollfd p[2] = {{fd, POLLIN, 0}, {out, POLLIN, 0}};
-                if (::poll(p, 2, 20) <= 0) continue;
-                bool closed = false;
-                for (int i = 0; i < 2 && !closed; ++i) {
-                    if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-                    const ssize_t n = ::recv(p[i].fd, buffer, sizeof buffer, 0);
-                    closed = n <= 0 || !send(i == 0 ? out : fd, buffer, static_cast<size_t>(n), start, false);
-                }
-                if (closed) break;
-            }
+        if (send(fd, "HTTP/1.1 200 Connection established\r\n\r\n", start)) relay(fd, out, start);
+        else ::close(out);
+    }
+
+    // Exactly size bytes from the client; false when it goes or time is up.
+    bool receive(int fd, unsigned char* data, size_t size, std::chrono::steady_clock::time_point start)
+    {
+        while (size > 0) {
+            if (expired(start)) return false;
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            const ssize_t n = ::recv(fd, data, size, 0);
+            if (n <= 0) return false;
+            data += n;
+            size -= static_cast<size_t>(n);
         }
-        ::close(out);
+        return true;
+    }
+
+    // SOCKS5 (RFC 1928) without authentication: CONNECT to an IPv4 address or a name, answered by
+    // a connection to 127.0.0.1 at the port asked for; the target ("name:port") is logged as a head.
+    void socks(int fd, std::chrono::steady_clock::time_point start)
+    {
+        unsigned char greeting[2], methods[255], request[4], length = 0, port[2];
+        if (!receive(fd, greeting, 2, start) || greeting[0] != 5 || !receive(fd, methods, greeting[1], start)) return;
+        if (!send(fd, std::string("\x05\x00", 2), start)) return;
+        if (!receive(fd, request, 4, start) || request[0] != 5 || request[1] != 1) return;
+        std::string host;
+        if (request[3] == 1) {
+            unsigned char ip[4];
+            if (!receive(fd, ip, 4, start)) return;
+            host = std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." + std::to_string(ip[3]);
+        } else if (request[3] == 3) {
+            unsigned char name[255];
+            if (!receive(fd, &length, 1, start) || !receive(fd, name, length, start)) return;
+            host.assign(reinterpret_cast<char*>(name), length);
+        } else {
+            return;
+        }
+        if (!receive(fd, port, 2, start)) return;
+        const unsigned number = port[0] * 256u + port[1];
+        {
+            std::lock_guard<std::mutex> hold(headLock);
+            received.push_back(host + ":" + std::to_string(number));
+        }
+        ++seen;
+        const int out = connectLocal(number);
+        const std::string reply = out < 0 ? std::string("\x05\x05\x00\x01\0\0\0\0\0\0", 10) : std::string("\x05\x00\x00\x01\0\0\0\0\0\0", 10);
+        if (out < 0) {
+            send(fd, reply, start);
+            return;
+        }
+        if (send(fd, reply, start)) relay(fd, out, start);
+        else ::close(out);
     }
 
     Mode mode;

@@ -402,6 +402,13 @@ TEST_F(HttpClient, TlsIsVerifiedAgainstTheTrustedAuthoritiesAndTheHostName)
     EXPECT_EQ(refused.status, 0);
     EXPECT_NE(u8(refused.tlsErrors).find("host name did not match"), std::string::npos) << u8(refused.tlsErrors);
     EXPECT_TRUE(misnamed.requests().empty()) << "nothing was sent";
+
+    // A certificate that vouches for itself (for the right name) is refused as well.
+    Server selfSigned(page, QString::fromStdString(fixture("self-signed.pem")), QString::fromStdString(fixture("self-signed.key")));
+    const KyHttp::Response unvouched = KyHttp::fetch(get(selfSigned.url("/")));
+    EXPECT_EQ(unvouched.error, KyHttp::Error::Tls);
+    EXPECT_NE(u8(unvouched.tlsErrors).find("self-signed"), std::string::npos) << u8(unvouched.tlsErrors);
+    EXPECT_TRUE(selfSigned.requests().empty()) << "nothing was sent";
 }
 
 TEST_F(HttpClient, FetchRunsOnAWorkerThread)
@@ -591,6 +598,12 @@ TEST_F(HttpClient, MalformedAnswersAreFailedFetches)
     rows.push_back({"HTTP/1.1 000 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\n\r\n<p>x", "outside 100-599"});
     rows.push_back({"HTTP/1.1 600 Odd\r\nContent-Length: 0\r\n\r\n", "status 600 is outside 100-599"});
     rows.push_back({"HTTP/1.1 99 Low\r\nContent-Length: 0\r\n\r\n", "outside 100-599"});
+    // A head past libcurl's bound (300 KB).
+    rows.push_back({"HTTP/1.1 200 OK\r\n" + [] {
+        std::string lines;
+        for (int i = 0; i < 4000; ++i) lines += "X-Filler-" + std::to_string(i) + ": " + std::string(90, 'f') + "\r\n";
+        return lines;
+    }() + "Content-Length: 0\r\n\r\n", "Too large response headers"});
     // A status 000 with a garbled header, as the fuzzer found it.
     rows.push_back({slurp(std::string(QM_TEST_DATA) + "/fixtures/corpus-HttpResponses/status-000.txt"), "outside 100-599"});
     for (const auto& [answer, says] : rows) {
@@ -825,8 +838,9 @@ TEST_F(HttpClient, ARedirectFromHttpsToHttpIsRefused)
 }
 
 // https through the system's HTTP proxy goes through its CONNECT tunnel (the certificate is still
-// the server's, checked end to end); no_proxy sends an address past the proxy.
-TEST_F(HttpClient, HttpsGoesThroughTheProxysTunnelAndNoProxyBypassesIt)
+// the server's, checked end to end); a SOCKS5 proxy carries plain http; no_proxy sends an address
+// past the proxy.
+TEST_F(HttpClient, HttpsGoesThroughTheProxysTunnelSocksCarriesAndNoProxyBypasses)
 {
     auto page = [](const httptest::Request&) { return Answer{200, "OK", {}, "secure"}; };
     Server secure(page, QString::fromStdString(fixture("local.pem")), QString::fromStdString(fixture("local.key")));
@@ -859,6 +873,16 @@ TEST_F(HttpClient, HttpsGoesThroughTheProxysTunnelAndNoProxyBypassesIt)
     EXPECT_EQ(proxy.heads().back().substr(0, proxy.heads().back().find("\r\n")),
               "CONNECT 127.0.0.1:" + std::to_string(secure.port()) + " HTTP/1.1");
 
+    // Through a SOCKS5 proxy named by all_proxy, the host name resolved by the proxy.
+    hostile::Server socks(hostile::Mode::Socks5Proxy);
+    ::unsetenv("http_proxy");
+    ::setenv("all_proxy", ("socks5h://" + u8(socks.url("")).substr(7)).c_str(), 1);
+    const KyHttp::Response viaSocks = KyHttp::fetch(get(u"http://localhost:" + KyWide::fromUtf8(std::to_string(plain.port())) + u"/"));
+    EXPECT_EQ(viaSocks.body, "direct") << u8(viaSocks.errorText);
+    ASSERT_EQ(socks.requests(), 1);
+    EXPECT_EQ(socks.heads().back(), "localhost:" + std::to_string(plain.port()));
+
+    ::setenv("http_proxy", address.c_str(), 1);
     ::setenv("no_proxy", "localhost,127.0.0.1", 1);
     EXPECT_EQ(u8(KyHttp::proxyFor(plain.url("/"))), "");
     const KyHttp::Response direct = KyHttp::fetch(get(plain.url("/")));
