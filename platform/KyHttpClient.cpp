@@ -502,10 +502,11 @@ struct Transfer::Impl {
     }
 
     // Notifiers libcurl no longer watches go from the event loop, once none of their signals runs.
-    void dropRetired()
+    // (An event of the caller that turns an event loop of its own holds them a little longer.)
+    void dropRetired(int laterMs = 0)
     {
-        QTimer::singleShot(0, &watch, [this] {
-            if (inDrive > 0) return dropRetired();
+        QTimer::singleShot(laterMs, &watch, [this] {
+            if (inDrive > 0) return dropRetired(50);
             retired.clear();
         });
     }
