@@ -125,8 +125,11 @@ void KyUpdateFeature::updateCheck(uint32_t flags)
 
 void KyUpdateFeature::stopCheck()
 {
-    if (updateCheckTimer) updateCheckTimer->stop();
-    updateCheckTimer.reset();
+    // The timer may be the caller (its time-out): it goes once its signal has returned.
+    if (updateCheckTimer) {
+        updateCheckTimer->stop();
+        updateCheckTimer.release()->deleteLater();
+    }
     retireClient(updateCheckClient);
     updateCheckRunning = false;
 }
@@ -146,7 +149,8 @@ void KyUpdateFeature::onUpdateCheckTimer()
     if (KyClockService::current().milliseconds() < updateCheckDeadline) return;
     if (updateCheckClient) updateCheckClient->abort();
     stopCheck();
-    reportFailure(u"");
+    // Said from the event loop, not inside the timer's signal: nothing of the check waits under it.
+    QTimer::singleShot(0, &context.frame.mainWindow(), [this] { reportFailure(u""); });
 }
 
 void KyUpdateFeature::reportFailure(const std::u16string& reason)
