@@ -46,9 +46,9 @@ size_t findTag(const std::string& bytes, std::string_view tag, size_t at = 0)
 // keeps it; a copy in an encoding that is not ASCII-compatible is left as it is.
 void addWebBase(const std::u16string& copy, const std::u16string& address, codepage_t cp)
 {
-    if (cp == 1200 || cp == 1201 || cp == 12000 || cp == 12001) return;
-    const bool web = KyWide::nicmp(address.c_str(), u"http://", 7) == 0 || KyWide::nicmp(address.c_str(), u"https://", 8) == 0;
-    if (!web) return;
+    if (FileStore::isUnicodeCodePage(cp) && cp != KyCodePage::CP_UTF8) return;  // UTF-16, UTF-32, UTF-7
+    if (KyWide::nicmp(address.c_str(), u"http://", 7) != 0 && KyWide::nicmp(address.c_str(), u"https://", 8) != 0)
+        return;
     std::string bytes;
     if (!KyFile::readPrefix(copy.c_str(), u"rb", 256u << 20, bytes)) return;
     if (findTag(bytes, "<base") != std::string::npos) return;
@@ -506,7 +506,8 @@ int fileinfoclass::saveToFileEx(const char16_t* fileName, codepage_t cp, bool by
         else
             KySaveToFile(editDoc, target.c_str(), KyCodePage::CP_UTF8, true, nullptr);
         if ((flags & SavePreviewCopy) && webOrigin) {
-            const bool redirected = (webOrigin->flags & fileinfoextraclass::FlagRedirected) && webOrigin->redirectLocation.getLength() > 0;
+            const bool redirected =
+                (webOrigin->flags & fileinfoextraclass::FlagRedirected) && webOrigin->redirectLocation.getLength() > 0;
             addWebBase(target, redirected ? webOrigin->redirectLocation.c_str() : webOrigin->url.c_str(), cp);
         }
         return 0;
