@@ -1,4 +1,5 @@
 // The main window's timers and the toolbar and dock positions they save.
+#include "KyEditFiles.h"
 #include "KyRegistryExW.h"
 #include "StrStore.h"
 #include "interfaceclass.h"
@@ -30,6 +31,7 @@ void TQMVQEForm::FiveMinuteTimerTimer()
                                                            RecentEntries, 3);
     }
     file().saveLastOpenFiles(KyFileFeature::LastOpenFilesKeepKeyOpen);
+    KySaveScratchPads();
     search().saveSearchReplaceStrings(KySearchFeature::SaveFindHistory | KySearchFeature::SaveReplaceHistory);
     if ((formFlags & FormFlagToolbarMoved) || t % PositionsSaveTicks == 0) {
         saveToolbarPositions(0);
