@@ -49,7 +49,9 @@ void TQMVQEForm::FiveMinuteTimerTimer()
 void TQMVQEForm::Timer1Timer()
 {
     if (isShuttingDown()) return;
-    if (prg->runtime.flags & volatileclass::FlagQuitRequested) closeIfQuitRequested();
+    // The close may still ask (the link checks' forced stop): from the event loop, not this callback.
+    if (prg->runtime.flags & volatileclass::FlagQuitRequested)
+        QMetaObject::invokeMethod(this, [this] { closeIfQuitRequested(); }, Qt::QueuedConnection);
 }
 
 void TQMVQEForm::saveToolbarPositions(int flags)

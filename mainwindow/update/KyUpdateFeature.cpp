@@ -146,7 +146,13 @@ void KyUpdateFeature::onUpdateCheckTimer()
     if (KyClockService::current().milliseconds() < updateCheckDeadline) return;
     if (updateCheckClient) updateCheckClient->abort();
     stopCheck();
-    reportFailure(u"");
+    // The failure is told from the event loop, not from inside the timer's callback.
+    QMetaObject::invokeMethod(
+        &context.frame.mainWindow(),
+        [this] {
+            if (!context.frame.shuttingDown()) reportFailure(u"");
+        },
+        Qt::QueuedConnection);
 }
 
 void KyUpdateFeature::reportFailure(const std::u16string& reason)
