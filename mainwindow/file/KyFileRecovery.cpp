@@ -65,6 +65,8 @@ void KyFileFeature::offerRecoveryCopies()
         info.addButton_Custom(u"&Discard the Copy");
         info.defaultButton = 100;
         info.flags |= KyTDInfo::AddCancel | KyTDInfo::RemoveOK;
+        // No links: the names are files' names, shown as they are.
+        info.flags &= ~KyTDInfo::LinksActive;
         const std::u16string where = u"Cancel keeps the copy for the next start. The copy: \"" + copy.textFile + u"\"";
         info.setFooterInfo(where.c_str(), 0);
         const int answer = KyTaskDialogMBW(&context.frame.mainWindow(), message.c_str(),

@@ -101,7 +101,8 @@ bool agreeOnDeclaredEncoding(fileinfoclass* document, QWidget* owner)
         text(name) + u" declares its encoding as \"" + declared + u"\" but would be saved as \"" + current
         + u"\".\n\nOpened again, it would be read as \"" + declared + u"\", and its text would not come back as it is.";
     KyTDInfo info;
-    info.flags = KyTDInfo::LinksActive | KyTDInfo::CommandLinks | KyTDInfo::AddCancel | KyTDInfo::RemoveOK;
+    // No links: the name is the file's, shown as it is.
+    info.flags = KyTDInfo::CommandLinks | KyTDInfo::AddCancel | KyTDInfo::RemoveOK;
     int answerDeclared = -1;
     int nextButton = 100;
     if (check.declaredFits) {
