@@ -56,7 +56,7 @@ bool KyLoadEditDocument(KyEditDocument* document, const char* data, size_t size,
 // the declared code page can hold the whole text. Nothing is found when the text cannot be written in
 // codePage at all (the save refuses that itself).
 struct KyDeclarationCheck {
-    codepage_t declared = -1;   // the code page the declaration names; -1 when none or the same
+    codepage_t declared = -1;  // the code page the declaration names; -1 when none or the same
     bool contradicts = false;
     bool declaredFits = false;
 };

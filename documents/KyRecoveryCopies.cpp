@@ -114,8 +114,8 @@ std::u16string folderIn(const std::u16string& appDataFolder)
     return join(appDataFolder, u"Recovery");
 }
 
-bool write(const std::u16string& folder, KyEditDocument* document, const std::u16string& original,
-           codepage_t codePage, bool byteOrderMark)
+bool write(const std::u16string& folder, KyEditDocument* document, const std::u16string& original, codepage_t codePage,
+           bool byteOrderMark)
 {
     if (!document || folder.empty()) {
         errno = EINVAL;
@@ -135,7 +135,8 @@ bool write(const std::u16string& folder, KyEditDocument* document, const std::u1
         errno = EEXIST;
         return false;
     }
-    const std::u16string textFile = stem + std::u16string(TextExtension), infoFile = stem + std::u16string(InfoExtension);
+    const std::u16string textFile = stem + std::u16string(TextExtension),
+                         infoFile = stem + std::u16string(InfoExtension);
     size_t size = 0;
     const char* utf8 = document->utf8(size);
     std::string info = "codepage=" + std::to_string(codePage) + "\nbom=" + (byteOrderMark ? "1" : "0") + "\n";
@@ -155,7 +156,8 @@ std::vector<Copy> list(const std::u16string& folder)
         if (name.size() <= InfoExtension.size() || !std::u16string_view(name).ends_with(InfoExtension)) continue;
         const std::u16string number = name.substr(0, name.size() - InfoExtension.size());
         if (number.empty() || number.size() > 9
-            || !std::all_of(number.begin(), number.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) continue;
+            || !std::all_of(number.begin(), number.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+            continue;
         Copy copy;
         copy.infoFile = join(folder, name);
         copy.textFile = join(folder, number + std::u16string(TextExtension));
@@ -166,7 +168,8 @@ std::vector<Copy> list(const std::u16string& folder)
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Copy> copies;
-    for (auto& [number, copy] : found) copies.push_back(std::move(copy));
+    for (auto& [number, copy] : found)
+        copies.push_back(std::move(copy));
     return copies;
 }
 

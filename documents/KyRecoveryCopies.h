@@ -19,9 +19,9 @@ class KyEditDocument;
 namespace KyRecoveryCopies {
 
 struct Copy {
-    std::u16string textFile;   // the copy's text, UTF-8
+    std::u16string textFile;  // the copy's text, UTF-8
     std::u16string infoFile;
-    std::u16string original;   // the document's path; empty for an Untitled document
+    std::u16string original;  // the document's path; empty for an Untitled document
     codepage_t codePage = -1;
     bool byteOrderMark = false;
 };
@@ -31,8 +31,8 @@ std::u16string folderIn(const std::u16string& appDataFolder);
 
 // Writes a copy of the document's text into the folder (made, mode 0700, when missing); false
 // (errno set) when it could not be written whole, and then nothing of it is left.
-bool write(const std::u16string& folder, KyEditDocument* document, const std::u16string& original,
-           codepage_t codePage, bool byteOrderMark);
+bool write(const std::u16string& folder, KyEditDocument* document, const std::u16string& original, codepage_t codePage,
+           bool byteOrderMark);
 
 // The whole copies in the folder, oldest first; empty when there are none or it cannot be read.
 std::vector<Copy> list(const std::u16string& folder);

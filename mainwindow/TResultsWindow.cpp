@@ -304,7 +304,8 @@ bool TResultsWindow::completeViews()
     KyEditView* pads[2] = {readOnlyView(), readOnlyView()};
     pads[0]->setObjectName(QStringLiteral("LMDScratchPad1Edit"));
     pads[1]->setObjectName(QStringLiteral("LMDScratchPad2Edit"));
-    for (KyEditView* pad : pads) scratch->addWidget(pad);
+    for (KyEditView* pad : pads)
+        scratch->addWidget(pad);
     const std::pair<KyResultsViews::Sheet, QWidget*> made[] = {
         {KyResultsViews::ErrorsSheet, views.errorsList},
         {KyResultsViews::WarningsSheet, views.warningsList},

@@ -57,9 +57,10 @@ void KyFileFeature::offerRecoveryCopies()
     for (const KyRecoveryCopies::Copy& copy : KyRecoveryCopies::list(folder)) {
         if (isShuttingDown()) return;
         const std::u16string name = copy.original.empty() ? u"an Untitled document" : u"\"" + copy.original + u"\"";
-        const std::u16string message = u"Quillmark was stopped while " + name
-                                       + u" had unsaved changes, and kept them in a recovery copy.\n\nRestore them "
-                                         u"into the document (it stays unsaved until you save it), or discard the copy?";
+        const std::u16string message =
+            u"Quillmark was stopped while " + name
+            + u" had unsaved changes, and kept them in a recovery copy.\n\nRestore them "
+              u"into the document (it stays unsaved until you save it), or discard the copy?";
         KyTDInfo info;
         info.addButton_Custom(u"&Restore into the Document");
         info.addButton_Custom(u"&Discard the Copy");
@@ -69,14 +70,14 @@ void KyFileFeature::offerRecoveryCopies()
         info.flags &= ~KyTDInfo::LinksActive;
         const std::u16string where = u"Cancel keeps the copy for the next start. The copy: \"" + copy.textFile + u"\"";
         info.setFooterInfo(where.c_str(), 0);
-        const int answer = KyTaskDialogMBW(&context.frame.mainWindow(), message.c_str(),
-                                           u"Quillmark: Recover Unsaved Changes?", MB_ICONQUESTION | MB_SETFOREGROUND,
-                                           u"Restore the unsaved changes?", &info);
+        const int answer =
+            KyTaskDialogMBW(&context.frame.mainWindow(), message.c_str(), u"Quillmark: Recover Unsaved Changes?",
+                            MB_ICONQUESTION | MB_SETFOREGROUND, u"Restore the unsaved changes?", &info);
         if (answer == 101) {
             KyRecoveryCopies::discard(copy);
             continue;
         }
-        if (answer != 100) continue;   // kept for the next start
+        if (answer != 100) continue;  // kept for the next start
 
         std::string utf8;
         fileinfoclass* document = nullptr;
@@ -100,8 +101,8 @@ void KyFileFeature::offerRecoveryCopies()
             }
         }
         if (!document || !document->editDoc || document->editDoc->isReadOnly()) {
-            const std::u16string failed = u"The recovery copy \"" + copy.textFile
-                                          + u"\" could not be restored. It is kept for the next start.";
+            const std::u16string failed =
+                u"The recovery copy \"" + copy.textFile + u"\" could not be restored. It is kept for the next start.";
             KyTaskDialogMBW(&context.frame.mainWindow(), failed.c_str(), u"Quillmark: Recover Unsaved Changes",
                             MB_OK | MB_ICONERROR, u"Can't restore the unsaved changes.");
             continue;

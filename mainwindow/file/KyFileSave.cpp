@@ -110,8 +110,9 @@ bool agreeOnDeclaredEncoding(fileinfoclass* document, QWidget* owner)
         info.addButton_Custom(caption.c_str());
         answerDeclared = nextButton++;
     } else {
-        const std::u16string why = u"\"" + declared + u"\" cannot hold every character of the text; to save in it, "
-                                   u"first replace those characters or change the declaration.";
+        const std::u16string why = u"\"" + declared
+                                   + u"\" cannot hold every character of the text; to save in it, "
+                                     u"first replace those characters or change the declaration.";
         info.setFooterWarning(why.c_str(), 0);
     }
     const std::u16string keep = u"Keep the current encoding (\"" + current + u"\")";
@@ -119,8 +120,8 @@ bool agreeOnDeclaredEncoding(fileinfoclass* document, QWidget* owner)
     const int answerKeep = nextButton;
     info.defaultButton = answerDeclared >= 0 ? answerDeclared : answerKeep;
     const int answer =
-        KyTaskDialogMBW(owner, message.c_str(), u"Quillmark: Encoding Declaration",
-                        MB_ICONWARNING | MB_SETFOREGROUND, u"Save in the encoding the document declares?", &info);
+        KyTaskDialogMBW(owner, message.c_str(), u"Quillmark: Encoding Declaration", MB_ICONWARNING | MB_SETFOREGROUND,
+                        u"Save in the encoding the document declares?", &info);
     if (answer == answerDeclared) {
         const bool mark = document->sourceBom && FileStore::isUnicodeCodePage(check.declared);
         document->setCodePageEx(check.declared, mark, 0);

@@ -51,7 +51,8 @@ void TQMVQEForm::Timer1Timer()
     if (isShuttingDown()) return;
     // The close may still ask (the link checks' forced stop): from the event loop, not this callback.
     if (prg->runtime.flags & volatileclass::FlagQuitRequested)
-        QMetaObject::invokeMethod(this, [this] { closeIfQuitRequested(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { closeIfQuitRequested(); }, Qt::QueuedConnection);
 }
 
 void TQMVQEForm::saveToolbarPositions(int flags)

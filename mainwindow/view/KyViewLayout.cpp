@@ -396,7 +396,8 @@ int KyViewLayout::updateView2(unsigned int flags)
         KyResultsViews* views = parts.resultsWindow ? &parts.resultsWindow->views : nullptr;
         QWidget* scratchSheet = views ? views->sheets[KyResultsViews::ScratchSheet] : nullptr;
         QList<KyEditView*> editorLike = {parts.LMDEdit1, parts.LMDEdit2, views ? views->structureEdit : nullptr,
-                                         views ? views->structureEdit2 : nullptr, views ? views->progressEdit : nullptr};
+                                         views ? views->structureEdit2 : nullptr,
+                                         views ? views->progressEdit : nullptr};
         // Both scratch pads.
         if (scratchSheet) editorLike += scratchSheet->findChildren<KyEditView*>();
         // The editor-like views take the configured font (name and size) and its colours again.

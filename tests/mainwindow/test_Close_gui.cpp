@@ -548,7 +548,8 @@ TEST_F(Closing, TheNextStartOffersEachCopyAndRestoresItWithoutWritingTheFile)
     copyOf(u"", u"untitled notes");
     copyOf(KyWide::fromUtf8(path("b.html")), u"kept for later");
     copyOf(KyWide::fromUtf8(path("c.html")), u"thrown away");
-    for (int answer : {Save, Save, IDCANCEL, DontSave}) sandbox.boxes.answer(answer);
+    for (int answer : {Save, Save, IDCANCEL, DontSave})
+        sandbox.boxes.answer(answer);
     form->file().offerRecoveryCopies();
 
     ASSERT_EQ(sandbox.boxes.boxes.size(), 4u);

@@ -36,6 +36,9 @@ using Sheet = KyResultsViews::Sheet;
 
 namespace {
 
+// The byte-order mark the scratch pads' files start with.
+const std::string Utf8Mark = "\xEF\xBB\xBF";
+
 // The window with its message navigation and tips recorded.
 class ProbeForm : public TQMVQEForm, public KyWindowTips {
 public:
@@ -231,7 +234,8 @@ TEST_F(ResultsWindowForm, TheScratchPadShowsItsFileOnItsFirstActivation)
     program->configRecord->scratchPad1File.setString(KyWide::fromUtf8(file).c_str());
     settings->flags3 |= interfaceclass::Flags3ScratchTab;
     form->results().updateResultsWindowVisibleTabs();
-    auto* pad = views().sheets[KyResultsViews::ScratchSheet]->findChild<KyEditView*>(QStringLiteral("LMDScratchPad1Edit"));
+    auto* pad =
+        views().sheets[KyResultsViews::ScratchSheet]->findChild<KyEditView*>(QStringLiteral("LMDScratchPad1Edit"));
     ASSERT_NE(pad, nullptr);
     EXPECT_TRUE(pad->editDocument()->text().empty());
     views().setActiveSheet(KyResultsViews::ScratchSheet);
@@ -249,14 +253,15 @@ TEST_F(ResultsWindowForm, TheScratchPadShowsItsFileOnItsFirstActivation)
 // between them takes its stored position and keeps the one the user drags it to.
 TEST_F(ResultsWindowForm, TheScratchPadsAreSavedByTheTimerAndAtCloseAndTheNextWindowShowsThem)
 {
-    const std::string files[2] = {sandbox.sandbox.path("home") + "/pad1.txt", sandbox.sandbox.path("home") + "/pad2.txt"};
+    const std::string files[2] = {sandbox.sandbox.path("home") + "/pad1.txt",
+                                  sandbox.sandbox.path("home") + "/pad2.txt"};
     ASSERT_NE(program->configRecord, nullptr);
     EXPECT_TRUE(program->configRecord->flags40 & prgconfigclass::Flags40ScratchPads) << "on by default";
     program->configRecord->scratchPad1File.setString(KyWide::fromUtf8(files[0]).c_str());
     program->configRecord->scratchPad2File.setString(KyWide::fromUtf8(files[1]).c_str());
     settings->flags3 |= interfaceclass::Flags3ScratchTab;
     settings->scratchPadSplitPosition = 30;
-    const auto showPads = [this](KyEditView* (&pads)[2]) {
+    const auto showPads = [this](KyEditView*(&pads)[2]) {
         form->results().updateResultsWindowVisibleTabs();
         views().setActiveSheet(KyResultsViews::ScratchSheet);
         QWidget* sheet = views().sheets[KyResultsViews::ScratchSheet];
@@ -279,13 +284,13 @@ TEST_F(ResultsWindowForm, TheScratchPadsAreSavedByTheTimerAndAtCloseAndTheNextWi
     pads[1]->setFocus();
     QTest::keyClicks(pads[1], QStringLiteral("second pad"));
     form->FiveMinuteTimerTimer();
-    EXPECT_EQ(readFile(files[0]), "\xEF\xBB\xBF" "first pad");
-    EXPECT_EQ(readFile(files[1]), "\xEF\xBB\xBF" "second pad");
+    EXPECT_EQ(readFile(files[0]), Utf8Mark + "first pad");
+    EXPECT_EQ(readFile(files[1]), Utf8Mark + "second pad");
 
     QTest::keyClicks(pads[0], QStringLiteral(" and more"));
     form->close();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 5000));
-    EXPECT_EQ(readFile(files[0]), "\xEF\xBB\xBF" "first pad and more");
+    EXPECT_EQ(readFile(files[0]), Utf8Mark + "first pad and more");
 
     // The next run: its settings as this run's shut-down stores them, a new program and window.
     ASSERT_TRUE(program->writeToRegistry());
@@ -317,7 +322,8 @@ TEST_F(ResultsWindowForm, WithTheOptionOffTheScratchPadsNeverWriteTheirFiles)
     settings->flags3 |= interfaceclass::Flags3ScratchTab;
     form->results().updateResultsWindowVisibleTabs();
     views().setActiveSheet(KyResultsViews::ScratchSheet);
-    auto* pad = views().sheets[KyResultsViews::ScratchSheet]->findChild<KyEditView*>(QStringLiteral("LMDScratchPad1Edit"));
+    auto* pad =
+        views().sheets[KyResultsViews::ScratchSheet]->findChild<KyEditView*>(QStringLiteral("LMDScratchPad1Edit"));
     ASSERT_NE(pad, nullptr);
     EXPECT_TRUE(pad->editDocument()->text().empty());
     pad->setFocus();

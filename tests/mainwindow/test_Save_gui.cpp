@@ -492,7 +492,8 @@ TEST_F(Save, SaveAllInOneEncodingAsksOnceAndWritesEachFileOnce)
     sandbox.boxes.answer(IDOK);  // Continue?
     sandbox.boxes.answer(IDOK);  // Final Confirmation
     // The pages declare utf-8: each keeps the chosen encoding on its own answer.
-    for (int i = 0; i < 3; ++i) sandbox.boxes.answer(101);
+    for (int i = 0; i < 3; ++i)
+        sandbox.boxes.answer(101);
     form->file().FileSaveAllClick();
     keys.held = Qt::NoModifier;
 
@@ -650,7 +651,7 @@ TEST_F(Save, ABytesAgainstTheDeclarationSaveAsksFirstAndEachAnswerKeepsTheText)
         const char* name;
         int answer;
         int result;
-        std::string bytes;   // on disk afterwards
+        std::string bytes;  // on disk afterwards
         bool reopens;
     } cases[] = {
         {"declared", 100, 0, page("utf-8", CyrillicUtf8), true},
@@ -698,7 +699,7 @@ TEST_F(Save, ADeclaredEncodingThatCannotHoldTheTextIsNotOfferedAndHarmlessSavesA
     ASSERT_NE(u, nullptr);
     redeclare(u, u"utf-8", u"iso-8859-1");
     sandbox.boxes.boxes.clear();
-    EXPECT_EQ(form->file().saveFileTab(nullptr, u, nullptr, 0), 0);   // the default: keep
+    EXPECT_EQ(form->file().saveFileTab(nullptr, u, nullptr, 0), 0);  // the default: keep
     const KyMessageBoxContent* asked = box(DeclarationQuestion);
     ASSERT_NE(asked, nullptr);
     ASSERT_EQ(asked->buttons.size(), 2u);

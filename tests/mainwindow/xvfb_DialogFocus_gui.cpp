@@ -34,6 +34,9 @@
 
 namespace {
 
+// The byte-order mark the scratch pads' files start with.
+const std::string Utf8Mark = "\xEF\xBB\xBF";
+
 constexpr int LimitMs = 60000;
 
 QString tool(const char* name)
@@ -358,9 +361,9 @@ TEST_F(DialogFocusX, TextTypedIntoTheScratchPadsIsThereAfterTheNextStart)
     QString window = start("scratch.html", "<p>x</p>");
     ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
     // Alt, then the menus' letters, one by one: "Vie&w", "&Windows", "Results Window &Tabs", "S&cratch".
-    run("xdotool", {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
-                    QStringLiteral("300"), QStringLiteral("alt"), QStringLiteral("w"), QStringLiteral("w"),
-                    QStringLiteral("t"), QStringLiteral("c")});
+    run("xdotool",
+        {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"), QStringLiteral("300"),
+         QStringLiteral("alt"), QStringLiteral("w"), QStringLiteral("w"), QStringLiteral("t"), QStringLiteral("c")});
     // From the Main sheet, the previous sheet is the last one shown: Scratch.
     keys({QStringLiteral("alt+Left")});
     // The pads share the bottom of the results window, left and right.
@@ -382,12 +385,13 @@ TEST_F(DialogFocusX, TextTypedIntoTheScratchPadsIsThereAfterTheNextStart)
     typeInto(0.25, QStringLiteral("first pad"));
     typeInto(0.75, QStringLiteral("second pad"));
     if (const QByteArray shots = qgetenv("QMV_SHOTS"); !shots.isEmpty())
-        run("import", {QStringLiteral("-window"), QStringLiteral("root"), QString::fromUtf8(shots) + QStringLiteral("/scratch-typed.png")});
+        run("import", {QStringLiteral("-window"), QStringLiteral("root"),
+                       QString::fromUtf8(shots) + QStringLiteral("/scratch-typed.png")});
     keys({QStringLiteral("alt+F4")});
     ASSERT_TRUE(editor.waitForFinished(LimitMs)) << "the program outlived its window";
     const std::string folder = box.sandbox.path("data") + "/Brightfold/Quillmark/";
-    EXPECT_EQ(coretest::readFile(folder + "scratchpad1.txt"), "\xEF\xBB\xBF" "first pad");
-    EXPECT_EQ(coretest::readFile(folder + "scratchpad2.txt"), "\xEF\xBB\xBF" "second pad");
+    EXPECT_EQ(coretest::readFile(folder + "scratchpad1.txt"), Utf8Mark + "first pad");
+    EXPECT_EQ(coretest::readFile(folder + "scratchpad2.txt"), Utf8Mark + "second pad");
 
     window = start("scratch.html", "<p>x</p>");
     ASSERT_FALSE(window.isEmpty()) << "the main window did not show again";
@@ -395,7 +399,8 @@ TEST_F(DialogFocusX, TextTypedIntoTheScratchPadsIsThereAfterTheNextStart)
     // Typed once more and ended by the command-line processor's -Q: saved as well.
     typeInto(0.25, QStringLiteral(" again"));
     if (const QByteArray shots = qgetenv("QMV_SHOTS"); !shots.isEmpty())
-        run("import", {QStringLiteral("-window"), QStringLiteral("root"), QString::fromUtf8(shots) + QStringLiteral("/scratch-again.png")});
+        run("import", {QStringLiteral("-window"), QStringLiteral("root"),
+                       QString::fromUtf8(shots) + QStringLiteral("/scratch-again.png")});
     QProcess quit;
     quit.setProcessChannelMode(QProcess::ForwardedChannels);
     quit.start(QStringLiteral(QMVCMD_PROGRAM), {QStringLiteral("-Q")});
@@ -403,8 +408,8 @@ TEST_F(DialogFocusX, TextTypedIntoTheScratchPadsIsThereAfterTheNextStart)
     ASSERT_TRUE(editor.waitForFinished(LimitMs)) << "the editor did not end on -Q";
     // The click put the caret at the end of the loaded text, or before it on a short line.
     const std::string first = coretest::readFile(folder + "scratchpad1.txt");
-    EXPECT_TRUE(first == "\xEF\xBB\xBF" "first pad again" || first == "\xEF\xBB\xBF" " againfirst pad") << first;
-    EXPECT_EQ(coretest::readFile(folder + "scratchpad2.txt"), "\xEF\xBB\xBF" "second pad");
+    EXPECT_TRUE(first == Utf8Mark + "first pad again" || first == Utf8Mark + " againfirst pad") << first;
+    EXPECT_EQ(coretest::readFile(folder + "scratchpad2.txt"), Utf8Mark + "second pad");
 }
 
 // A windows-1251 page whose declaration the user changes to utf-8: Ctrl+S asks first in the real
@@ -416,21 +421,24 @@ TEST_F(DialogFocusX, ASaveAgainstTheDeclarationAsksAndEnterWritesTheDeclaredEnco
     ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
     // The caret is at the start: past '<meta charset="', the label replaced as typed.
     std::vector<QString> steps(15, QStringLiteral("Right"));
-    for (int i = 0; i < 12; ++i) steps.push_back(QStringLiteral("Delete"));
+    for (int i = 0; i < 12; ++i)
+        steps.push_back(QStringLiteral("Delete"));
     keys(QStringList(steps.begin(), steps.end()));
     type(QStringLiteral("utf-8"));
     keys({QStringLiteral("ctrl+s")});
     const QString question = showingWindow(QStringLiteral("^Quillmark: Encoding Declaration$"));
     ASSERT_FALSE(question.isEmpty()) << "the save did not ask";
     if (const QByteArray shots = qgetenv("QMV_SHOTS"); !shots.isEmpty())
-        run("import", {QStringLiteral("-window"), QStringLiteral("root"), QString::fromUtf8(shots) + QStringLiteral("/declaration.png")});
+        run("import", {QStringLiteral("-window"), QStringLiteral("root"),
+                       QString::fromUtf8(shots) + QStringLiteral("/declaration.png")});
     run("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), question});
     QFileSystemWatcher watcher({QString::fromStdString(box.sandbox.path("home"))});
     QSignalSpy changed(&watcher, &QFileSystemWatcher::directoryChanged);
     keys({QStringLiteral("Return")});
     const std::string expected = "<meta charset=\"utf-8\">\n<p>\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82</p>\n";
     std::string now = coretest::readFile(path);
-    while (now != expected && changed.wait(LimitMs)) now = coretest::readFile(path);
+    while (now != expected && changed.wait(LimitMs))
+        now = coretest::readFile(path);
     EXPECT_EQ(now, expected);
 
     QProcess quit;
