@@ -645,7 +645,7 @@ void redeclare(fileinfoclass* document, const std::u16string& from, const std::u
 
 // A windows-1251 page whose meta now says utf-8: the save asks first; each answer writes what it
 // says (and only the declared encoding gives a file the editor opens again), Cancel writes nothing.
-TEST_F(Save, ABytesAgainstTheDeclarationSaveAsksFirstAndEachAnswerKeepsTheText)
+TEST_F(Save, ASaveWhoseBytesContradictTheDeclarationAsksFirstAndEachAnswerKeepsTheText)
 {
     const struct {
         const char* name;
