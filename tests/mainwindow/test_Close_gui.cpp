@@ -548,6 +548,12 @@ TEST_F(Closing, TheNextStartOffersEachCopyAndRestoresItWithoutWritingTheFile)
     copyOf(u"", u"untitled notes");
     copyOf(KyWide::fromUtf8(path("b.html")), u"kept for later");
     copyOf(KyWide::fromUtf8(path("c.html")), u"thrown away");
+    // A copy whose writing a second signal cut short: its number taken, its description never
+    // written, or its text without one. Neither is offered.
+    const std::string folder = KyWide::toUtf8(recovery);
+    std::ofstream(folder + "/98.info", std::ios::binary).flush();
+    std::ofstream(folder + "/98.text", std::ios::binary) << "half";
+    std::ofstream(folder + "/97.text", std::ios::binary) << "orphan";
     for (int answer : {Save, Save, IDCANCEL, DontSave})
         sandbox.boxes.answer(answer);
     form->file().offerRecoveryCopies();
