@@ -2,6 +2,8 @@
 #include "KyEditSetup.h"
 
 #include <cerrno>
+#include <string>
+#include <string_view>
 
 #include "FileStore.h"
 #include "KyConsole.h"
@@ -167,6 +169,66 @@ bool KyLoadEditDocument(KyEditDocument* document, const char* data, size_t size,
     document->codePage = cp;
     document->preamble = mark;
     return true;
+}
+
+namespace {
+
+// Bytes read in a code page as the editor's open reads them; false when they are not valid in it.
+bool decodeStrictly(codepage_t cp, const std::string& bytes, std::u16string& out)
+{
+    bool mark = false;
+    cp = KyCodePageOfMark(bytes.data(), bytes.size(), cp, &mark);
+    if (cp == 1200 || cp == 1201) {
+        const size_t skip = mark ? 2 : 0;
+        out = decodeUtf16(bytes.data() + skip, bytes.size() - skip, cp == 1201);
+        return true;
+    }
+    if (cp == 12000 || cp == 12001) {
+        const size_t skip = mark ? 4 : 0;
+        out = decodeUtf32(bytes.data() + skip, bytes.size() - skip, cp == 12001);
+        return true;
+    }
+    const size_t skip = mark && cp == KyCodePage::CP_UTF8 ? 3 : 0;
+    const uint32_t flags = cp == KyCodePage::CP_UTF8 ? KyCodePage::MB_ERR_INVALID_CHARS : 0;
+    return KyCodePage::decode(cp, flags, bytes.data() + skip, bytes.size() - skip, out);
+}
+
+// The declaration search of the editor's open over HTML, XML and CSS text.
+constexpr int DeclarationAsHtml = 1;
+
+}  // namespace
+
+KyDeclarationCheck KyCheckDeclaration(KyEditDocument* document, codepage_t cp, bool byteOrderMark)
+{
+    KyDeclarationCheck out;
+    if (!document) return out;
+    if (cp < 0) {
+        cp = document->codePage;
+        byteOrderMark = document->preamble;
+    }
+    std::string bytes;
+    try {
+        bytes = encodeDocument(*document, cp, byteOrderMark && isUnicode(cp));
+    } catch (const EEncodingError&) {
+        return out;
+    }
+    // A mark decides before any declaration: guessCodePageFromStream gives the mark's code page then.
+    const codepage_t declared = FileStore::guessCodePageFromStream(bytes.data(), bytes.size(), DeclarationAsHtml);
+    if (declared < 0 || KyCodePage::resolve(declared) == KyCodePage::resolve(cp)) return out;
+    size_t size = 0;
+    const char* utf8 = document->utf8(size);
+    const std::u16string text = KyWide::fromUtf8(std::string_view(utf8, size));
+    std::u16string reread;
+    if (decodeStrictly(declared, bytes, reread) && reread == text) return out;
+    out.declared = declared;
+    out.contradicts = true;
+    try {
+        encodeDocument(*document, declared, false);
+        out.declaredFits = true;
+    } catch (const EEncodingError&) {
+        out.declaredFits = false;
+    }
+    return out;
 }
 
 void KySaveToFile(KyEditDocument* document, const char16_t* fileName, codepage_t cp, bool byteOrderMark,

@@ -48,6 +48,20 @@ codepage_t KyCodePageOfMark(const char* data, size_t size, codepage_t codePage, 
 // and sets the preamble. False (document unchanged) when the bytes cannot be decoded.
 bool KyLoadEditDocument(KyEditDocument* document, const char* data, size_t size, codepage_t codePage);
 
+// What a save's bytes say against the text's own declaration (XML declaration, meta charset, CSS
+// @charset, as the editor's open detects them). The bytes are those a save in codePage (with a mark
+// when asked and the code page has one; -1: the document's own) would write; they contradict the
+// declaration when it names another code page and reading them in it would not give the text back
+// (ASCII text under any ASCII-compatible declaration contradicts nothing). declaredFits tells whether
+// the declared code page can hold the whole text. Nothing is found when the text cannot be written in
+// codePage at all (the save refuses that itself).
+struct KyDeclarationCheck {
+    codepage_t declared = -1;  // the code page the declaration names; -1 when none or the same
+    bool contradicts = false;
+    bool declaredFits = false;
+};
+KyDeclarationCheck KyCheckDeclaration(KyEditDocument* document, codepage_t codePage, bool byteOrderMark);
+
 // Marks a line with a style number: the line-style marker named "line" and the line number; a
 // previous marker of that name goes.
 void KySetLineStyle(KyEditDocument* document, int64_t line, int style);

@@ -6,6 +6,7 @@
 
 #include "KyEditDocument.h"
 #include "KyEditView.h"
+#include "KyEditViewSetup.h"
 #include "KyMessageListModel.h"
 #include "KyWindowHelpers.h"
 #include "fileinfoclass.h"
@@ -296,7 +297,15 @@ bool TResultsWindow::completeViews()
     views.structureSplitter = new QSplitter();
     views.structureSplitter->addWidget(views.tagCountList);
     views.structureSplitter->addWidget(views.structureEdit);
-    auto* scratch = readOnlyView();
+    // The two scratch pads side by side; the main window makes them writable and loads their files
+    // when the Scratch sheet is first shown.
+    auto* scratch = new QSplitter();
+    scratch->setObjectName(QStringLiteral("ScratchSplitter"));
+    KyEditView* pads[2] = {readOnlyView(), readOnlyView()};
+    pads[0]->setObjectName(QStringLiteral("LMDScratchPad1Edit"));
+    pads[1]->setObjectName(QStringLiteral("LMDScratchPad2Edit"));
+    for (KyEditView* pad : pads)
+        scratch->addWidget(pad);
     const std::pair<KyResultsViews::Sheet, QWidget*> made[] = {
         {KyResultsViews::ErrorsSheet, views.errorsList},
         {KyResultsViews::WarningsSheet, views.warningsList},
@@ -315,8 +324,12 @@ bool TResultsWindow::completeViews()
     }
     own[1] = new KyEditDocument();
     own[2] = new KyEditDocument();
+    own[3] = new KyEditDocument();
     views.progressEdit->showDocument(own[1]);
-    scratch->showDocument(own[2]);
+    for (int pad = 0; pad < 2; ++pad) {
+        pads[pad]->showDocument(own[2 + pad]);
+        KyScratchPadEditDoc[pad] = own[2 + pad];
+    }
     for (QTreeView* list : {views.errorsList, views.warningsList, static_cast<QTreeView*>(views.lineList)})
         sortMessagesOnHeaderClick(list);
     sortOnHeaderClick(views.tagCountList, [](fileinfoclass* record, int column) {
@@ -332,6 +345,8 @@ TResultsWindow::~TResultsWindow()
     for (KyEditView* view : {views.structureEdit, views.structureEdit2})
         if (view) view->showDocument(nullptr);
     delete master;
+    for (int pad = 0; pad < 2; ++pad)
+        if (KyScratchPadEditDoc[pad] == own[2 + pad]) KyScratchPadEditDoc[pad] = nullptr;
     // The views detach themselves from documents that go first.
     for (KyEditDocument* document : own) delete document;
 }

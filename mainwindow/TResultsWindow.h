@@ -52,9 +52,9 @@ public:
 
 private:
     KyEditDocument* master;   // owned: what the structure views show without a result
-    // Owned: the texts of the Message Window, the Response sheet and the scratch pad (the last
-    // two made with their views).
-    KyEditDocument* own[3] = {};
+    // Owned: the texts of the Message Window, the Response sheet and the two scratch pads (all but
+    // the first made with their views; the pads' are KyScratchPadEditDoc while they live).
+    KyEditDocument* own[4] = {};
     TResultsHtmlDelegate* delegate = nullptr;
     bool complete = false;
 };

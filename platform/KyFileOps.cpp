@@ -149,6 +149,22 @@ bool createNewFile(const char16_t* path)
     return true;
 }
 
+bool createPrivateFolders(const char16_t* folder)
+{
+    if (!folder || !*folder) {
+        errno = EINVAL;
+        return false;
+    }
+    const std::string whole = pathBytes(folder);
+    for (size_t slash = whole.find('/', 1);; slash = whole.find('/', slash + 1)) {
+        const std::string partial = slash == std::string::npos ? whole : whole.substr(0, slash);
+        if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) break;
+    }
+    struct stat info {};
+    return ::stat(whole.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool exists(const char16_t* path)
 {
     if (!path || !*path)

@@ -53,6 +53,10 @@ bool writeAll(int fd, const void* data, size_t size);
 // read fails or the file ends first.
 bool readAll(int fd, void* data, size_t size);
 
+// Creates the folder and the folders above it that are missing, each new one readable only by its
+// owner (mode 0700); true when the folder exists afterwards.
+bool createPrivateFolders(const char16_t* folder);
+
 // The names of the regular files in folder (links and other kinds left out), in no set order;
 // empty when the folder cannot be read.
 std::vector<std::u16string> listRegularFiles(const char16_t* folder);

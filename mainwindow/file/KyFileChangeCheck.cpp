@@ -50,6 +50,16 @@ void warnGone(QWidget* owner, const fileinfoclass* document)
     KyTaskDialogMBW(owner, text.c_str(), u"Quillmark: Warning", MB_ICONWARNING, u"Warning! Document inaccessible.");
 }
 
+// Whether the record is still one of the window's documents: a box runs an event loop, in which a
+// queued command or the close may free documents.
+bool stillOpen(PointerArrayManagerT<fileinfoclass>* documents, const fileinfoclass* document)
+{
+    if (!documents || !document) return false;
+    for (size_t i = 0; i < documents->size(); ++i)
+        if (documents->at(i) == document) return true;
+    return false;
+}
+
 }  // namespace
 
 void KyFileFeature::syncFileWatch()
@@ -85,7 +95,13 @@ int KyFileFeature::checkForFileTimeChange(unsigned int flags, unsigned int* io)
             const int state = document->hasFileTimeChangedEx(readFlags);
             if (state == 1) changed = document;
             // A loss is told once: the document forgets its file time and counts as modified.
-            if (state == 2) warnGone(&owner, document);
+            if (state == 2) {
+                warnGone(&owner, document);
+                // The list as it is after the box.
+                if (isShuttingDown()) return CheckShuttingDown;
+                documents = window.documentRecords();
+                if (!documents) return CheckNothing;
+            }
         }
         if (!changed) return CheckNothing;
     } else {
@@ -96,6 +112,7 @@ int KyFileFeature::checkForFileTimeChange(unsigned int flags, unsigned int* io)
         if (state != 1) return CheckNothing;
         changed = current;
     }
+    if (!stillOpen(window.documentRecords(), current)) current = nullptr;
     if (flags & CheckReportOnly) return CheckChanged;
 
     QScopedValueRollback<bool> holdOff(checkAsking, true);
@@ -139,6 +156,10 @@ int KyFileFeature::checkForFileTimeChange(unsigned int flags, unsigned int* io)
             const std::u16string text = u"Document " + nameOf(changed) + u" has changed on disk. Reload?";
             const int answer = KyTaskDialogMBW(&owner, text.c_str(), u"Quillmark: Reload Document?", MB_ICONQUESTION,
                                                u"Reload document?", &info);
+            // The answer is for a document that is still there.
+            if (isShuttingDown()) return CheckShuttingDown;
+            if (!stillOpen(window.documentRecords(), current)) current = nullptr;
+            if (!stillOpen(window.documentRecords(), changed)) return CheckNothing;
             if (answer == AnswerYes) {
                 choice = Choice::Reload;
             } else if (answer == AnswerNo) {

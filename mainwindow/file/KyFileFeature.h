@@ -422,6 +422,18 @@ public:
     void saveLastOpenFiles(unsigned int flags);
     std::unique_ptr<StringArrayStore> lastOpenFilesSaved;
 
+    // ---- recovery copies (KyFileRecovery.cpp) ----
+    // A stop signal cannot ask whether to save: the text of every changed document (Untitled ones
+    // too) goes to a recovery copy in the application-data folder's "Recovery" folder
+    // (KyRecoveryCopies.h); the documents and their files stay as they are. The number written.
+    int writeRecoveryCopies();
+    // At the start: each copy is offered (restore into its document, discard, or keep for later).
+    // A restored copy replaces the text of its reopened file (or of a new Untitled document) as one
+    // undoable edit, so that the document is changed and unsaved: its file is never written unasked.
+    void offerRecoveryCopies();
+    // The copies' folder; empty without an application-data folder.
+    static std::u16string recoveryFolder();
+
 private:
     int saveFileTab_Normal(fileinfoclass* document);
     int saveFileTab_Copy(fileinfoclass* document);

@@ -3,11 +3,14 @@
 // program gets a document. Save All is in KyFileSaveAll.cpp.
 //
 // The library's headers come first: Qt defines "slots" as a macro, which the containers use as a name.
+#include "FileStore.h"
 #include "KyEditDocument.h"
+#include "KyEditSetup.h"
 #include "KyException.h"
 #include "KyPath.h"
 #include "KyServices.h"
 #include "KyTaskDialogMBW.h"
+#include "KyWide.h"
 #include "KyWindowHelpers.h"
 #include "QXEWrappers.h"
 #include "StrStore.h"
@@ -76,6 +79,55 @@ std::u16string defaultExtension(const fileinfoclass* document)
 bool isModified(const fileinfoclass* document)
 {
     return document->editDoc && document->editDoc->isModified();
+}
+
+// Before a save whose bytes would contradict the document's own declaration of its encoding (a page
+// in windows-1251 whose meta now says utf-8): the user chooses the declared encoding (offered only
+// when it can hold the whole text), the current one, or no save. False: no save.
+bool agreeOnDeclaredEncoding(fileinfoclass* document, QWidget* owner)
+{
+    if (!document->editDoc || document->sourceCodePage < 0) return true;
+    const KyDeclarationCheck check =
+        KyCheckDeclaration(document->editDoc, document->sourceCodePage, document->sourceBom);
+    if (!check.contradicts) return true;
+    auto nameOf = [](codepage_t cp) {
+        const char16_t* name = StrStore::getCodePageName(cp);
+        return name ? std::u16string(name) : u"code page " + KyWide::format(u"%d", cp);
+    };
+    const std::u16string declared = nameOf(check.declared), current = nameOf(document->sourceCodePage);
+    StrStore name;
+    document->getFilename2(name, 1);
+    const std::u16string message =
+        text(name) + u" declares its encoding as \"" + declared + u"\" but would be saved as \"" + current
+        + u"\".\n\nOpened again, it would be read as \"" + declared + u"\", and its text would not come back as it is.";
+    KyTDInfo info;
+    // No links: the name is the file's, shown as it is.
+    info.flags = KyTDInfo::CommandLinks | KyTDInfo::AddCancel | KyTDInfo::RemoveOK;
+    int answerDeclared = -1;
+    int nextButton = 100;
+    if (check.declaredFits) {
+        const std::u16string caption = u"Save in the declared encoding (\"" + declared + u"\")";
+        info.addButton_Custom(caption.c_str());
+        answerDeclared = nextButton++;
+    } else {
+        const std::u16string why = u"\"" + declared
+                                   + u"\" cannot hold every character of the text; to save in it, "
+                                     u"first replace those characters or change the declaration.";
+        info.setFooterWarning(why.c_str(), 0);
+    }
+    const std::u16string keep = u"Keep the current encoding (\"" + current + u"\")";
+    info.addButton_Custom(keep.c_str());
+    const int answerKeep = nextButton;
+    info.defaultButton = answerDeclared >= 0 ? answerDeclared : answerKeep;
+    const int answer =
+        KyTaskDialogMBW(owner, message.c_str(), u"Quillmark: Encoding Declaration", MB_ICONWARNING | MB_SETFOREGROUND,
+                        u"Save in the encoding the document declares?", &info);
+    if (answer == answerDeclared) {
+        const bool mark = document->sourceBom && FileStore::isUnicodeCodePage(check.declared);
+        document->setCodePageEx(check.declared, mark, 0);
+        return true;
+    }
+    return answer == answerKeep;
 }
 
 }  // namespace
@@ -171,6 +223,7 @@ int KyFileFeature::saveFileTab(QTabBar* tabControl, fileinfoclass* document, con
 int KyFileFeature::saveFileTab_Normal(fileinfoclass* document)
 {
     if (saveAllEncoding) document->setCodePageEx(saveAllEncoding->codePage, saveAllEncoding->byteOrderMark != 0, 0);
+    if (!agreeOnDeclaredEncoding(document, &context.frame.mainWindow())) return 1;
     int written;
     bool unwritableText = false;
     try {

@@ -40,7 +40,7 @@ void KyFileWatch::start()
                      [this](const QString& path) { changed(path, false); });
     QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, this,
                      [this](const QString& path) { changed(path, true); });
-    QObject::connect(&settle, &QTimer::timeout, this, [this] { runCheck(); });
+    QObject::connect(&settle, &QTimer::timeout, this, [this] { queueCheck(); });
     QObject::connect(&pollTimer, &QTimer::timeout, this, [this] { poll(); });
     pollTimer.start();
 }
@@ -128,6 +128,21 @@ bool KyFileWatch::windowInFront() const
     return QApplication::activeWindow() == &context.frame.mainWindow() && !QApplication::activeModalWidget();
 }
 
+void KyFileWatch::queueCheck()
+{
+    // The check may ask: not inside the timer's callback, but as a call of its own from the event
+    // loop (a watch gone with the window takes its queued call with it).
+    if (checkQueued) return;
+    checkQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            checkQueued = false;
+            runCheck();
+        },
+        Qt::QueuedConnection);
+}
+
 void KyFileWatch::runCheck()
 {
     if (context.frame.shuttingDown() || !context.frame.isStartupComplete()) return;
@@ -150,5 +165,5 @@ void KyFileWatch::poll()
     if (!current || !polled.count(current)) return;
     if (current->hasFileTimeChangedEx(0) != 1) return;
     current->lastFileCheck = 0;
-    runCheck();
+    queueCheck();
 }

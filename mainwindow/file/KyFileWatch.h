@@ -50,6 +50,8 @@ public:
     int checksStarted = 0;
 
 private:
+    // The timers' way to the check: a queued call, so that its questions wait in no timer callback.
+    void queueCheck();
     void runCheck();
     void poll();
     bool windowInFront() const;
@@ -64,4 +66,5 @@ private:
     std::set<fileinfoclass*> polled;
     std::vector<std::pair<fileinfoclass*, QString>> known;   // what the last sync saw
     bool checking = false;
+    bool checkQueued = false;
 };

@@ -15,6 +15,7 @@
 
 #include "FlashLineClass.h"
 #include "KyEditDocument.h"
+#include "KyEditFiles.h"
 #include "KyEditSetup.h"
 #include "KyEditView.h"
 #include "KyResultsViews.h"
@@ -458,6 +459,8 @@ void TQMVQEForm::closeEvent(QCloseEvent* event)
     closeAgreed = true;
     Timer1.stop();
     FiveMinuteTimer.stop();
+    // Whether the engine was there or not: what was typed into the scratch pads is kept.
+    KySaveScratchPads();
     event->accept();
     if (!quitWithWindow) return;
     // Windows of its own left open (a tip, a modeless or modal dialog) would keep the program alive.
@@ -477,8 +480,12 @@ void TQMVQEForm::quitOnStopSignals(int descriptor)
     auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
     QObject::connect(notifier, &QSocketNotifier::activated, this, [this, descriptor] {
         KyStopSignals::drain(descriptor);
+        if (closeAgreed) return;
+        // A signal cannot ask whether to save: the changed documents' text goes to recovery copies
+        // first, offered at the next start.
+        if (features.file) file().writeRecoveryCopies();
         // The queued "-Quit" of a second editor: the next idle pass takes it and closes.
-        if (!closeAgreed) KyWindowMessageSettings::queueCommand(u"-Quit", 0);
+        KyWindowMessageSettings::queueCommand(u"-Quit", 0);
     });
 }
 

@@ -251,6 +251,14 @@ void TQMVQEForm::goFirstTimeIdleStuff()
     startupTick = KyClockService::current().milliseconds();
     search().loadSearchReplaceStrings();
     file().reopenLastDocuments();
+    // What a stop signal kept of the last run, offered once the window is up; a queued call, so
+    // that the question waits in no idle or timer callback and a window gone meanwhile drops it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!isShuttingDown() && !closeAgreed && !quitIsNext()) file().offerRecoveryCopies();
+        },
+        Qt::QueuedConnection);
     updateTabControls();
     if (features.outside) features.outside->UpdateDragView();
     setSplashStatus(FinishingUp, 0);

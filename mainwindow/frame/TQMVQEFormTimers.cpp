@@ -1,4 +1,5 @@
 // The main window's timers and the toolbar and dock positions they save.
+#include "KyEditFiles.h"
 #include "KyRegistryExW.h"
 #include "StrStore.h"
 #include "interfaceclass.h"
@@ -30,6 +31,7 @@ void TQMVQEForm::FiveMinuteTimerTimer()
                                                            RecentEntries, 3);
     }
     file().saveLastOpenFiles(KyFileFeature::LastOpenFilesKeepKeyOpen);
+    KySaveScratchPads();
     search().saveSearchReplaceStrings(KySearchFeature::SaveFindHistory | KySearchFeature::SaveReplaceHistory);
     if ((formFlags & FormFlagToolbarMoved) || t % PositionsSaveTicks == 0) {
         saveToolbarPositions(0);
@@ -47,7 +49,10 @@ void TQMVQEForm::FiveMinuteTimerTimer()
 void TQMVQEForm::Timer1Timer()
 {
     if (isShuttingDown()) return;
-    if (prg->runtime.flags & volatileclass::FlagQuitRequested) closeIfQuitRequested();
+    // The close may still ask (the link checks' forced stop): from the event loop, not this callback.
+    if (prg->runtime.flags & volatileclass::FlagQuitRequested)
+        QMetaObject::invokeMethod(
+            this, [this] { closeIfQuitRequested(); }, Qt::QueuedConnection);
 }
 
 void TQMVQEForm::saveToolbarPositions(int flags)

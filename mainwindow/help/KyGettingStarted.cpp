@@ -71,7 +71,9 @@ void KyHelpFeature::GettingStartedTimer()
     if (context.frame.isStartupComplete() && ContainsFocus(&window)
         && (hasFocusIn(context.parts.LMDEdit1, focus) || hasFocusIn(context.parts.LMDEdit2, focus)) && quiet) {
         gettingStarted->stop();
-        showGettingStartedDialog(gettingStarted.get());
+        // The welcome asks: not inside the timer's callback but as a queued call of the window's.
+        QMetaObject::invokeMethod(
+            &window, [this] { showGettingStartedDialog(gettingStarted.get()); }, Qt::QueuedConnection);
         return;
     }
     if (gettingStartedFailedTicks++ >= GettingStartedTicks - 1) {
@@ -98,6 +100,9 @@ void KyHelpFeature::showGettingStartedDialog(QObject* sender)
     window.raise();
     const int answer = KyTaskDialogMBW(&window, u"", u"Quillmark: Welcome!", MB_ICONQUESTION | MB_SETFOREGROUND,
                                        u"What would you like to do?", &info);
+    // A quit taken while the welcome waited may have ended the program's records: the answer is for
+    // a program that is still running.
+    if (context.frame.shuttingDown() || KyHelpSettings::interfaceRecord() != record) return;
     if (info.flags & KyTDInfo::VerificationChecked)
         settings.flags5 |= interfaceclass::Flags5GettingStarted;
     else

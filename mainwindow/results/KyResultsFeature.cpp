@@ -9,7 +9,9 @@
 
 #include "KyEdit.h"
 #include "KyEditDocument.h"
+#include "KyEditSetup.h"
 #include "KyEditView.h"
+#include "KyEditViewSetup.h"
 #include "KyResultsViews.h"
 #include "KyWindowHelpers.h"
 #include "TResultsWindow.h"
@@ -305,19 +307,49 @@ void KyResultsFeature::ResultsPageControlChange()
 void KyResultsFeature::setUpScratchPad()
 {
     QWidget* sheet = context.parts.resultsWindow->views.sheets[KyResultsViews::ScratchSheet];
-    KyEditView* pad = sheet ? sheet->findChild<KyEditView*>() : nullptr;
-    if (!pad || !pad->editDocument()) return;
-    KyEditDocument* text = pad->editDocument();
-    pad->setReadOnly(false);
-    text->setReadOnly(false);
-    const prgconfigclass* options = prg->configRecord;
-    if (options && (options->flags40 & prgconfigclass::Flags40ScratchPads) && options->scratchPad1File.getLength()) {
-        fileinfoclass::LoadArgsClass load;
-        load.doc = text;
-        load.fileName = options->scratchPad1File.c_str();
-        fileinfoclass::load2(load);  // a missing file leaves the pad empty
+    prgclass* program = prg;
+    if (!sheet || !program) return;
+    const prgconfigclass* options = program->configRecord;
+    const bool kept = options && (options->flags40 & prgconfigclass::Flags40ScratchPads);
+    static const char* const names[2] = {"LMDScratchPad1Edit", "LMDScratchPad2Edit"};
+    bool loaded = kept;
+    for (int pad = 0; pad < 2; ++pad) {
+        KyEditDocument* document = KyScratchPadEditDoc[pad];
+        auto* view = sheet->findChild<KyEditView*>(QString::fromLatin1(names[pad]));
+        if (!document || !view) {
+            loaded = false;
+            continue;
+        }
+        KyInitializeEditDoc(document, 0);
+        KyInitializeEdit(view, pad == 0 ? EditRoleScratchPad1 : EditRoleScratchPad2);
+        const StrStore* file = options ? (pad == 0 ? &options->scratchPad1File : &options->scratchPad2File) : nullptr;
+        if (kept && file && file->getLength()) {
+            fileinfoclass::LoadArgsClass load;
+            load.doc = document;
+            load.fileName = file->c_str();
+            const int result = fileinfoclass::load2(load);
+            // A missing file leaves the pad empty; one that cannot be read is never saved over.
+            if (result < 0 && result != -3) loaded = false;
+            document->setModified(false);
+        }
+        if (program->interfaceRecord)
+            document->maxLineLengthToParse = static_cast<int>(program->interfaceRecord->maxLineLengthToParse);
     }
-    if (prg->interfaceRecord) text->maxLineLengthToParse = static_cast<int>(prg->interfaceRecord->maxLineLengthToParse);
+    // Only pads that show their files' text may be written back to them.
+    if (loaded) program->runtime.flags |= volatileclass::FlagScratchPadsLoaded;
+
+    auto* splitter = sheet->findChild<QSplitter*>(QStringLiteral("ScratchSplitter"));
+    if (!splitter || splitter->count() < 2) return;
+    if (program->interfaceRecord) {
+        const int percent = std::clamp(static_cast<int>(program->interfaceRecord->scratchPadSplitPosition), 5, 100);
+        splitter->setSizes({percent * 100, (100 - percent) * 100});
+    }
+    QObject::connect(splitter, &QSplitter::splitterMoved, splitter, [splitter, program] {
+        const QList<int> sizes = splitter->sizes();
+        if (!program->interfaceRecord || sizes.size() < 2) return;
+        if (const int whole = sizes[0] + sizes[1]; whole > 0)
+            program->interfaceRecord->scratchPadSplitPosition = std::clamp(sizes[0] * 100 / whole, 5, 100);
+    });
 }
 
 // ---- the active message ----

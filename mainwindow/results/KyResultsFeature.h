@@ -186,8 +186,9 @@ private:
     void connectResultsWindow();
     // The next (1) or previous (-1) results sheet, or the results window shown.
     void stepResultsPage(int direction);
-    // The first activation of the Scratch sheet: the pad becomes writable and, when the options
-    // keep scratch pads, shows its file.
+    // The first activation of the Scratch sheet: both pads become writable and, when the options
+    // keep scratch pads, show their files (then, and only when every file that exists was read,
+    // volatileclass::FlagScratchPadsLoaded allows saving them); the splitter takes its position.
     void setUpScratchPad();
 
     KyFormContext context;

@@ -149,8 +149,13 @@ void KyUpdateFeature::onUpdateCheckTimer()
     if (KyClockService::current().milliseconds() < updateCheckDeadline) return;
     if (updateCheckClient) updateCheckClient->abort();
     stopCheck();
-    // Said from the event loop, not inside the timer's signal: nothing of the check waits under it.
-    QTimer::singleShot(0, &context.frame.mainWindow(), [this] { reportFailure(u""); });
+    // The failure is told from the event loop, not from inside the timer's callback.
+    QMetaObject::invokeMethod(
+        &context.frame.mainWindow(),
+        [this] {
+            if (!context.frame.shuttingDown()) reportFailure(u"");
+        },
+        Qt::QueuedConnection);
 }
 
 void KyUpdateFeature::reportFailure(const std::u16string& reason)

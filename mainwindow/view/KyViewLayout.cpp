@@ -395,10 +395,13 @@ int KyViewLayout::updateView2(unsigned int flags)
     if (flags & View2Fonts) {
         KyResultsViews* views = parts.resultsWindow ? &parts.resultsWindow->views : nullptr;
         QWidget* scratchSheet = views ? views->sheets[KyResultsViews::ScratchSheet] : nullptr;
+        QList<KyEditView*> editorLike = {parts.LMDEdit1, parts.LMDEdit2, views ? views->structureEdit : nullptr,
+                                         views ? views->structureEdit2 : nullptr,
+                                         views ? views->progressEdit : nullptr};
+        // Both scratch pads.
+        if (scratchSheet) editorLike += scratchSheet->findChildren<KyEditView*>();
         // The editor-like views take the configured font (name and size) and its colours again.
-        for (KyEditView* view : {parts.LMDEdit1, parts.LMDEdit2, views ? views->structureEdit : nullptr,
-                                 views ? views->structureEdit2 : nullptr, views ? views->progressEdit : nullptr,
-                                 scratchSheet ? scratchSheet->findChild<KyEditView*>() : nullptr}) {
+        for (KyEditView* view : editorLike) {
             try {
                 if (view) updateView2Aux(view, View2AuxFont);
             } catch (const std::exception&) {

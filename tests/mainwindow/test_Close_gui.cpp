@@ -10,7 +10,9 @@
 #include "KyEditView.h"
 #include "KyException.h"
 #include "KyFakeServices.h"
+#include "KyRecoveryCopies.h"
 #include "KyRegistryExW.h"
+#include "KyStopSignals.h"
 #include "KyValidationRuns.h"
 #include "StringArrayStore.h"
 #include "fileinfoclass.h"
@@ -25,6 +27,8 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -261,8 +265,10 @@ TEST_F(Closing, TheSaveAnswerWritesTheFileAndAFailedWriteKeepsTheDocument)
     KyFileFeature::closeSaver = nullptr;
     fileinfoclass* probe = open("c.html");
     type(probe);
-    if (form->file().saveFileTab(nullptr, probe, nullptr, 0) == 1 && readFile(path("c.html")) == fixture("c.html"))
-        GTEST_SKIP() << "the window does not save documents";
+    // A save that answers "cancelled" and leaves the file alone is a fault, not a reason to skip.
+    ASSERT_EQ(form->file().saveFileTab(nullptr, probe, nullptr, 0), 0);
+    ASSERT_NE(readFile(path("c.html")), fixture("c.html"));
+    EXPECT_FALSE(probe->editDoc->isModified());
 
     fileinfoclass* a = open("a.html");
     type(a);
@@ -290,8 +296,7 @@ TEST_F(Closing, AFileChangedOnDiskAddsTheWarningToTheQuestion)
         out << "<!-- another program -->\n";
     }
     clock.advance(1000);
-    if (form->file().checkForFileTimeChange(1u, nullptr) != 1)
-        GTEST_SKIP() << "the window does not report changes on disk";
+    ASSERT_EQ(form->file().checkForFileTimeChange(1u, nullptr), 1) << "the change on disk goes unnoticed";
     clock.advance(1000);
     type(a);
     sandbox.boxes.answer(IDCANCEL);
@@ -493,6 +498,88 @@ TEST_F(Closing, ClosingTheWindowAsksAndCancelKeepsTheWindowAndTheText)
     EXPECT_EQ(readFile(path("a.html")), fixture("a.html"));
     EXPECT_EQ(stored(), (std::vector<std::string>{path("a.html"), path("b.html")}));
     EXPECT_TRUE(tabs().empty());
+}
+
+// ---- a stop signal ----
+
+// SIGTERM cannot ask: the changed documents (an Untitled one too) go to recovery copies, the
+// unchanged one does not, the files stay as they were, and the window closes as "-Quit" does.
+TEST_F(Closing, AStopSignalKeepsEachChangedDocumentInARecoveryCopyAndClosesTheWindow)
+{
+    fileinfoclass* a = open("a.html");
+    open("b.html");
+    type(a);
+    press(Qt::Key_N, Qt::ControlModifier);
+    fileinfoclass* untitled = form->getActiveFileInfoClassPtr();
+    ASSERT_NE(untitled, nullptr);
+    ASSERT_FALSE(untitled->localFile);
+    untitled->editDoc->insertText(0, u"untitled notes");
+    static std::atomic<bool> stopRequested{false};
+    form->quitOnStopSignals(KyStopSignals::installNotifying(&stopRequested));
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    ASSERT_TRUE(mwtest::runUntil([this] { return !form->isVisible(); }, 10000)) << "the window stayed";
+
+    const std::vector<KyRecoveryCopies::Copy> copies = KyRecoveryCopies::list(KyFileFeature::recoveryFolder());
+    ASSERT_EQ(copies.size(), 2u);
+    std::string text;
+    EXPECT_EQ(u8(copies[0].original), path("a.html"));
+    ASSERT_TRUE(KyRecoveryCopies::readText(copies[0], text));
+    EXPECT_EQ(text, "<!-- typed -->" + fixture("a.html"));
+    EXPECT_EQ(copies[1].original, u"");
+    ASSERT_TRUE(KyRecoveryCopies::readText(copies[1], text));
+    EXPECT_EQ(text, "untitled notes");
+    EXPECT_EQ(readFile(path("a.html")), fixture("a.html"));
+    EXPECT_TRUE(sandbox.boxes.boxes.empty()) << "a signal asks nothing";
+}
+
+// At the next start each copy is offered: Restore puts the text into its file's document (changed,
+// unsaved, one undo step back to the file), or into a new Untitled document; Discard deletes the
+// copy; Cancel keeps it for the start after.
+TEST_F(Closing, TheNextStartOffersEachCopyAndRestoresItWithoutWritingTheFile)
+{
+    const std::u16string recovery = KyFileFeature::recoveryFolder();
+    ASSERT_FALSE(recovery.empty());
+    const auto copyOf = [&](const std::u16string& original, const char16_t* text) {
+        KyEditDocument document;
+        document.setText(text);
+        ASSERT_TRUE(KyRecoveryCopies::write(recovery, &document, original, KyCodePage::CP_UTF8, false));
+    };
+    copyOf(KyWide::fromUtf8(path("a.html")), u"restored text");
+    copyOf(u"", u"untitled notes");
+    copyOf(KyWide::fromUtf8(path("b.html")), u"kept for later");
+    copyOf(KyWide::fromUtf8(path("c.html")), u"thrown away");
+    // A copy whose writing a second signal cut short: its number taken, its description never
+    // written, or its text without one. Neither is offered.
+    const std::string folder = KyWide::toUtf8(recovery);
+    std::ofstream(folder + "/98.info", std::ios::binary).flush();
+    std::ofstream(folder + "/98.text", std::ios::binary) << "half";
+    std::ofstream(folder + "/97.text", std::ios::binary) << "orphan";
+    for (int answer : {Save, Save, IDCANCEL, DontSave})
+        sandbox.boxes.answer(answer);
+    form->file().offerRecoveryCopies();
+
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 4u);
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].caption), "Quillmark: Recover Unsaved Changes?");
+    EXPECT_NE(boxText(0).find(path("a.html")), std::string::npos) << boxText(0);
+    EXPECT_NE(boxText(1).find("an Untitled document"), std::string::npos) << boxText(1);
+    fileinfoclass* a = byName("a.html");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(u8(a->editDoc->text()), "restored text");
+    EXPECT_TRUE(a->editDoc->isModified());
+    EXPECT_EQ(readFile(path("a.html")), fixture("a.html")) << "never written unasked";
+    a->editDoc->send(QsciScintillaBase::SCI_UNDO);
+    EXPECT_EQ(u8(a->editDoc->text()), fixture("a.html"));
+    bool untitledFound = false;
+    PointerArrayManagerT<fileinfoclass>* records = form->documentRecords();
+    ASSERT_NE(records, nullptr);
+    for (size_t i = 0; i < records->size(); ++i)
+        if (fileinfoclass* d = records->at(i); d && !d->localFile && u8(d->editDoc->text()) == "untitled notes")
+            untitledFound = d->editDoc->isModified();
+    EXPECT_TRUE(untitledFound);
+    EXPECT_EQ(byName("c.html"), nullptr);
+    const std::vector<KyRecoveryCopies::Copy> left = KyRecoveryCopies::list(recovery);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(u8(left[0].original), path("b.html"));
 }
 
 // ---- Close Complete ----

@@ -137,6 +137,27 @@ TEST_F(FileReload, AChangeIsAskedAboutOnceWhileItsQuestionIsOpen)
     EXPECT_EQ(check(0x1), 0) << "No takes the file's new time";
 }
 
+// The question runs the event loop, in which a queued command may close the document it asks
+// about: the answer then touches nothing, and the other document stays as it was.
+TEST_F(FileReload, ADocumentClosedWhileItsQuestionIsOpenIsLeftAlone)
+{
+    openTwo();
+    program->configRecord->docChangeAction = 1;
+    writeDocument("a.html", "<p>changed</p>");
+    fileinfoclass* gone = a;
+    int shown = 0;
+    const KyMessageBoxHandler previous = KyMessageBoxSetHandler([&](KyMessageBoxContent&) {
+        ++shown;
+        form->file().closeFileTab(tabs(1), gone, KyFileFeature::CloseWithoutAsking);
+        return Yes;
+    });
+    EXPECT_EQ(check(TabClickCheck), KyFileFeature::CheckNothing);
+    KyMessageBoxSetHandler(previous);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(documentAt(1, 0), b);
+    EXPECT_EQ(text(b), "<p>b</p>");
+}
+
 TEST_F(FileReload, AModifiedDocumentIsNeverReloadedWithoutAsking)
 {
     openTwo();

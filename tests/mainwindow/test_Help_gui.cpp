@@ -188,6 +188,9 @@ TEST_F(Help, GettingStartedWaitsForTheCaretAndAQuietStatusBar)
         clock.now = start + tick.at;
         if (tick.caretMoves) form->HTMLStatusBar->updateCaretLocation();
         help().GettingStartedTimer();
+        // Never inside the timer's own callback: the welcome comes as a queued call.
+        EXPECT_TRUE(boxes.boxes.empty()) << tick.at;
+        QCoreApplication::processEvents();
         EXPECT_EQ(boxes.boxes.size(), tick.shown ? 1u : 0u) << tick.at << (boxes.boxes.empty() ? "" : KyWide::toUtf8(boxes.boxes[0].text));
         EXPECT_EQ(timer->isActive(), !tick.shown) << tick.at;
         if (!tick.shown) {

@@ -135,9 +135,13 @@ TEST_F(MainWindowTimers, ARefusedExitIsAskedAgainByTheNextTimerTick)
     EXPECT_EQ(closeQueries, 0) << "no exit requested";
     program->runtime.flags |= volatileclass::FlagQuitRequested;
     form->Timer1Timer();
+    // The close may ask: it comes as a queued call, never inside the timer's callback.
+    EXPECT_EQ(closeQueries, 0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(closeQueries, 1);
     EXPECT_TRUE(form->isVisible()) << "refused";
     form->Timer1Timer();
+    QCoreApplication::processEvents();
     EXPECT_EQ(closeQueries, 2);
     EXPECT_FALSE(form->isVisible());
 }

@@ -36,6 +36,9 @@ using Sheet = KyResultsViews::Sheet;
 
 namespace {
 
+// The byte-order mark the scratch pads' files start with.
+const std::string Utf8Mark = "\xEF\xBB\xBF";
+
 // The window with its message navigation and tips recorded.
 class ProbeForm : public TQMVQEForm, public KyWindowTips {
 public:
@@ -231,7 +234,8 @@ TEST_F(ResultsWindowForm, TheScratchPadShowsItsFileOnItsFirstActivation)
     program->configRecord->scratchPad1File.setString(KyWide::fromUtf8(file).c_str());
     settings->flags3 |= interfaceclass::Flags3ScratchTab;
     form->results().updateResultsWindowVisibleTabs();
-    auto* pad = views().sheets[KyResultsViews::ScratchSheet]->findChild<KyEditView*>();
+    auto* pad =
+        views().sheets[KyResultsViews::ScratchSheet]->findChild<KyEditView*>(QStringLiteral("LMDScratchPad1Edit"));
     ASSERT_NE(pad, nullptr);
     EXPECT_TRUE(pad->editDocument()->text().empty());
     views().setActiveSheet(KyResultsViews::ScratchSheet);
@@ -242,6 +246,94 @@ TEST_F(ResultsWindowForm, TheScratchPadShowsItsFileOnItsFirstActivation)
     views().setActiveSheet(KyResultsViews::MainSheet);
     views().setActiveSheet(KyResultsViews::ScratchSheet);
     EXPECT_EQ(u8(pad->editDocument()->text()), "typed");
+}
+
+// What is typed into the two scratch pads is saved in UTF-8 with a byte-order mark by the
+// five-minute timer and at the window's close, and the next window shows it again; the splitter
+// between them takes its stored position and keeps the one the user drags it to.
+TEST_F(ResultsWindowForm, TheScratchPadsAreSavedByTheTimerAndAtCloseAndTheNextWindowShowsThem)
+{
+    const std::string files[2] = {sandbox.sandbox.path("home") + "/pad1.txt",
+                                  sandbox.sandbox.path("home") + "/pad2.txt"};
+    ASSERT_NE(program->configRecord, nullptr);
+    EXPECT_TRUE(program->configRecord->flags40 & prgconfigclass::Flags40ScratchPads) << "on by default";
+    program->configRecord->scratchPad1File.setString(KyWide::fromUtf8(files[0]).c_str());
+    program->configRecord->scratchPad2File.setString(KyWide::fromUtf8(files[1]).c_str());
+    settings->flags3 |= interfaceclass::Flags3ScratchTab;
+    settings->scratchPadSplitPosition = 30;
+    const auto showPads = [this](KyEditView*(&pads)[2]) {
+        form->results().updateResultsWindowVisibleTabs();
+        views().setActiveSheet(KyResultsViews::ScratchSheet);
+        QWidget* sheet = views().sheets[KyResultsViews::ScratchSheet];
+        pads[0] = sheet->findChild<KyEditView*>(QStringLiteral("LMDScratchPad1Edit"));
+        pads[1] = sheet->findChild<KyEditView*>(QStringLiteral("LMDScratchPad2Edit"));
+        return sheet->findChild<QSplitter*>(QStringLiteral("ScratchSplitter"));
+    };
+    KyEditView* pads[2] = {};
+    QSplitter* splitter = showPads(pads);
+    ASSERT_TRUE(pads[0] && pads[1] && splitter);
+    ASSERT_NE(pads[0]->editDocument(), pads[1]->editDocument());
+    QTest::qWait(0);
+    const QList<int> sizes = splitter->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_NEAR(sizes[0] * 100.0 / (sizes[0] + sizes[1]), 30.0, 3.0);
+    EXPECT_TRUE(program->runtime.flags & volatileclass::FlagScratchPadsLoaded);
+
+    pads[0]->setFocus();
+    QTest::keyClicks(pads[0], QStringLiteral("first pad"));
+    pads[1]->setFocus();
+    QTest::keyClicks(pads[1], QStringLiteral("second pad"));
+    form->FiveMinuteTimerTimer();
+    EXPECT_EQ(readFile(files[0]), Utf8Mark + "first pad");
+    EXPECT_EQ(readFile(files[1]), Utf8Mark + "second pad");
+
+    QTest::keyClicks(pads[0], QStringLiteral(" and more"));
+    form->close();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 5000));
+    EXPECT_EQ(readFile(files[0]), Utf8Mark + "first pad and more");
+
+    // The next run: its settings as this run's shut-down stores them, a new program and window.
+    ASSERT_TRUE(program->writeToRegistry());
+    form.reset();
+    sandbox.program.reset();
+    program = &sandbox.make();
+    program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
+    ASSERT_TRUE(program->readRegistryInfo());
+    probe = new ProbeForm();
+    form.reset(probe);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    program->runtime.startupComplete = 1;
+    settings = program->interfaceRecord;
+    ASSERT_TRUE(showPads(pads));
+    ASSERT_TRUE(pads[0] && pads[1]);
+    EXPECT_EQ(u8(pads[0]->editDocument()->text()), "first pad and more");
+    EXPECT_EQ(u8(pads[1]->editDocument()->text()), "second pad");
+    EXPECT_FALSE(pads[0]->editDocument()->isModified());
+}
+
+// With the option off the pads load nothing and are never saved over their files.
+TEST_F(ResultsWindowForm, WithTheOptionOffTheScratchPadsNeverWriteTheirFiles)
+{
+    const std::string file = sandbox.sandbox.path("home") + "/pad1.txt";
+    std::ofstream(file, std::ios::binary) << "earlier notes";
+    program->configRecord->flags40 &= ~prgconfigclass::Flags40ScratchPads;
+    program->configRecord->scratchPad1File.setString(KyWide::fromUtf8(file).c_str());
+    settings->flags3 |= interfaceclass::Flags3ScratchTab;
+    form->results().updateResultsWindowVisibleTabs();
+    views().setActiveSheet(KyResultsViews::ScratchSheet);
+    auto* pad =
+        views().sheets[KyResultsViews::ScratchSheet]->findChild<KyEditView*>(QStringLiteral("LMDScratchPad1Edit"));
+    ASSERT_NE(pad, nullptr);
+    EXPECT_TRUE(pad->editDocument()->text().empty());
+    pad->setFocus();
+    QTest::keyClicks(pad, QStringLiteral("typed"));
+    // Turned on later in the run: the pads were not loaded from their files, so they stay unsaved.
+    program->configRecord->flags40 |= prgconfigclass::Flags40ScratchPads;
+    form->FiveMinuteTimerTimer();
+    form->close();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 5000));
+    EXPECT_EQ(readFile(file), "earlier notes");
 }
 
 TEST_F(ResultsWindowForm, ClosingATabHidesTheWindowAndKeepsTheTab)

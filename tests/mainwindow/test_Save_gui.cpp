@@ -6,12 +6,15 @@
 #include "../core/DialogWaiter.h"
 #include "SaveTestSupport.h"
 
+#include "KyTaskDialogQt.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include <QApplication>
+#include <QCommandLinkButton>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +26,9 @@ using coretest::u8;
 namespace {
 
 class Save : public SaveWindowTest {};
+
+// The question before a save whose bytes contradict the page's own declaration of its encoding.
+constexpr const char* DeclarationQuestion = "Save in the encoding the document declares?";
 
 // ---- Ctrl+S ----
 
@@ -407,9 +413,12 @@ TEST_F(Save, ShiftCtrlSAsksForTheNameAndTheEncoding)
     EncodingAnswer answer{u16(work / "e.html"), 1252, {}, 0};
     answer.install();
     keys.held = Qt::ShiftModifier;
+    // The page declares utf-8: the chosen encoding is kept on the question's answer.
+    sandbox.boxes.answer(101);
     press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     keys.held = Qt::NoModifier;
     ASSERT_EQ(answer.shown, 1) << "the re-save under the new name does not ask again";
+    EXPECT_NE(box(DeclarationQuestion), nullptr);
     EXPECT_EQ(answer.titles[0], QStringLiteral("Save File with Encoding"));
     const std::string bytes = readFile(work / "e.html");
     EXPECT_NE(bytes.find("caf\xe9 a"), std::string::npos) << "written in 1252";
@@ -482,6 +491,9 @@ TEST_F(Save, SaveAllInOneEncodingAsksOnceAndWritesEachFileOnce)
     keys.held = Qt::ShiftModifier;
     sandbox.boxes.answer(IDOK);  // Continue?
     sandbox.boxes.answer(IDOK);  // Final Confirmation
+    // The pages declare utf-8: each keeps the chosen encoding on its own answer.
+    for (int i = 0; i < 3; ++i)
+        sandbox.boxes.answer(101);
     form->file().FileSaveAllClick();
     keys.held = Qt::NoModifier;
 
@@ -491,6 +503,7 @@ TEST_F(Save, SaveAllInOneEncodingAsksOnceAndWritesEachFileOnce)
         instructions.push_back(u8(shown.mainInstruction));
     EXPECT_EQ(instructions, (std::vector<std::string>{"Are you sure you want to continue?",
                                                       "(Final Confirmation) Are you sure you want to continue?",
+                                                      DeclarationQuestion, DeclarationQuestion, DeclarationQuestion,
                                                       "The 'Save All' with encoding operation is complete."}));
     EXPECT_EQ(u8(sandbox.boxes.boxes[1].text),
               "ALL opened documents will now be resaved using \"windows-1252\" encoding.");
@@ -607,6 +620,143 @@ TEST_F(Save, TheQuestionBeforeAnOutsideProgramSavesOnlyOnSave)
     form->file().SaveBeforeQuery(save, a, nullptr);
     EXPECT_EQ(sandbox.boxes.boxes.size(), boxes);
     EXPECT_FALSE(a->editDoc->isModified());
+}
+
+// ---- the encoding the document declares ----
+
+// A windows-1251 page: "Привет" in its own bytes.
+const std::string Cyrillic1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";
+const std::string CyrillicUtf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+
+std::string page(const std::string& label, const std::string& body)
+{
+    return "<meta charset=\"" + label + "\">\n<p>" + body + "</p>\n";
+}
+
+// Changes the declared label in the document, as a user edits the meta element.
+void redeclare(fileinfoclass* document, const std::u16string& from, const std::u16string& to)
+{
+    const std::u16string text = document->editDoc->text();
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::u16string::npos);
+    document->editDoc->deleteRange(static_cast<int64_t>(at), static_cast<int64_t>(from.size()));
+    document->editDoc->insertText(static_cast<int64_t>(at), to);
+}
+
+// A windows-1251 page whose meta now says utf-8: the save asks first; each answer writes what it
+// says (and only the declared encoding gives a file the editor opens again), Cancel writes nothing.
+TEST_F(Save, ASaveWhoseBytesContradictTheDeclarationAsksFirstAndEachAnswerKeepsTheText)
+{
+    const struct {
+        const char* name;
+        int answer;
+        int result;
+        std::string bytes;  // on disk afterwards
+        bool reopens;
+    } cases[] = {
+        {"declared", 100, 0, page("utf-8", CyrillicUtf8), true},
+        {"keep", 101, 0, page("utf-8", Cyrillic1251), false},
+        {"cancel", IDCANCEL, 1, page("windows-1251", Cyrillic1251), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("cp1251-") + c.name + ".html";
+        writeBytes(work / name, page("windows-1251", Cyrillic1251));
+        fileinfoclass* a = open(name);
+        ASSERT_NE(a, nullptr);
+        ASSERT_EQ(a->sourceCodePage, 1251);
+        redeclare(a, u"windows-1251", u"utf-8");
+        sandbox.boxes.boxes.clear();
+        sandbox.boxes.answer(c.answer);
+        EXPECT_EQ(form->file().saveFileTab(nullptr, a, nullptr, 0), c.result);
+        const KyMessageBoxContent* asked = box(DeclarationQuestion);
+        ASSERT_NE(asked, nullptr) << "no question before the save";
+        EXPECT_EQ(u8(asked->caption), "Quillmark: Encoding Declaration");
+        ASSERT_EQ(asked->buttons.size(), 3u);
+        EXPECT_EQ(u8(asked->buttons[0].caption), "Save in the declared encoding (\"utf-8\")");
+        EXPECT_NE(u8(asked->buttons[1].caption).find("Keep the current encoding"), std::string::npos);
+        EXPECT_EQ(asked->buttons[2].id, IDCANCEL);
+        EXPECT_EQ(readFile(work / name), c.bytes);
+        EXPECT_EQ(a->editDoc->isModified(), c.result != 0);
+        // Opened again as a user would: the document's own text, or the refusal.
+        EXPECT_EQ(form->file().closeFileTab(nullptr, a, KyFileFeature::CloseWithoutAsking), 0);
+        sandbox.boxes.boxes.clear();
+        fileinfoclass* again = open(name);
+        EXPECT_EQ(again != nullptr, c.reopens);
+        if (again) {
+            EXPECT_NE(again->editDoc->text().find(u"\u041F\u0440\u0438\u0432\u0435\u0442"), std::u16string::npos);
+            form->file().closeFileTab(nullptr, again, KyFileFeature::CloseWithoutAsking);
+        }
+    }
+}
+
+// A declaration that cannot hold the text is never offered: only the current encoding or no save.
+// Text that reads the same either way (ASCII) and a byte-order mark that decides ask nothing.
+TEST_F(Save, ADeclaredEncodingThatCannotHoldTheTextIsNotOfferedAndHarmlessSavesAskNothing)
+{
+    writeBytes(work / "u.html", page("utf-8", CyrillicUtf8));
+    fileinfoclass* u = open("u.html");
+    ASSERT_NE(u, nullptr);
+    redeclare(u, u"utf-8", u"iso-8859-1");
+    sandbox.boxes.boxes.clear();
+    EXPECT_EQ(form->file().saveFileTab(nullptr, u, nullptr, 0), 0);  // the default: keep
+    const KyMessageBoxContent* asked = box(DeclarationQuestion);
+    ASSERT_NE(asked, nullptr);
+    ASSERT_EQ(asked->buttons.size(), 2u);
+    EXPECT_NE(u8(asked->buttons[0].caption).find("Keep the current encoding"), std::string::npos);
+    EXPECT_NE(u8(asked->footer).find("cannot hold every character"), std::string::npos) << u8(asked->footer);
+    EXPECT_EQ(readFile(work / "u.html"), page("iso-8859-1", CyrillicUtf8));
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::u16string from, to;
+    } quiet[] = {
+        {"ascii.html", page("windows-1251", "plain"), u"windows-1251", u"utf-8"},
+        {"marked.html", "\xEF\xBB\xBF" + page("utf-8", CyrillicUtf8), u"utf-8", u"windows-1251"},
+        {"same.html", page("windows-1251", Cyrillic1251), u"windows-1251", u"cp1251"},
+    };
+    for (const auto& q : quiet) {
+        SCOPED_TRACE(q.name);
+        writeBytes(work / q.name, q.bytes);
+        fileinfoclass* d = open(q.name);
+        ASSERT_NE(d, nullptr);
+        redeclare(d, q.from, q.to);
+        sandbox.boxes.boxes.clear();
+        EXPECT_EQ(form->file().saveFileTab(nullptr, d, nullptr, 0), 0);
+        EXPECT_TRUE(sandbox.boxes.boxes.empty()) << u8(sandbox.boxes.boxes[0].mainInstruction);
+    }
+}
+
+// The question through the real task dialog: its command link saves in the declared encoding.
+TEST_F(Save, TheRealTaskDialogsDeclaredEncodingLinkWritesUtf8)
+{
+    writeBytes(work / "real.html", page("windows-1251", Cyrillic1251));
+    fileinfoclass* a = open("real.html");
+    ASSERT_NE(a, nullptr);
+    redeclare(a, u"windows-1251", u"utf-8");
+    const KyMessageBoxHandler recorder = KyTaskDialogQt::install();
+    bool clicked = false;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog) return;
+        timer.stop();
+        for (auto* button : dialog->findChildren<QCommandLinkButton*>())
+            if (button->property("kyButtonId").toInt() == 100) {
+                clicked = true;
+                button->click();
+                return;
+            }
+        dialog->close();
+    });
+    timer.start();
+    const int result = form->file().saveFileTab(nullptr, a, nullptr, 0);
+    KyMessageBoxSetHandler(recorder);
+    ASSERT_TRUE(clicked) << "no command link to save in the declared encoding";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readFile(work / "real.html"), page("utf-8", CyrillicUtf8));
 }
 
 // ---- the suspension counters ----

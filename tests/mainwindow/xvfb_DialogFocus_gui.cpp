@@ -3,7 +3,8 @@
 // the real colour dialog puts the colour where the caret was, and after it and after each kind of
 // dialog (colour, find, replace, go to line, page setup, printer setup, print) the next keys go on
 // into the pane; closing the main window ends the program although a tip is still open, and
-// SIGTERM and SIGHUP end it as closing does; a pipe given to the editor is refused and the window
+// SIGTERM and SIGHUP end it as closing does, keeping typed text in a copy that the next start
+// offers; a pipe given to the editor is refused and the window
 // still answers.
 // What the keys did is checked in the file on disk after Ctrl+S.
 //
@@ -29,8 +30,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
+
+// The byte-order mark the scratch pads' files start with.
+const std::string Utf8Mark = "\xEF\xBB\xBF";
 
 constexpr int LimitMs = 60000;
 
@@ -305,6 +310,149 @@ TEST_F(DialogFocusX, SigtermAndSighupEndTheProgramAsClosingItDoes)
         for (const auto& entry : std::filesystem::directory_iterator(box.sandbox.path("home")))
             EXPECT_NE(entry.path().filename().string().rfind("~qmv_", 0), 0u) << entry.path();
     }
+}
+
+// Text typed and then lost to SIGTERM (a shut-down) or SIGHUP (a closed terminal) is in a
+// recovery copy; the next start offers it, Enter restores it into the document, and Ctrl+S writes
+// it. Until then the file stays as it was. The question is pictured when QMV_SHOTS names a folder.
+TEST_F(DialogFocusX, TextTypedBeforeAStopSignalIsOfferedAtTheNextStart)
+{
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const std::string name = "notes" + std::to_string(signal) + ".html";
+        const QString window = start(name, "<p>one</p>");
+        ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+        type(QStringLiteral("TYPED"));
+        // The typed text has reached the document once its tab says it is changed.
+        ASSERT_FALSE(showingWindow(QString::fromStdString(name) + QStringLiteral(".*\\*\\*")).isEmpty());
+        ::kill(static_cast<pid_t>(editor.processId()), signal);
+        ASSERT_TRUE(editor.waitForFinished(LimitMs));
+        EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(coretest::readFile(path), "<p>one</p>") << "the file is never written unasked";
+        std::string kept;
+        const std::filesystem::path recovery = box.sandbox.path("data") + "/Brightfold/Quillmark/Recovery";
+        for (const auto& entry : std::filesystem::directory_iterator(recovery))
+            if (entry.path().extension() == ".text") kept += coretest::readFile(entry.path().string());
+        EXPECT_EQ(kept, "TYPED<p>one</p>");
+
+        editor.start(QStringLiteral(QMV_PROGRAM), {QStringLiteral("-quietstart"), QString::fromStdString(path)});
+        ASSERT_TRUE(editor.waitForStarted());
+        const QString offer = showingWindow(QStringLiteral("^Quillmark: Recover Unsaved Changes\\?$"));
+        ASSERT_FALSE(offer.isEmpty()) << "the copy was not offered";
+        if (const QByteArray shots = qgetenv("QMV_SHOTS"); !shots.isEmpty())
+            run("import", {QStringLiteral("-window"), QStringLiteral("root"),
+                           QString::fromUtf8(shots) + QStringLiteral("/recover-%1.png").arg(signal)});
+        run("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), offer});
+        keys({QStringLiteral("Return")});
+        const QString main = showingWindow(QString::fromStdString(name) + QStringLiteral(".*\\*\\*"));
+        ASSERT_FALSE(main.isEmpty()) << "the restored document is not shown changed";
+        run("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), main});
+        EXPECT_EQ(save("TYPED<p>one</p>"), "TYPED<p>one</p>");
+        editor.terminate();
+        ASSERT_TRUE(editor.waitForFinished(LimitMs));
+    }
+}
+
+// The scratch pads as a user meets them: View > Windows > Results Window Tabs > Scratch shows the
+// sheet, each pad takes the text typed after a click into it, closing the window saves both, and
+// the next start shows them again (their files are UTF-8 with a byte-order mark).
+TEST_F(DialogFocusX, TextTypedIntoTheScratchPadsIsThereAfterTheNextStart)
+{
+    QString window = start("scratch.html", "<p>x</p>");
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    // Alt, then the menus' letters, one by one: "Vie&w", "&Windows", "Results Window &Tabs", "S&cratch".
+    run("xdotool",
+        {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"), QStringLiteral("300"),
+         QStringLiteral("alt"), QStringLiteral("w"), QStringLiteral("w"), QStringLiteral("t"), QStringLiteral("c")});
+    // From the Main sheet, the previous sheet is the last one shown: Scratch.
+    keys({QStringLiteral("alt+Left")});
+    // The pads share the bottom of the results window, left and right.
+    const QString geometry = run("xdotool", {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    int x = 0, y = 0, width = 0, height = 0;
+    for (const QString& line : geometry.split(u'\n')) {
+        const QString value = line.section(u'=', 1);
+        if (line.startsWith(QStringLiteral("X="))) x = value.toInt();
+        if (line.startsWith(QStringLiteral("Y="))) y = value.toInt();
+        if (line.startsWith(QStringLiteral("WIDTH="))) width = value.toInt();
+        if (line.startsWith(QStringLiteral("HEIGHT="))) height = value.toInt();
+    }
+    ASSERT_GT(width, 0);
+    const auto typeInto = [&](double across, const QString& text) {
+        run("xdotool", {QStringLiteral("mousemove"), QString::number(x + static_cast<int>(width * across)),
+                        QString::number(y + height * 3 / 4), QStringLiteral("click"), QStringLiteral("1")});
+        type(text);
+    };
+    typeInto(0.25, QStringLiteral("first pad"));
+    typeInto(0.75, QStringLiteral("second pad"));
+    if (const QByteArray shots = qgetenv("QMV_SHOTS"); !shots.isEmpty())
+        run("import", {QStringLiteral("-window"), QStringLiteral("root"),
+                       QString::fromUtf8(shots) + QStringLiteral("/scratch-typed.png")});
+    keys({QStringLiteral("alt+F4")});
+    ASSERT_TRUE(editor.waitForFinished(LimitMs)) << "the program outlived its window";
+    const std::string folder = box.sandbox.path("data") + "/Brightfold/Quillmark/";
+    EXPECT_EQ(coretest::readFile(folder + "scratchpad1.txt"), Utf8Mark + "first pad");
+    EXPECT_EQ(coretest::readFile(folder + "scratchpad2.txt"), Utf8Mark + "second pad");
+
+    window = start("scratch.html", "<p>x</p>");
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show again";
+    keys({QStringLiteral("alt+Left")});
+    // Typed once more and ended by the command-line processor's -Q: saved as well.
+    typeInto(0.25, QStringLiteral(" again"));
+    if (const QByteArray shots = qgetenv("QMV_SHOTS"); !shots.isEmpty())
+        run("import", {QStringLiteral("-window"), QStringLiteral("root"),
+                       QString::fromUtf8(shots) + QStringLiteral("/scratch-again.png")});
+    QProcess quit;
+    quit.setProcessChannelMode(QProcess::ForwardedChannels);
+    quit.start(QStringLiteral(QMVCMD_PROGRAM), {QStringLiteral("-Q")});
+    ASSERT_TRUE(quit.waitForFinished(LimitMs));
+    ASSERT_TRUE(editor.waitForFinished(LimitMs)) << "the editor did not end on -Q";
+    // The click put the caret at the end of the loaded text, or before it on a short line.
+    const std::string first = coretest::readFile(folder + "scratchpad1.txt");
+    EXPECT_TRUE(first == Utf8Mark + "first pad again" || first == Utf8Mark + " againfirst pad") << first;
+    EXPECT_EQ(coretest::readFile(folder + "scratchpad2.txt"), Utf8Mark + "second pad");
+}
+
+// A windows-1251 page whose declaration the user changes to utf-8: Ctrl+S asks first in the real
+// task dialog; Enter (save in the declared encoding) writes UTF-8, and the page opens again.
+TEST_F(DialogFocusX, ASaveAgainstTheDeclarationAsksAndEnterWritesTheDeclaredEncoding)
+{
+    const std::string cyrillic1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";
+    const QString window = start("cp1251.html", "<meta charset=\"windows-1251\">\n<p>" + cyrillic1251 + "</p>\n");
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    // The caret is at the start: past '<meta charset="', the label replaced as typed.
+    std::vector<QString> steps(15, QStringLiteral("Right"));
+    for (int i = 0; i < 12; ++i)
+        steps.push_back(QStringLiteral("Delete"));
+    keys(QStringList(steps.begin(), steps.end()));
+    type(QStringLiteral("utf-8"));
+    keys({QStringLiteral("ctrl+s")});
+    const QString question = showingWindow(QStringLiteral("^Quillmark: Encoding Declaration$"));
+    ASSERT_FALSE(question.isEmpty()) << "the save did not ask";
+    if (const QByteArray shots = qgetenv("QMV_SHOTS"); !shots.isEmpty())
+        run("import", {QStringLiteral("-window"), QStringLiteral("root"),
+                       QString::fromUtf8(shots) + QStringLiteral("/declaration.png")});
+    run("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), question});
+    QFileSystemWatcher watcher({QString::fromStdString(box.sandbox.path("home"))});
+    QSignalSpy changed(&watcher, &QFileSystemWatcher::directoryChanged);
+    keys({QStringLiteral("Return")});
+    const std::string expected = "<meta charset=\"utf-8\">\n<p>\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82</p>\n";
+    std::string now = coretest::readFile(path);
+    while (now != expected && changed.wait(LimitMs))
+        now = coretest::readFile(path);
+    EXPECT_EQ(now, expected);
+
+    QProcess quit;
+    quit.setProcessChannelMode(QProcess::ForwardedChannels);
+    quit.start(QStringLiteral(QMVCMD_PROGRAM), {QStringLiteral("-Q")});
+    ASSERT_TRUE(quit.waitForFinished(LimitMs));
+    ASSERT_TRUE(editor.waitForFinished(LimitMs));
+    // Opened again: the window shows the page, no refusal.
+    editor.start(QStringLiteral(QMV_PROGRAM), {QStringLiteral("-quietstart"), QString::fromStdString(path)});
+    ASSERT_TRUE(editor.waitForStarted());
+    EXPECT_FALSE(showingWindow(QStringLiteral("cp1251.html - ")).isEmpty());
+    EXPECT_TRUE(run("xdotool", {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                QStringLiteral("^Quillmark: Error")})
+                    .isEmpty());
 }
 
 // A pipe without a writer would hold the window for ever: the editor refuses it at once, and then
