@@ -220,6 +220,17 @@ TEST_F(TargetProcess, ToolsReadEachFileInItsDeclaredEncodingAndSayWhyTheyRefuse)
          "<td width=\"50\">a</td>\r\n<td width=\"5\">b</td>\n", ""},
         {BatchWizClass::ToolUppercase, "bad.html", "\xEF\xBB\xBF<p>caf\xe9</p>\n", "\xEF\xBB\xBF<p>caf\xe9</p>\n",
          "holds bytes that are not UTF-8 at byte 9 (0xE9). Nothing was changed."},
+        // The code page the editor's charset names give is the one the engine reads; only the
+        // declaration a browser takes is rewritten.
+        {BatchWizClass::ToolConvert, "euc-jp.html",
+         "<!-- <meta charset=\"iso-8859-1\"> --><meta charset=\"EUC-JP\"><p>\xc6\xfc\xcb\xdc</p>\n",
+         "<!-- <meta charset=\"iso-8859-1\"> --><meta charset=\"utf-8\"><p>\xe6\x97\xa5\xe6\x9c\xac</p>\n", ""},
+        {BatchWizClass::ToolConvert, "unknown.html", "<meta charset=\"x-klingon\"><p>\xe0</p>\n",
+         "<meta charset=\"x-klingon\"><p>\xe0</p>\n",
+         "declares the encoding \"x-klingon\", which the validator engine cannot read. Nothing was changed."},
+        // Tag libraries' names and server code stay as written.
+        {BatchWizClass::ToolUppercase, "page.jsp", "<c:forEach var=\"i\"><p><?php echo \"?><b>\"; ?></p></c:forEach>\n",
+         "<c:forEach var=\"i\"><P><?php echo \"?><b>\"; ?></P></c:forEach>\n", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
