@@ -2,6 +2,7 @@
 // real engine inside it): the engine calls of a validation, failures and their lines, editing
 // tools, the engine variables that keep a target out of the duplicate reports, the report decision
 // and the run totals.
+#include "../platform/ChangedUnderWriter.h"
 #include "BatchSpySupport.h"
 
 using namespace batchtest;
@@ -249,6 +250,52 @@ TEST_F(TargetProcess, ToolsReadEachFileInItsDeclaredEncodingAndSayWhyTheyRefuse)
         }
     }
 }
+
+#if defined(__x86_64__)
+// A file another program changes or deletes while the Batch Wizard's tool runs keeps that change:
+// the tool's output is not written over it, a deleted file is not made again, and the problem line
+// says why. The run goes on in a child process, so that the change comes at the moment the tool
+// would replace the file.
+TEST_F(TargetProcess, AToolKeepsAFileChangedOrDeletedWhileItRan)
+{
+    const struct {
+        const char* name;
+        std::string changedTo, reason;
+    } cases[] = {
+        {"changed.html", "<P>Theirs</P>\n",
+         "was changed by another program while the tool ran: the tool's output, made from the text read before, "
+         "was not written, and the file keeps that change."},
+        {"deleted.html", changedunder::Deleted,
+         "was deleted while the tool ran: the tool's output was not written, and the file was not made again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchWizTargetClass& t = target(c.name, "<P>Ours</P>\n");
+        job->tool = BatchWizClass::ToolLowercase;
+        const std::string linesFile = temp("lines.txt");
+        bool played = false;
+        const int status = changedunder::runChangingTheDocument(
+            [&] {
+                job->process_SingleTarget(&t);
+                std::ofstream out(linesFile, std::ios::binary);
+                for (const std::string& line : lines())
+                    out << line << "\n";
+                out.close();
+                _exit(0);
+            },
+            temp(c.name), c.changedTo, &played);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(played);
+        if (c.changedTo == changedunder::Deleted)
+            EXPECT_FALSE(std::filesystem::exists(temp(c.name)));
+        else
+            EXPECT_EQ(readFile(temp(c.name)), c.changedTo);
+        const std::string said = readFile(linesFile);
+        EXPECT_NE(said.find("*** A problem occurred processing the target"), std::string::npos) << said;
+        EXPECT_NE(said.find("\"" + temp(c.name) + "\" " + c.reason), std::string::npos) << said;
+    }
+}
+#endif
 
 // The title variable's answer decides whether the description's is asked at all.
 TEST_F(TargetProcess, TheDescriptionVariableIsAskedOnlyWhenTheTitleVariableExists)

@@ -4,22 +4,18 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/ptrace.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
 
+#include "../platform/ChangedUnderWriter.h"
 #include "FileStore.h"
 #include "KyCharset.h"
 #include "KyCodePage.h"
@@ -792,9 +788,8 @@ TEST_F(EndToEnd, EveryLabelTheEditorOpensConvertsBackByteForByte)
 }
 
 #if defined(__x86_64__)
-// Runs qmvcmd as start() does, traced: when it makes sure of the new content of a file it is about
-// to put in the document's place (the fsync of a file beside the document), the other program
-// changes the document to `changedTo` first, or deletes it ("(deleted)").
+// Runs qmvcmd as start() does, while the other program changes or deletes the document just
+// before qmvcmd would put its output in the document's place.
 Outcome startChangingTheDocument(const TempDir& dir, const std::vector<std::string>& arguments,
                                  const std::string& document, const std::string& changedTo)
 {
@@ -805,63 +800,19 @@ Outcome startChangingTheDocument(const TempDir& dir, const std::vector<std::stri
     for (std::string& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        raise(SIGSTOP);
-        execv(QMVCMD_PROGRAM, argv.data());
-        _exit(127);
-    }
     Outcome outcome;
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child)
-        return outcome;
-    ptrace(PTRACE_SETOPTIONS, child, nullptr,
-           PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
-    ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
-    const std::string folder = std::filesystem::path(document).parent_path().string();
-    bool played = false;
-    for (;;) {
-        const pid_t tid = waitpid(-1, &status, __WALL);
-        if (tid < 0)
-            break;
-        if (WIFEXITED(status) || WIFSIGNALED(status)) {
-            if (tid == child) {
-                outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                break;
-            }
-            continue;
-        }
-        int signal = 0;
-        const int stop = WSTOPSIG(status);
-        if (stop == (SIGTRAP | 0x80)) {
-            user_regs_struct regs {};
-            ptrace(PTRACE_GETREGS, tid, nullptr, &regs);
-            // On entry the result register holds -ENOSYS.
-            if (!played && regs.orig_rax == SYS_fsync && static_cast<long>(regs.rax) == -ENOSYS) {
-                char link[PATH_MAX];
-                const std::string fd = "/proc/" + std::to_string(tid) + "/fd/" + std::to_string(regs.rdi);
-                const ssize_t n = readlink(fd.c_str(), link, sizeof link - 1);
-                const std::string written = n > 0 ? std::string(link, static_cast<size_t>(n)) : std::string();
-                if (written != document && std::filesystem::path(written).parent_path() == folder) {
-                    played = true;
-                    if (changedTo == "(deleted)")
-                        std::filesystem::remove(document);
-                    else
-                        std::ofstream(document, std::ios::binary | std::ios::trunc) << changedTo;
-                }
-            }
-        } else if (stop != SIGTRAP && stop != SIGSTOP) {
-            signal = stop;   // the program's own signals go on to it
-        }
-        ptrace(PTRACE_SYSCALL, tid, nullptr, signal);
-    }
+    outcome.status = changedunder::runChangingTheDocument(
+        [&] {
+            const int in = open("/dev/null", O_RDONLY);
+            const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            execv(QMVCMD_PROGRAM, argv.data());
+            _exit(127);
+        },
+        document, changedTo);
     outcome.out = readFile(outFile);
     outcome.err = readFile(errFile);
     return outcome;
@@ -885,8 +836,8 @@ TEST_F(NamedFiles, AToolRefusesToReplaceAFileChangedOrDeletedWhileItRan)
         {"changed, lowercasing", "-L", "<P>Theirs</P>\n", changed},
         {"changed to the same size, uppercasing", "-U", "<b>Them\xe9</b>\n", changed},
         {"changed, converting", "-C", "<P>Theirs</P>\n", changed},
-        {"deleted, lowercasing", "-L", "(deleted)", deleted},
-        {"deleted, converting", "-C", "(deleted)", deleted},
+        {"deleted, lowercasing", "-L", changedunder::Deleted, deleted},
+        {"deleted, converting", "-C", changedunder::Deleted, deleted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -894,13 +845,13 @@ TEST_F(NamedFiles, AToolRefusesToReplaceAFileChangedOrDeletedWhileItRan)
         const Outcome o = startChangingTheDocument(user.dir, {c.option, document}, document, c.changedTo);
         EXPECT_EQ(o.status, 2) << o.err;
         EXPECT_NE(o.err.find("\"" + document + "\" " + c.said), std::string::npos) << o.err;
-        if (c.changedTo == "(deleted)")
+        if (c.changedTo == changedunder::Deleted)
             EXPECT_FALSE(std::filesystem::exists(document));
         else
             EXPECT_EQ(readFile(document), c.changedTo);
         // Nothing is left beside it.
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(user.dir.file("site")), {}),
-                  c.changedTo == "(deleted)" ? 0 : 1);
+                  c.changedTo == changedunder::Deleted ? 0 : 1);
     }
     // Unchanged, the same run writes the tool's output.
     const std::string document = user.dir.write("site/page.html", "<P>Ours</P>\n");
