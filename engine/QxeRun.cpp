@@ -705,10 +705,12 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, SourceLi
     std::string_view body(bytes);
     src.declared = findDeclaredEncoding(body);
     const DeclaredEncoding& declared = src.declared;
-    // A tool rewrites the file: text it cannot read as its page says is left as it is.
+    // A tool rewrites the file: text it cannot read as its page says is left as it is. A browser
+    // passes over a meta element naming no encoding it knows for a later one that does.
     std::u16string encodingRefusal;
     if (read == SourceRead::ToolCodePages && declared.from != DeclaredEncoding::From::None &&
-        declared.from != DeclaredEncoding::From::ByteOrderMark && declared.encoding.codePage < 0)
+        declared.from != DeclaredEncoding::From::ByteOrderMark && declared.encoding.codePage < 0 &&
+        findMetaDeclaration(body, PrescanWindow, true).from == DeclaredEncoding::From::None)
         encodingRefusal = u"\"" + name + u"\" declares the encoding \"" + fromUtf8(declared.label) +
                           u"\", which the validator engine cannot read. Nothing was changed.";
     const EncodingInfo given =

@@ -650,6 +650,9 @@ TEST_F(EndToEnd, ToolsReadAFileInTheEncodingItDeclares)
         {"an encoding no converter reads refused", "-C", "<meta charset=\"x-klingon\"><p>\xe0</p>\n",
          "<meta charset=\"x-klingon\"><p>\xe0</p>\n", 2,
          "declares the encoding \"x-klingon\", which the validator engine cannot read. Nothing was changed."},
+        {"a name no browser knows before one it knows", "-C",
+         "<meta charset=\"x-klingon\"><meta charset=\"windows-1251\"><p>\xe0</p>\n",
+         "<meta charset=\"x-klingon\"><meta charset=\"utf-8\"><p>\xd0\xb0</p>\n", 0, ""},
         {"UTF-32 declared over bytes that are not refused", "-C",
          "<?xml version=\"1.0\" encoding=\"utf-32\"?>\n<p>x</p>\n",
          "<?xml version=\"1.0\" encoding=\"utf-32\"?>\n<p>x</p>\n", 2, "that are not UTF-32BE"},
@@ -724,6 +727,9 @@ TEST_F(EndToEnd, EveryLabelTheEditorOpensConvertsBackByteForByte)
 #define X(label, codePage) labels.push_back(label);
     QXE_CHARSET_NAMES(X) QXE_ENCODING_LABELS(X)
 #undef X
+    // Numbered names of code pages without a row of their own.
+    for (const char* numbered : {"cp437", "ibm850", "windows-1361"})
+        labels.push_back(numbered);
     const std::u16string candidates = u"Aa\u00e9\u00fc\u20ac\u011e\u0130\u015f\u0141\u017e\u0416\u0436\u03a9\u03b1"
                                       u"\u65e5\u672c\u8a9e\u30c6\u30ad\u4e2d\u6587\ud55c\uad6d\u0e44\u05e2\u0639";
     struct Page {
