@@ -134,12 +134,16 @@ size_t endOfTemplate(std::u16string_view t, size_t i)
     return at == std::u16string_view::npos ? t.size() : at + 2;
 }
 
-// The end of server code or template syntax starting at `i` inside a tag; `i` when none starts.
+// The end of server code or template syntax starting at `i` inside a tag; `i` when none starts,
+// or when it does not end: inside a tag an unended block would take the rest of the page.
 size_t endOfEmbedded(std::u16string_view t, size_t i)
 {
-    if (startsServerCode(t, i))
-        return endOfServerCode(t, i);
-    return endOfTemplate(t, i);
+    const size_t end = startsServerCode(t, i) ? endOfServerCode(t, i) : endOfTemplate(t, i);
+    if (end == i || end < t.size())
+        return end;
+    const std::u16string_view last = t.substr(end - 2);
+    const bool ended = end - i >= 4 && (last == u"?>" || last == u"%>" || last == u"}}" || last == u"%}" || last == u"#}");
+    return ended ? end : i;
 }
 
 // Elements whose contents are text up to their end tag: raw text (script, style ...) and

@@ -708,6 +708,9 @@ TEST_F(EndToEnd, CaseToolsLeaveCodeAndPrefixedNamesAsWritten)
         {"a PHP heredoc", "-L", "<?php echo <<<EOT\n<DIV>?></DIV>\nEOT;\n?><P>x</P>\n",
          "<?php echo <<<EOT\n<DIV>?></DIV>\nEOT;\n?><p>x</p>\n"},
         {"ASP code", "-L", "<% Response.Write(\"<B>\") %><B>x</B>\n", "<% Response.Write(\"<B>\") %><b>x</b>\n"},
+        // A block that does not end inside a tag is no block: the rest of the page is still read.
+        {"an unended block in a tag", "-L", "<P STYLE=\"a{%\" TITLE=<?x>x</P>\n<B>y</B>\n",
+         "<p style=\"a{%\" title=<?x>x</p>\n<b>y</b>\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
