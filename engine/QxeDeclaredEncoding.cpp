@@ -47,8 +47,7 @@ constexpr LabelRow Labels[] = {
 // ... labels): made once each and kept for the life of the process, as the rows are.
 const KnownEncoding* numberedEncoding(int32_t codePage)
 {
-    if (codePage <= 3 || codePage > 65535)
-        return nullptr;
+    if (codePage <= 3 || codePage > 65535) return nullptr;
     static std::mutex m;
     static std::map<int32_t, std::pair<std::string, bool>> seen;  // name, whether the converter knows it
     std::lock_guard<std::mutex> lock(m);
@@ -57,16 +56,15 @@ const KnownEncoding* numberedEncoding(int32_t codePage)
         std::string name = "CP" + std::to_string(codePage);
         const iconv_t cd = iconv_open("UTF-8", name.c_str());
         const bool known = cd != reinterpret_cast<iconv_t>(-1);
-        if (known)
-            iconv_close(cd);
+        if (known) iconv_close(cd);
         it = seen.emplace(codePage, std::make_pair(std::move(name), known)).first;
     }
-    if (!it->second.second)
-        return nullptr;
+    if (!it->second.second) return nullptr;
     static std::map<int32_t, KnownEncoding> made;
     auto found = made.find(codePage);
     if (found == made.end())
-        found = made.emplace(codePage, KnownEncoding{codePage, it->second.first.c_str(), it->second.first.c_str()}).first;
+        found =
+            made.emplace(codePage, KnownEncoding{codePage, it->second.first.c_str(), it->second.first.c_str()}).first;
     return &found->second;
 }
 
@@ -86,8 +84,7 @@ int32_t numberedCodePage(std::string_view name)
             continue;
         int32_t number = 0;
         for (size_t i = prefix.size(); i < name.size(); ++i) {
-            if (name[i] < '0' || name[i] > '9')
-                return -1;
+            if (name[i] < '0' || name[i] > '9') return -1;
             number = number * 10 + (name[i] - '0');
         }
         return number >= 37 && number <= 65535 ? number : -1;
@@ -164,8 +161,7 @@ bool nextAttribute(std::string_view s, size_t& i, std::string& name, std::string
         ++i;
     if (i >= s.size())
         return true;
-    if (valueAt)
-        *valueAt = i + ((s[i] == '"' || s[i] == '\'') ? 1 : 0);
+    if (valueAt) *valueAt = i + ((s[i] == '"' || s[i] == '\'') ? 1 : 0);
     if (s[i] == '"' || s[i] == '\'') {
         const char quote = s[i++];
         while (i < s.size() && s[i] != quote)
@@ -210,8 +206,7 @@ EncodingInfo encodingOfLabel(std::string_view label)
             codePage = row.codePage;
             break;
         }
-    if (codePage < 0)
-        codePage = numberedCodePage(low);
+    if (codePage < 0) codePage = numberedCodePage(low);
     const KnownEncoding* e = codePage < 0 ? nullptr : knownOfCodePage(codePage);
     return e ? EncodingInfo{e->codePage, e->name} : EncodingInfo{};
 }
@@ -278,8 +273,9 @@ DeclaredEncoding findMetaDeclaration(std::string_view bytes, size_t window, bool
                 d.labelOffset = charsetAt;
                 d.encoding = named;
                 // A meta element cannot declare UTF-16: its bytes would not have been read.
-                if (d.encoding.codePage == CodePageUtf16LittleEndian || d.encoding.codePage == CodePageUtf16BigEndian ||
-                    d.encoding.codePage == CodePageUtf32LittleEndian || d.encoding.codePage == CodePageUtf32BigEndian)
+                if (d.encoding.codePage == CodePageUtf16LittleEndian || d.encoding.codePage == CodePageUtf16BigEndian
+                    || d.encoding.codePage == CodePageUtf32LittleEndian
+                    || d.encoding.codePage == CodePageUtf32BigEndian)
                     d.encoding = encodingOfCodePage(CodePageUtf8);
                 placeOf(bytes, i, d);
                 return d;

@@ -180,8 +180,11 @@ namespace {
 
 FileIdentity identityOf(const struct stat& st)
 {
-    return FileIdentity{true, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                        static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
+    return FileIdentity{true,
+                        static_cast<uint64_t>(st.st_dev),
+                        static_cast<uint64_t>(st.st_ino),
+                        static_cast<int64_t>(st.st_size),
+                        static_cast<int64_t>(st.st_mtim.tv_sec),
                         static_cast<int64_t>(st.st_mtim.tv_nsec)};
 }
 
@@ -195,8 +198,7 @@ bool readFileBytes(const std::string& path, std::string& bytes, FileIdentity* id
     struct stat st {};
     const bool statted = ::fstat(fd, &st) == 0;
     const size_t expected = statted && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
-    if (identity)
-        *identity = statted ? identityOf(st) : FileIdentity{};
+    if (identity) *identity = statted ? identityOf(st) : FileIdentity{};
     // One byte more than expected, so that the read that finds the end needs no more room.
     bytes.resize(expected + 1);
     size_t have = 0;

@@ -59,12 +59,10 @@ size_t endOfPhp(std::u16string_view t, size_t i)
     size_t k = i + 2;
     while (k < n) {
         const char16_t c = t[k];
-        if (c == u'?' && k + 1 < n && t[k + 1] == u'>')
-            return k + 2;
+        if (c == u'?' && k + 1 < n && t[k + 1] == u'>') return k + 2;
         if (c == u'\'' || c == u'"' || c == u'`') {
             for (++k; k < n && t[k] != c; ++k)
-                if (t[k] == u'\\')
-                    ++k;
+                if (t[k] == u'\\') ++k;
             k = std::min(n, k + 1);
         } else if (c == u'/' && k + 1 < n && t[k + 1] == u'*') {
             const size_t close = t.find(u"*/", k + 2);
@@ -77,16 +75,14 @@ size_t endOfPhp(std::u16string_view t, size_t i)
             size_t a = k + 3;
             while (a < n && (t[a] == u' ' || t[a] == u'\t'))
                 ++a;
-            if (a < n && (t[a] == u'\'' || t[a] == u'"'))
-                ++a;
+            if (a < n && (t[a] == u'\'' || t[a] == u'"')) ++a;
             size_t b = a;
             while (b < n && isIdentifierChar(t[b]))
                 ++b;
             const std::u16string_view id = t.substr(a, b - a);
             k = b;
-            if (id.empty())
-                continue;
-            for (size_t line = t.find(u'\n', b); ; line = t.find(u'\n', line + 1)) {
+            if (id.empty()) continue;
+            for (size_t line = t.find(u'\n', b);; line = t.find(u'\n', line + 1)) {
                 if (line == std::u16string_view::npos) {
                     k = n;
                     break;
@@ -94,7 +90,8 @@ size_t endOfPhp(std::u16string_view t, size_t i)
                 size_t start = line + 1;
                 while (start < n && (t[start] == u' ' || t[start] == u'\t'))
                     ++start;
-                if (t.substr(start, id.size()) == id && (start + id.size() >= n || !isIdentifierChar(t[start + id.size()]))) {
+                if (t.substr(start, id.size()) == id
+                    && (start + id.size() >= n || !isIdentifierChar(t[start + id.size()]))) {
                     k = start + id.size();
                     break;
                 }
@@ -113,8 +110,7 @@ size_t endOfServerCode(std::u16string_view t, size_t i)
 {
     const std::u16string_view close = t[i + 1] == u'%' ? u"%>" : u"?>";
     const bool php = t[i + 1] == u'?' && !iequals(t.substr(i + 2, 3), u"xml");
-    if (php)
-        return endOfPhp(t, i);
+    if (php) return endOfPhp(t, i);
     const size_t at = t.find(close, i + 2);
     return at == std::u16string_view::npos ? t.size() : at + 2;
 }
@@ -127,8 +123,7 @@ bool startsServerCode(std::u16string_view t, size_t i)
 // Template syntax inside a tag ({{ ... }}, {% ... %}, {# ... #}): its end, or `i` when none starts.
 size_t endOfTemplate(std::u16string_view t, size_t i)
 {
-    if (i + 1 >= t.size() || t[i] != u'{' || (t[i + 1] != u'{' && t[i + 1] != u'%' && t[i + 1] != u'#'))
-        return i;
+    if (i + 1 >= t.size() || t[i] != u'{' || (t[i + 1] != u'{' && t[i + 1] != u'%' && t[i + 1] != u'#')) return i;
     const char16_t close[3] = {t[i + 1] == u'{' ? u'}' : t[i + 1], u'}', 0};
     const size_t at = t.find(close, i + 2);
     return at == std::u16string_view::npos ? t.size() : at + 2;
@@ -139,10 +134,10 @@ size_t endOfTemplate(std::u16string_view t, size_t i)
 size_t endOfEmbedded(std::u16string_view t, size_t i)
 {
     const size_t end = startsServerCode(t, i) ? endOfServerCode(t, i) : endOfTemplate(t, i);
-    if (end == i || end < t.size())
-        return end;
+    if (end == i || end < t.size()) return end;
     const std::u16string_view last = t.substr(end - 2);
-    const bool ended = end - i >= 4 && (last == u"?>" || last == u"%>" || last == u"}}" || last == u"%}" || last == u"#}");
+    const bool ended =
+        end - i >= 4 && (last == u"?>" || last == u"%>" || last == u"}}" || last == u"%}" || last == u"#}");
     return ended ? end : i;
 }
 
@@ -236,8 +231,8 @@ void scanMarkup(std::u16string_view t, F&& onToken)
                 }
                 Attribute a;
                 a.nameBegin = k;
-                while (k < n && !isHtmlSpace(t[k]) && t[k] != u'/' && t[k] != u'>' && (t[k] != u'=' || k == a.nameBegin) &&
-                       (k == a.nameBegin || endOfEmbedded(t, k) == k))
+                while (k < n && !isHtmlSpace(t[k]) && t[k] != u'/' && t[k] != u'>' && (t[k] != u'=' || k == a.nameBegin)
+                       && (k == a.nameBegin || endOfEmbedded(t, k) == k))
                     ++k;
                 a.nameEnd = k;
                 size_t v = k;
@@ -373,8 +368,7 @@ std::u16string markupTool(int32_t tool, std::u16string_view text, std::u16string
         if (tool == QXEJobTypeLowercase || tool == QXEJobTypeUppercase) {
             // A prefixed name (jsp:useBean, c:forEach) belongs to a tag library or another
             // vocabulary whose names are case-sensitive: its tag stays as written.
-            if (inForeign || name.find(u':') != std::u16string_view::npos)
-                return;
+            if (inForeign || name.find(u':') != std::u16string_view::npos) return;
             auto recase = [&](size_t b, size_t e) {
                 std::u16string s(text.substr(b, e - b));
                 for (auto& c : s)

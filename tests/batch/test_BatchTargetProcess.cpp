@@ -214,9 +214,14 @@ TEST_F(TargetProcess, ToolsReadEachFileInItsDeclaredEncodingAndSayWhyTheyRefuse)
         std::string name, before, after;
         std::string reason;   // part of the problem line
     } cases[] = {
-        {BatchWizClass::ToolConvert, "latin2.html", "<meta charset=\"iso-8859-2\"><p>\xa3\xf3" "d\xbc</p>\n",
-         "<meta charset=\"utf-8\"><p>\xc5\x81\xc3\xb3" "d\xc5\xba</p>\n", ""},
-        {BatchWizClass::ToolLowercase, "markless.html", markless, std::string("<\0p\0>\0A\x01<\0/\0p\0>\0\n\0", 18), ""},
+        {BatchWizClass::ToolConvert, "latin2.html",
+         "<meta charset=\"iso-8859-2\"><p>\xa3\xf3"
+         "d\xbc</p>\n",
+         "<meta charset=\"utf-8\"><p>\xc5\x81\xc3\xb3"
+         "d\xc5\xba</p>\n",
+         ""},
+        {BatchWizClass::ToolLowercase, "markless.html", markless, std::string("<\0p\0>\0A\x01<\0/\0p\0>\0\n\0", 18),
+         ""},
         {BatchWizClass::ToolQuote, "mixed.html", "<td width=50>a</td>\r\n<td width=5>b</td>\n",
          "<td width=\"50\">a</td>\r\n<td width=\"5\">b</td>\n", ""},
         {BatchWizClass::ToolUppercase, "bad.html", "\xEF\xBB\xBF<p>caf\xe9</p>\n", "\xEF\xBB\xBF<p>caf\xe9</p>\n",

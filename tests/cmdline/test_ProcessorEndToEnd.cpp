@@ -617,8 +617,12 @@ TEST_F(EndToEnd, ToolsReadAFileInTheEncodingItDeclares)
         std::string said;  // part of standard error
     };
     const std::vector<Case> cases = {
-        {"ISO-8859-2 converted", "-C", "<meta charset=\"iso-8859-2\"><p>\xa3\xf3" "d\xbc</p>\n",
-         "<meta charset=\"utf-8\"><p>\xc5\x81\xc3\xb3" "d\xc5\xba</p>\n", 0, ""},
+        {"ISO-8859-2 converted", "-C",
+         "<meta charset=\"iso-8859-2\"><p>\xa3\xf3"
+         "d\xbc</p>\n",
+         "<meta charset=\"utf-8\"><p>\xc5\x81\xc3\xb3"
+         "d\xc5\xba</p>\n",
+         0, ""},
         {"Shift_JIS converted", "-C", "<meta charset=\"shift_jis\">\r\n<p>\x93\xfa\x96{</p>\r\n",
          "<meta charset=\"utf-8\">\n<p>\xe6\x97\xa5\xe6\x9c\xac</p>\n", 0, ""},
         {"Windows-1252 converted", "-C", "<meta charset=\"windows-1252\"><p>caf\xe9</p>\n",
@@ -626,7 +630,9 @@ TEST_F(EndToEnd, ToolsReadAFileInTheEncodingItDeclares)
         {"undeclared Windows-1252 converted, and said", "-C", "<p>caf\xe9</p>\n", "<p>caf\xc3\xa9</p>\n", 0,
          "declares no encoding and its bytes are not UTF-8: it was read as windows-1252."},
         {"UTF-16 without a mark converted", "-C", utf16le(u"<p>\u0141\u00f3d\u017a</p>\r\n"),
-         "<p>\xc5\x81\xc3\xb3" "d\xc5\xba</p>\n", 0, ""},
+         "<p>\xc5\x81\xc3\xb3"
+         "d\xc5\xba</p>\n",
+         0, ""},
         {"UTF-16 without a mark lowercased", "-L", utf16le(u"<P>\u0141</P>\n"), utf16le(u"<p>\u0141</p>\n"), 0, ""},
         {"Shift_JIS uppercased", "-U", "<meta charset=\"shift_jis\"><p>\x93\xfa\x96{</p>\n",
          "<META CHARSET=\"shift_jis\"><P>\x93\xfa\x96{</P>\n", 0, ""},
@@ -634,12 +640,14 @@ TEST_F(EndToEnd, ToolsReadAFileInTheEncodingItDeclares)
         {"Template keeps every byte", "-T", "<P>a</P>\r\n<P>b</P>\n", "<P>a</P>\r\n<P>b</P>\n", 0, ""},
         {"invalid UTF-8 refused", "-U", "\xEF\xBB\xBF<p>caf\xe9</p>\n", "\xEF\xBB\xBF<p>caf\xe9</p>\n", 2,
          "holds bytes that are not UTF-8 at byte 9 (0xE9)"},
-        {"declared UTF-8 refused", "-L", "<meta charset=\"utf-8\"><P>caf\xe9</P>\n", "<meta charset=\"utf-8\"><P>caf\xe9</P>\n",
-         2, "holds bytes that are not UTF-8 at byte 28 (0xE9)"},
+        {"declared UTF-8 refused", "-L", "<meta charset=\"utf-8\"><P>caf\xe9</P>\n",
+         "<meta charset=\"utf-8\"><P>caf\xe9</P>\n", 2, "holds bytes that are not UTF-8 at byte 28 (0xE9)"},
         // The code page the editor's charset names give is the one the engine reads.
         {"EUC-JP converted", "-C",
          "<meta charset=\"EUC-JP\"><p>\xc6\xfc\xcb\xdc\xb8\xec\xa5\xc6\xa5\xad\xa5\xb9\xa5\xc8</p>\n",
-         "<meta charset=\"utf-8\"><p>\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x83\x86\xe3\x82\xad\xe3\x82\xb9\xe3\x83\x88</p>\n",
+         "<meta "
+         "charset=\"utf-8\"><p>\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x83\x86\xe3\x82\xad\xe3\x82\xb9\xe3\x83\x88</"
+         "p>\n",
          0, ""},
         {"ISO-8859-9 converted", "-C", "<meta charset=\"ISO-8859-9\"><p>\xd0 \xdd \xde</p>\n",
          "<meta charset=\"utf-8\"><p>\xc4\x9e \xc4\xb0 \xc5\x9e</p>\n", 0, ""},
@@ -662,12 +670,14 @@ TEST_F(EndToEnd, ToolsReadAFileInTheEncodingItDeclares)
          "<!-- old: <meta charset=\"iso-8859-1\"> -->\n<meta charset=\"windows-1251\">\n"
          "<script>var tpl = \"<meta charset=\\\"windows-1251\\\">\";</script>\n<p>\xe0</p>\n",
          "<!-- old: <meta charset=\"iso-8859-1\"> -->\n<meta charset=\"utf-8\">\n"
-         "<script>var tpl = \"<meta charset=\\\"windows-1251\\\">\";</script>\n<p>\xd0\xb0</p>\n", 0, ""},
+         "<script>var tpl = \"<meta charset=\\\"windows-1251\\\">\";</script>\n<p>\xd0\xb0</p>\n",
+         0, ""},
         {"the content of an http-equiv declaration", "-C",
          "<!-- <meta charset=koi8-r> -->\n"
          "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">\n<p>\xe0</p>\n",
          "<!-- <meta charset=koi8-r> -->\n"
-         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n<p>\xd0\xb0</p>\n", 0, ""},
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n<p>\xd0\xb0</p>\n",
+         0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -728,11 +738,11 @@ TEST_F(EndToEnd, EveryLabelTheEditorOpensConvertsBackByteForByte)
 {
     std::vector<std::string> labels;
 #define X(label, codePage) labels.push_back(label);
-    QXE_CHARSET_NAMES(X) QXE_ENCODING_LABELS(X)
+    QXE_CHARSET_NAMES(X)
+    QXE_ENCODING_LABELS(X)
 #undef X
-    // Numbered names of code pages without a row of their own.
-    for (const char* numbered : {"cp437", "ibm850", "windows-1361"})
-        labels.push_back(numbered);
+        // Numbered names of code pages without a row of their own.
+        for (const char* numbered : {"cp437", "ibm850", "windows-1361"}) labels.push_back(numbered);
     const std::u16string candidates = u"Aa\u00e9\u00fc\u20ac\u011e\u0130\u015f\u0141\u017e\u0416\u0436\u03a9\u03b1"
                                       u"\u65e5\u672c\u8a9e\u30c6\u30ad\u4e2d\u6587\ud55c\uad6d\u0e44\u05e2\u0639";
     struct Page {
@@ -746,15 +756,18 @@ TEST_F(EndToEnd, EveryLabelTheEditorOpensConvertsBackByteForByte)
         const std::u16string wide = KyWide::fromUtf8(label);
         if (KyCharset::getCodePageFromLabel(wide.c_str(), wide.size()) < 0) continue;
         Page page{label, user.dir.file("page" + std::to_string(pages.size()) + ".html"), {}, {}, -1, false};
-        const std::string head = "<!DOCTYPE html>\n<html><head><meta charset=\"", tail = "\"><title>t</title></head><body><p>";
-        page.codePage = FileStore::documentCodePage((head + label + tail).data(), head.size() + label.size() + tail.size(), nullptr);
+        const std::string head = "<!DOCTYPE html>\n<html><head><meta charset=\"",
+                          tail = "\"><title>t</title></head><body><p>";
+        page.codePage = FileStore::documentCodePage((head + label + tail).data(),
+                                                    head.size() + label.size() + tail.size(), nullptr);
         ASSERT_GE(page.codePage, 0) << label;
         // The characters of the sample that the code page holds.
         std::u16string sample;
         for (char16_t c : candidates) {
             std::string bytes;
             std::u16string back;
-            if (KyCodePage::encode(page.codePage, 0, &c, 1, bytes) && KyCodePage::decode(page.codePage, 0, bytes.data(), bytes.size(), back)
+            if (KyCodePage::encode(page.codePage, 0, &c, 1, bytes)
+                && KyCodePage::decode(page.codePage, 0, bytes.data(), bytes.size(), back)
                 && back == std::u16string(1, c))
                 sample.push_back(c);
         }
@@ -764,7 +777,8 @@ TEST_F(EndToEnd, EveryLabelTheEditorOpensConvertsBackByteForByte)
         std::u16string read;
         std::string again;
         ASSERT_TRUE(KyCodePage::decode(page.codePage, 0, page.original.data(), page.original.size(), read)) << label;
-        page.givesBack = KyCodePage::encode(page.codePage, 0, read.data(), read.size(), again) && again == page.original;
+        page.givesBack =
+            KyCodePage::encode(page.codePage, 0, read.data(), read.size(), again) && again == page.original;
         page.converted = head + "utf-8" + tail + KyWide::toUtf8(sample) + "</p></body></html>\n";
         std::ofstream(page.file, std::ios::binary) << page.original;
         commands += "-C " + page.file + "\n";
@@ -834,7 +848,7 @@ TEST_F(NamedFiles, AToolRefusesToReplaceAFileChangedOrDeletedWhileItRan)
     struct Case {
         const char* what;
         const char* option;
-        std::string changedTo;   // "(deleted)", or the other program's text
+        std::string changedTo;  // "(deleted)", or the other program's text
         std::string said;
     };
     const std::string changed = "was changed by another program while the tool ran: the tool's output, made from the "

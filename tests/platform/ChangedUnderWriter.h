@@ -58,7 +58,7 @@ inline int runChangingTheDocument(const std::function<void()>& body, const std::
         int signal = 0;
         const int stop = WSTOPSIG(status);
         if (stop == (SIGTRAP | 0x80)) {
-            user_regs_struct regs {};
+            user_regs_struct regs{};
             ptrace(PTRACE_GETREGS, tid, nullptr, &regs);
             // On entry the result register holds -ENOSYS.
             if (!done && regs.orig_rax == SYS_fsync && static_cast<long>(regs.rax) == -ENOSYS) {
@@ -75,7 +75,7 @@ inline int runChangingTheDocument(const std::function<void()>& body, const std::
                 }
             }
         } else if (stop != SIGTRAP && stop != SIGSTOP) {
-            signal = stop;   // the child's own signals go on to it
+            signal = stop;  // the child's own signals go on to it
         }
         ptrace(PTRACE_SYSCALL, tid, nullptr, signal);
     }
