@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -865,6 +866,8 @@ TEST_F(NamedFiles, AToolRefusesToReplaceAFileChangedOrDeletedWhileItRan)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string document = user.dir.write("site/page.html", "<P>Ours\xe9</p>\n");
+        // Written long ago: a change of the same size is told by its time, however coarse the clock.
+        std::filesystem::last_write_time(document, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
         const Outcome o = startChangingTheDocument(user.dir, {c.option, document}, document, c.changedTo);
         EXPECT_EQ(o.status, 2) << o.err;
         EXPECT_NE(o.err.find("\"" + document + "\" " + c.said), std::string::npos) << o.err;
