@@ -73,25 +73,14 @@ std::u16string withDeclaredEncoding(std::u16string_view text, std::u16string_vie
         if (close != std::u16string_view::npos && text.substr(0, close).find(u'\n') == std::u16string_view::npos)
             edits.push_back({open + 1, close});
     }
-    // Meta elements of the head: as far as the body, and never past the first 64 KB.
-    const std::u16string lower = lowerAsciiCopy(text.substr(0, 65536));
-    const size_t body = lower.find(u"<body");
-    const size_t limit = body == std::u16string::npos ? lower.size() : body;
-    for (size_t at = lower.find(u"<meta"); at < limit; at = lower.find(u"<meta", at + 5)) {
-        const size_t end = std::min(lower.find(u'>', at), limit);
-        const std::u16string_view tag = std::u16string_view(lower).substr(at, end - at);
-        const size_t charset = tag.find(u"charset");
-        if (charset == std::u16string_view::npos)
-            continue;
-        size_t eq = at + charset + 7;
-        while (eq < end && isAsciiSpace(lower[eq]))
-            ++eq;
-        if (eq >= end || lower[eq] != u'=')
-            continue;
-        size_t b = 0, e = 0;
-        valueBounds(lower, eq + 1, end, b, e);
-        if (e > b)
-            edits.push_back({b, e});
+    // The meta element the HTML standard's prescan takes as the page's declaration, and no other:
+    // not one in a comment or a script's string. The prescan reads a page's first 1,024 bytes,
+    // which hold at most as many characters: the UTF-8 of that many units holds them.
+    const std::string head = toUtf8(text.substr(0, std::min(text.size(), PrescanWindow)));
+    const DeclaredEncoding meta = findMetaDeclaration(head, head.size(), true);
+    if (meta.from == DeclaredEncoding::From::MetaCharset || meta.from == DeclaredEncoding::From::HttpEquiv) {
+        const size_t b = fromUtf8(std::string_view(head).substr(0, meta.labelOffset)).size();
+        edits.push_back({b, b + fromUtf8(meta.label).size()});
     }
     if (edits.empty())
         return std::u16string(text);

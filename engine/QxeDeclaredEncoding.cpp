@@ -3,6 +3,7 @@
 #include "QxeDeclaredEncoding.h"
 
 #include "QxeText.h"
+#include "qxeencodings.h"
 
 #include <iconv.h>
 
@@ -10,6 +11,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace qxe {
 
@@ -17,62 +20,76 @@ namespace {
 
 struct KnownEncoding {
     int32_t codePage;
-    const char* name;   // the HTML standard's name
-    const char* iconv;  // iconv's name; null where the engine decodes itself
-    const char* labels; // the standard's labels, blank-separated
+    const char* name;   // the name messages and written declarations use
+    const char* iconv;  // iconv's name
 };
 
-// The encodings of the HTML standard (its "replacement" and "x-user-defined" aside), by Windows
-// code page. ISO-8859-1 and US-ASCII are labels of windows-1252 as browsers read them.
+// The program's one table of encodings (qxeencodings.h): the library reads labels by the same rows.
 constexpr KnownEncoding Encodings[] = {
-    {65001, "UTF-8", nullptr, "unicode-1-1-utf-8 unicode11utf8 unicode20utf8 utf-8 utf8 x-unicode20utf8"},
-    {866, "IBM866", "IBM866", "866 cp866 csibm866 ibm866"},
-    {28592, "ISO-8859-2", "ISO-8859-2", "csisolatin2 iso-8859-2 iso-ir-101 iso8859-2 iso88592 iso_8859-2 iso_8859-2:1987 l2 latin2"},
-    {28593, "ISO-8859-3", "ISO-8859-3", "csisolatin3 iso-8859-3 iso-ir-109 iso8859-3 iso88593 iso_8859-3 iso_8859-3:1988 l3 latin3"},
-    {28594, "ISO-8859-4", "ISO-8859-4", "csisolatin4 iso-8859-4 iso-ir-110 iso8859-4 iso88594 iso_8859-4 iso_8859-4:1988 l4 latin4"},
-    {28595, "ISO-8859-5", "ISO-8859-5", "csisolatincyrillic cyrillic iso-8859-5 iso-ir-144 iso8859-5 iso88595 iso_8859-5 iso_8859-5:1988"},
-    {28596, "ISO-8859-6", "ISO-8859-6", "arabic asmo-708 csiso88596e csiso88596i csisolatinarabic ecma-114 iso-8859-6 iso-8859-6-e iso-8859-6-i iso-ir-127 iso8859-6 iso88596 iso_8859-6 iso_8859-6:1987"},
-    {28597, "ISO-8859-7", "ISO-8859-7", "csisolatingreek ecma-118 elot_928 greek greek8 iso-8859-7 iso-ir-126 iso8859-7 iso88597 iso_8859-7 iso_8859-7:1987 sun_eu_greek"},
-    {28598, "ISO-8859-8", "ISO-8859-8", "csiso88598e csisolatinhebrew hebrew iso-8859-8 iso-8859-8-e iso-ir-138 iso8859-8 iso88598 iso_8859-8 iso_8859-8:1988 visual"},
-    {38598, "ISO-8859-8-I", "ISO-8859-8", "csiso88598i iso-8859-8-i logical"},
-    {28600, "ISO-8859-10", "ISO-8859-10", "csisolatin6 iso-8859-10 iso-ir-157 iso8859-10 iso885910 l6 latin6"},
-    {28603, "ISO-8859-13", "ISO-8859-13", "iso-8859-13 iso8859-13 iso885913"},
-    {28604, "ISO-8859-14", "ISO-8859-14", "iso-8859-14 iso8859-14 iso885914"},
-    {28605, "ISO-8859-15", "ISO-8859-15", "csisolatin9 iso-8859-15 iso8859-15 iso885915 iso_8859-15 l9"},
-    {28606, "ISO-8859-16", "ISO-8859-16", "iso-8859-16"},
-    {20866, "KOI8-R", "KOI8-R", "cskoi8r koi koi8 koi8-r koi8_r"},
-    {21866, "KOI8-U", "KOI8-U", "koi8-ru koi8-u"},
-    {10000, "macintosh", "MACINTOSH", "csmacintosh mac macintosh x-mac-roman"},
-    {874, "windows-874", "CP874", "dos-874 iso-8859-11 iso8859-11 iso885911 tis-620 windows-874"},
-    {1250, "windows-1250", "CP1250", "cp1250 windows-1250 x-cp1250"},
-    {1251, "windows-1251", "CP1251", "cp1251 windows-1251 x-cp1251"},
-    {1252, "windows-1252", nullptr, "ansi_x3.4-1968 ascii cp1252 cp819 csisolatin1 ibm819 iso-8859-1 iso-ir-100 iso8859-1 iso88591 iso_8859-1 iso_8859-1:1987 l1 latin1 us-ascii windows-1252 x-cp1252 x-user-defined"},
-    {1253, "windows-1253", "CP1253", "cp1253 windows-1253 x-cp1253"},
-    {1254, "windows-1254", "CP1254", "cp1254 csisolatin5 iso-8859-9 iso-ir-148 iso8859-9 iso88599 iso_8859-9 iso_8859-9:1989 l5 latin5 windows-1254 x-cp1254"},
-    {1255, "windows-1255", "CP1255", "cp1255 windows-1255 x-cp1255"},
-    {1256, "windows-1256", "CP1256", "cp1256 windows-1256 x-cp1256"},
-    {1257, "windows-1257", "CP1257", "cp1257 windows-1257 x-cp1257"},
-    {1258, "windows-1258", "CP1258", "cp1258 windows-1258 x-cp1258"},
-    {10007, "x-mac-cyrillic", "MAC-CYRILLIC", "x-mac-cyrillic x-mac-ukrainian"},
-    {936, "GBK", "GB18030", "chinese csgb2312 csiso58gb231280 gb2312 gb_2312 gb_2312-80 gbk iso-ir-58 x-gbk"},
-    {54936, "gb18030", "GB18030", "gb18030"},
-    {950, "Big5", "BIG5-HKSCS", "big5 big5-hkscs cn-big5 csbig5 x-x-big5"},
-    {51932, "EUC-JP", "EUC-JP", "cseucpkdfmtjapanese euc-jp x-euc-jp"},
-    {50220, "ISO-2022-JP", "ISO-2022-JP", "csiso2022jp iso-2022-jp"},
-    {932, "Shift_JIS", "CP932", "csshiftjis ms932 ms_kanji shift-jis shift_jis sjis windows-31j x-sjis"},
-    {949, "EUC-KR", "CP949", "cseuckr csksc56011987 euc-kr iso-ir-149 korean ks_c_5601-1987 ks_c_5601-1989 ksc5601 ksc_5601 windows-949"},
-    {1201, "UTF-16BE", "UTF-16BE", "unicodefffe utf-16be"},
-    {1200, "UTF-16LE", "UTF-16LE", "csunicode iso-10646-ucs-2 ucs-2 unicode unicodefeff utf-16 utf-16le"},
-    // Only as a caller's code page: labels of ISO-8859-1 read as windows-1252.
-    {28591, "ISO-8859-1", nullptr, ""},
+#define X(codePage, name, iconvName) {codePage, name, iconvName},
+    QXE_ENCODINGS(X)
+#undef X
 };
+
+struct LabelRow {
+    const char* label;
+    int32_t codePage;
+};
+
+// The charset names first, then the further labels: the order decides a label named twice.
+constexpr LabelRow Labels[] = {
+#define X(label, codePage) {label, codePage},
+    QXE_CHARSET_NAMES(X) QXE_ENCODING_LABELS(X)
+#undef X
+};
+
+// Code pages without a row that the converter knows as "CP<number>" (named by "windows-N", "cpN"
+// ... labels): made once each and kept for the life of the process, as the rows are.
+const KnownEncoding* numberedEncoding(int32_t codePage)
+{
+    if (codePage <= 3 || codePage > 65535) return nullptr;
+    static std::mutex m;
+    static std::map<int32_t, std::pair<std::string, bool>> seen;  // name, whether the converter knows it
+    std::lock_guard<std::mutex> lock(m);
+    auto it = seen.find(codePage);
+    if (it == seen.end()) {
+        std::string name = "CP" + std::to_string(codePage);
+        const iconv_t cd = iconv_open("UTF-8", name.c_str());
+        const bool known = cd != reinterpret_cast<iconv_t>(-1);
+        if (known) iconv_close(cd);
+        it = seen.emplace(codePage, std::make_pair(std::move(name), known)).first;
+    }
+    if (!it->second.second) return nullptr;
+    static std::map<int32_t, KnownEncoding> made;
+    auto found = made.find(codePage);
+    if (found == made.end())
+        found =
+            made.emplace(codePage, KnownEncoding{codePage, it->second.first.c_str(), it->second.first.c_str()}).first;
+    return &found->second;
+}
 
 const KnownEncoding* knownOfCodePage(int32_t codePage)
 {
     for (const KnownEncoding& e : Encodings)
         if (e.codePage == codePage)
             return &e;
-    return nullptr;
+    return numberedEncoding(codePage);
+}
+
+// The number of "windows-N", "x-cpN", "cpN", "ibmN" or "msN" (lower case); -1 for any other name.
+int32_t numberedCodePage(std::string_view name)
+{
+    for (const std::string_view prefix : {"windows-", "x-cp", "cp", "ibm", "ms"}) {
+        if (name.size() <= prefix.size() || name.size() > prefix.size() + 5 || name.substr(0, prefix.size()) != prefix)
+            continue;
+        int32_t number = 0;
+        for (size_t i = prefix.size(); i < name.size(); ++i) {
+            if (name[i] < '0' || name[i] > '9') return -1;
+            number = number * 10 + (name[i] - '0');
+        }
+        return number >= 37 && number <= 65535 ? number : -1;
+    }
+    return -1;
 }
 
 bool isSpace(char c)
@@ -85,8 +102,9 @@ char lower(char c)
     return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
 }
 
-// The charset named in a Content-Type value ("text/html; charset=windows-1251"), or empty.
-std::string charsetOfContent(std::string_view content)
+// The charset named in a Content-Type value ("text/html; charset=windows-1251"), or empty; `at`
+// is where it starts in the value.
+std::string charsetOfContent(std::string_view content, size_t& where)
 {
     const std::string low = lowerAsciiCopy(content);
     for (size_t at = low.find("charset"); at != std::string::npos; at = low.find("charset", at + 7)) {
@@ -103,19 +121,21 @@ std::string charsetOfContent(std::string_view content)
             const size_t end = low.find(quote, i + 1);
             if (end == std::string::npos)
                 return std::string();
+            where = i + 1;
             return std::string(content.substr(i + 1, end - i - 1));
         }
         size_t end = i;
         while (end < low.size() && !isSpace(low[end]) && low[end] != ';')
             ++end;
+        where = i;
         return std::string(content.substr(i, end - i));
     }
     return std::string();
 }
 
 // One attribute of a tag as the HTML standard's prescan reads it, from `i` on; false at the tag's
-// end. Names come back in lower case.
-bool nextAttribute(std::string_view s, size_t& i, std::string& name, std::string& value)
+// end. Names come back in lower case; `valueAt` is where the value starts.
+bool nextAttribute(std::string_view s, size_t& i, std::string& name, std::string& value, size_t* valueAt = nullptr)
 {
     name.clear();
     value.clear();
@@ -141,6 +161,7 @@ bool nextAttribute(std::string_view s, size_t& i, std::string& name, std::string
         ++i;
     if (i >= s.size())
         return true;
+    if (valueAt) *valueAt = i + ((s[i] == '"' || s[i] == '\'') ? 1 : 0);
     if (s[i] == '"' || s[i] == '\'') {
         const char quote = s[i++];
         while (i < s.size() && s[i] != quote)
@@ -179,19 +200,15 @@ EncodingInfo encodingOfLabel(std::string_view label)
     if (label.empty())
         return {};
     const std::string low = lowerAsciiCopy(label);
-    for (const KnownEncoding& e : Encodings) {
-        std::string_view labels(e.labels);
-        while (!labels.empty()) {
-            const size_t blank = labels.find(' ');
-            const std::string_view one = labels.substr(0, blank);
-            if (one == low)
-                return {e.codePage, e.name};
-            if (blank == std::string_view::npos)
-                break;
-            labels.remove_prefix(blank + 1);
+    int32_t codePage = -1;
+    for (const LabelRow& row : Labels)
+        if (low == row.label) {
+            codePage = row.codePage;
+            break;
         }
-    }
-    return {};
+    if (codePage < 0) codePage = numberedCodePage(low);
+    const KnownEncoding* e = codePage < 0 ? nullptr : knownOfCodePage(codePage);
+    return e ? EncodingInfo{e->codePage, e->name} : EncodingInfo{};
 }
 
 EncodingInfo encodingOfCodePage(int32_t codePage)
@@ -202,10 +219,10 @@ EncodingInfo encodingOfCodePage(int32_t codePage)
     return e ? EncodingInfo{e->codePage, e->name} : EncodingInfo{};
 }
 
-DeclaredEncoding findMetaDeclaration(std::string_view bytes)
+DeclaredEncoding findMetaDeclaration(std::string_view bytes, size_t window, bool knownOnly)
 {
     DeclaredEncoding d;
-    const std::string_view s = bytes.substr(0, 1024);
+    const std::string_view s = bytes.substr(0, window);
     size_t i = 0;
     std::string name, value;
     while (i < s.size()) {
@@ -226,30 +243,39 @@ DeclaredEncoding findMetaDeclaration(std::string_view bytes)
             size_t k = i + 5;
             bool httpEquivContentType = false, gotCharset = false;
             std::string charset, content;
-            while (nextAttribute(s, k, name, value)) {
+            size_t valueAt = 0, charsetAt = 0, contentAt = 0;
+            while (nextAttribute(s, k, name, value, &valueAt)) {
                 if (name == "http-equiv")
                     httpEquivContentType = lowerAsciiCopy(value) == "content-type";
-                else if (name == "content" && content.empty())
+                else if (name == "content" && content.empty()) {
                     content = value;
-                else if (name == "charset" && !gotCharset) {
+                    contentAt = valueAt;
+                } else if (name == "charset" && !gotCharset) {
                     gotCharset = true;
                     charset = value;
+                    charsetAt = valueAt;
                 }
             }
             DeclaredEncoding::From from = DeclaredEncoding::From::None;
             if (gotCharset) {
                 from = DeclaredEncoding::From::MetaCharset;
             } else if (httpEquivContentType) {
-                charset = charsetOfContent(content);
+                size_t where = 0;
+                charset = charsetOfContent(content, where);
+                charsetAt = contentAt + where;
                 if (!charset.empty())
                     from = DeclaredEncoding::From::HttpEquiv;
             }
-            if (from != DeclaredEncoding::From::None) {
+            const EncodingInfo named = encodingOfLabel(charset);
+            if (from != DeclaredEncoding::From::None && (named.codePage >= 0 || !knownOnly)) {
                 d.from = from;
                 d.label = charset;
-                d.encoding = encodingOfLabel(charset);
+                d.labelOffset = charsetAt;
+                d.encoding = named;
                 // A meta element cannot declare UTF-16: its bytes would not have been read.
-                if (d.encoding.codePage == CodePageUtf16LittleEndian || d.encoding.codePage == CodePageUtf16BigEndian)
+                if (d.encoding.codePage == CodePageUtf16LittleEndian || d.encoding.codePage == CodePageUtf16BigEndian
+                    || d.encoding.codePage == CodePageUtf32LittleEndian
+                    || d.encoding.codePage == CodePageUtf32BigEndian)
                     d.encoding = encodingOfCodePage(CodePageUtf8);
                 placeOf(bytes, i, d);
                 return d;

@@ -11,14 +11,15 @@
 namespace qxe {
 
 // An encoding the engine can read, by its Windows code page number (the number the engine's
-// callers know) and its name in the HTML standard.
+// callers know) and its name (the program's one table, qxeencodings.h).
 struct EncodingInfo {
     int32_t codePage = -1;
     const char* name = nullptr;  // "windows-1251", "Shift_JIS", "UTF-8" ...
 };
 
-// The encoding of a label of the HTML standard ("latin1", "sjis", "utf-8"; ASCII case and
-// surrounding spaces ignored). codePage -1 when the label names none the engine reads.
+// The encoding of a label ("latin1", "sjis", "utf-8", "windows-1251", "cp850"; ASCII case and
+// surrounding spaces ignored), as the library's KyCharset::getCodePageFromLabel reads it. codePage
+// -1 when the label names none the engine reads.
 EncodingInfo encodingOfLabel(std::string_view label);
 // The encoding of a code page the engine reads; codePage -1 when it reads none of that number.
 EncodingInfo encodingOfCodePage(int32_t codePage);
@@ -37,16 +38,21 @@ struct DeclaredEncoding {
     int64_t line = 0;         // line (from 1) of the declaration; 0 for a byte-order mark or none
     int32_t character = 0;    // character (from 1) of the declaring tag's "<" in its line
     size_t markLength = 0;    // bytes of the byte-order mark
+    size_t labelOffset = 0;   // where the label starts in the bytes (a meta element's declaration)
 };
 
 // The declaration that decides the page's encoding, as browsers look for it: a byte-order mark
 // (UTF-8, UTF-16 LE/BE), else the first meta element in the first 1,024 bytes that names a
-// charset (a UTF-16 name there means UTF-8), else the XML declaration's encoding.
+// charset (a UTF-16 or UTF-32 name there means UTF-8), else the XML declaration's encoding.
 DeclaredEncoding findDeclaredEncoding(std::string_view bytes);
 
 // The meta element's declaration only (as above, without the byte-order mark and the XML
-// declaration): for a page whose mark decides, to see whether its markup says otherwise.
-DeclaredEncoding findMetaDeclaration(std::string_view bytes);
+// declaration): for a page whose mark decides, to see whether its markup says otherwise. The HTML
+// standard's prescan of the first `window` bytes: comments and the attributes of other tags are
+// skipped. The first meta element naming a charset declares, its label read or not; with
+// knownOnly, as browsers take it, only one naming an encoding the engine reads.
+constexpr size_t PrescanWindow = 1024;
+DeclaredEncoding findMetaDeclaration(std::string_view bytes, size_t window = PrescanWindow, bool knownOnly = false);
 
 // Bytes that are no character of the encoding: where they start in the bytes decoded, and which.
 struct UndecodableBytes {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "QxeDeclaredEncoding.h"
+#include "QxeFiles.h"
 #include "QxeObjects.h"
 #include "qxeapi.h"
 
@@ -46,6 +47,7 @@ struct Source {
     bool fromFile = false;
     bool bytesAsRead = false;  // utf8 is the file's own text (UTF-8 already)
     std::string path;          // file source
+    FileIdentity identity;     // which file was read: a tool writes its output only over that one
     std::u16string lineEnd = u"\n";
     // Why a tool must not rewrite the file: bytes its code page does not read, or that do not come
     // back the same when written again, or NUL bytes of a file that is no text; empty when none.

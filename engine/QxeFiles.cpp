@@ -176,13 +176,29 @@ bool copyInto(int from, const std::string& target)
 
 // Plain reads rather than streams: the engine's first file (its configuration) would otherwise
 // set up the stream and locale machinery in every run.
-bool readFileBytes(const std::string& path, std::string& bytes)
+namespace {
+
+FileIdentity identityOf(const struct stat& st)
+{
+    return FileIdentity{true,
+                        static_cast<uint64_t>(st.st_dev),
+                        static_cast<uint64_t>(st.st_ino),
+                        static_cast<int64_t>(st.st_size),
+                        static_cast<int64_t>(st.st_mtim.tv_sec),
+                        static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
+
+}  // namespace
+
+bool readFileBytes(const std::string& path, std::string& bytes, FileIdentity* identity)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};
-    const size_t expected = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
+    const bool statted = ::fstat(fd, &st) == 0;
+    const size_t expected = statted && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
+    if (identity) *identity = statted ? identityOf(st) : FileIdentity{};
     // One byte more than expected, so that the read that finds the end needs no more room.
     bytes.resize(expected + 1);
     size_t have = 0;
@@ -290,6 +306,19 @@ bool ReplacingFile::commit()
     if (fd_ < 0)
         return false;
     bool ok = inPlace_ || !sync_ || ::fsync(fd_) == 0;
+    // Checked last, just before the new content takes the old one's place.
+    if (ok && !inPlace_ && expected_.known) {
+        struct stat now {};
+        if (::stat(target_.c_str(), &now) != 0) {
+            replaced_ = Replaced::Deleted;
+            ok = false;
+            errno = ENOENT;
+        } else if (!(identityOf(now) == expected_)) {
+            replaced_ = Replaced::Changed;
+            ok = false;
+            errno = EBUSY;
+        }
+    }
     // A file with other hard links gets the new content in place: a rename would part it from them.
     if (ok && linked_)
         ok = copyInto(fd_, target_);

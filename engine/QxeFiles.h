@@ -3,12 +3,25 @@
 
 #include "QxeObjects.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace qxe {
 
-bool readFileBytes(const std::string& path, std::string& bytes);
+// Which file a read found: its device, inode, size and time of last change. Whether a file is
+// still the one read is told by all four.
+struct FileIdentity {
+    bool known = false;
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0;
+    int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The whole file; `identity`, when given, says which file was read.
+bool readFileBytes(const std::string& path, std::string& bytes, FileIdentity* identity = nullptr);
 
 // Files written as the programs write the files the user names: a device, a pipe or a name of an
 // open descriptor (/dev/stdout, /dev/fd/N) in place; otherwise through a link to the file it names,
@@ -31,6 +44,13 @@ public:
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     bool open(const std::string& path, ReplacedFile kind = ReplacedFile::Document);
+    // The file replaced must still be the one read (a tool's output is made from what it read):
+    // commit then checks, just before the new content takes its place, that the target is still
+    // there and still that file, and otherwise fails with replaced() saying why (nothing written,
+    // a deleted file not made again). Devices and pipes written in place are not checked.
+    void expect(const FileIdentity& read) { expected_ = read; }
+    enum class Replaced { Written, Changed, Deleted };
+    Replaced replaced() const { return replaced_; }
     bool write(std::string_view bytes);
     bool commit();
 
@@ -41,6 +61,8 @@ private:
     bool linked_ = false;   // the target has other hard links: the content is copied into it
     std::string target_;
     std::string temp_;
+    FileIdentity expected_;
+    Replaced replaced_ = Replaced::Written;
 };
 
 bool writeFileReplacing(const std::string& path, std::string_view bytes,

@@ -45,6 +45,102 @@ size_t findCloseRaw(std::u16string_view t, size_t from, std::u16string_view name
     return t.size();
 }
 
+bool isIdentifierChar(char16_t c)
+{
+    return isAsciiAlpha(c) || isAsciiDigit(c) || c == u'_' || c >= 0x80;
+}
+
+// The end of a PHP block that starts at `i` ("<?php", "<?=", "<?"), read as PHP reads it: a "?>"
+// inside a string, a heredoc or a block comment ends nothing; one inside a line comment ends the
+// block, as in PHP. The text's end when the block does not end.
+size_t endOfPhp(std::u16string_view t, size_t i)
+{
+    const size_t n = t.size();
+    size_t k = i + 2;
+    while (k < n) {
+        const char16_t c = t[k];
+        if (c == u'?' && k + 1 < n && t[k + 1] == u'>') return k + 2;
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            for (++k; k < n && t[k] != c; ++k)
+                if (t[k] == u'\\') ++k;
+            k = std::min(n, k + 1);
+        } else if (c == u'/' && k + 1 < n && t[k + 1] == u'*') {
+            const size_t close = t.find(u"*/", k + 2);
+            k = close == std::u16string_view::npos ? n : close + 2;
+        } else if ((c == u'/' && k + 1 < n && t[k + 1] == u'/') || (c == u'#' && !(k + 1 < n && t[k + 1] == u'['))) {
+            while (k < n && t[k] != u'\n' && t[k] != u'\r' && !(t[k] == u'?' && k + 1 < n && t[k + 1] == u'>'))
+                ++k;
+        } else if (t.substr(k, 3) == u"<<<") {
+            // A heredoc or nowdoc: up to the line that starts with its identifier.
+            size_t a = k + 3;
+            while (a < n && (t[a] == u' ' || t[a] == u'\t'))
+                ++a;
+            if (a < n && (t[a] == u'\'' || t[a] == u'"')) ++a;
+            size_t b = a;
+            while (b < n && isIdentifierChar(t[b]))
+                ++b;
+            const std::u16string_view id = t.substr(a, b - a);
+            k = b;
+            if (id.empty()) continue;
+            for (size_t line = t.find(u'\n', b);; line = t.find(u'\n', line + 1)) {
+                if (line == std::u16string_view::npos) {
+                    k = n;
+                    break;
+                }
+                size_t start = line + 1;
+                while (start < n && (t[start] == u' ' || t[start] == u'\t'))
+                    ++start;
+                if (t.substr(start, id.size()) == id
+                    && (start + id.size() >= n || !isIdentifierChar(t[start + id.size()]))) {
+                    k = start + id.size();
+                    break;
+                }
+            }
+        } else {
+            ++k;
+        }
+    }
+    return n;
+}
+
+// The end of server code or a processing instruction starting at `i` with "<?" or "<%": PHP as
+// PHP reads it, an XML processing instruction and ASP or JSP code up to their first "?>" or "%>"
+// (their languages end the block there whatever it is inside); the text's end when unended.
+size_t endOfServerCode(std::u16string_view t, size_t i)
+{
+    const std::u16string_view close = t[i + 1] == u'%' ? u"%>" : u"?>";
+    const bool php = t[i + 1] == u'?' && !iequals(t.substr(i + 2, 3), u"xml");
+    if (php) return endOfPhp(t, i);
+    const size_t at = t.find(close, i + 2);
+    return at == std::u16string_view::npos ? t.size() : at + 2;
+}
+
+bool startsServerCode(std::u16string_view t, size_t i)
+{
+    return i + 1 < t.size() && t[i] == u'<' && (t[i + 1] == u'?' || t[i + 1] == u'%');
+}
+
+// Template syntax inside a tag ({{ ... }}, {% ... %}, {# ... #}): its end, or `i` when none starts.
+size_t endOfTemplate(std::u16string_view t, size_t i)
+{
+    if (i + 1 >= t.size() || t[i] != u'{' || (t[i + 1] != u'{' && t[i + 1] != u'%' && t[i + 1] != u'#')) return i;
+    const char16_t close[3] = {t[i + 1] == u'{' ? u'}' : t[i + 1], u'}', 0};
+    const size_t at = t.find(close, i + 2);
+    return at == std::u16string_view::npos ? t.size() : at + 2;
+}
+
+// The end of server code or template syntax starting at `i` inside a tag; `i` when none starts,
+// or when it does not end: inside a tag an unended block would take the rest of the page.
+size_t endOfEmbedded(std::u16string_view t, size_t i)
+{
+    const size_t end = startsServerCode(t, i) ? endOfServerCode(t, i) : endOfTemplate(t, i);
+    if (end == i || end < t.size()) return end;
+    const std::u16string_view last = t.substr(end - 2);
+    const bool ended =
+        end - i >= 4 && (last == u"?>" || last == u"%>" || last == u"}}" || last == u"%}" || last == u"#}");
+    return ended ? end : i;
+}
+
 // Elements whose contents are text up to their end tag: raw text (script, style ...) and
 // escapable raw text (textarea, title), which the page shows as written.
 bool isRawTextElement(std::u16string_view name)
@@ -95,13 +191,10 @@ void scanMarkup(std::u16string_view t, F&& onToken)
         } else if (t.substr(i, 9) == u"<![CDATA[") {
             tok.kind = Token::Other;
             tok.end = through(u"]]>", i + 9);
-        } else if (c == u'?') {
-            // A processing instruction or server code (PHP): whole, whatever it holds.
+        } else if (c == u'?' || c == u'%') {
+            // A processing instruction or server code (PHP, ASP, JSP): whole, whatever it holds.
             tok.kind = Token::Other;
-            tok.end = through(u"?>", i + 2);
-        } else if (c == u'%') {
-            tok.kind = Token::Other;
-            tok.end = through(u"%>", i + 2);
+            tok.end = endOfServerCode(t, i);
         } else if (c == u'!') {
             tok.kind = Token::Other;
             tok.end = std::min(n, findFrom(t, u">", i + 2) + 1);
@@ -131,9 +224,15 @@ void scanMarkup(std::u16string_view t, F&& onToken)
                     tok.end = k + 1;
                     break;
                 }
+                // Server code or template syntax where an attribute would stand: no attribute.
+                if (const size_t embedded = endOfEmbedded(t, k); embedded != k) {
+                    k = embedded;
+                    continue;
+                }
                 Attribute a;
                 a.nameBegin = k;
-                while (k < n && !isHtmlSpace(t[k]) && t[k] != u'/' && t[k] != u'>' && (t[k] != u'=' || k == a.nameBegin))
+                while (k < n && !isHtmlSpace(t[k]) && t[k] != u'/' && t[k] != u'>' && (t[k] != u'=' || k == a.nameBegin)
+                       && (k == a.nameBegin || endOfEmbedded(t, k) == k))
                     ++k;
                 a.nameEnd = k;
                 size_t v = k;
@@ -144,18 +243,25 @@ void scanMarkup(std::u16string_view t, F&& onToken)
                     while (v < n && isHtmlSpace(t[v]))
                         ++v;
                     a.hasValue = true;
+                    // Server code and template syntax inside a value belong to it whole.
                     if (v < n && (t[v] == u'"' || t[v] == u'\'')) {
                         a.quote = t[v];
                         a.valueBegin = v + 1;
-                        const size_t close = t.find(a.quote, v + 1);
-                        a.valueEnd = close == std::u16string_view::npos ? n : close;
+                        size_t close = v + 1;
+                        while (close < n && t[close] != a.quote) {
+                            const size_t embedded = endOfEmbedded(t, close);
+                            close = embedded != close ? embedded : close + 1;
+                        }
+                        a.valueEnd = std::min(close, n);
                         k = std::min(n, a.valueEnd + 1);
                     } else {
                         a.valueBegin = v;
-                        while (v < n && !isHtmlSpace(t[v]) && t[v] != u'>')
-                            ++v;
-                        a.valueEnd = v;
-                        k = v;
+                        while (v < n && !isHtmlSpace(t[v]) && t[v] != u'>') {
+                            const size_t embedded = endOfEmbedded(t, v);
+                            v = embedded != v ? embedded : v + 1;
+                        }
+                        a.valueEnd = std::min(v, n);
+                        k = a.valueEnd;
                     }
                 }
                 tok.attrs.push_back(a);
@@ -260,8 +366,9 @@ std::u16string markupTool(int32_t tool, std::u16string_view text, std::u16string
             foreignDepth = 1;
         }
         if (tool == QXEJobTypeLowercase || tool == QXEJobTypeUppercase) {
-            if (inForeign)
-                return;
+            // A prefixed name (jsp:useBean, c:forEach) belongs to a tag library or another
+            // vocabulary whose names are case-sensitive: its tag stays as written.
+            if (inForeign || name.find(u':') != std::u16string_view::npos) return;
             auto recase = [&](size_t b, size_t e) {
                 std::u16string s(text.substr(b, e - b));
                 for (auto& c : s)
@@ -273,7 +380,8 @@ std::u16string markupTool(int32_t tool, std::u16string_view text, std::u16string
             // The svg and math elements' own attributes are foreign names too.
             if (foreign.empty() && !iequals(name, u"svg") && !iequals(name, u"math"))
                 for (const Attribute& a : tok.attrs)
-                    recase(a.nameBegin, a.nameEnd);
+                    if (text.substr(a.nameBegin, a.nameEnd - a.nameBegin).find(u':') == std::u16string_view::npos)
+                        recase(a.nameBegin, a.nameEnd);
             return;
         }
         for (const Attribute& a : tok.attrs) {

@@ -437,9 +437,25 @@ void runTool(int32_t type, const Settings& settings, const JobData& job, const S
             r.flags[QXEResultWordStatus] |= QXEResultFailed;
             return;
         }
-        if (!writeFileReplacing(pathBytes(target), bytes)) {
+        ReplacingFile file;
+        // The output is made from the text read: it replaces only that text.
+        if (pathBytes(target) == src.path) file.expect(src.identity);
+        if (!(file.open(pathBytes(target)) && file.write(bytes) && file.commit())) {
             const int failure = errno;
             const std::string path = pathBytes(target);
+            r.flags[QXEResultWordStatus] |= QXEResultFailed;
+            if (file.replaced() == ReplacingFile::Replaced::Deleted) {
+                error = u"\"" + target
+                        + u"\" was deleted while the tool ran: the tool's output was not written, "
+                          u"and the file was not made again.";
+                return;
+            }
+            if (file.replaced() == ReplacingFile::Replaced::Changed) {
+                error = u"\"" + target
+                        + u"\" was changed by another program while the tool ran: the tool's "
+                          u"output, made from the text read before, was not written, and the file keeps that change.";
+                return;
+            }
             // Refused before a byte was written: the file is there, and its mode protects it.
             struct stat st;
             const bool readOnly = failure == EACCES && ::stat(path.c_str(), &st) == 0
@@ -683,13 +699,21 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, SourceLi
     src.fromFile = true;
     src.path = pathBytes(name);
     std::string bytes;
-    if (!fileExists(src.path) || !readFileBytes(src.path, bytes)) {
+    if (!fileExists(src.path) || !readFileBytes(src.path, bytes, &src.identity)) {
         error = u"Cannot open \"" + name + u"\".";
         return false;
     }
     std::string_view body(bytes);
     src.declared = findDeclaredEncoding(body);
     const DeclaredEncoding& declared = src.declared;
+    // A tool rewrites the file: text it cannot read as its page says is left as it is. A browser
+    // passes over a meta element naming no encoding it knows for a later one that does.
+    std::u16string encodingRefusal;
+    if (read == SourceRead::ToolCodePages && declared.from != DeclaredEncoding::From::None
+        && declared.from != DeclaredEncoding::From::ByteOrderMark && declared.encoding.codePage < 0
+        && findMetaDeclaration(body, PrescanWindow, true).from == DeclaredEncoding::From::None)
+        encodingRefusal = u"\"" + name + u"\" declares the encoding \"" + fromUtf8(declared.label)
+                          + u"\", which the validator engine cannot read. Nothing was changed.";
     const EncodingInfo given =
         encodingOfCodePage(codePage == CodePageDefault ? CodePageWindows1252 : int32_t(codePage));
     const bool toolCodePages = read == SourceRead::ToolCodePages;
@@ -706,6 +730,9 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, SourceLi
     } else if (codePage >= 0 && given.codePage >= 0) {
         readAs = given.codePage;  // the caller knows (the programs give the editor's detection)
     } else {
+        if (toolCodePages && codePage >= 0)
+            encodingRefusal = u"\"" + name + u"\" is written in code page " + number(codePage)
+                              + u", which the validator engine cannot read. Nothing was changed.";
         const bool validUtf8 = isValidUtf8(body);
         const bool known = declared.from != DeclaredEncoding::From::None && declared.encoding.codePage >= 0;
         src.unknownDeclared = declared.from != DeclaredEncoding::From::None && !known;
@@ -805,6 +832,7 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, SourceLi
         else if (const size_t zero = body.find('\0'); zero != std::string_view::npos)
             src.unreadable = byteProblem(name, u"a NUL byte, which text does not hold,", body, zero, mark);
     }
+    if (!encodingRefusal.empty()) src.unreadable = encodingRefusal;
     if (src.lineStarts.empty())
         indexLines(src);
     findNulCharacters(src);

@@ -14,6 +14,8 @@ namespace qxe {
 constexpr int32_t CodePageDefault = 0;          // the system's ANSI code page: Windows-1252 here
 constexpr int32_t CodePageUtf16LittleEndian = 1200;
 constexpr int32_t CodePageUtf16BigEndian = 1201;
+constexpr int32_t CodePageUtf32LittleEndian = 12000;
+constexpr int32_t CodePageUtf32BigEndian = 12001;
 constexpr int32_t CodePageWindows1252 = 1252;
 constexpr int32_t CodePageLatin1 = 28591;
 constexpr int32_t CodePageUtf8 = 65001;

@@ -242,6 +242,12 @@ bool InterpreterW::process_readFile(VarStore& result, KyProgramStore& prg, const
     (void)optionalInteger(prg, 0);   // flags: none has a meaning
     if (!builtinClose(prg, t)) return false;
     if (!(permissions & PermitFileFunctions) || path.length == 0) return true;
+    // A name in double quotes is the name inside them, as the file store reads one.
+    while (path.length >= 2 && path.c_str()[0] == u'"' && path.c_str()[path.length - 1] == u'"') {
+        const std::u16string inner(path.c_str() + 1, path.length - 2);
+        path.setString(inner.c_str());
+    }
+    if (path.length == 0) return true;
     // Asked before the open: a pipe without a writer would hold the script for ever.
     if (KyPath::fileKind(path.c_str()) != KyFileTarget::Kind::Regular) return true;
     std::string bytes;

@@ -1,6 +1,7 @@
 // The charset table: the names by which documents, HTTP headers and XML declarations name their
 // encodings, and the Windows code pages the system converts with. The first row of a code page
-// gives its canonical name.
+// gives its canonical name. The rows are the program's one table of encodings (qxeencodings.h),
+// from which the engine reads labels and code pages too.
 #pragma once
 
 #include <cstddef>

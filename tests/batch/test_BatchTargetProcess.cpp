@@ -2,6 +2,7 @@
 // real engine inside it): the engine calls of a validation, failures and their lines, editing
 // tools, the engine variables that keep a target out of the duplicate reports, the report decision
 // and the run totals.
+#include "../platform/ChangedUnderWriter.h"
 #include "BatchSpySupport.h"
 
 using namespace batchtest;
@@ -213,13 +214,29 @@ TEST_F(TargetProcess, ToolsReadEachFileInItsDeclaredEncodingAndSayWhyTheyRefuse)
         std::string name, before, after;
         std::string reason;   // part of the problem line
     } cases[] = {
-        {BatchWizClass::ToolConvert, "latin2.html", "<meta charset=\"iso-8859-2\"><p>\xa3\xf3" "d\xbc</p>\n",
-         "<meta charset=\"utf-8\"><p>\xc5\x81\xc3\xb3" "d\xc5\xba</p>\n", ""},
-        {BatchWizClass::ToolLowercase, "markless.html", markless, std::string("<\0p\0>\0A\x01<\0/\0p\0>\0\n\0", 18), ""},
+        {BatchWizClass::ToolConvert, "latin2.html",
+         "<meta charset=\"iso-8859-2\"><p>\xa3\xf3"
+         "d\xbc</p>\n",
+         "<meta charset=\"utf-8\"><p>\xc5\x81\xc3\xb3"
+         "d\xc5\xba</p>\n",
+         ""},
+        {BatchWizClass::ToolLowercase, "markless.html", markless, std::string("<\0p\0>\0A\x01<\0/\0p\0>\0\n\0", 18),
+         ""},
         {BatchWizClass::ToolQuote, "mixed.html", "<td width=50>a</td>\r\n<td width=5>b</td>\n",
          "<td width=\"50\">a</td>\r\n<td width=\"5\">b</td>\n", ""},
         {BatchWizClass::ToolUppercase, "bad.html", "\xEF\xBB\xBF<p>caf\xe9</p>\n", "\xEF\xBB\xBF<p>caf\xe9</p>\n",
          "holds bytes that are not UTF-8 at byte 9 (0xE9). Nothing was changed."},
+        // The code page the editor's charset names give is the one the engine reads; only the
+        // declaration a browser takes is rewritten.
+        {BatchWizClass::ToolConvert, "euc-jp.html",
+         "<!-- <meta charset=\"iso-8859-1\"> --><meta charset=\"EUC-JP\"><p>\xc6\xfc\xcb\xdc</p>\n",
+         "<!-- <meta charset=\"iso-8859-1\"> --><meta charset=\"utf-8\"><p>\xe6\x97\xa5\xe6\x9c\xac</p>\n", ""},
+        {BatchWizClass::ToolConvert, "unknown.html", "<meta charset=\"x-klingon\"><p>\xe0</p>\n",
+         "<meta charset=\"x-klingon\"><p>\xe0</p>\n",
+         "declares the encoding \"x-klingon\", which the validator engine cannot read. Nothing was changed."},
+        // Tag libraries' names and server code stay as written.
+        {BatchWizClass::ToolUppercase, "page.jsp", "<c:forEach var=\"i\"><p><?php echo \"?><b>\"; ?></p></c:forEach>\n",
+         "<c:forEach var=\"i\"><P><?php echo \"?><b>\"; ?></P></c:forEach>\n", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,6 +255,52 @@ TEST_F(TargetProcess, ToolsReadEachFileInItsDeclaredEncodingAndSayWhyTheyRefuse)
         }
     }
 }
+
+#if defined(__x86_64__)
+// A file another program changes or deletes while the Batch Wizard's tool runs keeps that change:
+// the tool's output is not written over it, a deleted file is not made again, and the problem line
+// says why. The run goes on in a child process, so that the change comes at the moment the tool
+// would replace the file.
+TEST_F(TargetProcess, AToolKeepsAFileChangedOrDeletedWhileItRan)
+{
+    const struct {
+        const char* name;
+        std::string changedTo, reason;
+    } cases[] = {
+        {"changed.html", "<P>Theirs</P>\n",
+         "was changed by another program while the tool ran: the tool's output, made from the text read before, "
+         "was not written, and the file keeps that change."},
+        {"deleted.html", changedunder::Deleted,
+         "was deleted while the tool ran: the tool's output was not written, and the file was not made again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchWizTargetClass& t = target(c.name, "<P>Ours</P>\n");
+        job->tool = BatchWizClass::ToolLowercase;
+        const std::string linesFile = temp("lines.txt");
+        bool played = false;
+        const int status = changedunder::runChangingTheDocument(
+            [&] {
+                job->process_SingleTarget(&t);
+                std::ofstream out(linesFile, std::ios::binary);
+                for (const std::string& line : lines())
+                    out << line << "\n";
+                out.close();
+                _exit(0);
+            },
+            temp(c.name), c.changedTo, &played);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(played);
+        if (c.changedTo == changedunder::Deleted)
+            EXPECT_FALSE(std::filesystem::exists(temp(c.name)));
+        else
+            EXPECT_EQ(readFile(temp(c.name)), c.changedTo);
+        const std::string said = readFile(linesFile);
+        EXPECT_NE(said.find("*** A problem occurred processing the target"), std::string::npos) << said;
+        EXPECT_NE(said.find("\"" + temp(c.name) + "\" " + c.reason), std::string::npos) << said;
+    }
+}
+#endif
 
 // The title variable's answer decides whether the description's is asked at all.
 TEST_F(TargetProcess, TheDescriptionVariableIsAskedOnlyWhenTheTitleVariableExists)

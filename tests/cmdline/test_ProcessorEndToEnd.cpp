@@ -9,15 +9,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
 
+#include "../platform/ChangedUnderWriter.h"
+#include "FileStore.h"
+#include "KyCharset.h"
+#include "KyCodePage.h"
 #include "KyPath.h"
 #include "KyProcess.h"
+#include "KyWide.h"
 #include "ProcessorTestSupport.h"
+#include "qxeencodings.h"
 
 using namespace qmvtest;
 
@@ -611,8 +618,12 @@ TEST_F(EndToEnd, ToolsReadAFileInTheEncodingItDeclares)
         std::string said;  // part of standard error
     };
     const std::vector<Case> cases = {
-        {"ISO-8859-2 converted", "-C", "<meta charset=\"iso-8859-2\"><p>\xa3\xf3" "d\xbc</p>\n",
-         "<meta charset=\"utf-8\"><p>\xc5\x81\xc3\xb3" "d\xc5\xba</p>\n", 0, ""},
+        {"ISO-8859-2 converted", "-C",
+         "<meta charset=\"iso-8859-2\"><p>\xa3\xf3"
+         "d\xbc</p>\n",
+         "<meta charset=\"utf-8\"><p>\xc5\x81\xc3\xb3"
+         "d\xc5\xba</p>\n",
+         0, ""},
         {"Shift_JIS converted", "-C", "<meta charset=\"shift_jis\">\r\n<p>\x93\xfa\x96{</p>\r\n",
          "<meta charset=\"utf-8\">\n<p>\xe6\x97\xa5\xe6\x9c\xac</p>\n", 0, ""},
         {"Windows-1252 converted", "-C", "<meta charset=\"windows-1252\"><p>caf\xe9</p>\n",
@@ -620,7 +631,9 @@ TEST_F(EndToEnd, ToolsReadAFileInTheEncodingItDeclares)
         {"undeclared Windows-1252 converted, and said", "-C", "<p>caf\xe9</p>\n", "<p>caf\xc3\xa9</p>\n", 0,
          "declares no encoding and its bytes are not UTF-8: it was read as windows-1252."},
         {"UTF-16 without a mark converted", "-C", utf16le(u"<p>\u0141\u00f3d\u017a</p>\r\n"),
-         "<p>\xc5\x81\xc3\xb3" "d\xc5\xba</p>\n", 0, ""},
+         "<p>\xc5\x81\xc3\xb3"
+         "d\xc5\xba</p>\n",
+         0, ""},
         {"UTF-16 without a mark lowercased", "-L", utf16le(u"<P>\u0141</P>\n"), utf16le(u"<p>\u0141</p>\n"), 0, ""},
         {"Shift_JIS uppercased", "-U", "<meta charset=\"shift_jis\"><p>\x93\xfa\x96{</p>\n",
          "<META CHARSET=\"shift_jis\"><P>\x93\xfa\x96{</P>\n", 0, ""},
@@ -628,8 +641,44 @@ TEST_F(EndToEnd, ToolsReadAFileInTheEncodingItDeclares)
         {"Template keeps every byte", "-T", "<P>a</P>\r\n<P>b</P>\n", "<P>a</P>\r\n<P>b</P>\n", 0, ""},
         {"invalid UTF-8 refused", "-U", "\xEF\xBB\xBF<p>caf\xe9</p>\n", "\xEF\xBB\xBF<p>caf\xe9</p>\n", 2,
          "holds bytes that are not UTF-8 at byte 9 (0xE9)"},
-        {"declared UTF-8 refused", "-L", "<meta charset=\"utf-8\"><P>caf\xe9</P>\n", "<meta charset=\"utf-8\"><P>caf\xe9</P>\n",
-         2, "holds bytes that are not UTF-8 at byte 28 (0xE9)"},
+        {"declared UTF-8 refused", "-L", "<meta charset=\"utf-8\"><P>caf\xe9</P>\n",
+         "<meta charset=\"utf-8\"><P>caf\xe9</P>\n", 2, "holds bytes that are not UTF-8 at byte 28 (0xE9)"},
+        // The code page the editor's charset names give is the one the engine reads.
+        {"EUC-JP converted", "-C",
+         "<meta charset=\"EUC-JP\"><p>\xc6\xfc\xcb\xdc\xb8\xec\xa5\xc6\xa5\xad\xa5\xb9\xa5\xc8</p>\n",
+         "<meta "
+         "charset=\"utf-8\"><p>\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x83\x86\xe3\x82\xad\xe3\x82\xb9\xe3\x83\x88</"
+         "p>\n",
+         0, ""},
+        {"ISO-8859-9 converted", "-C", "<meta charset=\"ISO-8859-9\"><p>\xd0 \xdd \xde</p>\n",
+         "<meta charset=\"utf-8\"><p>\xc4\x9e \xc4\xb0 \xc5\x9e</p>\n", 0, ""},
+        {"csiso2022jp converted", "-C", "<meta charset=\"csiso2022jp\"><p>\x1b$BF|K\\\x1b(B</p>\n",
+         "<meta charset=\"utf-8\"><p>\xe6\x97\xa5\xe6\x9c\xac</p>\n", 0, ""},
+        {"us-ascii with a byte beyond ASCII refused", "-C", "<meta charset=\"us-ascii\"><p>caf\xe9</p>\n",
+         "<meta charset=\"us-ascii\"><p>caf\xe9</p>\n", 2, "holds bytes that are not US-ASCII at byte 31 (0xE9)"},
+        {"an encoding no converter reads refused", "-C", "<meta charset=\"x-klingon\"><p>\xe0</p>\n",
+         "<meta charset=\"x-klingon\"><p>\xe0</p>\n", 2,
+         "declares the encoding \"x-klingon\", which the validator engine cannot read. Nothing was changed."},
+        {"a name no browser knows before one it knows", "-C",
+         "<meta charset=\"x-klingon\"><meta charset=\"windows-1251\"><p>\xe0</p>\n",
+         "<meta charset=\"x-klingon\"><meta charset=\"utf-8\"><p>\xd0\xb0</p>\n", 0, ""},
+        {"UTF-32 declared over bytes that are not refused", "-C",
+         "<?xml version=\"1.0\" encoding=\"utf-32\"?>\n<p>x</p>\n",
+         "<?xml version=\"1.0\" encoding=\"utf-32\"?>\n<p>x</p>\n", 2, "that are not UTF-32BE"},
+        // Only the declaration a browser's prescan takes is rewritten: not a commented one, not
+        // one in a script's string.
+        {"a declaration in a comment or a script kept", "-C",
+         "<!-- old: <meta charset=\"iso-8859-1\"> -->\n<meta charset=\"windows-1251\">\n"
+         "<script>var tpl = \"<meta charset=\\\"windows-1251\\\">\";</script>\n<p>\xe0</p>\n",
+         "<!-- old: <meta charset=\"iso-8859-1\"> -->\n<meta charset=\"utf-8\">\n"
+         "<script>var tpl = \"<meta charset=\\\"windows-1251\\\">\";</script>\n<p>\xd0\xb0</p>\n",
+         0, ""},
+        {"the content of an http-equiv declaration", "-C",
+         "<!-- <meta charset=koi8-r> -->\n"
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">\n<p>\xe0</p>\n",
+         "<!-- <meta charset=koi8-r> -->\n"
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n<p>\xd0\xb0</p>\n",
+         0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -642,6 +691,201 @@ TEST_F(EndToEnd, ToolsReadAFileInTheEncodingItDeclares)
         }
     }
 }
+
+// The case tools change the names of HTML's tags and nothing else: prefixed names of tag libraries
+// (case-sensitive), template syntax inside a tag, and server code, whose strings are read as its
+// language reads them (a "?>" inside a PHP string ends nothing).
+TEST_F(EndToEnd, CaseToolsLeaveCodeAndPrefixedNamesAsWritten)
+{
+    struct Case {
+        const char* what;
+        const char* option;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"tag libraries", "-L",
+         "<jsp:useBean id=\"Bean\" class=\"x.Y\"/><c:forEach VAR=\"i\" items=\"${List}\"><DIV>x</DIV></c:forEach>\n",
+         "<jsp:useBean id=\"Bean\" class=\"x.Y\"/><c:forEach VAR=\"i\" items=\"${List}\"><div>x</div></c:forEach>\n"},
+        {"a prefixed attribute", "-L", "<P XML:LANG=\"en\" CLASS=a>x</P>\n", "<p XML:LANG=\"en\" class=a>x</p>\n"},
+        {"template syntax in a tag", "-U", "<div {{ Attrs }} class=\"a\" {% if X %}hidden{% endif %} {# Note #}>\n",
+         "<DIV {{ Attrs }} CLASS=\"a\" {% if X %}HIDDEN{% endif %} {# Note #}>\n"},
+        {"a ?> inside a PHP string", "-L", "<?php $s = \"<B>?>\"; echo \"<DIV>\"; ?><P>x</P>\n",
+         "<?php $s = \"<B>?>\"; echo \"<DIV>\"; ?><p>x</p>\n"},
+        {"PHP in an unquoted attribute", "-U", "<a href=<?php echo $u ?>>x</a>\n", "<A HREF=<?php echo $u ?>>x</A>\n"},
+        {"PHP with quotes in a quoted attribute", "-U", "<a href=\"<?php echo \"x\"; ?>\" title=t>x</a>\n",
+         "<A HREF=\"<?php echo \"x\"; ?>\" TITLE=t>x</A>\n"},
+        {"a PHP line comment ends at ?>", "-L", "<?php // <B> ?><P>x</P>\n", "<?php // <B> ?><p>x</p>\n"},
+        {"a PHP heredoc", "-L", "<?php echo <<<EOT\n<DIV>?></DIV>\nEOT;\n?><P>x</P>\n",
+         "<?php echo <<<EOT\n<DIV>?></DIV>\nEOT;\n?><p>x</p>\n"},
+        {"ASP code", "-L", "<% Response.Write(\"<B>\") %><B>x</B>\n", "<% Response.Write(\"<B>\") %><b>x</b>\n"},
+        // A block that does not end inside a tag is no block: the rest of the page is still read.
+        {"an unended block in a tag", "-L", "<P STYLE=\"a{%\" TITLE=<?x>x</P>\n<B>y</B>\n",
+         "<p style=\"a{%\" title=<?x>x</p>\n<b>y</b>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string document = user.dir.write("page.php", c.before);
+        const Outcome o = qmvcmd({c.option, document});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(readFile(document), c.after);
+    }
+}
+
+// Every charset name and label the editor opens a page by: converting the page gives the text the
+// editor reads, and that text written again in the page's code page gives the page's bytes back,
+// byte for byte; a page the editor's code page would not give back the same is refused whole.
+TEST_F(EndToEnd, EveryLabelTheEditorOpensConvertsBackByteForByte)
+{
+    std::vector<std::string> labels;
+#define X(label, codePage) labels.push_back(label);
+    QXE_CHARSET_NAMES(X)
+    QXE_ENCODING_LABELS(X)
+#undef X
+        // Numbered names of code pages without a row of their own.
+        for (const char* numbered : {"cp437", "ibm850", "windows-1361"}) labels.push_back(numbered);
+    const std::u16string candidates = u"Aa\u00e9\u00fc\u20ac\u011e\u0130\u015f\u0141\u017e\u0416\u0436\u03a9\u03b1"
+                                      u"\u65e5\u672c\u8a9e\u30c6\u30ad\u4e2d\u6587\ud55c\uad6d\u0e44\u05e2\u0639";
+    struct Page {
+        std::string label, file, original, converted;
+        codepage_t codePage;
+        bool givesBack;
+    };
+    std::vector<Page> pages;
+    std::string commands;
+    for (const std::string& label : labels) {
+        const std::u16string wide = KyWide::fromUtf8(label);
+        if (KyCharset::getCodePageFromLabel(wide.c_str(), wide.size()) < 0) continue;
+        Page page{label, user.dir.file("page" + std::to_string(pages.size()) + ".html"), {}, {}, -1, false};
+        const std::string head = "<!DOCTYPE html>\n<html><head><meta charset=\"",
+                          tail = "\"><title>t</title></head><body><p>";
+        page.codePage = FileStore::documentCodePage((head + label + tail).data(),
+                                                    head.size() + label.size() + tail.size(), nullptr);
+        ASSERT_GE(page.codePage, 0) << label;
+        // The characters of the sample that the code page holds.
+        std::u16string sample;
+        for (char16_t c : candidates) {
+            std::string bytes;
+            std::u16string back;
+            if (KyCodePage::encode(page.codePage, 0, &c, 1, bytes)
+                && KyCodePage::decode(page.codePage, 0, bytes.data(), bytes.size(), back)
+                && back == std::u16string(1, c))
+                sample.push_back(c);
+        }
+        std::string body;
+        ASSERT_TRUE(KyCodePage::encode(page.codePage, 0, sample.data(), sample.size(), body)) << label;
+        page.original = head + label + tail + body + "</p></body></html>\n";
+        std::u16string read;
+        std::string again;
+        ASSERT_TRUE(KyCodePage::decode(page.codePage, 0, page.original.data(), page.original.size(), read)) << label;
+        page.givesBack =
+            KyCodePage::encode(page.codePage, 0, read.data(), read.size(), again) && again == page.original;
+        page.converted = head + "utf-8" + tail + KyWide::toUtf8(sample) + "</p></body></html>\n";
+        std::ofstream(page.file, std::ios::binary) << page.original;
+        commands += "-C " + page.file + "\n";
+        pages.push_back(page);
+    }
+    ASSERT_GT(pages.size(), 200u);
+    const Outcome o = qmvcmd({"-F", user.dir.write("convert.txt", commands)});
+    size_t converted = 0;
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.label + " (code page " + std::to_string(page.codePage) + ")");
+        const std::string now = readFile(page.file);
+        if (!page.givesBack) {
+            EXPECT_EQ(now, page.original);
+            EXPECT_NE(o.err.find("\"" + page.file + "\""), std::string::npos) << "the refusal names the file";
+            continue;
+        }
+        ++converted;
+        EXPECT_EQ(now, page.converted);
+        // Declared again as it was and written in its code page: the page's own bytes.
+        std::string text = now;
+        const size_t declared = text.find("utf-8");
+        if (declared == std::string::npos) continue;
+        text.replace(declared, 5, page.label);
+        const std::u16string wide = KyWide::fromUtf8(text);
+        std::string bytes;
+        EXPECT_TRUE(KyCodePage::encode(page.codePage, 0, wide.data(), wide.size(), bytes));
+        EXPECT_EQ(bytes, page.original);
+    }
+    EXPECT_GT(converted, 200u);
+}
+
+#if defined(__x86_64__)
+// Runs qmvcmd as start() does, while the other program changes or deletes the document just
+// before qmvcmd would put its output in the document's place.
+Outcome startChangingTheDocument(const TempDir& dir, const std::vector<std::string>& arguments,
+                                 const std::string& document, const std::string& changedTo)
+{
+    const std::string outFile = dir.file("stdout.txt"), errFile = dir.file("stderr.txt");
+    std::vector<std::string> words{QMVCMD_PROGRAM};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    Outcome outcome;
+    outcome.status = changedunder::runChangingTheDocument(
+        [&] {
+            const int in = open("/dev/null", O_RDONLY);
+            const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            execv(QMVCMD_PROGRAM, argv.data());
+            _exit(127);
+        },
+        document, changedTo);
+    outcome.out = readFile(outFile);
+    outcome.err = readFile(errFile);
+    return outcome;
+}
+
+// A file changed by another program while a tool ran keeps that change: the tool's output, made
+// from what it read, is not written over it, and a file deleted meanwhile is not made again.
+TEST_F(NamedFiles, AToolRefusesToReplaceAFileChangedOrDeletedWhileItRan)
+{
+    struct Case {
+        const char* what;
+        const char* option;
+        std::string changedTo;  // "(deleted)", or the other program's text
+        std::string said;
+    };
+    const std::string changed = "was changed by another program while the tool ran: the tool's output, made from the "
+                                "text read before, was not written, and the file keeps that change.";
+    const std::string deleted = "was deleted while the tool ran: the tool's output was not written, and the file "
+                                "was not made again.";
+    const Case cases[] = {
+        {"changed, lowercasing", "-L", "<P>Theirs</P>\n", changed},
+        {"changed to the same size, uppercasing", "-U", "<b>Them\xe9</b>\n", changed},
+        {"changed, converting", "-C", "<P>Theirs</P>\n", changed},
+        {"deleted, lowercasing", "-L", changedunder::Deleted, deleted},
+        {"deleted, converting", "-C", changedunder::Deleted, deleted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string document = user.dir.write("site/page.html", "<P>Ours\xe9</p>\n");
+        // Written long ago: a change of the same size is told by its time, however coarse the clock.
+        std::filesystem::last_write_time(document, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
+        const Outcome o = startChangingTheDocument(user.dir, {c.option, document}, document, c.changedTo);
+        EXPECT_EQ(o.status, 2) << o.err;
+        EXPECT_NE(o.err.find("\"" + document + "\" " + c.said), std::string::npos) << o.err;
+        if (c.changedTo == changedunder::Deleted)
+            EXPECT_FALSE(std::filesystem::exists(document));
+        else
+            EXPECT_EQ(readFile(document), c.changedTo);
+        // Nothing is left beside it.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(user.dir.file("site")), {}),
+                  c.changedTo == changedunder::Deleted ? 0 : 1);
+    }
+    // Unchanged, the same run writes the tool's output.
+    const std::string document = user.dir.write("site/page.html", "<P>Ours</P>\n");
+    const Outcome o = qmvcmd({"-L", document});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(readFile(document), "<p>Ours</p>\n");
+}
+#endif
 
 // A command file whose tool cannot write its document: the run without a terminal says which
 // answer it takes to the question nobody can answer, goes on, and exits with the write failure's 2.

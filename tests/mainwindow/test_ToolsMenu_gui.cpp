@@ -362,6 +362,9 @@ TEST_F(ToolsMenuRealEngine, ToolsAndSaveKeepLineEndsAndTheDeclaration)
         {u"ToolsLowercase", upperLf, lowerLf},
         {u"ToolsQuote", "<p class=a>x</p>\r\n<p id=b>y</p>\r\n", "<p class=\"a\">x</p>\r\n<p id=\"b\">y</p>\r\n"},
         {u"ToolsUppercase", "<p>a</p>\r\n<b>b</b>\n<i>c</i>", "<P>a</P>\r\n<B>b</B>\n<I>c</I>"},
+        // A tag library's names, template syntax and PHP (with a "?>" in a string) stay as written.
+        {u"ToolsUppercase", "<c:forEach var=\"i\"><p {{ Attrs }}><?php echo \"?><b>\"; ?></p></c:forEach>\n",
+         "<c:forEach var=\"i\"><P {{ Attrs }}><?php echo \"?><b>\"; ?></P></c:forEach>\n"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -389,6 +392,49 @@ TEST_F(ToolsMenuRealEngine, ToolsAndSaveKeepLineEndsAndTheDeclaration)
     EXPECT_NE(after.find("charset=\"windows-1252\""), std::string::npos) << after;
     EXPECT_EQ(after.find("utf-8"), std::string::npos) << after;
     EXPECT_EQ(after.find('\r'), std::string::npos) << "line feeds, as the file had";
+}
+
+// Tools > Convert with the engine's own format dialog: a page declared EUC-JP is read as EUC-JP; a
+// file another program changes while the dialog is open keeps that change, and the status says why.
+TEST_F(ToolsMenuRealEngine, ConvertReadsTheDeclaredEncodingAndKeepsAFileChangedMeanwhile)
+{
+    open("page.html", "<p>x</p>\n");
+    const std::string folder = sandbox.sandbox.path("home");
+    const std::string euc = "<meta charset=\"EUC-JP\"><p>\xc6\xfc\xcb\xdc\xb8\xec</p>\n";
+    const std::string utf8 = "<meta charset=\"utf-8\"><p>\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e</p>\n";
+    const std::string theirs = "<p>their change</p>\n";
+    auto fileText = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const struct {
+        const char* what;
+        bool changedMeanwhile;
+        std::string after, status;
+    } cases[] = {
+        {"converted", false, utf8, "Convert processing completed successfully."},
+        {"changed while the dialog was open", true, theirs,
+         "was changed by another program while the tool ran: the tool's output, made from the text read before, "
+         "was not written, and the file keeps that change."},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string picked = folder + "/legacy" + std::to_string(n++) + ".html";
+        std::ofstream(picked, std::ios::binary) << euc;
+        KyFakeDialogs dialogs;
+        KyFakeDialogs::Answer answer;
+        answer.files = {KyWide::fromUtf8(picked)};
+        dialogs.script.push_back(answer);
+        const auto answered = mwtest::answerDialog(QStringLiteral("ConvertFormatDialog"), [&](QDialog& dialog) {
+            if (c.changedMeanwhile) std::ofstream(picked, std::ios::binary | std::ios::trunc) << theirs;
+            dialog.findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+        });
+        item(u"ToolsConvert")->trigger();
+        EXPECT_TRUE(*answered);
+        EXPECT_EQ(fileText(picked), c.after);
+        EXPECT_NE(status().find(c.status), std::string::npos) << status();
+    }
 }
 
 int main(int argc, char** argv)
