@@ -26,6 +26,21 @@ KyRect rectOf(const QRect& r)
     return KyRect{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
 }
 
+// What the window manager adds to a window's size (title bar, borders). A window not shown yet
+// has no frame: it will get the frame its owner or the main window has.
+QSize frameExtra(QWidget* form)
+{
+    const QSize own = form->frameGeometry().size() - form->size();
+    if (!form->isWindow() || own.width() > 0 || own.height() > 0) return own;
+    for (QWidget* other : {form->parentWidget() ? form->parentWidget()->window() : nullptr, KyStuff::getMainForm(),
+                           QApplication::activeWindow()}) {
+        if (!other || other == form || !other->isVisible()) continue;
+        const QSize theirs = other->frameGeometry().size() - other->size();
+        if (theirs.width() > 0 || theirs.height() > 0) return theirs;
+    }
+    return own;
+}
+
 // ---- centring ----
 
 void centreOn(QWidget* form, const QRect& area)
@@ -125,7 +140,9 @@ void setFormBounds(QWidget* form, const int* left, const int* top, const int* wi
         if (QScreen* target = QGuiApplication::screenAt(QPoint(*left, *top)))
             dpi = static_cast<int>(std::lround(target->logicalDotsPerInchX()));
     }
-    const KyFormBounds bounds = resolveFormBounds(current, left, top, width, height, flags, dpi, getVirtualDesktop());
+    const QSize frame = frameExtra(form);
+    const KyFormBounds bounds = resolveFormBounds(current, left, top, width, height, flags, dpi, getVirtualDesktop(),
+                                                  frame.width(), frame.height());
     form->resize(std::max(bounds.width, 0), std::max(bounds.height, 0));
     if (bounds.setPosition) form->move(bounds.left, bounds.top);
 }
