@@ -41,6 +41,19 @@ QSize frameExtra(QWidget* form)
     return own;
 }
 
+// Where the client area starts inside the frame (title bar, left border): the window's own when it
+// has been shown, else that of its owner or the main window; none when no window shows one yet.
+QPoint clientOffset(QWidget* form)
+{
+    for (QWidget* window : {form, form->parentWidget() ? form->parentWidget()->window() : nullptr, KyStuff::getMainForm(),
+                            QApplication::activeWindow()}) {
+        if (!window || !window->isVisible()) continue;
+        const QPoint offset = window->geometry().topLeft() - window->frameGeometry().topLeft();
+        if (!offset.isNull()) return offset;
+    }
+    return {};
+}
+
 // ---- centring ----
 
 void centreOn(QWidget* form, const QRect& area)
@@ -144,7 +157,16 @@ void setFormBounds(QWidget* form, const int* left, const int* top, const int* wi
     const KyFormBounds bounds = resolveFormBounds(current, left, top, width, height, flags, dpi, getVirtualDesktop(),
                                                   frame.width(), frame.height());
     form->resize(std::max(bounds.width, 0), std::max(bounds.height, 0));
-    if (bounds.setPosition) form->move(bounds.left, bounds.top);
+    if (!bounds.setPosition) return;
+    // A window not shown yet whose frame is known (its owner's) is placed by its client area: a
+    // window manager puts the client exactly there, and the toolkit then knows where the window is.
+    // Placed by its frame, the window manager moves the client inside the frame without telling
+    // every window of it, and the position read back when it closes would be a frame too high.
+    const QPoint offset = form->isWindow() && !form->testAttribute(Qt::WA_Mapped) ? clientOffset(form) : QPoint();
+    if (offset.isNull())
+        form->move(bounds.left, bounds.top);
+    else
+        form->setGeometry(QRect(QPoint(bounds.left, bounds.top) + offset, form->size()));
 }
 
 bool saveFormStuff(StrStoreEx& text, QWidget* form, unsigned int flags)
