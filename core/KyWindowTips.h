@@ -9,6 +9,8 @@ public:
 
     // Shows the one-time tip whose TipFlags bit is bit.
     virtual void showTipOnForm(const char16_t* text, unsigned int bit) = 0;
+    // The same, returning only once the tip has closed (what follows the tip opens after it).
+    virtual void showTipModal(const char16_t* text, unsigned int bit) { showTipOnForm(text, bit); }
     // The tip-of-the-day window (ShowStartupTips).
     virtual void showStartupTips(unsigned int flags) = 0;
 };

@@ -3,6 +3,7 @@
 #include "KyMessageBox.h"
 #include "KyTaskDialogMBW.h"
 #include "KyWebFetchSettings.h"
+#include "KyWindowHelpers.h"
 #include "QXEBinding.h"
 #include "StringArrayStore.h"
 #include "TKyListEditorForm.h"
@@ -278,14 +279,24 @@ TOpenFromWebForm::TOpenFromWebForm(QWidget* owner) : QDialog(owner)
     connect(PostDataEditButton, &QPushButton::clicked, this, [this] { PostDataEditButtonClick(); });
     connect(NewAgentHelpButton, &QPushButton::clicked, this, [this] { AgentHelpButtonClick(); });
     connect(LangHelpButton, &QPushButton::clicked, this, [this] { LangHelpButtonClick(); });
+    if (interfaceclass* ui = KyWebFetchSettings::record()) KyStuff::loadFormStuff_Prepare(ui->openFromWebFormPosition, this);
 }
 
 TOpenFromWebForm::~TOpenFromWebForm() = default;
+
+void TOpenFromWebForm::done(int result)
+{
+    // Closed by OK or Cancel alike: the next dialog opens where this one was.
+    if (interfaceclass* ui = KyWebFetchSettings::record(); ui && isVisible())
+        KyStuff::saveFormStuff(ui->openFromWebFormPosition, this, 0);
+    QDialog::done(result);
+}
 
 void TOpenFromWebForm::showEvent(QShowEvent* event)
 {
     if (!prepared) {
         prepared = true;
+        if (interfaceclass* ui = KyWebFetchSettings::record()) KyStuff::loadFormStuff(ui->openFromWebFormPosition, this, 0);
         if (mode & ModeBatchTarget) {
             setWindowTitle(QStringLiteral("Enter URL Target to Add"));
             OKBtn->setText(QStringLiteral("Continue"));

@@ -3,7 +3,8 @@
 // six most-recent-first lists kept in the interface settings record and the settings store (user
 // names and passwords as secrets, never in the clear). Mode ModeOpen: File > Open from the Web;
 // ModeBatchTarget: the Batch Wizard's new URL target. The caller sets the mode, runs the dialog
-// and, when accepted, takes getFileInfoExtraClass(). User-interface thread only.
+// and, when accepted, takes getFileInfoExtraClass(). The dialog opens where the last one closed
+// ("OpenFromWebFormPosition"). User-interface thread only.
 //
 // Include the library's headers before this one (Qt defines "slots" as a macro).
 #pragma once
@@ -78,6 +79,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void done(int result) override;
 
 private:
     void fill(QComboBox* combo, const StringArrayStore* list);

@@ -1,5 +1,6 @@
 // The progress window of a web fetch.
 #include "KyWebFetchSettings.h"
+#include "KyWindowHelpers.h"
 #include "fileinfoextraclass.h"
 #include "interfaceclass.h"
 
@@ -87,10 +88,15 @@ TUpdateCheckForm::TUpdateCheckForm(QWidget* owner) : QDialog(owner)
         keepOnTop = on;
         applyOnTop();
     });
+    if (interfaceclass* ui = KyWebFetchSettings::record()) KyStuff::loadFormStuff_Prepare(ui->openFromWebProgressFormPosition, this);
 }
 
 void TUpdateCheckForm::showEvent(QShowEvent* event)
 {
+    if (!placed) {
+        placed = true;
+        if (interfaceclass* ui = KyWebFetchSettings::record()) KyStuff::loadFormStuff(ui->openFromWebProgressFormPosition, this, 0);
+    }
     if (!progressDone) {
         keepOnTop = KyWebFetchSettings::bit(&interfaceclass::flags4, interfaceclass::Flags4KeepProgressOnTop, false);
         const bool waiting = webOrigin && (webOrigin->state & fileinfoextraclass::StateModeWait);
@@ -158,6 +164,9 @@ void TUpdateCheckForm::CloseBtnClick()
 
 void TUpdateCheckForm::closeEvent(QCloseEvent* event)
 {
+    // However it closes (Close, Escape, on its own when done), the next one opens where this one was.
+    if (interfaceclass* ui = KyWebFetchSettings::record(); ui && isVisible())
+        KyStuff::saveFormStuff(ui->openFromWebProgressFormPosition, this, 0);
     if (CancelBtn->isEnabled()) CancelBtnClick();
     event->accept();
 }

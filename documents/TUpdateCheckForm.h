@@ -3,7 +3,8 @@
 // options, Close and Cancel. Cancel, or closing the window while the request runs, aborts it.
 // One window per fetch; it deletes itself when closed (deferred, so that a completion an abort
 // triggers still finds it). The web origin it follows is not owned; the origin clears the pointer
-// when it goes first. User-interface thread only.
+// when it goes first. The window opens where the last one closed ("OpenFromWebProgressFormPosition").
+// User-interface thread only.
 //
 // Include the library's headers before this one (Qt defines "slots" as a macro).
 #pragma once
@@ -48,6 +49,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+
+private:
+    bool placed = false;   // the stored placement applied
 
 private:
     void applyOnTop();

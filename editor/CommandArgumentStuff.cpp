@@ -125,6 +125,11 @@ void linkCheckMessage(Run& run, std::u16string& rest)
 {
     std::u16string percent;
     KyCommandWord::next(rest, percent);
+    // A progress that arrives once the engine checks no link any more is older than the check's
+    // end: the progress of a Batch Wizard run waits in its list until the run has ended, and the
+    // engine's threads post each on a connection of its own. Shown, it would stay as if the check
+    // went on.
+    if (percent != u"101" && QXEIsBound() && QXEGetInteger3EZ(QXEGlobalIntLinkThreads) <= 0) return;
     std::u16string status = u"Checking links... ";
     if (percent != u"101") {
         const int value = static_cast<int>(KyWide::toLong(percent.c_str()));

@@ -1,6 +1,7 @@
 // Window placement without windows.
 #include "KyWindowPlacement.h"
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -117,7 +118,8 @@ bool KyCheckFormBounds(int& left, int& top, int width, int height, const KyRect&
 }
 
 KyFormBounds resolveFormBounds(const KyRect& current, const int* left, const int* top, const int* width,
-                               const int* height, unsigned int flags, int dpi, const KyRect& desktop)
+                               const int* height, unsigned int flags, int dpi, const KyRect& desktop,
+                               int frameWidth, int frameHeight)
 {
     KyFormBounds bounds;
     bounds.left = current.left;
@@ -129,7 +131,8 @@ KyFormBounds resolveFormBounds(const KyRect& current, const int* left, const int
     if (flags & 0x4) return bounds;
     if (left) bounds.left = *left;
     if (top) bounds.top = *top;
-    KyCheckFormBounds(bounds.left, bounds.top, bounds.width, bounds.height, desktop);
+    KyCheckFormBounds(bounds.left, bounds.top, bounds.width + std::max(frameWidth, 0),
+                      bounds.height + std::max(frameHeight, 0), desktop);
     bounds.setPosition = true;
     return bounds;
 }

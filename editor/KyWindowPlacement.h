@@ -73,10 +73,13 @@ bool KyCheckFormBounds(int& left, int& top, int width, int height, const KyRect&
 
 // setFormBounds without the window: a null pointer or a negative width or height keeps the
 // current value; BoundsScaleFrom96 scales the given width and height from 96 DPI to `dpi`;
-// BoundsSizeOnly sets only width and height; otherwise the position is checked against the desktop.
+// BoundsSizeOnly sets only width and height; otherwise the position is checked against the desktop,
+// with the window's whole frame: the size plus frameWidth and frameHeight (title bar and borders,
+// which the window manager adds to a window's width and height).
 constexpr unsigned int BoundsScaleFrom96 = 0x2;
 constexpr unsigned int BoundsSizeOnly = 0x4;
 KyFormBounds resolveFormBounds(const KyRect& current, const int* left, const int* top, const int* width,
-                               const int* height, unsigned int flags, int dpi, const KyRect& desktop);
+                               const int* height, unsigned int flags, int dpi, const KyRect& desktop,
+                               int frameWidth = 0, int frameHeight = 0);
 
 }  // namespace KyStuff

@@ -1245,7 +1245,8 @@ std::string optionLines(const Settings& s)
     for (int32_t id : {QXEConfigIntFastResponseMs, QXEConfigIntSlowResponseMs, QXEConfigIntLinkThreads,
                        QXEConfigIntMaxErrors})
         out += "int." + std::to_string(id) + "=" + std::to_string(s.integer(id, 0)) + "\n";
-    out += "text." + std::to_string(QXEConfigTextPathMappings) + "=" + settingsEscape(s.text(QXEConfigTextPathMappings)) + "\n";
+    for (int32_t id : {QXEConfigTextPathMappings, QXEConfigTextTimeFormat, QXEConfigTextDateFormat})
+        out += "text." + std::to_string(id) + "=" + settingsEscape(s.text(id)) + "\n";
     return out;
 }
 
@@ -1361,11 +1362,14 @@ int32_t impl_QXEOpenValidatorOptions(QXEOwner owner, int64_t configuration, int3
         c->s.flags[word] = value;
     for (const auto& [id, value] : changed.ints)
         c->s.ints[id] = value;
-    // Of the texts, the dialog edits the path mappings only.
+    // Of the texts, the dialog edits the path mappings and the date and time pictures.
     if (const auto mappings = changed.texts.find(QXEConfigTextPathMappings); mappings != changed.texts.end()) {
         c->s.texts[QXEConfigTextPathMappings] = mappings->second;
         notePathMappingSource(c, true);
     }
+    for (int32_t id : {QXEConfigTextTimeFormat, QXEConfigTextDateFormat})
+        if (const auto picture = changed.texts.find(id); picture != changed.texts.end() && !picture->second.empty())
+            c->s.texts[id] = picture->second;
     c->modified = true;
     // Saved at once, as the editor's own options are.
     std::u16string file = c->s.text(QXEConfigTextFile);

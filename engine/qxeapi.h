@@ -620,6 +620,7 @@ enum QXEDialog {
 enum QXEOptionsDialogFlags {
     QXEOptionsFromProcessor = 1,       /* the flags qmvcmd opens the dialog with */
     QXEOptionsFromEditorWindow = 4,    /* opened over one of the editor's own windows */
+    QXEOptionsDateTimePage = 8,        /* opened on the date and time pictures (7013, 7014) */
     QXEOptionsLinkCheckingPage = 32,   /* opened on the link checking options */
     QXEOptionsMessageIdPage = 64,      /* opened on the message id options */
     QXEOptionsPathMappingPage = 128,   /* opened on the path mappings */

@@ -2,6 +2,7 @@
 
 #include "KyLauncher.h"
 #include "KyQtText.h"
+#include "TSplashForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -293,6 +294,9 @@ int KyTaskDialogQt::showModal(KyMessageBoxContent& box)
         QMetaObject::invokeMethod(qApp, [&box, &answer] { answer = showModal(box); }, Qt::BlockingQueuedConnection);
         return answer;
     }
+    // A box asked for during start-up (a scheme that cannot be loaded) would open behind the splash
+    // window, which stays on top: the splash goes, so that the box can be seen and answered.
+    CloseSplashForm();
     QPointer<QWidget> owner = liveWidget(box.owner);
     // On the heap: while the box waits, its owner may go (a window the event loop deletes), taking
     // the box with it; the box then answers as if cancelled.

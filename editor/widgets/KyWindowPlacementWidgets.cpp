@@ -26,6 +26,34 @@ KyRect rectOf(const QRect& r)
     return KyRect{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
 }
 
+// What the window manager adds to a window's size (title bar, borders). A window not shown yet
+// has no frame: it will get the frame its owner or the main window has.
+QSize frameExtra(QWidget* form)
+{
+    const QSize own = form->frameGeometry().size() - form->size();
+    if (!form->isWindow() || own.width() > 0 || own.height() > 0) return own;
+    for (QWidget* other : {form->parentWidget() ? form->parentWidget()->window() : nullptr, KyStuff::getMainForm(),
+                           QApplication::activeWindow()}) {
+        if (!other || other == form || !other->isVisible()) continue;
+        const QSize theirs = other->frameGeometry().size() - other->size();
+        if (theirs.width() > 0 || theirs.height() > 0) return theirs;
+    }
+    return own;
+}
+
+// Where the client area starts inside the frame (title bar, left border): the window's own when it
+// has been shown, else that of its owner or the main window; none when no window shows one yet.
+QPoint clientOffset(QWidget* form)
+{
+    for (QWidget* window : {form, form->parentWidget() ? form->parentWidget()->window() : nullptr, KyStuff::getMainForm(),
+                            QApplication::activeWindow()}) {
+        if (!window || !window->isVisible()) continue;
+        const QPoint offset = window->geometry().topLeft() - window->frameGeometry().topLeft();
+        if (!offset.isNull()) return offset;
+    }
+    return {};
+}
+
 // ---- centring ----
 
 void centreOn(QWidget* form, const QRect& area)
@@ -125,9 +153,20 @@ void setFormBounds(QWidget* form, const int* left, const int* top, const int* wi
         if (QScreen* target = QGuiApplication::screenAt(QPoint(*left, *top)))
             dpi = static_cast<int>(std::lround(target->logicalDotsPerInchX()));
     }
-    const KyFormBounds bounds = resolveFormBounds(current, left, top, width, height, flags, dpi, getVirtualDesktop());
+    const QSize frame = frameExtra(form);
+    const KyFormBounds bounds = resolveFormBounds(current, left, top, width, height, flags, dpi, getVirtualDesktop(),
+                                                  frame.width(), frame.height());
     form->resize(std::max(bounds.width, 0), std::max(bounds.height, 0));
-    if (bounds.setPosition) form->move(bounds.left, bounds.top);
+    if (!bounds.setPosition) return;
+    // A window not shown yet whose frame is known (its owner's) is placed by its client area: a
+    // window manager puts the client exactly there, and the toolkit then knows where the window is.
+    // Placed by its frame, the window manager moves the client inside the frame without telling
+    // every window of it, and the position read back when it closes would be a frame too high.
+    const QPoint offset = form->isWindow() && !form->testAttribute(Qt::WA_Mapped) ? clientOffset(form) : QPoint();
+    if (offset.isNull())
+        form->move(bounds.left, bounds.top);
+    else
+        form->setGeometry(QRect(QPoint(bounds.left, bounds.top) + offset, form->size()));
 }
 
 bool saveFormStuff(StrStoreEx& text, QWidget* form, unsigned int flags)

@@ -187,6 +187,8 @@ void TKyTipForm::yieldTo(QWidget* dialog)
 
 void TKyTipForm::showEvent(QShowEvent* event)
 {
+    // Shown again (Help > Startup Tips over the window closed before): its next closing saves again.
+    saved = false;
     QDialog::showEvent(event);
     QWidget* modal = QApplication::activeModalWidget();
     if (modal && modal != this && !isAncestorOf(modal) && !modal->isAncestorOf(this)) yieldTo(modal);
@@ -306,6 +308,12 @@ void KyTipWindowRole::showTipOnForm(const char16_t* text, unsigned int bit)
     // A tip without a bit of its own always shows.
     if ((bit && word && !(*word & bit)) || !userInterfaceUp()) return;
     showTipOwned(QApplication::activeModalWidget(), text, bit ? word : nullptr, bit);
+}
+
+void KyTipWindowRole::showTipModal(const char16_t* text, unsigned int bit)
+{
+    uint32_t* word = prg && prg->interfaceRecord ? &prg->interfaceRecord->tipFlags : nullptr;
+    ::showTipOnForm(nullptr, text, bit ? word : nullptr, bit, TipModal);
 }
 
 KyTipWindowRole::KyTipWindowRole() : startupTips(KyTipsOfTheDay()) {}

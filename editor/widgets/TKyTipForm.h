@@ -99,6 +99,8 @@ class KyTipWindowRole : public KyWindowTips {
 public:
     static KyTipWindowRole& instance();
     void showTipOnForm(const char16_t* text, unsigned int bit) override;
+    // Modal, owned by the application, centred on the owner window.
+    void showTipModal(const char16_t* text, unsigned int bit) override;
     // An open tip-of-the-day window is shown again; otherwise a new one opens over the tips when
     // StartupTipsForce is given, or when the interface settings' tip word asks for a tip at start
     // and the start is not quiet. Without StartupTipsFocus it does not take the focus. While a

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -407,10 +408,47 @@ QXE_DIALOGS_EXPORT int32_t qxeDialogsOptions(uint64_t owner, int32_t flags, cons
         loggingLayout->addStretch();
         tabs->addTab(logging, QStringLiteral("Logging"));
 
+        // The pictures the editor's Tags > Insert Time/Date items (and the template tool) use.
+        auto* dateTime = new QWidget;
+        dateTime->setObjectName(QStringLiteral("dateTime"));
+        auto* dateTimeLayout = new QVBoxLayout(dateTime);
+        auto* pictureForm = new QFormLayout;
+        const std::map<std::string, std::string> texts = parseTexts(values);
+        auto picture = [&](int32_t id, const char* caption) {
+            auto* edit = new QLineEdit(dateTime);
+            edit->setObjectName(QStringLiteral("text%1").arg(id));
+            const auto stored = texts.find(key("text", id));
+            edit->setText(QString::fromStdString(stored == texts.end() ? std::string() : stored->second));
+            auto* label = new QLabel(QString::fromLatin1(caption), dateTime);
+            label->setBuddy(edit);
+            pictureForm->addRow(label, edit);
+            return edit;
+        };
+        QLineEdit* timePicture = picture(QXEConfigTextTimeFormat, "&Time format:");
+        QLineEdit* datePicture = picture(QXEConfigTextDateFormat, "&Date format:");
+        dateTimeLayout->addLayout(pictureForm);
+        auto* pictureNote = new QLabel(QStringLiteral("Pictures as in \"hh:nn:ss\" and \"yyyy-mm-dd\": yyyy or yy the year; "
+                                                      "m, mm, mmm or mmmm the month (in a date); d or dd the day, ddd or "
+                                                      "dddd its name; h or hh the hour (of 12 with am/pm in the picture); "
+                                                      "n or nn the minutes; s or ss the seconds; text between single quotes "
+                                                      "as it is."),
+                                       dateTime);
+        pictureNote->setWordWrap(true);
+        dateTimeLayout->addWidget(pictureNote);
+        auto* pictureProblem = new QLabel(dateTime);
+        pictureProblem->setObjectName(QStringLiteral("pictureProblem"));
+        pictureProblem->setStyleSheet(QStringLiteral("color: #b00000"));
+        pictureProblem->hide();
+        dateTimeLayout->addWidget(pictureProblem);
+        dateTimeLayout->addStretch();
+        tabs->addTab(dateTime, QStringLiteral("Date and Time"));
+
         if (flags & QXEOptionsLinkCheckingPage)
             tabs->setCurrentWidget(links);
         else if (flags & QXEOptionsPathMappingPage)
             tabs->setCurrentWidget(mappings);
+        else if (flags & QXEOptionsDateTimePage)
+            tabs->setCurrentWidget(dateTime);
 
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
         std::string mappingLines;
@@ -421,6 +459,15 @@ QXE_DIALOGS_EXPORT int32_t qxeDialogsOptions(uint64_t owner, int32_t flags, cons
             if (!why.isEmpty()) {
                 tabs->setCurrentWidget(mappings);
                 mappings->showProblem(why);
+                return;
+            }
+            for (QLineEdit* edit : {timePicture, datePicture}) {
+                if (!edit->text().trimmed().isEmpty())
+                    continue;
+                tabs->setCurrentWidget(dateTime);
+                pictureProblem->setText(QStringLiteral("Not saved: a date or time format cannot be empty."));
+                pictureProblem->show();
+                edit->setFocus();
                 return;
             }
             dialog.accept();
@@ -442,6 +489,8 @@ QXE_DIALOGS_EXPORT int32_t qxeDialogsOptions(uint64_t owner, int32_t flags, cons
         for (QSpinBox* s : {maxErrors, fast, slow, threads})
             out += "int." + s->objectName().mid(3).toStdString() + "=" + std::to_string(s->value()) + "\n";
         out += mappingsKey + "=" + escaped(mappingLines) + "\n";
+        for (QLineEdit* edit : {timePicture, datePicture})
+            out += "text." + edit->objectName().mid(4).toStdString() + "=" + escaped(edit->text().toStdString()) + "\n";
         put(context, out.c_str());
         return QxeDialogYes;
     });

@@ -93,7 +93,8 @@ public:
     void WBBackBtnClick(bool fromButton);
     void WBForwardBtnClick(bool fromButton);
     void WBGoButtonClick();
-    // The second start-up stage: a browser shown in the last run goes to its start location.
+    // The second start-up stage: a browser shown in the last run gets its control and goes to its
+    // start location (in a quiet start too, without the status text).
     void startupNavigate();
     // A document became the current one: the preview follows it (preview mode, browser shown).
     void previewSelected(fileinfoclass* document);

@@ -192,7 +192,16 @@ void KyBrowserFeature::WBReload(unsigned int flags)
 
 void KyBrowserFeature::startupNavigate()
 {
-    if (!isShown() || KyBrowserSettings::quietStart()) return;
+    if (!isShown()) return;
+    // A panel restored at start shows no tip: a window opening by itself would take keys the user
+    // types into the editor. The tip comes with the user's own first F8 of a later run.
+    shownOnce = true;
+    // A quiet start too shows the panel it restores: it gets its control and its page (the show
+    // steps), only without the status text.
+    if (KyBrowserSettings::quietStart()) {
+        WBUpdateView(0);
+        return;
+    }
     status(u"Navigating to location with web browser...", 0);
     WBUpdateView(ViewNoFirstNavigation);
     WBNavigate(QString(), NavByMode);

@@ -133,9 +133,8 @@ bool pageMayLoad(const QUrl& pageUrl, const QUrl& requestUrl)
 QString panelCaption(const QString& title)
 {
     if (title.isEmpty()) return QStringLiteral("Web Browser Window");
-    QString caption = title;
-    caption.replace(QLatin1String("&"), QLatin1String("&&"));
-    return caption + QStringLiteral(" - Quillmark Orvane");
+    // A dock's title takes no mnemonic: an "&" shows as itself.
+    return title + QStringLiteral(" - Quillmark Orvane");
 }
 
 bool ReloadThrottle::start(int64_t nowMs)

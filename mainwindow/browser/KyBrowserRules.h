@@ -53,7 +53,7 @@ QUrl targetUrl(const QString& target);
 // web pages from local files itself), are no matter of this rule and are allowed.
 bool pageMayLoad(const QUrl& pageUrl, const QUrl& requestUrl);
 
-// The floating panel's caption for a page title: ampersands doubled, the program's name after it.
+// The panel's caption for a page title (an "&" shown as it is), the program's name after it.
 QString panelCaption(const QString& title);
 
 // Automatic refreshes: at most one a second.

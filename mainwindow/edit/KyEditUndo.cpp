@@ -96,17 +96,19 @@ void KyEditUndo::undoOrRedo(bool redo)
                                        redo ? u"Quillmark: Redo?" : u"Quillmark: Undo?", MB_YESNO | MB_ICONQUESTION,
                                        redo ? u"Redo the major change or tool?" : u"Undo the last major change or tool?");
     if (answer != IDYES) return;
-    redo ? EditRedoLastMajorChangeClick() : EditUndoLastMajorChangeClick();
+    // Nothing of this version is left to undo in the control: no edit of the user's would be lost,
+    // and the one question has been answered.
+    swapMajorChange(redo, true);
 }
 
 void KyEditUndo::EditUndoLastMajorChangeClick()
 {
-    swapMajorChange(false);
+    swapMajorChange(false, false);
 }
 
 void KyEditUndo::EditRedoLastMajorChangeClick()
 {
-    swapMajorChange(true);
+    swapMajorChange(true, false);
 }
 
 int KyEditUndo::replaceInList(fileinfoclass* current, fileinfoclass* snapshot, const char16_t* function)
@@ -123,14 +125,16 @@ int KyEditUndo::replaceInList(fileinfoclass* current, fileinfoclass* snapshot, c
     return 0;
 }
 
-void KyEditUndo::swapMajorChange(bool redo)
+void KyEditUndo::swapMajorChange(bool redo, bool confirmed)
 {
     if (context.frame.shuttingDown()) return;
     fileinfoclass* current = context.tabs.getActiveFileInfoClassPtr();
     fileinfoclass* snapshot = current ? (redo ? current->majorRedo : current->majorUndo) : nullptr;
     if (!snapshot) return;
     const char16_t* function = redo ? RedoFunction : UndoFunction;
-    if (current->editDoc && current->editDoc->isModified()) {
+    // Changes to lose are the user's edits since this version came in, which its control can
+    // undo; a tool's output is unsaved without any.
+    if (!confirmed && current->editDoc && current->editDoc->canUndo()) {
         KyTDInfo info;
         info.setFooterWarning(redo ? u"You will lose your changes if you redo." : u"You will lose your changes if you undo.", 0);
         const int answer = KyTaskDialogMBW(
@@ -159,6 +163,8 @@ void KyEditUndo::swapMajorChange(bool redo)
     fileinfoclass::updateOpenDocuments(snapshot, fileinfoclass::OpenRowsRefresh | fileinfoclass::OpenRowsSort);
     snapshot->update();
     snapshot->updateResults(fileinfoclass::ResultsForce);
+    // The status bar counts the messages of the version now shown, as its list does.
+    context.frame.updateStatusBarText();
     // The swapped-in version is unsaved: the status bar says so as its tab does.
     if (context.features.file) context.features.file->setActiveFileChanged();
 }

@@ -33,7 +33,8 @@ private:
     KyFormContext context;
     void undoOrRedo(bool redo);
     // Puts the snapshot of the current record in its place (undo: its undo snapshot, else its
-    // redo snapshot).
-    void swapMajorChange(bool redo);
+    // redo snapshot). Unless confirmed, it asks first when the user has edited the current version
+    // since it came in.
+    void swapMajorChange(bool redo, bool confirmed);
     int replaceInList(fileinfoclass* current, fileinfoclass* snapshot, const char16_t* function);
 };

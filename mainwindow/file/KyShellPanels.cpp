@@ -97,9 +97,7 @@ void KyShellPanels::createShellAux(Panel& shell, StrStore& folder, const char16_
 
     shell.splitter = new QSplitter(Qt::Horizontal, dock);
     shell.splitter->setObjectName(first ? QStringLiteral("Shell1Splitter") : QStringLiteral("Shell2Splitter"));
-    shell.folders = new QFileSystemModel(shell.splitter);
-    shell.folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    shell.folders->setRootPath(QDir::rootPath());
+    shell.folders = makeFolderModel(shell.splitter);
     shell.tree = new QTreeView(shell.splitter);
     shell.tree->setObjectName(first ? QStringLiteral("ShellTree1") : QStringLiteral("ShellTree2"));
     shell.tree->setModel(shell.folders);
@@ -113,9 +111,7 @@ void KyShellPanels::createShellAux(Panel& shell, StrStore& folder, const char16_
     shell.filters = new QComboBox(right);
     shell.filters->setObjectName(first ? QStringLiteral("ShellListFileFilterCombo")
                                        : QStringLiteral("ShellListFileFilterCombo2"));
-    shell.files = new QFileSystemModel(right);
-    shell.files->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
-    shell.files->setNameFilterDisables(false);
+    shell.files = makeFileModel(right);
     shell.list = new QTreeView(right);
     shell.list->setObjectName(first ? QStringLiteral("ShellList1") : QStringLiteral("ShellList2"));
     shell.list->setModel(shell.files);
@@ -141,19 +137,73 @@ void KyShellPanels::createShellAux(Panel& shell, StrStore& folder, const char16_
         const int percent = first ? KyFileFeature::ui()->horzSplit2Position : KyFileFeature::ui()->horzSplit2Position2;
         const int width = dock->width() > 0 ? dock->width() : KyDPI::scale(dock, 400);
         shell.splitter->setSizes({width * percent / PercentOf, width * (PercentOf - percent) / PercentOf});
-        KyShellListLoadSettings(shell.list, first ? KyFileFeature::ui()->shellList1ColumnWidths
-                                                  : KyFileFeature::ui()->shellList2ColumnWidths);
+        KyShellListLoadSettings(shell.list, columnWidths(number));
     }
+    // The widths and sort column go to the settings as the user changes them.
+    QHeaderView* header = shell.list->header();
+    QObject::connect(header, &QHeaderView::sectionResized, this, [this, number] { keepColumnWidths(number); });
+    QObject::connect(header, &QHeaderView::sortIndicatorChanged, this, [this, number] { keepColumnWidths(number); });
     shell.tree->setStyleSheet(
         QStringLiteral("QTreeView::item { height: %1px; }").arg(KyDPI::scale(shell.tree, TreeItemHeight)));
 
     QObject::connect(shell.filters, &QComboBox::currentIndexChanged, this,
                      [this, number] { ShellListFileFilterComboChange(number); });
     QObject::connect(shell.list, &QTreeView::doubleClicked, this, [this, number] { ShellListDblClickOpen(number); });
-    QObject::connect(shell.tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                     [this, number] { ShellTreeChange(number); });
+    connectTree(number);
     QObject::connect(shell.splitter, &QSplitter::splitterMoved, this, [this, number] { ShellSplitterChange(number); });
     context.frame.setStatusBarText((u"Done creating shell objects for '" + title + u"' window...").c_str(), 0);
+}
+
+bool KyShellPanels::dynamicRefresh()
+{
+    return KyFileFeature::ui() && (KyFileFeature::ui()->flags2 & interfaceclass::Flags2ShellAutoRefresh);
+}
+
+QFileSystemModel* KyShellPanels::makeFolderModel(QObject* owner)
+{
+    auto* model = new QFileSystemModel(owner);
+    model->setOption(QFileSystemModel::DontWatchForChanges, !dynamicRefresh());
+    model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    model->setRootPath(QDir::rootPath());
+    return model;
+}
+
+QFileSystemModel* KyShellPanels::makeFileModel(QObject* owner)
+{
+    auto* model = new QFileSystemModel(owner);
+    model->setOption(QFileSystemModel::DontWatchForChanges, !dynamicRefresh());
+    model->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
+    model->setNameFilterDisables(false);
+    return model;
+}
+
+void KyShellPanels::connectTree(int number)
+{
+    Panel& shell = panel(number);
+    QObject::connect(shell.tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                     [this, number] { ShellTreeChange(number); });
+}
+
+StrStoreEx& KyShellPanels::columnWidths(int number)
+{
+    return number == 1 ? KyFileFeature::ui()->shellList1ColumnWidths : KyFileFeature::ui()->shellList2ColumnWidths;
+}
+
+void KyShellPanels::keepColumnWidths(int number)
+{
+    Panel& shell = panel(number);
+    if (!shell.list || !KyFileFeature::ui() || context.frame.shuttingDown() || rebuilding) return;
+    KyShellListSaveSettings(shell.list, columnWidths(number));
+}
+
+void KyShellPanels::applyRefreshOption()
+{
+    // A model starts following a folder only when it reads it: models made anew take the option.
+    const bool watch = dynamicRefresh();
+    for (int number : {1, 2})
+        if (Panel& shell = panel(number);
+            shell.tree && shell.files->testOption(QFileSystemModel::DontWatchForChanges) == watch)
+            remakeModels(number);
 }
 
 void KyShellPanels::loadFilterCombo(QComboBox* combo)
@@ -232,13 +282,37 @@ void KyShellPanels::ShellTreeChange(int number)
 void KyShellPanels::ViewRefreshShellWindowsClick()
 {
     if (context.frame.shuttingDown() || !context.frame.isStartupComplete()) return;
-    for (Panel* shell : {&shell1, &shell2}) {
-        if (!shell->tree) continue;
-        // The model reads a folder again when it is set anew.
-        const QString folder = shell->files->rootPath();
-        shell->files->setRootPath(QString());
-        shell->list->setRootIndex(shell->files->setRootPath(folder));
-    }
+    // A model reads a folder once: fresh models read the folders as they are now.
+    for (int number : {1, 2})
+        if (panel(number).tree) remakeModels(number);
+}
+
+void KyShellPanels::remakeModels(int number)
+{
+    Panel& shell = panel(number);
+    // The list's columns, sort and filter and the tree's folder stay as they were.
+    const QString folder = shell.files->rootPath();
+    StrStoreEx widths;
+    KyShellListSaveSettings(shell.list, widths);
+    const QStringList patterns = shell.files->nameFilters();
+    rebuilding = true;
+    QFileSystemModel* oldFolders = shell.folders;
+    QFileSystemModel* oldFiles = shell.files;
+    shell.folders = makeFolderModel(shell.splitter);
+    shell.files = makeFileModel(shell.list->parent());
+    shell.files->setNameFilters(patterns);
+    shell.tree->setModel(shell.folders);
+    for (int column = 1; column < shell.folders->columnCount(); ++column) shell.tree->hideColumn(column);
+    shell.list->setModel(shell.files);
+    KyShellListLoadSettings(shell.list, widths);
+    delete oldFolders;
+    delete oldFiles;
+    const QModelIndex index = shell.folders->index(folder);
+    shell.tree->setCurrentIndex(index);
+    shell.tree->scrollTo(index);
+    shell.list->setRootIndex(shell.files->setRootPath(folder));
+    connectTree(number);
+    rebuilding = false;
 }
 
 void KyShellPanels::ShellListNewFolderClick()

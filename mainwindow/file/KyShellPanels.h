@@ -5,8 +5,10 @@
 // A double click in a list opens its selected files in the editor.
 //
 // A panel's controls are made the first time it is visible, with its stored folder, filter and
-// column widths; the splitter position, filter and folder are written back to the interface
-// settings as they change. User-interface thread only.
+// column widths; the splitter position, filter, folder, sort column and column widths are written
+// back to the interface settings as they change (and so stored at shut-down). The models follow
+// changes on disk only with the dynamic refresh option; Refresh always reads the folders again.
+// User-interface thread only.
 #pragma once
 
 #include <QObject>
@@ -26,6 +28,7 @@ class QModelIndex;
 class QSplitter;
 class QTreeView;
 class StrStore;
+class StrStoreEx;
 
 class KyShellPanels : public QObject {
 public:
@@ -58,7 +61,13 @@ public:
     void ShellListFileFilterComboChange(int number);
     void ShellListDblClickOpen(int number);
     void ShellTreeChange(int number);
+    // Reads the shown folders again (the models are made anew).
     void ViewRefreshShellWindowsClick();
+    // Whether the panels follow changes on disk by themselves ("Enable dynamic refresh in the Shell
+    // Windows", interfaceclass::Flags2ShellAutoRefresh; off: only Refresh reads a folder again).
+    static bool dynamicRefresh();
+    // Applies that option to the panels made.
+    void applyRefreshOption();
     void ShellListNewFolderClick();
     void ViewShellClick(int number);
     // The width (at 96 DPI) a shown panel has at least: its folders and a file's name beside them.
@@ -66,6 +75,14 @@ public:
     void ShellSplitterChange(int number);
 
 private:
+    static QFileSystemModel* makeFolderModel(QObject* owner);
+    static QFileSystemModel* makeFileModel(QObject* owner);
+    void connectTree(int number);
+    // New models for a panel's tree and list, showing what the old ones showed.
+    void remakeModels(int number);
+    static StrStoreEx& columnWidths(int number);
+    // The list's sort column and widths into the interface settings.
+    void keepColumnWidths(int number);
     void createShellAux(Panel& shell, StrStore& folder, const char16_t* name, int number);
     void loadFilterCombo(QComboBox* combo);
     // A panel just shown narrower than SmallestShownWidth is widened to it.
@@ -76,4 +93,5 @@ private:
     KyFormCommands* commands = nullptr;   // the lists' popup menu
     Panel shell1;
     Panel shell2;
+    bool rebuilding = false;   // models being replaced: their signals change no setting
 };

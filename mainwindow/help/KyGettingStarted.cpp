@@ -1,5 +1,6 @@
 // The Getting Started dialog after start-up: its timer waits for a quiet window with the caret in
-// an editor pane, then the welcome dialog offers the first steps.
+// an editor pane, then the welcome dialog offers the first steps; the user's first key or click
+// gives it up.
 #include "KyMessageBox.h"
 #include "KyTaskDialogMBW.h"
 #include "KyHelpSettings.h"
@@ -16,9 +17,12 @@
 #include "KyStatusBar.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include <functional>
 
 namespace {
 
@@ -40,7 +44,56 @@ bool hasFocusIn(const QWidget* widget, const QWidget* focus)
     return widget && focus && (focus == widget || widget->isAncestorOf(focus));
 }
 
+// Tells once of the first key or mouse button the user presses (a modifier alone is no input:
+// Shift held at start asks for the welcome dialog).
+class FirstInputWatch : public QObject {
+public:
+    explicit FirstInputWatch(std::function<void()> acted) : acted(std::move(acted)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        bool input = event->type() == QEvent::MouseButtonPress;
+        if (event->type() == QEvent::KeyPress) {
+            switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Shift:
+            case Qt::Key_Control:
+            case Qt::Key_Alt:
+            case Qt::Key_Meta:
+            case Qt::Key_AltGr: break;
+            default: input = true;
+            }
+        }
+        if (input && acted) {
+            auto once = std::move(acted);
+            acted = nullptr;
+            once();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> acted;
+};
+
 }  // namespace
+
+void KyHelpFeature::watchForFirstInput()
+{
+    if (inputWatch || userActed) return;
+    inputWatch = std::make_unique<FirstInputWatch>([this] {
+        userActed = true;
+        if (gettingStarted) gettingStarted->stop();
+        // Not from inside the filter that is calling.
+        QTimer::singleShot(0, &context.frame.mainWindow(), [this] { stopWatchingInput(); });
+    });
+    qApp->installEventFilter(inputWatch.get());
+}
+
+void KyHelpFeature::stopWatchingInput()
+{
+    if (!inputWatch) return;
+    qApp->removeEventFilter(inputWatch.get());
+    inputWatch.reset();
+}
 
 void KyHelpFeature::startGettingStartedTimer()
 {
@@ -48,8 +101,11 @@ void KyHelpFeature::startGettingStartedTimer()
     if (context.frame.shuttingDown() || !settings) return;
     // A first run after installation welcomes the user.
     if (KyHelpSettings::newInstall()) settings->flags5 |= interfaceclass::Flags5GettingStarted;
-    if (KyHelpSettings::quietStart()) return;
-    if (!(settings->flags5 & interfaceclass::Flags5GettingStarted) && !KyKeyState::current().isShiftDown()) return;
+    if (KyHelpSettings::quietStart() || userActed
+        || (!(settings->flags5 & interfaceclass::Flags5GettingStarted) && !KyKeyState::current().isShiftDown())) {
+        stopWatchingInput();
+        return;
+    }
     if (!gettingStarted) {
         gettingStarted = std::make_unique<QTimer>();
         QObject::connect(gettingStarted.get(), &QTimer::timeout, &context.frame.mainWindow(),
@@ -62,6 +118,10 @@ void KyHelpFeature::startGettingStartedTimer()
 void KyHelpFeature::GettingStartedTimer()
 {
     if (context.frame.shuttingDown() || !gettingStarted) return;
+    if (userActed) {
+        gettingStarted->stop();
+        return;
+    }
     QMainWindow& window = context.frame.mainWindow();
     const QWidget* focus = QApplication::focusWidget();
     const int64_t now = KyClockService::current().milliseconds();
@@ -71,6 +131,7 @@ void KyHelpFeature::GettingStartedTimer()
     if (context.frame.isStartupComplete() && ContainsFocus(&window)
         && (hasFocusIn(context.parts.LMDEdit1, focus) || hasFocusIn(context.parts.LMDEdit2, focus)) && quiet) {
         gettingStarted->stop();
+        stopWatchingInput();
         // The welcome asks: not inside the timer's callback but as a queued call of the window's.
         QMetaObject::invokeMethod(
             &window, [this] { showGettingStartedDialog(gettingStarted.get()); }, Qt::QueuedConnection);
@@ -78,6 +139,7 @@ void KyHelpFeature::GettingStartedTimer()
     }
     if (gettingStartedFailedTicks++ >= GettingStartedTicks - 1) {
         gettingStarted->stop();
+        stopWatchingInput();
         return;
     }
     gettingStarted->setInterval(GettingStartedEveryMs);

@@ -75,6 +75,7 @@ void KyHelpFeature::registerCommands(KyFormCommands& commands)
 
 void KyHelpFeature::startupStage1()
 {
+    watchForFirstInput();
     dynamic->updateDynamicHelpStuff();
     dynamic->CreateDynamicHelpTimer();
     if (GlobalConfigClass* log = GlobalConfigClass::debugLogger()) {

@@ -55,9 +55,17 @@ public:
     void getProgramInfo(StrStore& out);
 
     // ---- Getting Started (KyGettingStarted.cpp) ----
+    // The welcome dialog opens at start-up only, before the user begins to work: from the first
+    // start-up stage on, a key (other than a modifier alone) or a mouse button pressed in any window
+    // of the program gives it up for the run, so that it never takes keys meant for the editor.
+    // The first start-up stage starts watching for that input.
+    void watchForFirstInput();
+    // True once such input has come.
+    bool userHasActed() const { return userActed; }
     // The third start-up stage: starts the timer when the dialog is due (the setting, or Shift held).
     void startGettingStartedTimer();
-    // One tick: shows the dialog once the window is quiet, else waits (GettingStartedTicks in all).
+    // One tick: shows the dialog once the window is quiet, else waits (GettingStartedTicks in all);
+    // stops for good once the user has acted.
     void GettingStartedTimer();
     void showGettingStartedDialog(QObject* sender);
     QTimer* gettingStartedTimer() const { return gettingStarted.get(); }
@@ -73,4 +81,7 @@ private:
     KyFormContext context;
     std::unique_ptr<KyDynamicHelpWatch> dynamic;
     std::unique_ptr<QTimer> gettingStarted;
+    std::unique_ptr<QObject> inputWatch;   // until the welcome dialog is shown or given up
+    bool userActed = false;
+    void stopWatchingInput();
 };

@@ -135,12 +135,14 @@ void KyInsertConvertFeature::TagsInsertTimeDateSubmenuPopup()
 void KyInsertConvertFeature::TagsDateTimeSetFormatClick()
 {
     if (!ready()) return;
+    // The tip says that the page opens after it: it is answered first.
     if (KyWindowTips* tips = KyGetWindowTips())
-        tips->showTipOnForm(DateTimeFormatsTip, interfaceclass::TipFlagsDateTimeFormats);
+        tips->showTipModal(DateTimeFormatsTip, interfaceclass::TipFlagsDateTimeFormats);
+    if (context.frame.shuttingDown()) return;
     const int64_t configuration = KyToolsProgram::engineConfiguration();
     if (configuration < 0) return;
     KySuspendGuard suspended(context.parts.suspendCounters);
-    QXEOpenValidatorOptions(ownerHandle(), configuration, ValidatorOptionsDateTimePage);
+    QXEOpenValidatorOptions(ownerHandle(), configuration, QXEOptionsDateTimePage);
 }
 
 void KyInsertConvertFeature::TagsColorClick(QAction* sender)

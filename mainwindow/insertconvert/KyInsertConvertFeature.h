@@ -25,9 +25,6 @@ class KyInsertConvertFeature : public KyFormFeature {
 public:
     // Flag of insertText: the text keeps its case whatever the upper-case option says.
     static constexpr unsigned int InsertKeepCase = 0x2;
-    // Page of the engine's validator options that holds the date and time pictures.
-    static constexpr int32_t ValidatorOptionsDateTimePage = 8;
-
     explicit KyInsertConvertFeature(KyFormContext context) : context(context) {}
     void registerCommands(KyFormCommands& commands) override;
 

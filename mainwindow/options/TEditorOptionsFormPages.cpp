@@ -427,13 +427,14 @@ void TEditorOptionsForm::buildPages()
     DefaultExtEdit = addEdit(page, "DefaultExtEdit", u"&Default file extension", false);
     NoExtensionFileTypeComboBox = new QComboBox(page);
     NoExtensionFileTypeComboBox->setObjectName(QStringLiteral("NoExtensionFileTypeComboBox"));
-    addNote(page, u"If a file has no extension, &assume that it is of this type");
+    addNote(page, u"If a file has no extension, &assume that it is of this type")->setBuddy(NoExtensionFileTypeComboBox);
     static_cast<QVBoxLayout*>(page->layout())->addWidget(NoExtensionFileTypeComboBox);
 
     page = addPage("ResultsSheet");
-    addNote(page, u"&Font to use in Results Window (default: Segoe UI)");
+    QLabel* fontLabel = addNote(page, u"&Font to use in Results Window (default: Segoe UI)");
     ResultsFontComboBox = new QFontComboBox(page);
     ResultsFontComboBox->setObjectName(QStringLiteral("ResultsFontComboBox"));
+    fontLabel->setBuddy(ResultsFontComboBox);
     static_cast<QVBoxLayout*>(page->layout())->insertWidget(1, ResultsFontComboBox);
 
     page = addPage("StyleThemeSheet");

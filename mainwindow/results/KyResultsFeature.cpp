@@ -162,8 +162,9 @@ void KyResultsFeature::updateResults(fileinfoclass* document, unsigned int flags
                       && (record->state & fileinfoclass::FIS_JUMP_PENDING);
     if (jump) record->jumpToFirstErrorOrWarning_Prepare();
     record->updateResults(flags & 0x27);
-    // A document never validated has no message to show: the Message Window keeps none of another's.
-    if (record->results < 0 && context.parts.resultsWindow->views.messageEdit
+    // A document never validated, or valid, has no message to show: the Message Window keeps none
+    // of another validation's.
+    if ((record->results < 0 || record->messages.size() == 0) && context.parts.resultsWindow->views.messageEdit
         && record == context.tabs.getActiveFileInfoClassPtr())
         KyEdit::reset(context.parts.resultsWindow->views.messageEdit);
     if (jump) record->jumpToFirstErrorOrWarning(nullptr, jumpFlags);

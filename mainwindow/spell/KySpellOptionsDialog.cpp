@@ -31,8 +31,10 @@ KySpellOptionsDialog::KySpellOptionsDialog(KySpellChecker& checker, QWidget* par
     dualCaps = new QCheckBox(QStringLiteral("Report words with two leading &capitals"), this);
     dualCaps->setChecked(options & KySpellChecker::OptionDualCaps);
     for (QCheckBox* box : {liveSpelling, internetAddresses, dualCaps}) layout->addWidget(box);
-    layout->addWidget(new QLabel(QStringLiteral("&Main dictionaries:"), this));
+    auto* dictionariesLabel = new QLabel(QStringLiteral("&Main dictionaries:"), this);
+    layout->addWidget(dictionariesLabel);
     dictionaries = new QListWidget(this);
+    dictionariesLabel->setBuddy(dictionaries);
     for (const std::u16string& name : checker.availableDictionaries()) {
         auto* item = new QListWidgetItem(toQ(name), dictionaries);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);

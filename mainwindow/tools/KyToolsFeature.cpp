@@ -1,12 +1,14 @@
 // The Tools commands.
 #include "KyRegistryExW.h"
 #include "StrStore.h"
+#include "fileinfoclass.h"
 
 #include "KyEdit.h"
 #include "KyEditView.h"
 #include "KyFileFeature.h"
 #include "KyFormCommands.h"
 #include "KyMainWindowStatus.h"
+#include "KyResultsFeature.h"
 #include "KySaveDialog.h"
 #include "KyServices.h"
 #include "KySuspendGuard.h"
@@ -73,6 +75,9 @@ void KyToolsFeature::runDocumentTool(int tool)
     // The tool's output is a new, unsaved version: the status bar says so as the tab and caption do.
     if (context.features.file) context.features.file->setActiveFileChanged();
     context.frame.updateCaption();
+    // The new version has no messages yet: the lists and the Message Window drop those of the old
+    // text, whose lines they no longer name.
+    if (context.features.results) context.features.results->updateResults(nullptr, fileinfoclass::ResultsForce, 0);
 }
 
 void KyToolsFeature::ToolsTidyClick(QAction* sender)

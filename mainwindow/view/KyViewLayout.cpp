@@ -14,7 +14,9 @@
 
 #include "KyDocks.h"
 #include "KyEditorPane.h"
+#include "KyFileFeature.h"
 #include "KyResultsFeature.h"
+#include "KyShellPanels.h"
 #include "KySpellFeature.h"
 #include "KyStatusBar.h"
 #include "KyValidateFeature.h"
@@ -151,7 +153,7 @@ void KyViewLayout::updateView(unsigned int flags)
     QMainWindow& window = context.frame.mainWindow();
     KyFormParts& parts = context.parts;
     interfaceclass& ui = *program->interfaceRecord;
-    // Shell windows have no views yet: their refresh bit (interfaceclass::Flags2ShellAutoRefresh) waits for them.
+    if (context.features.file) context.features.file->shellPanels().applyRefreshOption();
     for (KyEditView* view : {parts.LMDEdit1, parts.LMDEdit2}) applyEditorSettings(view);
     if (flags & ViewEditorOnly) {
         updateCheckedMenuItems();

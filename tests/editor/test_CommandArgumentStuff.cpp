@@ -311,6 +311,32 @@ TEST_F(Commands, LinkCheckProgressShowsPercentAndCompletion)
     EXPECT_EQ(CommandArgumentStuff::lastLinkCheckPercent(), 0);
 }
 
+// A progress that comes once the engine checks no link any more (a Batch Wizard run's, which waited
+// in its list until the run ended) changes no status bar; the end of a check still shows.
+TEST_F(Commands, LinkCheckProgressOfAnEndedCheckChangesNoStatus)
+{
+    state().engineFolder.setString(KyWide::fromUtf8(QXE_SPY_ENGINE_DIR).c_str());
+    ASSERT_EQ(state().loadDLL(nullptr, 0), 0);
+    QXESpyControl spy;
+    ASSERT_TRUE(spy.bind([this](const char* name) { return KyDynLib::symbol(state().engineLibrary, name); }));
+    spy.reset();
+    spy.scriptInteger("QXEGetInteger3EZ", QXEGlobalIntLinkThreads, 3, -1);
+    run({u"-LinkCheckMessage 40"});
+    ASSERT_FALSE(window.statusTexts.empty());
+    EXPECT_EQ(window.statusTexts.back().first, "Checking links... 40%");
+
+    spy.reset();
+    spy.scriptInteger("QXEGetInteger3EZ", QXEGlobalIntLinkThreads, 0, -1);
+    window.statusTexts.clear();
+    EXPECT_EQ(run({u"-LinkCheckMessage 92"}), Calls{});
+    EXPECT_TRUE(window.statusTexts.empty()) << "a late progress of an ended check";
+    run({u"-LinkCheckMessage 101"});
+    ASSERT_FALSE(window.statusTexts.empty());
+    EXPECT_EQ(window.statusTexts.back().first, "Checking links... completed.");
+    spy.reset();
+    state().unloadDLL();
+}
+
 TEST_F(Commands, LinkCheckProgressAlsoReachesARunningBatchWizard)
 {
     state().addCommand(u"-LinkCheckMessage 50", 0);

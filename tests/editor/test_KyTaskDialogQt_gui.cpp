@@ -8,6 +8,7 @@
 #include "KyTaskDialogMBW.h"
 #include "KyTaskDialogQt.h"
 #include "KyWindowHelpers.h"
+#include "TSplashForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -150,6 +151,24 @@ TEST_F(TaskDialogQt, ClickedButtonAndCheckBoxComeBackToTheCaller)
     EXPECT_EQ(KyTaskDialogMBW(nullptr, u"Which one?", u"Choose", MB_OK, nullptr, &info), 101);
     EXPECT_NE(info.flags & KyTDInfo::VerificationChecked, 0u);
     EXPECT_EQ(info.resultBits & KyTDInfo::ResultVerified, KyTDInfo::ResultVerified);
+}
+
+// A box asked for while the start-up splash window is up (a scheme that cannot be loaded) is not
+// hidden behind it: the splash, which stays on top, goes first.
+TEST_F(TaskDialogQt, ABoxDuringStartUpClosesTheSplashWindowFirst)
+{
+    SplashForm = new TSplashForm(nullptr);
+    SplashForm->show();
+    bool splashGone = false;
+    whenShown([&splashGone](QWidget* dialog) {
+        splashGone = SplashForm == nullptr && dialog->isVisible();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    KyTDInfo info;
+    KyTaskDialogMBW(nullptr, u"Could not load the editor parser color scheme.", u"Quillmark: Could Not Load Scheme",
+                    MB_SETFOREGROUND | MB_ICONERROR, u"Can't load scheme.", &info);
+    EXPECT_TRUE(splashGone);
+    EXPECT_EQ(SplashForm, nullptr);
 }
 
 TEST_F(TaskDialogQt, EscapeAnswersOnlyWhereTheBoxAllowsIt)

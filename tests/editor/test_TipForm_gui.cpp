@@ -155,6 +155,31 @@ TEST_F(TipForm, StartupTipsFollowTheTipWordTheQuietStartAndTheForceFlag)
     role.setStartupTips(KyTipsOfTheDay());
 }
 
+// Help > Startup Tips over the start-up tip closed before: the choices of its second closing count.
+TEST_F(TipForm, TipsTurnedOffInAReopenedWindowStayOff)
+{
+    KyTipWindowRole& role = KyTipWindowRole::instance();
+    role.setStartupTips(tips);
+    ui().tipFlags = interfaceclass::TipFlagsStartupTips;
+    ui().tipCurrentIndex = -1;
+    role.showStartupTips(0);
+    ASSERT_NE(KyTipForm, nullptr);
+    KyTipForm->OKBtn->click();
+    EXPECT_FALSE(KyTipForm->isVisible());
+    EXPECT_EQ(ui().tipCurrentIndex, 0);
+
+    role.showStartupTips(StartupTipsForce | StartupTipsFocus);
+    ASSERT_TRUE(KyTipForm->isVisible());
+    KyTipForm->NotAgainCheckBox->setChecked(false);
+    KyTipForm->NextBtn->click();
+    KyTipForm->NextBtn->click();
+    EXPECT_EQ(title(), "Tip #3 of 5");
+    KyTipForm->OKBtn->click();
+    EXPECT_EQ(ui().tipFlags & interfaceclass::TipFlagsStartupTips, 0u);
+    EXPECT_EQ(ui().tipCurrentIndex, 2);
+    role.setStartupTips(KyTipsOfTheDay());
+}
+
 // A modal dialog with a text field, run as a command runs one; act runs once it is up.
 void runModal(const std::function<void(QDialog&, QLineEdit&)>& act)
 {

@@ -165,7 +165,9 @@ TEST(WindowHelpersGui, StoredWidthsAreAt96Dpi)
         auto form = makeForm(5, 5, 10, 10);
         EXPECT_TRUE(KyStuff::loadFormStuff(StrStoreEx(c.text), form.get(), 0));
         QApplication::processEvents();
-        EXPECT_EQ(form->pos(), c.position) << u16(QString::fromUtf16(c.text)).size();
+        // The bottom that meets the desktop's is the frame's: its title bar and borders count.
+        const int frame = c.position.y() == 480 ? form->frameGeometry().height() - form->height() : 0;
+        EXPECT_EQ(form->pos(), c.position - QPoint(0, frame)) << u16(QString::fromUtf16(c.text)).size();
         EXPECT_EQ(form->size(), c.size);
     }
 

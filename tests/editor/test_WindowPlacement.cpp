@@ -154,6 +154,11 @@ TEST(WindowPlacement, ResolvedBoundsFollowTheFlags)
     EXPECT_EQ(b.left, 50);
     EXPECT_EQ(b.width, 1200);
 
+    // The frame counts: a window whose title bar and borders add 4 x 30 ends on the desktop too.
+    b = KyStuff::resolveFormBounds(current, &left, &top, &width, &height, 0x0, 144, desktop, 4, 30);
+    EXPECT_EQ(b.top, 1080 - 600 - 30);
+    EXPECT_EQ(b.left, 10);
+
     b = KyStuff::resolveFormBounds(current, nullptr, nullptr, &negative, nullptr, KyStuff::BoundsScaleFrom96, 144,
                                    desktop);
     EXPECT_TRUE(b.setPosition);

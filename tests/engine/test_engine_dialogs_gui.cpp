@@ -100,7 +100,7 @@ TEST_F(EngineDialogs, ValidatorOptionsSwitchGroupsAndLinkSettings)
         QStringList titles;
         for (int i = 0; i < tabs->count(); ++i)
             titles << tabs->tabText(i);
-        EXPECT_EQ(titles, (QStringList{"Messages", "Link Checking", "Path Mapping", "Logging"}));
+        EXPECT_EQ(titles, (QStringList{"Messages", "Link Checking", "Path Mapping", "Logging", "Date and Time"}));
         QWidget* logging = tabs->widget(3);
         EXPECT_NE(logging->findChild<QCheckBox*>(QStringLiteral("group%1").arg(QXEConfigWordLogging)), nullptr);
         tidy->setChecked(false);
@@ -201,6 +201,37 @@ TEST_F(EngineDialogs, ThePathMappingPageAddsAndRemovesMappings)
     std::filesystem::create_directories(site + "/docs");
     const int64_t results = validateFile(config, folder.dir.write("site/docs/page.html", "<p><a href=\"/p01.html\">p</a>\n"));
     EXPECT_EQ(u8(QXEGetString8W(results, QXEAbsoluteLink, u"/p01.html")), "file://" + site + "/p01.html");
+}
+
+// The date and time page: both pictures edited, an empty one refused with its reason, the chosen
+// ones in the configuration and its file.
+TEST_F(EngineDialogs, TheDateAndTimePageEditsBothPictures)
+{
+    std::string problem, shown;
+    WhenShown ok("QxeValidatorOptionsDialog", [&](QWidget* dialog) {
+        auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("pages"));
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("dateTime")) << "the page asked for";
+        auto* time = dialog->findChild<QLineEdit*>(QStringLiteral("text7013"));
+        auto* date = dialog->findChild<QLineEdit*>(QStringLiteral("text7014"));
+        ASSERT_TRUE(time && date);
+        shown = time->text().toStdString() + " " + date->text().toStdString();
+        date->setText(QString());
+        click(button(dialog, QDialogButtonBox::Ok));
+        auto* label = dialog->findChild<QLabel*>(QStringLiteral("pictureProblem"));
+        problem = label->isVisible() ? label->text().toStdString() : std::string();
+        EXPECT_TRUE(dialog->isVisible()) << "still open";
+        date->setText(QStringLiteral("d mmmm yyyy"));
+        time->setText(QStringLiteral("h:nn am/pm"));
+        click(button(dialog, QDialogButtonBox::Ok));
+    });
+    EXPECT_EQ(QXEOpenValidatorOptions(0, config, QXEOptionsDateTimePage), 1);
+    EXPECT_EQ(ok.seen, 1);
+    EXPECT_EQ(shown, "hh:nn:ss yyyy-mm-dd");
+    EXPECT_EQ(problem, "Not saved: a date or time format cannot be empty.");
+    EXPECT_EQ(u8(QXEGetStringW(config, QXEConfigTextTimeFormat)), "h:nn am/pm");
+    EXPECT_EQ(u8(QXEGetStringW(config, QXEConfigTextDateFormat)), "d mmmm yyyy");
+    EXPECT_NE(readFile(file).find("text.7014=d mmmm yyyy\n"), std::string::npos) << readFile(file);
 }
 
 // Options > Configuration Editor > Load...: the file chosen is loaded and named from then on; one

@@ -18,6 +18,7 @@
 #include "KyFileFeature.h"
 #include "KyStatusBar.h"
 #include "KyViewLayout.h"
+#include "TKyTipForm.h"
 
 #include <QComboBox>
 #include <QDockWidget>
@@ -126,7 +127,7 @@ TEST(BrowserRules, RefreshesAndAnswersAreLimited)
 TEST(BrowserRules, CaptionsAndPlaces)
 {
     EXPECT_EQ(R::panelCaption(QString()), QStringLiteral("Web Browser Window"));
-    EXPECT_EQ(R::panelCaption(QStringLiteral("Fish & Chips")), QStringLiteral("Fish && Chips - Quillmark Orvane"));
+    EXPECT_EQ(R::panelCaption(QStringLiteral("Fish & Chips")), QStringLiteral("Fish & Chips - Quillmark Orvane"));
     EXPECT_TRUE(R::locationShowsTarget(QUrl::fromLocalFile(QStringLiteral("/d/~qmv_wb_a.html")), QStringLiteral("/d/~qmv_wb_a.html")));
     EXPECT_FALSE(R::locationShowsTarget(QUrl::fromLocalFile(QStringLiteral("/d/~QMV_WB_A.html")), QStringLiteral("/d/~qmv_wb_a.html")))
         << "file names differ by case here";
@@ -200,6 +201,37 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The panel shown when the editor last closed: at start it is made, previews the document and
+    // holds its address, so that Refresh works at once; also in a quiet start (-quietstart, or a start
+    // by another program), which shows no tips.
+    void startWithThePanelShown(bool quiet)
+    {
+        a = writeDocument("a.html", "<p>a</p>");
+        storeLastOpenFiles({{a, -1}});
+        interfaceclass& ui = *program->interfaceRecord;
+        ui.flags40 |= interfaceclass::Flags40WebBrowser;
+        ui.flags2 |= interfaceclass::Flags2PreviewMode;
+        ui.flags2 &= ~interfaceclass::Flags2AutoRefresh;
+        if (quiet) program->runtime.flags |= volatileclass::FlagQuietStart;
+        makeShownForm();
+        idle(3);
+        ASSERT_NE(views.last, nullptr) << "the control is made at start";
+        EXPECT_TRUE(form->WebBrowserPanelSPX->isVisible());
+        const QUrl copy = QUrl::fromLocalFile(QString::fromStdString(docsFile("~qmv_wb_a.html")));
+        ASSERT_EQ(views.last->navigations.size(), 1u);
+        EXPECT_EQ(views.last->navigations[0], copy);
+        EXPECT_EQ(browser().panel().WBOpenCombo->currentText(), copy.toString());
+        views.last->finish(copy);
+        const size_t before = views.last->navigations.size() + static_cast<size_t>(views.last->refreshes);
+        form->commands().find(u"WBRefreshBtn")->trigger();
+        EXPECT_GT(views.last->navigations.size() + static_cast<size_t>(views.last->refreshes), before)
+            << "Refresh works without F8";
+        // The tip about the browser belongs to the user's own first F8, not to the start.
+        ui.tipFlags |= interfaceclass::TipFlagsIntegratedBrowser | interfaceclass::TipFlagsBrowserDocking;
+        idle(6);
+        EXPECT_TRUE(!KyTipForm || !KyTipForm->tips.empty()) << "no contextual tip opened by itself";
+    }
+
     mwtest::FakeWebViews views;
     std::u16string a;
     fileinfoclass* docA = nullptr;
@@ -230,6 +262,16 @@ TEST_F(Browser, F8ShowsThePanelAndPreviewsTheCurrentDocumentFromItsCopy)
     pressF8();
     EXPECT_FALSE(form->WebBrowserPanelSPX->isVisible());
     EXPECT_FALSE(program->interfaceRecord->flags40 & interfaceclass::Flags40WebBrowser);
+}
+
+TEST_F(Browser, APanelShownAtTheLastExitShowsThePageAtStart)
+{
+    startWithThePanelShown(false);
+}
+
+TEST_F(Browser, APanelShownAtTheLastExitShowsThePageAtAQuietStart)
+{
+    startWithThePanelShown(true);
 }
 
 TEST_F(Browser, TheOptionsButtonOpensTheOptionsMenu)

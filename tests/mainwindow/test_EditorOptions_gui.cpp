@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -69,6 +70,19 @@ void onModal(std::function<void(T&)> act)
     });
 }
 
+// A label shows its "&" as a letter key only when it has a buddy; without one the "&" is drawn.
+void expectEveryMnemonicHasABuddy(QWidget& dialog)
+{
+    int labelled = 0;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        const QString text = label->text();
+        if (!QRegularExpression(QStringLiteral("&[^&\\s]")).match(text).hasMatch()) continue;
+        ++labelled;
+        EXPECT_NE(label->buddy(), nullptr) << text.toStdString();
+    }
+    EXPECT_GT(labelled, 0);
+}
+
 TEST_F(EditorOptions, EveryPageNameShowsWholeInTheTree)
 {
     auto dialog = makeDialog();
@@ -82,6 +96,27 @@ TEST_F(EditorOptions, EveryPageNameShowsWholeInTheTree)
         EXPECT_LE(rect.left() + metrics.horizontalAdvance(text), tree->viewport()->width()) << text.toStdString();
     }
     EXPECT_GE(checked, 17);
+}
+
+TEST_F(EditorOptions, LabelsWithALetterKeyNameTheirControl)
+{
+    auto dialog = makeDialog();
+    expectEveryMnemonicHasABuddy(*dialog);
+    const struct {
+        const char* label;
+        const char* control;
+    } named[] = {
+        {"If a file has no extension, &assume that it is of this type", "NoExtensionFileTypeComboBox"},
+        {"&Font to use in Results Window (default: Segoe UI)", "ResultsFontComboBox"},
+    };
+    for (const auto& n : named) {
+        QLabel* label = nullptr;
+        for (QLabel* each : dialog->findChildren<QLabel*>())
+            if (each->text() == QString::fromUtf8(n.label)) label = each;
+        ASSERT_NE(label, nullptr) << n.label;
+        ASSERT_NE(label->buddy(), nullptr) << n.label;
+        EXPECT_EQ(label->buddy()->objectName().toStdString(), n.control);
+    }
 }
 
 TEST_F(EditorOptions, UpdatesPageDoesNotPromiseDownloads)
@@ -457,6 +492,7 @@ TEST_F(EditorOptionsWithEngine, MoreSpellingOptionsTakesLiveSpellingBackAndCance
         onModal<KySpellOptionsDialog>([&](KySpellOptionsDialog& spelling) {
             owner = spelling.parentWidget();
             EXPECT_TRUE(spelling.liveSpelling->isChecked()) << "the options start from the page's choice";
+            expectEveryMnemonicHasABuddy(spelling);
             spelling.liveSpelling->setChecked(false);
             spelling.accept();
         });

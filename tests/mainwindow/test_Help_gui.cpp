@@ -201,6 +201,33 @@ TEST_F(Help, GettingStartedWaitsForTheCaretAndAQuietStatusBar)
     EXPECT_EQ(boxes.boxes[0].mainInstruction, u"What would you like to do?");
 }
 
+// The welcome dialog is for the start, before the user works: the first key typed (a modifier
+// alone is none) gives it up for the run, so that it never takes the keys that follow, and the key
+// goes into the document.
+TEST_F(Help, GettingStartedGivesWayToTheFirstKeyTyped)
+{
+    const int64_t start = KyClockService::current().milliseconds() + 100000;
+    KyFakeClock clock(start);
+    KyMessageBoxRecorder boxes;
+    program->interfaceRecord->flags5 |= interfaceclass::Flags5GettingStarted;
+    focusEditor();
+    help().watchForFirstInput();
+    help().startGettingStartedTimer();
+    QTimer* timer = help().gettingStartedTimer();
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(timer->isActive());
+    QTest::keyClick(form->LMDEdit1, Qt::Key_Shift);
+    EXPECT_FALSE(help().userHasActed()) << "Shift alone";
+    QTest::keyClick(form->LMDEdit1, Qt::Key_Q);
+    EXPECT_TRUE(help().userHasActed());
+    EXPECT_FALSE(timer->isActive());
+    clock.now = start + 60000;
+    help().GettingStartedTimer();
+    help().startGettingStartedTimer();
+    EXPECT_TRUE(boxes.boxes.empty()) << "no welcome once the user works";
+    EXPECT_NE(form->LMDEdit1->text().indexOf(QLatin1Char('q')), -1) << "the key went into the document";
+}
+
 TEST_F(Help, GettingStartedGivesUpAfterItsTicksWithTheFocusElsewhere)
 {
     KyFakeClock clock(100000);

@@ -18,17 +18,24 @@
 #include "prgconfigclass.h"
 #include "tabinfoclass.h"
 
+#include "TKyTipForm.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QColor>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -58,6 +65,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
+        if (realEngine) program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
         showForm();
         if (HasFatalFailure()) return;
         program->runtime.startupComplete = 1;
@@ -116,6 +124,13 @@ protected:
     KyFakeClock clock{0};
     fileinfoclass* document = nullptr;
     int opened = 0;
+    bool realEngine = false;
+};
+
+// The same window on the engine library itself, whose options dialog holds the pictures.
+class InsertConvertRealEngine : public InsertConvert {
+protected:
+    InsertConvertRealEngine() { realEngine = true; }
 };
 
 TEST_F(InsertConvert, DateAndTimeItemsInsertAtTheCaretAsOneUndoStep)
@@ -164,6 +179,56 @@ TEST_F(InsertConvert, TheSubmenuShowsWhatEachItemWouldInsertNow)
               "\"14:08:09 2024-03-06\" \t(Ti&me then Date)");
     EXPECT_EQ(form->actions.find(u"TagsDateTimeDateTime3")->text().toStdString().back(), '"');
     EXPECT_EQ(form->actions.find(u"TagsDateTimeSetFormat")->text().toStdString(), customize);
+
+    std::vector<std::string> items;
+    for (QAction* item : submenu->actions()) items.push_back(item->isSeparator() ? "-" : item->objectName().toStdString());
+    EXPECT_EQ(items, (std::vector<std::string>{"TagsDateTimeDate", "TagsDateTimeTime", "-", "TagsDateTimeDateTime",
+                                               "TagsDateTimeTimeDate", "-", "TagsDateTimeSetFormat", "-",
+                                               "TagsDateTimeDate2", "TagsDateTimeDate3", "-", "TagsDateTimeDateTime2",
+                                               "TagsDateTimeDateTime3"}));
+}
+
+// Customize: the tip first, answered before anything else opens, then the validator options on the
+// page of the two pictures; the pictures chosen there are what Shift+Ctrl+D inserts at once, and
+// the engine's configuration file keeps them for the next start.
+TEST_F(InsertConvertRealEngine, CustomizeShowsTheTipThenThePicturesTheItemsUseAtOnceAndKeep)
+{
+    ASSERT_TRUE(program->runtime.isEngineLoaded());
+    std::vector<std::string> order;
+    coretest::WhenShown tip("KyTipForm", [&order](QWidget* window) {
+        order.push_back(std::string("tip") + (QApplication::activeModalWidget() == window ? ", modal" : ""));
+        static_cast<TKyTipForm*>(window)->OKBtn->click();
+    });
+    coretest::WhenShown options("QxeValidatorOptionsDialog", [&order](QWidget* dialog) {
+        auto* pages = dialog->findChild<QTabWidget*>(QStringLiteral("pages"));
+        order.push_back("options on " + pages->currentWidget()->objectName().toStdString());
+        auto* date = dialog->findChild<QLineEdit*>(QStringLiteral("text7014"));
+        auto* time = dialog->findChild<QLineEdit*>(QStringLiteral("text7013"));
+        ASSERT_TRUE(date && time);
+        order.push_back(date->text().toStdString() + " " + time->text().toStdString());
+        date->setText(QStringLiteral("dd.mm.yyyy"));
+        time->setText(QStringLiteral("hh.nn"));
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    open("<p></p>");
+    run(u"TagsDateTimeSetFormat");
+    EXPECT_EQ(order, (std::vector<std::string>{"tip, modal", "options on dateTime", "yyyy-mm-dd hh:nn:ss"}));
+
+    KyEditView* view = open("<p>OLD</p>");
+    ASSERT_NE(view, nullptr);
+    view->setSelectionOffsets(3, 6);
+    QTest::keyClick(view, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(text(), "<p>05.03.2024 14.07</p>");
+
+    bool kept = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(sandbox.sandbox.root)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (content.find("text.7014=dd.mm.yyyy") != std::string::npos && content.find("text.7013=hh.nn") != std::string::npos)
+            kept = true;
+    }
+    EXPECT_TRUE(kept) << "the configuration file holds the pictures";
 }
 
 TEST_F(InsertConvert, InsertColorInsertsTheChosenColourAndOffersItNextTime)

@@ -34,6 +34,7 @@
 #include "KyDownloadLimits.h"
 #include "CommandArgumentStuff.h"
 #include "KyRegistryExW.h"
+#include "KySettingsStore.h"
 #include "KyStatusBar.h"
 #include "KyFile.h"
 #include "KyHttpClient.h"
@@ -330,6 +331,49 @@ TEST_F(OpenFromWeb, ANewProfileOffersTheDefaultAgentFirstAndChosen)
         << "the other built-in agents follow in reverse order";
     EXPECT_LE(dialog.AgentCombo->count(), 30);
     EXPECT_GT(dialog.AgentCombo->findText(QStringLiteral("(not specified)")), 8) << "after the built-in agents";
+}
+
+// The dialog and the progress window each open where the last one closed, also after a restart:
+// their placements are interface settings.
+TEST_F(OpenFromWeb, TheDialogAndTheProgressWindowOpenWhereTheLastOnesClosed)
+{
+    interfaceclass& ui = *program->interfaceRecord;
+    {
+        TOpenFromWebForm dialog(form.get());
+        dialog.mode = TOpenFromWebForm::ModeOpen;
+        dialog.show();
+        dialog.resize(610, 430);
+        dialog.move(123, 45);
+        dialog.reject();
+    }
+    EXPECT_NE(ui.openFromWebFormPosition.length, 0u);
+    {
+        TOpenFromWebForm dialog(form.get());
+        dialog.mode = TOpenFromWebForm::ModeOpen;
+        dialog.show();
+        EXPECT_EQ(dialog.pos(), QPoint(123, 45));
+        EXPECT_EQ(dialog.size(), QSize(610, 430));
+    }
+    QPointer<TUpdateCheckForm> progress = new TUpdateCheckForm(form.get());
+    progress->show();
+    progress->resize(520, 300);
+    progress->move(200, 61);
+    progress->close();
+    EXPECT_NE(ui.openFromWebProgressFormPosition.length, 0u);
+    auto* next = new TUpdateCheckForm(form.get());
+    next->show();
+    EXPECT_EQ(next->pos(), QPoint(200, 61));
+    EXPECT_EQ(next->size(), QSize(520, 300));
+    delete next;
+    delete progress.data();
+
+    ASSERT_TRUE(program->writeToRegistry());
+    for (const char16_t* name : {u"OpenFromWebFormPosition", u"OpenFromWebProgressFormPosition"}) {
+        KySettingsValue value;
+        ASSERT_TRUE(KySettingsStore::forUser()->readValue(
+            HKEY_CURRENT_USER, u"Software\\Brightfold\\Quillmark v4\\Editor\\Interface", name, value));
+        EXPECT_FALSE(value.text.empty()) << KyWide::toUtf8(name);
+    }
 }
 
 std::vector<std::u16string>& helpPagesShown()

@@ -1,10 +1,12 @@
 // The shell panels: a filter entry's patterns ("desc (patterns)"), the controls made only for a
 // panel that is shown, the stored folder and filter applied, and a double click opening every
-// selected file (a folder is gone into instead).
+// selected file (a folder is gone into instead); the column widths kept in the settings; the lists
+// following changes on disk only with the dynamic refresh option, Refresh reading them always.
 #include "DocumentTabsTestSupport.h"
 
 #include "interfaceclass.h"
 
+#include "KySettingsStore.h"
 #include "KyShellPanels.h"
 #include "KyViewLayout.h"
 #include "KyWindowHelpers.h"
@@ -12,6 +14,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QTreeView>
 
 #include <filesystem>
@@ -136,6 +139,57 @@ TEST_F(ShellPanels, ADoubleClickOpensEverySelectedFile)
     selection->select(row(1, "sub"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     Q_EMIT shell.list->doubleClicked(row(1, "sub"));
     EXPECT_EQ(shells().selectedFolder(1).toStdString(), (folder / "sub").string());
+}
+
+TEST_F(ShellPanels, AWidenedColumnIsStoredAndComesBack)
+{
+    form->commands().find(u"ViewShell1")->trigger();
+    KyShellPanels::Panel& shell = shells().panel(1);
+    ASSERT_NE(shell.list, nullptr);
+    ASSERT_TRUE(listed(1, 4));
+    const int wide = shell.list->header()->sectionSize(0) + 77;
+    shell.list->header()->resizeSection(0, wide);
+    shell.list->header()->setSortIndicator(1, Qt::DescendingOrder);
+    const std::string kept = KyWide::toUtf8(program->interfaceRecord->shellList1ColumnWidths.c_str());
+    EXPECT_EQ(kept.rfind("1,7,-2,", 0), 0u) << kept << ": seven values, the size column descending first";
+    EXPECT_NE(kept.find("," + std::to_string(wide) + ","), std::string::npos) << kept;
+    ASSERT_TRUE(program->writeToRegistry());
+    KySettingsValue value;
+    ASSERT_TRUE(KySettingsStore::forUser()->readValue(
+        HKEY_CURRENT_USER, u"Software\\Brightfold\\Quillmark v4\\Editor\\Interface", u"ShellList1ColumnWidths", value));
+    EXPECT_EQ(KyWide::toUtf8(value.text), kept);
+
+    // Refresh keeps them; a panel made anew reads them back.
+    form->commands().find(u"ViewRefreshShellWindows")->trigger();
+    EXPECT_EQ(shell.list->header()->sectionSize(0), wide);
+    EXPECT_EQ(KyWide::toUtf8(program->interfaceRecord->shellList1ColumnWidths.c_str()), kept);
+    program->interfaceRecord->shellList2ColumnWidths.setString(program->interfaceRecord->shellList1ColumnWidths.c_str());
+    form->commands().find(u"ViewShell2")->trigger();
+    ASSERT_NE(shells().panel(2).list, nullptr);
+    EXPECT_EQ(shells().panel(2).list->header()->sectionSize(0), wide);
+}
+
+TEST_F(ShellPanels, ListsFollowTheDiskOnlyWithDynamicRefresh)
+{
+    program->interfaceRecord->flags2 &= ~interfaceclass::Flags2ShellAutoRefresh;
+    form->commands().find(u"ViewShell1")->trigger();
+    KyShellPanels::Panel& shell = shells().panel(1);
+    ASSERT_NE(shell.list, nullptr);
+    ASSERT_TRUE(listed(1, 4));
+    EXPECT_TRUE(shell.files->testOption(QFileSystemModel::DontWatchForChanges));
+    EXPECT_TRUE(shell.folders->testOption(QFileSystemModel::DontWatchForChanges));
+    std::ofstream(folder / "d.html") << "<p>d</p>";
+    form->commands().find(u"ViewRefreshShellWindows")->trigger();
+    EXPECT_TRUE(listed(1, 5)) << "Refresh reads the folder again";
+    EXPECT_EQ(shells().selectedFolder(1).toStdString(), folder.string());
+    EXPECT_TRUE(shell.files->testOption(QFileSystemModel::DontWatchForChanges));
+
+    // The option turned on (as the Editor Options dialog's OK does): new files show by themselves.
+    program->interfaceRecord->flags2 |= interfaceclass::Flags2ShellAutoRefresh;
+    form->updateView(0);
+    EXPECT_FALSE(shell.files->testOption(QFileSystemModel::DontWatchForChanges));
+    std::ofstream(folder / "e.html") << "<p>e</p>";
+    EXPECT_TRUE(listed(1, 6)) << "the list follows the folder";
 }
 
 }  // namespace

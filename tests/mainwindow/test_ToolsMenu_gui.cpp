@@ -8,9 +8,11 @@
 #include "KyEditDocument.h"
 #include "KyEditView.h"
 #include "KyFakeServices.h"
+#include "KyResultsViews.h"
 #include "KyStatusBar.h"
 #include "KyTidyProfiles.h"
 #include "KyToolsFeature.h"
+#include "TResultsWindow.h"
 #include "fileinfoclass.h"
 #include "toolsclass.h"
 
@@ -319,6 +321,45 @@ TEST_F(ToolsMenuRealEngine, TheEnginesProfilesFillTheMenusAndTidyRunsWithTheChos
     item(u"ToolsTidyNoDialog")->trigger();
     EXPECT_NE(text().find(u"<br />"), std::u16string::npos) << KyWide::toUtf8(text());
     EXPECT_NE(text().find(u"xmlns=\"http://www.w3.org/1999/xhtml\""), std::u16string::npos);
+}
+
+// After HTML Tidy rewrites a document the messages of the old text go (their lines name other text),
+// from the lists and the Message Window; undoing it asks once and brings the old version back with
+// its messages and their counts.
+TEST_F(ToolsMenuRealEngine, TidyDropsTheOldMessagesAndItsUndoAsksOnce)
+{
+    open("tidy.html", "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<title>T</title>\n</head>\n<body>\n<p>one\n"
+                      "<p>two<b>three</p>\n<img src=\"x.png\">\n<p>four<i>five</p>\n</body>\n</html>\n");
+    const std::u16string before = text();
+    KyResultsViews& views = form->resultsWindow->views;
+    QTest::keyClick(form->LMDEdit1, Qt::Key_F6);
+    const int rows = views.resultsList->model()->rowCount();
+    ASSERT_GE(rows, 3);
+    ASSERT_NE(status().find(" error"), std::string::npos) << status();
+    ASSERT_FALSE(views.messageEdit->text().isEmpty()) << "the first message shows";
+
+    item(u"ToolsTidyNoDialog")->trigger();
+    ASSERT_NE(text(), before);
+    EXPECT_EQ(views.resultsList->model()->rowCount(), 0) << "no message of the old text stays";
+    EXPECT_TRUE(views.messageEdit->text().isEmpty()) << views.messageEdit->text().toStdString();
+    EXPECT_NE(status().find("HTML Tidy processing completed successfully."), std::string::npos) << status();
+
+    sandbox.boxes.answer(IDYES);
+    QTest::keyClick(form->LMDEdit1, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u) << "one question";
+    EXPECT_EQ(KyWide::toUtf8(sandbox.boxes.boxes[0].mainInstruction), "Undo the last major change or tool?");
+    EXPECT_EQ(text(), before);
+    EXPECT_EQ(views.resultsList->model()->rowCount(), rows);
+    EXPECT_NE(status().find(std::to_string(rows) + " error"), std::string::npos) << status();
+
+    // A version edited after it came in asks before those edits go.
+    item(u"ToolsTidyNoDialog")->trigger();
+    QTest::keyClicks(form->LMDEdit1, QStringLiteral("x"));
+    sandbox.boxes.answer(IDNO);
+    form->actions.find(u"EditUndoLastMajorChange")->trigger();
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 2u);
+    EXPECT_EQ(KyWide::toUtf8(sandbox.boxes.boxes[1].mainInstruction), "Undo and lose changes?");
+    EXPECT_NE(text(), before);
 }
 
 // Before HTML Tidy runs on a document that is not HTML the engine asks; No leaves it as it was.
