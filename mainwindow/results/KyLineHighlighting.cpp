@@ -58,6 +58,21 @@ void showOwnFlash(KyEditView* view, FlashLineClass::List* list)
             break;
         }
     }
+    if (shown.background < 0 && waiting.background < 0) {
+        // Nothing of this view flashes. Another view's flash on the document must not show here;
+        // without one, the flash stays defined in the focus line's colours: defining it anew has
+        // the control measure its whole text again (seconds on a long line) at the start and end
+        // of every jump.
+        bool othersFlash = false;
+        for (size_t i = 0; list && document && i < list->size(); ++i)
+            if (const FlashLineClass* entry = list->at(i); entry && entry->doc == document && !entry->isFinished())
+                othersFlash = true;
+        if (!othersFlash) {
+            const int32_t focus = prg && prg->configRecord ? prg->configRecord->focusLineBgColor : 0x00008000;
+            KyLineAttributes::showFlash(view, {focus, FlashLineClass::TextColor});
+            return;
+        }
+    }
     KyLineAttributes::showFlash(view, shown.background >= 0 ? shown : waiting);
 }
 
