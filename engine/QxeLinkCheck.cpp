@@ -150,6 +150,7 @@ public:
         e.key = key;
         e.dnsOnly = dnsOnly;
         keys.insert_or_assign(std::u16string_view(e.key), list.size() - 1);
+        ++changes;
         return int64_t(list.size() - 1);
     }
 
@@ -271,6 +272,7 @@ public:
             keys.clear();   // before the texts it refers to
             list.clear();
             cache.clear();
+            ++changes;
             pages.clear();
             waiting.clear();
             clearQueue();
@@ -284,14 +286,27 @@ public:
 
     std::optional<LinkOutcome> outcome(std::u16string_view text)
     {
-        const std::u16string key(trim(text));
+        // The editor asks up to six things of each link in a row: the answer found last on this
+        // thread serves them while nothing changed, without a lookup in tables of 100,000 links.
+        struct Last {
+            uint64_t changes = UINT64_MAX;
+            std::u16string key;
+            std::optional<LinkOutcome> found;
+        };
+        thread_local Last last;
+        const std::u16string_view key = trim(text);
         std::lock_guard<std::mutex> lock(m);
-        auto it = cache.find(key);
-        if (it != cache.end())
-            return it->second;
-        if (keys.count(key))
-            return LinkOutcome{};
-        return std::nullopt;
+        if (last.changes == changes && last.key == key)
+            return last.found;
+        last.key.assign(key);
+        last.changes = changes;
+        if (auto it = cache.find(last.key); it != cache.end())
+            last.found = it->second;
+        else if (keys.count(last.key))
+            last.found = LinkOutcome{};
+        else
+            last.found.reset();
+        return last.found;
     }
 
 private:
@@ -373,6 +388,7 @@ private:
             waiting.erase(key);
             if (page)
                 cache[key] = linkOutcomeOnPage(*page, key);
+            ++changes;
         }
         int percent = -1;
         if (page) {
@@ -515,6 +531,7 @@ private:
     std::unordered_map<std::u16string, PageFound> pages;       // outcomes by page (linkPageKey)
     std::unordered_set<std::u16string> pagesBusy;              // pages being asked for
     std::unordered_set<std::u16string> waiting;                // keys queued or being checked
+    uint64_t changes = 0;                                      // changes of the cache and the keys so far
     std::deque<Queued> queue;                                  // in order; taken links leave at the front
     uint64_t queueFront = 0;                                   // the number of queue.front() since the queue was last empty
     size_t queued = 0;                                         // links queued and not taken
