@@ -4,6 +4,7 @@
 #include "KyEdit.h"
 #include "KyEditDocument.h"
 #include "KyEditView.h"
+#include "KyOptionsSettings.h"
 #include "KyServices.h"
 #include "QXEBinding.h"
 #include "fileinfoclass.h"
@@ -68,7 +69,8 @@ void showOwnFlash(KyEditView* view, FlashLineClass::List* list)
             if (const FlashLineClass* entry = list->at(i); entry && entry->doc == document && !entry->isFinished())
                 othersFlash = true;
         if (!othersFlash) {
-            const int32_t focus = prg && prg->configRecord ? prg->configRecord->focusLineBgColor : 0x00008000;
+            const prgconfigclass* config = KyOptionsSettings::configRecord();
+            const int32_t focus = config ? config->focusLineBgColor : 0x00008000;  // green, as a new configuration has it
             KyLineAttributes::showFlash(view, {focus, FlashLineClass::TextColor});
             return;
         }
