@@ -286,27 +286,39 @@ public:
 
     std::optional<LinkOutcome> outcome(std::u16string_view text)
     {
+        std::optional<LinkOutcome> out;
+        read(text, [&out](const LinkOutcome* found) {
+            if (found)
+                out = *found;
+        });
+        return out;
+    }
+
+    void read(std::u16string_view text, const std::function<void(const LinkOutcome*)>& reader)
+    {
         // The editor asks up to six things of each link in a row: the answer found last on this
         // thread serves them while nothing changed, without a lookup in tables of 100,000 links.
+        // Entries of the cache stay where they are until it is cleared, which counts as a change.
         struct Last {
+            const Checker* checker = nullptr;
             uint64_t changes = UINT64_MAX;
             std::u16string key;
-            std::optional<LinkOutcome> found;
+            const LinkOutcome* found = nullptr;
         };
+        static const LinkOutcome waiting;
         thread_local Last last;
         const std::u16string_view key = trim(text);
         std::lock_guard<std::mutex> lock(m);
-        if (last.changes == changes && last.key == key)
-            return last.found;
-        last.key.assign(key);
-        last.changes = changes;
-        if (auto it = cache.find(last.key); it != cache.end())
-            last.found = it->second;
-        else if (keys.count(last.key))
-            last.found = LinkOutcome{};
-        else
-            last.found.reset();
-        return last.found;
+        if (last.checker != this || last.changes != changes || last.key != key) {
+            last.checker = this;
+            last.key.assign(key);
+            last.changes = changes;
+            if (auto it = cache.find(last.key); it != cache.end())
+                last.found = &it->second;
+            else
+                last.found = keys.count(last.key) ? &waiting : nullptr;
+        }
+        reader(last.found);
     }
 
 private:
@@ -589,5 +601,9 @@ int32_t linkTotal() { return checker().total(); }
 int32_t linkChecked() { return checker().checkedCount(); }
 int32_t linkResetCache() { return checker().reset(); }
 std::optional<LinkOutcome> linkOutcome(std::u16string_view key) { return checker().outcome(key); }
+void readLinkOutcome(std::u16string_view key, const std::function<void(const LinkOutcome*)>& read)
+{
+    checker().read(key, read);
+}
 
 }  // namespace qxe
