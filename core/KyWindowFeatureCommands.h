@@ -18,6 +18,8 @@ public:
     // Image index of updateLinksSheetImageIndex while links are checked; flags of updateLinksResults
     // once the check has finished.
     static constexpr int LinksSheetChecking = 2;
+    // With LinksSheetChecking while the check goes on: links that have their outcome are not read again.
+    static constexpr int LinksSheetSoFar = 0x4;
     static constexpr int LinksResultsFinished = 42;
     // Flag of restoreSourceViewer: the previous view-source editor comes back.
     static constexpr unsigned int SourceViewerRestore = 0x1;

@@ -21,6 +21,7 @@ class QTimer;
 class FlashLineClass {
 public:
     using List = PointerArrayManagerT<FlashLineClass>;
+    static constexpr int32_t TextColor = 0x00FFFFFF;  // white text on the flash's colour
 
     FlashLineClass(KyEditView* view, int64_t offset, int32_t color);
     ~FlashLineClass();
@@ -51,7 +52,7 @@ public:
     KyEditView* view;                // not owned
     KyEditDocument* doc;             // not owned: the document the view showed
     int32_t color;
-    int32_t textColor = 0x00FFFFFF;
+    int32_t textColor = TextColor;
     int64_t offset;
     bool finished = false;
     bool repaint = true;

@@ -7,6 +7,7 @@
 #include "KyQsci.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "KyEditDocument.h"
 #include "KyEditMarkers.h"
@@ -361,6 +362,12 @@ void KyEditView::applyWrap()
     // hundreds of megabytes, built while the whole text is wrapped after the open.
     if (SendScintilla(SCI_GETLAYOUTCACHE) != static_cast<long>(SC_CACHE_PAGE))
         SendScintilla(SCI_SETLAYOUTCACHE, static_cast<unsigned long>(SC_CACHE_PAGE));
+    // A line is measured again at each key from the widths kept for its short runs: a large page
+    // on one line has more distinct runs (ids, numbers) than the default room, and each key then
+    // had Qt measure most of them again. Room for about one run in 32 bytes of the text.
+    const auto length = static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH));
+    const unsigned long runs = std::clamp(std::bit_ceil(length / 32), PositionCacheRuns, PositionCacheRunsMost);
+    if (SendScintilla(SCI_GETPOSITIONCACHE) < static_cast<long>(runs)) SendScintilla(SCI_SETPOSITIONCACHE, runs);
 }
 
 void KyEditView::showEvent(QShowEvent* event)

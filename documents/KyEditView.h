@@ -147,8 +147,10 @@ public:
     // Widths of short runs of text the control keeps (its position cache). A long line is measured
     // again whole at each edit on it; a minified page of megabytes holds some hundred thousand
     // distinct runs (ids, numbers), which a smaller cache pushes out of each other: measuring them
-    // again is most of a key's time. About 30 MB at most.
+    // again is most of a key's time. About 30 MB at most; a larger text gets room for a run in 32
+    // of its bytes, up to PositionCacheRunsMost (about 120 MB at most, for texts of 32 MB and more).
     static constexpr unsigned long PositionCacheRuns = 262144;
+    static constexpr unsigned long PositionCacheRunsMost = 1048576;
     // Wrapping follows the text's size again (the document calls it when it replaces its text).
     void refreshWrap() { applyWrap(); }
 

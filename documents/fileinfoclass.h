@@ -423,8 +423,9 @@ public:
     static constexpr unsigned int LinkArrayReadAndCount = 0x1;
     static constexpr unsigned int LinkArrayForce = 0x2;       // also a list not built or counted already
     static constexpr unsigned int LinkArrayCountOnly = 0x8;   // nothing read from the engine
+    static constexpr unsigned int LinkArrayUnsettled = 0x10;  // only links without an outcome are read
     static void updateLinkArray(EditorLinkList* list, unsigned int flags, const KyLinkCheckJob* job = nullptr);
-    static void updateLinkArrayFromDLL(EditorLinkList* list, const KyLinkCheckJob* job = nullptr);
+    static void updateLinkArrayFromDLL(EditorLinkList* list, const KyLinkCheckJob* job = nullptr, bool unsettledOnly = false);
     static void updateLinkArrayFromDLL_Aux(EditorLinkStore_Main* link, const KyLinkCheckJob* job = nullptr);
     static void updateLinkArrayFromDLL_CheckMediaType(EditorLinkStore_Main* link, const char16_t* contentType);
     static void updateLinkArrayFromDLL_CheckMediaType_Bad(EditorLinkStore_Main* link, const StrStore& message);
@@ -443,6 +444,7 @@ public:
     static constexpr int LinkImageNone = 4;
     static int linkImage(int category);
     static constexpr unsigned int SheetImageRecount = 0x2;
+    static constexpr unsigned int SheetImageSoFar = 0x4;   // with SheetImageRecount: LinkArrayUnsettled
     void updateResults_LinksSheetImageIndex(unsigned int flags);
     // Fills the Links list: 0 filled, 1 no result, 2 already showing this document, -3 no link
     // list, -1 no list view.

@@ -225,13 +225,19 @@ void fileinfoclass::updateLinkArrayFromDLL_Aux(EditorLinkStore_Main* link, const
     updateLinkArrayFromDLL_CheckMediaType(link, link->contentTypeString->c_str());
 }
 
-void fileinfoclass::updateLinkArrayFromDLL(EditorLinkList* list, const KyLinkCheckJob* job)
+void fileinfoclass::updateLinkArrayFromDLL(EditorLinkList* list, const KyLinkCheckJob* job, bool unsettledOnly)
 {
     if (!list || !QXEIsBound()) return;
     for (size_t i = 0; i < list->size(); ++i) {
         EditorLinkStore_Loc* location = list->at(i);
         if (!location) throw Exception(u"fileinfoclass::updateLinkArrayFromDLL(): linklocptr is nullptr");
         if (!location->link) throw Exception(u"fileinfoclass::updateLinkArrayFromDLL(): linkptr is nullptr");
+        // While the check goes on, an outcome found stays: a page's 100,000 links are not asked again
+        // at every step of the progress.
+        const int8_t category = location->link->category;
+        if (unsettledOnly && (category == EditorLinkStore_Main::CategoryGood || category == EditorLinkStore_Main::CategoryBad
+                              || category == EditorLinkStore_Main::CategoryWarning))
+            continue;
         updateLinkArrayFromDLL_Aux(location->link, job);
     }
 }
@@ -246,7 +252,7 @@ void fileinfoclass::updateLinkArray(EditorLinkList* list, unsigned int flags, co
             throw Exception(u"int &IntStoreW::operator[]: bad index");
         if (counters[EditorLinkCounter::Built] == 0 || counters[EditorLinkCounter::Counted] != 0) return;
     }
-    if (!(flags & LinkArrayCountOnly)) updateLinkArrayFromDLL(list, job);
+    if (!(flags & LinkArrayCountOnly)) updateLinkArrayFromDLL(list, job, (flags & LinkArrayUnsettled) != 0);
     int good = 0, bad = 0, warning = 0, notChecked = 0;
     for (size_t i = 0; i < list->size(); ++i) {
         const EditorLinkStore_Loc* location = list->at(i);
@@ -307,7 +313,8 @@ void fileinfoclass::updateAll(PointerArrayManagerT<fileinfoclass>* documents, un
 
 void fileinfoclass::updateResults_LinksSheetImageIndex(unsigned int flags)
 {
-    if (flags & SheetImageRecount) updateLinkArray(links, LinkArrayForce | LinkArrayReadAndCount);
+    if (flags & SheetImageRecount)
+        updateLinkArray(links, LinkArrayForce | LinkArrayReadAndCount | ((flags & SheetImageSoFar) ? LinkArrayUnsettled : 0));
     KyResultsViews* views = KyGetResultsViews();
     if (!views) return;
     int image = LinkImageNone;

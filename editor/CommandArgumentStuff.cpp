@@ -135,7 +135,9 @@ void linkCheckMessage(Run& run, std::u16string& rest)
         const int value = static_cast<int>(KyWide::toLong(percent.c_str()));
         const int last = lastPercent.load();
         if (value - last >= 25 || last - value >= 25) {
-            if (run.features) run.features->updateLinksSheetImageIndex(KyWindowFeatureCommands::LinksSheetChecking);
+            if (run.features)
+                run.features->updateLinksSheetImageIndex(KyWindowFeatureCommands::LinksSheetChecking
+                                                         | KyWindowFeatureCommands::LinksSheetSoFar);
             lastPercent = value;
         }
         status += percent + u"%";

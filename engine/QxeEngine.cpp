@@ -630,15 +630,18 @@ int64_t impl_QXEGetInteger5W(int32_t id, const char16_t* text, int64_t* out)
         return v;
     }
     if (id == QXELinkStatusType || id == QXELinkByteCount || id == QXELinkResponseMs) {
-        const auto found = linkOutcome(view(text));
-        if (!found)
+        std::optional<int64_t> v;
+        readLinkOutcome(view(text), [&](const LinkOutcome* found) {
+            if (found)
+                v = id == QXELinkStatusType  ? found->category
+                    : id == QXELinkByteCount ? std::max<int64_t>(found->bytes, 0)
+                                             : found->ms;
+        });
+        if (!v)
             return QXEFailBadHandle;  // never handed over: nothing is written
-        const int64_t v = id == QXELinkStatusType  ? found->category
-                          : id == QXELinkByteCount ? std::max<int64_t>(found->bytes, 0)
-                                                   : found->ms;
         if (out)
-            *out = v;
-        return v;
+            *out = *v;
+        return *v;
     }
     return QXEFailBadId;
 }
@@ -646,8 +649,12 @@ int64_t impl_QXEGetInteger5W(int32_t id, const char16_t* text, int64_t* out)
 int64_t impl_QXEGetInteger5EZW(int32_t id, const char16_t* text)
 {
     if (id == QXELinkCheckCode) {
-        const auto found = linkOutcome(view(text));
-        return found && found->category != QXELinkNotChecked ? found->code : -1;
+        int64_t code = -1;
+        readLinkOutcome(view(text), [&code](const LinkOutcome* found) {
+            if (found && found->category != QXELinkNotChecked)
+                code = found->code;
+        });
+        return code;
     }
     if (id >= QXEMediaTestFirst && id <= QXEMediaTestLast)
         return mediaTypeTest(id, view(text));
@@ -943,13 +950,16 @@ const char16_t* impl_QXEGetString5W(int32_t id, const char16_t* text)
     if (id == QXEColourValue)
         return colourValue(trim(view(text)));
     if (id == QXELinkStatusText || id == QXELinkComment || id == QXELinkContentType) {
-        const auto found = linkOutcome(view(text));
-        if (!found)
-            return nullptr;
-        const std::u16string& t = id == QXELinkStatusText ? found->status
-                                  : id == QXELinkComment  ? found->comment
-                                                          : found->contentType;
-        return t.empty() ? nullptr : giveText(t);
+        const char16_t* given = nullptr;
+        readLinkOutcome(view(text), [&](const LinkOutcome* found) {
+            if (!found)
+                return;
+            const std::u16string& t = id == QXELinkStatusText ? found->status
+                                      : id == QXELinkComment  ? found->comment
+                                                              : found->contentType;
+            given = t.empty() ? nullptr : giveText(t);
+        });
+        return given;
     }
     const std::u16string_view name = trim(view(text));
     switch (id) {

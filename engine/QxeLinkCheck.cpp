@@ -59,6 +59,7 @@ struct Queued {
     size_t index;
     std::u16string host;   // for the per-host limit; empty: no connection counted
     std::u16string page;   // linkPageKey; empty for a DNS check
+    bool taken = false;    // taken by a thread (with another link of its page): left until it is at the front
 };
 
 // A page's outcome as found with the credentials its request carried.
@@ -149,6 +150,7 @@ public:
         e.key = key;
         e.dnsOnly = dnsOnly;
         keys.insert_or_assign(std::u16string_view(e.key), list.size() - 1);
+        ++changes;
         return int64_t(list.size() - 1);
     }
 
@@ -270,9 +272,10 @@ public:
             keys.clear();   // before the texts it refers to
             list.clear();
             cache.clear();
+            ++changes;
             pages.clear();
             waiting.clear();
-            queue.clear();
+            clearQueue();
             joinAll();
         }
         Globals& g = globals();
@@ -283,14 +286,39 @@ public:
 
     std::optional<LinkOutcome> outcome(std::u16string_view text)
     {
-        const std::u16string key(trim(text));
+        std::optional<LinkOutcome> out;
+        read(text, [&out](const LinkOutcome* found) {
+            if (found)
+                out = *found;
+        });
+        return out;
+    }
+
+    void read(std::u16string_view text, const std::function<void(const LinkOutcome*)>& reader)
+    {
+        // The editor asks up to six things of each link in a row: the answer found last on this
+        // thread serves them while nothing changed, without a lookup in tables of 100,000 links.
+        // Entries of the cache stay where they are until it is cleared, which counts as a change.
+        struct Last {
+            const Checker* checker = nullptr;
+            uint64_t changes = UINT64_MAX;
+            std::u16string key;
+            const LinkOutcome* found = nullptr;
+        };
+        static const LinkOutcome waiting;
+        thread_local Last last;
+        const std::u16string_view key = trim(text);
         std::lock_guard<std::mutex> lock(m);
-        auto it = cache.find(key);
-        if (it != cache.end())
-            return it->second;
-        if (keys.count(key))
-            return LinkOutcome{};
-        return std::nullopt;
+        if (last.checker != this || last.changes != changes || last.key != key) {
+            last.checker = this;
+            last.key.assign(key);
+            last.changes = changes;
+            if (auto it = cache.find(last.key); it != cache.end())
+                last.found = &it->second;
+            else
+                last.found = keys.count(last.key) ? &waiting : nullptr;
+        }
+        reader(last.found);
     }
 
 private:
@@ -303,13 +331,16 @@ private:
             return false;
         queue.push_back({index, e.dnsOnly ? std::u16string() : linkHostKey(e.key),
                          e.dnsOnly ? std::u16string() : linkPageKey(e.key)});
+        ++queued;
+        if (!queue.back().page.empty())
+            queuedByPage[queue.back().page].push_back(queueFront + queue.size() - 1);
         return true;
     }
 
     // Starts threads up to the limit, no more than there are links waiting. Caller holds m.
     void spawn()
     {
-        const size_t want = std::min(queue.size(), size_t(settings.threads));
+        const size_t want = std::min(queued, size_t(settings.threads));
         while (size_t(active) < want) {
             ++active;
             threads.emplace_back([this] { work(); });
@@ -334,8 +365,31 @@ private:
     void dropQueue()
     {
         for (const auto& q : queue)
-            waiting.erase(list[q.index].key);
+            if (!q.taken)
+                waiting.erase(list[q.index].key);
+        clearQueue();
+    }
+
+    void clearQueue()
+    {
         queue.clear();
+        queuedByPage.clear();
+        queued = 0;
+        queueFront = 0;
+    }
+
+    // Marks the queued link taken; taken links at the front leave. Caller holds m.
+    void take(Queued& q)
+    {
+        q.taken = true;
+        --queued;
+    }
+    void popTaken()
+    {
+        while (!queue.empty() && queue.front().taken) {
+            queue.pop_front();
+            ++queueFront;
+        }
     }
 
     // The links of the keys are checked: their outcomes from the page's (none: stopped, they stay
@@ -346,6 +400,7 @@ private:
             waiting.erase(key);
             if (page)
                 cache[key] = linkOutcomeOnPage(*page, key);
+            ++changes;
         }
         int percent = -1;
         if (page) {
@@ -381,17 +436,18 @@ private:
                 break;
             }
             auto it = std::find_if(queue.begin(), queue.end(), [&](const Queued& q) {
-                return (q.host.empty() || hostActive[q.host] < QXELinkConnectionsPerHost) &&
+                return !q.taken && (q.host.empty() || hostActive[q.host] < QXELinkConnectionsPerHost) &&
                        (q.page.empty() || !pagesBusy.count(q.page));
             });
             if (it == queue.end()) {
-                if (queue.empty())
+                if (queued == 0)
                     break;
                 cv.wait_for(lock, IdleWait);   // every waiting link's host (or page) is busy
                 continue;
             }
             const Queued item = *it;
-            queue.erase(it);
+            const uint64_t itemAt = queueFront + uint64_t(it - queue.begin());
+            take(*it);
             const Entry& e = list[item.index];   // copied: the list may grow while the lock is let go
             LinkRequest request{e.key,
                                 e.dnsOnly,
@@ -404,18 +460,31 @@ private:
             std::vector<std::u16string> group{e.key};
             bool readAnchors = !item.page.empty() && fragmentToFind(e.key).has_value();
             if (!item.page.empty()) {
-                for (auto q = queue.begin(); q != queue.end();) {
-                    const Entry& other = list[q->index];
-                    if (q->page == item.page && other.text(&EntryTexts::user) == request.user &&
+                // Only the page's own queued links are looked at, however long the queue.
+                auto samePage = queuedByPage.find(item.page);
+                std::vector<uint64_t> left;
+                for (const uint64_t at : samePage->second) {
+                    if (at == itemAt)
+                        continue;
+                    Queued& q = queue[size_t(at - queueFront)];
+                    const Entry& other = list[q.index];
+                    if (other.text(&EntryTexts::user) == request.user &&
                         other.text(&EntryTexts::password) == request.password) {
                         group.push_back(other.key);
                         readAnchors = readAnchors || fragmentToFind(other.key).has_value();
-                        q = queue.erase(q);
+                        take(q);
                     } else {
-                        ++q;
+                        left.push_back(at);
                     }
                 }
-                    // A page found before answers them when it says all they need.
+                if (left.empty())
+                    queuedByPage.erase(samePage);
+                else
+                    samePage->second = std::move(left);
+            }
+            popTaken();
+            if (!item.page.empty()) {
+                // A page found before answers them when it says all they need.
                 if (const auto known = pages.find(item.page);
                     known != pages.end() && known->second.user == request.user &&
                     known->second.password == request.password &&
@@ -474,7 +543,11 @@ private:
     std::unordered_map<std::u16string, PageFound> pages;       // outcomes by page (linkPageKey)
     std::unordered_set<std::u16string> pagesBusy;              // pages being asked for
     std::unordered_set<std::u16string> waiting;                // keys queued or being checked
-    std::deque<Queued> queue;
+    uint64_t changes = 0;                                      // changes of the cache and the keys so far
+    std::deque<Queued> queue;                                  // in order; taken links leave at the front
+    uint64_t queueFront = 0;                                   // the number of queue.front() since the queue was last empty
+    size_t queued = 0;                                         // links queued and not taken
+    std::unordered_map<std::u16string, std::vector<uint64_t>> queuedByPage;  // numbers of the untaken links per page
     std::unordered_map<std::u16string, int> hostActive;        // checks running per host
     std::vector<std::thread> threads;
     int32_t active = 0;                                        // threads started and not ended
@@ -528,5 +601,9 @@ int32_t linkTotal() { return checker().total(); }
 int32_t linkChecked() { return checker().checkedCount(); }
 int32_t linkResetCache() { return checker().reset(); }
 std::optional<LinkOutcome> linkOutcome(std::u16string_view key) { return checker().outcome(key); }
+void readLinkOutcome(std::u16string_view key, const std::function<void(const LinkOutcome*)>& read)
+{
+    checker().read(key, read);
+}
 
 }  // namespace qxe

@@ -1,6 +1,7 @@
 // HTML and XHTML checks and the HTML Tidy tool, both through libtidy.
 #include "QxeEngine.h"
 
+#include "QxeCrowdedTags.h"
 #include "QxeDepthGuard.h"
 #include "QxeText.h"
 #include "QxeTidyStack.h"
@@ -833,6 +834,37 @@ struct Walk {
     }
 };
 
+// What libtidy said of the attributes of crowded tags it checked apart, each tag's after what it said
+// up to the tag in the page.
+void addCrowdedReports(std::vector<CrowdedReport> reports, const std::vector<std::pair<int, int>>& places,
+                       Collected& collected)
+{
+    std::vector<Reported> merged;
+    merged.reserve(collected.list.size() + reports.size());
+    size_t next = 0;
+    for (size_t r = 0; r < reports.size(); ++r) {
+        const auto [line, column] = places[reports[r].tag];
+        if (r == 0 || reports[r].tag != reports[r - 1].tag)
+            while (next < collected.list.size() &&
+                   std::pair(collected.list[next].line, collected.list[next].column) <= std::pair(line, column))
+                merged.push_back(collected.list[next++]);
+        merged.push_back(Reported{line, column, reports[r].code, collected.texts.intern(reports[r].text), reports[r].level});
+    }
+    merged.insert(merged.end(), collected.list.begin() + ptrdiff_t(next), collected.list.end());
+    // At each tag, as libtidy says them of one tag: the repeats first.
+    for (size_t i = 0; i < merged.size();) {
+        size_t end = i + 1;
+        while (end < merged.size() && merged[end].line == merged[i].line && merged[end].column == merged[i].column)
+            ++end;
+        if (end - i > 1)
+            std::stable_partition(merged.begin() + ptrdiff_t(i), merged.begin() + ptrdiff_t(end), [](const Reported& r) {
+                return r.code == REPEATED_ATTRIBUTE || r.code == JOINING_ATTRIBUTE;
+            });
+        i = end;
+    }
+    collected.list = std::move(merged);
+}
+
 int parseDocument(TidyDoc doc, const std::string& utf8)
 {
     if (utf8.empty())
@@ -873,6 +905,9 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
     std::vector<Kept> kept;
     kept.reserve(collected.list.size() + 1);
     UnknownElementEchoes echoes;
+    int64_t spanLine = -1;
+    size_t spanByte = 0;
+    int32_t span = 0;
     for (const Reported& rep : collected.list) {
         Kept k{rep.line, 0, 0, 0, 0, static_cast<int32_t>(rep.code), rep.text};
         if (rep.code == UNKNOWN_ELEMENT || rep.code == UNKNOWN_ELEMENT_LOOKS_CUSTOM || rep.code == DISCARDING_UNEXPECTED) {
@@ -918,7 +953,13 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
         }
         size_t at = 0;
         k.character = cursor.character(rep.line, rep.column, at);
-        k.span = spanAt(cursor.bytes(), at);
+        // Many messages at one tag (one per attribute) measure it once.
+        if (rep.line != spanLine || at != spanByte) {
+            spanLine = rep.line;
+            spanByte = at;
+            span = spanAt(cursor.bytes(), at);
+        }
+        k.span = span;
         kept.push_back(k);
     }
     for (size_t i = 0; i < extras.size(); ++i) {
@@ -1337,29 +1378,37 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, Result&
     // A template's contents are a fragment of their own (table rows, list items ...), which
     // libtidy would parse as the template's children: it gets blanks in their place.
     const std::string inert = withoutTemplateContents(src.utf8);
+    const std::string& markup = inert.empty() ? src.utf8 : inert;
+    // Tags with more attributes than libtidy takes in linear time: it gets their first ones here,
+    // the rest after the page, a slice at a time.
+    const std::vector<CrowdedTag> crowded = findCrowdedTags(markup);
+    const std::string uncrowded = crowded.empty() ? std::string() : withCrowdedAttributesBlanked(markup, crowded);
+    const auto configure = [mode](TidyDoc doc) {
+        tidySetInCharEncoding(doc, "utf8");
+        tidySetOutCharEncoding(doc, "utf8");
+        tidyOptSetBool(doc, TidyMark, no);  // no generator element in the structure
+        // Elements of the current standard libtidy does not know, and custom elements, which may
+        // hold blocks.
+        tidyOptSetValue(doc, TidyBlockTags, ModernBlockElements);
+        tidyOptSetValue(doc, TidyInlineTags, ModernInlineElements);
+        tidyOptSetInt(doc, TidyUseCustomTags, TidyCustomBlocklevel);
+        // Empty elements are valid (an icon's <span></span>); a check trims nothing.
+        tidyOptSetBool(doc, TidyDropEmptyElems, no);
+        if (mode == QXEModeAccessibility)
+            tidyOptSetInt(doc, TidyAccessibilityCheckLevel, 1);
+    };
     std::unique_lock<std::mutex> lock(tidyMutex());
     TidyStackGuard guard(src.utf8.size());
     TidyDoc doc = tidyCreateWithAllocator(guard.allocator());
     tidySetAppData(doc, &collected);
     tidySetMessageCallback(doc, collectMessage);
-    tidySetInCharEncoding(doc, "utf8");
-    tidySetOutCharEncoding(doc, "utf8");
-    tidyOptSetBool(doc, TidyMark, no);  // no generator element in the structure
-    // Elements of the current standard libtidy does not know, and custom elements, which may
-    // hold blocks.
-    tidyOptSetValue(doc, TidyBlockTags, ModernBlockElements);
-    tidyOptSetValue(doc, TidyInlineTags, ModernInlineElements);
-    tidyOptSetInt(doc, TidyUseCustomTags, TidyCustomBlocklevel);
-    // Empty elements are valid (an icon's <span></span>); a check trims nothing.
-    tidyOptSetBool(doc, TidyDropEmptyElems, no);
-    if (mode == QXEModeAccessibility)
-        tidyOptSetInt(doc, TidyAccessibilityCheckLevel, 1);
+    configure(doc);
 
     struct Steps {
         TidyDoc doc;
         const std::string& utf8;
         int rc;
-    } steps{doc, inert.empty() ? src.utf8 : inert, 0};
+    } steps{doc, crowded.empty() ? markup : uncrowded, 0};
     const bool finished = guard.run(
         +[](void* context) {
             Steps& st = *static_cast<Steps*>(context);
@@ -1380,6 +1429,9 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, Result&
         tidyRelease(doc);
     else
         collected.list.clear();  // libtidy nested deeper than its stack allows and was stopped
+    if (finished && rc >= 0 && withMessages && !crowded.empty())
+        addCrowdedReports(checkCrowdedAttributes(markup, crowded, configure), crowdedTagPlaces(src, crowded),
+                          collected);
     lock.unlock();
     walk.store();
 

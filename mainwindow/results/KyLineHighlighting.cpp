@@ -4,6 +4,7 @@
 #include "KyEdit.h"
 #include "KyEditDocument.h"
 #include "KyEditView.h"
+#include "KyOptionsSettings.h"
 #include "KyServices.h"
 #include "QXEBinding.h"
 #include "fileinfoclass.h"
@@ -56,6 +57,22 @@ void showOwnFlash(KyEditView* view, FlashLineClass::List* list)
         if (const FlashLineClass* entry = FlashLineClass::getEditWithScrollLine(list, view, line)) {
             shown = {entry->color, entry->textColor};
             break;
+        }
+    }
+    if (shown.background < 0 && waiting.background < 0) {
+        // Nothing of this view flashes. Another view's flash on the document must not show here;
+        // without one, the flash stays defined in the focus line's colours: defining it anew has
+        // the control measure its whole text again (seconds on a long line) at the start and end
+        // of every jump.
+        bool othersFlash = false;
+        for (size_t i = 0; list && document && i < list->size(); ++i)
+            if (const FlashLineClass* entry = list->at(i); entry && entry->doc == document && !entry->isFinished())
+                othersFlash = true;
+        if (!othersFlash) {
+            const prgconfigclass* config = KyOptionsSettings::configRecord();
+            const int32_t focus = config ? config->focusLineBgColor : 0x00008000;  // green, as a new configuration has it
+            KyLineAttributes::showFlash(view, {focus, FlashLineClass::TextColor});
+            return;
         }
     }
     KyLineAttributes::showFlash(view, shown.background >= 0 ? shown : waiting);

@@ -326,6 +326,24 @@ TEST_F(EditViewSetup, TemplatesListTxtFilesSortedWithOneRobots)
     EXPECT_EQ(none.size(), 0u);
 }
 
+// A minified page of megabytes has more distinct runs than the control's default room for their
+// widths: a view showing one makes room for a run in 32 bytes, and the room stays when the text
+// becomes small again.
+TEST_F(EditViewSetup, ALargeTextGetsRoomForTheWidthsOfItsRuns)
+{
+    KyEditDocument small;
+    small.setText(u"<p>x</p>");
+    KyEditView view;
+    view.showDocument(&small);
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETPOSITIONCACHE), long(KyEditView::PositionCacheRuns));
+    KyEditDocument large;
+    large.setText(std::u16string(9 << 20, u'a'));
+    view.showDocument(&large);
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETPOSITIONCACHE), 524288L);
+    view.showDocument(&small);
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETPOSITIONCACHE), 524288L);
+}
+
 TEST_F(EditViewSetup, FlashNeedsAnInstalledList)
 {
     KyEditDocument doc;

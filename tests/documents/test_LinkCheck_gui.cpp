@@ -270,6 +270,22 @@ TEST_F(LinkCheck, ALinkTheCheckerHasNoAnswerForStaysNotChecked)
     EXPECT_EQ(link(0)->checkCode, -1);
 }
 
+// The progress of a running check reads only the links still without an outcome; its end reads all.
+TEST_F(LinkCheck, ProgressReadsOnlyLinksWithoutAnOutcome)
+{
+    links({{u"http://127.0.0.1/a.html", EditorLinkStore_Main::CategoryGood},
+           {u"http://127.0.0.1/b.html", EditorLinkStore_Main::CategoryNotChecked}});
+    spy.scriptInteger("QXEGetInteger5W", QXELinkStatusType, QXELinkBad, 1);
+    spy.scriptText("QXEGetString5W", QXELinkStatusText, u"404 Not Found", 1);
+    fileinfoclass::updateLinkArray(record->links, fileinfoclass::LinkArrayForce | fileinfoclass::LinkArrayReadAndCount
+                                                      | fileinfoclass::LinkArrayUnsettled);
+    EXPECT_EQ(link(0)->category, EditorLinkStore_Main::CategoryGood);
+    EXPECT_EQ(link(1)->category, EditorLinkStore_Main::CategoryBad);
+    EXPECT_EQ(status(link(1)), "404 Not Found");
+    fileinfoclass::updateLinkArray(record->links, fileinfoclass::LinkArrayForce | fileinfoclass::LinkArrayReadAndCount);
+    EXPECT_EQ(link(0)->category, EditorLinkStore_Main::CategoryNotChecked) << "the end reads every link";
+}
+
 // A link not checked (yet) loses what an earlier check left on it; one the checker would not check
 // keeps its reason.
 TEST_F(LinkCheck, ANotCheckedAnswerClearsAnEarlierCheckAndKeepsTheCheckersReason)

@@ -297,8 +297,9 @@ TEST_F(Commands, LinkCheckProgressShowsPercentAndCompletion)
 {
     RecordingBatchWizard batchWizard(window.calls);
     EXPECT_EQ(run({u"-LinkCheckMessage 20"}), Calls{}) << "within 25 of the last value, 0";
-    EXPECT_EQ(run({u"-linkcheckmessage 40"}), Calls{"updateLinksSheetImageIndex(2)"});
-    EXPECT_EQ(run({u"-LinkCheckMessage 10"}), Calls{"updateLinksSheetImageIndex(2)"});
+    // While the check goes on, links with an outcome are not read again (6: checking, so far).
+    EXPECT_EQ(run({u"-linkcheckmessage 40"}), Calls{"updateLinksSheetImageIndex(6)"});
+    EXPECT_EQ(run({u"-LinkCheckMessage 10"}), Calls{"updateLinksSheetImageIndex(6)"});
     EXPECT_EQ(CommandArgumentStuff::lastLinkCheckPercent(), 10);
     EXPECT_EQ(run({u"-LinkCheckMessage 30"}), Calls{}) << "30 after 10 changes only the text";
     EXPECT_EQ(window.statusTexts.back(), std::make_pair(std::string("Checking links... 30%"), 4u));

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
+#include <tuple>
 
 using namespace enginetest;
 
@@ -51,7 +53,7 @@ std::vector<std::u16string> fileLines(const std::string& path)
 // errors whatever level libtidy gives them (its table, told again by the standard's rules).
 const std::set<std::string> ConformanceErrorKeys = {
     "REMOVED_HTML5", "BAD_SUMMARY_HTML5", "MISMATCHED_ATTRIBUTE_WARN", "MISSING_TITLE_ELEMENT",
-    "MISSING_ATTRIBUTE", "ANCHOR_NOT_UNIQUE", "REPEATED_ATTRIBUTE", "MISSING_ENDTAG_FOR",
+    "MISSING_ATTRIBUTE", "ANCHOR_NOT_UNIQUE", "REPEATED_ATTRIBUTE", "JOINING_ATTRIBUTE", "MISSING_ENDTAG_FOR",
     "MISSING_ENDTAG_BEFORE", "NON_MATCHING_ENDTAG", "COERCE_TO_ENDTAG", "DISCARDING_UNEXPECTED",
     "UNEXPECTED_ENDTAG", "TAG_NOT_ALLOWED_IN", "UNKNOWN_ELEMENT", "PROPRIETARY_ELEMENT",
     "PROPRIETARY_ATTRIBUTE", "BAD_ATTRIBUTE_VALUE", "MISSING_DOCTYPE", "MISSING_SEMICOLON",
@@ -173,6 +175,60 @@ TEST_F(Validation, MessagesOfADocumentOnOneLineAreThoseOfTidy)
         EXPECT_EQ(readMessages(results), expected);
         QXEFreeHandle(results, QXEFreeOne);
     }
+}
+#endif
+
+#ifdef QXE_TIDY_PROGRAM
+// An element with very many attributes reaches libtidy a slice at a time: the messages are still
+// libtidy's for the whole tag (repeats across slices, joined styles, valueless and wide values),
+// at the tag, and the places after it stay right. Within one tag the order may differ.
+TEST_F(Validation, AnElementWithManyAttributesGetsTidysMessagesForEach)
+{
+    std::string tag = "<p";
+    for (int i = 0; i < 700; ++i) {
+        if (i % 97 == 5)
+            tag += " style=\"color:red\"";
+        else if (i % 89 == 3)
+            tag += " A7=\"again " + std::to_string(i) + "\"";
+        else if (i % 83 == 1)
+            tag += " hidden";
+        else if (i % 79 == 2)
+            tag += " title='caf\xC3\xA9\n" + std::to_string(i) + "'";
+        else if (i % 71 == 4)
+            tag += " align=\"nowhere\"";
+        else
+            tag += " a" + std::to_string(i) + "=v";
+    }
+    tag += ">";
+    std::string img = "<img src=\"x.png\" alt=\"\"";
+    for (int i = 0; i < 300; ++i)
+        img += " data-n" + std::to_string(i % 280) + "=\"\xF0\x9F\x98\x80\"";
+    img += ">";
+    const std::string page = "<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n\t\xF0\x9F\x98\x80 " + tag +
+                             "x</p><foo>unknown</foo> " + img + "<bar></bar>\n</body></html>\n";
+    TempDir dir;
+    const std::string path = dir.write("many-attributes.html", page);
+    auto byPlace = [](std::vector<Msg> v) {
+        std::sort(v.begin(), v.end(), [](const Msg& a, const Msg& b) {
+            return std::tie(a.line, a.character, a.text, a.type) < std::tie(b.line, b.character, b.text, b.type);
+        });
+        return v;
+    };
+    const auto expected = byPlace(tidyReference(path));
+    ASSERT_GT(expected.size(), 700u);
+    ASSERT_LT(expected.size(), 1000u);  // below the engine's limit of errors
+    const int64_t results = validateFile(configuration, path);
+    ASSERT_GE(results, 0);
+    const auto got = byPlace(readMessages(results));
+    auto less = [](const Msg& a, const Msg& b) {
+        return std::tie(a.line, a.character, a.text, a.type) < std::tie(b.line, b.character, b.text, b.type);
+    };
+    std::vector<Msg> missing, extra;
+    std::set_difference(expected.begin(), expected.end(), got.begin(), got.end(), std::back_inserter(missing), less);
+    std::set_difference(got.begin(), got.end(), expected.begin(), expected.end(), std::back_inserter(extra), less);
+    EXPECT_EQ(missing, std::vector<Msg>());
+    EXPECT_EQ(extra, std::vector<Msg>());
+    QXEFreeHandle(results, QXEFreeOne);
 }
 #endif
 
