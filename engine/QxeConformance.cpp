@@ -106,7 +106,7 @@ enum GumboErrorKind : int {
 };
 enum GumboTokenKind : int { TokDoctype, TokStartTag, TokEndTag, TokComment, TokWhitespace, TokCharacter, TokCdata, TokNull, TokEof };
 enum GumboMode : int {
-    ModeInitial = 0, ModeInHead = 3, ModeInHeadNoscript = 4, ModeAfterHead = 5, ModeInTable = 8, ModeInTableText = 9,
+    ModeInitial = 0, ModeBeforeHtml = 1, ModeInHead = 3, ModeInHeadNoscript = 4, ModeAfterHead = 5, ModeInTable = 8, ModeInTableText = 9,
     ModeInColumnGroup = 11, ModeInTableBody = 12, ModeInRow = 13, ModeInSelect = 15, ModeInSelectInTable = 16,
     ModeAfterBody = 18, ModeInFrameset = 19, ModeAfterFrameset = 20, ModeAfterAfterBody = 21, ModeAfterAfterFrameset = 22,
 };
@@ -586,6 +586,9 @@ public:
     // Walks the tree; false when it nests deeper than `limit` (tooDeepAt is then set).
     bool walk(GumboNode* root, int32_t limit, size_t& tooDeepAt);
     void references();
+    // End tags of formatting elements that close nothing ("<p>two</b></p>"): the parser ignores
+    // them, and gumbo does not record that as an error.
+    void strayFormattingEndTags();
 
 private:
     struct Pending {
@@ -615,6 +618,8 @@ private:
     std::unordered_set<std::string> mapNames;
     std::vector<Pending> pending;
     std::vector<std::pair<size_t, std::string>> usemaps;
+    std::unordered_set<size_t> endTags;     // where the end tags the parser matched start
+    std::vector<std::pair<size_t, size_t>> skipped;  // comments, raw text, attribute values holding "</"
     int interactiveA = 0, interactiveButton = 0;
     int visibleMain = 0;
 };
@@ -754,8 +759,8 @@ void Checker::parseErrors(const GumboOutput& output)
                     m = "Non-space character after body.";
                 else
                     m = "Text seen where it is not allowed.";
-            } else if (p.inputType == TokDoctype) {
-                m = "Stray doctype.";
+            } else if (p.inputType == TokDoctype && p.parserState > ModeBeforeHtml) {
+                m = "Stray doctype.";  // the first one is judged on its own
             }
             break;
         }
@@ -980,6 +985,10 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
         }
         auto* child = static_cast<GumboNode*>(children->data[top.next++]);
         if (child->type != GUMBO_NODE_ELEMENT && child->type != GUMBO_NODE_TEMPLATE) {
+            if (child->type == GUMBO_NODE_COMMENT && child->v.text.original_text.data) {
+                const size_t from = size_t(child->v.text.original_text.data - text.data());
+                skipped.emplace_back(from, from + child->v.text.original_text.length);
+            }
             if (child->type == GUMBO_NODE_TEXT && top.node->type != GUMBO_NODE_DOCUMENT &&
                 !inForeign(top.node->v.element) && inWords("ul ol menu dl", top.name))
                 add(size_t(child->v.text.original_text.data - text.data()), QXEMessageIdContentModel,
@@ -991,6 +1000,19 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
             return false;
         }
         const GumboElement& e = child->v.element;
+        if (e.original_end_tag.length > 0)
+            endTags.insert(size_t(e.original_end_tag.data - text.data()));
+        for (unsigned i = 0; i < e.attributes.length; ++i) {
+            const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
+            if (a->original_value.data && std::string_view(a->original_value.data, a->original_value.length).find("</") !=
+                                              std::string_view::npos) {
+                const size_t from = size_t(a->original_value.data - text.data());
+                skipped.emplace_back(from, from + a->original_value.length);
+            }
+        }
+        if (e.original_tag.length > 0 && e.end_pos.offset > e.start_pos.offset &&
+            inWords("script style textarea title xmp iframe noembed noframes noscript", nameOf(e)))
+            skipped.emplace_back(e.start_pos.offset, e.end_pos.offset);
         std::string name = inForeign(e) ? std::string() : nameOf(e);
         stack.push_back({child, name, 0});
         if (name.empty())
@@ -1038,6 +1060,25 @@ void Checker::references()
     }
 }
 
+void Checker::strayFormattingEndTags()
+{
+    std::sort(skipped.begin(), skipped.end());
+    size_t skip = 0;
+    for (size_t at = text.find("</"); at != std::string_view::npos; at = text.find("</", at + 2)) {
+        while (skip < skipped.size() && skipped[skip].second <= at)
+            ++skip;
+        if (skip < skipped.size() && skipped[skip].first <= at)
+            continue;  // the end of a comment, raw text or an attribute value is no tag
+        const std::string name = tagNameAt(text.data() + at, std::min<size_t>(text.size() - at, 16));
+        if (!inWords("a b big code em font i nobr s small strike strong tt u", name) || endTags.count(at))
+            continue;
+        const size_t after = at + 2 + name.size();
+        if (after < text.size() && !isBlank(text[after]) && text[after] != '>' && text[after] != '/')
+            continue;
+        add(at, QXEMessageIdParseError, "Stray end tag \"" + name + "\".");
+    }
+}
+
 }  // namespace
 
 Conformance checkConformance(std::string_view utf8, int32_t depthLimit)
@@ -1057,6 +1098,7 @@ Conformance checkConformance(std::string_view utf8, int32_t depthLimit)
         return c;
     }
     checker.parseErrors(*output);
+    checker.strayFormattingEndTags();
     checker.references();
     return c;  // the arena frees the tree
 }
