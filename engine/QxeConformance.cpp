@@ -319,14 +319,7 @@ constexpr IdReference IdReferences[] = {
     {"label", "for", false, ""},
     {"input", "list", false, "datalist"},
     {"button input object output select textarea fieldset img", "form", false, "form"},
-    {"*", "aria-labelledby", true, ""},
-    {"*", "aria-describedby", true, ""},
-    {"*", "aria-controls", true, ""},
-    {"*", "aria-owns", true, ""},
-    {"*", "aria-flowto", true, ""},
     {"*", "aria-activedescendant", false, ""},
-    {"*", "aria-details", false, ""},
-    {"*", "aria-errormessage", false, ""},
     {"td th", "headers", true, "th"},
     {"button input", "popovertarget", false, ""},
 };
@@ -993,6 +986,20 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
                 !inForeign(top.node->v.element) && inWords("ul ol menu dl", top.name))
                 add(size_t(child->v.text.original_text.data - text.data()), QXEMessageIdContentModel,
                     "Text not allowed in element \"" + top.name + "\" in this context.");
+            if (child->type == GUMBO_NODE_TEXT && child->v.text.original_text.data) {
+                // Text written inside a table goes before it ("foster parenting"): a parse error
+                // gumbo does not record. Such text is followed by a table that starts before it.
+                const size_t at = size_t(child->v.text.original_text.data - text.data());
+                for (size_t k = top.next; k < children->length; ++k) {
+                    const auto* next = static_cast<const GumboNode*>(children->data[k]);
+                    if (next->type != GUMBO_NODE_ELEMENT && next->type != GUMBO_NODE_TEMPLATE)
+                        continue;
+                    if (next->v.element.tag == GUMBO_TAG_TABLE && next->v.element.original_tag.data &&
+                        size_t(next->v.element.original_tag.data - text.data()) < at)
+                        add(at, QXEMessageIdParseError, "Misplaced non-space characters inside a table.");
+                    break;
+                }
+            }
             continue;
         }
         if (int32_t(stack.size()) > limit) {

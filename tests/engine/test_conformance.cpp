@@ -170,7 +170,7 @@ TEST_F(Conformance, ValidSnippetsGiveNoError)
         "value=\"a\"></option></datalist></p>",
         "<p><img src=\"m.png\" alt=\"map\" usemap=\"#m\"></p><map name=\"m\"><area href=\"a.html\" alt=\"a\" "
         "shape=\"rect\" coords=\"0,0,1,1\"></map>",
-        "<dl><div><dt>t</dt><dd>d</dd></div><dt>u</dt><dd>e</dd></dl>",
+        "<dl><div><dt>t</dt><dd>d</dd></div><div><dt>u</dt><dd>e</dd></div></dl>", "<dl><dt>t</dt><dd>d</dd></dl>",
         "<details><summary>s</summary><p>x</p></details>",
         "<figure><p>t</p><figcaption>c</figcaption></figure>",
         "<table><tr><td colspan=\"2\" rowspan=\"0\">x</td></tr></table>",
