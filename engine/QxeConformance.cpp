@@ -6,13 +6,15 @@
 #include "QxeConformance.h"
 
 #include "QxeEngine.h"
+#include "QxeTidyArena.h"
 
 #include <gumbo.h>
 
 #include <algorithm>
+#include <cctype>
+#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -20,53 +22,44 @@ namespace qxe {
 
 namespace {
 
-// The memory of one parse: blocks cut from 64 KB chunks, large ones from the C library, all freed
-// with the tree (gumbo's own release of a tree recurses once per level of nesting; this needs none).
-class ParseArena {
-public:
-    ParseArena() = default;
-    ParseArena(const ParseArena&) = delete;
-    ParseArena& operator=(const ParseArena&) = delete;
-    ~ParseArena()
-    {
-        for (void* p : blocks)
-            std::free(p);
-    }
-    void* allocate(size_t size)
-    {
-        size = (size + 15) & ~size_t(15);
-        if (size > ChunkBytes / 4) {
-            void* p = std::malloc(size);
-            if (!p)
-                throw std::bad_alloc();
-            blocks.push_back(p);
-            return p;
-        }
-        if (used + size > ChunkBytes || !chunk) {
-            chunk = static_cast<char*>(std::malloc(ChunkBytes));
-            if (!chunk)
-                throw std::bad_alloc();
-            blocks.push_back(chunk);
-            used = 0;
-        }
-        void* p = chunk + used;
-        used += size;
-        return p;
-    }
-
-private:
-    static constexpr size_t ChunkBytes = 64 * 1024;
-    std::vector<void*> blocks;
-    char* chunk = nullptr;
-    size_t used = 0;
+// The memory of one parse is a TidyArena, as libtidy's documents have: gumbo frees as it goes
+// (vectors and buffers grow by copy), and the whole tree goes with the arena at once (gumbo's own
+// release of a tree recurses once per level of nesting; this needs none). gumbo copies the open
+// elements into every parse error and looks through them at every tag: markup whose formatting
+// elements browsers reopen line after line (each "<p><b>x</p>" nests one level deeper) would cost
+// it time and memory by the square of its length. A parse that has been given more than its
+// budget is given up (a jump out of gumbo, whose frames hold nothing but arena memory).
+struct ParseMemory {
+    explicit ParseMemory(size_t textBytes)
+        : arena(textBytes > (size_t(1) << 20)), budget(64 * textBytes + (size_t(64) << 20)) {}
+    TidyArena arena;   // a large page takes its memory straight from the C library, as libtidy's do
+    size_t given = 0;
+    size_t budget;
+    std::jmp_buf exit;
 };
 
-void* arenaAllocate(void* userdata, size_t size)
+void* arenaAllocate(void* memory, size_t size)
 {
-    return static_cast<ParseArena*>(userdata)->allocate(size);
+    auto* m = static_cast<ParseMemory*>(memory);
+    m->given += size;
+    void* block = m->given > m->budget ? nullptr : m->arena.allocate(size);
+    if (!block)
+        std::longjmp(m->exit, 1);
+    return block;
 }
 
-void arenaRelease(void*, void*) {}
+void arenaRelease(void* memory, void* block)
+{
+    static_cast<ParseMemory*>(memory)->arena.release(block);
+}
+
+// gumbo's parse, or null when it was given up. Nothing here needs destroying on the way out.
+GumboOutput* parseWithin(ParseMemory& memory, const GumboOptions& options, std::string_view utf8)
+{
+    if (setjmp(memory.exit) != 0)
+        return nullptr;
+    return gumbo_parse_with_options(&options, utf8.data(), utf8.size());
+}
 
 // gumbo's record of a parse error (its error.h, which the library does not install): the kind, the
 // place, the text there and, for an error of tree construction, the token, the insertion mode
@@ -106,7 +99,8 @@ enum GumboErrorKind : int {
 };
 enum GumboTokenKind : int { TokDoctype, TokStartTag, TokEndTag, TokComment, TokWhitespace, TokCharacter, TokCdata, TokNull, TokEof };
 enum GumboMode : int {
-    ModeInitial = 0, ModeBeforeHtml = 1, ModeInHead = 3, ModeInHeadNoscript = 4, ModeAfterHead = 5, ModeInTable = 8, ModeInTableText = 9,
+    ModeInitial = 0, ModeBeforeHtml = 1, ModeInHead = 3, ModeInHeadNoscript = 4, ModeAfterHead = 5, ModeInBody = 6,
+    ModeInTable = 8, ModeInTableText = 9,
     ModeInColumnGroup = 11, ModeInTableBody = 12, ModeInRow = 13, ModeInSelect = 15, ModeInSelectInTable = 16,
     ModeAfterBody = 18, ModeInFrameset = 19, ModeAfterFrameset = 20, ModeAfterAfterBody = 21, ModeAfterAfterFrameset = 22,
 };
@@ -207,6 +201,11 @@ constexpr const char* PhrasingParents =
 constexpr const char* FlowOnly =
     "address article aside blockquote details dialog div dl fieldset figure footer form h1 h2 h3 h4 h5 h6 "
     "header hgroup hr main menu nav ol p pre search section table ul";
+// Start tags that close an open paragraph.
+constexpr const char* ClosingParagraph =
+    "address article aside blockquote center details dialog dir div dl fieldset figcaption figure footer form "
+    "h1 h2 h3 h4 h5 h6 header hgroup hr listing main menu nav ol p pre search section summary table ul xmp "
+    "plaintext li dd dt";
 constexpr const char* Transparent = "a ins del map object video audio canvas noscript slot";
 constexpr const char* Headings = "h1 h2 h3 h4 h5 h6 hgroup";
 
@@ -715,9 +714,12 @@ void Checker::parseErrors(const GumboOutput& output)
                     add(at, QXEMessageIdStrayParagraphEnd, "No <p> element is open, but a </p> end tag is seen.");
                     continue;
                 }
+                const bool headingOpen = open(GUMBO_TAG_H1) || open(GUMBO_TAG_H2) || open(GUMBO_TAG_H3) ||
+                                         open(GUMBO_TAG_H4) || open(GUMBO_TAG_H5) || open(GUMBO_TAG_H6);
                 if (p.inputTag == GUMBO_TAG_BR)
                     m = "End tag \"br\".";
-                else if (p.inputTag != GUMBO_TAG_UNKNOWN && open(p.inputTag))
+                else if ((p.inputTag != GUMBO_TAG_UNKNOWN && open(p.inputTag)) ||
+                         (inWords(Headings, name) && headingOpen))
                     m = "End tag \"" + name + "\" seen, but there were open elements.";
                 else
                     m = "Stray end tag \"" + name + "\".";
@@ -732,6 +734,8 @@ void Checker::parseErrors(const GumboOutput& output)
                          inWords(Headings, gumbo_normalized_tagname(GumboTag(reinterpret_cast<intptr_t>(
                                                p.tagStack.data[p.tagStack.length - 1])))))
                     m = "Heading cannot be a child of another heading.";
+                else if (p.parserState == ModeInBody && open(GUMBO_TAG_P) && inWords(ClosingParagraph, name))
+                    m = "End tag \"p\" implied, but there were open elements.";
                 else if (p.parserState == ModeInHead || p.parserState == ModeInHeadNoscript ||
                          p.parserState == ModeAfterHead)
                     m = "Bad start tag \"" + name + "\" in \"head\".";
@@ -770,8 +774,18 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
     for (unsigned i = 0; i < e.attributes.length; ++i) {
         const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
         const std::string attr = a->name;
-        if (attr == "id" && a->value[0])
-            ids.emplace(a->value, name);
+        if (attr == "id") {
+            const std::string_view v = a->value;
+            if (v.empty())
+                add(at, QXEMessageIdBadAttributeValue,
+                    "Bad value \"\" for attribute \"id\" on element \"" + name + "\": An ID must not be the empty string.");
+            else if (std::find_if(v.begin(), v.end(), isBlank) != v.end())
+                add(at, QXEMessageIdBadAttributeValue,
+                    "Bad value \"" + std::string(v) + "\" for attribute \"id\" on element \"" + name +
+                        "\": An ID must not contain whitespace.");
+            else if (!ids.emplace(v, name).second)
+                add(at, QXEMessageIdDuplicateId, "Duplicate ID \"" + std::string(v) + "\".");
+        }
         for (const ValueRule& r : ValueRules) {
             if (attr != r.attribute || (std::string_view(r.elements) != "*" && !inWords(r.elements, name)))
                 continue;
@@ -1086,19 +1100,86 @@ void Checker::strayFormattingEndTags()
     }
 }
 
+// How deep the markup nests when every start tag of an element with an end tag opens one and every
+// end tag closes the last open one, but a start tag of an element browsers close at the next of
+// its kind (a, p, li, options, cells, headings ...) adds no level while one is open. Comments and
+// raw text are skipped. gumbo's tree construction looks through the open elements at each tag and
+// copies them into each parse error, so it is given only markup this count keeps within the
+// limit. Linear; the deepest count, or limit + 1 once it is passed.
+size_t naiveDepth(std::string_view t, size_t limit)
+{
+    size_t deepest = 0;
+    static constexpr const char* Void = "area base br col embed hr img input link meta param source track wbr";
+    static constexpr const char* Raw = "script style textarea title xmp iframe noembed noframes plaintext";
+    static constexpr const char* Sibling = "a p li dt dd option optgroup tr td th nobr button form h1 h2 h3 h4 h5 h6";
+    std::vector<std::string> open;
+    std::unordered_map<std::string, int> openByName;
+    for (size_t i = t.find('<'); i != std::string_view::npos; i = t.find('<', i + 1)) {
+        if (t.substr(i, 4) == "<!--") {
+            const size_t end = t.find("-->", i + 4);
+            if (end == std::string_view::npos)
+                break;
+            i = end + 2;
+            continue;
+        }
+        const bool endTag = i + 1 < t.size() && t[i + 1] == '/';
+        const size_t from = i + (endTag ? 2 : 1);
+        if (from >= t.size() || !std::isalpha(static_cast<unsigned char>(t[from])))
+            continue;
+        const std::string name = tagNameAt(t.data() + i, std::min<size_t>(t.size() - i, 64));
+        const size_t close = t.find('>', from);
+        if (close == std::string_view::npos)
+            break;
+        if (endTag) {
+            if (!open.empty()) {
+                --openByName[open.back()];
+                open.pop_back();
+            }
+        } else if (!inWords(Void, name) && t[close - 1] != '/') {
+            if (inWords(Raw, name)) {
+                const size_t end = t.find("</", close);
+                i = end == std::string_view::npos ? t.size() : end;
+                while (i < t.size() && lower(t.substr(i + 2, name.size())) != name) {
+                    const size_t next = t.find("</", i + 2);
+                    i = next == std::string_view::npos ? t.size() : next;
+                }
+                if (i >= t.size())
+                    break;
+                continue;
+            }
+            if (!(inWords(Sibling, name) && openByName[name] > 0)) {
+                open.push_back(name);
+                ++openByName[name];
+                deepest = std::max(deepest, open.size());
+                if (deepest > limit)
+                    return deepest;
+            }
+        }
+        i = close;
+    }
+    return deepest;
+}
+
 }  // namespace
 
 Conformance checkConformance(std::string_view utf8, int32_t depthLimit)
 {
     Conformance c;
-    ParseArena arena;
+    const size_t depth = naiveDepth(utf8, size_t(depthLimit));
+    if (depth > size_t(depthLimit)) {
+        c.parsed = false;
+        return c;
+    }
+    ParseMemory memory(utf8.size());
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = arenaAllocate;
     options.deallocator = arenaRelease;
-    options.userdata = &arena;
-    GumboOutput* output = gumbo_parse_with_options(&options, utf8.data(), utf8.size());
-    if (!output)
+    options.userdata = &memory;
+    GumboOutput* output = parseWithin(memory, options, utf8);
+    if (!output) {
+        c.parsed = false;
         return c;
+    }
     Checker checker(utf8, c.findings);
     if (!checker.walk(output->document, depthLimit, c.tooDeepAt)) {
         c.findings.clear();

@@ -23,6 +23,9 @@ struct Conformance {
     // Byte offset of the start tag at which the built tree first nests deeper than the limit
     // (npos: it never does); no findings are made for such a tree.
     size_t tooDeepAt = std::string_view::npos;
+    // false: the markup nests so deep, even as browsers close what they close, that it was not
+    // parsed (the caller's own guard refuses it).
+    bool parsed = true;
 };
 
 // Parses `utf8` and checks the tree. Linear in the length of the text; uses no recursion.

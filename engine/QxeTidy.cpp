@@ -217,7 +217,6 @@ constexpr ConformanceError ConformanceErrors[] = {
     {MISSING_ATTR_VALUE, "the attribute's value may not be empty"},
     {MISSING_IMAGEMAP, "a usemap must name a map of the document"},
     // Duplicate ids and attributes.
-    {ANCHOR_NOT_UNIQUE, "ids (and anchor names) must be unique in the document"},
     {REPEATED_ATTRIBUTE, "an attribute may appear once in a start tag"},
     {JOINING_ATTRIBUTE, "an attribute may appear once in a start tag"},
     // Unclosed, misnested and stray tags; content where it may not be.
@@ -243,7 +242,6 @@ constexpr ConformanceError ConformanceErrors[] = {
     {FOUND_STYLE_IN_BODY, "style belongs in the head"},
     {MOVED_STYLE_TO_HEAD, "style belongs in the head"},
     {ELEMENT_NOT_EMPTY, "the element was not closed"},
-    {BAD_CDATA_CONTENT, "an end tag inside script or style text"},
     {UNEXPECTED_END_OF_FILE, "the document ends inside a tag or an element"},
     {UNEXPECTED_END_OF_FILE_ATTR, "the document ends inside an attribute"},
     {MALFORMED_COMMENT_EOS, "the document ends inside a comment"},
@@ -442,7 +440,7 @@ bool validModernHtml(uint32_t code, std::string_view text, bool customElements)
 }
 
 // libtidy's findings that the tree built by the standard's parsing algorithm judges instead
-// (QxeConformance.cpp): how tags nest and close (libtidy's older parser closes a paragraph at a
+// (QxeConformance.cpp): how tags nest and close, duplicate ids (libtidy's older parser closes a paragraph at a
 // button, makes a list of a menu's items, nests a forgotten </a> deeper and deeper), character
 // references (in an attribute value "&copy=" is no reference at all), an img's alt (a figure's
 // caption may describe it), SVG and MathML, which keep their own attribute sets, and empty values
@@ -472,6 +470,8 @@ bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
     case MISSING_SEMICOLON_NCR:
     case INVALID_NCR:
     case UNKNOWN_ENTITY:
+    case BAD_CDATA_CONTENT:   // "</a>" in a script's string: only "</script" ends its text
+    case ANCHOR_NOT_UNIQUE:   // libtidy's repairs can copy an element, and its id with it
         return true;
     case MISSING_ATTRIBUTE:
         return elementOf(text) == "img" && quotedOf(text, 0) == "alt";
@@ -837,9 +837,10 @@ int parseDocument(TidyDoc doc, const std::string& utf8)
 // The result's messages from what libtidy reported, and the engine's own (extras) after them. In
 // libtidy's order: the limit of errors, the mode and the configuration's message options; then
 // line order, keeping that order otherwise. Each message is made once, in its place; a text is
-// converted once however many messages say it.
+// converted once however many messages say it. libtidy's findings the built tree judges are left out
+// when it was built (treeJudges).
 void makeMessages(const Settings& s, int32_t mode, const Source& src, const Collected& collected,
-                  std::vector<Message> extras, Result& r)
+                  std::vector<Message> extras, bool treeJudges, Result& r)
 {
     // Texts from here on stand for the engine's own messages, after libtidy's.
     const auto extraText = static_cast<uint32_t>(collected.texts.size());
@@ -864,7 +865,7 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
     for (const Reported& rep : collected.list) {
         Kept k{rep.line, 0, 0, 0, 0, static_cast<int32_t>(rep.code), rep.text};
         if (validModernHtml(rep.code, collected.texts.text(rep.text), collected.customElements) ||
-            judgedOnTheBuiltTree(rep.code, collected.texts.text(rep.text)))
+            (treeJudges && judgedOnTheBuiltTree(rep.code, collected.texts.text(rep.text))))
             continue;
         k.type = messageType(rep.level, k.flags);
         if (k.type == NotReported)
@@ -1380,7 +1381,7 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, const C
                 addOwnMessage(s, mode, f.id, f.place.line, int32_t(f.place.character), span, fromUtf8(f.text), extras);
             }
         }
-        makeMessages(s, mode, src, collected, std::move(extras), r);
+        makeMessages(s, mode, src, collected, std::move(extras), tree != nullptr, r);
     }
 }
 
@@ -1464,17 +1465,20 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
             return;
         }
     }
-    const size_t at = runTidyWork(src.utf8, [&] { checkHtml(s, job, src, withMessages ? &tree : nullptr, r, withMessages); });
+    const Conformance* judged = withMessages && tree.parsed ? &tree : nullptr;
+    const size_t at = runTidyWork(src.utf8, [&] { checkHtml(s, job, src, judged, r, withMessages); });
     if (at != std::string_view::npos) {
         Walk(nullptr, src, r).store();  // the named variables, empty
-        if (withMessages) {
+        if (withMessages && !tree.parsed) {
+            r.messages.push_back(tooDeepMessage(src, at));
+        } else if (withMessages) {
             const int32_t mode = int32_t(job.integer(QXEJobIntMode, QXEModeFull));
             std::vector<Message> extras;
             encodingMessages(s, mode, src, extras);
             doctypeMessage(s, mode, src, extras);
             tagSyntaxMessages(s, mode, src, extras);
             treeMessages(s, mode, src, tree, extras);
-            makeMessages(s, mode, src, Collected(), std::move(extras), r);
+            makeMessages(s, mode, src, Collected(), std::move(extras), true, r);
         }
     }
 }

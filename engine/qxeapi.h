@@ -404,7 +404,8 @@ enum QXEEngineMessageId {
     QXEMessageIdContentModel = 10014,  /* an element where the standard's content models allow none */
     QXEMessageIdBadAttributeValue = 10015, /* a value that is not of its attribute's syntax */
     QXEMessageIdMissingAttribute = 10016, /* a required attribute left out */
-    QXEMessageIdIdReference = 10017    /* an attribute naming an id the page does not have */
+    QXEMessageIdIdReference = 10017,   /* an attribute naming an id the page does not have */
+    QXEMessageIdDuplicateId = 10018    /* an id given before in the page */
 };
 
 enum QXEMessageTypeValue {

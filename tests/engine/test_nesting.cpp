@@ -130,9 +130,9 @@ TEST_F(DeepDocuments, WithinTheLimitAreCheckedEvenFromAThreadWithASmallStack)
     }));
     for (int64_t r : results) {
         ASSERT_GE(r, 0);
-        // A missing </div> for each level: errors, as many as a result reports.
-        EXPECT_EQ(QXEGetIntegerEZ(r, QXEResultIntErrors), 1000);
-        EXPECT_EQ(u16(QXEGetString2W(r, QXEMessageText, 1)), u"missing </div>");
+        // The body ends with 6,000 divs open: one parse error.
+        EXPECT_EQ(QXEGetIntegerEZ(r, QXEResultIntErrors), 1);
+        EXPECT_EQ(u16(QXEGetString2W(r, QXEMessageText, 1)), u"End tag \"body\" seen, but there were open elements.");
     }
 }
 

@@ -65,7 +65,7 @@ const std::set<std::string> JudgedOnTheBuiltTree = {
     "DISCARDING_UNEXPECTED", "UNEXPECTED_ENDTAG", "UNEXPECTED_ENDTAG_IN", "UNEXPECTED_ENDTAG_ERR",
     "USING_BR_INPLACE_OF", "REPLACING_UNEX_ELEMENT", "ILLEGAL_NESTING", "CANT_BE_NESTED", "TAG_NOT_ALLOWED_IN",
     "INSERTING_TAG", "ELEMENT_NOT_EMPTY", "CONTENT_AFTER_BODY", "UNEXPECTED_END_OF_FILE", "MISSING_SEMICOLON",
-    "MISSING_SEMICOLON_NCR", "INVALID_NCR", "UNKNOWN_ENTITY"};
+    "MISSING_SEMICOLON_NCR", "INVALID_NCR", "UNKNOWN_ENTITY", "BAD_CDATA_CONTENT", "ANCHOR_NOT_UNIQUE"};
 
 // The messages of a result that are libtidy's (and the doctype's), without the engine's findings on
 // the built tree.
@@ -75,7 +75,7 @@ std::vector<Msg> tidyPartOf(int64_t results)
     const auto all = readMessages(results);
     for (size_t i = 0; i < all.size(); ++i) {
         const int64_t id = QXEGetInteger2EZ(results, QXEMessageId, int64_t(i + 1));
-        if (id < QXEMessageIdStrayParagraphEnd || id > QXEMessageIdIdReference)
+        if (id < QXEMessageIdStrayParagraphEnd || id > QXEMessageIdDuplicateId)
             out.push_back(all[i]);
     }
     return out;
