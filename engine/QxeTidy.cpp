@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -1293,7 +1295,47 @@ void treeMessages(const Settings& s, int32_t mode, const Source& src, const Conf
     }
 }
 
-void checkHtml(const Settings& s, const JobData& job, const Source& src, const Conformance* tree, Result& r,
+// The tree the standard's parsing algorithm builds, made on a thread of its own beside libtidy's
+// work (null where no messages are made or where the markup nests too deep to be built).
+class BuiltTree {
+public:
+    BuiltTree(const Source& src, bool wanted)
+    {
+        if (!wanted)
+            return;
+        try {
+            pending_ = std::async(std::launch::async, [&src] { return checkConformance(src.utf8, MaxNesting); });
+        } catch (const std::system_error&) {
+            tree_ = checkConformance(src.utf8, MaxNesting);  // no thread to be had
+            ready_ = true;
+        }
+        wanted_ = true;
+    }
+    ~BuiltTree()
+    {
+        if (pending_.valid())
+            pending_.wait();
+    }
+    BuiltTree(const BuiltTree&) = delete;
+    BuiltTree& operator=(const BuiltTree&) = delete;
+    const Conformance* get()
+    {
+        if (!wanted_)
+            return nullptr;
+        if (!ready_) {
+            tree_ = pending_.get();
+            ready_ = true;
+        }
+        return tree_.parsed ? &tree_ : nullptr;
+    }
+
+private:
+    std::future<Conformance> pending_;
+    Conformance tree_;
+    bool wanted_ = false, ready_ = false;
+};
+
+void checkHtml(const Settings& s, const JobData& job, const Source& src, BuiltTree& built, Result& r,
                bool withMessages)
 {
     initTidy();
@@ -1349,7 +1391,13 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, const C
     walk.store();
 
     if (withMessages) {
+        const Conformance* tree = built.get();
         std::vector<Message> extras;
+        if (tree && tree->tooDeepAt != std::string_view::npos) {
+            // The tree browsers build nests deeper than the limit: refused as libtidy's would be.
+            r.messages.push_back(tooDeepMessage(src, tree->tooDeepAt));
+            return;
+        }
         if (rc < 0) {
             Message m;
             m.type = QXETypeError;
@@ -1456,28 +1504,20 @@ bool tidyNow(const Source& src, const std::string& profile, std::vector<std::u16
 // stack sized for its depth.
 void validateHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages)
 {
-    Conformance tree;
-    if (withMessages) {
-        tree = checkConformance(src.utf8, MaxNesting);
-        if (tree.tooDeepAt != std::string_view::npos) {
-            Walk(nullptr, src, r).store();  // the named variables, empty
-            r.messages.push_back(tooDeepMessage(src, tree.tooDeepAt));
-            return;
-        }
-    }
-    const Conformance* judged = withMessages && tree.parsed ? &tree : nullptr;
-    const size_t at = runTidyWork(src.utf8, [&] { checkHtml(s, job, src, judged, r, withMessages); });
+    BuiltTree built(src, withMessages);
+    const size_t at = runTidyWork(src.utf8, [&] { checkHtml(s, job, src, built, r, withMessages); });
     if (at != std::string_view::npos) {
         Walk(nullptr, src, r).store();  // the named variables, empty
-        if (withMessages && !tree.parsed) {
-            r.messages.push_back(tooDeepMessage(src, at));
+        const Conformance* tree = built.get();
+        if (withMessages && (!tree || tree->tooDeepAt != std::string_view::npos)) {
+            r.messages.push_back(tooDeepMessage(src, tree ? tree->tooDeepAt : at));
         } else if (withMessages) {
             const int32_t mode = int32_t(job.integer(QXEJobIntMode, QXEModeFull));
             std::vector<Message> extras;
             encodingMessages(s, mode, src, extras);
             doctypeMessage(s, mode, src, extras);
             tagSyntaxMessages(s, mode, src, extras);
-            treeMessages(s, mode, src, tree, extras);
+            treeMessages(s, mode, src, *tree, extras);
             makeMessages(s, mode, src, Collected(), std::move(extras), true, r);
         }
     }
