@@ -880,6 +880,9 @@ void Checker::element(GumboNode* node, const std::string& name)
         if ((parentName == "audio" || parentName == "video") && !attribute(e, "src"))
             add(at, QXEMessageIdMissingAttribute, "Element \"source\" is missing required attribute \"src\".");
     }
+    if (name == "img" && !attribute(e, "src") && !attribute(e, "srcset"))
+        add(at, QXEMessageIdMissingAttribute,
+            "Element \"img\" is missing one or more of the following attributes: \"src\", \"srcset\".");
     if (name == "img" && !attribute(e, "alt")) {
         // Allowed without alt: an image a figure's caption describes, or one with a title.
         bool captioned = false;

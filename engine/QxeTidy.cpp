@@ -445,7 +445,7 @@ bool validModernHtml(uint32_t code, std::string_view text, bool customElements)
 // (QxeConformance.cpp): how tags nest and close, duplicate ids (libtidy's older parser closes a paragraph at a
 // button, makes a list of a menu's items, nests a forgotten </a> deeper and deeper), character
 // references (in an attribute value "&copy=" is no reference at all), an img's alt (a figure's
-// caption may describe it), SVG and MathML, which keep their own attribute sets, and empty values
+// caption may describe it) and src (srcset may stand for it), SVG and MathML, which keep their own attribute sets, and empty values
 // the standard allows (an empty URL is a link to the page itself).
 bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
 {
@@ -476,7 +476,7 @@ bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
     case ANCHOR_NOT_UNIQUE:   // libtidy's repairs can copy an element, and its id with it
         return true;
     case MISSING_ATTRIBUTE:
-        return elementOf(text) == "img" && quotedOf(text, 0) == "alt";
+        return elementOf(text) == "img" && (quotedOf(text, 0) == "alt" || quotedOf(text, 0) == "src");
     case PROPRIETARY_ATTRIBUTE:
     case BAD_ATTRIBUTE_VALUE:
         return elementOf(text) == "svg" || elementOf(text) == "math";

@@ -189,6 +189,7 @@ TEST_F(Conformance, ValidSnippetsGiveNoError)
         "<main hidden>old</main><main>new</main>",
         "<p>one<p>two<br>three",
         "<p><img srcset=\"a.png 1x, b.png 2x\" src=\"a.png\" alt=\"\"></p>",
+        "<p><img srcset=\"a.png 1x, b.png 2x\" alt=\"a\"></p>",
     };
     for (const char* snippet : snippets) {
         SCOPED_TRACE(snippet);
@@ -232,6 +233,7 @@ TEST_F(Conformance, EachFaultIsAnErrorAtItsLine)
         {nullptr, "<p>two</b></p>", false, 1},
         {nullptr, "<p><img src=\"a.png\"></p>", false, 1},
         {nullptr, "<div><li>x</li></div>", false, 1},
+        {nullptr, "<p>x</p>\n<p><img alt=\"neither src nor srcset\"></p>", false, 2},
         {"<meta charset=\"utf-8\">\n<title>x</title>\n<meta name=\"description\">", "<p>x</p>", true, 3},
         {"<meta charset=\"utf-8\">\n<title></title>", "<p>x</p>", true, 2},
         {late.c_str(), "<p>x</p>", true, 3},
