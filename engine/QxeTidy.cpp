@@ -1,6 +1,7 @@
 // HTML and XHTML checks and the HTML Tidy tool, both through libtidy.
 #include "QxeEngine.h"
 
+#include "QxeConformance.h"
 #include "QxeCrowdedTags.h"
 #include "QxeDepthGuard.h"
 #include "QxeText.h"
@@ -14,8 +15,10 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -217,7 +220,6 @@ constexpr ConformanceError ConformanceErrors[] = {
     {MISSING_ATTR_VALUE, "the attribute's value may not be empty"},
     {MISSING_IMAGEMAP, "a usemap must name a map of the document"},
     // Duplicate ids and attributes.
-    {ANCHOR_NOT_UNIQUE, "ids (and anchor names) must be unique in the document"},
     {REPEATED_ATTRIBUTE, "an attribute may appear once in a start tag"},
     {JOINING_ATTRIBUTE, "an attribute may appear once in a start tag"},
     // Unclosed, misnested and stray tags; content where it may not be.
@@ -243,7 +245,6 @@ constexpr ConformanceError ConformanceErrors[] = {
     {FOUND_STYLE_IN_BODY, "style belongs in the head"},
     {MOVED_STYLE_TO_HEAD, "style belongs in the head"},
     {ELEMENT_NOT_EMPTY, "the element was not closed"},
-    {BAD_CDATA_CONTENT, "an end tag inside script or style text"},
     {UNEXPECTED_END_OF_FILE, "the document ends inside a tag or an element"},
     {UNEXPECTED_END_OF_FILE_ATTR, "the document ends inside an attribute"},
     {MALFORMED_COMMENT_EOS, "the document ends inside a comment"},
@@ -392,21 +393,6 @@ bool requiredOnlyByOlderHtml(uint32_t code, std::string_view text)
     return attribute == "summary" || attribute == "type";
 }
 
-// Whether the "&" at byte `at` of a line starts a character reference the standard rejects: a
-// numeric one without digits, or a name ended by ";" that names no character (libtidy calls both
-// an unknown entity; a bare "&" before other text is allowed).
-bool malformedReference(std::string_view line, size_t at)
-{
-    if (at >= line.size() || line[at] != '&')
-        return false;
-    size_t i = at + 1;
-    if (i < line.size() && line[i] == '#')
-        return true;
-    while (i < line.size() && std::isalnum(static_cast<unsigned char>(line[i])))
-        ++i;
-    return i > at + 1 && i < line.size() && line[i] == ';';
-}
-
 // Whether a finding of libtidy's is about valid HTML it does not know, or about work of its own
 // that changes nothing in the page: such findings are not reported.
 bool validModernHtml(uint32_t code, std::string_view text, bool customElements)
@@ -456,46 +442,51 @@ bool validModernHtml(uint32_t code, std::string_view text, bool customElements)
     }
 }
 
-// libtidy follows its report of an unknown element ("<foo> is not recognized!") with "discarding
-// unexpected <foo>" at the same place and "discarding unexpected </foo>" at the element's end
-// tag: one fault, said three times. The echoes are not reported. An end tag that closes no
-// unknown element reported before it is stray for its own sake and stays.
-class UnknownElementEchoes {
-public:
-    // Whether a finding only repeats an unknown element's report. `tagAt`: the line's bytes from
-    // the finding's place (the tag libtidy names).
-    bool echo(const Reported& rep, std::string_view text, std::string_view tagAt)
-    {
-        if (rep.code == UNKNOWN_ELEMENT || rep.code == UNKNOWN_ELEMENT_LOOKS_CUSTOM) {
-            unknown = {rep.line, rep.column, elementOf(text)};
-            const size_t close = tagAt.find('>');
-            const bool selfClosing = close != std::string_view::npos && close > 0 && tagAt[close - 1] == '/';
-            if (!selfClosing && !unknown.name.empty())
-                ++open[unknown.name];
-            return false;
-        }
-        if (rep.code != DISCARDING_UNEXPECTED)
-            return false;
-        const size_t lt = text.find('<');
-        if (lt == std::string_view::npos)
-            return false;
-        if (text.substr(lt, 2) == "</") {
-            const auto it = open.find(elementOf(std::string("<") + std::string(text.substr(lt + 2))));
-            if (it == open.end() || it->second == 0)
-                return false;
-            --it->second;
-            return true;
-        }
-        return rep.line == unknown.line && rep.column == unknown.column && elementOf(text.substr(lt)) == unknown.name;
+// libtidy's findings that the tree built by the standard's parsing algorithm judges instead
+// (QxeConformance.cpp): how tags nest and close, duplicate ids (libtidy's older parser closes a paragraph at a
+// button, makes a list of a menu's items, nests a forgotten </a> deeper and deeper), character
+// references (in an attribute value "&copy=" is no reference at all), an img's alt (a figure's
+// caption may describe it) and src (srcset may stand for it), SVG and MathML, which keep their own attribute sets, and empty values
+// the standard allows (an empty URL is a link to the page itself).
+bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
+{
+    switch (code) {
+    case MISSING_ENDTAG_FOR:
+    case MISSING_ENDTAG_BEFORE:
+    case MISSING_STARTTAG:
+    case NON_MATCHING_ENDTAG:
+    case COERCE_TO_ENDTAG:
+    case DISCARDING_UNEXPECTED:
+    case UNEXPECTED_ENDTAG:
+    case UNEXPECTED_ENDTAG_IN:
+    case UNEXPECTED_ENDTAG_ERR:
+    case USING_BR_INPLACE_OF:
+    case REPLACING_UNEX_ELEMENT:
+    case ILLEGAL_NESTING:
+    case CANT_BE_NESTED:
+    case TAG_NOT_ALLOWED_IN:
+    case INSERTING_TAG:
+    case ELEMENT_NOT_EMPTY:
+    case CONTENT_AFTER_BODY:
+    case UNEXPECTED_END_OF_FILE:
+    case MISSING_SEMICOLON:
+    case MISSING_SEMICOLON_NCR:
+    case INVALID_NCR:
+    case UNKNOWN_ENTITY:
+    case BAD_CDATA_CONTENT:   // "</a>" in a script's string: only "</script" ends its text
+    case ANCHOR_NOT_UNIQUE:   // libtidy's repairs can copy an element, and its id with it
+        return true;
+    case MISSING_ATTRIBUTE:
+        return elementOf(text) == "img" && (quotedOf(text, 0) == "alt" || quotedOf(text, 0) == "src");
+    case PROPRIETARY_ATTRIBUTE:
+    case BAD_ATTRIBUTE_VALUE:
+        return elementOf(text) == "svg" || elementOf(text) == "math";
+    case MISSING_ATTR_VALUE:
+        return inList("href alt value title class style content placeholder", quotedOf(text, 0));
+    default:
+        return false;
     }
-
-private:
-    struct Place {
-        int line = 0, column = 0;
-        std::string name;
-    } unknown;
-    std::unordered_map<std::string, int> open;   // unknown elements reported and not yet closed
-};
+}
 
 // messageType's answer for a level that is not reported.
 constexpr int32_t NotReported = 0;
@@ -880,9 +871,10 @@ int parseDocument(TidyDoc doc, const std::string& utf8)
 // The result's messages from what libtidy reported, and the engine's own (extras) after them. In
 // libtidy's order: the limit of errors, the mode and the configuration's message options; then
 // line order, keeping that order otherwise. Each message is made once, in its place; a text is
-// converted once however many messages say it.
+// converted once however many messages say it. libtidy's findings the built tree judges are left out
+// when it was built (treeJudges).
 void makeMessages(const Settings& s, int32_t mode, const Source& src, const Collected& collected,
-                  std::vector<Message> extras, Result& r)
+                  std::vector<Message> extras, bool treeJudges, Result& r)
 {
     // Texts from here on stand for the engine's own messages, after libtidy's.
     const auto extraText = static_cast<uint32_t>(collected.texts.size());
@@ -904,19 +896,13 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
     ColumnCursor cursor(src);
     std::vector<Kept> kept;
     kept.reserve(collected.list.size() + 1);
-    UnknownElementEchoes echoes;
     int64_t spanLine = -1;
     size_t spanByte = 0;
     int32_t span = 0;
     for (const Reported& rep : collected.list) {
         Kept k{rep.line, 0, 0, 0, 0, static_cast<int32_t>(rep.code), rep.text};
-        if (rep.code == UNKNOWN_ELEMENT || rep.code == UNKNOWN_ELEMENT_LOOKS_CUSTOM || rep.code == DISCARDING_UNEXPECTED) {
-            size_t at = 0;
-            cursor.character(rep.line, rep.column, at);
-            if (echoes.echo(rep, collected.texts.text(rep.text), cursor.bytes().substr(std::min(at, cursor.bytes().size()))))
-                continue;
-        }
-        if (validModernHtml(rep.code, collected.texts.text(rep.text), collected.customElements))
+        if (validModernHtml(rep.code, collected.texts.text(rep.text), collected.customElements) ||
+            (treeJudges && judgedOnTheBuiltTree(rep.code, collected.texts.text(rep.text))))
             continue;
         k.type = messageType(rep.level, k.flags);
         if (k.type == NotReported)
@@ -924,14 +910,6 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
         if (!(k.flags & QXEMessageAccessibility) && conformanceError(rep.code) &&
             !requiredOnlyByOlderHtml(rep.code, collected.texts.text(rep.text)))
             k.type = QXETypeError;
-        if (rep.code == UNKNOWN_ENTITY) {
-            // A bare "&" before text that is no reference is allowed; a malformed reference is not.
-            size_t at = 0;
-            cursor.character(rep.line, rep.column, at);
-            if (!malformedReference(cursor.bytes(), at))
-                continue;
-            k.type = QXETypeError;
-        }
         if (!((k.flags & QXEMessageAccessibility) ? accessibilityOn : tidyOn))
             continue;
         if (k.type == QXETypeError && ++errors > maxErrors)
@@ -1198,15 +1176,6 @@ std::string withoutTemplateContents(const std::string& utf8)
     return out;
 }
 
-// Start tags that close an open paragraph, and end tags of elements a paragraph sits in.
-constexpr const char* ClosingParagraph =
-    "address article aside blockquote center details dialog dir div dl fieldset figcaption figure footer form "
-    "h1 h2 h3 h4 h5 h6 header hgroup hr listing main menu nav ol pre search section table ul xmp plaintext li dd dt";
-constexpr const char* ClosedAroundParagraph =
-    "address article aside blockquote body button caption center dd details dialog dir div dl dt fieldset "
-    "figcaption figure footer form header hgroup html li main menu nav object ol search section table td th "
-    "template ul";
-
 // Syntax errors of start tags that libtidy reads past without a word: an attribute straight after a
 // quoted value ("class="x"href=..."). Comments and the raw text of script, style, textarea and
 // title are skipped.
@@ -1221,9 +1190,6 @@ void tagSyntaxMessages(const Settings& s, int32_t mode, const Source& src, std::
                 return at;
         return std::string::npos;
     };
-    // Whether a paragraph is open, as the standard's parser closes it: by the start of a block
-    // and by the end of an element around it; a </p> with none open is an error.
-    bool paragraph = false;
     size_t i = 0;
     while ((i = t.find('<', i)) != std::string::npos) {
         if (t.compare(i, 4, "<!--") == 0) {
@@ -1237,22 +1203,6 @@ void tagSyntaxMessages(const Settings& s, int32_t mode, const Source& src, std::
             size_t k = i + 2;
             while (k < t.size() && !isBlank(t[k]) && t[k] != '>' && t[k] != '/')
                 ++k;
-            const std::string name = lowerAsciiCopy(std::string_view(t).substr(i + 2, k - i - 2));
-            if (name == "p") {
-                if (!paragraph) {
-                    const auto next = std::upper_bound(src.lineStarts.begin(), src.lineStarts.end(), i);
-                    const int64_t line = int64_t(next - src.lineStarts.begin());
-                    int32_t units = 0;
-                    for (size_t x = line > 0 ? *(next - 1) : 0; x < i; ++x)
-                        if ((static_cast<unsigned char>(t[x]) & 0xC0) != 0x80)
-                            units += static_cast<unsigned char>(t[x]) >= 0xF0 ? 2 : 1;
-                    addOwnMessage(s, mode, QXEMessageIdStrayParagraphEnd, line, units + 1, 4,
-                                  u"No <p> element is open, but a </p> end tag is seen.", out);
-                }
-                paragraph = false;
-            } else if (inList(ClosedAroundParagraph, name)) {
-                paragraph = false;
-            }
             i = k;
             continue;
         }
@@ -1264,10 +1214,6 @@ void tagSyntaxMessages(const Settings& s, int32_t mode, const Source& src, std::
         while (k < t.size() && !isBlank(t[k]) && t[k] != '>' && t[k] != '/')
             ++k;
         const std::string name = lowerAsciiCopy(std::string_view(t).substr(i + 1, k - i - 1));
-        if (name == "p")
-            paragraph = true;
-        else if (inList(ClosingParagraph, name))
-            paragraph = false;
         while (k < t.size() && t[k] != '>') {
             if (isBlank(t[k]) || t[k] == '/') {
                 ++k;
@@ -1370,7 +1316,68 @@ void doctypeMessage(const Settings& s, int32_t mode, const Source& src, std::vec
                   u"Obsolete document type declaration: an HTML document starts with <!DOCTYPE html>.", out);
 }
 
-void checkHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages)
+// The findings on the tree the standard's parsing algorithm builds, as the engine's own messages at
+// their places.
+void treeMessages(const Settings& s, int32_t mode, const Source& src, const Conformance& tree, std::vector<Message>& out)
+{
+    for (const ConformanceFinding& f : tree.findings) {
+        const size_t at = std::min(f.offset, src.utf8.size());
+        const auto next = std::upper_bound(src.lineStarts.begin(), src.lineStarts.end(), at);
+        const int64_t line = int64_t(next - src.lineStarts.begin());
+        int32_t units = 0, span = 0;
+        if (line > 0) {
+            const size_t start = *(next - 1);
+            for (size_t x = start; x < at; ++x)
+                if ((static_cast<unsigned char>(src.utf8[x]) & 0xC0) != 0x80)
+                    units += static_cast<unsigned char>(src.utf8[x]) >= 0xF0 ? 2 : 1;
+            span = spanAt(src.lineBytes(line), at - start);
+        }
+        addOwnMessage(s, mode, f.id, line, units + 1, span, fromUtf8(f.text), out);
+    }
+}
+
+// The tree the standard's parsing algorithm builds, made on a thread of its own beside libtidy's
+// work (null where no messages are made or where the markup nests too deep to be built).
+class BuiltTree {
+public:
+    BuiltTree(const Source& src, bool wanted)
+    {
+        if (!wanted)
+            return;
+        try {
+            pending_ = std::async(std::launch::async, [&src] { return checkConformance(src.utf8, MaxNesting); });
+        } catch (const std::system_error&) {
+            tree_ = checkConformance(src.utf8, MaxNesting);  // no thread to be had
+            ready_ = true;
+        }
+        wanted_ = true;
+    }
+    ~BuiltTree()
+    {
+        if (pending_.valid())
+            pending_.wait();
+    }
+    BuiltTree(const BuiltTree&) = delete;
+    BuiltTree& operator=(const BuiltTree&) = delete;
+    const Conformance* get()
+    {
+        if (!wanted_)
+            return nullptr;
+        if (!ready_) {
+            tree_ = pending_.get();
+            ready_ = true;
+        }
+        return tree_.parsed ? &tree_ : nullptr;
+    }
+
+private:
+    std::future<Conformance> pending_;
+    Conformance tree_;
+    bool wanted_ = false, ready_ = false;
+};
+
+void checkHtml(const Settings& s, const JobData& job, const Source& src, BuiltTree& built, Result& r,
+               bool withMessages)
 {
     initTidy();
     const int32_t mode = int32_t(job.integer(QXEJobIntMode, QXEModeFull));
@@ -1436,7 +1443,13 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, Result&
     walk.store();
 
     if (withMessages) {
+        const Conformance* tree = built.get();
         std::vector<Message> extras;
+        if (tree && tree->tooDeepAt != std::string_view::npos) {
+            // The tree browsers build nests deeper than the limit: refused as libtidy's would be.
+            r.messages.push_back(tooDeepMessage(src, tree->tooDeepAt));
+            return;
+        }
         if (rc < 0) {
             Message m;
             m.type = QXETypeError;
@@ -1449,6 +1462,8 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, Result&
         if (finished && rc >= 0) {
             doctypeMessage(s, mode, src, extras);
             tagSyntaxMessages(s, mode, src, extras);
+            if (tree)
+                treeMessages(s, mode, src, *tree, extras);
             for (const Walk::Finding& f : walk.findings) {
                 size_t at = 0;
                 int32_t span = 0;
@@ -1466,7 +1481,7 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, Result&
                 addOwnMessage(s, mode, f.id, f.place.line, int32_t(f.place.character), span, fromUtf8(f.text), extras);
             }
         }
-        makeMessages(s, mode, src, collected, std::move(extras), r);
+        makeMessages(s, mode, src, collected, std::move(extras), tree != nullptr, r);
     }
 }
 
@@ -1534,15 +1549,29 @@ bool tidyNow(const Source& src, const std::string& profile, std::vector<std::u16
 
 }  // namespace
 
-// libtidy recurses once per level of nesting: documents nested deeper than it can take are
-// refused, the others are worked on with a stack sized for that depth.
+// The page is judged on the tree the standard's parsing algorithm builds, and libtidy recurses
+// once per level of its own tree: a page whose built tree nests deeper than MaxNesting is refused;
+// one libtidy would nest deeper than it can take (a forgotten </a> on every line, which browsers
+// close at the next <a>) is judged on the built tree alone; the others by both, libtidy on a
+// stack sized for its depth.
 void validateHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages)
 {
-    const size_t at = runTidyWork(src.utf8, [&] { checkHtml(s, job, src, r, withMessages); });
+    BuiltTree built(src, withMessages);
+    const size_t at = runTidyWork(src.utf8, [&] { checkHtml(s, job, src, built, r, withMessages); });
     if (at != std::string_view::npos) {
         Walk(nullptr, src, r).store();  // the named variables, empty
-        if (withMessages)
-            r.messages.push_back(tooDeepMessage(src, at));
+        const Conformance* tree = built.get();
+        if (withMessages && (!tree || tree->tooDeepAt != std::string_view::npos)) {
+            r.messages.push_back(tooDeepMessage(src, tree ? tree->tooDeepAt : at));
+        } else if (withMessages) {
+            const int32_t mode = int32_t(job.integer(QXEJobIntMode, QXEModeFull));
+            std::vector<Message> extras;
+            encodingMessages(s, mode, src, extras);
+            doctypeMessage(s, mode, src, extras);
+            tagSyntaxMessages(s, mode, src, extras);
+            treeMessages(s, mode, src, *tree, extras);
+            makeMessages(s, mode, src, Collected(), std::move(extras), true, r);
+        }
     }
 }
 

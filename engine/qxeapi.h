@@ -399,7 +399,13 @@ enum QXEEngineMessageId {
     QXEMessageIdNoSpaceBetweenAttributes = 10009, /* an attribute straight after a quoted value */
     QXEMessageIdHeadingSkipsLevel = 10010, /* a heading more than one level below the one before */
     QXEMessageIdBadRole = 10011,       /* a role that is no ARIA role, or on an element that takes none */
-    QXEMessageIdStrayParagraphEnd = 10012 /* a </p> with no paragraph open */
+    QXEMessageIdStrayParagraphEnd = 10012, /* a </p> with no paragraph open */
+    QXEMessageIdParseError = 10013,    /* a parse error of the standard's parsing algorithm */
+    QXEMessageIdContentModel = 10014,  /* an element where the standard's content models allow none */
+    QXEMessageIdBadAttributeValue = 10015, /* a value that is not of its attribute's syntax */
+    QXEMessageIdMissingAttribute = 10016, /* a required attribute left out */
+    QXEMessageIdIdReference = 10017,   /* an attribute naming an id the page does not have */
+    QXEMessageIdDuplicateId = 10018    /* an id given before in the page */
 };
 
 enum QXEMessageTypeValue {

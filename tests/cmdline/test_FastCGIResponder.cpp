@@ -504,7 +504,7 @@ TEST_F(Responder, DocumentIsValidatedFromMemoryWithItsMessages)
         EXPECT_EQ(body.back(), u'\n');
     }
     EXPECT_NE(reply.body(1).find(u"Spelling"), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
-    EXPECT_NE(reply.body(2).find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(reply.body(2));
+    EXPECT_NE(reply.body(2).find(u"End tag \"p\" seen, but there were open elements."), std::u16string::npos) << KyWide::toUtf8(reply.body(2));
     EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}}));
     // The responder's totals are not the run's.
     EXPECT_EQ(state->errorsTotal, 0);
@@ -676,7 +676,7 @@ TEST_F(IsolatedRequests, AFailingValidationEndsItsRequestOnlyAndSaysWhy)
         EXPECT_EQ(reply.err[1].substr(0, c.why.size()), c.why) << c.line;
         EXPECT_EQ(reply.out[1], CgiHeader) << c.line;
         EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}})) << c.line;
-        EXPECT_NE(reply.body(2).find(u"missing </b>"), std::u16string::npos) << c.line << KyWide::toUtf8(reply.body(2));
+        EXPECT_NE(reply.body(2).find(u"End tag \"p\" seen, but there were open elements."), std::u16string::npos) << c.line << KyWide::toUtf8(reply.body(2));
         // A hang guard: the hanging line sleeps 60 s, its limit is 1 s.
         EXPECT_LT(seconds, 30.0) << c.line;
         EXPECT_TRUE(reply.wellFormed) << c.line;
@@ -811,7 +811,7 @@ TEST_F(RealPeers, CgiFcgiSendsADocumentAndGetsTheMessages)
         std::u16string body;
         for (size_t i = std::strlen(CgiHeader); i + 1 < output.size(); i += 2)
             body.push_back(static_cast<char16_t>(static_cast<unsigned char>(output[i]) | static_cast<unsigned char>(output[i + 1]) << 8));
-        EXPECT_NE(body.find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(body);
+        EXPECT_NE(body.find(u"End tag \"p\" seen, but there were open elements."), std::u16string::npos) << KyWide::toUtf8(body);
     }
     EXPECT_TRUE(responder->running());
 }
@@ -858,7 +858,7 @@ TEST_F(RealPeers, NginxPassesAPostToTheResponder)
         std::u16string body;
         for (size_t i = bodyAt + 4; i + 1 < response.size(); i += 2)
             body.push_back(static_cast<char16_t>(static_cast<unsigned char>(response[i]) | static_cast<unsigned char>(response[i + 1]) << 8));
-        EXPECT_NE(body.find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(body);
+        EXPECT_NE(body.find(u"End tag \"p\" seen, but there were open elements."), std::u16string::npos) << KyWide::toUtf8(body);
     }
     EXPECT_TRUE(responder->running());
 }
@@ -898,7 +898,7 @@ TEST_F(RealPeers, AByteOrderMarkOrUtf16LEWithout)
         u"<!DOCTYPE html>\n<html><head><title>caf\u00E9</title></head><body><p><b>\u00FC \u2014 \U0001F600</p></body></html>\n";
     Reply utf16 = serveOnce(fcgiPort, request(1, {}, utf16le(text)));
     Reply utf8 = serveOnce(fcgiPort, request(1, {}, "\xEF\xBB\xBF" + KyWide::toUtf8(text)));
-    EXPECT_NE(utf16.body(1).find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(utf16.body(1));
+    EXPECT_NE(utf16.body(1).find(u"End tag \"p\" seen, but there were open elements."), std::u16string::npos) << KyWide::toUtf8(utf16.body(1));
     EXPECT_EQ(utf16.body(1), utf8.body(1));
     EXPECT_EQ(utf16.err[1], utf8.err[1]);
 }
@@ -914,7 +914,7 @@ TEST_F(RealPeers, ADocumentThatCrashedTheValidatorLeavesTheServiceUp)
     EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}}));
     EXPECT_FALSE(reply.err[1].empty() && reply.body(1).empty());
     reply = serveOnce(fcgiPort, request(1, {}, SmallDocumentBody));
-    EXPECT_NE(reply.body(1).find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
+    EXPECT_NE(reply.body(1).find(u"End tag \"p\" seen, but there were open elements."), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
     EXPECT_TRUE(responder->running());
 }
 
@@ -934,6 +934,7 @@ TEST_F(RealPeers, TheMemoryOfLargeRequestsGoesBack)
     for (const std::string& document : documents) {
         clients.emplace_back([&] {
             Reply reply = serveOnce(fcgiPort, document);
+            // Browsers nest each line's b in the last (20,000 levels): libtidy's messages.
             EXPECT_NE(reply.body(1).find(u"missing </b>"), std::u16string::npos);
         });
     }
@@ -975,7 +976,7 @@ TEST_F(LimitedService, ASlowDocumentStopsAtTheLimitWhileOthersAreAnswered)
     const Reply reply = serveOnce(fcgiPort, request(1, {}, SmallDocumentBody));
     // Held by the slow one, it would be answered only after the slow one's 2 s limit.
     EXPECT_FALSE(slowAnswered.load()) << "answered only after the slow document";
-    EXPECT_NE(reply.body(1).find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
+    EXPECT_NE(reply.body(1).find(u"End tag \"p\" seen, but there were open elements."), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
     slowClient.join();
     EXPECT_LT(slowSeconds, 20.0) << "a hang guard: ten times the limit";
     EXPECT_EQ(slowReply.err[1], "Validation stopped: it ran longer than its limit of 2 s (FastCGIMaxSeconds)\n");
@@ -1000,7 +1001,7 @@ TEST_F(LimitedService, SilentAndStalledClientsDoNotHoldOthersAndAreClosed)
     // Held by the others, it would be answered only once they were closed after their 2 s.
     for (const int fd : {silent, stalled})
         EXPECT_FALSE(KySocket::waitReadable(fd, 0)) << "answered only after the idle clients were closed";
-    EXPECT_NE(reply.body(1).find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
+    EXPECT_NE(reply.body(1).find(u"End tag \"p\" seen, but there were open elements."), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
     EXPECT_EQ(reply.management, (std::vector<std::pair<int, std::string>>{
                                     {FCGI_GET_VALUES_RESULT, pair("FCGI_MAX_CONNS", "4")}}));
 
@@ -1056,7 +1057,7 @@ TEST_F(TrickledService, SlowClientsHoldNoServerAndAreClosedAfterTheRequestTime)
     const Reply reply = serveOnce(fcgiPort, request(1, {}, SmallDocumentBody));
     // Held by the slow ones, it would be answered only once they were closed after their 2 s.
     EXPECT_EQ(closed.load(), 0) << "answered only after the slow clients were closed";
-    EXPECT_NE(reply.body(1).find(u"missing </b>"), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
+    EXPECT_NE(reply.body(1).find(u"End tag \"p\" seen, but there were open elements."), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
     for (std::thread& t : slow)
         t.join();
     for (double seconds : closedAfter) {

@@ -88,62 +88,13 @@ std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
-struct Message {
-    int line, column;
-    std::string text;   // the report line
-};
+// The report of invalid.html (invalid.expected beside it): the errors of the tree browsers build
+// and libtidy's findings, by line and character.
+constexpr int InvalidErrors = 10;
 
-// What `tidy -e` says about a file, as report lines in the processor's order (by line, then
-// character, otherwise tidy's), with the HTML standard's severity: the engine reports libtidy's
-// findings that make a page non-conforming (by their keys) as errors. The fixtures are ASCII
-// without tabs: columns are characters.
-std::vector<std::string> tidyReport(const TempDir& dir, const std::string& file)
+std::vector<std::string> invalidReport(const std::string& expectedFile)
 {
-    static const std::set<std::string> conformanceErrors = {"MISSING_ENDTAG_BEFORE", "DISCARDING_UNEXPECTED",
-                                                            "TAG_NOT_ALLOWED_IN", "MISSING_ATTRIBUTE"};
-    setenv("LANG", "C", 1);
-    const Outcome tidy = start(dir, QMVCMD_TIDY_PROGRAM, {"-e", "--show-errors", "1000", "--mute-id", "yes", file});
-    static const std::regex pattern(R"(^line (\d+) column (\d+) - (Error|Warning|Info): (.*)$)");
-    std::vector<Message> messages;
-    std::map<std::string, int> unknownOpen;   // unknown elements reported and not yet closed
-    std::string unknownAt;                     // "line:column <name>" of the last one
-    for (const std::string& line : linesOf(tidy.err)) {
-        std::smatch m;
-        if (!std::regex_match(line, m, pattern))
-            continue;
-        std::string text = m[4].str();
-        const size_t key = text.rfind(" (");
-        const std::string name = text.substr(key + 2, text.size() - key - 3);
-        text.resize(key);
-        // An unknown element is one error: libtidy's "discarding unexpected" of its start tag and
-        // of its end tag only repeat it.
-        const std::string place = m[1].str() + ":" + m[2].str() + " ";
-        if (name == "UNKNOWN_ELEMENT") {
-            const std::string element = text.substr(1, text.find('>') - 1);
-            unknownAt = place + element;
-            ++unknownOpen[element];
-        } else if (name == "DISCARDING_UNEXPECTED") {
-            const std::string tag = text.substr(text.find('<'));
-            const bool end = tag.starts_with("</");
-            const std::string element = tag.substr(end ? 2 : 1, tag.find('>') - (end ? 2 : 1));
-            if (end && unknownOpen[element] > 0) {
-                --unknownOpen[element];
-                continue;
-            }
-            if (!end && unknownAt == place + element)
-                continue;
-        }
-        const std::string type = conformanceErrors.count(name) ? "Error" : m[3] == "Info" ? "Comment" : m[3].str();
-        messages.push_back({std::stoi(m[1]), std::stoi(m[2]),
-                            type + " in line " + m[1].str() + " at character " + m[2].str() + ": " + text});
-    }
-    std::stable_sort(messages.begin(), messages.end(), [](const Message& a, const Message& b) {
-        return a.line != b.line ? a.line < b.line : a.column < b.column;
-    });
-    std::vector<std::string> report;
-    for (const Message& m : messages)
-        report.push_back(m.text);
-    return report;
+    return linesOf(readFile(expectedFile));
 }
 
 size_t countOf(const std::vector<std::string>& report, const std::string& type)
@@ -217,28 +168,26 @@ TEST_F(EndToEnd, InvalidBytesOfAUtf8PageAreErrors)
     }
 }
 
-#ifdef QMVCMD_TIDY_PROGRAM
 TEST_F(EndToEnd, AnInvalidDocumentToStandardOutput)
 {
-    const std::vector<std::string> expected = tidyReport(user.dir, fixture("invalid.html"));
-    ASSERT_EQ(countOf(expected, "Error"), 8u);
+    const std::vector<std::string> expected = invalidReport(fixture("invalid.expected"));
+    ASSERT_EQ(countOf(expected, "Error"), size_t(InvalidErrors));
     ASSERT_EQ(countOf(expected, "Warning"), 0u);
     const Outcome o = qmvcmd({"-R1", "-E(stdout)", fixture("invalid.html")});
-    EXPECT_EQ(o.status, 8) << "mode 1: the number of errors";
+    EXPECT_EQ(o.status, InvalidErrors) << "mode 1: the number of errors";
     EXPECT_EQ(linesOf(o.out), expected);
     EXPECT_EQ(o.err, "");
 }
 
 TEST_F(EndToEnd, AnInvalidDocumentToAFile)
 {
-    const std::vector<std::string> expected = tidyReport(user.dir, fixture("invalid.html"));
+    const std::vector<std::string> expected = invalidReport(fixture("invalid.expected"));
     const std::string results = user.dir.file("results.txt");
     const Outcome o = qmvcmd({"-R2", "-outputfile", results, fixture("invalid.html")});
-    EXPECT_EQ(o.status, 8) << "mode 2: errors and warnings";
+    EXPECT_EQ(o.status, InvalidErrors) << "mode 2: errors and warnings";
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(linesOf(readFile(results)), expected);
 }
-#endif
 
 // Each run starts fast: the secret store, cryptography, regular expressions and Unicode data are
 // bound when a feature needs them, and validating a document needs none of them; the program and
@@ -249,7 +198,7 @@ TEST_F(EndToEnd, AValidationLoadsNoLibraryItDoesNotUse)
     setenv("LD_DEBUG", "files", 1);
     const Outcome o = qmvcmd({"-R2", "-E(stdout)", fixture("invalid.html")});
     unsetenv("LD_DEBUG");
-    EXPECT_EQ(o.status, 8);
+    EXPECT_EQ(o.status, InvalidErrors);
     EXPECT_NE(o.err.find("libtidy"), std::string::npos) << "the loader's report: " << o.err.substr(0, 2000);
     for (const char* library :
          {"libsecret", "libglib", "libcrypto", "libpcre2", "libicu", "libstdc++", "libgcc_s", "libm.so", "libQt6",
@@ -298,7 +247,7 @@ TEST_F(EndToEnd, AProgramStartedThroughALinkFindsTheEngineBesideItsFile)
     std::filesystem::create_directories(folder);
     std::filesystem::create_symlink(QMVCMD_PROGRAM, folder + "/qmvcmd");
     const Outcome o = start(user.dir, folder + "/qmvcmd", {"-R2", "-E(stdout)", fixture("invalid.html")});
-    EXPECT_EQ(o.status, 8) << o.err;
+    EXPECT_EQ(o.status, InvalidErrors) << o.err;
     EXPECT_EQ(o.err, "");
 }
 
@@ -318,7 +267,7 @@ TEST_F(EndToEnd, ACommandFileSumsItsDocuments)
     const std::string file = user.dir.write("jobs.txt", "// two documents\n" + fixture("invalid.html") + "\n\"" +
                                                             fixture("valid.html") + "\"\n" + fixture("invalid.html") + "\n");
     const Outcome o = qmvcmd({"-R1", "-F", file});
-    EXPECT_EQ(o.status, 16) << o.err;
+    EXPECT_EQ(o.status, 2 * InvalidErrors) << o.err;
 }
 
 // A command file's line is read as the command line is: its quotes group and go, and its bytes
@@ -328,12 +277,12 @@ TEST_F(EndToEnd, CommandFileLinesAreReadAsTheCommandLine)
     const std::string latin1 = user.dir.file("caf\xE9.html");   // not UTF-8
     std::filesystem::copy_file(fixture("invalid.html"), latin1);
     const Outcome direct = qmvcmd({"-R2", "-E(stdout)", latin1});
-    ASSERT_EQ(direct.status, 8) << direct.err;
+    ASSERT_EQ(direct.status, InvalidErrors) << direct.err;
     for (const std::string& line : {"-R2 \"-E(stdout)\" " + latin1, "-R2 '-E(stdout)' \"" + latin1 + "\"",
                                     "  -R2\t-E(stdout)   " + latin1 + "  "}) {
         const std::string file = user.dir.write("jobs.txt", "// the same run as the command line\r\n" + line + "\r\n");
         const Outcome o = qmvcmd({"-R2", "-F", file});
-        EXPECT_EQ(o.status, 8) << line << ": " << o.err;
+        EXPECT_EQ(o.status, InvalidErrors) << line << ": " << o.err;
         EXPECT_EQ(o.out, direct.out) << line;
         EXPECT_EQ(o.err, "") << line;
     }
@@ -362,7 +311,7 @@ TEST_F(EndToEnd, APortableCopyTakesItsSettingsFromItsOptionsFile)
     EXPECT_NE(named.err.find("Cannot load validator DLL \"" + folder + "/other.so\""), std::string::npos) << named.err;
 
     const Outcome team = start(user.dir, program, {"-R2", "-inifile", "team.ini", fixture("invalid.html")});
-    EXPECT_EQ(team.status, 8) << team.err;
+    EXPECT_EQ(team.status, InvalidErrors) << team.err;
 }
 
 TEST_F(EndToEnd, AReadOnlyOptionsFileStillGivesItsSettings)
@@ -379,7 +328,7 @@ TEST_F(EndToEnd, AReadOnlyOptionsFileStillGivesItsSettings)
                                               std::filesystem::perms::others_read);
 
     const Outcome o = start(user.dir, program, {"-R2", fixture("invalid.html")});
-    EXPECT_EQ(o.status, 8) << o.err;
+    EXPECT_EQ(o.status, InvalidErrors) << o.err;
     EXPECT_EQ(o.err.find("Turning portable mode off"), std::string::npos) << o.err;
     EXPECT_EQ(readFile(options), readFile(fixture("portable/validates-plain-documents.ini")));
 }
@@ -392,7 +341,7 @@ protected:
     std::string report()
     {
         const std::string plain = user.dir.file("plain.txt");
-        EXPECT_EQ(qmvcmd({"-R2", "-outputfile", plain, fixture("invalid.html")}).status, 8);
+        EXPECT_EQ(qmvcmd({"-R2", "-outputfile", plain, fixture("invalid.html")}).status, InvalidErrors);
         return readFile(plain);
     }
 };
@@ -405,7 +354,7 @@ TEST_F(NamedFiles, AResultsFileNamedThroughALinkKeepsTheLink)
     const std::string link = user.dir.file("link.txt");
     std::filesystem::create_symlink("kept/target.txt", link);
     const Outcome o = qmvcmd({"-R2", "-outputfile", link, fixture("invalid.html")});
-    EXPECT_EQ(o.status, 8) << o.err;
+    EXPECT_EQ(o.status, InvalidErrors) << o.err;
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(readFile(target), expected);
 }
@@ -509,8 +458,8 @@ TEST_F(NamedFiles, PipesNamedAsResultsFileAreWrittenInPlace)
         close(fd);
         return bytes;
     };
-    EXPECT_EQ(named.status, 8) << named.err;
-    EXPECT_EQ(descriptor.status, 8) << descriptor.err;
+    EXPECT_EQ(named.status, InvalidErrors) << named.err;
+    EXPECT_EQ(descriptor.status, InvalidErrors) << descriptor.err;
     EXPECT_EQ(drain(fifoReader), expected);
     EXPECT_EQ(drain(inherited[0]), expected);
     EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo) << "not replaced";
@@ -528,7 +477,7 @@ TEST_F(NamedFiles, ResultsFilesWithNamesAndPathsAsLongAsTheSystemTakesAreWritten
                                  deep + "/" + std::string(PATH_MAX - 1 - deep.size() - 1, 'r')};
     for (const std::string& results : table) {
         const Outcome o = qmvcmd({"-R2", "-outputfile", results, fixture("invalid.html")});
-        EXPECT_EQ(o.status, 8) << results.size() << ": " << o.err;
+        EXPECT_EQ(o.status, InvalidErrors) << results.size() << ": " << o.err;
         EXPECT_EQ(readFile(results), expected) << results.size();
     }
 }
@@ -561,7 +510,7 @@ TEST_F(NamedFiles, StandardOutputNamedAsResultsFileIsWrittenWhereItGoes)
     const std::string expected = report();
     // Standard output is a regular file here: the results go into it through the descriptor.
     const Outcome o = qmvcmd({"-R2", "-outputfile", "/dev/stdout", fixture("invalid.html")});
-    EXPECT_EQ(o.status, 8) << o.err;
+    EXPECT_EQ(o.status, InvalidErrors) << o.err;
     EXPECT_EQ(o.out, expected);
     EXPECT_TRUE(std::filesystem::is_symlink("/dev/stdout"));
 }

@@ -27,8 +27,8 @@ protected:
     IsolatedUser user;
 };
 
-// invalid.html has 8 errors and a comment: -R2 exits with 8.
-constexpr int InvalidCount = 8;
+// invalid.html has 10 errors and a comment: -R2 exits with 10.
+constexpr int InvalidCount = 10;
 
 }  // namespace
 

@@ -116,3 +116,158 @@ TEST_F(Conformance, ADocumentInMemoryDeclaringALegacyEncodingIsToldSo)
     EXPECT_EQ(reportOf(results), "Error in line 2 at character 23: The page declares the encoding \"windows-1251\"; "
                                  "HTML documents must be encoded in UTF-8.\n");
 }
+
+namespace {
+
+// A page around a snippet: the doctype, a head (its lines, or a charset and a title), the body.
+struct Page {
+    std::string text;
+    int64_t headLine;   // the line of the head's first given line
+    int64_t bodyLine;   // the line of the body's first line
+};
+
+Page pageOf(const char* head, const char* body)
+{
+    const std::string headText = head ? head : "<meta charset=\"utf-8\">\n<title>Snippet</title>";
+    const int64_t headLines = std::count(headText.begin(), headText.end(), '\n') + 1;
+    return {"<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n" + headText + "\n</head>\n<body>\n" + body + "\n</body>\n</html>\n",
+            4, 4 + headLines + 2};
+}
+
+int64_t validateText(int64_t configuration, const std::string& text, int32_t mode)
+{
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    EXPECT_EQ(QXESetStringW(job, QXEJobTextAppendLines, KyWide::fromUtf8(text).c_str()), 0);
+    if (mode >= 0) {
+        EXPECT_EQ(QXESetInteger(job, QXEJobIntMode, mode), 0);
+    }
+    const int64_t results = QXERunJob(0, configuration, job, 0);
+    QXEFreeHandle(job, QXEFreeOne);
+    return results;
+}
+
+}  // namespace
+
+// Markup the standard allows that older parsers and checkers get wrong: SVG and MathML attributes,
+// elements that do not close a paragraph, a menu's items, an empty URL, an image a caption
+// describes, an ampersand before "=" in an attribute value, and the references, values and
+// places the fault table below gets wrong on purpose.
+TEST_F(Conformance, ValidSnippetsGiveNoError)
+{
+    const char* const snippets[] = {
+        "<svg viewBox=\"0 0 10 10\" width=\"10\" height=\"10\" stroke=\"red\" fill=\"none\" stroke-width=\"2\">"
+        "<circle cx=\"5\" cy=\"5\" r=\"4\" stroke=\"blue\"/></svg>",
+        "<p><math><mi mathvariant=\"normal\">x</mi><mo>=</mo><mn>2</mn></math></p>",
+        "<p><button type=\"submit\">Send</button></p>",
+        "<p><object data=\"doc.pdf\" type=\"application/pdf\">the document</object></p>",
+        "<p>x <span><button type=\"button\">ok</button></span> y</p>",
+        "<p>x <template><li>a</li></template> y</p>",
+        "<menu><li>a</li><li>b</li></menu>",
+        "<p><a href=\"\">this page</a></p>",
+        "<figure><img src=\"a.png\"><figcaption>A cat</figcaption></figure>",
+        "<p><a href=\"/x?b=1&copy=2\">y</a> AT&T &amp; more</p>",
+        "<p><label for=\"q\">Q</label> <input id=\"q\" name=\"q\" list=\"l\"><datalist id=\"l\"><option "
+        "value=\"a\"></option></datalist></p>",
+        "<p><img src=\"m.png\" alt=\"map\" usemap=\"#m\"></p><map name=\"m\"><area href=\"a.html\" alt=\"a\" "
+        "shape=\"rect\" coords=\"0,0,1,1\"></map>",
+        "<dl><div><dt>t</dt><dd>d</dd></div><div><dt>u</dt><dd>e</dd></div></dl>", "<dl><dt>t</dt><dd>d</dd></dl>",
+        "<details><summary>s</summary><p>x</p></details>",
+        "<figure><p>t</p><figcaption>c</figcaption></figure>",
+        "<table><tr><td colspan=\"2\" rowspan=\"0\">x</td></tr></table>",
+        "<p><img src=\"a.png\" alt=\"a\" width=\"50\" height=\"0\"></p>",
+        "<p><time datetime=\"2026-12-17\">a</time> <time datetime=\"2026-12-17T08:00Z\">b</time> <time "
+        "datetime=\"08:00\">c</time> <time datetime=\"PT2H30M\">d</time> <time datetime=\"2026-12\">e</time> <time "
+        "datetime=\"2026-12-17 08:00:30.5+01:00\">f</time></p><p><del datetime=\"2026-12-17\">x</del></p>",
+        "<div role=\"tablist\"><button type=\"button\" role=\"tab\" aria-selected=\"true\" "
+        "aria-controls=\"panel\">t</button></div><div id=\"panel\" role=\"tabpanel\">p</div>",
+        "<p><select name=\"s\"><optgroup label=\"g\"><option>a</option></optgroup></select></p>",
+        "<picture><source srcset=\"a.webp\" type=\"image/webp\"><img src=\"a.png\" alt=\"a\"></picture>",
+        "<video controls src=\"v.mp4\"><track kind=\"captions\" srclang=\"en\" label=\"English\" src=\"c.vtt\"></video>",
+        "<pre>x <span>y</span>\nz</pre>",
+        "<div><a href=\"x.html\"><div>a block link</div></a></div>",
+        "<ul><li>a</li><template><li>b</li></template></ul>",
+        "<main hidden>old</main><main>new</main>",
+        "<p>one<p>two<br>three",
+        "<p><img srcset=\"a.png 1x, b.png 2x\" src=\"a.png\" alt=\"\"></p>",
+        "<p><img srcset=\"a.png 1x, b.png 2x\" alt=\"a\"></p>",
+    };
+    for (const char* snippet : snippets) {
+        SCOPED_TRACE(snippet);
+        const int64_t results = validateText(configuration, pageOf(nullptr, snippet).text, QXEModeErrorsOnly);
+        ASSERT_GE(results, 0);
+        EXPECT_EQ(reportOf(results), "");
+    }
+}
+
+// One fault each, an error at the line of the element at fault (in the head where `inHead`).
+TEST_F(Conformance, EachFaultIsAnErrorAtItsLine)
+{
+    const std::string late = "<title>Late</title>\n<!-- " + std::string(1100, 'x') + " -->\n<meta charset=\"utf-8\">";
+    const struct {
+        const char* head;
+        const char* body;
+        bool inHead;
+        int64_t line;   // from 1, of the head's or the body's lines
+    } faults[] = {
+        {nullptr, "<p>x</p>\n<p><a href=\"#x\"><button type=\"button\">x</button></a></p>", false, 2},
+        {nullptr, "<p><button type=\"button\"><a href=\"#x\">x</a></button></p>", false, 1},
+        {nullptr, "<p><button type=\"button\">\n<input name=\"q\"></button></p>", false, 2},
+        {nullptr, "<p>x</p>\n<p><label for=\"nowhere\">L</label></p>", false, 2},
+        {nullptr, "<p><input name=\"c\" list=\"nowhere\"></p>", false, 1},
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" usemap=\"#nowhere\"></p>", false, 1},
+        {nullptr, "<ul>\n<li>a</li>\n<p>x</p>\n</ul>", false, 3},
+        {nullptr, "<div>\n<dd>x</dd>\n</div>", false, 2},
+        {nullptr, "<main>a</main>\n<main>b</main>", false, 2},
+        {nullptr, "<details>\n<p>x</p>\n<summary>s</summary>\n</details>", false, 3},
+        {nullptr, "<figure>\n<img src=\"a.png\" alt=\"a\">\n<figcaption>c</figcaption>\n<p>t</p>\n</figure>", false, 3},
+        {nullptr, "<table>\n<tr><td colspan=\"0\">x</td></tr>\n</table>", false, 2},
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" width=\"50%\"></p>", false, 1},
+        {nullptr, "<p><time datetime=\"yesterday\">yesterday</time></p>", false, 1},
+        {nullptr, "<div role=\"tablist\"><button type=\"button\" role=\"tab\" aria-selected=\"yes\">t</button></div>", false, 1},
+        {nullptr, "<p><select name=\"s\">\n<optgroup><option>a</option></optgroup></select></p>", false, 2},
+        {nullptr, "<picture>\n<source type=\"image/webp\">\n<img src=\"a.png\" alt=\"a\"></picture>", false, 2},
+        {nullptr, "<video controls src=\"v.mp4\">\n<track kind=\"captions\" srclang=\"en\" label=\"English\"></video>", false, 2},
+        {nullptr, "<p>zero: &#0;</p>", false, 1},
+        {nullptr, "<p><a href=\"a b.html\">x</a></p>", false, 1},
+        {nullptr, "<pre>x\ny\n<div>z</div>\n</pre>", false, 3},
+        {nullptr, "<p>two</b></p>", false, 1},
+        {nullptr, "<p><img src=\"a.png\"></p>", false, 1},
+        {nullptr, "<div><li>x</li></div>", false, 1},
+        {nullptr, "<p>x</p>\n<p><img alt=\"neither src nor srcset\"></p>", false, 2},
+        {"<meta charset=\"utf-8\">\n<title>x</title>\n<meta name=\"description\">", "<p>x</p>", true, 3},
+        {"<meta charset=\"utf-8\">\n<title></title>", "<p>x</p>", true, 2},
+        {late.c_str(), "<p>x</p>", true, 3},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.body);
+        const Page page = pageOf(f.head, f.body);
+        const int64_t line = (f.inHead ? page.headLine : page.bodyLine) + f.line - 1;
+        const int64_t results = validateText(configuration, page.text, QXEModeErrorsOnly);
+        ASSERT_GE(results, 0);
+        bool found = false;
+        for (int64_t i = 1; i <= QXEGetIntegerEZ(results, QXEResultIntMessages); ++i)
+            found = found || (QXEGetInteger2EZ(results, QXEMessageType, i) == QXETypeError &&
+                              QXEGetInteger2EZ(results, QXEMessageLine, i) == line);
+        EXPECT_TRUE(found) << "line " << line << "\n" << reportOf(results);
+    }
+}
+
+// Browsers close an a left open at the next a: 2,600 lines of "<p><a href=...>t</p>" build a flat
+// tree, which is checked (libtidy would nest it 2,600 deep) and each forgotten </a> found.
+TEST_F(Conformance, APageOfForgottenLinkEndsIsCheckedOnTheTreeBrowsersBuild)
+{
+    std::string text = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Links</title>\n</head>\n<body>\n";
+    for (int i = 0; i < 2600; ++i)
+        text += "<p><a href=\"x.html\">t</p>\n";
+    text += "</body>\n</html>\n";
+    const int64_t results = validateText(configuration, text, QXEModeErrorsOnly);
+    ASSERT_GE(results, 0);
+    const std::string report = reportOf(results);
+    EXPECT_EQ(report.find("nested more than"), std::string::npos) << report.substr(0, 300);
+    EXPECT_NE(report.find("Error in line 8 at character 22: End tag \"p\" seen, but there were open elements."),
+              std::string::npos) << report.substr(0, 300);
+    EXPECT_NE(report.find("Error in line 2607 at character 4: An \"a\" start tag seen but an element of the same type "
+                          "was already open."),
+              std::string::npos);
+    EXPECT_GE(QXEGetIntegerEZ(results, QXEResultIntErrors), 2600);
+}

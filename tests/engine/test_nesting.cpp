@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <tidy/tidybuffio.h>
 
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -130,9 +131,9 @@ TEST_F(DeepDocuments, WithinTheLimitAreCheckedEvenFromAThreadWithASmallStack)
     }));
     for (int64_t r : results) {
         ASSERT_GE(r, 0);
-        // A missing </div> for each level: errors, as many as a result reports.
-        EXPECT_EQ(QXEGetIntegerEZ(r, QXEResultIntErrors), 1000);
-        EXPECT_EQ(u16(QXEGetString2W(r, QXEMessageText, 1)), u"missing </div>");
+        // The body ends with 6,000 divs open: one parse error.
+        EXPECT_EQ(QXEGetIntegerEZ(r, QXEResultIntErrors), 1);
+        EXPECT_EQ(u16(QXEGetString2W(r, QXEMessageText, 1)), u"End tag \"body\" seen, but there were open elements.");
     }
 }
 
@@ -222,10 +223,15 @@ TEST(TidyStack, WorkRunsWhereItsNestingHasRoom)
             });
             return nullptr;
         };
+        // A stack of exactly 2 MB, the test's own: asked only for a size, the C library may hand
+        // the thread a larger stack it keeps from an ended thread.
         pthread_attr_t attr;
         pthread_t thread;
+        const size_t stackBytes = size_t(2) << 20;
+        std::vector<char> stack(stackBytes + 4096);
+        void* base = reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(stack.data()) + 4095) & ~uintptr_t(4095));
         ASSERT_EQ(pthread_attr_init(&attr), 0);
-        ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t(2) << 20), 0);
+        ASSERT_EQ(pthread_attr_setstack(&attr, base, stackBytes), 0);
         ASSERT_EQ(pthread_create(&thread, &attr, body, &call), 0);
         pthread_join(thread, nullptr);
         pthread_attr_destroy(&attr);

@@ -60,6 +60,29 @@ const std::set<std::string> ConformanceErrorKeys = {
     "INVALID_NCR", "USING_BR_INPLACE_OF", "REPLACING_ELEMENT", "CANT_BE_NESTED", "ILLEGAL_NESTING",
     "MISSING_STARTTAG", "UNEXPECTED_ENDTAG_IN", "MISSING_ATTR_VALUE", "XML_DECLARATION_DETECTED"};
 
+// libtidy's findings that the engine judges on the tree the standard's parsing algorithm builds
+// instead (how tags nest and close, character references, an img's alt): not reported as libtidy's.
+const std::set<std::string> JudgedOnTheBuiltTree = {
+    "MISSING_ENDTAG_FOR", "MISSING_ENDTAG_BEFORE", "MISSING_STARTTAG", "NON_MATCHING_ENDTAG", "COERCE_TO_ENDTAG",
+    "DISCARDING_UNEXPECTED", "UNEXPECTED_ENDTAG", "UNEXPECTED_ENDTAG_IN", "UNEXPECTED_ENDTAG_ERR",
+    "USING_BR_INPLACE_OF", "REPLACING_UNEX_ELEMENT", "ILLEGAL_NESTING", "CANT_BE_NESTED", "TAG_NOT_ALLOWED_IN",
+    "INSERTING_TAG", "ELEMENT_NOT_EMPTY", "CONTENT_AFTER_BODY", "UNEXPECTED_END_OF_FILE", "MISSING_SEMICOLON",
+    "MISSING_SEMICOLON_NCR", "INVALID_NCR", "UNKNOWN_ENTITY", "BAD_CDATA_CONTENT", "ANCHOR_NOT_UNIQUE"};
+
+// The messages of a result that are libtidy's (and the doctype's), without the engine's findings on
+// the built tree.
+std::vector<Msg> tidyPartOf(int64_t results)
+{
+    std::vector<Msg> out;
+    const auto all = readMessages(results);
+    for (size_t i = 0; i < all.size(); ++i) {
+        const int64_t id = QXEGetInteger2EZ(results, QXEMessageId, int64_t(i + 1));
+        if (id < QXEMessageIdStrayParagraphEnd || id > QXEMessageIdDuplicateId)
+            out.push_back(all[i]);
+    }
+    return out;
+}
+
 // Messages of `tidy -e` for a file, as the engine is to report them: errors 1 (libtidy's errors
 // and the findings above, but a missing attribute only older HTML required), warnings 2, info
 // lines 3; in line order (stable, as the engine sorts).
@@ -69,9 +92,6 @@ std::vector<Msg> tidyReference(const std::string& path)
     const auto lines = fileLines(path);
     static const std::regex pattern(R"(^line (\d+) column (\d+) - (Error|Warning|Info): (.*)$)");
     std::vector<Msg> msgs;
-    std::map<std::string, int> unknownOpen;   // unknown elements reported and not yet closed
-    std::string unknownName;
-    std::pair<int64_t, int64_t> unknownAt;
     size_t start = 0;
     while (start < out.size()) {
         size_t end = out.find('\n', start);
@@ -95,23 +115,9 @@ std::vector<Msg> tidyReference(const std::string& path)
                                                                    text.find("\"type\"") != std::string::npos);
         if (name == "UNESCAPED_AMPERSAND" || name == "MISSING_QUOTEMARK_OPEN" || name == "MISSING_ENDTAG_OPTIONAL")
             continue;  // a bare "&", an unquoted value, an optional end tag left out are valid: not reported
-        // An unknown element is one fault: libtidy's "discarding unexpected" of its start tag (at
-        // its place) and of its end tag repeat it and are not reported.
-        if (name == "UNKNOWN_ELEMENT" || name == "UNKNOWN_ELEMENT_LOOKS_CUSTOM") {
-            unknownName = text.substr(1, text.find('>') - 1);
-            unknownAt = {msg.line, column};
-            ++unknownOpen[unknownName];
-        } else if (name == "DISCARDING_UNEXPECTED") {
-            const std::string tag = text.substr(text.find('<'));
-            const bool end = tag.starts_with("</");
-            const std::string element = tag.substr(end ? 2 : 1, tag.find('>') - (end ? 2 : 1));
-            if (end && unknownOpen[element] > 0) {
-                --unknownOpen[element];
-                continue;
-            }
-            if (!end && element == unknownName && std::pair(msg.line, column) == unknownAt)
-                continue;
-        }
+        if (JudgedOnTheBuiltTree.count(name) || (name == "MISSING_ATTRIBUTE" && (text.starts_with("<img> lacks \"alt\"") ||
+                                                                        text.starts_with("<img> lacks \"src\""))))
+            continue;
         if (ConformanceErrorKeys.count(name) && !olderHtmlOnly)
             msg.type = QXETypeError;
         msg.text = KyWide::fromUtf8(text);
@@ -141,16 +147,16 @@ TEST_F(Validation, MessagesAreThoseOfTidyInLineOrder)
         const auto expected = tidyReference(path);
         const int64_t results = validateFile(configuration, path);
         ASSERT_GE(results, 0);
-        const auto got = readMessages(results);
-        EXPECT_EQ(got, expected);
+        EXPECT_EQ(tidyPartOf(results), expected);
+        const auto all = readMessages(results);
         const auto count = [&](int64_t type) {
-            return std::count_if(expected.begin(), expected.end(), [type](const Msg& m) { return m.type == type; });
+            return std::count_if(all.begin(), all.end(), [type](const Msg& m) { return m.type == type; });
         };
         EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntErrors), count(QXETypeError));
         EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntWarnings), count(QXETypeWarning));
         EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntComments), count(QXETypeComment));
         EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntTypeMessages), 0);
-        EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntMessages), int64_t(expected.size()));
+        EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntMessages), int64_t(all.size()));
         EXPECT_EQ(QXEGetFlag(results, QXEResultWordStatus, QXEResultFailed), 0);
         QXEFreeHandle(results, QXEFreeOne);
     }
@@ -169,10 +175,10 @@ TEST_F(Validation, MessagesOfADocumentOnOneLineAreThoseOfTidy)
         std::replace(text.begin(), text.end(), '\n', ' ');
         const std::string path = dir.write(std::string("one-line-") + name, text);
         const auto expected = tidyReference(path);
-        ASSERT_GT(expected.size(), 2u);
+        ASSERT_GE(expected.size(), 2u);
         const int64_t results = validateFile(configuration, path);
         ASSERT_GE(results, 0);
-        EXPECT_EQ(readMessages(results), expected);
+        EXPECT_EQ(tidyPartOf(results), expected);
         QXEFreeHandle(results, QXEFreeOne);
     }
 }
@@ -234,14 +240,15 @@ TEST_F(Validation, AnElementWithManyAttributesGetsTidysMessagesForEach)
 
 TEST_F(Validation, CharactersCountUtf16UnitsWithTabsAsOne)
 {
-    // Line 5 of wide.html: "<p>café 😀\t<span>x\t\t<blink>..." - libtidy reports columns 17 and 33.
+    // Line 5 of wide.html: "<p>café 😀\t<span>x\t\t<blink>...</p>" - libtidy reports column 33, the
+    // parser's error is at byte 46.
     const int64_t results = validateFile(configuration, fixture("tidy-messages/wide.html"));
     const auto msgs = readMessages(results);
     ASSERT_GE(msgs.size(), 2u);
-    EXPECT_EQ(msgs[0], (Msg{QXETypeError, 5, 12, u"missing </span> before </p>"}));
-    EXPECT_EQ(msgs[1], (Msg{QXETypeError, 5, 21, u"<blink> is not approved by W3C"}));
-    EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageSpan, 1), 6) << "span of <span>";
-    EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageSpan, 2), 7) << "span of <blink>";
+    EXPECT_EQ(msgs[0], (Msg{QXETypeError, 5, 21, u"<blink> is not approved by W3C"}));
+    EXPECT_EQ(msgs[1], (Msg{QXETypeError, 5, 39, u"End tag \"p\" seen, but there were open elements."}));
+    EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageSpan, 1), 7) << "span of <blink>";
+    EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageSpan, 2), 4) << "span of </p>";
 }
 
 TEST_F(Validation, AJobInMemoryGivesTheSameMessagesAsTheFile)
@@ -323,12 +330,15 @@ TEST_F(Validation, ReportLinesGoToTheOutputFileAndToStandardOutput)
     const int64_t results = QXERunJob(0, configuration, job, 0);
     const std::string printed = testing::internal::GetCapturedStdout();
     ASSERT_GE(results, 0);
+    // crlf.html: "<p><i>one</p>" and "<p>two</b></p>"; browsers reopen the i around the next
+    // paragraph.
     const std::vector<std::u16string> expected = {
-        u"Error in line 5 at character 4: missing </i> before </p>",
-        u"Warning in line 6 at character 4: inserting implicit <i>",
-        u"Error in line 6 at character 4: replacing unexpected b with </b>"};
+        u"Error in line 5 at character 10: End tag \"p\" seen, but there were open elements.",
+        u"Error in line 6 at character 1: Element \"p\" not allowed as child of element \"i\" in this context.",
+        u"Error in line 6 at character 7: Stray end tag \"b\".",
+        u"Error in line 7 at character 1: End tag \"body\" seen, but there were open elements."};
     EXPECT_EQ(readLines(results, QXEResultIntLines, QXEResultLineOutput), expected);
-    EXPECT_EQ(QXEGetString2W(results, QXEResultLineOutput, 3), nullptr);
+    EXPECT_EQ(QXEGetString2W(results, QXEResultLineOutput, 4), nullptr);
     std::string text;
     for (const auto& l : expected)
         text += KyWide::toUtf8(l) + "\n";
@@ -376,17 +386,17 @@ TEST_F(Validation, AMissingDocumentFailsTheRunWithTheReason)
 
 TEST_F(Validation, ModesFilterTheMessages)
 {
-    const std::string path = fixture("tidy-messages/basic.html");
+    const std::string path = fixture("tidy-messages/xhtml.html");
     const struct {
         int32_t mode;
         int64_t messages;
-    } cases[] = {{QXEModeFull, 5}, {QXEModeErrorsWarnings, 5}, {QXEModeErrorsOnly, 4}};
+    } cases[] = {{QXEModeFull, 4}, {QXEModeErrorsWarnings, 4}, {QXEModeErrorsOnly, 3}};
     for (const auto& c : cases) {
         const int64_t results = validateFile(configuration, path, c.mode);
         EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntMessages), c.messages) << "mode " << c.mode;
     }
     // Accessibility adds checks marked as such (flag and category "Accessibility").
-    const int64_t access = validateFile(configuration, path, QXEModeAccessibility);
+    const int64_t access = validateFile(configuration, fixture("tidy-messages/basic.html"), QXEModeAccessibility);
     bool found = false;
     for (int64_t i = 1; i <= QXEGetIntegerEZ(access, QXEResultIntMessages); ++i)
         if (QXEGetInteger2EZ(access, QXEMessageFlags, i) == QXEMessageAccessibility &&
@@ -412,7 +422,7 @@ TEST_F(Validation, MessagesCanBeRetypedOrDisabledByIdOrText)
     EXPECT_EQ(QXEGetInteger4EZW(configuration, QXENameTextEnabled, u"missing <!doctype> declaration"), 0);
     const int64_t after = validateFile(configuration, path);
     EXPECT_EQ(QXEGetIntegerEZ(after, QXEResultIntMessages), 4);
-    EXPECT_EQ(QXEGetIntegerEZ(after, QXEResultIntErrors), 2);
+    EXPECT_EQ(QXEGetIntegerEZ(after, QXEResultIntErrors), 3);
     EXPECT_EQ(QXEGetIntegerEZ(after, QXEResultIntTypeMessages), 1) << "the error became a message";
     ASSERT_EQ(QXESetInteger2(configuration, QXEConfigMessageEnabled, unknownElement, 0), 0);
     EXPECT_EQ(QXEGetIntegerEZ(validateFile(configuration, path), QXEResultIntMessages), 3);
@@ -426,16 +436,16 @@ TEST_F(Validation, XmlAndCsvLinesEndWithNull)
         xml.push_back(l);
     for (int64_t i = 0; const char16_t* l = QXEGetString2W(results, QXEResultLineCsv, i); ++i)
         csv.push_back(l);
-    ASSERT_EQ(xml.size(), 6u);
+    ASSERT_EQ(xml.size(), 7u);
     EXPECT_EQ(xml[0], u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     const std::u16string id1 = u16(std::to_string(QXEGetInteger2EZ(results, QXEMessageId, 1)));
     const std::u16string id3 = u16(std::to_string(QXEGetInteger2EZ(results, QXEMessageId, 3)));
-    EXPECT_EQ(xml[2], u"  <message number=\"1\" type=\"Error\" line=\"5\" character=\"4\" span=\"3\" id=\"" + id1 +
-                          u"\" category=\"\">missing &lt;/i&gt; before &lt;/p&gt;</message>");
-    EXPECT_EQ(xml[5], u"</validationresults>");
-    ASSERT_EQ(csv.size(), 4u);
+    EXPECT_EQ(xml[2], u"  <message number=\"1\" type=\"Error\" line=\"5\" character=\"10\" span=\"4\" id=\"" + id1 +
+                          u"\" category=\"\">End tag &quot;p&quot; seen, but there were open elements.</message>");
+    EXPECT_EQ(xml[6], u"</validationresults>");
+    ASSERT_EQ(csv.size(), 5u);
     EXPECT_EQ(csv[0], u"\"Number\",\"Type\",\"Line\",\"Character\",\"Span\",\"ID\",\"Category\",\"Message\"");
-    EXPECT_EQ(csv[3], u"3,\"Error\",6,4,0," + id3 + u",\"\",\"replacing unexpected b with </b>\"");
+    EXPECT_EQ(csv[3], u"3,\"Error\",6,7,4," + id3 + u",\"\",\"Stray end tag \"\"b\"\".\"");
 }
 
 TEST_F(Validation, TagCountsOfTheDocumentStructure)

@@ -1,0 +1,34 @@
+// The page as browsers build it: parsed with the HTML standard's parsing algorithm (gumbo), its
+// parse errors, and checks of the tree that is built against the standard's content models,
+// required attributes and attribute value syntax.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qxe {
+
+// One finding: where (a byte offset of the text parsed), the engine's message id, the text.
+struct ConformanceFinding {
+    size_t offset;
+    int32_t id;
+    std::string text;
+};
+
+struct Conformance {
+    std::vector<ConformanceFinding> findings;  // in no particular order
+    // Byte offset of the start tag at which the built tree first nests deeper than the limit
+    // (npos: it never does); no findings are made for such a tree.
+    size_t tooDeepAt = std::string_view::npos;
+    // false: the markup nests so deep, even as browsers close what they close, that it was not
+    // parsed (the caller's own guard refuses it).
+    bool parsed = true;
+};
+
+// Parses `utf8` and checks the tree. Linear in the length of the text; uses no recursion.
+Conformance checkConformance(std::string_view utf8, int32_t depthLimit);
+
+}  // namespace qxe
