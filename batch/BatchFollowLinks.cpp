@@ -135,7 +135,10 @@ void BatchWizTargetClass::addFLLinks()
                 continue;
             }
             made->flDepthLimit = newDepth;
-            if (auxFlags & AuxByMediaType) made->flags2 |= Flag2DecideByMediaType;
+            // A page found on the web is validated only when it is served as a type to follow (the
+            // target's list, else the options'), whatever its address's extension says.
+            if ((auxFlags & AuxByMediaType) || ((flags & FlagURL) && (made->flags & FlagURL)))
+                made->flags2 |= Flag2DecideByMediaType;
             insertSorted(followed, made.release());
             job->followedCount.store(followed.size());
             ++added;

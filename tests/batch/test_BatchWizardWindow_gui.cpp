@@ -430,6 +430,45 @@ TEST_F(BatchWizardWindow, TheStopQuestionByReturnEscapeAndAccessKeysStopsOnlyOnY
     EXPECT_LT(step.started.load(), 40) << "not every target was processed";
 }
 
+// A run that ends while "Stop Processing?" is open is left as it ended: Yes then changes nothing,
+// and the status keeps what the run said last.
+TEST_F(BatchWizardWindow, YesToTheStopQuestionAfterTheRunEndedChangesNothing)
+{
+    addFileTargets(*form->listTargets(), 3);
+    FakeStep step(form);
+    FakeClock clock;
+    Gate gate;
+    std::atomic<bool> blocked{false};
+    step.block = [&] {
+        blocked = true;
+        gate.wait();
+    };
+    form->FileStartProcessingClick(nullptr);
+    ASSERT_TRUE(waitFor([&] { return blocked.load() && form->job() != nullptr; }));
+    idle();
+    std::string statusAtEnd;
+    bool endedWhileAsked = false;
+    // The question is open: the run goes on to its end meanwhile, then the user says Yes.
+    sandbox.boxes.shown = [&](const KyMessageBoxRecorder::Box&) {
+        gate.open();
+        endedWhileAsked = waitFor([this] { return TBatchJobThread::liveThreads() == 0 && !form->job(); });
+        form->Progress_DumpTimer();
+        statusAtEnd = status();
+    };
+    sandbox.boxes.answer(IDYES);
+    form->action("FileStopProcessing")->trigger();
+    sandbox.boxes.shown = nullptr;
+    ASSERT_TRUE(endedWhileAsked);
+    EXPECT_EQ(statusAtEnd, "Processing complete.");
+    EXPECT_EQ(status(), "Processing complete.");
+    EXPECT_FALSE(form->controlWord.load() & KyBatchWizardWindow::ControlStop);
+    idle();
+    EXPECT_EQ(status(), "Processing complete.");
+    EXPECT_EQ(countLines("*** Processing aborted"), 0);
+    EXPECT_EQ(step.started.load(), 3);
+    EXPECT_TRUE(enabled("FileStartProcessing"));
+}
+
 // ---- progress lines through the hand-over ----
 
 class BatchWizardProgress : public BatchWizardWindow {
