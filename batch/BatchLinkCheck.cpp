@@ -95,6 +95,7 @@ void BatchWizardJobClass::ProcessArrayLinkCheck()
     }
     if (masterLinks)
         for (auto& record : masterLinks->records) {
+            if (record->flags & BatchLinkRecord::FlagUnresolved) continue;
             checker.read(*record);
             // A link the checker never saw counts as not checked.
             if (record->statusType == 0) record->statusType = BatchLinkRecord::StatusNotChecked;

@@ -307,6 +307,10 @@ public:
     // The target's links after its results were read: built, followed, merged and handed to the
     // checker as the run asks (work thread).
     void process_TargetLinks(BatchWizTargetClass& target, int64_t results);
+    // An Untitled document's relative links: listed as not checked with the reason, never checked.
+    static constexpr const char16_t* UnresolvedLinkReason =
+        u"A relative link of an Untitled document cannot be checked: the document has no file to resolve it against.";
+    void markUnresolvedLinks(BatchWizTargetClass& target);
     // Link checking is on for the run (a snapshot of _JOB linkcheck taken when the main phase
     // decided it; the window reads this, never the variable).
     std::atomic<bool> linkCheckOn{false};
