@@ -194,6 +194,17 @@ void BatchWizTargetClass::HttpCliRequestDone(KyHttpArrayClass& record, const KyH
             body->file = answer.bodyFile;
             body->size = answer.bodyBytes;
             run.http->downloadedBytes += answer.bodyBytes;
+            {
+                // The run has this page's answer: a link to it is answered by it.
+                BatchHttpAnswer kept;
+                kept.status = answer.status;
+                kept.reason = text(answer.reason);
+                if (const std::string* type = answer.header("Content-Type")) kept.contentType = text(*type);
+                kept.bytes = answer.bodyBytes;
+                kept.milliseconds = answer.milliseconds;
+                if (answer.redirects.empty()) run.http->answers[record.url.c_str()] = kept;
+                if (!answer.finalUrl.empty()) run.http->answers[answer.finalUrl] = kept;
+            }
             if (!run.quiet()) {
                 StrStore line(u"Completed request for \"");
                 line << record.url << u"\". Status: " << StrStore(answer.status) << u", Reason: "

@@ -311,6 +311,9 @@ public:
     static constexpr const char16_t* UnresolvedLinkReason =
         u"A relative link of an Untitled document cannot be checked: the document has no file to resolve it against.";
     void markUnresolvedLinks(BatchWizTargetClass& target);
+    // A checked link to a page the run downloaded takes that download's answer; a link that timed
+    // out in the checker otherwise says which time limit it hit (link-check phase, control thread).
+    void linkCheck_UseRunAnswer(BatchLinkRecord& link);
     // Link checking is on for the run (a snapshot of _JOB linkcheck taken when the main phase
     // decided it; the window reads this, never the variable).
     std::atomic<bool> linkCheckOn{false};
