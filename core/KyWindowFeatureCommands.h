@@ -36,8 +36,8 @@ public:
     // read counts as set).
     virtual void optionsOfflineModeClick() = 0;
     virtual bool offlineMode() const = 0;
-    // The About box; sender is the item that asked (a QObject: its window owns the box), or null.
-    virtual void helpAboutClick(void* sender) = 0;
+    // The About box over the owner window (a QWidget; null: the main window).
+    virtual void helpAboutClick(void* owner) = 0;
     // The editor options dialog on the page.
     virtual void optionsEditorOptionsClickWork(int page) = 0;
     virtual void maximizeWebBrowserPanel() = 0;

@@ -343,7 +343,8 @@ void TBatchWizardForm::buildMenus()
             commands->optionsHTMLConfigurationEditorClick();
     });
     bind("HelpAbout", [this] {
-        if (KyWindowFeatureCommands* commands = KyGetWindowFeatureCommands()) commands->helpAboutClick(action("HelpAbout"));
+        // The box is the wizard's own.
+        if (KyWindowFeatureCommands* commands = KyGetWindowFeatureCommands()) commands->helpAboutClick(static_cast<QWidget*>(this));
     });
     QObject::connect(findChild<QMenu*>(QStringLiteral("Options")), &QMenu::aboutToShow, this,
                      [this] { updateOfflineModeItem(); });

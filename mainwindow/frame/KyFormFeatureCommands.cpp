@@ -54,9 +54,9 @@ bool KyFormFeatureCommands::offlineMode() const
     return form.features.options && form.features.options->offlineMode();
 }
 
-void KyFormFeatureCommands::helpAboutClick(void* sender)
+void KyFormFeatureCommands::helpAboutClick(void* owner)
 {
-    if (form.features.help) form.features.help->HelpAboutQXEClick(static_cast<QObject*>(sender));
+    if (form.features.help) form.features.help->showAbout(static_cast<QWidget*>(owner));
 }
 
 void KyFormFeatureCommands::optionsEditorOptionsClickWork(int page)

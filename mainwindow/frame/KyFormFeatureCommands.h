@@ -22,7 +22,7 @@ public:
     void optionsHTMLConfigurationEditorClick() override;
     void optionsOfflineModeClick() override;
     bool offlineMode() const override;
-    void helpAboutClick(void* sender) override;
+    void helpAboutClick(void* owner) override;
     void optionsEditorOptionsClickWork(int page) override;
     // A docked browser panel takes the room of the panels docked beside it.
     void maximizeWebBrowserPanel() override;

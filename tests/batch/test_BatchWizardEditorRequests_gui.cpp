@@ -65,10 +65,10 @@ public:
         offline = !offline;
     }
     bool offlineMode() const override { return offline; }
-    void helpAboutClick(void* sender) override
+    void helpAboutClick(void* owner) override
     {
-        auto* item = static_cast<QObject*>(sender);
-        commands.push_back(std::string("about from ") + (item ? item->objectName().toStdString() : "nothing"));
+        auto* window = static_cast<QWidget*>(owner);
+        commands.push_back(std::string("about over ") + (window ? window->objectName().toStdString() : "nothing"));
     }
     void optionsEditorOptionsClickWork(int) override {}
     void maximizeWebBrowserPanel() override {}
@@ -295,7 +295,7 @@ TEST_F(EditorRequests, OfflineModeTheConfigurationEditorAndAboutAreTheMainWindow
     form->action("OptionsHTMLConfigurationEditor")->trigger();
     form->action("HelpAbout")->trigger();
     EXPECT_EQ(editor.commands,
-              (std::vector<std::string>{"offline mode", "configuration editor", "about from HelpAbout"}));
+              (std::vector<std::string>{"offline mode", "configuration editor", "about over BatchWizardForm"}));
     // Offline mode changed in the main window: the menu shows it when it opens.
     editor.offline = false;
     QMenu* menu = form->findChild<QMenu*>(QStringLiteral("Options"));
