@@ -10,11 +10,13 @@
 #include "../mainwindow/QmvProgramSupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -56,12 +58,40 @@ void keys(const QStringList& names)
     run("xdotool", QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers")} + names);
 }
 
-// Waits for a window whose name matches the pattern to show: its id (decimal), empty when none did.
-QString showingWindow(const QString& pattern)
+// Waits for a window whose name matches the pattern to show: its id (decimal), empty when none did
+// within the hang guard. When keys are given they open it: they are sent first, and sent again
+// when no window has shown a while later (on a loaded machine a key pressed at once after a dialog
+// closed can reach the toolkit before it has moved its focus back to the window the window manager
+// activated; a second key reaches nothing else, as the window it opens is modal). Whether the
+// window shows is still the event waited for.
+QString showingWindow(const QString& pattern, const QStringList& opening = {})
 {
-    return run("xdotool", {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                           QStringLiteral("--name"), pattern})
-        .section(u'\n', 0, 0);
+    constexpr int ResendMs = 15000;
+    QElapsedTimer waited;
+    waited.start();
+    QElapsedTimer sent;
+    if (!opening.isEmpty()) keys(opening);
+    sent.start();
+    while (waited.elapsed() < LimitMs) {
+        QProcess search;
+        search.start(tool("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                       QStringLiteral("--name"), pattern});
+        const bool ended = search.waitForFinished(opening.isEmpty() ? LimitMs : ResendMs);
+        if (!ended) {
+            search.kill();
+            search.waitForFinished();
+        }
+        const QString found = QString::fromUtf8(search.readAllStandardOutput()).trimmed().section(u'\n', 0, 0);
+        if (!found.isEmpty()) return found;
+        // xdotool gives up when a window goes while it looks: it looks again.
+        if (!opening.isEmpty() && sent.elapsed() >= ResendMs) {
+            std::fprintf(stderr, "no window \"%s\" yet: keys %s sent again\n", qPrintable(pattern),
+                         qPrintable(opening.join(u' ')));
+            keys(opening);
+            sent.restart();
+        }
+    }
+    return {};
 }
 
 // Asks the window manager to activate the window, as a click on it does.
@@ -109,8 +139,7 @@ public:
         for (;;) {
             while (spy.canReadLine()) {
                 const QString line = QString::fromUtf8(spy.readLine()).trimmed();
-                if (line.startsWith(QStringLiteral("_NET_ACTIVE_WINDOW("))) active = idsOf(line).value(0);
-                if (line.startsWith(QStringLiteral("_NET_CLIENT_LIST_STACKING("))) stacking = idsOf(line);
+                take(line);
             }
             if (active == front && stacking.contains(back) && stacking.indexOf(front) > stacking.indexOf(back))
                 return true;
@@ -124,19 +153,33 @@ public:
         for (;;) {
             while (spy.canReadLine()) {
                 const QString line = QString::fromUtf8(spy.readLine()).trimmed();
-                if (line.startsWith(QStringLiteral("_NET_ACTIVE_WINDOW("))) active = idsOf(line).value(0);
-                if (line.startsWith(QStringLiteral("_NET_CLIENT_LIST_STACKING("))) stacking = idsOf(line);
+                take(line);
             }
             if (active == wanted) return true;
             if (!spy.waitForReadyRead(LimitMs)) return false;
         }
     }
-    QString state() const { return QStringLiteral("active ") + active + QStringLiteral(", stacking ") + stacking.join(u' '); }
+    // The active window, the stacking order and every active window seen, in order.
+    QString state() const
+    {
+        return QStringLiteral("active ") + active + QStringLiteral(", stacking ") + stacking.join(u' ')
+               + QStringLiteral(", active in turn ") + history.join(u' ');
+    }
 
 private:
+    void take(const QString& line)
+    {
+        if (line.startsWith(QStringLiteral("_NET_ACTIVE_WINDOW("))) {
+            active = idsOf(line).value(0);
+            history << active;
+        }
+        if (line.startsWith(QStringLiteral("_NET_CLIENT_LIST_STACKING("))) stacking = idsOf(line);
+    }
+
     QProcess spy;
     QString active;
     QStringList stacking;
+    QStringList history;
 };
 
 // A virtual display of its own (Xvfb picks a free number) with openbox on it; DISPLAY names it for
@@ -225,8 +268,7 @@ TEST_F(BatchWizardFrontX, TheWizardStaysInFrontAfterItsFileAndFolderDialogs)
     QString wizard;
     {
         RootSpy root;
-        keys({QStringLiteral("F2")});
-        wizard = showingWindow(QStringLiteral("Batch Wizard - "));
+        wizard = showingWindow(QStringLiteral("Batch Wizard - "), {QStringLiteral("F2")});
         ASSERT_FALSE(wizard.isEmpty()) << "the Batch Wizard did not show";
         ASSERT_TRUE(root.waitForFront(wizard, main)) << "the wizard did not come to the front: " << root.state().toStdString();
     }
@@ -247,9 +289,12 @@ TEST_F(BatchWizardFrontX, TheWizardStaysInFrontAfterItsFileAndFolderDialogs)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         RootSpy root;
-        keys({QString::fromLatin1(step.open)});
-        const QString dialog = showingWindow(QString::fromLatin1(step.title));
-        ASSERT_FALSE(dialog.isEmpty()) << "the dialog did not show";
+        const QString dialog = showingWindow(QString::fromLatin1(step.title), {QString::fromLatin1(step.open)});
+        ASSERT_FALSE(dialog.isEmpty()) << "the dialog did not show; main " << hexId(main).toStdString() << ", wizard "
+                                       << hexId(wizard).toStdString() << "; " << root.state().toStdString() << "; windows "
+                                       << run("xdotool", {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                          QStringLiteral("--name"), QStringLiteral(".")})
+                                              .toStdString();
         // The keys that follow go to the dialog as the user's click on it sends them there: a window
         // manager that has focused it already changes nothing.
         activate(dialog);
